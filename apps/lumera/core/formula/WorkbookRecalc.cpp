@@ -1,0 +1,9 @@
+#include "WorkbookRecalc.h"
+
+namespace WorkbookRecalc {
+
+bool recalculateAll(LumeraDocument&) {
+    return false;
+}
+
+} // namespace WorkbookRecalc

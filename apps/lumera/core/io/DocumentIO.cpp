@@ -1,0 +1,165 @@
+#include "DocumentIO.h"
+
+#include "CsvFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace DocumentIO {
+
+namespace {
+
+const DocumentTypeInfo kTypes[] = {
+    {DocumentType::Xlsx, "xlsx", "org.openxmlformats.spreadsheetml.sheet", "Excel Workbook (*.xlsx)"},
+    {DocumentType::Csv, "csv", "public.comma-separated-values-text", "Comma-Separated Values (*.csv)"},
+    {DocumentType::Ods, "ods", "org.oasis-open.opendocument.spreadsheet", "OpenDocument Spreadsheet (*.ods)"},
+    {DocumentType::Data, "", "public.data", "All Files (*)"},
+};
+
+// Files larger than this are refused before reading: no sheet could hold them.
+constexpr qint64 kMaxFileSize = qint64(4) << 30;
+
+bool contains(const QString& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text.contains(QLatin1String(w), Qt::CaseSensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+const QList<DocumentTypeInfo>& readableTypes() {
+    static const QList<DocumentTypeInfo> list{kTypes[0], kTypes[1], kTypes[2], kTypes[3]};
+    return list;
+}
+
+const QList<DocumentTypeInfo>& writableTypes() {
+    static const QList<DocumentTypeInfo> list{kTypes[0], kTypes[2], kTypes[1]};
+    return list;
+}
+
+const DocumentTypeInfo& info(DocumentType type) {
+    for (const DocumentTypeInfo& t : kTypes)
+        if (t.type == type)
+            return t;
+    return kTypes[3];
+}
+
+std::optional<DocumentType> typeForIdentifier(QStringView identifier) {
+    for (const DocumentTypeInfo& t : kTypes)
+        if (identifier == QLatin1String(t.identifier))
+            return t.type;
+    return std::nullopt;
+}
+
+std::optional<DocumentType> typeForFileName(const QString& fileName) {
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext.isEmpty())
+        return std::nullopt;
+    for (const DocumentTypeInfo& t : kTypes)
+        if (ext == QLatin1String(t.extension))
+            return t.type;
+    return std::nullopt;
+}
+
+FileError xlsxOpenError(const FileError& failure) {
+    if (failure.isPlatformError())
+        return failure;
+    const QString& d = failure.description;
+    if (contains(d, {"ZIP", "archive", "Archive"}))
+        return FileError::corrupt(
+            QStringLiteral("The file is not a valid XLSX archive. It may be corrupted or truncated."));
+    if (contains(d, {"XML", "parse", "Parse"}))
+        return FileError::corrupt(
+            QStringLiteral("The file contains invalid XML data. A worksheet may be corrupted."));
+    if (contains(d, {"sharedStrings", "SharedStrings"}))
+        return FileError::corrupt(QStringLiteral(
+            "The file is missing required components (shared strings). It may have been partially saved."));
+    return FileError::corrupt(QStringLiteral("Could not open this XLSX file: ") + d);
+}
+
+FileError odsOpenError(const FileError& failure) {
+    if (failure.isPlatformError())
+        return failure;
+    return FileError::corrupt(QStringLiteral("Could not open this ODS file: ") + failure.description);
+}
+
+Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QString& fileName,
+                            std::optional<DocumentType> contentType, const SpreadsheetCodecs& codecs) {
+    if (!contents)
+        return FileError::corrupt(QStringLiteral("The file appears to be empty or could not be read."));
+    const QByteArray& bytes = *contents;
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+
+    if (contentType == DocumentType::Xlsx || ext == u"xlsx") {
+        if (!codecs.readXlsx)
+            return FileError::corrupt();
+        Result<LumeraDocument> doc = codecs.readXlsx(bytes);
+        if (!doc)
+            return xlsxOpenError(doc.error());
+        doc.value().changeCount = 0;
+        return doc;
+    }
+    if (contentType == DocumentType::Csv || ext == u"csv")
+        return CsvFormat::read(bytes);
+    if (contentType == DocumentType::Ods || ext == u"ods") {
+        if (!codecs.readOds)
+            return FileError::corrupt();
+        Result<QList<Sheet>> sheets = codecs.readOds(bytes);
+        if (!sheets)
+            return odsOpenError(sheets.error());
+        return LumeraDocument(sheets.take());
+    }
+    return LumeraDocument();
+}
+
+Result<LumeraDocument> openFile(const QString& path, const SpreadsheetCodecs& codecs) {
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return FileError{FileError::Kind::ReadNoSuchFile, {}};
+    std::optional<QByteArray> contents;
+    if (fi.isFile() && fi.size() <= kMaxFileSize) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            contents = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            contents.reset();
+    }
+    return open(contents, fi.fileName(), typeForFileName(path), codecs);
+}
+
+Result<QByteArray> save(const LumeraDocument& document, DocumentType type, const SpreadsheetCodecs& codecs) {
+    if (type == DocumentType::Xlsx) {
+        if (!codecs.writeXlsx)
+            return FileError::writeFailed(QStringLiteral("XLSX export produced empty data."));
+        return codecs.writeXlsx(document.sheets);
+    }
+    if (type == DocumentType::Ods) {
+        if (!codecs.writeOds)
+            return FileError::writeFailed(QStringLiteral("ODS export produced empty data."));
+        return codecs.writeOds(document.sheets);
+    }
+    return CsvFormat::write(document);
+}
+
+std::optional<FileError> saveFile(const LumeraDocument& document, const QString& path, DocumentType type,
+                                  const SpreadsheetCodecs& codecs) {
+    Result<QByteArray> bytes = save(document, type, codecs);
+    if (!bytes)
+        return bytes.error();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + file.errorString());
+    const QByteArray& data = bytes.value();
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + reason);
+    }
+    if (!file.commit())
+        return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + file.errorString());
+    return std::nullopt;
+}
+
+} // namespace DocumentIO

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "FileError.h"
+#include "LumeraDocument.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The document types Lumera opens and saves, and the one table that says how.
+enum class DocumentType { Xlsx, Csv, Ods, Data };
+
+struct DocumentTypeInfo {
+    DocumentType type;
+    const char* extension;   // lower-case, no dot; empty for plain data
+    const char* identifier;  // the content type identifier
+    const char* filterLabel; // the file dialog's filter text
+};
+
+// The readers and writers of the package formats. The built-in set uses the
+// real XLSX and ODS code; tests pass fakes.
+struct SpreadsheetCodecs {
+    std::function<Result<LumeraDocument>(const QByteArray&)> readXlsx;
+    std::function<Result<QList<Sheet>>(const QByteArray&)> readOds;
+    std::function<Result<QByteArray>(const QList<Sheet>&)> writeXlsx;
+    std::function<Result<QByteArray>(const QList<Sheet>&)> writeOds;
+
+    static const SpreadsheetCodecs& builtin();
+};
+
+namespace DocumentIO {
+
+// In the order the open panel offers them: XLSX, CSV, ODS, plain data.
+const QList<DocumentTypeInfo>& readableTypes();
+// In the order the save panel offers them: XLSX (the default), ODS, CSV.
+const QList<DocumentTypeInfo>& writableTypes();
+const DocumentTypeInfo& info(DocumentType type);
+std::optional<DocumentType> typeForIdentifier(QStringView identifier);
+// The type a file name's extension names (case-insensitive), if any.
+std::optional<DocumentType> typeForFileName(const QString& fileName);
+
+// Opens a file's bytes. `contents` is none when the file has no regular
+// contents (a directory, an unreadable file). First match wins: XLSX, CSV, ODS
+// by content type or extension; anything else is a new workbook.
+Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QString& fileName,
+                            std::optional<DocumentType> contentType,
+                            const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
+Result<LumeraDocument> openFile(const QString& path,
+                                const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
+
+// The bytes of the workbook in `type`: XLSX and ODS get all sheets, anything
+// else is the CSV text of the first sheet.
+Result<QByteArray> save(const LumeraDocument& document, DocumentType type,
+                        const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
+// Saves atomically: a failure leaves any existing file untouched.
+std::optional<FileError> saveFile(const LumeraDocument& document, const QString& path, DocumentType type,
+                                  const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
+
+// The user message for a failure of the XLSX import, chosen by keywords.
+FileError xlsxOpenError(const FileError& failure);
+FileError odsOpenError(const FileError& failure);
+
+} // namespace DocumentIO

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "RawValueEnum.h"
+
+#include <QString>
+#include <optional>
+
+enum class CellAlignment { General, Left, Center, Right, Fill, Justify };
+
+inline constexpr RawValueTable<CellAlignment, 6> cellAlignmentRaw{{{
+    {CellAlignment::General, u"general"},
+    {CellAlignment::Left, u"left"},
+    {CellAlignment::Center, u"center"},
+    {CellAlignment::Right, u"right"},
+    {CellAlignment::Fill, u"fill"},
+    {CellAlignment::Justify, u"justify"},
+}}};
+
+// Everything about a cell's look. Formats repeat across many cells, so cells
+// hold a pointer to one interned copy (see CellFormat::intern) instead of the fields.
+struct CellFormat {
+    bool isBold = false;
+    bool isItalic = false;
+    bool isUnderline = false;
+    bool isStrikethrough = false;
+    std::optional<QString> fontName;
+    std::optional<double> fontSize;
+    std::optional<QString> fontColor; // six hexadecimal digits, no "#"
+    std::optional<QString> fillColor;
+    CellAlignment alignment = CellAlignment::General;
+    std::optional<QString> numberFormat; // custom format code
+    int numberFormatId = 0;              // 0 general, 1-163 built in, 164+ custom
+    bool wrapText = false;
+    bool borderTop = false;
+    bool borderBottom = false;
+    bool borderLeft = false;
+    bool borderRight = false;
+    bool borderThickBottom = false;
+    bool isLocked = true;
+
+    bool operator==(const CellFormat&) const = default;
+
+    // The shared, immutable copy equal to `format`. The pointer stays valid for
+    // the life of the process; equal formats give the same pointer.
+    static const CellFormat* intern(const CellFormat& format);
+    static const CellFormat* defaultFormat();
+};
+
+size_t qHash(const CellFormat& format, size_t seed = 0);

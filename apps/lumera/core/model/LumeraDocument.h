@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Cell.h"
+#include "Sheet.h"
+#include "SheetRecords.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct CellPosition {
+    int col = 0;
+    int row = 0;
+    bool operator==(const CellPosition&) const = default;
+};
+
+// The workbook: its sheets in tab order and the workbook-level records.
+// A value type; sheets share their cell storage copy-on-write.
+class LumeraDocument {
+public:
+    using Sheet = ::Sheet;
+    using Cell = ::Cell;
+
+    int changeCount = 0;
+    QList<Sheet> sheets;
+    QList<NamedRange> namedRanges;
+    QList<Scenario> scenarios;
+    bool isWorkbookProtected = false;
+    std::optional<QString> workbookPassword; // a PasswordVerifier text, never clear text
+
+    // A new workbook: one "Sheet 1" of 500 rows and 26 columns.
+    LumeraDocument();
+    // A workbook of exactly these sheets (none: one new "Sheet 1").
+    explicit LumeraDocument(QList<Sheet> sheets);
+
+    static Sheet newSheet(const QString& name = QStringLiteral("Sheet 1"), int rows = 500, int cols = 26);
+
+    // Grows the sheet's grid to at least rows x cols; never shrinks. Refuses
+    // (returns false) a missing sheet or a size beyond the grid limits.
+    bool ensureGridSize(int sheetIndex, int rows, int cols);
+
+    // Column letters: 0 -> "A", 25 -> "Z", 26 -> "AA", 16383 -> "XFD"; an index
+    // outside 0..16383 has no letters (empty text).
+    static QString columnLetter(int index);
+    // The inverse, case-insensitive: -1 for anything but 1-3 letters A-Z up to XFD.
+    static int columnIndex(QStringView letters);
+    // The lenient reader for typed references ("B3", "$b$3", "3B"): letters and
+    // digits are picked out wherever they stand. None for no letters or digits,
+    // row 0, letters outside A-Z, or anything past XFD1048576.
+    static std::optional<CellPosition> parseCellRef(QStringView text);
+    // "A1"-style label of a zero-based position.
+    static QString cellLabel(int col, int row) { return columnLetter(col) + QString::number(row + 1); }
+};

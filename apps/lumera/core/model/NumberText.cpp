@@ -1,0 +1,95 @@
+#include "NumberText.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace NumberText {
+
+namespace {
+
+// literal := sign? (digits ('.' digits?)? | '.' digits) (('e'|'E') sign? digits)?
+bool isDecimalLiteral(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    if (i < n && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t intDigits = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        ++intDigits;
+    }
+    size_t fracDigits = 0;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++fracDigits;
+        }
+    }
+    if (intDigits + fracDigits == 0)
+        return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        size_t expDigits = 0;
+        while (i < n && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    return i == n;
+}
+
+} // namespace
+
+std::optional<double> parse(std::string_view s) {
+    if (s.empty() || !isDecimalLiteral(s))
+        return std::nullopt;
+    // from_chars rejects a leading '+'.
+    if (s.front() == '+')
+        s.remove_prefix(1);
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse(QStringView text) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 4096)
+        return std::nullopt;
+    char stackBuf[128];
+    std::string heapBuf;
+    char* buf = stackBuf;
+    if (n >= qsizetype(sizeof stackBuf)) {
+        heapBuf.resize(size_t(n));
+        buf = heapBuf.data();
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7f)
+            return std::nullopt;
+        buf[i] = char(c);
+    }
+    return parse(std::string_view(buf, size_t(n)));
+}
+
+QString format(double value) {
+    if (!std::isfinite(value))
+        return QStringLiteral("#NUM!");
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+        return QString::fromLatin1(buf, ptr - buf);
+    }
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return QString::fromLatin1(buf, ptr - buf);
+}
+
+} // namespace NumberText

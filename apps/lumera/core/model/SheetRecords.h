@@ -1,0 +1,273 @@
+#pragma once
+
+#include "RawValueEnum.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// The per-sheet and workbook records of a workbook. Every record with an `id`
+// draws a fresh UUID when constructed; a copy keeps it.
+
+inline QUuid freshRecordId() {
+    return QUuid::createUuid();
+}
+
+struct NamedRange {
+    QUuid id = freshRecordId();
+    QString name;
+    std::optional<QString> sheetName;
+    int startCol = 0;
+    int startRow = 0;
+    int endCol = 0;
+    int endRow = 0;
+};
+
+struct MergedRegion {
+    int startCol = 0;
+    int startRow = 0;
+    int endCol = 0;
+    int endRow = 0;
+    bool operator==(const MergedRegion&) const = default;
+    bool contains(int col, int row) const {
+        return col >= startCol && col <= endCol && row >= startRow && row <= endRow;
+    }
+};
+
+struct ConditionalFormat {
+    std::optional<QString> fillColor;
+    std::optional<QString> fontColor;
+    std::optional<bool> isBold;
+    std::optional<bool> isItalic;
+    bool operator==(const ConditionalFormat&) const = default;
+};
+
+// The twenty kinds of conditional-format rule with their payloads.
+struct ConditionalRuleType {
+    enum class Kind {
+        GreaterThan,
+        LessThan,
+        EqualTo,
+        Between,
+        NotBetween,
+        TextContains,
+        TextNotContains,
+        TextStartsWith,
+        TextEndsWith,
+        TopN,
+        BottomN,
+        ColorScale2,
+        ColorScale3,
+        DataBar,
+        DuplicateValues,
+        UniqueValues,
+        IsBlank,
+        IsNotBlank,
+        AboveAverage,
+        BelowAverage,
+    };
+    Kind kind = Kind::GreaterThan;
+    double value1 = 0;      // the number, or the low end of a between rule
+    double value2 = 0;      // the high end of a between rule
+    QString text;           // text rules; the bar colour of a data bar
+    int count = 0;          // top and bottom N
+    QString low, mid, high; // colour scales
+
+    bool operator==(const ConditionalRuleType&) const = default;
+
+    static ConditionalRuleType number(Kind k, double v) { return {k, v, 0, {}, 0, {}, {}, {}}; }
+    static ConditionalRuleType range(Kind k, double a, double b) { return {k, a, b, {}, 0, {}, {}, {}}; }
+    static ConditionalRuleType withText(Kind k, const QString& t) { return {k, 0, 0, t, 0, {}, {}, {}}; }
+    static ConditionalRuleType rank(Kind k, int n) { return {k, 0, 0, {}, n, {}, {}, {}}; }
+    static ConditionalRuleType colorScale2(const QString& lo, const QString& hi) {
+        return {Kind::ColorScale2, 0, 0, {}, 0, lo, {}, hi};
+    }
+    static ConditionalRuleType colorScale3(const QString& lo, const QString& md, const QString& hi) {
+        return {Kind::ColorScale3, 0, 0, {}, 0, lo, md, hi};
+    }
+    static ConditionalRuleType dataBar(const QString& color) { return withText(Kind::DataBar, color); }
+    static ConditionalRuleType plain(Kind k) { return {k, 0, 0, {}, 0, {}, {}, {}}; }
+};
+
+struct ConditionalFormatRule {
+    QUuid id = freshRecordId();
+    ConditionalRuleType ruleType;
+    ConditionalFormat format;
+    int startCol = 0;
+    int startRow = 0;
+    int endCol = 0;
+    int endRow = 0;
+    bool operator==(const ConditionalFormatRule&) const = default;
+    bool applies(int col, int row) const {
+        return col >= startCol && col <= endCol && row >= startRow && row <= endRow;
+    }
+};
+
+struct ValidationType {
+    enum class Kind { WholeNumber, Decimal, List, TextLength, Date, Custom };
+    Kind kind = Kind::List;
+    std::optional<double> min; // whole number, decimal, text length
+    std::optional<double> max;
+    QStringList listValues;       // list
+    std::optional<QString> after; // date
+    std::optional<QString> before;
+    QString formula; // custom
+    bool operator==(const ValidationType&) const = default;
+};
+
+enum class ValidationErrorStyle { Stop, Warning, Information };
+inline constexpr RawValueTable<ValidationErrorStyle, 3> validationErrorStyleRaw{{{
+    {ValidationErrorStyle::Stop, u"Stop"},
+    {ValidationErrorStyle::Warning, u"Warning"},
+    {ValidationErrorStyle::Information, u"Info"},
+}}};
+
+struct DataValidationRule {
+    QUuid id = freshRecordId();
+    ValidationType validationType;
+    int startCol = 0;
+    int startRow = 0;
+    int endCol = 0;
+    int endRow = 0;
+    std::optional<QString> inputTitle;
+    std::optional<QString> inputMessage;
+    ValidationErrorStyle errorStyle = ValidationErrorStyle::Stop;
+    std::optional<QString> errorTitle;
+    std::optional<QString> errorMessage;
+    bool showDropdown = true;
+    bool operator==(const DataValidationRule&) const = default;
+    bool applies(int col, int row) const {
+        return col >= startCol && col <= endCol && row >= startRow && row <= endRow;
+    }
+};
+
+enum class ChartType { Bar, Line, Pie, Area, Scatter, Combo, Waterfall };
+inline constexpr RawValueTable<ChartType, 7> chartTypeRaw{{{
+    {ChartType::Bar, u"Bar"},
+    {ChartType::Line, u"Line"},
+    {ChartType::Pie, u"Pie"},
+    {ChartType::Area, u"Area"},
+    {ChartType::Scatter, u"Scatter"},
+    {ChartType::Combo, u"Combo"},
+    {ChartType::Waterfall, u"Waterfall"},
+}}};
+
+enum class TrendlineType { Linear, Exponential, MovingAverage };
+inline constexpr RawValueTable<TrendlineType, 3> trendlineTypeRaw{{{
+    {TrendlineType::Linear, u"Linear"},
+    {TrendlineType::Exponential, u"Exponential"},
+    {TrendlineType::MovingAverage, u"Moving Avg"},
+}}};
+
+inline QStringList defaultChartPalette() {
+    return {QStringLiteral("4285F4"), QStringLiteral("EA4335"), QStringLiteral("FBBC04"),
+            QStringLiteral("34A853"), QStringLiteral("FF6D01"), QStringLiteral("46BDC6")};
+}
+
+struct EmbeddedChart {
+    QUuid id = freshRecordId();
+    ChartType chartType = ChartType::Bar;
+    QString title;
+    int dataStartCol = 0;
+    int dataStartRow = 0;
+    int dataEndCol = 0;
+    int dataEndRow = 0;
+    bool hasHeaderRow = true;
+    bool hasCategoryColumn = true;
+    int anchorCol = 0;
+    int anchorRow = 0;
+    int widthCols = 6;
+    int heightRows = 15;
+    bool showLegend = true;
+    bool showGridLines = true;
+    QStringList colorPalette = defaultChartPalette();
+    bool showTrendline = false;
+    TrendlineType trendlineType = TrendlineType::Linear;
+    bool useSecondaryYAxis = false;
+    bool operator==(const EmbeddedChart&) const = default;
+};
+
+enum class SparklineType { Line, Bar, WinLoss };
+inline constexpr RawValueTable<SparklineType, 3> sparklineTypeRaw{{{
+    {SparklineType::Line, u"Line"},
+    {SparklineType::Bar, u"Bar"},
+    {SparklineType::WinLoss, u"Win/Loss"},
+}}};
+
+struct Sparkline {
+    QUuid id = freshRecordId();
+    SparklineType type = SparklineType::Line;
+    int dataStartCol = 0;
+    int dataStartRow = 0;
+    int dataEndCol = 0;
+    int dataEndRow = 0;
+    int locationCol = 0;
+    int locationRow = 0;
+    QString colorHex = QStringLiteral("4285F4");
+    bool showHighPoint = false;
+    bool showLowPoint = false;
+    bool showFirstPoint = false;
+    bool showLastPoint = false;
+    double lineWidth = 1.5;
+    bool operator==(const Sparkline&) const = default;
+};
+
+enum class AggregationType { Sum, Count, Average, Min, Max };
+inline constexpr RawValueTable<AggregationType, 5> aggregationTypeRaw{{{
+    {AggregationType::Sum, u"SUM"},
+    {AggregationType::Count, u"COUNT"},
+    {AggregationType::Average, u"AVERAGE"},
+    {AggregationType::Min, u"MIN"},
+    {AggregationType::Max, u"MAX"},
+}}};
+
+struct PivotTable {
+    QUuid id = freshRecordId();
+    QString name;
+    int sourceStartCol = 0;
+    int sourceStartRow = 0;
+    int sourceEndCol = 0;
+    int sourceEndRow = 0;
+    int rowField = 0;
+    std::optional<int> columnField;
+    int valueField = 0;
+    AggregationType aggregation = AggregationType::Sum;
+    int outputStartCol = 0;
+    int outputStartRow = 0;
+    bool operator==(const PivotTable&) const = default;
+};
+
+struct OutlineGroup {
+    QUuid id = freshRecordId();
+    int startRow = 0;
+    int endRow = 0;
+    int level = 1;
+    bool isCollapsed = false;
+    int summaryRow = 0;
+    bool operator==(const OutlineGroup&) const = default;
+};
+
+struct SheetProtectionOptions {
+    bool allowSelectLockedCells = true;
+    bool allowSelectUnlockedCells = true;
+    bool allowFormatCells = false;
+    bool allowFormatColumns = false;
+    bool allowFormatRows = false;
+    bool allowInsertColumns = false;
+    bool allowInsertRows = false;
+    bool allowDeleteColumns = false;
+    bool allowDeleteRows = false;
+    bool allowSort = false;
+    bool allowAutoFilter = false;
+    bool operator==(const SheetProtectionOptions&) const = default;
+};
+
+struct Scenario {
+    QUuid id = freshRecordId();
+    QString name;
+    QMap<QString, QString> changingCells; // value text by A1 reference
+    QString comment;
+    bool operator==(const Scenario&) const = default;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The one way Lumera measures and compares text the user sees: lengths and
+// positions count user-perceived characters (grapheme clusters), equality is
+// canonical (NFC forms), and ordering by code point compares UCS-4 values.
+namespace TextUnits {
+
+qsizetype graphemeCount(QStringView text);
+QStringList graphemes(QStringView text);
+// The UTF-16 offset where grapheme number `index` (0-based) starts; the text's
+// length when index is at or past the end.
+qsizetype graphemeOffset(QStringView text, qsizetype index);
+
+QString nfc(const QString& text);
+bool canonicalEquals(const QString& a, const QString& b);
+bool canonicalEqualsIgnoreCase(const QString& a, const QString& b);
+
+// -1, 0, 1 comparing by Unicode code point (not by UTF-16 unit).
+int compareCodePoints(QStringView a, QStringView b);
+
+} // namespace TextUnits

@@ -1,0 +1,93 @@
+#include "CsvFormat.h"
+#include "LumeraDocument.h"
+#include "NumberText.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+namespace {
+
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+Sheet numericSheet(int rows, int cols) {
+    Sheet sheet("Numbers", rows, cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            sheet.cells[r][c].value = NumberText::format(r * 1.5 + c);
+    return sheet;
+}
+
+void BM_MemoryNumericCells(benchmark::State& state) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        Sheet sheet = numericSheet(100000, 10);
+        const size_t after = heapInUse();
+        state.counters["bytes_per_cell"] = double(after - before) / 1e6;
+        benchmark::DoNotOptimize(sheet);
+    }
+}
+BENCHMARK(BM_MemoryNumericCells)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MemoryTextCells(benchmark::State& state) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        Sheet sheet("Texts", 100000, 10);
+        for (int r = 0; r < 100000; ++r)
+            for (int c = 0; c < 10; ++c)
+                sheet.cells[r][c].value = QStringLiteral("item %1").arg(r % 977);
+        const size_t after = heapInUse();
+        state.counters["bytes_per_cell"] = double(after - before) / 1e6;
+        benchmark::DoNotOptimize(sheet);
+    }
+}
+BENCHMARK(BM_MemoryTextCells)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CopySheet(benchmark::State& state) {
+    const Sheet sheet = numericSheet(100000, 10);
+    for (auto _ : state) {
+        Sheet copy = sheet;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopySheet);
+
+QByteArray csvText(int rows, int cols) {
+    QByteArray out;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            if (c)
+                out += ',';
+            out += (c % 3 == 0) ? QByteArray::number(r * 7 + c)
+                                : QByteArray("\"text, ") + QByteArray::number(c) + '"';
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void BM_CsvRead(benchmark::State& state) {
+    const QByteArray data = csvText(200000, 20);
+    for (auto _ : state) {
+        auto doc = CsvFormat::read(data);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
+}
+BENCHMARK(BM_CsvRead)->Unit(benchmark::kMillisecond);
+
+void BM_CsvWrite(benchmark::State& state) {
+    auto doc = CsvFormat::read(csvText(200000, 20));
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const QByteArray out = CsvFormat::write(doc.value());
+        bytes += out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_CsvWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace

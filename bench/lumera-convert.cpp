@@ -1,0 +1,42 @@
+#include "DocumentIO.h"
+#include "WorkbookRecalc.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+// lumera-convert IN OUT [--recalc]
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    QStringList args = QCoreApplication::arguments();
+    const bool recalc = args.removeAll(QStringLiteral("--recalc")) > 0;
+    if (args.size() != 3) {
+        err << "usage: lumera-convert IN OUT [--recalc]\n";
+        return 2;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    Result<LumeraDocument> doc = DocumentIO::openFile(args[1]);
+    if (!doc) {
+        err << "open failed: " << doc.error().userMessage() << '\n';
+        return 1;
+    }
+    err << "open: " << timer.nsecsElapsed() / 1e6 << " ms\n";
+    if (recalc) {
+        timer.restart();
+        if (!WorkbookRecalc::recalculateAll(doc.value())) {
+            err << "recalc: not available\n";
+        } else {
+            err << "recalc: " << timer.nsecsElapsed() / 1e6 << " ms\n";
+        }
+    }
+    timer.restart();
+    const DocumentType type = DocumentIO::typeForFileName(args[2]).value_or(DocumentType::Csv);
+    if (auto failure = DocumentIO::saveFile(doc.value(), args[2], type)) {
+        err << "save failed: " << failure->userMessage() << '\n';
+        return 1;
+    }
+    err << "save: " << timer.nsecsElapsed() / 1e6 << " ms\n";
+    return 0;
+}

@@ -1,0 +1,41 @@
+# Helpers shared by every target: a static library per folder whose sources are
+# found by glob, and one GoogleTest executable per module registered with ctest.
+
+function(lumera_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+  add_library(${name} STATIC ${sources})
+  if(NOT sources)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  # Every folder that holds a header is on the include path: headers are
+  # named after their type, so a bare include names one file.
+  set(include_dirs ${dir})
+  foreach(src ${sources})
+    if(src MATCHES "\\.h$")
+      get_filename_component(d ${src} DIRECTORY)
+      list(APPEND include_dirs ${d})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES include_dirs)
+  target_include_directories(${name} PUBLIC ${include_dirs})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+function(lumera_test name dir)
+  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Qt6::Test)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "LC_ALL=C.UTF-8")
+  if(ARG_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()

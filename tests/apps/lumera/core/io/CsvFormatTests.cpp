@@ -1,0 +1,137 @@
+#include "CsvFormat.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+TEST(CsvFormat, SplitsOneLine) {
+    struct Case {
+        const char* line;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"a,,c", {"a", "", "c"}},
+        {"a,", {"a", ""}},
+        {"", {""}},
+        {"\"x,y\"", {"x,y"}},
+        {"ab\"c,d\"e", {"abc,de"}},
+        {"\"say \"\"hi\"\"\",2", {"say \"hi\"", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(CsvFormat::parseLine(QString::fromUtf8(c.line)), c.fields);
+    }
+}
+
+TEST(CsvFormat, ReadsRecordsIntoAtLeast26By500) {
+    auto doc = CsvFormat::read("1,2\r\n3,4\r\n");
+    ASSERT_TRUE(doc);
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_EQ(s.name, "Sheet 1");
+    EXPECT_EQ(s.columnCount, 26);
+    EXPECT_EQ(s.rowCount, 500);
+    EXPECT_EQ(s.cells.size(), 500);
+    EXPECT_EQ(s.cells[0].size(), 26);
+    EXPECT_EQ(s.cellAt(0, 0).value, "1");
+    EXPECT_EQ(s.cellAt(0, 1).value, "2");
+    EXPECT_EQ(s.cellAt(1, 0).value, "3");
+    EXPECT_EQ(s.cellAt(1, 1).computedValue(), "4");
+    EXPECT_TRUE(s.cellAt(1, 1).hasComputedValue());
+    EXPECT_FALSE(s.cellAt(2, 0).hasComputedValue());
+    EXPECT_EQ(doc.value().changeCount, 0);
+}
+
+TEST(CsvFormat, LineBreakKindsAndBlankLines) {
+    auto doc = CsvFormat::read("a\rb\n\n\nc\r\n\r\nd");
+    ASSERT_TRUE(doc);
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_EQ(s.cellAt(0, 0).value, "a");
+    EXPECT_EQ(s.cellAt(1, 0).value, "b");
+    EXPECT_EQ(s.cellAt(2, 0).value, "c");
+    EXPECT_EQ(s.cellAt(3, 0).value, "d");
+    EXPECT_EQ(s.cellAt(4, 0).value, "");
+}
+
+TEST(CsvFormat, GrowsPastTheDefaults) {
+    QByteArray text;
+    for (int r = 0; r < 600; ++r) {
+        for (int c = 0; c < 30; ++c)
+            text += (c ? "," : "") + QByteArray::number(r * 100 + c);
+        text += '\n';
+    }
+    auto doc = CsvFormat::read(text);
+    ASSERT_TRUE(doc);
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_EQ(s.rowCount, 600);
+    EXPECT_EQ(s.columnCount, 30);
+    EXPECT_EQ(s.cellAt(599, 29).value, "59929");
+}
+
+TEST(CsvFormat, ShortRecordsArePadded) {
+    auto doc = CsvFormat::read("a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z,aa,bb\nx\n");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc.value().sheets[0].columnCount, 28);
+    EXPECT_EQ(doc.value().sheets[0].cells[1].size(), 28);
+}
+
+TEST(CsvFormat, QuotedFieldsSurviveARoundTrip) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    s.cells[0][0].value = "line one\nline \"two\"";
+    s.cells[0][1].value = "a,b";
+    s.cells[0][2].value = "cr\ronly";
+    s.cells[1][0].value = "plain";
+    auto first = CsvFormat::read(CsvFormat::write(doc));
+    ASSERT_TRUE(first);
+    auto second = CsvFormat::read(CsvFormat::write(first.value()));
+    ASSERT_TRUE(second);
+    for (const auto* d : {&first.value(), &second.value()}) {
+        EXPECT_EQ(d->sheets[0].cellAt(0, 0).value, "line one\nline \"two\"");
+        EXPECT_EQ(d->sheets[0].cellAt(0, 1).value, "a,b");
+        EXPECT_EQ(d->sheets[0].cellAt(0, 2).value, "cr\ronly");
+        EXPECT_EQ(d->sheets[0].cellAt(1, 0).value, "plain");
+    }
+}
+
+TEST(CsvFormat, WritesDisplayTextsOfTheFirstSheetOnly) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    s.cells[0][0].setFormula("1+1");
+    s.cells[0][0].setComputedValue("2");
+    s.cells[0][1].value = "5";
+    s.cells[0][2].value = "a,b";
+    doc.sheets.append(LumeraDocument::newSheet("Other"));
+    doc.sheets[1].cells[0][0].value = "other";
+    const QByteArray out = CsvFormat::write(doc);
+    EXPECT_TRUE(out.startsWith("2,5,\"a,b\",,"));
+    EXPECT_FALSE(out.contains("other"));
+    EXPECT_FALSE(out.contains("1+1"));
+}
+
+TEST(CsvFormat, NewWorkbookIs500LinesOf25Commas) {
+    const QByteArray out = CsvFormat::write(LumeraDocument());
+    const QByteArray line = QByteArray(25, ',') + '\n';
+    EXPECT_EQ(out, line.repeated(500));
+}
+
+TEST(CsvFormat, BadInput) {
+    auto invalid = CsvFormat::read("ok,\xff\xfe\n");
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(invalid.error().kind, FileError::Kind::ReadInapplicableStringEncoding);
+
+    auto bom = CsvFormat::read("\xEF\xBB\xBFx,y");
+    ASSERT_TRUE(bom);
+    EXPECT_EQ(bom.value().sheets[0].cellAt(0, 0).value, "x");
+
+    auto empty = CsvFormat::read("");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty.value().sheets[0].rowCount, 500);
+
+    auto nul = CsvFormat::read(QByteArray(4096, '\0'));
+    ASSERT_TRUE(nul);
+    EXPECT_EQ(nul.value().sheets[0].cellAt(0, 0).value.size(), 4096);
+
+    auto unterminated = CsvFormat::read("\"never closed,\nstill");
+    ASSERT_TRUE(unterminated);
+    EXPECT_EQ(unterminated.value().sheets[0].cellAt(0, 0).value, "never closed,\nstill");
+}

@@ -1,0 +1,174 @@
+#include "DocumentIO.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeCodecs {
+    QStringList calls;
+    FileError xlsxFailure = FileError::reader("");
+    bool xlsxFails = false;
+    SpreadsheetCodecs codecs() {
+        return SpreadsheetCodecs{
+            [this](const QByteArray&) -> Result<LumeraDocument> {
+                calls << "readXlsx";
+                if (xlsxFails)
+                    return xlsxFailure;
+                LumeraDocument d;
+                d.sheets[0].name = "FromXlsx";
+                return d;
+            },
+            [this](const QByteArray& bytes) -> Result<QList<Sheet>> {
+                calls << "readOds";
+                if (bytes == "missing")
+                    return FileError::reader("missingPart(\"content.xml\")");
+                if (bytes == "empty")
+                    return QList<Sheet>{};
+                return QList<Sheet>{Sheet("A", 3, 3), Sheet("B", 3, 3)};
+            },
+            [this](const QList<Sheet>& sheets) -> Result<QByteArray> {
+                calls << QStringLiteral("writeXlsx:%1").arg(sheets.size());
+                return QByteArray("PK-xlsx");
+            },
+            [this](const QList<Sheet>& sheets) -> Result<QByteArray> {
+                calls << QStringLiteral("writeOds:%1").arg(sheets.size());
+                return FileError::writeFailed("ODS export produced empty data.");
+            },
+        };
+    }
+};
+
+} // namespace
+
+TEST(DocumentIO, DispatchesByContentTypeThenExtension) {
+    FakeCodecs fake;
+    const SpreadsheetCodecs codecs = fake.codecs();
+    EXPECT_EQ(DocumentIO::open(QByteArray("x"), "book.XLSX", std::nullopt, codecs).value().sheets[0].name,
+              "FromXlsx");
+    EXPECT_EQ(
+        DocumentIO::open(QByteArray("x"), "book.csv", DocumentType::Xlsx, codecs).value().sheets[0].name,
+        "FromXlsx");
+    EXPECT_EQ(DocumentIO::open(QByteArray("a,b"), "b.bin", DocumentType::Csv, codecs)
+                  .value()
+                  .sheets[0]
+                  .cellAt(0, 1)
+                  .value,
+              "b");
+    auto ods = DocumentIO::open(QByteArray("x"), "b.ods", std::nullopt, codecs);
+    ASSERT_TRUE(ods);
+    EXPECT_EQ(ods.value().sheets.size(), 2);
+    auto emptyOds = DocumentIO::open(QByteArray("empty"), "b.ods", std::nullopt, codecs);
+    ASSERT_TRUE(emptyOds);
+    EXPECT_EQ(emptyOds.value().sheets[0].name, "Sheet 1");
+    EXPECT_EQ(emptyOds.value().sheets[0].rowCount, 500);
+
+    auto other = DocumentIO::open(QByteArray("hello"), "notes.txt", std::nullopt, codecs);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other.value().sheets[0].cellAt(0, 0).value, "");
+    EXPECT_EQ(fake.calls, (QStringList{"readXlsx", "readXlsx", "readOds", "readOds"}));
+}
+
+TEST(DocumentIO, NoContentsAndEmptyFiles) {
+    auto none = DocumentIO::open(std::nullopt, "a.csv", std::nullopt);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().userMessage(), "The file appears to be empty or could not be read.");
+    auto empty = DocumentIO::open(QByteArray(), "a.csv", std::nullopt);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty.value().sheets[0].rowCount, 500);
+}
+
+TEST(DocumentIO, XlsxFailuresBecomeUserMessagesByKeyword) {
+    struct Case {
+        const char* description;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"invalidArchive", "The file is not a valid XLSX archive. It may be corrupted or truncated."},
+        {"Archive damaged XML", "The file is not a valid XLSX archive. It may be corrupted or truncated."},
+        {"sharedStrings XML broken", "The file contains invalid XML data. A worksheet may be corrupted."},
+        {"cannot parse", "The file contains invalid XML data. A worksheet may be corrupted."},
+        {"missing sharedStrings",
+         "The file is missing required components (shared strings). It may have been "
+         "partially saved."},
+        {"tooManyCells", "Could not open this XLSX file: tooManyCells"},
+    };
+    FakeCodecs fake;
+    fake.xlsxFails = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        fake.xlsxFailure = FileError::reader(c.description);
+        auto r = DocumentIO::open(QByteArray("x"), "a.xlsx", std::nullopt, fake.codecs());
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, FileError::Kind::ReadCorruptFile);
+        EXPECT_EQ(r.error().userMessage(), c.message);
+    }
+    fake.xlsxFailure = FileError::corrupt();
+    auto passed = DocumentIO::open(QByteArray("x"), "a.xlsx", std::nullopt, fake.codecs());
+    EXPECT_TRUE(passed.error().description.isEmpty());
+}
+
+TEST(DocumentIO, OdsFailureMessage) {
+    FakeCodecs fake;
+    auto r = DocumentIO::open(QByteArray("missing"), "a.ods", std::nullopt, fake.codecs());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().userMessage(), "Could not open this ODS file: missingPart(\"content.xml\")");
+}
+
+TEST(DocumentIO, SavingByType) {
+    FakeCodecs fake;
+    LumeraDocument doc;
+    doc.sheets.append(LumeraDocument::newSheet("Hidden"));
+    doc.sheets[1].isHidden = true;
+    EXPECT_EQ(DocumentIO::save(doc, DocumentType::Xlsx, fake.codecs()).value(), "PK-xlsx");
+    auto ods = DocumentIO::save(doc, DocumentType::Ods, fake.codecs());
+    ASSERT_FALSE(ods);
+    EXPECT_EQ(ods.error().userMessage(), "ODS export produced empty data.");
+    EXPECT_EQ(fake.calls, (QStringList{"writeXlsx:2", "writeOds:2"}));
+    EXPECT_EQ(DocumentIO::save(doc, DocumentType::Csv, fake.codecs()).value().count('\n'), 500);
+    EXPECT_EQ(DocumentIO::writableTypes().first().type, DocumentType::Xlsx);
+    EXPECT_EQ(doc.changeCount, 0);
+}
+
+TEST(DocumentIO, FilesOnDisk) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("book.csv");
+    LumeraDocument doc;
+    doc.sheets[0].cells[0][0].value = "kept";
+    ASSERT_FALSE(DocumentIO::saveFile(doc, path, DocumentType::Csv));
+    auto reopened = DocumentIO::openFile(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened.value().sheets[0].cellAt(0, 0).value, "kept");
+
+    // A failed write leaves the existing file untouched.
+    FakeCodecs fake;
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_TRUE(DocumentIO::saveFile(doc, path, DocumentType::Ods, fake.codecs()));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+
+    auto missingDir = DocumentIO::saveFile(doc, dir.filePath("no/such/dir/x.csv"), DocumentType::Csv);
+    ASSERT_TRUE(missingDir);
+    EXPECT_EQ(missingDir->kind, FileError::Kind::WriteUnknown);
+
+    auto directory = DocumentIO::openFile(dir.path() + "/sub.csv");
+    EXPECT_FALSE(directory);
+    QDir(dir.path()).mkdir("folder.csv");
+    auto folder = DocumentIO::openFile(dir.filePath("folder.csv"));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().userMessage(), "The file appears to be empty or could not be read.");
+
+    QFile zero(dir.filePath("zero.xlsx"));
+    zero.open(QIODevice::WriteOnly);
+    zero.close();
+    EXPECT_FALSE(DocumentIO::openFile(dir.filePath("zero.xlsx")));
+}

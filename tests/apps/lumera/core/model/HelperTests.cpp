@@ -1,0 +1,112 @@
+#include "LumeraDocument.h"
+#include "NumberText.h"
+#include "PasswordVerifier.h"
+#include "QtPrinters.h"
+#include "TextUnits.h"
+
+#include <clocale>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+TEST(ColumnLetters, BothWays) {
+    const std::pair<int, const char*> cases[] = {{0, "A"},   {25, "Z"},   {26, "AA"},   {51, "AZ"},
+                                                 {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
+    for (const auto& [index, letters] : cases) {
+        SCOPED_TRACE(letters);
+        EXPECT_EQ(LumeraDocument::columnLetter(index), letters);
+        EXPECT_EQ(LumeraDocument::columnIndex(QString::fromLatin1(letters)), index);
+        EXPECT_EQ(LumeraDocument::columnIndex(QString::fromLatin1(letters).toLower()), index);
+    }
+    EXPECT_EQ(LumeraDocument::columnIndex(u""), -1);
+    EXPECT_EQ(LumeraDocument::columnIndex(u"XFE"), -1);
+    EXPECT_EQ(LumeraDocument::columnIndex(u"A1"), -1);
+    EXPECT_EQ(LumeraDocument::columnLetter(16384), "");
+    EXPECT_EQ(LumeraDocument::columnLetter(-1), "");
+}
+
+TEST(LenientReference, PicksOutLettersAndDigits) {
+    struct Case {
+        const char16_t* text;
+        std::optional<CellPosition> expected;
+    };
+    const Case cases[] = {
+        {u"B3", CellPosition{1, 2}},     {u"b3", CellPosition{1, 2}},
+        {u"$B$3", CellPosition{1, 2}},   {u"3B", CellPosition{1, 2}},
+        {u"AB12", CellPosition{27, 11}}, {u"XFD1048576", CellPosition{16383, 1048575}},
+        {u"A0", std::nullopt},           {u"A", std::nullopt},
+        {u"12", std::nullopt},           {u"", std::nullopt},
+        {u"XFE1", std::nullopt},         {u"A1048577", std::nullopt},
+        {u"Ä1", std::nullopt},           {u"A99999999999999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        EXPECT_EQ(LumeraDocument::parseCellRef(c.text), c.expected);
+    }
+}
+
+TEST(NumberText, ReadsOnlyFiniteDecimalLiterals) {
+    const std::pair<const char16_t*, double> numbers[] = {{u"0", 0},      {u"42", 42},       {u"-1.5", -1.5},
+                                                          {u"+3", 3},     {u".5", 0.5},      {u"5.", 5},
+                                                          {u"1e3", 1000}, {u"2.5E-2", 0.025}};
+    for (const auto& [text, value] : numbers) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        ASSERT_TRUE(NumberText::parse(QStringView(text)));
+        EXPECT_DOUBLE_EQ(*NumberText::parse(QStringView(text)), value);
+    }
+    const char16_t* texts[] = {u"",     u" 1", u"1 ", u"1,000", u"5%", u"$5",    u"inf",   u"nan",
+                               u"0x10", u"1e", u"e5", u"-",     u".",  u"1e999", u"1.2.3", u"١٢"};
+    for (const char16_t* text : texts) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        EXPECT_FALSE(NumberText::parse(QStringView(text)));
+    }
+}
+
+TEST(NumberText, WritesWholeNumbersPlainAndOthersShortest) {
+    EXPECT_EQ(NumberText::format(0), "0");
+    EXPECT_EQ(NumberText::format(-0.0), "0");
+    EXPECT_EQ(NumberText::format(42), "42");
+    EXPECT_EQ(NumberText::format(-7), "-7");
+    EXPECT_EQ(NumberText::format(999999999999999), "999999999999999");
+    EXPECT_EQ(NumberText::format(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(NumberText::format(1.5), "1.5");
+    EXPECT_EQ(NumberText::format(1e15), "1e+15");
+    EXPECT_EQ(NumberText::format(std::numeric_limits<double>::infinity()), "#NUM!");
+    EXPECT_EQ(NumberText::format(std::nan("")), "#NUM!");
+}
+
+TEST(NumberText, IgnoresTheProcessLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        EXPECT_EQ(NumberText::format(1.5), "1.5");
+        EXPECT_DOUBLE_EQ(*NumberText::parse(u"1.5"), 1.5);
+        EXPECT_FALSE(NumberText::parse(u"1,5"));
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(TextUnits, CountsGraphemesAndComparesCanonically) {
+    EXPECT_EQ(TextUnits::graphemeCount(u"abc"), 3);
+    EXPECT_EQ(TextUnits::graphemeCount(u"e\u0301"), 1);
+    EXPECT_EQ(TextUnits::graphemeCount(u"\U0001F600x"), 2);
+    EXPECT_EQ(TextUnits::graphemeCount(u"a\r\nb"), 3);
+    EXPECT_TRUE(TextUnits::canonicalEquals(QString::fromUtf16(u"\u00e9"), QString::fromUtf16(u"e\u0301")));
+    EXPECT_FALSE(TextUnits::canonicalEquals("a", "A"));
+    EXPECT_TRUE(TextUnits::canonicalEqualsIgnoreCase("a", "A"));
+    EXPECT_LT(TextUnits::compareCodePoints(u"\uFFFF", u"\U00010000"), 0);
+    EXPECT_EQ(TextUnits::graphemeOffset(u"e\u0301x", 1), 2);
+}
+
+TEST(PasswordVerifier, Pbkdf2TestVectorAndVerify) {
+    const QByteArray key = PasswordVerifier::pbkdf2Sha256("passwd", "salt", 1, 64);
+    EXPECT_EQ(key.toHex(), QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                                      "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+    const QString verifier = PasswordVerifier::make("secret", 1000);
+    EXPECT_FALSE(verifier.contains("secret"));
+    EXPECT_TRUE(PasswordVerifier::verify("secret", verifier));
+    EXPECT_FALSE(PasswordVerifier::verify("Secret", verifier));
+    EXPECT_NE(PasswordVerifier::make("secret", 1000), verifier);
+    EXPECT_FALSE(PasswordVerifier::verify("secret", "secret"));
+    EXPECT_FALSE(PasswordVerifier::verify("x", "pbkdf2-sha256$0$AA==$AA=="));
+}
