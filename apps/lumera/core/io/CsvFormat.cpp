@@ -9,59 +9,64 @@ namespace {
 // Splits text into records of fields. A quote toggles quoting wherever it
 // stands; inside quotes a doubled quote is one quote character. Outside quotes
 // CR LF, CR and LF end a record; records with no characters at all are dropped.
-template <typename OnRecord> bool splitRecords(QStringView text, OnRecord&& onRecord) {
-    QStringList fields;
+// `onField(QString&&)` receives each field, `onRecord()` the end of a record and
+// may return false to stop.
+template <typename OnField, typename OnRecord>
+void splitRecords(QStringView text, OnField&& onField, OnRecord&& onRecord) {
     QString field;
     bool inQuotes = false;
     bool recordHasContent = false;
+    bool fieldHasQuote = false;
+    const char16_t* data = text.utf16();
     const qsizetype n = text.size();
-    auto endRecord = [&]() -> bool {
-        if (recordHasContent) {
-            fields.append(field);
-            if (!onRecord(fields))
-                return false;
-        }
-        fields.clear();
-        field.clear();
-        recordHasContent = false;
-        return true;
-    };
     qsizetype runStart = 0;
-    auto flushRun = [&](qsizetype end) {
-        if (end > runStart)
+    auto takeField = [&](qsizetype end) {
+        if (!fieldHasQuote) {
+            onField(text.mid(runStart, end - runStart).toString());
+        } else {
             field.append(text.mid(runStart, end - runStart));
+            onField(std::move(field));
+            field = QString();
+        }
+        fieldHasQuote = false;
     };
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = data[i];
+        if (c > u'"' && c != u',')
+            continue;
         if (c == u'"') {
-            flushRun(i);
+            field.append(text.mid(runStart, i - runStart));
+            fieldHasQuote = true;
             recordHasContent = true;
-            if (inQuotes && i + 1 < n && text[i + 1] == u'"') {
+            if (inQuotes && i + 1 < n && data[i + 1] == u'"') {
                 field.append(u'"');
                 ++i;
             } else {
                 inQuotes = !inQuotes;
             }
             runStart = i + 1;
-        } else if (!inQuotes && c == u',') {
-            flushRun(i);
+        } else if (inQuotes) {
+            continue;
+        } else if (c == u',') {
             recordHasContent = true;
-            fields.append(field);
-            field.clear();
+            takeField(i);
             runStart = i + 1;
-        } else if (!inQuotes && (c == u'\n' || c == u'\r')) {
-            flushRun(i);
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+        } else if (c == u'\n' || c == u'\r') {
+            if (recordHasContent || i > runStart) {
+                takeField(i);
+                if (!onRecord())
+                    return;
+            }
+            recordHasContent = false;
+            if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n')
                 ++i;
-            if (!endRecord())
-                return false;
             runStart = i + 1;
-        } else {
-            recordHasContent = true;
         }
     }
-    flushRun(n);
-    return endRecord();
+    if (recordHasContent || n > runStart) {
+        takeField(n);
+        onRecord();
+    }
 }
 
 bool needsQuotes(const QString& text) {
@@ -77,10 +82,13 @@ bool needsQuotes(const QString& text) {
 
 QStringList parseLine(QStringView line) {
     QStringList out;
-    splitRecords(line, [&](const QStringList& fields) {
-        out = fields;
-        return true;
-    });
+    QStringList current;
+    splitRecords(
+        line, [&](QString&& f) { current.append(std::move(f)); },
+        [&] {
+            out = std::move(current);
+            return false;
+        });
     if (out.isEmpty())
         out.append(QString());
     return out;
@@ -96,25 +104,32 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
         return FileError::encoding();
 
     CellGrid grid;
+    CellRow row;
     int columns = 26;
     bool tooLarge = false;
-    splitRecords(text, [&](const QStringList& fields) {
-        if (grid.size() >= kMaxRows || fields.size() > kMaxColumns) {
-            tooLarge = true;
-            return false;
-        }
-        CellRow row;
-        row.reserve(qMax<qsizetype>(fields.size(), 26));
-        for (const QString& f : fields) {
-            Cell cell;
-            cell.value = f;
+    splitRecords(
+        text,
+        [&](QString&& f) {
+            if (row.size() >= kMaxColumns) {
+                tooLarge = true;
+                return;
+            }
+            if (row.isEmpty())
+                row.reserve(columns);
+            Cell& cell = row.emplace_back();
             cell.setComputedValue(f);
-            row.append(std::move(cell));
-        }
-        columns = qMax(columns, int(fields.size()));
-        grid.append(std::move(row));
-        return true;
-    });
+            cell.value = std::move(f);
+        },
+        [&] {
+            if (tooLarge || grid.size() >= kMaxRows) {
+                tooLarge = true;
+                return false;
+            }
+            columns = qMax(columns, int(row.size()));
+            grid.append(std::move(row));
+            row = CellRow();
+            return true;
+        });
     if (tooLarge)
         return FileError::corrupt(QStringLiteral("The file has more rows or columns than a sheet can hold."));
 
