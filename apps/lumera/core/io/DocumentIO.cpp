@@ -133,7 +133,7 @@ Result<QByteArray> save(const LumeraDocument& document, DocumentType type, const
     if (type == DocumentType::Xlsx) {
         if (!codecs.writeXlsx)
             return FileError::writeFailed(QStringLiteral("XLSX export produced empty data."));
-        return codecs.writeXlsx(document.sheets);
+        return codecs.writeXlsx(document);
     }
     if (type == DocumentType::Ods) {
         if (!codecs.writeOds)

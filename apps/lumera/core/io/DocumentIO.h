@@ -20,11 +20,12 @@ struct DocumentTypeInfo {
 };
 
 // The readers and writers of the package formats. The built-in set uses the
-// real XLSX and ODS code; tests pass fakes.
+// real XLSX and ODS code; tests pass fakes. The XLSX writer takes the whole
+// workbook: defined names and workbook protection live outside the sheets.
 struct SpreadsheetCodecs {
     std::function<Result<LumeraDocument>(const QByteArray&)> readXlsx;
     std::function<Result<QList<Sheet>>(const QByteArray&)> readOds;
-    std::function<Result<QByteArray>(const QList<Sheet>&)> writeXlsx;
+    std::function<Result<QByteArray>(const LumeraDocument&)> writeXlsx;
     std::function<Result<QByteArray>(const QList<Sheet>&)> writeOds;
 
     static const SpreadsheetCodecs& builtin();

@@ -30,8 +30,8 @@ struct FakeCodecs {
                     return QList<Sheet>{};
                 return QList<Sheet>{Sheet("A", 3, 3), Sheet("B", 3, 3)};
             },
-            [this](const QList<Sheet>& sheets) -> Result<QByteArray> {
-                calls << QStringLiteral("writeXlsx:%1").arg(sheets.size());
+            [this](const LumeraDocument& document) -> Result<QByteArray> {
+                calls << QStringLiteral("writeXlsx:%1").arg(document.sheets.size());
                 return QByteArray("PK-xlsx");
             },
             [this](const QList<Sheet>& sheets) -> Result<QByteArray> {
