@@ -1,11 +1,15 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace NumberText {
 
 namespace {
+
+constexpr int kMaxDecimals = 40;
 
 // literal := sign? (digits ('.' digits?)? | '.' digits) (('e'|'E') sign? digits)?
 bool isDecimalLiteral(std::string_view s) {
@@ -89,6 +93,58 @@ QString format(double value) {
         return QString::fromLatin1(buf, ptr - buf);
     }
     const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return QString::fromLatin1(buf, ptr - buf);
+}
+
+std::optional<QString> formatFixed(double value, int decimals) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    char buf[400];
+    // Below 2^53 the exact expansion is short; above it every double is whole
+    // and its exact digits past the seventeenth are binary noise.
+    if (std::fabs(value) < 9007199254740992.0) {
+        const auto [ptr, ec] =
+            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        if (ec != std::errc())
+            return std::nullopt;
+        return QString::fromLatin1(buf, ptr - buf);
+    }
+    // The shortest digits that read back, then zeros.
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    if (ec != std::errc())
+        return std::nullopt;
+    const std::string_view text(buf, size_t(ptr - buf));
+    const size_t ePos = text.find('e');
+    std::string_view mantissa = text.substr(0, ePos);
+    int exponent = 0;
+    std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+'), text.data() + text.size(), exponent);
+    QString out;
+    out.reserve(exponent + decimals + 4);
+    if (mantissa.front() == '-') {
+        out += u'-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.')
+            digits += c;
+    digits.resize(size_t(std::max<int>(int(digits.size()), exponent + 1)), '0');
+    out += QLatin1StringView(digits.data(), qsizetype(digits.size()));
+    if (decimals > 0)
+        out += u'.' + QString(decimals, u'0');
+    return out;
+}
+
+std::optional<QString> formatScientific(double value, int decimals) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    char buf[128];
+    const auto [ptr, ec] =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, decimals);
+    if (ec != std::errc())
+        return std::nullopt;
     return QString::fromLatin1(buf, ptr - buf);
 }
 

@@ -19,4 +19,14 @@ std::optional<double> parse(std::string_view text);
 // text: callers turn them into #NUM! first (this returns "#NUM!" for safety).
 QString format(double value);
 
+// `value` with exactly `decimals` digits after the point (at most 40), rounded on
+// the exact binary value with ties to even ("0.125" -> "0.12"), in C-locale
+// characters: "-1234.50". Whole numbers past 2^53 keep their shortest digits,
+// padded with zeros, not the binary expansion. None for a value not finite.
+std::optional<QString> formatFixed(double value, int decimals);
+
+// `value` as mantissa and decimal exponent with `decimals` digits after the
+// mantissa's point (at most 40), rounded as formatFixed: 12345, 2 -> "1.23e+04".
+std::optional<QString> formatScientific(double value, int decimals);
+
 } // namespace NumberText

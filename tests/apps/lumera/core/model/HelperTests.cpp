@@ -110,3 +110,27 @@ TEST(PasswordVerifier, Pbkdf2TestVectorAndVerify) {
     EXPECT_FALSE(PasswordVerifier::verify("secret", "secret"));
     EXPECT_FALSE(PasswordVerifier::verify("x", "pbkdf2-sha256$0$AA==$AA=="));
 }
+
+TEST(NumberText, WritesFixedAndScientificDigits) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* fixed;
+        const char* scientific;
+    };
+    const Case cases[] = {
+        {0.125, 2, "0.12", "1.25e-01"},     {0.375, 2, "0.38", "3.75e-01"},
+        {1234.5, 2, "1234.50", "1.23e+03"}, {2.5, 0, "2", "2e+00"},
+        {-0.001, 2, "-0.00", "-1.00e-03"},  {9.995, 2, "9.99", "9.99e+00"},
+        {12345, 2, "12345.00", "1.23e+04"}, {1e20, 1, "100000000000000000000.0", "1.0e+20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixed);
+        EXPECT_EQ(NumberText::formatFixed(c.value, c.decimals), QString::fromLatin1(c.fixed));
+        EXPECT_EQ(NumberText::formatScientific(c.value, c.decimals), QString::fromLatin1(c.scientific));
+    }
+    EXPECT_EQ(NumberText::formatFixed(1e300, 0)->size(), 301);
+    EXPECT_FALSE(NumberText::formatFixed(std::numeric_limits<double>::infinity(), 2));
+    EXPECT_FALSE(NumberText::formatScientific(std::nan(""), 2));
+    EXPECT_EQ(NumberText::formatFixed(1.0, 1000)->size(), 42); // decimals are capped
+}
