@@ -1,0 +1,235 @@
+#include "OOXMLArchive.h"
+
+#include "XmlEventReader.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <zip.h>
+
+namespace {
+
+// The smallest ZIP archive (an end-of-central-directory record alone).
+constexpr qsizetype kMinArchiveSize = 22;
+constexpr qsizetype kChunk = 64 * 1024;
+
+class RelsHandler : public XmlEventReader::Handler {
+public:
+    QList<OOXMLArchive::Relationship> relationships;
+
+    void startElement(std::string_view name, const XmlEventReader::Attributes& attrs) override {
+        const size_t colon = name.rfind(':');
+        if (name.substr(colon == std::string_view::npos ? 0 : colon + 1) != "Relationship")
+            return;
+        const auto id = attrs.value("Id");
+        const auto type = attrs.value("Type");
+        const auto target = attrs.value("Target");
+        if (!id || !type || !target)
+            return;
+        OOXMLArchive::Relationship r;
+        r.id = QString::fromUtf8(id->data(), qsizetype(id->size()));
+        r.type = QString::fromUtf8(type->data(), qsizetype(type->size()));
+        r.target = QString::fromUtf8(target->data(), qsizetype(target->size()));
+        r.isExternal = attrs.valueOr("TargetMode", "") == "External";
+        relationships.append(r);
+    }
+};
+
+QHash<QString, OOXMLArchive::Relationship> byId(const QList<OOXMLArchive::Relationship>& list) {
+    QHash<QString, OOXMLArchive::Relationship> out;
+    for (const auto& r : list)
+        out.insert(r.id, r);
+    return out;
+}
+
+QString zipMessage(zip_error_t* error) {
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+} // namespace
+
+FormatKitResult<std::unique_ptr<OOXMLArchive>> OOXMLArchive::fromData(const QByteArray& data) {
+    // libzip takes an empty buffer for an empty archive; a package needs at
+    // least the end record.
+    if (data.size() < kMinArchiveSize)
+        return FormatKitError::invalidArchive();
+    std::unique_ptr<OOXMLArchive> archive(new OOXMLArchive);
+    archive->m_data = data;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(archive->m_data.constData(),
+                                                    zip_uint64_t(archive->m_data.size()), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return FormatKitError::invalidArchive();
+    }
+    archive->m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!archive->m_zip) {
+        zip_source_free(source);
+        return FormatKitError::invalidArchive();
+    }
+    auto rels = archive->readPart(QStringLiteral("_rels/.rels"));
+    if (rels)
+        archive->m_relationships = byId(parseRelationships(rels.value()));
+    return archive;
+}
+
+FormatKitResult<std::unique_ptr<OOXMLArchive>> OOXMLArchive::fromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FormatKitError::invalidArchive();
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return FormatKitError::invalidArchive();
+    return fromData(data);
+}
+
+OOXMLArchive::~OOXMLArchive() {
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+qint64 OOXMLArchive::indexOf(const QString& path) const {
+    return zip_name_locate(m_zip, path.toUtf8().constData(), 0);
+}
+
+bool OOXMLArchive::hasPart(const QString& path) const {
+    return indexOf(path) >= 0;
+}
+
+std::optional<qint64> OOXMLArchive::partSize(const QString& path) const {
+    const qint64 index = indexOf(path);
+    zip_stat_t st;
+    if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return std::nullopt;
+    return qint64(st.size);
+}
+
+QStringList OOXMLArchive::listEntries() const {
+    QStringList out;
+    const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < n; ++i)
+        if (const char* name = zip_get_name(m_zip, zip_uint64_t(i), 0))
+            out.append(QString::fromUtf8(name));
+    return out;
+}
+
+std::optional<FormatKitError>
+OOXMLArchive::readPart(const QString& path, const std::function<bool(const char*, qsizetype)>& sink) const {
+    const qint64 index = indexOf(path);
+    if (index < 0)
+        return FormatKitError::fileNotFound(path);
+    const std::optional<qint64> declared = partSize(path);
+    if (declared && *declared > m_maxPartSize)
+        return FormatKitError{FormatKitError::Kind::EntryTooLarge, path};
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file)
+        return FormatKitError{FormatKitError::Kind::DamagedEntry,
+                              path + QStringLiteral(" (") + zipMessage(zip_get_error(m_zip)) + u')'};
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    qint64 total = 0;
+    std::optional<FormatKitError> failure;
+    while (true) {
+        const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0) {
+            failure =
+                FormatKitError{FormatKitError::Kind::DamagedEntry,
+                               path + QStringLiteral(" (") + zipMessage(zip_file_get_error(file)) + u')'};
+            break;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        // The declared size may lie: count what really inflates.
+        if (total > m_maxPartSize) {
+            failure = FormatKitError{FormatKitError::Kind::EntryTooLarge, path};
+            break;
+        }
+        if (!sink(buffer.constData(), qsizetype(n)))
+            break;
+    }
+    zip_fclose(file);
+    return failure;
+}
+
+FormatKitResult<QByteArray> OOXMLArchive::readPart(const QString& path) const {
+    QByteArray out;
+    if (const std::optional<qint64> size = partSize(path); size && *size <= m_maxPartSize)
+        out.reserve(qsizetype(*size));
+    auto failure = readPart(path, [&](const char* data, qsizetype n) {
+        out.append(data, n);
+        return true;
+    });
+    if (failure)
+        return *failure;
+    return out;
+}
+
+FormatKitResult<QByteArray> OOXMLArchive::readImage(const QString& target) const {
+    return readPart(QStringLiteral("word/") + target);
+}
+
+QHash<QString, OOXMLArchive::Relationship> OOXMLArchive::relationshipsOf(const QString& partPath) const {
+    const qsizetype slash = partPath.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : partPath.left(slash + 1);
+    const QString name = partPath.mid(slash + 1);
+    auto rels = readPart(folder + QStringLiteral("_rels/") + name + QStringLiteral(".rels"));
+    if (!rels)
+        return {};
+    return byId(parseRelationships(rels.value()));
+}
+
+QList<OOXMLArchive::Relationship> OOXMLArchive::parseRelationships(const QByteArray& xml) {
+    RelsHandler handler;
+    XmlEventReader reader(handler);
+    reader.parse(xml);
+    return handler.relationships;
+}
+
+std::optional<QString> OOXMLArchive::resolveTarget(const QString& sourcePart, const QString& target) {
+    QString t = target;
+    t.replace(u'\\', u'/');
+    // A scheme ("http:", "file:", ...) means the target lies outside the package.
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u':') {
+            if (i > 0)
+                return std::nullopt;
+            break;
+        }
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'+' && c != u'-' && c != u'.')
+            break;
+    }
+    t = QUrl::fromPercentEncoding(t.toUtf8());
+    const QStringList pieces = t.split(u'/', Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    QStringList parts;
+    if (!t.startsWith(u'/')) {
+        const qsizetype slash = sourcePart.lastIndexOf(u'/');
+        if (slash > 0)
+            parts = sourcePart.left(slash).split(u'/', Qt::SkipEmptyParts);
+    }
+    for (const QString& piece : pieces) {
+        if (piece == u".")
+            continue;
+        if (piece == u"..") {
+            if (parts.isEmpty())
+                return std::nullopt;
+            parts.removeLast();
+            continue;
+        }
+        parts.append(piece);
+    }
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(u'/');
+}
+
+std::optional<QString> OOXMLArchive::resolveTarget(const QString& sourcePart,
+                                                   const Relationship& relationship) {
+    if (relationship.isExternal)
+        return std::nullopt;
+    return resolveTarget(sourcePart, relationship.target);
+}

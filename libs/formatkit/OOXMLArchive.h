@@ -1,0 +1,91 @@
+#pragma once
+
+#include "FormatKitError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct zip;
+struct zip_source;
+
+// Read access to a ZIP-based office package held in memory: the bytes of a
+// part by its exact path, the entry list, and the package relationships.
+// Nothing is written to disk. Every part read is limited to an inflated size
+// (1 GiB unless set lower) and has its CRC-32 checked when read to the end.
+// Not safe for concurrent use.
+class OOXMLArchive {
+public:
+    static constexpr qint64 kDefaultMaxPartSize = qint64(1) << 30;
+
+    struct Relationship {
+        QString id;
+        QString type;
+        QString target;
+        bool isExternal = false; // TargetMode="External": never to be opened
+        bool operator==(const Relationship&) const = default;
+    };
+
+    // Opens the package bytes (shared, not copied). Fails with InvalidArchive
+    // when they are no ZIP archive.
+    static FormatKitResult<std::unique_ptr<OOXMLArchive>> fromData(const QByteArray& data);
+    // Reads a package file into memory and opens it; InvalidArchive when the
+    // file cannot be read or is no ZIP archive.
+    static FormatKitResult<std::unique_ptr<OOXMLArchive>> fromFile(const QString& path);
+
+    ~OOXMLArchive();
+    OOXMLArchive(const OOXMLArchive&) = delete;
+    OOXMLArchive& operator=(const OOXMLArchive&) = delete;
+
+    // The relationships of "_rels/.rels" by Id (a repeated Id keeps the later
+    // one; elements lacking Id, Type or Target are skipped). Empty when the
+    // part is missing or unreadable.
+    const QHash<QString, Relationship>& relationships() const { return m_relationships; }
+
+    // The bytes of the entry stored under exactly `path` (case-sensitive, no
+    // normalisation). FileNotFoundInArchive, DamagedEntry (bad data, CRC
+    // mismatch, unsupported method) or EntryTooLarge.
+    FormatKitResult<QByteArray> readPart(const QString& path) const;
+    // The same, streamed: `sink` receives the inflated bytes in order and
+    // returns false to stop early (the CRC is then not checked).
+    std::optional<FormatKitError> readPart(const QString& path,
+                                           const std::function<bool(const char*, qsizetype)>& sink) const;
+    bool hasPart(const QString& path) const;
+    // The inflated size the archive declares for a part.
+    std::optional<qint64> partSize(const QString& path) const;
+    // Every entry path, folders included, in central-directory order.
+    QStringList listEntries() const;
+    // The part "word/" + target (no normalisation: a target climbing out of
+    // the folder is simply not found).
+    FormatKitResult<QByteArray> readImage(const QString& target) const;
+
+    // The relationships of a part ("xl/workbook.xml" -> "xl/_rels/workbook.xml.rels").
+    QHash<QString, Relationship> relationshipsOf(const QString& partPath) const;
+
+    void setMaxPartSize(qint64 bytes) { m_maxPartSize = bytes; }
+    qint64 maxPartSize() const { return m_maxPartSize; }
+
+    // The relationships in a relationships part, in document order. What was
+    // read before an XML error is kept.
+    static QList<Relationship> parseRelationships(const QByteArray& xml);
+    // The package path a relationship target of `sourcePart` names, resolved
+    // inside the package: relative to the source part's folder, or from the
+    // package root when it starts with "/". None for an external target, a
+    // URI with a scheme, or a path that climbs above the root.
+    static std::optional<QString> resolveTarget(const QString& sourcePart, const QString& target);
+    static std::optional<QString> resolveTarget(const QString& sourcePart, const Relationship& relationship);
+
+private:
+    OOXMLArchive() = default;
+    qint64 indexOf(const QString& path) const;
+
+    QByteArray m_data;
+    zip* m_zip = nullptr;
+    QHash<QString, Relationship> m_relationships;
+    qint64 m_maxPartSize = kDefaultMaxPartSize;
+};

@@ -1,0 +1,119 @@
+#include "OOXMLArchiveWriter.h"
+
+#include <QSaveFile>
+
+#include <ctime>
+#include <zip.h>
+
+namespace {
+
+FormatKitError writeFailed(const QString& reason) {
+    return FormatKitError{FormatKitError::Kind::WriteFailed, reason};
+}
+
+QString zipMessage(zip_error_t* error) {
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+} // namespace
+
+void OOXMLArchiveWriter::addPart(const QString& path, const QByteArray& data) {
+    m_parts.append({path, data});
+}
+
+void OOXMLArchiveWriter::addXMLPart(const QString& path, QStringView xml) {
+    addXMLPart(path, xml.toUtf8());
+}
+
+void OOXMLArchiveWriter::addXMLPart(const QString& path, const QByteArray& utf8Xml) {
+    QByteArray data;
+    data.reserve(utf8Xml.size() + 56);
+    data += kXmlDeclaration;
+    data += '\n';
+    data += utf8Xml;
+    m_parts.append({path, data});
+}
+
+FormatKitResult<QByteArray> OOXMLArchiveWriter::writeToData() const {
+    if (m_parts.isEmpty()) {
+        // libzip removes an archive left without entries; a package with no
+        // parts is still the end-of-central-directory record.
+        QByteArray empty(22, '\0');
+        empty[0] = 'P';
+        empty[1] = 'K';
+        empty[2] = 5;
+        empty[3] = 6;
+        return empty;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!out) {
+        const QString reason = zipMessage(&error);
+        zip_error_fini(&error);
+        return writeFailed(reason);
+    }
+    zip_t* archive = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    if (!archive) {
+        const QString reason = zipMessage(&error);
+        zip_error_fini(&error);
+        zip_source_free(out);
+        return writeFailed(reason);
+    }
+    zip_error_fini(&error);
+    zip_source_keep(out); // read the bytes back after closing
+
+    const time_t now = std::time(nullptr);
+    auto abandon = [&](const QString& reason) -> FormatKitResult<QByteArray> {
+        zip_discard(archive);
+        zip_source_free(out);
+        return writeFailed(reason);
+    };
+    for (const auto& [path, data] : m_parts) {
+        zip_source_t* part = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!part)
+            return abandon(zipMessage(zip_get_error(archive)));
+        const zip_int64_t index = zip_file_add(archive, path.toUtf8().constData(), part, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(part);
+            if (zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_EXISTS)
+                return abandon(QStringLiteral("the part ") + path + QStringLiteral(" was added twice"));
+            return abandon(path + QStringLiteral(": ") + zipMessage(zip_get_error(archive)));
+        }
+        if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0 ||
+            zip_file_set_mtime(archive, zip_uint64_t(index), now, 0) != 0)
+            return abandon(path + QStringLiteral(": ") + zipMessage(zip_get_error(archive)));
+    }
+    if (zip_close(archive) != 0)
+        return abandon(zipMessage(zip_get_error(archive)));
+
+    zip_stat_t st;
+    QByteArray bytes;
+    bool ok = zip_source_stat(out, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(out) == 0;
+    if (ok) {
+        bytes.resize(qsizetype(st.size));
+        ok = zip_source_read(out, bytes.data(), st.size) == zip_int64_t(st.size);
+        zip_source_close(out);
+    }
+    zip_source_free(out);
+    if (!ok)
+        return writeFailed(QStringLiteral("the package could not be read back from memory"));
+    return bytes;
+}
+
+std::optional<FormatKitError> OOXMLArchiveWriter::write(const QString& filePath) const {
+    FormatKitResult<QByteArray> bytes = writeToData();
+    if (!bytes)
+        return bytes.error();
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return writeFailed(file.errorString());
+    if (file.write(bytes.value()) != bytes.value().size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return writeFailed(reason);
+    }
+    if (!file.commit())
+        return writeFailed(file.errorString());
+    return std::nullopt;
+}

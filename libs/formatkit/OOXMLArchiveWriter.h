@@ -1,0 +1,39 @@
+#pragma once
+
+#include "FormatKitError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <utility>
+
+// Assembles a ZIP-based office package in memory from parts added one by one.
+// Every entry is stored (no compression) under its path as given, with a UTF-8
+// name, in the order the parts were added. A path added twice is an error of
+// the write (a package names each part once); no part is silently dropped.
+// Not safe for concurrent use.
+class OOXMLArchiveWriter {
+public:
+    // The declaration put in front of every XML part, without its line feed.
+    static constexpr const char* kXmlDeclaration =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+
+    void addPart(const QString& path, const QByteArray& data);
+    // The declaration line, a line feed, then the document (given without a
+    // declaration of its own), as UTF-8.
+    void addXMLPart(const QString& path, QStringView xml);
+    void addXMLPart(const QString& path, const QByteArray& utf8Xml);
+
+    qsizetype partCount() const { return m_parts.size(); }
+
+    // The package bytes. With no parts: an empty archive of 22 bytes.
+    FormatKitResult<QByteArray> writeToData() const;
+    // Writes the package to a file atomically (QSaveFile): a failure leaves
+    // any existing file untouched.
+    std::optional<FormatKitError> write(const QString& filePath) const;
+
+private:
+    QList<std::pair<QString, QByteArray>> m_parts;
+};

@@ -1,0 +1,149 @@
+#include "XmlEventReader.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+
+std::optional<std::string_view> XmlEventReader::Attributes::value(std::string_view name) const {
+    for (const char** p = m_pairs; *p; p += 2)
+        if (name == *p)
+            return std::string_view(p[1]);
+    return std::nullopt;
+}
+
+QString XmlEventReader::Attributes::text(std::string_view name) const {
+    const auto v = value(name);
+    return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
+}
+
+int XmlEventReader::Attributes::count() const {
+    int n = 0;
+    for (const char** p = m_pairs; *p; p += 2)
+        ++n;
+    return n;
+}
+
+void XmlEventReader::Handler::startElement(std::string_view, const Attributes&) {}
+void XmlEventReader::Handler::endElement(std::string_view) {}
+void XmlEventReader::Handler::text(std::string_view) {}
+
+XmlEventReader::XmlEventReader(Handler& handler, int maxDepth)
+    : m_handler(handler), m_parser(XML_ParserCreate(nullptr)), m_maxDepth(maxDepth) {
+    if (!m_parser) {
+        fail(QStringLiteral("XML parser could not be created"));
+        return;
+    }
+    XML_SetUserData(m_parser, this);
+    XML_SetElementHandler(m_parser, &XmlEventReader::onStart, &XmlEventReader::onEnd);
+    XML_SetCharacterDataHandler(m_parser, &XmlEventReader::onText);
+    XML_SetStartDoctypeDeclHandler(m_parser, &XmlEventReader::onDoctype);
+    XML_SetEntityDeclHandler(m_parser, &XmlEventReader::onEntityDecl);
+    XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+XmlEventReader::~XmlEventReader() {
+    if (m_parser)
+        XML_ParserFree(m_parser);
+}
+
+bool XmlEventReader::feed(const char* data, qsizetype size) {
+    if (m_failed || m_finished)
+        return !m_failed;
+    // expat takes int lengths: hand over large inputs in slices.
+    constexpr qsizetype kSlice = qsizetype(64) << 20;
+    do {
+        const int n = int(std::min(size, kSlice));
+        if (XML_Parse(m_parser, data, n, XML_FALSE) != XML_STATUS_OK) {
+            takeParserError();
+            return false;
+        }
+        data += n;
+        size -= n;
+    } while (size > 0);
+    return true;
+}
+
+bool XmlEventReader::finish() {
+    if (m_failed)
+        return false;
+    if (m_finished)
+        return true;
+    m_finished = true;
+    if (XML_Parse(m_parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK) {
+        takeParserError();
+        return false;
+    }
+    return true;
+}
+
+void XmlEventReader::abort(const QString& message) {
+    fail(message);
+    if (m_parser)
+        XML_StopParser(m_parser, XML_FALSE);
+}
+
+void XmlEventReader::fail(const QString& message) {
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_error = message;
+}
+
+void XmlEventReader::takeParserError() {
+    if (m_failed)
+        return; // a handler's own failure stopped the parser: keep its message
+    const XML_Error code = XML_GetErrorCode(m_parser);
+    fail(QStringLiteral("XML parse error at line %1, column %2: %3")
+             .arg(XML_GetCurrentLineNumber(m_parser))
+             .arg(XML_GetCurrentColumnNumber(m_parser) + 1)
+             .arg(QString::fromUtf8(XML_ErrorString(code))));
+}
+
+void XmlEventReader::flushText() {
+    if (m_text.empty())
+        return;
+    m_handler.text(m_text);
+    m_text.clear();
+}
+
+void XmlEventReader::onStart(void* self, const char* name, const char** atts) {
+    auto* r = static_cast<XmlEventReader*>(self);
+    if (r->m_failed)
+        return;
+    if (++r->m_depth > r->m_maxDepth) {
+        r->abort(QStringLiteral("XML elements nested deeper than %1 levels").arg(r->m_maxDepth));
+        return;
+    }
+    r->flushText();
+    if (r->m_failed)
+        return;
+    r->m_handler.startElement(name, Attributes(atts));
+}
+
+void XmlEventReader::onEnd(void* self, const char* name) {
+    auto* r = static_cast<XmlEventReader*>(self);
+    if (r->m_failed)
+        return;
+    --r->m_depth;
+    r->flushText();
+    if (r->m_failed)
+        return;
+    r->m_handler.endElement(name);
+}
+
+void XmlEventReader::onText(void* self, const char* s, int len) {
+    auto* r = static_cast<XmlEventReader*>(self);
+    if (!r->m_failed)
+        r->m_text.append(s, size_t(len));
+}
+
+void XmlEventReader::onDoctype(void* self, const char*, const char*, const char*, int) {
+    static_cast<XmlEventReader*>(self)->abort(
+        QStringLiteral("XML document type declarations are not allowed"));
+}
+
+void XmlEventReader::onEntityDecl(void* self, const char*, int, const char*, int, const char*, const char*,
+                                  const char*, const char*) {
+    static_cast<XmlEventReader*>(self)->abort(QStringLiteral("XML entity declarations are not allowed"));
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct XML_ParserStruct;
+
+// The one XML reader of Lumera's file formats: an event adapter over expat.
+// Names are qualified names as written (no namespace processing), all texts
+// are UTF-8 with character and entity references decoded. Input is untrusted:
+// a document type declaration (and with it every entity definition) is
+// refused, external entities are never loaded, and elements nested deeper than
+// the depth cap stop the parse with an error.
+class XmlEventReader {
+public:
+    static constexpr int kDefaultMaxDepth = 256;
+
+    // The attributes of one start tag, valid during the startElement call.
+    class Attributes {
+    public:
+        explicit Attributes(const char** pairs) : m_pairs(pairs) {}
+        std::optional<std::string_view> value(std::string_view name) const;
+        // The value, or `fallback` when the attribute is absent.
+        std::string_view valueOr(std::string_view name, std::string_view fallback) const {
+            return value(name).value_or(fallback);
+        }
+        QString text(std::string_view name) const; // decoded; empty when absent
+        int count() const;
+        std::string_view nameAt(int i) const { return m_pairs[2 * i]; }
+        std::string_view valueAt(int i) const { return m_pairs[2 * i + 1]; }
+
+    private:
+        const char** m_pairs;
+    };
+
+    class Handler {
+    public:
+        virtual ~Handler() = default;
+        virtual void startElement(std::string_view name, const Attributes& attributes);
+        virtual void endElement(std::string_view name);
+        // The character data between two tags, delivered whole (CDATA
+        // included) just before the next start or end tag. Never empty.
+        virtual void text(std::string_view text);
+    };
+
+    explicit XmlEventReader(Handler& handler, int maxDepth = kDefaultMaxDepth);
+    ~XmlEventReader();
+    XmlEventReader(const XmlEventReader&) = delete;
+    XmlEventReader& operator=(const XmlEventReader&) = delete;
+
+    // Parses the next piece of the document; false once the parse has failed.
+    bool feed(const char* data, qsizetype size);
+    bool feed(const QByteArray& data) { return feed(data.constData(), data.size()); }
+    // Ends the document; false when it is incomplete or the parse had failed.
+    bool finish();
+    // A whole document at once.
+    bool parse(const QByteArray& document) { return feed(document) && finish(); }
+
+    // Called from a handler to stop the parse with a failure of its own.
+    void abort(const QString& message);
+
+    bool failed() const { return m_failed; }
+    // What went wrong, naming XML and the line; empty while nothing failed.
+    const QString& errorMessage() const { return m_error; }
+    int depth() const { return m_depth; }
+
+private:
+    static void onStart(void* self, const char* name, const char** atts);
+    static void onEnd(void* self, const char* name);
+    static void onText(void* self, const char* s, int len);
+    static void onDoctype(void* self, const char*, const char*, const char*, int);
+    static void onEntityDecl(void* self, const char*, int, const char*, int, const char*, const char*,
+                             const char*, const char*);
+    void flushText();
+    void fail(const QString& message);
+    void takeParserError();
+
+    Handler& m_handler;
+    XML_ParserStruct* m_parser;
+    std::string m_text;
+    int m_depth = 0;
+    int m_maxDepth;
+    bool m_failed = false;
+    bool m_finished = false;
+    QString m_error;
+};

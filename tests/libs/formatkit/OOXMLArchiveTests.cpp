@@ -1,0 +1,233 @@
+#include "OOXMLArchive.h"
+#include "OOXMLArchiveWriter.h"
+#include "QtPrinters.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+namespace {
+
+QByteArray package(const QList<std::pair<QString, QByteArray>>& parts) {
+    OOXMLArchiveWriter writer;
+    for (const auto& [path, data] : parts)
+        writer.addPart(path, data);
+    auto bytes = writer.writeToData();
+    EXPECT_TRUE(bytes.ok());
+    return bytes.ok() ? bytes.value() : QByteArray();
+}
+
+// A package with deflated entries, as other programs write them.
+QByteArray deflatedPackage(const QList<std::pair<QString, QByteArray>>& parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    zip_source_keep(out);
+    for (const auto& [path, data] : parts) {
+        zip_source_t* s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t i = zip_file_add(za, path.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8);
+        zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_DEFLATE, 9);
+    }
+    zip_close(za);
+    zip_stat_t st;
+    zip_source_stat(out, &st);
+    QByteArray bytes(qsizetype(st.size), '\0');
+    zip_source_open(out);
+    zip_source_read(out, bytes.data(), st.size);
+    zip_source_close(out);
+    zip_source_free(out);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+std::unique_ptr<OOXMLArchive> open(const QByteArray& bytes) {
+    auto archive = OOXMLArchive::fromData(bytes);
+    EXPECT_TRUE(archive.ok());
+    return archive.ok() ? archive.take() : nullptr;
+}
+
+QString errorOf(const FormatKitResult<QByteArray>& r) {
+    return r.ok() ? QStringLiteral("(ok)") : r.error().description();
+}
+
+} // namespace
+
+TEST(OOXMLArchiveWriter, StoresPartsInInsertionOrder) {
+    OOXMLArchiveWriter writer;
+    writer.addPart("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addXMLPart("META-INF/manifest.xml", QStringLiteral("<manifest/>"));
+    writer.addXMLPart("content.xml", "<a/>");
+    writer.addPart(QString::fromUtf8("media/Übersicht ü.png"), QByteArray(3, '\x89'));
+    const auto bytes = writer.writeToData();
+    ASSERT_TRUE(bytes.ok());
+    const QByteArray& data = bytes.value();
+    EXPECT_TRUE(data.startsWith("PK\x03\x04"));
+    EXPECT_EQ(data[8], 0) << "first local header: stored";
+    EXPECT_EQ(data.mid(30, 8), "mimetype") << "first entry written first, name uncompressed";
+
+    auto archive = open(data);
+    EXPECT_EQ(archive->listEntries(), (QStringList{"mimetype", "META-INF/manifest.xml", "content.xml",
+                                                   QString::fromUtf8("media/Übersicht ü.png")}));
+    const QByteArray content = archive->readPart("content.xml").value();
+    EXPECT_EQ(content.size(), 60);
+    EXPECT_EQ(content, QByteArray(OOXMLArchiveWriter::kXmlDeclaration) + "\n<a/>");
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error);
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
+    ASSERT_TRUE(za);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        EXPECT_EQ(st.comp_method, ZIP_CM_STORE) << st.name;
+    }
+    zip_discard(za);
+    zip_error_fini(&error);
+}
+
+TEST(OOXMLArchiveWriter, EmptyPackageAndDuplicatePaths) {
+    const auto empty = OOXMLArchiveWriter().writeToData();
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(empty.value().size(), 22);
+    EXPECT_TRUE(empty.value().startsWith("PK\x05\x06"));
+    EXPECT_TRUE(open(empty.value())->listEntries().isEmpty());
+
+    OOXMLArchiveWriter twice;
+    twice.addPart("a.xml", "1");
+    twice.addPart("a.xml", "2");
+    const auto failed = twice.writeToData();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().description(),
+              "The archive could not be written: the part a.xml was added twice");
+}
+
+TEST(OOXMLArchiveWriter, WritesFilesAtomically) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.ods");
+    OOXMLArchiveWriter writer;
+    writer.addPart("mimetype", "x");
+    ASSERT_FALSE(writer.write(path));
+    auto archive = OOXMLArchive::fromFile(path);
+    ASSERT_TRUE(archive.ok());
+    EXPECT_EQ(archive.value()->readPart("mimetype").value(), "x");
+
+    writer.addPart("mimetype", "again");
+    EXPECT_TRUE(writer.write(path)) << "a failed write reports";
+    EXPECT_EQ(OOXMLArchive::fromFile(path).value()->readPart("mimetype").value(), "x")
+        << "old file untouched";
+    EXPECT_TRUE(writer.write(dir.filePath("missing/dir/x.zip")));
+    EXPECT_FALSE(OOXMLArchive::fromFile(dir.filePath("nothing.zip")).ok());
+}
+
+TEST(OOXMLArchive, RelationshipsFollowThePackageRules) {
+    const QByteArray rels =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="t/one" Target="xl/workbook.xml"/>
+<Relationship Id="rId2" Type="t/two" Target="docProps/core.xml"/>
+<Relationship Id="rId3" Type="t/none"/>
+<Relationship Id="rId1" Type="t/again" Target="xl/other.xml"/>
+<Relationship Id="rId4" Type="t/ext" Target="http://example.com/x" TargetMode="External"/>
+</Relationships>)";
+    auto archive = open(package({{"_rels/.rels", rels}}));
+    const auto& r = archive->relationships();
+    EXPECT_EQ(r.size(), 3);
+    EXPECT_EQ(r.value("rId1").target, "xl/other.xml");
+    EXPECT_EQ(r.value("rId1").type, "t/again");
+    EXPECT_FALSE(r.contains("rId3"));
+    EXPECT_TRUE(r.value("rId4").isExternal);
+    EXPECT_FALSE(OOXMLArchive::resolveTarget("", r.value("rId4")));
+
+    const QByteArray broken = R"(<Relationships><Relationship Id="a" Type="t" Target="1"/>
+<Relationship Id="b" Type="t" Target="2"/><oops <Relationship Id="c" Type="t" Target="3"/></Relationships>)";
+    auto partial = open(package({{"_rels/.rels", broken}, {"x.xml", "<x/>"}}));
+    EXPECT_EQ(partial->relationships().keys().size(), 2);
+    EXPECT_TRUE(partial->hasPart("x.xml"));
+
+    EXPECT_TRUE(open(package({{"x.xml", "<x/>"}}))->relationships().isEmpty());
+
+    auto withPartRels = open(package({{"xl/_rels/workbook.xml.rels", rels}}));
+    EXPECT_EQ(withPartRels->relationshipsOf("xl/workbook.xml").value("rId2").target, "docProps/core.xml");
+    EXPECT_TRUE(withPartRels->relationshipsOf("xl/styles.xml").isEmpty());
+}
+
+TEST(OOXMLArchive, ResolvesTargetsInsideThePackageOnly) {
+    struct Case {
+        const char* source;
+        const char* target;
+        const char* expected; // nullptr: no package path
+    };
+    const Case cases[] = {
+        {"xl/workbook.xml", "worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+        {"xl/workbook.xml", "/xl/worksheets/sheet2.xml", "xl/worksheets/sheet2.xml"},
+        {"xl/drawings/drawing1.xml", "../media/image1.png", "xl/media/image1.png"},
+        {"xl/workbook.xml", "./worksheets\\sheet3.xml", "xl/worksheets/sheet3.xml"},
+        {"xl/workbook.xml", "worksheets/my%20sheet.xml", "xl/worksheets/my sheet.xml"},
+        {"", "xl/workbook.xml", "xl/workbook.xml"},
+        {"xl/workbook.xml", "../../../etc/passwd", nullptr},
+        {"xl/workbook.xml", "http://example.com/sheet.xml", nullptr},
+        {"xl/workbook.xml", "file:///etc/passwd", nullptr},
+        {"xl/workbook.xml", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto resolved = OOXMLArchive::resolveTarget(c.source, c.target);
+        if (c.expected)
+            EXPECT_EQ(resolved.value_or("(none)"), c.expected);
+        else
+            EXPECT_FALSE(resolved) << resolved->toStdString();
+    }
+}
+
+TEST(OOXMLArchive, ReadsPartsByExactPath) {
+    auto archive = open(package({{"content.xml", "<c/>"}, {"media/", {}}, {"word/media/a.png", "png"}}));
+    EXPECT_EQ(archive->readPart("content.xml").value(), "<c/>");
+    EXPECT_EQ(errorOf(archive->readPart("/content.xml")), "File not found in archive: /content.xml");
+    EXPECT_EQ(errorOf(archive->readPart("Content.xml")), "File not found in archive: Content.xml");
+    EXPECT_TRUE(archive->hasPart("content.xml"));
+    EXPECT_FALSE(archive->hasPart("/content.xml"));
+    EXPECT_TRUE(archive->listEntries().contains("media/"));
+    EXPECT_EQ(archive->readImage("media/a.png").value(), "png");
+    EXPECT_EQ(errorOf(archive->readImage("../word/media/a.png")),
+              "File not found in archive: word/../word/media/a.png");
+
+    auto noWord = open(package({{"content.xml", "<c/>"}}));
+    EXPECT_EQ(errorOf(noWord->readImage("media/a.png")), "File not found in archive: word/media/a.png");
+
+    auto deflated = open(deflatedPackage({{"xl/big.xml", QByteArray(300000, 'x')}}));
+    EXPECT_EQ(deflated->readPart("xl/big.xml").value(), QByteArray(300000, 'x'));
+    EXPECT_EQ(deflated->partSize("xl/big.xml"), 300000);
+}
+
+TEST(OOXMLArchive, RefusesDamagedAndOversizedInput) {
+    for (const QByteArray& bad : {QByteArray(), QByteArray("not a zip at all, just some text here"),
+                                  QByteArray(4096, '\0'), QByteArray("PK\x03\x04garbage")}) {
+        auto archive = OOXMLArchive::fromData(bad);
+        ASSERT_FALSE(archive.ok());
+        EXPECT_EQ(archive.error().description(), "The file is not a valid ZIP archive");
+    }
+
+    QByteArray data = package({{"a.xml", "<payload>0123456789</payload>"}});
+    const qsizetype at = data.indexOf("0123456789");
+    data[at] = '9'; // the stored data no longer matches its CRC-32
+    auto damaged = open(data);
+    const auto read = damaged->readPart("a.xml");
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().kind, FormatKitError::Kind::DamagedEntry);
+    EXPECT_TRUE(read.error().description().contains("archive"));
+
+    // A bomb: a small deflated entry that inflates past the limit.
+    auto bomb = open(deflatedPackage({{"xl/worksheets/sheet1.xml", QByteArray(4 << 20, '\0')}}));
+    bomb->setMaxPartSize(1 << 20);
+    const auto inflated = bomb->readPart("xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(inflated.ok());
+    EXPECT_EQ(inflated.error().kind, FormatKitError::Kind::EntryTooLarge);
+    qint64 streamed = 0;
+    EXPECT_TRUE(bomb->readPart("xl/worksheets/sheet1.xml", [&](const char*, qsizetype n) {
+        streamed += n;
+        return true;
+    }));
+    EXPECT_EQ(streamed, 0) << "refused on the declared size before inflating";
+}
