@@ -25,9 +25,15 @@ const Cell& Sheet::cellAt(int row, int col) const {
 }
 
 Cell* Sheet::cellPtr(int row, int col) {
-    if (row < 0 || col < 0 || row >= cells.size() || col >= cells[row].size())
+    if (row < 0 || col < 0 || row >= cells.size())
         return nullptr;
-    return &cells[row][col];
+    CellRow& r = cells[row];
+    if (col >= r.size()) {
+        if (col >= columnCount)
+            return nullptr;
+        r.resize(columnCount);
+    }
+    return &r[col];
 }
 
 std::optional<std::pair<int, int>> Sheet::parseCommentKey(const QString& key) {

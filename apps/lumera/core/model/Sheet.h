@@ -52,6 +52,9 @@ public:
     // The cell at (row, col), or a default cell when outside the arrays.
     const Cell& cellAt(int row, int col) const;
     // The cell at (row, col) for writing, or nullptr when outside the arrays.
+    // A row shorter than columnCount (readers may leave rows short) is first
+    // extended with default cells, so every column below columnCount of a row
+    // in the array is writable.
     Cell* cellPtr(int row, int col);
 
     static QString commentKey(int col, int row) { return QString::number(col) + u',' + QString::number(row); }

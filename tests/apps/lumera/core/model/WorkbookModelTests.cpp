@@ -130,6 +130,17 @@ TEST(WorkbookModel, CopiedSheetIsIndependent) {
     EXPECT_EQ(copy.cellPtr(-1, 0), nullptr);
 }
 
+TEST(WorkbookModel, ShortRowsAreWritableUpToColumnCount) {
+    Sheet sheet("S", 3, 30);
+    sheet.cells[1] = CellRow(2);
+    ASSERT_NE(sheet.cellPtr(1, 20), nullptr);
+    sheet.cellPtr(1, 20)->value = "x";
+    EXPECT_EQ(sheet.cells[1].size(), 30);
+    EXPECT_EQ(sheet.cellAt(1, 20).value, "x");
+    EXPECT_EQ(sheet.cellPtr(1, 30), nullptr);
+    EXPECT_EQ(sheet.cellPtr(3, 0), nullptr);
+}
+
 TEST(WorkbookModel, CommentKeys) {
     EXPECT_EQ(Sheet::commentKey(3, 0), "3,0");
     EXPECT_EQ(Sheet::parseCommentKey("3,0"), std::make_pair(3, 0));
