@@ -1,0 +1,707 @@
+#include "CellTextFormatter.h"
+
+#include "NumberText.h"
+
+#include <QDate>
+#include <QList>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Serial 2958466 is 1 January 10000, past what a date format can show.
+constexpr double kLastSerial = 2958466.0;
+// Codes read and kept per formatter before the cache starts afresh.
+constexpr qsizetype kMaxCachedCodes = 1024;
+
+struct DateToken {
+    enum class Kind {
+        Literal,
+        Year,
+        MonthNumber,
+        MonthShort,
+        MonthLong,
+        MonthNarrow,
+        Day,
+        WeekdayShort,
+        WeekdayLong,
+        Hour12,
+        Hour24,
+        Minute,
+        Second,
+        AmPm
+    };
+    Kind kind = Kind::Literal;
+    int width = 1; // digits shown at least (year: 2 means the last two digits)
+    QString text;  // literal text
+};
+
+} // namespace
+
+struct CellTextFormatter::Marks {
+    QString decimal;
+    QString group;
+    QString minus;
+    QString percent;
+    QString am;
+    QString pm;
+    std::array<QString, 12> monthShort;
+    std::array<QString, 12> monthLong;
+    std::array<QString, 7> dayShort; // Monday first
+    std::array<QString, 7> dayLong;
+};
+
+// One section of a code, read once into what each form needs.
+struct CellTextFormatter::Section {
+    // Which forms the section's own text selects (quoted literals are never code).
+    bool hasDollar = false;
+    bool hasPercent = false;
+    bool looksLikeDate = false;
+    bool isFraction = false;
+    bool isScientific = false;
+    bool hasDigitPlaceholder = false;
+    bool isEmpty = true;
+
+    // Number layout.
+    bool grouping = false;
+    bool hasDot = false;
+    int minFraction = 0;
+    int maxFraction = 0;
+
+    // Currency.
+    QString currencySymbol;
+    enum class SymbolPlace { None, Before, After } symbolPlace = SymbolPlace::None;
+    bool blankBeforeTrailingSymbol = false;
+    bool hasParenthesis = false;
+
+    int percentDecimals = 0;
+    int maxDenominator = 9;
+
+    // Scientific.
+    int mantissaDecimals = 2;
+    int exponentDigits = 1;
+    bool exponentAlwaysSigned = false;
+    QChar exponentLetter = u'E';
+
+    // Quoted literals around the number.
+    QString prefix;
+    QString suffix;
+
+    QList<DateToken> dateTokens;
+};
+
+struct CellTextFormatter::Code {
+    QList<Section> sections;
+};
+
+namespace {
+
+using Section = CellTextFormatter::Section;
+using Marks = CellTextFormatter::Marks;
+
+// Splits a code at ";" outside quotes and backslash escapes.
+QList<QStringView> splitSections(QStringView code) {
+    QList<QStringView> out;
+    qsizetype start = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'\\')
+            ++i;
+        else if (!quoted && c == u';') {
+            out.append(code.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    out.append(code.mid(start));
+    return out;
+}
+
+// The section without its quoted literals (an unclosed quote runs to the end).
+QString withoutQuotedText(QStringView section) {
+    QString out;
+    out.reserve(section.size());
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'"') {
+            const qsizetype close = section.indexOf(u'"', i + 1);
+            if (close < 0)
+                break;
+            i = close;
+        } else if (c == u'\\' && i + 1 < section.size()) {
+            out += c;
+            out += section[++i];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// What decides the digits: the code without bracketed blocks (currency, colours,
+// conditions), "_x" padding, "*x" fill and backslash-escaped characters.
+QString layoutText(QStringView code) {
+    QString out;
+    out.reserve(code.size());
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'[') {
+            const qsizetype close = code.indexOf(u']', i + 1);
+            if (close < 0)
+                break;
+            i = close;
+        } else if (c == u'_' || c == u'*' || c == u'\\') {
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Quoted literals before the first digit placeholder go before the number, the
+// rest after it. Unquoted text adds nothing; a literal left open is dropped.
+void readLiterals(QStringView section, Section& s) {
+    bool digitSeen = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'"') {
+            const qsizetype close = section.indexOf(u'"', i + 1);
+            if (close < 0)
+                return;
+            (digitSeen ? s.suffix : s.prefix) += section.mid(i + 1, close - i - 1);
+            i = close;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype close = section.indexOf(u']', i + 1);
+            if (close < 0)
+                return;
+            i = close;
+        } else if (c == u'#' || c == u'0' || c == u'.' || c == u',') {
+            digitSeen = true;
+        }
+    }
+}
+
+void readLayout(const QString& code, Section& s) {
+    const QString layout = layoutText(code);
+    s.grouping = layout.contains(u',');
+    const qsizetype dot = layout.lastIndexOf(u'.');
+    s.hasDot = dot >= 0;
+    if (s.hasDot) {
+        for (qsizetype i = dot + 1; i < layout.size(); ++i) {
+            if (layout[i] == u'0') {
+                ++s.minFraction;
+                ++s.maxFraction;
+            } else if (layout[i] == u'#') {
+                ++s.maxFraction;
+            }
+        }
+    }
+}
+
+// A "$" selects the currency form, except in a block naming only a locale
+// ("[$-409]"), which date codes carry too.
+bool hasCurrencyDollar(QStringView code) {
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (code[i] != u'$')
+            continue;
+        if (i > 0 && code[i - 1] == u'[' && i + 1 < code.size() && code[i + 1] == u'-' &&
+            code.indexOf(u']', i) >= 0)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+void readCurrency(const QString& code, Section& s) {
+    s.currencySymbol = CellTextFormatter::extractCurrencySymbol(code).value_or(QStringLiteral("$"));
+    // The symbol's marker: the first currency block or "$", whichever is first.
+    qsizetype markerStart = -1;
+    qsizetype markerEnd = -1;
+    const qsizetype dollar = code.indexOf(u'$');
+    const qsizetype block = code.indexOf(u"[$");
+    const qsizetype blockClose = block >= 0 ? code.indexOf(u']', block) : -1;
+    if (block >= 0 && blockClose >= 0 && block < dollar) {
+        markerStart = block;
+        markerEnd = blockClose + 1;
+    } else if (dollar >= 0) {
+        markerStart = dollar;
+        markerEnd = dollar + 1;
+    }
+    if (markerStart < 0)
+        return;
+    bool digitsFollow = false;
+    for (qsizetype i = markerEnd; i < code.size() && !digitsFollow; ++i)
+        digitsFollow = code[i] == u'0' || code[i] == u'#';
+    s.symbolPlace = digitsFollow ? Section::SymbolPlace::Before : Section::SymbolPlace::After;
+    s.blankBeforeTrailingSymbol = markerStart > 0 && code[markerStart - 1] == u' ';
+}
+
+void readScientific(const QString& code, Section& s) {
+    qsizetype marker = -1;
+    for (qsizetype i = 0; i + 1 < code.size(); ++i) {
+        if ((code[i] == u'E' || code[i] == u'e') && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
+            marker = i;
+            break;
+        }
+    }
+    if (marker < 0)
+        return;
+    s.exponentLetter = code[marker];
+    s.exponentAlwaysSigned = code[marker + 1] == u'+';
+    const qsizetype dot = code.indexOf(u'.');
+    if (dot >= 0 && dot < marker) {
+        s.mantissaDecimals = 0;
+        for (qsizetype i = dot + 1; i < marker; ++i)
+            if (code[i] == u'0' || code[i] == u'#')
+                ++s.mantissaDecimals;
+    }
+    int digits = 0;
+    for (qsizetype i = marker + 2; i < code.size() && (code[i] == u'0' || code[i] == u'#'); ++i)
+        ++digits;
+    s.exponentDigits = std::clamp(digits, 1, 9);
+}
+
+void appendLiteral(QList<DateToken>& tokens, QStringView text) {
+    if (!tokens.isEmpty() && tokens.last().kind == DateToken::Kind::Literal)
+        tokens.last().text += text;
+    else
+        tokens.append({DateToken::Kind::Literal, 1, text.toString()});
+}
+
+bool isDateField(const DateToken& t) {
+    return t.kind != DateToken::Kind::Literal && t.kind != DateToken::Kind::AmPm;
+}
+
+// Date and time letters are read without regard to case. "m" and "mm" are
+// minutes next to an hour before them or a second after them, else the month.
+QList<DateToken> readDateTokens(QStringView section) {
+    using Kind = DateToken::Kind;
+    QList<DateToken> tokens;
+    QList<qsizetype> monthOrMinute; // indexes of "m"/"mm" runs to resolve
+    bool hasAmPm = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        const char16_t lower = c.toLower().unicode();
+        if (c == u'"') {
+            qsizetype close = section.indexOf(u'"', i + 1);
+            if (close < 0)
+                close = section.size();
+            appendLiteral(tokens, section.mid(i + 1, close - i - 1));
+            i = close;
+        } else if (c == u'\\') {
+            if (i + 1 < section.size())
+                appendLiteral(tokens, section.mid(++i, 1));
+        } else if (c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype close = section.indexOf(u']', i + 1);
+            if (close < 0)
+                break;
+            i = close;
+        } else if (section.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0) {
+            tokens.append({Kind::AmPm, 1, {}});
+            hasAmPm = true;
+            i += 4;
+        } else if (lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's') {
+            qsizetype end = i + 1;
+            while (end < section.size() && section[end].toLower().unicode() == lower)
+                ++end;
+            const int run = int(std::min<qsizetype>(end - i, 9));
+            i = end - 1;
+            switch (lower) {
+            case u'y':
+                tokens.append({Kind::Year, run, {}});
+                break;
+            case u'm':
+                if (run <= 2)
+                    monthOrMinute.append(tokens.size());
+                tokens.append({run <= 2   ? Kind::MonthNumber
+                               : run == 3 ? Kind::MonthShort
+                               : run == 5 ? Kind::MonthNarrow
+                                          : Kind::MonthLong,
+                               std::min(run, 2),
+                               {}});
+                break;
+            case u'd':
+                tokens.append({run <= 2   ? Kind::Day
+                               : run == 3 ? Kind::WeekdayShort
+                                          : Kind::WeekdayLong,
+                               std::min(run, 2),
+                               {}});
+                break;
+            case u'h':
+                tokens.append({Kind::Hour12, std::min(run, 2), {}});
+                break;
+            default:
+                tokens.append({Kind::Second, std::min(run, 2), {}});
+                break;
+            }
+        } else {
+            appendLiteral(tokens, section.mid(i, 1));
+        }
+    }
+    for (qsizetype index : monthOrMinute) {
+        bool minute = false;
+        for (qsizetype j = index - 1; j >= 0; --j)
+            if (isDateField(tokens[j])) {
+                minute = tokens[j].kind == Kind::Hour12;
+                break;
+            }
+        for (qsizetype j = index + 1; j < tokens.size() && !minute; ++j)
+            if (isDateField(tokens[j])) {
+                minute = tokens[j].kind == Kind::Second;
+                break;
+            }
+        if (minute)
+            tokens[index].kind = Kind::Minute;
+    }
+    // "hh" is the 24-hour clock unless the code shows AM/PM.
+    if (!hasAmPm)
+        for (DateToken& t : tokens)
+            if (t.kind == Kind::Hour12 && t.width == 2)
+                t.kind = Kind::Hour24;
+    return tokens;
+}
+
+Section readSection(QStringView text) {
+    Section s;
+    s.isEmpty = text.isEmpty();
+    const QString code = withoutQuotedText(text);
+    const QString lower = code.toLower();
+    s.hasDollar = hasCurrencyDollar(code);
+    s.hasParenthesis = code.contains(u'(');
+    s.hasPercent = code.contains(u'%');
+    s.looksLikeDate = lower.contains(u"yy") || lower.contains(u"dd") || lower.contains(u"mmm") ||
+                      lower.contains(u"h:") || lower.contains(u":ss") ||
+                      (lower.contains(u"mm") && !lower.contains(u'#'));
+    s.isFraction = code.contains(u'?') && code.contains(u'/');
+    s.isScientific = lower.contains(u"e+") || lower.contains(u"e-");
+    s.hasDigitPlaceholder = code.contains(u'#') || code.contains(u'0');
+    readLayout(code, s);
+    if (s.hasDollar)
+        readCurrency(code, s);
+    s.percentDecimals = code.contains(u".00") ? 2 : code.contains(u".0") ? 1 : 0;
+    s.maxDenominator = code.contains(u"?\?/??") ? 99 : 9;
+    if (s.isScientific)
+        readScientific(code, s);
+    readLiterals(text, s);
+    s.dateTokens = readDateTokens(text);
+    return s;
+}
+
+// The built-in date and time codes of identifiers 14 to 22.
+const Section& builtinDateSection(qint64 id) {
+    static const std::array<Section, 9> sections = [] {
+        const char16_t* codes[] = {u"mm-dd-yy",      u"d-mmm-yy", u"d-mmm",   u"mmm-yy",     u"h:mm AM/PM",
+                                   u"h:mm:ss AM/PM", u"h:mm",     u"h:mm:ss", u"m/d/yy h:mm"};
+        std::array<Section, 9> out;
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = readSection(QStringView(codes[i]));
+        return out;
+    }();
+    return sections[size_t(id - 14)];
+}
+
+// C-locale digits from NumberText ("-1234.50") in the locale's marks, with
+// trailing zeros past `minFraction` dropped and groups of three when asked.
+QString localize(QStringView digits, bool grouping, int minFraction, const Marks& marks) {
+    bool negative = digits.startsWith(u'-');
+    if (negative)
+        digits = digits.mid(1);
+    const qsizetype dot = digits.indexOf(u'.');
+    QStringView whole = dot < 0 ? digits : digits.left(dot);
+    QStringView fraction = dot < 0 ? QStringView() : digits.mid(dot + 1);
+    while (fraction.size() > minFraction && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (negative) {
+        bool allZero = true;
+        for (QChar c : digits)
+            if (c != u'0' && c != u'.')
+                allZero = false;
+        negative = !allZero;
+    }
+    QString out;
+    out.reserve(whole.size() + whole.size() / 3 + fraction.size() + 4);
+    if (negative)
+        out += marks.minus;
+    if (whole.isEmpty())
+        out += u'0';
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (grouping && i > 0 && (whole.size() - i) % 3 == 0)
+            out += marks.group;
+        out += whole[i];
+    }
+    if (!fraction.isEmpty()) {
+        out += marks.decimal;
+        out += fraction;
+    }
+    return out;
+}
+
+std::optional<QString> fixed(double value, bool grouping, int minFraction, int maxFraction,
+                             const Marks& marks) {
+    const auto digits = NumberText::formatFixed(value, maxFraction);
+    if (!digits)
+        return std::nullopt;
+    return localize(*digits, grouping, minFraction, marks);
+}
+
+QString padded(qint64 number, int width) {
+    return QString::number(number).rightJustified(width, u'0');
+}
+
+QString formatDate(double serial, const Section& s, const Marks& marks) {
+    using Kind = DateToken::Kind;
+    double days = std::floor(serial);
+    double seconds = std::round((serial - days) * 86400.0);
+    if (seconds >= 86400.0) {
+        days += 1;
+        seconds -= 86400.0;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
+    const int secs = int(seconds);
+    const int hour = secs / 3600;
+    const int minute = secs / 60 % 60;
+    const int second = secs % 60;
+    QString out;
+    for (const DateToken& t : s.dateTokens) {
+        switch (t.kind) {
+        case Kind::Literal:
+            out += t.text;
+            break;
+        case Kind::Year:
+            out += t.width == 2 ? padded(date.year() % 100, 2) : padded(date.year(), t.width);
+            break;
+        case Kind::MonthNumber:
+            out += padded(date.month(), t.width);
+            break;
+        case Kind::MonthShort:
+            out += marks.monthShort[size_t(date.month() - 1)];
+            break;
+        case Kind::MonthLong:
+            out += marks.monthLong[size_t(date.month() - 1)];
+            break;
+        case Kind::MonthNarrow:
+            out += marks.monthLong[size_t(date.month() - 1)].left(1);
+            break;
+        case Kind::Day:
+            out += padded(date.day(), t.width);
+            break;
+        case Kind::WeekdayShort:
+            out += marks.dayShort[size_t(date.dayOfWeek() - 1)];
+            break;
+        case Kind::WeekdayLong:
+            out += marks.dayLong[size_t(date.dayOfWeek() - 1)];
+            break;
+        case Kind::Hour12:
+            out += padded(hour % 12 == 0 ? 12 : hour % 12, t.width);
+            break;
+        case Kind::Hour24:
+            out += padded(hour, t.width);
+            break;
+        case Kind::Minute:
+            out += padded(minute, t.width);
+            break;
+        case Kind::Second:
+            out += padded(second, t.width);
+            break;
+        case Kind::AmPm:
+            out += hour < 12 ? marks.am : marks.pm;
+            break;
+        }
+    }
+    return out;
+}
+
+// The whole part and the nearest fraction with a denominator up to the limit;
+// ties keep the smaller denominator.
+std::optional<QString> formatFraction(double value, const Section& s, const Marks& marks) {
+    if (!(std::fabs(value) < 9.0e18))
+        return std::nullopt;
+    const bool negative = value < 0;
+    const double magnitude = std::fabs(value);
+    const double whole = std::trunc(magnitude);
+    const double fraction = magnitude - whole;
+    const qint64 wholeDigits = qint64(whole);
+    if (fraction == 0)
+        return (negative && wholeDigits != 0 ? marks.minus : QString()) + QString::number(wholeDigits);
+    qint64 bestNumerator = 0;
+    int bestDenominator = 1;
+    double bestError = fraction;
+    for (int d = 1; d <= s.maxDenominator; ++d) {
+        const double n = std::round(fraction * d);
+        const double error = std::fabs(fraction - n / d);
+        if (error < bestError) {
+            bestError = error;
+            bestNumerator = qint64(n);
+            bestDenominator = d;
+        }
+    }
+    QString out;
+    if (negative && (wholeDigits != 0 || bestNumerator != 0))
+        out += marks.minus;
+    if (wholeDigits != 0)
+        out += QString::number(wholeDigits) + u' ';
+    out += QString::number(bestNumerator) + u'/' + QString::number(bestDenominator);
+    return out;
+}
+
+std::optional<QString> formatScientific(double value, const Section& s, const Marks& marks) {
+    const auto text = NumberText::formatScientific(value, s.mantissaDecimals);
+    if (!text)
+        return std::nullopt;
+    const qsizetype e = text->indexOf(u'e');
+    const int exponent = QStringView(*text).mid(e + 1).toInt();
+    QString out = localize(QStringView(*text).left(e), false, s.mantissaDecimals, marks);
+    out += s.exponentLetter;
+    if (exponent < 0)
+        out += u'-';
+    else if (s.exponentAlwaysSigned)
+        out += u'+';
+    out += padded(std::abs(exponent), s.exponentDigits);
+    return out;
+}
+
+Marks marksOf(const QLocale& locale) {
+    Marks m;
+    m.decimal = locale.decimalPoint();
+    m.group = locale.groupSeparator();
+    m.minus = locale.negativeSign();
+    m.percent = locale.percent();
+    m.am = locale.amText();
+    m.pm = locale.pmText();
+    for (int i = 0; i < 12; ++i) {
+        m.monthShort[size_t(i)] = locale.monthName(i + 1, QLocale::ShortFormat);
+        m.monthLong[size_t(i)] = locale.monthName(i + 1, QLocale::LongFormat);
+    }
+    for (int i = 0; i < 7; ++i) {
+        m.dayShort[size_t(i)] = locale.dayName(i + 1, QLocale::ShortFormat);
+        m.dayLong[size_t(i)] = locale.dayName(i + 1, QLocale::LongFormat);
+    }
+    return m;
+}
+
+} // namespace
+
+CellTextFormatter::CellTextFormatter(const QLocale& locale)
+    : m_locale(locale), m_marks(std::make_unique<const Marks>(marksOf(locale))) {}
+
+CellTextFormatter::~CellTextFormatter() = default;
+
+const CellTextFormatter::Code& CellTextFormatter::codeFor(const QString& code) const {
+    const auto found = m_codes.constFind(code);
+    if (found != m_codes.constEnd())
+        return **found;
+    if (m_codes.size() >= kMaxCachedCodes)
+        m_codes.clear();
+    auto parsed = std::make_shared<Code>();
+    for (QStringView section : splitSections(code))
+        parsed->sections.append(readSection(section));
+    return **m_codes.insert(code, std::move(parsed));
+}
+
+QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
+                                  const std::optional<QString>& numberFormat) const {
+    const bool codeInForce =
+        numberFormat && !numberFormat->isEmpty() && *numberFormat != u"General" && *numberFormat != u"@";
+    if (!codeInForce && numberFormatId == 0)
+        return value;
+    const std::optional<double> number = NumberText::parse(value);
+    if (!number)
+        return value;
+    const double v = *number;
+
+    static const Code noCode{{Section()}};
+    const Code& code = codeInForce ? codeFor(*numberFormat) : noCode;
+    const qsizetype count = code.sections.size();
+    qsizetype index = 0;
+    if (count >= 3 && v == 0)
+        index = 2;
+    else if (count >= 2 && v < 0)
+        index = 1;
+    const Section& s = code.sections[index];
+    const bool negativeSection = index == 1;
+    const double shown = negativeSection ? std::fabs(v) : v;
+    const Marks& marks = *m_marks;
+    const qint64 id = numberFormatId;
+
+    if (id == 44 || s.hasDollar) {
+        int minFraction = s.minFraction;
+        int maxFraction = s.maxFraction;
+        if (minFraction == 0 && maxFraction == 0 && !s.hasDot)
+            minFraction = maxFraction = 2;
+        const QString separator = s.blankBeforeTrailingSymbol ? QStringLiteral(" ") : QString();
+        const QString symbol = s.hasDollar ? s.currencySymbol : QStringLiteral("$");
+        const bool after = s.symbolPlace == Section::SymbolPlace::After;
+        // One section with a parenthesis and the symbol not before the digits:
+        // a negative value shows in parentheses.
+        if (s.symbolPlace != Section::SymbolPlace::Before && count == 1 && s.hasParenthesis && v < 0) {
+            const QString digits =
+                fixed(std::fabs(v), s.grouping, minFraction, maxFraction, marks).value_or(value);
+            return after ? u'(' + digits + separator + symbol + u')' : u'(' + symbol + digits + u')';
+        }
+        const QString digits = fixed(shown, s.grouping, minFraction, maxFraction, marks).value_or(value);
+        const QString sign = negativeSection ? marks.minus : QString();
+        if (after)
+            return sign + digits + separator + symbol;
+        return sign + symbol + digits;
+    }
+
+    if (id == 9 || id == 10 || s.hasPercent) {
+        const auto digits = fixed(shown * 100.0, true, s.percentDecimals, s.percentDecimals, marks);
+        return digits ? *digits + marks.percent : value;
+    }
+
+    const bool builtinDate = id >= 14 && id <= 22;
+    if (builtinDate || (codeInForce && s.looksLikeDate)) {
+        if (!(v > 0 && v < kLastSerial))
+            return value;
+        return formatDate(v, builtinDate && s.isEmpty ? builtinDateSection(id) : s, marks);
+    }
+
+    if (s.isFraction)
+        return formatFraction(shown, s, marks).value_or(value);
+
+    if (s.isScientific)
+        return formatScientific(shown, s, marks).value_or(value);
+
+    if ((id >= 1 && id <= 4) || s.hasDigitPlaceholder) {
+        const auto digits = fixed(shown, s.grouping, s.minFraction, s.maxFraction, marks);
+        QString out = digits ? *digits : value;
+        if (negativeSection)
+            out.prepend(marks.minus);
+        if (!s.prefix.isEmpty() || !s.suffix.isEmpty())
+            out = s.prefix + out + s.suffix;
+        return out;
+    }
+    return value;
+}
+
+QString CellTextFormatter::formatCellText(const QString& value, qint64 numberFormatId,
+                                          const std::optional<QString>& numberFormat) {
+    thread_local std::unique_ptr<CellTextFormatter> formatter;
+    const QLocale current;
+    if (!formatter || formatter->locale() != current)
+        formatter = std::make_unique<CellTextFormatter>(current);
+    return formatter->format(value, numberFormatId, numberFormat);
+}
+
+std::optional<QString> CellTextFormatter::extractCurrencySymbol(QStringView code) {
+    const qsizetype block = code.indexOf(u"[$");
+    const qsizetype close = block >= 0 ? code.indexOf(u']', block + 2) : -1;
+    if (close >= 0) {
+        QStringView symbol = code.mid(block + 2, close - block - 2);
+        const qsizetype dash = symbol.indexOf(u'-');
+        if (dash >= 0)
+            symbol = symbol.left(dash);
+        return symbol.isEmpty() ? QStringLiteral("$") : symbol.toString();
+    }
+    if (code.contains(u'$'))
+        return QStringLiteral("$");
+    return std::nullopt;
+}

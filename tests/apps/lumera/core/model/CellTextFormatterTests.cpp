@@ -1,0 +1,227 @@
+#include "CellTextFormatter.h"
+#include "QtPrinters.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char16_t* value;
+    int id;
+    const char16_t* code; // nullptr: no code
+    const char16_t* expected;
+};
+
+std::optional<QString> codeOf(const char16_t* code) {
+    return code ? std::optional<QString>(QString::fromUtf16(code)) : std::nullopt;
+}
+
+void expectCases(const CellTextFormatter& formatter, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        const QString value = QString::fromUtf16(c.value);
+        SCOPED_TRACE(QStringLiteral("%1 | id %2 | %3")
+                         .arg(value)
+                         .arg(c.id)
+                         .arg(c.code ? QString::fromUtf16(c.code) : QStringLiteral("(none)"))
+                         .toStdString());
+        EXPECT_EQ(formatter.format(value, c.id, codeOf(c.code)), QString::fromUtf16(c.expected));
+    }
+}
+
+} // namespace
+
+TEST(CellTextFormatter, NumbersInEnglish) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    expectCases(f, {
+                       // No code in force: the text stays, or the identifier decides.
+                       {u"1234.5678", 0, nullptr, u"1234.5678"},
+                       {u"1234.5678", 0, u"General", u"1234.5678"},
+                       {u"1234.5678", 0, u"@", u"1234.5678"},
+                       {u"1234.5678", 0, u"", u"1234.5678"},
+                       {u"1234.56", 1, nullptr, u"1235"},
+                       {u"1234.56", 4, u"General", u"1235"},
+                       // Texts are never numbers.
+                       {u" 12", 0, u"0.00", u" 12"},
+                       {u"12 ", 44, nullptr, u"12 "},
+                       {u"1,234", 0, u"#,##0", u"1,234"},
+                       {u"12%", 9, nullptr, u"12%"},
+                       {u"abc", 14, nullptr, u"abc"},
+                       {u"", 0, u"0.00", u""},
+                       {u"inf", 0, u"0.00", u"inf"},
+                       // Plain numbers, halves to even on the exact value.
+                       {u"1234.5", 0, u"#,##0.00", u"1,234.50"},
+                       {u"0.125", 0, u"0.00", u"0.12"},
+                       {u"0.375", 0, u"0.00", u"0.38"},
+                       {u"1e3", 0, u"0.00", u"1000.00"},
+                       {u"-1234.5", 0, u"#,##0.00", u"-1,234.50"},
+                       {u"-0.001", 0, u"0.00", u"0.00"},
+                       {u"0.5", 0, u"#.##", u"0.5"},
+                       {u"1234567", 0, u"#,##0", u"1,234,567"},
+                       // Sections: negative through the second, zero through the third.
+                       {u"-5", 0, u"0.00;(0.00)", u"-5.00"},
+                       {u"0", 0, u"0.00;0", u"0.00"},
+                       {u"0", 0, u"0.00;0.00;0", u"0"},
+                       {u"5", 0, u"0.0;-0.0;0", u"5.0"},
+                       // Quoted literals; unquoted text adds nothing.
+                       {u"3", 0, u"0.00 \"kg\"", u"3.00kg"},
+                       {u"7", 0, u"\"Total: \"0", u"Total: 7"},
+                       {u"3", 0, u"0.00 \"p.c.\"", u"3.00p.c."},
+                       {u"3", 0, u"\"US$ \"0.00", u"US$ 3.00"},
+                   });
+}
+
+TEST(CellTextFormatter, CurrencyPercentFractionScientific) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    expectCases(f, {
+                       {u"1234.5", 44, nullptr, u"$1234.50"},
+                       {u"-3", 44, nullptr, u"$-3.00"},
+                       {u"-3", 44, u"(#,##0.00)", u"($3.00)"},
+                       {u"-3", 0, u"($#,##0.00)", u"$-3.00"},
+                       {u"-3", 0, u"$#,##0.00;$#,##0.00", u"-$3.00"},
+                       {u"-3", 0, u"$#,##0.00", u"$-3.00"},
+                       {u"1234", 0, u"$#,###", u"$1,234.00"},
+                       {u"1234.5", 0, u"[$€-407]#,##0.00", u"€1,234.50"},
+                       {u"1234.5", 0, u"[$CHF-807] #,##0.00", u"CHF1,234.50"},
+                       {u"1234.5", 0, u"_([$€-407]* #,##0.00_)", u"€1,234.50"},
+                       {u"1234.5", 0, u"#,##0.00 [$zł-415]", u"1,234.50 zł"},
+                       {u"-1234.5", 0, u"#,##0.00 [$zł-415];(#,##0.00 [$zł-415])", u"-1,234.50 zł"},
+                       {u"1234.5", 44, u"General", u"$1234.50"},
+
+                       {u"0.1234", 10, u"0.00%", u"12.34%"},
+                       {u"0.1234", 9, nullptr, u"12%"},
+                       {u"0.1234", 0, u"0.0%", u"12.3%"},
+                       {u"-0.5", 0, u"0%", u"-50%"},
+                       {u"-0.5", 0, u"0%;(0%)", u"50%"},
+                       {u"1234.5", 0, u"0%", u"123,450%"},
+
+                       {u"2.5", 0, u"# ?/?", u"2 1/2"},
+                       {u"0.75", 0, u"# ?/?", u"3/4"},
+                       {u"5", 0, u"# ?/?", u"5"},
+                       {u"0.01", 0, u"# ?/?", u"0/1"},
+                       {u"5.96", 0, u"# ?/?", u"5 1/1"},
+                       {u"3.14159", 0, u"# ?/?", u"3 1/7"},
+                       {u"3.14159", 0, u"# ?\?/??", u"3 14/99"},
+                       {u"-2.5", 0, u"# ?/?", u"-2 1/2"},
+                       {u"-2.5", 0, u"# ?/?;# ?/?", u"2 1/2"},
+                       {u"1e300", 0, u"# ?/?", u"1e300"},
+
+                       {u"12345", 0, u"0.00E+00", u"1.23E+04"},
+                       {u"12345", 0, u"0.0E+0", u"1.2E+4"},
+                       {u"0.00012", 0, u"0.00E+00", u"1.20E-04"},
+                       {u"12345", 0, u"0.00E-00", u"1.23E04"},
+                       {u"-12345", 0, u"0.00E+00", u"-1.23E+04"},
+                       {u"99999", 0, u"0.00E+00", u"1.00E+05"},
+                       {u"0", 0, u"0.00E+00", u"0.00E+00"},
+                       {u"1e300", 0, u"0.00E+000", u"1.00E+300"},
+                   });
+    EXPECT_EQ(CellTextFormatter::extractCurrencySymbol(u"[$R$-416] #,##0.00"), "R$");
+    EXPECT_EQ(CellTextFormatter::extractCurrencySymbol(u"[$kr-41D] #,##0.00"), "kr");
+    EXPECT_EQ(CellTextFormatter::extractCurrencySymbol(u"#,##0.00 [$zł-415]"), "zł");
+    EXPECT_EQ(CellTextFormatter::extractCurrencySymbol(u"[$-409]0.00"), "$");
+    EXPECT_EQ(CellTextFormatter::extractCurrencySymbol(u"$0"), "$");
+    EXPECT_EQ(CellTextFormatter::extractCurrencySymbol(u"0.00"), std::nullopt);
+}
+
+TEST(CellTextFormatter, DatesAndTimes) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    expectCases(f, {
+                       {u"45000", 14, nullptr, u"03-15-23"},
+                       {u"45000", 15, nullptr, u"15-Mar-23"},
+                       {u"45000", 16, nullptr, u"15-Mar"},
+                       {u"45000", 17, nullptr, u"Mar-23"},
+                       {u"0.75", 18, nullptr, u"6:00 PM"},
+                       {u"0.75", 19, nullptr, u"6:00:00 PM"},
+                       {u"0.5", 20, nullptr, u"12:00"},
+                       {u"0.5", 0, u"h:mm", u"12:00"},
+                       {u"45000.75", 22, nullptr, u"3/15/23 6:00"},
+                       {u"45000.75", 0, u"m/d/yy h:mm", u"3/15/23 6:00"},
+                       {u"0", 14, nullptr, u"0"},
+                       {u"-1", 14, nullptr, u"-1"},
+                       {u"2958466", 14, nullptr, u"2958466"},
+                       {u"1e300", 0, u"yyyy-mm-dd", u"1e300"},
+                       {u"61", 0, u"yyyy-mm-dd", u"1900-03-01"},
+                       {u"45292", 0, u"yyyy-mm-dd", u"2024-01-01"},
+                       {u"45000", 0, u"YYYY-MM-DD", u"2023-03-15"},
+                       {u"0.75", 0, u"hh:mm", u"18:00"},
+                       {u"0.75", 0, u"hh:mm AM/PM", u"06:00 PM"},
+                       {u"0.0006944", 0, u"mm:ss", u"01:00"},
+                       {u"0.999999", 0, u"h:mm:ss", u"12:00:00"},
+                       {u"45000", 0, u"dddd, mmmm d, yyyy", u"Wednesday, March 15, 2023"},
+                       {u"45000", 0, u"ddd d mmm", u"Wed 15 Mar"},
+                       {u"45000", 0, u"[$-409]m/d/yy", u"3/15/23"},
+                       {u"1234.5", 0, u"[$-409]#,##0.00", u"1,234.50"},
+                       {u"45000", 0, u"dd \"days\" mm", u"15 days 03"},
+                       {u"45000", 0, u"dd\\-mm", u"15-03"},
+                   });
+}
+
+TEST(CellTextFormatter, GermanMarksAndNames) {
+    const CellTextFormatter f(QLocale(QLocale::German, QLocale::Germany));
+    expectCases(f, {
+                       {u"1234.5", 0, u"#,##0.00", u"1.234,50"},
+                       {u"0.125", 0, u"0.00", u"0,12"},
+                       {u"-3", 44, nullptr, u"$-3,00"},
+                       {u"1234.5", 0, u"[$€-407]#,##0.00", u"€1.234,50"},
+                       {u"0.1234", 10, u"0.00%", u"12,34%"},
+                       {u"12345", 0, u"0.00E+00", u"1,23E+04"},
+                       {u"2.5", 0, u"# ?/?", u"2 1/2"},
+                       {u"45000", 14, nullptr, u"03-15-23"},
+                       {u"45000", 0, u"dddd, d. mmmm yyyy", u"Mittwoch, 15. März 2023"},
+                       {u" 12", 0, u"0.00", u" 12"},
+                   });
+}
+
+TEST(CellTextFormatter, FollowsTheDefaultLocale) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(CellTextFormatter::formatCellText(u"1234.5"_qs, 0, u"#,##0.00"_qs), "1,234.50");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(CellTextFormatter::formatCellText(u"1234.5"_qs, 0, u"#,##0.00"_qs), "1.234,50");
+    QLocale::setDefault(saved);
+}
+
+TEST(CellTextFormatter, MalformedCodesGiveSensibleText) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    expectCases(f, {
+                       {u"3", 0, u"0.00\"kg", u"3.00"},
+                       {u"3", 0, u"\"abc", u"3"},
+                       {u"3", 0, u"[Red0.00", u"3"},
+                       {u"3", 0, u"0.00]", u"3.00"},
+                       {u"3", 0, u";;;;", u"3"},
+                       {u"-3", 0, u"0.00;;;;", u"-3"},
+                       {u"3", 0, u"\\", u"3"},
+                       {u"3", 0, u"[$", u"3.00$"},
+                       {u"45000", 0, u"yyyy\"", u"2023"},
+                       {u"45000", 0, u"yyyyyyyyyyyyyyyyyyyy", u"000002023"},
+                   });
+    // A very long code is read once and in one pass.
+    const QString longCode = u"0."_qs + QString(10000, u'0');
+    const QString shown = f.format(u"3"_qs, 0, longCode);
+    EXPECT_TRUE(shown.startsWith(u"3.000"));
+    EXPECT_LT(shown.size(), 100);
+    const QString quotes = QString(10000, u'"') + u"0"_qs;
+    EXPECT_EQ(f.format(u"3"_qs, 0, quotes), "3");
+}
+
+TEST(CellTextFormatter, RandomCodesNeverBreak) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString alphabet = u"0#?.,;\"\\_*[]$%-+Eeymdhs:/ AMP()@Gl€kg"_qs;
+    const char16_t* values[] = {u"0",      u"-0",      u"1",          u"-1",    u"0.5",    u"45000.75",
+                                u"1e308",  u"-1e308",  u"1e-300",     u"abc",   u"",       u"2958465.99999",
+                                u"9.2e18", u"-9.3e18", u"123456.789", u"0.001", u"-45000", u"1.5e15"};
+    QRandomGenerator random(7);
+    for (int round = 0; round < 20000; ++round) {
+        QString code;
+        const int length = random.bounded(48);
+        for (int i = 0; i < length; ++i)
+            code += alphabet[random.bounded(int(alphabet.size()))];
+        const QString value = QString::fromUtf16(values[random.bounded(int(std::size(values)))]);
+        const int id = random.bounded(50);
+        const QString shown = f.format(value, id, code);
+        if (value.isEmpty() || value == u"abc") {
+            ASSERT_EQ(shown, value) << code.toStdString();
+        }
+        ASSERT_LT(shown.size(), 2000) << code.toStdString();
+    }
+}
