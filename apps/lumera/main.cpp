@@ -1,26 +1,28 @@
-#include "DocumentIO.h"
+#include "DocumentController.h"
+#include "LumeraApplication.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QApplication>
+#include <cstdio>
 
-// Until the application window lands: open the named file through the
-// document layer and report its sheets.
+namespace {
+
+// A Qt GUI cannot start without a display: say so plainly instead of letting
+// the platform plugin abort.
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Lumera"));
-    QTextStream out(stdout);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        const LumeraDocument doc;
-        out << "New workbook: " << doc.sheets.size() << " sheet(s)\n";
-        return 0;
-    }
-    Result<LumeraDocument> doc = DocumentIO::openFile(args.at(1));
-    if (!doc) {
-        QTextStream(stderr) << doc.error().userMessage() << '\n';
+    if (!hasDisplay()) {
+        std::fputs("lumera: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
         return 1;
     }
-    for (const Sheet& sheet : doc.value().sheets)
-        out << sheet.name << ": " << sheet.rowCount << " rows, " << sheet.columnCount << " columns\n";
-    return 0;
+    QApplication app(argc, argv);
+    LumeraApplication::configure(app);
+    DocumentController controller;
+    controller.start(QApplication::arguments().mid(1));
+    return app.exec();
 }

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QTest>
+#include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 // One QApplication for a GUI test executable, made before the first test and
@@ -37,4 +40,18 @@ inline QPalette darkTestPalette() {
     p.setColor(QPalette::Text, Qt::white);
     p.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
     return p;
+}
+
+// Spins the event loop until `condition` holds or the time is up; QTest's
+// QTRY_ macros report to QTest, not to GoogleTest.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Shows a top-level widget and makes it the active window, so that window
+// shortcuts and focus behave as on a desktop.
+inline bool showActive(QWidget* window) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
 }

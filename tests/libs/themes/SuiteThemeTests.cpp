@@ -127,7 +127,7 @@ TEST(SuiteTheme, PressRecessShrinksAndReturns) {
     PressRecess recess(&host);
     EXPECT_DOUBLE_EQ(recess.scale(), 1.0);
     recess.setPressed(true);
-    QTRY_COMPARE(recess.scale(), PressRecess::pressedScale);
+    EXPECT_TRUE(waitUntil([&] { return recess.scale() == PressRecess::pressedScale; }));
     recess.setPressed(false);
-    QTRY_COMPARE(recess.scale(), 1.0);
+    EXPECT_TRUE(waitUntil([&] { return recess.scale() == 1.0; }));
 }

@@ -1,0 +1,225 @@
+#include "DocumentWindow.h"
+
+#include "DocumentController.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QUndoStack>
+
+namespace {
+
+QString filterOf(DocumentType type) {
+    return QString::fromLatin1(DocumentIO::info(type).filterLabel);
+}
+
+bool isWritable(DocumentType type) {
+    for (const DocumentTypeInfo& t : DocumentIO::writableTypes())
+        if (t.type == type)
+            return true;
+    return false;
+}
+
+} // namespace
+
+DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument document,
+                               const QString& filePath, std::optional<DocumentType> fileType,
+                               const QString& untitledName)
+    : m_controller(controller), m_document(std::move(document)), m_filePath(filePath), m_fileType(fileType),
+      m_untitledName(untitledName), m_savedChangeCount(m_document.changeCount),
+      m_undoStack(new QUndoStack(this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(900, 600);
+    resize(1200, 800);
+
+    auto* placeholder = new QWidget(this);
+    placeholder->setObjectName(QStringLiteral("documentArea"));
+    setCentralWidget(placeholder);
+    statusBar()->setSizeGripEnabled(false);
+
+    buildMenus();
+    refreshTitle();
+}
+
+DocumentWindow::~DocumentWindow() = default;
+
+void DocumentWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    const auto add = [&](const char* name, const QString& text, const QKeySequence& keys, auto slot) {
+        QAction* action = file->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    add("actionNew", tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_controller->newDocument(); });
+    add("actionOpen", tr("&Open…"), QKeySequence(Qt::CTRL | Qt::Key_O),
+        [this] { m_controller->openWithDialog(this); });
+    file->addSeparator();
+    add("actionSave", tr("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
+    add("actionSaveAs", tr("Save &As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+        [this] { saveAs(); });
+    add("actionClose", tr("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] { requestClose(); });
+    file->addSeparator();
+    add("actionPreferences", tr("Pre&ferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+        [this] { m_controller->showPreferences(); });
+    file->addSeparator();
+    add("actionQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_controller->quit(); });
+}
+
+QString DocumentWindow::displayName() const {
+    return m_filePath.isEmpty() ? m_untitledName : QFileInfo(m_filePath).fileName();
+}
+
+void DocumentWindow::modify(const std::function<void(LumeraDocument&)>& change) {
+    change(m_document);
+    refreshTitle();
+    emit documentChanged();
+}
+
+void DocumentWindow::refreshTitle() {
+    setWindowTitle(displayName() + QStringLiteral("[*]"));
+    setWindowFilePath(m_filePath);
+    setWindowModified(isModified());
+}
+
+void DocumentWindow::showError(const QString& message) {
+    auto* box = new QMessageBox(QMessageBox::Warning, displayName(), message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
+    if (const std::optional<FileError> error = DocumentIO::saveFile(m_document, path, type)) {
+        showError(error->userMessage());
+        return false;
+    }
+    m_filePath = path;
+    m_fileType = type;
+    m_savedChangeCount = m_document.changeCount;
+    refreshTitle();
+    return true;
+}
+
+void DocumentWindow::save(Done done) {
+    // A document read from plain data has no type to write back as.
+    if (m_filePath.isEmpty() || !m_fileType || !isWritable(*m_fileType)) {
+        saveAs(std::move(done));
+        return;
+    }
+    const bool ok = saveTo(m_filePath, *m_fileType);
+    if (done)
+        done(ok);
+}
+
+void DocumentWindow::saveAs(Done done) {
+    auto* dialog = new QFileDialog(this, tr("Save As"));
+    dialog->setObjectName(QStringLiteral("saveDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setWindowModality(Qt::WindowModal);
+    QStringList filters;
+    for (const DocumentTypeInfo& t : DocumentIO::writableTypes())
+        filters << QString::fromLatin1(t.filterLabel);
+    dialog->setNameFilters(filters);
+    // XLSX unless the document already is in another type it can be saved as.
+    DocumentType proposed = DocumentType::Xlsx;
+    if (m_fileType && isWritable(*m_fileType))
+        proposed = *m_fileType;
+    dialog->selectNameFilter(filterOf(proposed));
+    const QString base = m_filePath.isEmpty() ? m_untitledName : QFileInfo(m_filePath).completeBaseName();
+    if (!m_filePath.isEmpty())
+        dialog->setDirectory(QFileInfo(m_filePath).absolutePath());
+    dialog->selectFile(base + u'.' + QLatin1String(DocumentIO::info(proposed).extension));
+
+    auto finished = std::make_shared<bool>(false);
+    QPointer<DocumentWindow> self(this);
+    connect(dialog, &QFileDialog::fileSelected, this, [=](const QString& chosen) {
+        *finished = true;
+        // A known extension in the typed name decides; else the chosen filter
+        // does and its extension is added.
+        QString path = chosen;
+        std::optional<DocumentType> type = DocumentIO::typeForFileName(path);
+        if (!type || !isWritable(*type)) {
+            type = proposed;
+            for (const DocumentTypeInfo& t : DocumentIO::writableTypes())
+                if (dialog->selectedNameFilter() == QLatin1String(t.filterLabel))
+                    type = t.type;
+            path += u'.' + QLatin1String(DocumentIO::info(*type).extension);
+        }
+        const bool ok = self->saveTo(path, *type);
+        if (done)
+            done(ok);
+    });
+    connect(dialog, &QDialog::finished, this, [=](int) {
+        if (!*finished && done)
+            done(false);
+    });
+    dialog->open();
+}
+
+void DocumentWindow::requestClose(Done done) {
+    if (m_asking)
+        return;
+    if (!isModified()) {
+        m_closeConfirmed = true;
+        close();
+        if (done)
+            done(true);
+        return;
+    }
+    m_asking = true;
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, displayName(),
+                        tr("Do you want to save the changes made to the document “%1”?").arg(displayName()),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("closeQuestion"));
+    box->setInformativeText(tr("Your changes will be lost if you don’t save them."));
+    box->setDefaultButton(QMessageBox::Save);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPointer<DocumentWindow> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, done](int) {
+        const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
+        self->m_asking = false;
+        const auto closeNow = [self, done] {
+            self->m_closeConfirmed = true;
+            self->close();
+            if (done)
+                done(true);
+        };
+        if (answer == QMessageBox::Discard) {
+            closeNow();
+        } else if (answer == QMessageBox::Save) {
+            self->save([self, done, closeNow](bool saved) {
+                if (saved)
+                    closeNow();
+                else if (done)
+                    done(false);
+            });
+        } else if (done) {
+            done(false);
+        }
+    });
+    box->open();
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event) {
+    if (m_closeConfirmed || !isModified()) {
+        event->accept();
+        emit closed();
+        return;
+    }
+    event->ignore();
+    requestClose();
+}

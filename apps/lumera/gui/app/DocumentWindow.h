@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DocumentIO.h"
+#include "LumeraDocument.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <optional>
+
+class DocumentController;
+class QUndoStack;
+
+// The window of one workbook: it owns the document, its file name and type,
+// its undo stack and the File menu commands that act on it. The editor fills
+// the central area; until then it holds an empty placeholder.
+//
+// Saving and closing may ask the user first (a name, or whether to keep the
+// changes); they finish later and report through `done`.
+class DocumentWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    using Done = std::function<void(bool)>;
+
+    DocumentWindow(DocumentController* controller, LumeraDocument document, const QString& filePath,
+                   std::optional<DocumentType> fileType, const QString& untitledName);
+    ~DocumentWindow() override;
+
+    const LumeraDocument& document() const { return m_document; }
+    // Edits the document in place; one change notification follows.
+    void modify(const std::function<void(LumeraDocument&)>& change);
+
+    QString filePath() const { return m_filePath; }
+    std::optional<DocumentType> fileType() const { return m_fileType; }
+    // The file name, or the untitled name of a document never saved.
+    QString displayName() const;
+    // Changed since it was opened or last saved, by the document's change count.
+    bool isModified() const { return m_document.changeCount != m_savedChangeCount; }
+    QUndoStack* undoStack() const { return m_undoStack; }
+
+    void save(Done done = {});
+    void saveAs(Done done = {});
+    // Writes the document to `path` as `type`; a failure is shown to the user.
+    bool saveTo(const QString& path, DocumentType type);
+    // Closes, first asking whether to save a modified document.
+    void requestClose(Done done = {});
+
+signals:
+    void documentChanged();
+    // The window accepted closing; it is deleted soon after.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void refreshTitle();
+    void showError(const QString& message);
+
+    DocumentController* m_controller;
+    LumeraDocument m_document;
+    QString m_filePath;
+    std::optional<DocumentType> m_fileType;
+    QString m_untitledName;
+    int m_savedChangeCount = 0;
+    QUndoStack* m_undoStack;
+    bool m_closeConfirmed = false;
+    bool m_asking = false;
+};

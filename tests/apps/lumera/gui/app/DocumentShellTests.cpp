@@ -1,0 +1,233 @@
+#include "DocumentController.h"
+#include "DocumentWindow.h"
+#include "GuiTestEnvironment.h"
+#include "PreferencesWindow.h"
+#include "QtPrinters.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+template <typename T> T* visibleTopLevel(const QString& objectName = {}) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w);
+            t && t->isVisible() && (objectName.isEmpty() || t->objectName() == objectName))
+            return t;
+    return nullptr;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void bumpChangeCount(DocumentWindow* w) {
+    w->modify([](LumeraDocument& d) {
+        d.sheets[0].cells[0][0].value = QStringLiteral("edited");
+        d.sheets[0].cells[0][0].setComputedValue(QStringLiteral("edited"));
+        ++d.changeCount;
+    });
+}
+
+class DocumentShell : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w))
+                w->close();
+        QApplication::processEvents();
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(DocumentShell, StartsWithOneUntitledWindowAndOpensAndSavesCsv) {
+    DocumentController controller;
+    controller.start({});
+    QTest::qWait(DocumentController::startupCheckMs + 100);
+    ASSERT_EQ(controller.windows().size(), 1);
+    DocumentWindow* untitled = controller.windows().first();
+    EXPECT_TRUE(untitled->isVisible());
+    EXPECT_EQ(untitled->size(), QSize(1200, 800));
+    EXPECT_EQ(untitled->minimumSize(), QSize(900, 600));
+    EXPECT_EQ(untitled->windowTitle(), QStringLiteral("Untitled[*]"));
+    EXPECT_FALSE(untitled->isWindowModified());
+
+    const QString path = dir.filePath(QStringLiteral("data.csv"));
+    writeFile(path, "a,b\n\"1,5\",2\n");
+    DocumentWindow* window = controller.openFile(path);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(controller.windows().size(), 2);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("data.csv[*]"));
+    EXPECT_EQ(window->document().sheets[0].cellAt(1, 0).value, QStringLiteral("1,5"));
+
+    bumpChangeCount(window);
+    EXPECT_TRUE(window->isWindowModified());
+    ASSERT_TRUE(showActive(window));
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->isWindowModified());
+    QByteArray saved = readAll(path);
+    EXPECT_TRUE(saved.startsWith("edited,b,") && saved.contains("\n\"1,5\",2,"))
+        << saved.left(40).toStdString();
+}
+
+TEST_F(DocumentShell, FailedStartupOpenShowsTheMessageThenAnUntitledWindow) {
+    DocumentController controller;
+    controller.start({dir.filePath(QStringLiteral("missing.csv"))});
+    EXPECT_TRUE(controller.windows().isEmpty());
+    QMessageBox* box = visibleTopLevel<QMessageBox>(QStringLiteral("openError"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("The file couldn’t be opened because there is no such file."));
+    box->accept();
+    EXPECT_TRUE(waitUntil([&] { return controller.windows().size() == 1; }));
+    EXPECT_EQ(controller.windows().first()->displayName(), QStringLiteral("Untitled"));
+}
+
+TEST_F(DocumentShell, SaveAsProposesXlsxAndTheChosenFilterDecidesTheType) {
+    DocumentController controller;
+    DocumentWindow* window = controller.newDocument();
+    window->saveAs();
+    auto* dialog = window->findChild<QFileDialog*>(QStringLiteral("saveDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Excel Workbook (*.xlsx)"));
+    EXPECT_EQ(dialog->nameFilters(), QStringList({QStringLiteral("Excel Workbook (*.xlsx)"),
+                                                  QStringLiteral("OpenDocument Spreadsheet (*.ods)"),
+                                                  QStringLiteral("Comma-Separated Values (*.csv)")}));
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nameField);
+    EXPECT_EQ(nameField->text(), QStringLiteral("Untitled.xlsx"));
+
+    dialog->selectNameFilter(QStringLiteral("Comma-Separated Values (*.csv)"));
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(QStringLiteral("table"));
+    static_cast<QDialog*>(dialog)->accept();
+    const QString expected = dir.filePath(QStringLiteral("table.csv"));
+    EXPECT_EQ(window->filePath(), expected);
+    EXPECT_EQ(window->fileType(), DocumentType::Csv);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("table.csv[*]"));
+    EXPECT_TRUE(QFile::exists(expected));
+}
+
+TEST_F(DocumentShell, SaveFailureShowsTheMessageAndKeepsTheDocumentModified) {
+    DocumentController controller;
+    DocumentWindow* window = controller.newDocument();
+    bumpChangeCount(window);
+    EXPECT_FALSE(window->saveTo(dir.filePath(QStringLiteral("no/such/folder/x.csv")), DocumentType::Csv));
+    QMessageBox* box = window->findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("The file couldn’t be saved")))
+        << box->text().toStdString();
+    EXPECT_TRUE(window->isModified());
+    EXPECT_TRUE(window->filePath().isEmpty());
+}
+
+TEST_F(DocumentShell, ClosingAModifiedDocumentAsksFirst) {
+    DocumentController controller;
+    DocumentWindow* window = controller.newDocument();
+    QPointer<DocumentWindow> alive(window);
+
+    // Unmodified: closes without a question.
+    DocumentWindow* clean = controller.newDocument();
+    QPointer<DocumentWindow> cleanAlive(clean);
+    ASSERT_TRUE(showActive(clean));
+    QTest::keyClick(clean, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return !cleanAlive; }));
+
+    bumpChangeCount(window);
+    window->close();
+    auto* question = window->findChild<QMessageBox*>(QStringLiteral("closeQuestion"));
+    ASSERT_TRUE(question);
+    question->button(QMessageBox::Cancel)->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(alive && alive->isVisible());
+
+    window->requestClose();
+    question = window->findChild<QMessageBox*>(QStringLiteral("closeQuestion"));
+    ASSERT_TRUE(question);
+    question->button(QMessageBox::Discard)->click();
+    EXPECT_TRUE(waitUntil([&] { return !alive; }));
+    EXPECT_TRUE(controller.windows().isEmpty());
+}
+
+TEST_F(DocumentShell, SaveFromTheCloseQuestionWritesThenCloses) {
+    DocumentController controller;
+    const QString path = dir.filePath(QStringLiteral("keep.csv"));
+    writeFile(path, "x\n");
+    DocumentWindow* window = controller.openFile(path);
+    ASSERT_TRUE(window);
+    QPointer<DocumentWindow> alive(window);
+    bumpChangeCount(window);
+    window->requestClose();
+    auto* question = window->findChild<QMessageBox*>(QStringLiteral("closeQuestion"));
+    ASSERT_TRUE(question);
+    question->button(QMessageBox::Save)->click();
+    EXPECT_TRUE(waitUntil([&] { return !alive; }));
+    EXPECT_TRUE(readAll(path).startsWith("edited,"));
+}
+
+TEST_F(DocumentShell, MenuShortcutsAndPreferences) {
+    DocumentController controller;
+    DocumentWindow* window = controller.newDocument();
+    const std::pair<const char*, QKeySequence> expected[] = {
+        {"actionNew", QKeySequence(QStringLiteral("Ctrl+N"))},
+        {"actionOpen", QKeySequence(QStringLiteral("Ctrl+O"))},
+        {"actionSave", QKeySequence(QStringLiteral("Ctrl+S"))},
+        {"actionSaveAs", QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+        {"actionClose", QKeySequence(QStringLiteral("Ctrl+W"))},
+        {"actionQuit", QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {"actionPreferences", QKeySequence(QStringLiteral("Ctrl+,"))},
+    };
+    for (const auto& [name, keys] : expected) {
+        SCOPED_TRACE(name);
+        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->shortcut(), keys);
+    }
+
+    ASSERT_TRUE(showActive(window));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    PreferencesWindow* prefs = controller.preferencesWindow();
+    ASSERT_TRUE(prefs);
+    EXPECT_TRUE(prefs->isVisible());
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(controller.preferencesWindow(), prefs);
+
+    ASSERT_TRUE(showActive(window));
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(controller.windows().size(), 2);
+    EXPECT_EQ(controller.windows().last()->displayName(), QStringLiteral("Untitled 2"));
+}
+
+TEST_F(DocumentShell, OpenDialogOffersEveryReadableType) {
+    DocumentController controller;
+    DocumentWindow* window = controller.newDocument();
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    writeFile(path, "plain text");
+    controller.openWithDialog(window);
+    auto* dialog = window->findChild<QFileDialog*>(QStringLiteral("openDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->nameFilters().size(), 4);
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All Files (*)"));
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(QStringLiteral("notes.txt"));
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_EQ(controller.windows().size(), 2);
+    // Plain data opens as a new workbook with nothing to save back as.
+    DocumentWindow* opened = controller.windows().last();
+    EXPECT_EQ(opened->displayName(), QStringLiteral("notes.txt"));
+    EXPECT_FALSE(opened->fileType());
+}
