@@ -1,4 +1,5 @@
 #include "CellTextFormatter.h"
+#include "ConditionalFormatEvaluator.h"
 #include "NumberText.h"
 
 #include <QList>
@@ -47,5 +48,45 @@ void BM_FormatCellText100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FormatCellText100k)->Unit(benchmark::kMillisecond);
+
+// A top-10 rule over A1:A100000; the 1,000 visible cells are rows 50,000 on.
+Sheet rankedSheet() {
+    Sheet sheet("Ranked", 100000, 1);
+    for (int r = 0; r < 100000; ++r)
+        sheet.cellPtr(r, 0)->value = NumberText::format(double((r * 7919) % 100003));
+    ConditionalFormatRule top;
+    top.ruleType = ConditionalRuleType::rank(ConditionalRuleType::Kind::TopN, 10);
+    top.format.fillColor = QStringLiteral("FFE0CC");
+    top.endRow = 99999;
+    sheet.conditionalFormats.append(top);
+    return sheet;
+}
+
+// First paint after an edit: the evaluator is built and ranks the range once.
+void BM_TopTenFirstPaint(benchmark::State& state) {
+    const Sheet sheet = rankedSheet();
+    for (auto _ : state) {
+        const ConditionalFormatEvaluator evaluator(sheet);
+        int marked = 0;
+        for (int row = 50000; row < 51000; ++row)
+            marked += evaluator.evaluate(0, row).has_value();
+        benchmark::DoNotOptimize(marked);
+    }
+}
+BENCHMARK(BM_TopTenFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Later paints of the same revision reuse the ranking.
+void BM_TopTenRepaint(benchmark::State& state) {
+    const Sheet sheet = rankedSheet();
+    const ConditionalFormatEvaluator evaluator(sheet);
+    evaluator.evaluate(0, 0);
+    for (auto _ : state) {
+        int marked = 0;
+        for (int row = 50000; row < 51000; ++row)
+            marked += evaluator.evaluate(0, row).has_value();
+        benchmark::DoNotOptimize(marked);
+    }
+}
+BENCHMARK(BM_TopTenRepaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace

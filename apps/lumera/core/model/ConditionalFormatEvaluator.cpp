@@ -1,0 +1,311 @@
+#include "ConditionalFormatEvaluator.h"
+
+#include "HexColor.h"
+#include "NumberText.h"
+#include "TextUnits.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using Kind = ConditionalRuleType::Kind;
+
+// Colours a scale or bar falls back to when its stored colour is no colour.
+constexpr quint32 kDefaultLow = 0xF8696B;
+constexpr quint32 kDefaultMid = 0xFFEB84;
+constexpr quint32 kDefaultHigh = 0x63BE7B;
+constexpr quint32 kDefaultBar = 0x638EC6;
+
+quint32 colorOr(const QString& text, quint32 fallback) {
+    const auto argb = HexColor::parse(text, HexColor::Accept::SixDigits);
+    return argb ? (*argb & 0xFFFFFFu) : fallback;
+}
+
+std::optional<QString> normalizedColor(const std::optional<QString>& text) {
+    return text ? HexColor::normalized(*text, HexColor::Accept::SixDigits) : std::nullopt;
+}
+
+bool needsNumbers(Kind kind) {
+    switch (kind) {
+    case Kind::TopN:
+    case Kind::BottomN:
+    case Kind::ColorScale2:
+    case Kind::ColorScale3:
+    case Kind::DataBar:
+    case Kind::AboveAverage:
+    case Kind::BelowAverage:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Blank means only tabs and Unicode space separators; a line break is not blank.
+bool isBlankText(QStringView text) {
+    for (QChar c : text)
+        if (c != u'\t' && c.category() != QChar::Separator_Space)
+            return false;
+    return true;
+}
+
+// Visits the display texts of a rule's range row by row, skipping positions
+// outside the grid (negative bounds included).
+template <typename Visit>
+void walkRange(const ConditionalFormatRule& rule, const CellGrid& cells, Visit visit) {
+    const qsizetype lastRow = std::min<qsizetype>(rule.endRow, cells.size() - 1);
+    for (qsizetype row = std::max(rule.startRow, 0); row <= lastRow; ++row) {
+        const CellRow& cellRow = cells[row];
+        const qsizetype lastCol = std::min<qsizetype>(rule.endCol, cellRow.size() - 1);
+        for (qsizetype col = std::max(rule.startCol, 0); col <= lastCol; ++col)
+            visit(cellRow[col].displayValue());
+    }
+}
+
+} // namespace
+
+// What one rule needs, prepared once: its payload read and the figures of its range.
+struct ConditionalFormatEvaluator::RuleFigures {
+    ConditionalStyle format; // the rule's own format with its colours checked
+    QString text;            // text rules: canonical form, lower-cased for starts/ends
+    quint32 low = kDefaultLow;
+    quint32 mid = kDefaultMid;
+    quint32 high = kDefaultHigh;
+    QString barColor;
+
+    qsizetype numberCount = 0;
+    double smallest = 0;
+    double largest = 0;
+    double mean = 0;
+    double threshold = 0;
+    QHash<QString, int> textCounts; // canonical text -> occurrences in the range
+};
+
+ConditionalFormatEvaluator::ConditionalFormatEvaluator(QList<ConditionalFormatRule> rules, CellGrid cells)
+    : m_rules(std::move(rules)), m_cells(std::move(cells)), m_figures(size_t(m_rules.size())) {}
+
+ConditionalFormatEvaluator::ConditionalFormatEvaluator(const Sheet& sheet)
+    : ConditionalFormatEvaluator(sheet.conditionalFormats, sheet.cells) {}
+
+ConditionalFormatEvaluator::~ConditionalFormatEvaluator() = default;
+
+bool ConditionalFormatEvaluator::isCurrentFor(const Sheet& sheet) const {
+    return m_cells.isSharedWith(sheet.cells) && m_rules == sheet.conditionalFormats;
+}
+
+const QString& ConditionalFormatEvaluator::cellText(int col, int row) const {
+    static const QString empty;
+    if (row < 0 || col < 0 || row >= m_cells.size() || col >= m_cells[row].size())
+        return empty;
+    return m_cells[row][col].displayValue();
+}
+
+const ConditionalFormatEvaluator::RuleFigures&
+ConditionalFormatEvaluator::figuresFor(qsizetype ruleIndex) const {
+    std::unique_ptr<RuleFigures>& slot = m_figures[size_t(ruleIndex)];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<RuleFigures>();
+    RuleFigures& f = *slot;
+    const ConditionalFormatRule& rule = m_rules[ruleIndex];
+    const ConditionalRuleType& type = rule.ruleType;
+
+    f.format.fillColor = normalizedColor(rule.format.fillColor);
+    f.format.fontColor = normalizedColor(rule.format.fontColor);
+    f.format.isBold = rule.format.isBold;
+    f.format.isItalic = rule.format.isItalic;
+    switch (type.kind) {
+    case Kind::TextContains:
+    case Kind::TextNotContains:
+        f.text = TextUnits::nfc(type.text);
+        break;
+    case Kind::TextStartsWith:
+    case Kind::TextEndsWith:
+        f.text = TextUnits::nfc(type.text).toLower();
+        break;
+    case Kind::ColorScale2:
+    case Kind::ColorScale3:
+        f.low = colorOr(type.low, kDefaultLow);
+        f.mid = colorOr(type.mid, kDefaultMid);
+        f.high = colorOr(type.high, kDefaultHigh);
+        break;
+    case Kind::DataBar:
+        f.barColor = HexColor::toHex(colorOr(type.text, kDefaultBar));
+        break;
+    default:
+        break;
+    }
+
+    if (needsNumbers(type.kind)) {
+        std::vector<double> numbers;
+        walkRange(rule, m_cells, [&](const QString& text) {
+            if (const auto n = NumberText::parse(text); n && std::isfinite(*n))
+                numbers.push_back(*n);
+        });
+        f.numberCount = qsizetype(numbers.size());
+        if (!numbers.empty()) {
+            const auto [lo, hi] = std::minmax_element(numbers.begin(), numbers.end());
+            f.smallest = *lo;
+            f.largest = *hi;
+            double sum = 0;
+            for (double n : numbers)
+                sum += n;
+            f.mean = sum / double(numbers.size());
+            if (!std::isfinite(f.mean)) { // the sum overflowed; share out first
+                f.mean = 0;
+                for (double n : numbers)
+                    f.mean += n / double(numbers.size());
+            }
+            const qsizetype k = type.count;
+            if (k >= 1 && (type.kind == Kind::TopN || type.kind == Kind::BottomN)) {
+                const bool top = type.kind == Kind::TopN;
+                if (k >= f.numberCount) {
+                    f.threshold = top ? f.smallest : f.largest;
+                } else {
+                    const auto nth = numbers.begin() + (k - 1);
+                    if (top)
+                        std::nth_element(numbers.begin(), nth, numbers.end(), std::greater<double>());
+                    else
+                        std::nth_element(numbers.begin(), nth, numbers.end());
+                    f.threshold = *nth;
+                }
+            }
+        }
+    } else if (type.kind == Kind::DuplicateValues || type.kind == Kind::UniqueValues) {
+        walkRange(rule, m_cells, [&](const QString& text) {
+            if (!text.isEmpty())
+                ++f.textCounts[TextUnits::nfc(text)];
+        });
+    }
+    return f;
+}
+
+std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, int row) const {
+    std::optional<ConditionalStyle> result;
+    std::optional<std::optional<double>> cellNumber; // read on first need
+    for (qsizetype i = 0; i < m_rules.size(); ++i) {
+        const ConditionalFormatRule& rule = m_rules[i];
+        if (!rule.applies(col, row))
+            continue;
+        const ConditionalRuleType& type = rule.ruleType;
+        const RuleFigures& f = figuresFor(i);
+        const QString& text = cellText(col, row);
+        if (!cellNumber)
+            cellNumber = NumberText::parse(text);
+        const std::optional<double> n = *cellNumber;
+
+        ConditionalStyle contribution;
+        bool matched = false;
+        bool ownFormat = true;
+        const bool spread = n && f.numberCount >= 2 && f.largest > f.smallest;
+        const double position = spread ? (*n - f.smallest) / (f.largest - f.smallest) : 0;
+        switch (type.kind) {
+        case Kind::GreaterThan:
+            matched = n && *n > type.value1;
+            break;
+        case Kind::LessThan:
+            matched = n && *n < type.value1;
+            break;
+        case Kind::EqualTo:
+            matched = n && *n == type.value1;
+            break;
+        case Kind::Between:
+            matched = n && type.value1 <= *n && *n <= type.value2;
+            break;
+        case Kind::NotBetween:
+            matched = n && (*n < type.value1 || *n > type.value2);
+            break;
+        case Kind::TextContains:
+            matched = !f.text.isEmpty() && TextUnits::nfc(text).contains(f.text, Qt::CaseInsensitive);
+            break;
+        case Kind::TextNotContains:
+            matched = f.text.isEmpty() || !TextUnits::nfc(text).contains(f.text, Qt::CaseInsensitive);
+            break;
+        case Kind::TextStartsWith:
+            matched = TextUnits::nfc(text).toLower().startsWith(f.text);
+            break;
+        case Kind::TextEndsWith:
+            matched = TextUnits::nfc(text).toLower().endsWith(f.text);
+            break;
+        case Kind::TopN:
+            matched = n && type.count >= 1 && f.numberCount > 0 && *n >= f.threshold;
+            break;
+        case Kind::BottomN:
+            matched = n && type.count >= 1 && f.numberCount > 0 && *n <= f.threshold;
+            break;
+        case Kind::ColorScale2:
+        case Kind::ColorScale3:
+            matched = spread;
+            ownFormat = false;
+            if (!matched)
+                break;
+            if (type.kind == Kind::ColorScale2)
+                contribution.fillColor = blendColors(f.low, f.high, position);
+            else
+                contribution.fillColor = position < 0.5 ? blendColors(f.low, f.mid, 2 * position)
+                                                        : blendColors(f.mid, f.high, 2 * (position - 0.5));
+            break;
+        case Kind::DataBar:
+            matched = spread;
+            ownFormat = false;
+            if (matched)
+                contribution.dataBar = DataBarFill{f.barColor, std::clamp(position, 0.0, 1.0)};
+            break;
+        case Kind::DuplicateValues:
+            matched = !text.isEmpty() && f.textCounts.value(TextUnits::nfc(text)) >= 2;
+            break;
+        case Kind::UniqueValues:
+            matched = !text.isEmpty() && f.textCounts.value(TextUnits::nfc(text)) == 1;
+            break;
+        case Kind::IsBlank:
+            matched = isBlankText(text);
+            break;
+        case Kind::IsNotBlank:
+            matched = !isBlankText(text);
+            break;
+        case Kind::AboveAverage:
+            matched = n && f.numberCount > 0 && *n > f.mean;
+            break;
+        case Kind::BelowAverage:
+            matched = n && f.numberCount > 0 && *n < f.mean;
+            break;
+        }
+        if (!matched)
+            continue;
+        if (ownFormat)
+            contribution = f.format;
+        if (!result)
+            result = ConditionalStyle();
+        if (contribution.fillColor)
+            result->fillColor = contribution.fillColor;
+        if (contribution.fontColor)
+            result->fontColor = contribution.fontColor;
+        if (contribution.isBold)
+            result->isBold = contribution.isBold;
+        if (contribution.isItalic)
+            result->isItalic = contribution.isItalic;
+        if (contribution.dataBar)
+            result->dataBar = contribution.dataBar;
+    }
+    return result;
+}
+
+std::optional<ConditionalStyle>
+ConditionalFormatEvaluator::evaluate(const QList<ConditionalFormatRule>& rules, int col, int row,
+                                     const CellGrid& cells) {
+    return ConditionalFormatEvaluator(rules, cells).evaluate(col, row);
+}
+
+QString ConditionalFormatEvaluator::blendColors(quint32 low, quint32 high, double fraction) {
+    quint32 out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const double a = double((low >> shift) & 0xFF);
+        const double b = double((high >> shift) & 0xFF);
+        const double c = std::trunc((b - a) * fraction + a);
+        const quint32 channel = std::isfinite(c) ? quint32(std::clamp(c, 0.0, 255.0)) : 0;
+        out |= channel << shift;
+    }
+    return HexColor::toHex(out);
+}

@@ -1,0 +1,215 @@
+#include "ConditionalFormatEvaluator.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+using Kind = ConditionalRuleType::Kind;
+
+// One column of cells, A1 downwards.
+CellGrid column(const QStringList& texts) {
+    CellGrid grid;
+    for (const QString& t : texts) {
+        Cell cell;
+        cell.value = t;
+        grid.append(CellRow{cell});
+    }
+    return grid;
+}
+
+ConditionalFormatRule rule(ConditionalRuleType type, int endRow, ConditionalFormat format = {}) {
+    ConditionalFormatRule r;
+    r.ruleType = type;
+    r.format = format.fillColor || format.fontColor || format.isBold || format.isItalic
+                   ? format
+                   : ConditionalFormat{QStringLiteral("FFE0CC"), std::nullopt, true, std::nullopt};
+    r.endRow = endRow;
+    return r;
+}
+
+// Which cells of the column the one rule marks, as "1" and "0".
+QString marks(const ConditionalRuleType& type, const QStringList& texts) {
+    const ConditionalFormatEvaluator evaluator({rule(type, int(texts.size()) - 1)}, column(texts));
+    QString out;
+    for (int row = 0; row < texts.size(); ++row)
+        out += evaluator.evaluate(0, row) ? u'1' : u'0';
+    return out;
+}
+
+} // namespace
+
+TEST(ConditionalFormatEvaluator, RuleKindsMarkTheRightCells) {
+    struct Case {
+        const char* name;
+        ConditionalRuleType type;
+        QStringList texts;
+        const char* expected;
+    };
+    const QString nbsp(QChar(0x00A0));
+    const Case cases[] = {
+        {"greaterThan", ConditionalRuleType::number(Kind::GreaterThan, 10), {"5", "15", "abc"}, "010"},
+        {"lessThan", ConditionalRuleType::number(Kind::LessThan, 0), {"-1", "0", "", "-abc"}, "1000"},
+        {"equalTo", ConditionalRuleType::number(Kind::EqualTo, 5), {"5", "5.0", "5e0", " 5"}, "1110"},
+        {"equalTo NaN", ConditionalRuleType::number(Kind::EqualTo, std::nan("")), {"5", "nan"}, "00"},
+        {"between", ConditionalRuleType::range(Kind::Between, 1, 10), {"1", "10", "0", "11", "abc"}, "11000"},
+        {"between inverted", ConditionalRuleType::range(Kind::Between, 10, 1), {"1", "5", "10"}, "000"},
+        {"notBetween", ConditionalRuleType::range(Kind::NotBetween, 1, 10), {"0", "11", "5", "abc"}, "1100"},
+        {"textContains",
+         ConditionalRuleType::withText(Kind::TextContains, "ABC"),
+         {"xabcx", "ab", "", "1200"},
+         "1000"},
+        {"textContains number",
+         ConditionalRuleType::withText(Kind::TextContains, "12"),
+         {"1200", "21"},
+         "10"},
+        {"textContains empty", ConditionalRuleType::withText(Kind::TextContains, ""), {"a", ""}, "00"},
+        {"textNotContains",
+         ConditionalRuleType::withText(Kind::TextNotContains, "b"),
+         {"aBc", "x", ""},
+         "011"},
+        {"textNotContains empty", ConditionalRuleType::withText(Kind::TextNotContains, ""), {"a", ""}, "11"},
+        {"textStartsWith", ConditionalRuleType::withText(Kind::TextStartsWith, "AB"), {"abc", "cab"}, "10"},
+        {"textStartsWith empty", ConditionalRuleType::withText(Kind::TextStartsWith, ""), {"a", ""}, "11"},
+        {"textEndsWith", ConditionalRuleType::withText(Kind::TextEndsWith, "C"), {"abc", "cab"}, "10"},
+        {"topN 2", ConditionalRuleType::rank(Kind::TopN, 2), {"5", "9", "9", "3", "x"}, "01100"},
+        {"topN 10", ConditionalRuleType::rank(Kind::TopN, 10), {"5", "9", "9", "3", "x"}, "11110"},
+        {"topN 0", ConditionalRuleType::rank(Kind::TopN, 0), {"5", "9"}, "00"},
+        {"topN -3", ConditionalRuleType::rank(Kind::TopN, -3), {"5", "9"}, "00"},
+        {"bottomN 1", ConditionalRuleType::rank(Kind::BottomN, 1), {"5", "9", "9", "3"}, "0001"},
+        {"bottomN 2", ConditionalRuleType::rank(Kind::BottomN, 2), {"5", "9", "3", "3"}, "0011"},
+        {"duplicates", ConditionalRuleType::plain(Kind::DuplicateValues), {"a", "A", "a", "", ""}, "10100"},
+        {"duplicates canonical",
+         ConditionalRuleType::plain(Kind::DuplicateValues),
+         {QString::fromUtf16(u"\u00e9"), QString::fromUtf16(u"e\u0301"), "5", "5.0"},
+         "1100"},
+        {"unique", ConditionalRuleType::plain(Kind::UniqueValues), {"a", "A", "a", ""}, "0100"},
+        {"isBlank", ConditionalRuleType::plain(Kind::IsBlank), {"", "  ", "\t", "\n", "x", nbsp}, "111001"},
+        {"isNotBlank", ConditionalRuleType::plain(Kind::IsNotBlank), {"", "  ", "\n", "x"}, "0011"},
+        {"aboveAverage", ConditionalRuleType::plain(Kind::AboveAverage), {"1", "2", "3", "x"}, "0010"},
+        {"belowAverage", ConditionalRuleType::plain(Kind::BelowAverage), {"1", "2", "3", "x"}, "1000"},
+        {"aboveAverage huge",
+         ConditionalRuleType::plain(Kind::AboveAverage),
+         {"1e308", "1e308", "-1e308"},
+         "110"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(marks(c.type, c.texts), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(ConditionalFormatEvaluator, ColourScalesAndDataBars) {
+    const CellGrid grid = column({"0", "5", "10", "abc"});
+    const auto fills = [&](const ConditionalRuleType& type) {
+        const ConditionalFormatEvaluator evaluator({rule(type, 3)}, grid);
+        QStringList out;
+        for (int row = 0; row < 4; ++row) {
+            const auto style = evaluator.evaluate(0, row);
+            out << (style ? style->fillColor.value_or("none") : "-");
+            if (style) {
+                EXPECT_FALSE(style->fontColor);
+                EXPECT_FALSE(style->isBold);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(fills(ConditionalRuleType::colorScale2("FF0000", "0000FF")),
+              QStringList({"FF0000", "7F007F", "0000FF", "-"}));
+    EXPECT_EQ(fills(ConditionalRuleType::colorScale2("#ff0000", "0000ff")),
+              QStringList({"FF0000", "7F007F", "0000FF", "-"}));
+    EXPECT_EQ(fills(ConditionalRuleType::colorScale3("F8696B", "FFEB84", "63BE7B")),
+              QStringList({"F8696B", "FFEB84", "63BE7B", "-"}));
+    // Texts that are not six-digit colours take the scale's own colours, not black.
+    EXPECT_EQ(fills(ConditionalRuleType::colorScale3("red", "", "FFF")),
+              QStringList({"F8696B", "FFEB84", "63BE7B", "-"}));
+
+    const ConditionalFormatEvaluator flat({rule(ConditionalRuleType::colorScale2("FF0000", "0000FF"), 2)},
+                                          column({"7", "7", "7"}));
+    EXPECT_FALSE(flat.evaluate(0, 0));
+
+    const auto bars = [&](const QString& color) {
+        const ConditionalFormatEvaluator evaluator({rule(ConditionalRuleType::dataBar(color), 3)}, grid);
+        QList<std::optional<DataBarFill>> out;
+        for (int row = 0; row < 4; ++row) {
+            const auto style = evaluator.evaluate(0, row);
+            out << (style ? style->dataBar : std::nullopt);
+            if (style) {
+                EXPECT_FALSE(style->fillColor);
+                EXPECT_FALSE(style->fontColor);
+            }
+        }
+        return out;
+    };
+    const QList<std::optional<DataBarFill>> ffb628 = {DataBarFill{"FFB628", 0}, DataBarFill{"FFB628", 0.5},
+                                                      DataBarFill{"FFB628", 1}, std::nullopt};
+    EXPECT_EQ(bars("ffb628"), ffb628);
+    EXPECT_EQ(bars("DATABAR:")[1], (DataBarFill{"638EC6", 0.5}));
+}
+
+TEST(ConditionalFormatEvaluator, LaterRulesWinFieldByField) {
+    const CellGrid grid = column({"5"});
+    ConditionalFormatRule first = rule(ConditionalRuleType::plain(Kind::IsNotBlank), 0,
+                                       {QStringLiteral("FFE0CC"), std::nullopt, true, std::nullopt});
+    ConditionalFormatRule second = rule(ConditionalRuleType::number(Kind::GreaterThan, 1), 0,
+                                        {std::nullopt, QStringLiteral("c65911"), std::nullopt, std::nullopt});
+    ConditionalFormatRule bar = rule(ConditionalRuleType::dataBar("FFB628"), 0);
+    ConditionalFormatRule third =
+        rule(ConditionalRuleType::plain(Kind::IsNotBlank), 0,
+             {QStringLiteral("CCE5FF"), QStringLiteral("nonsense"), false, std::nullopt});
+
+    ConditionalStyle expected{"FFE0CC", "C65911", true, std::nullopt, std::nullopt};
+    EXPECT_EQ(ConditionalFormatEvaluator::evaluate({first, second}, 0, 0, grid), expected);
+    expected = {"CCE5FF", "C65911", false, std::nullopt, std::nullopt};
+    EXPECT_EQ(ConditionalFormatEvaluator::evaluate({first, second, bar, third}, 0, 0, grid), expected);
+
+    // A matching rule that sets nothing still gives a (bare) style.
+    ConditionalFormatRule bare = first;
+    bare.format = {};
+    EXPECT_EQ(ConditionalFormatEvaluator::evaluate({bare}, 0, 0, grid), ConditionalStyle());
+    EXPECT_EQ(ConditionalFormatEvaluator::evaluate({}, 0, 0, grid), std::nullopt);
+}
+
+TEST(ConditionalFormatEvaluator, OddRangesAndPositions) {
+    const CellGrid grid = column({"5", "9", "9", "3"});
+    ConditionalFormatRule top = rule(ConditionalRuleType::rank(Kind::TopN, 2), 3);
+
+    ConditionalFormatRule inverted = top;
+    inverted.startRow = 3;
+    inverted.endRow = 0;
+    EXPECT_FALSE(ConditionalFormatEvaluator::evaluate({inverted}, 0, 1, grid));
+
+    // Negative and huge bounds read what lies inside the grid.
+    ConditionalFormatRule wide = top;
+    wide.startRow = -5;
+    wide.startCol = -2;
+    wide.endRow = std::numeric_limits<int>::max();
+    wide.endCol = std::numeric_limits<int>::max();
+    const ConditionalFormatEvaluator evaluator({wide}, grid);
+    EXPECT_TRUE(evaluator.evaluate(0, 1));
+    EXPECT_FALSE(evaluator.evaluate(0, 0));
+    EXPECT_FALSE(evaluator.evaluate(5, 100)); // beyond the grid: no number
+    EXPECT_FALSE(evaluator.evaluate(-1, -1));
+
+    // A position beyond the grid inside the range is blank.
+    ConditionalFormatRule blank = rule(ConditionalRuleType::plain(Kind::IsBlank), 10);
+    blank.endCol = 3;
+    EXPECT_TRUE(ConditionalFormatEvaluator::evaluate({blank}, 2, 8, grid));
+}
+
+TEST(ConditionalFormatEvaluator, KeepsTheSheetItWasBuiltOn) {
+    Sheet sheet("S", 4, 1);
+    const QStringList values = {"5", "9", "9", "3"};
+    for (int r = 0; r < 4; ++r)
+        sheet.cellPtr(r, 0)->value = values[r];
+    sheet.conditionalFormats.append(rule(ConditionalRuleType::rank(Kind::TopN, 1), 3));
+    const ConditionalFormatEvaluator evaluator(sheet);
+    EXPECT_TRUE(evaluator.isCurrentFor(sheet));
+    EXPECT_TRUE(evaluator.evaluate(0, 1));
+
+    sheet.cellPtr(0, 0)->value = QStringLiteral("100");
+    EXPECT_FALSE(evaluator.isCurrentFor(sheet));
+    EXPECT_TRUE(evaluator.evaluate(0, 1)); // still the revision it was built on
+    EXPECT_FALSE(ConditionalFormatEvaluator(sheet).evaluate(0, 1));
+}
