@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Translation between the formula syntax of OpenDocument files and the
+// engine's own. The file form writes references in brackets ("[.A1:.B2]",
+// "[$'Other Sheet'.B3]"), separates arguments with ";", writes the rows of an
+// inline array with "|" and the constants as TRUE() and FALSE(); the engine
+// writes "A1:B2", "'Other Sheet'!B3", ",", ";" and TRUE. Text inside string
+// literals is never changed. Both directions work on formulas without the
+// leading "=" and never fail: what they do not understand is kept as written.
+namespace OpenFormula {
+
+QString toEngine(QStringView formula);
+QString fromEngine(QStringView formula);
+
+} // namespace OpenFormula
