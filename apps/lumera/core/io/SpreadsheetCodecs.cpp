@@ -1,15 +1,15 @@
 #include "DocumentIO.h"
+#include "ODSReader.h"
+#include "ODSWriter.h"
 
 // The package readers and writers the application uses. Each format's code
 // registers here as it lands; until then the format fails to open or save.
 const SpreadsheetCodecs& SpreadsheetCodecs::builtin() {
     static const SpreadsheetCodecs codecs{
         [](const QByteArray&) -> Result<LumeraDocument> { return FileError::corrupt(); },
-        [](const QByteArray&) -> Result<QList<Sheet>> {
-            return FileError::reader(QStringLiteral("ODS files cannot be read yet."));
-        },
+        [](const QByteArray& bytes) { return ODSReader(bytes).parse(); },
         nullptr,
-        nullptr,
+        [](const QList<Sheet>& sheets) { return ODSWriter::write(sheets); },
     };
     return codecs;
 }

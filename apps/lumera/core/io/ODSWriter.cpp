@@ -1,0 +1,500 @@
+#include "ODSWriter.h"
+
+#include "HexColor.h"
+#include "NumberText.h"
+#include "OOXMLArchiveWriter.h"
+#include "OpenFormula.h"
+#include "XmlText.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace ODSWriter {
+
+namespace {
+
+constexpr double kCentimetresPerWidthUnit = 0.264583;
+
+const char kManifest[] =
+    R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0")"
+    R"( manifest:version="1.2"><manifest:file-entry)"
+    R"( manifest:media-type="application/vnd.oasis.opendocument.spreadsheet" manifest:version="1.2")"
+    R"( manifest:full-path="/"/><manifest:file-entry manifest:media-type="text/xml")"
+    R"( manifest:full-path="content.xml"/><manifest:file-entry manifest:media-type="text/xml")"
+    R"( manifest:full-path="styles.xml"/><manifest:file-entry manifest:media-type="text/xml")"
+    R"( manifest:full-path="meta.xml"/></manifest:manifest>)";
+
+const char kStyles[] =
+    R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+    R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+    R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2">)"
+    R"(<office:styles><style:default-style style:family="table-cell"><style:text-properties)"
+    R"( fo:font-family="Calibri" fo:font-size="11pt"/></style:default-style></office:styles>)"
+    R"(</office:document-styles>)";
+
+const char kContentStart[] =
+    R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+    R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+    R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+    R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
+    R"( xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2")"
+    R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" office:version="1.2">)"
+    R"(<office:automatic-styles>)";
+
+// The formatting the writer carries, compared as a whole.
+struct StyleKey {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    QString fontName;
+    double fontSize = 0;
+    QString fontColor;
+    QString fillColor;
+    CellAlignment alignment = CellAlignment::General;
+
+    bool operator==(const StyleKey&) const = default;
+
+    bool isPlain() const { return *this == StyleKey(); }
+
+    static StyleKey of(const CellFormat& f) {
+        StyleKey k;
+        k.bold = f.isBold;
+        k.italic = f.isItalic;
+        k.underline = f.isUnderline;
+        k.strike = f.isStrikethrough;
+        k.fontName = f.fontName.value_or(QString());
+        if (f.fontSize && std::isfinite(*f.fontSize) && *f.fontSize > 0)
+            k.fontSize = *f.fontSize;
+        if (f.fontColor)
+            k.fontColor = HexColor::normalized(*f.fontColor).value_or(QString());
+        if (f.fillColor)
+            k.fillColor = HexColor::normalized(*f.fillColor).value_or(QString());
+        k.alignment = f.alignment;
+        return k;
+    }
+};
+
+size_t qHash(const StyleKey& k, size_t seed = 0) {
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, int(k.bold) | int(k.italic) << 1 | int(k.underline) << 2 | int(k.strike) << 3);
+    seed = combine(seed, k.fontName);
+    seed = combine(seed, k.fontSize);
+    seed = combine(seed, k.fontColor);
+    seed = combine(seed, k.fillColor);
+    seed = combine(seed, int(k.alignment));
+    return seed;
+}
+
+void appendText(QByteArray& out, QStringView text) {
+    XmlText::appendEscaped(out, text);
+}
+
+void appendAttribute(QByteArray& out, const char* name, QStringView value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    XmlText::appendEscapedAttribute(out, value);
+    out += '"';
+}
+
+void appendAttribute(QByteArray& out, const char* name, const QByteArray& value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+
+void appendCellStyleProperties(QByteArray& out, const StyleKey& k) {
+    const bool text = k.bold || k.italic || k.underline || k.strike || !k.fontName.isEmpty() ||
+                      k.fontSize > 0 || !k.fontColor.isEmpty();
+    if (text) {
+        out += "<style:text-properties";
+        if (k.bold)
+            out += R"( fo:font-weight="bold")";
+        if (k.italic)
+            out += R"( fo:font-style="italic")";
+        if (k.underline)
+            out += R"( style:text-underline-style="solid" style:text-underline-width="auto")";
+        if (k.strike)
+            out += R"( style:text-line-through-style="solid")";
+        if (!k.fontName.isEmpty())
+            appendAttribute(out, "fo:font-family", k.fontName);
+        if (k.fontSize > 0)
+            appendAttribute(out, "fo:font-size", NumberText::format(k.fontSize).toLatin1() + "pt");
+        if (!k.fontColor.isEmpty())
+            appendAttribute(out, "fo:color", '#' + k.fontColor.toLatin1());
+        out += "/>";
+    }
+    if (!k.fillColor.isEmpty()) {
+        out += "<style:table-cell-properties";
+        appendAttribute(out, "fo:background-color", '#' + k.fillColor.toLatin1());
+        out += "/>";
+    }
+    if (k.alignment != CellAlignment::General) {
+        const char* align = "start";
+        if (k.alignment == CellAlignment::Right)
+            align = "end";
+        else if (k.alignment == CellAlignment::Center)
+            align = "center";
+        else if (k.alignment == CellAlignment::Justify)
+            align = "justify";
+        out += R"(<style:paragraph-properties fo:text-align=")";
+        out += align;
+        out += "\"/>";
+    }
+}
+
+// One paragraph per line. Spaces that readers would collapse or trim (runs,
+// and spaces at either end) and tabs are written as elements.
+void appendParagraphs(QByteArray& out, QStringView text) {
+    qsizetype lineStart = 0;
+    for (;;) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QStringView line = text.mid(lineStart, lineEnd - lineStart);
+        if (line.isEmpty()) {
+            out += "<text:p/>";
+        } else {
+            out += "<text:p>";
+            qsizetype i = 0;
+            qsizetype runStart = 0;
+            while (i < line.size()) {
+                const QChar c = line[i];
+                if (c != u' ' && c != u'\t') {
+                    ++i;
+                    continue;
+                }
+                appendText(out, line.mid(runStart, i - runStart));
+                if (c == u'\t') {
+                    out += "<text:tab/>";
+                    runStart = ++i;
+                    continue;
+                }
+                qsizetype j = i;
+                while (j < line.size() && line[j] == u' ')
+                    ++j;
+                qsizetype n = j - i;
+                if (i > 0 && j < line.size()) {
+                    out += ' ';
+                    --n;
+                }
+                if (n == 1)
+                    out += "<text:s/>";
+                else if (n > 1)
+                    out += R"(<text:s text:c=")" + QByteArray::number(n) + "\"/>";
+                i = runStart = j;
+            }
+            appendText(out, line.mid(runStart));
+            out += "</text:p>";
+        }
+        if (lineEnd >= text.size())
+            break;
+        lineStart = lineEnd + 1;
+    }
+}
+
+// What one sheet writes: its rectangle and the merges that are kept.
+struct SheetPlan {
+    int columns = 0;
+    int rows = 0;
+    QList<MergedRegion> merges; // corners ordered, inside the rectangle, sorted by start row
+};
+
+bool rowHasContent(const CellRow& row, qsizetype upTo) {
+    for (qsizetype c = 0; c < std::min(upTo, row.size()); ++c)
+        if (!row[c].value.isEmpty() || row[c].hasFormula())
+            return true;
+    return false;
+}
+
+SheetPlan planSheet(const Sheet& sheet) {
+    SheetPlan plan;
+    qint64 columns = std::max(sheet.columnCount, 0);
+    // The last row holding a value or formula; rows sharing storage are checked once.
+    int lastContent = 0;
+    const CellRow* known = nullptr;
+    for (qsizetype r = sheet.cells.size() - 1; r >= 0; --r) {
+        const CellRow& row = sheet.cells[r];
+        if (known && row.constData() == known->constData())
+            continue;
+        if (rowHasContent(row, row.size())) {
+            lastContent = int(r);
+            break;
+        }
+        known = &row;
+    }
+    qint64 rows = std::min<qint64>(qint64(lastContent) + 2, std::max(sheet.rowCount, 0));
+    // Cells past the column count that hold something still get written.
+    known = nullptr;
+    for (qsizetype r = 0; r < std::min<qsizetype>(rows, sheet.cells.size()); ++r) {
+        const CellRow& row = sheet.cells[r];
+        if (row.size() <= columns || (known && row.constData() == known->constData()))
+            continue;
+        known = &row;
+        for (qsizetype c = row.size() - 1; c >= columns; --c) {
+            if (!row[c].value.isEmpty() || row[c].hasFormula()) {
+                columns = c + 1;
+                break;
+            }
+        }
+    }
+    for (auto it = sheet.cellComments.cbegin(); it != sheet.cellComments.cend(); ++it) {
+        if (const auto key = Sheet::parseCommentKey(it.key());
+            key && key->first < kMaxColumns && key->second < kMaxRows) {
+            columns = std::max<qint64>(columns, key->first + 1);
+            rows = std::max<qint64>(rows, key->second + 1);
+        }
+    }
+    for (const MergedRegion& m : sheet.mergedRegions) {
+        MergedRegion n{std::min(m.startCol, m.endCol), std::min(m.startRow, m.endRow),
+                       std::max(m.startCol, m.endCol), std::max(m.startRow, m.endRow)};
+        if (n.startCol < 0 || n.startRow < 0 || n.endCol >= kMaxColumns || n.endRow >= kMaxRows)
+            continue;
+        if (n.startCol == n.endCol && n.startRow == n.endRow)
+            continue;
+        columns = std::max<qint64>(columns, n.endCol + 1);
+        rows = std::max<qint64>(rows, n.endRow + 1);
+        plan.merges.append(n);
+    }
+    std::stable_sort(plan.merges.begin(), plan.merges.end(),
+                     [](const MergedRegion& a, const MergedRegion& b) { return a.startRow < b.startRow; });
+    plan.columns = int(std::max<qint64>(columns, 1));
+    plan.rows = int(std::max<qint64>(rows, 1));
+    return plan;
+}
+
+class ContentWriter {
+public:
+    QByteArray write(const QList<Sheet>& sheets) {
+        QList<SheetPlan> plans;
+        for (const Sheet& sheet : sheets)
+            plans.append(planSheet(sheet));
+        collectStyles(sheets, plans);
+
+        QByteArray out;
+        out.reserve(1 << 16);
+        out += kContentStart;
+        writeAutomaticStyles(out);
+        out += "</office:automatic-styles><office:body><office:spreadsheet>";
+        for (qsizetype i = 0; i < sheets.size(); ++i)
+            writeTable(out, sheets[i], plans[i]);
+        out += "</office:spreadsheet></office:body></office:document-content>";
+        return out;
+    }
+
+private:
+    // Cell styles are numbered by first appearance over every cell of every
+    // grid; column styles by first appearance in column order.
+    void collectStyles(const QList<Sheet>& sheets, const QList<SheetPlan>& plans) {
+        for (const Sheet& sheet : sheets) {
+            const CellRow* previous = nullptr;
+            for (const CellRow& row : sheet.cells) {
+                if (previous && row.constData() == previous->constData())
+                    continue;
+                previous = &row;
+                for (const Cell& cell : row)
+                    styleIndex(cell.formatPointer());
+            }
+        }
+        for (qsizetype i = 0; i < sheets.size(); ++i) {
+            const Sheet& sheet = sheets[i];
+            for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it) {
+                if (it.key() < 0 || it.key() >= plans[i].columns)
+                    continue;
+                const auto width = widthText(it.value());
+                if (width && !m_columnStyleIndex.contains(*width)) {
+                    m_columnStyleIndex.insert(*width, int(m_columnStyleWidths.size()) + 1);
+                    m_columnStyleWidths.append(*width);
+                }
+            }
+        }
+    }
+
+    static std::optional<QByteArray> widthText(double width) {
+        if (!std::isfinite(width) || width <= 0)
+            return std::nullopt;
+        const auto cm = NumberText::formatFixed(width * kCentimetresPerWidthUnit, 3);
+        if (!cm)
+            return std::nullopt;
+        return cm->toLatin1() + "cm";
+    }
+
+    // 0 for a plain format, else the number of its "ce" style.
+    int styleIndex(const CellFormat* format) {
+        if (format == CellFormat::defaultFormat())
+            return 0;
+        if (const auto it = m_formatIndex.constFind(format); it != m_formatIndex.constEnd())
+            return *it;
+        const StyleKey key = StyleKey::of(*format);
+        int index = 0;
+        if (!key.isPlain()) {
+            index = m_keyIndex.value(key, 0);
+            if (index == 0) {
+                m_keys.append(key);
+                index = int(m_keys.size());
+                m_keyIndex.insert(key, index);
+            }
+        }
+        m_formatIndex.insert(format, index);
+        return index;
+    }
+
+    void writeAutomaticStyles(QByteArray& out) {
+        QList<std::pair<QByteArray, int>> cellStyles;
+        for (int i = 1; i <= m_keys.size(); ++i)
+            cellStyles.append({"ce" + QByteArray::number(i), i});
+        std::sort(cellStyles.begin(), cellStyles.end());
+        for (const auto& [name, index] : cellStyles) {
+            out += R"(<style:style style:name=")" + name + R"(" style:family="table-cell">)";
+            appendCellStyleProperties(out, m_keys[index - 1]);
+            out += "</style:style>";
+        }
+        QList<std::pair<QByteArray, int>> columnStyles;
+        for (int i = 1; i <= m_columnStyleWidths.size(); ++i)
+            columnStyles.append({"co" + QByteArray::number(i), i});
+        std::sort(columnStyles.begin(), columnStyles.end());
+        for (const auto& [name, index] : columnStyles) {
+            out += R"(<style:style style:name=")" + name +
+                   R"(" style:family="table-column"><style:table-column-properties style:column-width=")" +
+                   m_columnStyleWidths[index - 1] + "\"/></style:style>";
+        }
+    }
+
+    void writeTable(QByteArray& out, const Sheet& sheet, const SheetPlan& plan) {
+        out += "<table:table";
+        appendAttribute(out, "table:name", sheet.name);
+        out += '>';
+        for (int c = 0; c < plan.columns; ++c) {
+            out += "<table:table-column";
+            const auto it = sheet.columnWidths.constFind(c);
+            if (it != sheet.columnWidths.constEnd()) {
+                if (const auto width = widthText(*it))
+                    out += R"( table:style-name="co)" + QByteArray::number(m_columnStyleIndex.value(*width)) +
+                           '"';
+            }
+            out += "/>";
+        }
+
+        // Merges are accepted in order, each only where no earlier one lies:
+        // coveredUntil[c] is the last row an accepted merge covers in column c.
+        QList<int> coveredUntil(plan.columns, -1);
+        QHash<qint64, std::pair<int, int>> anchors; // row * columns + col -> spans
+        qsizetype nextMerge = 0;
+        for (int r = 0; r < plan.rows; ++r) {
+            while (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r) {
+                const MergedRegion& m = plan.merges[nextMerge++];
+                bool free = true;
+                for (int c = m.startCol; c <= m.endCol && free; ++c)
+                    free = coveredUntil[c] < r;
+                if (!free)
+                    continue;
+                for (int c = m.startCol; c <= m.endCol; ++c)
+                    coveredUntil[c] = m.endRow;
+                anchors.insert(qint64(r) * plan.columns + m.startCol,
+                               {m.endCol - m.startCol + 1, m.endRow - m.startRow + 1});
+            }
+            out += "<table:table-row>";
+            for (int c = 0; c < plan.columns; ++c) {
+                const auto anchor = anchors.constFind(qint64(r) * plan.columns + c);
+                const bool isAnchor = anchor != anchors.constEnd();
+                const bool covered = !isAnchor && coveredUntil[c] >= r;
+                writeCell(out, sheet, r, c, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1));
+            }
+            out += "</table:table-row>";
+        }
+        out += "</table:table>";
+    }
+
+    void writeCell(QByteArray& out, const Sheet& sheet, int r, int c, bool covered,
+                   std::pair<int, int> spans) {
+        const Cell& cell = sheet.cellAt(r, c);
+        const char* element = covered ? "table:covered-table-cell" : "table:table-cell";
+        out += '<';
+        out += element;
+        if (const int style = styleIndex(cell.formatPointer()))
+            out += R"( table:style-name="ce)" + QByteArray::number(style) + '"';
+        if (spans.first > 1 || spans.second > 1) {
+            out += R"( table:number-columns-spanned=")" + QByteArray::number(spans.first) +
+                   R"(" table:number-rows-spanned=")" + QByteArray::number(spans.second) + '"';
+        }
+        const QString& shown = cell.displayValue();
+        const bool numeric = NumberText::parse(shown).has_value();
+        if (cell.hasFormula()) {
+            QStringView formula = cell.formula();
+            if (formula.startsWith(u'='))
+                formula = formula.mid(1);
+            appendAttribute(out, "table:formula", QStringLiteral("of:=") + OpenFormula::fromEngine(formula));
+        }
+        const bool hasText = cell.hasFormula() || !shown.isEmpty();
+        if (hasText) {
+            if (numeric) {
+                out += R"( office:value-type="float")";
+                appendAttribute(out, "office:value", shown);
+            } else {
+                out += R"( office:value-type="string")";
+            }
+        }
+        const auto comment = sheet.cellComments.constFind(Sheet::commentKey(c, r));
+        const bool hasComment = comment != sheet.cellComments.constEnd();
+        if (!hasText && !hasComment) {
+            out += "/>";
+            return;
+        }
+        out += '>';
+        if (hasComment) {
+            out += "<office:annotation>";
+            appendParagraphs(out, *comment);
+            out += "</office:annotation>";
+        }
+        if (hasText)
+            appendParagraphs(out, shown);
+        out += "</";
+        out += element;
+        out += '>';
+    }
+
+    QHash<const CellFormat*, int> m_formatIndex;
+    QHash<StyleKey, int> m_keyIndex;
+    QList<StyleKey> m_keys;
+    QHash<QByteArray, int> m_columnStyleIndex;
+    QList<QByteArray> m_columnStyleWidths;
+};
+
+QByteArray metaXml() {
+    const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1();
+    return R"(<office:document-meta xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+           R"( xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0")"
+           R"( xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.2"><office:meta>)"
+           R"(<meta:generator>Lumera/1.0</meta:generator><meta:creation-date>)" +
+           now + "</meta:creation-date><dc:date>" + now + "</dc:date></office:meta></office:document-meta>";
+}
+
+} // namespace
+
+Result<QByteArray> write(const QList<Sheet>& sheets) {
+    OOXMLArchiveWriter package;
+    package.addPart(QStringLiteral("mimetype"),
+                    QByteArrayLiteral("application/vnd.oasis.opendocument.spreadsheet"));
+    package.addXMLPart(QStringLiteral("META-INF/manifest.xml"), QByteArray(kManifest));
+    package.addXMLPart(QStringLiteral("meta.xml"), metaXml());
+    package.addXMLPart(QStringLiteral("styles.xml"), QByteArray(kStyles));
+    package.addXMLPart(QStringLiteral("content.xml"), ContentWriter().write(sheets));
+    auto bytes = package.writeToData();
+    if (!bytes)
+        return FileError::writeFailed(bytes.error().description());
+    const QByteArray& data = bytes.value();
+    if (data.size() < 4)
+        return FileError::writeFailed(QStringLiteral("ODS export produced empty data."));
+    if (!data.startsWith("PK"))
+        return FileError::writeFailed(
+            QStringLiteral("ODS export produced invalid archive (missing ZIP signature)."));
+    return bytes.take();
+}
+
+} // namespace ODSWriter

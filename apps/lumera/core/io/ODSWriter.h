@@ -1,0 +1,20 @@
+#pragma once
+
+#include "FileError.h"
+#include "Sheet.h"
+
+#include <QByteArray>
+#include <QList>
+
+// Writes sheets as an OpenDocument spreadsheet package: "mimetype" first, then
+// the manifest, meta.xml, styles.xml and content.xml, every entry stored.
+// content.xml carries cell values and formulas (in the file form of formula
+// syntax, with the computed text as the cached result), the cell formatting
+// as automatic styles, column widths, merged areas and comments. Each table
+// is written as a rectangle: every row holds the same number of cells.
+namespace ODSWriter {
+
+// The package bytes, or a write failure with the message the user sees.
+Result<QByteArray> write(const QList<Sheet>& sheets);
+
+} // namespace ODSWriter

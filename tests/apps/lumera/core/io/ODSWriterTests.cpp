@@ -1,0 +1,236 @@
+#include "DocumentIO.h"
+#include "LumeraDocument.h"
+#include "ODSReader.h"
+#include "ODSWriter.h"
+#include "OOXMLArchive.h"
+#include "QtPrinters.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+namespace {
+
+QByteArray writeOds(const QList<Sheet>& sheets) {
+    Result<QByteArray> bytes = ODSWriter::write(sheets);
+    EXPECT_TRUE(bytes);
+    return bytes ? bytes.value() : QByteArray();
+}
+
+QString part(const QByteArray& package, const QString& path) {
+    auto archive = OOXMLArchive::fromData(package);
+    EXPECT_TRUE(archive);
+    if (!archive)
+        return {};
+    auto bytes = archive.value()->readPart(path);
+    EXPECT_TRUE(bytes);
+    return bytes ? QString::fromUtf8(bytes.value()) : QString();
+}
+
+QString content(const QList<Sheet>& sheets) {
+    return part(writeOds(sheets), QStringLiteral("content.xml"));
+}
+
+// The text of the first "table:table-row" elements of the content, one per row.
+QStringList rows(const QString& xml) {
+    QStringList out;
+    static const QRegularExpression row(QStringLiteral("<table:table-row>(.*?)</table:table-row>"));
+    for (auto it = row.globalMatch(xml); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+Sheet sheetWith(std::initializer_list<std::tuple<int, int, const char*>> values) {
+    Sheet s = LumeraDocument::newSheet(QStringLiteral("S"));
+    for (const auto& [r, c, v] : values)
+        s.cells[r][c].value = QString::fromUtf8(v);
+    return s;
+}
+
+} // namespace
+
+TEST(ODSWriter, PackageEntriesAreStoredMimetypeFirst) {
+    const QByteArray bytes = writeOds({sheetWith({{0, 0, "x"}})});
+    ASSERT_TRUE(bytes.startsWith("PK"));
+    zip_error_t error;
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat_index(archive, zip_uint64_t(i), 0, &st), 0);
+        names << QString::fromUtf8(st.name);
+        EXPECT_EQ(st.comp_method, ZIP_CM_STORE) << st.name;
+    }
+    zip_close(archive);
+    EXPECT_EQ(names,
+              QStringList({"mimetype", "META-INF/manifest.xml", "meta.xml", "styles.xml", "content.xml"}));
+    EXPECT_EQ(part(bytes, "mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    EXPECT_EQ(part(bytes, "META-INF/manifest.xml").size(), 56 + 521);
+    EXPECT_EQ(part(bytes, "styles.xml").size(), 56 + 436);
+    const QString meta = part(bytes, "meta.xml");
+    EXPECT_TRUE(meta.contains(QRegularExpression("<meta:creation-date>(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:"
+                                                 "\\d\\dZ)</meta:creation-date><dc:date>\\1</dc:date>")))
+        << meta.toStdString();
+
+    const QString empty = part(writeOds({}), "content.xml");
+    EXPECT_TRUE(empty.contains("<office:body><office:spreadsheet></office:spreadsheet></office:body>"));
+    EXPECT_EQ(empty.indexOf("<office:automatic-styles>") + int(strlen("<office:automatic-styles>")),
+              56 + 513);
+}
+
+TEST(ODSWriter, RowsWrittenAndValueTypes) {
+    const QStringList tenth = rows(content({sheetWith({{9, 0, "42"}})}));
+    ASSERT_EQ(tenth.size(), 11);
+    for (const QString& row : tenth)
+        EXPECT_EQ(row.count("<table:table-cell"), 26);
+    EXPECT_EQ(rows(content({sheetWith({})})).size(), 2);
+
+    const QString xml =
+        content({sheetWith({{0, 0, "42"}, {0, 1, "1,5"}, {0, 2, "inf"}, {0, 3, "a\x01<b>"}})});
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-cell office:value-type="float" office:value="42"><text:p>42</text:p>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<table:table-cell office:value-type="string"><text:p>1,5</text:p>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<table:table-cell office:value-type="string"><text:p>inf</text:p>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<text:p>a&lt;b&gt;</text:p>)~"));
+
+    // Short rows are padded to the table's width.
+    Sheet ragged = sheetWith({{0, 0, "a"}, {1, 0, "b"}});
+    ragged.cells[1].resize(3);
+    for (const QString& row : rows(content({ragged})))
+        EXPECT_EQ(row.count("<table:table-cell"), 26);
+}
+
+TEST(ODSWriter, FormulasCarryTheirCachedResult) {
+    Sheet s = sheetWith({});
+    s.cells[0][1].setFormula("A1*2");
+    s.cells[0][1].setComputedValue("6");
+    s.cells[0][2].setFormula("=1/0");
+    s.cells[0][2].setComputedValue("#DIV/0!");
+    s.cells[0][3].setFormula("SUM('My Data'!A1:B2,\"x,y\")");
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-cell table:formula="of:=[.A1]*2" office:value-type="float" office:value="6"><text:p>6</text:p>)~"));
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-cell table:formula="of:=1/0" office:value-type="string"><text:p>#DIV/0!</text:p>)~"));
+    EXPECT_TRUE(xml.contains(
+        R"~(table:formula="of:=SUM([$&apos;My Data&apos;.A1:.B2];&quot;x,y&quot;)" office:value-type="string"><text:p/>)~"));
+}
+
+TEST(ODSWriter, CellAndColumnStyles) {
+    Sheet s = sheetWith({});
+    s.cells[0][0].editFormat([](CellFormat& f) { f.fontSize = 11; });
+    s.cells[0][1].editFormat([](CellFormat& f) {
+        f.alignment = CellAlignment::Right;
+        f.fillColor = "ffff00";
+    });
+    s.cells[0][2].editFormat([](CellFormat& f) { f.wrapText = true; });
+    s.columnWidths = {{0, 8.43}, {2, 8.43}, {3, 20}};
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(R"~(<style:style style:name="ce1" style:family="table-cell">)~"
+                             R"~(<style:text-properties fo:font-size="11pt"/></style:style>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<style:style style:name="ce2" style:family="table-cell">)~"
+                             R"~(<style:table-cell-properties fo:background-color="#FFFF00"/>)~"
+                             R"~(<style:paragraph-properties fo:text-align="end"/></style:style>)~"));
+    EXPECT_FALSE(xml.contains(R"~(style:name="ce3")~"));
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-cell table:style-name="ce1"/><table:table-cell table:style-name="ce2"/>)~"
+        R"~(<table:table-cell/>)~"));
+    EXPECT_TRUE(
+        xml.contains(R"~(<style:style style:name="co1" style:family="table-column">)~"
+                     R"~(<style:table-column-properties style:column-width="2.230cm"/></style:style>)~"));
+    EXPECT_TRUE(
+        xml.contains(R"~(style:name="co2" style:family="table-column"><style:table-column-properties)~"
+                     R"~( style:column-width="5.292cm"/>)~"));
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-column table:style-name="co1"/><table:table-column/>)~"
+        R"~(<table:table-column table:style-name="co1"/><table:table-column table:style-name="co2"/>)~"));
+
+    // Twelve formattings: named by first appearance, listed in plain name order.
+    Sheet many = sheetWith({});
+    for (int i = 0; i < 12; ++i)
+        many.cells[0][i].editFormat([i](CellFormat& f) { f.fontSize = 8 + i; });
+    const QString twelve = content({many});
+    QStringList names;
+    static const QRegularExpression name(R"~(<style:style style:name="(ce\d+)")~");
+    for (auto it = name.globalMatch(twelve); it.hasNext();)
+        names << it.next().captured(1);
+    EXPECT_EQ(names, QStringList({"ce1", "ce10", "ce11", "ce12", "ce2", "ce3", "ce4", "ce5", "ce6", "ce7",
+                                  "ce8", "ce9"}));
+    EXPECT_TRUE(twelve.contains(R"~(<style:style style:name="ce10" style:family="table-cell">)~"
+                                R"~(<style:text-properties fo:font-size="17pt"/>)~"));
+}
+
+TEST(ODSWriter, NamesAndTextsAreEscaped) {
+    Sheet s = sheetWith({{0, 0, "  two  spaces\tand\nlines "}});
+    s.name = "A&B<C";
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(R"~(<table:table table:name="A&amp;B&lt;C">)~"));
+    EXPECT_TRUE(xml.contains(R"~(<text:p><text:s text:c="2"/>two <text:s/>spaces<text:tab/>and</text:p>)~"
+                             R"~(<text:p>lines<text:s/></text:p>)~"));
+}
+
+TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
+    Sheet first = LumeraDocument::newSheet(QStringLiteral("Data & Co"));
+    first.cells[0][0].value = "3.50";
+    first.cells[0][1].value = "text with  two spaces";
+    first.cells[0][2].value = "line 1\n\nline 3";
+    first.cells[1][0].setFormula("A1*2");
+    first.cells[1][0].setComputedValue("7");
+    first.cells[1][1].setFormula("IF(A1>1,\"yes;no\",'Other Sheet'!B3)");
+    first.cells[1][1].setComputedValue("yes;no");
+    first.cells[1][2].setFormula("SUM(A1:A2)/0");
+    first.cells[1][2].setComputedValue("#DIV/0!");
+    first.cells[2][0].value = "merged";
+    first.cells[2][0].editFormat([](CellFormat& f) {
+        f.isBold = true;
+        f.isItalic = true;
+        f.isUnderline = true;
+        f.isStrikethrough = true;
+        f.fontName = "DejaVu Sans";
+        f.fontSize = 14.5;
+        f.fontColor = "FF0000";
+        f.fillColor = "00FF00";
+        f.alignment = CellAlignment::Center;
+    });
+    first.cells[3][1].value = "hidden under the merge";
+    first.cells[4][4].editFormat([](CellFormat& f) { f.alignment = CellAlignment::Justify; });
+    first.cells[4][4].value = "j";
+    first.mergedRegions = {{0, 2, 1, 3}};
+    first.cellComments = {{"0,0", "first\nnote"}, {"5,20", "on an empty cell"}};
+    first.columnWidths = {{0, 8.43}, {1, 12.5}, {25, 3}};
+    Sheet second = LumeraDocument::newSheet(QStringLiteral("Other Sheet"));
+    second.cells[2][1].value = "-1e-7";
+
+    Result<QByteArray> bytes = DocumentIO::save(LumeraDocument({first, second}), DocumentType::Ods);
+    ASSERT_TRUE(bytes);
+    Result<LumeraDocument> reopened = DocumentIO::open(bytes.value(), QStringLiteral("x.ods"), std::nullopt);
+    ASSERT_TRUE(reopened);
+    const QList<Sheet>& sheets = reopened.value().sheets;
+    ASSERT_EQ(sheets.size(), 2);
+    const QList<Sheet> original{first, second};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Sheet& a = original[i];
+        const Sheet& b = sheets[i];
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.rowCount, a.rowCount);
+        EXPECT_EQ(b.columnCount, a.columnCount);
+        EXPECT_EQ(b.columnWidths, a.columnWidths);
+        EXPECT_EQ(b.mergedRegions, a.mergedRegions);
+        EXPECT_EQ(b.cellComments, a.cellComments);
+        ASSERT_EQ(b.cells.size(), a.cells.size());
+        for (int r = 0; r < a.rowCount; ++r) {
+            for (int c = 0; c < a.columnCount; ++c) {
+                SCOPED_TRACE(LumeraDocument::cellLabel(c, r).toStdString());
+                const Cell& x = a.cellAt(r, c);
+                const Cell& y = b.cellAt(r, c);
+                EXPECT_EQ(y.value, x.value);
+                EXPECT_EQ(y.formulaOpt(), x.formulaOpt());
+                EXPECT_EQ(y.computedValueOpt(), x.computedValueOpt());
+                EXPECT_EQ(y.format(), x.format());
+            }
+        }
+    }
+}
