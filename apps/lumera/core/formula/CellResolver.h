@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CellRange.h"
+#include "FormulaValue.h"
+
+#include <QList>
+#include <optional>
+
+// How the evaluator and the function library read the workbook. A reference
+// without a sheet reads the sheet being calculated (as recalculated so far); a
+// reference with a sheet reads that sheet (any case) as it stood when the
+// calculation was set up. SheetCalculator implements it over a workbook; tests
+// use a small fake.
+class CellResolver {
+public:
+    virtual ~CellResolver() = default;
+
+    // One cell, as FormulaValue::fromCell reads it. An unknown sheet or a
+    // negative position gives #REF!; a position beyond the stored cells is
+    // blank (empty).
+    virtual FormulaValue cellValue(const CellRef& ref) const = 0;
+
+    // One value per position of the range (normalised bounds), row by row,
+    // appended to `out`; positions beyond the stored cells are empty. An
+    // unknown sheet appends nothing.
+    virtual void appendValues(const CellRange& range, QList<FormulaValue>& out) const = 0;
+
+    // The numbers of the range's cells (FormulaValue::numberFromCell), row by
+    // row: blank cells, texts and errors add nothing. Only stored cells are
+    // visited, so a huge range costs what the sheet holds. An unknown sheet
+    // appends nothing.
+    virtual void appendNumbers(const CellRange& range, QList<double>& out) const = 0;
+
+    // The part of the range that lies within the stored cells of its sheet;
+    // none when they do not meet or the sheet is unknown.
+    virtual std::optional<CellRange> clipToStored(const CellRange& range) const = 0;
+
+    // The range of a defined name, compared without regard to case; a name
+    // scoped to the sheet being calculated hides a workbook-level one. The
+    // range denotes cells of the sheet being calculated (no sheet name).
+    virtual std::optional<CellRange> resolveNamedRange(const QString& name) const = 0;
+};

@@ -1,0 +1,201 @@
+#include "FormulaEvaluator.h"
+
+#include "FormulaLimits.h"
+#include "FunctionArgs.h"
+#include "FunctionLibrary.h"
+#include "TextUnits.h"
+
+#include <cmath>
+
+namespace {
+
+bool isAscii(const QString& s) {
+    for (QChar c : s) {
+        if (c.unicode() > 0x7f)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) const {
+    if (depth > kMaxDepth)
+        return FormulaError::CircularReference;
+    switch (node.kind()) {
+    case FormulaNode::Kind::Literal:
+        return node.value();
+    case FormulaNode::Kind::CellRef:
+        return m_resolver.cellValue(node.ref());
+    case FormulaNode::Kind::Range:
+        return FormulaError::InvalidValue;
+    case FormulaNode::Kind::UnaryOp: {
+        const auto n = evaluate(node.operand(), depth + 1).asNumber();
+        if (!n || !std::isfinite(*n))
+            return FormulaError::InvalidValue;
+        return node.op() == FormulaNode::Op::Minus ? -*n : *n;
+    }
+    case FormulaNode::Kind::Percent: {
+        const auto n = evaluate(node.operand(), depth + 1).asNumber();
+        if (!n)
+            return FormulaError::InvalidValue;
+        return checked(*n / 100);
+    }
+    case FormulaNode::Kind::BinaryOp: {
+        const FormulaValue a = evaluate(node.left(), depth + 1);
+        const FormulaValue b = evaluate(node.right(), depth + 1);
+        return applyBinary(node.op(), a, b);
+    }
+    case FormulaNode::Kind::FunctionCall:
+        return evaluateFunction(node, depth + 1);
+    }
+    return FormulaError::InvalidValue;
+}
+
+FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) {
+    using Op = FormulaNode::Op;
+    if (a.isError())
+        return a;
+    if (b.isError())
+        return b;
+    switch (op) {
+    case Op::Concat: {
+        QString text = a.description();
+        const QString right = b.description();
+        if (text.size() + right.size() > FormulaLimits::kMaxTextLength)
+            return FormulaError::InvalidValue;
+        text += right;
+        return text;
+    }
+    case Op::Equal:
+        return FormulaValue::boolean(displayTextEquals(a, b));
+    case Op::NotEqual:
+        return FormulaValue::boolean(!displayTextEquals(a, b));
+    case Op::Less:
+        return FormulaValue::boolean(compare(a, b) < 0);
+    case Op::Greater:
+        return FormulaValue::boolean(compare(a, b) > 0);
+    case Op::LessEqual:
+        return FormulaValue::boolean(compare(a, b) <= 0);
+    case Op::GreaterEqual:
+        return FormulaValue::boolean(compare(a, b) >= 0);
+    default:
+        break;
+    }
+    const auto x = a.asNumber();
+    const auto y = b.asNumber();
+    if (!x || !y)
+        return FormulaError::InvalidValue;
+    switch (op) {
+    case Op::Plus:
+        return checked(*x + *y);
+    case Op::Minus:
+        return checked(*x - *y);
+    case Op::Times:
+        return checked(*x * *y);
+    case Op::Divide:
+        if (*y == 0)
+            return FormulaError::DivisionByZero;
+        return checked(*x / *y);
+    case Op::Power:
+        return checked(std::pow(*x, *y));
+    default:
+        return FormulaError::InvalidValue;
+    }
+}
+
+bool FormulaEvaluator::displayTextEquals(const FormulaValue& a, const FormulaValue& b) {
+    const QString sa = a.description();
+    const QString sb = b.description();
+    if (sa == sb)
+        return true;
+    if (isAscii(sa) && isAscii(sb))
+        return false;
+    return TextUnits::canonicalEquals(sa, sb);
+}
+
+int FormulaEvaluator::compare(const FormulaValue& a, const FormulaValue& b) {
+    const auto x = a.asNumber();
+    const auto y = b.asNumber();
+    if (x && y)
+        return *x < *y ? -1 : (*y < *x ? 1 : 0);
+    QString sa = a.description();
+    QString sb = b.description();
+    if (!isAscii(sa) || !isAscii(sb)) {
+        sa = TextUnits::nfc(sa);
+        sb = TextUnits::nfc(sb);
+    }
+    return TextUnits::compareCodePoints(sa, sb);
+}
+
+FormulaValue FormulaEvaluator::checked(FormulaValue v) {
+    switch (v.type()) {
+    case FormulaValue::Type::Number:
+        if (!std::isfinite(v.numberValue()))
+            return FormulaError::InvalidNumber;
+        break;
+    case FormulaValue::Type::Text:
+        if (v.textValue().size() > FormulaLimits::kMaxTextLength)
+            return FormulaError::InvalidValue;
+        break;
+    case FormulaValue::Type::Array: {
+        qint64 elements = 0;
+        for (const FormulaRow& row : v.arrayRows())
+            elements += row.size();
+        if (elements > FormulaLimits::kMaxArrayElements)
+            return FormulaError::InvalidNumber;
+        break;
+    }
+    default:
+        break;
+    }
+    return v;
+}
+
+FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int depth) const {
+    if (const BuiltinFunction* f = call.function())
+        return callBuiltin(*f, call.name(), call.args(), depth);
+    if (!call.args().empty())
+        return FormulaError::unknownFunction(call.name());
+    return definedName(call.name());
+}
+
+FormulaValue FormulaEvaluator::evaluateFunction(QStringView upperName, std::span<const FormulaNode> args,
+                                                int depth) const {
+    if (const BuiltinFunction* f = FunctionLibrary::find(upperName))
+        return callBuiltin(*f, upperName, args, depth);
+    if (!args.empty())
+        return FormulaError::unknownFunction(upperName.toString());
+    return definedName(upperName.toString());
+}
+
+FormulaValue FormulaEvaluator::callBuiltin(const BuiltinFunction& f, QStringView name,
+                                           std::span<const FormulaNode> args, int depth) const {
+    if (depth > kMaxDepth)
+        return FormulaError::CircularReference;
+    if (int(args.size()) < f.minArgs) {
+        if (f.belowMinimum == FormulaError::WrongArgumentCount)
+            return FormulaError::wrongArgumentCount(name.toString(), FunctionLibrary::expectedCount(f),
+                                                    qint64(args.size()));
+        return f.belowMinimum;
+    }
+    FunctionArgs a(*this, name, args, depth);
+    FormulaValue result = f.body(a);
+    if (a.forcedError())
+        return *a.forcedError();
+    return checked(std::move(result));
+}
+
+FormulaValue FormulaEvaluator::definedName(const QString& name) const {
+    const std::optional<CellRange> range = m_resolver.resolveNamedRange(name);
+    if (!range)
+        return FormulaError::unknownFunction(name);
+    if (range->isSingleCell())
+        return m_resolver.cellValue(range->start);
+    QList<double> numbers;
+    m_resolver.appendNumbers(*range, numbers);
+    double sum = 0;
+    for (double n : numbers)
+        sum += n;
+    return checked(sum);
+}

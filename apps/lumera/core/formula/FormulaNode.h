@@ -1,0 +1,82 @@
+#pragma once
+
+#include "CellRange.h"
+#include "FormulaValue.h"
+
+#include <QString>
+#include <memory>
+#include <span>
+#include <variant>
+#include <vector>
+
+struct BuiltinFunction;
+
+// The syntax tree of one formula. Immutable once built; a parsed formula is
+// held as a FormulaNodePtr and may be shared. The "$" markers of references do
+// not reach the tree. A function call keeps its upper-case name and the
+// built-in function of that name, looked up once when the node is made (none
+// when no body of that name is registered).
+class FormulaNode {
+public:
+    enum class Kind : quint8 { Literal, CellRef, Range, UnaryOp, BinaryOp, FunctionCall, Percent };
+    enum class Op : quint8 {
+        Plus,
+        Minus,
+        Times,
+        Divide,
+        Power,
+        Concat,
+        Equal,
+        NotEqual,
+        Less,
+        Greater,
+        LessEqual,
+        GreaterEqual,
+    };
+
+    FormulaNode() = default; // the literal empty value
+
+    static FormulaNode literal(FormulaValue value);
+    static FormulaNode cellRef(CellRef ref);
+    static FormulaNode range(CellRef start, CellRef end);
+    static FormulaNode unaryOp(Op op, FormulaNode operand);
+    static FormulaNode binaryOp(Op op, FormulaNode left, FormulaNode right);
+    static FormulaNode functionCall(QString upperName, std::vector<FormulaNode> args);
+    static FormulaNode percent(FormulaNode operand);
+
+    Kind kind() const { return m_kind; }
+    const FormulaValue& value() const;         // Literal
+    const CellRef& ref() const;                // CellRef (for a Range, its start)
+    const CellRange& range() const;            // CellRef (a one-cell range) and Range
+    Op op() const { return m_op; }             // UnaryOp (Plus or Minus), BinaryOp
+    const FormulaNode& operand() const;        // UnaryOp, Percent
+    const FormulaNode& left() const;           // BinaryOp
+    const FormulaNode& right() const;          // BinaryOp
+    const QString& name() const;               // FunctionCall
+    std::span<const FormulaNode> args() const; // FunctionCall
+    const BuiltinFunction* function() const;   // FunctionCall: the body, or none
+    // Levels below this node (a leaf has 0).
+    int height() const { return m_height; }
+
+    static QString opText(Op op);
+    static std::optional<Op> opFromText(QStringView text);
+
+    // A compact form for tests and diagnostics: (+ 1 (* 2 3)), (SUM A1:B2 3).
+    QString toString() const;
+
+private:
+    struct Call {
+        QString name;
+        const BuiltinFunction* function = nullptr;
+    };
+
+    Kind m_kind = Kind::Literal;
+    Op m_op = Op::Plus;
+    quint16 m_height = 0;
+    std::variant<FormulaValue, CellRange, Call> m_payload;
+    std::vector<FormulaNode> m_children;
+
+    void updateHeight();
+};
+
+using FormulaNodePtr = std::shared_ptr<const FormulaNode>;

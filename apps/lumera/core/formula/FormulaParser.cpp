@@ -1,0 +1,224 @@
+#include "FormulaParser.h"
+
+#include "FormulaTokenizer.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kUnexpectedEnd = QStringLiteral("Unexpected end of formula");
+const QString kUnexpectedToken = QStringLiteral("Unexpected token");
+const QString kUnexpectedInFormula = QStringLiteral("Unexpected token in formula");
+const QString kTooDeep = QStringLiteral("Formula is nested too deeply");
+
+} // namespace
+
+int FormulaParser::precedence(QStringView op) {
+    if (op == u"=" || op == u"<>" || op == u"<" || op == u">" || op == u"<=" || op == u">=")
+        return 1;
+    if (op == u"&")
+        return 2;
+    if (op == u"+" || op == u"-")
+        return 3;
+    if (op == u"*" || op == u"/")
+        return 4;
+    if (op == u"^")
+        return 5;
+    return 0;
+}
+
+ParseResult FormulaParser::parseFormula(QStringView text) {
+    if (text.startsWith(u'='))
+        text = text.mid(1);
+    return FormulaParser(FormulaTokenizer(text).tokenize()).parse();
+}
+
+ParseResult FormulaParser::parse() {
+    for (const Token& t : m_tokens) {
+        if (t.kind == Token::Kind::Invalid)
+            return FormulaError::generic(t.text);
+    }
+    FormulaNode root = parseExpression(0);
+    if (!m_error && m_pos < m_tokens.size())
+        fail(FormulaError::generic(kUnexpectedToken));
+    if (m_error)
+        return *m_error;
+    return FormulaNodePtr(std::make_shared<const FormulaNode>(std::move(root)));
+}
+
+FormulaNode FormulaParser::fail(const FormulaError& error) {
+    if (!m_error)
+        m_error = error;
+    return {};
+}
+
+bool FormulaParser::enter() {
+    if (++m_nesting > kMaxNesting) {
+        fail(FormulaError::generic(kTooDeep));
+        return false;
+    }
+    return true;
+}
+
+bool FormulaParser::checkHeight(const FormulaNode& node) {
+    if (node.height() > kMaxNesting) {
+        fail(FormulaError::generic(kTooDeep));
+        return false;
+    }
+    return true;
+}
+
+// expression := primary ((op expression) | '%')*, taking operators of at least
+// minPrecedence; "^" recurses at its own strength (right-associative), the
+// others one above (left-associative).
+FormulaNode FormulaParser::parseExpression(int minPrecedence) {
+    FormulaNode left = parsePrimary();
+    if (m_error)
+        return {};
+    while (const Token* t = peek()) {
+        if (t->kind == Token::Kind::Percent) {
+            ++m_pos;
+            left = FormulaNode::percent(std::move(left));
+            if (!checkHeight(left))
+                return {};
+            continue;
+        }
+        if (t->kind != Token::Kind::Op)
+            break;
+        const int p = precedence(t->text);
+        if (p < minPrecedence || p == 0)
+            break;
+        const FormulaNode::Op op = *FormulaNode::opFromText(t->text);
+        ++m_pos;
+        if (!enter())
+            return {};
+        FormulaNode right = parseExpression(op == FormulaNode::Op::Power ? p : p + 1);
+        leave();
+        if (m_error)
+            return {};
+        left = FormulaNode::binaryOp(op, std::move(left), std::move(right));
+        if (!checkHeight(left))
+            return {};
+    }
+    return left;
+}
+
+// primary := number | string | bool | reference (':' reference)? | '#REF!'
+//          | name '(' (expression (',' expression)*)? ')'
+//          | ('+' | '-') primary | '(' expression ')'
+FormulaNode FormulaParser::parsePrimary() {
+    const Token* t = peek();
+    if (!t)
+        return fail(FormulaError::generic(kUnexpectedEnd));
+    switch (t->kind) {
+    case Token::Kind::Number:
+        ++m_pos;
+        if (!std::isfinite(t->number))
+            return FormulaNode::literal(FormulaError::InvalidNumber);
+        return FormulaNode::literal(t->number);
+    case Token::Kind::String:
+        ++m_pos;
+        return FormulaNode::literal(t->text);
+    case Token::Kind::Bool:
+        ++m_pos;
+        return FormulaNode::literal(FormulaValue::boolean(t->boolean));
+    case Token::Kind::CellRef:
+    case Token::Kind::SheetCellRef:
+    case Token::Kind::RefError: {
+        const Token& first = *t;
+        ++m_pos;
+        return parseReference(first);
+    }
+    case Token::Kind::FunctionName: {
+        const QString name = t->text;
+        ++m_pos;
+        const Token* open = peek();
+        if (!open || open->kind != Token::Kind::LParen)
+            return fail(FormulaError::generic(kUnexpectedToken));
+        ++m_pos;
+        if (!enter())
+            return {};
+        std::vector<FormulaNode> args;
+        const Token* next = peek();
+        if (next && next->kind == Token::Kind::RParen) {
+            ++m_pos;
+        } else {
+            for (;;) {
+                args.push_back(parseExpression(0));
+                if (m_error)
+                    return {};
+                const Token* sep = peek();
+                if (sep && sep->kind == Token::Kind::Comma) {
+                    ++m_pos;
+                    continue;
+                }
+                if (sep && sep->kind == Token::Kind::RParen) {
+                    ++m_pos;
+                    break;
+                }
+                return fail(FormulaError::generic(kUnexpectedToken));
+            }
+        }
+        leave();
+        FormulaNode call = FormulaNode::functionCall(name, std::move(args));
+        if (!checkHeight(call))
+            return {};
+        return call;
+    }
+    case Token::Kind::Op:
+        if (t->text == u"+" || t->text == u"-") {
+            const FormulaNode::Op op = t->text == u"+" ? FormulaNode::Op::Plus : FormulaNode::Op::Minus;
+            ++m_pos;
+            if (!enter())
+                return {};
+            FormulaNode operand = parsePrimary();
+            leave();
+            if (m_error)
+                return {};
+            FormulaNode node = FormulaNode::unaryOp(op, std::move(operand));
+            if (!checkHeight(node))
+                return {};
+            return node;
+        }
+        return fail(FormulaError::generic(kUnexpectedInFormula));
+    case Token::Kind::LParen: {
+        ++m_pos;
+        if (!enter())
+            return {};
+        FormulaNode inner = parseExpression(0);
+        leave();
+        if (m_error)
+            return {};
+        const Token* close = peek();
+        if (!close || close->kind != Token::Kind::RParen)
+            return fail(FormulaError::generic(kUnexpectedToken));
+        ++m_pos;
+        return inner;
+    }
+    default:
+        return fail(FormulaError::generic(kUnexpectedInFormula));
+    }
+}
+
+// reference := ref (':' ref)?; the range takes the first corner's sheet.
+// A deleted reference ("#REF!", "#REF!A1:A3") is the #REF! literal.
+FormulaNode FormulaParser::parseReference(const Token& first) {
+    const Token* colon = peek();
+    const bool isRange = colon && colon->kind == Token::Kind::Colon;
+    if (isRange) {
+        ++m_pos;
+        const Token* second = peek();
+        if (!second || !(second->isReference() || second->kind == Token::Kind::RefError))
+            return fail(FormulaError(FormulaError::InvalidReference));
+        ++m_pos;
+        if (first.kind == Token::Kind::RefError || second->kind == Token::Kind::RefError)
+            return FormulaNode::literal(FormulaError::InvalidReference);
+        const QString sheet = first.kind == Token::Kind::SheetCellRef ? first.text : QString();
+        return FormulaNode::range(CellRef{first.col, first.row, sheet},
+                                  CellRef{second->col, second->row, sheet});
+    }
+    if (first.kind == Token::Kind::RefError)
+        return FormulaNode::literal(FormulaError::InvalidReference);
+    const QString sheet = first.kind == Token::Kind::SheetCellRef ? first.text : QString();
+    return FormulaNode::cellRef(CellRef{first.col, first.row, sheet});
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "FormulaNode.h"
+#include "Token.h"
+
+#include <QList>
+
+// A parsed formula: its tree, or the parse error to show instead.
+class ParseResult {
+public:
+    ParseResult(FormulaNodePtr tree) : m_tree(std::move(tree)) {}
+    ParseResult(FormulaError error) : m_error(std::move(error)) {}
+
+    bool ok() const { return m_tree != nullptr; }
+    const FormulaNodePtr& tree() const { return m_tree; }
+    const FormulaError& error() const { return m_error; }
+
+private:
+    FormulaNodePtr m_tree;
+    FormulaError m_error;
+};
+
+// Turns tokens into a FormulaNode tree by precedence climbing. Comparisons
+// bind weakest, then "&", "+"/"-", "*"/"/", "^" (right-associative); a unary
+// sign binds tighter than all of them; "%" applies to the operand before it.
+// Every token must be used. Nesting (parentheses, calls, arguments, operands)
+// is capped at kMaxNesting levels, so no input can exhaust the stack.
+class FormulaParser {
+public:
+    static constexpr int kMaxNesting = 1024;
+
+    explicit FormulaParser(QList<Token> tokens) : m_tokens(std::move(tokens)) {}
+
+    // The whole token list as one expression.
+    ParseResult parse();
+
+    // Tokenizes and parses formula text; one leading "=" is removed first.
+    static ParseResult parseFormula(QStringView text);
+
+    // Binding strength of a binary operator text; 0 for anything else.
+    static int precedence(QStringView op);
+
+private:
+    FormulaNode parseExpression(int minPrecedence);
+    FormulaNode parsePrimary();
+    FormulaNode parseReference(const Token& first);
+    FormulaNode fail(const FormulaError& error);
+    bool enter();
+    void leave() { --m_nesting; }
+    bool checkHeight(const FormulaNode& node);
+    const Token* peek() const { return m_pos < m_tokens.size() ? &m_tokens[m_pos] : nullptr; }
+
+    QList<Token> m_tokens;
+    qsizetype m_pos = 0;
+    int m_nesting = 0;
+    std::optional<FormulaError> m_error;
+};

@@ -1,0 +1,378 @@
+#include "FormulaTokenizer.h"
+
+#include "LumeraDocument.h"
+#include "NumberText.h"
+
+#include <QChar>
+#include <limits>
+
+namespace {
+
+bool isSpace(char32_t c) {
+    return QChar::isSpace(c);
+}
+bool isDigitLike(char32_t c) {
+    return c >= '0' && c <= '9' ? true : (c > 0x7f && QChar::isNumber(c));
+}
+bool isLetter(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return QChar::isLetter(c);
+}
+bool isIdentifierStart(char32_t c) {
+    return isLetter(c) || c == '$' || c == '_';
+}
+bool isIdentifierPart(char32_t c) {
+    return isIdentifierStart(c) || isDigitLike(c) || c == '.' || (c > 0x7f && QChar::isMark(c));
+}
+bool isAsciiLetter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+bool isAsciiDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+QString upperCased(QStringView text) {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u > 0x7f)
+            return text.toString().toUpper();
+        d[i] = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u);
+    }
+    return out;
+}
+
+// The whole text is a decimal literal that failed to read only because it is
+// out of the double range ("1E999").
+bool isDecimalLiteral(QStringView s) {
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && isAsciiDigit(s[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && s[i] == u'.') {
+        ++i;
+        while (i < n && isAsciiDigit(s[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        qsizetype expDigits = 0;
+        while (i < n && isAsciiDigit(s[i])) {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    return i == n;
+}
+
+Token simple(Token::Kind kind, qsizetype begin, qsizetype end, const QString& text = {}) {
+    Token t;
+    t.kind = kind;
+    t.text = text;
+    t.begin = begin;
+    t.end = end;
+    return t;
+}
+
+bool endsOperand(const QList<Token>& tokens) {
+    if (tokens.isEmpty())
+        return false;
+    switch (tokens.last().kind) {
+    case Token::Kind::Number:
+    case Token::Kind::String:
+    case Token::Kind::Bool:
+    case Token::Kind::CellRef:
+    case Token::Kind::SheetCellRef:
+    case Token::Kind::RParen:
+    case Token::Kind::Percent:
+    case Token::Kind::RefError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+char32_t FormulaTokenizer::current() const {
+    return peek(0);
+}
+
+char32_t FormulaTokenizer::peek(qsizetype ahead) const {
+    qsizetype pos = m_pos;
+    for (;;) {
+        if (pos >= m_text.size())
+            return 0xFFFFFFFF;
+        const QChar c = m_text[pos];
+        char32_t code = c.unicode();
+        qsizetype width = 1;
+        if (c.isHighSurrogate() && pos + 1 < m_text.size() && m_text[pos + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, m_text[pos + 1]);
+            width = 2;
+        }
+        if (ahead == 0)
+            return code;
+        --ahead;
+        pos += width;
+    }
+}
+
+void FormulaTokenizer::advance() {
+    if (atEnd())
+        return;
+    if (m_text[m_pos].isHighSurrogate() && m_pos + 1 < m_text.size() && m_text[m_pos + 1].isLowSurrogate())
+        m_pos += 2;
+    else
+        m_pos += 1;
+}
+
+QList<Token> FormulaTokenizer::tokenize() {
+    QList<Token> tokens;
+    tokens.reserve(std::min<qsizetype>(m_text.size() / 2 + 2, 256));
+    while (!atEnd()) {
+        const char32_t c = current();
+        const qsizetype begin = m_pos;
+        if (isSpace(c)) {
+            advance();
+        } else if (c == '"') {
+            tokens.append(readString());
+        } else if (isDigitLike(c) || (c == '.' && isDigitLike(peek(1)))) {
+            tokens.append(readNumber());
+        } else if (c == '+' || c == '-') {
+            const char32_t next = peek(1);
+            if (!endsOperand(tokens) && (isDigitLike(next) || next == '.')) {
+                tokens.append(readNumber());
+            } else {
+                advance();
+                tokens.append(simple(Token::Kind::Op, begin, m_pos,
+                                     c == '+' ? QStringLiteral("+") : QStringLiteral("-")));
+            }
+        } else if (c == '*' || c == '/' || c == '^' || c == '&' || c == '=') {
+            advance();
+            tokens.append(simple(Token::Kind::Op, begin, m_pos, QString(QChar(char16_t(c)))));
+        } else if (c == '<') {
+            advance();
+            QString op = QStringLiteral("<");
+            if (current() == '=') {
+                advance();
+                op = QStringLiteral("<=");
+            } else if (current() == '>') {
+                advance();
+                op = QStringLiteral("<>");
+            }
+            tokens.append(simple(Token::Kind::Op, begin, m_pos, op));
+        } else if (c == '>') {
+            advance();
+            QString op = QStringLiteral(">");
+            if (current() == '=') {
+                advance();
+                op = QStringLiteral(">=");
+            }
+            tokens.append(simple(Token::Kind::Op, begin, m_pos, op));
+        } else if (c == '(' || c == ')' || c == ',' || c == ':' || c == '%') {
+            advance();
+            const Token::Kind kind = c == '('   ? Token::Kind::LParen
+                                     : c == ')' ? Token::Kind::RParen
+                                     : c == ',' ? Token::Kind::Comma
+                                     : c == ':' ? Token::Kind::Colon
+                                                : Token::Kind::Percent;
+            tokens.append(simple(kind, begin, m_pos));
+        } else if (c == '\'') {
+            readQuotedSheet(tokens);
+        } else if (isIdentifierStart(c)) {
+            readIdentifierToken(tokens);
+        } else if (c == '#' && readRefError(tokens)) {
+            // "#REF!" where a reference was deleted.
+        } else {
+            advance();
+        }
+    }
+    return tokens;
+}
+
+Token FormulaTokenizer::readString() {
+    const qsizetype begin = m_pos;
+    ++m_pos; // the opening quote
+    QString text;
+    for (;;) {
+        if (atEnd())
+            return simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Unterminated text"));
+        if (m_text[m_pos] == u'"') {
+            ++m_pos;
+            if (atEnd() || m_text[m_pos] != u'"')
+                break;
+            text.append(u'"'); // a doubled quote
+            ++m_pos;
+            continue;
+        }
+        const qsizetype runStart = m_pos;
+        while (!atEnd() && m_text[m_pos] != u'"')
+            ++m_pos;
+        text.append(m_text.mid(runStart, m_pos - runStart));
+    }
+    return simple(Token::Kind::String, begin, m_pos, text);
+}
+
+Token FormulaTokenizer::readNumber() {
+    const qsizetype begin = m_pos;
+    if (current() == '+' || current() == '-')
+        advance();
+    while (!atEnd() && (isDigitLike(current()) || current() == '.'))
+        advance();
+    if (current() == 'e' || current() == 'E') {
+        advance();
+        if (current() == '+' || current() == '-')
+            advance();
+        while (!atEnd() && isDigitLike(current()))
+            advance();
+    }
+    const QStringView literal = m_text.mid(begin, m_pos - begin);
+    Token t = simple(Token::Kind::Number, begin, m_pos);
+    if (auto n = NumberText::parse(literal)) {
+        t.number = *n;
+    } else if (isDecimalLiteral(literal)) {
+        // Beyond the double range: the literal evaluates to #NUM!.
+        t.number = literal.startsWith(u'-') ? -std::numeric_limits<double>::infinity()
+                                            : std::numeric_limits<double>::infinity();
+    } else {
+        t.kind = Token::Kind::Invalid;
+        t.text = QStringLiteral("Invalid number");
+    }
+    return t;
+}
+
+QStringView FormulaTokenizer::readIdentifier() {
+    const qsizetype begin = m_pos;
+    while (!atEnd() && isIdentifierPart(current()))
+        advance();
+    return m_text.mid(begin, m_pos - begin);
+}
+
+void FormulaTokenizer::readIdentifierToken(QList<Token>& tokens) {
+    const qsizetype begin = m_pos;
+    const QStringView id = readIdentifier();
+    if (current() == '!') {
+        advance();
+        tokens.append(sheetReference(id.toString(), begin));
+        return;
+    }
+    const QString upper = upperCased(id);
+    if ((upper == u"TRUE" || upper == u"FALSE") && current() != '(') {
+        Token t = simple(Token::Kind::Bool, begin, m_pos);
+        t.boolean = upper == u"TRUE";
+        tokens.append(t);
+        return;
+    }
+    if (current() != '(') {
+        if (auto ref = parseCellRef(id)) {
+            ref->begin = begin;
+            ref->end = m_pos;
+            tokens.append(*ref);
+            return;
+        }
+    }
+    tokens.append(simple(Token::Kind::FunctionName, begin, m_pos, upper));
+}
+
+Token FormulaTokenizer::sheetReference(const QString& sheet, qsizetype begin) {
+    const QStringView id = readIdentifier();
+    auto ref = parseCellRef(id);
+    if (!ref || sheet.isEmpty())
+        return simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Invalid reference"));
+    ref->kind = Token::Kind::SheetCellRef;
+    ref->text = sheet;
+    ref->begin = begin;
+    ref->end = m_pos;
+    return *ref;
+}
+
+void FormulaTokenizer::readQuotedSheet(QList<Token>& tokens) {
+    const qsizetype begin = m_pos;
+    ++m_pos; // the apostrophe
+    const qsizetype nameStart = m_pos;
+    while (!atEnd() && m_text[m_pos] != u'\'')
+        ++m_pos;
+    if (atEnd()) {
+        tokens.append(simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Unterminated sheet name")));
+        return;
+    }
+    const QString name = m_text.mid(nameStart, m_pos - nameStart).toString();
+    ++m_pos; // the closing apostrophe
+    if (current() != '!') {
+        tokens.append(simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Invalid reference")));
+        return;
+    }
+    advance();
+    tokens.append(sheetReference(name, begin));
+}
+
+bool FormulaTokenizer::readRefError(QList<Token>& tokens) {
+    const QStringView rest = m_text.mid(m_pos);
+    if (!rest.startsWith(u"#REF!", Qt::CaseInsensitive))
+        return false;
+    const qsizetype begin = m_pos;
+    m_pos += 5;
+    // The reference text that followed a deleted sheet's name goes with it.
+    const qsizetype save = m_pos;
+    if (!atEnd() && isIdentifierStart(current())) {
+        const QStringView id = readIdentifier();
+        if (!parseCellRef(id) || current() == '(' || current() == '!')
+            m_pos = save;
+    }
+    tokens.append(simple(Token::Kind::RefError, begin, m_pos));
+    return true;
+}
+
+std::optional<Token> FormulaTokenizer::parseCellRef(QStringView text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    Token t;
+    t.kind = Token::Kind::CellRef;
+    if (i < n && text[i] == u'$') {
+        t.absCol = true;
+        ++i;
+    }
+    const qsizetype lettersBegin = i;
+    while (i < n && isAsciiLetter(text[i]))
+        ++i;
+    const qsizetype letterCount = i - lettersBegin;
+    if (letterCount < 1 || letterCount > 3)
+        return std::nullopt;
+    const int col = LumeraDocument::columnIndex(text.mid(lettersBegin, letterCount));
+    if (col < 0)
+        return std::nullopt;
+    if (i < n && text[i] == u'$') {
+        t.absRow = true;
+        ++i;
+    }
+    qint64 row = 0;
+    qsizetype digits = 0;
+    while (i < n && isAsciiDigit(text[i])) {
+        row = row * 10 + (text[i].unicode() - u'0');
+        ++digits;
+        ++i;
+        if (row > kMaxRows)
+            return std::nullopt;
+    }
+    if (i != n || digits == 0 || row < 1)
+        return std::nullopt;
+    t.col = col;
+    t.row = int(row - 1);
+    return t;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Token.h"
+
+#include <QList>
+#include <QStringView>
+#include <optional>
+
+// Turns the text of one formula into tokens. Never fails: text it cannot read
+// becomes an Invalid token (unterminated text or sheet name, malformed number,
+// a sheet name without a reference), which the parser reports. Characters it
+// has no use for are skipped. The text's leading "=" is not removed here; "="
+// is the equality operator wherever it stands.
+class FormulaTokenizer {
+public:
+    explicit FormulaTokenizer(QStringView text) : m_text(text) {}
+
+    QList<Token> tokenize();
+
+    // The strict reader of reference text: optional "$", one to three letters
+    // A-Z (either case) up to XFD, optional "$", and a row of 1 to 1,048,576,
+    // with nothing else. A CellRef token, or none.
+    static std::optional<Token> parseCellRef(QStringView text);
+
+private:
+    char32_t current() const;
+    char32_t peek(qsizetype ahead) const;
+    void advance();
+    bool atEnd() const { return m_pos >= m_text.size(); }
+
+    Token readString();
+    Token readNumber();
+    QStringView readIdentifier();
+    void readIdentifierToken(QList<Token>& tokens);
+    void readQuotedSheet(QList<Token>& tokens);
+    bool readRefError(QList<Token>& tokens);
+    Token sheetReference(const QString& sheet, qsizetype begin);
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};

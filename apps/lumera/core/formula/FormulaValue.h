@@ -1,0 +1,86 @@
+#pragma once
+
+#include "FormulaError.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class Cell;
+class FormulaValue;
+using FormulaRow = QList<FormulaValue>;
+// Rows first; rows may differ in length.
+using FormulaArray = QList<FormulaRow>;
+
+// The result of evaluating anything: a number, text, logical value, error,
+// array or nothing (a blank cell). Small and cheap to copy: texts are
+// implicitly shared and arrays are shared and immutable.
+class FormulaValue {
+public:
+    enum class Type : quint8 { Empty, Number, Text, Bool, Error, Array };
+
+    FormulaValue() = default;
+    FormulaValue(double number) : m_v(number) {}
+    FormulaValue(int number) : m_v(double(number)) {}
+    FormulaValue(qint64 number) : m_v(double(number)) {}
+    FormulaValue(const QString& text) : m_v(text) {}
+    FormulaValue(QString&& text) : m_v(std::move(text)) {}
+    FormulaValue(const FormulaError& error) : m_v(error) {}
+    FormulaValue(FormulaError::Kind error) : m_v(FormulaError(error)) {}
+    // Logical values are made with boolean(); these would convert silently.
+    FormulaValue(bool) = delete;
+    FormulaValue(const char*) = delete;
+
+    static FormulaValue number(double n) { return FormulaValue(n); }
+    static FormulaValue text(const QString& t) { return FormulaValue(t); }
+    static FormulaValue boolean(bool b);
+    static FormulaValue error(const FormulaError& e) { return FormulaValue(e); }
+    static FormulaValue array(FormulaArray rows);
+    static FormulaValue empty() { return {}; }
+
+    Type type() const { return Type(m_v.index()); }
+    bool isEmpty() const { return type() == Type::Empty; }
+    bool isNumber() const { return type() == Type::Number; }
+    bool isText() const { return type() == Type::Text; }
+    bool isBool() const { return type() == Type::Bool; }
+    bool isError() const { return type() == Type::Error; }
+    bool isArray() const { return type() == Type::Array; }
+
+    // The payloads; each may be read only for its own type.
+    double numberValue() const { return std::get<double>(m_v); }
+    const QString& textValue() const { return std::get<QString>(m_v); }
+    bool boolValue() const { return std::get<bool>(m_v); }
+    const FormulaError& errorValue() const { return std::get<FormulaError>(m_v); }
+    const FormulaArray& arrayRows() const { return *std::get<std::shared_ptr<const FormulaArray>>(m_v); }
+
+    // The display text: a number by NumberText (not finite: "#NUM!"), a text
+    // as it stands, "TRUE"/"FALSE", an error's text, an array's first element,
+    // and the empty text for nothing.
+    QString description() const;
+    QString toString() const { return description(); }
+
+    // Number: itself; text: the whole text as a finite decimal literal; logical:
+    // 1 or 0; empty: 0; error and array: none.
+    std::optional<double> asNumber() const;
+    // Number: non-zero; text: TRUE or FALSE in any case; logical: itself;
+    // error, array and empty: none.
+    std::optional<bool> asBool() const;
+
+    // The value formulas read from a cell: its computed text when present and
+    // not empty (a number, exactly "TRUE"/"FALSE", an error's display text, or
+    // text), else its raw value (empty, a number, TRUE/FALSE in any case, or
+    // text).
+    static FormulaValue fromCell(const Cell& cell);
+    // The number a cell adds to a list of numbers: numbers, and 1 or 0 for
+    // logical values; blank cells, texts and errors add nothing.
+    static std::optional<double> numberFromCell(const Cell& cell);
+
+    // Same type and payload (arrays element by element).
+    bool operator==(const FormulaValue& other) const;
+
+private:
+    std::variant<std::monostate, double, QString, bool, FormulaError, std::shared_ptr<const FormulaArray>>
+        m_v;
+};

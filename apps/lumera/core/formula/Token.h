@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// One token of formula text. `begin` and `end` give its span in the source (in
+// UTF-16 units), which the reference shifter uses to rewrite references in
+// place. `RefError` is the "#REF!" left where a reference was deleted; `Invalid`
+// marks text that cannot be tokenized (its message becomes the parse error).
+struct Token {
+    enum class Kind : quint8 {
+        Number,       // number
+        String,       // text (quotes removed, doubled quotes reduced)
+        Bool,         // boolean
+        CellRef,      // col, row, absCol, absRow
+        SheetCellRef, // text = sheet name as written, and the CellRef fields
+        FunctionName, // text = upper-cased identifier
+        Op,           // text = "+", "-", "*", "/", "^", "&", "=", "<>", "<", ">", "<=", ">="
+        LParen,
+        RParen,
+        Comma,
+        Colon,
+        Percent,
+        RefError,
+        Invalid, // text = message
+    };
+
+    Kind kind = Kind::Invalid;
+    bool boolean = false;
+    bool absCol = false;
+    bool absRow = false;
+    int col = 0;
+    int row = 0;
+    double number = 0;
+    QString text;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+
+    bool isReference() const { return kind == Kind::CellRef || kind == Kind::SheetCellRef; }
+};

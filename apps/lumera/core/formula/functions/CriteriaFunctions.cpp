@@ -1,0 +1,6 @@
+#include "FunctionFamilies.h"
+
+// No bodies yet: the family's names are absent from dispatch.
+std::span<const BuiltinFunction> criteriaFunctions() {
+    return {};
+}

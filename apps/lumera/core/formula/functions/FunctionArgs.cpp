@@ -1,0 +1,213 @@
+#include "FunctionArgs.h"
+
+#include "FormulaEvaluator.h"
+#include "FormulaLimits.h"
+
+#include <cmath>
+
+FunctionArgs::FunctionArgs(const FormulaEvaluator& evaluator, QStringView name,
+                           std::span<const FormulaNode> args, int depth)
+    : m_evaluator(evaluator), m_name(name), m_args(args), m_depth(depth) {}
+
+const CellResolver& FunctionArgs::resolver() const {
+    return m_evaluator.resolver();
+}
+
+FormulaValue FunctionArgs::value(int i) const {
+    return has(i) ? m_evaluator.evaluate(node(i), 0) : FormulaValue();
+}
+
+FormulaValue FunctionArgs::evaluate(int i, int depth) const {
+    return has(i) ? m_evaluator.evaluate(node(i), depth) : FormulaValue();
+}
+
+std::optional<double> FunctionArgs::number(int i) const {
+    if (!has(i))
+        return std::nullopt;
+    return value(i).asNumber();
+}
+
+std::optional<QString> FunctionArgs::text(int i) const {
+    if (!has(i))
+        return std::nullopt;
+    return value(i).description();
+}
+
+std::optional<bool> FunctionArgs::boolean(int i) const {
+    if (!has(i))
+        return std::nullopt;
+    return value(i).asBool();
+}
+
+std::optional<qint64> FunctionArgs::toInteger(double v) {
+    if (!std::isfinite(v))
+        return std::nullopt;
+    const double t = std::trunc(v);
+    // 2^63 is exactly representable; anything at or above it does not fit.
+    if (t >= 9223372036854775808.0 || t < -9223372036854775808.0)
+        return std::nullopt;
+    return qint64(t);
+}
+
+ArgResult<qint64> FunctionArgs::integer(int i) const {
+    const auto n = number(i);
+    if (!n)
+        return FormulaError::InvalidValue;
+    const auto whole = toInteger(*n);
+    if (!whole)
+        return FormulaError::InvalidNumber;
+    return *whole;
+}
+
+ArgResult<qint64> FunctionArgs::integer(int i, qint64 fallback) const {
+    const auto n = number(i);
+    if (!n)
+        return fallback;
+    const auto whole = toInteger(*n);
+    if (!whole)
+        return FormulaError::InvalidNumber;
+    return *whole;
+}
+
+bool FunctionArgs::noteDeletedReference(const FormulaNode& n) const {
+    if (n.kind() == FormulaNode::Kind::Literal && n.value().isError() &&
+        n.value().errorValue().kind() == FormulaError::InvalidReference) {
+        if (!m_forcedError)
+            m_forcedError = FormulaError(FormulaError::InvalidReference);
+        return true;
+    }
+    return false;
+}
+
+std::optional<CellRange> FunctionArgs::readableRange(const CellRange& range) const {
+    if (range.cellCount() <= FormulaLimits::kMaxArrayElements)
+        return range;
+    const std::optional<CellRange> clipped = resolver().clipToStored(range);
+    if (clipped && clipped->cellCount() > FormulaLimits::kMaxArrayElements) {
+        if (!m_forcedError)
+            m_forcedError = FormulaError(FormulaError::InvalidNumber);
+        return std::nullopt;
+    }
+    return clipped;
+}
+
+std::optional<CellRange> FunctionArgs::reference(int i) const {
+    if (!has(i))
+        return std::nullopt;
+    const FormulaNode& n = node(i);
+    switch (n.kind()) {
+    case FormulaNode::Kind::CellRef:
+    case FormulaNode::Kind::Range:
+        return n.range();
+    case FormulaNode::Kind::FunctionCall:
+        if (n.args().empty() && !n.function())
+            return resolver().resolveNamedRange(n.name());
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void FunctionArgs::appendNumbers(int i, QList<double>& out) const {
+    if (!has(i))
+        return;
+    if (const auto range = reference(i)) {
+        resolver().appendNumbers(*range, out);
+        return;
+    }
+    if (noteDeletedReference(node(i)))
+        return;
+    const FormulaValue v = value(i);
+    if (v.isArray()) {
+        for (const FormulaRow& row : v.arrayRows()) {
+            for (const FormulaValue& e : row) {
+                if (e.isEmpty())
+                    continue;
+                if (const auto n = e.asNumber())
+                    out.append(*n);
+            }
+        }
+        return;
+    }
+    if (v.isEmpty())
+        return;
+    if (const auto n = v.asNumber())
+        out.append(*n);
+}
+
+QList<double> FunctionArgs::numbers(int i) const {
+    QList<double> out;
+    appendNumbers(i, out);
+    return out;
+}
+
+QList<double> FunctionArgs::allNumbers() const {
+    QList<double> out;
+    for (int i = 0; i < count(); ++i)
+        appendNumbers(i, out);
+    return out;
+}
+
+QList<double> FunctionArgs::convertedNumbers(int i) const {
+    QList<double> out;
+    const auto add = [&out](const FormulaValue& v) {
+        if (v.isEmpty())
+            return;
+        if (const auto n = v.asNumber())
+            out.append(*n);
+    };
+    for (const FormulaValue& v : values(i)) {
+        if (v.isArray()) {
+            for (const FormulaRow& row : v.arrayRows()) {
+                for (const FormulaValue& e : row)
+                    add(e);
+            }
+        } else {
+            add(v);
+        }
+    }
+    return out;
+}
+
+QList<FormulaValue> FunctionArgs::values(int i) const {
+    QList<FormulaValue> out;
+    if (!has(i))
+        return out;
+    const FormulaNode& n = node(i);
+    if (n.kind() == FormulaNode::Kind::CellRef) {
+        out.append(resolver().cellValue(n.ref()));
+        return out;
+    }
+    if (const auto range = reference(i)) {
+        if (const auto readable = readableRange(*range))
+            resolver().appendValues(*readable, out);
+        return out;
+    }
+    noteDeletedReference(n);
+    out.append(value(i));
+    return out;
+}
+
+FormulaArray FunctionArgs::rows(int i) const {
+    FormulaArray out;
+    if (!has(i))
+        return out;
+    const FormulaNode& n = node(i);
+    if (n.kind() == FormulaNode::Kind::Range) {
+        const auto readable = readableRange(n.range());
+        if (!readable)
+            return out;
+        QList<FormulaValue> flat;
+        resolver().appendValues(*readable, flat);
+        const int width = readable->columnCount();
+        for (qsizetype start = 0; start + width <= flat.size(); start += width)
+            out.append(flat.mid(start, width));
+        return out;
+    }
+    noteDeletedReference(n);
+    const FormulaValue v = value(i);
+    if (v.isArray())
+        return v.arrayRows();
+    out.append(FormulaRow{v});
+    return out;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "CellRange.h"
+#include "FormulaNode.h"
+#include "FormulaValue.h"
+
+#include <QList>
+#include <QStringView>
+#include <optional>
+#include <span>
+
+class CellResolver;
+class FormulaEvaluator;
+
+// A converted argument, or the error a body returns in its place.
+template <typename T> class ArgResult {
+public:
+    ArgResult(T value) : m_value(std::move(value)) {}
+    ArgResult(FormulaError error) : m_error(std::move(error)) {}
+    ArgResult(FormulaError::Kind error) : m_error(FormulaError(error)) {}
+
+    bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const T& operator*() const { return *m_value; }
+    const FormulaError& error() const { return m_error; }
+
+private:
+    std::optional<T> m_value;
+    FormulaError m_error;
+};
+
+// The arguments of one built-in function call, unevaluated, with the helpers
+// every body reads them through. Each helper evaluates its argument when asked
+// (at nesting depth 0), so an argument a body never asks for is never
+// evaluated. Errors do not pass through the scalar helpers as themselves
+// (number() is none, text() is the error's display text); value() and the
+// list helpers carry them for bodies that test for errors.
+//
+// Blank cells: a reference to a blank cell read as a scalar is 0 (number) or
+// "" (text); blank cells inside ranges add nothing to number lists.
+class FunctionArgs {
+public:
+    FunctionArgs(const FormulaEvaluator& evaluator, QStringView name, std::span<const FormulaNode> args,
+                 int depth);
+
+    int count() const { return int(m_args.size()); }
+    bool has(int i) const { return i >= 0 && i < count(); }
+    const FormulaNode& node(int i) const { return m_args[size_t(i)]; }
+    QStringView name() const { return m_name; }
+    // The nesting depth the call was evaluated at (LET passes it on).
+    int depth() const { return m_depth; }
+    const FormulaEvaluator& evaluator() const { return m_evaluator; }
+    const CellResolver& resolver() const;
+
+    // Scalars. A missing argument is empty for value(), none for the others.
+    FormulaValue value(int i) const;
+    FormulaValue evaluate(int i, int depth) const;
+    std::optional<double> number(int i) const;
+    std::optional<QString> text(int i) const;
+    std::optional<bool> boolean(int i) const;
+    // A whole number, truncated toward zero: missing or not numeric gives
+    // #VALUE!, not finite or outside the 64-bit range #NUM!.
+    ArgResult<qint64> integer(int i) const;
+    // The same with a default for a missing or non-numeric argument.
+    ArgResult<qint64> integer(int i, qint64 fallback) const;
+    // Checked truncation toward zero; none for NaN, infinities and values
+    // outside the 64-bit signed range.
+    static std::optional<qint64> toInteger(double v);
+
+    // Number lists. A range (or reference, or defined name) gives the numbers
+    // of its cells; any other argument its one number when it has one; an
+    // array result its numeric elements. Errors and non-numeric texts add
+    // nothing.
+    QList<double> numbers(int i) const;
+    void appendNumbers(int i, QList<double>& out) const;
+    QList<double> allNumbers() const;
+    // Values converted to numbers: every non-blank value of the argument that
+    // converts (numeric texts, logical values as 1/0), array elements included.
+    QList<double> convertedNumbers(int i) const;
+
+    // Value lists. A range gives one value per position, row by row (blank
+    // cells are empty values); a reference its one value; a defined name the
+    // values of its range; any other argument its one evaluated value (an
+    // array result stays one value).
+    QList<FormulaValue> values(int i) const;
+    // The argument as rows: a range row by row, an array result its rows,
+    // anything else one row of one value.
+    FormulaArray rows(int i) const;
+    // The cells the argument names: a range, a reference or a defined name.
+    std::optional<CellRange> reference(int i) const;
+
+    // Set when a list helper met a deleted reference ("#REF!") or a range too
+    // large to read; the library then answers that error for the call.
+    const std::optional<FormulaError>& forcedError() const { return m_forcedError; }
+
+private:
+    std::optional<CellRange> readableRange(const CellRange& range) const;
+    bool noteDeletedReference(const FormulaNode& n) const;
+
+    const FormulaEvaluator& m_evaluator;
+    QStringView m_name;
+    std::span<const FormulaNode> m_args;
+    int m_depth;
+    mutable std::optional<FormulaError> m_forcedError;
+};

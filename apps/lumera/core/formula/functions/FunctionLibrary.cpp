@@ -1,0 +1,48 @@
+#include "FunctionLibrary.h"
+
+#include "FunctionFamilies.h"
+
+#include <QHash>
+
+namespace {
+
+using Table = QHash<QStringView, const BuiltinFunction*>;
+
+Table buildTable() {
+    const std::span<const BuiltinFunction> families[] = {
+        mathFunctions(),     roundingFunctions(),     financialFunctions(),    statisticalFunctions(),
+        criteriaFunctions(), distributionFunctions(), logicalFunctions(),      textFunctions(),
+        dateFunctions(),     lookupFunctions(),       dynamicArrayFunctions(),
+    };
+    Table table;
+    for (const auto& family : families) {
+        for (const BuiltinFunction& row : family) {
+            Q_ASSERT_X(!table.contains(row.name), "FunctionLibrary", "a function name is registered twice");
+            table.insert(row.name, &row);
+        }
+    }
+    return table;
+}
+
+const Table& table() {
+    static const Table t = buildTable();
+    return t;
+}
+
+} // namespace
+
+const BuiltinFunction* FunctionLibrary::find(QStringView upperName) {
+    return table().value(upperName, nullptr);
+}
+
+QList<const BuiltinFunction*> FunctionLibrary::all() {
+    return table().values();
+}
+
+QString FunctionLibrary::expectedCount(const BuiltinFunction& f) {
+    if (f.maxArgs == BuiltinFunction::kAnyCount)
+        return QString::number(f.minArgs) + u'+';
+    if (f.maxArgs == f.minArgs)
+        return QString::number(f.minArgs);
+    return QString::number(f.minArgs) + u'-' + QString::number(f.maxArgs);
+}

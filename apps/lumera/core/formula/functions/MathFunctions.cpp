@@ -1,0 +1,370 @@
+#include "FunctionArgs.h"
+#include "FunctionFamilies.h"
+
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <cmath>
+#include <numbers>
+
+// Arithmetic aggregates, elementary, trigonometric and hyperbolic functions.
+
+Q_LOGGING_CATEGORY(lcFormulaSum, "lumera.formula.sum", QtWarningMsg)
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+FormulaValue fnSum(FunctionArgs& a) {
+    double total = 0;
+    QList<double> numbers;
+    for (int i = 0; i < a.count(); ++i) {
+        numbers.clear();
+        a.appendNumbers(i, numbers);
+        for (double n : numbers)
+            total += n;
+        qCDebug(lcFormulaSum) << "SUM: argument" << i << "gave" << numbers.size() << "numbers";
+    }
+    return total;
+}
+
+FormulaValue fnProduct(FunctionArgs& a) {
+    double product = 1;
+    for (double n : a.allNumbers())
+        product *= n;
+    return product;
+}
+
+double numberOrZero(const FormulaValue& v) {
+    return v.isNumber() ? v.numberValue() : 0;
+}
+
+// Arrays pair by position; anything but a number counts as 0.
+FormulaValue fnSumProduct(FunctionArgs& a) {
+    const FormulaArray first = a.rows(0);
+    QList<FormulaArray> arrays{first};
+    for (int i = 1; i < a.count(); ++i) {
+        FormulaArray rows = a.rows(i);
+        if (rows.size() != first.size())
+            return FormulaError::InvalidValue;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            if (rows[r].size() != first[r].size())
+                return FormulaError::InvalidValue;
+        }
+        arrays.append(std::move(rows));
+    }
+    double total = 0;
+    for (qsizetype r = 0; r < first.size(); ++r) {
+        for (qsizetype c = 0; c < first[r].size(); ++c) {
+            double product = 1;
+            for (const FormulaArray& array : arrays)
+                product *= numberOrZero(array[r][c]);
+            total += product;
+        }
+    }
+    return total;
+}
+
+FormulaValue fnSumSq(FunctionArgs& a) {
+    double total = 0;
+    for (int i = 0; i < a.count(); ++i) {
+        for (double n : a.convertedNumbers(i))
+            total += n * n;
+    }
+    return total;
+}
+
+template <double (*Pair)(double, double)> FormulaValue pairedSum(FunctionArgs& a) {
+    const QList<double> xs = a.convertedNumbers(0);
+    const QList<double> ys = a.convertedNumbers(1);
+    const qsizetype n = std::min(xs.size(), ys.size());
+    double total = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        total += Pair(xs[i], ys[i]);
+    return total;
+}
+double xMinusYSquared(double x, double y) {
+    return (x - y) * (x - y);
+}
+double xSquaredMinusYSquared(double x, double y) {
+    return x * x - y * y;
+}
+double xSquaredPlusYSquared(double x, double y) {
+    return x * x + y * y;
+}
+
+// Sample (n - 1) or population (n) variance; none below the needed count.
+std::optional<double> variance(const QList<double>& xs, bool sample) {
+    const qsizetype n = xs.size();
+    if (n < (sample ? 2 : 1))
+        return std::nullopt;
+    double mean = 0;
+    for (double x : xs)
+        mean += x;
+    mean /= double(n);
+    double squares = 0;
+    for (double x : xs)
+        squares += (x - mean) * (x - mean);
+    return squares / double(sample ? n - 1 : n);
+}
+
+FormulaValue fnSubtotal(FunctionArgs& a) {
+    const auto code = a.number(0);
+    if (!code)
+        return FormulaError::InvalidValue;
+    const auto whole = FunctionArgs::toInteger(*code);
+    if (!whole)
+        return FormulaError::InvalidValue;
+    const qint64 kind = *whole > 100 ? *whole - 100 : *whole;
+    if (*whole < 1 || kind < 1 || kind > 11 || (*whole > 11 && *whole < 101))
+        return FormulaError::InvalidValue;
+    if (kind == 3) {
+        qint64 count = 0;
+        for (const FormulaValue& v : a.values(1)) {
+            if (!v.isEmpty())
+                ++count;
+        }
+        return count;
+    }
+    const QList<double> xs = a.convertedNumbers(1);
+    switch (kind) {
+    case 1: {
+        if (xs.isEmpty())
+            return 0;
+        double sum = 0;
+        for (double x : xs)
+            sum += x;
+        return sum / double(xs.size());
+    }
+    case 2:
+        return qint64(xs.size());
+    case 4:
+        return xs.isEmpty() ? 0.0 : *std::max_element(xs.begin(), xs.end());
+    case 5:
+        return xs.isEmpty() ? 0.0 : *std::min_element(xs.begin(), xs.end());
+    case 6: {
+        double product = 1;
+        for (double x : xs)
+            product *= x;
+        return product;
+    }
+    case 7:
+    case 8:
+    case 10:
+    case 11: {
+        const auto v = variance(xs, kind == 7 || kind == 10);
+        if (!v)
+            return FormulaError::DivisionByZero;
+        return kind <= 8 ? std::sqrt(*v) : *v;
+    }
+    default: {
+        double sum = 0;
+        for (double x : xs)
+            sum += x;
+        return sum;
+    }
+    }
+}
+
+// One numeric argument through a C library function; #VALUE! when missing.
+template <double (*F)(double)> FormulaValue unary(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x)
+        return FormulaError::InvalidValue;
+    return F(*x);
+}
+
+double absolute(double x) {
+    return std::fabs(x);
+}
+double exponential(double x) {
+    return std::exp(x);
+}
+double sine(double x) {
+    return std::sin(x);
+}
+double cosine(double x) {
+    return std::cos(x);
+}
+double tangent(double x) {
+    return std::tan(x);
+}
+double arcSine(double x) {
+    return std::asin(x);
+}
+double arcCosine(double x) {
+    return std::acos(x);
+}
+double arcTangent(double x) {
+    return std::atan(x);
+}
+double cotangent(double x) {
+    return 1 / std::tan(x);
+}
+double cosecant(double x) {
+    return 1 / std::sin(x);
+}
+double secant(double x) {
+    return 1 / std::cos(x);
+}
+double arcCotangent(double x) {
+    return x == 0 ? kPi / 2 : std::atan(1 / x);
+}
+double hyperbolicSine(double x) {
+    return std::sinh(x);
+}
+double hyperbolicCosine(double x) {
+    return std::cosh(x);
+}
+double hyperbolicTangent(double x) {
+    return std::tanh(x);
+}
+double hyperbolicArcSine(double x) {
+    return std::asinh(x);
+}
+double hyperbolicCotangent(double x) {
+    return 1 / std::tanh(x);
+}
+double degrees(double x) {
+    return x * 180 / kPi;
+}
+double radians(double x) {
+    return x * kPi / 180;
+}
+
+FormulaValue fnSqrt(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x)
+        return FormulaError::InvalidValue;
+    if (*x < 0)
+        return FormulaError::InvalidNumber;
+    return std::sqrt(*x);
+}
+
+FormulaValue fnPower(FunctionArgs& a) {
+    const auto x = a.number(0);
+    const auto y = x ? a.number(1) : std::nullopt;
+    if (!x || !y)
+        return FormulaError::InvalidValue;
+    return std::pow(*x, *y);
+}
+
+FormulaValue fnLn(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x || *x <= 0)
+        return FormulaError::InvalidNumber;
+    return std::log(*x);
+}
+
+FormulaValue fnLog(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x || *x <= 0)
+        return FormulaError::InvalidNumber;
+    const auto base = a.number(1);
+    return std::log(*x) / (base ? std::log(*base) : std::log(10.0));
+}
+
+FormulaValue fnPi(FunctionArgs&) {
+    return kPi;
+}
+
+FormulaValue fnRand(FunctionArgs&) {
+    return double(QRandomGenerator::system()->generate64() >> 11) * 0x1.0p-53;
+}
+
+FormulaValue fnRandBetween(FunctionArgs& a) {
+    const auto bottom = a.number(0);
+    const auto top = bottom ? a.number(1) : std::nullopt;
+    if (!bottom || !top)
+        return FormulaError::InvalidValue;
+    const auto lo = FunctionArgs::toInteger(*bottom);
+    const auto hi = FunctionArgs::toInteger(*top);
+    if (!lo || !hi || *hi < *lo)
+        return FormulaError::InvalidNumber;
+    // Uniform over [lo, hi] by rejection, so no value is favoured.
+    const quint64 span = quint64(*hi) - quint64(*lo);
+    quint64 draw = QRandomGenerator::system()->generate64();
+    if (span != std::numeric_limits<quint64>::max()) {
+        const quint64 size = span + 1;
+        const quint64 limit =
+            std::numeric_limits<quint64>::max() - std::numeric_limits<quint64>::max() % size;
+        while (draw >= limit)
+            draw = QRandomGenerator::system()->generate64();
+        draw %= size;
+    }
+    return double(qint64(quint64(*lo) + draw));
+}
+
+FormulaValue fnAtan2(FunctionArgs& a) {
+    const auto x = a.number(0);
+    const auto y = x ? a.number(1) : std::nullopt;
+    if (!x || !y)
+        return FormulaError::InvalidValue;
+    return std::atan2(*y, *x);
+}
+
+FormulaValue fnAcosh(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x)
+        return FormulaError::InvalidValue;
+    if (*x < 1)
+        return FormulaError::InvalidNumber;
+    return std::acosh(*x);
+}
+
+FormulaValue fnAtanh(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x)
+        return FormulaError::InvalidValue;
+    if (std::fabs(*x) >= 1)
+        return FormulaError::InvalidNumber;
+    return std::atanh(*x);
+}
+
+constexpr int kAny = BuiltinFunction::kAnyCount;
+
+constexpr BuiltinFunction kMathFunctions[] = {
+    {u"SUM", 0, kAny, fnSum},
+    {u"PRODUCT", 0, kAny, fnProduct},
+    {u"SUMPRODUCT", 2, kAny, fnSumProduct},
+    {u"SUMSQ", 0, kAny, fnSumSq},
+    {u"SUMXMY2", 2, 2, pairedSum<xMinusYSquared>},
+    {u"SUMX2MY2", 2, 2, pairedSum<xSquaredMinusYSquared>},
+    {u"SUMX2PY2", 2, 2, pairedSum<xSquaredPlusYSquared>},
+    {u"SUBTOTAL", 2, 2, fnSubtotal},
+    {u"ABS", 1, 1, unary<absolute>},
+    {u"SQRT", 1, 1, fnSqrt},
+    {u"POWER", 2, 2, fnPower},
+    {u"EXP", 1, 1, unary<exponential>},
+    {u"LN", 1, 1, fnLn, FormulaError::InvalidNumber},
+    {u"LOG", 1, 2, fnLog, FormulaError::InvalidNumber},
+    {u"LOG10", 1, 2, fnLog, FormulaError::InvalidNumber},
+    {u"PI", 0, 0, fnPi},
+    {u"RAND", 0, 0, fnRand},
+    {u"RANDBETWEEN", 2, 2, fnRandBetween},
+    {u"SIN", 1, 1, unary<sine>},
+    {u"COS", 1, 1, unary<cosine>},
+    {u"TAN", 1, 1, unary<tangent>},
+    {u"ASIN", 1, 1, unary<arcSine>},
+    {u"ACOS", 1, 1, unary<arcCosine>},
+    {u"ATAN", 1, 1, unary<arcTangent>},
+    {u"ATAN2", 2, 2, fnAtan2},
+    {u"COT", 1, 1, unary<cotangent>},
+    {u"CSC", 1, 1, unary<cosecant>},
+    {u"SEC", 1, 1, unary<secant>},
+    {u"ACOT", 1, 1, unary<arcCotangent>},
+    {u"SINH", 1, 1, unary<hyperbolicSine>},
+    {u"COSH", 1, 1, unary<hyperbolicCosine>},
+    {u"TANH", 1, 1, unary<hyperbolicTangent>},
+    {u"ASINH", 1, 1, unary<hyperbolicArcSine>},
+    {u"ACOSH", 1, 1, fnAcosh},
+    {u"ATANH", 1, 1, fnAtanh},
+    {u"COTH", 1, 1, unary<hyperbolicCotangent>},
+    {u"DEGREES", 1, 1, unary<degrees>},
+    {u"RADIANS", 1, 1, unary<radians>},
+};
+
+} // namespace
+
+std::span<const BuiltinFunction> mathFunctions() {
+    return kMathFunctions;
+}

@@ -1,0 +1,123 @@
+#include "FakeCellResolver.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* formula;
+    const char* expected;
+};
+
+void expectAll(const FakeCellResolver& cells, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
+} // namespace
+
+TEST(FormulaEvaluator, Operators) {
+    FakeCellResolver cells;
+    cells.set("A1", "3").set("A2", "abc").set("A3", "5");
+    expectAll(cells, {
+                         {"=1+2*3", "7"},
+                         {"=2^3^2", "512"},
+                         {"=-2^2", "4"},
+                         {"=-A1^2", "9"},
+                         {"=10-4-3", "3"},
+                         {"=8/4/2", "1"},
+                         {"=1+2&3", "33"},
+                         {"=\"5\"+1", "6"},
+                         {"=1=\"1\"", "TRUE"},
+                         {"=\"B\"<\"a\"", "TRUE"},
+                         {"=\"b\">\"a\"", "TRUE"},
+                         {"=\"Zebra\"<\"apple\"", "TRUE"},
+                         {"=2<\"a\"", "TRUE"},
+                         {"=\"10\">\"9\"", "TRUE"},
+                         {"=B9<1", "TRUE"},
+                         {"=B9=\"\"", "TRUE"},
+                         {"=B9=0", "FALSE"},
+                         {"=TRUE=1", "FALSE"},
+                         {"=\"abc\"=\"ABC\"", "FALSE"},
+                         {"=0.1+0.2=0.3", "FALSE"},
+                         {"=1/0", "#DIV/0!"},
+                         {"=0/0", "#DIV/0!"},
+                         {"=1/B9", "#DIV/0!"},
+                         {"=A2+1", "#VALUE!"},
+                         {"=\"\"+1", "#VALUE!"},
+                         {"=TRUE+TRUE", "2"},
+                         {"=B9+1", "1"},
+                         {"=(1/0)+(A2*1)", "#DIV/0!"},
+                         {"=(A2*1)+(1/0)", "#VALUE!"},
+                         {"=+\"7\"", "7"},
+                         {"=-(1/0)", "#VALUE!"},
+                         {"=50%", "0.5"},
+                         {"=B9%", "0"},
+                         {"=10%*2", "0.2"},
+                         {"=1&2", "12"},
+                         {"=TRUE&1", "TRUE1"},
+                         {"=1/3&\"\"", "0.3333333333333333"},
+                         {"=(-8)^(1/3)", "#NUM!"},
+                         {"=10^400", "#NUM!"},
+                         {"=1E999", "#NUM!"},
+                         {"=A1:A3", "#VALUE!"},
+                         {"=A1:", "#REF!"},
+                         {"=SUM(1", "#ERROR: Unexpected token"},
+                         {"=#REF!+1", "#REF!"},
+                         {"=é1", "#ERROR: Unexpected token"},
+                     });
+}
+
+TEST(FormulaEvaluator, ErrorsReadBackFromCells) {
+    FakeCellResolver cells;
+    cells.setComputed("A1", "#DIV/0!").setComputed("A2", "#NAME? (FOO)");
+    expectAll(cells, {{"=A1+1", "#DIV/0!"}, {"=A2&\"x\"", "#NAME? (FOO)"}, {"=SUM(A1,2)", "2"}});
+}
+
+TEST(FormulaEvaluator, FunctionFrame) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "2").set("B1", "10").set("Sheet2!C3", "7");
+    cells.defineName("One", "B1").defineName("Pair", "A1:A2");
+    expectAll(cells, {
+                         {"=FOO(1)", "#NAME? (FOO)"},
+                         {"=foo()", "#NAME? (FOO)"},
+                         {"=SUM(1/0,2)", "2"},
+                         {"=ABS(-1,1/0)", "1"},
+                         {"=ABS(1/0)", "#VALUE!"},
+                         {"=ABS()", "#VALUE!"},
+                         {"=ABS(\"12\")", "12"},
+                         {"=ABS(\" 12\")", "#VALUE!"},
+                         {"=ABS(TRUE)", "1"},
+                         {"=ABS(Z99)", "0"},
+                         {"=LN()", "#NUM!"},
+                         {"=LOG10(8,2)", "3"},
+                         {"=One()", "10"},
+                         {"=One()+1", "11"},
+                         {"=Pair()", "3"},
+                         {"=SUM(Pair())", "3"},
+                         {"=SUM(Sheet2!C3, sheet2!C3:D4)", "14"},
+                         {"=Nowhere!A1", "#REF!"},
+                         {"=SUM(Nowhere!A1:A3)", "0"},
+                         {"=SUM(#REF!A1:A3)", "#REF!"},
+                     });
+}
+
+TEST(FormulaEvaluator, HostileInputGivesAnErrorValue) {
+    FakeCellResolver cells;
+    const QString nul = QStringLiteral("=1+") + QChar(u'\0') + QStringLiteral("2");
+    EXPECT_EQ(cells.display(nul), "3");
+    const QString surrogate = QStringLiteral("=\"a") + QChar(0xD800) + QStringLiteral("\"&") + QChar(0xDC00);
+    EXPECT_TRUE(cells.evaluate(surrogate).isError() || cells.evaluate(surrogate).isText());
+
+    QString megabyte = QStringLiteral("=SUM(");
+    while (megabyte.size() < 1000000)
+        megabyte += QStringLiteral("1,");
+    EXPECT_EQ(cells.display(megabyte), "#ERROR: Unexpected end of formula");
+    EXPECT_EQ(cells.display(megabyte.chopped(1) + u')'), QString::number((megabyte.size() - 5) / 2));
+    EXPECT_TRUE(cells.evaluate(QStringLiteral("=") + QString(1000000, u'(')).isError());
+    EXPECT_TRUE(cells.evaluate(QStringLiteral("=\"") + QString(1000000, u'x')).isError());
+    EXPECT_EQ(cells.display(QStringLiteral("=REPT") + QString(40000, u'x')), "#ERROR: Unexpected token");
+}

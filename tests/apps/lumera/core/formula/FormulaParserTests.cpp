@@ -1,0 +1,100 @@
+#include "FormulaParser.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString tree(const QString& formula) {
+    const ParseResult r = FormulaParser::parseFormula(formula);
+    return r.ok() ? r.tree()->toString() : r.error().description();
+}
+
+} // namespace
+
+TEST(FormulaParser, Trees) {
+    struct Case {
+        const char* formula;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"1+2*3", "(+ 1 (* 2 3))"},
+        {"1-2-3", "(- (- 1 2) 3)"},
+        {"2^3^2", "(^ 2 (^ 3 2))"},
+        {"A1&B1=C1", "(= (& A1 B1) C1)"},
+        {"A1=B1&C1", "(= A1 (& B1 C1))"},
+        {"1+2&3", "(& (+ 1 2) 3)"},
+        {"A1*10%", "(* A1 (% 10))"},
+        {"(A1+B1)%", "(% (+ A1 B1))"},
+        {"10%*2", "(* (% 10) 2)"},
+        {"-A1^2", "(^ (- A1) 2)"},
+        {"+A1", "(+ A1)"},
+        {"--1", "(- -1)"},
+        {"SUM()", "(SUM)"},
+        {"=sum(A1:B2, 3)", "(SUM A1:B2 3)"},
+        {"Data!A1:B2", "Data!A1:B2"},
+        {"A1:Data!B2", "A1:B2"},
+        {"Data!A1:Other!B2", "Data!A1:B2"},
+        {"$A$1", "A1"},
+        {"#REF!A1:A3", "#REF!"},
+        {"TRUE()", "(TRUE)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(tree(QString::fromUtf8(c.formula)), QString::fromUtf8(c.tree));
+    }
+}
+
+TEST(FormulaParser, Errors) {
+    struct Case {
+        const char* formula;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "#ERROR: Unexpected end of formula"},
+        {"1+", "#ERROR: Unexpected end of formula"},
+        {"(", "#ERROR: Unexpected end of formula"},
+        {"(1", "#ERROR: Unexpected token"},
+        {"SUM(1", "#ERROR: Unexpected token"},
+        {"MyRange", "#ERROR: Unexpected token"},
+        {"MyRange+1", "#ERROR: Unexpected token"},
+        {"*2", "#ERROR: Unexpected token in formula"},
+        {")", "#ERROR: Unexpected token in formula"},
+        {"==1", "#ERROR: Unexpected token in formula"},
+        {"SUM(1,)", "#ERROR: Unexpected token in formula"},
+        {"A1:", "#REF!"},
+        {"A1:5", "#REF!"},
+        {"1 2", "#ERROR: Unexpected token"},
+        {"SUM(1)2", "#ERROR: Unexpected token"},
+        {"(50%+1", "#ERROR: Unexpected token"},
+        {"\"abc", "#ERROR: Unterminated text"},
+        {"'My Sheet!A1", "#ERROR: Unterminated sheet name"},
+        {"1.2.3", "#ERROR: Invalid number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(tree(QString::fromUtf8(c.formula)), QString::fromUtf8(c.error));
+    }
+    EXPECT_EQ(FormulaParser::precedence(u"<="), 1);
+    EXPECT_EQ(FormulaParser::precedence(u"%"), 0);
+    EXPECT_EQ(FormulaParser::precedence(u":"), 0);
+}
+
+TEST(FormulaParser, NestingIsCapped) {
+    const auto nested = [](int depth) { return QString(depth, u'(') + u'1' + QString(depth, u')'); };
+    EXPECT_TRUE(FormulaParser::parseFormula(nested(1000)).ok());
+    EXPECT_EQ(tree(nested(1025)), "#ERROR: Formula is nested too deeply");
+    EXPECT_EQ(tree(nested(100000)), "#ERROR: Formula is nested too deeply");
+    EXPECT_EQ(tree(QString(200000, u'-') + u'1'), "#ERROR: Formula is nested too deeply");
+
+    QString chain = QStringLiteral("1");
+    for (int i = 0; i < 1000; ++i)
+        chain += QStringLiteral("+1");
+    EXPECT_TRUE(FormulaParser::parseFormula(chain).ok());
+    EXPECT_EQ(tree(chain.repeated(2)), "#ERROR: Formula is nested too deeply");
+
+    QString calls;
+    for (int i = 0; i < 2000; ++i)
+        calls += QStringLiteral("ABS(");
+    EXPECT_EQ(tree(calls + u'1' + QString(2000, u')')), "#ERROR: Formula is nested too deeply");
+}

@@ -1,0 +1,144 @@
+#include "FormulaTokenizer.h"
+#include "QtPrinters.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Tokens in a compact form: numbers, "s:text", "b:TRUE", refs as A1 / $A$1 /
+// Sheet!B2, "f:NAME", operators and punctuation as written, "#REF!", "!msg".
+QString describe(const QString& formula) {
+    QStringList out;
+    for (const Token& t : FormulaTokenizer(formula).tokenize()) {
+        switch (t.kind) {
+        case Token::Kind::Number:
+            out << QString::number(t.number, 'g', 17);
+            break;
+        case Token::Kind::String:
+            out << "s:" + t.text;
+            break;
+        case Token::Kind::Bool:
+            out << (t.boolean ? "b:TRUE" : "b:FALSE");
+            break;
+        case Token::Kind::CellRef:
+        case Token::Kind::SheetCellRef: {
+            QString ref = QStringLiteral("%1%2,%3%4")
+                              .arg(t.absCol ? "$" : "")
+                              .arg(t.col)
+                              .arg(t.absRow ? "$" : "")
+                              .arg(t.row);
+            out << (t.kind == Token::Kind::SheetCellRef ? t.text + "!" + ref : ref);
+            break;
+        }
+        case Token::Kind::FunctionName:
+            out << "f:" + t.text;
+            break;
+        case Token::Kind::Op:
+            out << t.text;
+            break;
+        case Token::Kind::LParen:
+            out << "(";
+            break;
+        case Token::Kind::RParen:
+            out << ")";
+            break;
+        case Token::Kind::Comma:
+            out << ",";
+            break;
+        case Token::Kind::Colon:
+            out << ":";
+            break;
+        case Token::Kind::Percent:
+            out << "%";
+            break;
+        case Token::Kind::RefError:
+            out << "#REF!";
+            break;
+        case Token::Kind::Invalid:
+            out << "!" + t.text;
+            break;
+        }
+    }
+    return out.join(u' ');
+}
+
+} // namespace
+
+TEST(FormulaTokenizer, Tokens) {
+    struct Case {
+        const char* formula;
+        const char* tokens;
+    };
+    const Case cases[] = {
+        {"SUM(A1:B2)*2", "f:SUM ( 0,0 : 1,1 ) * 2"},
+        {"a1+$B$3", "0,0 + $1,$2"},
+        {"$A1&A$1", "$0,0 & 0,$0"},
+        {"Sheet2!A1-1", "Sheet2!0,0 - 1"},
+        {"'My Sheet'!B2:C3", "My Sheet!1,1 : 2,2"},
+        {"-5+3", "-5 + 3"},
+        {"2*-3", "2 * -3"},
+        {"2-3", "2 - 3"},
+        {"2 -3", "2 - 3"},
+        {"-A1", "- 0,0"},
+        {"\"a\"\"b\"", "s:a\"b"},
+        {"\"open", "!Unterminated text"},
+        {"true&False", "b:TRUE & b:FALSE"},
+        {"TRUE()", "f:TRUE ( )"},
+        {".5", "0.5"},
+        {"-.5", "-0.5"},
+        {"1E3", "1000"},
+        {"1.2.3", "!Invalid number"},
+        {"2e", "!Invalid number"},
+        {"1<>2 1<=2 1>=2 1><2", "1 <> 2 1 <= 2 1 >= 2 1 > < 2"},
+        {"A0 A 12B A1B", "f:A0 f:A 12 f:B f:A1B"},
+        {"XFD1048576 XFE1 A1048577", "16383,1048575 f:XFE1 f:A1048577"},
+        {"LOG10(1)", "f:LOG10 ( 1 )"},
+        {"1;2", "1 2"},
+        {"   ", ""},
+        {"'Data", "!Unterminated sheet name"},
+        {"Data!Total", "!Invalid reference"},
+        {"#REF!A1:A3+#ref!", "#REF! : 0,2 + #REF!"},
+        {"NORM.S.DIST(1)", "f:NORM.S.DIST ( 1 )"},
+        {"é1", "f:É1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(describe(QString::fromUtf8(c.formula)), QString::fromUtf8(c.tokens));
+    }
+}
+
+TEST(FormulaTokenizer, StrictReferenceReader) {
+    struct Case {
+        const char* text;
+        int col, row;
+        bool absCol, absRow;
+    };
+    const Case accepted[] = {
+        {"A1", 0, 0, false, false},  {"$A$1", 0, 0, true, true},
+        {"A$1", 0, 0, false, true},  {"$A1", 0, 0, true, false},
+        {"a1", 0, 0, false, false},  {"AA10", 26, 9, false, false},
+        {"Z1", 25, 0, false, false}, {"XFD1048576", 16383, 1048575, false, false},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.text);
+        const auto t = FormulaTokenizer::parseCellRef(QString::fromUtf8(c.text));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->col, c.col);
+        EXPECT_EQ(t->row, c.row);
+        EXPECT_EQ(t->absCol, c.absCol);
+        EXPECT_EQ(t->absRow, c.absRow);
+    }
+    for (const char* text : {"A0", "A", "$1", "1A", "A1B", "A1.5", "$$A1", "A$$1", "$", "",
+                             "A12345678901234567890", "XFE1", "A1048577", "é1", "A 1"}) {
+        EXPECT_FALSE(FormulaTokenizer::parseCellRef(QString::fromUtf8(text))) << text;
+    }
+}
+
+TEST(FormulaTokenizer, SpansCoverTheSource) {
+    const QString formula = QStringLiteral("SUM('Q1 Data'!B3, \"x\")");
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    ASSERT_EQ(tokens.size(), 6);
+    EXPECT_EQ(formula.mid(tokens[2].begin, tokens[2].end - tokens[2].begin), "'Q1 Data'!B3");
+    EXPECT_EQ(formula.mid(tokens[4].begin, tokens[4].end - tokens[4].begin), "\"x\"");
+}
