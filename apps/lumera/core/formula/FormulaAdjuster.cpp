@@ -1,0 +1,141 @@
+#include "FormulaAdjuster.h"
+
+#include "FormulaTokenizer.h"
+#include "LumeraDocument.h"
+
+FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
+    m_bodyStart = formula.startsWith(u'=') ? 1 : 0;
+    const QStringView body = QStringView(m_text).mid(m_bodyStart);
+    const QList<Token> tokens = FormulaTokenizer(body).tokenize();
+    const auto corner = [](const Token& t) { return Corner{t.col, t.row, t.absCol, t.absRow}; };
+    const auto qualifierEnd = [&](const Token& t) {
+        if (t.kind != Token::Kind::SheetCellRef)
+            return t.begin;
+        // The qualifier runs to the "!" before the reference text.
+        const qsizetype bang = body.mid(t.begin, t.end - t.begin).lastIndexOf(u'!');
+        return t.begin + bang + 1;
+    };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (!t.isReference())
+            continue;
+        Span span;
+        span.begin = t.begin + m_bodyStart;
+        span.end = t.end + m_bodyStart;
+        span.sheetEnd = qualifierEnd(t) + m_bodyStart;
+        span.ref.sheet = t.kind == Token::Kind::SheetCellRef ? t.text : QString();
+        span.ref.start = span.ref.end = corner(t);
+        // A range takes the second corner; a sheet written on it is ignored,
+        // as the parser ignores it.
+        if (i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon &&
+            tokens[i + 2].isReference()) {
+            const Token& second = tokens[i + 2];
+            span.ref.end = corner(second);
+            span.ref.isRange = true;
+            span.end = second.end + m_bodyStart;
+            i += 2;
+        }
+        m_spans.append(span);
+    }
+}
+
+QString FormulaAdjuster::cornerText(const Corner& c) {
+    QString out;
+    if (c.absCol)
+        out += u'$';
+    out += LumeraDocument::columnLetter(c.col);
+    if (c.absRow)
+        out += u'$';
+    out += QString::number(c.row + 1);
+    return out;
+}
+
+QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
+    if (m_spans.isEmpty())
+        return m_text;
+    QString out;
+    out.reserve(m_text.size() + 8);
+    qsizetype copied = 0;
+    for (const Span& span : m_spans) {
+        const std::optional<Reference> next = rewriter(span.ref);
+        if (next && next->sheet == span.ref.sheet && next->start == span.ref.start &&
+            next->end == span.ref.end && next->isRange == span.ref.isRange)
+            continue;
+        out += QStringView(m_text).mid(copied, span.begin - copied);
+        copied = span.end;
+        if (!next) {
+            out += QStringLiteral("#REF!");
+            continue;
+        }
+        if (next->sheet == span.ref.sheet)
+            out += QStringView(m_text).mid(span.begin, span.sheetEnd - span.begin);
+        else if (!next->sheet.isEmpty())
+            out += u'\'' + next->sheet + QStringLiteral("'!");
+        out += cornerText(next->start);
+        if (next->isRange)
+            out += u':' + cornerText(next->end);
+    }
+    out += QStringView(m_text).mid(copied);
+    return out;
+}
+
+QString FormulaAdjuster::shifted(int rowDelta, int colDelta) const {
+    if (rowDelta == 0 && colDelta == 0)
+        return m_text;
+    const auto move = [&](Corner c) -> std::optional<Corner> {
+        const qint64 col = c.absCol ? c.col : qint64(c.col) + colDelta;
+        const qint64 row = c.absRow ? c.row : qint64(c.row) + rowDelta;
+        if (col < 0 || col >= kMaxColumns || row < 0 || row >= kMaxRows)
+            return std::nullopt;
+        c.col = int(col);
+        c.row = int(row);
+        return c;
+    };
+    return rewritten([&](const Reference& ref) -> std::optional<Reference> {
+        const auto start = move(ref.start);
+        const auto end = move(ref.end);
+        if (!start || !end)
+            return std::nullopt;
+        Reference out = ref;
+        out.start = *start;
+        out.end = *end;
+        return out;
+    });
+}
+
+std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName) const {
+    QString out;
+    qsizetype copied = 0;
+    bool changed = false;
+    for (const Span& span : m_spans) {
+        if (span.ref.sheet.isEmpty() || span.ref.sheet.compare(sheetName, Qt::CaseInsensitive) != 0)
+            continue;
+        out += QStringView(m_text).mid(copied, span.begin - copied);
+        out += QStringLiteral("#REF!");
+        copied = span.sheetEnd;
+        changed = true;
+    }
+    if (!changed)
+        return std::nullopt;
+    out += QStringView(m_text).mid(copied);
+    return out;
+}
+
+void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets) {
+    for (Sheet& sheet : sheets) {
+        for (qsizetype r = 0; r < sheet.cells.size(); ++r) {
+            for (qsizetype c = 0; c < std::as_const(sheet.cells)[r].size(); ++c) {
+                const Cell& cell = std::as_const(sheet.cells)[r][c];
+                if (!cell.hasFormula() || !cell.formula().contains(u'!'))
+                    continue;
+                const std::optional<QString> rewritten =
+                    FormulaAdjuster(cell.formula()).withoutSheet(sheetName);
+                if (!rewritten)
+                    continue;
+                Cell& target = sheet.cells[r][c];
+                target.setFormula(*rewritten);
+                target.setComputedValue(QStringLiteral("#REF!"));
+            }
+        }
+    }
+}

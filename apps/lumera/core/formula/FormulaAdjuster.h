@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Sheet.h"
+#include "Token.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Rewrites the references in formula text, token by token: text inside string
+// literals, function names (LOG10, ATAN2) and numbers (1E10) never moves, and
+// everything but the rewritten references is kept exactly as written. Serves
+// paste, fill, sort, row and column edits and sheet deletion.
+//
+// A formula is tokenized once, so one source can be rewritten for many
+// targets cheaply (fill).
+class FormulaAdjuster {
+public:
+    // One end of a reference as written.
+    struct Corner {
+        int col = 0;
+        int row = 0;
+        bool absCol = false;
+        bool absRow = false;
+        bool operator==(const Corner&) const = default;
+    };
+    // A reference or a range: `sheet` is the sheet name (unquoted, empty for
+    // none); for a single reference end == start.
+    struct Reference {
+        QString sheet;
+        Corner start;
+        Corner end;
+        bool isRange = false;
+    };
+    // The new reference, or none for "#REF!" in its place.
+    using Rewriter = std::function<std::optional<Reference>(const Reference&)>;
+
+    explicit FormulaAdjuster(const QString& formula);
+
+    // Relative parts move by the distances; "$" parts stay. A reference moved
+    // off the sheet (before A or row 1, past XFD or row 1,048,576) becomes
+    // "#REF!". The leading "=" is kept when there is one.
+    QString shifted(int rowDelta, int colDelta) const;
+    // Every reference passed through the rewriter; unchanged ones keep their text.
+    QString rewritten(const Rewriter& rewriter) const;
+
+    static QString adjustReferences(const QString& formula, int rowDelta, int colDelta) {
+        return FormulaAdjuster(formula).shifted(rowDelta, colDelta);
+    }
+
+    // The references qualified by `sheetName` (any case, quoted or not) lose
+    // their qualifier to "#REF!" ("Data!A1:A3" becomes "#REF!A1:A3"); none when
+    // the formula names no such reference.
+    std::optional<QString> withoutSheet(const QString& sheetName) const;
+
+    // Runs withoutSheet over every formula of the remaining sheets; a cell
+    // whose formula changed shows "#REF!" until it is recalculated.
+    static void cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets);
+
+private:
+    struct Span {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype sheetEnd = 0; // end of the "Sheet!" qualifier (== begin without one)
+        Reference ref;
+    };
+
+    static QString cornerText(const Corner& c);
+
+    QString m_text;
+    qsizetype m_bodyStart = 0; // after a leading "="
+    QList<Span> m_spans;
+};

@@ -1,0 +1,71 @@
+#include "FormulaAdjuster.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+TEST(FormulaAdjuster, ShiftsReferencesOnly) {
+    struct Case {
+        const char* formula;
+        int rows, cols;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"=A1+B2", 1, 0, "=A2+B3"},
+        {"=A1+B2", 0, 2, "=C1+D2"},
+        {"=$A$1+A$1+$A1", 1, 1, "=$A$1+B$1+$A2"},
+        {"=SUM(A1:A10)", 5, 0, "=SUM(A6:A15)"},
+        {"=Sheet2!B3", 0, 1, "=Sheet2!C3"},
+        {"='Q1 Data'!B3", 1, 0, "='Q1 Data'!B4"},
+        {"='Q1 Data'!B3:c4*2", 1, 0, "='Q1 Data'!B4:C5*2"},
+        {"=LOG10(A1)", 1, 0, "=LOG10(A2)"},
+        {"=ATAN2(A1, 1E10) + DEC2BIN(B1)", 1, 1, "=ATAN2(B2, 1E10) + DEC2BIN(C2)"},
+        {"=\"A1\"&A1", 1, 0, "=\"A1\"&A2"},
+        {"=a1 + b1", 1, 0, "=A2 + B2"},
+        {"A1*2", 1, 0, "A2*2"},
+        {"=A2", -5, 0, "=#REF!"},
+        {"=B1", 0, -3, "=#REF!"},
+        {"=SUM(A1:B2)+C3", -1, 0, "=SUM(#REF!)+C2"},
+        {"=XFD1", 0, 1, "=#REF!"},
+        {"=A1048576", 1, 0, "=#REF!"},
+        {"=$A$1", -1, -1, "=$A$1"},
+        {"=A1+B2", 0, 0, "=A1+B2"},
+        {"=SUM( A1 ,  B1 )", 1, 0, "=SUM( A2 ,  B2 )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(FormulaAdjuster::adjustReferences(QString::fromUtf8(c.formula), c.rows, c.cols),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(FormulaAdjuster, RewritesThroughACallback) {
+    const FormulaAdjuster adjuster(QStringLiteral("=A1+Data!B2:C3"));
+    const QString out = adjuster.rewritten([](const FormulaAdjuster::Reference& r) {
+        auto moved = r;
+        if (r.isRange)
+            moved.end.row += 10; // a range grows, as when rows are inserted inside it
+        return std::optional(moved);
+    });
+    EXPECT_EQ(out, "=A1+Data!B2:C13");
+}
+
+TEST(FormulaAdjuster, DeletedSheetCleanup) {
+    Sheet sheet(QStringLiteral("Summary"), 1, 6);
+    const char* formulas[] = {"SUM(Data!A1:A3)", "'Data'!B2*2",    "MyData!A1",
+                              "data!A1+DATA!B1", "\"Data!A1\"&A1", "A1"};
+    for (int c = 0; c < 6; ++c) {
+        sheet.cells[0][c].setFormula(QString::fromUtf8(formulas[c]));
+        sheet.cells[0][c].setComputedValue(QStringLiteral("old"));
+    }
+    QList<Sheet> sheets{sheet};
+    FormulaAdjuster::cleanupReferencesToDeletedSheet(QStringLiteral("Data"), sheets);
+    const CellRow& row = sheets[0].cells[0];
+    const char* expected[] = {"SUM(#REF!A1:A3)", "#REF!B2*2",      "MyData!A1",
+                              "#REF!A1+#REF!B1", "\"Data!A1\"&A1", "A1"};
+    const bool changed[] = {true, true, false, true, false, false};
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(formulas[c]);
+        EXPECT_EQ(row[c].formula(), QString::fromUtf8(expected[c]));
+        EXPECT_EQ(row[c].computedValue(), changed[c] ? "#REF!" : "old");
+    }
+}
