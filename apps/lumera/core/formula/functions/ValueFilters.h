@@ -1,0 +1,34 @@
+#pragma once
+
+#include "FormulaValue.h"
+#include "FunctionArgs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The small filter steps several function bodies share; each keeps the order
+// of its input.
+namespace ValueFilters {
+
+// COUNTA, SUBTOTAL 3: values that are not empty (an empty text, an error and
+// FALSE all count).
+qint64 countNonEmpty(const QList<FormulaValue>& values);
+// COUNTBLANK: empty values and values whose display text is empty.
+qint64 countBlank(const QList<FormulaValue>& values);
+// GEOMEAN, HARMEAN: the numbers greater than 0.
+QList<double> positiveNumbers(const QList<double>& numbers);
+// PERCENTRANK: how many numbers are strictly below x.
+qint64 countBelow(const QList<double>& numbers, double x);
+// TEXTSPLIT with a row delimiter: each row piece cut at every occurrence of
+// the column delimiter (exact, case-sensitive; empty pieces kept), as texts.
+FormulaArray splitIntoCells(const QStringList& rowPieces, const QString& columnDelimiter);
+// CHOOSEROWS: the rows at the 1-based indexes, in argument order; an index
+// past the last row gives a row of empty values as wide as the first row; an
+// index below 1 gives #VALUE!.
+ArgResult<FormulaArray> pickRows(const FormulaArray& rows, const QList<qint64>& indexes);
+// RIGHT: the last `count` user-perceived characters; a negative count gives
+// #VALUE!.
+ArgResult<QString> rightCharacters(const QString& text, qint64 count);
+
+} // namespace ValueFilters
