@@ -4,10 +4,23 @@ namespace XmlText {
 
 namespace {
 
-// Calls `plain(run)` for runs that need no change and `special(codePoint)` for
-// each character that needs escaping; forbidden characters are skipped.
-template <typename Plain, typename Special>
-void walk(QStringView text, bool attribute, Plain&& plain, Special&& special) {
+bool isHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Whether text[i] starts "_xHHHH_".
+bool startsEscape(QStringView text, qsizetype i) {
+    return i + 6 < text.size() && text[i] == u'_' && text[i + 1] == u'x' &&
+           isHexDigit(text[i + 2].unicode()) && isHexDigit(text[i + 3].unicode()) &&
+           isHexDigit(text[i + 4].unicode()) && isHexDigit(text[i + 5].unicode()) && text[i + 6] == u'_';
+}
+
+// Calls `plain(run)` for runs that need no change and `special(unit)` for
+// each character that needs escaping. Forbidden characters are skipped, or,
+// when `encoded`, passed to `coded(unit)` like an underscore that starts an
+// escape sequence.
+template <typename Plain, typename Special, typename Coded>
+void walk(QStringView text, bool attribute, bool encoded, Plain&& plain, Special&& special, Coded&& coded) {
     const qsizetype n = text.size();
     qsizetype runStart = 0;
     auto flush = [&](qsizetype end) {
@@ -16,7 +29,8 @@ void walk(QStringView text, bool attribute, Plain&& plain, Special&& special) {
     };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if (c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'')
+        if (c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'' &&
+            (!encoded || c != u'_' || !startsEscape(text, i)))
             continue;
         if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
             ++i;
@@ -31,7 +45,9 @@ void walk(QStringView text, bool attribute, Plain&& plain, Special&& special) {
         if (c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'' || c == u'\t' || c == u'\n' ||
             c == u'\r')
             special(c);
-        // anything else here is forbidden and dropped
+        else if (encoded)
+            coded(c); // a forbidden character or an underscore starting "_xHHHH_"
+        // otherwise the character is forbidden and dropped
     }
     flush(n);
 }
@@ -58,19 +74,47 @@ const char* entityFor(char16_t c) {
     return "";
 }
 
-QString escapeImpl(QStringView text, bool attribute) {
+void appendCode(QByteArray& out, char16_t c) {
+    static const char hex[] = "0123456789ABCDEF";
+    const char code[] = {'_',         'x', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15],
+                         hex[c & 15], '_'};
+    out.append(code, sizeof code);
+}
+
+QString escapeImpl(QStringView text, bool attribute, bool encoded) {
     QString out;
     out.reserve(text.size() + text.size() / 8);
     walk(
-        text, attribute, [&](QStringView run) { out += run; },
-        [&](char16_t c) { out += QLatin1String(entityFor(c)); });
+        text, attribute, encoded, [&](QStringView run) { out += run; },
+        [&](char16_t c) { out += QLatin1String(entityFor(c)); },
+        [&](char16_t c) {
+            QByteArray code;
+            appendCode(code, c);
+            out += QLatin1String(code);
+        });
     return out;
 }
 
-void appendImpl(QByteArray& out, QStringView text, bool attribute) {
+void appendRun(QByteArray& out, QStringView run) {
+    // Most runs are ASCII: copy them without a temporary conversion.
+    const qsizetype start = out.size();
+    out.resize(start + run.size());
+    char* dst = out.data() + start;
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        const char16_t c = run[i].unicode();
+        if (c >= 0x80) {
+            out.resize(start + i);
+            out += run.mid(i).toUtf8();
+            return;
+        }
+        dst[i] = char(c);
+    }
+}
+
+void appendImpl(QByteArray& out, QStringView text, bool attribute, bool encoded) {
     walk(
-        text, attribute, [&](QStringView run) { out += run.toUtf8(); },
-        [&](char16_t c) { out += entityFor(c); });
+        text, attribute, encoded, [&](QStringView run) { appendRun(out, run); },
+        [&](char16_t c) { out += entityFor(c); }, [&](char16_t c) { appendCode(out, c); });
 }
 
 } // namespace
@@ -88,19 +132,47 @@ bool isAllowed(char32_t cp) {
 }
 
 QString escape(QStringView text) {
-    return escapeImpl(text, false);
+    return escapeImpl(text, false, false);
 }
 
 QString escapeAttribute(QStringView text) {
-    return escapeImpl(text, true);
+    return escapeImpl(text, true, false);
 }
 
 void appendEscaped(QByteArray& out, QStringView text) {
-    appendImpl(out, text, false);
+    appendImpl(out, text, false, false);
 }
 
 void appendEscapedAttribute(QByteArray& out, QStringView text) {
-    appendImpl(out, text, true);
+    appendImpl(out, text, true, false);
+}
+
+void appendEncoded(QByteArray& out, QStringView text) {
+    appendImpl(out, text, false, true);
+}
+
+void appendEncodedAttribute(QByteArray& out, QStringView text) {
+    appendImpl(out, text, true, true);
+}
+
+QString encode(QStringView text) {
+    return escapeImpl(text, false, true);
+}
+
+QString decodeEscapes(QStringView text) {
+    if (!text.contains(u"_x"))
+        return text.toString();
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (startsEscape(text, i)) {
+            out += QChar(char16_t(text.mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 6;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 } // namespace XmlText

@@ -21,6 +21,17 @@ QString escapeAttribute(QStringView text);
 void appendEscaped(QByteArray& out, QStringView text);
 void appendEscapedAttribute(QByteArray& out, QStringView text);
 
+// Spreadsheet texts keep every character: the forbidden ones are written as
+// "_xHHHH_" (the UTF-16 unit in upper-case hexadecimal), and an underscore
+// that would otherwise start such a sequence as "_x005F_"; everything else as
+// above. Readers undo it with decodeEscapes.
+void appendEncoded(QByteArray& out, QStringView text);
+void appendEncodedAttribute(QByteArray& out, QStringView text);
+QString encode(QStringView text);
+// Replaces each "_xHHHH_" (hexadecimal digits of either case) by its UTF-16
+// unit; any other text is kept as it is.
+QString decodeEscapes(QStringView text);
+
 // Whether XML 1.0 allows the code point in a document.
 bool isAllowed(char32_t codePoint);
 

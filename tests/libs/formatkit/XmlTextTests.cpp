@@ -44,3 +44,41 @@ TEST(XmlText, AttributeValuesSurviveAParse) {
     ASSERT_TRUE(reader.parse("<x v=\"" + XmlText::escapeAttribute(original).toUtf8() + "\"/>"));
     EXPECT_EQ(grab.value, original);
 }
+
+TEST(XmlText, EncodedFormKeepsForbiddenCharactersAndDecodes) {
+    struct Case {
+        QString input;
+        QString encoded;
+    };
+    const QChar loneHigh(char16_t(0xD800));
+    const Case cases[] = {
+        {"plain_x", "plain_x"},
+        {QString("a\x01"
+                 "b\x1F"),
+         "a_x0001_b_x001F_"},
+        {QString("tab\tcr\r") + QChar(0xFFFF) + loneHigh, "tab\tcr&#13;_xFFFF__xD800_"},
+        {"_x0041_ stays literal", "_x005F_x0041_ stays literal"},
+        {"_x004g_ & <", "_x004g_ &amp; &lt;"},
+        {QString::fromUtf8("😀"), QString::fromUtf8("😀")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(XmlText::encode(c.input), c.encoded);
+        QByteArray bytes;
+        XmlText::appendEncoded(bytes, c.input);
+        EXPECT_EQ(bytes, c.encoded.toUtf8());
+    }
+    // What a reader decodes after the XML parse gives the original back.
+    const QString original = QString("x\x02y_x0041_z") + loneHigh;
+    class Grab : public XmlEventReader::Handler {
+    public:
+        QString content;
+        void text(std::string_view t) override {
+            content += QString::fromUtf8(t.data(), qsizetype(t.size()));
+        }
+    } grab;
+    XmlEventReader reader(grab);
+    ASSERT_TRUE(reader.parse("<t>" + XmlText::encode(original).toUtf8() + "</t>"));
+    EXPECT_EQ(XmlText::decodeEscapes(grab.content), original);
+    EXPECT_EQ(XmlText::decodeEscapes(u"_x00e9_ _xZZZZ_ _x41_"), QString::fromUtf8("é _xZZZZ_ _x41_"));
+}
