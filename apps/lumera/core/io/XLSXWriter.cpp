@@ -1,0 +1,301 @@
+#include "XLSXWriter.h"
+
+#include "OOXMLArchiveWriter.h"
+#include "XlsxCharts.h"
+#include "XlsxComments.h"
+#include "XlsxRange.h"
+#include "XlsxSharedStrings.h"
+#include "XlsxSheetNames.h"
+#include "XlsxStyleTable.h"
+#include "XlsxWorksheet.h"
+#include "XlsxXmlText.h"
+
+#include <QDateTime>
+
+namespace XLSXWriter {
+
+namespace {
+
+const char* const kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const kRelTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// What one sheet adds to the package beyond its worksheet.
+struct SheetParts {
+    QList<int> chartNumbers;
+    QList<XlsxComments::Entry> comments;
+    bool hasCharts() const { return !chartNumbers.isEmpty(); }
+    bool hasComments() const { return !comments.isEmpty(); }
+};
+
+// A cell the package cannot address (beyond XFD1048576) that holds anything.
+std::optional<QString> beyondGrid(const QList<Sheet>& sheets) {
+    for (const Sheet& sheet : sheets) {
+        const qsizetype rows = sheet.cells.size();
+        for (qsizetype r = 0; r < rows; ++r) {
+            const CellRow& row = sheet.cells[r];
+            const qsizetype from = r < kMaxRows ? kMaxColumns : 0;
+            for (qsizetype c = from; c < row.size(); ++c)
+                if (!row[c].isEmpty() || row[c].formatPointer() != CellFormat::defaultFormat())
+                    return sheet.name;
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray contentTypes(const QList<SheetParts>& parts) {
+    bool anyComments = false;
+    for (const SheetParts& p : parts)
+        anyComments = anyComments || p.hasComments();
+    XlsxXmlText x(2048);
+    x.raw("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" "
+          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>");
+    if (anyComments)
+        x.raw("<Default Extension=\"vml\" "
+              "ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>");
+    auto over = [&](const QString& part, const char* type) {
+        x.raw("<Override").attr("PartName", part).attr("ContentType", type).raw("/>");
+    };
+    over("/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    over("/xl/sharedStrings.xml",
+         "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+    over("/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
+    over("/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml");
+    over("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+    for (int n = 1; n <= parts.size(); ++n)
+        over(QStringLiteral("/xl/worksheets/sheet%1.xml").arg(n),
+             "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+    for (int n = 1; n <= parts.size(); ++n) {
+        const SheetParts& p = parts[n - 1];
+        if (p.hasCharts()) {
+            over(QStringLiteral("/xl/drawings/drawing%1.xml").arg(n),
+                 "application/vnd.openxmlformats-officedocument.drawing+xml");
+            for (int m : p.chartNumbers)
+                over(QStringLiteral("/xl/charts/chart%1.xml").arg(m),
+                     "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+        }
+        if (p.hasComments())
+            over(QStringLiteral("/xl/comments%1.xml").arg(n),
+                 "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml");
+    }
+    x.raw("</Types>");
+    return x.take();
+}
+
+QByteArray packageRels() {
+    XlsxXmlText x(512);
+    x.raw("<Relationships").attr("xmlns", kRelationshipsNs).raw(">");
+    x.raw("<Relationship Id=\"rId1\" "
+          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+          "Target=\"xl/workbook.xml\"/>"
+          "<Relationship Id=\"rId2\" "
+          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
+          "Target=\"docProps/app.xml\"/>"
+          "<Relationship Id=\"rId3\" "
+          "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+          "Target=\"docProps/core.xml\"/></Relationships>");
+    return x.take();
+}
+
+QByteArray appProps() {
+    return "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+           "<Application>Lumera</Application></Properties>";
+}
+
+QByteArray coreProps() {
+    const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1();
+    XlsxXmlText x(512);
+    x.raw("<cp:coreProperties "
+          "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><dc:creator>Lumera</dc:creator>"
+          "<dcterms:created xsi:type=\"dcterms:W3CDTF\">")
+        .raw(now)
+        .raw("</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">")
+        .raw(now)
+        .raw("</dcterms:modified></cp:coreProperties>");
+    return x.take();
+}
+
+QString definedNameReference(const NamedRange& name, const XlsxSheetNames& names) {
+    const QString range = XlsxRange::of(name.startCol, name.startRow, name.endCol, name.endRow).absolute();
+    if (!name.sheetName)
+        return range;
+    const QString sheet = names.renamed(*name.sheetName).value_or(*name.sheetName);
+    return XlsxSheetNames::quoted(sheet) + u'!' + range;
+}
+
+QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names, int activeSheet,
+                    const QList<bool>& hidden) {
+    XlsxXmlText x(1024);
+    x.raw("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
+    if (document.isWorkbookProtected)
+        // Without a password: the workbook holds only a salted verifier, from
+        // which the format's own password hash cannot be derived.
+        x.raw("<workbookProtection lockStructure=\"1\"/>");
+    if (activeSheet != 0)
+        x.raw("<bookViews><workbookView").attr("activeTab", activeSheet).raw("/></bookViews>");
+    x.raw("<sheets>");
+    for (int n = 1; n <= document.sheets.size(); ++n) {
+        x.raw("<sheet").attr("name", names.fileName(n - 1)).attr("sheetId", n);
+        if (hidden[n - 1])
+            x.attr("state", "hidden");
+        x.attr("r:id", QStringLiteral("rId%1").arg(n)).raw("/>");
+    }
+    x.raw("</sheets>");
+    if (!document.namedRanges.isEmpty()) {
+        x.raw("<definedNames>");
+        for (const NamedRange& name : document.namedRanges)
+            x.raw("<definedName")
+                .attr("name", name.name)
+                .raw(">")
+                .text(definedNameReference(name, names))
+                .raw("</definedName>");
+        x.raw("</definedNames>");
+    }
+    x.raw("</workbook>");
+    return x.take();
+}
+
+QByteArray workbookRels(int sheetCount) {
+    XlsxXmlText x(256 + sheetCount * 160);
+    x.raw("<Relationships").attr("xmlns", kRelationshipsNs).raw(">");
+    auto rel = [&](int id, const char* type, const QString& target) {
+        x.raw("<Relationship")
+            .attr("Id", QStringLiteral("rId%1").arg(id))
+            .attr("Type", QByteArray(kRelTypes).append(type).toStdString())
+            .attr("Target", target)
+            .raw("/>");
+    };
+    for (int n = 1; n <= sheetCount; ++n)
+        rel(n, "worksheet", QStringLiteral("worksheets/sheet%1.xml").arg(n));
+    rel(sheetCount + 1, "sharedStrings", QStringLiteral("sharedStrings.xml"));
+    rel(sheetCount + 2, "styles", QStringLiteral("styles.xml"));
+    x.raw("</Relationships>");
+    return x.take();
+}
+
+// The worksheet's relationships: its drawing first, then comments and their shapes.
+QByteArray sheetRels(int n, const SheetParts& parts) {
+    XlsxXmlText x(512);
+    x.raw("<Relationships").attr("xmlns", kRelationshipsNs).raw(">");
+    int id = 0;
+    auto rel = [&](const char* type, const QString& target) {
+        x.raw("<Relationship")
+            .attr("Id", QStringLiteral("rId%1").arg(++id))
+            .attr("Type", QByteArray(kRelTypes).append(type).toStdString())
+            .attr("Target", target)
+            .raw("/>");
+    };
+    if (parts.hasCharts())
+        rel("drawing", QStringLiteral("../drawings/drawing%1.xml").arg(n));
+    if (parts.hasComments()) {
+        rel("comments", QStringLiteral("../comments%1.xml").arg(n));
+        rel("vmlDrawing", QStringLiteral("../drawings/vmlDrawing%1.vml").arg(n));
+    }
+    x.raw("</Relationships>");
+    return x.take();
+}
+
+} // namespace
+
+Result<QByteArray> write(const LumeraDocument& document) {
+    const QList<Sheet>& sheets = document.sheets;
+    if (sheets.isEmpty())
+        return FileError::writeFailed(QStringLiteral("XLSX export failed: the workbook has no sheets."));
+    if (const auto name = beyondGrid(sheets))
+        return FileError::writeFailed(
+            QStringLiteral(
+                "XLSX export failed: sheet \u201C%1\u201D has cells beyond column XFD or row 1048576.")
+                .arg(*name));
+
+    const XlsxSheetNames names(sheets);
+    const XlsxSharedStrings strings(sheets);
+    const XlsxStyleTable styles(sheets);
+
+    // The workbook opens on its first visible sheet; a file whose sheets are
+    // all hidden cannot be opened elsewhere, so then the first one is shown.
+    QList<bool> hidden;
+    int activeSheet = -1;
+    for (int i = 0; i < sheets.size(); ++i) {
+        hidden.append(sheets[i].isHidden);
+        if (!sheets[i].isHidden && activeSheet < 0)
+            activeSheet = i;
+    }
+    if (activeSheet < 0) {
+        activeSheet = 0;
+        hidden[0] = false;
+    }
+
+    QList<SheetParts> parts;
+    int chartNumber = 0;
+    for (const Sheet& sheet : sheets) {
+        SheetParts p;
+        for (qsizetype k = 0; k < sheet.charts.size(); ++k)
+            p.chartNumbers.append(++chartNumber);
+        p.comments = XlsxComments::entries(sheet);
+        parts.append(p);
+    }
+
+    OOXMLArchiveWriter archive;
+    archive.addXMLPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts));
+    archive.addXMLPart(QStringLiteral("_rels/.rels"), packageRels());
+    archive.addXMLPart(QStringLiteral("docProps/app.xml"), appProps());
+    archive.addXMLPart(QStringLiteral("docProps/core.xml"), coreProps());
+    archive.addXMLPart(QStringLiteral("xl/workbook.xml"), workbook(document, names, activeSheet, hidden));
+    archive.addXMLPart(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels(int(sheets.size())));
+    archive.addXMLPart(QStringLiteral("xl/sharedStrings.xml"), strings.xml());
+    archive.addXMLPart(QStringLiteral("xl/styles.xml"), styles.xml());
+    for (int n = 1; n <= sheets.size(); ++n) {
+        const SheetParts& p = parts[n - 1];
+        XlsxWorksheet::Options options;
+        options.selected = n - 1 == activeSheet;
+        int nextRel = 1;
+        if (p.hasCharts())
+            options.drawingRelationId = QStringLiteral("rId%1").arg(nextRel++);
+        if (p.hasComments())
+            options.legacyDrawingRelationId = QStringLiteral("rId%1").arg(nextRel + 1);
+        archive.addXMLPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(n),
+                           XlsxWorksheet::xml(sheets[n - 1], strings, styles, names, options));
+    }
+    int vmlBlock = 1;
+    for (int n = 1; n <= sheets.size(); ++n) {
+        const SheetParts& p = parts[n - 1];
+        if (!p.hasCharts() && !p.hasComments())
+            continue;
+        const Sheet& sheet = sheets[n - 1];
+        archive.addXMLPart(QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(n), sheetRels(n, p));
+        if (p.hasCharts()) {
+            archive.addXMLPart(QStringLiteral("xl/drawings/drawing%1.xml").arg(n),
+                               XlsxCharts::drawingXml(sheet.charts));
+            archive.addXMLPart(QStringLiteral("xl/drawings/_rels/drawing%1.xml.rels").arg(n),
+                               XlsxCharts::drawingRelsXml(p.chartNumbers));
+            for (qsizetype j = 0; j < sheet.charts.size(); ++j)
+                archive.addXMLPart(QStringLiteral("xl/charts/chart%1.xml").arg(p.chartNumbers[j]),
+                                   XlsxCharts::chartXml(sheet.charts[j], sheet, names.fileName(n - 1)));
+        }
+        if (p.hasComments()) {
+            archive.addXMLPart(QStringLiteral("xl/comments%1.xml").arg(n),
+                               XlsxComments::commentsXml(p.comments));
+            int blocks = 0;
+            archive.addPart(QStringLiteral("xl/drawings/vmlDrawing%1.vml").arg(n),
+                            XlsxComments::vmlXml(p.comments, vmlBlock, &blocks));
+            vmlBlock += blocks;
+        }
+    }
+
+    FormatKitResult<QByteArray> bytes = archive.writeToData();
+    if (!bytes)
+        return FileError::writeFailed(QStringLiteral("XLSX export failed: ") + bytes.error().description());
+    const QByteArray& data = bytes.value();
+    if (data.size() < 4)
+        return FileError::writeFailed(QStringLiteral("XLSX export produced empty data."));
+    if (data[0] != 'P' || data[1] != 'K')
+        return FileError::writeFailed(
+            QStringLiteral("XLSX export produced invalid archive (missing ZIP signature)."));
+    return bytes.take();
+}
+
+} // namespace XLSXWriter

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "FileError.h"
+#include "LumeraDocument.h"
+
+#include <QByteArray>
+
+// Turns a workbook into the bytes of an XLSX package: the sheets with their
+// cells, formats, widths and heights, panes, merges, conditional formats,
+// validations, comments, charts, tab colours and hidden state, and the
+// workbook's defined names and protection. Keeps no state between calls.
+namespace XLSXWriter {
+
+// Fails with a message (nothing half-written) for a workbook without sheets,
+// cells beyond the grid a package can address, or a package that cannot be
+// assembled.
+Result<QByteArray> write(const LumeraDocument& document);
+
+} // namespace XLSXWriter

@@ -1,0 +1,251 @@
+#include "XlsxCharts.h"
+
+#include "HexColor.h"
+#include "LumeraDocument.h"
+#include "XlsxRange.h"
+#include "XlsxSheetNames.h"
+#include "XlsxXmlText.h"
+
+namespace XlsxCharts {
+
+namespace {
+
+constexpr qint64 kColumnEmu = 609600;
+constexpr qint64 kRowEmu = 190500;
+
+// The rows and columns one chart draws from, cut to the sheet.
+struct ChartData {
+    QString prefix; // quoted sheet name and "!"
+    int firstSeriesCol = 0;
+    int firstDataRow = 0;
+    int lastDataRow = 0;
+    int lastCol = 0;
+    int seriesCount = 0;
+    int headerRow = 0;
+    int columnCount = 0;
+    int rowCount = 0;
+    QStringList palette;
+
+    bool columnInSheet(int c) const { return c >= 0 && c < columnCount; }
+    bool rowsValid() const { return firstDataRow >= 0 && firstDataRow <= lastDataRow; }
+    bool headerInSheet() const { return headerRow >= 0 && headerRow < rowCount; }
+    QString cell(int col, int row) const { return prefix + XlsxRange::absoluteCell(col, row); }
+    QString column(int col) const {
+        return prefix + XlsxRange::absoluteCell(col, firstDataRow) + u':' +
+               XlsxRange::absoluteCell(col, lastDataRow);
+    }
+};
+
+ChartData chartData(const EmbeddedChart& chart, const Sheet& sheet, const QString& sheetName) {
+    ChartData d;
+    d.prefix = XlsxSheetNames::quoted(sheetName) + u'!';
+    d.columnCount = qMin(sheet.columnCount, kMaxColumns);
+    d.rowCount = qMin(sheet.rowCount, kMaxRows);
+    d.firstSeriesCol = chart.dataStartCol + (chart.hasCategoryColumn ? 1 : 0);
+    d.firstDataRow = chart.dataStartRow + (chart.hasHeaderRow ? 1 : 0);
+    d.lastDataRow = qMin(chart.dataEndRow, d.rowCount - 1);
+    d.lastCol = qMin(chart.dataEndCol, d.columnCount - 1);
+    d.seriesCount = qMax(0, d.lastCol - d.firstSeriesCol + 1);
+    d.headerRow = chart.dataStartRow;
+    // An empty palette falls back to the default one, so every series has a colour.
+    d.palette = chart.colorPalette.isEmpty() ? defaultChartPalette() : chart.colorPalette;
+    return d;
+}
+
+void appendRef(XlsxXmlText& x, const char* outer, const char* ref, const QString& text) {
+    x.raw("<c:")
+        .raw(outer)
+        .raw("><c:")
+        .raw(ref)
+        .raw("><c:f>")
+        .text(text)
+        .raw("</c:f></c:")
+        .raw(ref)
+        .raw("></c:")
+        .raw(outer)
+        .raw(">");
+}
+
+void appendColor(XlsxXmlText& x, const ChartData& d, int index) {
+    // Only valid colours are written; a series without one takes the
+    // receiving program's automatic colour.
+    const auto color = HexColor::normalized(d.palette[index % d.palette.size()], HexColor::Accept::SixDigits);
+    if (color)
+        x.raw("<c:spPr><a:solidFill><a:srgbClr val=\"")
+            .raw(color->toLatin1())
+            .raw("\"/></a:solidFill></c:spPr>");
+}
+
+// A series of the category chart types; false when its column or rows lie
+// outside the sheet or run backwards.
+bool appendCategorySeries(XlsxXmlText& x, const EmbeddedChart& chart, const ChartData& d, int i) {
+    const int col = d.firstSeriesCol + i;
+    if (!d.columnInSheet(col) || !d.rowsValid())
+        return false;
+    x.raw("<c:ser><c:idx val=\"").integer(i).raw("\"/><c:order val=\"").integer(i).raw("\"/>");
+    if (d.headerInSheet())
+        appendRef(x, "tx", "strRef", d.cell(col, d.headerRow));
+    appendColor(x, d, i);
+    if (chart.hasCategoryColumn && d.columnInSheet(chart.dataStartCol))
+        appendRef(x, "cat", "strRef", d.column(chart.dataStartCol));
+    appendRef(x, "val", "numRef", d.column(col));
+    x.raw("</c:ser>");
+    return true;
+}
+
+void appendScatterSeries(XlsxXmlText& x, const EmbeddedChart& chart, const ChartData& d) {
+    const int xCol = d.firstSeriesCol;
+    if (d.seriesCount <= 0 || !d.columnInSheet(xCol) || !d.rowsValid())
+        return;
+    if (d.seriesCount == 1) {
+        x.raw("<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>");
+        if (d.headerInSheet())
+            appendRef(x, "tx", "strRef", d.cell(xCol, d.headerRow));
+        appendRef(x, "yVal", "numRef", d.column(xCol));
+        x.raw("</c:ser>");
+        return;
+    }
+    for (int j = 0; j < d.seriesCount - 1; ++j) {
+        const int yCol = xCol + j + 1;
+        if (!d.columnInSheet(yCol))
+            continue;
+        x.raw("<c:ser><c:idx val=\"").integer(j).raw("\"/><c:order val=\"").integer(j).raw("\"/>");
+        if (chart.hasHeaderRow && d.headerInSheet())
+            appendRef(x, "tx", "strRef", d.cell(yCol, d.headerRow));
+        appendColor(x, d, j);
+        appendRef(x, "xVal", "numRef", d.column(xCol));
+        appendRef(x, "yVal", "numRef", d.column(yCol));
+        x.raw("</c:ser>");
+    }
+}
+
+const char* kAxisIds = "<c:axId val=\"1\"/><c:axId val=\"2\"/>";
+
+} // namespace
+
+QByteArray drawingXml(const QList<EmbeddedChart>& charts) {
+    XlsxXmlText x(1024);
+    x.raw("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">");
+    for (int k = 1; k <= charts.size(); ++k) {
+        const EmbeddedChart& chart = charts[k - 1];
+        const int col = qBound(0, chart.anchorCol, kMaxColumns - 1);
+        const int row = qBound(0, chart.anchorRow, kMaxRows - 1);
+        const int toCol = qBound(col, col + qMax(1, chart.widthCols), kMaxColumns - 1);
+        const int toRow = qBound(row, row + qMax(1, chart.heightRows), kMaxRows - 1);
+        x.raw("<xdr:twoCellAnchor><xdr:from><xdr:col>")
+            .integer(col)
+            .raw("</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>")
+            .integer(row)
+            .raw("</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>")
+            .integer(toCol)
+            .raw("</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>")
+            .integer(toRow)
+            .raw("</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>");
+        x.raw("<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr")
+            .attr("id", k + 1)
+            .attr("name", QStringLiteral("Chart %1").arg(k))
+            .raw("/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext")
+            .attr("cx", (toCol - col) * kColumnEmu)
+            .attr("cy", (toRow - row) * kRowEmu)
+            .raw("/></xdr:xfrm><a:graphic><a:graphicData "
+                 "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+                 "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"")
+            .attr("r:id", QStringLiteral("rId%1").arg(k))
+            .raw("/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>");
+    }
+    x.raw("</xdr:wsDr>");
+    return x.take();
+}
+
+QByteArray drawingRelsXml(const QList<int>& chartNumbers) {
+    XlsxXmlText x(256);
+    x.raw("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+    for (int i = 0; i < chartNumbers.size(); ++i)
+        x.raw("<Relationship")
+            .attr("Id", QStringLiteral("rId%1").arg(i + 1))
+            .attr("Type", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart")
+            .attr("Target", QStringLiteral("../charts/chart%1.xml").arg(chartNumbers[i]))
+            .raw("/>");
+    x.raw("</Relationships>");
+    return x.take();
+}
+
+QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QString& sheetName) {
+    const ChartData d = chartData(chart, sheet, sheetName);
+    XlsxXmlText x(2048);
+    x.raw("<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><c:chart>");
+    if (!chart.title.isEmpty()) {
+        x.raw("<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:r>")
+            .textElement("a:t", chart.title)
+            .raw("</a:r></a:p></c:rich></c:tx><c:overlay val=\"0\"/></c:title>");
+    }
+    x.raw("<c:autoTitleDeleted val=\"").raw(chart.title.isEmpty() ? "1" : "0").raw("\"/>");
+    x.raw("<c:plotArea><c:layout/>");
+    auto categorySeries = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            appendCategorySeries(x, chart, d, i);
+    };
+    switch (chart.chartType) {
+    case ChartType::Bar:
+    case ChartType::Waterfall:
+        x.raw("<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"")
+            .raw(chart.chartType == ChartType::Bar ? "clustered" : "stacked")
+            .raw("\"/>");
+        categorySeries(0, d.seriesCount);
+        x.raw(kAxisIds).raw("</c:barChart>");
+        break;
+    case ChartType::Line:
+        x.raw("<c:lineChart><c:grouping val=\"standard\"/>");
+        categorySeries(0, d.seriesCount);
+        x.raw(kAxisIds).raw("</c:lineChart>");
+        break;
+    case ChartType::Area:
+        x.raw("<c:areaChart><c:grouping val=\"standard\"/>");
+        categorySeries(0, d.seriesCount);
+        x.raw(kAxisIds).raw("</c:areaChart>");
+        break;
+    case ChartType::Pie:
+        x.raw("<c:pieChart>");
+        categorySeries(0, qMin(d.seriesCount, 1));
+        x.raw("</c:pieChart>");
+        break;
+    case ChartType::Combo:
+        x.raw("<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>");
+        categorySeries(0, qMin(d.seriesCount, 1));
+        x.raw(kAxisIds).raw("</c:barChart>");
+        if (d.seriesCount >= 2) {
+            x.raw("<c:lineChart><c:grouping val=\"standard\"/>");
+            categorySeries(1, d.seriesCount);
+            x.raw(kAxisIds).raw("</c:lineChart>");
+        }
+        break;
+    case ChartType::Scatter:
+        x.raw("<c:scatterChart><c:scatterStyle val=\"lineMarker\"/>");
+        appendScatterSeries(x, chart, d);
+        x.raw(kAxisIds).raw("</c:scatterChart>");
+        break;
+    }
+    if (chart.chartType == ChartType::Scatter)
+        // Scatter charts plot numbers on both axes; a category axis there
+        // makes other programs drop the chart.
+        x.raw("<c:valAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
+              "<c:delete val=\"0\"/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:valAx>"
+              "<c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
+              "<c:delete val=\"0\"/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>");
+    else if (chart.chartType != ChartType::Pie)
+        x.raw("<c:catAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
+              "<c:delete val=\"0\"/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx>"
+              "<c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
+              "<c:delete val=\"0\"/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>");
+    x.raw("</c:plotArea>");
+    if (chart.showLegend)
+        x.raw("<c:legend><c:legendPos val=\"b\"/><c:overlay val=\"0\"/></c:legend>");
+    x.raw("<c:plotVisOnly val=\"1\"/></c:chart></c:chartSpace>");
+    return x.take();
+}
+
+} // namespace XlsxCharts

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Sheet.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The drawing of a sheet that holds charts, its relationships, and one chart
+// part per chart. Charts refer to the sheet's cells by absolute references
+// (no cached values), so the receiving program draws them from the cells.
+namespace XlsxCharts {
+
+// Anchors chart k (1-based position in the list) under relationship "rIdk".
+QByteArray drawingXml(const QList<EmbeddedChart>& charts);
+QByteArray drawingRelsXml(const QList<int>& chartNumbers);
+// `sheetName` is the name the sheet carries in the package.
+QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QString& sheetName);
+
+} // namespace XlsxCharts

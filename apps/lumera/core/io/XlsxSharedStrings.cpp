@@ -1,0 +1,39 @@
+#include "XlsxSharedStrings.h"
+
+#include "NumberText.h"
+#include "XlsxXmlText.h"
+
+XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
+    for (const Sheet& sheet : sheets)
+        for (const CellRow& row : sheet.cells)
+            for (const Cell& cell : row) {
+                if (!isSharedText(cell))
+                    continue;
+                const QString& text = cell.displayValue();
+                auto it = m_index.constFind(text);
+                if (it == m_index.constEnd()) {
+                    m_index.insert(text, int(m_texts.size()));
+                    m_texts.append(text);
+                }
+            }
+}
+
+bool XlsxSharedStrings::isSharedText(const Cell& cell) {
+    if (cell.hasFormula() || cell.isSpillResult())
+        return false;
+    const QString& text = cell.displayValue();
+    return !text.isEmpty() && !NumberText::parse(QStringView(text));
+}
+
+QByteArray XlsxSharedStrings::xml() const {
+    XlsxXmlText x(64 + m_texts.size() * 24);
+    x.raw("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"")
+        .attr("count", qint64(m_texts.size()))
+        .attr("uniqueCount", qint64(m_texts.size()))
+        .raw(">");
+    for (const QString& text : m_texts) {
+        x.raw("<si>").textElement("t", text).raw("</si>");
+    }
+    x.raw("</sst>");
+    return x.take();
+}

@@ -1,0 +1,169 @@
+#include "XlsxSheetNames.h"
+
+#include <QSet>
+
+namespace {
+
+bool isForbidden(QChar c) {
+    switch (c.unicode()) {
+    case u'[':
+    case u']':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'/':
+    case u'\\':
+        return true;
+    default:
+        return c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF;
+    }
+}
+
+bool hasUnpairedSurrogate(const QString& s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate()) {
+            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
+                return true;
+            ++i;
+        } else if (s[i].isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isValid(const QString& name) {
+    if (name.isEmpty() || name.size() > XlsxSheetNames::kMaxLength)
+        return false;
+    if (name.front() == u'\'' || name.back() == u'\'')
+        return false;
+    for (QChar c : name)
+        if (isForbidden(c))
+            return false;
+    return !hasUnpairedSurrogate(name);
+}
+
+// Cuts to at most `length` UTF-16 units without splitting a surrogate pair.
+QString cut(const QString& s, qsizetype length) {
+    if (s.size() <= length)
+        return s;
+    if (length > 0 && s[length - 1].isHighSurrogate())
+        --length;
+    return s.left(length);
+}
+
+QString repaired(const QString& name, int position) {
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            out += c;
+            out += name[++i];
+        } else if (isForbidden(c) || c.isSurrogate()) {
+            out += u'_';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.isEmpty() && out.front() == u'\'')
+        out[0] = u'_';
+    out = cut(out, XlsxSheetNames::kMaxLength);
+    if (!out.isEmpty() && out.back() == u'\'')
+        out[out.size() - 1] = u'_';
+    if (out.isEmpty())
+        out = QStringLiteral("Sheet") + QString::number(position + 1);
+    return out;
+}
+
+QString folded(const QString& s) {
+    return s.toCaseFolded();
+}
+
+} // namespace
+
+XlsxSheetNames::XlsxSheetNames(const QList<Sheet>& sheets) {
+    // Names that are valid and not taken keep themselves; the rest are repaired
+    // afterwards, so a repaired name never takes a name some sheet has already.
+    QSet<QString> used;
+    QList<bool> kept(sheets.size(), false);
+    m_names.resize(sheets.size());
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const QString& name = sheets[i].name;
+        if (isValid(name) && !used.contains(folded(name))) {
+            used.insert(folded(name));
+            m_names[i] = name;
+            kept[i] = true;
+        }
+    }
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        if (kept[i])
+            continue;
+        const QString base = repaired(sheets[i].name, int(i));
+        QString candidate = base;
+        for (int n = 2; used.contains(folded(candidate)); ++n) {
+            const QString suffix = QStringLiteral(" (%1)").arg(n);
+            candidate = cut(base, kMaxLength - suffix.size()) + suffix;
+        }
+        used.insert(folded(candidate));
+        m_names[i] = candidate;
+        const QString& original = sheets[i].name;
+        if (!m_renamed.contains(original))
+            m_renamed.insert(original, candidate);
+        if (!m_renamedFolded.contains(folded(original)))
+            m_renamedFolded.insert(folded(original), candidate);
+    }
+}
+
+std::optional<QString> XlsxSheetNames::renamed(const QString& name) const {
+    auto it = m_renamed.constFind(name);
+    if (it != m_renamed.constEnd())
+        return *it;
+    // A formula may spell the name in other case; only a name that no kept
+    // sheet carries can mean a renamed one.
+    if (m_names.contains(name, Qt::CaseInsensitive))
+        return std::nullopt;
+    auto f = m_renamedFolded.constFind(folded(name));
+    if (f != m_renamedFolded.constEnd())
+        return *f;
+    return std::nullopt;
+}
+
+QString XlsxSheetNames::quoted(const QString& name) {
+    bool plain = !name.isEmpty();
+    for (qsizetype i = 0; plain && i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        plain = letter || (i > 0 && (digit || c == u'.'));
+    }
+    if (plain) {
+        // Letters then digits read as a cell (AB12), R/C forms as R1C1 references.
+        qsizetype i = 0;
+        while (i < name.size() && name[i].isLetter())
+            ++i;
+        qsizetype j = i;
+        while (j < name.size() && name[j].isDigit())
+            ++j;
+        const bool cellLike = i > 0 && i <= 3 && j > i && j == name.size();
+        const QString upper = name.toUpper();
+        qsizetype k = 0;
+        auto part = [&](QChar letter) {
+            if (k < upper.size() && upper[k] == letter) {
+                ++k;
+                while (k < upper.size() && upper[k].isDigit())
+                    ++k;
+            }
+        };
+        part(u'R');
+        part(u'C');
+        const bool rcLike = k > 0 && k == upper.size();
+        const bool boolean = upper == u"TRUE" || upper == u"FALSE";
+        plain = !cellLike && !rcLike && !boolean;
+    }
+    if (plain)
+        return name;
+    QString out = name;
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
+}

@@ -1,0 +1,362 @@
+#include "XlsxWorksheet.h"
+
+#include "HexColor.h"
+#include "LumeraDocument.h"
+#include "NumberText.h"
+#include "XlsxConditionalFormats.h"
+#include "XlsxFormulaText.h"
+#include "XlsxRange.h"
+#include "XlsxXmlText.h"
+
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace XlsxWorksheet {
+
+namespace {
+
+constexpr double kMaxColumnWidth = 255;
+constexpr double kMaxRowHeight = 409.5;
+
+bool hasContent(const Cell& cell) {
+    // Spilled results belong to their formula; written as constants they
+    // would block the spill when the file is opened again.
+    if (cell.isSpillResult())
+        return false;
+    return cell.hasFormula() || !cell.displayValue().isEmpty();
+}
+
+void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
+    const int rows = qBound(0, sheet.frozenRows, kMaxRows - 1);
+    const int cols = qBound(0, sheet.frozenColumns, kMaxColumns - 1);
+    if (rows == 0 && cols == 0)
+        return;
+    // Only the sheet the workbook opens on is marked selected: several
+    // selected sheets would open grouped, and edits would reach them all.
+    x.raw("<sheetViews><sheetView");
+    if (selected)
+        x.attr("tabSelected", "1");
+    x.attr("workbookViewId", "0").raw("><pane");
+    if (cols > 0)
+        x.attr("xSplit", cols);
+    if (rows > 0)
+        x.attr("ySplit", rows);
+    x.attr("topLeftCell", XlsxRange::cell(cols, rows))
+        .attr("activePane", rows > 0 && cols > 0 ? "bottomRight"
+                            : rows > 0           ? "bottomLeft"
+                                                 : "topRight")
+        .attr("state", "frozen")
+        .raw("/></sheetView></sheetViews>");
+}
+
+void appendColumns(XlsxXmlText& x, const Sheet& sheet) {
+    bool open = false;
+    for (auto it = sheet.columnWidths.constBegin(); it != sheet.columnWidths.constEnd(); ++it) {
+        if (it.key() < 0 || it.key() >= kMaxColumns || !std::isfinite(it.value()) || it.value() < 0)
+            continue;
+        if (!open) {
+            x.raw("<cols>");
+            open = true;
+        }
+        x.raw("<col")
+            .attr("min", it.key() + 1)
+            .attr("max", it.key() + 1)
+            .attrNumber("width", qMin(it.value(), kMaxColumnWidth))
+            .attr("customWidth", "1")
+            .raw("/>");
+    }
+    if (open)
+        x.raw("</cols>");
+}
+
+class RowWriter {
+public:
+    RowWriter(XlsxXmlText& x, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
+              const XlsxSheetNames& names)
+        : m_x(x), m_strings(strings), m_styles(styles), m_names(names) {}
+
+    void write(const Sheet& sheet) {
+        const qsizetype rowsHeld = qMin<qsizetype>(sheet.cells.size(), kMaxRows);
+        auto height = sheet.rowHeights.constBegin();
+        const auto heightsEnd = sheet.rowHeights.constEnd();
+        while (height != heightsEnd && height.key() < 0)
+            ++height;
+        for (qsizetype r = 0; r < rowsHeld || (height != heightsEnd && height.key() < kMaxRows); ++r) {
+            if (r >= rowsHeld)
+                r = height.key(); // only heights remain: jump to the next one
+            std::optional<double> ht;
+            if (height != heightsEnd && height.key() == r) {
+                if (std::isfinite(height.value()) && height.value() >= 0)
+                    ht = qMin(height.value(), kMaxRowHeight);
+                ++height;
+            }
+            writeRow(r < rowsHeld ? &sheet.cells[r] : nullptr, int(r), ht);
+        }
+    }
+
+private:
+    const QByteArray& letters(int col) {
+        while (m_letters.size() <= size_t(col))
+            m_letters.push_back(LumeraDocument::columnLetter(int(m_letters.size())).toLatin1());
+        return m_letters[size_t(col)];
+    }
+
+    int xfIndex(const Cell& cell) {
+        const CellFormat* f = cell.formatPointer();
+        if (f != m_lastFormat) {
+            m_lastFormat = f;
+            m_lastXf = m_styles.xfIndex(f);
+        }
+        return m_lastXf;
+    }
+
+    void writeRow(const CellRow* row, int r, std::optional<double> height) {
+        const qsizetype cols = row ? qMin<qsizetype>(row->size(), kMaxColumns) : 0;
+        qsizetype first = 0;
+        while (first < cols && !isWritten((*row)[first], xfIndex((*row)[first])))
+            ++first;
+        if (first == cols && !height)
+            return;
+        char rowNumber[16];
+        const auto [end, ec] = std::to_chars(rowNumber, rowNumber + sizeof rowNumber, r + 1);
+        const std::string_view rowText(rowNumber, size_t(end - rowNumber));
+        m_x.raw("<row r=\"").raw(rowText).raw("\"");
+        if (height)
+            m_x.attrNumber("ht", *height).attr("customHeight", "1");
+        if (first == cols) {
+            m_x.raw("/>");
+            return;
+        }
+        m_x.raw(">");
+        for (qsizetype c = first; c < cols; ++c) {
+            const Cell& cell = (*row)[c];
+            const int xf = xfIndex(cell);
+            if (isWritten(cell, xf))
+                writeCell(cell, int(c), rowText, xf);
+        }
+        m_x.raw("</row>");
+    }
+
+    void writeCell(const Cell& cell, int c, std::string_view rowText, int xf) {
+        m_x.raw("<c r=\"").raw(letters(c)).raw(rowText).raw("\"");
+        const bool content = hasContent(cell);
+        const QString& shown = cell.displayValue();
+        const bool numeric = content && !shown.isEmpty() && NumberText::parse(QStringView(shown)).has_value();
+        if (content && cell.hasFormula()) {
+            if (!shown.isEmpty() && !numeric)
+                m_x.raw(" t=\"str\"");
+            appendStyle(xf);
+            m_x.raw("><f>").text(XlsxFormulaText::toFile(cell.formula(), m_names)).raw("</f>");
+            if (numeric)
+                m_x.raw("<v>").raw(shown.toLatin1()).raw("</v>");
+            else if (!shown.isEmpty())
+                m_x.textElement("v", shown);
+            m_x.raw("</c>");
+        } else if (numeric) {
+            appendStyle(xf);
+            m_x.raw("><v>").raw(shown.toLatin1()).raw("</v></c>");
+        } else if (content) {
+            const int index = m_strings.indexOf(shown);
+            if (index >= 0) {
+                m_x.raw(" t=\"s\"");
+                appendStyle(xf);
+                m_x.raw("><v>").integer(index).raw("</v></c>");
+            } else {
+                m_x.raw(" t=\"inlineStr\"");
+                appendStyle(xf);
+                m_x.raw("><is>").textElement("t", shown).raw("</is></c>");
+            }
+        } else {
+            appendStyle(xf);
+            m_x.raw("/>");
+        }
+    }
+
+    void appendStyle(int xf) {
+        if (xf != 0)
+            m_x.raw(" s=\"").integer(xf).raw("\"");
+    }
+
+    XlsxXmlText& m_x;
+    const XlsxSharedStrings& m_strings;
+    const XlsxStyleTable& m_styles;
+    const XlsxSheetNames& m_names;
+    std::vector<QByteArray> m_letters;
+    const CellFormat* m_lastFormat = nullptr;
+    int m_lastXf = 0;
+};
+
+void appendProtection(XlsxXmlText& x, const Sheet& sheet) {
+    if (!sheet.isProtected)
+        return;
+    // The workbook keeps only a salted verifier of the password, from which
+    // the format's own password hash cannot be derived: the protection is
+    // written without a password rather than with anything derived from it.
+    const SheetProtectionOptions& o = sheet.protectionOptions;
+    x.raw("<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"");
+    // In the file an attribute set to 1 forbids the action; the defaults
+    // forbid all but selecting cells.
+    const std::pair<const char*, bool> allowed[] = {
+        {"formatCells", o.allowFormatCells}, {"formatColumns", o.allowFormatColumns},
+        {"formatRows", o.allowFormatRows},   {"insertColumns", o.allowInsertColumns},
+        {"insertRows", o.allowInsertRows},   {"deleteColumns", o.allowDeleteColumns},
+        {"deleteRows", o.allowDeleteRows},   {"sort", o.allowSort},
+        {"autoFilter", o.allowAutoFilter},
+    };
+    for (const auto& [name, allow] : allowed)
+        if (allow)
+            x.attr(name, "0");
+    if (!o.allowSelectLockedCells)
+        x.attr("selectLockedCells", "1");
+    if (!o.allowSelectUnlockedCells)
+        x.attr("selectUnlockedCells", "1");
+    x.raw("/>");
+}
+
+void appendMerges(XlsxXmlText& x, const Sheet& sheet) {
+    if (sheet.mergedRegions.isEmpty())
+        return;
+    x.raw("<mergeCells").attr("count", qint64(sheet.mergedRegions.size())).raw(">");
+    for (const MergedRegion& m : sheet.mergedRegions)
+        x.raw("<mergeCell")
+            .attr("ref", XlsxRange::of(m.startCol, m.startRow, m.endCol, m.endRow).text())
+            .raw("/>");
+    x.raw("</mergeCells>");
+}
+
+// A list of one item that is a reference ($A$1:$A$5, Sheet!A1:A5) or a
+// formula is the list's source, not a literal item.
+bool isListSource(const QStringList& items) {
+    if (items.size() != 1)
+        return false;
+    const QString& s = items.front();
+    if (s.startsWith(u'='))
+        return true;
+    static const QRegularExpression ref(QStringLiteral(
+        R"(^(('([^']|'')+'|[^'!:\s,"]+)!)?\$?[A-Za-z]{1,3}\$?[0-9]+(:\$?[A-Za-z]{1,3}\$?[0-9]+)?$)"));
+    return ref.match(s).hasMatch();
+}
+
+bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxSheetNames& names) {
+    const ValidationType& t = v.validationType;
+    QString formula1, formula2;
+    const char* type = nullptr;
+    const char* op = nullptr;
+    auto numbers = [&](const char* kind) {
+        const bool lo = t.min && std::isfinite(*t.min), hi = t.max && std::isfinite(*t.max);
+        if (!lo && !hi)
+            return;
+        type = kind;
+        if (lo && hi) {
+            op = "between";
+            formula1 = NumberText::format(*t.min);
+            formula2 = NumberText::format(*t.max);
+        } else {
+            op = lo ? "greaterThanOrEqual" : "lessThanOrEqual";
+            formula1 = NumberText::format(lo ? *t.min : *t.max);
+        }
+    };
+    switch (t.kind) {
+    case ValidationType::Kind::List:
+        type = "list";
+        if (isListSource(t.listValues)) {
+            formula1 = XlsxFormulaText::toFile(t.listValues.front(), names);
+        } else {
+            QString joined = t.listValues.join(u',');
+            joined.replace(u'"', QStringLiteral("\"\""));
+            formula1 = u'"' + joined + u'"';
+        }
+        break;
+    case ValidationType::Kind::Custom:
+        if (!t.formula.trimmed().isEmpty()) {
+            type = "custom";
+            formula1 = XlsxFormulaText::toFile(t.formula, names);
+        }
+        break;
+    case ValidationType::Kind::WholeNumber:
+        numbers("whole");
+        break;
+    case ValidationType::Kind::Decimal:
+        numbers("decimal");
+        break;
+    case ValidationType::Kind::TextLength:
+        numbers("textLength");
+        break;
+    case ValidationType::Kind::Date:
+        break;
+    }
+    if (!type)
+        return false;
+    x.raw("<dataValidation").attr("type", type);
+    if (v.errorStyle == ValidationErrorStyle::Warning)
+        x.attr("errorStyle", "warning");
+    else if (v.errorStyle == ValidationErrorStyle::Information)
+        x.attr("errorStyle", "information");
+    if (op)
+        x.attr("operator", op);
+    x.attr("allowBlank", "1");
+    // The file's flag hides the in-cell list when set.
+    if (t.kind == ValidationType::Kind::List && !v.showDropdown)
+        x.attr("showDropDown", "1");
+    x.attr("showInputMessage", "1").attr("showErrorMessage", "1");
+    if (v.errorTitle)
+        x.attr("errorTitle", *v.errorTitle);
+    if (v.errorMessage)
+        x.attr("error", *v.errorMessage);
+    if (v.inputTitle)
+        x.attr("promptTitle", *v.inputTitle);
+    if (v.inputMessage)
+        x.attr("prompt", *v.inputMessage);
+    x.attr("sqref", XlsxRange::of(v.startCol, v.startRow, v.endCol, v.endRow).text()).raw(">");
+    x.raw("<formula1>").text(formula1).raw("</formula1>");
+    if (!formula2.isEmpty())
+        x.raw("<formula2>").text(formula2).raw("</formula2>");
+    x.raw("</dataValidation>");
+    return true;
+}
+
+void appendValidations(XlsxXmlText& x, const Sheet& sheet, const XlsxSheetNames& names) {
+    XlsxXmlText list;
+    int count = 0;
+    for (const DataValidationRule& v : sheet.dataValidations)
+        count += appendValidation(list, v, names) ? 1 : 0;
+    if (count == 0)
+        return;
+    x.raw("<dataValidations").attr("count", count).raw(">").raw(list.bytes()).raw("</dataValidations>");
+}
+
+} // namespace
+
+bool isWritten(const Cell& cell, int xfIndex) {
+    return xfIndex != 0 || hasContent(cell);
+}
+
+QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
+               const XlsxSheetNames& names, const Options& options) {
+    XlsxXmlText x(1024);
+    x.raw("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
+    if (sheet.tabColorHex) {
+        if (auto color = HexColor::normalized(*sheet.tabColorHex, HexColor::Accept::SixDigits))
+            x.raw("<sheetPr><tabColor rgb=\"FF").raw(color->toLatin1()).raw("\"/></sheetPr>");
+    }
+    appendPanes(x, sheet, options.selected);
+    appendColumns(x, sheet);
+    x.raw("<sheetData>");
+    RowWriter(x, strings, styles, names).write(sheet);
+    x.raw("</sheetData>");
+    appendProtection(x, sheet);
+    appendMerges(x, sheet);
+    XlsxConditionalFormats::append(x, sheet, styles);
+    appendValidations(x, sheet, names);
+    if (!options.drawingRelationId.isEmpty())
+        x.raw("<drawing").attr("r:id", options.drawingRelationId).raw("/>");
+    if (!options.legacyDrawingRelationId.isEmpty())
+        x.raw("<legacyDrawing").attr("r:id", options.legacyDrawingRelationId).raw("/>");
+    x.raw("</worksheet>");
+    return x.take();
+}
+
+} // namespace XlsxWorksheet

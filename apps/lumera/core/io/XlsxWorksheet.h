@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Sheet.h"
+#include "XlsxSharedStrings.h"
+#include "XlsxSheetNames.h"
+#include "XlsxStyleTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+// One worksheet part of an XLSX package: tab colour, frozen panes, column
+// widths, rows (heights and cells: values, formulas with cached results,
+// format indexes), protection, merged regions, conditional formats, data
+// validations and the references to the sheet's drawing and comment shapes.
+namespace XlsxWorksheet {
+
+struct Options {
+    bool selected = false;           // the sheet the workbook opens on
+    QString drawingRelationId;       // the sheet's charts, when it has any
+    QString legacyDrawingRelationId; // the comment shapes, when it has comments
+};
+
+QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
+               const XlsxSheetNames& names, const Options& options);
+
+// Whether a cell is written at all: it has content or a look of its own.
+bool isWritten(const Cell& cell, int xfIndex);
+
+} // namespace XlsxWorksheet

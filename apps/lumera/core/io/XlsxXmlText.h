@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <string_view>
+
+// One XML part of an XLSX package being built as UTF-8 text: markup the writer
+// spells itself goes in as is, every text from the workbook goes through the
+// shared escaping helper. Elements are written without whitespace between
+// them, in the order the caller gives.
+class XlsxXmlText {
+public:
+    explicit XlsxXmlText(qsizetype reserve = 0) { m_out.reserve(reserve); }
+
+    // Trusted markup, written unchanged.
+    XlsxXmlText& raw(std::string_view markup) {
+        m_out.append(markup.data(), qsizetype(markup.size()));
+        return *this;
+    }
+    XlsxXmlText& raw(const char* markup) { return raw(std::string_view(markup)); }
+    XlsxXmlText& raw(const QByteArray& markup) {
+        m_out.append(markup);
+        return *this;
+    }
+    // Element content taken from the workbook, escaped.
+    XlsxXmlText& text(QStringView text);
+    // ' name="value"' with the value escaped for an attribute.
+    XlsxXmlText& attr(std::string_view name, QStringView value);
+    XlsxXmlText& attr(std::string_view name, const QString& value) { return attr(name, QStringView(value)); }
+    // ' name="value"' with a value the writer spells itself (ASCII, no escaping).
+    XlsxXmlText& attr(std::string_view name, std::string_view value);
+    XlsxXmlText& attr(std::string_view name, const char* value) {
+        return attr(name, std::string_view(value));
+    }
+    XlsxXmlText& attr(std::string_view name, qint64 value);
+    XlsxXmlText& attr(std::string_view name, int value) { return attr(name, qint64(value)); }
+    // A finite number in the workbook's number text; callers check finiteness.
+    XlsxXmlText& attrNumber(std::string_view name, double value);
+    XlsxXmlText& number(double value);
+    XlsxXmlText& integer(qint64 value);
+
+    // <name>text</name>, with xml:space="preserve" when the text starts or
+    // ends with white space (which readers would otherwise drop).
+    XlsxXmlText& textElement(std::string_view name, QStringView text);
+
+    const QByteArray& bytes() const { return m_out; }
+    QByteArray take() { return std::move(m_out); }
+    qsizetype size() const { return m_out.size(); }
+
+private:
+    QByteArray m_out;
+};
