@@ -46,6 +46,12 @@ public:
         return *this;
     }
 
+    // The cell the formula under test stands in ("C5").
+    FakeCellResolver& setFormulaCell(const QString& ref) {
+        m_formulaCell = position(ref);
+        return *this;
+    }
+
     // Parses and evaluates formula text; the parse error when it does not parse.
     FormulaValue evaluate(const QString& formula) const {
         const ParseResult parsed = FormulaParser::parseFormula(formula);
@@ -100,6 +106,7 @@ public:
             return std::nullopt;
         return CellRange{CellRef{left, top, range.sheet()}, CellRef{right, bottom, range.sheet()}};
     }
+    std::optional<CellRef> formulaCell() const override { return m_formulaCell; }
     std::optional<CellRange> resolveNamedRange(const QString& name) const override {
         const auto it = m_names.find(name.toUpper());
         if (it == m_names.end())
@@ -130,4 +137,5 @@ private:
 
     QHash<QString, Sheet> m_sheets{{QString(), Sheet()}};
     QHash<QString, CellRange> m_names;
+    std::optional<CellRef> m_formulaCell;
 };

@@ -39,4 +39,8 @@ public:
     // scoped to the sheet being calculated hides a workbook-level one. The
     // range denotes cells of the sheet being calculated (no sheet name).
     virtual std::optional<CellRange> resolveNamedRange(const QString& name) const = 0;
+
+    // The cell whose formula is being evaluated (no sheet name), for ROW() and
+    // COLUMN() without arguments; none when evaluating outside a cell.
+    virtual std::optional<CellRef> formulaCell() const { return std::nullopt; }
 };
