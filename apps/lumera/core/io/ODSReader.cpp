@@ -33,20 +33,28 @@ std::string_view localName(std::string_view qualified) {
 // The value of the attribute `name`, looked up as written and then with each
 // prefix the format uses, in a fixed order.
 std::optional<std::string_view> attr(const Attributes& attributes, std::string_view name) {
-    if (auto v = attributes.value(name))
-        return v;
-    static constexpr std::string_view prefixes[] = {
-        "table:", "office:", "text:", "style:", "fo:", "of:", "number:"};
-    char buf[96];
-    for (std::string_view prefix : prefixes) {
-        if (prefix.size() + name.size() > sizeof buf)
-            continue;
-        std::copy(prefix.begin(), prefix.end(), buf);
-        std::copy(name.begin(), name.end(), buf + prefix.size());
-        if (auto v = attributes.value(std::string_view(buf, prefix.size() + name.size())))
-            return v;
+    static constexpr std::string_view prefixes[] = {"table", "office", "text", "style", "fo", "of", "number"};
+    constexpr int kNone = int(std::size(prefixes)) + 1;
+    int best = kNone;
+    std::optional<std::string_view> value;
+    for (int i = 0, n = attributes.count(); i < n; ++i) {
+        const std::string_view qualified = attributes.nameAt(i);
+        int rank = kNone;
+        if (qualified == name) {
+            rank = 0;
+        } else if (qualified.size() > name.size() + 1 && qualified.ends_with(name) &&
+                   qualified[qualified.size() - name.size() - 1] == ':') {
+            const std::string_view prefix = qualified.substr(0, qualified.size() - name.size() - 1);
+            for (int p = 0; p < int(std::size(prefixes)); ++p)
+                if (prefix == prefixes[p])
+                    rank = p + 1;
+        }
+        if (rank < best) {
+            best = rank;
+            value = attributes.valueAt(i);
+        }
     }
-    return std::nullopt;
+    return value;
 }
 
 QString attrText(const Attributes& attributes, std::string_view name) {
@@ -350,7 +358,9 @@ private:
     void startRow(const Attributes& a) {
         m_inRow = true;
         m_rowRepeat = countAttr(a, "number-rows-repeated");
-        m_row.clear();
+        // Room for the usual width, so that padding at the end rarely moves the row.
+        m_row = CellRow();
+        m_row.reserve(std::clamp<qint64>(m_columnCount, 26, 256));
         m_pendingCells.clear();
         m_cellPosition = 0;
         m_rowContentCells = 0;
@@ -623,17 +633,21 @@ Result<QList<Sheet>> ODSReader::parse() const {
     auto archive = OOXMLArchive::fromData(m_data);
     if (!archive)
         return FileError::reader(archive.error().description());
-    auto content = archive.value()->readPart(QStringLiteral("content.xml"));
-    if (!content)
-        return FileError::reader(content.error().description());
-
+    // The part streams through the parser: no copy of it is held.
     ContentHandler handler;
     XmlEventReader xml(handler);
     handler.reader = &xml;
-    const bool ok = xml.parse(content.value());
+    const auto readFailure =
+        archive.value()->readPart(QStringLiteral("content.xml"),
+                                  [&](const char* data, qsizetype size) { return xml.feed(data, size); });
     if (!handler.failure.isEmpty())
         return FileError::reader(handler.failure);
-    if (!ok)
+    if (readFailure)
+        return FileError::reader(readFailure->description());
+    if (xml.failed() || !xml.finish()) {
+        if (!handler.failure.isEmpty())
+            return FileError::reader(handler.failure);
         return FileError::corrupt();
+    }
     return handler.sheets;
 }

@@ -203,7 +203,8 @@ void appendParagraphs(QByteArray& out, QStringView text) {
 struct SheetPlan {
     int columns = 0;
     int rows = 0;
-    QList<MergedRegion> merges; // corners ordered, inside the rectangle, sorted by start row
+    QList<MergedRegion> merges;      // corners ordered, inside the rectangle, sorted by start row
+    QHash<qint64, QString> comments; // row * columns + col -> text
 };
 
 bool rowHasContent(const CellRow& row, qsizetype upTo) {
@@ -229,7 +230,8 @@ SheetPlan planSheet(const Sheet& sheet) {
         }
         known = &row;
     }
-    qint64 rows = std::min<qint64>(qint64(lastContent) + 2, std::max(sheet.rowCount, 0));
+    qint64 rows =
+        std::min<qint64>(qint64(lastContent) + 2, std::max<qint64>(sheet.rowCount, sheet.cells.size()));
     // Cells past the column count that hold something still get written.
     known = nullptr;
     for (qsizetype r = 0; r < std::min<qsizetype>(rows, sheet.cells.size()); ++r) {
@@ -244,12 +246,14 @@ SheetPlan planSheet(const Sheet& sheet) {
             }
         }
     }
+    QList<std::pair<std::pair<int, int>, QString>> comments;
     for (auto it = sheet.cellComments.cbegin(); it != sheet.cellComments.cend(); ++it) {
-        if (const auto key = Sheet::parseCommentKey(it.key());
-            key && key->first < kMaxColumns && key->second < kMaxRows) {
-            columns = std::max<qint64>(columns, key->first + 1);
-            rows = std::max<qint64>(rows, key->second + 1);
-        }
+        const auto key = Sheet::parseCommentKey(it.key());
+        if (!key || key->first >= kMaxColumns || key->second >= kMaxRows)
+            continue;
+        columns = std::max<qint64>(columns, key->first + 1);
+        rows = std::max<qint64>(rows, key->second + 1);
+        comments.append({*key, it.value()});
     }
     for (const MergedRegion& m : sheet.mergedRegions) {
         MergedRegion n{std::min(m.startCol, m.endCol), std::min(m.startRow, m.endRow),
@@ -266,6 +270,8 @@ SheetPlan planSheet(const Sheet& sheet) {
                      [](const MergedRegion& a, const MergedRegion& b) { return a.startRow < b.startRow; });
     plan.columns = int(std::max<qint64>(columns, 1));
     plan.rows = int(std::max<qint64>(rows, 1));
+    for (const auto& [key, text] : std::as_const(comments))
+        plan.comments.insert(qint64(key.second) * plan.columns + key.first, text);
     return plan;
 }
 
@@ -277,8 +283,12 @@ public:
             plans.append(planSheet(sheet));
         collectStyles(sheets, plans);
 
+        // One allocation for the usual size: an empty cell takes about 20 bytes.
+        qint64 estimate = 1 << 16;
+        for (const SheetPlan& plan : plans)
+            estimate += qint64(plan.rows) * plan.columns * 24;
         QByteArray out;
-        out.reserve(1 << 16);
+        out.reserve(qsizetype(std::min<qint64>(estimate, qint64(1) << 30)));
         out += kContentStart;
         writeAutomaticStyles(out);
         out += "</office:automatic-styles><office:body><office:spreadsheet>";
@@ -404,16 +414,17 @@ private:
                 const auto anchor = anchors.constFind(qint64(r) * plan.columns + c);
                 const bool isAnchor = anchor != anchors.constEnd();
                 const bool covered = !isAnchor && coveredUntil[c] >= r;
-                writeCell(out, sheet, r, c, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1));
+                const auto comment = plan.comments.constFind(qint64(r) * plan.columns + c);
+                writeCell(out, sheet.cellAt(r, c), covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
+                          comment != plan.comments.constEnd() ? &*comment : nullptr);
             }
             out += "</table:table-row>";
         }
         out += "</table:table>";
     }
 
-    void writeCell(QByteArray& out, const Sheet& sheet, int r, int c, bool covered,
-                   std::pair<int, int> spans) {
-        const Cell& cell = sheet.cellAt(r, c);
+    void writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
+                   const QString* comment) {
         const char* element = covered ? "table:covered-table-cell" : "table:table-cell";
         out += '<';
         out += element;
@@ -440,8 +451,7 @@ private:
                 out += R"( office:value-type="string")";
             }
         }
-        const auto comment = sheet.cellComments.constFind(Sheet::commentKey(c, r));
-        const bool hasComment = comment != sheet.cellComments.constEnd();
+        const bool hasComment = comment != nullptr;
         if (!hasText && !hasComment) {
             out += "/>";
             return;

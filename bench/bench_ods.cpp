@@ -1,0 +1,112 @@
+#include "LumeraDocument.h"
+#include "NumberText.h"
+#include "ODSReader.h"
+#include "ODSWriter.h"
+#include "OOXMLArchiveWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+namespace {
+
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+QByteArray contentPackage(const QByteArray& rows) {
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addXMLPart(
+        QStringLiteral("content.xml"),
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+        R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>)"
+        R"(<table:table table:name="T">)" +
+            rows + "</table:table></office:spreadsheet></office:body></office:document-content>");
+    return writer.writeToData().take();
+}
+
+void readAndMeasure(benchmark::State& state, const QByteArray& package) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        Result<QList<Sheet>> sheets = ODSReader(package).parse();
+        const size_t after = heapInUse();
+        if (!sheets) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        state.counters["rows"] = double(sheets.value()[0].rowCount);
+        state.counters["heap_MB"] = double(after - before) / 1e6;
+        benchmark::DoNotOptimize(sheets);
+    }
+}
+
+// The whole sheet of empty rows, as files made elsewhere often end.
+void BM_OpenRepeatedEmptyRows(benchmark::State& state) {
+    readAndMeasure(state, contentPackage(R"(<table:table-row><table:table-cell><text:p>top</text:p>)"
+                                         R"(</table:table-cell></table:table-row>)"
+                                         R"(<table:table-row table:number-rows-repeated="1048575">)"
+                                         R"(<table:table-cell table:number-columns-repeated="1024"/>)"
+                                         R"(</table:table-row>)"));
+}
+BENCHMARK(BM_OpenRepeatedEmptyRows)->Unit(benchmark::kMillisecond);
+
+// The same empty rows with a value below them: every row is kept, sharing storage.
+void BM_OpenRepeatedEmptyRowsThenValue(benchmark::State& state) {
+    readAndMeasure(state, contentPackage(R"(<table:table-row table:number-rows-repeated="1048575">)"
+                                         R"(<table:table-cell table:number-columns-repeated="1024"/>)"
+                                         R"(</table:table-row><table:table-row><table:table-cell>)"
+                                         R"(<text:p>bottom</text:p></table:table-cell></table:table-row>)"));
+}
+BENCHMARK(BM_OpenRepeatedEmptyRowsThenValue)->Unit(benchmark::kMillisecond);
+
+// 100,000 cells: 10,000 rows of numbers, texts and formulas over 10 columns.
+Sheet hundredThousandCells() {
+    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Data"), 10000, 10);
+    CellFormat bold;
+    bold.isBold = true;
+    for (int r = 0; r < 10000; ++r) {
+        CellRow& row = sheet.cells[r];
+        for (int c = 0; c < 7; ++c)
+            row[c].value = NumberText::format(r * 1.25 + c);
+        row[7].value = QStringLiteral("item %1").arg(r % 977);
+        row[7].setFormat(bold);
+        row[8].setFormula(QStringLiteral("SUM(A%1:G%1)").arg(r + 1));
+        row[8].setComputedValue(NumberText::format(r * 8.75 + 21));
+        row[9].setFormula(QStringLiteral("IF(A%1>100,\"big\",\"small\")").arg(r + 1));
+        row[9].setComputedValue(r * 1.25 > 100 ? QStringLiteral("big") : QStringLiteral("small"));
+    }
+    return sheet;
+}
+
+void BM_Write100kCells(benchmark::State& state) {
+    const QList<Sheet> sheets{hundredThousandCells()};
+    for (auto _ : state) {
+        Result<QByteArray> bytes = ODSWriter::write(sheets);
+        state.counters["MB"] = bytes ? double(bytes.value().size()) / 1e6 : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_Write100kCells)->Unit(benchmark::kMillisecond);
+
+void BM_Read100kCells(benchmark::State& state) {
+    const QByteArray bytes = ODSWriter::write({hundredThousandCells()}).take();
+    for (auto _ : state) {
+        Result<QList<Sheet>> sheets = ODSReader(bytes).parse();
+        benchmark::DoNotOptimize(sheets);
+    }
+}
+BENCHMARK(BM_Read100kCells)->Unit(benchmark::kMillisecond);
+
+void BM_RoundTrip100kCells(benchmark::State& state) {
+    const QList<Sheet> sheets{hundredThousandCells()};
+    for (auto _ : state) {
+        Result<QByteArray> bytes = ODSWriter::write(sheets);
+        Result<QList<Sheet>> back = ODSReader(bytes.value()).parse();
+        benchmark::DoNotOptimize(back);
+    }
+}
+BENCHMARK(BM_RoundTrip100kCells)->Unit(benchmark::kMillisecond);
+
+} // namespace
