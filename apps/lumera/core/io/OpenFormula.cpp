@@ -1,5 +1,6 @@
 #include "OpenFormula.h"
 
+#include "FormulaTokenizer.h"
 #include "LumeraDocument.h"
 
 #include <optional>
@@ -45,37 +46,10 @@ qsizetype copyStringLiteral(QStringView t, qsizetype i, QString& out) {
     return i;
 }
 
-// cell := '$'? letters '$'? digits, the column at most XFD and the row 1 to 1,048,576.
-bool isCellReference(QStringView s) {
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    if (i < n && s[i] == u'$')
-        ++i;
-    const qsizetype lettersStart = i;
-    while (i < n && s[i].unicode() < 128 && s[i].isLetter())
-        ++i;
-    if (i == lettersStart || LumeraDocument::columnIndex(s.mid(lettersStart, i - lettersStart)) < 0)
-        return false;
-    if (i < n && s[i] == u'$')
-        ++i;
-    if (i == n)
-        return false;
-    qint64 row = 0;
-    for (; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        row = row * 10 + (c - u'0');
-        if (row > kMaxRows)
-            return false;
-    }
-    return row >= 1;
-}
-
 // The cell part of a bracketed reference: a cell, a whole column ("A", "$A") or
 // a whole row ("1", "$1").
 bool isBracketCell(QStringView s) {
-    if (isCellReference(s))
+    if (FormulaTokenizer::parseCellRef(s))
         return true;
     QStringView body = s.startsWith(u'$') ? s.mid(1) : s;
     if (body.isEmpty())
@@ -208,49 +182,6 @@ qsizetype emptyCallEnd(QStringView t, qsizetype i) {
 
 // ---- Engine form to file form ----
 
-struct EngineRef {
-    std::optional<QString> sheet;
-    QString cell;
-    qsizetype end = 0;
-};
-
-// ref := ("'" name "'" | identifier) "!" cell | cell, where cell is an
-// identifier that reads as a cell reference and is not a function name.
-std::optional<EngineRef> readEngineRef(QStringView t, qsizetype i) {
-    const qsizetype n = t.size();
-    if (i >= n)
-        return std::nullopt;
-    EngineRef ref;
-    qsizetype cellStart = i;
-    if (t[i] == u'\'') {
-        const qsizetype close = t.indexOf(u'\'', i + 1);
-        if (close < 0 || close + 1 >= n || t[close + 1] != u'!')
-            return std::nullopt;
-        ref.sheet = t.mid(i + 1, close - i - 1).toString();
-        cellStart = close + 2;
-    } else if (isIdentifierStart(t[i])) {
-        const qsizetype end = identifierEnd(t, i);
-        const QStringView word = t.mid(i, end - i);
-        if (isBoolWord(word))
-            return std::nullopt;
-        if (end < n && t[end] == u'!') {
-            ref.sheet = word.toString();
-            cellStart = end + 1;
-        }
-    } else {
-        return std::nullopt;
-    }
-    const qsizetype cellEnd = identifierEnd(t, cellStart);
-    const QStringView cell = t.mid(cellStart, cellEnd - cellStart);
-    if (!isCellReference(cell))
-        return std::nullopt;
-    if (!ref.sheet && cellEnd < n && (t[cellEnd] == u'(' || t[cellEnd] == u'!'))
-        return std::nullopt;
-    ref.cell = cell.toString().toUpper();
-    ref.end = cellEnd;
-    return ref;
-}
-
 QString fileSheetName(const QString& name) {
     bool bare = !name.isEmpty();
     for (QChar c : name)
@@ -262,25 +193,19 @@ QString fileSheetName(const QString& name) {
     return u'\'' + quoted + u'\'';
 }
 
-QString fileRefPart(const EngineRef& ref, const std::optional<QString>& inherited) {
-    if (ref.sheet && ref.sheet != inherited)
-        return u'$' + fileSheetName(*ref.sheet) + u'.' + ref.cell;
-    return u'.' + ref.cell;
+std::optional<QString> sheetOf(const Token& t) {
+    return t.kind == Token::Kind::SheetCellRef ? std::optional<QString>(t.text) : std::nullopt;
 }
 
-// number := (digit | '.')+ (('e' | 'E') ('+' | '-')? digit*)?
-qsizetype numberEnd(QStringView t, qsizetype i) {
-    const qsizetype n = t.size();
-    while (i < n && (t[i].isNumber() || t[i] == u'.'))
-        ++i;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-'))
-            ++i;
-        while (i < n && t[i].isNumber())
-            ++i;
-    }
-    return i;
+// One end of a bracketed reference: ".A1", or "$Sheet.A1" when it names a
+// sheet other than the one before it.
+QString fileRefPart(const Token& t, const std::optional<QString>& inherited) {
+    QString cell = u'.' + (t.absCol ? QStringLiteral("$") : QString()) + LumeraDocument::columnLetter(t.col) +
+                   (t.absRow ? QStringLiteral("$") : QString()) + QString::number(t.row + 1);
+    const auto sheet = sheetOf(t);
+    if (sheet && sheet != inherited)
+        return u'$' + fileSheetName(*sheet) + cell;
+    return cell;
 }
 
 } // namespace
@@ -336,65 +261,55 @@ QString toEngine(QStringView t) {
 }
 
 QString fromEngine(QStringView t) {
+    const QList<Token> tokens = FormulaTokenizer(t).tokenize();
     QString out;
     out.reserve(t.size() + t.size() / 2);
     int braceDepth = 0;
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    while (i < n) {
-        const QChar c = t[i];
-        if (c == u'"') {
-            i = copyStringLiteral(t, i, out);
-            continue;
+    qsizetype pos = 0;
+    // Text between tokens (blanks, braces, what the tokenizer skips) is kept;
+    // inside an inline array ";" separates rows.
+    auto copyUntil = [&](qsizetype end) {
+        for (; pos < end; ++pos) {
+            const QChar c = t[pos];
+            if (c == u'{')
+                ++braceDepth;
+            else if (c == u'}' && braceDepth > 0)
+                --braceDepth;
+            out += c == u';' && braceDepth > 0 ? QChar(u'|') : c;
         }
-        if (c.isNumber() || (c == u'.' && i + 1 < n && t[i + 1].isNumber())) {
-            const qsizetype end = numberEnd(t, i);
-            out += t.mid(i, end - i);
-            i = end;
-            continue;
+    };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        copyUntil(token.begin);
+        qsizetype end = token.end;
+        switch (token.kind) {
+        case Token::Kind::CellRef:
+        case Token::Kind::SheetCellRef: {
+            out += u'[' + fileRefPart(token, std::nullopt);
+            const bool range = i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon &&
+                               tokens[i + 1].begin == token.end && tokens[i + 2].isReference() &&
+                               tokens[i + 2].begin == tokens[i + 1].end;
+            if (range) {
+                out += u':' + fileRefPart(tokens[i + 2], sheetOf(token));
+                end = tokens[i + 2].end;
+                i += 2;
+            }
+            out += u']';
+            break;
         }
-        if (c == u'\'' || isIdentifierStart(c)) {
-            if (const auto first = readEngineRef(t, i)) {
-                std::optional<EngineRef> second;
-                if (first->end < n && t[first->end] == u':')
-                    second = readEngineRef(t, first->end + 1);
-                out += u'[' + fileRefPart(*first, std::nullopt);
-                if (second)
-                    out += u':' + fileRefPart(*second, first->sheet);
-                out += u']';
-                i = second ? second->end : first->end;
-                continue;
-            }
-            if (c == u'\'') {
-                // A quoted name that is no reference: kept as written.
-                const qsizetype close = t.indexOf(u'\'', i + 1);
-                const qsizetype end = close < 0 ? n : close + 1;
-                out += t.mid(i, end - i);
-                i = end;
-                continue;
-            }
-            const qsizetype end = identifierEnd(t, i);
-            const QStringView word = t.mid(i, end - i);
-            if (isBoolWord(word) && (end >= n || t[end] != u'(')) {
-                out += word.toString().toUpper() + QStringLiteral("()");
-            } else {
-                out += word;
-            }
-            i = end;
-            continue;
-        }
-        if (c == u'{')
-            ++braceDepth;
-        else if (c == u'}' && braceDepth > 0)
-            --braceDepth;
-        if (c == u',')
+        case Token::Kind::Comma:
             out += u';';
-        else if (c == u';' && braceDepth > 0)
-            out += u'|';
-        else
-            out += c;
-        ++i;
+            break;
+        case Token::Kind::Bool:
+            out += token.boolean ? QStringLiteral("TRUE()") : QStringLiteral("FALSE()");
+            break;
+        default:
+            out += t.mid(token.begin, token.end - token.begin);
+            break;
+        }
+        pos = end;
     }
+    copyUntil(t.size());
     return out;
 }
 
