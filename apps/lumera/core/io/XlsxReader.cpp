@@ -1,0 +1,295 @@
+#include "XlsxReader.h"
+
+#include "OOXMLArchive.h"
+#include "XlsxRepair.h"
+#include "XlsxSharedStringsReader.h"
+#include "XlsxSheetReader.h"
+#include "XlsxStyles.h"
+#include "XlsxXml.h"
+#include "XmlEventReader.h"
+
+#include <vector>
+
+namespace XlsxReader {
+
+namespace {
+
+using XlsxXml::localName;
+
+struct SheetEntry {
+    QString name;
+    QString relationshipId;
+    bool hidden = false;
+};
+
+struct DefinedName {
+    QString name;
+    std::optional<qint64> localSheetId;
+    QString reference;
+};
+
+class WorkbookHandler : public XmlEventReader::Handler {
+public:
+    QList<SheetEntry> sheets;
+    QList<DefinedName> names;
+
+    void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
+        const std::string_view name = localName(qname);
+        const std::string_view parent = m_depth >= 1 ? m_path[m_depth - 1] : std::string_view();
+        if (m_depth < kTracked)
+            m_path[m_depth] = name == "sheets" ? "sheets" : name == "definedNames" ? "definedNames" : "";
+        ++m_depth;
+        if (m_depth == 3 && parent == "sheets" && name == "sheet") {
+            SheetEntry e;
+            e.name = a.text("name");
+            // The relationship id is namespaced, under whatever prefix the file chose.
+            for (int i = 0; i < a.count(); ++i)
+                if (localName(a.nameAt(i)) == "id" && a.nameAt(i).find(':') != std::string_view::npos)
+                    e.relationshipId = XlsxXml::text(a.valueAt(i));
+            const std::string_view state = a.valueOr("state", "");
+            e.hidden = state == "hidden" || state == "veryHidden";
+            sheets.append(e);
+        } else if (m_depth == 3 && parent == "definedNames" && name == "definedName") {
+            DefinedName d;
+            d.name = a.text("name");
+            if (const auto id = a.value("localSheetId"))
+                d.localSheetId = XlsxXml::wholeNumber(*id);
+            names.append(d);
+            m_inName = true;
+        }
+    }
+
+    void endElement(std::string_view) override {
+        --m_depth;
+        m_inName = false;
+    }
+
+    void text(std::string_view t) override {
+        if (m_inName && m_depth == 3)
+            names.last().reference += XlsxXml::text(t);
+    }
+
+private:
+    static constexpr int kTracked = 3;
+    std::string_view m_path[kTracked];
+    int m_depth = 0;
+    bool m_inName = false;
+};
+
+class CommentsHandler : public XmlEventReader::Handler {
+public:
+    QMap<QString, QString> comments; // cell key -> text
+
+    void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
+        const std::string_view name = localName(qname);
+        const Node parent = m_stack.empty() ? Node::Other : m_stack.back();
+        Node node = Node::Other;
+        if (name == "comment") {
+            node = Node::Comment;
+            m_ref = a.text("ref");
+            m_plain.clear();
+            m_runs.clear();
+        } else if (parent == Node::Comment && name == "text") {
+            node = Node::Text;
+        } else if (parent == Node::Text && name == "t") {
+            node = Node::Plain;
+        } else if (parent == Node::Text && name == "r") {
+            node = Node::Run;
+        } else if (parent == Node::Run && name == "t") {
+            node = Node::RunText;
+        }
+        m_stack.push_back(node);
+    }
+
+    void endElement(std::string_view) override {
+        if (m_stack.back() == Node::Comment) {
+            // A comment written only as rich-text runs keeps the runs' text.
+            const QString text = m_plain.isEmpty() ? m_runs : m_plain;
+            const auto at = LumeraDocument::parseCellRef(m_ref);
+            if (at && !text.isEmpty())
+                comments.insert(Sheet::commentKey(at->col, at->row), text);
+        }
+        m_stack.pop_back();
+    }
+
+    void text(std::string_view t) override {
+        if (m_stack.empty())
+            return;
+        if (m_stack.back() == Node::Plain)
+            m_plain += XlsxXml::text(t);
+        else if (m_stack.back() == Node::RunText)
+            m_runs += XlsxXml::text(t);
+    }
+
+private:
+    enum class Node : quint8 { Other, Comment, Text, Plain, Run, RunText };
+    std::vector<Node> m_stack;
+    QString m_ref;
+    QString m_plain;
+    QString m_runs;
+};
+
+bool typeIs(const OOXMLArchive::Relationship& r, QLatin1String kind) {
+    return r.type.endsWith(u'/' + QString(kind));
+}
+
+// The first relationship of a kind, resolved inside the package.
+std::optional<QString> partOfType(const QHash<QString, OOXMLArchive::Relationship>& rels,
+                                  const QString& source, QLatin1String kind) {
+    for (const auto& r : rels)
+        if (typeIs(r, kind))
+            if (auto path = OOXMLArchive::resolveTarget(source, r))
+                return path;
+    return std::nullopt;
+}
+
+QMap<QString, QString> readComments(const OOXMLArchive& archive, const QString& sheetPath) {
+    const auto path = partOfType(archive.relationshipsOf(sheetPath), sheetPath, QLatin1String("comments"));
+    if (!path)
+        return {};
+    auto bytes = archive.readPart(*path);
+    if (!bytes)
+        return {};
+    CommentsHandler handler;
+    XmlEventReader reader(handler);
+    if (!reader.parse(bytes.value()))
+        return {};
+    return handler.comments;
+}
+
+// The first area of a name's reference: areas are separated by commas outside
+// quoted sheet names.
+QString firstArea(const QString& reference) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < reference.size(); ++i) {
+        if (reference[i] == u'\'')
+            quoted = !quoted;
+        else if (reference[i] == u',' && !quoted)
+            return reference.left(i);
+    }
+    return reference;
+}
+
+QString unquotedSheetName(QString name) {
+    if (name.size() >= 2 && name.startsWith(u'\'') && name.endsWith(u'\''))
+        return name.mid(1, name.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return name.remove(u'\'');
+}
+
+std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sheetNames) {
+    if (d.name.startsWith(QLatin1String("_xlnm")) || d.reference.contains(QLatin1String("#REF!")))
+        return std::nullopt;
+    QString area = firstArea(d.reference.trimmed());
+    area.remove(u'$');
+    NamedRange range;
+    range.name = d.name;
+    const qsizetype bang = area.lastIndexOf(u'!');
+    QString cells = area;
+    if (bang >= 0) {
+        const QString sheet = unquotedSheetName(area.left(bang));
+        if (!sheet.isEmpty())
+            range.sheetName = sheet;
+        cells = area.mid(bang + 1);
+    }
+    if (!range.sheetName && d.localSheetId && *d.localSheetId >= 0 && *d.localSheetId < sheetNames.size())
+        range.sheetName = sheetNames[qsizetype(*d.localSheetId)];
+    const QStringList ends = cells.split(u':', Qt::SkipEmptyParts);
+    if (ends.isEmpty())
+        return std::nullopt;
+    const auto start = LumeraDocument::parseCellRef(ends[0]);
+    if (!start)
+        return std::nullopt;
+    auto end = start;
+    if (ends.size() > 1) {
+        end = LumeraDocument::parseCellRef(ends[1]);
+        if (!end)
+            return std::nullopt;
+    }
+    range.startCol = start->col;
+    range.startRow = start->row;
+    range.endCol = end->col;
+    range.endRow = end->row;
+    return range;
+}
+
+FileError missingSheetPart() {
+    return FileError::reader(
+        QStringLiteral("The workbook lists a sheet whose part is missing from the archive."));
+}
+
+} // namespace
+
+Result<LumeraDocument> read(const QByteArray& package) {
+    const QByteArray bytes = XlsxRepair::repaired(package);
+    auto opened = OOXMLArchive::fromData(bytes);
+    if (!opened)
+        return FileError::reader(opened.error().description());
+    const OOXMLArchive& archive = *opened.value();
+
+    const QString workbookPath =
+        partOfType(archive.relationships(), QString(), QLatin1String("officeDocument"))
+            .value_or(QStringLiteral("xl/workbook.xml"));
+    const auto workbookRels = archive.relationshipsOf(workbookPath);
+
+    // Shared strings: a package may have none; one that is there must read.
+    std::optional<QStringList> sharedStrings;
+    const QString sstPath = partOfType(workbookRels, workbookPath, QLatin1String("sharedStrings"))
+                                .value_or(QStringLiteral("xl/sharedStrings.xml"));
+    if (archive.hasPart(sstPath)) {
+        auto table = XlsxSharedStringsReader::read(archive, sstPath);
+        if (!table)
+            return FileError::reader(QStringLiteral("The sharedStrings part is damaged."));
+        sharedStrings = table.take();
+    }
+
+    XlsxStyles styles;
+    const QString stylesPath = partOfType(workbookRels, workbookPath, QLatin1String("styles"))
+                                   .value_or(QStringLiteral("xl/styles.xml"));
+    if (auto stylesXml = archive.readPart(stylesPath))
+        styles = XlsxStyles::parse(stylesXml.value());
+
+    auto workbookXml = archive.readPart(workbookPath);
+    if (!workbookXml)
+        return FileError::reader(workbookXml.error().description());
+    WorkbookHandler workbook;
+    {
+        XmlEventReader reader(workbook);
+        if (!reader.parse(workbookXml.value()))
+            return FileError::reader(reader.errorMessage());
+    }
+
+    XlsxImportBudget budget;
+    XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
+    QList<Sheet> sheets;
+    QStringList finalNames; // by position in the workbook's list, for sheet-local names
+    for (const SheetEntry& entry : workbook.sheets) {
+        const auto rel = workbookRels.constFind(entry.relationshipId);
+        if (rel == workbookRels.cend())
+            return missingSheetPart();
+        // Chart sheets and the like hold no cells.
+        if (!typeIs(*rel, QLatin1String("worksheet"))) {
+            finalNames.append(entry.name);
+            continue;
+        }
+        const auto path = OOXMLArchive::resolveTarget(workbookPath, *rel);
+        if (!path || !archive.hasPart(*path))
+            return missingSheetPart();
+        Sheet sheet;
+        if (auto failure = sheetReader.read(archive, *path, sheet))
+            return *failure;
+        sheet.name = entry.name.isEmpty() ? QStringLiteral("Sheet %1").arg(sheets.size() + 1) : entry.name;
+        sheet.isHidden = entry.hidden;
+        sheet.cellComments = readComments(archive, *path);
+        finalNames.append(sheet.name);
+        sheets.append(std::move(sheet));
+    }
+
+    LumeraDocument document(std::move(sheets));
+    for (const DefinedName& d : workbook.names)
+        if (auto range = namedRange(d, finalNames))
+            document.namedRanges.append(*range);
+    document.changeCount = 0;
+    return document;
+}
+
+} // namespace XlsxReader

@@ -1,0 +1,558 @@
+#include "XlsxSheetReader.h"
+
+#include "HexColor.h"
+#include "NumberText.h"
+#include "OOXMLArchive.h"
+#include "XlsxStyles.h"
+#include "XlsxXml.h"
+#include "XmlEventReader.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using XlsxXml::localName;
+
+enum class Node : quint8 {
+    Other,
+    Worksheet,
+    SheetPr,
+    SheetViews,
+    SheetView,
+    Cols,
+    SheetData,
+    Row,
+    Cell,
+    Value,
+    Formula,
+    Inline,
+    InlineText,
+    InlineRun,
+    InlineRunText,
+    MergeCells,
+    Validations,
+    Validation,
+    ValidationList,
+};
+
+// Removes the prefixes that mark newer functions in files ("_xlfn.XLOOKUP"),
+// outside string literals, so the functions evaluate under their own names.
+QString withoutFunctionPrefixes(QString formula) {
+    if (!formula.contains(QLatin1String("_xl")))
+        return formula;
+    QString out;
+    out.reserve(formula.size());
+    bool inString = false;
+    const qsizetype n = formula.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = formula[i];
+        if (c == u'"')
+            inString = !inString;
+        if (!inString && c == u'_' &&
+            (QStringView(formula).mid(i, 6) == QLatin1String("_xlfn.") ||
+             QStringView(formula).mid(i, 6) == QLatin1String("_xlws."))) {
+            i += 5;
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+// The column of a cell reference's letters: -1 without letters, -2 for
+// letters beyond the last column.
+int columnOf(std::string_view ref) {
+    char16_t letters[3];
+    int n = 0;
+    for (char ch : ref) {
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))
+            break;
+        if (n == 3)
+            return -2;
+        letters[n++] = char16_t(ch);
+    }
+    if (n == 0)
+        return -1;
+    const int col = LumeraDocument::columnIndex(QStringView(letters, n));
+    return col < 0 ? -2 : col;
+}
+
+// The first area of a reference list ("A1:A10 C1:C10" -> A1:A10) as start and
+// end positions; the end is the start for a single cell or an unreadable end.
+std::optional<std::pair<CellPosition, CellPosition>> firstArea(const QString& sqref) {
+    const QStringList areas = sqref.split(u' ', Qt::SkipEmptyParts);
+    if (areas.isEmpty())
+        return std::nullopt;
+    const QStringList ends = areas.first().split(u':', Qt::SkipEmptyParts);
+    if (ends.isEmpty())
+        return std::nullopt;
+    const auto start = LumeraDocument::parseCellRef(ends[0]);
+    if (!start)
+        return std::nullopt;
+    const auto end = ends.size() > 1 ? LumeraDocument::parseCellRef(ends[1]) : std::nullopt;
+    return std::make_pair(*start, end.value_or(*start));
+}
+
+QString trimmedOf(QString text, QStringView characters) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && characters.contains(text[from]))
+        ++from;
+    while (to > from && characters.contains(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+struct SharedFormula {
+    QString text;
+    int row = 0;
+    int col = 0;
+};
+
+class SheetHandler : public XmlEventReader::Handler {
+public:
+    SheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget)
+        : m_styles(styles), m_sst(sst), m_budget(budget), m_widths(kMaxColumns, NAN) {}
+
+    void attach(XmlEventReader* reader) { m_reader = reader; }
+
+    CellGrid rows;
+    int maxRowNumber = 0;
+    int maxColumn = -1; // zero-based; -1 with no cell
+    qint64 slotsUsed = 0;
+    int frozenRows = 0;
+    int frozenColumns = 0;
+    QMap<int, double> rowHeights;
+    QList<MergedRegion> merges;
+    std::optional<QString> tabColor;
+    QList<DataValidationRule> validations;
+
+    QMap<int, double> columnWidths() const {
+        QMap<int, double> out;
+        for (int c = 0; c < kMaxColumns; ++c)
+            if (!std::isnan(m_widths[size_t(c)]))
+                out.insert(c, m_widths[size_t(c)]);
+        return out;
+    }
+
+    void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
+        const std::string_view name = localName(qname);
+        const Node parent = m_stack.empty() ? Node::Other : m_stack.back();
+        Node node = Node::Other;
+        switch (parent) {
+        case Node::Other:
+            if (m_stack.empty() && name == "worksheet")
+                node = Node::Worksheet;
+            break;
+        case Node::Worksheet:
+            if (name == "sheetData")
+                node = Node::SheetData;
+            else if (name == "sheetPr")
+                node = Node::SheetPr;
+            else if (name == "sheetViews")
+                node = Node::SheetViews;
+            else if (name == "cols")
+                node = Node::Cols;
+            else if (name == "mergeCells")
+                node = Node::MergeCells;
+            else if (name == "dataValidations")
+                node = Node::Validations;
+            break;
+        case Node::SheetData:
+            if (name == "row") {
+                node = Node::Row;
+                startRow(a);
+            }
+            break;
+        case Node::Row:
+            if (name == "c") {
+                node = Node::Cell;
+                startCell(a);
+            }
+            break;
+        case Node::Cell:
+            if (name == "v") {
+                node = Node::Value;
+            } else if (name == "f") {
+                node = Node::Formula;
+                m_hasFormula = true;
+                m_formulaType = a.valueOr("t", "");
+                m_sharedIndex = XlsxXml::wholeNumber(a.valueOr("si", ""));
+            } else if (name == "is") {
+                node = Node::Inline;
+            }
+            break;
+        case Node::Inline:
+            if (name == "t")
+                node = Node::InlineText;
+            else if (name == "r")
+                node = Node::InlineRun;
+            break;
+        case Node::InlineRun:
+            if (name == "t")
+                node = Node::InlineRunText;
+            break;
+        case Node::SheetPr:
+            if (name == "tabColor")
+                tabColor = readColor(a);
+            break;
+        case Node::SheetViews:
+            if (name == "sheetView")
+                node = Node::SheetView;
+            break;
+        case Node::SheetView:
+            if (name == "pane")
+                readPane(a);
+            break;
+        case Node::Cols:
+            if (name == "col")
+                readColumn(a);
+            break;
+        case Node::MergeCells:
+            if (name == "mergeCell")
+                readMerge(a);
+            break;
+        case Node::Validations:
+            if (name == "dataValidation") {
+                node = Node::Validation;
+                m_validation = {};
+                m_validation.sqref =
+                    a.value("sqref").has_value() ? std::optional(a.text("sqref")) : std::nullopt;
+                m_validation.type =
+                    a.value("type").has_value() ? std::optional(a.text("type")) : std::nullopt;
+                m_validation.promptTitle = a.text("promptTitle");
+                m_validation.prompt = a.text("prompt");
+            }
+            break;
+        case Node::Validation:
+            if (name == "formula1") {
+                node = Node::ValidationList;
+                m_validation.hasList = true;
+            }
+            break;
+        default:
+            break;
+        }
+        m_stack.push_back(node);
+    }
+
+    void endElement(std::string_view) override {
+        const Node node = m_stack.back();
+        m_stack.pop_back();
+        if (node == Node::Cell)
+            endCell();
+        else if (node == Node::Validation)
+            endValidation();
+    }
+
+    void text(std::string_view t) override {
+        if (m_stack.empty())
+            return;
+        switch (m_stack.back()) {
+        case Node::Value:
+            m_value.append(t);
+            break;
+        case Node::Formula:
+            m_formula.append(t);
+            break;
+        case Node::InlineText:
+            m_inlinePlain.append(t);
+            break;
+        case Node::InlineRunText:
+            m_inlineRuns.append(t);
+            break;
+        case Node::ValidationList:
+            m_validation.list.append(t);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    void fail(const QString& message) { m_reader->abort(message); }
+
+    void startRow(const XmlEventReader::Attributes& a) {
+        if (const auto r = a.value("r")) {
+            const auto number = XlsxXml::wholeNumber(*r);
+            if (!number || *number < 1 || *number > kMaxRows) {
+                fail(QStringLiteral("A worksheet names row %1; rows run from 1 to %2.")
+                         .arg(XlsxXml::text(*r))
+                         .arg(kMaxRows));
+                return;
+            }
+            m_row = int(*number - 1);
+        } else {
+            ++m_row;
+            if (m_row >= kMaxRows) {
+                fail(QStringLiteral("A worksheet has more than %1 rows.").arg(kMaxRows));
+                return;
+            }
+        }
+        maxRowNumber = qMax(maxRowNumber, m_row + 1);
+        m_col = -1;
+        const auto ht = a.value("ht");
+        if (ht && a.value("customHeight"))
+            if (const auto height = NumberText::parse(*ht))
+                rowHeights.insert(m_row, *height);
+    }
+
+    void startCell(const XmlEventReader::Attributes& a) {
+        int col = -1;
+        if (const auto r = a.value("r"))
+            col = columnOf(*r);
+        if (col == -2) {
+            fail(QStringLiteral("A worksheet names a cell beyond the last column (XFD)."));
+            return;
+        }
+        if (col < 0)
+            col = m_col + 1; // a cell without a reference follows the one before it
+        if (col >= kMaxColumns) {
+            fail(QStringLiteral("A worksheet names a cell beyond the last column (XFD)."));
+            return;
+        }
+        m_col = col;
+        m_type = a.valueOr("t", "");
+        m_style = a.value("s") ? XlsxXml::wholeNumber(*a.value("s")) : std::nullopt;
+        m_value.clear();
+        m_formula.clear();
+        m_inlinePlain.clear();
+        m_inlineRuns.clear();
+        m_hasFormula = false;
+        m_formulaType.clear();
+        m_sharedIndex.reset();
+    }
+
+    QString cellText() const {
+        const QString value = XlsxXml::text(m_value);
+        if (m_type == "s" && m_sst) {
+            const auto index = XlsxXml::wholeNumber(m_value);
+            if (index && *index >= 0 && *index < m_sst->size())
+                return m_sst->at(qsizetype(*index));
+        }
+        if (m_type == "b") {
+            if (m_value == "1")
+                return QStringLiteral("TRUE");
+            if (m_value == "0")
+                return QStringLiteral("FALSE");
+        }
+        if (m_sst && !value.isEmpty())
+            return value;
+        const std::string& inlineText = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
+        return inlineText.empty() ? value : XlsxXml::text(inlineText);
+    }
+
+    std::optional<QString> cellFormula() {
+        if (!m_hasFormula)
+            return std::nullopt;
+        const bool shared = m_formulaType == "shared";
+        if (m_formula.empty()) {
+            if (!shared || !m_sharedIndex)
+                return std::nullopt;
+            const auto master = m_sharedFormulas.constFind(*m_sharedIndex);
+            if (master == m_sharedFormulas.cend())
+                return std::nullopt;
+            return shiftedFormula(master->text, m_row - master->row, m_col - master->col);
+        }
+        QString formula = withoutFunctionPrefixes(XlsxXml::text(m_formula));
+        if (shared && m_sharedIndex)
+            m_sharedFormulas.insert(*m_sharedIndex, SharedFormula{formula, m_row, m_col});
+        return formula;
+    }
+
+    static std::optional<QString> shiftedFormula(const QString&, int, int) { return std::nullopt; }
+
+    void endCell() {
+        if (--m_budget.cellsLeft < 0) {
+            fail(QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells));
+            return;
+        }
+        if (rows.size() <= m_row)
+            rows.resize(m_row + 1);
+        CellRow& row = rows[m_row];
+        if (row.size() <= m_col) {
+            const qint64 grow = m_col + 1 - row.size();
+            m_budget.slotsLeft -= grow;
+            slotsUsed += grow;
+            if (m_budget.slotsLeft < 0) {
+                fail(QStringLiteral(
+                         "The workbook's cells lie too far apart to open (more than %L1 grid positions).")
+                         .arg(XlsxImportBudget::kMaxCells));
+                return;
+            }
+            if (row.isEmpty() && m_lastRowWidth > m_col && m_lastRowWidth <= 1024)
+                row.reserve(m_lastRowWidth);
+            row.resize(m_col + 1);
+        }
+        m_lastRowWidth = int(row.size());
+        maxColumn = qMax(maxColumn, m_col);
+
+        Cell& cell = row[m_col];
+        cell = Cell();
+        const QString text = cellText();
+        cell.value = text;
+        cell.setComputedValue(text);
+        if (auto formula = cellFormula(); formula && !formula->isEmpty())
+            cell.setFormula(*formula);
+        if (m_style)
+            cell.setFormatPointer(m_styles.format(*m_style));
+    }
+
+    static std::optional<QString> readColor(const XmlEventReader::Attributes& a) {
+        const auto rgb = a.value("rgb");
+        if (!rgb)
+            return std::nullopt;
+        return HexColor::normalized(XlsxXml::text(*rgb), HexColor::Accept::SixOrEightAlpha);
+    }
+
+    // Only a frozen pane freezes rows and columns; a plain split pane (whose
+    // sizes are in twentieths of a point) does not.
+    void readPane(const XmlEventReader::Attributes& a) {
+        const std::string_view state = a.valueOr("state", "");
+        frozenRows = 0;
+        frozenColumns = 0;
+        if (state != "frozen" && state != "frozenSplit")
+            return;
+        const qint64 rowsSplit = XlsxXml::wholeNumber(a.valueOr("ySplit", "0")).value_or(0);
+        const qint64 colsSplit = XlsxXml::wholeNumber(a.valueOr("xSplit", "0")).value_or(0);
+        frozenRows = rowsSplit >= 0 && rowsSplit <= kMaxRows ? int(rowsSplit) : 0;
+        frozenColumns = colsSplit >= 0 && colsSplit <= kMaxColumns ? int(colsSplit) : 0;
+    }
+
+    void readColumn(const XmlEventReader::Attributes& a) {
+        if (!XlsxXml::isTrue(a.valueOr("customWidth", "")))
+            return;
+        const auto min = XlsxXml::wholeNumber(a.valueOr("min", ""));
+        const auto max = XlsxXml::wholeNumber(a.valueOr("max", ""));
+        const auto width = NumberText::parse(a.valueOr("width", ""));
+        if (!min || !max || !width || *max < *min || *min < 1 || *min > kMaxColumns)
+            return;
+        const qint64 last = qMin<qint64>(*max, kMaxColumns);
+        for (qint64 c = *min; c <= last; ++c)
+            m_widths[size_t(c - 1)] = *width;
+    }
+
+    void readMerge(const XmlEventReader::Attributes& a) {
+        const QStringList ends = a.text("ref").split(u':', Qt::SkipEmptyParts);
+        if (ends.size() != 2)
+            return;
+        const auto start = LumeraDocument::parseCellRef(ends[0]);
+        const auto end = LumeraDocument::parseCellRef(ends[1]);
+        if (start && end)
+            merges.append(MergedRegion{start->col, start->row, end->col, end->row});
+    }
+
+    void endValidation() {
+        const auto& v = m_validation;
+        if (!v.sqref || !v.type)
+            return;
+        const auto area = firstArea(*v.sqref);
+        if (!area)
+            return;
+        DataValidationRule rule;
+        const bool isList = *v.type == u"list";
+        if (isList && v.hasList) {
+            rule.validationType.kind = ValidationType::Kind::List;
+            const QString source = trimmedOf(XlsxXml::text(v.list), u"\"");
+            for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))
+                rule.validationType.listValues.append(trimmedOf(piece, u" \t"));
+        } else {
+            rule.validationType.kind = ValidationType::Kind::Custom;
+        }
+        rule.startCol = area->first.col;
+        rule.startRow = area->first.row;
+        rule.endCol = area->second.col;
+        rule.endRow = area->second.row;
+        if (!v.promptTitle.isEmpty())
+            rule.inputTitle = v.promptTitle;
+        if (!v.prompt.isEmpty())
+            rule.inputMessage = v.prompt;
+        rule.errorStyle = ValidationErrorStyle::Stop;
+        rule.showDropdown = isList;
+        validations.append(rule);
+    }
+
+    XmlEventReader* m_reader = nullptr;
+    const XlsxStyles& m_styles;
+    const QStringList* m_sst;
+    XlsxImportBudget& m_budget;
+    std::vector<Node> m_stack;
+    std::vector<double> m_widths;
+
+    int m_row = -1;
+    int m_col = -1;
+    int m_lastRowWidth = 0;
+    std::string m_type;
+    std::optional<qint64> m_style;
+    std::string m_value;
+    std::string m_formula;
+    std::string m_inlinePlain;
+    std::string m_inlineRuns;
+    bool m_hasFormula = false;
+    std::string m_formulaType;
+    std::optional<qint64> m_sharedIndex;
+    QHash<qint64, SharedFormula> m_sharedFormulas;
+
+    struct Validation {
+        std::optional<QString> sqref;
+        std::optional<QString> type;
+        QString promptTitle;
+        QString prompt;
+        std::string list;
+        bool hasList = false;
+    } m_validation;
+};
+
+} // namespace
+
+XlsxSheetReader::XlsxSheetReader(const XlsxStyles& styles, const QStringList* sharedStrings,
+                                 XlsxImportBudget& budget)
+    : m_styles(styles), m_sharedStrings(sharedStrings), m_budget(budget) {}
+
+std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, const QString& path,
+                                               Sheet& sheet) {
+    SheetHandler handler(m_styles, m_sharedStrings, m_budget);
+    XmlEventReader reader(handler);
+    handler.attach(&reader);
+    const auto failure =
+        archive.readPart(path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });
+    if (failure)
+        return FileError::reader(failure->description());
+    if (!reader.finish())
+        return FileError::reader(reader.errorMessage());
+
+    const int usedWidth = handler.maxColumn + 1;
+    sheet.columnCount = qMax(26, usedWidth);
+    sheet.rowCount = qMax(100, handler.maxRowNumber);
+    CellGrid& rows = handler.rows;
+    // Rows that hold cells become as wide as the last used column, when the
+    // budget allows; far-apart cells otherwise keep their rows short.
+    qint64 padding = 0;
+    for (const CellRow& row : rows)
+        if (!row.isEmpty())
+            padding += usedWidth - row.size();
+    if (padding <= m_budget.slotsLeft) {
+        m_budget.slotsLeft -= padding;
+        for (CellRow& row : rows)
+            if (!row.isEmpty() && row.size() < usedWidth)
+                row.resize(usedWidth);
+    }
+    const CellRow blank = Sheet::defaultRow(usedWidth > 0 ? usedWidth : sheet.columnCount);
+    rows.reserve(sheet.rowCount);
+    for (CellRow& row : rows)
+        if (row.isEmpty())
+            row = blank;
+    while (rows.size() < sheet.rowCount)
+        rows.append(blank);
+    sheet.cells = std::move(rows);
+    sheet.frozenRows = handler.frozenRows;
+    sheet.frozenColumns = handler.frozenColumns;
+    sheet.columnWidths = handler.columnWidths();
+    sheet.rowHeights = handler.rowHeights;
+    sheet.mergedRegions = handler.merges;
+    sheet.dataValidations = handler.validations;
+    sheet.tabColorHex = handler.tabColor;
+    return std::nullopt;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "FileError.h"
+#include "LumeraDocument.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class OOXMLArchive;
+class XlsxStyles;
+
+// What one XLSX import may build, shared by all its worksheets: cells read, and
+// cell slots laid out in the grid (a row holds slots up to its last cell).
+struct XlsxImportBudget {
+    static constexpr qint64 kMaxCells = 50'000'000;
+    qint64 cellsLeft = kMaxCells;
+    qint64 slotsLeft = kMaxCells;
+};
+
+// Streams one worksheet part into a Sheet: cells with their texts, formulas
+// and formats, row heights, column widths, frozen panes, merged regions, the
+// tab colour and data validations. Rows that hold cells are laid out as wide
+// as the sheet's last used column when the budget allows (else each as wide as
+// its own last cell); rows without cells share one row of default cells.
+class XlsxSheetReader {
+public:
+    XlsxSheetReader(const XlsxStyles& styles, const QStringList* sharedStrings, XlsxImportBudget& budget);
+
+    // Fills `sheet` (all but its name, hidden flag and comments). A failure
+    // is FileError::reader with a description naming what was wrong.
+    std::optional<FileError> read(const OOXMLArchive& archive, const QString& path, Sheet& sheet);
+
+private:
+    const XlsxStyles& m_styles;
+    const QStringList* m_sharedStrings;
+    XlsxImportBudget& m_budget;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CellFormat.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// The cell formats of an XLSX styles part: one interned CellFormat per entry
+// of its cell-format table ("cellXfs"), built once per import, so every cell
+// that names a style shares that entry's pointer.
+class XlsxStyles {
+public:
+    XlsxStyles() = default;
+    // Reads the styles part. Never fails: what cannot be read stays default.
+    static XlsxStyles parse(const QByteArray& stylesXml);
+
+    // The format of style index `index`, or the default format when the index
+    // names no entry.
+    const CellFormat* format(qint64 index) const {
+        return index >= 0 && index < m_formats.size() ? m_formats[qsizetype(index)]
+                                                      : CellFormat::defaultFormat();
+    }
+    qsizetype size() const { return m_formats.size(); }
+
+    // The format codes of the built-in number format identifiers.
+    static const QMap<int, QString>& builtInNumberFormats();
+
+private:
+    QList<const CellFormat*> m_formats;
+};

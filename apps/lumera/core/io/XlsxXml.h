@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+// Small readers for the texts of SpreadsheetML parts, shared by the XLSX
+// import's part readers.
+namespace XlsxXml {
+
+// The element name without its namespace prefix ("x:row" -> "row").
+inline std::string_view localName(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+inline QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// A whole decimal number, the whole text (optional leading "-"), or none.
+inline std::optional<qint64> wholeNumber(std::string_view s) {
+    qint64 v = 0;
+    const char* end = s.data() + s.size();
+    const auto [p, ec] = std::from_chars(s.data(), end, v);
+    if (ec != std::errc() || p != end || s.empty())
+        return std::nullopt;
+    return v;
+}
+
+// An xsd:boolean: "1" or "true".
+inline bool isTrue(std::string_view s) {
+    return s == "1" || s == "true";
+}
+
+} // namespace XlsxXml

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "OOXMLArchiveWriter.h"
+#include "XmlText.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+// Builds XLSX packages for the tests from XML texts, as other spreadsheet
+// programs lay them out: content types, package and workbook relationships,
+// the workbook, its worksheets and the optional shared strings, styles and
+// comments parts.
+struct XlsxFixture {
+    struct SheetPart {
+        QString name; // empty: the sheet element has no name attribute
+        QString body; // the worksheet's children (sheetData etc.)
+        QString state;
+        std::optional<QString> comments; // children of commentList
+        std::optional<QString> whole;    // the whole part, in place of the worksheet element
+    };
+    QList<SheetPart> sheets;
+    std::optional<QString> sharedStrings; // children of sst
+    std::optional<QString> styles;        // children of styleSheet
+    QString definedNames;                 // children of definedNames
+    QString workbookDeclaration;          // put before the workbook element instead of the default
+
+    XlsxFixture& sheet(const QString& body, const QString& name = QStringLiteral("Sheet1")) {
+        sheets.append({name, body, {}, std::nullopt, std::nullopt});
+        return *this;
+    }
+
+    QByteArray build() const {
+        const QString mainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+        const QString relNs =
+            QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+        OOXMLArchiveWriter w;
+        w.addXMLPart(
+            "[Content_Types].xml",
+            QStringLiteral("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                           "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"));
+        w.addXMLPart("_rels/.rels",
+                     QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                    "relationships\"><Relationship Id=\"rId1\" Type=\"%1/officeDocument\" "
+                                    "Target=\"xl/workbook.xml\"/></Relationships>")
+                         .arg(relNs));
+        QString sheetList;
+        QString rels;
+        for (int i = 0; i < sheets.size(); ++i) {
+            const SheetPart& s = sheets[i];
+            sheetList +=
+                QStringLiteral("<sheet%1 sheetId=\"%2\"%3 r:id=\"rId%2\"/>")
+                    .arg(s.name.isNull()
+                             ? QString()
+                             : QStringLiteral(" name=\"%1\"").arg(XmlText::escapeAttribute(s.name)))
+                    .arg(i + 1)
+                    .arg(s.state.isEmpty() ? QString() : QStringLiteral(" state=\"%1\"").arg(s.state));
+            rels +=
+                QStringLiteral(
+                    "<Relationship Id=\"rId%1\" Type=\"%2/worksheet\" Target=\"worksheets/sheet%1.xml\"/>")
+                    .arg(i + 1)
+                    .arg(relNs);
+        }
+        rels += QStringLiteral(
+                    "<Relationship Id=\"rIdS\" Type=\"%1/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                    "<Relationship Id=\"rIdT\" Type=\"%1/styles\" Target=\"/xl/styles.xml\"/>")
+                    .arg(relNs);
+        const QString workbook =
+            QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\"><sheets>%3</sheets>%4</workbook>")
+                .arg(mainNs, relNs, sheetList,
+                     definedNames.isEmpty()
+                         ? QString()
+                         : QStringLiteral("<definedNames>%1</definedNames>").arg(definedNames));
+        if (workbookDeclaration.isEmpty())
+            w.addXMLPart("xl/workbook.xml", workbook);
+        else
+            w.addPart("xl/workbook.xml", (workbookDeclaration + workbook).toUtf8());
+        w.addXMLPart("xl/_rels/workbook.xml.rels",
+                     QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                    "relationships\">%1</Relationships>")
+                         .arg(rels));
+        for (int i = 0; i < sheets.size(); ++i) {
+            const SheetPart& s = sheets[i];
+            w.addXMLPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                         s.whole ? *s.whole
+                                 : QStringLiteral("<worksheet xmlns=\"%1\" xmlns:r=\"%2\">%3</worksheet>")
+                                       .arg(mainNs, relNs, s.body));
+            if (s.comments) {
+                w.addXMLPart(
+                    QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(i + 1),
+                    QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                   "relationships\"><Relationship Id=\"rId1\" Type=\"%1/comments\" "
+                                   "Target=\"../comments%2.xml\"/></Relationships>")
+                        .arg(relNs)
+                        .arg(i + 1));
+                w.addXMLPart(QStringLiteral("xl/comments%1.xml").arg(i + 1),
+                             QStringLiteral("<comments xmlns=\"%1\"><authors><author>A</author></authors>"
+                                            "<commentList>%2</commentList></comments>")
+                                 .arg(mainNs, *s.comments));
+            }
+        }
+        if (sharedStrings)
+            w.addXMLPart("xl/sharedStrings.xml",
+                         QStringLiteral("<sst xmlns=\"%1\">%2</sst>").arg(mainNs, *sharedStrings));
+        if (styles)
+            w.addXMLPart("xl/styles.xml",
+                         QStringLiteral("<styleSheet xmlns=\"%1\">%2</styleSheet>").arg(mainNs, *styles));
+        return w.writeToData().value();
+    }
+};

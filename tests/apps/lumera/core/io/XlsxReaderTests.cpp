@@ -1,0 +1,379 @@
+#include "DocumentIO.h"
+#include "OOXMLArchive.h"
+#include "QtPrinters.h"
+#include "XlsxFixture.h"
+#include "XlsxReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LumeraDocument open(const XlsxFixture& fixture) {
+    Result<LumeraDocument> doc = XlsxReader::read(fixture.build());
+    EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error().description.toStdString());
+    return doc.ok() ? doc.take() : LumeraDocument();
+}
+
+// What the user is told when the bytes open as a file named book.xlsx.
+QString openMessage(const QByteArray& bytes) {
+    Result<LumeraDocument> doc = DocumentIO::open(bytes, "book.xlsx", std::nullopt);
+    return doc.ok() ? QStringLiteral("(opened)") : doc.error().userMessage();
+}
+
+QString rowXml(int r, const QString& cells) {
+    return QStringLiteral("<row r=\"%1\">%2</row>").arg(r).arg(cells);
+}
+
+} // namespace
+
+TEST(XlsxReader, SharedStringInA1GivesTheMinimumGrid) {
+    XlsxFixture f;
+    f.sharedStrings = "<si><t>x</t></si>";
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>");
+    const LumeraDocument doc = open(f);
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.name, "Sheet1");
+    EXPECT_EQ(s.rowCount, 100);
+    EXPECT_EQ(s.columnCount, 26);
+    EXPECT_EQ(s.cells.size(), 100);
+    EXPECT_EQ(s.cellAt(0, 0).value, "x");
+    EXPECT_EQ(s.cellAt(0, 0).computedValue(), "x");
+    EXPECT_FALSE(s.cellAt(0, 0).hasFormula());
+    EXPECT_TRUE(s.cellAt(1, 0).isEmpty());
+    EXPECT_TRUE(s.cellAt(99, 25).isEmpty());
+    EXPECT_EQ(doc.changeCount, 0);
+    EXPECT_TRUE(doc.namedRanges.isEmpty());
+}
+
+TEST(XlsxReader, CellTextsAndFormulas) {
+    XlsxFixture f;
+    f.sharedStrings = "<si><t>plain</t></si><si><r><t>Hel</t></r><r><rPr><b/></rPr><t>lo</t></r></si>"
+                      "<si><t>A&amp;B</t><rPh><t>hint</t></rPh></si>";
+    f.sheet(
+        "<sheetData><row r=\"1\">"
+        "<c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><f>A1+B1</f><v>3</v></c>"
+        "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"b\"><v>0</v></c>"
+        "<c r=\"F1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+        "<c r=\"G1\" t=\"inlineStr\"><is><t>inline &lt;t&gt;</t></is></c>"
+        "<c r=\"H1\" t=\"s\"><v>1</v></c><c r=\"I1\" t=\"s\"><v>7</v></c><c r=\"J1\" t=\"s\"><v>-1</v></c>"
+        "<c r=\"K1\" t=\"s\"><v>2</v></c><c r=\"L1\"><v>0.1000</v></c><c r=\"M1\" "
+        "t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
+        "<c r=\"N1\"><f>_xlfn.XLOOKUP(1,A1:A2,B1:B2)+_xlfn._xlws.SORT(A1)</f><v>5</v></c>"
+        "<c r=\"O1\"><f>LEN(\"_xlfn.keep\")</f><v>10</v></c>"
+        "<c r=\"P1\" s=\"0\"/><c><v>next</v></c>"
+        "</row></sheetData>");
+    const Sheet s = open(f).sheets[0];
+    struct Case {
+        int col;
+        const char* value;
+        const char* formula; // nullptr: none
+    };
+    const Case cases[] = {
+        {0, "1", nullptr},
+        {2, "3", "A1+B1"},
+        {3, "TRUE", nullptr},
+        {4, "FALSE", nullptr},
+        {5, "#DIV/0!", "1/0"},
+        {6, "inline <t>", nullptr},
+        {7, "Hello", nullptr},
+        {8, "7", nullptr},
+        {9, "-1", nullptr},
+        {10, "A&B", nullptr},
+        {11, "0.1000", nullptr},
+        {12, "ab", "\"a\"&\"b\""},
+        {13, "5", "XLOOKUP(1,A1:A2,B1:B2)+SORT(A1)"},
+        {14, "10", "LEN(\"_xlfn.keep\")"},
+        {15, "", nullptr},
+        {16, "next", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        const Cell& cell = s.cellAt(0, c.col);
+        EXPECT_EQ(cell.value, c.value);
+        EXPECT_EQ(cell.computedValue(), c.value);
+        EXPECT_EQ(cell.hasFormula(), c.formula != nullptr);
+        if (c.formula) {
+            EXPECT_EQ(cell.formula(), c.formula);
+        }
+    }
+}
+
+TEST(XlsxReader, WithoutSharedStringsPartCellsShowTheirIndex) {
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>4</v></c></row></sheetData>");
+    EXPECT_EQ(open(f).sheets[0].cellAt(0, 0).value, "4");
+}
+
+TEST(XlsxReader, SheetLayoutAndDetails) {
+    XlsxFixture f;
+    f.sheet(
+        "<sheetPr><tabColor rgb=\"FF00B050\"/></sheetPr>"
+        "<sheetViews><sheetView><pane xSplit=\"2\" ySplit=\"1\" state=\"frozen\"/></sheetView></sheetViews>"
+        "<cols><col min=\"2\" max=\"4\" width=\"15.5\" customWidth=\"1\"/><col min=\"6\" max=\"6\" "
+        "width=\"9\"/></cols>"
+        "<sheetData>" +
+            rowXml(1, "<c r=\"AD1\"><v>1</v></c>") + "<row r=\"3\" ht=\"30\" customHeight=\"0\"/>" +
+            "<row r=\"4\" ht=\"30\"/>" + rowXml(250, "") +
+            "</sheetData><mergeCells><mergeCell ref=\"B2:C3\"/><mergeCell ref=\"D4\"/></mergeCells>"
+            "<dataValidations>"
+            "<dataValidation type=\"list\" sqref=\"B2:B20\" promptTitle=\"Pick\" prompt=\"One of three\">"
+            "<formula1>\"Yes,No, Maybe\"</formula1></dataValidation>"
+            "<dataValidation type=\"whole\" sqref=\"D4\" prompt=\"Whole\"/>"
+            "<dataValidation sqref=\"E1\"><formula1>1</formula1></dataValidation>"
+            "<dataValidation type=\"list\" sqref=\"A1:A10 "
+            "C1:C10\"><formula1>$A$1:$A$5</formula1></dataValidation>"
+            "</dataValidations>",
+        "Data & more");
+    f.sheets[0].comments =
+        "<comment ref=\"B3\" authorId=\"0\"><text><t>note</t></text></comment>"
+        "<comment ref=\"C3\" authorId=\"0\"><text><r><t>A: </t></r><r><t>rich</t></r></text></comment>"
+        "<comment ref=\"D3\" authorId=\"0\"><text><t></t></text></comment>";
+    f.sheet(
+        "<sheetViews><sheetView><pane xSplit=\"2400\" ySplit=\"1800\"/></sheetView></sheetViews><sheetData/>",
+        QString());
+    f.sheets[1].state = "hidden";
+    f.sheet("<sheetData/>", QString());
+    f.sheets[2].state = "veryHidden";
+    const LumeraDocument doc = open(f);
+    ASSERT_EQ(doc.sheets.size(), 3);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.name, "Data & more");
+    EXPECT_EQ(s.columnCount, 30);
+    EXPECT_EQ(s.rowCount, 250);
+    EXPECT_EQ(s.cells.size(), 250);
+    EXPECT_EQ(s.tabColorHex, "00B050");
+    EXPECT_EQ(s.frozenRows, 1);
+    EXPECT_EQ(s.frozenColumns, 2);
+    EXPECT_EQ(s.columnWidths, (QMap<int, double>{{1, 15.5}, {2, 15.5}, {3, 15.5}}));
+    EXPECT_EQ(s.rowHeights, (QMap<int, double>{{2, 30.0}}));
+    EXPECT_EQ(s.mergedRegions, (QList<MergedRegion>{{1, 1, 2, 2}}));
+    EXPECT_EQ(s.cellComments, (QMap<QString, QString>{{"1,2", "note"}, {"2,2", "A: rich"}}));
+    EXPECT_FALSE(s.isHidden);
+
+    ASSERT_EQ(s.dataValidations.size(), 3);
+    const DataValidationRule& list = s.dataValidations[0];
+    EXPECT_EQ(list.validationType.kind, ValidationType::Kind::List);
+    EXPECT_EQ(list.validationType.listValues, (QStringList{"Yes", "No", "Maybe"}));
+    EXPECT_TRUE(list.showDropdown);
+    EXPECT_EQ(std::tie(list.startCol, list.startRow, list.endCol, list.endRow), std::make_tuple(1, 1, 1, 19));
+    EXPECT_EQ(list.inputTitle, "Pick");
+    EXPECT_EQ(list.inputMessage, "One of three");
+    EXPECT_EQ(list.errorStyle, ValidationErrorStyle::Stop);
+    const DataValidationRule& whole = s.dataValidations[1];
+    EXPECT_EQ(whole.validationType.kind, ValidationType::Kind::Custom);
+    EXPECT_EQ(whole.validationType.formula, "");
+    EXPECT_FALSE(whole.showDropdown);
+    EXPECT_FALSE(whole.inputTitle);
+    EXPECT_EQ(whole.inputMessage, "Whole");
+    EXPECT_EQ(std::tie(whole.startCol, whole.startRow, whole.endCol, whole.endRow),
+              std::make_tuple(3, 3, 3, 3));
+    const DataValidationRule& areas = s.dataValidations[2];
+    EXPECT_EQ(areas.validationType.listValues, QStringList{"$A$1:$A$5"});
+    EXPECT_EQ(std::tie(areas.startCol, areas.startRow, areas.endCol, areas.endRow),
+              std::make_tuple(0, 0, 0, 9));
+
+    EXPECT_EQ(doc.sheets[1].name, "Sheet 2");
+    EXPECT_EQ(doc.sheets[1].frozenRows, 0) << "a split pane is not frozen";
+    EXPECT_EQ(doc.sheets[1].frozenColumns, 0);
+    EXPECT_TRUE(doc.sheets[1].isHidden);
+    EXPECT_EQ(doc.sheets[2].name, "Sheet 3");
+    EXPECT_TRUE(doc.sheets[2].isHidden);
+}
+
+TEST(XlsxReader, UnnamedSheetsAndEmptyWorkbooks) {
+    XlsxFixture two;
+    two.sheet("<sheetData/>", QString()).sheet("<sheetData/>", QString());
+    const LumeraDocument doc = open(two);
+    ASSERT_EQ(doc.sheets.size(), 2);
+    EXPECT_EQ(doc.sheets[0].name, "Sheet 1");
+    EXPECT_EQ(doc.sheets[1].name, "Sheet 2");
+
+    const LumeraDocument none = open(XlsxFixture());
+    ASSERT_EQ(none.sheets.size(), 1);
+    EXPECT_EQ(none.sheets[0].name, "Sheet 1");
+    EXPECT_EQ(none.sheets[0].rowCount, 500);
+    EXPECT_EQ(none.sheets[0].columnCount, 26);
+}
+
+TEST(XlsxReader, DefinedNames) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "Sheet1").sheet("<sheetData/>", "My Sheet").sheet("<sheetData/>", "It's");
+    f.definedNames = "<definedName name=\"Rate\">Sheet1!$B$2</definedName>"
+                     "<definedName name=\"Box\">'My Sheet'!$A$1:$C$3</definedName>"
+                     "<definedName localSheetId=\"1\" name=\"Local\">$D$4</definedName>"
+                     "<definedName name=\"Two\">Sheet1!$A$1:$A$2,Sheet1!$C$1</definedName>"
+                     "<definedName name=\"Quote\">'It''s'!$E$5</definedName>"
+                     "<definedName name=\"Const\">0.07</definedName>"
+                     "<definedName name=\"Gone\">#REF!</definedName>"
+                     "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" "
+                     "hidden=\"1\">Sheet1!$A$1:$B$9</definedName>";
+    const LumeraDocument doc = open(f);
+    struct Expected {
+        const char* name;
+        const char* sheet;
+        int c1, r1, c2, r2;
+    };
+    const Expected expected[] = {
+        {"Rate", "Sheet1", 1, 1, 1, 1}, {"Box", "My Sheet", 0, 0, 2, 2}, {"Local", "My Sheet", 3, 3, 3, 3},
+        {"Two", "Sheet1", 0, 0, 0, 1},  {"Quote", "It's", 4, 4, 4, 4},
+    };
+    ASSERT_EQ(doc.namedRanges.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const NamedRange& n = doc.namedRanges[qsizetype(i)];
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(n.name, e.name);
+        EXPECT_EQ(n.sheetName, e.sheet);
+        EXPECT_EQ(std::tie(n.startCol, n.startRow, n.endCol, n.endRow), std::tie(e.c1, e.r1, e.c2, e.r2));
+    }
+}
+
+TEST(XlsxReader, StylesBecomeSharedCellFormats) {
+    XlsxFixture f;
+    f.styles = "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000&quot;kg&quot;\"/></numFmts>"
+               "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+               "<font><b val=\"0\"/><i/><u val=\"double\"/><strike val=\"false\"/><sz val=\"14\"/>"
+               "<color rgb=\"FF0000FF\"/><name val=\"Arial\"/></font>"
+               "<font><b/><color theme=\"1\"/></font><font/></fonts>"
+               "<fills><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+               "patternType=\"gray125\"/></fill>"
+               "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/><bgColor "
+               "indexed=\"64\"/></patternFill></fill>"
+               "</fills>"
+               "<borders><border><left/><right/><top/><bottom/></border>"
+               "<border><left style=\"thin\"/><top style=\"none\"/><bottom style=\"medium\"/></border>"
+               "<border><bottom style=\"double\"/></border></borders>"
+               "<cellStyleXfs><xf numFmtId=\"3\" fontId=\"2\"/></cellStyleXfs>"
+               "<cellXfs>"
+               "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+               "<xf numFmtId=\"14\" fontId=\"1\" fillId=\"2\" borderId=\"1\"><alignment "
+               "horizontal=\"center\" wrapText=\"1\"/></xf>"
+               "<xf numFmtId=\"7\" fontId=\"2\" fillId=\"1\" borderId=\"2\"><alignment "
+               "horizontal=\"centerContinuous\"/></xf>"
+               "<xf numFmtId=\"164\" fontId=\"9\"/>"
+               "</cellXfs>"
+               "<dxfs><dxf><font><u/></font></dxf></dxfs>";
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>45000</v></c><c r=\"B1\" s=\"1\"><v>2</v></c>"
+            "<c r=\"C1\" s=\"2\"/><c r=\"D1\" s=\"3\"><v>1</v></c><c r=\"E1\" s=\"0\"/><c r=\"F1\" s=\"99\"/>"
+            "<c r=\"G1\"/></row></sheetData>");
+    const Sheet s = open(f).sheets[0];
+    const CellFormat& a = s.cellAt(0, 0).format();
+    EXPECT_EQ(s.cellAt(0, 0).formatPointer(), s.cellAt(0, 1).formatPointer())
+        << "one pointer per style index";
+    EXPECT_FALSE(a.isBold);
+    EXPECT_TRUE(a.isItalic);
+    EXPECT_TRUE(a.isUnderline);
+    EXPECT_FALSE(a.isStrikethrough);
+    EXPECT_EQ(a.fontSize, 14.0);
+    EXPECT_EQ(a.fontName, "Arial");
+    EXPECT_EQ(a.fontColor, "0000FF");
+    EXPECT_EQ(a.fillColor, "FFFF00");
+    EXPECT_EQ(a.numberFormatId, 14);
+    EXPECT_EQ(a.numberFormat, "mm-dd-yy");
+    EXPECT_TRUE(a.borderLeft);
+    EXPECT_FALSE(a.borderTop);
+    EXPECT_TRUE(a.borderBottom);
+    EXPECT_TRUE(a.borderThickBottom);
+    EXPECT_EQ(a.alignment, CellAlignment::Center);
+    EXPECT_TRUE(a.wrapText);
+    EXPECT_TRUE(a.isLocked);
+
+    const CellFormat& c = s.cellAt(0, 2).format();
+    EXPECT_TRUE(c.isBold);
+    EXPECT_FALSE(c.isUnderline) << "differential fonts are not cell fonts";
+    EXPECT_FALSE(c.fontColor) << "theme colours give none";
+    EXPECT_FALSE(c.fillColor) << "gray125 without colours";
+    EXPECT_EQ(c.numberFormatId, 7);
+    EXPECT_FALSE(c.numberFormat);
+    EXPECT_TRUE(c.borderBottom);
+    EXPECT_FALSE(c.borderThickBottom);
+    EXPECT_EQ(c.alignment, CellAlignment::General);
+
+    const CellFormat& d = s.cellAt(0, 3).format();
+    EXPECT_EQ(d.numberFormat, "0.000\"kg\"");
+    EXPECT_EQ(d.numberFormatId, 164);
+    EXPECT_FALSE(d.fontName) << "a font index beyond the table";
+    EXPECT_EQ(s.cellAt(0, 4).format().numberFormat, "General");
+    EXPECT_EQ(s.cellAt(0, 5).formatPointer(), CellFormat::defaultFormat());
+    EXPECT_EQ(s.cellAt(0, 6).formatPointer(), CellFormat::defaultFormat());
+}
+
+TEST(XlsxReader, RepairsDoubledDeclarations) {
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>", "Fixed");
+    const QByteArray decl = OOXMLArchiveWriter::kXmlDeclaration;
+    f.workbookDeclaration = QString::fromUtf8(decl + "\n" + decl + "\n" + decl);
+    const QByteArray broken = f.build();
+    EXPECT_NE(openMessage(broken), "(opened)") << "three declarations become two: still rejected";
+
+    f.workbookDeclaration = QString::fromUtf8(decl + "\n" + decl);
+    const LumeraDocument doc = open(f);
+    EXPECT_EQ(doc.sheets[0].name, "Fixed");
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 0).value, "1");
+}
+
+TEST(XlsxReader, BadInputGetsTheOpenMessages) {
+    const QString archiveMessage = "The file is not a valid XLSX archive. It may be corrupted or truncated.";
+    const QString xmlMessage = "The file contains invalid XML data. A worksheet may be corrupted.";
+    const QString prefix = "Could not open this XLSX file: ";
+    auto sheetWith = [](const QString& body) {
+        XlsxFixture f;
+        f.sheet(body);
+        return f.build();
+    };
+    QString deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += "<x>";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    XlsxFixture badStrings;
+    badStrings.sharedStrings = "<si><t>unclosed</si>";
+    badStrings.sheet("<sheetData/>");
+    XlsxFixture missingSheet;
+    missingSheet.sheet("<sheetData/>");
+    XlsxFixture doctype;
+    doctype.sheet({});
+    doctype.sheets[0].whole = "<!DOCTYPE w [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+                              "<worksheet><sheetData><row><c><v>&b;</v></c></row></sheetData></worksheet>";
+    QByteArray truncated = sheetWith("<sheetData/>");
+    truncated.chop(40);
+    const Case cases[] = {
+        {"not a zip", "hello, world", archiveMessage},
+        {"truncated", truncated, archiveMessage},
+        {"broken worksheet", sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>"),
+         xmlMessage},
+        {"doctype", doctype.build(), xmlMessage},
+        {"deep nesting", sheetWith(deep), xmlMessage},
+        {"negative row", sheetWith("<sheetData>" + rowXml(-5, "") + "</sheetData>"),
+         prefix + "A worksheet names row -5; rows run from 1 to 1048576."},
+        {"huge row", sheetWith("<sheetData><row r=\"99999999999\"/></sheetData>"),
+         prefix + "A worksheet names row 99999999999; rows run from 1 to 1048576."},
+        {"row past the last", sheetWith("<sheetData>" + rowXml(1048577, "") + "</sheetData>"),
+         prefix + "A worksheet names row 1048577; rows run from 1 to 1048576."},
+        {"column past XFD",
+         sheetWith("<sheetData>" + rowXml(1, "<c r=\"XFE1\"><v>1</v></c>") + "</sheetData>"),
+         prefix + "A worksheet names a cell beyond the last column (XFD)."},
+        {"shared strings", badStrings.build(),
+         "The file is missing required components (shared strings). It may have been partially saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(openMessage(c.bytes), c.message);
+    }
+}
+
+TEST(XlsxReader, FarCornerCellOpensSmall) {
+    XlsxFixture f;
+    f.sheet("<sheetData>" + rowXml(1048576, "<c r=\"XFD1048576\"><v>7</v></c>") + "</sheetData>");
+    const LumeraDocument doc = open(f);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.rowCount, 1048576);
+    EXPECT_EQ(s.columnCount, 16384);
+    EXPECT_EQ(s.cellAt(1048575, 16383).value, "7");
+    // Every row without cells shares one row of default cells.
+    EXPECT_EQ(s.cells[0].constData(), s.cells[1048574].constData());
+}
