@@ -1,5 +1,6 @@
 #include "XlsxSheetReader.h"
 
+#include "FormulaAdjuster.h"
 #include "HexColor.h"
 #include "NumberText.h"
 #include "OOXMLArchive.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -105,8 +107,9 @@ QString trimmedOf(QString text, QStringView characters) {
     return text.mid(from, to - from);
 }
 
+// The master of a shared formula, tokenized once for all the cells that share it.
 struct SharedFormula {
-    QString text;
+    FormulaAdjuster formula;
     int row = 0;
     int col = 0;
 };
@@ -351,18 +354,18 @@ private:
         if (m_formula.empty()) {
             if (!shared || !m_sharedIndex)
                 return std::nullopt;
-            const auto master = m_sharedFormulas.constFind(*m_sharedIndex);
-            if (master == m_sharedFormulas.cend())
+            const auto master = m_sharedFormulas.find(*m_sharedIndex);
+            if (master == m_sharedFormulas.end())
                 return std::nullopt;
-            return shiftedFormula(master->text, m_row - master->row, m_col - master->col);
+            // A cell sharing a formula holds the master's formula moved by its offset.
+            return master->second.formula.shifted(m_row - master->second.row, m_col - master->second.col);
         }
         QString formula = withoutFunctionPrefixes(XlsxXml::text(m_formula));
         if (shared && m_sharedIndex)
-            m_sharedFormulas.insert(*m_sharedIndex, SharedFormula{formula, m_row, m_col});
+            m_sharedFormulas.insert_or_assign(*m_sharedIndex,
+                                              SharedFormula{FormulaAdjuster(formula), m_row, m_col});
         return formula;
     }
-
-    static std::optional<QString> shiftedFormula(const QString&, int, int) { return std::nullopt; }
 
     void endCell() {
         if (--m_budget.cellsLeft < 0) {
@@ -493,7 +496,7 @@ private:
     bool m_hasFormula = false;
     std::string m_formulaType;
     std::optional<qint64> m_sharedIndex;
-    QHash<qint64, SharedFormula> m_sharedFormulas;
+    std::unordered_map<qint64, SharedFormula> m_sharedFormulas;
 
     struct Validation {
         std::optional<QString> sqref;

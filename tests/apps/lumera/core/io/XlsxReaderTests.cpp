@@ -99,6 +99,29 @@ TEST(XlsxReader, CellTextsAndFormulas) {
     }
 }
 
+TEST(XlsxReader, SharedFormulasMoveWithTheirCells) {
+    XlsxFixture f;
+    f.sheet(
+        "<sheetData><row r=\"2\"><c r=\"C2\"><f t=\"shared\" ref=\"C2:D4\" "
+        "si=\"0\">A2*$B$1+SUM(A$1:A2)</f><v>1</v></c>"
+        "<c r=\"D2\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row>"
+        "<row r=\"4\"><c r=\"C4\"><f t=\"shared\" si=\"0\"/><v>3</v></c>"
+        "<c r=\"E4\"><f t=\"shared\" ref=\"E4:E5\" si=\"1\">_xlfn.IFS(A4&gt;0,\"A4\")</f><v>x</v></c></row>"
+        "<row r=\"5\"><c r=\"A5\"><f t=\"shared\" si=\"0\"/><v>4</v></c><c r=\"E5\"><f t=\"shared\" "
+        "si=\"1\"/></c>"
+        "<c r=\"F5\"><f t=\"shared\" si=\"9\"/><v>5</v></c></row></sheetData>");
+    const Sheet s = open(f).sheets[0];
+    EXPECT_EQ(s.cellAt(1, 2).formula(), "A2*$B$1+SUM(A$1:A2)");
+    EXPECT_EQ(s.cellAt(1, 3).formula(), "B2*$B$1+SUM(B$1:B2)");
+    EXPECT_EQ(s.cellAt(1, 3).value, "2");
+    EXPECT_EQ(s.cellAt(3, 2).formula(), "A4*$B$1+SUM(A$1:A4)");
+    EXPECT_EQ(s.cellAt(4, 0).formula(), "#REF!*$B$1+SUM(#REF!)") << "moved off the sheet";
+    EXPECT_EQ(s.cellAt(4, 4).formula(), "IFS(A5>0,\"A4\")");
+    EXPECT_EQ(s.cellAt(4, 4).value, "");
+    EXPECT_FALSE(s.cellAt(4, 5).hasFormula()) << "no master: the cached value alone";
+    EXPECT_EQ(s.cellAt(4, 5).value, "5");
+}
+
 TEST(XlsxReader, WithoutSharedStringsPartCellsShowTheirIndex) {
     XlsxFixture f;
     f.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>4</v></c></row></sheetData>");
