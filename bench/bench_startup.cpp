@@ -1,6 +1,7 @@
 #include "DocumentController.h"
 #include "DocumentWindow.h"
 #include "LumeraApplication.h"
+#include "SystemFontPicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,5 +78,24 @@ void BM_WarmStartToFirstPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WarmStartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Opening the font pop-up with every installed family: entries draw their
+// preview font only when painted, so this stays near the cost of a plain list.
+void BM_FontPickerOpen(benchmark::State& state) {
+    application();
+    for (auto _ : state) {
+        SystemFontPicker picker(QStringLiteral("Sans Serif"));
+        picker.show();
+        picker.showPopup();
+        QCoreApplication::processEvents();
+        picker.hidePopup();
+        state.counters["families"] = picker.count();
+    }
+}
+BENCHMARK(BM_FontPickerOpen)->Unit(benchmark::kMillisecond);
 
 } // namespace

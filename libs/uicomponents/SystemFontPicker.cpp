@@ -1,0 +1,54 @@
+#include "SystemFontPicker.h"
+
+#include "FontPreviewDelegate.h"
+
+#include <QFontDatabase>
+#include <QStandardItemModel>
+#include <algorithm>
+
+namespace {
+
+void setUpPopUp(QComboBox* box, int width) {
+    QFont font = box->font();
+    font.setPixelSize(11);
+    box->setFont(font);
+    box->setFixedWidth(width);
+    box->setFocusPolicy(Qt::TabFocus);
+}
+
+} // namespace
+
+SystemFontPicker::SystemFontPicker(const QString& selectedFont, int width, QWidget* parent)
+    : QComboBox(parent) {
+    setObjectName(QStringLiteral("systemFontPicker"));
+    setUpPopUp(this, width);
+    setItemDelegate(new FontPreviewDelegate(16, this));
+
+    QStringList families = QFontDatabase::families();
+    std::sort(families.begin(), families.end()); // character-code order, capitals first
+    auto* model = new QStandardItemModel(this);
+    for (const QString& family : families) {
+        auto* item = new QStandardItem(family);
+        item->setData(true, FontPreviewDelegate::familyPreviewRole);
+        model->appendRow(item);
+    }
+    setModel(model);
+    setCurrentIndex(-1);
+    setSelectedFont(selectedFont);
+
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0)
+            emit selectedFontChanged(itemText(index));
+    });
+}
+
+void SystemFontPicker::setSelectedFont(const QString& family) {
+    if (currentIndex() >= 0 && currentText() == family)
+        return;
+    int index = findText(family, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0 && !family.isEmpty()) {
+        addItem(family); // plain: no preview for a family that is not installed
+        index = count() - 1;
+    }
+    setCurrentIndex(index);
+}

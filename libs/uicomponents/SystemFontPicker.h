@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QComboBox>
+
+// A pop-up of every installed font family, each entry drawn in its own family
+// (on demand, see FontPreviewDelegate), bound to the selected family name. A
+// family that is not installed is shown as an extra, last, plain entry.
+class SystemFontPicker : public QComboBox {
+    Q_OBJECT
+public:
+    explicit SystemFontPicker(const QString& selectedFont = {}, int width = 160, QWidget* parent = nullptr);
+
+    QString selectedFont() const { return currentText(); }
+    // Brings the pop-up to the bound value; emits nothing.
+    void setSelectedFont(const QString& family);
+
+signals:
+    // The user chose a family.
+    void selectedFontChanged(const QString& family);
+};

@@ -1,0 +1,6 @@
+#include "UndoBox.h"
+
+UndoBox* UndoBox::shared() {
+    static UndoBox* const box = new UndoBox;
+    return box;
+}
