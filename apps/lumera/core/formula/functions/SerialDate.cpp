@@ -1,0 +1,284 @@
+#include "SerialDate.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Days from 1970-01-01 to the epoch of serial dates, 1899-12-30.
+constexpr qint64 kEpochFromUnix = 25569;
+// Years kept well inside the serial range so no step below can overflow.
+constexpr qint64 kMaxYear = 400'000;
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    const qint64 q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Proleptic Gregorian days since 1970-01-01 (H. Hinnant's civil algorithms).
+qint64 daysFromCivil(qint64 y, qint64 m, qint64 d) {
+    y -= m <= 2 ? 1 : 0;
+    const qint64 era = floorDiv(y, 400);
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+SerialDate::Civil civilFromDays(qint64 z) {
+    z += 719468;
+    const qint64 era = floorDiv(z, 146097);
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+bool isLeapYear(qint64 y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+qint64 serialOf(qint64 y, int m, int d) {
+    return daysFromCivil(y, m, d) + kEpochFromUnix;
+}
+
+bool inRange(qint64 serial) {
+    return serial >= -SerialDate::kMaxSerial && serial <= SerialDate::kMaxSerial;
+}
+
+bool isLastOfFebruary(const SerialDate::Civil& c) {
+    return c.month == 2 && c.day == SerialDate::daysInMonth(c.year, 2);
+}
+
+// Whole months from start to end (start not after end), counting a month only
+// once its day of the month is reached.
+qint64 wholeMonths(const SerialDate::Civil& a, const SerialDate::Civil& b) {
+    return (b.year - a.year) * 12 + (b.month - a.month) - (b.day < a.day ? 1 : 0);
+}
+
+double actualActual(qint64 start, qint64 end) {
+    const SerialDate::Civil a = SerialDate::toCivil(start);
+    const SerialDate::Civil b = SerialDate::toCivil(end);
+    double yearLength;
+    if (a.year == b.year) {
+        yearLength = isLeapYear(a.year) ? 366 : 365;
+    } else if (b.year == a.year + 1 && (a.month > b.month || (a.month == b.month && a.day >= b.day))) {
+        // At most one year apart: a year of 366 days when a 29 February lies within.
+        const bool leapDayInside = (isLeapYear(a.year) && start <= serialOf(a.year, 2, 29)) ||
+                                   (isLeapYear(b.year) && end >= serialOf(b.year, 2, 29));
+        yearLength = leapDayInside ? 366 : 365;
+    } else {
+        // The average length of the years the span touches.
+        yearLength =
+            double(serialOf(b.year + 1, 1, 1) - serialOf(a.year, 1, 1)) / double(b.year - a.year + 1);
+    }
+    return double(end - start) / yearLength;
+}
+
+} // namespace
+
+namespace SerialDate {
+
+std::optional<qint64> wholeDay(double serial) {
+    if (!std::isfinite(serial))
+        return std::nullopt;
+    const double t = std::trunc(serial);
+    if (t < -double(kMaxSerial) || t > double(kMaxSerial))
+        return std::nullopt;
+    return qint64(t);
+}
+
+Civil toCivil(qint64 serial) {
+    return civilFromDays(serial - kEpochFromUnix);
+}
+
+int daysInMonth(qint64 year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+std::optional<qint64> fromParts(qint64 year, qint64 month, qint64 day) {
+    if (std::abs(year) > kMaxYear || std::abs(month) > kMaxYear * 12 || std::abs(day) > 4 * kMaxSerial)
+        return std::nullopt;
+    const qint64 y = year + floorDiv(month - 1, 12);
+    const qint64 m = month - 1 - floorDiv(month - 1, 12) * 12 + 1;
+    if (std::abs(y) > kMaxYear)
+        return std::nullopt;
+    const qint64 serial = serialOf(y, int(m), 1) + day - 1;
+    if (!inRange(serial))
+        return std::nullopt;
+    return serial;
+}
+
+std::optional<qint64> addMonths(qint64 serial, qint64 months) {
+    if (std::abs(months) > kMaxYear * 12)
+        return std::nullopt;
+    const Civil c = toCivil(serial);
+    const qint64 index = c.year * 12 + (c.month - 1) + months;
+    const qint64 y = floorDiv(index, 12);
+    const int m = int(index - y * 12) + 1;
+    if (std::abs(y) > kMaxYear)
+        return std::nullopt;
+    const qint64 result = serialOf(y, m, std::min(c.day, daysInMonth(y, m)));
+    if (!inRange(result))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<qint64> endOfMonth(qint64 serial, qint64 months) {
+    const auto moved = addMonths(serial, months);
+    if (!moved)
+        return std::nullopt;
+    const Civil c = toCivil(*moved);
+    const qint64 result = serialOf(c.year, c.month, daysInMonth(c.year, c.month));
+    if (!inRange(result))
+        return std::nullopt;
+    return result;
+}
+
+int dayOfWeek(qint64 serial) {
+    // Serial 0 was a Saturday.
+    return int(((serial + 6) % 7 + 7) % 7);
+}
+
+std::optional<int> weekdayNumber(qint64 serial, qint64 returnType) {
+    const int sunday0 = dayOfWeek(serial);
+    const int monday0 = (sunday0 + 6) % 7;
+    switch (returnType) {
+    case 1:
+        return sunday0 + 1;
+    case 2:
+        return monday0 + 1;
+    case 3:
+        return monday0;
+    default:
+        if (returnType >= 11 && returnType <= 17) {
+            // Type 11 counts from Monday, 12 from Tuesday, ..., 17 from Sunday.
+            const int first = int(returnType - 11);
+            return (monday0 - first + 7) % 7 + 1;
+        }
+        return std::nullopt;
+    }
+}
+
+int isoWeekNumber(qint64 serial) {
+    const int monday0 = (dayOfWeek(serial) + 6) % 7;
+    const qint64 thursday = serial - monday0 + 3;
+    const qint64 year = toCivil(thursday).year;
+    return int((thursday - serialOf(year, 1, 1)) / 7 + 1);
+}
+
+int weekOfYear(qint64 serial, bool mondayFirst) {
+    const qint64 newYear = serialOf(toCivil(serial).year, 1, 1);
+    const int weekStart = mondayFirst ? 1 : 0;
+    const int offset = (dayOfWeek(newYear) - weekStart + 7) % 7;
+    return int((serial - newYear + offset) / 7 + 1);
+}
+
+qint64 days360(qint64 start, qint64 end, Days360 method) {
+    const Civil a = toCivil(start);
+    const Civil b = toCivil(end);
+    int d1 = a.day;
+    int d2 = b.day;
+    if (method == Days360::European) {
+        d1 = std::min(d1, 30);
+        d2 = std::min(d2, 30);
+    } else {
+        if (isLastOfFebruary(a) && isLastOfFebruary(b))
+            d2 = 30;
+        if (d1 == 31 || isLastOfFebruary(a))
+            d1 = 30;
+        if (d2 == 31 && d1 >= 30)
+            d2 = 30;
+    }
+    return (b.year - a.year) * 360 + (b.month - a.month) * 30 + (d2 - d1);
+}
+
+std::optional<double> yearFraction(qint64 start, qint64 end, qint64 basis) {
+    if (start > end)
+        std::swap(start, end);
+    switch (basis) {
+    case 0:
+        return double(days360(start, end, Days360::Us)) / 360.0;
+    case 1:
+        return actualActual(start, end);
+    case 2:
+        return double(end - start) / 360.0;
+    case 3:
+        return double(end - start) / 365.0;
+    case 4:
+        return double(days360(start, end, Days360::European)) / 360.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> dateDifference(qint64 start, qint64 end, QStringView unit) {
+    if (start > end) {
+        const auto swapped = dateDifference(end, start, unit);
+        return swapped ? std::optional<qint64>(-*swapped) : std::nullopt;
+    }
+    const Civil a = toCivil(start);
+    const Civil b = toCivil(end);
+    const qint64 months = wholeMonths(a, b);
+    const qint64 years = months / 12;
+    if (unit.compare(u"Y", Qt::CaseInsensitive) == 0)
+        return years;
+    if (unit.compare(u"M", Qt::CaseInsensitive) == 0)
+        return months;
+    if (unit.compare(u"D", Qt::CaseInsensitive) == 0)
+        return end - start;
+    if (unit.compare(u"YM", Qt::CaseInsensitive) == 0)
+        return months % 12;
+    // Days since the last whole month (or year): from the start's day of the
+    // month moved forward, clamped to the length of the month it lands in.
+    if (unit.compare(u"MD", Qt::CaseInsensitive) == 0) {
+        const auto anniversary = addMonths(start, months);
+        return anniversary ? std::optional<qint64>(end - *anniversary) : std::nullopt;
+    }
+    if (unit.compare(u"YD", Qt::CaseInsensitive) == 0) {
+        const auto anniversary = addMonths(start, years * 12);
+        return anniversary ? std::optional<qint64>(end - *anniversary) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+TimeOfDay timeOfDay(double serial) {
+    const double f = serial - std::floor(serial);
+    const double seconds = f * 86400.0;
+    return {int(qint64(seconds / 3600.0) % 24), int(qint64(seconds / 60.0) % 60), int(qint64(seconds) % 60)};
+}
+
+std::optional<qint64> parseDate(QStringView text) {
+    // Tried in order; the first form that reads the whole text wins.
+    static const QString kForms[] = {QStringLiteral("yyyy-M-d"), QStringLiteral("M/d/yyyy"),
+                                     QStringLiteral("d/M/yyyy"), QStringLiteral("d-MMM-yyyy"),
+                                     QStringLiteral("MMM d, yyyy")};
+    const QString whole = text.toString();
+    for (const QString& form : kForms) {
+        const QDate date = QDate::fromString(whole, form);
+        if (date.isValid())
+            return serialOf(date.year(), date.month(), date.day());
+    }
+    return std::nullopt;
+}
+
+std::optional<double> parseTime(QStringView text) {
+    static const QString kForms[] = {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
+                                     QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP")};
+    const QString whole = text.toString();
+    for (const QString& form : kForms) {
+        const QTime time = QTime::fromString(whole, form);
+        if (time.isValid())
+            return (time.hour() * 3600 + time.minute() * 60 + time.second()) / 86400.0;
+    }
+    return std::nullopt;
+}
+
+} // namespace SerialDate
