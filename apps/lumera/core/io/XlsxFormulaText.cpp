@@ -1,6 +1,7 @@
 #include "XlsxFormulaText.h"
 
-#include <QHash>
+#include "FormulaTokenizer.h"
+
 #include <QSet>
 
 namespace XlsxFormulaText {
@@ -173,14 +174,6 @@ const QSet<QString>& newerFunctions() {
     return names;
 }
 
-bool isNameStart(QChar c) {
-    return c.isLetter() || c == u'_' || c == u'\\';
-}
-
-bool isNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'\\';
-}
-
 } // namespace
 
 const char* prefixFor(QStringView upperName) {
@@ -192,121 +185,31 @@ const char* prefixFor(QStringView upperName) {
 QString toFile(QStringView formula, const XlsxSheetNames& names) {
     if (formula.startsWith(u'='))
         formula = formula.mid(1);
+    // Only function names and sheet qualifiers change; everything between
+    // them is copied as written.
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
     QString out;
     out.reserve(formula.size() + 8);
-    const qsizetype n = formula.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = formula[i];
-        if (c == u'"') {
-            // string literal, "" inside
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (formula[j] == u'"') {
-                    if (j + 1 < n && formula[j + 1] == u'"') {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
+    qsizetype copied = 0;
+    for (const Token& t : tokens) {
+        if (t.kind == Token::Kind::FunctionName && t.end < formula.size() && formula[t.end] == u'(') {
+            if (const char* prefix = prefixFor(t.text)) {
+                out += formula.mid(copied, t.begin - copied);
+                out += QLatin1String(prefix);
+                copied = t.begin;
             }
-            out += formula.mid(i, j - i);
-            i = j;
-        } else if (c == u'\'') {
-            // quoted sheet name, '' inside
-            QString name;
-            qsizetype j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (formula[j] == u'\'') {
-                    if (j + 1 < n && formula[j + 1] == u'\'') {
-                        name += u'\'';
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                name += formula[j++];
-            }
-            std::optional<QString> renamed;
-            if (closed && j < n && formula[j] == u'!')
-                renamed = names.renamed(name);
-            out += renamed ? XlsxSheetNames::quoted(*renamed) : formula.mid(i, j - i).toString();
-            i = j;
-        } else if (c == u'[') {
-            // structured reference: copied whole, nested brackets included
-            int depth = 0;
-            qsizetype j = i;
-            while (j < n) {
-                if (formula[j] == u'[')
-                    ++depth;
-                else if (formula[j] == u']' && --depth == 0) {
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            out += formula.mid(i, j - i);
-            i = j;
-        } else if (c == u'#') {
-            // error literal such as #REF! or #N/A
-            qsizetype j = i + 1;
-            while (j < n && (formula[j].isLetterOrNumber() || formula[j] == u'/' || formula[j] == u'_'))
-                ++j;
-            if (j < n && (formula[j] == u'!' || formula[j] == u'?'))
-                ++j;
-            out += formula.mid(i, j - i);
-            i = j;
-        } else if (c.isDigit() || (c == u'.' && i + 1 < n && formula[i + 1].isDigit())) {
-            qsizetype j = i;
-            while (j < n && (formula[j].isDigit() || formula[j] == u'.'))
-                ++j;
-            if (j < n && (formula[j] == u'e' || formula[j] == u'E')) {
-                qsizetype k = j + 1;
-                if (k < n && (formula[k] == u'+' || formula[k] == u'-'))
-                    ++k;
-                if (k < n && formula[k].isDigit()) {
-                    j = k;
-                    while (j < n && formula[j].isDigit())
-                        ++j;
+        } else if (t.kind == Token::Kind::SheetCellRef) {
+            if (const std::optional<QString> renamed = names.renamed(t.text)) {
+                const qsizetype bang = formula.mid(t.begin, t.end - t.begin).lastIndexOf(u'!');
+                if (bang >= 0) {
+                    out += formula.mid(copied, t.begin - copied);
+                    out += XlsxSheetNames::quoted(*renamed);
+                    copied = t.begin + bang;
                 }
             }
-            // digits followed by name characters and "!" form a sheet name
-            if (j < n && isNameChar(formula[j]))
-                while (j < n && isNameChar(formula[j]))
-                    ++j;
-            const QStringView token = formula.mid(i, j - i);
-            std::optional<QString> renamed;
-            if (j < n && formula[j] == u'!')
-                renamed = names.renamed(token.toString());
-            out += renamed ? XlsxSheetNames::quoted(*renamed) : token.toString();
-            i = j;
-        } else if (isNameStart(c)) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(formula[j]))
-                ++j;
-            const QStringView token = formula.mid(i, j - i);
-            if (j < n && formula[j] == u'!') {
-                const std::optional<QString> renamed = names.renamed(token.toString());
-                out += renamed ? XlsxSheetNames::quoted(*renamed) : token.toString();
-            } else if (j < n && formula[j] == u'(') {
-                const QString upper = token.toString().toUpper();
-                if (const char* prefix = prefixFor(upper))
-                    out += QLatin1String(prefix);
-                out += token;
-            } else {
-                out += token;
-            }
-            i = j;
-        } else {
-            out += c;
-            ++i;
         }
     }
+    out += formula.mid(copied);
     return out;
 }
 
