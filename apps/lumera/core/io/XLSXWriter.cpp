@@ -46,7 +46,7 @@ QByteArray contentTypes(const QList<SheetParts>& parts) {
     bool anyComments = false;
     for (const SheetParts& p : parts)
         anyComments = anyComments || p.hasComments();
-    XlsxXmlText x(2048);
+    XlsxXmlText x = XlsxXmlText::part(2048);
     x.raw("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
           "<Default Extension=\"rels\" "
           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -84,7 +84,7 @@ QByteArray contentTypes(const QList<SheetParts>& parts) {
 }
 
 QByteArray packageRels() {
-    XlsxXmlText x(512);
+    XlsxXmlText x = XlsxXmlText::part(512);
     x.raw("<Relationships").attr("xmlns", kRelationshipsNs).raw(">");
     x.raw("<Relationship Id=\"rId1\" "
           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
@@ -99,13 +99,15 @@ QByteArray packageRels() {
 }
 
 QByteArray appProps() {
-    return "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
-           "<Application>Lumera</Application></Properties>";
+    XlsxXmlText x = XlsxXmlText::part(256);
+    x.raw("<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+          "<Application>Lumera</Application></Properties>");
+    return x.take();
 }
 
 QByteArray coreProps() {
     const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1();
-    XlsxXmlText x(512);
+    XlsxXmlText x = XlsxXmlText::part(512);
     x.raw("<cp:coreProperties "
           "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
@@ -128,7 +130,7 @@ QString definedNameReference(const NamedRange& name, const XlsxSheetNames& names
 
 QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names, int activeSheet,
                     const QList<bool>& hidden) {
-    XlsxXmlText x(1024);
+    XlsxXmlText x = XlsxXmlText::part(1024);
     x.raw("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
     if (document.isWorkbookProtected)
@@ -160,7 +162,7 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
 }
 
 QByteArray workbookRels(int sheetCount) {
-    XlsxXmlText x(256 + sheetCount * 160);
+    XlsxXmlText x = XlsxXmlText::part(256 + sheetCount * 160);
     x.raw("<Relationships").attr("xmlns", kRelationshipsNs).raw(">");
     auto rel = [&](int id, const char* type, const QString& target) {
         x.raw("<Relationship")
@@ -179,7 +181,7 @@ QByteArray workbookRels(int sheetCount) {
 
 // The worksheet's relationships: its drawing first, then comments and their shapes.
 QByteArray sheetRels(int n, const SheetParts& parts) {
-    XlsxXmlText x(512);
+    XlsxXmlText x = XlsxXmlText::part(512);
     x.raw("<Relationships").attr("xmlns", kRelationshipsNs).raw(">");
     int id = 0;
     auto rel = [&](const char* type, const QString& target) {
@@ -240,14 +242,14 @@ Result<QByteArray> write(const LumeraDocument& document) {
     }
 
     OOXMLArchiveWriter archive;
-    archive.addXMLPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts));
-    archive.addXMLPart(QStringLiteral("_rels/.rels"), packageRels());
-    archive.addXMLPart(QStringLiteral("docProps/app.xml"), appProps());
-    archive.addXMLPart(QStringLiteral("docProps/core.xml"), coreProps());
-    archive.addXMLPart(QStringLiteral("xl/workbook.xml"), workbook(document, names, activeSheet, hidden));
-    archive.addXMLPart(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels(int(sheets.size())));
-    archive.addXMLPart(QStringLiteral("xl/sharedStrings.xml"), strings.xml());
-    archive.addXMLPart(QStringLiteral("xl/styles.xml"), styles.xml());
+    archive.addPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts));
+    archive.addPart(QStringLiteral("_rels/.rels"), packageRels());
+    archive.addPart(QStringLiteral("docProps/app.xml"), appProps());
+    archive.addPart(QStringLiteral("docProps/core.xml"), coreProps());
+    archive.addPart(QStringLiteral("xl/workbook.xml"), workbook(document, names, activeSheet, hidden));
+    archive.addPart(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels(int(sheets.size())));
+    archive.addPart(QStringLiteral("xl/sharedStrings.xml"), strings.xml());
+    archive.addPart(QStringLiteral("xl/styles.xml"), styles.xml());
     for (int n = 1; n <= sheets.size(); ++n) {
         const SheetParts& p = parts[n - 1];
         XlsxWorksheet::Options options;
@@ -257,8 +259,8 @@ Result<QByteArray> write(const LumeraDocument& document) {
             options.drawingRelationId = QStringLiteral("rId%1").arg(nextRel++);
         if (p.hasComments())
             options.legacyDrawingRelationId = QStringLiteral("rId%1").arg(nextRel + 1);
-        archive.addXMLPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(n),
-                           XlsxWorksheet::xml(sheets[n - 1], strings, styles, names, options));
+        archive.addPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(n),
+                        XlsxWorksheet::xml(sheets[n - 1], strings, styles, names, options));
     }
     int vmlBlock = 1;
     for (int n = 1; n <= sheets.size(); ++n) {
@@ -266,19 +268,19 @@ Result<QByteArray> write(const LumeraDocument& document) {
         if (!p.hasCharts() && !p.hasComments())
             continue;
         const Sheet& sheet = sheets[n - 1];
-        archive.addXMLPart(QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(n), sheetRels(n, p));
+        archive.addPart(QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(n), sheetRels(n, p));
         if (p.hasCharts()) {
-            archive.addXMLPart(QStringLiteral("xl/drawings/drawing%1.xml").arg(n),
-                               XlsxCharts::drawingXml(sheet.charts));
-            archive.addXMLPart(QStringLiteral("xl/drawings/_rels/drawing%1.xml.rels").arg(n),
-                               XlsxCharts::drawingRelsXml(p.chartNumbers));
+            archive.addPart(QStringLiteral("xl/drawings/drawing%1.xml").arg(n),
+                            XlsxCharts::drawingXml(sheet.charts));
+            archive.addPart(QStringLiteral("xl/drawings/_rels/drawing%1.xml.rels").arg(n),
+                            XlsxCharts::drawingRelsXml(p.chartNumbers));
             for (qsizetype j = 0; j < sheet.charts.size(); ++j)
-                archive.addXMLPart(QStringLiteral("xl/charts/chart%1.xml").arg(p.chartNumbers[j]),
-                                   XlsxCharts::chartXml(sheet.charts[j], sheet, names.fileName(n - 1)));
+                archive.addPart(QStringLiteral("xl/charts/chart%1.xml").arg(p.chartNumbers[j]),
+                                XlsxCharts::chartXml(sheet.charts[j], sheet, names.fileName(n - 1)));
         }
         if (p.hasComments()) {
-            archive.addXMLPart(QStringLiteral("xl/comments%1.xml").arg(n),
-                               XlsxComments::commentsXml(p.comments));
+            archive.addPart(QStringLiteral("xl/comments%1.xml").arg(n),
+                            XlsxComments::commentsXml(p.comments));
             int blocks = 0;
             archive.addPart(QStringLiteral("xl/drawings/vmlDrawing%1.vml").arg(n),
                             XlsxComments::vmlXml(p.comments, vmlBlock, &blocks));

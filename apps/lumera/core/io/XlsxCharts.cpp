@@ -124,7 +124,7 @@ const char* kAxisIds = "<c:axId val=\"1\"/><c:axId val=\"2\"/>";
 } // namespace
 
 QByteArray drawingXml(const QList<EmbeddedChart>& charts) {
-    XlsxXmlText x(1024);
+    XlsxXmlText x = XlsxXmlText::part(1024);
     x.raw("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">");
@@ -160,7 +160,7 @@ QByteArray drawingXml(const QList<EmbeddedChart>& charts) {
 }
 
 QByteArray drawingRelsXml(const QList<int>& chartNumbers) {
-    XlsxXmlText x(256);
+    XlsxXmlText x = XlsxXmlText::part(256);
     x.raw("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
     for (int i = 0; i < chartNumbers.size(); ++i)
         x.raw("<Relationship")
@@ -174,7 +174,7 @@ QByteArray drawingRelsXml(const QList<int>& chartNumbers) {
 
 QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QString& sheetName) {
     const ChartData d = chartData(chart, sheet, sheetName);
-    XlsxXmlText x(2048);
+    XlsxXmlText x = XlsxXmlText::part(2048);
     x.raw("<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><c:chart>");

@@ -24,7 +24,7 @@ QList<Entry> entries(const Sheet& sheet) {
 }
 
 QByteArray commentsXml(const QList<Entry>& entries) {
-    XlsxXmlText x(256 + entries.size() * 64);
+    XlsxXmlText x = XlsxXmlText::part(256 + entries.size() * 64);
     x.raw("<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
           "<authors><author>Lumera</author></authors><commentList>");
     for (const Entry& e : entries) {

@@ -185,6 +185,9 @@ const char* prefixFor(QStringView upperName) {
 QString toFile(QStringView formula, const XlsxSheetNames& names) {
     if (formula.startsWith(u'='))
         formula = formula.mid(1);
+    // Without calls or sheet qualifiers nothing changes.
+    if (!formula.contains(u'(') && (!names.anyRenamed() || !formula.contains(u'!')))
+        return formula.toString();
     // Only function names and sheet qualifiers change; everything between
     // them is copied as written.
     const QList<Token> tokens = FormulaTokenizer(formula).tokenize();

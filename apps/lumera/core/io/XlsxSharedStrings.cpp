@@ -26,7 +26,7 @@ bool XlsxSharedStrings::isSharedText(const Cell& cell) {
 }
 
 QByteArray XlsxSharedStrings::xml() const {
-    XlsxXmlText x(64 + m_texts.size() * 24);
+    XlsxXmlText x = XlsxXmlText::part(64 + m_texts.size() * 24);
     x.raw("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"")
         .attr("count", qint64(m_texts.size()))
         .attr("uniqueCount", qint64(m_texts.size()))

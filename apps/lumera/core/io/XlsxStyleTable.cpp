@@ -191,7 +191,7 @@ int XlsxStyleTable::dxfIndex(const ConditionalFormat& format) const {
 }
 
 QByteArray XlsxStyleTable::xml() const {
-    XlsxXmlText x(4096);
+    XlsxXmlText x = XlsxXmlText::part(4096);
     x.raw("<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
     if (!m_numFmts.isEmpty()) {
         x.raw("<numFmts").attr("count", qint64(m_numFmts.size())).raw(">");

@@ -150,13 +150,13 @@ private:
             appendStyle(xf);
             m_x.raw("><f>").text(XlsxFormulaText::toFile(cell.formula(), m_names)).raw("</f>");
             if (numeric)
-                m_x.raw("<v>").raw(shown.toLatin1()).raw("</v>");
+                m_x.raw("<v>").ascii(shown).raw("</v>");
             else if (!shown.isEmpty())
                 m_x.textElement("v", shown);
             m_x.raw("</c>");
         } else if (numeric) {
             appendStyle(xf);
-            m_x.raw("><v>").raw(shown.toLatin1()).raw("</v></c>");
+            m_x.raw("><v>").ascii(shown).raw("</v></c>");
         } else if (content) {
             const int index = m_strings.indexOf(shown);
             if (index >= 0) {
@@ -335,7 +335,11 @@ bool isWritten(const Cell& cell, int xfIndex) {
 
 QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
                const XlsxSheetNames& names, const Options& options) {
-    XlsxXmlText x(1024);
+    // About 40 bytes a cell: reserving up front saves the copies of growing.
+    qsizetype cells = 0;
+    for (const CellRow& row : sheet.cells)
+        cells += row.size();
+    XlsxXmlText x = XlsxXmlText::part(qMin<qsizetype>(cells * 40, qsizetype(64) << 20) + 1024);
     x.raw("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
     if (sheet.tabColorHex) {

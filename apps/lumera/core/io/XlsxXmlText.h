@@ -12,15 +12,30 @@
 class XlsxXmlText {
 public:
     explicit XlsxXmlText(qsizetype reserve = 0) { m_out.reserve(reserve); }
+    // The text of a whole part: it starts with the XML declaration, so the
+    // package takes the bytes as they are, without another copy.
+    static XlsxXmlText part(qsizetype reserve = 0);
 
     // Trusted markup, written unchanged.
     XlsxXmlText& raw(std::string_view markup) {
+        reserveMore(qsizetype(markup.size()));
         m_out.append(markup.data(), qsizetype(markup.size()));
         return *this;
     }
     XlsxXmlText& raw(const char* markup) { return raw(std::string_view(markup)); }
     XlsxXmlText& raw(const QByteArray& markup) {
+        reserveMore(markup.size());
         m_out.append(markup);
+        return *this;
+    }
+    // Text known to be ASCII without markup characters (number texts).
+    XlsxXmlText& ascii(QStringView text) {
+        reserveMore(text.size());
+        const qsizetype at = m_out.size();
+        m_out.resize(at + text.size());
+        char* out = m_out.data() + at;
+        for (QChar c : text)
+            *out++ = char(c.unicode());
         return *this;
     }
     // Element content taken from the workbook, escaped.
@@ -49,5 +64,12 @@ public:
     qsizetype size() const { return m_out.size(); }
 
 private:
+    // Grows the buffer geometrically: appends alone reallocate too often
+    // once a capacity has been reserved.
+    void reserveMore(qsizetype n) {
+        if (m_out.size() + n > m_out.capacity())
+            m_out.reserve(qMax(m_out.capacity() * 2, m_out.size() + n + 64));
+    }
+
     QByteArray m_out;
 };
