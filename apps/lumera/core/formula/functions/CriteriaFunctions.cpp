@@ -1,6 +1,230 @@
+#include "DisplayTextMatcher.h"
+#include "FunctionArgs.h"
 #include "FunctionFamilies.h"
+#include "NumberText.h"
 
-// No bodies yet: the family's names are absent from dispatch.
+// Counting, adding, averaging and taking extremes of the cells that meet
+// criteria such as "apple", "=apple", "<>apple", ">=5" or "<4". Criteria have
+// no wildcards: "*" and "?" stand for themselves.
+
+namespace {
+
+// One criteria text, read once per call and then tested against many values.
+class Criteria {
+public:
+    explicit Criteria(const QString& text) {
+        static constexpr struct {
+            QStringView prefix;
+            Op op;
+        } kPrefixes[] = {
+            {u">=", Op::GreaterEqual}, {u"<=", Op::LessEqual}, {u"<>", Op::NotEqual},
+            {u">", Op::Greater},       {u"<", Op::Less},       {u"=", Op::Equal},
+        };
+        m_rest = text;
+        for (const auto& p : kPrefixes) {
+            if (text.startsWith(p.prefix)) {
+                m_op = p.op;
+                m_rest = text.mid(p.prefix.size());
+                break;
+            }
+        }
+        m_operand = NumberText::parse(m_rest);
+        m_text = DisplayTextMatcher(m_rest, m_op == Op::Plain ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    }
+
+    bool matches(const FormulaValue& v) const {
+        switch (m_op) {
+        case Op::GreaterEqual:
+        case Op::LessEqual:
+        case Op::Greater:
+        case Op::Less:
+            return compareNumber(v);
+        case Op::NotEqual:
+            return !m_text.matches(v);
+        case Op::Equal:
+        case Op::Plain:
+            return m_text.matches(v);
+        }
+        return false;
+    }
+
+private:
+    enum class Op { GreaterEqual, LessEqual, NotEqual, Greater, Less, Equal, Plain };
+
+    // Blank cells hold no number and so meet no numeric comparison.
+    bool compareNumber(const FormulaValue& v) const {
+        if (!m_operand || v.isEmpty())
+            return false;
+        const auto n = v.asNumber();
+        if (!n)
+            return false;
+        switch (m_op) {
+        case Op::GreaterEqual:
+            return *n >= *m_operand;
+        case Op::LessEqual:
+            return *n <= *m_operand;
+        case Op::Greater:
+            return *n > *m_operand;
+        case Op::Less:
+            return *n < *m_operand;
+        default:
+            return false;
+        }
+    }
+
+    Op m_op = Op::Plain;
+    QString m_rest;
+    std::optional<double> m_operand;
+    DisplayTextMatcher m_text{QString(), Qt::CaseSensitive};
+};
+
+Criteria criteriaOf(const FunctionArgs& a, int i) {
+    return Criteria(a.value(i).description());
+}
+
+// A target's number; blank cells and texts that are no number add nothing.
+std::optional<double> targetNumber(const FormulaValue& v) {
+    return v.isEmpty() ? std::nullopt : v.asNumber();
+}
+
+FormulaValue fnCountIf(FunctionArgs& a) {
+    const QList<FormulaValue> values = a.values(0);
+    const Criteria criteria = criteriaOf(a, 1);
+    qint64 n = 0;
+    for (const FormulaValue& v : values) {
+        if (criteria.matches(v))
+            ++n;
+    }
+    return n;
+}
+
+struct Total {
+    double sum = 0;
+    qint64 count = 0;
+};
+
+// SUMIF and AVERAGEIF: the numbers of the targets (the range itself when no
+// third argument) at the positions whose value meets the criteria.
+Total conditionalTotal(const FunctionArgs& a) {
+    const QList<FormulaValue> values = a.values(0);
+    const Criteria criteria = criteriaOf(a, 1);
+    const QList<FormulaValue> targets = a.count() >= 3 ? a.values(2) : values;
+    Total t;
+    const qsizetype n = std::min(values.size(), targets.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!criteria.matches(values[i]))
+            continue;
+        if (const auto x = targetNumber(targets[i])) {
+            t.sum += *x;
+            ++t.count;
+        }
+    }
+    return t;
+}
+
+FormulaValue fnSumIf(FunctionArgs& a) {
+    return conditionalTotal(a).sum;
+}
+
+FormulaValue fnAverageIf(FunctionArgs& a) {
+    const Total t = conditionalTotal(a);
+    if (t.count == 0)
+        return FormulaError::DivisionByZero;
+    return t.sum / double(t.count);
+}
+
+// A position of a later range past the end of the first keeps its flag.
+FormulaValue fnCountIfs(FunctionArgs& a) {
+    if (a.count() % 2 != 0)
+        return FormulaError::InvalidValue;
+    const QList<FormulaValue> first = a.values(0);
+    QList<bool> flags(first.size(), true);
+    for (int pair = 0; pair < a.count(); pair += 2) {
+        const QList<FormulaValue> values = pair == 0 ? first : a.values(pair);
+        const Criteria criteria = criteriaOf(a, pair + 1);
+        const qsizetype n = std::min(values.size(), flags.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            if (flags[i] && !criteria.matches(values[i]))
+                flags[i] = false;
+        }
+    }
+    return qint64(flags.count(true));
+}
+
+// The numbers of the first argument at the positions that meet every pair; a
+// shorter criteria range removes the positions past its end.
+std::optional<QList<double>> matchingTargets(const FunctionArgs& a) {
+    if (a.count() % 2 == 0)
+        return std::nullopt;
+    const QList<FormulaValue> targets = a.values(0);
+    QList<qsizetype> candidates(targets.size());
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        candidates[i] = i;
+    for (int pair = 1; pair < a.count(); pair += 2) {
+        const QList<FormulaValue> values = a.values(pair);
+        const Criteria criteria = criteriaOf(a, pair + 1);
+        qsizetype kept = 0;
+        for (qsizetype i : std::as_const(candidates)) {
+            if (i < values.size() && criteria.matches(values[i]))
+                candidates[kept++] = i;
+        }
+        candidates.resize(kept);
+    }
+    QList<double> out;
+    for (qsizetype i : std::as_const(candidates)) {
+        if (const auto x = targetNumber(targets[i]))
+            out.append(*x);
+    }
+    return out;
+}
+
+FormulaValue fnSumIfs(FunctionArgs& a) {
+    const auto xs = matchingTargets(a);
+    if (!xs)
+        return FormulaError::InvalidValue;
+    double sum = 0;
+    for (double x : *xs)
+        sum += x;
+    return sum;
+}
+
+FormulaValue fnAverageIfs(FunctionArgs& a) {
+    const auto xs = matchingTargets(a);
+    if (!xs)
+        return FormulaError::InvalidValue;
+    if (xs->isEmpty())
+        return FormulaError::DivisionByZero;
+    double sum = 0;
+    for (double x : *xs)
+        sum += x;
+    return sum / double(xs->size());
+}
+
+FormulaValue fnMaxIfs(FunctionArgs& a) {
+    const auto xs = matchingTargets(a);
+    if (!xs)
+        return FormulaError::InvalidValue;
+    return xs->isEmpty() ? 0.0 : *std::max_element(xs->begin(), xs->end());
+}
+
+FormulaValue fnMinIfs(FunctionArgs& a) {
+    const auto xs = matchingTargets(a);
+    if (!xs)
+        return FormulaError::InvalidValue;
+    return xs->isEmpty() ? 0.0 : *std::min_element(xs->begin(), xs->end());
+}
+
+constexpr int kAny = BuiltinFunction::kAnyCount;
+
+constexpr BuiltinFunction kCriteriaFunctions[] = {
+    {u"COUNTIF", 2, 2, fnCountIf},     {u"SUMIF", 2, 3, fnSumIf},
+    {u"AVERAGEIF", 2, 3, fnAverageIf}, {u"COUNTIFS", 2, kAny, fnCountIfs},
+    {u"SUMIFS", 3, kAny, fnSumIfs},    {u"AVERAGEIFS", 3, kAny, fnAverageIfs},
+    {u"MAXIFS", 3, kAny, fnMaxIfs},    {u"MINIFS", 3, kAny, fnMinIfs},
+};
+
+} // namespace
+
 std::span<const BuiltinFunction> criteriaFunctions() {
-    return {};
+    return kCriteriaFunctions;
 }

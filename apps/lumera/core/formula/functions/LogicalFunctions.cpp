@@ -1,6 +1,238 @@
+#include "FormulaEvaluator.h"
+#include "FunctionArgs.h"
 #include "FunctionFamilies.h"
 
-// No bodies yet: the family's names are absent from dispatch.
+// Conditionals and connectives, the logical constants and the tests on a
+// value's kind. Conditionals evaluate only the branch they return; a returned
+// value (an error or an array included) leaves unchanged.
+
+namespace {
+
+// IF, IFS and XOR: a logical value when the value has one, else whether its
+// number is not zero; errors, arrays, blanks and other texts are false.
+bool conditionHolds(const FormulaValue& v) {
+    if (const auto b = v.asBool())
+        return *b;
+    if (v.isEmpty())
+        return false;
+    const auto n = v.asNumber();
+    return n && *n != 0;
+}
+
+bool isPlainNotAvailable(const FormulaValue& v) {
+    return v.isError() && v.errorValue().kind() == FormulaError::NotAvailable;
+}
+
+FormulaValue fnIf(FunctionArgs& a) {
+    if (conditionHolds(a.value(0)))
+        return a.value(1);
+    return a.has(2) ? a.value(2) : FormulaValue::boolean(false);
+}
+
+// A last argument without a partner is no default.
+FormulaValue fnIfs(FunctionArgs& a) {
+    for (int i = 0; i + 1 < a.count(); i += 2) {
+        if (conditionHolds(a.value(i)))
+            return a.value(i + 1);
+    }
+    return FormulaError::NotAvailable;
+}
+
+// Matches compare display texts, so the number 2 matches the text "2".
+FormulaValue fnSwitch(FunctionArgs& a) {
+    const FormulaValue subject = a.value(0);
+    int k = 1;
+    for (; k + 1 < a.count(); k += 2) {
+        if (FormulaEvaluator::displayTextEquals(subject, a.value(k)))
+            return a.value(k + 1);
+    }
+    if (k < a.count())
+        return a.value(k);
+    return FormulaError::NotAvailable;
+}
+
+// Values without a logical conversion are passed over.
+FormulaValue fnAnd(FunctionArgs& a) {
+    for (int i = 0; i < a.count(); ++i) {
+        const auto b = a.value(i).asBool();
+        if (b && !*b)
+            return FormulaValue::boolean(false);
+    }
+    return FormulaValue::boolean(true);
+}
+
+FormulaValue fnOr(FunctionArgs& a) {
+    for (int i = 0; i < a.count(); ++i) {
+        const auto b = a.value(i).asBool();
+        if (b && *b)
+            return FormulaValue::boolean(true);
+    }
+    return FormulaValue::boolean(false);
+}
+
+FormulaValue fnNot(FunctionArgs& a) {
+    const auto b = a.value(0).asBool();
+    return FormulaValue::boolean(!(b && *b));
+}
+
+FormulaValue fnXor(FunctionArgs& a) {
+    qint64 trueCount = 0;
+    for (int i = 0; i < a.count(); ++i) {
+        for (const FormulaValue& v : a.values(i)) {
+            if (conditionHolds(v))
+                ++trueCount;
+        }
+    }
+    return FormulaValue::boolean(trueCount % 2 == 1);
+}
+
+FormulaValue fnIfError(FunctionArgs& a) {
+    FormulaValue v = a.value(0);
+    return v.isError() ? a.value(1) : v;
+}
+
+FormulaValue fnIfNa(FunctionArgs& a) {
+    FormulaValue v = a.value(0);
+    return isPlainNotAvailable(v) ? a.value(1) : v;
+}
+
+// Names are not bound: only the calculation is evaluated.
+FormulaValue fnLet(FunctionArgs& a) {
+    if (a.count() % 2 == 0)
+        return FormulaError::InvalidValue;
+    return a.evaluate(a.count() - 1, a.depth() + 1);
+}
+
+FormulaValue fnTrue(FunctionArgs&) {
+    return FormulaValue::boolean(true);
+}
+
+FormulaValue fnFalse(FunctionArgs&) {
+    return FormulaValue::boolean(false);
+}
+
+FormulaValue fnNa(FunctionArgs&) {
+    return FormulaError::NotAvailable;
+}
+
+template <FormulaValue::Type T> FormulaValue isType(FunctionArgs& a) {
+    return FormulaValue::boolean(a.value(0).type() == T);
+}
+
+FormulaValue fnIsNonText(FunctionArgs& a) {
+    return FormulaValue::boolean(!a.value(0).isText());
+}
+
+FormulaValue fnIsNa(FunctionArgs& a) {
+    return FormulaValue::boolean(isPlainNotAvailable(a.value(0)));
+}
+
+FormulaValue fnIsBlank(FunctionArgs& a) {
+    const FormulaValue v = a.value(0);
+    return FormulaValue::boolean(v.isEmpty() || v.description().isEmpty());
+}
+
+template <bool Even> FormulaValue parity(FunctionArgs& a) {
+    const auto n = a.integer(0);
+    if (!n)
+        return n.error();
+    return FormulaValue::boolean((*n % 2 == 0) == Even);
+}
+
+FormulaValue fnIsFormula(FunctionArgs&) {
+    return FormulaValue::boolean(false);
+}
+
+FormulaValue fnErrorType(FunctionArgs& a) {
+    const FormulaValue v = a.value(0);
+    if (!v.isError())
+        return FormulaError::NotAvailable;
+    switch (v.errorValue().kind()) {
+    case FormulaError::NullIntersection:
+        return 1;
+    case FormulaError::DivisionByZero:
+        return 2;
+    case FormulaError::InvalidValue:
+        return 3;
+    case FormulaError::InvalidReference:
+        return 4;
+    case FormulaError::InvalidName:
+    case FormulaError::UnknownFunction:
+        return 5;
+    case FormulaError::InvalidNumber:
+        return 6;
+    case FormulaError::NotAvailable:
+        return 7;
+    default:
+        return 8;
+    }
+}
+
+FormulaValue fnType(FunctionArgs& a) {
+    switch (a.value(0).type()) {
+    case FormulaValue::Type::Number:
+        return 1;
+    case FormulaValue::Type::Text:
+        return 2;
+    case FormulaValue::Type::Bool:
+        return 4;
+    case FormulaValue::Type::Error:
+        return 16;
+    case FormulaValue::Type::Array:
+        return 64;
+    case FormulaValue::Type::Empty:
+        break;
+    }
+    return 0;
+}
+
+FormulaValue fnN(FunctionArgs& a) {
+    const FormulaValue v = a.value(0);
+    if (const auto n = v.asNumber())
+        return *n;
+    const auto b = v.asBool();
+    return b && *b ? 1 : 0;
+}
+
+FormulaValue fnT(FunctionArgs& a) {
+    FormulaValue v = a.value(0);
+    return v.isText() ? v : FormulaValue(QString());
+}
+
+constexpr int kAny = BuiltinFunction::kAnyCount;
+
+constexpr BuiltinFunction kLogicalFunctions[] = {
+    {u"IF", 2, 3, fnIf},
+    {u"IFS", 2, kAny, fnIfs, FormulaError::NotAvailable},
+    {u"SWITCH", 3, kAny, fnSwitch},
+    {u"AND", 0, kAny, fnAnd},
+    {u"OR", 0, kAny, fnOr},
+    {u"NOT", 1, 1, fnNot},
+    {u"XOR", 0, kAny, fnXor},
+    {u"IFERROR", 2, 2, fnIfError},
+    {u"IFNA", 2, 2, fnIfNa},
+    {u"LET", 3, kAny, fnLet},
+    {u"TRUE", 0, kAny, fnTrue},
+    {u"FALSE", 0, kAny, fnFalse},
+    {u"NA", 0, kAny, fnNa},
+    {u"ISNUMBER", 1, 1, isType<FormulaValue::Type::Number>},
+    {u"ISTEXT", 1, 1, isType<FormulaValue::Type::Text>},
+    {u"ISLOGICAL", 1, 1, isType<FormulaValue::Type::Bool>},
+    {u"ISERROR", 1, 1, isType<FormulaValue::Type::Error>},
+    {u"ISNONTEXT", 1, 1, fnIsNonText},
+    {u"ISNA", 1, 1, fnIsNa},
+    {u"ISBLANK", 1, 1, fnIsBlank},
+    {u"ISEVEN", 1, 1, parity<true>},
+    {u"ISODD", 1, 1, parity<false>},
+    {u"ISFORMULA", 1, 1, fnIsFormula},
+    {u"ERROR.TYPE", 1, 1, fnErrorType},
+    {u"TYPE", 1, 1, fnType},
+    {u"N", 1, 1, fnN},
+    {u"T", 1, 1, fnT},
+};
+
+} // namespace
+
 std::span<const BuiltinFunction> logicalFunctions() {
-    return {};
+    return kLogicalFunctions;
 }

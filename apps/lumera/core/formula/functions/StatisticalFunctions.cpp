@@ -1,6 +1,443 @@
+#include "FunctionArgs.h"
 #include "FunctionFamilies.h"
+#include "ValueFilters.h"
 
-// No bodies yet: the family's names are absent from dispatch.
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+// Counts, means, extremes, order statistics, dispersion and shape, regression,
+// the frequency distribution, the percentile rank and the Fisher transform.
+
+namespace {
+
+double sumOf(const QList<double>& xs) {
+    double total = 0;
+    for (double x : xs)
+        total += x;
+    return total;
+}
+
+double meanOf(const QList<double>& xs) {
+    return sumOf(xs) / double(xs.size());
+}
+
+// The sum of squared deviations from the mean (two passes).
+double squaredDeviations(const QList<double>& xs) {
+    const double m = meanOf(xs);
+    double ss = 0;
+    for (double x : xs)
+        ss += (x - m) * (x - m);
+    return ss;
+}
+
+// The converted values of every argument.
+QList<double> allConverted(const FunctionArgs& a) {
+    QList<double> out;
+    for (int i = 0; i < a.count(); ++i)
+        out.append(a.convertedNumbers(i));
+    return out;
+}
+
+FormulaValue fnAverage(FunctionArgs& a) {
+    const QList<double> xs = a.allNumbers();
+    if (xs.isEmpty())
+        return FormulaError::DivisionByZero;
+    return meanOf(xs);
+}
+
+FormulaValue fnCount(FunctionArgs& a) {
+    return qint64(a.allNumbers().size());
+}
+
+FormulaValue fnCountA(FunctionArgs& a) {
+    qint64 n = 0;
+    for (int i = 0; i < a.count(); ++i)
+        n += ValueFilters::countNonEmpty(a.values(i));
+    return n;
+}
+
+FormulaValue fnCountBlank(FunctionArgs& a) {
+    qint64 n = 0;
+    for (int i = 0; i < a.count(); ++i)
+        n += ValueFilters::countBlank(a.values(i));
+    return n;
+}
+
+FormulaValue fnMin(FunctionArgs& a) {
+    const QList<double> xs = a.allNumbers();
+    return xs.isEmpty() ? 0.0 : *std::min_element(xs.begin(), xs.end());
+}
+
+FormulaValue fnMax(FunctionArgs& a) {
+    const QList<double> xs = a.allNumbers();
+    return xs.isEmpty() ? 0.0 : *std::max_element(xs.begin(), xs.end());
+}
+
+FormulaValue fnMedian(FunctionArgs& a) {
+    QList<double> xs = a.allNumbers();
+    if (xs.isEmpty())
+        return FormulaError::NotAvailable;
+    std::sort(xs.begin(), xs.end());
+    const qsizetype h = xs.size() / 2;
+    return xs.size() % 2 ? xs[h] : (xs[h - 1] + xs[h]) * 0.5;
+}
+
+// The most frequent number; among equally frequent ones the first in input order.
+FormulaValue fnMode(FunctionArgs& a) {
+    const QList<double> xs = a.allNumbers();
+    QHash<double, qsizetype> counts;
+    qsizetype best = 0;
+    for (double x : xs)
+        best = std::max(best, ++counts[x == 0 ? 0.0 : x]);
+    if (best < 2)
+        return FormulaError::NotAvailable;
+    for (double x : xs) {
+        if (counts.value(x == 0 ? 0.0 : x) == best)
+            return x;
+    }
+    return FormulaError::NotAvailable;
+}
+
+template <bool Sample, bool Root> FormulaValue dispersion(FunctionArgs& a) {
+    const QList<double> xs = a.allNumbers();
+    if (xs.size() < (Sample ? 2 : 1))
+        return FormulaError::DivisionByZero;
+    const double v = squaredDeviations(xs) / double(Sample ? xs.size() - 1 : xs.size());
+    return Root ? std::sqrt(v) : v;
+}
+
+// LARGE and SMALL: the k-th number from the top or the bottom.
+template <bool Largest> FormulaValue kth(FunctionArgs& a) {
+    QList<double> xs = a.numbers(0);
+    const auto k = a.number(1);
+    if (!k || std::isnan(*k) || *k < 1)
+        return FormulaError::InvalidNumber;
+    if (double(xs.size()) < std::trunc(*k))
+        return FormulaError::InvalidNumber;
+    const qsizetype index = qsizetype(*k) - 1;
+    const auto nth = xs.begin() + index;
+    if (Largest)
+        std::nth_element(xs.begin(), nth, xs.end(), std::greater<double>());
+    else
+        std::nth_element(xs.begin(), nth, xs.end());
+    return *nth;
+}
+
+// Equal numbers share the best rank; later ranks are not shifted by ties.
+FormulaValue fnRank(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x)
+        return FormulaError::InvalidValue;
+    const QList<double> xs = a.numbers(1);
+    const auto order = a.number(2);
+    const bool descending = !order || *order == 0;
+    qint64 before = 0;
+    bool found = false;
+    for (double v : xs) {
+        if (v == *x)
+            found = true;
+        else if (descending ? v > *x : v < *x)
+            ++before;
+    }
+    if (!found)
+        return FormulaError::NotAvailable;
+    return before + 1;
+}
+
+// The k-quantile with linear interpolation between neighbours.
+FormulaValue percentile(QList<double> xs, std::optional<double> k) {
+    if (!k || std::isnan(*k) || *k < 0 || *k > 1)
+        return FormulaError::InvalidNumber;
+    if (xs.isEmpty())
+        return FormulaError::InvalidNumber;
+    std::sort(xs.begin(), xs.end());
+    const double h = *k * double(xs.size() - 1);
+    const qsizetype lo = qsizetype(std::floor(h));
+    const qsizetype hi = qsizetype(std::ceil(h));
+    if (lo == hi)
+        return xs[lo];
+    return xs[lo] + (h - double(lo)) * (xs[hi] - xs[lo]);
+}
+
+FormulaValue fnPercentile(FunctionArgs& a) {
+    return percentile(a.numbers(0), a.number(1));
+}
+
+FormulaValue fnQuartile(FunctionArgs& a) {
+    const auto q = a.number(1);
+    if (!q || std::isnan(*q) || *q < 0 || *q > 4)
+        return FormulaError::InvalidNumber;
+    return percentile(a.numbers(0), *q * 0.25);
+}
+
+// The numbers of two arguments paired by position: a pair counts only when
+// both of its values are numbers.
+struct Pairs {
+    QList<double> xs;
+    QList<double> ys;
+};
+
+QList<FormulaValue> flatValues(const FunctionArgs& a, int i) {
+    QList<FormulaValue> out;
+    for (const FormulaValue& v : a.values(i)) {
+        if (!v.isArray()) {
+            out.append(v);
+            continue;
+        }
+        for (const FormulaRow& row : v.arrayRows())
+            out.append(row);
+    }
+    return out;
+}
+
+Pairs pairs(const FunctionArgs& a, int xArg, int yArg) {
+    const QList<FormulaValue> xv = flatValues(a, xArg);
+    const QList<FormulaValue> yv = flatValues(a, yArg);
+    Pairs p;
+    for (qsizetype i = 0; i < std::min(xv.size(), yv.size()); ++i) {
+        if (xv[i].isNumber() && yv[i].isNumber()) {
+            p.xs.append(xv[i].numberValue());
+            p.ys.append(yv[i].numberValue());
+        }
+    }
+    return p;
+}
+
+struct Regression {
+    double mx = 0, my = 0, sxy = 0, sxx = 0, syy = 0;
+};
+
+std::optional<Regression> regression(const Pairs& p) {
+    if (p.xs.size() < 2)
+        return std::nullopt;
+    Regression r;
+    r.mx = meanOf(p.xs);
+    r.my = meanOf(p.ys);
+    for (qsizetype i = 0; i < p.xs.size(); ++i) {
+        const double dx = p.xs[i] - r.mx;
+        const double dy = p.ys[i] - r.my;
+        r.sxy += dx * dy;
+        r.sxx += dx * dx;
+        r.syy += dy * dy;
+    }
+    return r;
+}
+
+FormulaValue fnCorrel(FunctionArgs& a) {
+    const auto r = regression(pairs(a, 0, 1));
+    if (!r || r->sxx == 0 || r->syy == 0)
+        return FormulaError::DivisionByZero;
+    return r->sxy / std::sqrt(r->sxx * r->syy);
+}
+
+FormulaValue fnSlope(FunctionArgs& a) {
+    const auto r = regression(pairs(a, 1, 0));
+    if (!r || r->sxx == 0)
+        return FormulaError::DivisionByZero;
+    return r->sxy / r->sxx;
+}
+
+FormulaValue fnIntercept(FunctionArgs& a) {
+    const auto r = regression(pairs(a, 1, 0));
+    if (!r || r->sxx == 0)
+        return FormulaError::DivisionByZero;
+    return r->my - r->sxy / r->sxx * r->mx;
+}
+
+FormulaValue fnForecast(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x)
+        return FormulaError::InvalidValue;
+    const auto r = regression(pairs(a, 2, 1));
+    if (!r || r->sxx == 0)
+        return FormulaError::DivisionByZero;
+    const double b = r->sxy / r->sxx;
+    return (r->my - b * r->mx) + b * *x;
+}
+
+FormulaValue fnGeoMean(FunctionArgs& a) {
+    const QList<double> xs = ValueFilters::positiveNumbers(allConverted(a));
+    if (xs.isEmpty())
+        return FormulaError::InvalidNumber;
+    double logs = 0;
+    for (double x : xs)
+        logs += std::log(x);
+    return std::exp(logs / double(xs.size()));
+}
+
+FormulaValue fnHarMean(FunctionArgs& a) {
+    const QList<double> xs = ValueFilters::positiveNumbers(allConverted(a));
+    if (xs.isEmpty())
+        return FormulaError::InvalidNumber;
+    double inverses = 0;
+    for (double x : xs)
+        inverses += 1 / x;
+    return double(xs.size()) / inverses;
+}
+
+FormulaValue fnTrimMean(FunctionArgs& a) {
+    const auto p = a.number(1);
+    if (!p)
+        return FormulaError::InvalidValue;
+    if (!std::isfinite(*p))
+        return FormulaError::InvalidNumber;
+    QList<double> xs = a.convertedNumbers(0);
+    std::sort(xs.begin(), xs.end());
+    const double t = std::trunc(double(xs.size()) * *p * 0.5);
+    if (t > 0) {
+        if (2 * t >= double(xs.size()))
+            return FormulaError::InvalidNumber;
+        xs = xs.mid(qsizetype(t), xs.size() - 2 * qsizetype(t));
+    }
+    if (xs.isEmpty())
+        return FormulaError::InvalidNumber;
+    return meanOf(xs);
+}
+
+FormulaValue fnAveDev(FunctionArgs& a) {
+    const QList<double> xs = allConverted(a);
+    if (xs.isEmpty())
+        return FormulaError::InvalidValue;
+    const double m = meanOf(xs);
+    double total = 0;
+    for (double x : xs)
+        total += std::fabs(x - m);
+    return total / double(xs.size());
+}
+
+FormulaValue fnDevSq(FunctionArgs& a) {
+    const QList<double> xs = allConverted(a);
+    if (xs.isEmpty())
+        return FormulaError::InvalidValue;
+    return squaredDeviations(xs);
+}
+
+// KURT (power 4) and SKEW (power 3) of the standardised values.
+template <int Power> FormulaValue shape(FunctionArgs& a) {
+    const QList<double> xs = allConverted(a);
+    const double n = double(xs.size());
+    if (xs.size() < Power)
+        return FormulaError::InvalidValue;
+    const double m = meanOf(xs);
+    const double s = std::sqrt(squaredDeviations(xs) / (n - 1));
+    if (!(s > 0))
+        return FormulaError::DivisionByZero;
+    double moments = 0;
+    for (double x : xs)
+        moments += std::pow((x - m) / s, double(Power));
+    if (Power == 4)
+        return n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * moments -
+               3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3));
+    return n / ((n - 1) * (n - 2)) * moments;
+}
+
+// One count per bin (a number equal to a bin counts in it) and one for the
+// numbers above every bin, as a column.
+FormulaValue fnFrequency(FunctionArgs& a) {
+    const QList<double> data = a.convertedNumbers(0);
+    QList<double> bins = a.convertedNumbers(1);
+    std::sort(bins.begin(), bins.end());
+    QList<qint64> counts(bins.size() + 1, 0);
+    for (double d : data)
+        ++counts[std::lower_bound(bins.begin(), bins.end(), d) - bins.begin()];
+    FormulaArray rows;
+    rows.reserve(counts.size());
+    for (qint64 c : counts) {
+        FormulaRow row;
+        row.append(FormulaValue(c));
+        rows.append(row);
+    }
+    return FormulaValue::array(std::move(rows));
+}
+
+// The share of the numbers below x, at most 1.
+FormulaValue fnPercentRank(FunctionArgs& a) {
+    const auto x = a.number(1);
+    if (!x)
+        return FormulaError::InvalidValue;
+    const QList<double> xs = a.convertedNumbers(0);
+    if (xs.isEmpty())
+        return FormulaError::InvalidValue;
+    if (xs.size() == 1)
+        return FormulaError::DivisionByZero;
+    const double below = double(ValueFilters::countBelow(xs, *x));
+    return std::min(1.0, below / double(xs.size() - 1));
+}
+
+FormulaValue fnFisher(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x)
+        return FormulaError::InvalidValue;
+    if (!(std::fabs(*x) < 1))
+        return FormulaError::InvalidNumber;
+    return 0.5 * std::log((1 + *x) / (1 - *x));
+}
+
+FormulaValue fnFisherInv(FunctionArgs& a) {
+    const auto y = a.number(0);
+    if (!y)
+        return FormulaError::InvalidValue;
+    // tanh is the same quotient without overflowing for large y.
+    return std::tanh(*y);
+}
+
+FormulaValue fnStandardize(FunctionArgs& a) {
+    const auto x = a.number(0);
+    const auto mean = x ? a.number(1) : std::nullopt;
+    const auto sd = mean ? a.number(2) : std::nullopt;
+    if (!sd)
+        return FormulaError::InvalidValue;
+    if (!(*sd > 0))
+        return FormulaError::InvalidNumber;
+    return (*x - *mean) / *sd;
+}
+
+constexpr int kAny = BuiltinFunction::kAnyCount;
+
+constexpr BuiltinFunction kStatisticalFunctions[] = {
+    {u"AVERAGE", 0, kAny, fnAverage},
+    {u"COUNT", 0, kAny, fnCount},
+    {u"COUNTA", 0, kAny, fnCountA},
+    {u"COUNTBLANK", 0, kAny, fnCountBlank},
+    {u"MIN", 0, kAny, fnMin},
+    {u"MAX", 0, kAny, fnMax},
+    {u"MEDIAN", 0, kAny, fnMedian},
+    {u"MODE", 0, kAny, fnMode},
+    {u"STDEV", 0, kAny, dispersion<true, true>},
+    {u"STDEV.S", 0, kAny, dispersion<true, true>},
+    {u"STDEVP", 0, kAny, dispersion<false, true>},
+    {u"STDEV.P", 0, kAny, dispersion<false, true>},
+    {u"VAR", 0, kAny, dispersion<true, false>},
+    {u"VAR.S", 0, kAny, dispersion<true, false>},
+    {u"VARP", 0, kAny, dispersion<false, false>},
+    {u"LARGE", 2, 2, kth<true>},
+    {u"SMALL", 2, 2, kth<false>},
+    {u"RANK", 2, 3, fnRank},
+    {u"RANK.EQ", 2, 3, fnRank},
+    {u"PERCENTILE", 2, 2, fnPercentile},
+    {u"QUARTILE", 2, 2, fnQuartile},
+    {u"PERCENTRANK", 2, 3, fnPercentRank},
+    {u"PERCENTRANK.INC", 2, 3, fnPercentRank},
+    {u"CORREL", 2, 2, fnCorrel},
+    {u"SLOPE", 2, 2, fnSlope},
+    {u"INTERCEPT", 2, 2, fnIntercept},
+    {u"FORECAST", 3, 3, fnForecast},
+    {u"GEOMEAN", 0, kAny, fnGeoMean},
+    {u"HARMEAN", 0, kAny, fnHarMean},
+    {u"TRIMMEAN", 1, 2, fnTrimMean},
+    {u"AVEDEV", 0, kAny, fnAveDev},
+    {u"DEVSQ", 0, kAny, fnDevSq},
+    {u"KURT", 0, kAny, shape<4>},
+    {u"SKEW", 0, kAny, shape<3>},
+    {u"FISHER", 1, 1, fnFisher},
+    {u"FISHERINV", 1, 1, fnFisherInv},
+    {u"STANDARDIZE", 3, 3, fnStandardize},
+    {u"FREQUENCY", 2, 2, fnFrequency},
+};
+
+} // namespace
+
 std::span<const BuiltinFunction> statisticalFunctions() {
-    return {};
+    return kStatisticalFunctions;
 }

@@ -1,0 +1,109 @@
+#include "FakeCellResolver.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* formula;
+    const char* expected;
+};
+
+void expectAll(const FakeCellResolver& cells, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
+} // namespace
+
+TEST(CriteriaFunctions, CriteriaTexts) {
+    FakeCellResolver cells;
+    // A1:A5 = 1, 5, 10 and two blanks.
+    cells.set("A1", "1").set("A2", "5").set("A3", "10").set("A5", "");
+    // B1:B10 = apple, Apple, APPLE, 5, text 5, 7, TRUE, a*, an error, a blank.
+    cells.set("B1", "apple").set("B2", "Apple").set("B3", "APPLE").set("B4", "5");
+    cells.setComputed("B5", "5 ").set("B6", "7").set("B7", "TRUE").set("B8", "a*");
+    cells.setComputed("B9", "#N/A").set("B10", "").set("C1", "").set("C2", "x");
+    expectAll(cells, {
+                         {"=COUNTIF(A1:A5,\">4\")", "2"},
+                         // Blank cells meet no numeric comparison.
+                         {"=COUNTIF(A1:A5,\"<4\")", "1"},
+                         {"=COUNTIF(A1:A5,\"<>\")", "3"},
+                         {"=COUNTIF(B1:B10,\"apple\")", "3"},
+                         {"=COUNTIF(B1:B10,\"=apple\")", "1"},
+                         {"=COUNTIF(B1:B10,\"<>apple\")", "9"},
+                         {"=COUNTIF(B1:B10,\"a*\")", "1"},
+                         {"=COUNTIF(B1:B10,\"a?ple\")", "0"},
+                         {"=COUNTIF(B1:B10,5)", "1"},
+                         {"=COUNTIF(B1:B10,\"5\")", "1"},
+                         {"=COUNTIF(B1:B10,\"5.0\")", "0"},
+                         {"=COUNTIF(B1:B10,\">=5\")", "2"},
+                         {"=COUNTIF(B1:B10,\">0\")", "3"},
+                         {"=COUNTIF(B1:B10,\">abc\")", "0"},
+                         {"=COUNTIF(B1:B10,\"> 5\")", "0"},
+                         {"=COUNTIF(B1:B10,\"true\")", "1"},
+                         {"=COUNTIF(B1:B10,\"#N/A\")", "1"},
+                         {"=COUNTIF(B1:B10,NA())", "1"},
+                         {"=COUNTIF(B1:B10,\"=\")", "1"},
+                         {"=COUNTIF(B1:B10,\"\")", "1"},
+                         {"=COUNTIF(B1:B10,C1)", "1"},
+                         {"=COUNTIF(B1:B10,\"=>5\")", "0"},
+                         {"=COUNTIF(B1:B10,B1:B2)", "0"},
+                         {"=COUNTIF(B1:B10)", "#VALUE!"},
+                     });
+}
+
+TEST(CriteriaFunctions, ConditionalSumsAndAverages) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "2").set("A3", "3");
+    cells.set("B1", "10").set("B2", "20");
+    cells.set("C1", "x").set("C2", "y").set("C3", "x");
+    cells.set("D1", "-5").set("D3", "").set("D2", "abc");
+    cells.set("E1", "-5").set("E2", "-3").set("E3", "TRUE");
+    expectAll(cells, {
+                         {"=SUMIF(A1:A3,\">1\")", "5"},
+                         // The sum range is shorter: position 3 has no target.
+                         {"=SUMIF(A1:A3,\">1\",B1:B2)", "20"},
+                         {"=SUMIF(C1:C3,\"x\",A1:A3)", "4"},
+                         {"=SUMIF(A1:A3,\">9\")", "0"},
+                         {"=SUMIF(A1:A3)", "#VALUE!"},
+                         {"=AVERAGEIF(C1:C3,\"x\",A1:A3)", "2"},
+                         {"=AVERAGEIF(A1:A3,\">9\")", "#DIV/0!"},
+                         // Texts and blanks are no targets.
+                         {"=AVERAGEIF(C1:C3,\"x\",D1:D3)", "-5"},
+                         {"=AVERAGEIF(C1:C3,\"y\",D1:D3)", "#DIV/0!"},
+                         {"=SUMIF(C1:C3,\"x\",E1:E3)", "-4"},
+                     });
+}
+
+TEST(CriteriaFunctions, SeveralCriteria) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "2").set("A3", "3");
+    cells.set("B1", "1").set("B2", "1");
+    cells.set("C1", "10").set("C2", "20").set("C3", "30");
+    cells.set("D1", "-5").set("D2", "-3").set("D3", "");
+    cells.set("E1", "a").set("E2", "b").set("E3", "a");
+    expectAll(cells, {
+                         {"=COUNTIFS(A1:A3,\">1\")", "2"},
+                         {"=COUNTIFS(A1:A3,\">0\",B1:B2,\">0\")", "3"},
+                         {"=COUNTIFS(A1:A3,\">0\",E1:E3,\"a\")", "2"},
+                         {"=COUNTIFS(A1:A3,\">0\",E1:E3)", "#VALUE!"},
+                         {"=COUNTIFS(A1:A3)", "#VALUE!"},
+                         {"=SUMIFS(C1:C3,A1:A3,\">0\",B1:B2,\">0\")", "30"},
+                         {"=SUMIFS(C1:C3,A1:A3,\">1\",E1:E3,\"a\")", "30"},
+                         {"=SUMIFS(C1:C3,A1:A3)", "#VALUE!"},
+                         {"=SUMIFS(C1:C3,A1:A3,\">0\",B1:B2)", "#VALUE!"},
+                         {"=AVERAGEIFS(C1:C3,E1:E3,\"a\")", "20"},
+                         {"=AVERAGEIFS(C1:C3,E1:E3,\"z\")", "#DIV/0!"},
+                         {"=MAXIFS(D1:D3,A1:A3,\"<3\")", "-3"},
+                         // A blank target adds nothing.
+                         {"=MAXIFS(D1:D3,E1:E3,\"a\")", "-5"},
+                         {"=MAXIFS(C1:C3,E1:E3,\"z\")", "0"},
+                         {"=MINIFS(C1:C3,E1:E3,\"a\")", "10"},
+                         {"=MINIFS(C1:C3,E1:E3,\"z\")", "0"},
+                         {"=MINIFS(C1:C3,E1:E3)", "#VALUE!"},
+                     });
+}

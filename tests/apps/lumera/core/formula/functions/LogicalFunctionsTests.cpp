@@ -1,0 +1,131 @@
+#include "FakeCellResolver.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* formula;
+    const char* expected;
+};
+
+void expectAll(const FakeCellResolver& cells, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
+} // namespace
+
+TEST(LogicalFunctions, Conditionals) {
+    FakeCellResolver cells;
+    cells.set("B1", "TRUE").set("B2", "FALSE").set("B3", "1");
+    expectAll(cells, {
+                         {"=IF(1/0,\"a\",\"b\")", "b"},
+                         {"=IF(\"TRUE\",1,2)", "1"},
+                         {"=IF(\"false\",1,2)", "2"},
+                         {"=IF(\"5\",1,2)", "1"},
+                         {"=IF(\"abc\",1,2)", "2"},
+                         {"=IF(A1,1,2)", "2"},
+                         {"=IF(FALSE,1)", "FALSE"},
+                         {"=IF(TRUE)", "#VALUE!"},
+                         // The branch not chosen is never evaluated.
+                         {"=IF(TRUE,1,XNPV(1))", "1"},
+                         {"=IF(TRUE,1/0,2)", "#DIV/0!"},
+                         {"=IFS(FALSE,1,TRUE)", "#N/A"},
+                         {"=IFS(FALSE,1,TRUE,2,XNPV(1),3)", "2"},
+                         {"=IFS(1)", "#N/A"},
+                         {"=SWITCH(2,\"2\",\"x\",\"y\")", "x"},
+                         {"=SWITCH(3,1,\"a\",2,\"b\")", "#N/A"},
+                         {"=SWITCH(3,1,\"a\",\"z\")", "z"},
+                         {"=SWITCH(1,1,\"a\",XNPV(1))", "a"},
+                         {"=SWITCH(1,2)", "#VALUE!"},
+                         {"=SWITCH(1/0,\"#DIV/0!\",\"err\")", "err"},
+                         {"=IFERROR(1/0,0)", "0"},
+                         {"=IFERROR(5,0)", "5"},
+                         {"=IFERROR(XNPV(1),\"none\")", "none"},
+                         {"=IFNA(1/0,0)", "#DIV/0!"},
+                         {"=IFNA(NA(),0)", "0"},
+                         {"=LET(x(),1,5)", "5"},
+                         {"=LET(x(),1)", "#VALUE!"},
+                         {"=LET(x(),1,y(),2)", "#VALUE!"},
+                         {"=LET(x(),1,x())", "#NAME? (X)"},
+                     });
+}
+
+TEST(LogicalFunctions, Connectives) {
+    FakeCellResolver cells;
+    cells.set("B1", "TRUE").set("B2", "FALSE").set("B3", "1");
+    expectAll(cells, {
+                         {"=AND()", "TRUE"},
+                         {"=OR()", "FALSE"},
+                         {"=XOR()", "FALSE"},
+                         {"=AND(TRUE,\"abc\")", "TRUE"},
+                         {"=AND(1,0)", "FALSE"},
+                         {"=AND(FALSE,XNPV(1))", "FALSE"},
+                         {"=AND(1/0,TRUE)", "TRUE"},
+                         {"=OR(\"TRUE\")", "TRUE"},
+                         {"=OR(0,\"x\",1/0)", "FALSE"},
+                         {"=OR(TRUE,XNPV(1))", "TRUE"},
+                         {"=NOT(\"abc\")", "TRUE"},
+                         {"=NOT(0)", "TRUE"},
+                         {"=NOT(2)", "FALSE"},
+                         {"=NOT()", "#VALUE!"},
+                         {"=XOR(TRUE,TRUE,TRUE)", "TRUE"},
+                         {"=XOR(B1:B3)", "FALSE"},
+                         {"=XOR(B1:B3,\"2.5\")", "TRUE"},
+                     });
+}
+
+TEST(LogicalFunctions, InformationTests) {
+    FakeCellResolver cells;
+    cells.setComputed("A1", "#DIV/0!").set("A2", "text").set("A3", "7").set("A4", "true");
+    expectAll(cells, {
+                         // Errors shown by other cells are errors here too.
+                         {"=ISERROR(A1)", "TRUE"},
+                         {"=ISTEXT(A1)", "FALSE"},
+                         {"=IFERROR(A1,0)", "0"},
+                         {"=ERROR.TYPE(A1)", "2"},
+                         {"=ISNUMBER(A3)", "TRUE"},
+                         {"=ISNUMBER(\"7\")", "FALSE"},
+                         {"=ISTEXT(A2)", "TRUE"},
+                         {"=ISNONTEXT(A2)", "FALSE"},
+                         {"=ISNONTEXT(B9)", "TRUE"},
+                         {"=ISLOGICAL(A4)", "TRUE"},
+                         {"=ISBLANK(\"\")", "TRUE"},
+                         {"=ISBLANK(0)", "FALSE"},
+                         {"=ISBLANK(B9)", "TRUE"},
+                         {"=ISERROR(NA())", "TRUE"},
+                         {"=ISERROR(\"#N/A\")", "FALSE"},
+                         {"=ISNA(NA())", "TRUE"},
+                         {"=ISNA(1/0)", "FALSE"},
+                         {"=ISEVEN(\"4\")", "TRUE"},
+                         {"=ISEVEN(2.9)", "TRUE"},
+                         {"=ISODD(-3.5)", "TRUE"},
+                         {"=ISEVEN(\"x\")", "#VALUE!"},
+                         {"=ISEVEN(B9)", "TRUE"},
+                         {"=ISFORMULA(A1)", "FALSE"},
+                         {"=TYPE(B9)", "0"},
+                         {"=TYPE(\"a\")", "2"},
+                         {"=TYPE(1/0)", "16"},
+                         {"=TYPE(TRUE)", "4"},
+                         {"=TYPE(A3)", "1"},
+                         {"=ERROR.TYPE(1/0)", "2"},
+                         {"=ERROR.TYPE(NA())", "7"},
+                         {"=ERROR.TYPE(5)", "#N/A"},
+                         {"=ERROR.TYPE(XNPV(1))", "5"},
+                         {"=ERROR.TYPE(XLOOKUP(1,2))", "8"},
+                         {"=N(\"5\")", "5"},
+                         {"=N(\"abc\")", "0"},
+                         {"=N(TRUE)", "1"},
+                         {"=N(\"true\")", "1"},
+                         {"=N(1/0)", "0"},
+                         {"=T(\"a\")", "a"},
+                         {"=T(1)", ""},
+                         {"=T(1/0)", ""},
+                         {"=NA()", "#N/A"},
+                     });
+    EXPECT_EQ(cells.evaluate("=ISNA(NA())"), FormulaValue::boolean(true));
+}
