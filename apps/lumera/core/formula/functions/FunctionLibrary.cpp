@@ -24,8 +24,8 @@ Table buildTable() {
     return table;
 }
 
-const Table& table() {
-    static const Table t = buildTable();
+Table& table() {
+    static Table t = buildTable();
     return t;
 }
 
@@ -37,6 +37,11 @@ const BuiltinFunction* FunctionLibrary::find(QStringView upperName) {
 
 QList<const BuiltinFunction*> FunctionLibrary::all() {
     return table().values();
+}
+
+void FunctionLibrary::registerFamily(std::span<const BuiltinFunction> rows) {
+    for (const BuiltinFunction& row : rows)
+        table().insert(row.name, &row);
 }
 
 QString FunctionLibrary::expectedCount(const BuiltinFunction& f) {

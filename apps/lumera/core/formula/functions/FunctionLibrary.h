@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <span>
 
 // The built-in functions, dispatched by name through a hash table built once
 // from the family tables.
@@ -33,6 +34,9 @@ public:
     static const BuiltinFunction* find(QStringView upperName);
     // Every registered function, in no particular order.
     static QList<const BuiltinFunction*> all();
+    // Adds a table at run time, before any formula using it is parsed; for
+    // tests that need a function no family provides. Not thread-safe.
+    static void registerFamily(std::span<const BuiltinFunction> rows);
     // "1", "3-6", "2+" for the count error's text.
     static QString expectedCount(const BuiltinFunction& function);
 };

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <optional>
+#include <vector>
+
+// Which formula cells of one sheet name which cells, and in what order to
+// evaluate them. Ranges are kept as ranges (one record per distinct
+// rectangle, shared by every formula naming it), never as one entry per cell,
+// so SUM(A1:Z10000) in a thousand formulas costs a thousand links. An array
+// formula's claim (the area its result covers, spilled or blocked) links the
+// formulas that read that area to it. Knows nothing of evaluation.
+class DependencyGraph {
+public:
+    // A cell of the sheet being calculated: column in the high half.
+    using Key = quint64;
+    static Key key(int col, int row) { return (Key(quint32(col)) << 32) | quint32(row); }
+    static int colOf(Key k) { return int(k >> 32); }
+    static int rowOf(Key k) { return int(quint32(k)); }
+
+    struct Area {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        bool operator==(const Area&) const = default;
+        bool contains(int col, int row) const {
+            return col >= left && col <= right && row >= top && row <= bottom;
+        }
+        bool intersects(const Area& o) const {
+            return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+        }
+    };
+
+    struct Order {
+        QList<Key> ordered; // each after every formula cell it names
+        QSet<Key> circular; // on a cycle, or behind one
+    };
+
+    // Makes `formula` a formula cell naming these cells and areas (replacing
+    // what it named before).
+    void setPrecedents(Key formula, const QList<Key>& cells, const QList<Area>& areas);
+    // `cell` no longer holds a formula (its claim goes too).
+    void removeFormula(Key cell);
+    void clear();
+
+    bool hasFormula(Key cell) const { return m_formulas.contains(cell); }
+    qsizetype formulaCount() const { return m_formulas.size(); }
+    QList<Key> formulaCells() const { return m_formulas.keys(); }
+
+    void setClaim(Key origin, const Area& area);
+    void removeClaim(Key origin);
+    std::optional<Area> claim(Key origin) const;
+    // Origins whose claim covers the cell (other than the cell itself).
+    QList<Key> claimsCovering(Key cell) const;
+    // Origins whose claim meets the area.
+    QList<Key> claimsMeeting(const Area& area) const;
+
+    // The formula cells that name `cell`: directly, through an area, or through
+    // the claim when `cell` is an origin.
+    QList<Key> dependents(Key cell) const;
+    // `starts` and every formula cell reachable from them through dependents,
+    // each once.
+    QList<Key> reachableFrom(const QList<Key>& starts) const;
+
+    // Every formula cell in evaluation order.
+    Order evaluationOrder() const;
+    // The formula cells of `subset` in evaluation order. A precedent outside
+    // the subset counts as evaluated; when it is in `knownCircular`, the cells
+    // behind it are circular.
+    Order evaluationOrder(const QList<Key>& subset, const QSet<Key>& knownCircular) const;
+
+private:
+    struct Formula {
+        QList<Key> cells;
+        QList<int> areaIds;
+    };
+    struct AreaRecord {
+        Area area;
+        QList<Key> users;
+    };
+    // Distinct areas indexed by blocks of columns, for finding the areas that
+    // cover one cell.
+    struct Block {
+        std::vector<int> ids;
+        bool dirty = false;
+        std::vector<int> byTop;     // live ids sorted by top row
+        std::vector<int> maxBottom; // segment tree over byTop
+    };
+    static constexpr int kBlockWidth = 64;
+
+    int areaId(const Area& area);
+    void releaseArea(int id, Key user);
+    void detach(Key formula);
+    void rebuild(int blockIndex, Block& block) const;
+    template <typename F> void forAreasCovering(int col, int row, F&& fn) const;
+    void formulasIn(const Area& area, std::vector<Key>& out) const;
+    void addFormulaCell(Key cell);
+    void removeFormulaCell(Key cell);
+    Order order(const QList<Key>& roots, const QSet<Key>* subset, const QSet<Key>& knownCircular) const;
+
+    QHash<Key, Formula> m_formulas;
+    QHash<Key, QList<Key>> m_cellDependents;
+    std::vector<AreaRecord> m_areas;
+    std::vector<int> m_freeAreaIds;
+    QHash<Area, int> m_areaIds;
+    mutable QHash<int, Block> m_blocks;
+    // Formula rows per column, sorted lazily, for "formula cells inside an area".
+    mutable QHash<int, std::vector<int>> m_formulaRows;
+    mutable QSet<int> m_unsortedColumns;
+    QHash<Key, Area> m_claims;
+};
+
+inline size_t qHash(const DependencyGraph::Area& a, size_t seed = 0) {
+    return qHashMulti(seed, a.left, a.top, a.right, a.bottom);
+}

@@ -1,0 +1,430 @@
+#include "SheetCalculator.h"
+
+#include "FormulaEvaluator.h"
+#include "FormulaParser.h"
+#include "FunctionLibrary.h"
+
+#include <QLoggingCategory>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcRecalc, "lumera.formula.recalc", QtWarningMsg)
+
+namespace {
+
+constexpr int kMaxClaimRounds = 4;
+
+bool hasFormulaText(const Cell& cell) {
+    return cell.hasFormula() && !cell.formula().isEmpty();
+}
+
+} // namespace
+
+SheetCalculator::SheetCalculator(CellGrid cells) : m_cells(std::move(cells)) {}
+
+void SheetCalculator::setWorkbook(const QList<Sheet>& sheets, const QString& currentSheetName,
+                                  const QList<NamedRange>& names) {
+    m_sheets = sheets;
+    m_currentSheetName = currentSheetName;
+    m_names = names;
+    m_sheetIndex.clear();
+    for (int i = 0; i < m_sheets.size(); ++i) {
+        const QString key = m_sheets[i].name.toLower();
+        if (!m_sheetIndex.contains(key))
+            m_sheetIndex.insert(key, i);
+    }
+}
+
+void SheetCalculator::setCells(CellGrid cells) {
+    m_cells = std::move(cells);
+    m_calculated = false;
+}
+
+CellGrid SheetCalculator::takeCells() {
+    m_calculated = false;
+    return std::move(m_cells);
+}
+
+void SheetCalculator::setCell(int row, int col, const Cell& cell) {
+    if (row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns)
+        return;
+    growTo(row, col);
+    m_cells[row][col] = cell;
+}
+
+void SheetCalculator::growTo(int row, int col) {
+    const qsizetype width = m_cells.isEmpty() ? 26 : std::as_const(m_cells).front().size();
+    if (m_cells.size() <= row) {
+        const CellRow fresh = Sheet::defaultRow(int(width));
+        m_cells.reserve(row + 1);
+        while (m_cells.size() <= row)
+            m_cells.append(fresh);
+    }
+    if (std::as_const(m_cells)[row].size() <= col)
+        m_cells[row].resize(col + 1);
+}
+
+Cell& SheetCalculator::cellAt(Key k) {
+    return m_cells[DependencyGraph::rowOf(k)][DependencyGraph::colOf(k)];
+}
+
+const Cell& SheetCalculator::cellAt(Key k) const {
+    return m_cells[DependencyGraph::rowOf(k)][DependencyGraph::colOf(k)];
+}
+
+bool SheetCalculator::promote(Cell& cell) {
+    if (hasFormulaText(cell) || !cell.value.startsWith(u'='))
+        return false;
+    cell.setFormula(cell.value.mid(1));
+    cell.value.clear();
+    return true;
+}
+
+void SheetCalculator::collectPrecedents(const FormulaNode& node, QList<Key>& cells,
+                                        QList<DependencyGraph::Area>& areas) const {
+    switch (node.kind()) {
+    case FormulaNode::Kind::CellRef:
+        if (!node.ref().hasSheet() && node.ref().col >= 0 && node.ref().row >= 0)
+            cells.append(DependencyGraph::key(node.ref().col, node.ref().row));
+        return;
+    case FormulaNode::Kind::Range: {
+        const CellRange& r = node.range();
+        if (!r.start.hasSheet() && r.left() >= 0 && r.top() >= 0)
+            areas.append(DependencyGraph::Area{r.left(), r.top(), r.right(), r.bottom()});
+        return;
+    }
+    case FormulaNode::Kind::FunctionCall:
+        if (node.args().empty() && !node.function()) {
+            // A defined name reads the cells of its range.
+            if (const auto r = resolveNamedRange(node.name()); r && r->left() >= 0 && r->top() >= 0)
+                areas.append(DependencyGraph::Area{r->left(), r->top(), r->right(), r->bottom()});
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    for (const FormulaNode& child : node.args())
+        collectPrecedents(child, cells, areas);
+}
+
+void SheetCalculator::dropFormula(Key k) {
+    clearSpill(k);
+    m_trees.remove(k);
+    m_graph.removeFormula(k);
+    m_circular.remove(k);
+}
+
+void SheetCalculator::load(Key k) {
+    Cell& cell = cellAt(k);
+    const ParseResult parsed = FormulaParser::parseFormula(cell.formula());
+    if (!parsed.ok()) {
+        dropFormula(k);
+        cellAt(k).setComputedValue(parsed.error().description());
+        return;
+    }
+    QList<Key> cells;
+    QList<DependencyGraph::Area> areas;
+    collectPrecedents(*parsed.tree(), cells, areas);
+    m_trees.insert(k, parsed.tree());
+    m_graph.setPrecedents(k, cells, areas);
+}
+
+void SheetCalculator::recalculateAll() {
+    m_graph.clear();
+    m_trees.clear();
+    m_spills.clear();
+    m_spillOwner.clear();
+    m_displaced.clear();
+    m_circular.clear();
+    m_calculated = true;
+    for (qsizetype r = 0; r < m_cells.size(); ++r) {
+        const qsizetype width = std::as_const(m_cells)[r].size();
+        for (qsizetype c = 0; c < width; ++c) {
+            const Cell& cell = std::as_const(m_cells)[r][c];
+            const bool stale = cell.isSpillResult();
+            if (!stale && !hasFormulaText(cell) && !cell.value.startsWith(u'='))
+                continue;
+            Cell& target = m_cells[r][c];
+            // Spill areas are rebuilt from scratch.
+            if (stale) {
+                target.setSpillResult(false);
+                if (!hasFormulaText(target))
+                    target.clearComputedValue();
+            }
+            promote(target);
+            if (hasFormulaText(target))
+                load(DependencyGraph::key(int(c), int(r)));
+        }
+    }
+    recalculateFrom(evaluate(m_graph.evaluationOrder()));
+}
+
+void SheetCalculator::recalculate(const CellRef& ref) {
+    if (!m_calculated) {
+        recalculateAll();
+        return;
+    }
+    if (ref.col < 0 || ref.row < 0 || ref.col >= kMaxColumns || ref.row >= kMaxRows)
+        return;
+    growTo(ref.row, ref.col);
+    const Key k = DependencyGraph::key(ref.col, ref.row);
+    // What depended on the cell, its former area included, before it changes.
+    QList<Key> roots{k};
+    roots += m_graph.claimsCovering(k);
+    roots += m_graph.dependents(k);
+    if (const auto claim = m_graph.claim(k))
+        roots += m_graph.claimsMeeting(*claim); // arrays its result kept out
+
+    Cell& cell = cellAt(k);
+    if (promote(cell))
+        qCDebug(lcRecalc) << "recalculate: promoted a value to a formula";
+    if (hasFormulaText(cell)) {
+        load(k);
+    } else {
+        dropFormula(k);
+        Cell& plain = cellAt(k);
+        plain.setComputedValue(plain.value);
+    }
+    recalculateFrom(roots);
+}
+
+void SheetCalculator::recalculateFrom(QList<Key> roots) {
+    for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty(); ++round) {
+        const QList<Key> reach = m_graph.reachableFrom(roots);
+        QSet<Key> known = m_circular;
+        for (Key k : reach)
+            known.remove(k);
+        const DependencyGraph::Order order = m_graph.evaluationOrder(reach, known);
+        roots = evaluate(order);
+    }
+}
+
+QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Order& order) {
+    QList<Key> changed;
+    const FormulaEvaluator evaluator(*this);
+    const auto run = [&](Key k, bool circular) {
+        const std::optional<DependencyGraph::Area> before = m_graph.claim(k);
+        QList<Key> formerReaders;
+        if (before)
+            formerReaders = m_graph.dependents(k);
+        if (circular) {
+            markCircular(k);
+        } else {
+            m_circular.remove(k);
+            const FormulaNodePtr tree = m_trees.value(k);
+            writeResult(k, tree ? evaluator.evaluate(*tree) : FormulaValue());
+        }
+        const std::optional<DependencyGraph::Area> after = m_graph.claim(k);
+        if (after != before) {
+            changed.append(k);
+            changed += formerReaders;
+            // Arrays that competed for the same cells try again.
+            if (before)
+                changed += m_graph.claimsMeeting(*before);
+            if (after)
+                changed += m_graph.claimsMeeting(*after);
+        }
+        for (Key p : std::exchange(m_displaced, {})) {
+            changed.append(p);
+            changed += m_graph.dependents(p);
+        }
+    };
+    for (Key k : order.ordered)
+        run(k, false);
+    for (Key k : order.circular)
+        run(k, true);
+    return changed;
+}
+
+void SheetCalculator::writeResult(Key k, const FormulaValue& v) {
+    if (v.isArray()) {
+        spillArray(v.arrayRows(), k);
+        return;
+    }
+    clearSpill(k);
+    m_graph.removeClaim(k);
+    cellAt(k).setComputedValue(v.description());
+}
+
+void SheetCalculator::markCircular(Key k) {
+    clearSpill(k);
+    m_graph.removeClaim(k);
+    m_circular.insert(k);
+    cellAt(k).setComputedValue(FormulaError(FormulaError::CircularReference).description());
+}
+
+void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
+    clearSpill(origin);
+    const int col0 = DependencyGraph::colOf(origin);
+    const int row0 = DependencyGraph::rowOf(origin);
+    qsizetype width = 0;
+    for (const FormulaRow& row : rows)
+        width = std::max(width, row.size());
+    if (rows.isEmpty() || rows.front().isEmpty()) {
+        m_graph.removeClaim(origin);
+        cellAt(origin).setComputedValue(QString());
+        m_spills.insert(origin, {});
+        return;
+    }
+    const qint64 lastRow = qint64(row0) + rows.size() - 1;
+    const qint64 lastCol = qint64(col0) + width - 1;
+    const DependencyGraph::Area claim{col0, row0, int(std::min<qint64>(lastCol, kMaxColumns - 1)),
+                                      int(std::min<qint64>(lastRow, kMaxRows - 1))};
+    m_graph.setClaim(origin, claim);
+    // Every target is tested before anything is written. Of two arrays that
+    // meet, the origin that comes first in reading order wins, whichever is
+    // evaluated first.
+    const auto precedes = [](Key a, Key b) {
+        return std::pair(DependencyGraph::rowOf(a), DependencyGraph::colOf(a)) <
+               std::pair(DependencyGraph::rowOf(b), DependencyGraph::colOf(b));
+    };
+    bool blocked = lastRow >= kMaxRows || lastCol >= kMaxColumns;
+    QSet<Key> displaced;
+    for (qsizetype r = 0; r < rows.size() && !blocked; ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            if (r == 0 && c == 0)
+                continue;
+            const qsizetype row = row0 + r, col = col0 + c;
+            if (row >= m_cells.size() || col >= std::as_const(m_cells)[row].size())
+                continue;
+            const Cell& target = std::as_const(m_cells)[row][col];
+            bool occupied = !target.value.isEmpty() || hasFormulaText(target);
+            if (!occupied && target.isSpillResult()) {
+                const auto owner = m_spillOwner.constFind(DependencyGraph::key(int(col), int(row)));
+                if (owner == m_spillOwner.constEnd() || precedes(*owner, origin))
+                    occupied = true;
+                else
+                    displaced.insert(*owner);
+            }
+            if (occupied) {
+                blocked = true;
+                break;
+            }
+        }
+    }
+    if (blocked) {
+        cellAt(origin).setComputedValue(FormulaError(FormulaError::Spill).description());
+        return;
+    }
+    for (Key other : displaced) {
+        clearSpill(other);
+        cellAt(other).setComputedValue(FormulaError(FormulaError::Spill).description());
+        m_displaced.append(other);
+    }
+    QList<Key> area;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            const int row = int(row0 + r), col = int(col0 + c);
+            growTo(row, col);
+            Cell& target = m_cells[row][col];
+            target.setComputedValue(rows[r][c].description());
+            if (r == 0 && c == 0)
+                continue;
+            target.setSpillResult(true);
+            area.append(DependencyGraph::key(col, row));
+            m_spillOwner.insert(DependencyGraph::key(col, row), origin);
+        }
+    }
+    m_spills.insert(origin, area);
+}
+
+void SheetCalculator::clearSpill(Key origin) {
+    const auto it = m_spills.find(origin);
+    if (it == m_spills.end())
+        return;
+    for (Key k : *it) {
+        m_spillOwner.remove(k);
+        const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+        if (row >= m_cells.size() || col >= std::as_const(m_cells)[row].size())
+            continue;
+        Cell& cell = m_cells[row][col];
+        cell.setSpillResult(false);
+        // A cell that has meanwhile received a formula keeps its result.
+        if (!hasFormulaText(cell))
+            cell.clearComputedValue();
+    }
+    m_spills.erase(it);
+}
+
+const CellGrid* SheetCalculator::gridFor(const QString& sheet) const {
+    if (sheet.isEmpty())
+        return &m_cells;
+    const auto it = m_sheetIndex.find(sheet.toLower());
+    return it == m_sheetIndex.end() ? nullptr : &m_sheets[*it].cells;
+}
+
+FormulaValue SheetCalculator::cellValue(const CellRef& ref) const {
+    const CellGrid* grid = gridFor(ref.sheet);
+    if (!grid || ref.col < 0 || ref.row < 0)
+        return FormulaError::InvalidReference;
+    if (ref.row >= grid->size())
+        return {};
+    const CellRow& row = (*grid)[ref.row];
+    if (ref.col >= row.size())
+        return {};
+    return FormulaValue::fromCell(row[ref.col]);
+}
+
+void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& out) const {
+    const CellGrid* grid = gridFor(range.sheet());
+    if (!grid)
+        return;
+    out.reserve(out.size() + range.cellCount());
+    for (int r = range.top(); r <= range.bottom(); ++r) {
+        const CellRow* row = r >= 0 && r < grid->size() ? &(*grid)[r] : nullptr;
+        for (int c = range.left(); c <= range.right(); ++c) {
+            if (r < 0 || c < 0)
+                out.append(FormulaError::InvalidReference);
+            else if (!row || c >= row->size())
+                out.append(FormulaValue());
+            else
+                out.append(FormulaValue::fromCell((*row)[c]));
+        }
+    }
+}
+
+void SheetCalculator::appendNumbers(const CellRange& range, QList<double>& out) const {
+    const CellGrid* grid = gridFor(range.sheet());
+    if (!grid)
+        return;
+    const int bottom = int(std::min<qsizetype>(range.bottom(), grid->size() - 1));
+    for (int r = std::max(range.top(), 0); r <= bottom; ++r) {
+        const CellRow& row = (*grid)[r];
+        const int right = int(std::min<qsizetype>(range.right(), row.size() - 1));
+        for (int c = std::max(range.left(), 0); c <= right; ++c) {
+            if (const auto n = FormulaValue::numberFromCell(row[c]))
+                out.append(*n);
+        }
+    }
+}
+
+std::optional<CellRange> SheetCalculator::clipToStored(const CellRange& range) const {
+    const CellGrid* grid = gridFor(range.sheet());
+    if (!grid || grid->isEmpty())
+        return std::nullopt;
+    qsizetype width = 0;
+    for (const CellRow& row : *grid)
+        width = std::max(width, row.size());
+    const int left = std::max(range.left(), 0), top = std::max(range.top(), 0);
+    const int right = int(std::min<qsizetype>(range.right(), width - 1));
+    const int bottom = int(std::min<qsizetype>(range.bottom(), grid->size() - 1));
+    if (left > right || top > bottom)
+        return std::nullopt;
+    return CellRange{CellRef{left, top, range.sheet()}, CellRef{right, bottom, range.sheet()}};
+}
+
+std::optional<CellRange> SheetCalculator::resolveNamedRange(const QString& name) const {
+    const auto toRange = [](const NamedRange& n) {
+        return CellRange{CellRef{n.startCol, n.startRow, {}}, CellRef{n.endCol, n.endRow, {}}};
+    };
+    for (const NamedRange& n : m_names) {
+        if (n.sheetName && n.name.compare(name, Qt::CaseInsensitive) == 0 &&
+            n.sheetName->compare(m_currentSheetName, Qt::CaseInsensitive) == 0)
+            return toRange(n);
+    }
+    for (const NamedRange& n : m_names) {
+        if (!n.sheetName && n.name.compare(name, Qt::CaseInsensitive) == 0)
+            return toRange(n);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "CellResolver.h"
+#include "DependencyGraph.h"
+#include "FormulaNode.h"
+#include "Sheet.h"
+#include "SheetRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+// Recalculates one sheet: parses its formulas, orders them by their
+// precedents, evaluates them and writes each result's display text into the
+// cell's computed text, marking cycles "#CIRC!" and spilling array results.
+// While it runs it is the evaluator's CellResolver.
+//
+// A calculator may be kept per sheet between requests. It owns a copy of the
+// sheet's grid (shared copy-on-write); the caller keeps it in step by making
+// every edit through setCell() and asking recalculate() for that cell, or by
+// handing over a new grid with setCells() (any other change), after which the
+// next request recalculates everything. Either way every result equals what a
+// full recalculation of the same grid gives. Before each request the caller
+// refreshes the workbook context (setWorkbook): references that name a sheet
+// read that sheet as it stood then; references without a sheet read the grid
+// as recalculated so far.
+class SheetCalculator : public CellResolver {
+public:
+    explicit SheetCalculator(CellGrid cells = {});
+
+    void setWorkbook(const QList<Sheet>& sheets, const QString& currentSheetName,
+                     const QList<NamedRange>& names);
+    void setCells(CellGrid cells);
+    const CellGrid& cells() const { return m_cells; }
+    CellGrid takeCells();
+    // Replaces one cell (growing the grid to reach it); recalculate() it next.
+    void setCell(int row, int col, const Cell& cell);
+
+    // Every formula of the grid, from scratch.
+    void recalculateAll();
+    // One changed cell (column and row of the sheet being calculated): it and
+    // every formula that depends on it, in dependency order, each once.
+    void recalculate(const CellRef& cell);
+
+    const DependencyGraph& graph() const { return m_graph; }
+
+    // CellResolver
+    FormulaValue cellValue(const CellRef& ref) const override;
+    void appendValues(const CellRange& range, QList<FormulaValue>& out) const override;
+    void appendNumbers(const CellRange& range, QList<double>& out) const override;
+    std::optional<CellRange> clipToStored(const CellRange& range) const override;
+    std::optional<CellRange> resolveNamedRange(const QString& name) const override;
+
+private:
+    using Key = DependencyGraph::Key;
+
+    const CellGrid* gridFor(const QString& sheet) const;
+    Cell& cellAt(Key k);
+    const Cell& cellAt(Key k) const;
+    static bool promote(Cell& cell);
+    // Parses the cell's formula into m_trees and the graph; a formula that does
+    // not parse shows its parse error and leaves the graph.
+    void load(Key k);
+    void collectPrecedents(const FormulaNode& node, QList<Key>& cells,
+                           QList<DependencyGraph::Area>& areas) const;
+    void dropFormula(Key k);
+    // Evaluates the cells in order and marks the circular ones. Returns the
+    // cells to recalculate from because an array's claim changed: the origin
+    // and the formulas that read its former area.
+    QList<Key> evaluate(const DependencyGraph::Order& order);
+    // Recalculates `roots` and everything reachable from them, again while
+    // array claims keep changing (a few rounds at most).
+    void recalculateFrom(QList<Key> roots);
+    void writeResult(Key k, const FormulaValue& v);
+    void markCircular(Key k);
+    void spillArray(const FormulaArray& rows, Key origin);
+    void clearSpill(Key origin);
+    void growTo(int row, int col);
+
+    CellGrid m_cells;
+    QList<Sheet> m_sheets;
+    QHash<QString, int> m_sheetIndex; // lower-cased name -> first sheet of that name
+    QString m_currentSheetName;
+    QList<NamedRange> m_names;
+
+    bool m_calculated = false;
+    DependencyGraph m_graph;
+    QHash<Key, FormulaNodePtr> m_trees;
+    QHash<Key, QList<Key>> m_spills;
+    QHash<Key, Key> m_spillOwner; // spilled cell -> its origin
+    QList<Key> m_displaced;       // origins blocked by an array with priority
+    QSet<Key> m_circular;
+};

@@ -1,0 +1,297 @@
+#include "FunctionArgs.h"
+#include "FunctionLibrary.h"
+#include "LumeraDocument.h"
+#include "QtPrinters.h"
+#include "SheetCalculator.h"
+#include "WorkbookRecalc.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ARRAYOF(rows, cols, ...): a rows x cols array of the remaining arguments (or
+// 1, 2, 3 ... when there are none), standing in for the array functions.
+FormulaValue fnArrayOf(FunctionArgs& a) {
+    const auto rows = a.integer(0), cols = a.integer(1);
+    if (!rows.ok() || !cols.ok())
+        return FormulaError::InvalidValue;
+    FormulaArray out;
+    int next = 2;
+    for (qint64 r = 0; r < *rows; ++r) {
+        FormulaRow row;
+        for (qint64 c = 0; c < *cols; ++c)
+            row.append(a.count() > 2 ? a.value(next++) : FormulaValue(double(r * *cols + c + 1)));
+        out.append(row);
+    }
+    return FormulaValue::array(out);
+}
+constexpr BuiltinFunction kTestFunctions[] = {{u"ARRAYOF", 2, BuiltinFunction::kAnyCount, fnArrayOf}};
+const bool kRegistered = (FunctionLibrary::registerFamily(kTestFunctions), true);
+
+class Script {
+public:
+    explicit Script(int rows = 12, int cols = 8) {
+        m_doc.sheets = {LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols)};
+    }
+    // Raw text into the grid before the full recalculation.
+    Script& set(const char* ref, const char* text) {
+        const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+        m_doc.sheets[0].cells[p->row][p->col].value = QString::fromUtf8(text);
+        return *this;
+    }
+    void recalculateAll() {
+        m_calc.setCells(m_doc.sheets[0].cells);
+        m_calc.setWorkbook(m_doc.sheets, m_doc.sheets[0].name, m_doc.namedRanges);
+        m_calc.recalculateAll();
+    }
+    // A value typed into one cell and committed.
+    void commit(const char* ref, const char* text) {
+        const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+        Cell cell = m_calc.cells().value(p->row).value(p->col);
+        cell.value = QString::fromUtf8(text);
+        cell.clearFormula();
+        m_calc.setCell(p->row, p->col, cell);
+        m_calc.recalculate(CellRef{p->col, p->row, {}});
+    }
+    const Cell& cell(const char* ref) const {
+        const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+        return m_calc.cells()[p->row][p->col];
+    }
+    QString shown(const char* ref) const { return cell(ref).displayValue(); }
+
+    LumeraDocument m_doc;
+    SheetCalculator m_calc;
+};
+
+} // namespace
+
+TEST(SheetCalculator, PromotesAndComputes) {
+    Script s;
+    s.set("A1", "=1+2").set("A2", "=SUM(A1:A1)*2").set("A3", "=*1").set("A4", "=SUM(A1:A2");
+    s.recalculateAll();
+    EXPECT_EQ(s.cell("A1").formula(), "1+2");
+    EXPECT_EQ(s.cell("A1").value, "");
+    EXPECT_EQ(s.cell("A1").computedValue(), "3");
+    EXPECT_EQ(s.shown("A2"), "6");
+    EXPECT_EQ(s.shown("A3"), "#ERROR: Unexpected token in formula");
+    EXPECT_EQ(s.shown("A4"), "#ERROR: Unexpected token");
+
+    s.commit("B1", "=A2+1");
+    EXPECT_EQ(s.shown("B1"), "7");
+    s.commit("A1", "=10");
+    EXPECT_EQ(s.shown("A2"), "20");
+    EXPECT_EQ(s.shown("B1"), "21");
+    // A formula that stops parsing shows its error and no longer depends on A1.
+    s.commit("B1", "=A1+");
+    EXPECT_EQ(s.shown("B1"), "#ERROR: Unexpected end of formula");
+    EXPECT_TRUE(s.m_calc.graph().dependents(DependencyGraph::key(0, 0)) ==
+                QList<DependencyGraph::Key>{DependencyGraph::key(0, 1)});
+    s.commit("C1", "7");
+    EXPECT_EQ(s.cell("C1").computedValue(), "7");
+    s.commit("C1", "");
+    EXPECT_EQ(s.cell("C1").computedValue(), "");
+}
+
+TEST(SheetCalculator, ErrorsTravelAcrossCells) {
+    Script s;
+    s.set("A1", "=1/0").set("B1", "=A1+1").set("C1", "=SUM(A1,5)").set("D1", "=FOO(1)").set("E1", "=D1");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("B1"), "#DIV/0!");
+    EXPECT_EQ(s.shown("C1"), "5");
+    EXPECT_EQ(s.shown("E1"), "#NAME? (FOO)");
+}
+
+TEST(SheetCalculator, Cycles) {
+    Script s;
+    s.set("A1", "=A1+1").set("B1", "=C1").set("C1", "=B1").set("D1", "=B1").set("E1", "=5");
+    s.recalculateAll();
+    for (const char* ref : {"A1", "B1", "C1", "D1"})
+        EXPECT_EQ(s.shown(ref), "#CIRC!") << ref;
+    EXPECT_EQ(s.shown("E1"), "5");
+    // Breaking the cycle releases the cells behind it; closing one marks them.
+    s.commit("C1", "3");
+    EXPECT_EQ(s.shown("B1"), "3");
+    EXPECT_EQ(s.shown("D1"), "3");
+    s.commit("C1", "=D1");
+    for (const char* ref : {"B1", "C1", "D1"})
+        EXPECT_EQ(s.shown(ref), "#CIRC!") << ref;
+}
+
+TEST(SheetCalculator, CommitsEvaluateInDependencyOrder) {
+    Script s;
+    // C1 reads A1 directly and through B1; it must see B1's new value.
+    s.set("A1", "1").set("B1", "=A1*10").set("C1", "=A1+B1");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("C1"), "11");
+    s.commit("A1", "2");
+    EXPECT_EQ(s.shown("C1"), "22");
+}
+
+TEST(SheetCalculator, Spill) {
+    Script s;
+    s.set("A1", "=ARRAYOF(3,1)").set("B1", "=SUM(A1:A3)").set("C1", "=A3*2");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("A1"), "1");
+    EXPECT_EQ(s.shown("A2"), "2");
+    EXPECT_EQ(s.shown("A3"), "3");
+    EXPECT_FALSE(s.cell("A1").isSpillResult());
+    EXPECT_TRUE(s.cell("A2").isSpillResult());
+    EXPECT_TRUE(s.cell("A3").isSpillResult());
+    EXPECT_EQ(s.shown("B1"), "6");
+    EXPECT_EQ(s.shown("C1"), "6");
+
+    s.commit("A3", "x");
+    EXPECT_EQ(s.shown("A1"), "#SPILL!");
+    EXPECT_FALSE(s.cell("A2").isSpillResult());
+    EXPECT_FALSE(s.cell("A2").hasComputedValue());
+    EXPECT_EQ(s.shown("C1"), "#VALUE!");
+    s.commit("A3", "");
+    EXPECT_EQ(s.shown("A3"), "3");
+    EXPECT_EQ(s.shown("C1"), "6");
+
+    // Re-spilling into its own area, then changing the origin releases it.
+    s.commit("A1", "=ARRAYOF(2,2)");
+    EXPECT_EQ(s.shown("A1"), "#SPILL!"); // B1 holds a formula
+    s.commit("B1", "");
+    EXPECT_EQ(s.shown("B2"), "4");
+    EXPECT_FALSE(s.cell("A3").isSpillResult());
+    s.commit("A1", "5");
+    EXPECT_EQ(s.shown("A1"), "5");
+    EXPECT_FALSE(s.cell("B2").hasComputedValue());
+    EXPECT_FALSE(s.cell("B2").isSpillResult());
+}
+
+TEST(SheetCalculator, SpillGrowsTheGrid) {
+    Script s(2, 2);
+    s.set("B2", "=ARRAYOF(3,4)");
+    s.recalculateAll();
+    ASSERT_EQ(s.m_calc.cells().size(), 4);
+    EXPECT_EQ(s.m_calc.cells()[3][4].computedValue(), "12");
+    // An empty array shows nothing.
+    Script e;
+    e.set("A1", "=ARRAYOF(0,0)");
+    e.recalculateAll();
+    EXPECT_EQ(e.shown("A1"), "");
+}
+
+TEST(SheetCalculator, SheetsAndNames) {
+    Script s;
+    Sheet other = LumeraDocument::newSheet(QStringLiteral("Sheet2"), 5, 5);
+    other.cells[0][0].value = QStringLiteral("40");
+    s.m_doc.sheets.append(other);
+    s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Total"), std::nullopt, 0, 0, 0, 2},
+                           NamedRange{{}, QStringLiteral("total"), QStringLiteral("sheet 1"), 1, 0, 1, 2},
+                           NamedRange{{}, QStringLiteral("Elsewhere"), QStringLiteral("Sheet2"), 0, 0, 0, 0}};
+    s.set("A1", "1").set("A2", "2").set("B1", "10").set("B2", "20");
+    s.set("C1", "=TOTAL()").set("C2", "=Elsewhere()").set("C3", "=sheet2!A1+1").set("C4", "=Nowhere!A1");
+    s.set("C5", "=SUM(Nowhere!A1:B2)").set("C6", "='Sheet 1'!C8").set("C7", "=SUM(total())").set("C8", "=C1");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("C1"), "30");
+    EXPECT_EQ(s.shown("C2"), "#NAME? (ELSEWHERE)");
+    EXPECT_EQ(s.shown("C3"), "41");
+    EXPECT_EQ(s.shown("C4"), "#REF!");
+    EXPECT_EQ(s.shown("C5"), "0");
+    EXPECT_EQ(s.shown("C8"), "30");
+    EXPECT_EQ(s.shown("C6"), "=C1"); // the sheet as it stood before the recalculation
+    EXPECT_EQ(s.shown("C7"), "30");
+    // The name's cells are precedents.
+    s.commit("B2", "25");
+    EXPECT_EQ(s.shown("C1"), "35");
+    EXPECT_EQ(s.shown("C7"), "35");
+}
+
+TEST(SheetCalculator, BlankCellsAddNothing) {
+    Script s;
+    s.set("A1", "1").set("A2", "2").set("B1", "=SUM(A1:A6)").set("B2", "=PRODUCT(A1:A3)");
+    s.set("B3", "=SUBTOTAL(2,A1:A6)")
+        .set("B4", "=SUBTOTAL(1,A1:A6)")
+        .set("B5", "=A5+1")
+        .set("B6", "=A5&\"x\"");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("B1"), "3");
+    EXPECT_EQ(s.shown("B2"), "2");
+    EXPECT_EQ(s.shown("B3"), "2");
+    EXPECT_EQ(s.shown("B4"), "1.5");
+    EXPECT_EQ(s.shown("B5"), "1");
+    EXPECT_EQ(s.shown("B6"), "x");
+}
+
+// Random sheets of formulas, random commits: after each commit the kept
+// calculator agrees cell by cell with a full recalculation of a copy.
+TEST(SheetCalculator, CommitsMatchFullRecalculation) {
+    QRandomGenerator rng(20261212);
+    const int rows = 20, cols = 15;
+    const auto randomRef = [&] {
+        return LumeraDocument::cellLabel(int(rng.bounded(cols)), int(rng.bounded(rows)));
+    };
+    const auto randomText = [&]() -> QString {
+        switch (rng.bounded(10)) {
+        case 0:
+            return QString::number(rng.bounded(100));
+        case 1:
+            return QString();
+        case 2:
+            return QStringLiteral("=SUM(") + randomRef() + u':' + randomRef() + u')';
+        case 3:
+            return QStringLiteral("=ARRAYOF(") + QString::number(rng.bounded(1, 4)) + u',' +
+                   QString::number(rng.bounded(1, 3)) + u')';
+        case 4:
+            return QStringLiteral("=") + randomRef() + QStringLiteral("*2");
+        case 5:
+            return QStringLiteral("=IF(") + randomRef() + QStringLiteral(">3,1,2)");
+        case 6:
+            return QStringLiteral("=1/") + randomRef();
+        default:
+            return QStringLiteral("=") + randomRef() + u'+' + randomRef();
+        }
+    };
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols);
+        for (int i = 0; i < 250; ++i) {
+            const auto p = LumeraDocument::parseCellRef(randomRef());
+            sheet.cells[p->row][p->col].value = randomText();
+        }
+        SheetCalculator kept(sheet.cells);
+        kept.setWorkbook({sheet}, sheet.name, {});
+        kept.recalculateAll();
+        for (int commit = 0; commit < 25; ++commit) {
+            const auto p = LumeraDocument::parseCellRef(randomRef());
+            Cell cell = kept.cells()[p->row].value(p->col);
+            cell.value = randomText();
+            cell.clearFormula();
+            kept.setCell(p->row, p->col, cell);
+            kept.recalculate(CellRef{p->col, p->row, {}});
+
+            SheetCalculator fresh(kept.cells());
+            fresh.setWorkbook({sheet}, sheet.name, {});
+            fresh.recalculateAll();
+            const CellGrid& a = kept.cells();
+            const CellGrid& b = fresh.cells();
+            ASSERT_EQ(a.size(), b.size());
+            for (qsizetype r = 0; r < a.size(); ++r) {
+                for (qsizetype c = 0; c < a[r].size(); ++c) {
+                    const QString where = LumeraDocument::cellLabel(int(c), int(r)) +
+                                          QStringLiteral(" after ") +
+                                          LumeraDocument::cellLabel(p->col, p->row) + u'=' + cell.value;
+                    ASSERT_EQ(a[r][c].displayValue(), b[r].value(c).displayValue()) << where.toStdString();
+                    ASSERT_EQ(a[r][c].isSpillResult(), b[r].value(c).isSpillResult()) << where.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(WorkbookRecalc, RecalculatesEverySheet) {
+    LumeraDocument doc;
+    doc.sheets.append(LumeraDocument::newSheet(QStringLiteral("Two"), 3, 3));
+    doc.sheets[0].cells[0][0].value = QStringLiteral("=2+3");
+    doc.sheets[1].cells[0][0].value = QStringLiteral("='Sheet 1'!A1*2");
+    doc.sheets[1].cells[0][1].value = QStringLiteral("=ARRAYOF(1,5)");
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    EXPECT_EQ(doc.sheets[0].cells[0][0].computedValue(), "5");
+    // Two comes after Sheet 1 and reads its results.
+    EXPECT_EQ(doc.sheets[1].cells[0][0].computedValue(), "10");
+    EXPECT_EQ(doc.sheets[1].columnCount, 6);
+}

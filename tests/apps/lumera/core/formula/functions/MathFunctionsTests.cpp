@@ -1,0 +1,104 @@
+#include "FakeCellResolver.h"
+#include "QtPrinters.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* formula;
+    const char* expected;
+};
+
+} // namespace
+
+TEST(MathFunctions, Results) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "2").set("A3", "3").set("B1", "4").set("B2", "x").set("B3", "6");
+    cells.set("C1", "TRUE").set("C2", "5").setComputed("C3", "#DIV/0!");
+    const Case cases[] = {
+        {"=SUM()", "0"},
+        {"=PRODUCT()", "1"},
+        {"=SUM(1/0,2)", "2"},
+        {"=SUM(\"3\",4)", "7"},
+        {"=SUM(\" 3\",4)", "4"},
+        {"=SUM(A1:A3,C1:C3)", "12"},
+        {"=PRODUCT(A1:A5)", "6"},
+        {"=SUMPRODUCT(A1:A3,B1:B3)", "22"},
+        {"=SUMPRODUCT(A1:A3,B1:B2)", "#VALUE!"},
+        {"=SUMPRODUCT(A1:A3)", "#VALUE!"},
+        {"=SUMSQ(A1:A3,\"2\")", "18"},
+        {"=SUMXMY2(A1:A3,B1:B3)", "25"},
+        {"=SUMX2MY2(A1:A2,B1:B3)", "-47"},
+        {"=SUMX2PY2(A1,B1)", "17"},
+        {"=SUBTOTAL(9,A1:A3)", "6"},
+        {"=SUBTOTAL(109,A1:A3)", "6"},
+        {"=SUBTOTAL(2,A1:A9)", "3"},
+        {"=SUBTOTAL(3,A1:C3)", "9"},
+        {"=SUBTOTAL(4,A1:A3)", "3"},
+        {"=SUBTOTAL(6,B2)", "1"},
+        {"=SUBTOTAL(7,A1:A3)", "1"},
+        {"=SUBTOTAL(8,A1:A3)", "0.816496580927726"},
+        {"=SUBTOTAL(10,A1:A3)", "1"},
+        {"=SUBTOTAL(111,A1:A3)", "0.6666666666666666"},
+        {"=SUBTOTAL(7,A1)", "#DIV/0!"},
+        {"=SUBTOTAL(12,A1:A3)", "#VALUE!"},
+        {"=SUBTOTAL(0,A1:A3)", "#VALUE!"},
+        {"=SUBTOTAL(1E300,A1:A3)", "#VALUE!"},
+        {"=ABS(-2.5)", "2.5"},
+        {"=SQRT(16)", "4"},
+        {"=SQRT(-4)", "#NUM!"},
+        {"=SQRT(\"a\")", "#VALUE!"},
+        {"=POWER(2,10)", "1024"},
+        {"=POWER(-8,1/3)", "#NUM!"},
+        {"=EXP(0)", "1"},
+        {"=LN(\"a\")", "#NUM!"},
+        {"=LN(0)", "#NUM!"},
+        {"=LOG(100)", "2"},
+        {"=LOG(8,2)", "3"},
+        {"=LOG10(8,2)", "3"},
+        {"=LOG(8,1)", "#NUM!"},
+        {"=PI()", "3.141592653589793"},
+        {"=ATAN2(1,1)*4", "3.141592653589793"},
+        {"=ATAN2(-1,0)", "3.141592653589793"},
+        {"=ATAN2(0,0)", "0"},
+        {"=ASIN(2)", "#NUM!"},
+        {"=COT(0)", "#NUM!"},
+        {"=ACOT(0)*2", "3.141592653589793"},
+        {"=ACOT(-1)*4", "-3.141592653589793"},
+        {"=ACOSH(0.5)", "#NUM!"},
+        {"=ACOSH(1)", "0"},
+        {"=ATANH(1)", "#NUM!"},
+        {"=ATANH(0)", "0"},
+        {"=DEGREES(PI())", "180"},
+        {"=RADIANS(180)", "3.141592653589793"},
+        {"=COS(0)+SIN(0)+TAN(0)+SINH(0)+COSH(0)+TANH(0)+ASINH(0)", "2"},
+        {"=SIN()", "#VALUE!"},
+        {"=RANDBETWEEN(3,1)", "#NUM!"},
+        {"=RANDBETWEEN(1,\"x\")", "#VALUE!"},
+        {"=RANDBETWEEN(5,5)", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(MathFunctions, RandomNumbers) {
+    FakeCellResolver cells;
+    QSet<double> seen;
+    for (int i = 0; i < 300; ++i) {
+        const FormulaValue r = cells.evaluate(QStringLiteral("=RANDBETWEEN(1.9,3.9)"));
+        ASSERT_TRUE(r.isNumber());
+        seen.insert(r.numberValue());
+        const FormulaValue u = cells.evaluate(QStringLiteral("=RAND()"));
+        ASSERT_TRUE(u.isNumber());
+        EXPECT_GE(u.numberValue(), 0.0);
+        EXPECT_LT(u.numberValue(), 1.0);
+    }
+    EXPECT_EQ(seen, (QSet<double>{1, 2, 3}));
+    const FormulaValue wide = cells.evaluate(QStringLiteral("=RANDBETWEEN(-9E18,9E18)"));
+    ASSERT_TRUE(wide.isNumber());
+    EXPECT_EQ(cells.display(QStringLiteral("=RANDBETWEEN(1,1E19)")), "#NUM!");
+}
