@@ -1,6 +1,7 @@
 #include "TextUnits.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace TextUnits {
 
@@ -46,6 +47,8 @@ QStringList graphemes(QStringView text) {
 qsizetype graphemeOffset(QStringView text, qsizetype index) {
     if (index <= 0)
         return 0;
+    if (isPlainAscii(text) && !text.contains(u'\r'))
+        return std::min(index, text.size());
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype seen = 0;
     qsizetype pos;
