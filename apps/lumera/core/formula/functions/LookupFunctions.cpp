@@ -1,6 +1,260 @@
+#include "CellResolver.h"
+#include "DisplayTextMatcher.h"
+#include "FunctionArgs.h"
 #include "FunctionFamilies.h"
+#include "LumeraDocument.h"
 
-// No bodies yet: the family's names are absent from dispatch.
+#include <cmath>
+#include <limits>
+
+// Lookups, selectors, reference measures and the reference builder. XLOOKUP,
+// MATCH and XMATCH search flat value lists; VLOOKUP, HLOOKUP and INDEX read a
+// range written in the formula cell by cell and never outside it. ROW, COLUMN,
+// ROWS and COLUMNS look at the reference as written, without evaluating it.
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// XLOOKUP: exact (ignoring case), then for mode -1 or 1 the nearest number
+// below or above; not found: the fourth argument or #N/A.
+FormulaValue fnXLookup(FunctionArgs& a) {
+    const FormulaValue lookup = a.value(0);
+    const QList<FormulaValue> keys = a.values(1);
+    const QList<FormulaValue> results = a.values(2);
+    const std::optional<FormulaValue> notFound = a.count() >= 4 ? std::optional(a.value(3)) : std::nullopt;
+    double mode = 0;
+    if (a.count() >= 5)
+        mode = a.number(4).value_or(0);
+
+    const DisplayTextMatcher key(lookup.description(), Qt::CaseInsensitive);
+    for (qsizetype p = 0; p < keys.size(); ++p) {
+        if (key.matches(keys[p]))
+            return p < results.size() ? results[p] : FormulaValue(FormulaError::InvalidReference);
+    }
+    if (mode == -1 || mode == 1) {
+        const auto target = lookup.asNumber();
+        qsizetype best = -1;
+        double bestDistance = kInfinity;
+        for (qsizetype p = 0; target && p < keys.size(); ++p) {
+            const auto x = keys[p].asNumber();
+            if (!x)
+                continue;
+            const double d = *target - *x;
+            if ((mode == -1 ? d >= 0 : d <= 0) && std::fabs(d) < bestDistance) {
+                best = p;
+                bestDistance = std::fabs(d);
+            }
+        }
+        if (best >= 0 && best < results.size())
+            return results[best];
+    }
+    return notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
+}
+
+// VLOOKUP walks down the first column, HLOOKUP along the first row.
+template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
+    const FormulaValue lookup = a.value(0);
+    if (a.node(1).kind() != FormulaNode::Kind::Range)
+        return FormulaError::InvalidValue;
+    const CellRange range = a.node(1).range();
+    const auto index = a.number(2);
+    if (!index || !(*index >= 1))
+        return FormulaError::InvalidValue;
+    const auto whole = FunctionArgs::toInteger(*index);
+    const qint64 width = Vertical ? range.columnCount() : range.rowCount();
+    if (!whole || *whole > width)
+        return FormulaError::InvalidReference;
+    const int offset = int(*whole - 1);
+
+    bool exact = false;
+    if (a.count() >= 4) {
+        const FormulaValue flag = a.value(3);
+        const auto b = flag.asBool();
+        const auto n = flag.asNumber();
+        exact = (b && !*b) || (!b && n && *n == 0);
+    }
+
+    const CellResolver& cells = a.resolver();
+    const int first = Vertical ? range.top() : range.left();
+    const int last = Vertical ? range.bottom() : range.right();
+    const auto cellAt = [&](int step, int across) {
+        return Vertical ? cells.cellValue(CellRef{range.left() + across, step, range.sheet()})
+                        : cells.cellValue(CellRef{step, range.top() + across, range.sheet()});
+    };
+
+    if (exact) {
+        const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
+        for (int step = first; step <= last; ++step) {
+            if (key.matches(cellAt(step, 0)))
+                return cellAt(step, offset);
+        }
+        return FormulaError::NotAvailable;
+    }
+    // Ascending first column assumed: stop at the first number above the
+    // lookup value; entries without a number are stepped over.
+    const auto target = lookup.asNumber();
+    for (int step = first; step <= last; ++step) {
+        const auto x = cellAt(step, 0).asNumber();
+        if (target && x && *x > *target)
+            return step == first ? FormulaValue(FormulaError::NotAvailable) : cellAt(step - 1, offset);
+    }
+    return cellAt(last, offset);
+}
+
+// Type 0: the first equal display text; 1: the last number not above the
+// lookup value; any other: the last number not below it.
+FormulaValue fnMatch(FunctionArgs& a) {
+    const FormulaValue lookup = a.value(0);
+    const QList<FormulaValue> list = a.values(1);
+    const double type = std::trunc(a.number(2).value_or(1));
+    if (type == 0) {
+        const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
+        for (qsizetype p = 0; p < list.size(); ++p) {
+            if (key.matches(list[p]))
+                return qint64(p + 1);
+        }
+        return FormulaError::NotAvailable;
+    }
+    const auto target = lookup.asNumber();
+    qsizetype found = -1;
+    for (qsizetype p = 0; target && p < list.size(); ++p) {
+        const auto x = list[p].asNumber();
+        if (x && (type == 1 ? *x <= *target : *x >= *target))
+            found = p;
+    }
+    if (found < 0)
+        return FormulaError::NotAvailable;
+    return qint64(found + 1);
+}
+
+// Mode 0: the first equal display text; -1: the first of the largest numbers
+// not above the lookup value; any other: the first of the smallest not below.
+FormulaValue fnXMatch(FunctionArgs& a) {
+    const FormulaValue lookup = a.value(0);
+    const QList<FormulaValue> list = a.values(1);
+    const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
+    if (mode == 0) {
+        const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
+        for (qsizetype p = 0; p < list.size(); ++p) {
+            if (key.matches(list[p]))
+                return qint64(p + 1);
+        }
+        return FormulaError::NotAvailable;
+    }
+    const double target = lookup.asNumber().value_or(0);
+    const bool below = mode == -1;
+    qsizetype found = -1;
+    double best = below ? -kInfinity : kInfinity;
+    for (qsizetype p = 0; p < list.size(); ++p) {
+        const auto x = list[p].asNumber();
+        if (!x)
+            continue;
+        if (below ? (*x <= target && *x > best) : (*x >= target && *x < best)) {
+            found = p;
+            best = *x;
+        }
+    }
+    if (found < 0)
+        return FormulaError::NotAvailable;
+    return qint64(found + 1);
+}
+
+// One cell of the range by 1-based row and column; nothing outside it.
+FormulaValue fnIndex(FunctionArgs& a) {
+    if (a.node(0).kind() != FormulaNode::Kind::Range)
+        return FormulaError::InvalidValue;
+    const CellRange range = a.node(0).range();
+    const auto row = a.number(1);
+    if (!row)
+        return FormulaError::InvalidValue;
+    const auto column = a.number(2).value_or(1);
+    const auto r = FunctionArgs::toInteger(*row);
+    const auto c = FunctionArgs::toInteger(column);
+    if (!r || !c || *r < 1 || *c < 1 || *r > range.rowCount() || *c > range.columnCount())
+        return FormulaError::InvalidReference;
+    return a.resolver().cellValue(
+        CellRef{range.left() + int(*c - 1), range.top() + int(*r - 1), range.sheet()});
+}
+
+FormulaValue fnChoose(FunctionArgs& a) {
+    const auto index = a.number(0);
+    if (!index || !(*index >= 1) || *index >= double(a.count()))
+        return FormulaError::InvalidValue;
+    return a.value(int(*index));
+}
+
+// ROW and COLUMN: of the reference as written, or of the formula's own cell.
+template <bool Row> FormulaValue position(FunctionArgs& a) {
+    if (!a.has(0)) {
+        const std::optional<CellRef> self = a.resolver().formulaCell();
+        return self ? (Row ? self->row : self->col) + 1 : 1;
+    }
+    const FormulaNode& n = a.node(0);
+    if (n.kind() != FormulaNode::Kind::Range && n.kind() != FormulaNode::Kind::CellRef)
+        return FormulaError::InvalidValue;
+    const CellRange range = n.range();
+    return (Row ? range.top() : range.left()) + 1;
+}
+
+// ROWS and COLUMNS: the size of a range as written; 1 for anything else.
+template <bool Rows> FormulaValue extent(FunctionArgs& a) {
+    if (!a.has(0) || a.node(0).kind() != FormulaNode::Kind::Range)
+        return 1;
+    const CellRange range = a.node(0).range();
+    return Rows ? range.rowCount() : range.columnCount();
+}
+
+// "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or any other.
+FormulaValue fnAddress(FunctionArgs& a) {
+    const auto row = a.number(0);
+    const auto column = row ? a.number(1) : std::nullopt;
+    if (!column)
+        return FormulaError::InvalidValue;
+    const auto r = FunctionArgs::toInteger(*row);
+    const auto c = FunctionArgs::toInteger(*column);
+    if (!r || !c || *c < 1 || *c > std::numeric_limits<int>::max())
+        return FormulaError::InvalidValue;
+    const QString letters = LumeraDocument::columnLetter(int(*c - 1));
+    if (letters.isEmpty())
+        return FormulaError::InvalidValue;
+    qint64 kind = 1;
+    if (a.count() >= 3) {
+        const auto k = a.number(2);
+        kind = k ? FunctionArgs::toInteger(*k).value_or(0) : 1;
+    }
+    const QString rowText = QString::number(*r);
+    switch (kind) {
+    case 1:
+        return u'$' + letters + u'$' + rowText;
+    case 2:
+        return letters + u'$' + rowText;
+    case 3:
+        return u'$' + letters + rowText;
+    default:
+        return letters + rowText;
+    }
+}
+
+constexpr int kAny = BuiltinFunction::kAnyCount;
+
+constexpr BuiltinFunction kLookupFunctions[] = {
+    {u"XLOOKUP", 3, 6, fnXLookup, FormulaError::WrongArgumentCount},
+    {u"VLOOKUP", 3, 4, tableLookup<true>},
+    {u"HLOOKUP", 3, 4, tableLookup<false>},
+    {u"MATCH", 2, 3, fnMatch},
+    {u"XMATCH", 2, 3, fnXMatch},
+    {u"INDEX", 2, 3, fnIndex},
+    {u"CHOOSE", 2, kAny, fnChoose},
+    {u"ROW", 0, 1, position<true>},
+    {u"COLUMN", 0, 1, position<false>},
+    {u"ROWS", 0, 1, extent<true>},
+    {u"COLUMNS", 0, 1, extent<false>},
+    {u"ADDRESS", 2, 3, fnAddress},
+};
+
+} // namespace
+
 std::span<const BuiltinFunction> lookupFunctions() {
-    return {};
+    return kLookupFunctions;
 }

@@ -1,6 +1,487 @@
+#include "FormulaLimits.h"
+#include "FunctionArgs.h"
 #include "FunctionFamilies.h"
+#include "NumberText.h"
+#include "TextUnits.h"
+#include "ValueFilters.h"
 
-// No bodies yet: the family's names are absent from dispatch.
+#include <cmath>
+#include <limits>
+
+// Building, taking apart, searching, comparing and converting text. Lengths and
+// positions count user-perceived characters, 1-based; matching is canonical
+// and case-sensitive except in SEARCH; there are no wildcards. Texts longer
+// than the engine's limit are #VALUE!, refused before they are built.
+
+namespace {
+
+using FormulaLimits::kMaxTextLength;
+
+bool isAscii(QStringView s) {
+    for (QChar c : s) {
+        if (c.unicode() > 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// Canonically equivalent texts match alike: non-ASCII texts are searched in
+// their composed forms.
+QString matchable(const QString& s) {
+    return isAscii(s) ? s : TextUnits::nfc(s);
+}
+
+// Characters [start, start + count) of the text, clipped to its end.
+QString graphemeSlice(const QString& text, qint64 start, qint64 count) {
+    const qsizetype from = TextUnits::graphemeOffset(text, qsizetype(std::min<qint64>(start, text.size())));
+    const qint64 end =
+        count >= std::numeric_limits<qint64>::max() - start ? text.size() + qint64(1) : start + count;
+    const qsizetype to = TextUnits::graphemeOffset(text, qsizetype(std::min<qint64>(end, text.size())));
+    return text.mid(from, to - from);
+}
+
+// A count or position argument, truncated; a default when missing or not a
+// number; #VALUE! when negative, beyond the 64-bit range counts as the largest.
+ArgResult<qint64> countArg(const FunctionArgs& a, int i, std::optional<qint64> fallback) {
+    const auto n = a.number(i);
+    if (!n) {
+        if (fallback)
+            return *fallback;
+        return FormulaError::InvalidValue;
+    }
+    if (std::isnan(*n) || *n <= -1)
+        return FormulaError::InvalidValue;
+    return FunctionArgs::toInteger(*n).value_or(std::numeric_limits<qint64>::max());
+}
+
+// A 1-based position argument as a 0-based index: positions below 1 count as 1.
+ArgResult<qint64> positionArg(const FunctionArgs& a, int i, std::optional<qint64> fallback) {
+    const auto n = a.number(i);
+    if (!n) {
+        if (fallback)
+            return *fallback - 1;
+        return FormulaError::InvalidValue;
+    }
+    if (std::isnan(*n))
+        return FormulaError::InvalidValue;
+    if (*n < 1)
+        return 0;
+    return FunctionArgs::toInteger(*n).value_or(std::numeric_limits<qint64>::max()) - 1;
+}
+
+// Joins texts, refusing to grow past the limit.
+class Joiner {
+public:
+    explicit Joiner(QString separator = {}) : m_separator(std::move(separator)) {}
+    bool add(const QString& piece) {
+        const qsizetype extra = (m_first ? 0 : m_separator.size()) + piece.size();
+        if (m_text.size() + extra > kMaxTextLength)
+            return m_ok = false;
+        if (!m_first)
+            m_text += m_separator;
+        m_text += piece;
+        m_first = false;
+        return true;
+    }
+    FormulaValue result() const {
+        return m_ok ? FormulaValue(m_text) : FormulaValue(FormulaError::InvalidValue);
+    }
+
+private:
+    QString m_separator;
+    QString m_text;
+    bool m_first = true;
+    bool m_ok = true;
+};
+
+FormulaValue fnLen(FunctionArgs& a) {
+    return qint64(TextUnits::graphemeCount(*a.text(0)));
+}
+
+FormulaValue fnUpper(FunctionArgs& a) {
+    return a.text(0)->toUpper();
+}
+
+FormulaValue fnLower(FunctionArgs& a) {
+    return a.text(0)->toLower();
+}
+
+// Words are separated by white space; each starts with its title-case letter
+// and continues in lower case.
+FormulaValue fnProper(FunctionArgs& a) {
+    const QString text = *a.text(0);
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            out += text[i++];
+            continue;
+        }
+        char32_t first = text[i].unicode();
+        qsizetype width = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            first = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        const char32_t title = QChar::toTitleCase(first);
+        out += QString::fromUcs4(&title, 1);
+        qsizetype end = i + width;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        out += text.mid(i + width, end - i - width).toLower();
+        i = end;
+    }
+    return out;
+}
+
+// Leading and trailing space separators and tabs; line breaks stay.
+FormulaValue fnTrim(FunctionArgs& a) {
+    const QString text = *a.text(0);
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0, end = text.size();
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+FormulaValue fnClean(FunctionArgs& a) {
+    QString text = *a.text(0);
+    text.removeIf([](QChar c) { return c.unicode() < 32; });
+    return text;
+}
+
+FormulaValue fnLeft(FunctionArgs& a) {
+    const QString text = *a.text(0);
+    const auto count = countArg(a, 1, 1);
+    if (!count)
+        return count.error();
+    return graphemeSlice(text, 0, *count);
+}
+
+FormulaValue fnRight(FunctionArgs& a) {
+    const QString text = *a.text(0);
+    const auto count = countArg(a, 1, 1);
+    if (!count)
+        return count.error();
+    const auto right = ValueFilters::rightCharacters(text, *count);
+    if (!right)
+        return right.error();
+    return *right;
+}
+
+FormulaValue fnMid(FunctionArgs& a) {
+    const QString text = *a.text(0);
+    const auto start = positionArg(a, 1, std::nullopt);
+    if (!start)
+        return start.error();
+    const auto count = countArg(a, 2, std::nullopt);
+    if (!count)
+        return count.error();
+    return graphemeSlice(text, *start, *count);
+}
+
+FormulaValue fnReplace(FunctionArgs& a) {
+    const QString text = *a.text(0);
+    const auto start = positionArg(a, 1, std::nullopt);
+    if (!start)
+        return start.error();
+    const auto count = countArg(a, 2, std::nullopt);
+    if (!count)
+        return count.error();
+    const auto replacement = a.text(3);
+    if (!replacement)
+        return FormulaError::InvalidValue;
+    const qsizetype from = TextUnits::graphemeOffset(text, qsizetype(std::min<qint64>(*start, text.size())));
+    const qsizetype to = from + graphemeSlice(text, *start, *count).size();
+    if (text.size() - (to - from) + replacement->size() > kMaxTextLength)
+        return FormulaError::InvalidValue;
+    return text.left(from) + *replacement + text.mid(to);
+}
+
+FormulaValue fnSubstitute(FunctionArgs& a) {
+    const QString text = matchable(*a.text(0));
+    const auto oldText = a.text(1);
+    const auto newText = oldText ? a.text(2) : std::nullopt;
+    if (!newText)
+        return FormulaError::InvalidValue;
+    const QString needle = matchable(*oldText);
+    const auto instance = a.number(3);
+    if (needle.isEmpty())
+        return text;
+    if (instance) {
+        const auto k = FunctionArgs::toInteger(*instance);
+        if (!k || *k < 1)
+            return text;
+        qsizetype at = -needle.size();
+        for (qint64 seen = 0; seen < *k; ++seen) {
+            at = text.indexOf(needle, at + needle.size());
+            if (at < 0)
+                return text;
+        }
+        if (text.size() - needle.size() + newText->size() > kMaxTextLength)
+            return FormulaError::InvalidValue;
+        return text.left(at) + *newText + text.mid(at + needle.size());
+    }
+    qsizetype occurrences = 0;
+    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.size()))
+        ++occurrences;
+    if (text.size() + occurrences * (newText->size() - needle.size()) > kMaxTextLength)
+        return FormulaError::InvalidValue;
+    QString out = text;
+    out.replace(needle, *newText);
+    return out;
+}
+
+// FIND and SEARCH: the 1-based position of the first occurrence at or after start.
+template <Qt::CaseSensitivity Case> FormulaValue findText(FunctionArgs& a) {
+    const QString needle = matchable(*a.text(0));
+    const auto haystackText = a.text(1);
+    if (!haystackText)
+        return FormulaError::InvalidValue;
+    const QString haystack = matchable(*haystackText);
+    const auto start = positionArg(a, 2, 1);
+    if (!start)
+        return start.error();
+    if (needle.isEmpty())
+        return FormulaError::InvalidValue;
+    const qsizetype length = TextUnits::graphemeCount(haystack);
+    if (*start >= length)
+        return FormulaError::InvalidValue;
+    const qsizetype from = TextUnits::graphemeOffset(haystack, qsizetype(*start));
+    const qsizetype at = haystack.indexOf(needle, from, Case);
+    if (at < 0)
+        return FormulaError::InvalidValue;
+    return qint64(*start) + 1 + qint64(TextUnits::graphemeCount(QStringView(haystack).mid(from, at - from)));
+}
+
+template <bool Before> FormulaValue textAround(FunctionArgs& a) {
+    const QString text = matchable(*a.text(0));
+    const auto delimiter = a.text(1);
+    if (!delimiter)
+        return FormulaError::InvalidValue;
+    const QString needle = matchable(*delimiter);
+    const qsizetype at = text.indexOf(needle);
+    if (at < 0)
+        return a.has(2) ? a.value(2) : FormulaValue(FormulaError::NotAvailable);
+    return Before ? text.left(at) : text.mid(at + needle.size());
+}
+
+FormulaValue fnTextSplit(FunctionArgs& a) {
+    const QString text = *a.text(0);
+    const auto columnDelimiter = a.text(1);
+    if (!columnDelimiter)
+        return FormulaError::InvalidValue;
+    QStringList rows{text};
+    if (a.count() >= 3) {
+        const QString rowDelimiter = *a.text(2);
+        if (!rowDelimiter.isEmpty())
+            rows = text.split(rowDelimiter, Qt::KeepEmptyParts);
+    }
+    return FormulaValue::array(ValueFilters::splitIntoCells(rows, *columnDelimiter));
+}
+
+FormulaValue fnConcat(FunctionArgs& a) {
+    Joiner joined;
+    for (int i = 0; i < a.count(); ++i) {
+        for (const FormulaValue& v : a.values(i)) {
+            if (!joined.add(v.description()))
+                return FormulaError::InvalidValue;
+        }
+    }
+    return joined.result();
+}
+
+FormulaValue fnTextJoin(FunctionArgs& a) {
+    Joiner joined(*a.text(0));
+    const auto ignore = a.boolean(1);
+    const bool ignoreEmpty = ignore && *ignore;
+    for (int i = 2; i < a.count(); ++i) {
+        for (const FormulaValue& v : a.values(i)) {
+            const QString piece = v.description();
+            if (ignoreEmpty && piece.isEmpty())
+                continue;
+            if (!joined.add(piece))
+                return FormulaError::InvalidValue;
+        }
+    }
+    return joined.result();
+}
+
+FormulaValue fnArrayToText(FunctionArgs& a) {
+    Joiner joined(QStringLiteral(", "));
+    for (const FormulaValue& v : a.values(0)) {
+        if (!joined.add(v.description()))
+            return FormulaError::InvalidValue;
+    }
+    return joined.result();
+}
+
+FormulaValue fnValueToText(FunctionArgs& a) {
+    return *a.text(0);
+}
+
+FormulaValue fnRept(FunctionArgs& a) {
+    const QString text = *a.text(0);
+    const auto times = a.number(1);
+    if (!times)
+        return FormulaError::InvalidValue;
+    if (!(*times >= 1) || text.isEmpty())
+        return QString();
+    if (*times * double(text.size()) > double(kMaxTextLength))
+        return FormulaError::InvalidValue;
+    return text.repeated(qsizetype(*times));
+}
+
+FormulaValue fnExact(FunctionArgs& a) {
+    const QString first = *a.text(0);
+    const auto second = a.text(1);
+    if (!second)
+        return FormulaError::InvalidValue;
+    return FormulaValue::boolean(TextUnits::canonicalEquals(first, *second));
+}
+
+// Digits as the C library's "%.Nf": exact value, ties to even, no grouping.
+QString fixedDigits(double value, qint64 decimals) {
+    return NumberText::formatFixed(value, int(std::clamp<qint64>(decimals, 0, 40))).value_or(QString());
+}
+
+FormulaValue fnText(FunctionArgs& a) {
+    const auto value = a.number(0);
+    if (!value)
+        return FormulaError::InvalidValue;
+    const auto format = a.text(1);
+    if (!format)
+        return FormulaError::InvalidValue;
+    if (format->contains(u'0') || format->contains(u'#')) {
+        const qsizetype point = format->lastIndexOf(u'.');
+        const qint64 decimals = point < 0 ? 0 : format->mid(point + 1).count(u'0');
+        return fixedDigits(*value, decimals);
+    }
+    // The shortest form, with a decimal point even for whole numbers.
+    QString shortest = NumberText::format(*value);
+    if (!shortest.contains(u'.') && !shortest.contains(u'e'))
+        shortest += QStringLiteral(".0");
+    return shortest;
+}
+
+// "-1234567.89" -> "-1,234,567.89".
+QString grouped(const QString& digits) {
+    const bool negative = digits.startsWith(u'-');
+    const qsizetype point = digits.indexOf(u'.');
+    const QString whole =
+        digits.mid(negative ? 1 : 0, (point < 0 ? digits.size() : point) - (negative ? 1 : 0));
+    QString out;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            out += u',';
+        out += whole[i];
+    }
+    return (negative ? QStringLiteral("-") : QString()) + out + (point < 0 ? QString() : digits.mid(point));
+}
+
+FormulaValue fnFixed(FunctionArgs& a) {
+    const auto value = a.number(0);
+    if (!value)
+        return FormulaError::InvalidValue;
+    const auto decimals = a.integer(1, 2);
+    if (!decimals)
+        return decimals.error();
+    const auto noCommas = a.number(2);
+    const bool grouping = !(noCommas && *noCommas != 0);
+    const QString digits = fixedDigits(*value, *decimals);
+    return grouping && *decimals >= 0 ? grouped(digits) : digits;
+}
+
+FormulaValue fnDollar(FunctionArgs& a) {
+    const auto value = a.number(0);
+    if (!value)
+        return FormulaError::InvalidValue;
+    const auto decimals = a.integer(1, 2);
+    if (!decimals)
+        return decimals.error();
+    const QString amount = u'$' + fixedDigits(std::fabs(*value), *decimals);
+    return *value < 0 ? u'(' + amount + u')' : amount;
+}
+
+FormulaValue fnValue(FunctionArgs& a) {
+    const auto n = NumberText::parse(*a.text(0));
+    if (!n)
+        return FormulaError::InvalidValue;
+    return *n;
+}
+
+FormulaValue fnNumberValue(FunctionArgs& a) {
+    QString text = *a.text(0);
+    const QString decimal = a.has(1) ? *a.text(1) : QStringLiteral(".");
+    const QString group = a.has(2) ? *a.text(2) : QStringLiteral(",");
+    if (!group.isEmpty())
+        text.remove(group);
+    if (!decimal.isEmpty())
+        text.replace(decimal, QStringLiteral("."));
+    const auto n = NumberText::parse(text);
+    if (!n)
+        return FormulaError::InvalidValue;
+    return *n;
+}
+
+FormulaValue fnChar(FunctionArgs& a) {
+    const auto n = a.number(0);
+    if (!n || !(*n >= 1 && *n <= 255))
+        return FormulaError::InvalidValue;
+    return QString(QChar(char16_t(*n)));
+}
+
+FormulaValue fnCode(FunctionArgs& a) {
+    const QString text = *a.text(0);
+    if (text.isEmpty())
+        return FormulaError::InvalidValue;
+    if (text.startsWith(u"\r\n"))
+        return 10;
+    const char16_t c = text[0].unicode();
+    const bool single = text.size() == 1 || TextUnits::graphemeOffset(text, 1) == 1;
+    return c < 128 && single ? int(c) : 0;
+}
+
+constexpr int kAny = BuiltinFunction::kAnyCount;
+
+constexpr BuiltinFunction kTextFunctions[] = {
+    {u"LEN", 1, 1, fnLen},
+    {u"UPPER", 1, 1, fnUpper},
+    {u"LOWER", 1, 1, fnLower},
+    {u"PROPER", 1, 1, fnProper},
+    {u"TRIM", 1, 1, fnTrim},
+    {u"CLEAN", 1, 1, fnClean},
+    {u"LEFT", 1, 2, fnLeft},
+    {u"RIGHT", 1, 2, fnRight},
+    {u"MID", 3, 3, fnMid},
+    {u"REPLACE", 4, 4, fnReplace},
+    {u"SUBSTITUTE", 3, 4, fnSubstitute},
+    {u"FIND", 2, 3, findText<Qt::CaseSensitive>},
+    {u"SEARCH", 2, 3, findText<Qt::CaseInsensitive>},
+    {u"TEXTBEFORE", 2, 3, textAround<true>},
+    {u"TEXTAFTER", 2, 3, textAround<false>},
+    {u"TEXTSPLIT", 2, 3, fnTextSplit},
+    {u"CONCATENATE", 0, kAny, fnConcat},
+    {u"CONCAT", 0, kAny, fnConcat},
+    {u"TEXTJOIN", 3, kAny, fnTextJoin},
+    {u"ARRAYTOTEXT", 1, kAny, fnArrayToText},
+    {u"VALUETOTEXT", 1, kAny, fnValueToText},
+    {u"REPT", 2, 2, fnRept},
+    {u"EXACT", 2, 2, fnExact},
+    {u"TEXT", 2, 2, fnText},
+    {u"FIXED", 1, 3, fnFixed},
+    {u"DOLLAR", 1, 2, fnDollar},
+    {u"VALUE", 1, 1, fnValue},
+    {u"NUMBERVALUE", 1, 3, fnNumberValue},
+    {u"CHAR", 1, 1, fnChar},
+    {u"CODE", 1, 1, fnCode},
+};
+
+} // namespace
+
 std::span<const BuiltinFunction> textFunctions() {
-    return {};
+    return kTextFunctions;
 }

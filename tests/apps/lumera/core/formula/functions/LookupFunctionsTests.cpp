@@ -1,0 +1,166 @@
+#include "FakeCellResolver.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* formula;
+    const char* expected;
+};
+
+void expectAll(const FakeCellResolver& cells, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
+} // namespace
+
+TEST(LookupFunctions, XLookup) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "5").set("A3", "9");
+    cells.set("B1", "a").set("B2", "b").set("B3", "c");
+    cells.set("C1", "x").set("C2", "ABC").set("C3", "y").set("C4", "z");
+    expectAll(cells, {
+                         {"=XLOOKUP(7,A1:A3,B1:B3,\"none\",-1)", "b"},
+                         {"=XLOOKUP(7,A1:A3,B1:B3,\"none\",1)", "c"},
+                         {"=XLOOKUP(7,A1:A3,B1:B3,\"none\",2)", "none"},
+                         {"=XLOOKUP(7,A1:A3,B1:B3)", "#N/A"},
+                         {"=XLOOKUP(5,A1:A3,B1:B3)", "b"},
+                         {"=XLOOKUP(\"5\",A1:A3,B1:B3)", "b"},
+                         {"=XLOOKUP(\"5.0\",A1:A3,B1:B3,\"none\",1)", "b"},
+                         {"=XLOOKUP(99,A1:A3,B1:B3,\"none\",1)", "none"},
+                         // Case is ignored.
+                         {"=XLOOKUP(\"abc\",C1:C3,B1:B3)", "b"},
+                         // The exact match lies past the end of the return list.
+                         {"=XLOOKUP(\"z\",C1:C4,B1:B3)", "#REF!"},
+                         {"=XLOOKUP(1,A1:A3)", "#VALUE! (XLOOKUP expects 3-6 args, got 2)"},
+                         {"=XLOOKUP(1,A1:A3,B1:B3,\"n\",0,0,0)", "a"},
+                         {"=XLOOKUP(1,A1:A3,B1:B3,1/0)", "a"},
+                         {"=XLOOKUP(2,A1:A3,B1:B3,1/0)", "#DIV/0!"},
+                     });
+}
+
+TEST(LookupFunctions, VLookupAndHLookup) {
+    FakeCellResolver cells;
+    const char* keys[] = {"10", "20", "30", "40"};
+    const char* values[] = {"ten", "twenty", "thirty", "forty"};
+    for (int i = 0; i < 4; ++i) {
+        cells.set(QStringLiteral("A%1").arg(i + 1), QString::fromUtf8(keys[i]));
+        cells.set(QStringLiteral("B%1").arg(i + 1), QString::fromUtf8(values[i]));
+        cells.set(QStringLiteral("C%1").arg(i + 1), QStringLiteral("c%1").arg(i + 1));
+        // The same table across: row 6 keys, row 7 values.
+        cells.set(QStringLiteral("%1%2").arg(QChar(u'A' + i)).arg(6), QString::fromUtf8(keys[i]));
+        cells.set(QStringLiteral("%1%2").arg(QChar(u'A' + i)).arg(7), QString::fromUtf8(values[i]));
+    }
+    cells.set("E1", "abc").set("F1", "1").set("Data!A1", "k").set("Data!B1", "v");
+    cells.defineName("Table", "A1:B4");
+    expectAll(cells, {
+                         {"=VLOOKUP(25,A1:B4,2)", "twenty"},
+                         {"=VLOOKUP(5,A1:B4,2)", "#N/A"},
+                         {"=VLOOKUP(99,A1:B4,2)", "forty"},
+                         {"=VLOOKUP(\"x\",A1:B4,2)", "forty"},
+                         {"=VLOOKUP(30,A1:B4,2,FALSE)", "thirty"},
+                         {"=VLOOKUP(\"30\",A1:B4,2,FALSE)", "thirty"},
+                         {"=VLOOKUP(25,A1:B4,2,FALSE)", "#N/A"},
+                         {"=VLOOKUP(25,A1:B4,2,0)", "#N/A"},
+                         {"=VLOOKUP(25,A1:B4,2,\"0\")", "#N/A"},
+                         {"=VLOOKUP(25,A1:B4,2,\"false\")", "#N/A"},
+                         {"=VLOOKUP(25,A1:B4,2,G9)", "#N/A"},
+                         {"=VLOOKUP(25,A1:B4,2,TRUE)", "twenty"},
+                         {"=VLOOKUP(25,A1:B4,2,1/0)", "twenty"},
+                         {"=VLOOKUP(\"ABC\",E1:F1,2,FALSE)", "#N/A"},
+                         {"=VLOOKUP(\"abc\",E1:F1,2,FALSE)", "1"},
+                         {"=VLOOKUP(\"k\",Data!A1:B1,2,FALSE)", "v"},
+                         // The column number must lie within the range.
+                         {"=VLOOKUP(10,A1:B4,3,FALSE)", "#REF!"},
+                         {"=VLOOKUP(10,A1:B4,0)", "#VALUE!"},
+                         {"=VLOOKUP(10,A1:B4,\"x\")", "#VALUE!"},
+                         {"=VLOOKUP(10,A1,1)", "#VALUE!"},
+                         {"=VLOOKUP(10,Table(),1)", "#VALUE!"},
+                         {"=VLOOKUP(10,A1:B4)", "#VALUE!"},
+                         {"=HLOOKUP(25,A6:D7,2)", "twenty"},
+                         {"=HLOOKUP(40,A6:D7,2,FALSE)", "forty"},
+                         {"=HLOOKUP(5,A6:D7,2)", "#N/A"},
+                         {"=HLOOKUP(25,A6:D7,3)", "#REF!"},
+                     });
+}
+
+TEST(LookupFunctions, MatchAndXMatch) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "3").set("A3", "3").set("A4", "5");
+    cells.set("B1", "5").set("B2", "1").set("B3", "2");
+    cells.set("C1", "1").set("C2", "5").set("C3", "6");
+    cells.set("D1", "x").set("D2", "ABC");
+    expectAll(cells, {
+                         {"=MATCH(3,A1:A4,1)", "3"},
+                         {"=MATCH(3,A1:A4)", "3"},
+                         {"=MATCH(3,A1:A4,0)", "2"},
+                         {"=MATCH(\"3\",A1:A4,0)", "2"},
+                         {"=MATCH(4,A1:A4,0)", "#N/A"},
+                         {"=MATCH(0,A1:A4,1)", "#N/A"},
+                         {"=MATCH(3,B1:B3,1)", "3"},
+                         {"=MATCH(4,A1:A4,-1)", "4"},
+                         {"=MATCH(\"abc\",D1:D2,0)", "#N/A"},
+                         {"=MATCH(\"x\",A1:A4,1)", "#N/A"},
+                         {"=MATCH(1)", "#VALUE!"},
+                         {"=XMATCH(3,A1:A4,-1)", "2"},
+                         {"=XMATCH(4,C1:C3,1)", "2"},
+                         {"=XMATCH(5,C1:C3)", "2"},
+                         {"=XMATCH(4,C1:C3)", "#N/A"},
+                         {"=XMATCH(0,C1:C3,-1)", "#N/A"},
+                         {"=XMATCH(\"ABC\",D1:D2)", "2"},
+                     });
+}
+
+TEST(LookupFunctions, IndexChooseAndReferences) {
+    FakeCellResolver cells;
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            cells.set(QStringLiteral("%1%2").arg(QChar(u'A' + c)).arg(r),
+                      QStringLiteral("%1%2").arg(QChar(u'a' + c)).arg(r));
+    }
+    cells.setFormulaCell("E12");
+    expectAll(cells, {
+                         {"=INDEX(A1:C3,2,3)", "c2"},
+                         {"=INDEX(A1:C3,2)", "a2"},
+                         {"=INDEX(A1:C3,2.9)", "a2"},
+                         {"=INDEX(A1:C3,0,1)", "#REF!"},
+                         {"=INDEX(A1:C3,4,1)", "#REF!"},
+                         {"=INDEX(A1:C3,1,4)", "#REF!"},
+                         {"=INDEX(A1:C3,\"x\")", "#VALUE!"},
+                         {"=INDEX(A1,1)", "#VALUE!"},
+                         {"=INDEX(B2:C3,1,1)", "b2"},
+                         {"=CHOOSE(2,\"a\",\"b\")", "b"},
+                         {"=CHOOSE(1.9,\"a\",\"b\")", "a"},
+                         {"=CHOOSE(3,\"a\",\"b\")", "#VALUE!"},
+                         {"=CHOOSE(0,\"a\")", "#VALUE!"},
+                         {"=CHOOSE(1,1/0,XNPV(1))", "#DIV/0!"},
+                         {"=CHOOSE(1)", "#VALUE!"},
+                         {"=ROW(C7)", "7"},
+                         {"=ROW(C7:D9)", "7"},
+                         {"=COLUMN(C7:D9)", "3"},
+                         // Without an argument: the formula's own cell.
+                         {"=ROW()", "12"},
+                         {"=COLUMN()", "5"},
+                         {"=ROW(1+1)", "#VALUE!"},
+                         {"=ROWS(C7:D9)", "3"},
+                         {"=COLUMNS(C7:D9)", "2"},
+                         {"=ROWS(C7)", "1"},
+                         {"=ROWS()", "1"},
+                         {"=ADDRESS(5,28)", "$AB$5"},
+                         {"=ADDRESS(5,28,4)", "AB5"},
+                         {"=ADDRESS(5,3,2)", "C$5"},
+                         {"=ADDRESS(5,3,3)", "$C5"},
+                         {"=ADDRESS(5.9,1)", "$A$5"},
+                         {"=ADDRESS(0,1)", "$A$0"},
+                         {"=ADDRESS(1,0)", "#VALUE!"},
+                         {"=ADDRESS(1,16385)", "#VALUE!"},
+                         {"=ADDRESS(1)", "#VALUE!"},
+                     });
+    FakeCellResolver outside;
+    EXPECT_EQ(outside.display("=ROW()"), "1");
+}

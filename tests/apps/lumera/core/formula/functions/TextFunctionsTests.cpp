@@ -1,0 +1,185 @@
+#include "FakeCellResolver.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* formula;
+    const char* expected;
+};
+
+void expectAll(const FakeCellResolver& cells, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
+} // namespace
+
+TEST(TextFunctions, LengthsAndCase) {
+    FakeCellResolver cells;
+    cells.set("A1", "x").set("A3", "b").set("A4", "");
+    cells.set("C1", "1").set("C2", "x");
+    expectAll(cells, {
+                         {"=LEN(1/0)", "7"},
+                         {"=LEN(TRUE)", "4"},
+                         {"=LEN(B9)", "0"},
+                         {"=LEN(12.0)", "2"},
+                         // A family emoji and a decomposed accent are one character each.
+                         {"=LEN(\"👨‍👩‍👧\")", "1"},
+                         {"=LEN(\"e\u0301x\")", "2"},
+                         {"=LEN()", "#VALUE!"},
+                         {"=UPPER(\"ß\")", "SS"},
+                         {"=UPPER(1/0)", "#DIV/0!"},
+                         {"=ISTEXT(UPPER(1/0))", "TRUE"},
+                         {"=LOWER(\"ÀB\")", "àb"},
+                         {"=PROPER(\"hello wORLD\tx\")", "Hello World\tX"},
+                         {"=PROPER(\"o'neil 2nd\")", "O'neil 2nd"},
+                         {"=TRIM(\"  a   b  \")", "a   b"},
+                         {"=TRIM(\"a\u00a0\")", "a"},
+                         {"=LEN(TRIM(\"\na \"))", "2"},
+                         {"=CLEAN(\"a\tb\r\nc\u007f\")", "abc\u007f"},
+                         {"=EXACT(\"a\",\"A\")", "FALSE"},
+                         {"=EXACT(1,\"1\")", "TRUE"},
+                         {"=EXACT(\"é\",\"e\u0301\")", "TRUE"},
+                         {"=EXACT(\"a\")", "#VALUE!"},
+                     });
+}
+
+TEST(TextFunctions, Pieces) {
+    FakeCellResolver cells;
+    expectAll(cells, {
+                         {"=LEFT(\"abc\")", "a"},
+                         {"=LEFT(\"abc\",10)", "abc"},
+                         {"=LEFT(\"abc\",\"x\")", "a"},
+                         {"=LEFT(\"abc\",0)", ""},
+                         {"=LEFT(\"abc\",-1)", "#VALUE!"},
+                         {"=LEFT(\"e\u0301xy\",2)", "e\u0301x"},
+                         {"=RIGHT(\"abc\",2)", "bc"},
+                         {"=RIGHT(\"abc\")", "c"},
+                         {"=RIGHT(\"abc\",-1)", "#VALUE!"},
+                         {"=MID(\"abcdef\",0,2)", "ab"},
+                         {"=MID(\"abcdef\",1,2)", "ab"},
+                         {"=MID(\"abcdef\",3,100)", "cdef"},
+                         {"=MID(\"abc\",4,1)", ""},
+                         {"=MID(\"abc\",2)", "#VALUE!"},
+                         {"=MID(\"abc\",1,-1)", "#VALUE!"},
+                         {"=MID(\"a👍b\",2,1)", "👍"},
+                         {"=REPLACE(\"abc\",10,1,\"X\")", "abcX"},
+                         {"=REPLACE(\"abcdef\",2,3,\"X\")", "aXef"},
+                         {"=REPLACE(\"abc\",2,0,\"X\")", "aXbc"},
+                         {"=REPLACE(\"abc\",2,1)", "#VALUE!"},
+                         {"=SUBSTITUTE(\"a-b-c\",\"-\",\"+\")", "a+b+c"},
+                         {"=SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)", "a-b+c"},
+                         {"=SUBSTITUTE(\"a-b-c\",\"-\",\"+\",3)", "a-b-c"},
+                         {"=SUBSTITUTE(\"a-b-c\",\"-\",\"+\",0)", "a-b-c"},
+                         {"=SUBSTITUTE(\"aaa\",\"aa\",\"b\")", "ba"},
+                         {"=SUBSTITUTE(\"abc\",\"\",\"x\")", "abc"},
+                         {"=SUBSTITUTE(\"abc\",\"b\")", "#VALUE!"},
+                         {"=TEXTBEFORE(\"a-b-c\",\"-\")", "a"},
+                         {"=TEXTAFTER(\"a-b-c\",\"-\")", "b-c"},
+                         {"=TEXTBEFORE(\"abc\",\"-\")", "#N/A"},
+                         {"=TEXTBEFORE(\"abc\",\"-\",0)", "0"},
+                         {"=TEXTAFTER(\"abc\",\"-\",1/0)", "#DIV/0!"},
+                     });
+}
+
+TEST(TextFunctions, Searching) {
+    FakeCellResolver cells;
+    expectAll(cells, {
+                         {"=FIND(\"b\",\"abcb\")", "2"},
+                         {"=FIND(\"b\",\"abcb\",3)", "4"},
+                         {"=FIND(\"B\",\"abc\")", "#VALUE!"},
+                         {"=SEARCH(\"B\",\"abc\")", "2"},
+                         {"=SEARCH(\"a*\",\"xa*\")", "2"},
+                         {"=SEARCH(\"a*\",\"xab\")", "#VALUE!"},
+                         {"=FIND(\"\",\"abc\")", "#VALUE!"},
+                         {"=FIND(\"a\",\"abc\",0)", "1"},
+                         {"=FIND(\"a\",\"abc\",4)", "#VALUE!"},
+                         {"=FIND(\"x\",\"e\u0301e\u0301x\")", "3"},
+                         {"=FIND(\"é\",\"ae\u0301\")", "2"},
+                         {"=FIND(\"a\")", "#VALUE!"},
+                     });
+}
+
+TEST(TextFunctions, Joining) {
+    FakeCellResolver cells;
+    cells.set("A1", "a").set("A3", "b");
+    cells.set("C1", "1").set("C2", "x").set("C4", "");
+    expectAll(cells, {
+                         {"=CONCAT(1,TRUE,\"x\")", "1TRUEx"},
+                         {"=CONCATENATE(A1:A3)", "ab"},
+                         {"=CONCAT()", ""},
+                         {"=TEXTJOIN(\"-\",TRUE,\"a\",\"\",\"b\")", "a-b"},
+                         {"=TEXTJOIN(\"-\",FALSE,\"a\",\"\",\"b\")", "a--b"},
+                         {"=TEXTJOIN(\"-\",TRUE,A1:A3)", "a-b"},
+                         {"=TEXTJOIN(\"-\",TRUE)", "#VALUE!"},
+                         {"=ARRAYTOTEXT(C1:C3)", "1, x, "},
+                         {"=VALUETOTEXT(1/0)", "#DIV/0!"},
+                         {"=REPT(\"ab\",3)", "ababab"},
+                         {"=REPT(\"ab\",-1)", ""},
+                         {"=REPT(\"ab\")", "#VALUE!"},
+                         // Past the text limit: #VALUE!, nothing built.
+                         {"=REPT(\"ab\",20000)", "#VALUE!"},
+                         {"=REPT(\"x\",1E300)", "#VALUE!"},
+                         {"=LEN(REPT(\"x\",32767))", "32767"},
+                         {"=CONCAT(REPT(\"x\",32767),\"y\")", "#VALUE!"},
+                         {"=TEXTJOIN(\",\",TRUE,REPT(\"x\",32767),\"y\")", "#VALUE!"},
+                         {"=SUBSTITUTE(REPT(\"a\",30000),\"a\",\"bb\")", "#VALUE!"},
+                     });
+    EXPECT_EQ(cells.evaluate("=TEXTSPLIT(\"a,b;c\",\",\",\";\")"),
+              FormulaValue::array({{FormulaValue(QStringLiteral("a")), FormulaValue(QStringLiteral("b"))},
+                                   {FormulaValue(QStringLiteral("c"))}}));
+    EXPECT_EQ(cells.evaluate("=TEXTSPLIT(\"1,,2\",\",\")"),
+              FormulaValue::array({{FormulaValue(QStringLiteral("1")), FormulaValue(QString()),
+                                    FormulaValue(QStringLiteral("2"))}}));
+    EXPECT_EQ(cells.evaluate("=TEXTSPLIT(\"a,b\",\"\")"),
+              FormulaValue::array({{FormulaValue(QStringLiteral("a,b"))}}));
+}
+
+TEST(TextFunctions, NumbersAndCodes) {
+    FakeCellResolver cells;
+    expectAll(cells, {
+                         {"=TEXT(3.14159,\"0.00\")", "3.14"},
+                         {"=TEXT(2.5,\"0\")", "2"},
+                         {"=TEXT(1234.5,\"#,##0.0\")", "1234.5"},
+                         {"=TEXT(0.5,\"0%\")", "0"},
+                         {"=TEXT(5,\"General\")", "5.0"},
+                         {"=TEXT(0.25,\"General\")", "0.25"},
+                         {"=TEXT(\"abc\",\"0\")", "#VALUE!"},
+                         {"=FIXED(1234567.891)", "1,234,567.89"},
+                         {"=FIXED(1234.5,1,TRUE)", "1234.5"},
+                         {"=FIXED(-1234.5,0)", "-1,234"},
+                         {"=FIXED(1234.5,-2)", "1234"},
+                         {"=FIXED(999.999,2)", "1,000.00"},
+                         {"=FIXED(\"x\")", "#VALUE!"},
+                         {"=DOLLAR(1234.567)", "$1234.57"},
+                         {"=DOLLAR(-5)", "($5.00)"},
+                         {"=DOLLAR(5,0)", "$5"},
+                         {"=VALUE(\"1e3\")", "1000"},
+                         {"=VALUE(\" 5\")", "#VALUE!"},
+                         {"=VALUE(\"1,000\")", "#VALUE!"},
+                         {"=VALUE(\"$5\")", "#VALUE!"},
+                         {"=VALUE(\"\")", "#VALUE!"},
+                         {"=VALUE(TRUE)", "#VALUE!"},
+                         {"=NUMBERVALUE(\"1.234,5\",\",\",\".\")", "1234.5"},
+                         {"=NUMBERVALUE(\"1,234.5\")", "1234.5"},
+                         {"=NUMBERVALUE(\"12%\")", "#VALUE!"},
+                         {"=NUMBERVALUE(\"1 000\",\".\",\" \")", "1000"},
+                         {"=CHAR(65)", "A"},
+                         {"=CHAR(233)", "é"},
+                         {"=CHAR(0)", "#VALUE!"},
+                         {"=CHAR(0.5)", "#VALUE!"},
+                         {"=CHAR(256)", "#VALUE!"},
+                         {"=CHAR(65.9)", "A"},
+                         {"=CODE(\"A\")", "65"},
+                         {"=CODE(\"é\")", "0"},
+                         {"=CODE(\"e\u0301\")", "0"},
+                         {"=CODE(\"\")", "#VALUE!"},
+                         {"=CODE(5)", "53"},
+                         {"=CODE(CHAR(10))", "10"},
+                     });
+}
