@@ -212,7 +212,10 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         } else {
             m_circular.remove(k);
             const FormulaNodePtr tree = m_trees.value(k);
-            writeResult(k, tree ? evaluator.evaluate(*tree) : FormulaValue());
+            m_evaluating = k;
+            const FormulaValue result = tree ? evaluator.evaluate(*tree) : FormulaValue();
+            m_evaluating.reset();
+            writeResult(k, result);
         }
         const std::optional<DependencyGraph::Area> after = m_graph.claim(k);
         if (after != before) {
@@ -411,6 +414,12 @@ std::optional<CellRange> SheetCalculator::clipToStored(const CellRange& range) c
     if (left > right || top > bottom)
         return std::nullopt;
     return CellRange{CellRef{left, top, range.sheet()}, CellRef{right, bottom, range.sheet()}};
+}
+
+std::optional<CellRef> SheetCalculator::formulaCell() const {
+    if (!m_evaluating)
+        return std::nullopt;
+    return CellRef{DependencyGraph::colOf(*m_evaluating), DependencyGraph::rowOf(*m_evaluating), {}};
 }
 
 std::optional<CellRange> SheetCalculator::resolveNamedRange(const QString& name) const {

@@ -51,6 +51,7 @@ public:
     void appendNumbers(const CellRange& range, QList<double>& out) const override;
     std::optional<CellRange> clipToStored(const CellRange& range) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
+    std::optional<CellRef> formulaCell() const override;
 
 private:
     using Key = DependencyGraph::Key;
@@ -91,4 +92,5 @@ private:
     QHash<Key, Key> m_spillOwner; // spilled cell -> its origin
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
+    std::optional<Key> m_evaluating; // the formula cell being evaluated
 };

@@ -93,6 +93,15 @@ TEST(SheetCalculator, PromotesAndComputes) {
     EXPECT_EQ(s.cell("C1").computedValue(), "");
 }
 
+TEST(SheetCalculator, FormulasKnowTheirOwnCell) {
+    Script s;
+    s.set("C5", "=ROW()*100+COLUMN()");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("C5"), "503");
+    s.commit("B2", "=ROW()");
+    EXPECT_EQ(s.shown("B2"), "2");
+}
+
 TEST(SheetCalculator, ErrorsTravelAcrossCells) {
     Script s;
     s.set("A1", "=1/0").set("B1", "=A1+1").set("C1", "=SUM(A1,5)").set("D1", "=FOO(1)").set("E1", "=D1");
