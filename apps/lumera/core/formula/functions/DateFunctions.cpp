@@ -1,6 +1,333 @@
+#include "FunctionArgs.h"
 #include "FunctionFamilies.h"
+#include "NumberText.h"
+#include "SerialDate.h"
+#include "WorkWeek.h"
 
-// No bodies yet: the family's names are absent from dispatch.
+#include <QDateTime>
+
+// Dates and times as serial numbers: building, taking apart, parsing and
+// counting days, months and working days.
+
+namespace {
+
+// The whole day of a date argument: #VALUE! when it has no number, #NUM! when
+// it is no date.
+ArgResult<qint64> dayArg(const FunctionArgs& a, int i) {
+    const auto n = a.number(i);
+    if (!n)
+        return FormulaError::InvalidValue;
+    const auto day = SerialDate::wholeDay(*n);
+    if (!day)
+        return FormulaError::InvalidNumber;
+    return *day;
+}
+
+FormulaValue serialOrError(std::optional<qint64> serial) {
+    return serial ? FormulaValue(*serial) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+qint64 serialOf(QDate date) {
+    return *SerialDate::fromParts(date.year(), date.month(), date.day());
+}
+
+FormulaValue fnToday(FunctionArgs&) {
+    return serialOf(QDate::currentDate());
+}
+
+FormulaValue fnNow(FunctionArgs&) {
+    // One reading of the clock, so the day and the time always agree.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime time = now.time();
+    return double(serialOf(now.date())) + (time.hour() * 3600 + time.minute() * 60 + time.second()) / 86400.0;
+}
+
+template <int SerialDate::Civil::*Field> FormulaValue datePart(FunctionArgs& a) {
+    const auto day = dayArg(a, 0);
+    if (!day)
+        return day.error();
+    return SerialDate::toCivil(*day).*Field;
+}
+
+FormulaValue fnYear(FunctionArgs& a) {
+    const auto day = dayArg(a, 0);
+    if (!day)
+        return day.error();
+    return SerialDate::toCivil(*day).year;
+}
+
+FormulaValue fnWeekday(FunctionArgs& a) {
+    const auto day = dayArg(a, 0);
+    if (!day)
+        return day.error();
+    const auto type = a.integer(1, 1);
+    if (!type)
+        return type.error();
+    const auto number = SerialDate::weekdayNumber(*day, *type);
+    return number ? FormulaValue(*number) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+FormulaValue fnDate(FunctionArgs& a) {
+    qint64 parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto part = a.integer(i);
+        if (!part)
+            return part.error();
+        parts[i] = *part;
+    }
+    return serialOrError(SerialDate::fromParts(parts[0], parts[1], parts[2]));
+}
+
+// HOUR, MINUTE, SECOND read their argument's display text as a number, so a
+// time text, a logical value or a blank is no time.
+template <int SerialDate::TimeOfDay::*Field> FormulaValue timePart(FunctionArgs& a) {
+    if (!a.has(0))
+        return FormulaError::InvalidValue;
+    const auto serial = NumberText::parse(a.value(0).description());
+    if (!serial)
+        return FormulaError::InvalidValue;
+    return SerialDate::timeOfDay(*serial).*Field;
+}
+
+FormulaValue fnDateValue(FunctionArgs& a) {
+    const auto text = a.text(0);
+    const auto serial = text ? SerialDate::parseDate(*text) : std::nullopt;
+    return serial ? FormulaValue(*serial) : FormulaValue(FormulaError::InvalidValue);
+}
+
+FormulaValue fnTimeValue(FunctionArgs& a) {
+    const auto text = a.text(0);
+    const auto time = text ? SerialDate::parseTime(*text) : std::nullopt;
+    return time ? FormulaValue(*time) : FormulaValue(FormulaError::InvalidValue);
+}
+
+template <std::optional<qint64> (*Move)(qint64, qint64)> FormulaValue monthStep(FunctionArgs& a) {
+    const auto day = dayArg(a, 0);
+    if (!day)
+        return day.error();
+    const auto months = a.integer(1);
+    if (!months)
+        return months.error();
+    return serialOrError(Move(*day, *months));
+}
+
+FormulaValue fnDays(FunctionArgs& a) {
+    const auto end = a.number(0);
+    const auto start = end ? a.number(1) : std::nullopt;
+    if (!start)
+        return FormulaError::InvalidValue;
+    return *end - *start;
+}
+
+FormulaValue fnDays360(FunctionArgs& a) {
+    const auto start = dayArg(a, 0);
+    if (!start)
+        return start.error();
+    const auto end = dayArg(a, 1);
+    if (!end)
+        return end.error();
+    const bool european = a.boolean(2).value_or(false);
+    return SerialDate::days360(*start, *end,
+                               european ? SerialDate::Days360::European : SerialDate::Days360::Us);
+}
+
+// A weekend argument: a mask of seven 0/1 characters from Monday, or a code
+// (1-7, 11-17); blank means Saturday and Sunday.
+ArgResult<WorkWeek> weekendFrom(const FormulaValue& v) {
+    if (v.isEmpty())
+        return WorkWeek();
+    if (v.isText()) {
+        if (const auto week = WorkWeek::fromMask(v.textValue()))
+            return *week;
+        if (!v.asNumber())
+            return FormulaError::InvalidValue;
+    }
+    const auto code = v.asNumber();
+    if (!code || v.isArray())
+        return FormulaError::InvalidValue;
+    const auto whole = FunctionArgs::toInteger(*code);
+    const auto week = whole ? WorkWeek::fromCode(*whole) : std::nullopt;
+    return week ? ArgResult<WorkWeek>(*week) : ArgResult<WorkWeek>(FormulaError::InvalidNumber);
+}
+
+// Whether the third of three arguments is a weekend rather than holidays: a
+// single value that reads as a weekend mask or code. (Holidays in the first
+// days of January 1900 are the one thing this cannot tell apart.)
+bool isWeekendArgument(const FunctionArgs& a, int i, FormulaValue& value) {
+    if (const auto range = a.reference(i); range && range->cellCount() != 1)
+        return false;
+    value = a.value(i);
+    if (value.isText() && WorkWeek::fromMask(value.textValue()))
+        return true;
+    if (!value.isNumber() && !value.isText())
+        return false;
+    const auto number = value.asNumber();
+    const auto whole = number ? FunctionArgs::toInteger(*number) : std::nullopt;
+    return whole && WorkWeek::fromCode(*whole);
+}
+
+ArgResult<QList<qint64>> holidaysFrom(const FunctionArgs& a, int i) {
+    QList<qint64> days;
+    ArgResult<QList<qint64>> failure = FormulaError::InvalidValue;
+    bool failed = false;
+    const auto add = [&](const FormulaValue& v) {
+        if (v.isEmpty() || failed)
+            return;
+        const auto n = v.asNumber();
+        const auto day = n ? SerialDate::wholeDay(*n) : std::nullopt;
+        if (!day) {
+            failure = n ? FormulaError::InvalidNumber : FormulaError::InvalidValue;
+            failed = true;
+            return;
+        }
+        days.append(*day);
+    };
+    for (const FormulaValue& v : a.values(i)) {
+        if (v.isArray()) {
+            for (const FormulaRow& row : v.arrayRows()) {
+                for (const FormulaValue& e : row)
+                    add(e);
+            }
+        } else {
+            add(v);
+        }
+    }
+    if (failed)
+        return failure;
+    return days;
+}
+
+// The weekend and holidays of NETWORKDAYS and WORKDAY in either form: (start,
+// x, holidays), (start, x, weekend) or (start, x, weekend, holidays).
+struct Calendar {
+    WorkWeek week;
+    QList<qint64> holidays;
+};
+ArgResult<Calendar> calendarFrom(const FunctionArgs& a) {
+    Calendar calendar;
+    int holidayArg = -1;
+    if (a.count() >= 4) {
+        const auto week = weekendFrom(a.value(2));
+        if (!week)
+            return week.error();
+        calendar.week = *week;
+        holidayArg = 3;
+    } else if (a.count() == 3) {
+        FormulaValue value;
+        if (isWeekendArgument(a, 2, value))
+            calendar.week = *weekendFrom(value);
+        else
+            holidayArg = 2;
+    }
+    if (holidayArg >= 0) {
+        const auto days = holidaysFrom(a, holidayArg);
+        if (!days)
+            return days.error();
+        calendar.holidays = calendar.week.workingHolidays(*days);
+    }
+    return calendar;
+}
+
+FormulaValue fnNetworkDays(FunctionArgs& a) {
+    const auto start = dayArg(a, 0);
+    if (!start)
+        return start.error();
+    const auto end = dayArg(a, 1);
+    if (!end)
+        return end.error();
+    const auto calendar = calendarFrom(a);
+    if (!calendar)
+        return calendar.error();
+    return (*calendar).week.networkDays(*start, *end, (*calendar).holidays);
+}
+
+FormulaValue fnWorkday(FunctionArgs& a) {
+    const auto start = dayArg(a, 0);
+    if (!start)
+        return start.error();
+    const auto days = a.integer(1);
+    if (!days)
+        return days.error();
+    const auto calendar = calendarFrom(a);
+    if (!calendar)
+        return calendar.error();
+    if ((*calendar).week.workdaysPerWeek() == 0 && *days != 0)
+        return FormulaError::InvalidValue;
+    return serialOrError((*calendar).week.workday(*start, *days, (*calendar).holidays));
+}
+
+FormulaValue fnYearFrac(FunctionArgs& a) {
+    const auto start = dayArg(a, 0);
+    if (!start)
+        return start.error();
+    const auto end = dayArg(a, 1);
+    if (!end)
+        return end.error();
+    const auto basis = a.integer(2, 0);
+    if (!basis)
+        return basis.error();
+    const auto fraction = SerialDate::yearFraction(*start, *end, *basis);
+    return fraction ? FormulaValue(*fraction) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+FormulaValue fnIsoWeekNum(FunctionArgs& a) {
+    const auto day = dayArg(a, 0);
+    if (!day)
+        return day.error();
+    return SerialDate::isoWeekNumber(*day);
+}
+
+FormulaValue fnWeekNum(FunctionArgs& a) {
+    const auto day = dayArg(a, 0);
+    if (!day)
+        return day.error();
+    const auto type = a.integer(1, 1);
+    if (!type)
+        return type.error();
+    return SerialDate::weekOfYear(*day, *type == 2);
+}
+
+FormulaValue fnDateDif(FunctionArgs& a) {
+    const auto start = dayArg(a, 0);
+    if (!start)
+        return start.error();
+    const auto end = dayArg(a, 1);
+    if (!end)
+        return end.error();
+    const auto unit = a.text(2);
+    const auto difference = unit ? SerialDate::dateDifference(*start, *end, *unit) : std::nullopt;
+    return difference ? FormulaValue(*difference) : FormulaValue(FormulaError::InvalidValue);
+}
+
+constexpr BuiltinFunction kRows[] = {
+    {u"TODAY", 0, 0, fnToday},
+    {u"NOW", 0, 0, fnNow},
+    {u"YEAR", 1, 1, fnYear},
+    {u"MONTH", 1, 1, datePart<&SerialDate::Civil::month>},
+    {u"DAY", 1, 1, datePart<&SerialDate::Civil::day>},
+    {u"DATE", 3, 3, fnDate},
+    {u"WEEKDAY", 1, 2, fnWeekday},
+    {u"HOUR", 1, 1, timePart<&SerialDate::TimeOfDay::hour>},
+    {u"MINUTE", 1, 1, timePart<&SerialDate::TimeOfDay::minute>},
+    {u"SECOND", 1, 1, timePart<&SerialDate::TimeOfDay::second>},
+    {u"DATEVALUE", 1, 1, fnDateValue},
+    {u"TIMEVALUE", 1, 1, fnTimeValue},
+    {u"EDATE", 2, 2, monthStep<SerialDate::addMonths>},
+    {u"EOMONTH", 2, 2, monthStep<SerialDate::endOfMonth>},
+    {u"DAYS", 2, 2, fnDays},
+    {u"DAYS360", 2, 3, fnDays360},
+    {u"NETWORKDAYS", 2, 4, fnNetworkDays},
+    {u"NETWORKDAYS.INTL", 2, 4, fnNetworkDays},
+    {u"WORKDAY", 2, 4, fnWorkday},
+    {u"WORKDAY.INTL", 2, 4, fnWorkday},
+    {u"YEARFRAC", 2, 3, fnYearFrac},
+    {u"ISOWEEKNUM", 1, 1, fnIsoWeekNum},
+    {u"WEEKNUM", 1, 2, fnWeekNum},
+    {u"DATEDIF", 3, 3, fnDateDif},
+};
+
+} // namespace
+
 std::span<const BuiltinFunction> dateFunctions() {
-    return {};
+    return kRows;
 }

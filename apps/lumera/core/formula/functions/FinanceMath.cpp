@@ -9,6 +9,11 @@ constexpr int kRateSteps = 100;
 constexpr int kIrrSteps = 100;
 constexpr double kTolerance = 1e-10;
 
+// (1 + r)^n - 1, keeping its digits for small rates.
+double growthMinusOne(double r, double n) {
+    return std::expm1(n * std::log1p(r));
+}
+
 double roundHalfAway(double x, int places) {
     const double factor = std::pow(10.0, places);
     return std::round(x * factor) / factor;
@@ -39,24 +44,25 @@ namespace FinanceMath {
 double presentValue(double rate, double nper, double pmt, double fv, bool atStart) {
     if (rate == 0.0)
         return -(pmt * nper + fv);
-    const double g = std::pow(1.0 + rate, nper);
+    const double discountedAway = -std::expm1(-nper * std::log1p(rate)); // 1 - (1 + r)^-n
     const double t = atStart ? 1.0 : 0.0;
-    return -(pmt * (1.0 + rate * t) * (1.0 - 1.0 / g) / rate + fv / g);
+    // Payments at the start of each period are worth one period's interest more.
+    return -(pmt * (discountedAway / rate + t * discountedAway) + fv * (1.0 - discountedAway));
 }
 
 double futureValue(double rate, double nper, double pmt, double pv, bool atStart) {
     if (rate == 0.0)
         return -(pmt * nper + pv);
-    const double g = std::pow(1.0 + rate, nper);
+    const double growth = growthMinusOne(rate, nper);
     const double t = atStart ? 1.0 : 0.0;
-    return -(pv * g + pmt * (1.0 + rate * t) * (g - 1.0) / rate);
+    return -(pv * (1.0 + growth) + pmt * (growth / rate + t * growth));
 }
 
 double payment(double rate, double nper, double pv, double fv, double timing) {
     if (rate == 0.0)
         return -(pv + fv) / nper;
-    const double g = std::pow(1.0 + rate, nper);
-    return -(pv * g + fv) / ((1.0 + rate * timing) * (g - 1.0) / rate);
+    const double growth = growthMinusOne(rate, nper);
+    return -(pv * (1.0 + growth) + fv) / ((1.0 + rate * timing) * growth / rate);
 }
 
 double periods(double rate, double pmt, double pv, double fv, bool atStart) {
@@ -69,18 +75,18 @@ double periods(double rate, double pmt, double pv, double fv, bool atStart) {
 double interestPart(double rate, double per, double nper, double pv, double fv) {
     if (rate == 0.0)
         return 0.0;
-    const double g = std::pow(1.0 + rate, nper);
-    const double pmt = -(pv * g + fv) * rate / (g - 1.0);
-    const double h = std::pow(1.0 + rate, per - 1.0);
+    const double growth = growthMinusOne(rate, nper);
+    const double pmt = -(pv * (1.0 + growth) + fv) * rate / growth;
+    const double hGrowth = growthMinusOne(rate, per - 1.0); // (1 + r)^(per - 1) - 1
     // The interest on the balance left after per - 1 payments.
-    return -(pv * h * rate + pmt * (h - 1.0));
+    return -(pv * (1.0 + hGrowth) * rate + pmt * hGrowth);
 }
 
 double principalPart(double rate, double per, double nper, double pv, double fv) {
     if (rate == 0.0)
         return -(fv + pv) / nper;
-    const double g = std::pow(1.0 + rate, nper);
-    const double pmt = -(pv * g + fv) * rate / (g - 1.0);
+    const double growth = growthMinusOne(rate, nper);
+    const double pmt = -(pv * (1.0 + growth) + fv) * rate / growth;
     return pmt - interestPart(rate, per, nper, pv, fv);
 }
 
@@ -106,11 +112,12 @@ std::optional<double> rate(double nper, double pmt, double pv, double fv, bool a
 }
 
 double netPresentValue(double rate, const QList<double>& flows) {
+    const double v = 1.0 / (1.0 + rate);
     double sum = 0.0;
-    double discount = 1.0;
-    for (const double v : flows) {
-        discount *= 1.0 + rate;
-        sum += v / discount;
+    double discount = 1.0; // v^period
+    for (const double flow : flows) {
+        discount *= v;
+        sum += flow * discount;
     }
     return sum;
 }

@@ -1,6 +1,176 @@
+#include "FinanceMath.h"
+#include "FunctionArgs.h"
 #include "FunctionFamilies.h"
 
-// No bodies yet: the family's names are absent from dispatch.
+#include <cmath>
+
+// Annuities, cash flows, depreciation and interest-rate conversions.
+
+namespace {
+
+// The first `count` arguments as numbers, read in order; false (with the
+// caller answering #VALUE!) at the first one that is missing or not numeric,
+// before any later one is evaluated.
+template <size_t N> bool required(const FunctionArgs& a, double (&out)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        const auto n = a.number(int(i));
+        if (!n)
+            return false;
+        out[i] = *n;
+    }
+    return true;
+}
+
+FormulaValue valueError() {
+    return FormulaError::InvalidValue;
+}
+
+bool atStart(const FunctionArgs& a, int i) {
+    const auto type = a.number(i);
+    return type && *type != 0;
+}
+
+FormulaValue fnPv(FunctionArgs& a) {
+    double v[3];
+    if (!required(a, v))
+        return valueError();
+    return FinanceMath::presentValue(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
+}
+
+FormulaValue fnFv(FunctionArgs& a) {
+    double v[3];
+    if (!required(a, v))
+        return valueError();
+    return FinanceMath::futureValue(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
+}
+
+FormulaValue fnPmt(FunctionArgs& a) {
+    double v[3];
+    if (!required(a, v))
+        return valueError();
+    // The type's value scales the payment (1 + rate * type), so 1 is the
+    // beginning of each period.
+    return FinanceMath::payment(v[0], v[1], v[2], a.number(3).value_or(0), a.number(4).value_or(0));
+}
+
+FormulaValue fnRate(FunctionArgs& a) {
+    double v[3];
+    if (!required(a, v))
+        return valueError();
+    const double fv = a.number(3).value_or(0);
+    const bool start = atStart(a, 4);
+    const auto r = FinanceMath::rate(v[0], v[1], v[2], fv, start, a.number(5).value_or(0.1));
+    return r ? FormulaValue(*r) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+FormulaValue fnNper(FunctionArgs& a) {
+    double v[3];
+    if (!required(a, v))
+        return valueError();
+    return FinanceMath::periods(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
+}
+
+template <double (*Part)(double, double, double, double, double)> FormulaValue paymentPart(FunctionArgs& a) {
+    double v[4];
+    if (!required(a, v))
+        return valueError();
+    const double fv = a.count() >= 5 ? a.number(4).value_or(0) : 0;
+    return Part(v[0], v[1], v[2], v[3], fv);
+}
+
+FormulaValue fnNpv(FunctionArgs& a) {
+    const auto rate = a.number(0);
+    if (!rate)
+        return valueError();
+    QList<double> flows;
+    for (int i = 1; i < a.count(); ++i)
+        a.appendNumbers(i, flows);
+    return FinanceMath::netPresentValue(*rate, flows);
+}
+
+FormulaValue fnIrr(FunctionArgs& a) {
+    const QList<double> flows = a.numbers(0);
+    if (flows.isEmpty())
+        return FormulaError::DivisionByZero;
+    const auto r = FinanceMath::internalRate(flows, a.number(1).value_or(0.1));
+    return r ? FormulaValue(*r) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+FormulaValue fnSln(FunctionArgs& a) {
+    double v[3];
+    if (!required(a, v))
+        return valueError();
+    if (v[2] == 0)
+        return FormulaError::DivisionByZero;
+    return (v[0] - v[1]) / v[2];
+}
+
+FormulaValue fnSyd(FunctionArgs& a) {
+    double v[4];
+    if (!required(a, v))
+        return valueError();
+    const double sum = v[2] * (v[2] + 1) / 2;
+    if (sum == 0)
+        return FormulaError::DivisionByZero;
+    return (v[0] - v[1]) * (v[2] - v[3] + 1) / sum;
+}
+
+FormulaValue fnDb(FunctionArgs& a) {
+    double v[4];
+    if (!required(a, v))
+        return valueError();
+    const auto period = FunctionArgs::toInteger(v[3]);
+    if (v[0] <= 0 || v[2] <= 0 || !period || *period < 1)
+        return FormulaError::InvalidNumber;
+    return FinanceMath::decliningBalance(v[0], v[1], v[2], *period);
+}
+
+FormulaValue fnDdb(FunctionArgs& a) {
+    double v[4];
+    if (!required(a, v))
+        return valueError();
+    const auto period = FunctionArgs::toInteger(v[3]);
+    if (!period || *period < 1)
+        return FormulaError::InvalidNumber;
+    const double factor = a.count() >= 5 ? a.number(4).value_or(2) : 2;
+    const auto depreciation = FinanceMath::doubleDecliningBalance(v[0], v[1], v[2], *period, factor);
+    return depreciation ? FormulaValue(*depreciation) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+FormulaValue fnEffect(FunctionArgs& a) {
+    double v[2];
+    if (!required(a, v))
+        return valueError();
+    return std::pow(1 + v[0] / v[1], v[1]) - 1;
+}
+
+FormulaValue fnNominal(FunctionArgs& a) {
+    double v[2];
+    if (!required(a, v))
+        return valueError();
+    return (std::pow(1 + v[0], 1 / v[1]) - 1) * v[1];
+}
+
+constexpr BuiltinFunction kRows[] = {
+    {u"PV", 3, 5, fnPv},
+    {u"FV", 3, 5, fnFv},
+    {u"PMT", 3, 5, fnPmt},
+    {u"RATE", 3, 6, fnRate},
+    {u"NPER", 3, 5, fnNper},
+    {u"NPV", 2, BuiltinFunction::kAnyCount, fnNpv},
+    {u"IRR", 1, 2, fnIrr},
+    {u"IPMT", 4, 5, paymentPart<FinanceMath::interestPart>},
+    {u"PPMT", 4, 5, paymentPart<FinanceMath::principalPart>},
+    {u"SLN", 3, 3, fnSln},
+    {u"SYD", 4, 4, fnSyd},
+    {u"DB", 4, 5, fnDb},
+    {u"DDB", 4, 5, fnDdb},
+    {u"EFFECT", 2, 2, fnEffect},
+    {u"NOMINAL", 2, 2, fnNominal},
+};
+
+} // namespace
+
 std::span<const BuiltinFunction> financialFunctions() {
-    return {};
+    return kRows;
 }

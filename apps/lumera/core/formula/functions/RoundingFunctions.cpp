@@ -1,6 +1,374 @@
+#include "FunctionArgs.h"
 #include "FunctionFamilies.h"
+#include "RadixText.h"
 
-// No bodies yet: the family's names are absent from dispatch.
+#include <cmath>
+#include <numeric>
+
+// Rounding, integer arithmetic, number bases and Roman numerals.
+
+namespace {
+
+FormulaValue valueError() {
+    return FormulaError::InvalidValue;
+}
+
+// Decimal-place rounding: x scaled by 10^digits (digits truncated), rounded
+// by `round`, scaled back. Scales past the double range leave x as it is (it
+// has no digits there) or make it 0.
+template <double (*Round)(double, double)> FormulaValue decimalRound(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x)
+        return valueError();
+    const double digits = std::trunc(a.number(1).value_or(0));
+    if (digits > 400)
+        return *x;
+    if (digits < -400)
+        return 0.0;
+    const double factor = std::pow(10.0, digits);
+    const double scaled = *x * factor;
+    if (!std::isfinite(scaled) || factor == 0)
+        return std::isfinite(scaled) ? 0.0 : *x;
+    return Round(scaled, *x) / factor;
+}
+
+double halfAway(double v, double) {
+    return std::round(v);
+}
+double awayFromZero(double v, double x) {
+    return x > 0 ? std::ceil(v) : std::floor(v);
+}
+double towardZero(double v, double x) {
+    return x > 0 ? std::floor(v) : std::ceil(v);
+}
+double truncate(double v, double) {
+    return std::trunc(v);
+}
+
+FormulaValue fnMround(FunctionArgs& a) {
+    const auto x = a.number(0);
+    const auto m = x ? a.number(1) : std::nullopt;
+    if (!m)
+        return valueError();
+    if (*m == 0)
+        return FormulaError::DivisionByZero;
+    return std::round(*x / *m) * *m;
+}
+
+FormulaValue fnCeiling(FunctionArgs& a) {
+    const auto x = a.number(0);
+    const auto s = x ? a.number(1) : std::nullopt;
+    if (!s)
+        return valueError();
+    if (*s == 0)
+        return 0.0;
+    return std::ceil(*x / *s) * *s;
+}
+
+FormulaValue fnFloor(FunctionArgs& a) {
+    const auto x = a.number(0);
+    const auto s = x ? a.number(1) : std::nullopt;
+    if (!s)
+        return valueError();
+    if (*s == 0)
+        return FormulaError::DivisionByZero;
+    return std::floor(*x / *s) * *s;
+}
+
+// CEILING.MATH and FLOOR.MATH round up or down to a multiple of the
+// significance, whatever its sign; with a non-zero mode, negative numbers
+// round the other way: CEILING away from zero, FLOOR toward it.
+template <bool Ceiling> FormulaValue mathRound(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x)
+        return valueError();
+    const double step = std::fabs(a.number(1).value_or(1));
+    if (step == 0)
+        return 0.0;
+    const auto mode = a.number(2);
+    const bool up = (mode && *mode != 0 && *x < 0) ? !Ceiling : Ceiling;
+    return (up ? std::ceil(*x / step) : std::floor(*x / step)) * step;
+}
+
+template <double (*F)(double)> FormulaValue unary(FunctionArgs& a) {
+    const auto x = a.number(0);
+    return x ? FormulaValue(F(*x)) : valueError();
+}
+
+double floorOf(double x) {
+    return std::floor(x);
+}
+
+double sign(double x) {
+    return x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0);
+}
+
+// EVEN and ODD: away from zero to the next whole number of the parity.
+template <bool Even> double parityRound(double x) {
+    const double r = x >= 0 ? std::ceil(x) : std::floor(x);
+    const bool isEven = std::fmod(r, 2.0) == 0;
+    if (isEven == Even)
+        return r;
+    return x >= 0 ? r + 1 : r - 1;
+}
+
+FormulaValue fnQuotient(FunctionArgs& a) {
+    const auto x = a.number(0);
+    const auto y = x ? a.number(1) : std::nullopt;
+    if (!y)
+        return valueError();
+    if (*y == 0)
+        return FormulaError::DivisionByZero;
+    return std::trunc(*x / *y);
+}
+
+// The remainder with the sign of the divisor, as spreadsheets compute it.
+FormulaValue fnMod(FunctionArgs& a) {
+    const auto x = a.number(0);
+    const auto y = x ? a.number(1) : std::nullopt;
+    if (!y)
+        return valueError();
+    if (*y == 0)
+        return FormulaError::DivisionByZero;
+    double r = std::fmod(*x, *y);
+    if (r != 0 && ((r < 0) != (*y < 0)))
+        r += *y;
+    return r;
+}
+
+// GCD and LCM read each argument as one number; arguments that are not
+// numbers or are negative are skipped.
+QList<qint64> wholeArguments(FunctionArgs& a, bool& tooLarge) {
+    QList<qint64> values;
+    for (int i = 0; i < a.count(); ++i) {
+        const auto n = a.number(i);
+        if (!n || *n < 0)
+            continue;
+        const auto whole = FunctionArgs::toInteger(*n);
+        if (!whole)
+            tooLarge = true;
+        else
+            values.append(*whole);
+    }
+    return values;
+}
+
+FormulaValue fnGcd(FunctionArgs& a) {
+    bool tooLarge = false;
+    const QList<qint64> values = wholeArguments(a, tooLarge);
+    if (tooLarge)
+        return FormulaError::InvalidNumber;
+    if (values.isEmpty())
+        return valueError();
+    qint64 g = 0;
+    for (const qint64 v : values)
+        g = std::gcd(g, v);
+    return g;
+}
+
+FormulaValue fnLcm(FunctionArgs& a) {
+    bool tooLarge = false;
+    const QList<qint64> values = wholeArguments(a, tooLarge);
+    if (tooLarge)
+        return FormulaError::InvalidNumber;
+    if (values.isEmpty())
+        return valueError();
+    qint64 l = values.front();
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        const qint64 v = values[i];
+        if (l == 0 || v == 0) {
+            l = 0;
+            continue;
+        }
+        if (__builtin_mul_overflow(l / std::gcd(l, v), v, &l))
+            return FormulaError::InvalidNumber;
+    }
+    return l;
+}
+
+// Whole numbers of n and k for COMBIN and PERMUT: #VALUE! when missing or
+// when k < 0 or n < k.
+bool countsOf(FunctionArgs& a, qint64& n, qint64& k, FormulaValue& error) {
+    const auto rawN = a.number(0);
+    const auto rawK = rawN ? a.number(1) : std::nullopt;
+    if (!rawK) {
+        error = valueError();
+        return false;
+    }
+    const auto wholeN = FunctionArgs::toInteger(*rawN);
+    const auto wholeK = FunctionArgs::toInteger(*rawK);
+    if (!wholeN || !wholeK) {
+        error = FormulaError::InvalidNumber;
+        return false;
+    }
+    n = *wholeN;
+    k = *wholeK;
+    if (k < 0 || n < k) {
+        error = valueError();
+        return false;
+    }
+    return true;
+}
+
+FormulaValue fnFact(FunctionArgs& a) {
+    const auto x = a.number(0);
+    if (!x || *x < 0)
+        return valueError();
+    // 171! is past the double range.
+    if (*x >= 171)
+        return FormulaError::InvalidNumber;
+    double product = 1;
+    for (int i = 2; i <= int(*x); ++i)
+        product *= i;
+    return product;
+}
+
+FormulaValue fnCombin(FunctionArgs& a) {
+    qint64 n = 0, k = 0;
+    FormulaValue error;
+    if (!countsOf(a, n, k, error))
+        return error;
+    const qint64 m = std::min(k, n - k);
+    double result = 1;
+    // Each step's value is C(n - m + i, i), a whole number; past the double
+    // range the loop stops (C(2m, m) overflows within about 520 steps).
+    for (qint64 i = 1; i <= m && std::isfinite(result); ++i)
+        result = std::round(result * double(n - m + i) / double(i));
+    return std::isfinite(result) ? FormulaValue(result) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+FormulaValue fnPermut(FunctionArgs& a) {
+    qint64 n = 0, k = 0;
+    FormulaValue error;
+    if (!countsOf(a, n, k, error))
+        return error;
+    double result = 1;
+    // Factors are at least 2 until the last one, so the loop ends within
+    // about a thousand steps by overflowing.
+    for (qint64 i = 0; i < k && std::isfinite(result); ++i)
+        result *= double(n - i);
+    return std::isfinite(result) ? FormulaValue(result) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+// A whole number written in a radix, padded to `minLength` (at most 255).
+FormulaValue radixText(double number, int radix, std::optional<double> minLength) {
+    const auto whole = FunctionArgs::toInteger(number);
+    if (!whole)
+        return FormulaError::InvalidNumber;
+    qint64 length = 0;
+    if (minLength) {
+        if (*minLength > double(RadixText::kMaxPadding))
+            return FormulaError::InvalidNumber;
+        length = qint64(std::max(0.0, std::trunc(*minLength)));
+    }
+    return RadixText::toRadix(*whole, radix, length);
+}
+
+FormulaValue fnBase(FunctionArgs& a) {
+    const auto number = a.number(0);
+    const auto radix = number ? a.number(1) : std::nullopt;
+    if (!radix)
+        return valueError();
+    const double r = std::trunc(*radix);
+    if (!(r >= 2 && r <= 36))
+        return FormulaError::InvalidNumber;
+    return radixText(*number, int(r), a.count() >= 3 ? a.number(2) : std::nullopt);
+}
+
+FormulaValue fnDecimal(FunctionArgs& a) {
+    const auto text = a.text(0);
+    const auto radix = text ? a.number(1) : std::nullopt;
+    if (!radix)
+        return valueError();
+    const double r = std::trunc(*radix);
+    if (!(r >= 2 && r <= 36))
+        return FormulaError::InvalidNumber;
+    const auto value = RadixText::fromRadix(*text, int(r));
+    return value ? FormulaValue(*value) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+template <int Radix> FormulaValue fromDecimal(FunctionArgs& a) {
+    const auto number = a.number(0);
+    if (!number)
+        return valueError();
+    return radixText(*number, Radix, a.count() >= 2 ? a.number(1) : std::nullopt);
+}
+
+template <int Radix> FormulaValue toDecimal(FunctionArgs& a) {
+    const auto text = a.text(0);
+    const auto value = text ? RadixText::fromRadix(*text, Radix) : std::nullopt;
+    return value ? FormulaValue(*value) : FormulaValue(FormulaError::InvalidNumber);
+}
+
+// From one radix to another; only BIN2HEX and HEX2BIN read a places argument.
+template <int From, int To, bool Padded> FormulaValue convertRadix(FunctionArgs& a) {
+    const auto text = a.text(0);
+    const auto value = text ? RadixText::fromRadix(*text, From) : std::nullopt;
+    if (!value)
+        return FormulaError::InvalidNumber;
+    return radixText(double(*value), To, Padded&& a.count() >= 2 ? a.number(1) : std::nullopt);
+}
+
+FormulaValue fnRoman(FunctionArgs& a) {
+    const auto number = a.number(0);
+    if (!number)
+        return valueError();
+    const double whole = std::trunc(*number);
+    if (!(whole >= 0 && whole <= 3999))
+        return valueError();
+    return RadixText::toRoman(int(whole));
+}
+
+FormulaValue fnArabic(FunctionArgs& a) {
+    const auto text = a.text(0);
+    if (!text)
+        return valueError();
+    return RadixText::fromRoman(*text);
+}
+
+constexpr auto kNum = FormulaError::InvalidNumber;
+
+constexpr BuiltinFunction kRows[] = {
+    {u"ROUND", 1, 2, decimalRound<halfAway>},
+    {u"ROUNDUP", 1, 2, decimalRound<awayFromZero>},
+    {u"ROUNDDOWN", 1, 2, decimalRound<towardZero>},
+    {u"MROUND", 2, 2, fnMround},
+    {u"CEILING", 2, 2, fnCeiling},
+    {u"FLOOR", 2, 2, fnFloor},
+    {u"CEILING.MATH", 1, 3, mathRound<true>},
+    {u"FLOOR.MATH", 1, 3, mathRound<false>},
+    {u"INT", 1, 1, unary<floorOf>},
+    {u"TRUNC", 1, 2, decimalRound<truncate>},
+    {u"EVEN", 1, 1, unary<parityRound<true>>},
+    {u"ODD", 1, 1, unary<parityRound<false>>},
+    {u"SIGN", 1, 1, unary<sign>},
+    {u"QUOTIENT", 2, 2, fnQuotient},
+    {u"MOD", 2, 2, fnMod},
+    {u"GCD", 1, BuiltinFunction::kAnyCount, fnGcd},
+    {u"LCM", 1, BuiltinFunction::kAnyCount, fnLcm},
+    {u"FACT", 1, 1, fnFact},
+    {u"COMBIN", 2, 2, fnCombin},
+    {u"PERMUT", 2, 2, fnPermut},
+    {u"BASE", 2, 3, fnBase},
+    {u"DECIMAL", 2, 2, fnDecimal},
+    {u"DEC2BIN", 1, 2, fromDecimal<2>},
+    {u"DEC2OCT", 1, 2, fromDecimal<8>},
+    {u"DEC2HEX", 1, 2, fromDecimal<16>},
+    {u"BIN2DEC", 1, 1, toDecimal<2>, kNum},
+    {u"OCT2DEC", 1, 1, toDecimal<8>, kNum},
+    {u"HEX2DEC", 1, 1, toDecimal<16>, kNum},
+    {u"BIN2OCT", 1, 2, convertRadix<2, 8, false>, kNum},
+    {u"BIN2HEX", 1, 2, convertRadix<2, 16, true>, kNum},
+    {u"OCT2BIN", 1, 2, convertRadix<8, 2, false>, kNum},
+    {u"OCT2HEX", 1, 2, convertRadix<8, 16, false>, kNum},
+    {u"HEX2BIN", 1, 2, convertRadix<16, 2, true>, kNum},
+    {u"HEX2OCT", 1, 2, convertRadix<16, 8, false>, kNum},
+    {u"ROMAN", 1, 2, fnRoman},
+    {u"ARABIC", 1, 1, fnArabic},
+};
+
+} // namespace
+
 std::span<const BuiltinFunction> roundingFunctions() {
-    return {};
+    return kRows;
 }

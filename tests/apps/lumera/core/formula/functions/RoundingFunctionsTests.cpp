@@ -1,0 +1,139 @@
+#include "FakeCellResolver.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* formula;
+    const char* expected;
+};
+
+void expectAll(const FakeCellResolver& cells, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
+} // namespace
+
+TEST(RoundingFunctions, Rounding) {
+    FakeCellResolver cells;
+    expectAll(cells, {
+                         {"=ROUND(2.5)", "3"},
+                         {"=ROUND(-2.5)", "-3"},
+                         {"=ROUND(567.8,-2)", "600"},
+                         {"=ROUND(2.5,\"a\")", "3"},
+                         {"=ROUND(1.2345,2.9)", "1.23"},
+                         {"=ROUND(1E300,400)", "1e+300"},
+                         {"=ROUND(123,-400)", "0"},
+                         {"=ROUND(\"x\")", "#VALUE!"},
+                         {"=ROUNDUP(-2.1)", "-3"},
+                         {"=ROUNDUP(2.01,1)", "2.1"},
+                         {"=ROUNDDOWN(-2.9)", "-2"},
+                         {"=TRUNC(-2.9)", "-2"},
+                         {"=TRUNC(1E300)", "1e+300"},
+                         {"=INT(-2.1)", "-3"},
+                         {"=MROUND(10,3)", "9"},
+                         {"=MROUND(10,0)", "#DIV/0!"},
+                         {"=CEILING(5,0)", "0"},
+                         {"=FLOOR(5,0)", "#DIV/0!"},
+                         {"=CEILING(-2.5,1)", "-2"},
+                         {"=CEILING(2.5,-1)", "2"},
+                         {"=FLOOR(7,2)", "6"},
+                         {"=FLOOR.MATH(5,0)", "0"},
+                         {"=CEILING.MATH(-5.5,2,1)", "-6"},
+                         {"=FLOOR.MATH(-5.5,2,1)", "-4"},
+                         {"=CEILING.MATH(-5.5,2)", "-4"},
+                         {"=FLOOR.MATH(-5.5,2)", "-6"},
+                         {"=EVEN(1.5)", "2"},
+                         {"=EVEN(3)", "4"},
+                         {"=EVEN(0)", "0"},
+                         {"=EVEN(-1)", "-2"},
+                         {"=ODD(2)", "3"},
+                         {"=ODD(0)", "1"},
+                         {"=ODD(-1.5)", "-3"},
+                         {"=ODD(-2)", "-3"},
+                         {"=SIGN(-0.1)", "-1"},
+                     });
+}
+
+TEST(RoundingFunctions, IntegerArithmetic) {
+    FakeCellResolver cells;
+    cells.set("A1", "12").set("A2", "18");
+    expectAll(cells, {
+                         {"=MOD(-7,3)", "2"},
+                         {"=MOD(7,-3)", "-2"},
+                         {"=MOD(7,3)", "1"},
+                         {"=MOD(-6,3)", "0"},
+                         {"=MOD(5.5,2)", "1.5"},
+                         {"=MOD(1,0)", "#DIV/0!"},
+                         {"=QUOTIENT(-7,2)", "-3"},
+                         {"=QUOTIENT(1,0)", "#DIV/0!"},
+                         {"=GCD(12,18,-4,\"x\")", "6"},
+                         {"=GCD(-4)", "#VALUE!"},
+                         {"=GCD(0,0)", "0"},
+                         {"=GCD(A1,A2)", "6"},
+                         {"=LCM(4,6)", "12"},
+                         {"=LCM(0,5)", "0"},
+                         {"=LCM(0,0)", "0"},
+                         {"=LCM(4294967296,4294967297)", "#NUM!"},
+                         {"=FACT(0)", "1"},
+                         {"=FACT(5.9)", "120"},
+                         {"=FACT(-1)", "#VALUE!"},
+                         {"=FACT(170)>1E306", "TRUE"},
+                         {"=FACT(171)", "#NUM!"},
+                         {"=COMBIN(5,0)", "1"},
+                         {"=COMBIN(10,3)", "120"},
+                         {"=COMBIN(40,20)", "137846528820"},
+                         {"=COMBIN(5,6)", "#VALUE!"},
+                         {"=COMBIN(1E18,5E17)", "#NUM!"},
+                         {"=PERMUT(10,3)", "720"},
+                         {"=PERMUT(5,0)", "1"},
+                         {"=PERMUT(1E18,1E18)", "#NUM!"},
+                     });
+}
+
+TEST(RoundingFunctions, BasesAndRomanNumerals) {
+    FakeCellResolver cells;
+    expectAll(cells, {
+                         {"=BASE(255,16)", "FF"},
+                         {"=BASE(5,2,8)", "00000101"},
+                         {"=BASE(-5,2)", "-101"},
+                         {"=BASE(5,37)", "#NUM!"},
+                         {"=DECIMAL(BASE(5,2,255),2)", "5"},
+                         {"=BASE(5,2,256)", "#NUM!"},
+                         {"=BASE(1E19,2)", "#NUM!"},
+                         {"=DECIMAL(\"zz\",36)", "1295"},
+                         {"=DECIMAL(\"1\",1)", "#NUM!"},
+                         {"=DECIMAL(\"\",10)", "#NUM!"},
+                         {"=DEC2HEX(255,4)", "00FF"},
+                         {"=DEC2HEX(255,1)", "FF"},
+                         {"=DEC2BIN(-3)", "-11"},
+                         {"=DEC2OCT(8,\"x\")", "10"},
+                         {"=DEC2BIN(1,1000)", "#NUM!"},
+                         {"=HEX2DEC(\"ff\")", "255"},
+                         {"=HEX2DEC(\"-FF\")", "-255"},
+                         {"=HEX2DEC(\" FF\")", "#NUM!"},
+                         {"=HEX2DEC(\"\")", "#NUM!"},
+                         {"=HEX2DEC()", "#NUM!"},
+                         {"=BIN2DEC(102)", "#NUM!"},
+                         {"=OCT2DEC(777)", "511"},
+                         {"=BIN2HEX(\"11111111\",4)", "00FF"},
+                         {"=HEX2BIN(\"F\",8)", "00001111"},
+                         {"=BIN2OCT(\"111\",5)", "7"},
+                         {"=OCT2HEX(\"17\")", "F"},
+                         {"=HEX2OCT(\"ff\")", "377"},
+                         {"=OCT2BIN(\"7\")", "111"},
+                         {"=ROMAN(1994)", "MCMXCIV"},
+                         {"=ROMAN(0)", ""},
+                         {"=ROMAN(4000)", "#VALUE!"},
+                         {"=ROMAN(-1)", "#VALUE!"},
+                         {"=ARABIC(\"mcmxciv\")", "1994"},
+                         {"=ARABIC(\"IIII\")", "4"},
+                         {"=ARABIC(\"A1\")", "0"},
+                         {"=ARABIC(1/0)", "504"},
+                     });
+}
