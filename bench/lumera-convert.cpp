@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <cstdlib>
+
 // lumera-convert IN OUT [--recalc]
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -38,5 +40,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     err << "save: " << timer.nsecsElapsed() / 1e6 << " ms\n";
-    return 0;
+    err.flush();
+    // The workbook's memory goes back with the process: freeing a million
+    // cells one by one would only lengthen the run being measured.
+    std::_Exit(0);
 }

@@ -6,9 +6,13 @@
 #include <cstring>
 
 std::optional<std::string_view> XmlEventReader::Attributes::value(std::string_view name) const {
-    for (const char** p = m_pairs; *p; p += 2)
-        if (name == *p)
+    const size_t n = name.size();
+    for (const char** p = m_pairs; *p; p += 2) {
+        // Compares without measuring every attribute name first.
+        const char* key = *p;
+        if (std::strncmp(key, name.data(), n) == 0 && key[n] == '\0')
             return std::string_view(p[1]);
+    }
     return std::nullopt;
 }
 

@@ -116,6 +116,9 @@ struct SharedFormula {
 
 class SheetHandler : public XmlEventReader::Handler {
 public:
+    // Rows are laid out as wide as the widest row so far up to this width.
+    static constexpr int kEagerWidth = 256;
+
     SheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget)
         : m_styles(styles), m_sst(sst), m_budget(budget), m_widths(kMaxColumns, NAN) {}
 
@@ -124,7 +127,6 @@ public:
     CellGrid rows;
     int maxRowNumber = 0;
     int maxColumn = -1; // zero-based; -1 with no cell
-    qint64 slotsUsed = 0;
     int frozenRows = 0;
     int frozenColumns = 0;
     QMap<int, double> rowHeights;
@@ -162,6 +164,8 @@ public:
                 node = Node::MergeCells;
             else if (name == "dataValidations")
                 node = Node::Validations;
+            else if (name == "dimension")
+                readDimension(a);
             break;
         case Node::SheetData:
             if (name == "row") {
@@ -246,6 +250,8 @@ public:
         m_stack.pop_back();
         if (node == Node::Cell)
             endCell();
+        else if (node == Node::Row)
+            endRow();
         else if (node == Node::Validation)
             endValidation();
     }
@@ -329,7 +335,6 @@ private:
     }
 
     QString cellText() const {
-        const QString value = XlsxXml::text(m_value);
         if (m_type == "s" && m_sst) {
             const auto index = XlsxXml::wholeNumber(m_value);
             if (index && *index >= 0 && *index < m_sst->size())
@@ -341,10 +346,10 @@ private:
             if (m_value == "0")
                 return QStringLiteral("FALSE");
         }
-        if (m_sst && !value.isEmpty())
-            return value;
         const std::string& inlineText = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
-        return inlineText.empty() ? value : XlsxXml::text(inlineText);
+        if ((m_sst && !m_value.empty()) || inlineText.empty())
+            return XlsxXml::text(m_value);
+        return XlsxXml::text(inlineText);
     }
 
     std::optional<QString> cellFormula() {
@@ -372,27 +377,13 @@ private:
             fail(QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells));
             return;
         }
-        if (rows.size() <= m_row)
-            rows.resize(m_row + 1);
-        CellRow& row = rows[m_row];
-        if (row.size() <= m_col) {
-            const qint64 grow = m_col + 1 - row.size();
-            m_budget.slotsLeft -= grow;
-            slotsUsed += grow;
-            if (m_budget.slotsLeft < 0) {
-                fail(QStringLiteral(
-                         "The workbook's cells lie too far apart to open (more than %L1 grid positions).")
-                         .arg(XlsxImportBudget::kMaxCells));
-                return;
-            }
-            if (row.isEmpty() && m_lastRowWidth > m_col && m_lastRowWidth <= 1024)
-                row.reserve(m_lastRowWidth);
-            row.resize(m_col + 1);
-        }
-        m_lastRowWidth = int(row.size());
+        if (m_scratch.size() <= size_t(m_col))
+            m_scratch.resize(size_t(m_col) + 1);
+        m_rowWidth = qMax(m_rowWidth, m_col + 1);
+        m_scratchSet.push_back(m_col);
         maxColumn = qMax(maxColumn, m_col);
 
-        Cell& cell = row[m_col];
+        Cell& cell = m_scratch[size_t(m_col)];
         cell = Cell();
         const QString text = cellText();
         cell.value = text;
@@ -401,6 +392,61 @@ private:
             cell.setFormula(*formula);
         if (m_style)
             cell.setFormatPointer(m_styles.format(*m_style));
+    }
+
+    bool charge(qint64 positions) {
+        m_budget.slotsLeft -= positions;
+        if (m_budget.slotsLeft >= 0)
+            return true;
+        fail(QStringLiteral("The workbook's cells lie too far apart to open (more than %L1 grid positions).")
+                 .arg(XlsxImportBudget::kMaxCells));
+        return false;
+    }
+
+    // A row's cells are gathered in a scratch row and laid out in one
+    // allocation: as wide as the sheet's declared dimension when that fits the
+    // budget, or as the widest row so far when that is narrow, so that rows
+    // seldom need widening at the end.
+    void endRow() {
+        if (m_rowWidth == 0)
+            return;
+        if (rows.size() <= m_row)
+            rows.resize(m_row + 1);
+        CellRow& row = rows[m_row];
+        if (row.isEmpty()) {
+            int width = qMax(m_rowWidth, m_hintWidth);
+            if (maxColumn < kEagerWidth)
+                width = qMax(width, maxColumn + 1);
+            if (width > m_rowWidth && width > m_budget.slotsLeft)
+                width = m_rowWidth; // no room to widen: keep the row to its cells
+            if (!charge(width))
+                return;
+            row.reserve(width);
+            for (int c = 0; c < m_rowWidth; ++c)
+                row.append(std::move(m_scratch[size_t(c)]));
+            row.resize(width);
+        } else {
+            // The same row number again: its cells join the earlier ones.
+            if (row.size() < m_rowWidth) {
+                if (!charge(m_rowWidth - row.size()))
+                    return;
+                row.resize(m_rowWidth);
+            }
+            for (int c : m_scratchSet)
+                row[c] = std::move(m_scratch[size_t(c)]);
+        }
+        m_scratch.clear();
+        m_scratchSet.clear();
+        m_rowWidth = 0;
+    }
+
+    // The dimension names the used range; rows are laid out that wide from the
+    // start when the whole range fits the budget.
+    void readDimension(const XmlEventReader::Attributes& a) {
+        const QStringList ends = a.text("ref").split(u':', Qt::SkipEmptyParts);
+        const auto end = ends.isEmpty() ? std::nullopt : LumeraDocument::parseCellRef(ends.last());
+        if (end && qint64(end->col + 1) * (end->row + 1) <= m_budget.slotsLeft)
+            m_hintWidth = end->col + 1;
     }
 
     static std::optional<QString> readColor(const XmlEventReader::Attributes& a) {
@@ -486,7 +532,10 @@ private:
 
     int m_row = -1;
     int m_col = -1;
-    int m_lastRowWidth = 0;
+    int m_rowWidth = 0;  // of the row being read
+    int m_hintWidth = 0; // from the dimension, when it fits the budget
+    std::vector<Cell> m_scratch;
+    std::vector<int> m_scratchSet;
     std::string m_type;
     std::optional<qint64> m_style;
     std::string m_value;
@@ -539,8 +588,10 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
     if (padding <= m_budget.slotsLeft) {
         m_budget.slotsLeft -= padding;
         for (CellRow& row : rows)
-            if (!row.isEmpty() && row.size() < usedWidth)
+            if (!row.isEmpty() && row.size() < usedWidth) {
+                row.reserve(usedWidth); // exactly: resize alone would grow geometrically
                 row.resize(usedWidth);
+            }
     }
     const CellRow blank = Sheet::defaultRow(usedWidth > 0 ? usedWidth : sheet.columnCount);
     rows.reserve(sheet.rowCount);

@@ -1,0 +1,304 @@
+#include "NumberText.h"
+#include "XlsxReader.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zip.h>
+
+extern char** environ;
+
+namespace {
+
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A package with deflated entries, as spreadsheet programs write them.
+QByteArray deflatedPackage(const QList<std::pair<QByteArray, QByteArray>>& parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    zip_source_keep(out);
+    for (const auto& [path, data] : parts) {
+        zip_source_t* s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t i = zip_file_add(za, path.constData(), s, ZIP_FL_ENC_UTF_8);
+        zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_DEFLATE, 6);
+    }
+    zip_close(za);
+    zip_stat_t st;
+    zip_source_stat(out, &st);
+    QByteArray bytes(qsizetype(st.size), '\0');
+    zip_source_open(out);
+    zip_source_read(out, bytes.data(), st.size);
+    zip_source_close(out);
+    zip_source_free(out);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+struct Workbook {
+    QByteArray package;
+    qint64 inflatedXml = 0; // bytes of XML in the package's parts
+};
+
+// One sheet "Data" from a worksheet's sheetData rows, with an optional shared-strings table.
+Workbook workbookOf(const QByteArray& sheetData, const QStringList& strings) {
+    const QByteArray decl = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                            "\n";
+    QList<std::pair<QByteArray, QByteArray>> parts;
+    parts.append(
+        {"[Content_Types].xml",
+         decl +
+             R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+             R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+             R"(<Default Extension="xml" ContentType="application/xml"/>)"
+             R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+             R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+             R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
+             R"(</Types>)"});
+    parts.append(
+        {"_rels/.rels",
+         decl +
+             R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+             R"(<Relationship Id="rId1" Type=")" +
+             QByteArray(kRelNs) + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"});
+    parts.append(
+        {"xl/workbook.xml", decl + "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kRelNs +
+                                "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                                "</workbook>"});
+    parts.append(
+        {"xl/_rels/workbook.xml.rels",
+         decl +
+             R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+             R"(<Relationship Id="rId1" Type=")" +
+             kRelNs + R"(/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type=")" +
+             kRelNs + R"(/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"});
+    QByteArray sst = decl + "<sst xmlns=\"" + kMainNs + "\" count=\"" + QByteArray::number(strings.size()) +
+                     "\" uniqueCount=\"" + QByteArray::number(strings.size()) + "\">";
+    for (const QString& s : strings)
+        sst += "<si><t>" + s.toUtf8() + "</t></si>";
+    sst += "</sst>";
+    parts.append({"xl/sharedStrings.xml", sst});
+    parts.append({"xl/worksheets/sheet1.xml", decl + "<worksheet xmlns=\"" + kMainNs + "\" xmlns:r=\"" +
+                                                  kRelNs + "\"><sheetData>" + sheetData +
+                                                  "</sheetData></worksheet>"});
+    Workbook w;
+    for (const auto& part : parts)
+        w.inflatedXml += part.second.size();
+    w.package = deflatedPackage(parts);
+    return w;
+}
+
+QByteArray num(double v) {
+    return NumberText::format(v).toLatin1();
+}
+
+// 100,000 data rows of nine columns: an id, a shared-string name, quantity and
+// price, then Amount =C*D, a running total and an IF band (300,000 formulas
+// written as shared formulas, as spreadsheet programs fill columns), a category
+// and, on every tenth row, a VLOOKUP into a small table in K:L.
+const Workbook& businessWorkbook() {
+    static const Workbook w = [] {
+        constexpr int kRows = 100000;
+        QStringList strings{"Id",   "Name", "Qty",    "Price", "Amount", "Running",
+                            "Band", "Code", "Lookup", "high",  "low"};
+        const int firstName = int(strings.size());
+        for (int i = 0; i < 1000; ++i)
+            strings << QStringLiteral("Item %1").arg(i);
+        const int firstCat = int(strings.size());
+        for (int i = 0; i < 20; ++i)
+            strings << QStringLiteral("Cat%1").arg(i);
+        QByteArray xml;
+        xml.reserve(64 << 20);
+        xml += "<row r=\"1\">";
+        for (int c = 0; c < 9; ++c)
+            xml += "<c r=\"" + QByteArray(1, char('A' + c)) + "1\" t=\"s\"><v>" + QByteArray::number(c) +
+                   "</v></c>";
+        xml += "</row>";
+        double running = 0;
+        for (int i = 0; i < kRows; ++i) {
+            const int r = i + 2;
+            const QByteArray rs = QByteArray::number(r);
+            const double qty = (r * 7) % 100;
+            const double price = (r % 50) + 0.25;
+            const double amount = qty * price;
+            running += amount;
+            xml += "<row r=\"" + rs + "\">";
+            xml += "<c r=\"A" + rs + "\"><v>" + QByteArray::number(i + 1) + "</v></c>";
+            xml += "<c r=\"B" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstName + r % 1000) + "</v></c>";
+            xml += "<c r=\"C" + rs + "\"><v>" + num(qty) + "</v></c>";
+            xml += "<c r=\"D" + rs + "\"><v>" + num(price) + "</v></c>";
+            xml += "<c r=\"E" + rs + "\">" +
+                   (i == 0 ? QByteArray("<f t=\"shared\" ref=\"E2:E100001\" si=\"0\">C2*D2</f>")
+                           : QByteArray("<f t=\"shared\" si=\"0\"/>")) +
+                   "<v>" + num(amount) + "</v></c>";
+            xml += "<c r=\"F" + rs + "\">" +
+                   (i == 0   ? QByteArray("<f>E2</f>")
+                    : i == 1 ? QByteArray("<f t=\"shared\" ref=\"F3:F100001\" si=\"1\">F2+E3</f>")
+                             : QByteArray("<f t=\"shared\" si=\"1\"/>")) +
+                   "<v>" + num(running) + "</v></c>";
+            xml +=
+                "<c r=\"G" + rs + "\" t=\"str\">" +
+                (i == 0
+                     ? QByteArray(
+                           "<f t=\"shared\" ref=\"G2:G100001\" si=\"2\">IF(E2&gt;1000,\"high\",\"low\")</f>")
+                     : QByteArray("<f t=\"shared\" si=\"2\"/>")) +
+                "<v>" + (amount > 1000 ? "high" : "low") + "</v></c>";
+            xml += "<c r=\"H" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstCat + r % 20) + "</v></c>";
+            if (r % 10 == 0)
+                xml += "<c r=\"I" + rs + "\"><f>VLOOKUP(H" + rs + ",$K$2:$L$21,2,FALSE)</f><v>" +
+                       num((r % 20) * 1.5) + "</v></c>";
+            if (r <= 21) {
+                xml += "<c r=\"K" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstCat + r - 2) + "</v></c>";
+                xml += "<c r=\"L" + rs + "\"><v>" + num((r - 2) * 1.5) + "</v></c>";
+            }
+            xml += "</row>";
+        }
+        return workbookOf(xml, strings);
+    }();
+    return w;
+}
+
+// 1,000,000 plain numbers: 100,000 rows of ten columns.
+const Workbook& numbersWorkbook() {
+    static const Workbook w = [] {
+        QByteArray xml;
+        xml.reserve(40 << 20);
+        for (int r = 1; r <= 100000; ++r) {
+            const QByteArray rs = QByteArray::number(r);
+            xml += "<row r=\"" + rs + "\">";
+            for (int c = 0; c < 10; ++c)
+                xml += "<c r=\"" + QByteArray(1, char('A' + c)) + rs + "\"><v>" + num(r * 1.5 + c * 0.25) +
+                       "</v></c>";
+            xml += "</row>";
+        }
+        return workbookOf(xml, {});
+    }();
+    return w;
+}
+
+void openAndMeasure(benchmark::State& state, const Workbook& w) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        std::optional<Result<LumeraDocument>> doc = XlsxReader::read(w.package);
+        const size_t after = heapInUse();
+        if (!doc->ok()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        state.counters["heap_MB"] = double(after - before) / 1e6;
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming(); // freeing the workbook is not part of opening it
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * w.inflatedXml);
+    state.counters["package_MB"] = double(w.package.size()) / 1e6;
+    state.counters["xml_MB"] = double(w.inflatedXml) / 1e6;
+}
+
+void BM_XlsxOpenBusinessWorkbook(benchmark::State& state) {
+    openAndMeasure(state, businessWorkbook());
+}
+BENCHMARK(BM_XlsxOpenBusinessWorkbook)->Unit(benchmark::kMillisecond);
+
+// Reported as bytes of inflated XML per second.
+void BM_XlsxOpenMillionNumbers(benchmark::State& state) {
+    openAndMeasure(state, numbersWorkbook());
+}
+BENCHMARK(BM_XlsxOpenMillionNumbers)->Unit(benchmark::kMillisecond);
+
+struct Run {
+    bool ok = false;
+    double seconds = 0;
+    double peakMB = 0;
+};
+
+// Runs a program to its end with its output discarded: wall time and peak resident memory.
+Run runProgram(const QStringList& args) {
+    std::vector<QByteArray> storage;
+    std::vector<char*> argv;
+    for (const QString& a : args)
+        storage.push_back(a.toLocal8Bit());
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            run.peakMB = double(usage.ru_maxrss) / 1024.0;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+QString convertDriver() {
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).dir().filePath("lumera-convert");
+}
+
+// The whole process, as a user runs it: open the workbook, recalculate, save
+// the first sheet as CSV; beside it the same conversion by ssconvert (from the
+// gnumeric package) when it is installed.
+// LUMERA_BENCH_XLSX_DIR names a folder to keep the workbook in for runs by hand.
+void BM_XlsxToCsvWholeProcess(benchmark::State& state) {
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    const QString in = dir.filePath("business.xlsx");
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly) || file.write(businessWorkbook().package) < 0) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    file.close();
+    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    for (auto _ : state) {
+        const Run lumera = runProgram({convertDriver(), in, dir.filePath("lumera.csv"), "--recalc"});
+        if (!lumera.ok) {
+            state.SkipWithError("lumera-convert failed");
+            return;
+        }
+        state.SetIterationTime(lumera.seconds);
+        state.counters["lumera_s"] = lumera.seconds;
+        state.counters["lumera_peak_MB"] = lumera.peakMB;
+        if (!ssconvert.isEmpty()) {
+            const Run other = runProgram({ssconvert, "--recalc", in, dir.filePath("ssconvert.csv")});
+            if (other.ok) {
+                state.counters["ssconvert_s"] = other.seconds;
+                state.counters["ssconvert_peak_MB"] = other.peakMB;
+                state.counters["times_faster"] = other.seconds / lumera.seconds;
+            }
+        }
+    }
+}
+BENCHMARK(BM_XlsxToCsvWholeProcess)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
