@@ -2,6 +2,7 @@
 
 #include "CellRange.h"
 #include "FormulaValue.h"
+#include "RangeMemo.h"
 
 #include <QList>
 #include <optional>
@@ -43,4 +44,12 @@ public:
     // The cell whose formula is being evaluated (no sheet name), for ROW() and
     // COLUMN() without arguments; none when evaluating outside a cell.
     virtual std::optional<CellRef> formulaCell() const { return std::nullopt; }
+
+    // Where functions keep data derived from stable ranges; none when the
+    // resolver keeps nothing between calls.
+    virtual RangeMemo* rangeMemo() const { return nullptr; }
+    // Whether no cell of the range can change until the memo is next cleared:
+    // every position holds a plain value (no formula, no spilled result, not
+    // blank). Only asked when rangeMemo() is set.
+    virtual bool isStable(const CellRange&) const { return false; }
 };

@@ -11,6 +11,10 @@ namespace {
 std::optional<bool> logicalWord(const QString& text) {
     if (text.isEmpty() || text.size() > 10)
         return std::nullopt;
+    // Only a word starting with t or f can upper-case to TRUE or FALSE.
+    const char16_t first = text.front().unicode();
+    if (first < 0x80 && first != u't' && first != u'T' && first != u'f' && first != u'F')
+        return std::nullopt;
     const QString upper = text.toUpper();
     if (upper == u"TRUE")
         return true;

@@ -26,6 +26,7 @@ void SheetCalculator::setWorkbook(const QList<Sheet>& sheets, const QString& cur
     m_sheets = sheets;
     m_currentSheetName = currentSheetName;
     m_names = names;
+    m_memo.clear();
     m_sheetIndex.clear();
     for (int i = 0; i < m_sheets.size(); ++i) {
         const QString key = m_sheets[i].name.toLower();
@@ -36,10 +37,12 @@ void SheetCalculator::setWorkbook(const QList<Sheet>& sheets, const QString& cur
 
 void SheetCalculator::setCells(CellGrid cells) {
     m_cells = std::move(cells);
+    m_memo.clear();
     m_calculated = false;
 }
 
 CellGrid SheetCalculator::takeCells() {
+    m_memo.clear();
     m_calculated = false;
     return std::move(m_cells);
 }
@@ -49,6 +52,7 @@ void SheetCalculator::setCell(int row, int col, const Cell& cell) {
         return;
     growTo(row, col);
     m_cells[row][col] = cell;
+    m_memo.clear();
 }
 
 void SheetCalculator::growTo(int row, int col) {
@@ -130,6 +134,7 @@ void SheetCalculator::load(Key k) {
 }
 
 void SheetCalculator::recalculateAll() {
+    m_memo.clear();
     m_graph.clear();
     m_trees.clear();
     m_spills.clear();
@@ -414,6 +419,31 @@ std::optional<CellRange> SheetCalculator::clipToStored(const CellRange& range) c
     if (left > right || top > bottom)
         return std::nullopt;
     return CellRange{CellRef{left, top, range.sheet()}, CellRef{right, bottom, range.sheet()}};
+}
+
+// Recalculation writes only formula cells and blank or spilled cells, so a
+// range of plain values keeps them until the next edit.
+bool SheetCalculator::isStable(const CellRange& range) const {
+    const CellGrid* grid = gridFor(range.sheet());
+    if (!grid)
+        return false;
+    // Other sheets stay as they were handed over.
+    if (grid != &m_cells)
+        return true;
+    if (range.top() < 0 || range.left() < 0 || range.bottom() >= grid->size())
+        return false;
+    for (int r = range.top(); r <= range.bottom(); ++r) {
+        const CellRow& row = (*grid)[r];
+        if (range.right() >= row.size())
+            return false;
+        for (int c = range.left(); c <= range.right(); ++c) {
+            const Cell& cell = row[c];
+            if (cell.value.isEmpty() || cell.value.startsWith(u'=') || cell.hasFormula() ||
+                cell.isSpillResult())
+                return false;
+        }
+    }
+    return true;
 }
 
 std::optional<CellRef> SheetCalculator::formulaCell() const {

@@ -52,6 +52,8 @@ public:
     std::optional<CellRange> clipToStored(const CellRange& range) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
     std::optional<CellRef> formulaCell() const override;
+    RangeMemo* rangeMemo() const override { return &m_memo; }
+    bool isStable(const CellRange& range) const override;
 
 private:
     using Key = DependencyGraph::Key;
@@ -93,4 +95,5 @@ private:
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
     std::optional<Key> m_evaluating; // the formula cell being evaluated
+    mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets
 };

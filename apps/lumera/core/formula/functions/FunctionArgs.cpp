@@ -179,6 +179,8 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
         return out;
     }
     if (const auto range = reference(i)) {
+        if (const auto kept = stableValues(*range))
+            return *kept;
         if (const auto readable = readableRange(*range))
             resolver().appendValues(*readable, out);
         return out;
@@ -186,6 +188,26 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
     noteDeletedReference(n);
     out.append(value(i));
     return out;
+}
+
+std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const CellRange& range) const {
+    // Small ranges are cheaper to read again than to check.
+    constexpr qint64 kMinimumCells = 512;
+    RangeMemo* memo = resolver().rangeMemo();
+    if (!memo || range.cellCount() < kMinimumCells || range.cellCount() > FormulaLimits::kMaxArrayElements)
+        return nullptr;
+    if (auto kept = memo->find<QList<FormulaValue>>(range, RangeMemo::Kind::Values))
+        return kept;
+    if (memo->contains(range, RangeMemo::Kind::Unstable))
+        return nullptr;
+    if (!resolver().isStable(range)) {
+        memo->store(range, RangeMemo::Kind::Unstable, nullptr);
+        return nullptr;
+    }
+    auto values = std::make_shared<QList<FormulaValue>>();
+    resolver().appendValues(range, *values);
+    memo->store(range, RangeMemo::Kind::Values, values);
+    return values;
 }
 
 FormulaArray FunctionArgs::rows(int i) const {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QStringView>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -83,6 +84,10 @@ public:
     // values of its range; any other argument its one evaluated value (an
     // array result stays one value).
     QList<FormulaValue> values(int i) const;
+    // The values of a large range that cannot change during the calculation,
+    // read once and kept in the resolver's memo; null for any other range.
+    std::shared_ptr<const QList<FormulaValue>> stableValues(const CellRange& range) const;
+
     // The argument as rows: a range row by row, an array result its rows,
     // anything else one row of one value.
     FormulaArray rows(int i) const;
