@@ -17,6 +17,8 @@ public:
     const QString& text() const { return m_text; }
 
 private:
+    bool matchesText(const QString& shown) const;
+
     QString m_text;
     Qt::CaseSensitivity m_cs;
     // The number whose display text is m_text, when there is one.

@@ -3,7 +3,9 @@
 #include "FunctionArgs.h"
 #include "FunctionFamilies.h"
 #include "LumeraDocument.h"
+#include "TextUnits.h"
 
+#include <QHash>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +18,57 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+using KeyIndex = QHash<QString, qsizetype>;
+
+QString indexKey(const QString& shown, Qt::CaseSensitivity cs) {
+    const QString composed = TextUnits::nfc(shown);
+    return cs == Qt::CaseSensitive ? composed : composed.toCaseFolded();
+}
+
+// The 0-based position of the first value of the range whose display text
+// equals the key's (-1: none), through an index built once per calculation
+// for a large range that cannot change; none when there is no such index and
+// the caller must scan.
+std::optional<qsizetype> indexedFind(const FunctionArgs& a, const CellRange& range, const FormulaValue& key,
+                                     Qt::CaseSensitivity cs) {
+    RangeMemo* memo = a.resolver().rangeMemo();
+    if (!memo)
+        return std::nullopt;
+    const auto kind = cs == Qt::CaseSensitive ? RangeMemo::Kind::ExactIndex : RangeMemo::Kind::CaselessIndex;
+    std::shared_ptr<const KeyIndex> index = memo->find<KeyIndex>(range, kind);
+    if (!index) {
+        const auto values = a.stableValues(range);
+        if (!values)
+            return std::nullopt;
+        auto built = std::make_shared<KeyIndex>();
+        built->reserve(values->size());
+        for (qsizetype p = 0; p < values->size(); ++p) {
+            QString k = indexKey((*values)[p].description(), cs);
+            if (!built->contains(k))
+                built->insert(std::move(k), p);
+        }
+        memo->store(range, kind, built);
+        index = built;
+    }
+    return index->value(indexKey(key.description(), cs), -1);
+}
+
+// The first position of a list argument whose display text equals the key's
+// (-1: none), through the index when the argument is a large stable range.
+qsizetype findEqual(const FunctionArgs& a, int listArg, const QList<FormulaValue>& list,
+                    const FormulaValue& key, Qt::CaseSensitivity cs) {
+    if (a.node(listArg).kind() == FormulaNode::Kind::Range) {
+        if (const auto p = indexedFind(a, a.node(listArg).range(), key, cs))
+            return *p;
+    }
+    const DisplayTextMatcher matcher(key.description(), cs);
+    for (qsizetype p = 0; p < list.size(); ++p) {
+        if (matcher.matches(list[p]))
+            return p;
+    }
+    return -1;
+}
+
 // XLOOKUP: exact (ignoring case), then for mode -1 or 1 the nearest number
 // below or above; not found: the fourth argument or #N/A.
 FormulaValue fnXLookup(FunctionArgs& a) {
@@ -27,11 +80,8 @@ FormulaValue fnXLookup(FunctionArgs& a) {
     if (a.count() >= 5)
         mode = a.number(4).value_or(0);
 
-    const DisplayTextMatcher key(lookup.description(), Qt::CaseInsensitive);
-    for (qsizetype p = 0; p < keys.size(); ++p) {
-        if (key.matches(keys[p]))
-            return p < results.size() ? results[p] : FormulaValue(FormulaError::InvalidReference);
-    }
+    if (const qsizetype p = findEqual(a, 1, keys, lookup, Qt::CaseInsensitive); p >= 0)
+        return p < results.size() ? results[p] : FormulaValue(FormulaError::InvalidReference);
     if (mode == -1 || mode == 1) {
         const auto target = lookup.asNumber();
         qsizetype best = -1;
@@ -84,6 +134,12 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     };
 
     if (exact) {
+        const CellRange keys = Vertical ? CellRange{CellRef{range.left(), first, range.sheet()},
+                                                    CellRef{range.left(), last, range.sheet()}}
+                                        : CellRange{CellRef{first, range.top(), range.sheet()},
+                                                    CellRef{last, range.top(), range.sheet()}};
+        if (const auto p = indexedFind(a, keys, lookup, Qt::CaseSensitive))
+            return *p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(*p), offset);
         const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
         for (int step = first; step <= last; ++step) {
             if (key.matches(cellAt(step, 0)))
@@ -109,12 +165,8 @@ FormulaValue fnMatch(FunctionArgs& a) {
     const QList<FormulaValue> list = a.values(1);
     const double type = std::trunc(a.number(2).value_or(1));
     if (type == 0) {
-        const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
-        for (qsizetype p = 0; p < list.size(); ++p) {
-            if (key.matches(list[p]))
-                return qint64(p + 1);
-        }
-        return FormulaError::NotAvailable;
+        const qsizetype p = findEqual(a, 1, list, lookup, Qt::CaseSensitive);
+        return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
     const auto target = lookup.asNumber();
     qsizetype found = -1;
@@ -135,12 +187,8 @@ FormulaValue fnXMatch(FunctionArgs& a) {
     const QList<FormulaValue> list = a.values(1);
     const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
     if (mode == 0) {
-        const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
-        for (qsizetype p = 0; p < list.size(); ++p) {
-            if (key.matches(list[p]))
-                return qint64(p + 1);
-        }
-        return FormulaError::NotAvailable;
+        const qsizetype p = findEqual(a, 1, list, lookup, Qt::CaseSensitive);
+        return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
     const double target = lookup.asNumber().value_or(0);
     const bool below = mode == -1;
