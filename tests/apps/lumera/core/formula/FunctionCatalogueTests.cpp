@@ -1,4 +1,6 @@
+#include "FakeCellResolver.h"
 #include "FunctionCatalogue.h"
+#include "FunctionLibrary.h"
 #include "QtPrinters.h"
 
 #include <QSet>
@@ -127,4 +129,17 @@ TEST(FunctionCatalogue, Categories) {
     EXPECT_EQ(FunctionCatalogue::categoryFromName(u"Info"), FunctionCategory::Info);
     EXPECT_EQ(FunctionCatalogue::categoryFromName(u"math"), std::nullopt);
     EXPECT_EQ(FunctionCatalogue::categoryFromName(u"Mathematics"), std::nullopt);
+}
+
+TEST(FunctionCatalogue, DocumentsWhatTheEvaluatorKnowsExceptTwelve) {
+    const QStringList lacking = {"AGGREGATE", "LOOKUP", "INDIRECT", "OFFSET",   "TIME", "XNPV",
+                                 "XIRR",      "DSUM",   "DCOUNT",   "DAVERAGE", "DMAX", "DMIN"};
+    QStringList missing;
+    for (const FunctionDef& def : FunctionCatalogue::entries()) {
+        if (!FunctionLibrary::find(def.name))
+            missing.append(def.name);
+    }
+    EXPECT_EQ(missing, lacking);
+    FakeCellResolver cells;
+    EXPECT_EQ(cells.display("=XNPV(0.1,1,2)"), "#NAME? (XNPV)");
 }
