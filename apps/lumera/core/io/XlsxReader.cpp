@@ -41,7 +41,7 @@ public:
         ++m_depth;
         if (m_depth == 3 && parent == "sheets" && name == "sheet") {
             SheetEntry e;
-            e.name = a.text("name");
+            e.name = XlsxXml::attributeText(a, "name");
             // The relationship id is namespaced, under whatever prefix the file chose.
             for (int i = 0; i < a.count(); ++i)
                 if (localName(a.nameAt(i)) == "id" && a.nameAt(i).find(':') != std::string_view::npos)
@@ -51,7 +51,7 @@ public:
             sheets.append(e);
         } else if (m_depth == 3 && parent == "definedNames" && name == "definedName") {
             DefinedName d;
-            d.name = a.text("name");
+            d.name = XlsxXml::attributeText(a, "name");
             if (const auto id = a.value("localSheetId"))
                 d.localSheetId = XlsxXml::wholeNumber(*id);
             names.append(d);
@@ -86,7 +86,7 @@ public:
         Node node = Node::Other;
         if (name == "comment") {
             node = Node::Comment;
-            m_ref = a.text("ref");
+            m_ref = XlsxXml::attributeText(a, "ref");
             m_plain.clear();
             m_runs.clear();
         } else if (parent == Node::Comment && name == "text") {

@@ -226,11 +226,11 @@ public:
                 node = Node::Validation;
                 m_validation = {};
                 m_validation.sqref =
-                    a.value("sqref").has_value() ? std::optional(a.text("sqref")) : std::nullopt;
+                    a.value("sqref").has_value() ? std::optional(XlsxXml::attributeText(a, "sqref")) : std::nullopt;
                 m_validation.type =
-                    a.value("type").has_value() ? std::optional(a.text("type")) : std::nullopt;
-                m_validation.promptTitle = a.text("promptTitle");
-                m_validation.prompt = a.text("prompt");
+                    a.value("type").has_value() ? std::optional(XlsxXml::attributeText(a, "type")) : std::nullopt;
+                m_validation.promptTitle = XlsxXml::attributeText(a, "promptTitle");
+                m_validation.prompt = XlsxXml::attributeText(a, "prompt");
             }
             break;
         case Node::Validation:
@@ -286,9 +286,13 @@ private:
     void startRow(const XmlEventReader::Attributes& a) {
         if (const auto r = a.value("r")) {
             const auto number = XlsxXml::wholeNumber(*r);
-            if (!number || *number < 1 || *number > kMaxRows) {
+            if (!number) {
+                fail(QStringLiteral("A worksheet names a row by something other than its number."));
+                return;
+            }
+            if (*number < 1 || *number > kMaxRows) {
                 fail(QStringLiteral("A worksheet names row %1; rows run from 1 to %2.")
-                         .arg(XlsxXml::text(*r))
+                         .arg(*number)
                          .arg(kMaxRows));
                 return;
             }
@@ -443,7 +447,7 @@ private:
     // The dimension names the used range; rows are laid out that wide from the
     // start when the whole range fits the budget.
     void readDimension(const XmlEventReader::Attributes& a) {
-        const QStringList ends = a.text("ref").split(u':', Qt::SkipEmptyParts);
+        const QStringList ends = XlsxXml::attributeText(a, "ref").split(u':', Qt::SkipEmptyParts);
         const auto end = ends.isEmpty() ? std::nullopt : LumeraDocument::parseCellRef(ends.last());
         if (end && qint64(end->col + 1) * (end->row + 1) <= m_budget.slotsLeft)
             m_hintWidth = end->col + 1;
@@ -484,7 +488,7 @@ private:
     }
 
     void readMerge(const XmlEventReader::Attributes& a) {
-        const QStringList ends = a.text("ref").split(u':', Qt::SkipEmptyParts);
+        const QStringList ends = XlsxXml::attributeText(a, "ref").split(u':', Qt::SkipEmptyParts);
         if (ends.size() != 2)
             return;
         const auto start = LumeraDocument::parseCellRef(ends[0]);

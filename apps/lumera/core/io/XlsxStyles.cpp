@@ -81,7 +81,7 @@ public:
         if (m_section == "numFmts" && name == "numFmt" && parent == "numFmts") {
             const auto id = XlsxXml::wholeNumber(a.valueOr("numFmtId", ""));
             if (id && *id >= 0 && *id <= 0xFFFF)
-                customFormats.insert(int(*id), a.text("formatCode"));
+                customFormats.insert(int(*id), XlsxXml::attributeText(a, "formatCode"));
         } else if (m_section == "fonts") {
             if (name == "font" && parent == "fonts") {
                 fonts.emplace_back();
@@ -100,7 +100,7 @@ public:
                 else if (name == "color")
                     f.color = colorOf(a);
                 else if (name == "name")
-                    f.name = a.text("val");
+                    f.name = XlsxXml::attributeText(a, "val");
             }
         } else if (m_section == "fills") {
             if (name == "fill" && parent == "fills") {
@@ -144,7 +144,7 @@ public:
             } else if (name == "alignment" && parent == "xf" && !xfs.empty()) {
                 Xf& x = xfs.back();
                 x.hasAlignment = true;
-                x.horizontal = a.text("horizontal");
+                x.horizontal = XlsxXml::attributeText(a, "horizontal");
                 x.wrapText = XlsxXml::isTrue(a.valueOr("wrapText", ""));
             }
         }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "XmlEventReader.h"
+#include "XmlText.h"
+
 #include <QString>
 #include <charconv>
 #include <optional>
@@ -15,8 +18,17 @@ inline std::string_view localName(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// A text of the file: UTF-8, with the "_xHHHH_" forms that carry
+// characters XML cannot hold turned back into those characters.
 inline QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QString s = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return utf8.find("_x") == std::string_view::npos ? s : XmlText::decodeEscapes(s);
+}
+
+// An attribute's text as above; empty when absent.
+inline QString attributeText(const XmlEventReader::Attributes& a, std::string_view name) {
+    const auto v = a.value(name);
+    return v ? text(*v) : QString();
 }
 
 // A whole decimal number, the whole text (optional leading "-"), or none.

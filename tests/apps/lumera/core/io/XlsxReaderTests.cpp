@@ -377,6 +377,8 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
          prefix + "A worksheet names row 99999999999; rows run from 1 to 1048576."},
         {"row past the last", sheetWith("<sheetData>" + rowXml(1048577, "") + "</sheetData>"),
          prefix + "A worksheet names row 1048577; rows run from 1 to 1048576."},
+        {"row not a number", sheetWith("<sheetData><row r=\"12a\"/></sheetData>"),
+         prefix + "A worksheet names a row by something other than its number."},
         {"column past XFD",
          sheetWith("<sheetData>" + rowXml(1, "<c r=\"XFE1\"><v>1</v></c>") + "</sheetData>"),
          prefix + "A worksheet names a cell beyond the last column (XFD)."},
@@ -399,4 +401,82 @@ TEST(XlsxReader, FarCornerCellOpensSmall) {
     EXPECT_EQ(s.cellAt(1048575, 16383).value, "7");
     // Every row without cells shares one row of default cells.
     EXPECT_EQ(s.cells[0].constData(), s.cells[1048574].constData());
+}
+
+TEST(XlsxReader, ReadsBackWhatTheWriterWrites) {
+    Sheet s = LumeraDocument::newSheet("Data");
+    const QString texts[] = {
+        QString("bell\x07here"),     "keep _x0041_ as typed", "line1\nline2", "A&B <tag> \"q\"", "0.1000",
+        QString::fromUtf8("größe 😀")};
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        s.cells[i][0].value = texts[i];
+        s.cells[i][0].setComputedValue(texts[i]);
+    }
+    s.cells[0][1].value = "2";
+    s.cells[1][1].value = "3";
+    s.cells[2][1].setFormula("SUM(B1:B2)");
+    s.cells[2][1].setComputedValue("5");
+    s.cells[0][1].editFormat([](CellFormat& f) {
+        f.isBold = true;
+        f.fillColor = "FFFF00";
+        f.numberFormatId = 14;
+        f.numberFormat = "mm-dd-yy";
+    });
+    s.cellComments.insert(Sheet::commentKey(1, 2), "a note & more");
+    s.mergedRegions.append({3, 3, 4, 4});
+    s.frozenRows = 1;
+    s.frozenColumns = 1;
+    s.columnWidths.insert(2, 20.5);
+    s.rowHeights.insert(4, 30);
+    s.tabColorHex = "00B050";
+    DataValidationRule rule;
+    rule.validationType.kind = ValidationType::Kind::List;
+    rule.validationType.listValues = {"Yes", "No"};
+    rule.startCol = rule.endCol = 5;
+    rule.startRow = 1;
+    rule.endRow = 9;
+    s.dataValidations.append(rule);
+    Sheet hidden = LumeraDocument::newSheet("Hidden");
+    hidden.isHidden = true;
+    LumeraDocument doc(QList<Sheet>{s, hidden});
+    NamedRange name;
+    name.name = "Total";
+    name.sheetName = "Data";
+    name.startCol = name.endCol = 1;
+    name.startRow = 0;
+    name.endRow = 1;
+    doc.namedRanges.append(name);
+
+    const Result<QByteArray> bytes = SpreadsheetCodecs::builtin().writeXlsx(doc);
+    ASSERT_TRUE(bytes.ok());
+    const Result<LumeraDocument> back = XlsxReader::read(bytes.value());
+    ASSERT_TRUE(back.ok()) << back.error().description.toStdString();
+    const LumeraDocument& d = back.value();
+    ASSERT_EQ(d.sheets.size(), 2);
+    const Sheet& r = d.sheets[0];
+    EXPECT_EQ(r.name, "Data");
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        EXPECT_EQ(r.cellAt(i, 0).value, texts[i]) << i;
+    EXPECT_EQ(r.cellAt(2, 1).formula(), "SUM(B1:B2)");
+    EXPECT_EQ(r.cellAt(2, 1).computedValue(), "5");
+    const CellFormat& f = r.cellAt(0, 1).format();
+    EXPECT_TRUE(f.isBold);
+    EXPECT_EQ(f.fillColor, "FFFF00");
+    EXPECT_EQ(f.numberFormatId, 14);
+    EXPECT_EQ(r.cellComments, s.cellComments);
+    EXPECT_EQ(r.mergedRegions, s.mergedRegions);
+    EXPECT_EQ(r.frozenRows, 1);
+    EXPECT_EQ(r.frozenColumns, 1);
+    EXPECT_EQ(r.columnWidths.value(2), 20.5);
+    EXPECT_EQ(r.rowHeights.value(4), 30.0);
+    EXPECT_EQ(r.tabColorHex, "00B050");
+    ASSERT_EQ(r.dataValidations.size(), 1);
+    EXPECT_EQ(r.dataValidations[0].validationType.listValues, (QStringList{"Yes", "No"}));
+    EXPECT_EQ(std::tie(r.dataValidations[0].startRow, r.dataValidations[0].endRow), std::make_tuple(1, 9));
+    EXPECT_EQ(d.sheets[1].name, "Hidden");
+    EXPECT_TRUE(d.sheets[1].isHidden);
+    ASSERT_EQ(d.namedRanges.size(), 1);
+    EXPECT_EQ(d.namedRanges[0].name, "Total");
+    EXPECT_EQ(d.namedRanges[0].sheetName, "Data");
+    EXPECT_EQ(std::tie(d.namedRanges[0].startRow, d.namedRanges[0].endRow), std::make_tuple(0, 1));
 }
