@@ -5,83 +5,159 @@
 namespace {
 
 using Key = DependencyGraph::Key;
-// Evaluation-order nodes: formula cells, and areas tagged with the top bit.
-constexpr Key kAreaTag = Key(1) << 63;
-bool isAreaNode(Key n) {
-    return n & kAreaTag;
-}
 
-template <typename T> void sortUnique(QList<T>& list) {
+void sortUnique(QList<Key>& list) {
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
 } // namespace
 
+void DependencyGraph::Readers::add(Key f) {
+    if (count++ == 0)
+        first = f;
+    else
+        more.push_back(f);
+}
+
+void DependencyGraph::Readers::remove(Key f) {
+    if (count == 0)
+        return;
+    if (first == f) {
+        if (!more.empty()) {
+            first = more.back();
+            more.pop_back();
+        }
+        --count;
+        return;
+    }
+    auto it = std::find(more.begin(), more.end(), f);
+    if (it != more.end()) {
+        *it = more.back();
+        more.pop_back();
+        --count;
+    }
+}
+
+void DependencyGraph::Readers::appendTo(QList<Key>& out) const {
+    if (count == 0)
+        return;
+    out.append(first);
+    for (Key k : more)
+        out.append(k);
+}
+
 void DependencyGraph::clear() {
     *this = DependencyGraph();
 }
 
-void DependencyGraph::addFormulaCell(Key cell) {
-    m_formulaRows[colOf(cell)].push_back(rowOf(cell));
-    m_unsortedColumns.insert(colOf(cell));
+void DependencyGraph::reserve(qsizetype formulas) {
+    m_ids.reserve(formulas);
+    m_slots.reserve(size_t(formulas));
+    m_cellPool.reserve(size_t(formulas) * 2);
 }
 
-void DependencyGraph::removeFormulaCell(Key cell) {
-    auto it = m_formulaRows.find(colOf(cell));
-    if (it == m_formulaRows.end())
-        return;
-    auto pos = std::find(it->begin(), it->end(), rowOf(cell));
-    if (pos != it->end())
-        it->erase(pos);
-    if (it->empty())
-        m_formulaRows.erase(it);
-}
+// --- building ---------------------------------------------------------------
 
-void DependencyGraph::detach(Key formula) {
-    auto it = m_formulas.find(formula);
-    if (it == m_formulas.end())
-        return;
-    for (Key p : it->cells) {
-        auto deps = m_cellDependents.find(p);
-        if (deps == m_cellDependents.end())
-            continue;
-        deps->removeOne(formula);
-        if (deps->isEmpty())
-            m_cellDependents.erase(deps);
+void DependencyGraph::detach(Slot& slot) {
+    if (m_readersBuilt) {
+        for (Key p : cellsOf(slot)) {
+            auto readers = m_cellDependents.find(p);
+            if (readers == m_cellDependents.end())
+                continue;
+            readers->remove(slot.key);
+            if (readers->count == 0)
+                m_cellDependents.erase(readers);
+        }
     }
-    for (int id : it->areaIds)
-        releaseArea(id, formula);
-    it->cells.clear();
-    it->areaIds.clear();
+    for (int id : areasOf(slot))
+        releaseArea(id, slot.key);
+    m_poolGarbage += slot.cellCount + slot.areaCount;
+    slot.cellCount = slot.areaCount = 0;
+}
+
+void DependencyGraph::compactPools() {
+    std::vector<Key> cells;
+    std::vector<int> areas;
+    for (Slot& slot : m_slots) {
+        const quint32 cellBegin = quint32(cells.size());
+        const quint32 areaBegin = quint32(areas.size());
+        for (Key k : cellsOf(slot))
+            cells.push_back(k);
+        for (int id : areasOf(slot))
+            areas.push_back(id);
+        slot.cellBegin = cellBegin;
+        slot.areaBegin = areaBegin;
+    }
+    m_cellPool = std::move(cells);
+    m_areaPool = std::move(areas);
+    m_poolGarbage = 0;
 }
 
 void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const QList<Area>& areas) {
-    if (m_formulas.contains(formula))
-        detach(formula);
-    else
-        addFormulaCell(formula);
-    Formula entry;
-    entry.cells = cells;
-    sortUnique(entry.cells);
-    for (Key p : entry.cells)
-        m_cellDependents[p].append(formula);
-    for (const Area& area : areas) {
-        const int id = areaId(area);
-        if (entry.areaIds.contains(id))
-            continue;
-        entry.areaIds.append(id);
-        m_areas[size_t(id)].users.append(formula);
+    int id = slotOf(formula);
+    if (id >= 0) {
+        detach(m_slots[size_t(id)]);
+    } else {
+        if (!m_freeSlots.empty()) {
+            id = m_freeSlots.back();
+            m_freeSlots.pop_back();
+        } else {
+            id = int(m_slots.size());
+            m_slots.emplace_back();
+        }
+        m_ids.insert(formula, id);
+        m_slots[size_t(id)] = Slot{formula, 0, 0, 0, 0, true};
+        if (m_rowsBuilt) {
+            m_formulaRows[colOf(formula)].push_back(rowOf(formula));
+            m_unsortedColumns.insert(colOf(formula));
+        }
     }
-    m_formulas.insert(formula, std::move(entry));
+    if (m_poolGarbage > 4096 && m_poolGarbage > (m_cellPool.size() + m_areaPool.size()) / 2)
+        compactPools();
+    Slot& slot = m_slots[size_t(id)];
+    slot.cellBegin = quint32(m_cellPool.size());
+    m_cellPool.insert(m_cellPool.end(), cells.begin(), cells.end());
+    if (cells.size() > 1) {
+        std::sort(m_cellPool.begin() + slot.cellBegin, m_cellPool.end());
+        m_cellPool.erase(std::unique(m_cellPool.begin() + slot.cellBegin, m_cellPool.end()),
+                         m_cellPool.end());
+    }
+    slot.cellCount = quint32(m_cellPool.size() - slot.cellBegin);
+    if (m_readersBuilt) {
+        for (Key p : cellsOf(slot))
+            m_cellDependents[p].add(formula);
+    }
+    slot.areaBegin = quint32(m_areaPool.size());
+    for (const Area& area : areas) {
+        const int areaIndex = areaId(area);
+        if (std::find(m_areaPool.begin() + slot.areaBegin, m_areaPool.end(), areaIndex) != m_areaPool.end())
+            continue;
+        m_areaPool.push_back(areaIndex);
+        m_areas[size_t(areaIndex)].users.append(formula);
+    }
+    slot.areaCount = quint32(m_areaPool.size() - slot.areaBegin);
 }
 
 void DependencyGraph::removeFormula(Key cell) {
-    if (!m_formulas.contains(cell))
+    const int id = slotOf(cell);
+    if (id < 0)
         return;
-    detach(cell);
-    m_formulas.remove(cell);
-    removeFormulaCell(cell);
+    Slot& slot = m_slots[size_t(id)];
+    detach(slot);
+    slot.alive = false;
+    m_freeSlots.push_back(id);
+    m_ids.remove(cell);
+    if (m_rowsBuilt) {
+        auto it = m_formulaRows.find(colOf(cell));
+        if (it != m_formulaRows.end()) {
+            auto pos = std::find(it->begin(), it->end(), rowOf(cell));
+            if (pos != it->end())
+                it->erase(pos);
+            if (it->empty())
+                m_formulaRows.erase(it);
+        }
+    }
     removeClaim(cell);
 }
 
@@ -98,11 +174,8 @@ int DependencyGraph::areaId(const Area& area) {
         m_areas.push_back(AreaRecord{area, {}});
     }
     m_areaIds.insert(area, id);
-    for (int b = area.left / kBlockWidth; b <= area.right / kBlockWidth; ++b) {
-        Block& block = m_blocks[b];
-        block.ids.push_back(id);
-        block.dirty = true;
-    }
+    if (m_blocksBuilt)
+        indexArea(id);
     return id;
 }
 
@@ -112,11 +185,58 @@ void DependencyGraph::releaseArea(int id, Key user) {
     if (!record.users.isEmpty())
         return;
     m_areaIds.remove(record.area);
-    for (int b = record.area.left / kBlockWidth; b <= record.area.right / kBlockWidth; ++b) {
-        if (auto it = m_blocks.find(b); it != m_blocks.end())
-            it->dirty = true;
+    if (m_blocksBuilt) {
+        for (int b = record.area.left / kBlockWidth; b <= record.area.right / kBlockWidth; ++b) {
+            if (auto it = m_blocks.find(b); it != m_blocks.end())
+                it->dirty = true;
+        }
     }
     m_freeAreaIds.push_back(id);
+}
+
+// --- indexes for dependents ---------------------------------------------------
+
+void DependencyGraph::ensureReaders() const {
+    if (m_readersBuilt)
+        return;
+    m_readersBuilt = true;
+    for (const Slot& slot : m_slots) {
+        if (!slot.alive)
+            continue;
+        for (Key p : cellsOf(slot))
+            m_cellDependents[p].add(slot.key);
+    }
+}
+
+void DependencyGraph::indexArea(int id) const {
+    const Area& area = m_areas[size_t(id)].area;
+    for (int b = area.left / kBlockWidth; b <= area.right / kBlockWidth; ++b) {
+        Block& block = m_blocks[b];
+        block.ids.push_back(id);
+        block.dirty = true;
+    }
+}
+
+void DependencyGraph::ensureBlocks() const {
+    if (m_blocksBuilt)
+        return;
+    m_blocksBuilt = true;
+    for (size_t id = 0; id < m_areas.size(); ++id) {
+        if (!m_areas[id].users.isEmpty())
+            indexArea(int(id));
+    }
+}
+
+void DependencyGraph::ensureFormulaRows() const {
+    if (m_rowsBuilt)
+        return;
+    m_rowsBuilt = true;
+    for (const Slot& slot : m_slots) {
+        if (!slot.alive)
+            continue;
+        m_formulaRows[colOf(slot.key)].push_back(rowOf(slot.key));
+        m_unsortedColumns.insert(colOf(slot.key));
+    }
 }
 
 void DependencyGraph::rebuild(int blockIndex, Block& block) const {
@@ -149,14 +269,14 @@ void DependencyGraph::rebuild(int blockIndex, Block& block) const {
 }
 
 template <typename F> void DependencyGraph::forAreasCovering(int col, int row, F&& fn) const {
+    ensureBlocks();
     auto it = m_blocks.find(col / kBlockWidth);
     if (it == m_blocks.end())
         return;
     Block& block = *it;
     if (block.dirty)
         rebuild(it.key(), block);
-    const size_t n = block.byTop.size();
-    if (n == 0)
+    if (block.byTop.empty())
         return;
     // Areas with top <= row form a prefix; descend only where some bottom >= row.
     const auto firstAfter =
@@ -187,14 +307,15 @@ template <typename F> void DependencyGraph::forAreasCovering(int col, int row, F
     }
 }
 
-void DependencyGraph::formulasIn(const Area& area, std::vector<Key>& out) const {
+void DependencyGraph::formulasIn(const Area& area, std::vector<int>& outSlots) const {
+    ensureFormulaRows();
     const auto collect = [&](int col, std::vector<int>& rows) {
         if (m_unsortedColumns.remove(col))
             std::sort(rows.begin(), rows.end());
         auto lo = std::lower_bound(rows.begin(), rows.end(), area.top);
         auto hi = std::upper_bound(lo, rows.end(), area.bottom);
         for (auto r = lo; r != hi; ++r)
-            out.push_back(key(col, *r));
+            outSlots.push_back(m_ids.value(key(col, *r)));
     };
     if (qint64(area.right) - area.left + 1 <= m_formulaRows.size()) {
         for (int col = area.left; col <= area.right; ++col) {
@@ -209,15 +330,20 @@ void DependencyGraph::formulasIn(const Area& area, std::vector<Key>& out) const 
     }
 }
 
+// --- claims -------------------------------------------------------------------
+
 void DependencyGraph::setClaim(Key origin, const Area& area) {
     m_claims.insert(origin, area);
 }
 
 void DependencyGraph::removeClaim(Key origin) {
-    m_claims.remove(origin);
+    if (!m_claims.isEmpty())
+        m_claims.remove(origin);
 }
 
 std::optional<DependencyGraph::Area> DependencyGraph::claim(Key origin) const {
+    if (m_claims.isEmpty())
+        return std::nullopt;
     auto it = m_claims.find(origin);
     if (it == m_claims.end())
         return std::nullopt;
@@ -242,8 +368,13 @@ QList<Key> DependencyGraph::claimsMeeting(const Area& area) const {
     return out;
 }
 
+// --- questions ------------------------------------------------------------------
+
 QList<Key> DependencyGraph::dependents(Key cell) const {
-    QList<Key> out = m_cellDependents.value(cell);
+    ensureReaders();
+    QList<Key> out;
+    if (auto it = m_cellDependents.find(cell); it != m_cellDependents.end())
+        it->appendTo(out);
     forAreasCovering(colOf(cell), rowOf(cell), [&](int id) { out += m_areas[size_t(id)].users; });
     if (auto claimed = m_claims.find(cell); claimed != m_claims.end()) {
         const Area area = *claimed;
@@ -253,15 +384,16 @@ QList<Key> DependencyGraph::dependents(Key cell) const {
             for (int c = area.left; c <= area.right; ++c)
                 for (int r = area.top; r <= area.bottom; ++r)
                     if (key(c, r) != cell)
-                        out += m_cellDependents.value(key(c, r));
+                        if (auto it = m_cellDependents.find(key(c, r)); it != m_cellDependents.end())
+                            it->appendTo(out);
         } else {
             for (auto it = m_cellDependents.begin(); it != m_cellDependents.end(); ++it)
                 if (it.key() != cell && area.contains(colOf(it.key()), rowOf(it.key())))
-                    out += *it;
+                    it->appendTo(out);
         }
-        for (size_t id = 0; id < m_areas.size(); ++id) {
-            if (!m_areas[id].users.isEmpty() && m_areas[id].area.intersects(area))
-                out += m_areas[id].users;
+        for (const AreaRecord& record : m_areas) {
+            if (!record.users.isEmpty() && record.area.intersects(area))
+                out += record.users;
         }
     }
     sortUnique(out);
@@ -271,165 +403,161 @@ QList<Key> DependencyGraph::dependents(Key cell) const {
 QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
     QSet<Key> seen;
     QList<Key> out;
-    QList<Key> queue;
     for (Key s : starts) {
         if (!seen.contains(s)) {
             seen.insert(s);
             out.append(s);
-            queue.append(s);
         }
     }
-    for (qsizetype i = 0; i < queue.size(); ++i) {
-        for (Key d : dependents(queue[i])) {
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        for (Key d : dependents(out[i])) {
             if (seen.contains(d))
                 continue;
             seen.insert(d);
             out.append(d);
-            queue.append(d);
         }
     }
     return out;
 }
 
 DependencyGraph::Order DependencyGraph::evaluationOrder() const {
-    QList<Key> roots = m_formulas.keys();
-    std::sort(roots.begin(), roots.end());
+    std::vector<int> roots;
+    roots.reserve(size_t(m_ids.size()));
+    for (size_t id = 0; id < m_slots.size(); ++id) {
+        if (m_slots[id].alive)
+            roots.push_back(int(id));
+    }
+    std::sort(roots.begin(), roots.end(),
+              [this](int a, int b) { return m_slots[size_t(a)].key < m_slots[size_t(b)].key; });
     return order(roots, nullptr, {});
 }
 
 DependencyGraph::Order DependencyGraph::evaluationOrder(const QList<Key>& subset,
                                                         const QSet<Key>& knownCircular) const {
-    QSet<Key> members;
-    QList<Key> roots;
+    std::vector<bool> members(m_slots.size(), false);
+    std::vector<int> roots;
     for (Key k : subset) {
-        if (m_formulas.contains(k) && !members.contains(k)) {
-            members.insert(k);
-            roots.append(k);
+        const int id = slotOf(k);
+        if (id >= 0 && !members[size_t(id)]) {
+            members[size_t(id)] = true;
+            roots.push_back(id);
         }
     }
-    std::sort(roots.begin(), roots.end());
+    std::sort(roots.begin(), roots.end(),
+              [this](int a, int b) { return m_slots[size_t(a)].key < m_slots[size_t(b)].key; });
     return order(roots, &members, knownCircular);
 }
 
 // Tarjan's strongly connected components over precedents, without recursion.
-// A component is emitted after every component it names, which is the
-// evaluation order; a component with a cycle, or naming a circular one, is
-// circular.
-DependencyGraph::Order DependencyGraph::order(const QList<Key>& roots, const QSet<Key>* subset,
+// Nodes are formula slots and, after them, areas. A component is emitted after
+// every component it names, which is the evaluation order; a component with a
+// cycle, or naming a circular one, is circular.
+DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, const std::vector<bool>* subset,
                                               const QSet<Key>& knownCircular) const {
-    struct State {
-        int index = 0;
-        int low = 0;
-        bool onStack = false;
-        bool selfLoop = false;
-        bool behind = false;
-        bool circular = false;
-    };
+    enum Flag : quint8 { OnStack = 1, SelfLoop = 2, Behind = 4, Circular = 8, Done = 16 };
+    const int slotCount = int(m_slots.size());
+    const size_t nodeCount = m_slots.size() + m_areas.size();
+    std::vector<int> index(nodeCount, -1);
+    std::vector<int> low(nodeCount, 0);
+    std::vector<quint8> flags(nodeCount, 0);
     struct Frame {
-        Key node;
-        std::vector<Key> precedents;
-        size_t next = 0;
+        int node;
+        size_t begin; // this frame's precedents in `pending`: [begin, end)
+        size_t next;
+        size_t end;
     };
     Order result;
-    QHash<Key, State> states;
-    states.reserve(roots.size() * 2);
-    std::vector<Key> sccStack;
+    result.ordered.reserve(qsizetype(roots.size()));
+    std::vector<int> sccStack;
     std::vector<Frame> frames;
+    std::vector<int> pending; // the precedents of every open frame, stacked
     int counter = 0;
 
-    const auto precedentsOf = [&](Key node) {
-        std::vector<Key> out;
-        if (isAreaNode(node)) {
-            const Area& area = m_areas[size_t(node & ~kAreaTag)].area;
-            formulasIn(area, out);
+    const auto appendPrecedents = [&](int node) {
+        if (node >= slotCount) {
+            const Area& area = m_areas[size_t(node - slotCount)].area;
+            formulasIn(area, pending);
             for (auto it = m_claims.begin(); it != m_claims.end(); ++it)
                 if (it->intersects(area))
-                    out.push_back(it.key());
-            return out;
+                    pending.push_back(slotOf(it.key()));
+            return;
         }
-        const Formula& f = m_formulas[node];
-        for (Key p : f.cells) {
-            if (m_formulas.contains(p))
-                out.push_back(p);
+        const Slot& slot = m_slots[size_t(node)];
+        for (Key p : cellsOf(slot)) {
+            const int id = slotOf(p);
+            if (id >= 0)
+                pending.push_back(id);
             if (!m_claims.isEmpty())
                 for (Key origin : claimsCovering(p))
-                    out.push_back(origin);
+                    pending.push_back(slotOf(origin));
         }
-        for (int id : f.areaIds)
-            out.push_back(Key(id) | kAreaTag);
-        return out;
+        for (int id : areasOf(slot))
+            pending.push_back(slotCount + id);
     };
-    const auto push = [&](Key node) {
-        State& s = states[node];
-        s.index = s.low = counter++;
-        s.onStack = true;
+    const auto push = [&](int node) {
+        index[size_t(node)] = low[size_t(node)] = counter++;
+        flags[size_t(node)] |= OnStack;
         sccStack.push_back(node);
-        frames.push_back(Frame{node, precedentsOf(node), 0});
+        const size_t begin = pending.size();
+        appendPrecedents(node);
+        frames.push_back(Frame{node, begin, begin, pending.size()});
     };
 
-    for (Key root : roots) {
-        if (states.contains(root))
+    for (int root : roots) {
+        if (index[size_t(root)] >= 0)
             continue;
         push(root);
         while (!frames.empty()) {
             Frame& frame = frames.back();
-            const Key v = frame.node;
-            if (frame.next < frame.precedents.size()) {
-                const Key w = frame.precedents[frame.next++];
-                if (!isAreaNode(w) && subset && !subset->contains(w)) {
-                    if (knownCircular.contains(w))
-                        states[v].behind = true;
+            const int v = frame.node;
+            if (frame.next < frame.end) {
+                const int w = pending[frame.next++];
+                if (w < 0)
+                    continue;
+                if (w < slotCount && subset && !(*subset)[size_t(w)]) {
+                    if (knownCircular.contains(m_slots[size_t(w)].key))
+                        flags[size_t(v)] |= Behind;
                     continue;
                 }
-                auto it = states.constFind(w);
-                if (it == states.constEnd()) {
+                if (index[size_t(w)] < 0) {
                     push(w);
                     continue;
                 }
-                const State ws = *it;
-                State& vs = states[v];
-                if (ws.onStack) {
-                    vs.low = std::min(vs.low, ws.index);
+                if (flags[size_t(w)] & OnStack) {
+                    low[size_t(v)] = std::min(low[size_t(v)], index[size_t(w)]);
                     if (w == v)
-                        vs.selfLoop = true;
-                } else if (ws.circular) {
-                    vs.behind = true;
+                        flags[size_t(v)] |= SelfLoop;
+                } else if (flags[size_t(w)] & Circular) {
+                    flags[size_t(v)] |= Behind;
                 }
                 continue;
             }
-            const State vs = states.value(v);
-            if (vs.low == vs.index) {
-                std::vector<Key> members;
-                bool behind = false;
-                for (;;) {
-                    const Key m = sccStack.back();
-                    sccStack.pop_back();
-                    members.push_back(m);
-                    behind = behind || states[m].behind;
-                    if (m == v)
-                        break;
-                }
-                const bool circular = members.size() > 1 || vs.selfLoop || behind;
-                for (Key m : members) {
-                    State& ms = states[m];
-                    ms.onStack = false;
-                    ms.circular = circular;
-                    if (isAreaNode(m))
+            if (low[size_t(v)] == index[size_t(v)]) {
+                const auto top = std::find(sccStack.rbegin(), sccStack.rend(), v).base() - 1;
+                bool circular = (sccStack.end() - top) > 1 || (flags[size_t(v)] & SelfLoop);
+                for (auto m = top; m != sccStack.end(); ++m)
+                    circular = circular || (flags[size_t(*m)] & Behind);
+                for (auto m = top; m != sccStack.end(); ++m) {
+                    flags[size_t(*m)] &= quint8(~OnStack);
+                    if (circular)
+                        flags[size_t(*m)] |= Circular;
+                    if (*m >= slotCount)
                         continue;
                     if (circular)
-                        result.circular.insert(m);
+                        result.circular.insert(m_slots[size_t(*m)].key);
                     else
-                        result.ordered.append(m);
+                        result.ordered.append(m_slots[size_t(*m)].key);
                 }
+                sccStack.erase(top, sccStack.end());
             }
+            pending.resize(frame.begin);
             frames.pop_back();
             if (!frames.empty()) {
-                const State done = states.value(v);
-                State& parent = states[frames.back().node];
-                if (done.onStack)
-                    parent.low = std::min(parent.low, done.low);
-                else if (done.circular)
-                    parent.behind = true;
+                const int parent = frames.back().node;
+                if (flags[size_t(v)] & OnStack)
+                    low[size_t(parent)] = std::min(low[size_t(parent)], low[size_t(v)]);
+                else if (flags[size_t(v)] & Circular)
+                    flags[size_t(parent)] |= Behind;
             }
         }
     }

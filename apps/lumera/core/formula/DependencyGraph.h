@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSet>
 #include <optional>
+#include <span>
 #include <vector>
 
 // Which formula cells of one sheet name which cells, and in what order to
@@ -46,9 +47,11 @@ public:
     void removeFormula(Key cell);
     void clear();
 
-    bool hasFormula(Key cell) const { return m_formulas.contains(cell); }
-    qsizetype formulaCount() const { return m_formulas.size(); }
-    QList<Key> formulaCells() const { return m_formulas.keys(); }
+    bool hasFormula(Key cell) const { return m_ids.contains(cell); }
+    qsizetype formulaCount() const { return m_ids.size(); }
+    QList<Key> formulaCells() const { return m_ids.keys(); }
+    // Room for this many formulas (a full recalculation knows the count).
+    void reserve(qsizetype formulas);
 
     void setClaim(Key origin, const Area& area);
     void removeClaim(Key origin);
@@ -73,9 +76,24 @@ public:
     Order evaluationOrder(const QList<Key>& subset, const QSet<Key>& knownCircular) const;
 
 private:
-    struct Formula {
-        QList<Key> cells;
-        QList<int> areaIds;
+    // One formula cell; its precedents live in shared pools, so a formula
+    // costs no allocation of its own.
+    struct Slot {
+        Key key = 0;
+        quint32 cellBegin = 0;
+        quint32 cellCount = 0;
+        quint32 areaBegin = 0;
+        quint32 areaCount = 0;
+        bool alive = false;
+    };
+    // The formulas that name one cell: the first inline, the others after it.
+    struct Readers {
+        quint32 count = 0;
+        Key first = 0;
+        std::vector<Key> more;
+        void add(Key f);
+        void remove(Key f);
+        void appendTo(QList<Key>& out) const;
     };
     struct AreaRecord {
         Area area;
@@ -91,26 +109,48 @@ private:
     };
     static constexpr int kBlockWidth = 64;
 
+    std::span<const Key> cellsOf(const Slot& s) const {
+        return {m_cellPool.data() + s.cellBegin, s.cellCount};
+    }
+    std::span<const int> areasOf(const Slot& s) const {
+        return {m_areaPool.data() + s.areaBegin, s.areaCount};
+    }
+    int slotOf(Key cell) const { return m_ids.value(cell, -1); }
+    void compactPools();
     int areaId(const Area& area);
     void releaseArea(int id, Key user);
-    void detach(Key formula);
+    void detach(Slot& slot);
+    void indexArea(int id) const;
     void rebuild(int blockIndex, Block& block) const;
     template <typename F> void forAreasCovering(int col, int row, F&& fn) const;
-    void formulasIn(const Area& area, std::vector<Key>& out) const;
-    void addFormulaCell(Key cell);
-    void removeFormulaCell(Key cell);
-    Order order(const QList<Key>& roots, const QSet<Key>* subset, const QSet<Key>& knownCircular) const;
+    void formulasIn(const Area& area, std::vector<int>& outSlots) const;
+    void ensureReaders() const;
+    void ensureBlocks() const;
+    void ensureFormulaRows() const;
+    Order order(const std::vector<int>& roots, const std::vector<bool>* subset,
+                const QSet<Key>& knownCircular) const;
 
-    QHash<Key, Formula> m_formulas;
-    QHash<Key, QList<Key>> m_cellDependents;
+    QHash<Key, int> m_ids;
+    std::vector<Slot> m_slots;
+    std::vector<int> m_freeSlots;
+    std::vector<Key> m_cellPool;
+    std::vector<int> m_areaPool;
+    size_t m_poolGarbage = 0;
     std::vector<AreaRecord> m_areas;
     std::vector<int> m_freeAreaIds;
     QHash<Area, int> m_areaIds;
+    QHash<Key, Area> m_claims;
+
+    // Indexes for finding dependents, built on first use and kept up to date
+    // after: a full recalculation never needs them.
+    mutable bool m_readersBuilt = false;
+    mutable QHash<Key, Readers> m_cellDependents;
+    mutable bool m_blocksBuilt = false;
     mutable QHash<int, Block> m_blocks;
     // Formula rows per column, sorted lazily, for "formula cells inside an area".
+    mutable bool m_rowsBuilt = false;
     mutable QHash<int, std::vector<int>> m_formulaRows;
     mutable QSet<int> m_unsortedColumns;
-    QHash<Key, Area> m_claims;
 };
 
 inline size_t qHash(const DependencyGraph::Area& a, size_t seed = 0) {

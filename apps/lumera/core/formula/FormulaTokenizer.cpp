@@ -272,22 +272,23 @@ void FormulaTokenizer::readIdentifierToken(QList<Token>& tokens) {
         tokens.append(sheetReference(id.toString(), begin));
         return;
     }
-    const QString upper = upperCased(id);
-    if ((upper == u"TRUE" || upper == u"FALSE") && current() != '(') {
+    if (current() == '(') {
+        tokens.append(simple(Token::Kind::FunctionName, begin, m_pos, upperCased(id)));
+        return;
+    }
+    if (id.compare(u"TRUE", Qt::CaseInsensitive) == 0 || id.compare(u"FALSE", Qt::CaseInsensitive) == 0) {
         Token t = simple(Token::Kind::Bool, begin, m_pos);
-        t.boolean = upper == u"TRUE";
+        t.boolean = id.size() == 4;
         tokens.append(t);
         return;
     }
-    if (current() != '(') {
-        if (auto ref = parseCellRef(id)) {
-            ref->begin = begin;
-            ref->end = m_pos;
-            tokens.append(*ref);
-            return;
-        }
+    if (auto ref = parseCellRef(id)) {
+        ref->begin = begin;
+        ref->end = m_pos;
+        tokens.append(*ref);
+        return;
     }
-    tokens.append(simple(Token::Kind::FunctionName, begin, m_pos, upper));
+    tokens.append(simple(Token::Kind::FunctionName, begin, m_pos, upperCased(id)));
 }
 
 Token FormulaTokenizer::sheetReference(const QString& sheet, qsizetype begin) {

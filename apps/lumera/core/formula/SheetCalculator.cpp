@@ -113,54 +113,55 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, QList<Key>& cel
 
 void SheetCalculator::dropFormula(Key k) {
     clearSpill(k);
-    m_trees.remove(k);
     m_graph.removeFormula(k);
     m_circular.remove(k);
 }
 
 void SheetCalculator::load(Key k) {
-    Cell& cell = cellAt(k);
-    const ParseResult parsed = FormulaParser::parseFormula(cell.formula());
+    const ParseResult parsed = FormulaParser::parseFormula(std::as_const(*this).cellAt(k).formula());
     if (!parsed.ok()) {
         dropFormula(k);
         cellAt(k).setComputedValue(parsed.error().description());
         return;
     }
-    QList<Key> cells;
-    QList<DependencyGraph::Area> areas;
-    collectPrecedents(*parsed.tree(), cells, areas);
-    m_trees.insert(k, parsed.tree());
-    m_graph.setPrecedents(k, cells, areas);
+    m_precedentCells.clear();
+    m_precedentAreas.clear();
+    collectPrecedents(*parsed.tree(), m_precedentCells, m_precedentAreas);
+    m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
 }
 
 void SheetCalculator::recalculateAll() {
     m_memo.clear();
     m_graph.clear();
-    m_trees.clear();
     m_spills.clear();
     m_spillOwner.clear();
     m_displaced.clear();
     m_circular.clear();
     m_calculated = true;
+    std::vector<Key> formulas;
     for (qsizetype r = 0; r < m_cells.size(); ++r) {
         const qsizetype width = std::as_const(m_cells)[r].size();
         for (qsizetype c = 0; c < width; ++c) {
             const Cell& cell = std::as_const(m_cells)[r][c];
             const bool stale = cell.isSpillResult();
-            if (!stale && !hasFormulaText(cell) && !cell.value.startsWith(u'='))
-                continue;
-            Cell& target = m_cells[r][c];
-            // Spill areas are rebuilt from scratch.
-            if (stale) {
-                target.setSpillResult(false);
-                if (!hasFormulaText(target))
-                    target.clearComputedValue();
+            const bool promotable = !hasFormulaText(cell) && cell.value.startsWith(u'=');
+            if (stale || promotable) {
+                Cell& target = m_cells[r][c];
+                // Spill areas are rebuilt from scratch.
+                if (stale) {
+                    target.setSpillResult(false);
+                    if (!hasFormulaText(target))
+                        target.clearComputedValue();
+                }
+                promote(target);
             }
-            promote(target);
-            if (hasFormulaText(target))
-                load(DependencyGraph::key(int(c), int(r)));
+            if (hasFormulaText(std::as_const(m_cells)[r][c]))
+                formulas.push_back(DependencyGraph::key(int(c), int(r)));
         }
     }
+    m_graph.reserve(qsizetype(formulas.size()));
+    for (Key k : formulas)
+        load(k);
     recalculateFrom(evaluate(m_graph.evaluationOrder()));
 }
 
@@ -216,9 +217,11 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             markCircular(k);
         } else {
             m_circular.remove(k);
-            const FormulaNodePtr tree = m_trees.value(k);
+            // Trees are not kept: parsing again costs less than holding them.
+            const ParseResult parsed = FormulaParser::parseFormula(std::as_const(*this).cellAt(k).formula());
             m_evaluating = k;
-            const FormulaValue result = tree ? evaluator.evaluate(*tree) : FormulaValue();
+            const FormulaValue result =
+                parsed.ok() ? evaluator.evaluate(*parsed.tree()) : FormulaValue(parsed.error());
             m_evaluating.reset();
             writeResult(k, result);
         }
@@ -251,14 +254,21 @@ void SheetCalculator::writeResult(Key k, const FormulaValue& v) {
     }
     clearSpill(k);
     m_graph.removeClaim(k);
-    cellAt(k).setComputedValue(v.description());
+    setComputed(k, v.description());
+}
+
+void SheetCalculator::setComputed(Key k, const QString& text) {
+    const Cell& current = std::as_const(*this).cellAt(k);
+    if (current.hasComputedValue() && current.computedValue() == text)
+        return;
+    cellAt(k).setComputedValue(text);
 }
 
 void SheetCalculator::markCircular(Key k) {
     clearSpill(k);
     m_graph.removeClaim(k);
     m_circular.insert(k);
-    cellAt(k).setComputedValue(FormulaError(FormulaError::CircularReference).description());
+    setComputed(k, FormulaError(FormulaError::CircularReference).description());
 }
 
 void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {

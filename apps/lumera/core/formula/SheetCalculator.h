@@ -62,8 +62,8 @@ private:
     Cell& cellAt(Key k);
     const Cell& cellAt(Key k) const;
     static bool promote(Cell& cell);
-    // Parses the cell's formula into m_trees and the graph; a formula that does
-    // not parse shows its parse error and leaves the graph.
+    // Parses the cell's formula and records what it names in the graph; a
+    // formula that does not parse shows its parse error and leaves the graph.
     void load(Key k);
     void collectPrecedents(const FormulaNode& node, QList<Key>& cells,
                            QList<DependencyGraph::Area>& areas) const;
@@ -76,6 +76,7 @@ private:
     // array claims keep changing (a few rounds at most).
     void recalculateFrom(QList<Key> roots);
     void writeResult(Key k, const FormulaValue& v);
+    void setComputed(Key k, const QString& text);
     void markCircular(Key k);
     void spillArray(const FormulaArray& rows, Key origin);
     void clearSpill(Key origin);
@@ -89,7 +90,8 @@ private:
 
     bool m_calculated = false;
     DependencyGraph m_graph;
-    QHash<Key, FormulaNodePtr> m_trees;
+    QList<Key> m_precedentCells; // scratch lists for load()
+    QList<DependencyGraph::Area> m_precedentAreas;
     QHash<Key, QList<Key>> m_spills;
     QHash<Key, Key> m_spillOwner; // spilled cell -> its origin
     QList<Key> m_displaced;       // origins blocked by an array with priority

@@ -2,15 +2,32 @@
 
 #include "SheetCalculator.h"
 
+#include <utility>
+
 namespace WorkbookRecalc {
 
 bool recalculateAll(LumeraDocument& document) {
     for (qsizetype i = 0; i < document.sheets.size(); ++i) {
         Sheet& sheet = document.sheets[i];
-        SheetCalculator calculator(sheet.cells);
+        // The calculator's view of this sheet as it stood is needed only when
+        // a formula names the sheet; otherwise the grid is handed over whole,
+        // so writing results copies no rows.
+        bool namesItself = false;
+        for (const CellRow& row : std::as_const(sheet.cells)) {
+            for (const Cell& cell : row) {
+                if (cell.hasFormula() && cell.formula().contains(u'!') &&
+                    cell.formula().contains(sheet.name, Qt::CaseInsensitive)) {
+                    namesItself = true;
+                    break;
+                }
+            }
+            if (namesItself)
+                break;
+        }
+        CellGrid grid = namesItself ? sheet.cells : std::exchange(sheet.cells, {});
+        SheetCalculator calculator(std::move(grid));
         calculator.setWorkbook(document.sheets, sheet.name, document.namedRanges);
         calculator.recalculateAll();
-        // Drop the workbook copy first so the grid is not shared when it comes back.
         calculator.setWorkbook({}, {}, {});
         sheet.cells = calculator.takeCells();
         // A spill may have grown the grid.

@@ -1,0 +1,125 @@
+#include "LumeraDocument.h"
+#include "NumberText.h"
+#include "SheetCalculator.h"
+#include "WorkbookRecalc.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+namespace {
+
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+QString at(int col, int row) {
+    return LumeraDocument::cellLabel(col, row);
+}
+
+// A1 = 1, A2 = A1+1, ... A100000.
+Sheet chainSheet(int n) {
+    Sheet sheet(QStringLiteral("Chain"), n, 1);
+    sheet.cells[0][0].value = QStringLiteral("1");
+    for (int r = 1; r < n; ++r)
+        sheet.cells[r][0].setFormula(at(0, r - 1) + QStringLiteral("+1"));
+    return sheet;
+}
+
+// The shape of the benchmark workbooks: keys and quantities, a product per
+// row, a running total and a block of lookups.
+Sheet ledgerSheet(int rows, int lookups) {
+    Sheet sheet(QStringLiteral("Ledger"), rows + 1, 7);
+    for (int r = 1; r <= rows; ++r) {
+        const QString n = QString::number(r + 1);
+        sheet.cells[r][0].value = QStringLiteral("K") + QString::number(r);
+        sheet.cells[r][1].value = QStringLiteral("Item ") + QString::number(r % 97);
+        sheet.cells[r][2].value = NumberText::format((r % 50) + 0.5);
+        sheet.cells[r][3].value = NumberText::format(r % 7 + 1);
+        sheet.cells[r][4].setFormula(QStringLiteral("C") + n + QStringLiteral("*D") + n);
+        sheet.cells[r][5].setFormula(r == 1 ? QStringLiteral("E2")
+                                            : QStringLiteral("F") + QString::number(r) +
+                                                  QStringLiteral("+E") + n);
+    }
+    for (int i = 0; i < lookups; ++i) {
+        sheet.cells[1 + i][6].setFormula(QStringLiteral("VLOOKUP(\"K") + QString::number(i * 97 % rows + 1) +
+                                         QStringLiteral("\",A$2:C$") + QString::number(rows + 1) +
+                                         QStringLiteral(",3,FALSE)"));
+    }
+    return sheet;
+}
+
+// The driver's path: a freshly opened workbook (built outside the timing),
+// recalculated and released.
+void recalcSheet(benchmark::State& state, const Sheet& sheet) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{sheet});
+        doc->sheets[0].cells.detach();
+        for (CellRow& row : doc->sheets[0].cells)
+            row.detach();
+        state.ResumeTiming();
+        WorkbookRecalc::recalculateAll(*doc);
+        benchmark::DoNotOptimize(doc->sheets[0].cells);
+        doc.reset();
+    }
+}
+
+void BM_RecalcChain100000(benchmark::State& state) {
+    recalcSheet(state, chainSheet(100000));
+}
+BENCHMARK(BM_RecalcChain100000)->Unit(benchmark::kMillisecond);
+
+void BM_RecalcLedger100000(benchmark::State& state) {
+    recalcSheet(state, ledgerSheet(100000, int(state.range(0))));
+}
+BENCHMARK(BM_RecalcLedger100000)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A kept calculator over 100,000 formulas; each commit changes a cell read by
+// ten formulas. Includes what a commit needs: the workbook context and the cell.
+void BM_CommitWithTenDependents(benchmark::State& state) {
+    Sheet sheet = ledgerSheet(100000, 0);
+    for (int i = 0; i < 10; ++i)
+        sheet.cells[1 + i][6].setFormula(QStringLiteral("$H$1*") + QString::number(i + 1));
+    const QList<Sheet> workbook{sheet};
+    SheetCalculator calculator(sheet.cells);
+    calculator.setWorkbook(workbook, sheet.name, {});
+    calculator.recalculateAll();
+    int n = 0;
+    for (auto _ : state) {
+        calculator.setWorkbook(workbook, sheet.name, {});
+        Cell cell;
+        cell.value = QString::number(++n);
+        calculator.setCell(0, 7, cell);
+        calculator.recalculate(CellRef{7, 0, {}});
+    }
+    if (calculator.cells()[10][6].computedValue() != QString::number(n * 10))
+        state.SkipWithError("wrong result");
+}
+BENCHMARK(BM_CommitWithTenDependents)->Unit(benchmark::kMicrosecond);
+
+void BM_GraphMemorySharedRanges(benchmark::State& state) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        DependencyGraph graph;
+        for (int i = 0; i < 1000; ++i)
+            graph.setPrecedents(DependencyGraph::key(30, i), {}, {DependencyGraph::Area{0, 0, 25, 9999}});
+        state.counters["graph_bytes"] = double(heapInUse() - before);
+        benchmark::DoNotOptimize(graph);
+    }
+}
+BENCHMARK(BM_GraphMemorySharedRanges)->Iterations(1);
+
+void BM_GraphMemoryDistinctRanges(benchmark::State& state) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        DependencyGraph graph;
+        for (int i = 0; i < 1000; ++i)
+            graph.setPrecedents(DependencyGraph::key(30, i), {}, {DependencyGraph::Area{0, i, 25, 9999 + i}});
+        state.counters["graph_bytes"] = double(heapInUse() - before);
+        benchmark::DoNotOptimize(graph);
+    }
+}
+BENCHMARK(BM_GraphMemoryDistinctRanges)->Iterations(1);
+
+} // namespace
