@@ -74,29 +74,25 @@ bool canonicalEqualsIgnoreCase(const QString& a, const QString& b) {
 }
 
 int compareCodePoints(QStringView a, QStringView b) {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        char32_t ca = a[i].unicode();
-        char32_t cb = b[j].unicode();
-        if (QChar::isHighSurrogate(ca) && i + 1 < a.size() && a[i + 1].isLowSurrogate()) {
-            ca = QChar::surrogateToUcs4(a[i].unicode(), a[i + 1].unicode());
-            ++i;
-        }
-        if (QChar::isHighSurrogate(cb) && j + 1 < b.size() && b[j + 1].isLowSurrogate()) {
-            cb = QChar::surrogateToUcs4(b[j].unicode(), b[j + 1].unicode());
-            ++j;
-        }
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    if (j < b.size())
-        return -1;
-    return 0;
+    // UTF-16 order is code point order up to the first difference; only the
+    // characters there decide, read whole when they are surrogate pairs.
+    const qsizetype common = std::min(a.size(), b.size());
+    const char16_t* pa = a.utf16();
+    const char16_t* pb = b.utf16();
+    qsizetype k = std::mismatch(pa, pa + common, pb).first - pa;
+    if (k == common)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    if (k > 0 && QChar::isHighSurrogate(pa[k - 1]) &&
+        (QChar::isLowSurrogate(pa[k]) || QChar::isLowSurrogate(pb[k])))
+        --k;
+    const auto codePointAt = [](QStringView s, qsizetype i) -> char32_t {
+        if (QChar::isHighSurrogate(s[i].unicode()) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            return QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
+        return s[i].unicode();
+    };
+    const char32_t ca = codePointAt(a, k);
+    const char32_t cb = codePointAt(b, k);
+    return ca < cb ? -1 : (ca > cb ? 1 : 0);
 }
 
 } // namespace TextUnits

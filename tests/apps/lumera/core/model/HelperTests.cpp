@@ -98,6 +98,40 @@ TEST(TextUnits, CountsGraphemesAndComparesCanonically) {
     EXPECT_EQ(TextUnits::graphemeOffset(u"e\u0301x", 1), 2);
 }
 
+TEST(TextUnits, CodePointOrderAroundSurrogates) {
+    // Texts that differ at, inside and around surrogate pairs (some unpaired).
+    const QString texts[] = {QString(),
+                             QStringLiteral("a"),
+                             QStringLiteral("ab"),
+                             QString::fromUtf16(u"a\uFFFF"),
+                             QString::fromUtf16(u"a\U00010000"),
+                             QString::fromUtf16(u"a\U00010001"),
+                             QString::fromUtf16(u"a\U0001F600b"),
+                             QStringLiteral("a") + QChar(0xD83D),
+                             QStringLiteral("a") + QChar(0xD83D) + u'x',
+                             QStringLiteral("a") + QChar(0xDE00),
+                             QString::fromUtf16(u"a\uE000")};
+    // Each text as its code points (unpaired surrogates as themselves).
+    const auto codePoints = [](const QString& s) {
+        std::u32string out;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                out += char32_t(QChar::surrogateToUcs4(s[i], s[i + 1]));
+                ++i;
+            } else {
+                out += char32_t(s[i].unicode());
+            }
+        }
+        return out;
+    };
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            const int expected = codePoints(a).compare(codePoints(b));
+            EXPECT_EQ(TextUnits::compareCodePoints(a, b), expected < 0 ? -1 : (expected > 0 ? 1 : 0));
+        }
+    }
+}
+
 TEST(PasswordVerifier, Pbkdf2TestVectorAndVerify) {
     const QByteArray key = PasswordVerifier::pbkdf2Sha256("passwd", "salt", 1, 64);
     EXPECT_EQ(key.toHex(), QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
