@@ -1,12 +1,13 @@
 #include "FormulaLimits.h"
 #include "FunctionArgs.h"
 #include "FunctionFamilies.h"
+#include "TextUnits.h"
 #include "ValueFilters.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -114,14 +115,14 @@ FormulaArray uniqueRows(const FormulaArray& rows, bool exactlyOnce) {
     return out;
 }
 
-// The sort order of values: numbers ascending, then texts (in the user's
-// locale, ignoring case), then every other value, all equal to each other.
+// The sort order of values: numbers ascending, then texts ignoring case (by
+// code point of their case-folded forms), then every other value, all equal
+// to each other.
 class ValueOrder {
 public:
     explicit ValueOrder(const QList<FormulaValue>& keys) {
-        QCollator collator{QLocale()};
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
         m_entries.reserve(size_t(keys.size()));
+        m_folded.reserve(size_t(keys.size()));
         for (const FormulaValue& v : keys) {
             Entry e;
             if (v.isNumber()) {
@@ -129,8 +130,9 @@ public:
                 e.number = v.numberValue();
             } else if (v.isText()) {
                 e.rank = 1;
-                e.text = int(m_texts.size());
-                m_texts.push_back(collator.sortKey(v.textValue()));
+                e.text = qint32(m_folded.size());
+                m_folded.push_back(v.textValue().toCaseFolded());
+                e.hasPrefix = packPrefix(m_folded.back(), e.prefix);
             }
             m_entries.push_back(e);
         }
@@ -143,24 +145,45 @@ public:
             return x.rank < y.rank;
         if (x.rank == 0)
             return x.number < y.number;
-        if (x.rank == 1)
-            return m_texts[size_t(x.text)].compare(m_texts[size_t(y.text)]) < 0;
-        return false;
+        if (x.rank != 1)
+            return false;
+        // Most texts differ within their first characters, which the entries
+        // hold; only ties there read the texts themselves.
+        if (x.hasPrefix && y.hasPrefix && x.prefix != y.prefix)
+            return x.prefix < y.prefix;
+        return TextUnits::compareCodePoints(m_folded[size_t(x.text)], m_folded[size_t(y.text)]) < 0;
     }
 
 private:
+    using Prefix = std::array<quint64, 2>;
     struct Entry {
-        int rank = 2;
         double number = 0;
-        int text = -1;
+        Prefix prefix{};
+        qint32 text = -1;
+        qint8 rank = 2;
+        bool hasPrefix = false;
     };
+
+    // The first eight UTF-16 units, most significant first, zero-padded. Their
+    // order is code point order unless a surrogate is among them: then none.
+    static bool packPrefix(const QString& text, Prefix& prefix) {
+        const qsizetype n = std::min<qsizetype>(text.size(), 8);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = text[i].unicode();
+            if (QChar::isSurrogate(u))
+                return false;
+            prefix[size_t(i / 4)] |= quint64(u) << (16 * (3 - i % 4));
+        }
+        return true;
+    }
+
     std::vector<Entry> m_entries;
-    std::vector<QCollatorSortKey> m_texts;
+    std::vector<QString> m_folded;
 };
 
 // The items reordered by their keys, stably; descending reverses the
 // comparison, so equal keys keep their order either way.
-FormulaArray sortedBy(const FormulaArray& items, const QList<FormulaValue>& keys, bool ascending) {
+FormulaArray sortedBy(FormulaArray items, const QList<FormulaValue>& keys, bool ascending) {
     const ValueOrder order(keys);
     std::vector<qsizetype> index(size_t(items.size()));
     std::iota(index.begin(), index.end(), 0);
@@ -170,7 +193,7 @@ FormulaArray sortedBy(const FormulaArray& items, const QList<FormulaValue>& keys
     FormulaArray out;
     out.reserve(items.size());
     for (const qsizetype i : index)
-        out.append(items[i]);
+        out.append(std::move(items[i]));
     return out;
 }
 
@@ -222,7 +245,7 @@ FormulaValue fnUnique(FunctionArgs& a) {
 }
 
 FormulaValue fnSort(FunctionArgs& a) {
-    const FormulaArray grid = a.rows(0);
+    FormulaArray grid = a.rows(0);
     if (grid.isEmpty())
         return valueError();
     const qint64 index = wholeOr(a, 1, 1);
@@ -241,14 +264,16 @@ FormulaValue fnSort(FunctionArgs& a) {
     };
     if (!byColumn) {
         const qint64 position = std::min<qint64>(index - 1, firstRowWidth(grid) - 1);
-        return FormulaValue::array(sortedBy(grid, keysAt(grid, position), ascending));
+        const QList<FormulaValue> keys = keysAt(grid, position);
+        return FormulaValue::array(sortedBy(std::move(grid), keys, ascending));
     }
-    const auto columns = transposed(grid);
+    auto columns = transposed(grid);
     if (!columns)
         return tooLarge();
     const qint64 position = std::min<qint64>(index - 1, grid.size() - 1);
     // Back to rows: as many as the grid has, short columns padded.
-    FormulaArray sorted = sortedBy(*columns, keysAt(*columns, position), ascending);
+    const QList<FormulaValue> keys = keysAt(*columns, position);
+    FormulaArray sorted = sortedBy(std::move(*columns), keys, ascending);
     FormulaArray out(grid.size(), FormulaRow(sorted.size()));
     for (qsizetype c = 0; c < sorted.size(); ++c) {
         for (qsizetype r = 0; r < sorted[c].size() && r < out.size(); ++r)
