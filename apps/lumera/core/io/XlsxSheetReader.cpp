@@ -108,6 +108,32 @@ QString trimmedOf(QString text, QStringView characters) {
 }
 
 // The master of a shared formula, tokenized once for all the cells that share it.
+// Short cell texts repeat (small numbers, flags, codes): one copy of each
+// recent one is shared instead of a new string per cell.
+class TextCache {
+public:
+    QString get(std::string_view utf8) {
+        if (utf8.size() > kLongest)
+            return XlsxXml::text(utf8);
+        Slot& slot = m_slots[std::hash<std::string_view>{}(utf8) % m_slots.size()];
+        if (!slot.used || slot.key != utf8) {
+            slot.key.assign(utf8);
+            slot.text = XlsxXml::text(utf8);
+            slot.used = true;
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr size_t kLongest = 24;
+    struct Slot {
+        std::string key;
+        QString text;
+        bool used = false;
+    };
+    std::vector<Slot> m_slots = std::vector<Slot>(4096);
+};
+
 struct SharedFormula {
     FormulaAdjuster formula;
     int row = 0;
@@ -225,10 +251,12 @@ public:
             if (name == "dataValidation") {
                 node = Node::Validation;
                 m_validation = {};
-                m_validation.sqref =
-                    a.value("sqref").has_value() ? std::optional(XlsxXml::attributeText(a, "sqref")) : std::nullopt;
-                m_validation.type =
-                    a.value("type").has_value() ? std::optional(XlsxXml::attributeText(a, "type")) : std::nullopt;
+                m_validation.sqref = a.value("sqref").has_value()
+                                         ? std::optional(XlsxXml::attributeText(a, "sqref"))
+                                         : std::nullopt;
+                m_validation.type = a.value("type").has_value()
+                                        ? std::optional(XlsxXml::attributeText(a, "type"))
+                                        : std::nullopt;
                 m_validation.promptTitle = XlsxXml::attributeText(a, "promptTitle");
                 m_validation.prompt = XlsxXml::attributeText(a, "prompt");
             }
@@ -338,7 +366,7 @@ private:
         m_sharedIndex.reset();
     }
 
-    QString cellText() const {
+    QString cellText() {
         if (m_type == "s" && m_sst) {
             const auto index = XlsxXml::wholeNumber(m_value);
             if (index && *index >= 0 && *index < m_sst->size())
@@ -352,7 +380,7 @@ private:
         }
         const std::string& inlineText = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
         if ((m_sst && !m_value.empty()) || inlineText.empty())
-            return XlsxXml::text(m_value);
+            return m_texts.get(m_value);
         return XlsxXml::text(inlineText);
     }
 
@@ -550,6 +578,7 @@ private:
     std::string m_formulaType;
     std::optional<qint64> m_sharedIndex;
     std::unordered_map<qint64, SharedFormula> m_sharedFormulas;
+    TextCache m_texts;
 
     struct Validation {
         std::optional<QString> sqref;
