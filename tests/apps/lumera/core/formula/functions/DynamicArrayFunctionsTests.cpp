@@ -1,5 +1,7 @@
 #include "FakeCellResolver.h"
+#include "LumeraDocument.h"
 #include "QtPrinters.h"
+#include "SheetCalculator.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -125,4 +127,19 @@ TEST(DynamicArrayFunctions, UniqueSortAndFilter) {
                          {"=FILTER(A1:B3,H1:H3,\"none\")", "none"},
                          {"=FILTER(A1:A3,SEQUENCE(3))", "#N/A"},
                      });
+}
+
+TEST(DynamicArrayFunctions, SequenceSpillsIntoTheSheet) {
+    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 5, 5);
+    sheet.cells[0][0].value = QStringLiteral("=SEQUENCE(2,3)");
+    SheetCalculator calc;
+    calc.setCells(sheet.cells);
+    calc.setWorkbook({sheet}, sheet.name, {});
+    calc.recalculateAll();
+    QStringList shown;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c)
+            shown.append(calc.cells()[r][c].displayValue());
+    }
+    EXPECT_EQ(shown.join(u','), "1,2,3,,4,5,6,,,,,");
 }

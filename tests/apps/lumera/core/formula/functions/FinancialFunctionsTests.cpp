@@ -52,6 +52,7 @@ TEST(FinancialFunctions, CashFlowsAndDepreciation) {
                          {"=ROUND(NPV(1,B1:B3,C1:C2),6)", "0.96875"},
                          {"=ROUND(IRR(A1:A3),12)", "0.1"},
                          {"=IRR(A1:A2)", "0.1"},
+                         {"=IRR(VSTACK(-100,110))", "0.1"},
                          {"=IRR(D1:D3)", "#DIV/0!"},
                          {"=IRR(B1:B3)", "#NUM!"},
                          {"=SLN(1000,100,0)", "#DIV/0!"},
