@@ -1,5 +1,7 @@
 #include "XlsxSheetReader.h"
 
+#include "XlsxConditionalFormatReader.h"
+
 #include "FormulaAdjuster.h"
 #include "HexColor.h"
 #include "NumberText.h"
@@ -37,6 +39,7 @@ enum class Node : quint8 {
     Validations,
     Validation,
     ValidationList,
+    ConditionalFormatting, // the element and everything inside it
 };
 
 // Removes the prefixes that mark newer functions in files ("_xlfn.XLOOKUP"),
@@ -159,6 +162,7 @@ public:
     QList<MergedRegion> merges;
     std::optional<QString> tabColor;
     QList<DataValidationRule> validations;
+    XlsxConditionalFormatReader conditionalFormats;
 
     QMap<int, double> columnWidths() const {
         QMap<int, double> out;
@@ -192,6 +196,8 @@ public:
                 node = Node::Validations;
             else if (name == "dimension")
                 readDimension(a);
+            else if (name == "conditionalFormatting")
+                node = Node::ConditionalFormatting;
             break;
         case Node::SheetData:
             if (name == "row") {
@@ -267,15 +273,22 @@ public:
                 m_validation.hasList = true;
             }
             break;
+        case Node::ConditionalFormatting:
+            node = Node::ConditionalFormatting;
+            break;
         default:
             break;
         }
+        if (node == Node::ConditionalFormatting)
+            conditionalFormats.startElement(qname, a);
         m_stack.push_back(node);
     }
 
-    void endElement(std::string_view) override {
+    void endElement(std::string_view qname) override {
         const Node node = m_stack.back();
         m_stack.pop_back();
+        if (node == Node::ConditionalFormatting)
+            conditionalFormats.endElement(qname);
         if (node == Node::Cell)
             endCell();
         else if (node == Node::Row)
@@ -302,6 +315,9 @@ public:
             break;
         case Node::ValidationList:
             m_validation.list.append(t);
+            break;
+        case Node::ConditionalFormatting:
+            conditionalFormats.text(t);
             break;
         default:
             break;
@@ -641,5 +657,6 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
     sheet.mergedRegions = handler.merges;
     sheet.dataValidations = handler.validations;
     sheet.tabColorHex = handler.tabColor;
+    sheet.conditionalFormats = handler.conditionalFormats.rules(m_styles.differentialFormats());
     return std::nullopt;
 }

@@ -67,6 +67,7 @@ public:
     std::vector<Border> borders;
     std::vector<Xf> xfs;
     QMap<int, QString> customFormats;
+    QList<ConditionalFormat> dxfs;
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = localName(qname);
@@ -130,6 +131,8 @@ public:
                 else if (name == "bottom")
                     b.bottom = s;
             }
+        } else if (m_section == "dxfs") {
+            readDifferential(name, parent, a);
         } else if (m_section == "cellXfs") {
             if (name == "xf" && parent == "cellXfs") {
                 Xf& x = xfs.emplace_back();
@@ -157,6 +160,39 @@ public:
     }
 
 private:
+    // dxf := font? fill? ...; the solid colour of a differential fill is its
+    // background colour (the foreground one when only that is given).
+    void readDifferential(std::string_view name, const std::string& parent,
+                          const XmlEventReader::Attributes& a) {
+        if (name == "dxf" && parent == "dxfs") {
+            dxfs.append(ConditionalFormat{});
+            m_dxfFillBackground = false;
+            return;
+        }
+        if (dxfs.isEmpty())
+            return;
+        ConditionalFormat& f = dxfs.back();
+        if (parent == "font") {
+            if (name == "b")
+                f.isBold = flagOn(a, false);
+            else if (name == "i")
+                f.isItalic = flagOn(a, false);
+            else if (name == "color")
+                f.fontColor = colorOf(a);
+        } else if (parent == "patternFill") {
+            if (name == "bgColor") {
+                if (auto c = colorOf(a)) {
+                    f.fillColor = c;
+                    m_dxfFillBackground = true;
+                }
+            } else if (name == "fgColor" && !m_dxfFillBackground) {
+                if (auto c = colorOf(a))
+                    f.fillColor = c;
+            }
+        }
+    }
+
+    bool m_dxfFillBackground = false;
     std::vector<std::string> m_path; // local names from the root
     std::string m_section;           // the styleSheet child being read
 };
@@ -216,6 +252,7 @@ XlsxStyles XlsxStyles::parse(const QByteArray& stylesXml) {
         numberFormats.insert(it.key(), it.value());
 
     XlsxStyles styles;
+    styles.m_differential = h.dxfs;
     styles.m_formats.reserve(qsizetype(h.xfs.size()));
     for (const Xf& x : h.xfs) {
         CellFormat f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CellFormat.h"
+#include "SheetRecords.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,9 +25,13 @@ public:
     }
     qsizetype size() const { return m_formats.size(); }
 
+    // The looks of conditional-format rules ("dxfs"), by "dxfId".
+    const QList<ConditionalFormat>& differentialFormats() const { return m_differential; }
+
     // The format codes of the built-in number format identifiers.
     static const QMap<int, QString>& builtInNumberFormats();
 
 private:
     QList<const CellFormat*> m_formats;
+    QList<ConditionalFormat> m_differential;
 };
