@@ -33,6 +33,8 @@ std::optional<QString> beyondGrid(const QList<Sheet>& sheets) {
         const qsizetype rows = sheet.cells.size();
         for (qsizetype r = 0; r < rows; ++r) {
             const CellRow& row = sheet.cells[r];
+            if (row.size() <= kMaxColumns && r < kMaxRows)
+                continue;
             const qsizetype from = r < kMaxRows ? kMaxColumns : 0;
             for (qsizetype c = from; c < row.size(); ++c)
                 if (!row[c].isEmpty() || row[c].formatPointer() != CellFormat::defaultFormat())

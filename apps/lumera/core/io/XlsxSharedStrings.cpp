@@ -4,8 +4,13 @@
 #include "XlsxXmlText.h"
 
 XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
-    for (const Sheet& sheet : sheets)
-        for (const CellRow& row : sheet.cells)
+    for (const Sheet& sheet : sheets) {
+        const Cell* previous = nullptr;
+        for (const CellRow& row : sheet.cells) {
+            // Rows that share storage hold the same texts: one look is enough.
+            if (row.constData() == previous)
+                continue;
+            previous = row.constData();
             for (const Cell& cell : row) {
                 if (!isSharedText(cell))
                     continue;
@@ -16,6 +21,8 @@ XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
                     m_texts.append(text);
                 }
             }
+        }
+    }
 }
 
 bool XlsxSharedStrings::isSharedText(const Cell& cell) {

@@ -1,6 +1,7 @@
 #include "XlsxStyleTable.h"
 
 #include "HexColor.h"
+#include "XlsxStyles.h"
 #include "XlsxXmlText.h"
 
 #include <cmath>
@@ -33,39 +34,9 @@ size_t qHash(const XlsxStyleTable::DxfKey& k, size_t seed) {
 }
 
 std::optional<QString> XlsxStyleTable::builtInFormatCode(int id) {
-    // The codes the import maps the built-in identifiers to, so a format read
-    // from a file is recognised as built in when written back.
-    static const QHash<int, QString> codes = {
-        {0, "General"},
-        {1, "0"},
-        {2, "0.00"},
-        {3, "#,##0"},
-        {4, "#,##0.00"},
-        {9, "0%"},
-        {10, "0.00%"},
-        {11, "0.00E+00"},
-        {12, "# ?/?"},
-        {13, "# ?\?/?\?"},
-        {14, "mm-dd-yy"},
-        {15, "d-mmm-yy"},
-        {16, "d-mmm"},
-        {17, "mmm-yy"},
-        {18, "h:mm AM/PM"},
-        {19, "h:mm:ss AM/PM"},
-        {20, "h:mm"},
-        {21, "h:mm:ss"},
-        {22, "m/d/yy h:mm"},
-        {37, "#,##0 ;(#,##0)"},
-        {38, "#,##0 ;[Red](#,##0)"},
-        {39, "#,##0.00;(#,##0.00)"},
-        {40, "#,##0.00;[Red](#,##0.00)"},
-        {44, "_($* #,##0.00_)"},
-        {45, "mm:ss"},
-        {46, "[h]:mm:ss"},
-        {47, "mmss.0"},
-        {48, "##0.0E+0"},
-        {49, "@"},
-    };
+    // The same table the import maps identifiers with, so a format read from a
+    // file is recognised as built in when it is written back.
+    const QMap<int, QString>& codes = XlsxStyles::builtInNumberFormats();
     auto it = codes.constFind(id);
     if (it == codes.constEnd())
         return std::nullopt;
@@ -81,7 +52,12 @@ XlsxStyleTable::XlsxStyleTable(const QList<Sheet>& sheets) {
 
     const CellFormat* last = CellFormat::defaultFormat();
     for (const Sheet& sheet : sheets) {
-        for (const CellRow& row : sheet.cells)
+        const Cell* previousRow = nullptr;
+        for (const CellRow& row : sheet.cells) {
+            // Rows that share storage hold the same formats: one look is enough.
+            if (row.constData() == previousRow)
+                continue;
+            previousRow = row.constData();
             for (const Cell& cell : row) {
                 const CellFormat* f = cell.formatPointer();
                 if (f == last)
@@ -90,6 +66,7 @@ XlsxStyleTable::XlsxStyleTable(const QList<Sheet>& sheets) {
                 if (!m_xfOfFormat.contains(f))
                     addFormat(f);
             }
+        }
         for (const ConditionalFormatRule& rule : sheet.conditionalFormats) {
             if (!usesFormat(rule.ruleType.kind))
                 continue;

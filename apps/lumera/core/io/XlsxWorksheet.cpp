@@ -113,10 +113,15 @@ private:
     }
 
     void writeRow(const CellRow* row, int r, std::optional<double> height) {
+        // Rows with nothing to write often share one storage: it is looked at once.
+        if (row && !height && row->constData() == m_blankRow)
+            return;
         const qsizetype cols = row ? qMin<qsizetype>(row->size(), kMaxColumns) : 0;
         qsizetype first = 0;
         while (first < cols && !isWritten((*row)[first], xfIndex((*row)[first])))
             ++first;
+        if (first == cols && row)
+            m_blankRow = row->constData();
         if (first == cols && !height)
             return;
         char rowNumber[16];
@@ -185,6 +190,7 @@ private:
     const XlsxSheetNames& m_names;
     std::vector<QByteArray> m_letters;
     const CellFormat* m_lastFormat = nullptr;
+    const Cell* m_blankRow = nullptr;
     int m_lastXf = 0;
 };
 
@@ -337,8 +343,12 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
                const XlsxSheetNames& names, const Options& options) {
     // About 40 bytes a cell: reserving up front saves the copies of growing.
     qsizetype cells = 0;
-    for (const CellRow& row : sheet.cells)
-        cells += row.size();
+    const Cell* previous = nullptr;
+    for (const CellRow& row : sheet.cells) {
+        if (row.constData() != previous)
+            cells += row.size();
+        previous = row.constData();
+    }
     XlsxXmlText x = XlsxXmlText::part(qMin<qsizetype>(cells * 40, qsizetype(64) << 20) + 1024);
     x.raw("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");

@@ -1,0 +1,221 @@
+#include "QtPrinters.h"
+#include "XLSXWriter.h"
+#include "XlsxReader.h"
+#include "XlsxTestPackage.h"
+
+#include <gtest/gtest.h>
+
+// Workbooks saved by the writer and opened again by the import.
+namespace {
+
+using Kind = ConditionalRuleType::Kind;
+
+LumeraDocument reopen(const LumeraDocument& doc) {
+    Result<QByteArray> bytes = XLSXWriter::write(doc);
+    EXPECT_TRUE(bytes.ok());
+    if (!bytes)
+        return {};
+    const TestPackage package = TestPackage::read(bytes.value());
+    EXPECT_TRUE(package.parseErrors.isEmpty()) << package.parseErrors.join(u'\n').toStdString();
+    Result<LumeraDocument> back = XlsxReader::read(bytes.value());
+    EXPECT_TRUE(back.ok()) << (back.ok() ? "" : back.error().description.toStdString());
+    return back ? back.take() : LumeraDocument();
+}
+
+// A format as the import gives it back: font name and size and the number
+// format code always spelled out.
+CellFormat spelledOut(CellFormat f) {
+    if (!f.fontName)
+        f.fontName = QStringLiteral("Calibri");
+    if (!f.fontSize)
+        f.fontSize = 11;
+    if (!f.numberFormat && f.numberFormatId == 0)
+        f.numberFormat = QStringLiteral("General");
+    return f;
+}
+
+ConditionalFormatRule rule(ConditionalRuleType t, int c1, int r1, int c2, int r2, ConditionalFormat f = {}) {
+    ConditionalFormatRule r;
+    r.ruleType = t;
+    r.format = f;
+    r.startCol = c1, r.startRow = r1, r.endCol = c2, r.endRow = r2;
+    return r;
+}
+
+LumeraDocument richWorkbook() {
+    Sheet data("Data", 20, 6);
+    const QString control = QString("tab\tline\ncr\r bell\x07 _x0041_ ") + QChar(0xFFFF);
+    const char* values[] = {"Region", "Units", "Price", "1e308", "-0", "007"};
+    for (int c = 0; c < 6; ++c)
+        data.cells[0][c].value = QString::fromLatin1(values[c]);
+    for (int r = 1; r < 10; ++r) {
+        data.cells[r][0].value = r % 2 ? QStringLiteral("North & \"South\"") : QStringLiteral("  padded ");
+        data.cells[r][1].value = QString::number(r * 3);
+        data.cells[r][2].value = QString::number(r) + QStringLiteral(".25");
+        data.cells[r][3].setFormula(QStringLiteral("B%1*C%1").arg(r + 1));
+        data.cells[r][3].setComputedValue(QString::number(r * 3 * (r + 0.25)));
+        data.cells[r][4].setFormula(QStringLiteral("IF(B%1>9,\"big\",\"small\")").arg(r + 1));
+        data.cells[r][4].setComputedValue(r * 3 > 9 ? QStringLiteral("big") : QStringLiteral("small"));
+    }
+    data.cells[10][0].value = control;
+    data.cells[11][0].value = QString(100000, u'z');
+    data.cells[12][0].setFormula(QStringLiteral("XLOOKUP(1,B2:B10,C2:C10)&TEXTJOIN(\",\",TRUE,A2:A3)"));
+    data.cells[12][0].setComputedValue(QStringLiteral("x"));
+    data.cells[0][0].editFormat([](CellFormat& f) {
+        f.isBold = true, f.isUnderline = true, f.fontColor = "C00000", f.fillColor = "DDEBF7";
+        f.alignment = CellAlignment::Center, f.borderBottom = true, f.borderThickBottom = true;
+    });
+    data.cells[1][2].editFormat([](CellFormat& f) {
+        f.numberFormatId = 4, f.numberFormat = "#,##0.00", f.isItalic = true, f.fontName = "Georgia";
+        f.fontSize = 13.5;
+    });
+    data.cells[2][2].editFormat([](CellFormat& f) { f.numberFormatId = 164, f.numberFormat = "0.0 \"kg\""; });
+    data.cells[10][0].editFormat([](CellFormat& f) { f.wrapText = true, f.isStrikethrough = true; });
+    data.cells[15][5].editFormat(
+        [](CellFormat& f) { f.borderLeft = true, f.borderRight = true, f.borderTop = true; });
+    data.frozenRows = 1;
+    data.frozenColumns = 1;
+    data.columnWidths = {{0, 24.5}, {3, 9.140625}};
+    data.rowHeights = {{0, 30}, {17, 8.25}};
+    data.mergedRegions = {{0, 13, 2, 14}};
+    data.tabColorHex = "00B050";
+    data.cellComments = {{Sheet::commentKey(1, 2), "Check & verify"}, {Sheet::commentKey(0, 0), control}};
+    ConditionalFormat boldRed;
+    boldRed.isBold = true;
+    boldRed.fontColor = "FF0000";
+    ConditionalFormat fill;
+    fill.fillColor = "FFEB9C";
+    fill.isItalic = true;
+    data.conditionalFormats = {
+        rule(ConditionalRuleType::number(Kind::GreaterThan, 10), 1, 1, 1, 9, boldRed),
+        rule(ConditionalRuleType::withText(Kind::TextContains, "No\"rth"), 0, 1, 0, 9, fill),
+        rule(ConditionalRuleType::range(Kind::NotBetween, -1.5, 5), 1, 1, 1, 9, fill),
+        rule(ConditionalRuleType::rank(Kind::BottomN, 2), 2, 1, 2, 9),
+        rule(ConditionalRuleType::colorScale3("F8696B", "FFEB84", "63BE7B"), 3, 1, 3, 9),
+        rule(ConditionalRuleType::dataBar("638EC6"), 1, 1, 1, 9),
+        rule(ConditionalRuleType::plain(Kind::BelowAverage), 2, 1, 2, 9, boldRed),
+        rule(ConditionalRuleType::plain(Kind::IsNotBlank), 5, 5, 5, 5, fill),
+        rule(ConditionalRuleType::withText(Kind::TextEndsWith, "th"), 0, 1, 0, 9),
+    };
+    DataValidationRule list;
+    list.validationType.kind = ValidationType::Kind::List;
+    list.validationType.listValues = {"Yes", "No", "Maybe"};
+    list.startCol = 5, list.startRow = 1, list.endCol = 5, list.endRow = 19;
+    list.inputTitle = "Answer";
+    list.inputMessage = "Pick one & go";
+    data.dataValidations = {list};
+
+    Sheet hidden("Hidden & 'quoted' one", 20, 6);
+    hidden.isHidden = true;
+    hidden.tabColorHex = "4472C4";
+    hidden.cells[0][0].setFormula(QStringLiteral("Data!B2+'Hidden & ''quoted'' one'!B1"));
+    hidden.cells[0][0].setComputedValue(QStringLiteral("3"));
+    hidden.cells[0][1].value = QStringLiteral("0");
+
+    LumeraDocument doc({data, hidden});
+    NamedRange units;
+    units.name = "Units";
+    units.sheetName = "Data";
+    units.startCol = 1, units.startRow = 1, units.endCol = 1, units.endRow = 9;
+    NamedRange corner;
+    corner.name = "Corner";
+    corner.sheetName = hidden.name;
+    doc.namedRanges = {units, corner};
+    return doc;
+}
+
+} // namespace
+
+TEST(XlsxRoundTrip, RichWorkbookComesBackFieldByField) {
+    const LumeraDocument doc = richWorkbook();
+    const LumeraDocument back = reopen(doc);
+    ASSERT_EQ(back.sheets.size(), doc.sheets.size());
+    for (qsizetype s = 0; s < doc.sheets.size(); ++s) {
+        const Sheet& a = doc.sheets[s];
+        const Sheet& b = back.sheets[s];
+        SCOPED_TRACE(a.name.toStdString());
+        EXPECT_EQ(b.name, a.name);
+        for (int r = 0; r < a.cells.size(); ++r)
+            for (int c = 0; c < a.cells[r].size(); ++c) {
+                SCOPED_TRACE(LumeraDocument::cellLabel(c, r).toStdString());
+                const Cell& x = a.cells[r][c];
+                const Cell& y = b.cellAt(r, c);
+                EXPECT_EQ(y.value, x.hasFormula() ? x.computedValue() : x.value);
+                EXPECT_EQ(y.formulaOpt(), x.formulaOpt());
+                if (x.hasFormula()) {
+                    EXPECT_EQ(y.computedValueOpt(), x.computedValueOpt());
+                }
+                if (x.formatPointer() == CellFormat::defaultFormat()) {
+                    EXPECT_EQ(y.formatPointer(), CellFormat::defaultFormat());
+                } else {
+                    EXPECT_EQ(y.format(), spelledOut(x.format()));
+                }
+            }
+        EXPECT_EQ(b.frozenRows, a.frozenRows);
+        EXPECT_EQ(b.frozenColumns, a.frozenColumns);
+        EXPECT_EQ(b.columnWidths, a.columnWidths);
+        EXPECT_EQ(b.rowHeights, a.rowHeights);
+        EXPECT_EQ(b.mergedRegions, a.mergedRegions);
+        EXPECT_EQ(b.isHidden, a.isHidden);
+        EXPECT_EQ(b.tabColorHex, a.tabColorHex);
+        EXPECT_EQ(b.cellComments, a.cellComments);
+        ASSERT_EQ(b.conditionalFormats.size(), a.conditionalFormats.size());
+        for (qsizetype i = 0; i < a.conditionalFormats.size(); ++i) {
+            SCOPED_TRACE(i);
+            ConditionalFormatRule expected = a.conditionalFormats[i];
+            expected.id = b.conditionalFormats[i].id;
+            EXPECT_TRUE(b.conditionalFormats[i] == expected);
+        }
+        ASSERT_EQ(b.dataValidations.size(), a.dataValidations.size());
+        for (qsizetype i = 0; i < a.dataValidations.size(); ++i) {
+            DataValidationRule expected = a.dataValidations[i];
+            expected.id = b.dataValidations[i].id;
+            EXPECT_TRUE(b.dataValidations[i] == expected);
+        }
+    }
+    ASSERT_EQ(back.namedRanges.size(), doc.namedRanges.size());
+    for (qsizetype i = 0; i < doc.namedRanges.size(); ++i) {
+        const NamedRange& x = doc.namedRanges[i];
+        const NamedRange& y = back.namedRanges[i];
+        EXPECT_EQ(y.name, x.name);
+        EXPECT_EQ(y.sheetName, x.sheetName);
+        EXPECT_EQ(QList<int>({y.startCol, y.startRow, y.endCol, y.endRow}),
+                  QList<int>({x.startCol, x.startRow, x.endCol, x.endRow}));
+    }
+}
+
+TEST(XlsxRoundTrip, ToolbarCodesAndRenamedSheetsSurvive) {
+    LumeraDocument doc = LumeraDocument({Sheet("Q1: plan?", 5, 3), Sheet("Other", 5, 3)});
+    doc.sheets[0].cells[0][0].value = "1.5";
+    doc.sheets[0].cells[0][0].editFormat([](CellFormat& f) { f.numberFormatId = 2, f.numberFormat = "0.0"; });
+    doc.sheets[1].cells[0][0].setFormula("'Q1: plan?'!A1*2");
+    doc.sheets[1].cells[0][0].setComputedValue("3");
+    const LumeraDocument back = reopen(doc);
+    ASSERT_EQ(back.sheets.size(), 2);
+    EXPECT_EQ(back.sheets[0].name, "Q1_ plan_");
+    EXPECT_EQ(back.sheets[0].cells[0][0].format().numberFormat, "0.0");
+    EXPECT_EQ(back.sheets[1].cells[0][0].formula(), "'Q1_ plan_'!A1*2");
+    // The saved copy saves again unchanged.
+    const Result<QByteArray> first = XLSXWriter::write(back);
+    const Result<QByteArray> second = XLSXWriter::write(reopen(back));
+    ASSERT_TRUE(first.ok() && second.ok());
+    const TestPackage p1 = TestPackage::read(first.value()), p2 = TestPackage::read(second.value());
+    for (const QString& part : p1.entries)
+        if (part != u"docProps/core.xml") {
+            EXPECT_EQ(p1.bytes.value(part), p2.bytes.value(part)) << part.toStdString();
+        }
+}
+
+TEST(XlsxRoundTrip, FarCornerCellSavesSmall) {
+    LumeraDocument doc;
+    ASSERT_TRUE(doc.ensureGridSize(0, kMaxRows, kMaxColumns));
+    doc.sheets[0].cellPtr(kMaxRows - 1, kMaxColumns - 1)->value = QStringLiteral("corner");
+    const Result<QByteArray> bytes = XLSXWriter::write(doc);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_LT(bytes.value().size(), 10000);
+    const TestPackage p = TestPackage::read(bytes.value());
+    EXPECT_EQ(p.xml("xl/worksheets/sheet1.xml").at("sheetData/row/c").attr("r"), "XFD1048576");
+    const Result<LumeraDocument> back = XlsxReader::read(bytes.value());
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.value().sheets[0].cellAt(kMaxRows - 1, kMaxColumns - 1).value, "corner");
+}
