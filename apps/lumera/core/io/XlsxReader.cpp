@@ -1,7 +1,5 @@
 #include "XlsxReader.h"
 
-#include "XmlText.h"
-
 #include "OOXMLArchive.h"
 #include "XlsxRepair.h"
 #include "XlsxSharedStringsReader.h"
@@ -214,44 +212,6 @@ std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sh
     return range;
 }
 
-// Texts keep characters XML cannot carry as "_xHHHH_" escapes; they are
-// decoded once the sheet is read. Cells are only touched when they hold one.
-void decodeEscapedTexts(Sheet& sheet) {
-    auto escaped = [](const QString& t) { return t.contains(QLatin1String("_x")); };
-    const Cell* cleanRow = nullptr; // rows share storage: a clean one is checked once
-    for (qsizetype r = 0; r < sheet.cells.size(); ++r) {
-        const CellRow& row = std::as_const(sheet.cells)[r];
-        if (row.constData() == cleanRow)
-            continue;
-        bool clean = true;
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            const Cell& cell = row[c];
-            if (!escaped(cell.value) && !escaped(cell.formula()) && !escaped(cell.computedValue()))
-                continue;
-            clean = false;
-            Cell& target = sheet.cells[r][c];
-            target.value = XmlText::decodeEscapes(target.value);
-            if (target.hasFormula())
-                target.setFormula(XmlText::decodeEscapes(target.formula()));
-            if (target.hasComputedValue())
-                target.setComputedValue(XmlText::decodeEscapes(target.computedValue()));
-        }
-        if (clean)
-            cleanRow = row.constData();
-    }
-    for (QString& comment : sheet.cellComments)
-        if (escaped(comment))
-            comment = XmlText::decodeEscapes(comment);
-    for (DataValidationRule& v : sheet.dataValidations) {
-        for (std::optional<QString>* t : {&v.inputTitle, &v.inputMessage, &v.errorTitle, &v.errorMessage})
-            if (*t && escaped(**t))
-                *t = XmlText::decodeEscapes(**t);
-        for (QString& item : v.validationType.listValues)
-            item = XmlText::decodeEscapes(item);
-    }
-    sheet.name = XmlText::decodeEscapes(sheet.name);
-}
-
 FileError missingSheetPart() {
     return FileError::reader(
         QStringLiteral("The workbook lists a sheet whose part is missing from the archive."));
@@ -320,7 +280,6 @@ Result<LumeraDocument> read(const QByteArray& package) {
         sheet.name = entry.name.isEmpty() ? QStringLiteral("Sheet %1").arg(sheets.size() + 1) : entry.name;
         sheet.isHidden = entry.hidden;
         sheet.cellComments = readComments(archive, *path);
-        decodeEscapedTexts(sheet);
         finalNames.append(sheet.name);
         sheets.append(std::move(sheet));
     }
