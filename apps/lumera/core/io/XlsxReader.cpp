@@ -16,6 +16,9 @@ namespace {
 
 using XlsxXml::localName;
 
+// More sheets than anyone keeps in one workbook: a list this long is hostile.
+constexpr qsizetype kMaxSheets = 10000;
+
 struct SheetEntry {
     QString name;
     QString relationshipId;
@@ -259,6 +262,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
     }
 
     XlsxImportBudget budget;
+    if (workbook.sheets.size() > kMaxSheets)
+        return FileError::reader(QStringLiteral("The workbook lists more than %L1 sheets.").arg(kMaxSheets));
     XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
     QList<Sheet> sheets;
     QStringList finalNames; // by position in the workbook's list, for sheet-local names

@@ -356,17 +356,37 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     XlsxFixture badStrings;
     badStrings.sharedStrings = "<si><t>unclosed</si>";
     badStrings.sheet("<sheetData/>");
+    XlsxFixture manySheets;
+    for (int i = 0; i < 10001; ++i)
+        manySheets.sheets.append({QString(), QString(), QString(), std::nullopt, std::nullopt});
     XlsxFixture missingSheet;
     missingSheet.sheet("<sheetData/>");
+    QByteArray withoutSheet;
+    {
+        auto archive = OOXMLArchive::fromData(missingSheet.build()).take();
+        OOXMLArchiveWriter w;
+        for (const QString& path : archive->listEntries())
+            if (path != "xl/worksheets/sheet1.xml")
+                w.addPart(path, archive->readPart(path).value());
+        withoutSheet = w.writeToData().take();
+    }
     XlsxFixture doctype;
     doctype.sheet({});
     doctype.sheets[0].whole = "<!DOCTYPE w [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
                               "<worksheet><sheetData><row><c><v>&b;</v></c></row></sheetData></worksheet>";
+    // A bomb: the worksheet's entry claims to inflate to 2 GiB.
+    QByteArray bomb = sheetWith("<sheetData/>");
+    for (qsizetype at = bomb.indexOf("PK\x01\x02"); at >= 0; at = bomb.indexOf("PK\x01\x02", at + 4)) {
+        if (bomb.mid(at + 46, 24) == "xl/worksheets/sheet1.xml")
+            bomb.replace(at + 24, 4, QByteArray("\xff\xff\xff\x7f", 4));
+    }
     QByteArray truncated = sheetWith("<sheetData/>");
     truncated.chop(40);
     const Case cases[] = {
         {"not a zip", "hello, world", archiveMessage},
         {"truncated", truncated, archiveMessage},
+        {"zip bomb", bomb, archiveMessage},
+        {"missing worksheet", withoutSheet, archiveMessage},
         {"broken worksheet", sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>"),
          xmlMessage},
         {"doctype", doctype.build(), xmlMessage},
@@ -382,6 +402,7 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
         {"column past XFD",
          sheetWith("<sheetData>" + rowXml(1, "<c r=\"XFE1\"><v>1</v></c>") + "</sheetData>"),
          prefix + "A worksheet names a cell beyond the last column (XFD)."},
+        {"too many sheets", manySheets.build(), prefix + "The workbook lists more than 10,000 sheets."},
         {"shared strings", badStrings.build(),
          "The file is missing required components (shared strings). It may have been partially saved."},
     };
