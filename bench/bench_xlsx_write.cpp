@@ -151,6 +151,8 @@ void BM_SaveNumericCells(benchmark::State& state) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, cold ? 0 : 1 << 30);
     const LumeraDocument doc = numericWorkbook(cells);
+    if (cold)
+        malloc_trim(0);
     const double before = residentMB();
     resetPeakResident();
     qint64 size = 0;
@@ -168,11 +170,15 @@ void BM_SaveNumericCells(benchmark::State& state) {
     state.counters["cells_per_s"] =
         benchmark::Counter(double(cells) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["workbook_rss_MB"] = before;
-    state.counters["save_peak_extra_MB"] = peakResidentMB() - before;
+    // Memory a save adds is meaningful when saves start cold; warm runs reuse
+    // what earlier runs left.
+    if (cold)
+        state.counters["save_peak_extra_MB"] = peakResidentMB() - before;
 }
 BENCHMARK(BM_SaveNumericCells)
     ->ArgsProduct({{250000, 1000000}, {0, 1}})
     ->ArgNames({"cells", "cold"})
+    ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
