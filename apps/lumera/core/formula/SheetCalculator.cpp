@@ -117,17 +117,35 @@ void SheetCalculator::dropFormula(Key k) {
     m_circular.remove(k);
 }
 
-void SheetCalculator::load(Key k) {
+bool SheetCalculator::load(Key k, bool evaluateIfReady) {
     const ParseResult parsed = FormulaParser::parseFormula(std::as_const(*this).cellAt(k).formula());
     if (!parsed.ok()) {
         dropFormula(k);
         cellAt(k).setComputedValue(parsed.error().description());
-        return;
+        return false;
     }
     m_precedentCells.clear();
     m_precedentAreas.clear();
     collectPrecedents(*parsed.tree(), m_precedentCells, m_precedentAreas);
     m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
+    if (!evaluateIfReady || !m_precedentAreas.isEmpty())
+        return false;
+    // A formula that names only cells holding plain values has its result now,
+    // whatever the order: nothing it reads can change in this recalculation
+    // (a spill never writes over a value).
+    for (Key p : std::as_const(m_precedentCells)) {
+        const int row = DependencyGraph::rowOf(p), col = DependencyGraph::colOf(p);
+        if (row >= m_cells.size() || col >= std::as_const(m_cells)[row].size())
+            return false;
+        const Cell& cell = std::as_const(m_cells)[row][col];
+        if (cell.value.isEmpty() || cell.hasFormula() || cell.value.startsWith(u'='))
+            return false;
+    }
+    m_evaluating = k;
+    const FormulaValue result = FormulaEvaluator(*this).evaluate(*parsed.tree());
+    m_evaluating.reset();
+    writeResult(k, result);
+    return true;
 }
 
 void SheetCalculator::recalculateAll() {
@@ -160,9 +178,12 @@ void SheetCalculator::recalculateAll() {
         }
     }
     m_graph.reserve(qsizetype(formulas.size()));
-    for (Key k : formulas)
-        load(k);
-    recalculateFrom(evaluate(m_graph.evaluationOrder()));
+    QSet<Key> done;
+    for (Key k : formulas) {
+        if (load(k, true))
+            done.insert(k);
+    }
+    recalculateFrom(evaluate(m_graph.evaluationOrder(), &done));
 }
 
 void SheetCalculator::recalculate(const CellRef& ref) {
@@ -185,7 +206,7 @@ void SheetCalculator::recalculate(const CellRef& ref) {
     if (promote(cell))
         qCDebug(lcRecalc) << "recalculate: promoted a value to a formula";
     if (hasFormulaText(cell)) {
-        load(k);
+        load(k, false);
     } else {
         dropFormula(k);
         Cell& plain = cellAt(k);
@@ -205,7 +226,8 @@ void SheetCalculator::recalculateFrom(QList<Key> roots) {
     }
 }
 
-QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Order& order) {
+QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Order& order,
+                                                      const QSet<Key>* done) {
     QList<Key> changed;
     const FormulaEvaluator evaluator(*this);
     const auto run = [&](Key k, bool circular) {
@@ -240,8 +262,10 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             changed += m_graph.dependents(p);
         }
     };
-    for (Key k : order.ordered)
-        run(k, false);
+    for (Key k : order.ordered) {
+        if (!done || done->isEmpty() || !done->contains(k))
+            run(k, false);
+    }
     for (Key k : order.circular)
         run(k, true);
     return changed;

@@ -64,14 +64,15 @@ private:
     static bool promote(Cell& cell);
     // Parses the cell's formula and records what it names in the graph; a
     // formula that does not parse shows its parse error and leaves the graph.
-    void load(Key k);
+    // Evaluates it too when it is ready (and asked), and says so.
+    bool load(Key k, bool evaluateIfReady);
     void collectPrecedents(const FormulaNode& node, QList<Key>& cells,
                            QList<DependencyGraph::Area>& areas) const;
     void dropFormula(Key k);
     // Evaluates the cells in order and marks the circular ones. Returns the
     // cells to recalculate from because an array's claim changed: the origin
     // and the formulas that read its former area.
-    QList<Key> evaluate(const DependencyGraph::Order& order);
+    QList<Key> evaluate(const DependencyGraph::Order& order, const QSet<Key>* done = nullptr);
     // Recalculates `roots` and everything reachable from them, again while
     // array claims keep changing (a few rounds at most).
     void recalculateFrom(QList<Key> roots);

@@ -235,7 +235,11 @@ TEST(SheetCalculator, CommitsMatchFullRecalculation) {
         return LumeraDocument::cellLabel(int(rng.bounded(cols)), int(rng.bounded(rows)));
     };
     const auto randomText = [&]() -> QString {
-        switch (rng.bounded(10)) {
+        switch (rng.bounded(12)) {
+        case 10:
+            return QStringLiteral("=Block()*ROW()");
+        case 11:
+            return QStringLiteral("=") + randomRef() + QStringLiteral("&\"x\"");
         case 0:
             return QString::number(rng.bounded(100));
         case 1:
@@ -262,8 +266,9 @@ TEST(SheetCalculator, CommitsMatchFullRecalculation) {
             const auto p = LumeraDocument::parseCellRef(randomRef());
             sheet.cells[p->row][p->col].value = randomText();
         }
+        const QList<NamedRange> names{NamedRange{{}, QStringLiteral("Block"), std::nullopt, 2, 3, 4, 8}};
         SheetCalculator kept(sheet.cells);
-        kept.setWorkbook({sheet}, sheet.name, {});
+        kept.setWorkbook({sheet}, sheet.name, names);
         kept.recalculateAll();
         for (int commit = 0; commit < 25; ++commit) {
             const auto p = LumeraDocument::parseCellRef(randomRef());
@@ -274,7 +279,7 @@ TEST(SheetCalculator, CommitsMatchFullRecalculation) {
             kept.recalculate(CellRef{p->col, p->row, {}});
 
             SheetCalculator fresh(kept.cells());
-            fresh.setWorkbook({sheet}, sheet.name, {});
+            fresh.setWorkbook({sheet}, sheet.name, names);
             fresh.recalculateAll();
             const CellGrid& a = kept.cells();
             const CellGrid& b = fresh.cells();
@@ -303,4 +308,17 @@ TEST(WorkbookRecalc, RecalculatesEverySheet) {
     // Two comes after Sheet 1 and reads its results.
     EXPECT_EQ(doc.sheets[1].cells[0][0].computedValue(), "10");
     EXPECT_EQ(doc.sheets[1].columnCount, 6);
+}
+
+TEST(SheetCalculator, WholeSheetRangesCostWhatTheSheetHolds) {
+    Script s;
+    s.set("A1", "1").set("A2", "2").set("B1", "=SUM(A1:A1048576)").set("B2", "=SUM(C1:XFD1048576)*2");
+    s.set("B3", "=SUM(A1:XFD1048576)");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("B1"), "3");
+    EXPECT_EQ(s.shown("B2"), "0");
+    EXPECT_EQ(s.shown("B3"), "#CIRC!"); // the range holds its own cell
+    s.commit("Z100", "5");
+    EXPECT_EQ(s.shown("B2"), "10");
+    EXPECT_EQ(s.shown("B1"), "3");
 }
