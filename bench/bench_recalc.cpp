@@ -75,6 +75,19 @@ void BM_RecalcLedger100000(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcLedger100000)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The editor's full recalculation: a calculator kept for commits, which also
+// builds the indexes commits use.
+void BM_RecalcLedgerKeptCalculator(benchmark::State& state) {
+    const Sheet sheet = ledgerSheet(100000, 1000);
+    for (auto _ : state) {
+        SheetCalculator calculator(sheet.cells);
+        calculator.setWorkbook({sheet}, sheet.name, {});
+        calculator.recalculateAll();
+        benchmark::DoNotOptimize(calculator.cells());
+    }
+}
+BENCHMARK(BM_RecalcLedgerKeptCalculator)->Unit(benchmark::kMillisecond);
+
 // A kept calculator over 100,000 formulas; each commit changes a cell read by
 // ten formulas. Includes what a commit needs: the workbook context and the cell.
 void BM_CommitWithTenDependents(benchmark::State& state) {
@@ -97,6 +110,31 @@ void BM_CommitWithTenDependents(benchmark::State& state) {
         state.SkipWithError("wrong result");
 }
 BENCHMARK(BM_CommitWithTenDependents)->Unit(benchmark::kMicrosecond);
+
+// The first commit after a full recalculation also builds the graph's indexes
+// for finding dependents.
+void BM_FirstCommitAfterFullRecalc(benchmark::State& state) {
+    Sheet sheet = ledgerSheet(100000, 0);
+    for (int i = 0; i < 10; ++i)
+        sheet.cells[1 + i][6].setFormula(QStringLiteral("$H$1*") + QString::number(i + 1));
+    const QList<Sheet> workbook{sheet};
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SheetCalculator calculator(sheet.cells);
+        calculator.setWorkbook(workbook, sheet.name, {});
+        calculator.recalculateAll();
+        state.ResumeTiming();
+        Cell cell;
+        cell.value = QString::number(++n);
+        calculator.setCell(0, 7, cell);
+        calculator.recalculate(CellRef{7, 0, {}});
+        state.PauseTiming();
+        calculator = SheetCalculator();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstCommitAfterFullRecalc)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GraphMemorySharedRanges(benchmark::State& state) {
     for (auto _ : state) {

@@ -196,10 +196,16 @@ void DependencyGraph::releaseArea(int id, Key user) {
 
 // --- indexes for dependents ---------------------------------------------------
 
+void DependencyGraph::buildIndexes() const {
+    ensureReaders();
+    ensureBlocks();
+}
+
 void DependencyGraph::ensureReaders() const {
     if (m_readersBuilt)
         return;
     m_readersBuilt = true;
+    m_cellDependents.reserve(qsizetype(m_cellPool.size() - std::min(m_poolGarbage, m_cellPool.size())));
     for (const Slot& slot : m_slots) {
         if (!slot.alive)
             continue;

@@ -68,6 +68,10 @@ public:
     // each once.
     QList<Key> reachableFrom(const QList<Key>& starts) const;
 
+    // Builds now the indexes that finding dependents needs (else built on the
+    // first question), so that question costs only its answer.
+    void buildIndexes() const;
+
     // Every formula cell in evaluation order.
     Order evaluationOrder() const;
     // The formula cells of `subset` in evaluation order. A precedent outside

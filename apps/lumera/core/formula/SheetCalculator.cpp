@@ -76,7 +76,7 @@ const Cell& SheetCalculator::cellAt(Key k) const {
 }
 
 bool SheetCalculator::promote(Cell& cell) {
-    if (hasFormulaText(cell) || !cell.value.startsWith(u'='))
+    if (hasFormulaText(cell) || cell.value.isEmpty() || cell.value.front() != u'=')
         return false;
     cell.setFormula(cell.value.mid(1));
     cell.value.clear();
@@ -138,7 +138,7 @@ bool SheetCalculator::load(Key k, bool evaluateIfReady) {
         if (row >= m_cells.size() || col >= std::as_const(m_cells)[row].size())
             return false;
         const Cell& cell = std::as_const(m_cells)[row][col];
-        if (cell.value.isEmpty() || cell.hasFormula() || cell.value.startsWith(u'='))
+        if (cell.value.isEmpty() || cell.hasFormula() || cell.value.front() == u'=')
             return false;
     }
     m_evaluating = k;
@@ -162,7 +162,8 @@ void SheetCalculator::recalculateAll() {
         for (qsizetype c = 0; c < width; ++c) {
             const Cell& cell = std::as_const(m_cells)[r][c];
             const bool stale = cell.isSpillResult();
-            const bool promotable = !hasFormulaText(cell) && cell.value.startsWith(u'=');
+            const bool promotable =
+                !hasFormulaText(cell) && !cell.value.isEmpty() && cell.value.front() == u'=';
             if (stale || promotable) {
                 Cell& target = m_cells[r][c];
                 // Spill areas are rebuilt from scratch.
@@ -184,6 +185,8 @@ void SheetCalculator::recalculateAll() {
             done.insert(k);
     }
     recalculateFrom(evaluate(m_graph.evaluationOrder(), &done));
+    if (!m_oneShot)
+        m_graph.buildIndexes();
 }
 
 void SheetCalculator::recalculate(const CellRef& ref) {

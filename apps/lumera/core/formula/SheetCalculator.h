@@ -37,8 +37,11 @@ public:
     // Replaces one cell (growing the grid to reach it); recalculate() it next.
     void setCell(int row, int col, const Cell& cell);
 
-    // Every formula of the grid, from scratch.
+    // Every formula of the grid, from scratch. A calculator that is kept for
+    // commits also builds the indexes a commit needs, so the first commit is
+    // as quick as the others; a one-shot calculator (setOneShot) skips them.
     void recalculateAll();
+    void setOneShot(bool oneShot) { m_oneShot = oneShot; }
     // One changed cell (column and row of the sheet being calculated): it and
     // every formula that depends on it, in dependency order, each once.
     void recalculate(const CellRef& cell);
@@ -90,6 +93,7 @@ private:
     QList<NamedRange> m_names;
 
     bool m_calculated = false;
+    bool m_oneShot = false;
     DependencyGraph m_graph;
     QList<Key> m_precedentCells; // scratch lists for load()
     QList<DependencyGraph::Area> m_precedentAreas;

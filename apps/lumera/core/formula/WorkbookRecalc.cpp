@@ -26,6 +26,7 @@ bool recalculateAll(LumeraDocument& document) {
         }
         CellGrid grid = namesItself ? sheet.cells : std::exchange(sheet.cells, {});
         SheetCalculator calculator(std::move(grid));
+        calculator.setOneShot(true);
         calculator.setWorkbook(document.sheets, sheet.name, document.namedRanges);
         calculator.recalculateAll();
         calculator.setWorkbook({}, {}, {});

@@ -322,3 +322,17 @@ TEST(SheetCalculator, WholeSheetRangesCostWhatTheSheetHolds) {
     EXPECT_EQ(s.shown("B2"), "10");
     EXPECT_EQ(s.shown("B1"), "3");
 }
+
+TEST(SheetCalculator, ArrayFunctionsSpill) {
+    Script s;
+    s.set("A1", "=SEQUENCE(3)").set("B1", "=SUM(A1:A3)").set("C1", "=A3+1");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("A3"), "3");
+    EXPECT_TRUE(s.cell("A3").isSpillResult());
+    EXPECT_EQ(s.shown("B1"), "6");
+    EXPECT_EQ(s.shown("C1"), "4");
+    s.commit("A1", "=SEQUENCE(2)");
+    EXPECT_FALSE(s.cell("A3").hasComputedValue());
+    EXPECT_EQ(s.shown("B1"), "3");
+    EXPECT_EQ(s.shown("C1"), "1");
+}
