@@ -4,7 +4,9 @@
 #include "TextUnits.h"
 #include "ValueFilters.h"
 
+#include <QCollator>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -115,14 +117,14 @@ FormulaArray uniqueRows(const FormulaArray& rows, bool exactlyOnce) {
     return out;
 }
 
-// The sort order of values: numbers ascending, then texts ignoring case (by
-// code point of their case-folded forms), then every other value, all equal
-// to each other.
+// The sort order of values: numbers ascending, then texts in the user's
+// locale ignoring case, then every other value, all equal to each other.
+// Texts are compared through collation keys made once per value.
 class ValueOrder {
 public:
     explicit ValueOrder(const QList<FormulaValue>& keys) {
+        const QCollator& collator = textCollator();
         m_entries.reserve(size_t(keys.size()));
-        m_folded.reserve(size_t(keys.size()));
         for (const FormulaValue& v : keys) {
             Entry e;
             if (v.isNumber()) {
@@ -130,9 +132,8 @@ public:
                 e.number = v.numberValue();
             } else if (v.isText()) {
                 e.rank = 1;
-                e.text = qint32(m_folded.size());
-                m_folded.push_back(v.textValue().toCaseFolded());
-                e.hasPrefix = packPrefix(m_folded.back(), e.prefix);
+                e.text = qint32(m_textKeys.size());
+                m_textKeys.push_back(collator.sortKey(v.textValue()));
             }
             m_entries.push_back(e);
         }
@@ -147,38 +148,37 @@ public:
             return x.number < y.number;
         if (x.rank != 1)
             return false;
-        // Most texts differ within their first characters, which the entries
-        // hold; only ties there read the texts themselves.
-        if (x.hasPrefix && y.hasPrefix && x.prefix != y.prefix)
-            return x.prefix < y.prefix;
-        return TextUnits::compareCodePoints(m_folded[size_t(x.text)], m_folded[size_t(y.text)]) < 0;
+        return m_textKeys[size_t(x.text)].compare(m_textKeys[size_t(y.text)]) < 0;
     }
 
 private:
-    using Prefix = std::array<quint64, 2>;
     struct Entry {
         double number = 0;
-        Prefix prefix{};
         qint32 text = -1;
         qint8 rank = 2;
-        bool hasPrefix = false;
     };
 
-    // The first eight UTF-16 units, most significant first, zero-padded. Their
-    // order is code point order unless a surrogate is among them: then none.
-    static bool packPrefix(const QString& text, Prefix& prefix) {
-        const qsizetype n = std::min<qsizetype>(text.size(), 8);
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = text[i].unicode();
-            if (QChar::isSurrogate(u))
-                return false;
-            prefix[size_t(i / 4)] |= quint64(u) << (16 * (3 - i % 4));
+    // One case-insensitive collator per thread for the current default locale.
+    // The C locale collates by plain code, ignoring the case setting, so it
+    // takes the neutral English collation instead.
+    static const QCollator& textCollator() {
+        thread_local QLocale locale;
+        thread_local QCollator collator = makeCollator(locale);
+        if (locale != QLocale()) {
+            locale = QLocale();
+            collator = makeCollator(locale);
         }
-        return true;
+        return collator;
+    }
+    static QCollator makeCollator(const QLocale& locale) {
+        QCollator c(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                    : locale);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
     }
 
     std::vector<Entry> m_entries;
-    std::vector<QString> m_folded;
+    std::vector<QCollatorSortKey> m_textKeys;
 };
 
 // The items reordered by their keys, stably; descending reverses the

@@ -122,6 +122,8 @@ TEST(DynamicArrayFunctions, UniqueSortAndFilter) {
                          {"=SORT(A1:B3,5,-1)", "a3,b3;a2,b2;a1,b1"},
                          {"=SORT(TRANSPOSE(D1:D5),1,1,TRUE)", "1,3,A,b,TRUE"},
                          {"=SORT(A1:B3,0)", "#VALUE!"},
+                         // Texts sort by the user's collation, case ignored: equal keys keep their order.
+                         {"=SORT(VSTACK(\"b\",\"A\",\"a\",\"B\",\"\u00e9\",\"f\"))", "A;a;b;B;\u00e9;f"},
                          {"=FILTER(A1:B3,G1:G3)", "a1,b1"},
                          {"=FILTER(A1:B3,H1:H3)", "#N/A"},
                          {"=FILTER(A1:B3,H1:H3,\"none\")", "none"},
