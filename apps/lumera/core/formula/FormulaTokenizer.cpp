@@ -111,7 +111,10 @@ bool endsOperand(const QList<Token>& tokens) {
 } // namespace
 
 char32_t FormulaTokenizer::current() const {
-    return peek(0);
+    if (m_pos >= m_text.size())
+        return 0xFFFFFFFF;
+    const QChar c = m_text[m_pos];
+    return c.isSurrogate() ? peek(0) : c.unicode();
 }
 
 char32_t FormulaTokenizer::peek(qsizetype ahead) const {
@@ -136,6 +139,10 @@ char32_t FormulaTokenizer::peek(qsizetype ahead) const {
 void FormulaTokenizer::advance() {
     if (atEnd())
         return;
+    if (!m_text[m_pos].isSurrogate()) {
+        ++m_pos;
+        return;
+    }
     if (m_text[m_pos].isHighSurrogate() && m_pos + 1 < m_text.size() && m_text[m_pos + 1].isLowSurrogate())
         m_pos += 2;
     else

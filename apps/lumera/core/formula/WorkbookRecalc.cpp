@@ -15,8 +15,8 @@ bool recalculateAll(LumeraDocument& document) {
         bool namesItself = false;
         for (const CellRow& row : std::as_const(sheet.cells)) {
             for (const Cell& cell : row) {
-                if (cell.hasFormula() && cell.formula().contains(u'!') &&
-                    cell.formula().contains(sheet.name, Qt::CaseInsensitive)) {
+                const QString& text = cell.hasFormula() ? cell.formula() : cell.value;
+                if (text.contains(u'!') && text.contains(sheet.name, Qt::CaseInsensitive)) {
                     namesItself = true;
                     break;
                 }

@@ -308,6 +308,13 @@ TEST(WorkbookRecalc, RecalculatesEverySheet) {
     // Two comes after Sheet 1 and reads its results.
     EXPECT_EQ(doc.sheets[1].cells[0][0].computedValue(), "10");
     EXPECT_EQ(doc.sheets[1].columnCount, 6);
+
+    // A sheet that names itself reads its own cells as they stood.
+    LumeraDocument self;
+    self.sheets[0].cells[0][0].value = QStringLiteral("=1+1");
+    self.sheets[0].cells[0][1].value = QStringLiteral("='sheet 1'!A1&\"|\"&A1");
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(self));
+    EXPECT_EQ(self.sheets[0].cells[0][1].computedValue(), "=1+1|2");
 }
 
 TEST(SheetCalculator, WholeSheetRangesCostWhatTheSheetHolds) {
