@@ -85,51 +85,47 @@ public:
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = localName(qname);
-        const Node parent = m_stack.empty() ? Node::Other : m_stack.back();
-        Node node = Node::Other;
-        if (name == "comment") {
-            node = Node::Comment;
+        if (m_textDepth > 0) {
+            m_text.startElement(name);
+        } else if (name == "comment") {
+            m_inComment = true;
             m_ref = XlsxXml::attributeText(a, "ref");
-            m_plain.clear();
-            m_runs.clear();
-        } else if (parent == Node::Comment && name == "text") {
-            node = Node::Text;
-        } else if (parent == Node::Text && name == "t") {
-            node = Node::Plain;
-        } else if (parent == Node::Text && name == "r") {
-            node = Node::Run;
-        } else if (parent == Node::Run && name == "t") {
-            node = Node::RunText;
+            m_text.clear();
+        } else if (m_inComment && name == "text") {
+            m_textDepth = m_depth;
         }
-        m_stack.push_back(node);
+        ++m_depth;
     }
 
-    void endElement(std::string_view) override {
-        if (m_stack.back() == Node::Comment) {
+    void endElement(std::string_view qname) override {
+        --m_depth;
+        if (m_textDepth > 0 && m_depth > m_textDepth) {
+            m_text.endElement();
+            return;
+        }
+        if (m_depth == m_textDepth)
+            m_textDepth = 0;
+        if (m_inComment && localName(qname) == "comment") {
+            m_inComment = false;
             // A comment written only as rich-text runs keeps the runs' text.
-            const QString text = m_plain.isEmpty() ? m_runs : m_plain;
+            const QString& text = m_text.result();
             const auto at = LumeraDocument::parseCellRef(m_ref);
             if (at && !text.isEmpty())
                 comments.insert(Sheet::commentKey(at->col, at->row), text);
         }
-        m_stack.pop_back();
     }
 
     void text(std::string_view t) override {
-        if (m_stack.empty())
-            return;
-        if (m_stack.back() == Node::Plain)
-            m_plain += XlsxXml::text(t);
-        else if (m_stack.back() == Node::RunText)
-            m_runs += XlsxXml::text(t);
+        if (m_textDepth > 0)
+            m_text.text(t);
     }
 
 private:
-    enum class Node : quint8 { Other, Comment, Text, Plain, Run, RunText };
-    std::vector<Node> m_stack;
+    XlsxXml::RichTextItem m_text;
     QString m_ref;
-    QString m_plain;
-    QString m_runs;
+    int m_depth = 0;
+    int m_textDepth = 0; // depth of the open <text> element, 0 outside one
+    bool m_inComment = false;
 };
 
 bool typeIs(const OOXMLArchive::Relationship& r, QLatin1String kind) {

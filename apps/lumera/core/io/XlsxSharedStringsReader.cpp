@@ -4,13 +4,9 @@
 #include "XlsxXml.h"
 #include "XmlEventReader.h"
 
-#include <vector>
-
 namespace XlsxSharedStringsReader {
 
 namespace {
-
-enum class Node : quint8 { Other, Item, Plain, Run, RunText, Phonetic };
 
 class Handler : public XmlEventReader::Handler {
 public:
@@ -18,41 +14,36 @@ public:
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes&) override {
         const std::string_view name = XlsxXml::localName(qname);
-        const Node parent = m_stack.empty() ? Node::Other : m_stack.back();
-        Node node = Node::Other;
-        if (name == "si" && m_stack.size() == 1) {
-            node = Node::Item;
-            m_plain.clear();
-            m_runs.clear();
-        } else if (parent == Node::Item && name == "t") {
-            node = Node::Plain;
-        } else if (parent == Node::Item && name == "r") {
-            node = Node::Run;
-        } else if (parent == Node::Run && name == "t") {
-            node = Node::RunText;
+        if (m_inItem)
+            m_item.startElement(name);
+        else if (name == "si" && m_depth == 1) {
+            m_inItem = true;
+            m_item.clear();
         }
-        m_stack.push_back(node);
+        ++m_depth;
     }
 
     void endElement(std::string_view) override {
-        if (m_stack.back() == Node::Item)
-            items.append(m_plain.isEmpty() ? m_runs : m_plain);
-        m_stack.pop_back();
+        --m_depth;
+        if (!m_inItem)
+            return;
+        if (m_depth == 1) {
+            items.append(m_item.result());
+            m_inItem = false;
+        } else {
+            m_item.endElement();
+        }
     }
 
     void text(std::string_view t) override {
-        if (m_stack.empty())
-            return;
-        if (m_stack.back() == Node::Plain)
-            m_plain += XlsxXml::text(t);
-        else if (m_stack.back() == Node::RunText)
-            m_runs += XlsxXml::text(t);
+        if (m_inItem)
+            m_item.text(t);
     }
 
 private:
-    std::vector<Node> m_stack;
-    QString m_plain;
-    QString m_runs;
+    XlsxXml::RichTextItem m_item;
+    int m_depth = 0;
+    bool m_inItem = false;
 };
 
 } // namespace

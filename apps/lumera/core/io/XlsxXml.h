@@ -7,6 +7,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // Small readers for the texts of SpreadsheetML parts, shared by the XLSX
 // import's part readers.
@@ -45,5 +46,47 @@ inline std::optional<qint64> wholeNumber(std::string_view s) {
 inline bool isTrue(std::string_view s) {
     return s == "1" || s == "true";
 }
+
+// The text of one rich-text item (a shared string, a comment's text): its plain
+// <t> child, or when there is none the text of its runs (<r><t>). Fed the
+// events below the item's own element.
+class RichTextItem {
+public:
+    void clear() {
+        m_stack.clear();
+        m_plain.clear();
+        m_runs.clear();
+    }
+    void startElement(std::string_view name) {
+        const Node parent = m_stack.empty() ? Node::Item : m_stack.back();
+        Node node = Node::Other;
+        if (parent == Node::Item && name == "t")
+            node = Node::Plain;
+        else if (parent == Node::Item && name == "r")
+            node = Node::Run;
+        else if (parent == Node::Run && name == "t")
+            node = Node::RunText;
+        m_stack.push_back(node);
+    }
+    void endElement() {
+        if (!m_stack.empty())
+            m_stack.pop_back();
+    }
+    void text(std::string_view t) {
+        if (m_stack.empty())
+            return;
+        if (m_stack.back() == Node::Plain)
+            m_plain += XlsxXml::text(t);
+        else if (m_stack.back() == Node::RunText)
+            m_runs += XlsxXml::text(t);
+    }
+    const QString& result() const { return m_plain.isEmpty() ? m_runs : m_plain; }
+
+private:
+    enum class Node : quint8 { Item, Other, Plain, Run, RunText };
+    std::vector<Node> m_stack;
+    QString m_plain;
+    QString m_runs;
+};
 
 } // namespace XlsxXml

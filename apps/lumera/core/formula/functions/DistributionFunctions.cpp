@@ -13,16 +13,6 @@ namespace {
 
 using namespace ProbabilityMath;
 
-template <size_t N> bool required(const FunctionArgs& a, double (&out)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-        const auto n = a.number(int(i));
-        if (!n)
-            return false;
-        out[i] = *n;
-    }
-    return true;
-}
-
 FormulaValue valueError() {
     return FormulaError::InvalidValue;
 }
@@ -39,7 +29,7 @@ bool cumulative(const FunctionArgs& a, int i) {
 
 FormulaValue fnNormDist(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const double sd = v[2];
     if (!(sd > 0))
@@ -50,7 +40,7 @@ FormulaValue fnNormDist(FunctionArgs& a) {
 
 FormulaValue fnNormSDist(FunctionArgs& a) {
     double v[1];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     return cumulative(a, 1) ? normalCdf(v[0]) : normalDensity(v[0]);
 }
@@ -61,7 +51,7 @@ bool isOpenProbability(double p) {
 
 FormulaValue fnNormInv(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     if (!isOpenProbability(v[0]) || !(v[2] > 0))
         return numError();
@@ -70,7 +60,7 @@ FormulaValue fnNormInv(FunctionArgs& a) {
 
 FormulaValue fnNormSInv(FunctionArgs& a) {
     double v[1];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     if (!isOpenProbability(v[0]))
         return numError();
@@ -79,7 +69,7 @@ FormulaValue fnNormSInv(FunctionArgs& a) {
 
 FormulaValue fnPoisson(FunctionArgs& a) {
     double v[2];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const auto k = FunctionArgs::toInteger(v[0]);
     const double mean = v[1];
@@ -90,7 +80,7 @@ FormulaValue fnPoisson(FunctionArgs& a) {
 
 FormulaValue fnBinomDist(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const auto k = FunctionArgs::toInteger(v[0]);
     const auto n = FunctionArgs::toInteger(v[1]);
@@ -102,7 +92,7 @@ FormulaValue fnBinomDist(FunctionArgs& a) {
 
 FormulaValue fnExponDist(FunctionArgs& a) {
     double v[2];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const double x = v[0];
     const double lambda = v[1];
@@ -113,7 +103,7 @@ FormulaValue fnExponDist(FunctionArgs& a) {
 
 FormulaValue fnTDist(FunctionArgs& a) {
     double v[2];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const double nu = v[1];
     if (!(nu >= 1))
@@ -123,7 +113,7 @@ FormulaValue fnTDist(FunctionArgs& a) {
 
 FormulaValue fnConfidence(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const double alpha = v[0];
     const double sd = v[1];

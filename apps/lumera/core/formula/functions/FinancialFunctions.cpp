@@ -8,19 +8,6 @@
 
 namespace {
 
-// The first `count` arguments as numbers, read in order; false (with the
-// caller answering #VALUE!) at the first one that is missing or not numeric,
-// before any later one is evaluated.
-template <size_t N> bool required(const FunctionArgs& a, double (&out)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-        const auto n = a.number(int(i));
-        if (!n)
-            return false;
-        out[i] = *n;
-    }
-    return true;
-}
-
 FormulaValue valueError() {
     return FormulaError::InvalidValue;
 }
@@ -32,21 +19,21 @@ bool atStart(const FunctionArgs& a, int i) {
 
 FormulaValue fnPv(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     return FinanceMath::presentValue(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
 }
 
 FormulaValue fnFv(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     return FinanceMath::futureValue(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
 }
 
 FormulaValue fnPmt(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     // The type's value scales the payment (1 + rate * type), so 1 is the
     // beginning of each period.
@@ -55,7 +42,7 @@ FormulaValue fnPmt(FunctionArgs& a) {
 
 FormulaValue fnRate(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const double fv = a.number(3).value_or(0);
     const bool start = atStart(a, 4);
@@ -65,14 +52,14 @@ FormulaValue fnRate(FunctionArgs& a) {
 
 FormulaValue fnNper(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     return FinanceMath::periods(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
 }
 
 template <double (*Part)(double, double, double, double, double)> FormulaValue paymentPart(FunctionArgs& a) {
     double v[4];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const double fv = a.count() >= 5 ? a.number(4).value_or(0) : 0;
     return Part(v[0], v[1], v[2], v[3], fv);
@@ -98,7 +85,7 @@ FormulaValue fnIrr(FunctionArgs& a) {
 
 FormulaValue fnSln(FunctionArgs& a) {
     double v[3];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     if (v[2] == 0)
         return FormulaError::DivisionByZero;
@@ -107,7 +94,7 @@ FormulaValue fnSln(FunctionArgs& a) {
 
 FormulaValue fnSyd(FunctionArgs& a) {
     double v[4];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const double sum = v[2] * (v[2] + 1) / 2;
     if (sum == 0)
@@ -117,7 +104,7 @@ FormulaValue fnSyd(FunctionArgs& a) {
 
 FormulaValue fnDb(FunctionArgs& a) {
     double v[4];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const auto period = FunctionArgs::toInteger(v[3]);
     if (v[0] <= 0 || v[2] <= 0 || !period || *period < 1)
@@ -127,7 +114,7 @@ FormulaValue fnDb(FunctionArgs& a) {
 
 FormulaValue fnDdb(FunctionArgs& a) {
     double v[4];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     const auto period = FunctionArgs::toInteger(v[3]);
     if (!period || *period < 1)
@@ -139,14 +126,14 @@ FormulaValue fnDdb(FunctionArgs& a) {
 
 FormulaValue fnEffect(FunctionArgs& a) {
     double v[2];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     return std::pow(1 + v[0] / v[1], v[1]) - 1;
 }
 
 FormulaValue fnNominal(FunctionArgs& a) {
     double v[2];
-    if (!required(a, v))
+    if (!a.leadingNumbers(v))
         return valueError();
     return (std::pow(1 + v[0], 1 / v[1]) - 1) * v[1];
 }

@@ -67,6 +67,17 @@ public:
     // Checked truncation toward zero; none for NaN, infinities and values
     // outside the 64-bit signed range.
     static std::optional<qint64> toInteger(double v);
+    // The first N arguments as numbers, read in order; false at the first one
+    // that is missing or not numeric, before any later one is evaluated.
+    template <size_t N> bool leadingNumbers(double (&out)[N]) const {
+        for (size_t i = 0; i < N; ++i) {
+            const std::optional<double> n = number(int(i));
+            if (!n)
+                return false;
+            out[i] = *n;
+        }
+        return true;
+    }
 
     // Number lists. A range (or reference, or defined name) gives the numbers
     // of its cells; any other argument its one number when it has one; an
