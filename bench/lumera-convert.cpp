@@ -1,3 +1,4 @@
+#include "AllocatorTuning.h"
 #include "DocumentIO.h"
 #include "WorkbookRecalc.h"
 
@@ -9,6 +10,7 @@
 
 // lumera-convert IN OUT [--recalc]
 int main(int argc, char** argv) {
+    AllocatorTuning::applyAtStart(argv);
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();

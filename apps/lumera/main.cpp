@@ -1,3 +1,4 @@
+#include "AllocatorTuning.h"
 #include "DocumentController.h"
 #include "LumeraApplication.h"
 
@@ -16,6 +17,7 @@ bool hasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+    AllocatorTuning::applyAtStart(argv);
     if (!hasDisplay()) {
         std::fputs("lumera: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
         return 1;

@@ -1,0 +1,29 @@
+#include "AllocatorTuning.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace AllocatorTuning {
+
+void applyAtStart(char** argv) {
+#if defined(__GLIBC__) && defined(__linux__)
+    if (std::getenv("LUMERA_NO_ALLOCATOR_TUNING"))
+        return;
+    const char* current = std::getenv("GLIBC_TUNABLES");
+    if (current && std::strstr(current, "glibc.malloc.hugetlb"))
+        return;
+    std::string tunables = current && *current ? std::string(current) + ":" : std::string();
+    tunables += "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+    if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0)
+        return;
+    execv("/proc/self/exe", argv);
+    // Still here: run on with the default allocator, and leave the setting in
+    // place so a failed exec is not retried by children.
+#else
+    (void)argv;
+#endif
+}
+
+} // namespace AllocatorTuning

@@ -1,0 +1,17 @@
+#pragma once
+
+// Large workbooks touch hundreds of megabytes of fresh heap. On virtual
+// machines the first touch of each 4 KiB page is costly, and it can dominate
+// opening a file. The C library's allocator can back its heap with
+// transparent huge pages and grow it in larger steps, but it reads those
+// settings only when a process starts; so the programs that open workbooks
+// re-execute themselves once with them set.
+namespace AllocatorTuning {
+
+// Call first thing in main(). Returns when no re-execution is needed (the
+// settings are already in place, were turned off with
+// LUMERA_NO_ALLOCATOR_TUNING, or the platform has no such allocator) or when
+// re-executing failed; otherwise the process image is replaced.
+void applyAtStart(char** argv);
+
+} // namespace AllocatorTuning
