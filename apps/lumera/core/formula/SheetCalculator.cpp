@@ -117,7 +117,7 @@ void SheetCalculator::dropFormula(Key k) {
     m_circular.remove(k);
 }
 
-bool SheetCalculator::load(Key k, bool evaluateIfReady) {
+bool SheetCalculator::load(Key k, const QSet<Key>* evaluated) {
     const ParseResult parsed = FormulaParser::parseFormula(std::as_const(*this).cellAt(k).formula());
     if (!parsed.ok()) {
         dropFormula(k);
@@ -128,12 +128,16 @@ bool SheetCalculator::load(Key k, bool evaluateIfReady) {
     m_precedentAreas.clear();
     collectPrecedents(*parsed.tree(), m_precedentCells, m_precedentAreas);
     m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
-    if (!evaluateIfReady || !m_precedentAreas.isEmpty())
+    if (!evaluated || !m_precedentAreas.isEmpty())
         return false;
-    // A formula that names only cells holding plain values has its result now,
-    // whatever the order: nothing it reads can change in this recalculation
-    // (a spill never writes over a value).
+    // A formula that names only cells holding plain values, or formulas that
+    // already have their final result, has its own result now, whatever the
+    // order: nothing it reads can change in this recalculation (a spill never
+    // writes over a value; an array that loses its area to another is
+    // recalculated with its readers).
     for (Key p : std::as_const(m_precedentCells)) {
+        if (evaluated->contains(p))
+            continue;
         const int row = DependencyGraph::rowOf(p), col = DependencyGraph::colOf(p);
         if (row >= m_cells.size() || col >= std::as_const(m_cells)[row].size())
             return false;
@@ -180,11 +184,17 @@ void SheetCalculator::recalculateAll() {
     }
     m_graph.reserve(qsizetype(formulas.size()));
     QSet<Key> done;
+    done.reserve(qsizetype(formulas.size()));
     for (Key k : formulas) {
-        if (load(k, true))
+        if (load(k, &done))
             done.insert(k);
     }
-    recalculateFrom(evaluate(m_graph.evaluationOrder(), &done));
+    QList<Key> roots = evaluate(m_graph.evaluationOrder(), &done);
+    for (Key p : std::exchange(m_displaced, {})) {
+        roots.append(p);
+        roots += m_graph.dependents(p);
+    }
+    recalculateFrom(roots);
     if (!m_oneShot)
         m_graph.buildIndexes();
 }
@@ -209,7 +219,7 @@ void SheetCalculator::recalculate(const CellRef& ref) {
     if (promote(cell))
         qCDebug(lcRecalc) << "recalculate: promoted a value to a formula";
     if (hasFormulaText(cell)) {
-        load(k, false);
+        load(k, nullptr);
     } else {
         dropFormula(k);
         Cell& plain = cellAt(k);

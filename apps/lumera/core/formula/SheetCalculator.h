@@ -67,8 +67,9 @@ private:
     static bool promote(Cell& cell);
     // Parses the cell's formula and records what it names in the graph; a
     // formula that does not parse shows its parse error and leaves the graph.
-    // Evaluates it too when it is ready (and asked), and says so.
-    bool load(Key k, bool evaluateIfReady);
+    // With `evaluated` (the formulas whose results are final), also evaluates
+    // it when everything it reads is final, and says so.
+    bool load(Key k, const QSet<Key>* evaluated);
     void collectPrecedents(const FormulaNode& node, QList<Key>& cells,
                            QList<DependencyGraph::Area>& areas) const;
     void dropFormula(Key k);

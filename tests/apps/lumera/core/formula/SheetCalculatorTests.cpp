@@ -343,3 +343,23 @@ TEST(SheetCalculator, ArrayFunctionsSpill) {
     EXPECT_EQ(s.shown("B1"), "3");
     EXPECT_EQ(s.shown("C1"), "1");
 }
+
+TEST(SheetCalculator, AnArrayWithPriorityTakesTheArea) {
+    // C1's array reaches C2, where B2's array spilled first; C1 comes first in
+    // reading order, so B2 gives way, and D2, which read B2, follows.
+    Script s;
+    s.set("C1", "=ARRAYOF(C9,1)")
+        .set("C9", "=D9")
+        .set("D9", "2")
+        .set("B2", "=ARRAYOF(1,2)")
+        .set("D2", "=B2*10");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("C2"), "2");
+    EXPECT_EQ(s.shown("B2"), "#SPILL!");
+    EXPECT_EQ(s.shown("D2"), "#SPILL!");
+    s.commit("D9", "1");
+    EXPECT_EQ(s.shown("C1"), "1");
+    EXPECT_EQ(s.shown("B2"), "1");
+    EXPECT_EQ(s.shown("C2"), "2");
+    EXPECT_EQ(s.shown("D2"), "10");
+}
