@@ -1,7 +1,12 @@
+#include "CellResolver.h"
 #include "DisplayTextMatcher.h"
 #include "FunctionArgs.h"
 #include "FunctionFamilies.h"
 #include "NumberText.h"
+#include "RangeMemo.h"
+
+#include <memory>
+#include <vector>
 
 // Counting, adding, averaging and taking extremes of the cells that meet
 // criteria such as "apple", "=apple", "<>apple", ">=5" or "<4". Criteria have
@@ -82,6 +87,54 @@ Criteria criteriaOf(const FunctionArgs& a, int i) {
     return Criteria(a.value(i).description());
 }
 
+using MatchFlags = std::vector<bool>;
+
+// The positions among `candidates` whose value of argument i meets the
+// criteria of argument i + 1. Over a large stable range, when most positions
+// are still candidates, the answer for every position is remembered per
+// criteria text, so many formulas asking the same question of one table test
+// it once.
+QList<qsizetype> keepMatching(const FunctionArgs& a, int i, QList<qsizetype> candidates, qsizetype total) {
+    const QString criteriaText = a.value(i + 1).description();
+    RangeMemo* memo = a.resolver().rangeMemo();
+    std::optional<CellRange> range;
+    std::shared_ptr<const QList<FormulaValue>> stable;
+    if (memo && a.has(i) && a.node(i).kind() != FormulaNode::Kind::CellRef) {
+        range = a.reference(i);
+        if (range)
+            stable = a.stableValues(*range);
+    }
+    std::shared_ptr<const MatchFlags> flags;
+    if (stable) {
+        flags = memo->find<MatchFlags>(*range, RangeMemo::Kind::CriteriaMatch, criteriaText);
+        if (!flags && candidates.size() * 4 >= total) {
+            const Criteria criteria(criteriaText);
+            auto all = std::make_shared<MatchFlags>(size_t(stable->size()));
+            for (qsizetype k = 0; k < stable->size(); ++k)
+                (*all)[size_t(k)] = criteria.matches((*stable)[k]);
+            memo->store(*range, RangeMemo::Kind::CriteriaMatch, all, criteriaText);
+            flags = std::move(all);
+        }
+    }
+    qsizetype kept = 0;
+    if (flags) {
+        const qsizetype n = qsizetype(flags->size());
+        for (qsizetype k : std::as_const(candidates)) {
+            if (k < n && (*flags)[size_t(k)])
+                candidates[kept++] = k;
+        }
+    } else {
+        const QList<FormulaValue> values = stable ? *stable : a.values(i);
+        const Criteria criteria(criteriaText);
+        for (qsizetype k : std::as_const(candidates)) {
+            if (k < values.size() && criteria.matches(values[k]))
+                candidates[kept++] = k;
+        }
+    }
+    candidates.resize(kept);
+    return candidates;
+}
+
 // A target's number; blank cells and texts that are no number add nothing.
 std::optional<double> targetNumber(const FormulaValue& v) {
     return v.isEmpty() ? std::nullopt : v.asNumber();
@@ -160,16 +213,8 @@ std::optional<QList<double>> matchingTargets(const FunctionArgs& a) {
     QList<qsizetype> candidates(targets.size());
     for (qsizetype i = 0; i < candidates.size(); ++i)
         candidates[i] = i;
-    for (int pair = 1; pair < a.count(); pair += 2) {
-        const QList<FormulaValue> values = a.values(pair);
-        const Criteria criteria = criteriaOf(a, pair + 1);
-        qsizetype kept = 0;
-        for (qsizetype i : std::as_const(candidates)) {
-            if (i < values.size() && criteria.matches(values[i]))
-                candidates[kept++] = i;
-        }
-        candidates.resize(kept);
-    }
+    for (int pair = 1; pair < a.count(); pair += 2)
+        candidates = keepMatching(a, pair, std::move(candidates), targets.size());
     QList<double> out;
     for (qsizetype i : std::as_const(candidates)) {
         if (const auto x = targetNumber(targets[i]))

@@ -52,6 +52,9 @@ TEST(StableRanges, LookupsAndCriteriaFollowEdits) {
     s.set(4, 4, QStringLiteral("=XMATCH(\"1999\",B1:B2000)"));
     s.set(5, 4, QStringLiteral("=COUNTIF(C1:C2000,\"even\")"));
     s.set(6, 4, QStringLiteral("=VLOOKUP(\"K1500\",A1:B2000,2,FALSE)"));
+    // Several formulas asking one criteria of the same table share its answer.
+    s.set(7, 4, QStringLiteral("=SUMIFS(B1:B2000,C1:C2000,\"odd\",B1:B2000,\"<10\")"));
+    s.set(8, 4, QStringLiteral("=AVERAGEIFS(B1:B2000,C1:C2000,\"odd\")"));
     s.m_calc.recalculateAll();
     EXPECT_EQ(s.shown(0, 4), "1500");
     EXPECT_EQ(s.shown(1, 4), "8");
@@ -60,6 +63,8 @@ TEST(StableRanges, LookupsAndCriteriaFollowEdits) {
     EXPECT_EQ(s.shown(4, 4), "2000");
     EXPECT_EQ(s.shown(5, 4), "1000");
     EXPECT_EQ(s.shown(6, 4), "#N/A");
+    EXPECT_EQ(s.shown(7, 4), "25");
+    EXPECT_EQ(s.shown(8, 4), "1000");
 
     // Edits inside the table reach every formula.
     s.commit(1500, 1, QStringLiteral("-1"));
@@ -71,6 +76,9 @@ TEST(StableRanges, LookupsAndCriteriaFollowEdits) {
     EXPECT_EQ(s.shown(5, 4), "999");
     s.commit(1999, 1, QStringLiteral("5"));
     EXPECT_EQ(s.shown(3, 4), "7976");
+    EXPECT_EQ(s.shown(7, 4), "30");
+    s.commit(2, 2, QStringLiteral("odd"));
+    EXPECT_EQ(s.shown(7, 4), "32");
 }
 
 TEST(StableRanges, TablesHoldingFormulasAreReadAfresh) {
