@@ -82,7 +82,7 @@ void BM_CsvWrite(benchmark::State& state) {
     auto doc = CsvFormat::read(csvText(200000, 20));
     int64_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray out = CsvFormat::write(doc.value());
+        const QByteArray out = CsvFormat::write(doc.value()).value();
         bytes += out.size();
         benchmark::DoNotOptimize(out);
     }

@@ -149,17 +149,23 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
     return LumeraDocument(QList<Sheet>{std::move(sheet)});
 }
 
-QByteArray write(const LumeraDocument& document) {
+Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars) {
     if (document.sheets.isEmpty())
-        return {};
+        return QByteArray();
     QString out;
-    for (const CellRow& row : document.sheets.first().cells) {
-        bool first = true;
-        for (const Cell& cell : row) {
-            if (!first)
+    const Sheet& sheet = document.sheets.first();
+    // Every row takes at least a separator per column: refuse at once what
+    // cannot fit, rather than after building most of it.
+    if (qint64(sheet.cells.size()) * qMax(sheet.columnCount, 1) > maxChars)
+        return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
+    for (const CellRow& row : sheet.cells) {
+        // Rows may be stored shorter than the sheet is wide: the missing
+        // cells are blank and still take their field.
+        const qsizetype width = qMax(row.size(), qsizetype(sheet.columnCount));
+        for (qsizetype c = 0; c < width; ++c) {
+            if (c > 0)
                 out.append(u',');
-            first = false;
-            const QString& text = cell.displayValue();
+            const QString& text = c < row.size() ? row[c].displayValue() : Sheet::defaultCell().value;
             if (needsQuotes(text)) {
                 out.append(u'"');
                 QString escaped = text;
@@ -171,6 +177,8 @@ QByteArray write(const LumeraDocument& document) {
             }
         }
         out.append(u'\n');
+        if (out.size() > maxChars)
+            return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
     }
     return out.toUtf8();
 }

@@ -12,7 +12,10 @@
 namespace CsvFormat {
 
 Result<LumeraDocument> read(const QByteArray& bytes);
-QByteArray write(const LumeraDocument& document);
+// Fails rather than build a text of more than `maxChars` characters (a sheet
+// whose far corner is used is mostly commas, and could exhaust memory).
+inline constexpr qsizetype kMaxWrittenChars = qsizetype(512) << 20;
+Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars = kMaxWrittenChars);
 
 // The fields of one record (no line breaks outside quotes).
 QStringList parseLine(QStringView line);

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -380,23 +381,62 @@ private:
         out += "<table:table";
         appendAttribute(out, "table:name", sheet.name);
         out += '>';
-        for (int c = 0; c < plan.columns; ++c) {
+        // Columns, and below them runs of blank rows and cells, are written
+        // once with a repeat count: a sheet whose far corner is used stays small.
+        for (int c = 0; c < plan.columns;) {
+            const int style = columnStyle(sheet, c);
+            int next = c + 1;
+            while (next < plan.columns && columnStyle(sheet, next) == style)
+                ++next;
             out += "<table:table-column";
-            const auto it = sheet.columnWidths.constFind(c);
-            if (it != sheet.columnWidths.constEnd()) {
-                if (const auto width = widthText(*it))
-                    out += R"( table:style-name="co)" + QByteArray::number(m_columnStyleIndex.value(*width)) +
-                           '"';
-            }
+            if (style > 0)
+                out += R"( table:style-name="co)" + QByteArray::number(style) + '"';
+            appendRepeat(out, "table:number-columns-repeated", next - c);
             out += "/>";
+            c = next;
         }
+
+        QSet<int> commentRows;
+        for (auto it = plan.comments.constBegin(); it != plan.comments.constEnd(); ++it)
+            commentRows.insert(int(it.key() / std::max(plan.columns, 1)));
 
         // Merges are accepted in order, each only where no earlier one lies:
         // coveredUntil[c] is the last row an accepted merge covers in column c.
         QList<int> coveredUntil(plan.columns, -1);
+        int lastCovered = -1;
         QHash<qint64, std::pair<int, int>> anchors; // row * columns + col -> spans
         qsizetype nextMerge = 0;
-        for (int r = 0; r < plan.rows; ++r) {
+        // Rows sharing storage (an imported sheet's empty rows) are looked at once.
+        const Cell* plainStorage = nullptr;
+        const auto plainRow = [&](int r) {
+            if (r <= lastCovered || commentRows.contains(r))
+                return false;
+            if (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r)
+                return false;
+            if (r >= sheet.cells.size())
+                return true;
+            const CellRow& row = sheet.cells[r];
+            if (plainStorage && row.constData() == plainStorage)
+                return true;
+            for (const Cell& cell : row)
+                if (!isBlank(cell) || styleIndex(cell.formatPointer()) != 0)
+                    return false;
+            plainStorage = row.constData();
+            return true;
+        };
+        for (int r = 0; r < plan.rows;) {
+            if (plainRow(r)) {
+                int next = r + 1;
+                while (next < plan.rows && plainRow(next))
+                    ++next;
+                out += "<table:table-row";
+                appendRepeat(out, "table:number-rows-repeated", next - r);
+                out += "><table:table-cell";
+                appendRepeat(out, "table:number-columns-repeated", plan.columns);
+                out += "/></table:table-row>";
+                r = next;
+                continue;
+            }
             while (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r) {
                 const MergedRegion& m = plan.merges[nextMerge++];
                 bool free = true;
@@ -406,28 +446,64 @@ private:
                     continue;
                 for (int c = m.startCol; c <= m.endCol; ++c)
                     coveredUntil[c] = m.endRow;
+                lastCovered = std::max(lastCovered, m.endRow);
                 anchors.insert(qint64(r) * plan.columns + m.startCol,
                                {m.endCol - m.startCol + 1, m.endRow - m.startRow + 1});
             }
             out += "<table:table-row>";
-            for (int c = 0; c < plan.columns; ++c) {
-                const auto anchor = anchors.constFind(qint64(r) * plan.columns + c);
+            for (int c = 0; c < plan.columns;) {
+                const qint64 key = qint64(r) * plan.columns + c;
+                const auto anchor = anchors.constFind(key);
                 const bool isAnchor = anchor != anchors.constEnd();
                 const bool covered = !isAnchor && coveredUntil[c] >= r;
-                const auto comment = plan.comments.constFind(qint64(r) * plan.columns + c);
-                writeCell(out, sheet.cellAt(r, c), covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
-                          comment != plan.comments.constEnd() ? &*comment : nullptr);
+                const auto comment = plan.comments.constFind(key);
+                const Cell& cell = sheet.cellAt(r, c);
+                int repeat = 1;
+                if (!isAnchor && !covered && comment == plan.comments.constEnd() && isBlank(cell)) {
+                    const auto sameBlank = [&](int k) {
+                        const qint64 at = qint64(r) * plan.columns + k;
+                        const Cell& other = sheet.cellAt(r, k);
+                        return coveredUntil[k] < r && !anchors.contains(at) && !plan.comments.contains(at) &&
+                               isBlank(other) && other.formatPointer() == cell.formatPointer();
+                    };
+                    while (c + repeat < plan.columns && sameBlank(c + repeat))
+                        ++repeat;
+                }
+                writeCell(out, cell, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
+                          comment != plan.comments.constEnd() ? &*comment : nullptr, repeat);
+                c += repeat;
             }
             out += "</table:table-row>";
+            ++r;
         }
         out += "</table:table>";
     }
 
+    // A cell with nothing but (perhaps) its style.
+    static bool isBlank(const Cell& cell) { return !cell.hasFormula() && cell.displayValue().isEmpty(); }
+
+    int columnStyle(const Sheet& sheet, int c) const {
+        const auto it = sheet.columnWidths.constFind(c);
+        if (it == sheet.columnWidths.constEnd())
+            return 0;
+        const auto width = widthText(*it);
+        return width ? m_columnStyleIndex.value(*width) : 0;
+    }
+
+    static void appendRepeat(QByteArray& out, const char* attribute, int count) {
+        if (count <= 1)
+            return;
+        out += ' ';
+        out += attribute;
+        out += "=\"" + QByteArray::number(count) + '"';
+    }
+
     void writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
-                   const QString* comment) {
+                   const QString* comment, int repeat = 1) {
         const char* element = covered ? "table:covered-table-cell" : "table:table-cell";
         out += '<';
         out += element;
+        appendRepeat(out, "table:number-columns-repeated", repeat);
         if (const int style = styleIndex(cell.formatPointer()))
             out += R"( table:style-name="ce)" + QByteArray::number(style) + '"';
         if (spans.first > 1 || spans.second > 1) {

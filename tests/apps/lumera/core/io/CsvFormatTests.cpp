@@ -81,9 +81,9 @@ TEST(CsvFormat, QuotedFieldsSurviveARoundTrip) {
     s.cells[0][1].value = "a,b";
     s.cells[0][2].value = "cr\ronly";
     s.cells[1][0].value = "plain";
-    auto first = CsvFormat::read(CsvFormat::write(doc));
+    auto first = CsvFormat::read(CsvFormat::write(doc).value());
     ASSERT_TRUE(first);
-    auto second = CsvFormat::read(CsvFormat::write(first.value()));
+    auto second = CsvFormat::read(CsvFormat::write(first.value()).value());
     ASSERT_TRUE(second);
     for (const auto* d : {&first.value(), &second.value()}) {
         EXPECT_EQ(d->sheets[0].cellAt(0, 0).value, "line one\nline \"two\"");
@@ -102,14 +102,26 @@ TEST(CsvFormat, WritesDisplayTextsOfTheFirstSheetOnly) {
     s.cells[0][2].value = "a,b";
     doc.sheets.append(LumeraDocument::newSheet("Other"));
     doc.sheets[1].cells[0][0].value = "other";
-    const QByteArray out = CsvFormat::write(doc);
+    const QByteArray out = CsvFormat::write(doc).value();
     EXPECT_TRUE(out.startsWith("2,5,\"a,b\",,"));
     EXPECT_FALSE(out.contains("other"));
     EXPECT_FALSE(out.contains("1+1"));
 }
 
+TEST(CsvFormat, ShortStoredRowsKeepTheSheetWidth) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    s.cells = CellGrid{CellRow(2), CellRow()};
+    s.cells[0][1].value = "b";
+    s.columnCount = 4;
+    EXPECT_EQ(CsvFormat::write(doc).value(), ",b,,\n,,,\n");
+    auto tooLarge = CsvFormat::write(doc, 5);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error().userMessage(), "The sheet is too large to save as CSV.");
+}
+
 TEST(CsvFormat, NewWorkbookIs500LinesOf25Commas) {
-    const QByteArray out = CsvFormat::write(LumeraDocument());
+    const QByteArray out = CsvFormat::write(LumeraDocument()).value();
     const QByteArray line = QByteArray(25, ',') + '\n';
     EXPECT_EQ(out, line.repeated(500));
 }

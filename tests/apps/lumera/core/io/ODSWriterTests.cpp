@@ -31,13 +31,31 @@ QString content(const QList<Sheet>& sheets) {
     return part(writeOds(sheets), QStringLiteral("content.xml"));
 }
 
-// The text of the first "table:table-row" elements of the content, one per row.
+// The text of the "table:table-row" elements of the content, one per row
+// (a row written with a repeat count stands for that many rows).
 QStringList rows(const QString& xml) {
     QStringList out;
-    static const QRegularExpression row(QStringLiteral("<table:table-row>(.*?)</table:table-row>"));
-    for (auto it = row.globalMatch(xml); it.hasNext();)
-        out << it.next().captured(1);
+    static const QRegularExpression row(
+        QStringLiteral("<table:table-row(?: table:number-rows-repeated=\"(\\d+)\")?>(.*?)</table:table-row>"));
+    for (auto it = row.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        const int repeat = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
+        for (int i = 0; i < repeat; ++i)
+            out << m.captured(2);
+    }
     return out;
+}
+
+// The cells a row's text stands for, repeat counts included.
+int cellCount(const QString& row) {
+    int count = 0;
+    static const QRegularExpression cell(
+        QStringLiteral("<table:(?:covered-)?table-cell(?: [^>]*?table:number-columns-repeated=\"(\\d+)\")?"));
+    for (auto it = cell.globalMatch(row); it.hasNext();) {
+        const auto m = it.next();
+        count += m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
+    }
+    return count;
 }
 
 Sheet sheetWith(std::initializer_list<std::tuple<int, int, const char*>> values) {
@@ -84,7 +102,7 @@ TEST(ODSWriter, RowsWrittenAndValueTypes) {
     const QStringList tenth = rows(content({sheetWith({{9, 0, "42"}})}));
     ASSERT_EQ(tenth.size(), 11);
     for (const QString& row : tenth)
-        EXPECT_EQ(row.count("<table:table-cell"), 26);
+        EXPECT_EQ(cellCount(row), 26);
     EXPECT_EQ(rows(content({sheetWith({})})).size(), 2);
 
     const QString xml =
@@ -99,7 +117,7 @@ TEST(ODSWriter, RowsWrittenAndValueTypes) {
     Sheet ragged = sheetWith({{0, 0, "a"}, {1, 0, "b"}});
     ragged.cells[1].resize(3);
     for (const QString& row : rows(content({ragged})))
-        EXPECT_EQ(row.count("<table:table-cell"), 26);
+        EXPECT_EQ(cellCount(row), 26);
 }
 
 TEST(ODSWriter, FormulasCarryTheirCachedResult) {
@@ -233,4 +251,23 @@ TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
             }
         }
     }
+}
+
+TEST(ODSWriter, FarCornerStaysSmallAndComesBack) {
+    Sheet s = LumeraDocument::newSheet(QStringLiteral("Far"), 0, 26);
+    s.cells = CellGrid(kMaxRows, CellRow());
+    s.cells[0] = CellRow(1);
+    s.cells[0][0].value = "1";
+    s.cells[kMaxRows - 1] = CellRow(kMaxColumns);
+    s.cells[kMaxRows - 1][kMaxColumns - 1].value = "2";
+    s.rowCount = kMaxRows;
+    s.columnCount = kMaxColumns;
+    const QByteArray bytes = writeOds({s});
+    EXPECT_LT(bytes.size(), 64 * 1024);
+    auto back = DocumentIO::open(bytes, "far.ods", std::nullopt);
+    ASSERT_TRUE(back);
+    const Sheet& read = back.value().sheets[0];
+    EXPECT_EQ(read.cellAt(0, 0).value, "1");
+    EXPECT_EQ(read.cellAt(kMaxRows - 1, kMaxColumns - 1).value, "2");
+    EXPECT_EQ(read.cellAt(5000, 5000).value, "");
 }
