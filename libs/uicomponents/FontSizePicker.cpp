@@ -1,13 +1,15 @@
 #include "FontSizePicker.h"
 
+#include "NumberText.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <charconv>
 #include <cmath>
 
 namespace {
 
-// The whole text, less spaces and tabs around it, as a C-locale decimal number.
+// The whole text, less spaces and tabs around it, as a C-locale decimal
+// number without a minus sign.
 std::optional<double> readSize(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -15,17 +17,10 @@ std::optional<double> readSize(const QString& text) {
         ++begin;
     while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
         --end;
-    QByteArray bytes = text.mid(begin, end - begin).toUtf8();
-    if (bytes.startsWith('+'))
-        bytes.remove(0, 1);
-    if (bytes.isEmpty() || bytes.startsWith('-') || bytes.startsWith('+'))
+    const QStringView trimmed = QStringView(text).mid(begin, end - begin);
+    if (trimmed.startsWith(u'-'))
         return std::nullopt;
-    double value = 0;
-    const char* last = bytes.constData() + bytes.size();
-    const auto [ptr, ec] = std::from_chars(bytes.constData(), last, value);
-    if (ec != std::errc() || ptr != last)
-        return std::nullopt;
-    return value;
+    return NumberText::parse(trimmed);
 }
 
 } // namespace
