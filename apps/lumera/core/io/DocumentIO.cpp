@@ -11,7 +11,7 @@ namespace DocumentIO {
 namespace {
 
 const DocumentTypeInfo kTypes[] = {
-    {DocumentType::Xlsx, "xlsx", "org.openxmlformats.spreadsheetml.sheet", "Excel Workbook (*.xlsx)"},
+    {DocumentType::Xlsx, "xlsx", "org.openxmlformats.spreadsheetml.sheet", "XLSX Workbook (*.xlsx)"},
     {DocumentType::Csv, "csv", "public.comma-separated-values-text", "Comma-Separated Values (*.csv)"},
     {DocumentType::Ods, "ods", "org.oasis-open.opendocument.spreadsheet", "OpenDocument Spreadsheet (*.ods)"},
     {DocumentType::Data, "", "public.data", "All Files (*)"},

@@ -103,8 +103,8 @@ TEST_F(DocumentShell, SaveAsProposesXlsxAndTheChosenFilterDecidesTheType) {
     window->saveAs();
     auto* dialog = window->findChild<QFileDialog*>(QStringLiteral("saveDialog"));
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Excel Workbook (*.xlsx)"));
-    EXPECT_EQ(dialog->nameFilters(), QStringList({QStringLiteral("Excel Workbook (*.xlsx)"),
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("XLSX Workbook (*.xlsx)"));
+    EXPECT_EQ(dialog->nameFilters(), QStringList({QStringLiteral("XLSX Workbook (*.xlsx)"),
                                                   QStringLiteral("OpenDocument Spreadsheet (*.ods)"),
                                                   QStringLiteral("Comma-Separated Values (*.csv)")}));
     auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
