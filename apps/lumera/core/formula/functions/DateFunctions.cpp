@@ -168,32 +168,15 @@ bool isWeekendArgument(const FunctionArgs& a, int i, FormulaValue& value) {
 
 ArgResult<QList<qint64>> holidaysFrom(const FunctionArgs& a, int i) {
     QList<qint64> days;
-    ArgResult<QList<qint64>> failure = FormulaError::InvalidValue;
-    bool failed = false;
-    const auto add = [&](const FormulaValue& v) {
-        if (v.isEmpty() || failed)
-            return;
+    for (const FormulaValue& v : a.flatValues(i)) {
+        if (v.isEmpty())
+            continue;
         const auto n = v.asNumber();
         const auto day = n ? SerialDate::wholeDay(*n) : std::nullopt;
-        if (!day) {
-            failure = n ? FormulaError::InvalidNumber : FormulaError::InvalidValue;
-            failed = true;
-            return;
-        }
+        if (!day)
+            return n ? FormulaError::InvalidNumber : FormulaError::InvalidValue;
         days.append(*day);
-    };
-    for (const FormulaValue& v : a.values(i)) {
-        if (v.isArray()) {
-            for (const FormulaRow& row : v.arrayRows()) {
-                for (const FormulaValue& e : row)
-                    add(e);
-            }
-        } else {
-            add(v);
-        }
     }
-    if (failed)
-        return failure;
     return days;
 }
 

@@ -1,5 +1,7 @@
 #include "FunctionArgs.h"
 
+#include <algorithm>
+
 #include "FormulaEvaluator.h"
 #include "FormulaLimits.h"
 
@@ -150,23 +152,29 @@ QList<double> FunctionArgs::allNumbers() const {
 
 QList<double> FunctionArgs::convertedNumbers(int i) const {
     QList<double> out;
-    const auto add = [&out](const FormulaValue& v) {
+    for (const FormulaValue& v : flatValues(i)) {
         if (v.isEmpty())
-            return;
+            continue;
         if (const auto n = v.asNumber())
             out.append(*n);
-    };
-    for (const FormulaValue& v : values(i)) {
-        if (v.isArray()) {
-            for (const FormulaRow& row : v.arrayRows()) {
-                for (const FormulaValue& e : row)
-                    add(e);
-            }
-        } else {
-            add(v);
-        }
     }
     return out;
+}
+
+QList<FormulaValue> FunctionArgs::flatValues(int i) const {
+    QList<FormulaValue> out = values(i);
+    if (std::none_of(out.cbegin(), out.cend(), [](const FormulaValue& v) { return v.isArray(); }))
+        return out;
+    QList<FormulaValue> flat;
+    for (const FormulaValue& v : std::as_const(out)) {
+        if (!v.isArray()) {
+            flat.append(v);
+            continue;
+        }
+        for (const FormulaRow& row : v.arrayRows())
+            flat.append(row);
+    }
+    return flat;
 }
 
 QList<FormulaValue> FunctionArgs::values(int i) const {

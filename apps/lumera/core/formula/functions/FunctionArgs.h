@@ -95,6 +95,8 @@ public:
     // values of its range; any other argument its one evaluated value (an
     // array result stays one value).
     QList<FormulaValue> values(int i) const;
+    // The same with the elements of array results in place of the arrays.
+    QList<FormulaValue> flatValues(int i) const;
     // The values of a large range that cannot change during the calculation,
     // read once and kept in the resolver's memo; null for any other range.
     std::shared_ptr<const QList<FormulaValue>> stableValues(const CellRange& range) const;

@@ -178,22 +178,9 @@ struct Pairs {
     QList<double> ys;
 };
 
-QList<FormulaValue> flatValues(const FunctionArgs& a, int i) {
-    QList<FormulaValue> out;
-    for (const FormulaValue& v : a.values(i)) {
-        if (!v.isArray()) {
-            out.append(v);
-            continue;
-        }
-        for (const FormulaRow& row : v.arrayRows())
-            out.append(row);
-    }
-    return out;
-}
-
 Pairs pairs(const FunctionArgs& a, int xArg, int yArg) {
-    const QList<FormulaValue> xv = flatValues(a, xArg);
-    const QList<FormulaValue> yv = flatValues(a, yArg);
+    const QList<FormulaValue> xv = a.flatValues(xArg);
+    const QList<FormulaValue> yv = a.flatValues(yArg);
     Pairs p;
     for (qsizetype i = 0; i < std::min(xv.size(), yv.size()); ++i) {
         if (xv[i].isNumber() && yv[i].isNumber()) {

@@ -1,23 +1,7 @@
-#include "FakeCellResolver.h"
+#include "FormulaCases.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-struct Case {
-    const char* formula;
-    const char* expected;
-};
-
-void expectAll(const FakeCellResolver& cells, std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.formula);
-        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
-    }
-}
-
-} // namespace
 
 TEST(FormulaEvaluator, Operators) {
     FakeCellResolver cells;

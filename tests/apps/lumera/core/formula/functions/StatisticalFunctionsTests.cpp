@@ -1,21 +1,9 @@
-#include "FakeCellResolver.h"
+#include "FormulaCases.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Case {
-    const char* formula;
-    const char* expected;
-};
-
-void expectAll(const FakeCellResolver& cells, std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.formula);
-        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
-    }
-}
 
 // A1:A4 = 10, 20, 20, 30; B1:B10 = 1..10; C1:C6 = 1, 2 and four blanks (C6
 // typed so the column reaches that far); D1:D5 = 1..5; E1 = text, E2 = TRUE,
