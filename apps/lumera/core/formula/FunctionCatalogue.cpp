@@ -1,5 +1,7 @@
 #include "FunctionCatalogue.h"
 
+#include "model/TextUnits.h"
+
 namespace {
 
 using Cat = FunctionCategory;
@@ -217,15 +219,6 @@ QList<FunctionDef> build() {
     return list;
 }
 
-QStringView trimBlanks(QStringView s) {
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (!s.isEmpty() && blank(s.front()))
-        s = s.mid(1);
-    while (!s.isEmpty() && blank(s.back()))
-        s.chop(1);
-    return s;
-}
-
 } // namespace
 
 QStringList FunctionDef::argumentNames() const {
@@ -236,7 +229,7 @@ QStringList FunctionDef::argumentNames() const {
     QStringList names;
     const QStringView inner = QStringView(signature).mid(open + 1, close - open - 1);
     for (QStringView piece : inner.split(u',', Qt::SkipEmptyParts))
-        names.append(trimBlanks(piece).toString());
+        names.append(TextUnits::trimBlanks(piece).toString());
     return names;
 }
 

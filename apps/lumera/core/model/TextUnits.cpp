@@ -95,4 +95,13 @@ int compareCodePoints(QStringView a, QStringView b) {
     return ca < cb ? -1 : (ca > cb ? 1 : 0);
 }
 
+QStringView trimBlanks(QStringView text) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
 } // namespace TextUnits

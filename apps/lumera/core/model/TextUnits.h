@@ -22,4 +22,7 @@ bool canonicalEqualsIgnoreCase(const QString& a, const QString& b);
 // -1, 0, 1 comparing by Unicode code point (not by UTF-16 unit).
 int compareCodePoints(QStringView a, QStringView b);
 
+// The text without spaces and tabs at either end (line breaks stay).
+QStringView trimBlanks(QStringView text);
+
 } // namespace TextUnits
