@@ -1,0 +1,78 @@
+#include "GridGeometry.h"
+
+#include <algorithm>
+
+namespace {
+
+QMap<int, double> zoomed(const QMap<int, double>& sizes, double zoom) {
+    QMap<int, double> out;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+        out.insert(it.key(), it.value() * zoom);
+    return out;
+}
+
+} // namespace
+
+int GridGeometry::sheetRows(const Sheet& sheet) {
+    return int(sheet.cells.size());
+}
+
+int GridGeometry::sheetColumns(const Sheet& sheet) {
+    return sheet.columnCount;
+}
+
+std::vector<int> GridGeometry::collapsedRows(const Sheet& sheet, int rowCount) {
+    std::vector<int> rows;
+    for (const OutlineGroup& g : sheet.outlineGroups) {
+        if (!g.isCollapsed || g.level <= 0)
+            continue;
+        const int last = std::min(g.endRow, rowCount - 1);
+        for (int r = std::max(g.startRow + 1, 0); r <= last; ++r)
+            if (r != g.summaryRow)
+                rows.push_back(r);
+    }
+    return rows;
+}
+
+GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoom(record.zoomLevel) {
+    const double z = record.zoomLevel;
+    const int cols = sheetColumns(sheet);
+    const int rows = sheetRows(sheet);
+
+    std::vector<int> hiddenCols(record.hiddenColumns.cbegin(), record.hiddenColumns.cend());
+    m_columns = GridAxis(cols, record.defaultColumnWidth * z, record.baseRowHeaderWidth * z,
+                         zoomed(record.columnWidths, z), std::move(hiddenCols));
+
+    std::vector<int> zeroRows(record.hiddenRows.cbegin(), record.hiddenRows.cend());
+    if (record.autoFilterEnabled && !record.autoFilterValues.isEmpty()) {
+        for (int r = 0; r < rows; ++r)
+            if (!RowFilter::rowVisible(sheet, r, true, record.autoFilterValues))
+                zeroRows.push_back(r);
+    }
+    const std::vector<int> collapsed = collapsedRows(sheet, rows);
+    zeroRows.insert(zeroRows.end(), collapsed.begin(), collapsed.end());
+    m_rows = GridAxis(rows, record.baseCellHeight * z, record.baseCellHeight * z, zoomed(record.rowHeights, z),
+                      std::move(zeroRows));
+}
+
+QRectF GridGeometry::cellRect(int col, int row) const {
+    return QRectF(columnX(col), rowY(row), columnWidth(col), rowHeight(row));
+}
+
+QRectF GridGeometry::rangeRect(int c0, int r0, int c1, int r1) const {
+    if (c1 < c0)
+        std::swap(c0, c1);
+    if (r1 < r0)
+        std::swap(r0, r1);
+    const double x = columnX(c0);
+    const double y = rowY(r0);
+    return QRectF(x, y, columnX(c1 + 1) - x, rowY(r1 + 1) - y);
+}
+
+std::optional<CellPosition> GridGeometry::cellAt(QPointF point) const {
+    const int col = columnAt(point.x());
+    const int row = rowAt(point.y());
+    if (col < 0 || row < 0)
+        return std::nullopt;
+    return CellPosition{col, row};
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "LumeraDocument.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// What the grid asks of the editor, fire and forget: each effect comes back in
+// the next GridRecord. The first three are always set; an empty one of the
+// others means the editor offers no such action and the grid skips it.
+struct GridCallbacks {
+    std::function<void(CellPosition, const QString&)> onCellValueCommit;
+    std::function<void(int row)> onSelectEntireRow;
+    std::function<void(int col)> onSelectEntireColumn;
+    std::function<void(int col, double width)> onColumnResize; // unzoomed
+    std::function<void(int row, double height)> onRowResize;   // unzoomed
+    std::function<void()> onDeleteSelection;
+    std::function<void()> onRecalculate;
+    std::function<void(int rows, int cols)> onExpandGrid;
+    std::function<void(int col)> onFilterColumn;
+    std::function<void(CellPosition, std::optional<CellPosition>)> onFormulaReferenceInsert;
+    std::function<void(CellPosition, std::optional<CellPosition>)> onFunctionArgCellSelect;
+    std::function<void()> onCommitFunctionArgs;
+    std::function<void()> onCancelFunctionArgs;
+    std::function<void(CellPosition, const QStringList& values)> onValidationDropdown;
+};
+
+// The grid's link to the editor of its window: the document and the four
+// bindings it may write, and the callbacks. The window implements it over its
+// editor state; tests use a fake. The grid reads what it draws from GridRecord.
+class GridHost {
+public:
+    virtual ~GridHost() = default;
+
+    virtual const LumeraDocument& document() const = 0;
+    // Changes the document in place (the fill handle and outline boxes write it).
+    virtual void modifyDocument(const std::function<void(LumeraDocument&)>& change) = 0;
+    virtual void setSelectedCell(std::optional<CellPosition> cell) = 0;
+    virtual void setSelectionEnd(std::optional<CellPosition> cell) = 0;
+    virtual void setEditingCell(std::optional<CellPosition> cell) = 0;
+    virtual void setFormulaBarText(const QString& text) = 0;
+
+    virtual const GridCallbacks& callbacks() const = 0;
+
+    // The sheet at `index`, or the first when the index is past the last.
+    static const Sheet& activeSheet(const LumeraDocument& document, int index);
+};

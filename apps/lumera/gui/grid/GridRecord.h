@@ -1,0 +1,68 @@
+#pragma once
+
+#include "LumeraDocument.h"
+#include "RowFilter.h"
+#include "SheetRecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <utility>
+
+// How the formula being typed takes references from the grid.
+enum class GridFormulaMode { None, Enter, Point, Edit };
+
+// What the grid shows, as copies of the editor's state taken after each settled
+// change. The host rebuilds one and hands it to GridView::setRecord; the view
+// compares it with the previous one to decide what to lay out and repaint.
+// Every container is implicitly shared, so copying a record is cheap.
+//
+// Sizes are unzoomed device-independent pixels. The selection, editing cell and
+// formula-bar text are the current values of the host's bindings; the grid
+// writes them back through GridHost, never here.
+struct GridRecord {
+    int activeSheetIndex = 0;
+    // Raised by the host on every change of the document, counted or not (a
+    // grown grid, a row height kept in the editor): the view re-reads the sheet.
+    quint64 documentRevision = 0;
+
+    std::optional<CellPosition> selectedCell;
+    std::optional<CellPosition> selectionEnd;
+    std::optional<CellPosition> editingCell;
+    QString formulaBarText;
+
+    QMap<int, double> columnWidths;
+    QMap<int, double> rowHeights;
+    QSet<int> hiddenColumns;
+    QSet<int> hiddenRows;
+    double zoomLevel = 1.0;
+    QString gridLineColorHex = QStringLiteral("D2D2D7");
+    bool showFormulasMode = false;
+    // Comments by (column, row): carried for the window; the grid draws no mark.
+    QMap<std::pair<int, int>, QString> cellComments;
+    bool autoFilterEnabled = false;
+    RowFilter::Choices autoFilterValues;
+    GridFormulaMode formulaMode = GridFormulaMode::None;
+    std::optional<CellPosition> pointingRangeStart;
+    std::optional<CellPosition> pointingRangeEnd;
+    bool showFunctionArgsDialog = false;
+    std::optional<CellPosition> functionArgHighlightStart;
+    std::optional<CellPosition> functionArgHighlightEnd;
+    QList<DataValidationRule> dataValidations;
+    int frozenRows = 0;
+    int frozenColumns = 0;
+    std::optional<CellPosition> copiedRangeOrigin;
+    std::optional<CellPosition> copiedRangeEnd;
+    double marchingAntsPhase = 0;
+    double defaultColumnWidth = 100;
+    double baseCellHeight = 24;
+    double baseRowHeaderWidth = 50;
+
+    // The drawn state other than the dash phase differs (the geometry inputs,
+    // validations, the document and the overlays included).
+    static bool drawnStateDiffers(const GridRecord& a, const GridRecord& b);
+    // The inputs of GridGeometry other than the sheet differ.
+    static bool geometryInputsDiffer(const GridRecord& a, const GridRecord& b);
+};
