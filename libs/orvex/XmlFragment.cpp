@@ -73,6 +73,21 @@ std::span<const Prefix> documentPrefixes() {
     return kDocumentPrefixes;
 }
 
+namespace {
+
+bool parses(const QByteArray& document) {
+    PrefixCheck check;
+    XmlEventReader reader(check);
+    check.reader = &reader;
+    return reader.parse(document);
+}
+
+} // namespace
+
+bool isWellFormedDocument(QStringView document) {
+    return parses(document.toUtf8());
+}
+
 bool isWellFormed(QStringView fragment, std::span<const Prefix> declared) {
     QByteArray document = "<fragment";
     for (const Prefix& p : declared) {
@@ -85,11 +100,7 @@ bool isWellFormed(QStringView fragment, std::span<const Prefix> declared) {
     document += '>';
     document += fragment.toUtf8();
     document += "</fragment>";
-
-    PrefixCheck check;
-    XmlEventReader reader(check);
-    check.reader = &reader;
-    return reader.parse(document);
+    return parses(document);
 }
 
 } // namespace orvex::XmlFragment

@@ -17,6 +17,9 @@ struct Prefix {
 };
 
 bool isWellFormed(QStringView fragment, std::span<const Prefix> declared);
+// A whole document (one root element, no declaration needed) under the same
+// rules, declaring its prefixes itself.
+bool isWellFormedDocument(QStringView document);
 
 // The prefixes the root of a WordprocessingML body part declares.
 std::span<const Prefix> documentPrefixes();

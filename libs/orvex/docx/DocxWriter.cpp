@@ -1,0 +1,449 @@
+#include "docx/DocxWriter.h"
+
+#include "OOXMLArchiveWriter.h"
+#include "XmlFragment.h"
+#include "docx/DocxMarkup.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace orvex {
+
+using namespace DocxMarkup;
+
+namespace {
+
+constexpr const char* kRelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kOfficeRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A footnote id that is a whole decimal number in the 64-bit range.
+std::optional<qint64> footnoteNumber(const QString& id) {
+    const QByteArray bytes = id.toLatin1();
+    if (id.isEmpty() || bytes.size() != id.size())
+        return std::nullopt;
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (*begin == '+')
+        ++begin;
+    if (begin == end || *begin == '+')
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+// Numeric ids first by value, then the others by code point.
+bool footnoteIdLess(const QString& a, const QString& b) {
+    const auto na = footnoteNumber(a);
+    const auto nb = footnoteNumber(b);
+    if (na && nb)
+        return *na < *nb;
+    if (na || nb)
+        return bool(na);
+    const QList<uint> ua = a.toUcs4();
+    const QList<uint> ub = b.toUcs4();
+    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
+}
+
+// The styles text without a declaration of its own (the package writer adds
+// one), when it is a well-formed document.
+std::optional<QByteArray> usableRawStyles(const QString& raw) {
+    QStringView text(raw);
+    while (!text.isEmpty() && text.front().isSpace())
+        text = text.sliced(1);
+    if (text.startsWith(u"<?xml")) {
+        const qsizetype end = text.indexOf(u"?>");
+        if (end < 0)
+            return std::nullopt;
+        text = text.sliced(end + 2);
+        while (!text.isEmpty() && text.front().isSpace())
+            text = text.sliced(1);
+    }
+    if (!text.startsWith(u'<') || !XmlFragment::isWellFormedDocument(text))
+        return std::nullopt;
+    return text.toUtf8();
+}
+
+void appendRelationship(QByteArray& out, QStringView id, const char* type, QStringView target,
+                        bool external = false) {
+    out += "<Relationship";
+    appendAttribute(out, "Id", id);
+    out += " Type=\"";
+    out += type;
+    out += '"';
+    appendAttribute(out, "Target", target);
+    if (external)
+        out += " TargetMode=\"External\"";
+    out += "/>";
+}
+
+void appendOfficeRelationship(QByteArray& out, const char* id, const char* kind, const char* target) {
+    out += "<Relationship Id=\"";
+    out += id;
+    out += "\" Type=\"";
+    out += kOfficeRelationships;
+    out += kind;
+    out += "\" Target=\"";
+    out += target;
+    out += "\"/>";
+}
+
+void appendOverride(QByteArray& out, const char* part, const char* contentType) {
+    out += "<Override PartName=\"";
+    out += part;
+    out += "\" ContentType=\"";
+    out += contentType;
+    out += "\"/>";
+}
+
+// The paragraph id that ties a resolved comment to its extended record.
+QByteArray commentParagraphId(qint64 position) {
+    return QByteArray::number(position + 1, 16).toUpper().rightJustified(8, '0');
+}
+
+} // namespace
+
+DocxWriter::DocxWriter(const RichDocument& document) : m_document(document) {
+    for (qint64 i = 0; i < qint64(document.comments.size()); ++i)
+        m_commentsByParagraph[document.comments[size_t(i)].paragraphIndex].push_back(i);
+
+    m_footnoteOrder.reserve(document.footnotes.size());
+    for (const auto& entry : document.footnotes)
+        m_footnoteOrder.push_back(&entry);
+    std::stable_sort(m_footnoteOrder.begin(), m_footnoteOrder.end(),
+                     [](const auto* a, const auto* b) { return footnoteIdLess(a->first, b->first); });
+    // 0 and 1 are the separators.
+    qint64 number = 2;
+    for (const auto* entry : m_footnoteOrder)
+        m_footnoteNumbers.insert(entry->first, number++);
+}
+
+FormatKitResult<QByteArray> DocxWriter::writeToData(const RichDocument& document) {
+    OOXMLArchiveWriter package;
+    if (auto failure = DocxWriter(document).assemble(package))
+        return *failure;
+    return package.writeToData();
+}
+
+std::optional<FormatKitError> DocxWriter::write(const RichDocument& document, const QString& filePath) {
+    OOXMLArchiveWriter package;
+    if (auto failure = DocxWriter(document).assemble(package))
+        return failure;
+    return package.write(filePath);
+}
+
+std::optional<FormatKitError> DocxWriter::assemble(OOXMLArchiveWriter& package) {
+    // The body first: it registers the pictures and links the other parts list.
+    const QByteArray document = documentXML();
+    if (m_failure)
+        return FormatKitError{FormatKitError::Kind::WriteFailed, *m_failure};
+    const std::optional<QByteArray> footnotes = footnotesXML();
+    const std::optional<QByteArray> comments = commentsXML();
+    const std::optional<QByteArray> commentsExtended = commentsExtendedXML();
+    const std::optional<QByteArray> settings = settingsXML();
+
+    package.addXMLPart(QStringLiteral("[Content_Types].xml"), contentTypesXML());
+    QByteArray packageRels = "<Relationships xmlns=\"";
+    packageRels += kRelationshipsNamespace;
+    packageRels += "\">";
+    appendOfficeRelationship(packageRels, "rId1", "officeDocument", "word/document.xml");
+    packageRels += "</Relationships>";
+    package.addXMLPart(QStringLiteral("_rels/.rels"), packageRels);
+    package.addXMLPart(QStringLiteral("word/document.xml"), document);
+    package.addXMLPart(QStringLiteral("word/styles.xml"), stylesXML());
+    package.addXMLPart(QStringLiteral("word/numbering.xml"), numberingXML());
+    package.addXMLPart(QStringLiteral("word/_rels/document.xml.rels"), documentRelsXML());
+    if (footnotes)
+        package.addXMLPart(QStringLiteral("word/footnotes.xml"), *footnotes);
+    if (comments)
+        package.addXMLPart(QStringLiteral("word/comments.xml"), *comments);
+    if (commentsExtended)
+        package.addXMLPart(QStringLiteral("word/commentsExtended.xml"), *commentsExtended);
+    if (settings)
+        package.addXMLPart(QStringLiteral("word/settings.xml"), *settings);
+    for (const ImageEntry& image : m_images)
+        package.addPart(QStringLiteral("word/media/image%1.%2").arg(image.id).arg(image.format.extension),
+                        image.data);
+    return std::nullopt;
+}
+
+bool DocxWriter::enterNesting() {
+    if (++m_nesting <= kMaxNesting)
+        return true;
+    if (!m_failure)
+        m_failure = QStringLiteral("The document nests tables, shapes or tracked changes deeper than %1 levels")
+                        .arg(kMaxNesting);
+    return false;
+}
+
+bool DocxWriter::hasSettings() const {
+    if (m_document.trackRevisionsEnabled)
+        return true;
+    // Only the top level of paragraphs counts, and tables to any depth.
+    auto paragraphHasChanges = [](const Paragraph& paragraph) {
+        if (paragraph.style.paragraphRevision || paragraph.style.formatRevision)
+            return true;
+        return std::any_of(paragraph.runs.begin(), paragraph.runs.end(), [](const Run& run) {
+            if (run.is<TrackedChangeRun>())
+                return true;
+            const TextRun* text = run.as<TextRun>();
+            return text && text->style.formatRevision.has_value();
+        });
+    };
+    auto tableHasChanges = [&](const DocTable& table, auto&& self) -> bool {
+        for (const TableRow& row : table.rows)
+            for (const TableCell& cell : row.cells) {
+                if (std::any_of(cell.paragraphs.begin(), cell.paragraphs.end(), paragraphHasChanges))
+                    return true;
+                for (const DocTable& nested : cell.nestedTables)
+                    if (self(nested, self))
+                        return true;
+            }
+        return false;
+    };
+    for (const DocumentBlock& block : m_document.blocks) {
+        if (const Paragraph* paragraph = block.paragraph()) {
+            if (paragraphHasChanges(*paragraph))
+                return true;
+        } else if (tableHasChanges(*block.table(), tableHasChanges)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DocxWriter::hasResolvedComments() const {
+    return std::any_of(m_document.comments.begin(), m_document.comments.end(),
+                       [](const DocumentComment& c) { return c.isResolved; });
+}
+
+QByteArray DocxWriter::contentTypesXML() const {
+    QByteArray out = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
+                     "relationships+xml\"/>"
+                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                     "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                     "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+                     "<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>";
+    for (const ImageFormat& format : ImageFormat::all()) {
+        const QByteArray extension = format.extension;
+        if (extension == "png" || extension == "jpeg")
+            continue;
+        if (std::none_of(m_images.begin(), m_images.end(),
+                         [&](const ImageEntry& image) { return image.format == format; }))
+            continue;
+        out += "<Default Extension=\"" + extension + "\" ContentType=\"" + format.contentType + "\"/>";
+    }
+    appendOverride(out, "/word/document.xml",
+                   "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    appendOverride(out, "/word/styles.xml",
+                   "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
+    appendOverride(out, "/word/numbering.xml",
+                   "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml");
+    if (!m_document.footnotes.empty())
+        appendOverride(out, "/word/footnotes.xml",
+                       "application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml");
+    if (!m_document.comments.empty())
+        appendOverride(out, "/word/comments.xml",
+                       "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml");
+    if (hasResolvedComments())
+        appendOverride(out, "/word/commentsExtended.xml",
+                       "application/vnd.openxmlformats-officedocument.wordprocessingml.commentsExtended+xml");
+    if (hasSettings())
+        appendOverride(out, "/word/settings.xml",
+                       "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+    out += "</Types>";
+    return out;
+}
+
+QByteArray DocxWriter::documentRelsXML() const {
+    QByteArray out = "<Relationships xmlns=\"";
+    out += kRelationshipsNamespace;
+    out += "\">";
+    appendOfficeRelationship(out, "rIdStyles", "styles", "styles.xml");
+    appendOfficeRelationship(out, "rIdNumbering", "numbering", "numbering.xml");
+    if (!m_document.footnotes.empty())
+        appendOfficeRelationship(out, "rIdFootnotes", "footnotes", "footnotes.xml");
+    if (!m_document.comments.empty())
+        appendOfficeRelationship(out, "rIdComments", "comments", "comments.xml");
+    if (hasResolvedComments())
+        out += "<Relationship Id=\"rIdCommentsExtended\" "
+               "Type=\"http://schemas.microsoft.com/office/2011/relationships/commentsExtended\" "
+               "Target=\"commentsExtended.xml\"/>";
+    if (hasSettings())
+        appendOfficeRelationship(out, "rIdSettings", "settings", "settings.xml");
+    const QByteArray imageType = QByteArray(kOfficeRelationships) + "image";
+    for (const ImageEntry& image : m_images)
+        appendRelationship(out, QStringLiteral("rImg%1").arg(image.id), imageType.constData(),
+                           QStringLiteral("media/image%1.%2").arg(image.id).arg(image.format.extension));
+    const QByteArray linkType = QByteArray(kOfficeRelationships) + "hyperlink";
+    for (const HyperlinkEntry& link : m_hyperlinks)
+        appendRelationship(out, link.id, linkType.constData(), link.url, true);
+    out += "</Relationships>";
+    return out;
+}
+
+std::optional<QByteArray> DocxWriter::settingsXML() const {
+    if (!hasSettings())
+        return std::nullopt;
+    QByteArray out = "<w:settings xmlns:w=\"";
+    out += kMainNamespace;
+    out += "\">";
+    if (m_document.trackRevisionsEnabled)
+        out += "<w:trackRevisions/>";
+    out += "</w:settings>";
+    return out;
+}
+
+QByteArray DocxWriter::stylesXML() const {
+    if (m_document.rawStylesXML)
+        if (std::optional<QByteArray> raw = usableRawStyles(*m_document.rawStylesXML))
+            return *raw;
+    return generatedStylesXML();
+}
+
+QByteArray DocxWriter::generatedStylesXML() {
+    static const int kHeadingSizes[] = {32, 26, 24, 22, 20, 20};
+    QByteArray out = "<w:styles xmlns:w=\"";
+    out += kMainNamespace;
+    out += "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" "
+           "w:cs=\"Calibri\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+           "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+           "<w:pPr><w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/></w:pPr></w:style>";
+    for (int n = 1; n <= 6; ++n) {
+        const QByteArray level = QByteArray::number(n);
+        const QByteArray size = QByteArray::number(kHeadingSizes[n - 1]);
+        out += "<w:style w:type=\"paragraph\" w:styleId=\"Heading" + level + "\"><w:name w:val=\"heading " +
+               level +
+               "\"/><w:basedOn w:val=\"Normal\"/><w:pPr><w:keepNext/><w:keepLines/><w:spacing w:before=\"240\" "
+               "w:after=\"0\"/><w:outlineLvl w:val=\"" +
+               QByteArray::number(n - 1) + "\"/></w:pPr><w:rPr><w:b/><w:bCs/><w:sz w:val=\"" + size +
+               "\"/><w:szCs w:val=\"" + size + "\"/></w:rPr></w:style>";
+    }
+    out += "<w:style w:type=\"paragraph\" w:styleId=\"ListParagraph\"><w:name w:val=\"List Paragraph\"/>"
+           "<w:basedOn w:val=\"Normal\"/><w:pPr><w:ind w:left=\"720\"/></w:pPr></w:style>"
+           "<w:style w:type=\"paragraph\" w:styleId=\"FootnoteText\"><w:name w:val=\"footnote text\"/>"
+           "<w:basedOn w:val=\"Normal\"/><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
+           "</w:pPr><w:rPr><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/></w:rPr></w:style>"
+           "<w:style w:type=\"character\" w:styleId=\"FootnoteReference\"><w:name w:val=\"footnote reference\"/>"
+           "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr></w:style>"
+           "<w:style w:type=\"character\" w:styleId=\"CommentReference\"><w:name w:val=\"annotation reference\"/>"
+           "<w:rPr><w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/></w:rPr></w:style>"
+           "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/></w:style>"
+           "</w:styles>";
+    return out;
+}
+
+QByteArray DocxWriter::numberingXML() {
+    QByteArray out = "<w:numbering xmlns:w=\"";
+    out += kMainNamespace;
+    out += "\">";
+    for (int abstract = 0; abstract < 2; ++abstract) {
+        out += "<w:abstractNum w:abstractNumId=\"" + QByteArray::number(abstract) + "\">";
+        for (int i = 0; i <= 8; ++i) {
+            out += "<w:lvl w:ilvl=\"" + QByteArray::number(i) + "\"><w:start w:val=\"1\"/>";
+            if (abstract == 0)
+                out += "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\u2022\"/>";
+            else
+                out += "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%" + QByteArray::number(i + 1) + ".\"/>";
+            out += "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"" + QByteArray::number(720 * (i + 1)) +
+                   "\" w:hanging=\"360\"/></w:pPr>";
+            if (abstract == 0)
+                out += "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr>";
+            out += "</w:lvl>";
+        }
+        out += "</w:abstractNum>";
+    }
+    out += "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+           "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+    return out;
+}
+
+std::optional<QByteArray> DocxWriter::footnotesXML() {
+    if (m_document.footnotes.empty())
+        return std::nullopt;
+    QByteArray out = "<w:footnotes xmlns:w=\"";
+    out += kMainNamespace;
+    out += "\"><w:footnote w:type=\"separator\" w:id=\"0\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+           "<w:footnote w:type=\"continuationSeparator\" w:id=\"1\"><w:p><w:r><w:continuationSeparator/></w:r>"
+           "</w:p></w:footnote>";
+    for (const auto* entry : m_footnoteOrder) {
+        out += "<w:footnote";
+        appendNumberAttribute(out, "w:id", m_footnoteNumbers.value(entry->first));
+        out += '>';
+        // A note always has a paragraph to carry its mark.
+        if (entry->second.empty())
+            writeFootnoteParagraph(out, Paragraph{});
+        for (const Paragraph& paragraph : entry->second)
+            writeFootnoteParagraph(out, paragraph);
+        out += "</w:footnote>";
+    }
+    out += "</w:footnotes>";
+    return out;
+}
+
+void DocxWriter::writeFootnoteParagraph(QByteArray& out, const Paragraph& paragraph) const {
+    out += "<w:p><w:pPr><w:pStyle w:val=\"FootnoteText\"/></w:pPr><w:r><w:rPr><w:rStyle "
+           "w:val=\"FootnoteReference\"/></w:rPr><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> "
+           "</w:t></w:r>";
+    for (const Run& run : paragraph.runs) {
+        if (const TextRun* text = run.as<TextRun>()) {
+            out += "<w:r>";
+            if (!text->text.isEmpty())
+                writeRunProperties(out, text->style, false);
+            out += "<w:t xml:space=\"preserve\">";
+            XmlText::appendEscaped(out, text->text);
+            out += "</w:t></w:r>";
+        } else if (run.is<LineBreak>()) {
+            out += "<w:r><w:br/></w:r>";
+        }
+    }
+    out += "</w:p>";
+}
+
+std::optional<QByteArray> DocxWriter::commentsXML() const {
+    if (m_document.comments.empty())
+        return std::nullopt;
+    QByteArray out = "<w:comments xmlns:w=\"";
+    out += kMainNamespace;
+    out += "\" xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+           "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"w14\">";
+    for (qint64 i = 0; i < qint64(m_document.comments.size()); ++i) {
+        const DocumentComment& comment = m_document.comments[size_t(i)];
+        out += "<w:comment";
+        appendNumberAttribute(out, "w:id", i);
+        appendAttribute(out, "w:author", comment.author);
+        if (!comment.date.isEmpty())
+            appendAttribute(out, "w:date", comment.date);
+        out += '>';
+        const QStringList lines = comment.text.split(u'\n');
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            out += "<w:p";
+            if (comment.isResolved && line == lines.size() - 1)
+                out += " w14:paraId=\"" + commentParagraphId(i) + "\"";
+            out += "><w:r><w:t xml:space=\"preserve\">";
+            XmlText::appendEscaped(out, lines[line]);
+            out += "</w:t></w:r></w:p>";
+        }
+        out += "</w:comment>";
+    }
+    out += "</w:comments>";
+    return out;
+}
+
+std::optional<QByteArray> DocxWriter::commentsExtendedXML() const {
+    if (!hasResolvedComments())
+        return std::nullopt;
+    QByteArray out = "<w15:commentsEx xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\" "
+                     "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                     "mc:Ignorable=\"w15\">";
+    for (qint64 i = 0; i < qint64(m_document.comments.size()); ++i)
+        if (m_document.comments[size_t(i)].isResolved)
+            out += "<w15:commentEx w15:paraId=\"" + commentParagraphId(i) + "\" w15:done=\"1\"/>";
+    out += "</w15:commentsEx>";
+    return out;
+}
+
+} // namespace orvex
