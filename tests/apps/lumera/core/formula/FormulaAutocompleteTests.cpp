@@ -1,5 +1,5 @@
-#include "formula/FormulaAutocomplete.h"
 #include "QtPrinters.h"
+#include "formula/FormulaAutocomplete.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "formula/FunctionArguments.h"
 #include "QtPrinters.h"
+#include "formula/FunctionArguments.h"
 
 #include <gtest/gtest.h>
 

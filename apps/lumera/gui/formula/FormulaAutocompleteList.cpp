@@ -1,0 +1,77 @@
+#include "formula/FormulaAutocompleteList.h"
+
+#include "SuiteTheme.h"
+#include "formula/FormulaAssistStyle.h"
+#include "formula/FormulaAutocomplete.h"
+#include "formula/FunctionListModel.h"
+#include "formula/FunctionRowDelegate.h"
+
+#include <QListView>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using FormulaAssistStyle::monoFont;
+using FormulaAssistStyle::systemFont;
+
+FormulaAutocompleteList::FormulaAutocompleteList(QWidget* parent) : QFrame(parent) {
+    setFixedWidth(360);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_model = new FunctionListModel(this);
+    m_list = new QListView(this);
+    m_list->setModel(m_model);
+    auto* delegate = new FunctionRowDelegate(
+        {monoFont(12, QFont::DemiBold), systemFont(10), 10, 6, 2, 8, 8, false}, m_list);
+    m_rowHeight = delegate->rowHeight();
+    m_list->setItemDelegate(delegate);
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    QPalette clear = m_list->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(clear);
+    layout->addWidget(m_list);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit suggestionClicked(m_model->entryAt(index.row()));
+    });
+
+    FormulaAssistStyle::addShadow(this, 0.15, 8, 2);
+    hide();
+}
+
+void FormulaAutocompleteList::refresh(const QString& formulaText, bool active) {
+    QList<FunctionDef> entries;
+    if (active) {
+        for (const FunctionDef* def : FormulaAutocomplete::suggestions(formulaText))
+            entries.append(*def);
+    }
+    m_model->setEntries(entries);
+    if (entries.isEmpty()) {
+        hide();
+        return;
+    }
+    setFixedHeight(int(entries.size()) * m_rowHeight);
+    show();
+    raise();
+}
+
+const QList<FunctionDef>& FormulaAutocompleteList::suggestions() const {
+    return m_model->entries();
+}
+
+void FormulaAutocompleteList::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(SuiteTheme::windowBg().resolve(this));
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "formula/FunctionCatalogue.h"
+
+#include <QFrame>
+
+class FunctionListModel;
+class QListView;
+
+// The list of function names offered while a formula is typed, placed by the
+// window over the editor body. It never takes the keyboard focus, so the
+// formula field or the cell editor keeps focus and caret while the user clicks
+// a row, and a click on it never reaches the grid beneath. It answers to
+// clicks only.
+class FormulaAutocompleteList : public QFrame {
+    Q_OBJECT
+public:
+    explicit FormulaAutocompleteList(QWidget* parent = nullptr);
+
+    // Recomputes the suggestions for the formula text and shows the list when
+    // there are some and `active` holds (a cell is being edited or the formula
+    // field has the focus); hides it otherwise.
+    void refresh(const QString& formulaText, bool active);
+    const QList<FunctionDef>& suggestions() const;
+
+signals:
+    void suggestionClicked(const FunctionDef& function);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FunctionListModel* m_model;
+    QListView* m_list;
+    int m_rowHeight = 0;
+};
