@@ -100,3 +100,7 @@ std::optional<CellPosition> LumeraDocument::parseCellRef(QStringView text) {
         return std::nullopt;
     return CellPosition{col, int(row - 1)};
 }
+
+QString CellPosition::label() const {
+    return LumeraDocument::cellLabel(col, row);
+}

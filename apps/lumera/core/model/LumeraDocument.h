@@ -4,15 +4,30 @@
 #include "Sheet.h"
 #include "SheetRecords.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <compare>
 #include <optional>
 
+// A zero-based column and row on one sheet; the editor's cell address. Ordered
+// row first, so sorted positions run row by row.
 struct CellPosition {
     int col = 0;
     int row = 0;
     bool operator==(const CellPosition&) const = default;
+    std::strong_ordering operator<=>(const CellPosition& other) const {
+        if (const auto c = row <=> other.row; c != 0)
+            return c;
+        return col <=> other.col;
+    }
+    // Column letters and the one-based row: (27, 9) is "AB10".
+    QString label() const;
 };
+
+inline size_t qHash(const CellPosition& p, size_t seed = 0) {
+    return qHashMulti(seed, p.col, p.row);
+}
 
 // The workbook: its sheets in tab order and the workbook-level records.
 // A value type; sheets share their cell storage copy-on-write.

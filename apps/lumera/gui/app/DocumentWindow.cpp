@@ -1,6 +1,8 @@
 #include "DocumentWindow.h"
 
 #include "DocumentController.h"
+#include "EditorController.h"
+#include "UndoStackAdapter.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -31,9 +33,15 @@ bool isWritable(DocumentType type) {
 DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument document,
                                const QString& filePath, std::optional<DocumentType> fileType,
                                const QString& untitledName)
-    : m_controller(controller), m_document(std::move(document)), m_filePath(filePath), m_fileType(fileType),
-      m_untitledName(untitledName), m_savedChangeCount(m_document.changeCount),
-      m_undoStack(new QUndoStack(this)) {
+    : m_controller(controller), m_binding(new DocumentBinding(std::move(document), this)), m_filePath(filePath),
+      m_fileType(fileType), m_untitledName(untitledName), m_undoStack(new QUndoStack(this)),
+      m_undoAdapter(std::make_unique<UndoStackAdapter>(m_undoStack)),
+      m_editor(new EditorController(*m_binding, m_undoAdapter.get(), nullptr, QLocale(), this)) {
+    m_savedGeneration = m_binding->editGeneration();
+    connect(m_binding, &DocumentBinding::changed, this, [this] {
+        refreshTitle();
+        emit documentChanged();
+    });
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(900, 600);
     resize(1200, 800);
@@ -47,7 +55,11 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     refreshTitle();
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow() {
+    // Undo steps hold the editor weakly; drop them before it goes.
+    m_undoStack->clear();
+    delete m_editor;
+}
 
 void DocumentWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -81,9 +93,7 @@ QString DocumentWindow::displayName() const {
 }
 
 void DocumentWindow::modify(const std::function<void(LumeraDocument&)>& change) {
-    change(m_document);
-    refreshTitle();
-    emit documentChanged();
+    m_binding->modify(change);
 }
 
 void DocumentWindow::refreshTitle() {
@@ -100,13 +110,13 @@ void DocumentWindow::showError(const QString& message) {
 }
 
 bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
-    if (const std::optional<FileError> error = DocumentIO::saveFile(m_document, path, type)) {
+    if (const std::optional<FileError> error = DocumentIO::saveFile(document(), path, type)) {
         showError(error->userMessage());
         return false;
     }
     m_filePath = path;
     m_fileType = type;
-    m_savedChangeCount = m_document.changeCount;
+    m_savedGeneration = m_binding->editGeneration();
     refreshTitle();
     return true;
 }

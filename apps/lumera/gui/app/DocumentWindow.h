@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentBinding.h"
 #include "DocumentIO.h"
 #include "LumeraDocument.h"
 
@@ -8,7 +9,9 @@
 #include <optional>
 
 class DocumentController;
+class EditorController;
 class QUndoStack;
+class UndoStackAdapter;
 
 // The window of one workbook: it owns the document, its file name and type,
 // its undo stack and the File menu commands that act on it. The editor fills
@@ -25,16 +28,19 @@ public:
                    std::optional<DocumentType> fileType, const QString& untitledName);
     ~DocumentWindow() override;
 
-    const LumeraDocument& document() const { return m_document; }
+    const LumeraDocument& document() const { return m_binding->document(); }
     // Edits the document in place; one change notification follows.
     void modify(const std::function<void(LumeraDocument&)>& change);
+    DocumentBinding* binding() const { return m_binding; }
+    // The editor core of this window, over its document and undo stack.
+    EditorController* editor() const { return m_editor; }
 
     QString filePath() const { return m_filePath; }
     std::optional<DocumentType> fileType() const { return m_fileType; }
     // The file name, or the untitled name of a document never saved.
     QString displayName() const;
-    // Changed since it was opened or last saved, by the document's change count.
-    bool isModified() const { return m_document.changeCount != m_savedChangeCount; }
+    // Edited since it was opened or last saved.
+    bool isModified() const { return m_binding->editGeneration() != m_savedGeneration; }
     QUndoStack* undoStack() const { return m_undoStack; }
 
     void save(Done done = {});
@@ -58,12 +64,14 @@ private:
     void showError(const QString& message);
 
     DocumentController* m_controller;
-    LumeraDocument m_document;
+    DocumentBinding* m_binding;
     QString m_filePath;
     std::optional<DocumentType> m_fileType;
     QString m_untitledName;
-    int m_savedChangeCount = 0;
+    quint64 m_savedGeneration = 0;
     QUndoStack* m_undoStack;
+    std::unique_ptr<UndoStackAdapter> m_undoAdapter;
+    EditorController* m_editor;
     bool m_closeConfirmed = false;
     bool m_asking = false;
 };

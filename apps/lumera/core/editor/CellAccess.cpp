@@ -1,0 +1,136 @@
+#include "CellAccess.h"
+
+#include "CollapsedRows.h"
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorState.h"
+#include "RowFilter.h"
+
+namespace {
+
+// Walks sizes from 0 and returns the index whose far edge first lies beyond
+// `offset`, or the last index.
+template <typename SizeOf> int indexAt(double offset, int count, SizeOf sizeOf) {
+    if (count <= 0)
+        return 0;
+    double edge = 0;
+    for (int i = 0;; ++i) {
+        edge += sizeOf(i);
+        if (edge > offset || i == count - 1)
+            return i;
+    }
+}
+
+} // namespace
+
+bool CellAccess::hasActiveSheet() const {
+    const int index = activeSheetIndex();
+    return index >= 0 && index < m_context.binding.document().sheets.size();
+}
+
+int CellAccess::activeSheetIndex() const {
+    return m_context.state.selection.activeSheetIndex();
+}
+
+const Sheet& CellAccess::activeSheet() const {
+    const LumeraDocument& doc = m_context.binding.document();
+    return hasActiveSheet() ? doc.sheets[activeSheetIndex()] : doc.sheets.front();
+}
+
+bool CellAccess::cellExists(int row, int col) const {
+    if (!hasActiveSheet() || row < 0 || col < 0)
+        return false;
+    const Sheet& sheet = activeSheet();
+    return row < sheet.cells.size() && col < sheet.cells[row].size();
+}
+
+Cell CellAccess::cellAt(const CellAddress& address) const {
+    if (!hasActiveSheet())
+        return Sheet::defaultCell();
+    return activeSheet().cellAt(address.row, address.col);
+}
+
+bool CellAccess::forEachSelectedCell(const std::function<void(int, int)>& body) const {
+    if (!hasActiveSheet())
+        return false;
+    if (const std::optional<SelectionRange> range = selectionRange()) {
+        for (int r = range->minRow; r <= range->maxRow; ++r) {
+            // Past the last row nothing more exists (rows only grow at the end).
+            if (r >= visibleRows())
+                break;
+            for (int c = range->minCol; c <= range->maxCol; ++c) {
+                if (!cellExists(r, c)) {
+                    if (c >= activeSheet().cells[r].size())
+                        break; // the rest of the row lies past its end
+                    continue;
+                }
+                body(r, c);
+            }
+        }
+        return true;
+    }
+    if (const OptionalAddress cell = m_context.state.selection.selectedCell()) {
+        if (!cellExists(cell->row, cell->col))
+            return false;
+        body(cell->row, cell->col);
+    }
+    return true;
+}
+
+int CellAccess::visibleCols() const {
+    return hasActiveSheet() ? activeSheet().columnCount : 26;
+}
+
+int CellAccess::visibleRows() const {
+    return hasActiveSheet() ? int(activeSheet().cells.size()) : 0;
+}
+
+std::optional<SelectionRange> CellAccess::selectionRange() const {
+    const OptionalAddress a = m_context.state.selection.selectedCell();
+    const OptionalAddress b = m_context.state.selection.selectionEnd();
+    if (!a || !b)
+        return std::nullopt;
+    return SelectionRange{qMin(a->col, b->col), qMax(a->col, b->col), qMin(a->row, b->row),
+                          qMax(a->row, b->row)};
+}
+
+CellFormatSnapshot CellAccess::currentCellFormatSnapshot() const {
+    const OptionalAddress cell = m_context.state.selection.selectedCell();
+    if (!cell)
+        return {};
+    const CellFormat& f = cellAt(*cell).format();
+    return {f.isBold,   f.isItalic, f.isUnderline, f.isStrikethrough,
+            f.alignment, f.fontSize, m_context.state.view.cellComments().contains(*cell)};
+}
+
+CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {
+    const ViewState& view = m_context.state.view;
+    const double zoom = view.zoomLevel();
+    const double gx = x - EditorState::baseRowHeaderWidth * zoom;
+    const double gy = y - EditorState::baseCellHeight * zoom;
+
+    const QSet<int>& hiddenColumns = view.hiddenColumns();
+    const QMap<int, double>& widths = view.columnWidths();
+    const int col = indexAt(gx, visibleCols(), [&](int c) {
+        return hiddenColumns.contains(c) ? 0.0 : widths.value(c, EditorState::defaultColumnWidth) * zoom;
+    });
+
+    const int rows = visibleRows();
+    const QSet<int>& hiddenRows = view.hiddenRows();
+    const QSet<int> collapsed = hasActiveSheet() ? collapsedRows(activeSheet(), rows) : QSet<int>();
+    const QMap<int, double>& heights = view.rowHeights();
+    const int row = indexAt(gy, rows, [&](int r) {
+        if (hiddenRows.contains(r) || collapsed.contains(r) ||
+            !RowFilter::rowVisible(activeSheet(), r, view.autoFilterEnabled(), view.autoFilterValues()))
+            return 0.0;
+        return heights.value(r, EditorState::baseCellHeight) * zoom;
+    });
+    return {col, row};
+}
+
+std::optional<ChartRange> CellAccess::chartSelectionRange() const {
+    const std::optional<SelectionRange> r = selectionRange();
+    if (!r || r->minCol >= r->maxCol || r->minRow >= r->maxRow)
+        return std::nullopt;
+    return ChartRange{r->minCol, r->minRow, r->maxCol, r->maxRow};
+}

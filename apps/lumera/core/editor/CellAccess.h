@@ -1,0 +1,67 @@
+#pragma once
+
+#include "CellAddress.h"
+#include "CellFormatSnapshot.h"
+#include "LumeraDocument.h"
+
+#include <functional>
+#include <optional>
+
+struct EditorContext;
+
+// The normalised rectangle of a range selection, inclusive.
+struct SelectionRange {
+    int minCol = 0;
+    int maxCol = 0;
+    int minRow = 0;
+    int maxRow = 0;
+    bool operator==(const SelectionRange&) const = default;
+};
+
+// A block of at least two rows and two columns, the first data range offered
+// for a new chart.
+struct ChartRange {
+    int startCol = 0;
+    int startRow = 0;
+    int endCol = 0;
+    int endRow = 0;
+    bool operator==(const ChartRange&) const = default;
+};
+
+// Read access to the active sheet and the selection, as every editor command
+// and view needs it. Each call reads the state and the document as they are
+// now. With the active sheet index out of range the answers fall back: the
+// first sheet, default cells, 26 columns and 0 rows, nothing selected visited.
+class CellAccess {
+public:
+    explicit CellAccess(const EditorContext& context) : m_context(context) {}
+
+    bool hasActiveSheet() const;
+    int activeSheetIndex() const;
+    // The active sheet, or the first sheet when the index is out of range.
+    const Sheet& activeSheet() const;
+    // The cell of the active sheet at `address`, or a default cell.
+    Cell cellAt(const CellAddress& address) const;
+    // True when the active sheet holds a cell at (row, col).
+    bool cellExists(int row, int col) const;
+
+    // Visits the existing cells of the selection row by row, passing (row,
+    // column); the body may change the document, later visits see it. Returns
+    // whether the pass counts as one change of the document: not with the
+    // sheet index out of range, nor for an active cell outside the sheet.
+    bool forEachSelectedCell(const std::function<void(int row, int col)>& body) const;
+
+    int visibleCols() const;
+    // The rows laid out in the active sheet's grid.
+    int visibleRows() const;
+    std::optional<SelectionRange> selectionRange() const;
+    CellFormatSnapshot currentCellFormatSnapshot() const;
+    // The cell under a point of the unscrolled grid content, header band
+    // included, in points at the current zoom. Hidden columns and rows, rows
+    // the auto filter hides and rows of collapsed outline groups take no space.
+    CellAddress cellAddressAtPixel(double x, double y) const;
+    std::optional<ChartRange> chartSelectionRange() const;
+
+private:
+    const EditorContext& m_context;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QSet>
+
+class Sheet;
+
+// The rows that collapsed outline groups of the sheet hide: for each collapsed
+// group of a level above 0, its rows after the first through its last (within
+// the sheet's `rows`), except its summary row.
+QSet<int> collapsedRows(const Sheet& sheet, int rows);

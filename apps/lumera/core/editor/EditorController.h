@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CellAccess.h"
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorState.h"
+
+#include <QLocale>
+#include <QObject>
+#include <memory>
+
+class EditorUndo;
+class QSettings;
+
+// The editor core of one window: its state, its binding to the window's
+// document and the families of commands over them. Views read state() and
+// access(), subscribe to the state's properties and call the commands; every
+// command is one action (its notifications follow when it is done).
+class EditorController : public QObject {
+    Q_OBJECT
+public:
+    // `undo` may be null (no undo steps); `preferences` null reads the user's
+    // settings; `locale` reads typed numbers.
+    EditorController(DocumentBinding& binding, EditorUndo* undo, QSettings* preferences = nullptr,
+                     const QLocale& locale = QLocale(), QObject* parent = nullptr);
+    ~EditorController() override;
+
+    EditorState& state() { return *m_state; }
+    const EditorState& state() const { return *m_state; }
+    DocumentBinding& binding() { return m_context->binding; }
+    const LumeraDocument& document() const { return m_context->binding.document(); }
+    EditorContext& context() { return *m_context; }
+    const CellAccess& access() const { return m_access; }
+
+private:
+    EditorState* m_state;
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};

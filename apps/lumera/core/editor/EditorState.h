@@ -1,0 +1,215 @@
+#pragma once
+
+#include "CellAddress.h"
+#include "ChangeBatch.h"
+#include "FormulaEntryMode.h"
+#include "FunctionCatalogue.h"
+#include "LumeraEditorActions.h"
+#include "Observable.h"
+#include "PresentedSheet.h"
+#include "Sheet.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+#include <optional>
+
+class QSettings;
+
+using OptionalAddress = std::optional<CellAddress>;
+
+// The active cell, the other corner of a range selection and the active sheet.
+// The selection is the rectangle of both corners, else the active cell alone.
+struct SelectionState {
+    Observable<OptionalAddress> selectedCell{CellAddress{0, 0}};
+    Observable<OptionalAddress> selectionEnd;
+    Observable<int> activeSheetIndex{0};
+};
+
+// Typing into a cell, the formula bar with its name box, and formula entry.
+struct EditingState {
+    Observable<QString> formulaBarText;
+    Observable<OptionalAddress> editingCell;
+    Observable<FormulaEntryMode> formulaMode{FormulaEntryMode::None};
+    Observable<OptionalAddress> pointingRangeStart;
+    Observable<OptionalAddress> pointingRangeEnd;
+    Observable<std::optional<int>> pointedRefInsertionIndex; // position in formulaBarText
+    Observable<bool> formulaBarExpanded{false};
+    Observable<QString> nameBoxText{QStringLiteral("A1")};
+    Observable<bool> nameBoxEditing{false};
+    Observable<bool> formulaBarFocused{false};
+    Observable<bool> isTyping{false};
+};
+
+// Sheet tabs being renamed or dragged.
+struct SheetTabState {
+    Observable<std::optional<int>> renamingSheetIndex;
+    Observable<QString> renameText;
+    Observable<std::optional<int>> draggedSheetIndex;
+};
+
+// How the active sheet is shown. Widths and heights are points at zoom 1;
+// they and the comments describe the active sheet and are loaded from it.
+struct ViewState {
+    Observable<QMap<int, double>> columnWidths;
+    Observable<std::optional<int>> columnResizeDragCol;
+    Observable<double> columnResizeStartWidth{0};
+    Observable<QMap<int, double>> rowHeights;
+    Observable<std::optional<int>> rowResizeDragRow;
+    Observable<double> rowResizeStartHeight{0};
+    Observable<QSet<int>> hiddenColumns;
+    Observable<QSet<int>> hiddenRows;
+    Observable<bool> showFormulasMode{false};
+    Observable<bool> autoFilterEnabled{false};
+    Observable<QMap<int, QSet<QString>>> autoFilterValues;
+    Observable<QHash<CellAddress, QString>> cellComments;
+    Observable<double> zoomLevel{1.0};
+    Observable<QString> selectedFont{QStringLiteral("SF Mono")};
+    Observable<QString> gridLineColorHex{QStringLiteral("D2D2D7")}; // preference
+    Observable<bool> toolbarFadeEnabled{true};                      // preference
+    Observable<double> windowWidth{1200};
+};
+
+// The dialog shown over the window and the small dialogs' fields.
+struct DialogState {
+    Observable<std::optional<PresentedSheet>> presentedSheet;
+    Observable<int> dialogColumnIndex{0};
+    Observable<int> dialogRowIndex{0};
+    Observable<QString> dialogWidthText;
+    Observable<QString> dialogHeightText;
+    Observable<QString> commentEditorText;
+};
+
+// The editor's own copy buffer and its animated outline.
+struct ClipboardState {
+    Observable<CellGrid> copiedCellBuffer;
+    Observable<OptionalAddress> copiedCellOrigin;
+    Observable<OptionalAddress> copiedCellEnd;
+    Observable<double> marchingAntsPhase{0};
+    Observable<bool> marchingAntsActive{false};
+};
+
+// The sort dialog's keys (column -1: no key) and options.
+struct SortState {
+    Observable<int> sortKey1Col{0};
+    Observable<bool> sortKey1Asc{true};
+    Observable<int> sortKey2Col{-1};
+    Observable<bool> sortKey2Asc{true};
+    Observable<int> sortKey3Col{-1};
+    Observable<bool> sortKey3Asc{true};
+    Observable<bool> sortHasHeader{true};
+    Observable<bool> sortCaseSensitive{false};
+};
+
+// The conditional-format dialog's rule being built.
+struct ConditionalFormatState {
+    Observable<QString> cfRuleType{QStringLiteral("greaterThan")};
+    Observable<QString> cfValue1;
+    Observable<QString> cfValue2;
+    Observable<QString> cfFillColor{QStringLiteral("FFCCCC")};
+    Observable<QString> cfFontColor; // empty: none
+    Observable<bool> cfBold{false};
+    Observable<bool> cfItalic{false};
+};
+
+// The find bar, its matches and the replace field.
+struct FindState {
+    Observable<bool> showFindBar{false};
+    Observable<QString> findText;
+    Observable<QList<CellAddress>> findMatches;
+    Observable<int> findMatchIndex{0};
+    Observable<bool> findMatchCase{false};
+    Observable<bool> findMatchEntireCell{false};
+    Observable<bool> findSearchFormulas{false};
+    Observable<bool> showReplaceBar{false};
+    Observable<QString> replaceText;
+};
+
+// Embedded charts selected, edited, moved or resized over the grid.
+struct ChartState {
+    Observable<std::optional<QUuid>> selectedChartId;
+    Observable<std::optional<QUuid>> editingChartId;
+    Observable<QSizeF> chartDragOffset{QSizeF(0, 0)};
+    Observable<std::optional<QUuid>> chartDraggingId;
+    Observable<QSizeF> chartResizeOffset{QSizeF(0, 0)};
+    Observable<std::optional<QUuid>> chartResizingId;
+};
+
+// The insert-function browser and the function-arguments panel.
+struct FunctionState {
+    Observable<bool> showInsertFunction{false};
+    Observable<QString> functionSearchText;
+    Observable<FunctionCategory> functionCategory{FunctionCategory::All};
+    Observable<bool> showFunctionArgs{false};
+    Observable<std::optional<FunctionDef>> functionArgsFunction;
+    Observable<QStringList> functionArgsValues;
+    Observable<int> functionArgsActiveIndex{0};
+    Observable<OptionalAddress> functionArgsTargetCell;
+    Observable<OptionalAddress> functionArgHighlightStart;
+    Observable<OptionalAddress> functionArgHighlightEnd;
+};
+
+namespace EditorStateDetail {
+// Opens the registration of a state's properties before its members are built.
+struct BatchHolder {
+    ChangeBatch batch;
+    ChangeBatch::Registration registration{batch};
+};
+} // namespace EditorStateDetail
+
+// The editor state of one window: every property starts at its initial value;
+// views read it and subscribe to its properties, commands change it. Changes
+// are delivered after the action that made them (see ChangeBatch), property by
+// property in declaration order, and then settled() is emitted once.
+class EditorState : public QObject, private EditorStateDetail::BatchHolder {
+    Q_OBJECT
+public:
+    // Sizes in points at zoom 1, fixed for the editor's life.
+    static constexpr double toolbarCollapseWidth = 900;
+    static constexpr double defaultColumnWidth = 100;
+    static constexpr double baseRowHeaderWidth = 50;
+    static constexpr double baseCellHeight = 24;
+
+    // Reads the stored preferences from `preferences` (null: the user's
+    // settings) and writes them back when they change.
+    explicit EditorState(QSettings* preferences = nullptr, QObject* parent = nullptr);
+    ~EditorState() override;
+
+    SelectionState selection;
+    EditingState editing;
+    SheetTabState tabs;
+    ViewState view;
+    DialogState dialogs;
+    ClipboardState clipboard;
+    SortState sort;
+    ConditionalFormatState conditionalFormat;
+    FindState find;
+    ChartState charts;
+    FunctionState functions;
+
+    // Callbacks for menus, the format bar and grid shortcuts.
+    LumeraEditorActions editorActions;
+    // One-shot, 1.5 s: clears editing.isTyping when it fires.
+    QTimer typingTimer;
+
+    ChangeBatch& batch() { return BatchHolder::batch; }
+    // Keeps notifications back until the returned action ends.
+    [[nodiscard]] ChangeBatch::Action action() { return ChangeBatch::Action(batch()); }
+
+    // Reads the stored preferences again (after the preferences changed).
+    void reloadPreferences();
+
+signals:
+    // After every delivery of changes, once.
+    void settled();
+
+private:
+    QSettings* m_preferences;
+    bool m_ownsPreferences;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// One user command's change, able to take itself back and to do itself again.
+// A step is pushed after its command has made the change, so the first redo()
+// comes only after an undo().
+class UndoStep {
+public:
+    virtual ~UndoStep() = default;
+    // The name the Undo and Redo menu items show; empty for a plain "Undo".
+    virtual QString actionName() const = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "DocumentBinding.h"
+#include "EditorController.h"
+#include "EditorUndo.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+// A plain undo stack for headless tests: undo() and redo() walk the steps.
+class TestUndo : public EditorUndo {
+public:
+    void push(std::unique_ptr<UndoStep> step) override {
+        steps.resize(done);
+        steps.push_back(std::move(step));
+        done = steps.size();
+    }
+    bool undo() {
+        if (done == 0)
+            return false;
+        steps[--done]->undo();
+        return true;
+    }
+    bool redo() {
+        if (done == steps.size())
+            return false;
+        steps[done++]->redo();
+        return true;
+    }
+    std::vector<std::unique_ptr<UndoStep>> steps;
+    size_t done = 0;
+};
+
+// One window's editor over a document, with preferences in a private file.
+struct EditorFixture {
+    explicit EditorFixture(LumeraDocument doc = {}, const QLocale& locale = QLocale::c())
+        : binding(std::move(doc)),
+          settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
+          editor(binding, &undo, &settings, locale) {}
+
+    EditorState& state() { return editor.state(); }
+    const LumeraDocument& doc() const { return binding.document(); }
+    const Sheet& sheet(int i = 0) const { return doc().sheets[i]; }
+
+    QTemporaryDir dir;
+    DocumentBinding binding;
+    TestUndo undo;
+    QSettings settings;
+    EditorController editor;
+};
