@@ -2,7 +2,6 @@
 
 #include "SuiteTheme.h"
 #include "formula/FormulaAssistStyle.h"
-#include "formula/FormulaAutocomplete.h"
 #include "formula/FunctionListModel.h"
 #include "formula/FunctionRowDelegate.h"
 
@@ -48,12 +47,10 @@ FormulaAutocompleteList::FormulaAutocompleteList(QWidget* parent) : QFrame(paren
     hide();
 }
 
-void FormulaAutocompleteList::refresh(const QString& formulaText, bool active) {
+void FormulaAutocompleteList::setSuggestions(const QList<const FunctionDef*>& suggestions) {
     QList<FunctionDef> entries;
-    if (active) {
-        for (const FunctionDef* def : FormulaAutocomplete::suggestions(formulaText))
-            entries.append(*def);
-    }
+    for (const FunctionDef* def : suggestions)
+        entries.append(*def);
     m_model->setEntries(entries);
     if (entries.isEmpty()) {
         hide();

@@ -17,10 +17,9 @@ class FormulaAutocompleteList : public QFrame {
 public:
     explicit FormulaAutocompleteList(QWidget* parent = nullptr);
 
-    // Recomputes the suggestions for the formula text and shows the list when
-    // there are some and `active` holds (a cell is being edited or the formula
-    // field has the focus); hides it otherwise.
-    void refresh(const QString& formulaText, bool active);
+    // Lists the suggestions, in order; shown while there are some, hidden
+    // otherwise.
+    void setSuggestions(const QList<const FunctionDef*>& suggestions);
     const QList<FunctionDef>& suggestions() const;
 
 signals:

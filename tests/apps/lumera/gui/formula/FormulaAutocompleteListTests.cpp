@@ -34,8 +34,9 @@ struct Window {
         widget.resize(600, 400);
         list = new FormulaAutocompleteList(grid);
         list->move(80, 2);
-        QObject::connect(field, &QLineEdit::textChanged,
-                         [this](const QString& text) { list->refresh(text, field->hasFocus()); });
+        QObject::connect(field, &QLineEdit::textChanged, [this](const QString& text) {
+            list->setSuggestions(FormulaAutocomplete::suggestions(text));
+        });
         QObject::connect(list, &FormulaAutocompleteList::suggestionClicked, [this](const FunctionDef& def) {
             field->setText(FormulaAutocomplete::apply(field->text(), def));
         });
@@ -76,15 +77,11 @@ TEST(FormulaAutocompleteList, AClickAppliesTheSuggestionAndLeavesFocusAndGridAlo
     EXPECT_EQ(w.field->text(), "=IF(A1>0,COUNT(B2:B6)");
 }
 
-TEST(FormulaAutocompleteList, ShownOnlyWhileActiveAndMatching) {
+TEST(FormulaAutocompleteList, ShownOnlyWithSuggestions) {
     FormulaAutocompleteList list;
-    list.refresh("=av", true);
+    list.setSuggestions(FormulaAutocomplete::suggestions(u"=av"));
     EXPECT_FALSE(list.isHidden());
     EXPECT_EQ(list.suggestions().size(), 3);
-    list.refresh("=av", false);
+    list.setSuggestions({});
     EXPECT_TRUE(list.isHidden());
-    for (const char* text : {"=", "=SUM(", "=A1", "=Sheet1!su", "sum"}) {
-        list.refresh(QString::fromUtf8(text), true);
-        EXPECT_TRUE(list.isHidden()) << text;
-    }
 }
