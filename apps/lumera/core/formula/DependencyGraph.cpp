@@ -51,8 +51,17 @@ void DependencyGraph::clear() {
     *this = DependencyGraph();
 }
 
+QList<Key> DependencyGraph::formulaCells() const {
+    QList<Key> out;
+    out.reserve(m_formulaCount);
+    for (const Slot& slot : m_slots) {
+        if (slot.alive)
+            out.append(slot.key);
+    }
+    return out;
+}
+
 void DependencyGraph::reserve(qsizetype formulas) {
-    m_ids.reserve(formulas);
     m_slots.reserve(size_t(formulas));
     m_cellPool.reserve(size_t(formulas) * 2);
 }
@@ -62,12 +71,8 @@ void DependencyGraph::reserve(qsizetype formulas) {
 void DependencyGraph::detach(Slot& slot) {
     if (m_readersBuilt) {
         for (Key p : cellsOf(slot)) {
-            auto readers = m_cellDependents.find(p);
-            if (readers == m_cellDependents.end())
-                continue;
-            readers->remove(slot.key);
-            if (readers->count == 0)
-                m_cellDependents.erase(readers);
+            if (Readers* readers = m_cellDependents.find(colOf(p), rowOf(p)))
+                readers->remove(slot.key);
         }
     }
     for (int id : areasOf(slot))
@@ -106,11 +111,17 @@ void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const 
             id = int(m_slots.size());
             m_slots.emplace_back();
         }
-        m_ids.insert(formula, id);
+        m_ids(colOf(formula), rowOf(formula)) = id;
+        ++m_formulaCount;
         m_slots[size_t(id)] = Slot{formula, 0, 0, 0, 0, true};
         if (m_rowsBuilt) {
-            m_formulaRows[colOf(formula)].push_back(rowOf(formula));
-            m_unsortedColumns.insert(colOf(formula));
+            const size_t col = size_t(colOf(formula));
+            if (col >= m_formulaRows.size()) {
+                m_formulaRows.resize(col + 1);
+                m_unsortedColumns.resize(col + 1, 0);
+            }
+            m_formulaRows[col].push_back(rowOf(formula));
+            m_unsortedColumns[col] = 1;
         }
     }
     if (m_poolGarbage > 4096 && m_poolGarbage > (m_cellPool.size() + m_areaPool.size()) / 2)
@@ -126,7 +137,7 @@ void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const 
     slot.cellCount = quint32(m_cellPool.size() - slot.cellBegin);
     if (m_readersBuilt) {
         for (Key p : cellsOf(slot))
-            m_cellDependents[p].add(formula);
+            m_cellDependents(colOf(p), rowOf(p)).add(formula);
     }
     slot.areaBegin = quint32(m_areaPool.size());
     for (const Area& area : areas) {
@@ -147,16 +158,13 @@ void DependencyGraph::removeFormula(Key cell) {
     detach(slot);
     slot.alive = false;
     m_freeSlots.push_back(id);
-    m_ids.remove(cell);
-    if (m_rowsBuilt) {
-        auto it = m_formulaRows.find(colOf(cell));
-        if (it != m_formulaRows.end()) {
-            auto pos = std::find(it->begin(), it->end(), rowOf(cell));
-            if (pos != it->end())
-                it->erase(pos);
-            if (it->empty())
-                m_formulaRows.erase(it);
-        }
+    m_ids(colOf(cell), rowOf(cell)) = -1;
+    --m_formulaCount;
+    if (m_rowsBuilt && size_t(colOf(cell)) < m_formulaRows.size()) {
+        std::vector<int>& rows = m_formulaRows[size_t(colOf(cell))];
+        auto pos = std::find(rows.begin(), rows.end(), rowOf(cell));
+        if (pos != rows.end())
+            rows.erase(pos);
     }
     removeClaim(cell);
 }
@@ -187,8 +195,8 @@ void DependencyGraph::releaseArea(int id, Key user) {
     m_areaIds.remove(record.area);
     if (m_blocksBuilt) {
         for (int b = record.area.left / kBlockWidth; b <= record.area.right / kBlockWidth; ++b) {
-            if (auto it = m_blocks.find(b); it != m_blocks.end())
-                it->dirty = true;
+            if (size_t(b) < m_blocks.size())
+                m_blocks[size_t(b)].dirty = true;
         }
     }
     m_freeAreaIds.push_back(id);
@@ -205,19 +213,20 @@ void DependencyGraph::ensureReaders() const {
     if (m_readersBuilt)
         return;
     m_readersBuilt = true;
-    m_cellDependents.reserve(qsizetype(m_cellPool.size() - std::min(m_poolGarbage, m_cellPool.size())));
     for (const Slot& slot : m_slots) {
         if (!slot.alive)
             continue;
         for (Key p : cellsOf(slot))
-            m_cellDependents[p].add(slot.key);
+            m_cellDependents(colOf(p), rowOf(p)).add(slot.key);
     }
 }
 
 void DependencyGraph::indexArea(int id) const {
     const Area& area = m_areas[size_t(id)].area;
     for (int b = area.left / kBlockWidth; b <= area.right / kBlockWidth; ++b) {
-        Block& block = m_blocks[b];
+        if (size_t(b) >= m_blocks.size())
+            m_blocks.resize(size_t(b) + 1);
+        Block& block = m_blocks[size_t(b)];
         block.ids.push_back(id);
         block.dirty = true;
     }
@@ -240,8 +249,13 @@ void DependencyGraph::ensureFormulaRows() const {
     for (const Slot& slot : m_slots) {
         if (!slot.alive)
             continue;
-        m_formulaRows[colOf(slot.key)].push_back(rowOf(slot.key));
-        m_unsortedColumns.insert(colOf(slot.key));
+        const size_t col = size_t(colOf(slot.key));
+        if (col >= m_formulaRows.size()) {
+            m_formulaRows.resize(col + 1);
+            m_unsortedColumns.resize(col + 1, 0);
+        }
+        m_formulaRows[col].push_back(rowOf(slot.key));
+        m_unsortedColumns[col] = 1;
     }
 }
 
@@ -276,12 +290,12 @@ void DependencyGraph::rebuild(int blockIndex, Block& block) const {
 
 template <typename F> void DependencyGraph::forAreasCovering(int col, int row, F&& fn) const {
     ensureBlocks();
-    auto it = m_blocks.find(col / kBlockWidth);
-    if (it == m_blocks.end())
+    const int blockIndex = col / kBlockWidth;
+    if (blockIndex < 0 || size_t(blockIndex) >= m_blocks.size())
         return;
-    Block& block = *it;
+    Block& block = m_blocks[size_t(blockIndex)];
     if (block.dirty)
-        rebuild(it.key(), block);
+        rebuild(blockIndex, block);
     if (block.byTop.empty())
         return;
     // Areas with top <= row form a prefix; descend only where some bottom >= row.
@@ -315,24 +329,19 @@ template <typename F> void DependencyGraph::forAreasCovering(int col, int row, F
 
 void DependencyGraph::formulasIn(const Area& area, std::vector<int>& outSlots) const {
     ensureFormulaRows();
-    const auto collect = [&](int col, std::vector<int>& rows) {
-        if (m_unsortedColumns.remove(col))
+    const int right = std::min(area.right, int(m_formulaRows.size()) - 1);
+    for (int col = std::max(area.left, 0); col <= right; ++col) {
+        std::vector<int>& rows = m_formulaRows[size_t(col)];
+        if (rows.empty())
+            continue;
+        if (m_unsortedColumns[size_t(col)]) {
             std::sort(rows.begin(), rows.end());
+            m_unsortedColumns[size_t(col)] = 0;
+        }
         auto lo = std::lower_bound(rows.begin(), rows.end(), area.top);
         auto hi = std::upper_bound(lo, rows.end(), area.bottom);
         for (auto r = lo; r != hi; ++r)
-            outSlots.push_back(m_ids.value(key(col, *r)));
-    };
-    if (qint64(area.right) - area.left + 1 <= m_formulaRows.size()) {
-        for (int col = area.left; col <= area.right; ++col) {
-            if (auto it = m_formulaRows.find(col); it != m_formulaRows.end())
-                collect(col, *it);
-        }
-    } else {
-        for (auto it = m_formulaRows.begin(); it != m_formulaRows.end(); ++it) {
-            if (it.key() >= area.left && it.key() <= area.right)
-                collect(it.key(), *it);
-        }
+            outSlots.push_back(m_ids.value(col, *r));
     }
 }
 
@@ -379,24 +388,17 @@ QList<Key> DependencyGraph::claimsMeeting(const Area& area) const {
 QList<Key> DependencyGraph::dependents(Key cell) const {
     ensureReaders();
     QList<Key> out;
-    if (auto it = m_cellDependents.find(cell); it != m_cellDependents.end())
-        it->appendTo(out);
+    if (const Readers* readers = m_cellDependents.find(colOf(cell), rowOf(cell)))
+        readers->appendTo(out);
     forAreasCovering(colOf(cell), rowOf(cell), [&](int id) { out += m_areas[size_t(id)].users; });
     if (auto claimed = m_claims.find(cell); claimed != m_claims.end()) {
         const Area area = *claimed;
-        // Readers of the claimed cells, one by one when the area is smaller
-        // than the table of read cells, else by scanning that table.
-        if (qint64(area.right - area.left + 1) * (area.bottom - area.top + 1) <= m_cellDependents.size()) {
-            for (int c = area.left; c <= area.right; ++c)
-                for (int r = area.top; r <= area.bottom; ++r)
-                    if (key(c, r) != cell)
-                        if (auto it = m_cellDependents.find(key(c, r)); it != m_cellDependents.end())
-                            it->appendTo(out);
-        } else {
-            for (auto it = m_cellDependents.begin(); it != m_cellDependents.end(); ++it)
-                if (it.key() != cell && area.contains(colOf(it.key()), rowOf(it.key())))
-                    it->appendTo(out);
-        }
+        // Readers of the claimed cells (only stored chunks are visited).
+        m_cellDependents.forEachIn(area.left, area.top, area.right, area.bottom,
+                                   [&](int c, int r, const Readers& readers) {
+                                       if (key(c, r) != cell)
+                                           readers.appendTo(out);
+                                   });
         for (const AreaRecord& record : m_areas) {
             if (!record.users.isEmpty() && record.area.intersects(area))
                 out += record.users;
@@ -407,28 +409,35 @@ QList<Key> DependencyGraph::dependents(Key cell) const {
 }
 
 QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
-    QSet<Key> seen;
+    // Formula cells are marked by slot; only starts may be other cells.
+    std::vector<char> seenSlot(m_slots.size(), 0);
+    QSet<Key> seenOther;
     QList<Key> out;
-    for (Key s : starts) {
-        if (!seen.contains(s)) {
-            seen.insert(s);
-            out.append(s);
+    const auto visit = [&](Key k) {
+        const int id = slotOf(k);
+        if (id >= 0) {
+            if (seenSlot[size_t(id)])
+                return;
+            seenSlot[size_t(id)] = 1;
+        } else if (seenOther.contains(k)) {
+            return;
+        } else {
+            seenOther.insert(k);
         }
-    }
+        out.append(k);
+    };
+    for (Key s : starts)
+        visit(s);
     for (qsizetype i = 0; i < out.size(); ++i) {
-        for (Key d : dependents(out[i])) {
-            if (seen.contains(d))
-                continue;
-            seen.insert(d);
-            out.append(d);
-        }
+        for (Key d : dependents(out[i]))
+            visit(d);
     }
     return out;
 }
 
 DependencyGraph::Order DependencyGraph::evaluationOrder() const {
     std::vector<int> roots;
-    roots.reserve(size_t(m_ids.size()));
+    roots.reserve(size_t(m_formulaCount));
     for (size_t id = 0; id < m_slots.size(); ++id) {
         if (m_slots[id].alive)
             roots.push_back(int(id));
@@ -465,6 +474,10 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
     const size_t nodeCount = m_slots.size() + m_areas.size();
     std::vector<int> index(nodeCount, -1);
     std::vector<int> low(nodeCount, 0);
+    // The level of a finished node: a formula one above the highest of what
+    // it names, an area the highest of the formulas inside it.
+    std::vector<int> level(nodeCount, -1);
+    std::vector<int> levelOf; // per entry of result.ordered
     std::vector<quint8> flags(nodeCount, 0);
     struct Frame {
         int node;
@@ -474,6 +487,7 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
     };
     Order result;
     result.ordered.reserve(qsizetype(roots.size()));
+    levelOf.reserve(roots.size());
     std::vector<int> sccStack;
     std::vector<Frame> frames;
     std::vector<int> pending; // the precedents of every open frame, stacked
@@ -543,6 +557,16 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
                 bool circular = (sccStack.end() - top) > 1 || (flags[size_t(v)] & SelfLoop);
                 for (auto m = top; m != sccStack.end(); ++m)
                     circular = circular || (flags[size_t(*m)] & Behind);
+                if (!circular) {
+                    // A single node: every precedent of it is finished.
+                    int highest = -1;
+                    for (size_t i = frame.begin; i < frame.end; ++i) {
+                        const int w = pending[i];
+                        if (w >= 0 && index[size_t(w)] >= 0)
+                            highest = std::max(highest, level[size_t(w)]);
+                    }
+                    level[size_t(v)] = v < slotCount ? highest + 1 : highest;
+                }
                 for (auto m = top; m != sccStack.end(); ++m) {
                     flags[size_t(*m)] &= quint8(~OnStack);
                     if (circular)
@@ -551,8 +575,10 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
                         continue;
                     if (circular)
                         result.circular.insert(m_slots[size_t(*m)].key);
-                    else
+                    else {
                         result.ordered.append(m_slots[size_t(*m)].key);
+                        levelOf.push_back(level[size_t(*m)]);
+                    }
                 }
                 sccStack.erase(top, sccStack.end());
             }
@@ -567,5 +593,26 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
             }
         }
     }
+    groupByLevel(result, levelOf);
     return result;
+}
+
+// A stable counting sort of the order by level: a cell still follows every
+// cell it names, since those have lower levels.
+void DependencyGraph::groupByLevel(Order& order, const std::vector<int>& levelOf) {
+    int levels = 0;
+    for (int l : levelOf)
+        levels = std::max(levels, l + 1);
+    std::vector<qsizetype> start(size_t(levels) + 1, 0);
+    for (int l : levelOf)
+        ++start[size_t(l) + 1];
+    for (size_t l = 1; l < start.size(); ++l)
+        start[l] += start[l - 1];
+    order.levelEnds.resize(levels);
+    for (int l = 0; l < levels; ++l)
+        order.levelEnds[l] = start[size_t(l) + 1];
+    QList<Key> grouped(order.ordered.size());
+    for (qsizetype i = 0; i < order.ordered.size(); ++i)
+        grouped[start[size_t(levelOf[size_t(i)])]++] = order.ordered[i];
+    order.ordered = std::move(grouped);
 }

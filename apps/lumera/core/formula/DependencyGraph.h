@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DenseCellMap.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -36,8 +38,12 @@ public:
     };
 
     struct Order {
-        QList<Key> ordered; // each after every formula cell it names
-        QSet<Key> circular; // on a cycle, or behind one
+        // Each after every formula cell it names, grouped by level: a level
+        // holds cells that name no cell of their own level or a later one, so
+        // the cells of one level may be evaluated in any order or at once.
+        QList<Key> ordered;
+        QList<qsizetype> levelEnds; // level i is [levelEnds[i-1], levelEnds[i])
+        QSet<Key> circular;         // on a cycle, or behind one
     };
 
     // Makes `formula` a formula cell naming these cells and areas (replacing
@@ -47,9 +53,9 @@ public:
     void removeFormula(Key cell);
     void clear();
 
-    bool hasFormula(Key cell) const { return m_ids.contains(cell); }
-    qsizetype formulaCount() const { return m_ids.size(); }
-    QList<Key> formulaCells() const { return m_ids.keys(); }
+    bool hasFormula(Key cell) const { return slotOf(cell) >= 0; }
+    qsizetype formulaCount() const { return m_formulaCount; }
+    QList<Key> formulaCells() const;
     // Room for this many formulas (a full recalculation knows the count).
     void reserve(qsizetype formulas);
 
@@ -119,7 +125,7 @@ private:
     std::span<const int> areasOf(const Slot& s) const {
         return {m_areaPool.data() + s.areaBegin, s.areaCount};
     }
-    int slotOf(Key cell) const { return m_ids.value(cell, -1); }
+    int slotOf(Key cell) const { return m_ids.value(colOf(cell), rowOf(cell)); }
     void compactPools();
     int areaId(const Area& area);
     void releaseArea(int id, Key user);
@@ -131,10 +137,12 @@ private:
     void ensureReaders() const;
     void ensureBlocks() const;
     void ensureFormulaRows() const;
+    static void groupByLevel(Order& order, const std::vector<int>& levelOf);
     Order order(const std::vector<int>& roots, const std::vector<bool>* subset,
                 const QSet<Key>& knownCircular) const;
 
-    QHash<Key, int> m_ids;
+    DenseCellMap<int> m_ids{-1};
+    qsizetype m_formulaCount = 0;
     std::vector<Slot> m_slots;
     std::vector<int> m_freeSlots;
     std::vector<Key> m_cellPool;
@@ -148,13 +156,13 @@ private:
     // Indexes for finding dependents, built on first use and kept up to date
     // after: a full recalculation never needs them.
     mutable bool m_readersBuilt = false;
-    mutable QHash<Key, Readers> m_cellDependents;
+    mutable DenseCellMap<Readers> m_cellDependents;
     mutable bool m_blocksBuilt = false;
-    mutable QHash<int, Block> m_blocks;
+    mutable std::vector<Block> m_blocks; // by column / kBlockWidth
     // Formula rows per column, sorted lazily, for "formula cells inside an area".
     mutable bool m_rowsBuilt = false;
-    mutable QHash<int, std::vector<int>> m_formulaRows;
-    mutable QSet<int> m_unsortedColumns;
+    mutable std::vector<std::vector<int>> m_formulaRows; // by column
+    mutable std::vector<char> m_unsortedColumns;
 };
 
 inline size_t qHash(const DependencyGraph::Area& a, size_t seed = 0) {

@@ -26,7 +26,7 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     case FormulaNode::Kind::Literal:
         return node.value();
     case FormulaNode::Kind::CellRef:
-        return m_resolver.cellValue(node.ref());
+        return m_resolver.cellValue(reference(node.ref()));
     case FormulaNode::Kind::Range:
         return FormulaError::InvalidValue;
     case FormulaNode::Kind::UnaryOp: {
@@ -50,6 +50,22 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
         return evaluateFunction(node, depth + 1);
     }
     return FormulaError::InvalidValue;
+}
+
+std::optional<CellRef> FormulaEvaluator::formulaCell() const {
+    return m_site ? std::optional<CellRef>(m_site->cell) : m_resolver.formulaCell();
+}
+
+CellRef FormulaEvaluator::reference(const CellRef& ref) const {
+    if (!m_site || (m_site->rowShift == 0 && m_site->colShift == 0))
+        return ref;
+    return ref.shifted(m_site->rowShift, m_site->colShift);
+}
+
+CellRange FormulaEvaluator::range(const CellRange& r) const {
+    if (!m_site || (m_site->rowShift == 0 && m_site->colShift == 0))
+        return r;
+    return CellRange{reference(r.start), reference(r.end)};
 }
 
 FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) {

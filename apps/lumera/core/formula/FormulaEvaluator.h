@@ -7,16 +7,32 @@
 #include <span>
 
 // Computes the value of a FormulaNode through a CellResolver. Never fails:
-// every problem is an error value. Holds nothing but the resolver, so one
-// evaluator can evaluate any number of trees.
+// every problem is an error value. Holds nothing but the resolver and where the
+// formula stands, so one evaluator can evaluate any number of trees, and
+// evaluators on several threads may share one resolver that allows it.
 class FormulaEvaluator {
 public:
     // Deeper evaluation gives #CIRC! (the parser already caps nesting).
     static constexpr int kMaxDepth = 1024;
 
-    explicit FormulaEvaluator(const CellResolver& resolver) : m_resolver(resolver) {}
+    // Where a formula is evaluated: its cell (no sheet name), and how far that
+    // cell lies from the cell the tree was parsed for, so one tree serves every
+    // cell of its relative shape.
+    struct Site {
+        CellRef cell;
+        int rowShift = 0;
+        int colShift = 0;
+    };
+
+    explicit FormulaEvaluator(const CellResolver& resolver, std::optional<Site> site = std::nullopt)
+        : m_resolver(resolver), m_site(std::move(site)) {}
 
     const CellResolver& resolver() const { return m_resolver; }
+    // The cell being evaluated (else the resolver's answer), for ROW() and COLUMN().
+    std::optional<CellRef> formulaCell() const;
+    // A reference or range of the tree as read from the cell being evaluated.
+    CellRef reference(const CellRef& ref) const;
+    CellRange range(const CellRange& range) const;
 
     FormulaValue evaluate(const FormulaNode& node, int depth = 0) const;
     // A function call node: its built-in body, or a defined name for a call
@@ -42,4 +58,5 @@ private:
     FormulaValue definedName(const QString& name) const;
 
     const CellResolver& m_resolver;
+    std::optional<Site> m_site;
 };

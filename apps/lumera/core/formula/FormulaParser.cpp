@@ -214,11 +214,11 @@ FormulaNode FormulaParser::parseReference(const Token& first) {
         if (first.kind == Token::Kind::RefError || second->kind == Token::Kind::RefError)
             return FormulaNode::literal(FormulaError::InvalidReference);
         const QString sheet = first.kind == Token::Kind::SheetCellRef ? first.text : QString();
-        return FormulaNode::range(CellRef{first.col, first.row, sheet},
-                                  CellRef{second->col, second->row, sheet});
+        return FormulaNode::range(CellRef{first.col, first.row, sheet, first.absCol, first.absRow},
+                                  CellRef{second->col, second->row, sheet, second->absCol, second->absRow});
     }
     if (first.kind == Token::Kind::RefError)
         return FormulaNode::literal(FormulaError::InvalidReference);
     const QString sheet = first.kind == Token::Kind::SheetCellRef ? first.text : QString();
-    return FormulaNode::cellRef(CellRef{first.col, first.row, sheet});
+    return FormulaNode::cellRef(CellRef{first.col, first.row, sheet, first.absCol, first.absRow});
 }

@@ -3,6 +3,7 @@
 #include "CellRange.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <memory>
 
@@ -10,9 +11,14 @@
 // memo is kept (its values, a lookup index), so a calculation with many
 // formulas over the same table reads the table once. The resolver that owns
 // the memo says which ranges qualify (CellResolver::isStable) and clears the
-// memo whenever cells are edited or sheets are replaced.
+// memo whenever cells are edited or sheets are replaced. Formulas evaluated
+// on several threads may share one memo: every call takes its lock.
 class RangeMemo {
 public:
+    RangeMemo() = default;
+    RangeMemo(const RangeMemo& other);
+    RangeMemo& operator=(const RangeMemo& other);
+
     enum class Kind : quint8 {
         Unstable,      // a range found not to qualify (no data)
         Values,        // QList<FormulaValue>, row by row
@@ -50,6 +56,7 @@ private:
     static Key keyOf(const CellRange& range, Kind kind, const QString& detail = {});
     std::shared_ptr<const void> findData(const CellRange& range, Kind kind, const QString& detail) const;
 
+    mutable QMutex m_lock;
     QHash<Key, std::shared_ptr<const void>> m_entries;
     qint64 m_cells = 0;
 };

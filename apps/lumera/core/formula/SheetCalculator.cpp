@@ -3,6 +3,7 @@
 #include "FormulaEvaluator.h"
 #include "FormulaParser.h"
 #include "FunctionLibrary.h"
+#include "ParallelFor.h"
 
 #include <QLoggingCategory>
 #include <utility>
@@ -33,6 +34,11 @@ void SheetCalculator::setWorkbook(const QList<Sheet>& sheets, const QString& cur
         if (!m_sheetIndex.contains(key))
             m_sheetIndex.insert(key, i);
     }
+}
+
+void SheetCalculator::setParallel(bool on, int minLevelSize) {
+    m_parallel = on;
+    m_minParallelLevel = std::max(1, minLevelSize);
 }
 
 void SheetCalculator::setCells(CellGrid cells) {
@@ -83,16 +89,19 @@ bool SheetCalculator::promote(Cell& cell) {
     return true;
 }
 
-void SheetCalculator::collectPrecedents(const FormulaNode& node, QList<Key>& cells,
-                                        QList<DependencyGraph::Area>& areas) const {
+void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, int colShift,
+                                        QList<Key>& cells, QList<DependencyGraph::Area>& areas) const {
     switch (node.kind()) {
-    case FormulaNode::Kind::CellRef:
-        if (!node.ref().hasSheet() && node.ref().col >= 0 && node.ref().row >= 0)
-            cells.append(DependencyGraph::key(node.ref().col, node.ref().row));
+    case FormulaNode::Kind::CellRef: {
+        const CellRef ref = node.ref().shifted(rowShift, colShift);
+        if (!ref.hasSheet() && ref.col >= 0 && ref.row >= 0)
+            cells.append(DependencyGraph::key(ref.col, ref.row));
         return;
+    }
     case FormulaNode::Kind::Range: {
-        const CellRange& r = node.range();
-        if (!r.start.hasSheet() && r.left() >= 0 && r.top() >= 0)
+        const CellRange r{node.range().start.shifted(rowShift, colShift),
+                          node.range().end.shifted(rowShift, colShift)};
+        if (!r.start.hasSheet() && r.start.col >= 0 && r.start.row >= 0 && r.end.col >= 0 && r.end.row >= 0)
             areas.append(DependencyGraph::Area{r.left(), r.top(), r.right(), r.bottom()});
         return;
     }
@@ -108,53 +117,101 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, QList<Key>& cel
         break;
     }
     for (const FormulaNode& child : node.args())
-        collectPrecedents(child, cells, areas);
+        collectPrecedents(child, rowShift, colShift, cells, areas);
 }
 
 void SheetCalculator::dropFormula(Key k) {
     clearSpill(k);
     m_graph.removeFormula(k);
     m_circular.remove(k);
+    m_volatile.remove(k);
+    if (ParsedFormulaPtr* form = m_forms.find(DependencyGraph::colOf(k), DependencyGraph::rowOf(k)))
+        form->reset();
 }
 
-bool SheetCalculator::load(Key k, const QSet<Key>* evaluated) {
-    const ParseResult parsed = FormulaParser::parseFormula(std::as_const(*this).cellAt(k).formula());
-    if (!parsed.ok()) {
+void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
+    const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+    if (!form->ok()) {
         dropFormula(k);
-        cellAt(k).setComputedValue(parsed.error().description());
-        return false;
+        cellAt(k).setComputedValue(form->error().description());
+        return;
     }
     m_precedentCells.clear();
     m_precedentAreas.clear();
-    collectPrecedents(*parsed.tree(), m_precedentCells, m_precedentAreas);
+    collectPrecedents(form->tree(), row - form->anchorRow(), col - form->anchorCol(), m_precedentCells,
+                      m_precedentAreas);
     m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
-    if (!evaluated || !m_precedentAreas.isEmpty())
-        return false;
-    // A formula that names only cells holding plain values, or formulas that
-    // already have their final result, has its own result now, whatever the
-    // order: nothing it reads can change in this recalculation (a spill never
-    // writes over a value; an array that loses its area to another is
-    // recalculated with its readers).
-    for (Key p : std::as_const(m_precedentCells)) {
-        if (evaluated->contains(p))
-            continue;
-        const int row = DependencyGraph::rowOf(p), col = DependencyGraph::colOf(p);
-        if (row >= m_cells.size() || col >= std::as_const(m_cells)[row].size())
-            return false;
-        const Cell& cell = std::as_const(m_cells)[row][col];
-        if (cell.value.isEmpty() || cell.hasFormula() || cell.value.front() == u'=')
-            return false;
+    if (form->isVolatile())
+        m_volatile.insert(k);
+    else
+        m_volatile.remove(k);
+    m_forms(col, row) = std::move(form);
+}
+
+// A formula is parsed once per shape: a cell whose formula has the shape of
+// the last formula above it in its column shares that one's parsed form (a
+// filled column parses one formula). Reading shapes and parsing touch only the
+// formula texts, so both run on every core.
+std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Key>& formulas) const {
+    const qsizetype n = qsizetype(formulas.size());
+    const auto textOf = [&](qsizetype i) -> const QString& { return cellAt(formulas[size_t(i)]).formula(); };
+    const auto forEach = [&](auto&& body) {
+        const auto chunk = [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i)
+                body(i);
+        };
+        if (m_parallel)
+            ParallelFor::run(n, 256, chunk);
+        else
+            chunk(0, n);
+    };
+    std::vector<QString> shapes(static_cast<size_t>(n));
+    forEach([&](qsizetype i) {
+        const Key k = formulas[size_t(i)];
+        shapes[size_t(i)] = ParsedFormula::shapeKey(textOf(i), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
+    });
+    std::vector<qsizetype> owner(static_cast<size_t>(n));
+    std::vector<qsizetype> lastInColumn;
+    for (qsizetype i = 0; i < n; ++i) {
+        const size_t col = size_t(DependencyGraph::colOf(formulas[size_t(i)]));
+        if (col >= lastInColumn.size())
+            lastInColumn.resize(col + 1, -1);
+        const qsizetype last = lastInColumn[col];
+        owner[size_t(i)] = last >= 0 && shapes[size_t(last)] == shapes[size_t(i)] ? owner[size_t(last)] : i;
+        lastInColumn[col] = i;
     }
-    m_evaluating = k;
-    const FormulaValue result = FormulaEvaluator(*this).evaluate(*parsed.tree());
-    m_evaluating.reset();
-    writeResult(k, result);
-    return true;
+    shapes = {};
+    std::vector<ParsedFormulaPtr> forms(static_cast<size_t>(n));
+    forEach([&](qsizetype i) {
+        if (owner[size_t(i)] != i)
+            return;
+        const Key k = formulas[size_t(i)];
+        forms[size_t(i)] = ParsedFormula::parse(textOf(i), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
+    });
+    for (qsizetype i = 0; i < n; ++i) {
+        if (owner[size_t(i)] != i)
+            forms[size_t(i)] = forms[size_t(owner[size_t(i)])];
+    }
+    return forms;
+}
+
+FormulaValue SheetCalculator::evaluateCell(Key k) const {
+    const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+    const ParsedFormulaPtr& form = m_forms.value(col, row);
+    if (!form)
+        return FormulaValue();
+    if (!form->ok())
+        return form->error();
+    const FormulaEvaluator evaluator(
+        *this, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(), col - form->anchorCol()});
+    return evaluator.evaluate(form->tree());
 }
 
 void SheetCalculator::recalculateAll() {
     m_memo.clear();
     m_graph.clear();
+    m_forms.clear();
+    m_volatile.clear();
     m_spills.clear();
     m_spillOwner.clear();
     m_displaced.clear();
@@ -182,14 +239,11 @@ void SheetCalculator::recalculateAll() {
                 formulas.push_back(DependencyGraph::key(int(c), int(r)));
         }
     }
+    const std::vector<ParsedFormulaPtr> forms = parseByShape(formulas);
     m_graph.reserve(qsizetype(formulas.size()));
-    QSet<Key> done;
-    done.reserve(qsizetype(formulas.size()));
-    for (Key k : formulas) {
-        if (load(k, &done))
-            done.insert(k);
-    }
-    QList<Key> roots = evaluate(m_graph.evaluationOrder(), &done);
+    for (size_t i = 0; i < formulas.size(); ++i)
+        attach(formulas[i], forms[i]);
+    QList<Key> roots = evaluate(m_graph.evaluationOrder());
     for (Key p : std::exchange(m_displaced, {})) {
         roots.append(p);
         roots += m_graph.dependents(p);
@@ -200,31 +254,44 @@ void SheetCalculator::recalculateAll() {
 }
 
 void SheetCalculator::recalculate(const CellRef& ref) {
+    recalculate(QList<CellRef>{ref});
+}
+
+void SheetCalculator::recalculate(const QList<CellRef>& refs) {
     if (!m_calculated) {
         recalculateAll();
         return;
     }
-    if (ref.col < 0 || ref.row < 0 || ref.col >= kMaxColumns || ref.row >= kMaxRows)
-        return;
-    growTo(ref.row, ref.col);
-    const Key k = DependencyGraph::key(ref.col, ref.row);
-    // What depended on the cell, its former area included, before it changes.
-    QList<Key> roots{k};
-    roots += m_graph.claimsCovering(k);
-    roots += m_graph.dependents(k);
-    if (const auto claim = m_graph.claim(k))
-        roots += m_graph.claimsMeeting(*claim); // arrays its result kept out
-
-    Cell& cell = cellAt(k);
-    if (promote(cell))
-        qCDebug(lcRecalc) << "recalculate: promoted a value to a formula";
-    if (hasFormulaText(cell)) {
-        load(k, nullptr);
-    } else {
-        dropFormula(k);
-        Cell& plain = cellAt(k);
-        plain.setComputedValue(plain.value);
+    QList<Key> changed;
+    for (const CellRef& ref : refs) {
+        if (ref.col < 0 || ref.row < 0 || ref.col >= kMaxColumns || ref.row >= kMaxRows)
+            continue;
+        growTo(ref.row, ref.col);
+        changed.append(DependencyGraph::key(ref.col, ref.row));
     }
+    // What depended on the cells, their former areas included, before they change.
+    QList<Key> roots;
+    for (Key k : std::as_const(changed)) {
+        roots.append(k);
+        roots += m_graph.claimsCovering(k);
+        roots += m_graph.dependents(k);
+        if (const auto claim = m_graph.claim(k))
+            roots += m_graph.claimsMeeting(*claim); // arrays its result kept out
+    }
+    for (Key k : std::as_const(changed)) {
+        Cell& cell = cellAt(k);
+        if (promote(cell))
+            qCDebug(lcRecalc) << "recalculate: promoted a value to a formula";
+        if (hasFormulaText(cell)) {
+            attach(k, ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k)));
+        } else {
+            dropFormula(k);
+            Cell& plain = cellAt(k);
+            plain.setComputedValue(plain.value);
+        }
+    }
+    for (Key k : std::as_const(m_volatile))
+        roots.append(k);
     recalculateFrom(roots);
 }
 
@@ -239,26 +306,20 @@ void SheetCalculator::recalculateFrom(QList<Key> roots) {
     }
 }
 
-QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Order& order,
-                                                      const QSet<Key>* done) {
+QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Order& order) {
     QList<Key> changed;
-    const FormulaEvaluator evaluator(*this);
-    const auto run = [&](Key k, bool circular) {
+    // Writes one result (or the circular mark) and notes what a changed claim
+    // makes stale.
+    const auto write = [&](Key k, const FormulaValue* result) {
         const std::optional<DependencyGraph::Area> before = m_graph.claim(k);
         QList<Key> formerReaders;
         if (before)
             formerReaders = m_graph.dependents(k);
-        if (circular) {
+        if (!result) {
             markCircular(k);
         } else {
             m_circular.remove(k);
-            // Trees are not kept: parsing again costs less than holding them.
-            const ParseResult parsed = FormulaParser::parseFormula(std::as_const(*this).cellAt(k).formula());
-            m_evaluating = k;
-            const FormulaValue result =
-                parsed.ok() ? evaluator.evaluate(*parsed.tree()) : FormulaValue(parsed.error());
-            m_evaluating.reset();
-            writeResult(k, result);
+            writeResult(k, *result);
         }
         const std::optional<DependencyGraph::Area> after = m_graph.claim(k);
         if (after != before) {
@@ -275,12 +336,40 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             changed += m_graph.dependents(p);
         }
     };
-    for (Key k : order.ordered) {
-        if (!done || done->isEmpty() || !done->contains(k))
-            run(k, false);
+    std::vector<FormulaValue> results;
+    std::vector<char> ready;
+    qsizetype begin = 0;
+    for (qsizetype end : order.levelEnds) {
+        const qsizetype size = end - begin;
+        const bool parallel = m_parallel && size >= m_minParallelLevel && ParallelFor::threadCount() > 1;
+        if (parallel) {
+            // The cells of a level read only cells of lower levels, which are
+            // all written: evaluate them at once, write them in order after.
+            results.assign(size_t(size), FormulaValue());
+            ready.assign(size_t(size), 0);
+            ParallelFor::run(size, 64, [&](qsizetype from, qsizetype to) {
+                for (qsizetype i = from; i < to; ++i) {
+                    const Key k = order.ordered[begin + i];
+                    if (m_volatile.contains(k))
+                        continue;
+                    results[size_t(i)] = evaluateCell(k);
+                    ready[size_t(i)] = 1;
+                }
+            });
+        }
+        for (qsizetype i = 0; i < size; ++i) {
+            const Key k = order.ordered[begin + i];
+            if (parallel && ready[size_t(i)]) {
+                write(k, &results[size_t(i)]);
+            } else {
+                const FormulaValue result = evaluateCell(k);
+                write(k, &result);
+            }
+        }
+        begin = end;
     }
     for (Key k : order.circular)
-        run(k, true);
+        write(k, nullptr);
     return changed;
 }
 
@@ -491,12 +580,6 @@ bool SheetCalculator::isStable(const CellRange& range) const {
         }
     }
     return true;
-}
-
-std::optional<CellRef> SheetCalculator::formulaCell() const {
-    if (!m_evaluating)
-        return std::nullopt;
-    return CellRef{DependencyGraph::colOf(*m_evaluating), DependencyGraph::rowOf(*m_evaluating), {}};
 }
 
 std::optional<CellRange> SheetCalculator::resolveNamedRange(const QString& name) const {

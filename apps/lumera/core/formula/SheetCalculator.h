@@ -1,8 +1,10 @@
 #pragma once
 
 #include "CellResolver.h"
+#include "DenseCellMap.h"
 #include "DependencyGraph.h"
 #include "FormulaNode.h"
+#include "ParsedFormula.h"
 #include "Sheet.h"
 #include "SheetRecords.h"
 
@@ -14,7 +16,14 @@
 // Recalculates one sheet: parses its formulas, orders them by their
 // precedents, evaluates them and writes each result's display text into the
 // cell's computed text, marking cycles "#CIRC!" and spilling array results.
-// While it runs it is the evaluator's CellResolver.
+// While it runs it is the evaluator's CellResolver. Parsed formulas are kept
+// between requests, so no formula is parsed twice.
+//
+// Cells of one level of the order (none reads another) are evaluated on every
+// core when the level is large enough; results are written in the order, and
+// formulas calling volatile functions (RAND, NOW ...) are evaluated at their
+// place in it, so the results equal those of a serial run. Volatile formulas
+// are evaluated again at every request.
 //
 // A calculator may be kept per sheet between requests. It owns a copy of the
 // sheet's grid (shared copy-on-write); the caller keeps it in step by making
@@ -45,6 +54,14 @@ public:
     // One changed cell (column and row of the sheet being calculated): it and
     // every formula that depends on it, in dependency order, each once.
     void recalculate(const CellRef& cell);
+    // A batch of changed cells (a paste, a fill, a sort) at once: each
+    // dependent of any of them is evaluated once.
+    void recalculate(const QList<CellRef>& cells);
+
+    // Evaluation on several threads (on by default); levels smaller than
+    // `minLevelSize` cells are evaluated on the calling thread.
+    void setParallel(bool on, int minLevelSize = kDefaultMinParallelLevel);
+    static constexpr int kDefaultMinParallelLevel = 512;
 
     const DependencyGraph& graph() const { return m_graph; }
 
@@ -54,7 +71,6 @@ public:
     void appendNumbers(const CellRange& range, QList<double>& out) const override;
     std::optional<CellRange> clipToStored(const CellRange& range) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
-    std::optional<CellRef> formulaCell() const override;
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
 
@@ -65,18 +81,18 @@ private:
     Cell& cellAt(Key k);
     const Cell& cellAt(Key k) const;
     static bool promote(Cell& cell);
-    // Parses the cell's formula and records what it names in the graph; a
+    // Records the cell's parsed formula and what it names in the graph; a
     // formula that does not parse shows its parse error and leaves the graph.
-    // With `evaluated` (the formulas whose results are final), also evaluates
-    // it when everything it reads is final, and says so.
-    bool load(Key k, const QSet<Key>* evaluated);
-    void collectPrecedents(const FormulaNode& node, QList<Key>& cells,
+    void attach(Key k, ParsedFormulaPtr form);
+    std::vector<ParsedFormulaPtr> parseByShape(const std::vector<Key>& formulas) const;
+    void collectPrecedents(const FormulaNode& node, int rowShift, int colShift, QList<Key>& cells,
                            QList<DependencyGraph::Area>& areas) const;
     void dropFormula(Key k);
+    FormulaValue evaluateCell(Key k) const;
     // Evaluates the cells in order and marks the circular ones. Returns the
     // cells to recalculate from because an array's claim changed: the origin
     // and the formulas that read its former area.
-    QList<Key> evaluate(const DependencyGraph::Order& order, const QSet<Key>* done = nullptr);
+    QList<Key> evaluate(const DependencyGraph::Order& order);
     // Recalculates `roots` and everything reachable from them, again while
     // array claims keep changing (a few rounds at most).
     void recalculateFrom(QList<Key> roots);
@@ -95,6 +111,10 @@ private:
 
     bool m_calculated = false;
     bool m_oneShot = false;
+    bool m_parallel = true;
+    int m_minParallelLevel = kDefaultMinParallelLevel;
+    DenseCellMap<ParsedFormulaPtr> m_forms;
+    QSet<Key> m_volatile;
     DependencyGraph m_graph;
     QList<Key> m_precedentCells; // scratch lists for load()
     QList<DependencyGraph::Area> m_precedentAreas;
@@ -102,6 +122,5 @@ private:
     QHash<Key, Key> m_spillOwner; // spilled cell -> its origin
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
-    std::optional<Key> m_evaluating; // the formula cell being evaluated
     mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets
 };

@@ -14,7 +14,9 @@ using FunctionBody = FormulaValue (*)(FunctionArgs& args);
 // the body: the library answers `belowMinimum` (for WrongArgumentCount the
 // detailed "#VALUE! (NAME expects 3-6 args, got 2)"). maxArgs (kAnyCount: no
 // limit) only documents the count: arguments past those a body reads are never
-// evaluated. Names that share a body get one row each.
+// evaluated. Names that share a body get one row each. A volatile function
+// (a random draw, the clock) gives a new result at every recalculation, so its
+// formulas are evaluated again each time, in the calculation's own order.
 struct BuiltinFunction {
     static constexpr int kAnyCount = -1;
 
@@ -23,4 +25,5 @@ struct BuiltinFunction {
     int maxArgs = kAnyCount;
     FunctionBody body = nullptr;
     FormulaError::Kind belowMinimum = FormulaError::InvalidValue;
+    bool isVolatile = false;
 };

@@ -283,8 +283,8 @@ FormulaValue fnDateDif(FunctionArgs& a) {
 }
 
 constexpr BuiltinFunction kRows[] = {
-    {u"TODAY", 0, 0, fnToday},
-    {u"NOW", 0, 0, fnNow},
+    {u"TODAY", 0, 0, fnToday, FormulaError::InvalidValue, true},
+    {u"NOW", 0, 0, fnNow, FormulaError::InvalidValue, true},
     {u"YEAR", 1, 1, fnYear},
     {u"MONTH", 1, 1, datePart<&SerialDate::Civil::month>},
     {u"DAY", 1, 1, datePart<&SerialDate::Civil::day>},

@@ -100,7 +100,7 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
     switch (n.kind()) {
     case FormulaNode::Kind::CellRef:
     case FormulaNode::Kind::Range:
-        return n.range();
+        return m_evaluator.range(n.range());
     case FormulaNode::Kind::FunctionCall:
         if (n.args().empty() && !n.function())
             return resolver().resolveNamedRange(n.name());
@@ -183,7 +183,7 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
         return out;
     const FormulaNode& n = node(i);
     if (n.kind() == FormulaNode::Kind::CellRef) {
-        out.append(resolver().cellValue(n.ref()));
+        out.append(resolver().cellValue(m_evaluator.reference(n.ref())));
         return out;
     }
     if (const auto range = reference(i)) {
@@ -224,7 +224,7 @@ FormulaArray FunctionArgs::rows(int i) const {
         return out;
     const FormulaNode& n = node(i);
     if (n.kind() == FormulaNode::Kind::Range) {
-        const auto readable = readableRange(n.range());
+        const auto readable = readableRange(m_evaluator.range(n.range()));
         if (!readable)
             return out;
         QList<FormulaValue> flat;

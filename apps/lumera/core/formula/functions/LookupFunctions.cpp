@@ -1,5 +1,6 @@
 #include "CellResolver.h"
 #include "DisplayTextMatcher.h"
+#include "FormulaEvaluator.h"
 #include "FunctionArgs.h"
 #include "FunctionFamilies.h"
 #include "LumeraDocument.h"
@@ -58,7 +59,7 @@ std::optional<qsizetype> indexedFind(const FunctionArgs& a, const CellRange& ran
 qsizetype findEqual(const FunctionArgs& a, int listArg, const QList<FormulaValue>& list,
                     const FormulaValue& key, Qt::CaseSensitivity cs) {
     if (a.node(listArg).kind() == FormulaNode::Kind::Range) {
-        if (const auto p = indexedFind(a, a.node(listArg).range(), key, cs))
+        if (const auto p = indexedFind(a, a.evaluator().range(a.node(listArg).range()), key, cs))
             return *p;
     }
     const DisplayTextMatcher matcher(key.description(), cs);
@@ -107,7 +108,7 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
     if (a.node(1).kind() != FormulaNode::Kind::Range)
         return FormulaError::InvalidValue;
-    const CellRange range = a.node(1).range();
+    const CellRange range = a.evaluator().range(a.node(1).range());
     const auto index = a.number(2);
     if (!index || !(*index >= 1))
         return FormulaError::InvalidValue;
@@ -212,7 +213,7 @@ FormulaValue fnXMatch(FunctionArgs& a) {
 FormulaValue fnIndex(FunctionArgs& a) {
     if (a.node(0).kind() != FormulaNode::Kind::Range)
         return FormulaError::InvalidValue;
-    const CellRange range = a.node(0).range();
+    const CellRange range = a.evaluator().range(a.node(0).range());
     const auto row = a.number(1);
     if (!row)
         return FormulaError::InvalidValue;
@@ -235,13 +236,13 @@ FormulaValue fnChoose(FunctionArgs& a) {
 // ROW and COLUMN: of the reference as written, or of the formula's own cell.
 template <bool Row> FormulaValue position(FunctionArgs& a) {
     if (!a.has(0)) {
-        const std::optional<CellRef> self = a.resolver().formulaCell();
+        const std::optional<CellRef> self = a.evaluator().formulaCell();
         return self ? (Row ? self->row : self->col) + 1 : 1;
     }
     const FormulaNode& n = a.node(0);
     if (n.kind() != FormulaNode::Kind::Range && n.kind() != FormulaNode::Kind::CellRef)
         return FormulaError::InvalidValue;
-    const CellRange range = n.range();
+    const CellRange range = a.evaluator().range(n.range());
     return (Row ? range.top() : range.left()) + 1;
 }
 
@@ -249,7 +250,7 @@ template <bool Row> FormulaValue position(FunctionArgs& a) {
 template <bool Rows> FormulaValue extent(FunctionArgs& a) {
     if (!a.has(0) || a.node(0).kind() != FormulaNode::Kind::Range)
         return 1;
-    const CellRange range = a.node(0).range();
+    const CellRange range = a.evaluator().range(a.node(0).range());
     return Rows ? range.rowCount() : range.columnCount();
 }
 

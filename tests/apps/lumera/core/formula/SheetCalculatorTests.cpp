@@ -6,6 +6,7 @@
 #include "WorkbookRecalc.h"
 
 #include <QRandomGenerator>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,7 +27,14 @@ FormulaValue fnArrayOf(FunctionArgs& a) {
     }
     return FormulaValue::array(out);
 }
-constexpr BuiltinFunction kTestFunctions[] = {{u"ARRAYOF", 2, BuiltinFunction::kAnyCount, fnArrayOf}};
+// TICK(x): x, counting the evaluations.
+std::atomic<int> g_ticks{0};
+FormulaValue fnTick(FunctionArgs& a) {
+    ++g_ticks;
+    return a.value(0);
+}
+constexpr BuiltinFunction kTestFunctions[] = {{u"ARRAYOF", 2, BuiltinFunction::kAnyCount, fnArrayOf},
+                                              {u"TICK", 1, 1, fnTick}};
 const bool kRegistered = (FunctionLibrary::registerFamily(kTestFunctions), true);
 
 class Script {
@@ -46,13 +54,19 @@ public:
         m_calc.recalculateAll();
     }
     // A value typed into one cell and committed.
-    void commit(const char* ref, const char* text) {
-        const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
-        Cell cell = m_calc.cells().value(p->row).value(p->col);
-        cell.value = QString::fromUtf8(text);
-        cell.clearFormula();
-        m_calc.setCell(p->row, p->col, cell);
-        m_calc.recalculate(CellRef{p->col, p->row, {}});
+    void commit(const char* ref, const char* text) { commit({{ref, text}}); }
+    // Values written into several cells and committed at once (a paste).
+    void commit(std::initializer_list<std::pair<const char*, const char*>> edits) {
+        QList<CellRef> changed;
+        for (const auto& [ref, text] : edits) {
+            const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+            Cell cell = m_calc.cells().value(p->row).value(p->col);
+            cell.value = QString::fromUtf8(text);
+            cell.clearFormula();
+            m_calc.setCell(p->row, p->col, cell);
+            changed.append(CellRef{p->col, p->row, {}});
+        }
+        m_calc.recalculate(changed);
     }
     const Cell& cell(const char* ref) const {
         const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
@@ -362,4 +376,132 @@ TEST(SheetCalculator, AnArrayWithPriorityTakesTheArea) {
     EXPECT_EQ(s.shown("B2"), "1");
     EXPECT_EQ(s.shown("C2"), "2");
     EXPECT_EQ(s.shown("D2"), "10");
+}
+
+// A filled column shares one parsed form; each cell reads relative to itself.
+TEST(SheetCalculator, FormulasOfOneShapeReadFromTheirOwnCells) {
+    Script s(8, 6);
+    for (int r = 1; r <= 6; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        s.set(("A" + n).constData(), n.constData());
+        // $ parts stay, relative ones follow the cell; lower case and a
+        // different shape between them do not disturb the sharing.
+        const QByteArray b = r == 4 ? "=A4*100" : r == 5 ? "=a5+$A$1*10" : "=A" + n + "+$A$1*10";
+        s.set(("B" + n).constData(), b.constData());
+        s.set(("C" + n).constData(), ("=SUM(A$1:A" + n + ")").constData());
+    }
+    s.set("D1", "=B1:B3"); // a range as a value spills
+    s.recalculateAll();
+    const char* expected[][3] = {{"B1", "11", "1"}, {"B2", "12", "3"}, {"B3", "13", "6"},
+                                 {"B4", "400", "10"}, {"B5", "15", "15"}, {"B6", "16", "21"}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e[0]);
+        EXPECT_EQ(s.shown(e[0]), e[1]);
+        const QByteArray c = "C" + QByteArray(e[0] + 1);
+        EXPECT_EQ(s.shown(c.constData()), e[2]);
+    }
+    s.commit("A1", "2");
+    EXPECT_EQ(s.shown("B6"), "26");
+    EXPECT_EQ(s.shown("C6"), "22");
+    EXPECT_EQ(s.cell("B5").formula(), "a5+$A$1*10");
+}
+
+TEST(SheetCalculator, VolatileFormulasAreEvaluatedAtEveryRecalculation) {
+    Script s;
+    s.set("A1", "=RAND()").set("A2", "=A1").set("A3", "=RANDBETWEEN(1,1000000000)").set("A4", "=TODAY()>0");
+    s.recalculateAll();
+    const QString first = s.shown("A1"), third = s.shown("A3");
+    EXPECT_EQ(s.shown("A2"), first);
+    EXPECT_EQ(s.shown("A4"), "TRUE");
+    s.commit("H12", "1"); // unrelated to any of them
+    EXPECT_NE(s.shown("A1"), first);
+    EXPECT_NE(s.shown("A3"), third);
+    EXPECT_EQ(s.shown("A2"), s.shown("A1"));
+}
+
+TEST(SheetCalculator, BatchCommitEvaluatesEachDependentOnce) {
+    Script s;
+    s.set("A1", "1").set("A2", "2").set("B1", "=TICK(A1+A2)").set("B2", "=TICK(B1*A1)");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("B2"), "3");
+    const int before = g_ticks;
+    s.commit({{"A1", "10"}, {"A2", "20"}, {"C1", "=TICK(A2)"}});
+    EXPECT_EQ(g_ticks - before, 3);
+    EXPECT_EQ(s.shown("B1"), "30");
+    EXPECT_EQ(s.shown("B2"), "300");
+    EXPECT_EQ(s.shown("C1"), "20");
+}
+
+// Random sheets evaluated on many threads (every level split, however small)
+// and on one: the same results, after the full recalculation and after each
+// batch of commits.
+TEST(SheetCalculator, ParallelRecalculationMatchesSerial) {
+    QRandomGenerator rng(977);
+    const int rows = 60, cols = 12;
+    const auto randomRef = [&] {
+        return LumeraDocument::cellLabel(int(rng.bounded(cols)), int(rng.bounded(rows)));
+    };
+    const auto randomText = [&]() -> QString {
+        switch (rng.bounded(10)) {
+        case 0:
+            return QString::number(rng.bounded(100));
+        case 1:
+            return QStringLiteral("=SUM(") + randomRef() + u':' + randomRef() + u')';
+        case 2:
+            return QStringLiteral("=ARRAYOF(") + QString::number(rng.bounded(1, 3)) + u',' +
+                   QString::number(rng.bounded(1, 3)) + u')';
+        case 3:
+            return QStringLiteral("=VLOOKUP(") + randomRef() + QStringLiteral(",A1:C20,2,FALSE)");
+        case 4:
+            return QStringLiteral("=IF(") + randomRef() + QStringLiteral(">3,\"a\",1/") + randomRef() + u')';
+        case 5:
+            return QStringLiteral("=COUNTIF(A1:D30,\">10\")+ROW()");
+        default:
+            return QStringLiteral("=") + randomRef() + u'+' + randomRef();
+        }
+    };
+    const auto compare = [](const SheetCalculator& a, const SheetCalculator& b) {
+        ASSERT_EQ(a.cells().size(), b.cells().size());
+        for (qsizetype r = 0; r < a.cells().size(); ++r) {
+            for (qsizetype c = 0; c < a.cells()[r].size(); ++c) {
+                const Cell& x = a.cells()[r][c];
+                const Cell y = b.cells()[r].value(c);
+                const std::string where = LumeraDocument::cellLabel(int(c), int(r)).toStdString();
+                ASSERT_EQ(x.displayValue(), y.displayValue()) << where;
+                ASSERT_EQ(x.isSpillResult(), y.isSpillResult()) << where;
+            }
+        }
+    };
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(trial);
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                if (rng.bounded(4) != 0)
+                    sheet.cells[r][c].value = randomText();
+            }
+        }
+        SheetCalculator parallel(sheet.cells), serial(sheet.cells);
+        parallel.setParallel(true, 1);
+        serial.setParallel(false);
+        for (SheetCalculator* calc : {&parallel, &serial}) {
+            calc->setWorkbook({sheet}, sheet.name, {});
+            calc->recalculateAll();
+        }
+        compare(parallel, serial);
+        for (int batch = 0; batch < 5; ++batch) {
+            QList<CellRef> changed;
+            for (int i = 0; i < 8; ++i) {
+                const auto p = LumeraDocument::parseCellRef(randomRef());
+                Cell cell;
+                cell.value = randomText();
+                for (SheetCalculator* calc : {&parallel, &serial})
+                    calc->setCell(p->row, p->col, cell);
+                changed.append(CellRef{p->col, p->row, {}});
+            }
+            for (SheetCalculator* calc : {&parallel, &serial})
+                calc->recalculate(changed);
+            compare(parallel, serial);
+        }
+    }
 }
