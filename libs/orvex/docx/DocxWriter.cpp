@@ -1,7 +1,7 @@
 #include "docx/DocxWriter.h"
 
 #include "OOXMLArchiveWriter.h"
-#include "XmlFragment.h"
+#include "docx/XmlFragment.h"
 #include "docx/DocxMarkup.h"
 
 #include <algorithm>

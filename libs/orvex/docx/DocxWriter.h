@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FormatKitError.h"
-#include "ImageFormat.h"
+#include "docx/ImageFormat.h"
 #include "model/RichDocument.h"
 
 #include <QByteArray>

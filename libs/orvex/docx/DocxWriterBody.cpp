@@ -1,6 +1,6 @@
 // The body of a DOCX package: paragraphs, text runs, tracked changes and tables.
-#include "LengthUnits.h"
-#include "XmlFragment.h"
+#include "docx/LengthUnits.h"
+#include "docx/XmlFragment.h"
 #include "docx/DocxMarkup.h"
 #include "docx/DocxWriter.h"
 

@@ -1,6 +1,6 @@
 // Pictures and shapes of a DOCX body, inline or anchored.
-#include "LengthUnits.h"
-#include "XmlFragment.h"
+#include "docx/LengthUnits.h"
+#include "docx/XmlFragment.h"
 #include "docx/DocxMarkup.h"
 #include "docx/DocxWriter.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "OOXMLArchive.h"
-#include "XmlFragment.h"
+#include "docx/XmlFragment.h"
+#include "model/RichDocument.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,3 +51,12 @@ public:
 private:
     std::unique_ptr<OOXMLArchive> m_archive;
 };
+
+// The text of a paragraph's text runs, joined.
+inline QString paragraphText(const orvex::Paragraph& paragraph) {
+    QString text;
+    for (const orvex::Run& run : paragraph.runs)
+        if (const orvex::TextRun* t = run.as<orvex::TextRun>())
+            text += t->text;
+    return text;
+}

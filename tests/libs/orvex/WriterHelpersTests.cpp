@@ -1,8 +1,8 @@
-#include "ImageFormat.h"
-#include "LengthUnits.h"
-#include "ODTValues.h"
+#include "docx/ImageFormat.h"
+#include "docx/LengthUnits.h"
+#include "odt/ODTValues.h"
 #include "QtPrinters.h"
-#include "XmlFragment.h"
+#include "docx/XmlFragment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LengthUnits.h"
+#include "docx/LengthUnits.h"
 
 #include <cmath>
 

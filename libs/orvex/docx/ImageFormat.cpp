@@ -1,4 +1,4 @@
-#include "ImageFormat.h"
+#include "docx/ImageFormat.h"
 
 #include <cstring>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string_view>
 
 // Conversions of OpenDocument attribute values into the model's units.
 namespace orvex::ODTValues {
@@ -16,6 +17,9 @@ std::optional<double> length(QStringView text);
 // "#RRGGBB" or "RRGGBB" (blanks around ignored) as six upper-case digits; none
 // for any other text, short forms and names included.
 std::optional<QString> color(QStringView text);
+
+// The name after the last ":" of a qualified element name.
+std::string_view localName(std::string_view qualifiedName);
 
 // A line height given as a percentage ("115%") as a factor of single spacing;
 // none for any other form.

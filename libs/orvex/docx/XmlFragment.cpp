@@ -1,4 +1,4 @@
-#include "XmlFragment.h"
+#include "docx/XmlFragment.h"
 
 #include "XmlEventReader.h"
 

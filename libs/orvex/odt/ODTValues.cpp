@@ -1,4 +1,4 @@
-#include "ODTValues.h"
+#include "odt/ODTValues.h"
 
 #include "HexColor.h"
 #include "NumberText.h"
@@ -45,6 +45,11 @@ std::optional<QString> color(QStringView text) {
     if (text.size() != 6)
         return std::nullopt;
     return HexColor::normalized(text);
+}
+
+std::string_view localName(std::string_view qualifiedName) {
+    const size_t colon = qualifiedName.rfind(':');
+    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
 }
 
 std::optional<double> percentage(QStringView text) {

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "XmlEventReader.h"
+#include "engine/OrvexResult.h"
+#include "model/RichDocument.h"
+#include "odt/ODTStylesParser.h"
+
+#include <QByteArray>
+#include <memory>
+#include <vector>
+
+class OOXMLArchive;
+
+namespace orvex {
+
+class DocumentImageStore;
+
+// Reads the body of an OpenDocument text's content part in one pass:
+// paragraphs and headings with their runs (text, tabs, line breaks, links,
+// pictures, footnote references), lists with their depth, and tables, nested
+// in cells. The automatic styles met before the body are read on the way and
+// win over the named styles given. Open paragraphs, spans, lists, tables,
+// notes and frames are kept on stacks, so a note's body becomes a footnote, a
+// frame's text box a shape run and a table in a cell a nested table, without
+// disturbing what encloses them. Pictures are named by their package path in
+// the image store, or read from the package when there is no store.
+class ODTContentParser : public XmlEventReader::Handler {
+public:
+    static constexpr int kMaxSpaceCount = 10000;
+
+    ODTContentParser(ODTStyleTable namedStyles, std::shared_ptr<DocumentImageStore> imageStore,
+                     const OOXMLArchive* archive = nullptr);
+
+    OrvexResult<RichDocument> parse(const QByteArray& content);
+
+    void startElement(std::string_view name, const XmlEventReader::Attributes& attributes) override;
+    void endElement(std::string_view name) override;
+    void text(std::string_view text) override;
+
+private:
+    // What a start tag opened, undone by its end tag.
+    enum class Opened { Nothing, Skipped, Body, Paragraph, Span, List, Table, Row, Cell, Note, Citation,
+                        NoteBody, Frame, TextBox };
+
+    struct OpenParagraph {
+        Paragraph paragraph;
+        std::vector<CharacterStyle> characterStyles; // the innermost span or link last
+        QString text;
+    };
+    // Where finished paragraphs and tables go.
+    struct Container {
+        Opened kind; // Body, Cell, NoteBody or TextBox
+        std::vector<Paragraph> paragraphs;
+        std::vector<DocTable> tables;
+        std::vector<ParagraphStyle::ListType> lists;
+    };
+    struct OpenTable {
+        std::vector<TableRow> rows;
+        bool inRow = false;
+    };
+    struct OpenNote {
+        QString id;
+        QString citation;
+        std::vector<Paragraph> body;
+    };
+    struct OpenFrame {
+        std::optional<double> width;
+        std::optional<double> height;
+    };
+
+    void startBodyElement(std::string_view local, const XmlEventReader::Attributes& attributes);
+    void startParagraph(bool heading, const XmlEventReader::Attributes& attributes);
+    void endParagraph();
+    void endTable();
+    void endTextBox();
+    void addImage(const XmlEventReader::Attributes& attributes);
+    void flushText();
+    void open(Opened what) { m_open.push_back(what); }
+    // The innermost of paragraphs, citations and the elements that hold no text of their own.
+    Opened textScope() const { return m_scopes.empty() ? Opened::Nothing : m_scopes.back(); }
+    const ParsedODTStyle* resolveStyle(const QString& name);
+
+    ODTStyleTable m_styles;
+    ODTStylesParser m_automaticStyles;
+    QHash<QString, ParsedODTStyle> m_resolved;
+    std::shared_ptr<DocumentImageStore> m_imageStore;
+    const OOXMLArchive* m_archive;
+
+    RichDocument m_document;
+    std::vector<Opened> m_open;
+    std::vector<Opened> m_scopes;
+    std::vector<OpenParagraph> m_paragraphs;
+    std::vector<Container> m_containers;
+    std::vector<OpenTable> m_tables;
+    std::vector<OpenNote> m_notes;
+    std::vector<OpenFrame> m_frames;
+    bool m_inBody = false;
+    int m_skipped = 0;
+};
+
+} // namespace orvex

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/OrvexResult.h"
+#include "model/RichDocument.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace orvex {
+
+// Opens an OpenDocument text package held in memory into a RichDocument:
+// the named styles of styles.xml, the automatic styles and body of
+// content.xml, and an image store over the package for the pictures. Only
+// content.xml is required. Parts are capped at kMaxPartSize inflated; a
+// larger one counts as missing.
+class ODTParser {
+public:
+    static constexpr qint64 kMaxPartSize = qint64(256) << 20;
+
+    static OrvexResult<RichDocument> parse(const QByteArray& data);
+    static OrvexResult<RichDocument> parseFile(const QString& path);
+};
+
+} // namespace orvex
