@@ -1,0 +1,158 @@
+#include "OOXMLArchiveWriter.h"
+#include "OrvexPackageSupport.h"
+#include "QtPrinters.h"
+#include "RandomDocument.h"
+#include "XmlText.h"
+#include "docx/DocxWriter.h"
+#include "odt/ODTParser.h"
+#include "odt/ODTWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace orvex;
+
+namespace {
+
+// What a reader of the written ODT sees of a paragraph: text with what XML
+// cannot carry dropped and line ends as line feeds, tabs and breaks as
+// characters, shape text inline, deletions, pictures and notes left out.
+QString odtVisibleText(const std::vector<orvex::Run>& runs) {
+    QString out;
+    for (const orvex::Run& run : runs) {
+        if (const TextRun* t = run.as<TextRun>()) {
+            QString text = t->text;
+            text.replace("\r\n", "\n").replace('\r', '\n');
+            for (const QChar c : std::as_const(text))
+                if (c == u'\t' || c == u'\n' || c.unicode() >= 0x20)
+                    out += c;
+        } else if (run.is<Tab>()) {
+            out += '\t';
+        } else if (run.is<LineBreak>()) {
+            out += '\n';
+        } else if (const ShapeRun* shape = run.as<ShapeRun>()) {
+            for (const Paragraph& p : shape->textParagraphs)
+                out += odtVisibleText(p.runs);
+        } else if (const TrackedChangeRun* change = run.as<TrackedChangeRun>()) {
+            if (change->revision.type == TrackedRevision::RevisionType::Insertion)
+                out += odtVisibleText(change->runs);
+        }
+    }
+    return out;
+}
+
+QString readText(const Paragraph& paragraph) {
+    QString out;
+    for (const orvex::Run& run : paragraph.runs) {
+        if (const TextRun* t = run.as<TextRun>())
+            out += t->text;
+        else if (run.is<Tab>())
+            out += '\t';
+        else if (run.is<LineBreak>())
+            out += '\n';
+    }
+    return out;
+}
+
+const char* const kOdtContent =
+    R"(<office:document-content xmlns:office="o" xmlns:style="s" xmlns:text="t" xmlns:table="ta" xmlns:draw="d" xmlns:fo="f" xmlns:xlink="x" xmlns:svg="v">)"
+    R"(<office:automatic-styles><style:style style:name="P1" style:parent-style-name="P2"><style:text-properties fo:font-weight="bold" fo:font-size="12pt"/></style:style>)"
+    R"(<style:style style:name="P2" style:parent-style-name="P1"><style:paragraph-properties fo:margin-top="1cm" fo:line-height="120%"/></style:style></office:automatic-styles>)"
+    R"(<office:body><office:text><text:h text:outline-level="2" text:style-name="P1">Head<text:s text:c="4"/>ing</text:h>)"
+    R"(<text:list text:style-name="Numbering"><text:list-item><text:p>one<text:span text:style-name="P2">two</text:span></text:p>)"
+    R"(<text:list><text:list-item><text:p>nested<text:tab/>x<text:line-break/></text:p></text:list-item></text:list></text:list-item></text:list>)"
+    R"(<table:table><table:table-row><table:table-cell><text:p>c<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>n</text:p></text:note-body></text:note></text:p>)"
+    R"(<table:table><table:table-row><table:table-cell><text:p>in</text:p></table:table-cell></table:table-row></table:table></table:table-cell></table:table-row></table:table>)"
+    R"(<text:p><text:a xlink:href="http://x/">link</text:a><draw:frame svg:width="2cm"><draw:image xlink:href="Pictures/i.png"/><draw:text-box><text:p>box</text:p></draw:text-box></draw:frame></text:p>)"
+    R"(</office:text></office:body></office:document-content>)";
+
+QByteArray odtPackage(const QByteArray& content) {
+    OOXMLArchiveWriter writer;
+    writer.addPart("mimetype", "application/vnd.oasis.opendocument.text");
+    writer.addXMLPart("content.xml", content);
+    writer.addXMLPart("styles.xml", ODTWriter::stylesXML());
+    writer.addPart("Pictures/i.png", "\x89PNG\r\n\x1a\n");
+    return writer.writeToData().value();
+}
+
+} // namespace
+
+TEST(OrvexFuzz, ODTReaderOnMutatedPackages) {
+    std::mt19937 random(2718);
+    auto pick = [&](qsizetype low, qsizetype high) {
+        return std::uniform_int_distribution<qsizetype>(low, high)(random);
+    };
+    static const char* const kInserts[] = {"<text:p>", "</text:p>", "<text:span>", "<table:table-cell>",
+                                           "<text:note-body>", "<draw:text-box>", "<text:s text:c=\"-9\"/>",
+                                           "<text:list>", "</table:table>", "&amp;", "\xff\xfe", "<!--", "\""};
+    const QByteArray base(kOdtContent);
+    ASSERT_TRUE(ODTParser::parse(odtPackage(base)).ok());
+    for (int i = 0; i < 400; ++i) {
+        QByteArray content = base;
+        for (int edits = int(pick(1, 4)); edits > 0; --edits) {
+            const qsizetype at = pick(0, content.size() - 1);
+            switch (pick(0, 3)) {
+            case 0:
+                content.remove(at, pick(1, 40));
+                break;
+            case 1:
+                content.insert(at, content.mid(pick(0, content.size() - 1), pick(1, 200)));
+                break;
+            case 2:
+                content.insert(at, kInserts[pick(0, std::size(kInserts) - 1)]);
+                break;
+            default:
+                content[at] = char(pick(0, 255));
+                break;
+            }
+        }
+        SCOPED_TRACE(i);
+        const auto result = ODTParser::parse(odtPackage(content));
+        if (!result.ok()) {
+            EXPECT_FALSE(result.errorDescription().isEmpty());
+        }
+    }
+    // Damage to the package itself.
+    const QByteArray bytes = odtPackage(base);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray damaged = bytes;
+        for (int flips = int(pick(1, 6)); flips > 0; --flips)
+            damaged[pick(0, damaged.size() - 1)] = char(pick(0, 255));
+        if (i % 10 == 0)
+            damaged.truncate(pick(0, damaged.size()));
+        const auto result = ODTParser::parse(damaged);
+        if (!result.ok()) {
+            EXPECT_FALSE(result.errorDescription().isEmpty());
+        }
+    }
+}
+
+TEST(OrvexFuzz, WriteThenReadGeneratedModels) {
+    RandomDocument generator(31337);
+    for (int i = 0; i < 150; ++i) {
+        SCOPED_TRACE(i);
+        const RichDocument document = generator.next();
+
+        const auto docx = DocxWriter::writeToData(document);
+        ASSERT_TRUE(docx.ok()) << docx.error().description().toStdString();
+        WrittenPackage(docx.value()).expectAllXmlWellFormed();
+
+        const auto odt = ODTWriter::writeToData(document);
+        ASSERT_TRUE(odt.ok());
+        const auto back = ODTParser::parse(odt.value());
+        ASSERT_TRUE(back.ok()) << back.errorDescription().toStdString();
+        ASSERT_EQ(back.value().blocks.size(), document.blocks.size());
+        for (size_t b = 0; b < document.blocks.size(); ++b) {
+            const Paragraph* written = document.blocks[b].paragraph();
+            const Paragraph* read = back.value().blocks[b].paragraph();
+            ASSERT_EQ(written == nullptr, read == nullptr) << b;
+            if (written) {
+                EXPECT_EQ(readText(*read), odtVisibleText(written->runs)) << b;
+                const bool heading = written->style.headingLevel && *written->style.headingLevel > 0;
+                EXPECT_EQ(read->style.headingLevel, heading ? written->style.headingLevel : std::nullopt);
+                EXPECT_EQ(read->style.listType.has_value(), written->style.listType.has_value());
+            }
+        }
+    }
+}
