@@ -2,6 +2,8 @@
 
 #include "DocumentController.h"
 #include "EditorController.h"
+#include "EditorGridHost.h"
+#include "GridView.h"
 #include "UndoStackAdapter.h"
 
 #include <QAction>
@@ -46,9 +48,8 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     setMinimumSize(900, 600);
     resize(1200, 800);
 
-    auto* placeholder = new QWidget(this);
-    placeholder->setObjectName(QStringLiteral("documentArea"));
-    setCentralWidget(placeholder);
+    m_gridHost = new EditorGridHost(m_editor, this);
+    setCentralWidget(m_gridHost->view());
     statusBar()->setSizeGripEnabled(false);
 
     buildMenus();

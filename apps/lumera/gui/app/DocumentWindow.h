@@ -10,12 +10,13 @@
 
 class DocumentController;
 class EditorController;
+class EditorGridHost;
 class QUndoStack;
 class UndoStackAdapter;
 
 // The window of one workbook: it owns the document, its file name and type,
-// its undo stack and the File menu commands that act on it. The editor fills
-// the central area; until then it holds an empty placeholder.
+// its undo stack and the File menu commands that act on it. Its central area
+// shows the active sheet in the grid.
 //
 // Saving and closing may ask the user first (a name, or whether to keep the
 // changes); they finish later and report through `done`.
@@ -72,6 +73,7 @@ private:
     QUndoStack* m_undoStack;
     std::unique_ptr<UndoStackAdapter> m_undoAdapter;
     EditorController* m_editor;
+    EditorGridHost* m_gridHost = nullptr;
     bool m_closeConfirmed = false;
     bool m_asking = false;
 };

@@ -1,5 +1,7 @@
 #include "GridGeometry.h"
 
+#include "CollapsedRows.h"
+
 #include <algorithm>
 
 namespace {
@@ -21,19 +23,6 @@ int GridGeometry::sheetColumns(const Sheet& sheet) {
     return sheet.columnCount;
 }
 
-std::vector<int> GridGeometry::collapsedRows(const Sheet& sheet, int rowCount) {
-    std::vector<int> rows;
-    for (const OutlineGroup& g : sheet.outlineGroups) {
-        if (!g.isCollapsed || g.level <= 0)
-            continue;
-        const int last = std::min(g.endRow, rowCount - 1);
-        for (int r = std::max(g.startRow + 1, 0); r <= last; ++r)
-            if (r != g.summaryRow)
-                rows.push_back(r);
-    }
-    return rows;
-}
-
 GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoom(record.zoomLevel) {
     const double z = record.zoomLevel;
     const int cols = sheetColumns(sheet);
@@ -49,7 +38,7 @@ GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoo
             if (!RowFilter::rowVisible(sheet, r, true, record.autoFilterValues))
                 zeroRows.push_back(r);
     }
-    const std::vector<int> collapsed = collapsedRows(sheet, rows);
+    const QSet<int> collapsed = collapsedRows(sheet, rows);
     zeroRows.insert(zeroRows.end(), collapsed.begin(), collapsed.end());
     m_rows = GridAxis(rows, record.baseCellHeight * z, record.baseCellHeight * z, zoomed(record.rowHeights, z),
                       std::move(zeroRows));

@@ -52,8 +52,6 @@ public:
     const GridAxis& rows() const { return m_rows; }
     size_t memoryBytes() const { return m_columns.memoryBytes() + m_rows.memoryBytes(); }
 
-    // Rows hidden by the sheet's collapsed outline groups among its `rowCount` rows.
-    static std::vector<int> collapsedRows(const Sheet& sheet, int rowCount);
     // The number of rows and columns laid out for `sheet`.
     static int sheetRows(const Sheet& sheet);
     static int sheetColumns(const Sheet& sheet);

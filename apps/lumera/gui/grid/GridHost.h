@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumeraDocument.h"
+#include "LumeraEditorActions.h"
 
 #include <QList>
 #include <QString>
@@ -43,6 +44,9 @@ public:
     virtual void setFormulaBarText(const QString& text) = 0;
 
     virtual const GridCallbacks& callbacks() const = 0;
+    // The editor's action callbacks for shortcuts and the context menu; none
+    // when the host has no editor.
+    virtual LumeraEditorActions* editorActions() const { return nullptr; }
 
     // The sheet at `index`, or the first when the index is past the last.
     static const Sheet& activeSheet(const LumeraDocument& document, int index);

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "CellAddress.h"
+#include "FormulaEntryMode.h"
 #include "LumeraDocument.h"
 #include "RowFilter.h"
 #include "SheetRecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <optional>
-#include <utility>
-
-// How the formula being typed takes references from the grid.
-enum class GridFormulaMode { None, Enter, Point, Edit };
 
 // What the grid shows, as copies of the editor's state taken after each settled
 // change. The host rebuilds one and hands it to GridView::setRecord; the view
@@ -28,9 +27,9 @@ struct GridRecord {
     // grown grid, a row height kept in the editor): the view re-reads the sheet.
     quint64 documentRevision = 0;
 
-    std::optional<CellPosition> selectedCell;
-    std::optional<CellPosition> selectionEnd;
-    std::optional<CellPosition> editingCell;
+    std::optional<CellAddress> selectedCell;
+    std::optional<CellAddress> selectionEnd;
+    std::optional<CellAddress> editingCell;
     QString formulaBarText;
 
     QMap<int, double> columnWidths;
@@ -40,21 +39,20 @@ struct GridRecord {
     double zoomLevel = 1.0;
     QString gridLineColorHex = QStringLiteral("D2D2D7");
     bool showFormulasMode = false;
-    // Comments by (column, row): carried for the window; the grid draws no mark.
-    QMap<std::pair<int, int>, QString> cellComments;
+    QHash<CellAddress, QString> cellComments; // carried for the window; the grid draws no mark
     bool autoFilterEnabled = false;
     RowFilter::Choices autoFilterValues;
-    GridFormulaMode formulaMode = GridFormulaMode::None;
-    std::optional<CellPosition> pointingRangeStart;
-    std::optional<CellPosition> pointingRangeEnd;
+    FormulaEntryMode formulaMode = FormulaEntryMode::None;
+    std::optional<CellAddress> pointingRangeStart;
+    std::optional<CellAddress> pointingRangeEnd;
     bool showFunctionArgsDialog = false;
-    std::optional<CellPosition> functionArgHighlightStart;
-    std::optional<CellPosition> functionArgHighlightEnd;
+    std::optional<CellAddress> functionArgHighlightStart;
+    std::optional<CellAddress> functionArgHighlightEnd;
     QList<DataValidationRule> dataValidations;
     int frozenRows = 0;
     int frozenColumns = 0;
-    std::optional<CellPosition> copiedRangeOrigin;
-    std::optional<CellPosition> copiedRangeEnd;
+    std::optional<CellAddress> copiedRangeOrigin;
+    std::optional<CellAddress> copiedRangeEnd;
     double marchingAntsPhase = 0;
     double defaultColumnWidth = 100;
     double baseCellHeight = 24;

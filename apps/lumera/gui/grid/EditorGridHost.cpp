@@ -1,0 +1,138 @@
+#include "EditorGridHost.h"
+
+#include "EditorController.h"
+#include "GridView.h"
+
+namespace {
+constexpr double kPixelsPerCharacter = 7.0;
+} // namespace
+
+EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
+    : m_editor(editor), m_view(new GridView(this, parentWidget)) {
+    setParent(m_view); // lives exactly as long as its view
+    m_view->setObjectName(QStringLiteral("gridView"));
+    EditorState& state = editor->state();
+
+    m_callbacks.onCellValueCommit = [](CellPosition, const QString&) {};
+    m_callbacks.onSelectEntireRow = [this](int row) {
+        EditorState& s = m_editor->state();
+        const auto action = s.action();
+        s.selection.selectedCell = CellAddress{0, row};
+        s.selection.selectionEnd = CellAddress{std::max(m_editor->access().visibleCols() - 1, 0), row};
+    };
+    m_callbacks.onSelectEntireColumn = [this](int col) {
+        EditorState& s = m_editor->state();
+        const auto action = s.action();
+        s.selection.selectedCell = CellAddress{col, 0};
+        s.selection.selectionEnd = CellAddress{col, std::max(m_editor->access().visibleRows() - 1, 0)};
+    };
+    m_callbacks.onColumnResize = [this](int col, double width) {
+        m_editor->state().view.columnWidths.update([&](QMap<int, double>& w) { w.insert(col, width); });
+    };
+    m_callbacks.onRowResize = [this](int row, double height) {
+        m_editor->state().view.rowHeights.update([&](QMap<int, double>& h) { h.insert(row, height); });
+    };
+    m_callbacks.onExpandGrid = [this](int rows, int cols) {
+        const int index = m_editor->access().activeSheetIndex();
+        const Sheet& sheet = m_editor->access().activeSheet();
+        m_editor->binding().modify([&](LumeraDocument& d) { d.ensureGridSize(index, rows, cols); },
+                                   DocumentChange::sheet(sheet.id).notEdited());
+    };
+    m_callbacks.onCancelFunctionArgs = [this] {
+        EditorState& s = m_editor->state();
+        const auto action = s.action();
+        s.functions.showFunctionArgs = false;
+        s.functions.functionArgsFunction = std::nullopt;
+        s.functions.functionArgHighlightStart = std::nullopt;
+        s.functions.functionArgHighlightEnd = std::nullopt;
+    };
+
+    connect(&editor->binding(), &DocumentBinding::changed, this, [this] {
+        ++m_revision;
+        publish();
+    });
+    connect(&state, &EditorState::settled, this, &EditorGridHost::publish);
+    loadSheetSizes();
+    publish();
+}
+
+GridRecord EditorGridHost::buildRecord() const {
+    const EditorState& s = m_editor->state();
+    const Sheet& sheet = GridHost::activeSheet(document(), s.selection.activeSheetIndex());
+    GridRecord r;
+    r.activeSheetIndex = s.selection.activeSheetIndex();
+    r.documentRevision = m_revision;
+    r.selectedCell = s.selection.selectedCell();
+    r.selectionEnd = s.selection.selectionEnd();
+    r.editingCell = s.editing.editingCell();
+    r.formulaBarText = s.editing.formulaBarText();
+    r.columnWidths = s.view.columnWidths();
+    r.rowHeights = s.view.rowHeights();
+    r.hiddenColumns = s.view.hiddenColumns();
+    r.hiddenRows = s.view.hiddenRows();
+    r.zoomLevel = s.view.zoomLevel();
+    r.gridLineColorHex = s.view.gridLineColorHex();
+    r.showFormulasMode = s.view.showFormulasMode();
+    r.cellComments = s.view.cellComments();
+    r.autoFilterEnabled = s.view.autoFilterEnabled();
+    r.autoFilterValues = s.view.autoFilterValues();
+    r.formulaMode = s.editing.formulaMode();
+    r.pointingRangeStart = s.editing.pointingRangeStart();
+    r.pointingRangeEnd = s.editing.pointingRangeEnd();
+    r.showFunctionArgsDialog = s.functions.showFunctionArgs();
+    r.functionArgHighlightStart = s.functions.functionArgHighlightStart();
+    r.functionArgHighlightEnd = s.functions.functionArgHighlightEnd();
+    r.dataValidations = sheet.dataValidations;
+    r.frozenRows = sheet.frozenRows;
+    r.frozenColumns = sheet.frozenColumns;
+    r.copiedRangeOrigin = s.clipboard.copiedCellOrigin();
+    r.copiedRangeEnd = s.clipboard.copiedCellEnd();
+    r.marchingAntsPhase = s.clipboard.marchingAntsPhase();
+    r.defaultColumnWidth = EditorState::defaultColumnWidth;
+    r.baseCellHeight = EditorState::baseCellHeight;
+    r.baseRowHeaderWidth = EditorState::baseRowHeaderWidth;
+    return r;
+}
+
+void EditorGridHost::publish() {
+    m_view->setRecord(buildRecord());
+}
+
+void EditorGridHost::loadSheetSizes() {
+    const Sheet& sheet = m_editor->access().activeSheet();
+    QMap<int, double> widths;
+    for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it)
+        widths.insert(it.key(), it.value() * kPixelsPerCharacter);
+    EditorState& s = m_editor->state();
+    const auto action = s.action();
+    s.view.columnWidths = widths;
+    s.view.rowHeights = sheet.rowHeights;
+}
+
+const LumeraDocument& EditorGridHost::document() const {
+    return m_editor->document();
+}
+
+void EditorGridHost::modifyDocument(const std::function<void(LumeraDocument&)>& change) {
+    m_editor->binding().modify(change);
+}
+
+void EditorGridHost::setSelectedCell(std::optional<CellPosition> cell) {
+    m_editor->state().selection.selectedCell = cell;
+}
+
+void EditorGridHost::setSelectionEnd(std::optional<CellPosition> cell) {
+    m_editor->state().selection.selectionEnd = cell;
+}
+
+void EditorGridHost::setEditingCell(std::optional<CellPosition> cell) {
+    m_editor->state().editing.editingCell = cell;
+}
+
+void EditorGridHost::setFormulaBarText(const QString& text) {
+    m_editor->state().editing.formulaBarText = text;
+}
+
+LumeraEditorActions* EditorGridHost::editorActions() const {
+    return &m_editor->state().editorActions;
+}

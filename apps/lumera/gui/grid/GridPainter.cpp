@@ -1,0 +1,586 @@
+#include "GridPainter.h"
+
+#include "CellTextFormatter.h"
+#include "NumberText.h"
+#include "SparklinePainter.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kTextInset = 4;     // unzoomed, as the headers' label inset
+constexpr double kDefaultFontSize = 12;
+constexpr double kHeaderFontSize = 11;
+
+quint64 cellKey(int col, int row) {
+    return (quint64(quint32(row)) << 32) | quint32(col);
+}
+
+// One visible item of an axis within a pane: its index, content position and size.
+struct Span {
+    int index;
+    double pos;
+    double size;
+};
+
+// The items of `axis` that cross [lo, hi), in order, from `first` up to `limit`
+// (exclusive); items of size 0 are left out.
+std::vector<Span> visibleSpans(const GridAxis& axis, double lo, double hi, int first, int limit) {
+    std::vector<Span> out;
+    int i = first;
+    if (lo > axis.origin()) {
+        const int at = axis.indexAt(lo);
+        i = std::max(first, at >= 0 ? at : (lo >= axis.end() ? std::max(axis.count(), first) : first));
+    }
+    double pos = axis.position(i);
+    while (i < limit && pos < hi) {
+        const double size = axis.size(i);
+        if (size <= 0) {
+            const int next = i < axis.count() ? axis.nextVisible(i) : i + 1;
+            i = next > i ? next : i + 1;
+            continue;
+        }
+        if (pos + size > lo)
+            out.push_back({i, pos, size});
+        pos += size;
+        ++i;
+    }
+    return out;
+}
+
+// Hairlines (the 0.5-wide grid and header lines) are one crisp device pixel.
+void strokeRect(QPainter& p, const QRectF& r, const QColor& color, double width) {
+    p.setPen(QPen(color, width < 1 ? 0 : width));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+}
+
+void fillTriangle(QPainter& p, QPointF a, QPointF b, QPointF c, const QColor& color) {
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    path.setFillRule(Qt::WindingFill);
+    p.fillPath(path, color);
+}
+
+std::optional<QColor> colorOf(const std::optional<QString>& text) {
+    return text ? gridColorFromHex(*text) : std::nullopt;
+}
+
+} // namespace
+
+// What the painter keeps for one revision of the active sheet.
+struct GridPainter::SheetIndex {
+    const Sheet* sheet = nullptr;
+    int sheetIndex = -1;
+    quint64 revision = 0;
+    std::unique_ptr<ConditionalFormatEvaluator> conditional;
+    std::vector<int> mergedByStart; // merged regions ordered by start row
+    std::vector<int> mergedMaxEnd;  // the largest end row among the first i+1 of them
+    QHash<quint64, int> sparklineAt;
+    QHash<int, int> outlineAtSummary;
+
+    bool isFor(const Frame& f) const {
+        return sheet == &f.sheet && sheetIndex == f.record.activeSheetIndex &&
+               revision == f.record.documentRevision && conditional && conditional->isCurrentFor(f.sheet);
+    }
+
+    explicit SheetIndex(const Frame& f)
+        : sheet(&f.sheet), sheetIndex(f.record.activeSheetIndex), revision(f.record.documentRevision),
+          conditional(std::make_unique<ConditionalFormatEvaluator>(f.sheet)) {
+        const QList<MergedRegion>& regions = f.sheet.mergedRegions;
+        mergedByStart.resize(size_t(regions.size()));
+        for (size_t i = 0; i < mergedByStart.size(); ++i)
+            mergedByStart[i] = int(i);
+        std::stable_sort(mergedByStart.begin(), mergedByStart.end(),
+                         [&](int a, int b) { return regions[a].startRow < regions[b].startRow; });
+        int maxEnd = -1;
+        for (int i : mergedByStart) {
+            maxEnd = std::max(maxEnd, std::max(regions[i].endRow, regions[i].startRow));
+            mergedMaxEnd.push_back(maxEnd);
+        }
+        const QList<Sparkline>& sparklines = f.sheet.sparklines;
+        for (qsizetype i = sparklines.size() - 1; i >= 0; --i)
+            sparklineAt.insert(cellKey(sparklines[i].locationCol, sparklines[i].locationRow), int(i));
+        const QList<OutlineGroup>& groups = f.sheet.outlineGroups;
+        for (qsizetype i = groups.size() - 1; i >= 0; --i)
+            if (groups[i].level > 0)
+                outlineAtSummary.insert(groups[i].summaryRow, int(i));
+    }
+
+    // Merged regions crossing rows r0..r1 and columns c0..c1, in the sheet's order.
+    std::vector<int> mergedCrossing(const QList<MergedRegion>& regions, int c0, int r0, int c1, int r1) const {
+        std::vector<int> out;
+        const auto end = std::upper_bound(mergedByStart.begin(), mergedByStart.end(), r1,
+                                          [&](int row, int i) { return row < regions[i].startRow; });
+        for (auto k = end - mergedByStart.begin() - 1; k >= 0 && mergedMaxEnd[size_t(k)] >= r0; --k) {
+            const MergedRegion& m = regions[mergedByStart[size_t(k)]];
+            if (std::max(m.endRow, m.startRow) >= r0 && std::min(m.startCol, m.endCol) <= c1 &&
+                std::max(m.startCol, m.endCol) >= c0)
+                out.push_back(mergedByStart[size_t(k)]);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+GridPainter::GridPainter() = default;
+GridPainter::~GridPainter() = default;
+
+bool GridPainter::looksNumeric(const QString& text) {
+    return NumberText::parse(text).has_value();
+}
+
+std::optional<double> GridPainter::wrapGrowth(double textHeight, double zoom, double rowHeight) {
+    const double needed = (textHeight + 6) / (zoom > 0 ? zoom : 1);
+    if (needed > rowHeight)
+        return needed;
+    return std::nullopt;
+}
+
+std::vector<std::pair<int, double>> GridPainter::takeRowGrowth() {
+    return std::exchange(m_growth, {});
+}
+
+std::vector<GridPainter::Pane> GridPainter::panes(const Frame& f) {
+    const GridGeometry& g = f.geometry;
+    const double w = g.rowHeaderWidth();
+    const double h = g.headerHeight();
+    const int fr = std::max(f.record.frozenRows, 0);
+    const int fc = std::max(f.record.frozenColumns, 0);
+    const double fh = fr > 0 ? g.rowY(fr) - h : 0;
+    const double fw = fc > 0 ? g.columnX(fc) - w : 0;
+    const double vw = f.viewport.width();
+    const double vh = f.viewport.height();
+    std::vector<Pane> out;
+    out.push_back({QRectF(w + fw, h + fh, vw - w - fw, vh - h - fh), f.scroll, false, false});
+    if (fr > 0)
+        out.push_back({QRectF(w + fw, h, vw - w - fw, fh), QPointF(f.scroll.x(), 0), true, false});
+    if (fc > 0)
+        out.push_back({QRectF(w, h + fh, fw, vh - h - fh), QPointF(0, f.scroll.y()), false, true});
+    if (fr > 0 && fc > 0)
+        out.push_back({QRectF(w, h, fw, fh), QPointF(0, 0), true, true});
+    return out;
+}
+
+void GridPainter::prepare(const Frame& f) {
+    if (!m_index || !m_index->isFor(f)) {
+        m_index = std::make_unique<SheetIndex>(f);
+        m_drawnMerged.clear();
+    }
+    if (m_fontZoom != f.geometry.zoom()) {
+        m_fonts.clear();
+        m_fontZoom = f.geometry.zoom();
+    }
+    m_headerFont = QApplication::font();
+    m_headerFont.setPixelSize(std::max(1, int(std::lround(kHeaderFontSize * f.geometry.zoom()))));
+    m_headerFont.setWeight(QFont::Medium);
+}
+
+const GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, bool bold, bool italic, double zoom) {
+    int id = m_formatIds.value(format, -1);
+    if (id < 0) {
+        id = int(m_formatIds.size());
+        m_formatIds.insert(format, id);
+    }
+    const quint64 key = (quint64(quint32(id)) << 2) | (bold ? 2 : 0) | (italic ? 1 : 0);
+    if (const auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
+        return **it;
+    QFont font = QApplication::font();
+    if (format->fontName && QFontDatabase::hasFamily(*format->fontName))
+        font.setFamily(*format->fontName);
+    const double size = format->fontSize.value_or(kDefaultFontSize) * zoom;
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(format->isUnderline);
+    font.setStrikeOut(format->isStrikethrough);
+    auto entry = std::make_shared<FontEntry>(FontEntry{font, QFontMetricsF(font)});
+    m_fonts.insert(key, entry);
+    return *entry;
+}
+
+void GridPainter::paint(QPainter& p, const Frame& f) {
+    prepare(f);
+    const QRectF all(QPointF(0, 0), f.viewport);
+    p.fillRect(all, f.palette.sheetBackground);
+
+    const std::vector<Pane> panes = GridPainter::panes(f);
+    for (const Pane& pane : panes)
+        if (pane.view.width() > 0 && pane.view.height() > 0)
+            paintPane(p, f, pane);
+
+    // Column headers over the scrolled and the frozen columns, row headers over
+    // the scrolled and the frozen rows.
+    const GridGeometry& g = f.geometry;
+    p.fillRect(QRectF(0, 0, f.viewport.width(), g.headerHeight()), f.palette.headerBackground);
+    for (const Pane& pane : panes)
+        if (!pane.frozenRows)
+            paintColumnHeaders(p, f, pane);
+    for (const Pane& pane : panes)
+        if (!pane.frozenColumns)
+            paintRowHeaders(p, f, pane);
+
+    // Separators along the frozen edges, through the header strips.
+    QColor separator = f.palette.accent;
+    separator.setAlphaF(0.4f);
+    p.setPen(QPen(separator, 2.0));
+    if (f.record.frozenRows > 0) {
+        const double y = g.rowY(f.record.frozenRows);
+        p.drawLine(QPointF(0, y), QPointF(f.viewport.width(), y));
+    }
+    if (f.record.frozenColumns > 0) {
+        const double x = g.columnX(f.record.frozenColumns);
+        p.drawLine(QPointF(x, 0), QPointF(x, f.viewport.height()));
+    }
+
+    const QRectF corner(0, 0, g.rowHeaderWidth(), g.headerHeight());
+    p.fillRect(corner, f.palette.headerBackground);
+    strokeRect(p, corner, f.palette.gridLine, 0.5);
+}
+
+void GridPainter::paintPane(QPainter& p, const Frame& f, const Pane& pane) {
+    const GridGeometry& g = f.geometry;
+    const QRectF visible = pane.view.translated(pane.offset);
+    const int rowLimit = pane.frozenRows ? f.record.frozenRows : g.rowCount();
+    const int colLimit = pane.frozenColumns ? f.record.frozenColumns : g.columnCount();
+    const std::vector<Span> rows =
+        visibleSpans(g.rows(), visible.top(), visible.bottom(), 0, rowLimit);
+    const std::vector<Span> cols =
+        visibleSpans(g.columns(), visible.left(), visible.right(), 0, colLimit);
+
+    p.save();
+    p.setClipRect(pane.view);
+    p.translate(-pane.offset);
+
+    m_passMerged.clear();
+    m_passValidation.clear();
+    if (!rows.empty() && !cols.empty()) {
+        const int r0 = rows.front().index, r1 = rows.back().index;
+        const int c0 = cols.front().index, c1 = cols.back().index;
+        m_passMerged = m_index->mergedCrossing(f.sheet.mergedRegions, c0, r0, c1, r1);
+        const QList<DataValidationRule>& rules = f.record.dataValidations;
+        for (qsizetype i = 0; i < rules.size(); ++i) {
+            const DataValidationRule& v = rules[i];
+            if (v.showDropdown && v.startCol <= c1 && v.endCol >= c0 && v.startRow <= r1 && v.endRow >= r0)
+                m_passValidation.push_back(int(i));
+        }
+    }
+    m_drawnMerged.clear();
+
+    for (const Span& r : rows) {
+        for (const Span& c : cols) {
+            if (const MergedRegion* m = mergedRegionAt(c.index, r.index)) {
+                // A merged block is drawn once, at its first visible cell, over its whole area.
+                const int id = int(m - f.sheet.mergedRegions.constData());
+                if (std::find(m_drawnMerged.begin(), m_drawnMerged.end(), id) != m_drawnMerged.end())
+                    continue;
+                m_drawnMerged.push_back(id);
+                const QRectF block = g.rangeRect(m->startCol, m->startRow, m->endCol, m->endRow);
+                if (block.width() > 0 && block.height() > 0)
+                    paintCell(p, f, m->startCol, m->startRow, block);
+                continue;
+            }
+            paintCell(p, f, c.index, r.index, QRectF(c.pos, r.pos, c.size, r.size));
+        }
+    }
+    paintOverlays(p, f);
+    p.restore();
+}
+
+const MergedRegion* GridPainter::mergedRegionAt(int col, int row) const {
+    for (int i : m_passMerged) {
+        const MergedRegion& m = m_index->sheet->mergedRegions[i];
+        if (m.contains(col, row))
+            return &m;
+    }
+    return nullptr;
+}
+
+void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const QRectF& rect) {
+    const GridRecord& rec = f.record;
+    if (rec.editingCell && rec.editingCell->col == col && rec.editingCell->row == row)
+        return; // the in-cell editor stands here
+    const GridPalette& pal = f.palette;
+    const Cell& cell = f.sheet.cellAt(row, col);
+    const CellFormat& format = cell.format();
+    const std::optional<ConditionalStyle> style = m_index->conditional->evaluate(col, row);
+
+    const bool inSelection = f.selection.contains(col, row);
+    const bool isActive = f.selection.isAnchor(col, row);
+    const bool range = f.selection.isRange();
+    if (range && isActive)
+        p.fillRect(rect, pal.activeRangeCell);
+    else if (inSelection)
+        p.fillRect(rect, pal.selectionTint);
+    else if (const std::optional<QColor> fill = colorOf(format.fillColor))
+        p.fillRect(rect, *fill);
+
+    if (style && !inSelection && !isActive)
+        if (const std::optional<QColor> fill = colorOf(style->fillColor))
+            p.fillRect(rect, *fill);
+    if (style && style->dataBar)
+        if (const std::optional<QColor> bar = gridColorFromHex(style->dataBar->color)) {
+            const QRectF inner = rect.adjusted(2, 2, -2, -2);
+            const double fraction = std::clamp(style->dataBar->fraction, 0.0, 1.0);
+            if (inner.width() > 0 && inner.height() > 0)
+                p.fillRect(QRectF(inner.topLeft(), QSizeF(inner.width() * fraction, inner.height())), *bar);
+        }
+
+    strokeRect(p, rect, pal.gridLine, 0.5);
+
+    if (format.borderTop || format.borderBottom || format.borderLeft || format.borderRight ||
+        format.borderThickBottom) {
+        const auto line = [&](QPointF a, QPointF b, double width) {
+            p.setPen(QPen(pal.text, width, Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(a, b);
+        };
+        if (format.borderTop)
+            line(rect.topLeft(), rect.topRight(), 1.0);
+        if (format.borderBottom)
+            line(rect.bottomLeft(), rect.bottomRight(), 1.0);
+        if (format.borderThickBottom)
+            line(rect.bottomLeft(), rect.bottomRight(), 2.5);
+        if (format.borderLeft)
+            line(rect.topLeft(), rect.bottomLeft(), 1.0);
+        if (format.borderRight)
+            line(rect.topRight(), rect.bottomRight(), 1.0);
+    }
+
+    if (isActive && !range)
+        strokeRect(p, rect.adjusted(0.5, 0.5, -0.5, -0.5), pal.accent, 2.0);
+
+    paintText(p, f, cell, row, rect, style);
+
+    if (const auto it = m_index->sparklineAt.constFind(cellKey(col, row)); it != m_index->sparklineAt.constEnd())
+        SparklinePainter::paint(p, f.sheet.sparklines[*it], rect, f.sheet, pal);
+
+    for (int i : m_passValidation) {
+        const DataValidationRule& v = rec.dataValidations[i];
+        if (!v.applies(col, row))
+            continue;
+        if (v.validationType.kind == ValidationType::Kind::List) {
+            const double z = f.geometry.zoom();
+            const QRectF button(rect.right() - 16 * z, rect.top(), 16 * z,
+                                std::min(rect.height(), f.geometry.rowHeight(row)));
+            p.fillRect(button, pal.controlBackground);
+            strokeRect(p, button, pal.separator, 0.5);
+            const QPointF m = button.center();
+            fillTriangle(p, {m.x() - 2.5 * z, m.y() - 1.5 * z}, {m.x() + 2.5 * z, m.y() - 1.5 * z},
+                         {m.x(), m.y() + 1.5 * z}, pal.headerText);
+        }
+        break;
+    }
+}
+
+void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int row, const QRectF& rect,
+                            const std::optional<ConditionalStyle>& style) {
+    const CellFormat& format = cell.format();
+    const QString& shown = f.record.showFormulasMode && cell.hasFormula() ? QStringLiteral("=") + cell.formula()
+                                                                          : cell.displayValue();
+    if (shown.isEmpty())
+        return;
+    const QString text = CellTextFormatter::formatCellText(shown, format.numberFormatId, format.numberFormat);
+    if (text.isEmpty())
+        return;
+
+    const bool bold = format.isBold || (style && style->isBold.value_or(false));
+    const bool italic = format.isItalic || (style && style->isItalic.value_or(false));
+    const double z = f.geometry.zoom();
+    const FontEntry& font = fontFor(cell.formatPointer(), bold, italic, z);
+
+    QColor color = colorOf(format.fontColor).value_or(f.palette.text);
+    if (style)
+        if (const std::optional<QColor> c = colorOf(style->fontColor))
+            color = *c;
+
+    Qt::Alignment align = Qt::AlignLeft;
+    switch (format.alignment) {
+    case CellAlignment::Center:
+        align = Qt::AlignHCenter;
+        break;
+    case CellAlignment::Right:
+        align = Qt::AlignRight;
+        break;
+    case CellAlignment::General:
+        // A formula's computed text is its display value, so one test covers both.
+        if (looksNumeric(cell.displayValue()))
+            align = Qt::AlignRight;
+        break;
+    default:
+        break;
+    }
+
+    const QRectF textRect = rect.adjusted(kTextInset, 0, -kTextInset, 0);
+    if (textRect.width() <= 0)
+        return;
+    p.setFont(font.font);
+    p.setPen(color);
+    if (!format.wrapText) {
+        const double th = font.metrics.height();
+        const QString line = font.metrics.elidedText(text, Qt::ElideRight, textRect.width());
+        p.drawText(QRectF(textRect.left(), rect.top() + std::max(0.0, (rect.height() - th) / 2), textRect.width(),
+                          th),
+                   int(align | Qt::AlignTop | Qt::TextSingleLine), line);
+        return;
+    }
+    const int flags = int(align | Qt::AlignTop | Qt::TextWordWrap);
+    const double th = font.metrics.boundingRect(QRectF(0, 0, textRect.width(), 1e9), flags, text).height();
+    p.save();
+    p.setClipRect(QRectF(rect.left(), rect.top(), rect.width(), std::max(rect.height(), th + 8)),
+                  Qt::IntersectClip);
+    if (th > rect.height() - 4) {
+        p.drawText(QRectF(textRect.left(), rect.top() + 2, textRect.width(), th + 6), flags, text);
+        const double current = f.record.rowHeights.value(row, f.record.baseCellHeight);
+        if (const std::optional<double> needed = wrapGrowth(th, z, current)) {
+            const auto asked = m_requestedGrowth.constFind(row);
+            if (asked == m_requestedGrowth.constEnd() || *asked < *needed) {
+                m_requestedGrowth.insert(row, *needed);
+                m_growth.emplace_back(row, *needed);
+            }
+        }
+    } else {
+        p.drawText(QRectF(textRect.left(), rect.top() + std::max(0.0, (rect.height() - th) / 2), textRect.width(),
+                          th),
+                   flags, text);
+    }
+    p.restore();
+}
+
+void GridPainter::paintOverlays(QPainter& p, const Frame& f) {
+    const GridGeometry& g = f.geometry;
+    const GridRecord& rec = f.record;
+    const GridPalette& pal = f.palette;
+    const double z = g.zoom();
+
+    if (const std::optional<QRect> sel = f.selection.range()) {
+        const QRectF r = g.rangeRect(sel->left(), sel->top(), sel->right(), sel->bottom());
+        strokeRect(p, r, pal.accent, 2.0);
+        const QRectF handle(r.right() - 3.5 * z, r.bottom() - 3.5 * z, 7 * z, 7 * z);
+        p.fillRect(handle, pal.accent);
+        strokeRect(p, handle, pal.textBackground, 1.0);
+    }
+
+    const auto highlight = [&](const std::optional<CellPosition>& start, const std::optional<CellPosition>& end) {
+        if (!start)
+            return;
+        const CellPosition e = end.value_or(*start);
+        const QRectF r = g.rangeRect(start->col, start->row, e.col, e.row);
+        p.fillRect(r, pal.highlightFill);
+        strokeRect(p, r, pal.highlightLine, 2.0);
+    };
+    highlight(rec.pointingRangeStart, rec.pointingRangeEnd);
+    highlight(rec.functionArgHighlightStart, rec.functionArgHighlightEnd);
+
+    if (rec.copiedRangeOrigin) {
+        const CellPosition e = rec.copiedRangeEnd.value_or(*rec.copiedRangeOrigin);
+        const QRectF r = g.rangeRect(rec.copiedRangeOrigin->col, rec.copiedRangeOrigin->row, e.col, e.row);
+        QPen pen(pal.accent, 1.5, Qt::CustomDashLine, Qt::FlatCap);
+        // Qt counts dashes and their offset in pen widths.
+        pen.setDashPattern({5 / 1.5, 3 / 1.5});
+        pen.setDashOffset(rec.marchingAntsPhase / 1.5);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+    }
+}
+
+void GridPainter::paintColumnHeaders(QPainter& p, const Frame& f, const Pane& pane) {
+    const GridGeometry& g = f.geometry;
+    const GridPalette& pal = f.palette;
+    const double z = g.zoom();
+    const double h = g.headerHeight();
+    const QRectF strip(pane.view.left(), 0, pane.view.width(), h);
+    if (strip.width() <= 0)
+        return;
+    const int limit = pane.frozenColumns ? f.record.frozenColumns : g.columnCount();
+    const double left = pane.view.left() + pane.offset.x();
+    const std::vector<Span> cols = visibleSpans(g.columns(), left, left + pane.view.width(), 0, limit);
+    p.save();
+    p.setClipRect(strip);
+    p.setFont(m_headerFont);
+    const QFontMetricsF fm(m_headerFont);
+    for (const Span& c : cols) {
+        const QRectF cell(c.pos - pane.offset.x(), 0, c.size, h);
+        const bool active = f.selection.anchor && f.selection.anchor->col == c.index;
+        p.fillRect(cell, pal.headerBackground);
+        if (active)
+            p.fillRect(cell, pal.selectionTint);
+        strokeRect(p, cell, pal.gridLine, 0.5);
+        p.setPen(pal.headerText);
+        p.drawText(QRectF(cell.left(), (h - fm.height()) / 2, cell.width(), fm.height()),
+                   int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine), LumeraDocument::columnLetter(c.index));
+        if (f.record.autoFilterEnabled) {
+            const double bx = cell.right() - 7 * z - 4 * z;
+            const double by = cell.center().y() - 3.5 * z;
+            fillTriangle(p, {bx, by}, {bx + 7 * z, by}, {bx + 3.5 * z, by + 4.2 * z},
+                         f.record.autoFilterValues.contains(c.index) ? pal.accent : pal.headerText);
+        }
+    }
+    p.restore();
+}
+
+void GridPainter::paintRowHeaders(QPainter& p, const Frame& f, const Pane& pane) {
+    const GridGeometry& g = f.geometry;
+    const GridPalette& pal = f.palette;
+    const double z = g.zoom();
+    const double w = g.rowHeaderWidth();
+    const QRectF strip(0, pane.view.top(), w, pane.view.height());
+    if (strip.height() <= 0)
+        return;
+    const int limit = pane.frozenRows ? f.record.frozenRows : g.rowCount();
+    const double top = pane.view.top() + pane.offset.y();
+    const std::vector<Span> rows = visibleSpans(g.rows(), top, top + pane.view.height(), 0, limit);
+    p.save();
+    p.setClipRect(strip);
+    p.setFont(m_headerFont);
+    const QFontMetricsF fm(m_headerFont);
+    for (const Span& r : rows) {
+        const QRectF cell(0, r.pos - pane.offset.y(), w, r.size);
+        p.fillRect(cell, pal.headerBackground);
+        if (f.selection.anchor && f.selection.anchor->row == r.index)
+            p.fillRect(cell, pal.selectionTint);
+        strokeRect(p, cell, pal.gridLine, 0.5);
+        if (const auto it = m_index->outlineAtSummary.constFind(r.index);
+            it != m_index->outlineAtSummary.constEnd()) {
+            const OutlineGroup& group = f.sheet.outlineGroups[*it];
+            const QRectF box(w - 18 * z, cell.top() + (r.size - 10 * z) / 2, 10 * z, 10 * z);
+            strokeRect(p, box, pal.headerText, 0.5);
+            const QPointF c = box.center();
+            p.setPen(QPen(pal.headerText, 1.0));
+            p.drawLine(QPointF(c.x() - 2.5 * z, c.y()), QPointF(c.x() + 2.5 * z, c.y()));
+            if (group.isCollapsed) // a plus opens the group, a minus closes it
+                p.drawLine(QPointF(c.x(), c.y() - 2.5 * z), QPointF(c.x(), c.y() + 2.5 * z));
+        }
+        p.setPen(pal.headerText);
+        p.drawText(QRectF(kTextInset, cell.top() + (r.size - fm.height()) / 2, w - 2 * kTextInset, fm.height()),
+                   int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine), QString::number(r.index + 1));
+    }
+    p.restore();
+}
+
+QRegion GridPainter::copyOutlineBand(const Frame& f) {
+    if (!f.record.copiedRangeOrigin)
+        return {};
+    const CellPosition a = *f.record.copiedRangeOrigin;
+    const CellPosition e = f.record.copiedRangeEnd.value_or(a);
+    const QRectF r = f.geometry.rangeRect(a.col, a.row, e.col, e.row);
+    QRegion band;
+    for (const Pane& pane : panes(f)) {
+        const QRectF v = r.translated(-pane.offset);
+        const QRect outer = v.adjusted(-2, -2, 2, 2).toAlignedRect();
+        const QRect inner = v.adjusted(2, 2, -2, -2).toAlignedRect();
+        QRegion ring(outer);
+        if (inner.isValid())
+            ring -= QRegion(inner);
+        band += ring.intersected(pane.view.toAlignedRect());
+    }
+    return band;
+}

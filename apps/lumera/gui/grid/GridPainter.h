@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ConditionalFormatEvaluator.h"
+#include "GridGeometry.h"
+#include "GridPalette.h"
+#include "GridRecord.h"
+#include "GridSelection.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QRectF>
+#include <QRegion>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QPainter;
+
+// Paints the grid's viewport: the cells of up to four panes (body, frozen rows,
+// frozen columns and their corner), each clipped to its own area and shifted by
+// its own offset, with the selection, highlights and copy outline over them;
+// then the column and row headers, the separators of frozen panes and the
+// corner box. A frozen cell is painted exactly as it would be unfrozen.
+//
+// The painter keeps, per sheet revision, the conditional-format evaluator and
+// indexes of merged regions, sparklines and outline groups, and per interned
+// cell format its fonts and colours; the picture is the same as if all were
+// made anew for every paint.
+class GridPainter {
+public:
+    struct Frame {
+        const GridRecord& record;
+        const Sheet& sheet;
+        const GridGeometry& geometry;
+        const GridPalette& palette;
+        GridSelection selection;
+        QPointF scroll;  // the body's offset into the content
+        QSizeF viewport; // the painted area, from (0, 0)
+    };
+
+    // A part of the viewport showing content: content = viewport point + offset.
+    struct Pane {
+        QRectF view;
+        QPointF offset;
+        bool frozenRows = false; // shows rows 0..frozenRows-1 only
+        bool frozenColumns = false;
+    };
+
+    GridPainter();
+    ~GridPainter();
+    GridPainter(const GridPainter&) = delete;
+    GridPainter& operator=(const GridPainter&) = delete;
+
+    void paint(QPainter& painter, const Frame& frame);
+
+    // Rows whose wrapped text did not fit, seen since the last call: (row,
+    // unzoomed height needed). A row is listed once per height.
+    std::vector<std::pair<int, double>> takeRowGrowth();
+
+    static std::vector<Pane> panes(const Frame& frame);
+    // The viewport area the copy outline covers, in every pane that shows it.
+    static QRegion copyOutlineBand(const Frame& frame);
+
+    // The needed unzoomed row height for wrapped text measuring `textHeight`
+    // zoomed pixels, or none when the row (of unzoomed `rowHeight`) already fits.
+    static std::optional<double> wrapGrowth(double textHeight, double zoom, double rowHeight);
+
+    // A display text that shows as a number (right-aligned under general alignment).
+    static bool looksNumeric(const QString& text);
+
+private:
+    struct FontEntry {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    struct SheetIndex;
+
+    void prepare(const Frame& frame);
+    void paintPane(QPainter& p, const Frame& f, const Pane& pane);
+    void paintCell(QPainter& p, const Frame& f, int col, int row, const QRectF& rect);
+    void paintText(QPainter& p, const Frame& f, const Cell& cell, int row, const QRectF& rect,
+                   const std::optional<ConditionalStyle>& style);
+    void paintOverlays(QPainter& p, const Frame& f);
+    void paintColumnHeaders(QPainter& p, const Frame& f, const Pane& pane);
+    void paintRowHeaders(QPainter& p, const Frame& f, const Pane& pane);
+    const FontEntry& fontFor(const CellFormat* format, bool bold, bool italic, double zoom);
+    const MergedRegion* mergedRegionAt(int col, int row) const;
+
+    std::unique_ptr<SheetIndex> m_index;
+    QHash<quint64, std::shared_ptr<FontEntry>> m_fonts;
+    QHash<const CellFormat*, int> m_formatIds;
+    double m_fontZoom = 0;
+    QFont m_headerFont;
+    std::vector<int> m_passMerged;     // merged regions crossing the pane being painted
+    std::vector<int> m_passValidation; // list rules crossing it
+    std::vector<int> m_drawnMerged;
+    QHash<int, double> m_requestedGrowth;
+    std::vector<std::pair<int, double>> m_growth;
+};

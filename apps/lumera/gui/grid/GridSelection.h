@@ -1,0 +1,31 @@
+#pragma once
+
+#include "LumeraDocument.h"
+
+#include <QRect>
+#include <optional>
+
+// The selection as the grid draws it: an anchor (the active cell) and an
+// optional opposite corner.
+struct GridSelection {
+    std::optional<CellPosition> anchor;
+    std::optional<CellPosition> end;
+
+    // The columns and rows spanned, as (left, top) .. (right, bottom); none
+    // unless both corners are set (also when they are the same cell).
+    std::optional<QRect> range() const {
+        if (!anchor || !end)
+            return std::nullopt;
+        return QRect(QPoint(std::min(anchor->col, end->col), std::min(anchor->row, end->row)),
+                     QPoint(std::max(anchor->col, end->col), std::max(anchor->row, end->row)));
+    }
+    // A range of more than the anchor alone is selected.
+    bool isRange() const { return end && end != anchor; }
+    // Inside the range; without one, the anchor alone.
+    bool contains(int col, int row) const {
+        if (const std::optional<QRect> r = range())
+            return r->contains(col, row);
+        return anchor && anchor->col == col && anchor->row == row;
+    }
+    bool isAnchor(int col, int row) const { return anchor && anchor->col == col && anchor->row == row; }
+};

@@ -1,0 +1,132 @@
+#include "SparklinePainter.h"
+
+#include "GridGeometry.h"
+#include "NumberText.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QColor chartColor(const Sparkline& s) {
+    if (const std::optional<QColor> c = gridColorFromHex(s.colorHex))
+        return *c;
+    return QColor(0x42, 0x85, 0xF4);
+}
+
+void paintLine(QPainter& p, const Sparkline& s, const QRectF& r, const QList<double>& v, const QColor& color) {
+    const qsizetype n = v.size();
+    if (n < 2)
+        return;
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    const double range = *hi - *lo == 0 ? 1 : *hi - *lo;
+    QList<QPointF> points;
+    points.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        points.append(QPointF(r.left() + double(i) * r.width() / double(n - 1),
+                              r.bottom() - (v[i] - *lo) / range * r.height()));
+    QPen pen(color, s.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(points.constData(), int(n));
+
+    p.setPen(Qt::NoPen);
+    const auto marker = [&](qsizetype i, const QColor& c) {
+        const double d = SparklinePainter::markerDiameter;
+        p.setBrush(c);
+        p.drawEllipse(QRectF(points[i].x() - d / 2, points[i].y() - d / 2, d, d));
+    };
+    if (s.showFirstPoint)
+        marker(0, color);
+    if (s.showLastPoint)
+        marker(n - 1, color);
+    if (s.showHighPoint)
+        marker(hi - v.begin(), QColor(0, 255, 0));
+    if (s.showLowPoint)
+        marker(lo - v.begin(), QColor(255, 0, 0));
+}
+
+void paintBars(QPainter& p, const QRectF& r, const QList<double>& v, const QColor& color) {
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    const double m = std::max(std::abs(*lo), std::abs(*hi));
+    if (!(m > 0))
+        return;
+    const double slot = std::max(r.width() / double(v.size()), 1.0);
+    const double y0 = r.center().y();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const double h = r.height() * (v[i] / m) * 0.5;
+        const double x = r.left() + double(i) * slot;
+        if (h > 0)
+            p.drawRect(QRectF(x, y0 - h, slot - 0.5, h));
+        else if (h < 0)
+            p.drawRect(QRectF(x, y0, slot - 0.5, -h));
+    }
+}
+
+void paintWinLoss(QPainter& p, const QRectF& r, const QList<double>& v, const QColor& color,
+                  const GridPalette& palette) {
+    const double slot = std::max(r.width() / double(v.size()), 1.0);
+    const double y0 = r.center().y();
+    const double half = r.height() * 0.5;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const double x = r.left() + double(i) * slot;
+        if (v[i] > 0) {
+            p.fillRect(QRectF(x, y0 - half, slot - 0.5, half), color);
+        } else if (v[i] < 0) {
+            p.fillRect(QRectF(x, y0, slot - 0.5, half), QColor(255, 0, 0));
+        } else {
+            p.setPen(QPen(palette.zeroLine, 0.5));
+            p.drawLine(QPointF(x, y0), QPointF(x + slot - 0.5, y0));
+        }
+    }
+}
+
+} // namespace
+
+QList<double> SparklinePainter::values(const Sparkline& s, const Sheet& sheet) {
+    const int r0 = std::max(std::min(s.dataStartRow, s.dataEndRow), 0);
+    const int r1 = std::min(std::max(s.dataStartRow, s.dataEndRow), GridGeometry::sheetRows(sheet) - 1);
+    const int c0 = std::max(std::min(s.dataStartCol, s.dataEndCol), 0);
+    const int c1 = std::min(std::max(s.dataStartCol, s.dataEndCol), GridGeometry::sheetColumns(sheet) - 1);
+    QList<double> out;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (const std::optional<double> v = NumberText::parse(sheet.cellAt(r, c).displayValue()))
+                out.append(*v);
+    return out;
+}
+
+void SparklinePainter::paint(QPainter& painter, const Sparkline& s, const QRectF& cellRect, const Sheet& sheet,
+                             const GridPalette& palette) {
+    const QRectF inner = cellRect.adjusted(inset, inset, -inset, -inset);
+    if (!(inner.width() > minimumInner) || !(inner.height() > minimumInner))
+        return;
+    paintValues(painter, s, cellRect, values(s, sheet), palette);
+}
+
+void SparklinePainter::paintValues(QPainter& painter, const Sparkline& s, const QRectF& cellRect,
+                                   const QList<double>& v, const GridPalette& palette) {
+    const QRectF inner = cellRect.adjusted(inset, inset, -inset, -inset);
+    if (!(inner.width() > minimumInner) || !(inner.height() > minimumInner) || v.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(cellRect, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QColor color = chartColor(s);
+    switch (s.type) {
+    case SparklineType::Line:
+        paintLine(painter, s, inner, v, color);
+        break;
+    case SparklineType::Bar:
+        paintBars(painter, inner, v, color);
+        break;
+    case SparklineType::WinLoss:
+        paintWinLoss(painter, inner, v, color, palette);
+        break;
+    }
+    painter.restore();
+}

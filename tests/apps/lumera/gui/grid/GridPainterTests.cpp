@@ -1,0 +1,363 @@
+#include "GridPainter.h"
+#include "GuiTestEnvironment.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+// One picture of the grid, painted the way the view paints it.
+struct Picture {
+    Sheet sheet{QStringLiteral("S"), 20, 8};
+    GridRecord record;
+    GridSelection selection;
+    QPointF scroll;
+    bool dark = false;
+    QSize size{600, 400};
+
+    GridPalette palette() const {
+        return GridPalette::make(dark ? darkTestPalette() : lightTestPalette(), dark, record.gridLineColorHex);
+    }
+    QImage render() const {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        const GridGeometry geometry(record, sheet);
+        const GridPalette pal = palette();
+        GridPainter painter;
+        QPainter p(&image);
+        painter.paint(p, GridPainter::Frame{record, sheet, geometry, pal, selection, scroll, QSizeF(size)});
+        return image;
+    }
+    Cell& cell(int col, int row) { return sheet.cells[row][col]; }
+};
+
+QColor at(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y);
+}
+
+// `top` painted over `bottom`.
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+#define EXPECT_COLOR(actual, expected)                                                                         \
+    EXPECT_TRUE(near(actual, expected)) << (actual).name().toStdString() << " != " << (expected).name().toStdString()
+
+// The columns of `area` holding pixels unlike `background` (text ink).
+std::pair<int, int> inkSpan(const QImage& image, const QRect& area, const QColor& background) {
+    int first = -1, last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (!near(image.pixelColor(x, y), background, 40)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// Cell B2 (column 1, row 1) spans x 150..250, y 48..72 at zoom 1.
+const QRect kB2Inside(153, 51, 94, 18);
+
+} // namespace
+
+TEST(GridPainter, GridLineColourFromTheStoredText) {
+    struct Case {
+        const char* text;
+        bool red;
+    };
+    const Case cases[] = {{"D2D2D7", false}, {"#FF0000", true}, {"12345", false}, {"FF0000AA", false},
+                          {"GG0000", false}};
+    for (const bool dark : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (dark ? " dark" : " light"));
+            Picture pic;
+            pic.dark = dark;
+            pic.record.gridLineColorHex = QString::fromLatin1(c.text);
+            const QImage image = pic.render();
+            const QColor expected = c.red ? QColor(Qt::red) : pic.palette().separator;
+            EXPECT_COLOR(at(image, 250, 100), expected); // the line between columns B and C
+        }
+}
+
+TEST(GridPainter, OneSelectedCellAgainstARange) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Picture pic;
+        pic.dark = dark;
+        const GridPalette pal = pic.palette();
+        pic.cell(1, 1).setFormat([] {
+            CellFormat f;
+            f.fillColor = QStringLiteral("00FF00");
+            return f;
+        }());
+        pic.selection = {CellPosition{1, 1}, std::nullopt};
+        QImage image = pic.render();
+        EXPECT_COLOR(at(image, 200, 60), over(pal.selectionTint, pal.sheetBackground)); // tint, not green
+        EXPECT_COLOR(at(image, 151, 60), pal.accent);                                   // inset outline
+        EXPECT_COLOR(at(image, 249, 60), pal.accent);
+        EXPECT_COLOR(at(image, 200, 71), pal.accent);
+        EXPECT_FALSE(near(at(image, 252, 73), pal.accent)); // no fill handle
+
+        pic.selection = {CellPosition{1, 1}, CellPosition{2, 2}};
+        image = pic.render();
+        EXPECT_COLOR(at(image, 200, 60), pal.activeRangeCell);                          // active cell of a range
+        EXPECT_COLOR(at(image, 300, 85), over(pal.selectionTint, pal.sheetBackground)); // others tinted
+        EXPECT_COLOR(at(image, 150, 85), pal.accent);                                   // range outline
+        EXPECT_COLOR(at(image, 352, 98), pal.accent);                                   // 7-pixel handle
+        EXPECT_COLOR(at(image, 347, 93), pal.accent);
+        EXPECT_FALSE(near(at(image, 340, 86), pal.accent));
+    }
+}
+
+TEST(GridPainter, SelectionHidesFillsButKeepsConditionalFontColour) {
+    Picture pic;
+    const GridPalette pal = pic.palette();
+    pic.cell(1, 1).value = QStringLiteral("8888");
+    ConditionalFormatRule rule;
+    rule.ruleType = ConditionalRuleType::number(ConditionalRuleType::Kind::GreaterThan, 0);
+    rule.format.fillColor = QStringLiteral("FF0000");
+    rule.format.fontColor = QStringLiteral("0000FF");
+    rule.startCol = rule.endCol = 1;
+    rule.startRow = rule.endRow = 1;
+    pic.sheet.conditionalFormats = {rule};
+
+    QImage image = pic.render();
+    EXPECT_COLOR(at(image, 160, 52), QColor(Qt::red));
+
+    pic.selection = {CellPosition{1, 1}, std::nullopt};
+    image = pic.render();
+    EXPECT_COLOR(at(image, 160, 52), over(pal.selectionTint, pal.sheetBackground));
+    bool blueInk = false;
+    for (int x = kB2Inside.left(); x <= kB2Inside.right(); ++x)
+        for (int y = kB2Inside.top(); y <= kB2Inside.bottom(); ++y) {
+            const QColor c = at(image, x, y);
+            blueInk |= c.blue() > 150 && c.red() < 120 && c.green() < 120;
+        }
+    EXPECT_TRUE(blueInk);
+}
+
+// True when every pixel of `area` is `color`.
+bool allOf(const QImage& image, const QRect& area, const QColor& color) {
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (!near(image.pixelColor(x, y), color))
+                return false;
+    return true;
+}
+
+TEST(GridPainter, TheEditedCellIsBare) {
+    Picture pic;
+    pic.cell(1, 1).value = QStringLiteral("hidden");
+    pic.cell(1, 1).setFormat([] {
+        CellFormat f;
+        f.fillColor = QStringLiteral("00FF00");
+        f.borderBottom = true;
+        return f;
+    }());
+    pic.record.editingCell = CellPosition{1, 1};
+    EXPECT_TRUE(allOf(pic.render(), kB2Inside, pic.palette().sheetBackground));
+}
+
+TEST(GridPainter, AMergedBlockIsDrawnOnceAlsoHalfScrolledOut) {
+    Picture pic;
+    pic.sheet.mergedRegions = {MergedRegion{1, 1, 2, 4}}; // B2:C5
+    pic.cell(1, 1).setFormat([] {
+        CellFormat f;
+        f.fillColor = QStringLiteral("00FF00");
+        return f;
+    }());
+    pic.cell(2, 3).value = QStringLiteral("covered");
+    QImage image = pic.render();
+    const QRect inside(152, 50, 196, 94); // the block, off its own edges
+    EXPECT_TRUE(allOf(image, inside, QColor(Qt::green))); // no inner gridlines, no covered text
+
+    pic.scroll = QPointF(0, 48); // rows 1 and 2 scrolled out: the start cell is gone
+    image = pic.render();
+    EXPECT_TRUE(allOf(image, QRect(152, 28, 196, 46), QColor(Qt::green)));
+}
+
+TEST(GridPainter, GeneralAlignmentFollowsTheShownValue) {
+    struct Case {
+        const char* value;
+        const char* formula;
+        const char* computed;
+        bool right;
+    };
+    const Case cases[] = {
+        {"42", nullptr, nullptr, true},   {"-1.5e3", nullptr, nullptr, true}, {"", "1+2", "3", true},
+        {"abc", nullptr, nullptr, false}, {"12 apples", nullptr, nullptr, false},
+        {" 12", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Picture pic;
+        pic.cell(1, 1).value = QString::fromUtf8(c.value);
+        if (c.formula) {
+            pic.cell(1, 1).setFormula(QString::fromLatin1(c.formula));
+            pic.cell(1, 1).setComputedValue(QString::fromLatin1(c.computed));
+        }
+        const auto [first, last] = inkSpan(pic.render(), kB2Inside, pic.palette().sheetBackground);
+        ASSERT_GE(first, 0);
+        if (c.right)
+            EXPECT_GE(last, 240);
+        else
+            EXPECT_LE(first, 160);
+    }
+}
+
+TEST(GridPainter, ShowFormulasModeShowsTheFormula) {
+    Picture pic;
+    pic.cell(1, 1).setFormula(QStringLiteral("SUM(A1:A3)"));
+    pic.cell(1, 1).setComputedValue(QStringLiteral("6"));
+    pic.cell(1, 1).editFormat([](CellFormat& f) { f.alignment = CellAlignment::Left; });
+    pic.record.showFormulasMode = true;
+    const QImage formula = pic.render();
+
+    Picture text;
+    text.cell(1, 1).value = QStringLiteral("=SUM(A1:A3)");
+    text.cell(1, 1).editFormat([](CellFormat& f) { f.alignment = CellAlignment::Left; });
+    EXPECT_EQ(formula.copy(kB2Inside), text.render().copy(kB2Inside));
+
+    pic.record.showFormulasMode = false;
+    EXPECT_NE(formula.copy(kB2Inside), pic.render().copy(kB2Inside));
+}
+
+TEST(GridPainter, ListButtonsForListRulesThatShowThem) {
+    struct Case {
+        const char* name;
+        ValidationType::Kind kind;
+        bool dropdown;
+        bool button;
+    };
+    const Case cases[] = {{"list", ValidationType::Kind::List, true, true},
+                          {"list without drop-down", ValidationType::Kind::List, false, false},
+                          {"not a list", ValidationType::Kind::WholeNumber, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture pic;
+        DataValidationRule rule;
+        rule.validationType.kind = c.kind;
+        rule.showDropdown = c.dropdown;
+        rule.startCol = rule.endCol = 1;
+        rule.startRow = rule.endRow = 1;
+        pic.record.dataValidations = {rule};
+        const QImage image = pic.render();
+        // The arrow's middle, in the 16-pixel button at the cell's right end.
+        EXPECT_EQ(!near(at(image, 242, 60), pic.palette().sheetBackground, 60), c.button);
+    }
+}
+
+TEST(GridPainter, FunctionArgumentHighlightLiesOverThePointingOne) {
+    Picture pic;
+    const GridPalette pal = pic.palette();
+    pic.record.pointingRangeStart = CellPosition{0, 0};
+    pic.record.pointingRangeEnd = CellPosition{1, 1};
+    pic.record.functionArgHighlightStart = CellPosition{1, 1};
+    pic.record.functionArgHighlightEnd = CellPosition{2, 2};
+    const QImage image = pic.render();
+    const QColor once = over(pal.highlightFill, pal.sheetBackground);
+    EXPECT_COLOR(at(image, 100, 36), once);
+    EXPECT_COLOR(at(image, 300, 84), once);
+    EXPECT_COLOR(at(image, 200, 60), over(pal.highlightFill, once));
+    EXPECT_COLOR(at(image, 150, 84), pal.highlightLine); // the argument's outline crosses the pointing fill
+}
+
+TEST(GridPainter, CopyOutlineDashesMoveWithThePhase) {
+    Picture pic;
+    pic.record.copiedRangeOrigin = CellPosition{1, 1};
+    pic.record.copiedRangeEnd = CellPosition{3, 3};
+    QList<QImage> images;
+    for (const double phase : {0.0, 1.0, 2.0}) {
+        pic.record.marchingAntsPhase = phase;
+        images.append(pic.render().copy(QRect(148, 46, 254, 4))); // the top edge
+    }
+    EXPECT_NE(images[0], images[1]);
+    EXPECT_NE(images[1], images[2]);
+    EXPECT_NE(images[0], images[2]);
+}
+
+TEST(GridPainter, ADataBarFillsItsFractionUnderTheText) {
+    Picture pic;
+    for (int row = 0; row < 3; ++row)
+        pic.cell(1, row).value = QString::number(row * 5); // 0, 5, 10
+    ConditionalFormatRule rule;
+    rule.ruleType = ConditionalRuleType::dataBar(QStringLiteral("0000FF"));
+    rule.startCol = rule.endCol = 1;
+    rule.startRow = 0;
+    rule.endRow = 2;
+    pic.sheet.conditionalFormats = {rule};
+    pic.cell(1, 1).editFormat([](CellFormat& f) { f.alignment = CellAlignment::Right; });
+    const QImage image = pic.render();
+    // B2's inner width runs 152..248: half is 48 pixels.
+    EXPECT_COLOR(at(image, 160, 52), QColor(Qt::blue));
+    EXPECT_COLOR(at(image, 198, 52), QColor(Qt::blue));
+    EXPECT_COLOR(at(image, 202, 52), pic.palette().sheetBackground);
+}
+
+TEST(GridPainter, WrapGrowthOnlyEverMakesRowsTaller) {
+    struct Case {
+        double text, zoom, row;
+        std::optional<double> asked;
+    };
+    const Case cases[] = {{60, 1, 24, 66}, {120, 2, 24, 63}, {60, 1, 70, std::nullopt}, {10, 1, 24, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(GridPainter::wrapGrowth(c.text, c.zoom, c.row), c.asked);
+    }
+}
+
+TEST(GridPainter, WrappedTextAsksOnceForATallerRow) {
+    Picture pic;
+    pic.cell(1, 1).value = QStringLiteral("a long text that wraps over several lines in a narrow column");
+    pic.cell(1, 1).editFormat([](CellFormat& f) { f.wrapText = true; });
+    const GridGeometry geometry(pic.record, pic.sheet);
+    const GridPalette pal = pic.palette();
+    GridPainter painter;
+    QImage image(pic.size, QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        QPainter p(&image);
+        painter.paint(p, GridPainter::Frame{pic.record, pic.sheet, geometry, pal, {}, {}, QSizeF(pic.size)});
+        return painter.takeRowGrowth();
+    };
+    const auto asked = paint();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, 1);
+    EXPECT_GT(asked[0].second, 24 * 2);
+    EXPECT_TRUE(paint().empty());
+
+    pic.record.rowHeights.insert(1, asked[0].second);
+    const GridGeometry grown(pic.record, pic.sheet);
+    QPainter p(&image);
+    painter.paint(p, GridPainter::Frame{pic.record, pic.sheet, grown, pal, {}, {}, QSizeF(pic.size)});
+    EXPECT_TRUE(painter.takeRowGrowth().empty());
+}
+
+TEST(GridPainter, OutlineBoxShowsPlusWhenCollapsed) {
+    for (const bool collapsed : {true, false}) {
+        SCOPED_TRACE(collapsed ? "collapsed" : "expanded");
+        Picture pic;
+        OutlineGroup group;
+        group.startRow = 4;
+        group.endRow = 9;
+        group.summaryRow = 10;
+        group.isCollapsed = collapsed;
+        pic.sheet.outlineGroups = {group};
+        const QImage image = pic.render();
+        // Row 10's header sits right after row 4 when collapsed; the box is 18..8
+        // pixels left of the header's right end, centred on the row.
+        const double y = GridGeometry(pic.record, pic.sheet).rowY(10) + 12;
+        const QColor paper = pic.palette().headerBackground;
+        EXPECT_FALSE(near(at(image, 37, int(y)), paper, 60));              // the horizontal stroke
+        EXPECT_EQ(!near(at(image, 37, int(y) - 2), paper, 60), collapsed); // the vertical one of a plus
+    }
+}
