@@ -14,6 +14,11 @@ SheetCalculator& CalculatorCache::calculatorFor(const LumeraDocument& document, 
     return *m_calculator;
 }
 
+bool CalculatorCache::isInStep(const LumeraDocument& document, int sheetIndex) const {
+    const Sheet& sheet = document.sheets.at(sheetIndex);
+    return m_calculator && m_sheetId == sheet.id && m_calculator->cells().constData() == sheet.cells.constData();
+}
+
 void CalculatorCache::writeBack(LumeraDocument& document, int sheetIndex) {
     Q_ASSERT(m_calculator && document.sheets.at(sheetIndex).id == m_sheetId);
     document.sheets[sheetIndex].cells = m_calculator->cells();

@@ -15,6 +15,8 @@ public:
     // The calculator of the sheet at `sheetIndex`, in step with its grid and
     // given the workbook's sheets and names.
     SheetCalculator& calculatorFor(const LumeraDocument& document, int sheetIndex);
+    // True when the kept calculator is the sheet's and holds its grid as it is.
+    bool isInStep(const LumeraDocument& document, int sheetIndex) const;
     // Writes the calculator's grid back into the sheet (shared, not copied).
     void writeBack(LumeraDocument& document, int sheetIndex);
     // Drops the kept calculator (memory, or a document replaced whole).

@@ -4,6 +4,7 @@
 #include "DocumentBinding.h"
 #include "EditorContext.h"
 #include "EditorState.h"
+#include "ValueCommands.h"
 
 #include <QLocale>
 #include <QObject>
@@ -31,9 +32,12 @@ public:
     const LumeraDocument& document() const { return m_context->binding.document(); }
     EditorContext& context() { return *m_context; }
     const CellAccess& access() const { return m_access; }
+    // Commits, recalculation and fill colour.
+    ValueCommands& values() { return m_values; }
 
 private:
     EditorState* m_state;
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;
+    ValueCommands m_values;
 };

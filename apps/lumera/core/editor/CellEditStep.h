@@ -1,0 +1,43 @@
+#pragma once
+
+#include "CellAddress.h"
+#include "CellFields.h"
+#include "UndoStep.h"
+
+#include <QList>
+#include <QUuid>
+#include <memory>
+
+struct EditorContext;
+
+// One cell an edit changed: the cell before and after (only the edit's fields
+// are put back).
+struct CellChange {
+    CellAddress at;
+    Cell before;
+    Cell after;
+};
+
+// The undo step of a command that changed fields of cells on one sheet. It
+// names the sheet by id, so undo reaches the cells where the edit was made
+// after the active sheet changed or sheets were moved or renamed; cells that
+// are gone are left alone (and when all are, nothing happens). Each undo and
+// redo counts one change of the document and recalculates what it restores.
+class CellEditStep final : public UndoStep {
+public:
+    CellEditStep(const std::shared_ptr<EditorContext>& context, const QUuid& sheetId, QString actionName,
+                 CellFields fields, QList<CellChange> changes);
+
+    QString actionName() const override { return m_actionName; }
+    void undo() override { apply(false); }
+    void redo() override { apply(true); }
+
+private:
+    void apply(bool after);
+
+    std::weak_ptr<EditorContext> m_context;
+    QUuid m_sheetId;
+    QString m_actionName;
+    CellFields m_fields;
+    QList<CellChange> m_changes;
+};

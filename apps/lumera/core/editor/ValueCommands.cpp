@@ -1,0 +1,179 @@
+#include "ValueCommands.h"
+
+#include "CellEditStep.h"
+#include "CellWriter.h"
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "SheetProtection.h"
+#include "TypedText.h"
+
+#include <QRect>
+
+namespace {
+
+// The cell content a committed text gives; the computed text of a formula is
+// left for the recalculation.
+Cell contentOf(const QString& text, const QLocale& locale) {
+    Cell cell;
+    if (text.startsWith(u'=')) {
+        cell.setFormula(text.mid(1));
+        return cell;
+    }
+    cell.value = TypedText::storedValue(text, locale);
+    cell.setComputedValue(cell.value);
+    return cell;
+}
+
+bool sameContent(const Cell& a, const Cell& b) {
+    return a.value == b.value && a.formulaOpt() == b.formulaOpt() && a.displayValue() == b.displayValue();
+}
+
+bool inGridLimits(const CellAddress& a) {
+    return a.row >= 0 && a.col >= 0 && a.row < kMaxRows && a.col < kMaxColumns;
+}
+
+} // namespace
+
+ValueCommands::ValueCommands(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+void ValueCommands::setCellValue(const CellAddress& cell, const QString& text) {
+    commit({{cell, text}}, {}, 0);
+}
+
+void ValueCommands::setCellValues(const QList<CellText>& texts, const QString& actionName) {
+    commit(texts, actionName, 0);
+}
+
+void ValueCommands::clearContents() {
+    QList<CellText> texts;
+    const bool counted = m_access.forEachSelectedCell([&](int row, int col) { texts.append(CellText{{col, row}, {}}); });
+    commit(texts, {}, counted ? 1 : 0);
+}
+
+void ValueCommands::commit(const QList<CellText>& texts, const QString& actionName, int passes) {
+    EditorContext& ctx = *m_context;
+    if (!m_access.hasActiveSheet()) {
+        qCDebug(lcEditor) << "commit: sheet index out of range";
+        return;
+    }
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+
+    // Refused as a whole, before anything changes (the grid's size included).
+    QList<CellText> accepted;
+    accepted.reserve(texts.size());
+    int rows = 0, cols = 0;
+    for (const CellText& t : texts) {
+        if (!inGridLimits(t.at))
+            continue;
+        if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, QRect(t.at.col, t.at.row, 1, 1))) {
+            qCDebug(lcEditor) << "commit refused: locked cell" << t.at.label() << "on a protected sheet";
+            return;
+        }
+        accepted.append(t);
+        rows = qMax(rows, t.at.row + 1);
+        cols = qMax(cols, t.at.col + 1);
+    }
+    // Plain values committed over the same content change nothing; a formula
+    // is always evaluated again.
+    QList<CellWrite> writes;
+    writes.reserve(accepted.size());
+    for (const CellText& t : accepted) {
+        Cell content = contentOf(t.text, ctx.locale);
+        if (!content.hasFormula() && sameContent(content, sheet.cellAt(t.at.row, t.at.col)))
+            continue;
+        writes.append({t.at, std::move(content)});
+    }
+    if (writes.isEmpty() && passes == 0)
+        return;
+
+    auto action = ctx.state.action();
+    QList<CellChange> changes;
+    changes.reserve(writes.size());
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            doc.ensureGridSize(index, rows, cols);
+            const Sheet& grown = doc.sheets[index];
+            for (const CellWrite& w : writes)
+                changes.append({w.at, grown.cellAt(w.at.row, w.at.col), {}});
+            const QList<Cell> after = CellWriter::write(ctx, doc, index, CellFields::content(), writes);
+            for (qsizetype i = 0; i < changes.size() && i < after.size(); ++i)
+                changes[i].after = after[i];
+            doc.changeCount += int(writes.size()) + passes;
+        },
+        DocumentChange::sheet(sheet.id));
+    for (const CellWrite& w : writes)
+        qCDebug(lcEditor) << "committed" << w.at.label() << "on sheet" << index;
+    if (ctx.undo && !changes.isEmpty())
+        ctx.undo->push(std::make_unique<CellEditStep>(m_context, ctx.binding.document().sheets[index].id,
+                                                      actionName, CellFields::content(), std::move(changes)));
+}
+
+void ValueCommands::recalculateCell(const CellAddress& cell) {
+    if (!m_access.hasActiveSheet() || !inGridLimits(cell))
+        return;
+    EditorContext& ctx = *m_context;
+    const int index = m_access.activeSheetIndex();
+    auto action = ctx.state.action();
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            SheetCalculator& calc = ctx.calculators.calculatorFor(doc, index);
+            calc.recalculate(CellRef{cell.col, cell.row, {}});
+            ctx.calculators.writeBack(doc, index);
+        },
+        DocumentChange::sheet(ctx.binding.document().sheets[index].id));
+}
+
+void ValueCommands::recalculateAllFormulas(bool asEdit) {
+    if (!m_access.hasActiveSheet())
+        return;
+    EditorContext& ctx = *m_context;
+    const int index = m_access.activeSheetIndex();
+    DocumentChange change = DocumentChange::sheet(ctx.binding.document().sheets[index].id);
+    if (!asEdit)
+        change.notEdited();
+    auto action = ctx.state.action();
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            SheetCalculator& calc = ctx.calculators.calculatorFor(doc, index);
+            calc.recalculateAll();
+            ctx.calculators.writeBack(doc, index);
+        },
+        change);
+}
+
+void ValueCommands::setCellFillColor(const CellAddress& cell, const std::optional<QString>& hex) {
+    EditorContext& ctx = *m_context;
+    if (!m_access.cellExists(cell.row, cell.col))
+        return;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    if (!SheetProtection::allows(sheet, ProtectedAction::FormatCells, QRect(cell.col, cell.row, 1, 1))) {
+        qCDebug(lcEditor) << "fill colour refused: locked cell" << cell.label() << "on a protected sheet";
+        return;
+    }
+    const Cell before = sheet.cellAt(cell.row, cell.col);
+    if (before.format().fillColor == hex)
+        return;
+    Cell source = before;
+    source.editFormat([&](CellFormat& f) { f.fillColor = hex; });
+
+    auto action = ctx.state.action();
+    QList<CellChange> changes{{cell, before, {}}};
+    const QUuid sheetId = sheet.id;
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            const QList<Cell> after = CellWriter::write(ctx, doc, index, CellFields::fillColor(), {{cell, source}});
+            changes[0].after = after.value(0);
+            ++doc.changeCount;
+        },
+        DocumentChange::cellRange(sheetId, QRect(cell.col, cell.row, 1, 1)));
+    qCDebug(lcEditor) << "fill colour set on" << cell.label() << "on sheet" << index;
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, QString(), CellFields::fillColor(),
+                                                      std::move(changes)));
+}

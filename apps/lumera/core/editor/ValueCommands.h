@@ -1,0 +1,53 @@
+#pragma once
+
+#include "CellAccess.h"
+#include "CellAddress.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+struct EditorContext;
+
+// One text committed into one cell.
+struct CellText {
+    CellAddress at;
+    QString text;
+};
+
+// The one road from typed text to cell content, the recalculation entry
+// points and a cell's fill colour. Every command works on the active sheet,
+// does nothing when the active sheet index is out of range, is refused as a
+// whole when it would change a locked cell of a protected sheet, edits the
+// document once and leaves one undo step when it changed something.
+class ValueCommands {
+public:
+    explicit ValueCommands(const std::shared_ptr<EditorContext>& context);
+
+    // Commits typed text: text starting with "=" becomes the formula (without
+    // the "="), other text a value read by TypedText. Grows the sheet to reach
+    // the cell, recalculates it and its dependents and counts one change.
+    void setCellValue(const CellAddress& cell, const QString& text);
+    // Commits many texts as one command and one undo step named `actionName`
+    // (clearing, cut, paste, fill, replace all): one change counted per cell.
+    void setCellValues(const QList<CellText>& texts, const QString& actionName = {});
+    // Commits the empty text into every existing cell of the selection.
+    void clearContents();
+
+    // Recalculates the cell and its dependents on the active sheet.
+    void recalculateCell(const CellAddress& cell);
+    // Recalculates every formula of the active sheet. With `asEdit` false (the
+    // first recalculation of a window) the document is not marked modified.
+    void recalculateAllFormulas(bool asEdit = true);
+
+    // Sets or removes (none) the fill colour of an existing cell, with undo.
+    void setCellFillColor(const CellAddress& cell, const std::optional<QString>& hex);
+
+private:
+    // Commits `texts` with `passes` extra changes counted (a selection pass).
+    void commit(const QList<CellText>& texts, const QString& actionName, int passes);
+
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};

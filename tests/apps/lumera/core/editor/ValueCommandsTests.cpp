@@ -1,0 +1,281 @@
+#include "EditorFixture.h"
+#include "TypedText.h"
+
+#include <QLoggingCategory>
+#include <gtest/gtest.h>
+
+namespace {
+
+LumeraDocument docOf(int rows, int cols) {
+    return LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols)});
+}
+
+CellAddress at(const char* ref) {
+    const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+    return {p->col, p->row};
+}
+
+struct Editor : EditorFixture {
+    using EditorFixture::EditorFixture;
+    void set(const char* ref, const char* text) { editor.values().setCellValue(at(ref), QString::fromUtf8(text)); }
+    const Cell& cell(const char* ref, int sheetIndex = 0) const {
+        const CellAddress a = at(ref);
+        return sheet(sheetIndex).cells[a.row][a.col];
+    }
+    QString shown(const char* ref, int sheetIndex = 0) const { return cell(ref, sheetIndex).displayValue(); }
+};
+
+TEST(TypedText, NumbersAreStoredInCLocaleFormAndEverythingElseAsTyped) {
+    struct Case { const char* locale; const char* typed; const char* stored; };
+    const Case cases[] = {
+        {"C", "1.5", "1.5"},         {"C", "1e3", "1e3"},          {"C", "12abc", "12abc"},
+        {"de_DE", "1.5", "1.5"},     {"de_DE", "1,5", "1.5"},      {"de_DE", "2,0", "2.0"},
+        {"de_DE", "1.234,5", "1234.5"}, {"de_DE", "1.234", "1.234"}, {"de_DE", "-0,25", "-0.25"},
+        {"en_US", "1,234", "1234"},  {"en_US", "1,000.0", "1000.0"}, {"en_US", "12abc", "12abc"},
+        {"en_US", "inf", "inf"},     {"en_US", "nan", "nan"},      {"en_US", "0x1A", "0x1A"},
+        {"de_DE", "inf", "inf"},     {"de_DE", "NaN", "NaN"},      {"de_DE", "0x1A", "0x1A"},
+        {"en_US", " 12", " 12"},     {"en_US", "1,234 ", "1,234 "}, {"en_US", "", ""},
+        {"en_US", "1e999", "1e999"}, {"de_DE", "1,5e400", "1,5e400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        EXPECT_EQ(TypedText::storedValue(QString::fromUtf8(c.typed), QLocale(QString::fromUtf8(c.locale))),
+                  QString::fromUtf8(c.stored));
+    }
+}
+
+TEST(ValueCommit, FormulasValuesAndTextAreStoredAsTyped) {
+    Editor f(docOf(10, 5));
+    f.set("A1", "1");
+    f.set("A2", "2");
+    f.set("A3", "3");
+    f.set("B1", "=SUM(A1:A3)");
+    EXPECT_EQ(f.cell("B1").formula(), QStringLiteral("SUM(A1:A3)"));
+    EXPECT_TRUE(f.cell("B1").value.isEmpty());
+    EXPECT_EQ(f.shown("B1"), QStringLiteral("6"));
+
+    f.set("B2", "=");
+    EXPECT_TRUE(f.cell("B2").hasFormula());
+    EXPECT_TRUE(f.cell("B2").formula().isEmpty());
+    EXPECT_TRUE(f.cell("B2").value.isEmpty());
+
+    f.set("B3", " =1");
+    EXPECT_FALSE(f.cell("B3").hasFormula());
+    EXPECT_EQ(f.cell("B3").value, QStringLiteral(" =1"));
+    EXPECT_EQ(f.shown("B3"), QStringLiteral(" =1"));
+
+    f.set("B1", "");
+    EXPECT_FALSE(f.cell("B1").hasFormula());
+    EXPECT_TRUE(f.cell("B1").value.isEmpty());
+    EXPECT_TRUE(f.shown("B1").isEmpty());
+}
+
+TEST(ValueCommit, TheUsersLocaleReadsTypedNumbers) {
+    Editor f(docOf(10, 5), QLocale(QLocale::German, QLocale::Germany));
+    f.set("A1", "1,5");
+    f.set("A2", "=A1*2");
+    EXPECT_EQ(f.cell("A1").value, QStringLiteral("1.5"));
+    EXPECT_EQ(f.shown("A2"), QStringLiteral("3"));
+}
+
+TEST(ValueCommit, ACommitCountsOneEditRecalculatesDependentsAndNotifiesOnce) {
+    Editor f(docOf(10, 5));
+    f.set("A1", "2");
+    f.set("B1", "=A1*10");
+    f.set("C1", "=B1+1");
+    const int count = f.doc().changeCount;
+    const quint64 generation = f.binding.editGeneration();
+    int notifications = 0;
+    QObject::connect(&f.binding, &DocumentBinding::changed, [&] { ++notifications; });
+    f.set("A1", "5");
+    EXPECT_EQ(f.doc().changeCount, count + 1);
+    EXPECT_EQ(f.binding.editGeneration(), generation + 1);
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(f.shown("C1"), QStringLiteral("51"));
+
+    // The same plain value again changes nothing and leaves no step.
+    const size_t steps = f.undo.steps.size();
+    f.set("A1", "5");
+    EXPECT_EQ(f.doc().changeCount, count + 1);
+    EXPECT_EQ(f.undo.steps.size(), steps);
+}
+
+TEST(ValueCommit, ACommitBeyondTheGridGrowsIt) {
+    Editor f(docOf(10, 5));
+    f.set("A1", "4");
+    f.set("A2", "=A1+G30");
+    f.editor.values().setCellValue(CellAddress{6, 29}, QStringLiteral("6"));
+    EXPECT_EQ(f.sheet().cells.size(), 30);
+    EXPECT_EQ(f.sheet().columnCount, 7);
+    EXPECT_EQ(f.sheet().rowCount, 30);
+    EXPECT_EQ(f.shown("G30"), QStringLiteral("6"));
+    EXPECT_EQ(f.shown("A2"), QStringLiteral("10"));
+}
+
+TEST(ValueCommit, ProtectedLockedCellsAreRefusedWithNothingChanged) {
+    LumeraDocument doc = docOf(10, 5);
+    doc.sheets[0].isProtected = true;
+    doc.sheets[0].cells[1][1].editFormat([](CellFormat& fmt) { fmt.isLocked = false; });
+    Editor f(doc);
+    const LumeraDocument before = f.doc();
+
+    f.set("A1", "1");                                                    // locked
+    f.editor.values().setCellValue(CellAddress{20, 40}, QStringLiteral("1")); // beyond the grid: locked
+    f.editor.values().setCellFillColor(CellAddress{0, 0}, QStringLiteral("FF0000"));
+    EXPECT_TRUE(f.cell("A1").value.isEmpty());
+    EXPECT_FALSE(f.cell("A1").format().fillColor.has_value());
+    EXPECT_EQ(f.sheet().cells.size(), before.sheets[0].cells.size());
+    EXPECT_EQ(f.sheet().columnCount, before.sheets[0].columnCount);
+    EXPECT_EQ(f.doc().changeCount, before.changeCount);
+    EXPECT_EQ(f.binding.editGeneration(), 0u);
+    EXPECT_TRUE(f.undo.steps.empty());
+
+    // Clearing a range with one locked cell is refused as a whole.
+    f.set("B2", "7");
+    EXPECT_EQ(f.cell("B2").value, QStringLiteral("7"));
+    f.state().selection.selectedCell = at("A2");
+    f.state().selection.selectionEnd = at("B2");
+    f.editor.values().clearContents();
+    EXPECT_EQ(f.cell("B2").value, QStringLiteral("7"));
+
+    // Formatting options let fill colours through.
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowFormatCells = true; });
+    f.editor.values().setCellFillColor(CellAddress{0, 0}, QStringLiteral("FF0000"));
+    EXPECT_EQ(f.cell("A1").format().fillColor, QStringLiteral("FF0000"));
+}
+
+TEST(ValueCommit, UndoRestoresTheCellWhereTheEditWasMadeAndRedoReapplies) {
+    LumeraDocument doc = docOf(10, 5);
+    doc.sheets.append(LumeraDocument::newSheet(QStringLiteral("Other"), 10, 5));
+    Editor f(doc);
+    f.set("A1", "2");
+    f.set("A2", "=A1*3");
+    f.set("A1", "=10");
+    EXPECT_EQ(f.shown("A2"), QStringLiteral("30"));
+    const int count = f.doc().changeCount;
+
+    // Switch sheets and move the edited sheet to the end.
+    f.state().selection.activeSheetIndex = 1;
+    f.binding.modify([](LumeraDocument& d) { d.sheets.move(0, 1); });
+    ASSERT_TRUE(f.undo.undo());
+    const int edited = 1;
+    EXPECT_FALSE(f.cell("A1", edited).hasFormula());
+    EXPECT_EQ(f.cell("A1", edited).value, QStringLiteral("2"));
+    EXPECT_EQ(f.shown("A1", edited), QStringLiteral("2"));
+    EXPECT_EQ(f.shown("A2", edited), QStringLiteral("6")); // dependents at once
+    EXPECT_TRUE(f.shown("A1", 0).isEmpty());
+    EXPECT_EQ(f.doc().changeCount, count + 1);
+
+    ASSERT_TRUE(f.undo.redo());
+    EXPECT_EQ(f.cell("A1", edited).formula(), QStringLiteral("10"));
+    EXPECT_EQ(f.shown("A2", edited), QStringLiteral("30"));
+    EXPECT_EQ(f.doc().changeCount, count + 2);
+
+    // A deleted sheet's steps do nothing.
+    f.binding.modify([](LumeraDocument& d) { d.sheets.removeAt(1); });
+    const LumeraDocument left = f.doc();
+    EXPECT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.doc().changeCount, left.changeCount);
+}
+
+TEST(ValueCommit, ClearContentsIsOneUndoStep) {
+    Editor f(docOf(10, 6));
+    for (const char* ref : {"B2", "C3", "D4", "E5"})
+        f.set(ref, "1");
+    f.set("F1", "=SUM(B2:E5)");
+    const size_t steps = f.undo.steps.size();
+    const int count = f.doc().changeCount;
+    f.state().selection.selectedCell = at("D4");
+    f.state().selection.selectionEnd = at("B2");
+    f.editor.values().clearContents();
+    EXPECT_EQ(f.undo.steps.size(), steps + 1);
+    EXPECT_EQ(f.doc().changeCount, count + 3 + 1); // three cells changed, one pass
+    EXPECT_TRUE(f.shown("C3").isEmpty());
+    EXPECT_EQ(f.shown("F1"), QStringLiteral("1"));
+
+    f.undo.undo();
+    for (const char* ref : {"B2", "C3", "D4"})
+        EXPECT_EQ(f.shown(ref), QStringLiteral("1")) << ref;
+    EXPECT_EQ(f.shown("F1"), QStringLiteral("4"));
+}
+
+TEST(ValueCommit, FillColourIsSetRemovedAndUndone) {
+    Editor f(docOf(4, 4));
+    f.editor.values().setCellFillColor(at("B2"), QStringLiteral("FFCC00"));
+    EXPECT_EQ(f.cell("B2").format().fillColor, QStringLiteral("FFCC00"));
+    EXPECT_EQ(f.doc().changeCount, 1);
+    f.editor.values().setCellFillColor(at("B2"), std::nullopt);
+    EXPECT_FALSE(f.cell("B2").format().fillColor.has_value());
+    f.undo.undo();
+    EXPECT_EQ(f.cell("B2").format().fillColor, QStringLiteral("FFCC00"));
+    EXPECT_EQ(f.doc().changeCount, 3);
+
+    const size_t steps = f.undo.steps.size();
+    f.editor.values().setCellFillColor(CellAddress{9, 9}, QStringLiteral("FFCC00")); // outside
+    EXPECT_EQ(f.undo.steps.size(), steps);
+    EXPECT_EQ(f.sheet().cells.size(), 4);
+}
+
+TEST(ValueCommit, CommandsDoNothingWithTheSheetIndexOutOfRange) {
+    Editor f(docOf(4, 4));
+    f.state().selection.activeSheetIndex = 2;
+    f.set("A1", "1");
+    f.editor.values().clearContents();
+    f.editor.values().setCellFillColor(at("A1"), QStringLiteral("FFCC00"));
+    f.editor.values().recalculateAllFormulas();
+    EXPECT_EQ(f.doc().changeCount, 0);
+    EXPECT_EQ(f.binding.editGeneration(), 0u);
+    EXPECT_TRUE(f.shown("A1").isEmpty());
+}
+
+TEST(ValueCommit, TheFirstRecalculationIsNoEdit) {
+    LumeraDocument doc = docOf(4, 4);
+    doc.sheets[0].cells[0][0].value = QStringLiteral("2");
+    doc.sheets[0].cells[0][1].setFormula(QStringLiteral("A1+1"));
+    Editor f(doc);
+    f.editor.values().recalculateAllFormulas(false);
+    EXPECT_EQ(f.shown("B1"), QStringLiteral("3"));
+    EXPECT_EQ(f.binding.editGeneration(), 0u);
+    EXPECT_EQ(f.doc().changeCount, 0);
+}
+
+// Collects what the editor logs while it is switched on.
+struct LogCapture {
+    LogCapture() {
+        QLoggingCategory::setFilterRules(QStringLiteral("lumera.*.debug=true"));
+        s_lines = {};
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            s_lines << text;
+        });
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+TEST(ValueCommit, NoCellTextIsLogged) {
+    LumeraDocument doc = docOf(4, 4);
+    doc.sheets[0].isProtected = true;
+    doc.sheets[0].cells[0][0].editFormat([](CellFormat& fmt) { fmt.isLocked = false; });
+    Editor f(doc, QLocale(QLocale::German, QLocale::Germany));
+    LogCapture log;
+    f.set("A1", "secret,5");
+    f.set("A1", "1,5");
+    f.set("A1", "=\"secretformula\"");
+    f.set("B1", "secret refused");
+    f.editor.values().setCellFillColor(at("A1"), QStringLiteral("ABCDEF"));
+    f.undo.undo();
+    f.undo.undo();
+    f.undo.redo();
+    EXPECT_FALSE(log.s_lines.isEmpty());
+    for (const QString& line : std::as_const(log.s_lines)) {
+        EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("1,5")) || line.contains(QStringLiteral("1.5")))
+            << line.toStdString();
+    }
+}
+
+} // namespace
