@@ -20,7 +20,9 @@ void paintLine(QPainter& p, const Sparkline& s, const QRectF& r, const QList<dou
     const qsizetype n = v.size();
     if (n < 2)
         return;
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    // The first of equal extremes carries the marker (minmax_element would give the last largest).
+    const auto lo = std::min_element(v.begin(), v.end());
+    const auto hi = std::max_element(v.begin(), v.end());
     const double range = *hi - *lo == 0 ? 1 : *hi - *lo;
     QList<QPointF> points;
     points.reserve(n);

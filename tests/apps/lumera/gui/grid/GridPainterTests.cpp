@@ -361,3 +361,88 @@ TEST(GridPainter, OutlineBoxShowsPlusWhenCollapsed) {
         EXPECT_EQ(!near(at(image, 37, int(y) - 2), paper, 60), collapsed); // the vertical one of a plus
     }
 }
+
+namespace {
+
+CellFormat filled(const char* hex) {
+    CellFormat f;
+    f.fillColor = QString::fromLatin1(hex);
+    return f;
+}
+
+bool hasInk(const QImage& image, const QRect& area, const QColor& background) {
+    return inkSpan(image, area, background).first >= 0;
+}
+
+} // namespace
+
+TEST(GridPainterFrozen, PanesStayWithTheirHeadersWhenScrolled) {
+    Picture pic;
+    pic.sheet = Sheet(QStringLiteral("S"), 40, 10);
+    pic.record.frozenRows = 2;
+    pic.record.frozenColumns = 1;
+    pic.cell(0, 0).setFormat(filled("FF0000"));  // A1: the corner
+    pic.cell(3, 0).setFormat(filled("00FF00"));  // D1: frozen row, scrolls sideways
+    pic.cell(0, 19).setFormat(filled("0000FF")); // A20: frozen column, scrolls up and down
+    pic.scroll = QPointF(200, 408);
+    const QImage image = pic.render();
+    const GridPalette pal = pic.palette();
+
+    EXPECT_COLOR(at(image, 100, 36), QColor(Qt::red));
+    EXPECT_COLOR(at(image, 200, 36), QColor(Qt::green));
+    EXPECT_COLOR(at(image, 100, 84), QColor(Qt::blue));
+    EXPECT_TRUE(hasInk(image, QRect(2, 26, 46, 20), pal.headerBackground)); // row header "1"
+    EXPECT_TRUE(hasInk(image, QRect(52, 2, 96, 20), pal.headerBackground)); // column header "A"
+
+    QColor separator = pal.accent;
+    separator.setAlphaF(0.4f);
+    EXPECT_COLOR(at(image, 400, 71), over(separator, pal.sheetBackground)); // below row 2, full width
+    EXPECT_COLOR(at(image, 149, 300), over(separator, pal.sheetBackground)); // right of column A
+    EXPECT_COLOR(at(image, 149, 10), over(separator, pal.headerBackground)); // through the header strip
+
+    // Scrolled the other way, the corner stays put.
+    pic.scroll = QPointF(0, 0);
+    EXPECT_EQ(pic.render().copy(QRect(50, 24, 98, 46)), image.copy(QRect(50, 24, 98, 46)));
+}
+
+TEST(GridPainterFrozen, AFrozenCellLooksAsItWouldUnfrozen) {
+    Picture pic;
+    CellFormat format;
+    format.borderTop = format.borderLeft = format.borderBottom = true;
+    format.isUnderline = true;
+    format.fontName = QStringLiteral("Monospace");
+    format.isItalic = true;
+    format.wrapText = true;
+    pic.cell(0, 0).value = QStringLiteral("Hello");
+    pic.cell(0, 0).setFormat(format);
+    pic.selection = {CellAddress{0, 0}, std::nullopt};
+    const QRect inside(50, 24, 98, 22); // off the edges the separators cross
+    const QImage unfrozen = pic.render();
+
+    pic.record.frozenRows = 1;
+    pic.record.frozenColumns = 1;
+    pic.scroll = QPointF(300, 300);
+    EXPECT_EQ(pic.render().copy(inside), unfrozen.copy(inside));
+
+    pic.cell(1, 1).setFormula(QStringLiteral("SUM(A1:A3)"));
+    pic.cell(1, 1).setComputedValue(QStringLiteral("6"));
+    pic.record.showFormulasMode = true;
+    pic.record.frozenRows = 2;
+    pic.record.frozenColumns = 2;
+    pic.scroll = {};
+    const QImage frozen = pic.render();
+    pic.record.frozenRows = pic.record.frozenColumns = 0;
+    EXPECT_EQ(frozen.copy(kB2Inside), pic.render().copy(kB2Inside)); // the formula, not the stored value
+}
+
+TEST(GridPainterFrozen, FrozenRowsPastTheEndAreNumberedEmptyRows) {
+    Picture pic;
+    pic.sheet = Sheet(QStringLiteral("S"), 3, 4);
+    pic.record.frozenRows = 5;
+    const QImage image = pic.render();
+    const GridPalette pal = pic.palette();
+    EXPECT_TRUE(hasInk(image, QRect(2, 24 + 4 * 24 + 2, 46, 20), pal.headerBackground)); // "5"
+    EXPECT_COLOR(at(image, 100, 24 + 4 * 24 + 12), pal.sheetBackground);
+    EXPECT_COLOR(at(image, 150, 24 + 4 * 24 + 12), pal.gridLine);
+    EXPECT_FALSE(hasInk(image, QRect(2, 24 + 5 * 24 + 3, 46, 18), pal.sheetBackground)); // nothing after
+}
