@@ -62,6 +62,33 @@ std::optional<double> parse(std::string_view s) {
     return value;
 }
 
+std::optional<qint64> parseInteger(std::string_view s) {
+    const bool plus = !s.empty() && s.front() == '+';
+    if (plus)
+        s.remove_prefix(1);
+    const size_t firstDigit = (!plus && !s.empty() && s.front() == '-') ? 1 : 0;
+    if (s.size() <= firstDigit || s[firstDigit] < '0' || s[firstDigit] > '9')
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> parseInteger(QStringView text) {
+    if (text.size() > 64)
+        return std::nullopt;
+    char buf[64];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7f)
+            return std::nullopt;
+        buf[i] = char(c);
+    }
+    return parseInteger(std::string_view(buf, size_t(text.size())));
+}
+
 std::optional<double> parse(QStringView text) {
     const qsizetype n = text.size();
     if (n == 0 || n > 4096)

@@ -14,6 +14,12 @@ namespace NumberText {
 std::optional<double> parse(QStringView text);
 std::optional<double> parse(std::string_view text);
 
+// A whole number: the whole text is an optional "+" or "-" and one or more
+// ASCII digits, within the signed 64-bit range. Nothing else (no blanks,
+// points or exponents).
+std::optional<qint64> parseInteger(std::string_view text);
+std::optional<qint64> parseInteger(QStringView text);
+
 // A whole number of magnitude below 1e15 as plain digits; anything else in its
 // shortest form that reads back to the same double. Not-finite values have no
 // text: callers turn them into #NUM! first (this returns "#NUM!" for safety).

@@ -62,6 +62,23 @@ TEST(NumberText, ReadsOnlyFiniteDecimalLiterals) {
     }
 }
 
+TEST(NumberText, ReadsOnlyWholeIntegerTexts) {
+    struct Case {
+        const char* text;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {{"12", 12},    {"+12", 12},          {"-3", -3},          {"0", 0},
+                          {"", {}},      {"+", {}},            {"-", {}},           {"+-5", {}},
+                          {"--5", {}},   {" 5", {}},           {"5 ", {}},          {"12a", {}},
+                          {"1.0", {}},   {"1e3", {}},          {"9223372036854775807", 9223372036854775807LL},
+                          {"9223372036854775808", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NumberText::parseInteger(std::string_view(c.text)), c.expected);
+        EXPECT_EQ(NumberText::parseInteger(QString::fromLatin1(c.text)), c.expected);
+    }
+}
+
 TEST(NumberText, WritesWholeNumbersPlainAndOthersShortest) {
     EXPECT_EQ(NumberText::format(0), "0");
     EXPECT_EQ(NumberText::format(-0.0), "0");

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "docx/DocxXml.h"
+#include "model/CharacterStyle.h"
+#include "model/ParagraphStyle.h"
+
+#include <string_view>
+
+// The one reading of WordprocessingML paragraph and run property elements,
+// shared by the styles reader and the body reader. Each function takes the
+// element's local name and attributes and reports whether it knew the element;
+// where the element may stand (inside "pPr", "rPr") is the caller's business.
+// Values that are not numbers leave their field unchanged.
+namespace orvex::DocxProperties {
+
+// "jc", "spacing", "ind".
+bool applyParagraphProperty(std::string_view name, const DocxAttributes& attributes, ParagraphStyle& style);
+
+// "b", "i", "u", "strike", "sz", "rFonts", "color", "highlight", "vertAlign".
+bool applyRunProperty(std::string_view name, const DocxAttributes& attributes, CharacterStyle& style);
+
+// The run properties that the body reader takes only inside an "rPr".
+bool needsRunPropertiesContext(std::string_view name);
+
+} // namespace orvex::DocxProperties

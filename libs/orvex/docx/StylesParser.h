@@ -1,0 +1,50 @@
+#pragma once
+
+#include "docx/DocxXml.h"
+#include "model/CharacterStyle.h"
+#include "model/ParagraphStyle.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace orvex {
+
+// What one style of word/styles.xml sets, on top of the neutral styles.
+struct ParsedStyle {
+    ParagraphStyle paragraphStyle;
+    CharacterStyle characterStyle;
+    std::optional<QString> basedOn;
+    bool operator==(const ParsedStyle&) const = default;
+};
+
+using StyleLookup = QHash<QString, ParsedStyle>;
+
+// Reads the style definitions of a DOCX package: a small fixed set of
+// paragraph and character properties per style id, plus the style it is based
+// on. Elements before the first style (the document defaults) reach no style.
+class StylesParser : public DocxXmlHandler {
+public:
+    const StyleLookup& styles() const { return m_styles; }
+    // Each style with its basedOn chain folded in: nearer ancestors' values win,
+    // flags are or-ed, the heading level is inherited; other paragraph
+    // properties stay the style's own. A cycle ends the chain.
+    StyleLookup resolveInheritance() const;
+
+protected:
+    void start(std::string_view name, const DocxAttributes& attributes) override;
+    void end(std::string_view name) override;
+
+private:
+    bool isOpen(std::string_view name) const;
+
+    StyleLookup m_styles;
+    std::optional<QString> m_currentStyleId;
+    ParagraphStyle m_pStyle;
+    CharacterStyle m_cStyle;
+    std::optional<QString> m_basedOn;
+    std::vector<std::string> m_stack;
+};
+
+} // namespace orvex
