@@ -1,3 +1,4 @@
+#include "BenchMemory.h"
 #include "LumeraDocument.h"
 #include "NumberText.h"
 #include "XLSXWriter.h"
@@ -63,30 +64,9 @@ LumeraDocument numericWorkbook(int cells) {
     return LumeraDocument({sheet});
 }
 
-double residentMB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
-}
-
-// Resets the process's peak resident size, then reads it back (VmHWM).
-void resetPeakResident() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
-double peakResidentMB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1e3;
-    return 0;
-}
+using BenchMemory::peakResidentMB;
+using BenchMemory::residentMB;
+using BenchMemory::resetPeakResident;
 
 void BM_SaveBenchmarkWorkbook(benchmark::State& state) {
     const LumeraDocument doc = benchmarkWorkbook();

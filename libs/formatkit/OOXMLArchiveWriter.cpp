@@ -7,6 +7,11 @@
 
 namespace {
 
+const QByteArray& declarationLine() {
+    static const QByteArray line = QByteArray(OOXMLArchiveWriter::kXmlDeclaration) + '\n';
+    return line;
+}
+
 FormatKitError writeFailed(const QString& reason) {
     return FormatKitError{FormatKitError::Kind::WriteFailed, reason};
 }
@@ -18,7 +23,7 @@ QString zipMessage(zip_error_t* error) {
 } // namespace
 
 void OOXMLArchiveWriter::addPart(const QString& path, const QByteArray& data) {
-    m_parts.append({path, data});
+    m_parts.append({path, data, false});
 }
 
 void OOXMLArchiveWriter::addXMLPart(const QString& path, QStringView xml) {
@@ -26,12 +31,9 @@ void OOXMLArchiveWriter::addXMLPart(const QString& path, QStringView xml) {
 }
 
 void OOXMLArchiveWriter::addXMLPart(const QString& path, const QByteArray& utf8Xml) {
-    QByteArray data;
-    data.reserve(utf8Xml.size() + 56);
-    data += kXmlDeclaration;
-    data += '\n';
-    data += utf8Xml;
-    m_parts.append({path, data});
+    // The declaration is joined to the document only as the entry is written,
+    // so a large part is never copied.
+    m_parts.append({path, utf8Xml, true});
 }
 
 FormatKitResult<QByteArray> OOXMLArchiveWriter::writeToData() const {
@@ -69,8 +71,15 @@ FormatKitResult<QByteArray> OOXMLArchiveWriter::writeToData() const {
         zip_source_free(out);
         return writeFailed(reason);
     };
-    for (const auto& [path, data] : m_parts) {
-        zip_source_t* part = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+    for (const Part& p : m_parts) {
+        const QString& path = p.path;
+        zip_buffer_fragment_t fragments[2] = {
+            {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(declarationLine().constData())),
+             zip_uint64_t(declarationLine().size())},
+            {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(p.data.constData())), zip_uint64_t(p.data.size())},
+        };
+        zip_source_t* part = p.declared ? zip_source_buffer_fragment(archive, fragments, 2, 0)
+                                        : zip_source_buffer(archive, p.data.constData(), zip_uint64_t(p.data.size()), 0);
         if (!part)
             return abandon(zipMessage(zip_get_error(archive)));
         const zip_int64_t index = zip_file_add(archive, path.toUtf8().constData(), part, ZIP_FL_ENC_UTF_8);

@@ -35,5 +35,10 @@ public:
     std::optional<FormatKitError> write(const QString& filePath) const;
 
 private:
-    QList<std::pair<QString, QByteArray>> m_parts;
+    struct Part {
+        QString path;
+        QByteArray data;
+        bool declared = false; // the XML declaration line goes in front, unstored
+    };
+    QList<Part> m_parts;
 };

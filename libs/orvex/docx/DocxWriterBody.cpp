@@ -39,6 +39,25 @@ const char* highlightName(const QString& color) {
     return "yellow";
 }
 
+// Room for the body, so it grows once: markup per paragraph, run and cell
+// as the writer spends it, and the text a little larger for its escapes.
+qsizetype estimatedBodySize(const RichDocument& document) {
+    qsizetype size = 4096;
+    for (const DocumentBlock& block : document.blocks) {
+        if (const Paragraph* paragraph = block.paragraph()) {
+            size += 128;
+            for (const Run& run : paragraph->runs) {
+                const TextRun* text = run.as<TextRun>();
+                size += text ? 96 + text->text.size() * 5 / 4 : 1024;
+            }
+        } else {
+            for (const TableRow& row : block.table()->rows)
+                size += qsizetype(row.cells.size()) * 256;
+        }
+    }
+    return size;
+}
+
 // Stored property markup goes back only when it parses where it is put.
 bool usableStoredXML(const std::optional<QString>& xml) {
     return xml && XmlFragment::isWellFormed(*xml, XmlFragment::documentPrefixes());
@@ -63,7 +82,7 @@ void appendPropertyChange(QByteArray& out, const char* tag, const TrackedRevisio
 
 QByteArray DocxWriter::documentXML() {
     QByteArray out;
-    out.reserve(qsizetype(4096 + 512 * m_document.blocks.size()));
+    out.reserve(estimatedBodySize(m_document));
     out += "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
