@@ -46,6 +46,12 @@ public:
         return *this;
     }
 
+    // A defined name for a constant or an expression ("0.2", "A1*2").
+    FakeCellResolver& defineFormulaName(const QString& name, const QString& formula) {
+        m_formulaNames.insert(name.toUpper(), formula);
+        return *this;
+    }
+
     // The cell the formula under test stands in ("C5").
     FakeCellResolver& setFormulaCell(const QString& ref) {
         m_formulaCell = position(ref);
@@ -107,6 +113,12 @@ public:
         return CellRange{CellRef{left, top, range.sheet()}, CellRef{right, bottom, range.sheet()}};
     }
     std::optional<CellRef> formulaCell() const override { return m_formulaCell; }
+    std::optional<QString> namedFormula(const QString& name) const override {
+        const auto it = m_formulaNames.find(name.toUpper());
+        if (it == m_formulaNames.end())
+            return std::nullopt;
+        return *it;
+    }
     std::optional<CellRange> resolveNamedRange(const QString& name) const override {
         const auto it = m_names.find(name.toUpper());
         if (it == m_names.end())
@@ -137,5 +149,6 @@ private:
 
     QHash<QString, Sheet> m_sheets{{QString(), Sheet()}};
     QHash<QString, CellRange> m_names;
+    QHash<QString, QString> m_formulaNames;
     std::optional<CellRef> m_formulaCell;
 };

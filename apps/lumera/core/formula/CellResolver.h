@@ -32,6 +32,25 @@ public:
     // appends nothing.
     virtual void appendNumbers(const CellRange& range, QList<double>& out) const = 0;
 
+    // The first error among the range's cells, row by row; #REF! for a range
+    // on an unknown sheet; none when it holds no error. Resolvers that can
+    // look at their cells directly do it without building values.
+    virtual std::optional<FormulaError> firstError(const CellRange& range) const {
+        const CellRef corner{std::max(range.left(), 0), std::max(range.top(), 0), range.sheet()};
+        if (const FormulaValue v = cellValue(corner); v.isError())
+            return v.errorValue();
+        const std::optional<CellRange> stored = clipToStored(range);
+        if (!stored)
+            return std::nullopt;
+        QList<FormulaValue> values;
+        appendValues(*stored, values);
+        for (const FormulaValue& v : values) {
+            if (v.isError())
+                return v.errorValue();
+        }
+        return std::nullopt;
+    }
+
     // The part of the range that lies within the stored cells of its sheet;
     // none when they do not meet or the sheet is unknown.
     virtual std::optional<CellRange> clipToStored(const CellRange& range) const = 0;
@@ -40,6 +59,10 @@ public:
     // scoped to the sheet being calculated hides a workbook-level one. The
     // range denotes cells of the sheet being calculated (no sheet name).
     virtual std::optional<CellRange> resolveNamedRange(const QString& name) const = 0;
+    // The formula text (no "=") of a defined name that stands for a constant or
+    // an expression rather than a range ("0.2", "Data!$A$1*2"), with the same
+    // scoping; none for range names and unknown names.
+    virtual std::optional<QString> namedFormula(const QString&) const { return std::nullopt; }
 
     // The cell whose formula is being evaluated (no sheet name), for ROW() and
     // COLUMN() without arguments; none when evaluating outside a cell.

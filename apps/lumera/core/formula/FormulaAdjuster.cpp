@@ -7,7 +7,9 @@ FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
     m_bodyStart = formula.startsWith(u'=') ? 1 : 0;
     const QStringView body = QStringView(m_text).mid(m_bodyStart);
     const QList<Token> tokens = FormulaTokenizer(body).tokenize();
-    const auto corner = [](const Token& t) { return Corner{t.col, t.row, t.absCol, t.absRow}; };
+    const auto corner = [](const Token& t) {
+        return Corner{t.col, t.row, t.absCol || t.wholeRow, t.absRow || t.wholeColumn};
+    };
     const auto qualifierEnd = [&](const Token& t) {
         if (t.kind != Token::Kind::SheetCellRef)
             return t.begin;
@@ -32,6 +34,8 @@ FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
             const Token& second = tokens[i + 2];
             span.ref.end = corner(second);
             span.ref.isRange = true;
+            span.ref.wholeColumns = t.wholeColumn;
+            span.ref.wholeRows = t.wholeRow;
             span.end = second.end + m_bodyStart;
             i += 2;
         }
@@ -39,14 +43,18 @@ FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
     }
 }
 
-QString FormulaAdjuster::cornerText(const Corner& c) {
+QString FormulaAdjuster::cornerText(const Corner& c, const Reference& ref) {
     QString out;
-    if (c.absCol)
-        out += u'$';
-    out += LumeraDocument::columnLetter(c.col);
-    if (c.absRow)
-        out += u'$';
-    out += QString::number(c.row + 1);
+    if (!ref.wholeRows) {
+        if (c.absCol)
+            out += u'$';
+        out += LumeraDocument::columnLetter(c.col);
+    }
+    if (!ref.wholeColumns) {
+        if (c.absRow)
+            out += u'$';
+        out += QString::number(c.row + 1);
+    }
     return out;
 }
 
@@ -71,9 +79,9 @@ QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
             out += QStringView(m_text).mid(span.begin, span.sheetEnd - span.begin);
         else if (!next->sheet.isEmpty())
             out += u'\'' + next->sheet + QStringLiteral("'!");
-        out += cornerText(next->start);
+        out += cornerText(next->start, *next);
         if (next->isRange)
-            out += u':' + cornerText(next->end);
+            out += u':' + cornerText(next->end, *next);
     }
     out += QStringView(m_text).mid(copied);
     return out;

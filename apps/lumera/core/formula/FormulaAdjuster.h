@@ -32,6 +32,10 @@ public:
         Corner start;
         Corner end;
         bool isRange = false;
+        // "B:B" and "1:3": written without rows (columns); their other
+        // coordinate spans the sheet and is marked absolute, so it never moves.
+        bool wholeColumns = false;
+        bool wholeRows = false;
     };
     // The new reference, or none for "#REF!" in its place.
     using Rewriter = std::function<std::optional<Reference>(const Reference&)>;
@@ -66,7 +70,7 @@ private:
         Reference ref;
     };
 
-    static QString cornerText(const Corner& c);
+    static QString cornerText(const Corner& c, const Reference& ref);
 
     QString m_text;
     qsizetype m_bodyStart = 0; // after a leading "="

@@ -1,13 +1,29 @@
 #include "FormulaEvaluator.h"
 
 #include "FormulaLimits.h"
+#include "FormulaParser.h"
 #include "FunctionArgs.h"
 #include "FunctionLibrary.h"
 #include "TextUnits.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace {
+
+// Two numbers that agree to 15 significant digits are equal (0.1+0.2 = 0.3).
+bool sameTo15Digits(double x, double y) {
+    if (x == y)
+        return true;
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    char a[32];
+    char b[32];
+    const auto ea = std::to_chars(a, a + sizeof a, x, std::chars_format::scientific, 14);
+    const auto eb = std::to_chars(b, b + sizeof b, y, std::chars_format::scientific, 14);
+    return std::string_view(a, size_t(ea.ptr - a)) == std::string_view(b, size_t(eb.ptr - b));
+}
 
 bool isAscii(const QString& s) {
     for (QChar c : s) {
@@ -121,6 +137,8 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
 }
 
 bool FormulaEvaluator::displayTextEquals(const FormulaValue& a, const FormulaValue& b) {
+    if (a.isNumber() && b.isNumber())
+        return sameTo15Digits(a.numberValue(), b.numberValue());
     const QString sa = a.description();
     const QString sb = b.description();
     if (sa == sb)
@@ -133,8 +151,11 @@ bool FormulaEvaluator::displayTextEquals(const FormulaValue& a, const FormulaVal
 int FormulaEvaluator::compare(const FormulaValue& a, const FormulaValue& b) {
     const auto x = a.asNumber();
     const auto y = b.asNumber();
-    if (x && y)
-        return *x < *y ? -1 : (*y < *x ? 1 : 0);
+    if (x && y) {
+        if (sameTo15Digits(*x, *y))
+            return 0;
+        return *x < *y ? -1 : 1;
+    }
     QString sa = a.description();
     QString sb = b.description();
     if (!isAscii(sa) || !isAscii(sb)) {
@@ -173,7 +194,12 @@ FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int dep
         return callBuiltin(*f, call.name(), call.args(), depth);
     if (!call.args().empty())
         return FormulaError::unknownFunction(call.name());
-    return definedName(call.name());
+    FormulaValue named = definedName(call.name(), depth);
+    // An unknown name written bare is the plain name error; as a call it names
+    // the function that does not exist.
+    if (call.isBareName() && named.isError() && named.errorValue().kind() == FormulaError::UnknownFunction)
+        return FormulaError::InvalidName;
+    return named;
 }
 
 FormulaValue FormulaEvaluator::evaluateFunction(QStringView upperName, std::span<const FormulaNode> args,
@@ -182,7 +208,7 @@ FormulaValue FormulaEvaluator::evaluateFunction(QStringView upperName, std::span
         return callBuiltin(*f, upperName, args, depth);
     if (!args.empty())
         return FormulaError::unknownFunction(upperName.toString());
-    return definedName(upperName.toString());
+    return definedName(upperName.toString(), depth);
 }
 
 FormulaValue FormulaEvaluator::callBuiltin(const BuiltinFunction& f, QStringView name,
@@ -202,10 +228,24 @@ FormulaValue FormulaEvaluator::callBuiltin(const BuiltinFunction& f, QStringView
     return checked(std::move(result));
 }
 
-FormulaValue FormulaEvaluator::definedName(const QString& name) const {
+FormulaValue FormulaEvaluator::definedName(const QString& name, int depth) const {
     const std::optional<CellRange> range = m_resolver.resolveNamedRange(name);
-    if (!range)
-        return FormulaError::unknownFunction(name);
+    if (!range) {
+        const std::optional<QString> formula = m_resolver.namedFormula(name);
+        if (!formula)
+            return FormulaError::unknownFunction(name);
+        // A name defined through itself (directly or inside a function's
+        // arguments, where the depth count restarts) is circular.
+        if (m_nameNesting >= kMaxNameNesting)
+            return FormulaError::CircularReference;
+        const ParseResult parsed = FormulaParser::parseFormula(*formula);
+        if (!parsed.ok())
+            return parsed.error();
+        ++m_nameNesting;
+        FormulaValue v = evaluate(*parsed.tree(), depth + 1);
+        --m_nameNesting;
+        return v;
+    }
     if (range->isSingleCell())
         return m_resolver.cellValue(range->start);
     QList<double> numbers;

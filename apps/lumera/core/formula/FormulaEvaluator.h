@@ -55,8 +55,11 @@ public:
 private:
     FormulaValue callBuiltin(const struct BuiltinFunction& f, QStringView name,
                              std::span<const FormulaNode> args, int depth) const;
-    FormulaValue definedName(const QString& name) const;
+    FormulaValue definedName(const QString& name, int depth) const;
+
+    static constexpr int kMaxNameNesting = 64;
 
     const CellResolver& m_resolver;
     std::optional<Site> m_site;
+    mutable int m_nameNesting = 0;
 };

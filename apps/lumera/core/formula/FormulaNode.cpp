@@ -62,6 +62,17 @@ FormulaNode FormulaNode::functionCall(QString upperName, std::vector<FormulaNode
     return n;
 }
 
+FormulaNode FormulaNode::definedName(QString upperName) {
+    FormulaNode n;
+    n.m_kind = Kind::FunctionCall;
+    n.m_payload = Call{std::move(upperName), nullptr, true};
+    return n;
+}
+
+bool FormulaNode::isBareName() const {
+    return m_kind == Kind::FunctionCall && std::get<Call>(m_payload).bare;
+}
+
 FormulaNode FormulaNode::percent(FormulaNode operand) {
     FormulaNode n;
     n.m_kind = Kind::Percent;

@@ -42,6 +42,9 @@ public:
     static FormulaNode unaryOp(Op op, FormulaNode operand);
     static FormulaNode binaryOp(Op op, FormulaNode left, FormulaNode right);
     static FormulaNode functionCall(QString upperName, std::vector<FormulaNode> args);
+    // A name written bare ("Rate", "MyRange"): a call without arguments and
+    // without a built-in body, so it always reads the defined name.
+    static FormulaNode definedName(QString upperName);
     static FormulaNode percent(FormulaNode operand);
 
     Kind kind() const { return m_kind; }
@@ -55,6 +58,7 @@ public:
     const QString& name() const;               // FunctionCall
     std::span<const FormulaNode> args() const; // FunctionCall
     const BuiltinFunction* function() const;   // FunctionCall: the body, or none
+    bool isBareName() const;                   // FunctionCall written without "()"
     // Levels below this node (a leaf has 0).
     int height() const { return m_height; }
 
@@ -68,6 +72,7 @@ private:
     struct Call {
         QString name;
         const BuiltinFunction* function = nullptr;
+        bool bare = false;
     };
 
     Kind m_kind = Kind::Literal;

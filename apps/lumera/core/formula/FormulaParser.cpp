@@ -104,7 +104,8 @@ FormulaNode FormulaParser::parseExpression(int minPrecedence) {
 }
 
 // primary := number | string | bool | reference (':' reference)? | '#REF!'
-//          | name '(' (expression (',' expression)*)? ')'
+//          | name '(' (expression (',' expression)*)? ')' | name
+//          | '{' array '}'
 //          | ('+' | '-') primary | '(' expression ')'
 FormulaNode FormulaParser::parsePrimary() {
     const Token* t = peek();
@@ -134,7 +135,7 @@ FormulaNode FormulaParser::parsePrimary() {
         ++m_pos;
         const Token* open = peek();
         if (!open || open->kind != Token::Kind::LParen)
-            return fail(FormulaError::generic(kUnexpectedToken));
+            return FormulaNode::definedName(name);
         ++m_pos;
         if (!enter())
             return {};
@@ -181,6 +182,9 @@ FormulaNode FormulaParser::parsePrimary() {
             return node;
         }
         return fail(FormulaError::generic(kUnexpectedInFormula));
+    case Token::Kind::LBrace:
+        ++m_pos;
+        return parseArrayConstant();
     case Token::Kind::LParen: {
         ++m_pos;
         if (!enter())
@@ -214,11 +218,68 @@ FormulaNode FormulaParser::parseReference(const Token& first) {
         if (first.kind == Token::Kind::RefError || second->kind == Token::Kind::RefError)
             return FormulaNode::literal(FormulaError::InvalidReference);
         const QString sheet = first.kind == Token::Kind::SheetCellRef ? first.text : QString();
-        return FormulaNode::range(CellRef{first.col, first.row, sheet, first.absCol, first.absRow},
-                                  CellRef{second->col, second->row, sheet, second->absCol, second->absRow});
+        // The spanning side of "B:B" or "1:3" stays put wherever the formula is read.
+        const auto corner = [&](const Token& t) {
+            return CellRef{t.col, t.row, sheet, t.absCol || t.wholeRow, t.absRow || t.wholeColumn};
+        };
+        return FormulaNode::range(corner(first), corner(*second));
     }
     if (first.kind == Token::Kind::RefError)
         return FormulaNode::literal(FormulaError::InvalidReference);
     const QString sheet = first.kind == Token::Kind::SheetCellRef ? first.text : QString();
     return FormulaNode::cellRef(CellRef{first.col, first.row, sheet, first.absCol, first.absRow});
+}
+
+// array := row (';' row)*, row := element (',' element)*,
+// element := ('+' | '-')? number | string | bool; every row as long as the first.
+FormulaNode FormulaParser::parseArrayConstant() {
+    FormulaArray rows;
+    FormulaRow row;
+    for (;;) {
+        const Token* t = peek();
+        if (!t)
+            return fail(FormulaError::generic(kUnexpectedEnd));
+        double sign = 1;
+        if (t->kind == Token::Kind::Op && (t->text == u"-" || t->text == u"+")) {
+            sign = t->text == u"-" ? -1 : 1;
+            ++m_pos;
+            t = peek();
+            if (!t)
+                return fail(FormulaError::generic(kUnexpectedEnd));
+            if (t->kind != Token::Kind::Number)
+                return fail(FormulaError::generic(kUnexpectedToken));
+        }
+        switch (t->kind) {
+        case Token::Kind::Number:
+            row.append(std::isfinite(t->number) ? FormulaValue(sign * t->number)
+                                                : FormulaValue(FormulaError::InvalidNumber));
+            break;
+        case Token::Kind::String:
+            row.append(FormulaValue(t->text));
+            break;
+        case Token::Kind::Bool:
+            row.append(FormulaValue::boolean(t->boolean));
+            break;
+        default:
+            return fail(FormulaError::generic(kUnexpectedToken));
+        }
+        ++m_pos;
+        const Token* sep = peek();
+        if (!sep)
+            return fail(FormulaError::generic(kUnexpectedEnd));
+        if (sep->kind == Token::Kind::Comma) {
+            ++m_pos;
+            continue;
+        }
+        if (sep->kind != Token::Kind::Semicolon && sep->kind != Token::Kind::RBrace)
+            return fail(FormulaError::generic(kUnexpectedToken));
+        ++m_pos;
+        if (!rows.isEmpty() && row.size() != rows.first().size())
+            return fail(FormulaError::generic(kUnexpectedToken));
+        rows.append(std::move(row));
+        row = {};
+        if (sep->kind == Token::Kind::RBrace)
+            break;
+    }
+    return FormulaNode::literal(FormulaValue::array(std::move(rows)));
 }

@@ -44,6 +44,7 @@ private:
     FormulaNode parseExpression(int minPrecedence);
     FormulaNode parsePrimary();
     FormulaNode parseReference(const Token& first);
+    FormulaNode parseArrayConstant();
     FormulaNode fail(const FormulaError& error);
     bool enter();
     void leave() { --m_nesting; }

@@ -90,10 +90,13 @@ Token simple(Token::Kind kind, qsizetype begin, qsizetype end, const QString& te
     return t;
 }
 
-bool endsOperand(const QList<Token>& tokens) {
+// Whether the last token ends an operand, so a sign after it is an operator.
+bool endsOperand(const QList<Token>& tokens, QStringView text) {
     if (tokens.isEmpty())
         return false;
     switch (tokens.last().kind) {
+    case Token::Kind::FunctionName: // a bare name, not a call
+        return tokens.last().end >= text.size() || text[tokens.last().end] != u'(';
     case Token::Kind::Number:
     case Token::Kind::String:
     case Token::Kind::Bool:
@@ -102,6 +105,7 @@ bool endsOperand(const QList<Token>& tokens) {
     case Token::Kind::RParen:
     case Token::Kind::Percent:
     case Token::Kind::RefError:
+    case Token::Kind::RBrace:
         return true;
     default:
         return false;
@@ -157,13 +161,16 @@ QList<Token> FormulaTokenizer::tokenize() {
         const qsizetype begin = m_pos;
         if (isSpace(c)) {
             advance();
+        } else if ((c == '$' || (c < 0x80 && isLetter(c)) || (c >= '0' && c <= '9')) &&
+                   readWholeLines(tokens, {}, begin)) {
+            // "B:B", "$A:$C", "1:1"
         } else if (c == '"') {
             tokens.append(readString());
         } else if (isDigitLike(c) || (c == '.' && isDigitLike(peek(1)))) {
             tokens.append(readNumber());
         } else if (c == '+' || c == '-') {
             const char32_t next = peek(1);
-            if (!endsOperand(tokens) && (isDigitLike(next) || next == '.')) {
+            if (!endsOperand(tokens, m_text) && (isDigitLike(next) || next == '.')) {
                 tokens.append(readNumber());
             } else {
                 advance();
@@ -192,12 +199,16 @@ QList<Token> FormulaTokenizer::tokenize() {
                 op = QStringLiteral(">=");
             }
             tokens.append(simple(Token::Kind::Op, begin, m_pos, op));
-        } else if (c == '(' || c == ')' || c == ',' || c == ':' || c == '%') {
+        } else if (c == '(' || c == ')' || c == ',' || c == ':' || c == '%' || c == '{' || c == '}' ||
+                   c == ';') {
             advance();
             const Token::Kind kind = c == '('   ? Token::Kind::LParen
                                      : c == ')' ? Token::Kind::RParen
                                      : c == ',' ? Token::Kind::Comma
                                      : c == ':' ? Token::Kind::Colon
+                                     : c == '{' ? Token::Kind::LBrace
+                                     : c == '}' ? Token::Kind::RBrace
+                                     : c == ';' ? Token::Kind::Semicolon
                                                 : Token::Kind::Percent;
             tokens.append(simple(kind, begin, m_pos));
         } else if (c == '\'') {
@@ -276,7 +287,8 @@ void FormulaTokenizer::readIdentifierToken(QList<Token>& tokens) {
     const QStringView id = readIdentifier();
     if (current() == '!') {
         advance();
-        tokens.append(sheetReference(id.toString(), begin));
+        if (!readWholeLines(tokens, id.toString(), begin))
+            tokens.append(sheetReference(id.toString(), begin));
         return;
     }
     if (current() == '(') {
@@ -313,21 +325,29 @@ Token FormulaTokenizer::sheetReference(const QString& sheet, qsizetype begin) {
 void FormulaTokenizer::readQuotedSheet(QList<Token>& tokens) {
     const qsizetype begin = m_pos;
     ++m_pos; // the apostrophe
-    const qsizetype nameStart = m_pos;
-    while (!atEnd() && m_text[m_pos] != u'\'')
+    // A doubled apostrophe stands for one inside the name ('It''s').
+    QString name;
+    for (;;) {
+        if (atEnd()) {
+            tokens.append(
+                simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Unterminated sheet name")));
+            return;
+        }
+        if (m_text[m_pos] == u'\'') {
+            ++m_pos;
+            if (atEnd() || m_text[m_pos] != u'\'')
+                break;
+        }
+        name.append(m_text[m_pos]);
         ++m_pos;
-    if (atEnd()) {
-        tokens.append(simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Unterminated sheet name")));
-        return;
     }
-    const QString name = m_text.mid(nameStart, m_pos - nameStart).toString();
-    ++m_pos; // the closing apostrophe
     if (current() != '!') {
         tokens.append(simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Invalid reference")));
         return;
     }
     advance();
-    tokens.append(sheetReference(name, begin));
+    if (!readWholeLines(tokens, name, begin))
+        tokens.append(sheetReference(name, begin));
 }
 
 bool FormulaTokenizer::readRefError(QList<Token>& tokens) {
@@ -344,6 +364,88 @@ bool FormulaTokenizer::readRefError(QList<Token>& tokens) {
             m_pos = save;
     }
     tokens.append(simple(Token::Kind::RefError, begin, m_pos));
+    return true;
+}
+
+// whole := '$'? letters ':' '$'? letters | '$'? digits ':' '$'? digits, not
+// followed by more of an identifier. Appends the two corners and the colon; the
+// first corner spans from `begin` (a sheet qualifier included).
+bool FormulaTokenizer::readWholeLines(QList<Token>& tokens, const QString& sheet, qsizetype begin) {
+    const QStringView rest = m_text.mid(m_pos);
+    struct Part {
+        bool absolute = false;
+        int index = -1;
+        qsizetype end = 0;
+    };
+    // One side at `from`: letters (columns) or digits (rows), as the first side chose.
+    const auto side = [&](qsizetype from, bool letters) {
+        Part p;
+        qsizetype i = from;
+        if (i < rest.size() && rest[i] == u'$') {
+            p.absolute = true;
+            ++i;
+        }
+        const qsizetype start = i;
+        while (i < rest.size() && (letters ? isAsciiLetter(rest[i]) : isAsciiDigit(rest[i])))
+            ++i;
+        if (i == start || i - start > 7)
+            return p;
+        if (letters) {
+            p.index = LumeraDocument::columnIndex(rest.mid(start, i - start));
+        } else {
+            const int row = rest.mid(start, i - start).toInt();
+            p.index = row >= 1 && row <= kMaxRows ? row - 1 : -1;
+        }
+        p.end = i;
+        return p;
+    };
+    qsizetype first = rest.startsWith(u'$') ? 1 : 0;
+    if (first >= rest.size())
+        return false;
+    const bool letters = isAsciiLetter(rest[first]);
+    if (!letters && !isAsciiDigit(rest[first]))
+        return false;
+    const Part a = side(0, letters);
+    if (a.index < 0 || a.end >= rest.size() || rest[a.end] != u':')
+        return false;
+    const Part b = side(a.end + 1, letters);
+    if (b.index < 0)
+        return false;
+    if (b.end < rest.size()) {
+        const QChar next = rest[b.end];
+        if (next == u'(' || next == u'!' || next == u'.' || next == u'$' || next == u'_' || next.isLetterOrNumber())
+            return false;
+    }
+    Token start;
+    start.kind = sheet.isEmpty() ? Token::Kind::CellRef : Token::Kind::SheetCellRef;
+    start.text = sheet;
+    Token end;
+    end.kind = Token::Kind::CellRef;
+    if (letters) {
+        start.wholeColumn = end.wholeColumn = true;
+        start.absCol = a.absolute;
+        end.absCol = b.absolute;
+        start.col = a.index;
+        end.col = b.index;
+        start.row = 0;
+        end.row = kMaxRows - 1;
+    } else {
+        start.wholeRow = end.wholeRow = true;
+        start.absRow = a.absolute;
+        end.absRow = b.absolute;
+        start.row = a.index;
+        end.row = b.index;
+        start.col = 0;
+        end.col = kMaxColumns - 1;
+    }
+    start.begin = begin;
+    start.end = m_pos + a.end;
+    end.begin = m_pos + a.end + 1;
+    end.end = m_pos + b.end;
+    tokens.append(start);
+    tokens.append(simple(Token::Kind::Colon, start.end, end.begin));
+    tokens.append(end);
+    m_pos += b.end;
     return true;
 }
 

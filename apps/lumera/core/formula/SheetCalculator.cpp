@@ -110,6 +110,14 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
             // A defined name reads the cells of its range.
             if (const auto r = resolveNamedRange(node.name()); r && r->left() >= 0 && r->top() >= 0)
                 areas.append(DependencyGraph::Area{r->left(), r->top(), r->right(), r->bottom()});
+            else if (const auto formula = namedFormula(node.name()); formula && m_nameDepth < 8) {
+                // An expression name reads the cells its formula reads.
+                const ParseResult parsed = FormulaParser::parseFormula(*formula);
+                ++m_nameDepth;
+                if (parsed.ok())
+                    collectPrecedents(*parsed.tree(), 0, 0, cells, areas);
+                --m_nameDepth;
+            }
             return;
         }
         break;
@@ -582,18 +590,27 @@ bool SheetCalculator::isStable(const CellRange& range) const {
     return true;
 }
 
-std::optional<CellRange> SheetCalculator::resolveNamedRange(const QString& name) const {
-    const auto toRange = [](const NamedRange& n) {
-        return CellRange{CellRef{n.startCol, n.startRow, {}}, CellRef{n.endCol, n.endRow, {}}};
-    };
+const NamedRange* SheetCalculator::findName(const QString& name) const {
     for (const NamedRange& n : m_names) {
         if (n.sheetName && n.name.compare(name, Qt::CaseInsensitive) == 0 &&
             n.sheetName->compare(m_currentSheetName, Qt::CaseInsensitive) == 0)
-            return toRange(n);
+            return &n;
     }
     for (const NamedRange& n : m_names) {
         if (!n.sheetName && n.name.compare(name, Qt::CaseInsensitive) == 0)
-            return toRange(n);
+            return &n;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<CellRange> SheetCalculator::resolveNamedRange(const QString& name) const {
+    const NamedRange* n = findName(name);
+    if (!n || n->formula)
+        return std::nullopt;
+    return CellRange{CellRef{n->startCol, n->startRow, {}}, CellRef{n->endCol, n->endRow, {}}};
+}
+
+std::optional<QString> SheetCalculator::namedFormula(const QString& name) const {
+    const NamedRange* n = findName(name);
+    return n ? n->formula : std::nullopt;
 }

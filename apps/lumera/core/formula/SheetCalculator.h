@@ -71,10 +71,12 @@ public:
     void appendNumbers(const CellRange& range, QList<double>& out) const override;
     std::optional<CellRange> clipToStored(const CellRange& range) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
+    std::optional<QString> namedFormula(const QString& name) const override;
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
 
 private:
+    const NamedRange* findName(const QString& name) const;
     using Key = DependencyGraph::Key;
 
     const CellGrid* gridFor(const QString& sheet) const;
@@ -108,6 +110,7 @@ private:
     QHash<QString, int> m_sheetIndex; // lower-cased name -> first sheet of that name
     QString m_currentSheetName;
     QList<NamedRange> m_names;
+    mutable int m_nameDepth = 0; // expression names followed while collecting precedents
 
     bool m_calculated = false;
     bool m_oneShot = false;

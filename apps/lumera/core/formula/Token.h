@@ -20,6 +20,9 @@ struct Token {
         Comma,
         Colon,
         Percent,
+        LBrace,    // "{" opening an array constant
+        RBrace,    // "}"
+        Semicolon, // ";" between the rows of an array constant
         RefError,
         Invalid, // text = message
     };
@@ -28,6 +31,10 @@ struct Token {
     bool boolean = false;
     bool absCol = false;
     bool absRow = false;
+    // A corner of a whole-column ("B:B") or whole-row ("1:3") range: the
+    // other coordinate spans the sheet and is not written.
+    bool wholeColumn = false;
+    bool wholeRow = false;
     int col = 0;
     int row = 0;
     double number = 0;

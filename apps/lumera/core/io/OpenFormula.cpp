@@ -300,6 +300,9 @@ QString fromEngine(QStringView t) {
         case Token::Kind::Comma:
             out += u';';
             break;
+        case Token::Kind::Semicolon: // between the rows of an array constant
+            out += u'|';
+            break;
         case Token::Kind::Bool:
             out += token.boolean ? QStringLiteral("TRUE()") : QStringLiteral("FALSE()");
             break;

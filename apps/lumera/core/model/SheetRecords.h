@@ -15,6 +15,9 @@ inline QUuid freshRecordId() {
     return QUuid::createUuid();
 }
 
+// A defined name. Most name a range of cells; a name may instead stand for a
+// constant or an expression (`formula`, without "=", e.g. "0.2" or
+// "Data!$A$1*2"), and then the range fields are unused.
 struct NamedRange {
     QUuid id = freshRecordId();
     QString name;
@@ -23,6 +26,7 @@ struct NamedRange {
     int startRow = 0;
     int endCol = 0;
     int endRow = 0;
+    std::optional<QString> formula;
 };
 
 struct MergedRegion {

@@ -168,7 +168,7 @@ bool isWeekendArgument(const FunctionArgs& a, int i, FormulaValue& value) {
 
 ArgResult<QList<qint64>> holidaysFrom(const FunctionArgs& a, int i) {
     QList<qint64> days;
-    for (const FormulaValue& v : a.flatValues(i)) {
+    for (const FormulaValue& v : a.values(i)) {
         if (v.isEmpty())
             continue;
         const auto n = v.asNumber();
@@ -278,7 +278,11 @@ FormulaValue fnDateDif(FunctionArgs& a) {
     if (!end)
         return end.error();
     const auto unit = a.text(2);
-    const auto difference = unit ? SerialDate::dateDifference(*start, *end, *unit) : std::nullopt;
+    if (!unit)
+        return FormulaError::InvalidValue;
+    if (*start > *end)
+        return FormulaError::InvalidNumber;
+    const auto difference = SerialDate::dateDifference(*start, *end, *unit);
     return difference ? FormulaValue(*difference) : FormulaValue(FormulaError::InvalidValue);
 }
 

@@ -23,22 +23,36 @@ FormulaValue FunctionArgs::evaluate(int i, int depth) const {
     return has(i) ? m_evaluator.evaluate(node(i), depth) : FormulaValue();
 }
 
+void FunctionArgs::raise(const FormulaError& error) const {
+    if (!m_forcedError)
+        m_forcedError = error;
+}
+
+FormulaValue FunctionArgs::scalar(int i) const {
+    FormulaValue v = value(i);
+    if (v.isError())
+        raise(v.errorValue());
+    return v;
+}
+
 std::optional<double> FunctionArgs::number(int i) const {
     if (!has(i))
         return std::nullopt;
-    return value(i).asNumber();
+    return scalar(i).asNumber();
 }
 
 std::optional<QString> FunctionArgs::text(int i) const {
     if (!has(i))
         return std::nullopt;
-    return value(i).description();
+    // An error still gives its text, so bodies may read it unconditionally;
+    // the call answers the error whatever the body makes of it.
+    return scalar(i).description();
 }
 
 std::optional<bool> FunctionArgs::boolean(int i) const {
     if (!has(i))
         return std::nullopt;
-    return value(i).asBool();
+    return scalar(i).asBool();
 }
 
 std::optional<qint64> FunctionArgs::toInteger(double v) {
@@ -110,23 +124,40 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
     }
 }
 
-void FunctionArgs::appendNumbers(int i, QList<double>& out) const {
+void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const {
     if (!has(i))
         return;
     if (const auto range = reference(i)) {
+        if (errors == Errors::Propagate) {
+            if (const std::optional<FormulaError> e = resolver().firstError(*range))
+                raise(*e);
+        }
         resolver().appendNumbers(*range, out);
         return;
     }
     if (noteDeletedReference(node(i)))
         return;
     const FormulaValue v = value(i);
+    if (v.isError() && errors == Errors::Propagate)
+        raise(v.errorValue());
     if (v.isArray()) {
+        if (errors == Errors::Propagate) {
+            for (const FormulaRow& row : v.arrayRows()) {
+                for (const FormulaValue& e : row) {
+                    if (e.isError()) {
+                        raise(e.errorValue());
+                        break;
+                    }
+                }
+            }
+        }
         for (const FormulaRow& row : v.arrayRows()) {
+            // Elements count as cells do: numbers and logical values, not texts.
             for (const FormulaValue& e : row) {
-                if (e.isEmpty())
-                    continue;
-                if (const auto n = e.asNumber())
-                    out.append(*n);
+                if (e.isNumber())
+                    out.append(e.numberValue());
+                else if (e.isBool())
+                    out.append(e.boolValue() ? 1 : 0);
             }
         }
         return;
@@ -143,38 +174,24 @@ QList<double> FunctionArgs::numbers(int i) const {
     return out;
 }
 
-QList<double> FunctionArgs::allNumbers() const {
+QList<double> FunctionArgs::allNumbers(Errors errors) const {
     QList<double> out;
     for (int i = 0; i < count(); ++i)
-        appendNumbers(i, out);
+        appendNumbers(i, out, errors);
     return out;
 }
 
 QList<double> FunctionArgs::convertedNumbers(int i) const {
     QList<double> out;
-    for (const FormulaValue& v : flatValues(i)) {
+    for (const FormulaValue& v : values(i)) {
+        if (v.isError())
+            raise(v.errorValue());
         if (v.isEmpty())
             continue;
         if (const auto n = v.asNumber())
             out.append(*n);
     }
     return out;
-}
-
-QList<FormulaValue> FunctionArgs::flatValues(int i) const {
-    QList<FormulaValue> out = values(i);
-    if (std::none_of(out.cbegin(), out.cend(), [](const FormulaValue& v) { return v.isArray(); }))
-        return out;
-    QList<FormulaValue> flat;
-    for (const FormulaValue& v : std::as_const(out)) {
-        if (!v.isArray()) {
-            flat.append(v);
-            continue;
-        }
-        for (const FormulaRow& row : v.arrayRows())
-            flat.append(row);
-    }
-    return flat;
 }
 
 QList<FormulaValue> FunctionArgs::values(int i) const {
@@ -194,7 +211,13 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
         return out;
     }
     noteDeletedReference(n);
-    out.append(value(i));
+    const FormulaValue v = value(i);
+    if (!v.isArray()) {
+        out.append(v);
+        return out;
+    }
+    for (const FormulaRow& row : v.arrayRows())
+        out.append(row);
     return out;
 }
 

@@ -33,9 +33,11 @@ private:
 // The arguments of one built-in function call, unevaluated, with the helpers
 // every body reads them through. Each helper evaluates its argument when asked
 // (at nesting depth 0), so an argument a body never asks for is never
-// evaluated. Errors do not pass through the scalar helpers as themselves
-// (number() is none, text() is the error's display text); value() and the
-// list helpers carry them for bodies that test for errors.
+// evaluated. An error met by a scalar helper (number(), text(), boolean(),
+// integer()) or inside a number list is the call's answer: the helper returns
+// none and the library answers the first such error, as the function would
+// have propagated it. value() and the value lists carry errors for bodies that
+// test for them.
 //
 // Blank cells: a reference to a blank cell read as a scalar is 0 (number) or
 // "" (text); blank cells inside ranges add nothing to number lists.
@@ -81,22 +83,23 @@ public:
 
     // Number lists. A range (or reference, or defined name) gives the numbers
     // of its cells; any other argument its one number when it has one; an
-    // array result its numeric elements. Errors and non-numeric texts add
-    // nothing.
+    // array result its numeric and logical elements. Non-numeric texts add
+    // nothing; an error in the argument or its cells is the call's answer,
+    // unless the caller skips errors (COUNT).
+    enum class Errors { Propagate, Skip };
     QList<double> numbers(int i) const;
-    void appendNumbers(int i, QList<double>& out) const;
-    QList<double> allNumbers() const;
+    void appendNumbers(int i, QList<double>& out, Errors errors = Errors::Propagate) const;
+    QList<double> allNumbers(Errors errors = Errors::Propagate) const;
     // Values converted to numbers: every non-blank value of the argument that
-    // converts (numeric texts, logical values as 1/0), array elements included.
+    // converts (numeric texts, logical values as 1/0), array elements
+    // included; an error among them is the call's answer.
     QList<double> convertedNumbers(int i) const;
 
     // Value lists. A range gives one value per position, row by row (blank
     // cells are empty values); a reference its one value; a defined name the
-    // values of its range; any other argument its one evaluated value (an
-    // array result stays one value).
+    // values of its range; an array result its elements row by row; any other
+    // argument its one evaluated value.
     QList<FormulaValue> values(int i) const;
-    // The same with the elements of array results in place of the arrays.
-    QList<FormulaValue> flatValues(int i) const;
     // The values of a large range that cannot change during the calculation,
     // read once and kept in the resolver's memo; null for any other range.
     std::shared_ptr<const QList<FormulaValue>> stableValues(const CellRange& range) const;
@@ -111,7 +114,11 @@ public:
     // large to read; the library then answers that error for the call.
     const std::optional<FormulaError>& forcedError() const { return m_forcedError; }
 
+    // Makes `error` the call's answer unless an earlier one was noted.
+    void raise(const FormulaError& error) const;
+
 private:
+    FormulaValue scalar(int i) const;
     std::optional<CellRange> readableRange(const CellRange& range) const;
     bool noteDeletedReference(const FormulaNode& n) const;
 

@@ -24,7 +24,10 @@ bool isPlainNotAvailable(const FormulaValue& v) {
 }
 
 FormulaValue fnIf(FunctionArgs& a) {
-    if (conditionHolds(a.value(0)))
+    const FormulaValue condition = a.value(0);
+    if (condition.isError())
+        return condition;
+    if (conditionHolds(condition))
         return a.value(1);
     return a.has(2) ? a.value(2) : FormulaValue::boolean(false);
 }
@@ -32,7 +35,10 @@ FormulaValue fnIf(FunctionArgs& a) {
 // A last argument without a partner is no default.
 FormulaValue fnIfs(FunctionArgs& a) {
     for (int i = 0; i + 1 < a.count(); i += 2) {
-        if (conditionHolds(a.value(i)))
+        const FormulaValue condition = a.value(i);
+        if (condition.isError())
+            return condition;
+        if (conditionHolds(condition))
             return a.value(i + 1);
     }
     return FormulaError::NotAvailable;
@@ -41,6 +47,8 @@ FormulaValue fnIfs(FunctionArgs& a) {
 // Matches compare display texts, so the number 2 matches the text "2".
 FormulaValue fnSwitch(FunctionArgs& a) {
     const FormulaValue subject = a.value(0);
+    if (subject.isError())
+        return subject;
     int k = 1;
     for (; k + 1 < a.count(); k += 2) {
         if (FormulaEvaluator::displayTextEquals(subject, a.value(k)))
@@ -51,27 +59,27 @@ FormulaValue fnSwitch(FunctionArgs& a) {
     return FormulaError::NotAvailable;
 }
 
-// Values without a logical conversion are passed over.
-FormulaValue fnAnd(FunctionArgs& a) {
+// AND (All) and OR: every argument is read, an error among them is the
+// answer; values without a logical conversion are passed over.
+template <bool All> FormulaValue connective(FunctionArgs& a) {
+    bool result = All;
     for (int i = 0; i < a.count(); ++i) {
-        const auto b = a.value(i).asBool();
-        if (b && !*b)
-            return FormulaValue::boolean(false);
+        for (const FormulaValue& v : a.values(i)) {
+            if (v.isError())
+                return v;
+            const auto b = v.asBool();
+            if (b && *b != All)
+                result = !All;
+        }
     }
-    return FormulaValue::boolean(true);
-}
-
-FormulaValue fnOr(FunctionArgs& a) {
-    for (int i = 0; i < a.count(); ++i) {
-        const auto b = a.value(i).asBool();
-        if (b && *b)
-            return FormulaValue::boolean(true);
-    }
-    return FormulaValue::boolean(false);
+    return FormulaValue::boolean(result);
 }
 
 FormulaValue fnNot(FunctionArgs& a) {
-    const auto b = a.value(0).asBool();
+    const FormulaValue v = a.value(0);
+    if (v.isError())
+        return v;
+    const auto b = v.asBool();
     return FormulaValue::boolean(!(b && *b));
 }
 
@@ -79,6 +87,8 @@ FormulaValue fnXor(FunctionArgs& a) {
     qint64 trueCount = 0;
     for (int i = 0; i < a.count(); ++i) {
         for (const FormulaValue& v : a.values(i)) {
+            if (v.isError())
+                return v;
             if (conditionHolds(v))
                 ++trueCount;
         }
@@ -205,8 +215,8 @@ constexpr BuiltinFunction kLogicalFunctions[] = {
     {u"IF", 2, 3, fnIf},
     {u"IFS", 2, kAny, fnIfs, FormulaError::NotAvailable},
     {u"SWITCH", 3, kAny, fnSwitch},
-    {u"AND", 0, kAny, fnAnd},
-    {u"OR", 0, kAny, fnOr},
+    {u"AND", 0, kAny, connective<true>},
+    {u"OR", 0, kAny, connective<false>},
     {u"NOT", 1, 1, fnNot},
     {u"XOR", 0, kAny, fnXor},
     {u"IFERROR", 2, 2, fnIfError},

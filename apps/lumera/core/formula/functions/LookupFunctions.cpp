@@ -210,20 +210,35 @@ FormulaValue fnXMatch(FunctionArgs& a) {
 }
 
 // One cell of the range by 1-based row and column; nothing outside it.
+// INDEX of a reference reads the one cell; of an array result, its element. A
+// single row or column takes the one position given as its index.
 FormulaValue fnIndex(FunctionArgs& a) {
-    if (a.node(0).kind() != FormulaNode::Kind::Range)
+    const std::optional<CellRange> range =
+        a.node(0).kind() == FormulaNode::Kind::Literal ? std::nullopt : a.reference(0);
+    std::optional<FormulaArray> rows;
+    if (!range) {
+        const FormulaValue v = a.value(0);
+        if (v.isError())
+            return v;
+        rows = v.isArray() ? v.arrayRows() : FormulaArray{FormulaRow{v}};
+    }
+    const qint64 height = range ? range->rowCount() : rows->size();
+    const qint64 width = range ? range->columnCount() : (rows->isEmpty() ? 0 : rows->first().size());
+    const auto first = a.number(1);
+    if (!first)
         return FormulaError::InvalidValue;
-    const CellRange range = a.evaluator().range(a.node(0).range());
-    const auto row = a.number(1);
-    if (!row)
-        return FormulaError::InvalidValue;
-    const auto column = a.number(2).value_or(1);
-    const auto r = FunctionArgs::toInteger(*row);
-    const auto c = FunctionArgs::toInteger(column);
-    if (!r || !c || *r < 1 || *c < 1 || *r > range.rowCount() || *c > range.columnCount())
+    auto r = FunctionArgs::toInteger(*first);
+    auto c = FunctionArgs::toInteger(a.number(2).value_or(1));
+    if (!a.has(2) && height == 1 && width > 1)
+        std::swap(r, c);
+    if (!r || !c || *r < 1 || *c < 1 || *r > height || *c > width)
         return FormulaError::InvalidReference;
+    if (!range) {
+        const FormulaRow& row = (*rows)[qsizetype(*r - 1)];
+        return *c <= row.size() ? row[qsizetype(*c - 1)] : FormulaValue(FormulaError::NotAvailable);
+    }
     return a.resolver().cellValue(
-        CellRef{range.left() + int(*c - 1), range.top() + int(*r - 1), range.sheet()});
+        CellRef{range->left() + int(*c - 1), range->top() + int(*r - 1), range->sheet()});
 }
 
 FormulaValue fnChoose(FunctionArgs& a) {
@@ -246,12 +261,22 @@ template <bool Row> FormulaValue position(FunctionArgs& a) {
     return (Row ? range.top() : range.left()) + 1;
 }
 
-// ROWS and COLUMNS: the size of a range as written; 1 for anything else.
+// ROWS and COLUMNS: the size of a reference as written, or of an array result;
+// 1 for a single value.
 template <bool Rows> FormulaValue extent(FunctionArgs& a) {
-    if (!a.has(0) || a.node(0).kind() != FormulaNode::Kind::Range)
+    if (!a.has(0))
         return 1;
-    const CellRange range = a.evaluator().range(a.node(0).range());
-    return Rows ? range.rowCount() : range.columnCount();
+    if (a.node(0).kind() != FormulaNode::Kind::Literal) {
+        if (const std::optional<CellRange> range = a.reference(0))
+            return Rows ? range->rowCount() : range->columnCount();
+    }
+    const FormulaValue v = a.value(0);
+    if (v.isError())
+        return v;
+    if (!v.isArray())
+        return 1;
+    const FormulaArray& rows = v.arrayRows();
+    return Rows ? qint64(rows.size()) : qint64(rows.isEmpty() ? 0 : rows.first().size());
 }
 
 // "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or any other.

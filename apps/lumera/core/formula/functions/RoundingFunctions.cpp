@@ -2,7 +2,9 @@
 #include "FunctionFamilies.h"
 #include "RadixText.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <numeric>
 
 // Rounding, integer arithmetic, number bases and Roman numerals.
@@ -13,9 +15,25 @@ FormulaValue valueError() {
     return FormulaError::InvalidValue;
 }
 
-// Decimal-place rounding: x scaled by 10^digits (digits truncated), rounded
-// by `round`, scaled back. Scales past the double range leave x as it is (it
-// has no digits there) or make it 0.
+// x times 10^shift, moved on the number's shortest decimal text rather than
+// multiplied in binary: 1.005 shifted by 2 is exactly 100.5, not 100.49999.
+double decimalShift(double x, int shift) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+    std::string_view digits(text, size_t(written.ptr - text));
+    const size_t e = digits.find('e');
+    int exponent = 0;
+    std::from_chars(digits.data() + e + 1 + (digits[e + 1] == '+'), digits.data() + digits.size(), exponent);
+    const std::string moved = std::string(digits.substr(0, e)) + 'e' + std::to_string(exponent + shift);
+    double out = 0;
+    if (std::from_chars(moved.data(), moved.data() + moved.size(), out).ec == std::errc::result_out_of_range)
+        return exponent + shift > 0 ? std::copysign(HUGE_VAL, x) : 0.0;
+    return out;
+}
+
+// Decimal-place rounding: x shifted by `digits` decimal places (digits
+// truncated), rounded by `round`, shifted back. Shifts past the double range
+// leave x as it is (it has no digits there) or make it 0.
 template <double (*Round)(double, double)> FormulaValue decimalRound(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
@@ -23,13 +41,15 @@ template <double (*Round)(double, double)> FormulaValue decimalRound(FunctionArg
     const double digits = std::trunc(a.number(1).value_or(0));
     if (digits > 400)
         return *x;
-    if (digits < -400)
+    if (digits < -400 || *x == 0)
         return 0.0;
-    const double factor = std::pow(10.0, digits);
-    const double scaled = *x * factor;
-    if (!std::isfinite(scaled) || factor == 0)
-        return std::isfinite(scaled) ? 0.0 : *x;
-    return Round(scaled, *x) / factor;
+    const double scaled = decimalShift(*x, int(digits));
+    if (!std::isfinite(scaled))
+        return *x;
+    const double rounded = Round(scaled, *x);
+    if (rounded == 0)
+        return 0.0;
+    return decimalShift(rounded, -int(digits));
 }
 
 double halfAway(double v, double) {

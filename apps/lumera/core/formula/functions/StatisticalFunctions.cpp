@@ -47,7 +47,7 @@ FormulaValue fnAverage(FunctionArgs& a) {
 }
 
 FormulaValue fnCount(FunctionArgs& a) {
-    return qint64(a.allNumbers().size());
+    return qint64(a.allNumbers(FunctionArgs::Errors::Skip).size());
 }
 
 FormulaValue fnCountA(FunctionArgs& a) {
@@ -179,8 +179,8 @@ struct Pairs {
 };
 
 Pairs pairs(const FunctionArgs& a, int xArg, int yArg) {
-    const QList<FormulaValue> xv = a.flatValues(xArg);
-    const QList<FormulaValue> yv = a.flatValues(yArg);
+    const QList<FormulaValue> xv = a.values(xArg);
+    const QList<FormulaValue> yv = a.values(yArg);
     Pairs p;
     for (qsizetype i = 0; i < std::min(xv.size(), yv.size()); ++i) {
         if (xv[i].isNumber() && yv[i].isNumber()) {

@@ -1,3 +1,4 @@
+#include "CellTextFormatter.h"
 #include "FormulaLimits.h"
 #include "FunctionArgs.h"
 #include "FunctionFamilies.h"
@@ -173,14 +174,19 @@ FormulaValue fnRight(FunctionArgs& a) {
 }
 
 FormulaValue fnMid(FunctionArgs& a) {
-    const QString text = *a.text(0);
+    const auto text = a.text(0);
+    if (!text)
+        return FormulaError::InvalidValue;
+    const auto first = a.number(1);
+    if (first && *first < 1)
+        return FormulaError::InvalidValue;
     const auto start = positionArg(a, 1, std::nullopt);
     if (!start)
         return start.error();
     const auto count = countArg(a, 2, std::nullopt);
     if (!count)
         return count.error();
-    return graphemeSlice(text, *start, *count);
+    return graphemeSlice(*text, *start, *count);
 }
 
 FormulaValue fnReplace(FunctionArgs& a) {
@@ -287,6 +293,8 @@ FormulaValue fnConcat(FunctionArgs& a) {
     Joiner joined;
     for (int i = 0; i < a.count(); ++i) {
         for (const FormulaValue& v : a.values(i)) {
+            if (v.isError())
+                return v;
             if (!joined.add(v.description()))
                 return FormulaError::InvalidValue;
         }
@@ -300,6 +308,8 @@ FormulaValue fnTextJoin(FunctionArgs& a) {
     const bool ignoreEmpty = ignore && *ignore;
     for (int i = 2; i < a.count(); ++i) {
         for (const FormulaValue& v : a.values(i)) {
+            if (v.isError())
+                return v;
             const QString piece = v.description();
             if (ignoreEmpty && piece.isEmpty())
                 continue;
@@ -319,8 +329,9 @@ FormulaValue fnArrayToText(FunctionArgs& a) {
     return joined.result();
 }
 
+// Errors are shown as their text, not passed on.
 FormulaValue fnValueToText(FunctionArgs& a) {
-    return *a.text(0);
+    return a.value(0).description();
 }
 
 FormulaValue fnRept(FunctionArgs& a) {
@@ -348,6 +359,7 @@ QString fixedDigits(double value, qint64 decimals) {
     return NumberText::formatFixed(value, int(std::clamp<qint64>(decimals, 0, 40))).value_or(QString());
 }
 
+// Formats as a cell with that number format would show the number.
 FormulaValue fnText(FunctionArgs& a) {
     const auto value = a.number(0);
     if (!value)
@@ -355,16 +367,7 @@ FormulaValue fnText(FunctionArgs& a) {
     const auto format = a.text(1);
     if (!format)
         return FormulaError::InvalidValue;
-    if (format->contains(u'0') || format->contains(u'#')) {
-        const qsizetype point = format->lastIndexOf(u'.');
-        const qint64 decimals = point < 0 ? 0 : format->mid(point + 1).count(u'0');
-        return fixedDigits(*value, decimals);
-    }
-    // The shortest form, with a decimal point even for whole numbers.
-    QString shortest = NumberText::format(*value);
-    if (!shortest.contains(u'.') && !shortest.contains(u'e'))
-        shortest += QStringLiteral(".0");
-    return shortest;
+    return CellTextFormatter::formatCellText(NumberText::format(*value), 0, *format);
 }
 
 // "-1234567.89" -> "-1,234,567.89".

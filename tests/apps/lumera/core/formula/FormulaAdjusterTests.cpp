@@ -28,6 +28,8 @@ TEST(FormulaAdjuster, ShiftsReferencesOnly) {
         {"=XFD1", 0, 1, "=#REF!"},
         {"=A1048576", 1, 0, "=#REF!"},
         {"=$A$1", -1, -1, "=$A$1"},
+        {"=SUM(B:B)+SUM($A:C)+SUM(2:$3)", 3, 1, "=SUM(C:C)+SUM($A:D)+SUM(5:$3)"},
+        {"='It''s'!A1+Data!C:C", 1, 1, "='It''s'!B2+Data!D:D"},
         {"=A1+B2", 0, 0, "=A1+B2"},
         {"=SUM( A1 ,  B1 )", 1, 0, "=SUM( A2 ,  B2 )"},
     };

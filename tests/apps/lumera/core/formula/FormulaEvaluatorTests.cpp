@@ -26,7 +26,7 @@ TEST(FormulaEvaluator, Operators) {
                          {"=B9=0", "FALSE"},
                          {"=TRUE=1", "FALSE"},
                          {"=\"abc\"=\"ABC\"", "FALSE"},
-                         {"=0.1+0.2=0.3", "FALSE"},
+                         {"=0.1+0.2=0.3", "TRUE"},
                          {"=1/0", "#DIV/0!"},
                          {"=0/0", "#DIV/0!"},
                          {"=1/B9", "#DIV/0!"},
@@ -51,14 +51,14 @@ TEST(FormulaEvaluator, Operators) {
                          {"=A1:", "#REF!"},
                          {"=SUM(1", "#ERROR: Unexpected token"},
                          {"=#REF!+1", "#REF!"},
-                         {"=é1", "#ERROR: Unexpected token"},
+                         {"=é1", "#NAME?"},
                      });
 }
 
 TEST(FormulaEvaluator, ErrorsReadBackFromCells) {
     FakeCellResolver cells;
     cells.setComputed("A1", "#DIV/0!").setComputed("A2", "#NAME? (FOO)");
-    expectAll(cells, {{"=A1+1", "#DIV/0!"}, {"=A2&\"x\"", "#NAME? (FOO)"}, {"=SUM(A1,2)", "2"}});
+    expectAll(cells, {{"=A1+1", "#DIV/0!"}, {"=A2&\"x\"", "#NAME? (FOO)"}, {"=SUM(A1,2)", "#DIV/0!"}});
 }
 
 TEST(FormulaEvaluator, FunctionFrame) {
@@ -68,9 +68,9 @@ TEST(FormulaEvaluator, FunctionFrame) {
     expectAll(cells, {
                          {"=FOO(1)", "#NAME? (FOO)"},
                          {"=foo()", "#NAME? (FOO)"},
-                         {"=SUM(1/0,2)", "2"},
+                         {"=SUM(1/0,2)", "#DIV/0!"},
                          {"=ABS(-1,1/0)", "1"},
-                         {"=ABS(1/0)", "#VALUE!"},
+                         {"=ABS(1/0)", "#DIV/0!"},
                          {"=ABS()", "#VALUE!"},
                          {"=ABS(\"12\")", "12"},
                          {"=ABS(\" 12\")", "#VALUE!"},
@@ -84,8 +84,93 @@ TEST(FormulaEvaluator, FunctionFrame) {
                          {"=SUM(Pair())", "3"},
                          {"=SUM(Sheet2!C3, sheet2!C3:D4)", "14"},
                          {"=Nowhere!A1", "#REF!"},
-                         {"=SUM(Nowhere!A1:A3)", "0"},
+                         {"=SUM(Nowhere!A1:A3)", "#REF!"},
                          {"=SUM(#REF!A1:A3)", "#REF!"},
+                     });
+}
+
+TEST(FormulaEvaluator, NamesWrittenBare) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "2").set("B1", "10");
+    cells.defineName("One", "B1").defineName("Pair", "A1:A2");
+    cells.defineFormulaName("Tax", "0.2").defineFormulaName("Twice", "B1*2");
+    cells.defineFormulaName("Loop", "SUM(Loop)+1").defineFormulaName("Broken", "1+");
+    expectAll(cells, {
+                         {"=SUM(Pair)", "3"},
+                         {"=One*2", "20"},
+                         {"=Tax*2", "0.4"},
+                         {"=Twice+Tax()", "20.2"},
+                         {"=Undefined", "#NAME?"},
+                         {"=Undefined()", "#NAME? (UNDEFINED)"},
+                         {"=ISERROR(Undefined)", "TRUE"},
+                         {"=Loop", "#CIRC!"},
+                         {"=Broken", "#ERROR: Unexpected end of formula"},
+                         {"=PI", "#NAME?"},
+                     });
+}
+
+TEST(FormulaEvaluator, WholeLinesAndArrayConstants) {
+    FakeCellResolver cells;
+    cells.set("A1", "k").set("B1", "2").set("C1", "x").set("A2", "m").set("B2", "5").set("C2", "y");
+    cells.set("B900000", "3").set("Data!D7", "4");
+    expectAll(cells, {
+                         {"=SUM(B:B)", "10"},
+                         {"=SUM($A:$C)", "10"},
+                         {"=VLOOKUP(\"m\",A:C,3,FALSE)", "y"},
+                         {"=SUM(2:2)", "5"},
+                         {"=COUNTA(1:2)", "6"},
+                         {"=SUM(Data!D:D)", "4"},
+                         {"=SUM({1,2;3,4})", "10"},
+                         {"=INDEX({1,2;3,4},2,1)", "3"},
+                         {"=ROWS({3;1;2})", "3"},
+                         {"=INDEX(SORT({3;1;2}),1)", "1"},
+                         {"=SUM({-1,\"2\",3})", "2"},
+                     });
+}
+
+TEST(FormulaEvaluator, ErrorsPropagateThroughArguments) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "4").setComputed("A3", "#N/A").set("B1", "x");
+    expectAll(cells, {
+                         {"=SUM(1,1/0)", "#DIV/0!"},
+                         {"=SUM(A1:A3)", "#N/A"},
+                         {"=MAX(A1:A3)", "#N/A"},
+                         {"=AVERAGE(A1:A3)", "#N/A"},
+                         {"=LEN(1/0)", "#DIV/0!"},
+                         {"=CONCATENATE(\"a\",1/0)", "#DIV/0!"},
+                         {"=IF(1/0,1,2)", "#DIV/0!"},
+                         {"=AND(TRUE,1/0)", "#DIV/0!"},
+                         {"=SUM(Missing!A1:A3)", "#REF!"},
+                         // The functions that look at errors keep their meaning.
+                         {"=COUNT(A1:A3,1/0)", "2"},
+                         {"=COUNTA(A1:A3,B1)", "4"},
+                         {"=ISERROR(A3)", "TRUE"},
+                         {"=IFERROR(SUM(A1:A3),-1)", "-1"},
+                         {"=ISNA(A3)", "TRUE"},
+                         {"=IFNA(MAX(A1:A3),0)", "0"},
+                         {"=ERROR.TYPE(SUM(1/0))", "2"},
+                         // Array results are read element by element.
+                         {"=COUNTA(FILTER(A1:A2,A1:A2>2))", "1"},
+                         {"=COUNT(SEQUENCE(3))", "3"},
+                         {"=MAX(SEQUENCE(3))+AVERAGE(SEQUENCE(3))", "5"},
+                         {"=COLUMNS(SEQUENCE(2,4))", "4"},
+                         {"=INDEX(SORT({3;1;2}),3)", "3"},
+                     });
+}
+
+TEST(FormulaEvaluator, NumbersCompareAndRoundAsWritten) {
+    FakeCellResolver cells;
+    expectAll(cells, {
+                         {"=0.1+0.2=0.3", "TRUE"},
+                         {"=0.1+0.2<>0.3", "FALSE"},
+                         {"=0.1+0.2>0.3", "FALSE"},
+                         {"=1=1.0000000000001", "FALSE"},
+                         {"=ROUND(1.005,2)", "1.01"},
+                         {"=ROUND(-1.005,2)", "-1.01"},
+                         {"=ROUNDDOWN(2.675,2)", "2.67"},
+                         {"=ROUND(1234.5,-2)", "1200"},
+                         {"=ROUND(1E300,400)", "1e+300"},
+                         {"=ROUND(5E-324,2)", "0"},
                      });
 }
 
@@ -103,5 +188,5 @@ TEST(FormulaEvaluator, HostileInputGivesAnErrorValue) {
     EXPECT_EQ(cells.display(megabyte.chopped(1) + u')'), QString::number((megabyte.size() - 5) / 2));
     EXPECT_TRUE(cells.evaluate(QStringLiteral("=") + QString(1000000, u'(')).isError());
     EXPECT_TRUE(cells.evaluate(QStringLiteral("=\"") + QString(1000000, u'x')).isError());
-    EXPECT_EQ(cells.display(QStringLiteral("=REPT") + QString(40000, u'x')), "#ERROR: Unexpected token");
+    EXPECT_EQ(cells.display(QStringLiteral("=REPT") + QString(40000, u'x')), "#NAME?");
 }

@@ -38,6 +38,9 @@ TEST(FormulaParser, Trees) {
         {"$A$1", "A1"},
         {"#REF!A1:A3", "#REF!"},
         {"TRUE()", "(TRUE)"},
+        {"MyRange+1", "(+ (MYRANGE) 1)"},
+        {"SUM(B:B)", "(SUM B1:B1048576)"},
+        {"'It''s'!A1*2", "(* It's!A1 2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -56,8 +59,9 @@ TEST(FormulaParser, Errors) {
         {"(", "#ERROR: Unexpected end of formula"},
         {"(1", "#ERROR: Unexpected token"},
         {"SUM(1", "#ERROR: Unexpected token"},
-        {"MyRange", "#ERROR: Unexpected token"},
-        {"MyRange+1", "#ERROR: Unexpected token"},
+        {"{1,2;3}", "#ERROR: Unexpected token"},
+        {"{1,A1}", "#ERROR: Unexpected token"},
+        {"{1,2", "#ERROR: Unexpected end of formula"},
         {"*2", "#ERROR: Unexpected token in formula"},
         {")", "#ERROR: Unexpected token in formula"},
         {"==1", "#ERROR: Unexpected token in formula"},

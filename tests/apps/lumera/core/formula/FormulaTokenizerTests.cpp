@@ -52,6 +52,15 @@ QString describe(const QString& formula) {
         case Token::Kind::Percent:
             out << "%";
             break;
+        case Token::Kind::LBrace:
+            out << "{";
+            break;
+        case Token::Kind::RBrace:
+            out << "}";
+            break;
+        case Token::Kind::Semicolon:
+            out << ";";
+            break;
         case Token::Kind::RefError:
             out << "#REF!";
             break;
@@ -94,7 +103,12 @@ TEST(FormulaTokenizer, Tokens) {
         {"A0 A 12B A1B", "f:A0 f:A 12 f:B f:A1B"},
         {"XFD1048576 XFE1 A1048577", "16383,1048575 f:XFE1 f:A1048577"},
         {"LOG10(1)", "f:LOG10 ( 1 )"},
-        {"1;2", "1 2"},
+        {"{1,2;3}", "{ 1 , 2 ; 3 }"},
+        {"B:B+$A:$C", "1,0 : 1,1048575 + $0,0 : $2,1048575"},
+        {"1:1 $2:$5", "0,0 : 16383,0 0,$1 : 16383,$4"},
+        {"Data!B:B", "Data!1,0 : 1,1048575"},
+        {"'It''s'!A1 'It''s'!C:D", "It's!0,0 It's!2,0 : 3,1048575"},
+        {"A:A1 AB:XFE 0:1 SUM:X(", "f:A : 0,0 f:AB : f:XFE 0 : 1 f:SUM : f:X ("},
         {"   ", ""},
         {"'Data", "!Unterminated sheet name"},
         {"Data!Total", "!Invalid reference"},

@@ -121,7 +121,7 @@ TEST(SheetCalculator, ErrorsTravelAcrossCells) {
     s.set("A1", "=1/0").set("B1", "=A1+1").set("C1", "=SUM(A1,5)").set("D1", "=FOO(1)").set("E1", "=D1");
     s.recalculateAll();
     EXPECT_EQ(s.shown("B1"), "#DIV/0!");
-    EXPECT_EQ(s.shown("C1"), "5");
+    EXPECT_EQ(s.shown("C1"), "#DIV/0!");
     EXPECT_EQ(s.shown("E1"), "#NAME? (FOO)");
 }
 
@@ -203,25 +203,29 @@ TEST(SheetCalculator, SheetsAndNames) {
     Sheet other = LumeraDocument::newSheet(QStringLiteral("Sheet2"), 5, 5);
     other.cells[0][0].value = QStringLiteral("40");
     s.m_doc.sheets.append(other);
-    s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Total"), std::nullopt, 0, 0, 0, 2},
-                           NamedRange{{}, QStringLiteral("total"), QStringLiteral("sheet 1"), 1, 0, 1, 2},
-                           NamedRange{{}, QStringLiteral("Elsewhere"), QStringLiteral("Sheet2"), 0, 0, 0, 0}};
+    s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Total"), std::nullopt, 0, 0, 0, 2, {}},
+                           NamedRange{{}, QStringLiteral("total"), QStringLiteral("sheet 1"), 1, 0, 1, 2, {}},
+                           NamedRange{{}, QStringLiteral("Elsewhere"), QStringLiteral("Sheet2"), 0, 0, 0, 0, {}},
+                           NamedRange{{}, QStringLiteral("Twice"), std::nullopt, 0, 0, 0, 0, QStringLiteral("B2*2")}};
     s.set("A1", "1").set("A2", "2").set("B1", "10").set("B2", "20");
     s.set("C1", "=TOTAL()").set("C2", "=Elsewhere()").set("C3", "=sheet2!A1+1").set("C4", "=Nowhere!A1");
     s.set("C5", "=SUM(Nowhere!A1:B2)").set("C6", "='Sheet 1'!C8").set("C7", "=SUM(total())").set("C8", "=C1");
+    s.set("D1", "=Twice+SUM(Total)");
     s.recalculateAll();
     EXPECT_EQ(s.shown("C1"), "30");
     EXPECT_EQ(s.shown("C2"), "#NAME? (ELSEWHERE)");
     EXPECT_EQ(s.shown("C3"), "41");
     EXPECT_EQ(s.shown("C4"), "#REF!");
-    EXPECT_EQ(s.shown("C5"), "0");
+    EXPECT_EQ(s.shown("C5"), "#REF!");
     EXPECT_EQ(s.shown("C8"), "30");
     EXPECT_EQ(s.shown("C6"), "=C1"); // the sheet as it stood before the recalculation
     EXPECT_EQ(s.shown("C7"), "30");
-    // The name's cells are precedents.
+    EXPECT_EQ(s.shown("D1"), "70");
+    // The name's cells are precedents, an expression name's too.
     s.commit("B2", "25");
     EXPECT_EQ(s.shown("C1"), "35");
     EXPECT_EQ(s.shown("C7"), "35");
+    EXPECT_EQ(s.shown("D1"), "85");
 }
 
 TEST(SheetCalculator, BlankCellsAddNothing) {
@@ -280,7 +284,7 @@ TEST(SheetCalculator, CommitsMatchFullRecalculation) {
             const auto p = LumeraDocument::parseCellRef(randomRef());
             sheet.cells[p->row][p->col].value = randomText();
         }
-        const QList<NamedRange> names{NamedRange{{}, QStringLiteral("Block"), std::nullopt, 2, 3, 4, 8}};
+        const QList<NamedRange> names{NamedRange{{}, QStringLiteral("Block"), std::nullopt, 2, 3, 4, 8, {}}};
         SheetCalculator kept(sheet.cells);
         kept.setWorkbook({sheet}, sheet.name, names);
         kept.recalculateAll();

@@ -31,6 +31,7 @@ TEST(OpenFormula, FileFormToEngine) {
         {"[.A1", "[.A1"},
         {"\"open", "\"open"},
         {"1E3+[.a1]", "1E3+a1"},
+        {"[$'It''s'.A1]*2", "'It''s'!A1*2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -47,6 +48,7 @@ TEST(OpenFormula, EngineFormToFile) {
         {"IF(a1>0,\"a,B1\",\"\"\"C1\")", "IF([.A1]>0;\"a,B1\";\"\"\"C1\")"},
         {"LOG10(100)+LOG10", "LOG10(100)+[.LOG10]"},
         {"SUM({1,2;3,4})", "SUM({1;2|3;4})"},
+        {"SUM(B:B)+'It''s'!A1*2", "SUM([.B1:.B1048576])+[$'It''s'.A1]*2"},
         {"IF(A1,TRUE,false)", "IF([.A1];TRUE();FALSE())"},
         {"1E3+2.5e-3*A1", "1E3+2.5e-3*[.A1]"},
         {"XFE1+A1048577+A0+myName", "XFE1+A1048577+A0+myName"},

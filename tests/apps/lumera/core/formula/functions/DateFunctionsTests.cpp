@@ -89,7 +89,7 @@ TEST(DateFunctions, MonthsAndDayCounts) {
                          {"=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),\"MD\")", "24"},
                          {"=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),\"YD\")", "55"},
                          {"=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),\"X\")", "#VALUE!"},
-                         {"=DATEDIF(10,2,\"D\")", "-8"},
+                         {"=DATEDIF(10,2,\"D\")", "#NUM!"},
                      });
 }
 

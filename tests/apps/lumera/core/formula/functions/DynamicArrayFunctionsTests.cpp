@@ -69,7 +69,7 @@ TEST(DynamicArrayFunctions, BuildAndReshape) {
                          {"=TOROW(A1:B2)", "a1,b1,a2,b2"},
                          {"=WRAPROWS(A1:A3,2)", "a1,a2;a3,"},
                          {"=WRAPCOLS(A1:A3,2)", "a1,a3;a2,"},
-                         {"=WRAPROWS(SEQUENCE(4),2)", "1,"},
+                         {"=WRAPROWS(SEQUENCE(4),2)", "1,2;3,4"},
                          {"=WRAPROWS(A1:A3,0)", "#VALUE!"},
                          {"=WRAPCOLS(A1,1E12)", "#NUM!"},
                          {"=WRAPROWS(A1,1E12)", "#NUM!"},
@@ -127,7 +127,7 @@ TEST(DynamicArrayFunctions, UniqueSortAndFilter) {
                          {"=FILTER(A1:B3,G1:G3)", "a1,b1"},
                          {"=FILTER(A1:B3,H1:H3)", "#N/A"},
                          {"=FILTER(A1:B3,H1:H3,\"none\")", "none"},
-                         {"=FILTER(A1:A3,SEQUENCE(3))", "#N/A"},
+                         {"=FILTER(A1:A3,SEQUENCE(3))", "a1;a2;a3"},
                      });
 }
 

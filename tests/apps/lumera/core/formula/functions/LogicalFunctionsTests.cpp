@@ -7,7 +7,7 @@ TEST(LogicalFunctions, Conditionals) {
     FakeCellResolver cells;
     cells.set("B1", "TRUE").set("B2", "FALSE").set("B3", "1");
     expectAll(cells, {
-                         {"=IF(1/0,\"a\",\"b\")", "b"},
+                         {"=IF(1/0,\"a\",\"b\")", "#DIV/0!"},
                          {"=IF(\"TRUE\",1,2)", "1"},
                          {"=IF(\"false\",1,2)", "2"},
                          {"=IF(\"5\",1,2)", "1"},
@@ -26,7 +26,7 @@ TEST(LogicalFunctions, Conditionals) {
                          {"=SWITCH(3,1,\"a\",\"z\")", "z"},
                          {"=SWITCH(1,1,\"a\",XNPV(1))", "a"},
                          {"=SWITCH(1,2)", "#VALUE!"},
-                         {"=SWITCH(1/0,\"#DIV/0!\",\"err\")", "err"},
+                         {"=SWITCH(1/0,\"#DIV/0!\",\"err\")", "#DIV/0!"},
                          {"=IFERROR(1/0,0)", "0"},
                          {"=IFERROR(5,0)", "5"},
                          {"=IFERROR(XNPV(1),\"none\")", "none"},
@@ -48,11 +48,11 @@ TEST(LogicalFunctions, Connectives) {
                          {"=XOR()", "FALSE"},
                          {"=AND(TRUE,\"abc\")", "TRUE"},
                          {"=AND(1,0)", "FALSE"},
-                         {"=AND(FALSE,XNPV(1))", "FALSE"},
-                         {"=AND(1/0,TRUE)", "TRUE"},
+                         {"=AND(FALSE,XNPV(1))", "#NAME? (XNPV)"},
+                         {"=AND(1/0,TRUE)", "#DIV/0!"},
                          {"=OR(\"TRUE\")", "TRUE"},
-                         {"=OR(0,\"x\",1/0)", "FALSE"},
-                         {"=OR(TRUE,XNPV(1))", "TRUE"},
+                         {"=OR(0,\"x\",1/0)", "#DIV/0!"},
+                         {"=OR(TRUE,XNPV(1))", "#NAME? (XNPV)"},
                          {"=NOT(\"abc\")", "TRUE"},
                          {"=NOT(0)", "TRUE"},
                          {"=NOT(2)", "FALSE"},

@@ -116,7 +116,7 @@ TEST(LookupFunctions, IndexChooseAndReferences) {
                          {"=INDEX(A1:C3,4,1)", "#REF!"},
                          {"=INDEX(A1:C3,1,4)", "#REF!"},
                          {"=INDEX(A1:C3,\"x\")", "#VALUE!"},
-                         {"=INDEX(A1,1)", "#VALUE!"},
+                         {"=INDEX(A1,1)", "a1"},
                          {"=INDEX(B2:C3,1,1)", "b2"},
                          {"=CHOOSE(2,\"a\",\"b\")", "b"},
                          {"=CHOOSE(1.9,\"a\",\"b\")", "a"},

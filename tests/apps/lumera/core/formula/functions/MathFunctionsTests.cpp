@@ -20,10 +20,11 @@ TEST(MathFunctions, Results) {
     const Case cases[] = {
         {"=SUM()", "0"},
         {"=PRODUCT()", "1"},
-        {"=SUM(1/0,2)", "2"},
+        {"=SUM(1/0,2)", "#DIV/0!"},
         {"=SUM(\"3\",4)", "7"},
         {"=SUM(\" 3\",4)", "4"},
-        {"=SUM(A1:A3,C1:C3)", "12"},
+        {"=SUM(A1:A3,C1:C3)", "#DIV/0!"},
+        {"=SUM(A1:A3,C1:C2)", "12"},
         {"=PRODUCT(A1:A5)", "6"},
         {"=SUMPRODUCT(A1:A3,B1:B3)", "22"},
         {"=SUMPRODUCT(A1:A3,B1:B2)", "#VALUE!"},

@@ -118,6 +118,6 @@ TEST(RoundingFunctions, BasesAndRomanNumerals) {
                          {"=ARABIC(\"mcmxciv\")", "1994"},
                          {"=ARABIC(\"IIII\")", "4"},
                          {"=ARABIC(\"A1\")", "0"},
-                         {"=ARABIC(1/0)", "504"},
+                         {"=ARABIC(1/0)", "#DIV/0!"},
                      });
 }

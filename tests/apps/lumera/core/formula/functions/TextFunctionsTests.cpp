@@ -8,7 +8,7 @@ TEST(TextFunctions, LengthsAndCase) {
     cells.set("A1", "x").set("A3", "b").set("A4", "");
     cells.set("C1", "1").set("C2", "x");
     expectAll(cells, {
-                         {"=LEN(1/0)", "7"},
+                         {"=LEN(1/0)", "#DIV/0!"},
                          {"=LEN(TRUE)", "4"},
                          {"=LEN(B9)", "0"},
                          {"=LEN(12.0)", "2"},
@@ -18,7 +18,7 @@ TEST(TextFunctions, LengthsAndCase) {
                          {"=LEN()", "#VALUE!"},
                          {"=UPPER(\"ß\")", "SS"},
                          {"=UPPER(1/0)", "#DIV/0!"},
-                         {"=ISTEXT(UPPER(1/0))", "TRUE"},
+                         {"=ISTEXT(UPPER(1/0))", "FALSE"},
                          {"=LOWER(\"ÀB\")", "àb"},
                          {"=PROPER(\"hello wORLD\tx\")", "Hello World\tX"},
                          {"=PROPER(\"o'neil 2nd\")", "O'neil 2nd"},
@@ -45,7 +45,7 @@ TEST(TextFunctions, Pieces) {
                          {"=RIGHT(\"abc\",2)", "bc"},
                          {"=RIGHT(\"abc\")", "c"},
                          {"=RIGHT(\"abc\",-1)", "#VALUE!"},
-                         {"=MID(\"abcdef\",0,2)", "ab"},
+                         {"=MID(\"abcdef\",0,2)", "#VALUE!"},
                          {"=MID(\"abcdef\",1,2)", "ab"},
                          {"=MID(\"abcdef\",3,100)", "cdef"},
                          {"=MID(\"abc\",4,1)", ""},
@@ -129,9 +129,11 @@ TEST(TextFunctions, NumbersAndCodes) {
     expectAll(cells, {
                          {"=TEXT(3.14159,\"0.00\")", "3.14"},
                          {"=TEXT(2.5,\"0\")", "2"},
-                         {"=TEXT(1234.5,\"#,##0.0\")", "1234.5"},
-                         {"=TEXT(0.5,\"0%\")", "0"},
-                         {"=TEXT(5,\"General\")", "5.0"},
+                         {"=TEXT(1234.5,\"#,##0.0\")", "1,234.5"},
+                         {"=TEXT(0.5,\"0%\")", "50%"},
+                         {"=TEXT(0.125,\"0.0%\")", "12.5%"},
+                         {"=TEXT(45306,\"yyyy-mm-dd\")", "2024-01-15"},
+                         {"=TEXT(5,\"General\")", "5"},
                          {"=TEXT(0.25,\"General\")", "0.25"},
                          {"=TEXT(\"abc\",\"0\")", "#VALUE!"},
                          {"=FIXED(1234567.891)", "1,234,567.89"},
