@@ -228,6 +228,18 @@ TEST(SheetCalculator, SheetsAndNames) {
     EXPECT_EQ(s.shown("D1"), "85");
 }
 
+TEST(SheetCalculator, WholeColumnsFollowEveryCellOfTheColumn) {
+    Script s;
+    s.set("A1", "1").set("A2", "2").set("C1", "=SUM(A:A)").set("C2", "=SUM(A:A)*2").set("D5", "=SUM(1:1)");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("C1"), "3");
+    EXPECT_EQ(s.shown("C2"), "6");
+    EXPECT_EQ(s.shown("D5"), "4");
+    s.commit("A400", "10");
+    EXPECT_EQ(s.shown("C1"), "13");
+    EXPECT_EQ(s.shown("C2"), "26");
+}
+
 TEST(SheetCalculator, BlankCellsAddNothing) {
     Script s;
     s.set("A1", "1").set("A2", "2").set("B1", "=SUM(A1:A6)").set("B2", "=PRODUCT(A1:A3)");
