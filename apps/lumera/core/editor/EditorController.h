@@ -4,6 +4,7 @@
 #include "DocumentBinding.h"
 #include "EditorContext.h"
 #include "EditorState.h"
+#include "FunctionCommands.h"
 #include "ValueCommands.h"
 
 #include <QLocale>
@@ -34,10 +35,13 @@ public:
     const CellAccess& access() const { return m_access; }
     // Commits, recalculation and fill colour.
     ValueCommands& values() { return m_values; }
+    // Formula assistance: autocomplete, Insert Function, the arguments panel.
+    FunctionCommands& functions() { return m_functions; }
 
 private:
     EditorState* m_state;
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;
     ValueCommands m_values;
+    FunctionCommands m_functions;
 };

@@ -3,6 +3,7 @@
 #include "DocumentController.h"
 #include "EditorController.h"
 #include "EditorGridHost.h"
+#include "FormulaAssistViews.h"
 #include "GridView.h"
 #include "UndoStackAdapter.h"
 
@@ -50,6 +51,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
 
     m_gridHost = new EditorGridHost(m_editor, this);
     setCentralWidget(m_gridHost->view());
+    m_formulaAssist = new FormulaAssistViews(*m_editor, m_gridHost->view(), m_gridHost->view(), this);
     statusBar()->setSizeGripEnabled(false);
 
     buildMenus();

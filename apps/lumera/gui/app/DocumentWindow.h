@@ -11,6 +11,7 @@
 class DocumentController;
 class EditorController;
 class EditorGridHost;
+class FormulaAssistViews;
 class QUndoStack;
 class UndoStackAdapter;
 
@@ -35,6 +36,8 @@ public:
     DocumentBinding* binding() const { return m_binding; }
     // The editor core of this window, over its document and undo stack.
     EditorController* editor() const { return m_editor; }
+    // The Insert Function browser, the arguments panel and the autocomplete list.
+    FormulaAssistViews* formulaAssist() const { return m_formulaAssist; }
 
     QString filePath() const { return m_filePath; }
     std::optional<DocumentType> fileType() const { return m_fileType; }
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<UndoStackAdapter> m_undoAdapter;
     EditorController* m_editor;
     EditorGridHost* m_gridHost = nullptr;
+    FormulaAssistViews* m_formulaAssist = nullptr;
     bool m_closeConfirmed = false;
     bool m_asking = false;
 };

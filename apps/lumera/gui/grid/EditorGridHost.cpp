@@ -38,14 +38,11 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
         m_editor->binding().modify([&](LumeraDocument& d) { d.ensureGridSize(index, rows, cols); },
                                    DocumentChange::sheet(sheet.id).notEdited());
     };
-    m_callbacks.onCancelFunctionArgs = [this] {
-        EditorState& s = m_editor->state();
-        const auto action = s.action();
-        s.functions.showFunctionArgs = false;
-        s.functions.functionArgsFunction = std::nullopt;
-        s.functions.functionArgHighlightStart = std::nullopt;
-        s.functions.functionArgHighlightEnd = std::nullopt;
+    m_callbacks.onFunctionArgCellSelect = [this](CellPosition start, std::optional<CellPosition> end) {
+        m_editor->functions().functionArgsCellSelect(start, end);
     };
+    m_callbacks.onCommitFunctionArgs = [this] { m_editor->functions().commitFunctionArgs(); };
+    m_callbacks.onCancelFunctionArgs = [this] { m_editor->functions().cancelFunctionArgs(); };
 
     connect(&editor->binding(), &DocumentBinding::changed, this, [this] {
         ++m_revision;

@@ -1,0 +1,125 @@
+#include "formula/FormulaAssistViews.h"
+
+#include "editor/EditorController.h"
+#include "formula/FormulaAutocompleteList.h"
+#include "formula/FunctionArgumentsPanel.h"
+#include "formula/InsertFunctionBrowser.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+constexpr int kPanelInset = 16;
+const QPoint kAutocompleteOrigin(80, 2);
+
+} // namespace
+
+FormulaAssistViews::FormulaAssistViews(EditorController& editor, QWidget* editorBody, QWidget* gridArea,
+                                       QObject* parent)
+    : QObject(parent), m_editor(editor), m_gridArea(gridArea),
+      m_browser(new InsertFunctionBrowser(editorBody->window())),
+      m_panel(new FunctionArgumentsPanel(gridArea)), m_autocomplete(new FormulaAutocompleteList(editorBody)) {
+    EditorState& state = editor.state();
+
+    m_browser->installEventFilter(this);
+    connect(m_browser, &InsertFunctionBrowser::searchTextChanged, this,
+            [&state](const QString& text) { state.functions.functionSearchText = text; });
+    connect(m_browser, &InsertFunctionBrowser::categoryChanged, this,
+            [&state](FunctionCategory category) { state.functions.functionCategory = category; });
+    connect(m_browser, &InsertFunctionBrowser::functionPicked, this,
+            [this, &state](const FunctionDef& function) {
+                auto action = state.action();
+                m_editor.functions().insertFunction(function);
+                state.functions.showInsertFunction = false;
+            });
+    state.functions.showInsertFunction.onChange(this, [this] { syncBrowser(); });
+
+    m_panel->hide();
+    gridArea->installEventFilter(this);
+    connect(m_panel, &FunctionArgumentsPanel::valuesEdited, this,
+            [&state](const QStringList& values) { state.functions.functionArgsValues = values; });
+    connect(m_panel, &FunctionArgumentsPanel::activeIndexChanged, this,
+            [&state](int index) { state.functions.functionArgsActiveIndex = index; });
+    connect(m_panel, &FunctionArgumentsPanel::insertRequested, this,
+            [this] { m_editor.functions().commitFunctionArgs(); });
+    connect(m_panel, &FunctionArgumentsPanel::cancelRequested, this,
+            [this] { m_editor.functions().cancelFunctionArgs(); });
+    for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
+             &state.functions.showFunctionArgs, &state.functions.functionArgsFunction,
+             &state.functions.functionArgsValues, &state.functions.functionArgsActiveIndex})
+        entry->onChange(this, [this] { syncPanel(); });
+
+    m_autocomplete->move(kAutocompleteOrigin);
+    connect(
+        m_autocomplete, &FormulaAutocompleteList::suggestionClicked, this,
+        [this](const FunctionDef& function) { m_editor.functions().applyAutocompleteSuggestion(function); });
+    for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
+             &state.editing.formulaBarText, &state.editing.editingCell, &state.editing.formulaBarFocused})
+        entry->onChange(this, [this] { syncAutocomplete(); });
+
+    syncBrowser();
+    syncPanel();
+    syncAutocomplete();
+}
+
+FormulaAssistViews::~FormulaAssistViews() {
+    if (m_browser) {
+        m_browser->removeEventFilter(this);
+        delete m_browser.data();
+    }
+}
+
+void FormulaAssistViews::setInsertFunctionButton(QWidget* button) {
+    m_button = button;
+}
+
+void FormulaAssistViews::syncBrowser() {
+    const FunctionState& functions = m_editor.state().functions;
+    if (!functions.showInsertFunction()) {
+        m_browser->hide();
+        return;
+    }
+    if (m_browser->isVisible())
+        return;
+    m_browser->setSearchText(functions.functionSearchText());
+    m_browser->setCategory(functions.functionCategory());
+    m_browser->popup(m_button ? m_button.data() : m_browser->parentWidget());
+}
+
+void FormulaAssistViews::syncPanel() {
+    const FunctionState& functions = m_editor.state().functions;
+    const bool shown = functions.showFunctionArgs() && functions.functionArgsFunction().has_value();
+    if (!shown) {
+        m_panel->hide();
+        return;
+    }
+    if (m_panel->function().id != functions.functionArgsFunction()->id || m_panel->isHidden())
+        m_panel->setFunction(*functions.functionArgsFunction());
+    m_panel->setValues(functions.functionArgsValues());
+    m_panel->setActiveIndex(functions.functionArgsActiveIndex());
+    m_panel->adjustSize();
+    placePanel();
+    m_panel->show();
+    m_panel->raise();
+}
+
+void FormulaAssistViews::syncAutocomplete() {
+    m_autocomplete->setSuggestions(m_editor.functions().autocompleteSuggestions());
+}
+
+void FormulaAssistViews::placePanel() {
+    if (m_gridArea)
+        m_panel->move(m_gridArea->width() - m_panel->width() - kPanelInset, kPanelInset);
+}
+
+bool FormulaAssistViews::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_gridArea && event->type() == QEvent::Resize) {
+        placePanel();
+    } else if (watched == m_browser && event->type() == QEvent::Hide) {
+        // Dismissed by a click outside or Escape: the state follows.
+        if (m_editor.state().functions.showInsertFunction())
+            m_editor.state().functions.showInsertFunction = false;
+    }
+    return QObject::eventFilter(watched, event);
+}

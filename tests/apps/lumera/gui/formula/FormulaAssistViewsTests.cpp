@@ -1,0 +1,170 @@
+#include "DocumentBinding.h"
+#include "EditorController.h"
+#include "GuiTestEnvironment.h"
+#include "QtPrinters.h"
+#include "formula/FormulaAssistViews.h"
+#include "formula/FormulaAutocompleteList.h"
+#include "formula/FunctionArgumentsPanel.h"
+#include "formula/InsertFunctionBrowser.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+CellAddress at(const char* ref) {
+    const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+    return {p->col, p->row};
+}
+
+// An editor window in miniature: a body holding a grid area, the formula
+// assistance placed over them, and B2:B6 holding 1 to 5.
+struct Window {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    DocumentBinding binding{LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 6, 5)})};
+    EditorController editor{binding, nullptr, &settings, QLocale::c()};
+    QWidget body;
+    QWidget* grid = new QWidget(&body);
+    QPushButton* fx = new QPushButton(QStringLiteral("fx"), &body);
+    FormulaAssistViews views{editor, &body, grid};
+
+    Window() {
+        auto* layout = new QVBoxLayout(&body);
+        layout->addWidget(fx);
+        layout->addWidget(grid, 1);
+        body.resize(900, 600);
+        views.setInsertFunctionButton(fx);
+        for (int r = 2; r <= 6; ++r)
+            editor.values().setCellValue(CellAddress{1, r - 1}, QString::number(r - 1));
+        showActive(&body);
+    }
+
+    EditorState& state() { return editor.state(); }
+    const Cell& cell(const char* ref) {
+        return binding.document().sheets[0].cellAt(at(ref).row, at(ref).col);
+    }
+    void select(const char* anchor, const char* end) {
+        auto action = state().action();
+        state().selection.selectedCell = at(anchor);
+        state().selection.selectionEnd = at(end);
+    }
+    QLineEdit* search() { return views.browser()->findChild<QLineEdit*>(); }
+    QList<QLineEdit*> fields() { return views.panel()->findChildren<QLineEdit*>(); }
+    QPushButton* panelButton(const QString& text) {
+        for (auto* b : views.panel()->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    static void clickRow(QWidget* owner, const QString& name) {
+        auto* view = owner->findChild<QListView*>();
+        QCoreApplication::processEvents();
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            const QModelIndex index = view->model()->index(r, 0);
+            if (index.data().toString().section(u'(', 0, 0) == name) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << name.toStdString();
+    }
+};
+
+} // namespace
+
+TEST(FormulaAssistViews, BrowseSumIntoThePanelAndInsert) {
+    Window w;
+    w.select("B2", "B6");
+    w.state().functions.showInsertFunction = true;
+    ASSERT_TRUE(w.views.browser()->isVisible());
+    QTest::keyClicks(w.search(), "sum");
+    EXPECT_EQ(w.state().functions.functionSearchText(), "sum");
+    EXPECT_EQ(w.views.browser()->filteredFunctions().size(), 5);
+
+    Window::clickRow(w.views.browser(), "SUM");
+    EXPECT_FALSE(w.state().functions.showInsertFunction());
+    EXPECT_FALSE(w.views.browser()->isVisible());
+    FunctionArgumentsPanel* panel = w.views.panel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(w.fields()[0]->text(), "B2:B6");
+    EXPECT_EQ(panel->activeIndex(), 1);
+    EXPECT_EQ(panel->formulaPreview(), "=SUM(B2:B6)");
+    // Over the grid's top-right corner, inset 16.
+    EXPECT_EQ(panel->geometry().topRight(), QPoint(w.grid->width() - 16 - 1, 16));
+
+    QTest::mouseClick(w.panelButton("Insert"), Qt::LeftButton);
+    EXPECT_EQ(w.cell("B7").formula(), "SUM(B2:B6)");
+    EXPECT_EQ(w.cell("B7").displayValue(), "15");
+    EXPECT_FALSE(panel->isVisible());
+
+    // The search and the category are still there on reopening.
+    w.state().functions.showInsertFunction = true;
+    EXPECT_EQ(w.search()->text(), "sum");
+    QTest::keyClick(w.views.browser(), Qt::Key_Escape);
+    EXPECT_FALSE(w.state().functions.showInsertFunction());
+}
+
+TEST(FormulaAssistViews, TabKeepsTheActiveArgumentAClickMovesIt) {
+    Window w;
+    w.select("D1", "D1");
+    w.editor.functions().insertFunction(*FunctionCatalogue::find(u"IF"));
+    ASSERT_TRUE(w.views.panel()->isVisible());
+    QList<QLineEdit*> fields = w.fields();
+    QTest::mouseClick(fields[0], Qt::LeftButton);
+    QTest::keyClick(fields[0], Qt::Key_Tab);
+    QTest::keyClicks(fields[1], "1");
+    EXPECT_EQ(w.state().functions.functionArgsValues(), QStringList({"", "1", ""}));
+    // The grid's click goes to the first argument still.
+    w.editor.functions().functionArgsCellSelect(at("A1"), std::nullopt);
+    EXPECT_EQ(fields[0]->text(), "A1");
+    QTest::mouseClick(fields[1], Qt::LeftButton);
+    w.editor.functions().functionArgsCellSelect(at("B2"), at("B3"));
+    EXPECT_EQ(fields[1]->text(), "B2:B3");
+    EXPECT_EQ(w.state().functions.functionArgsValues(), QStringList({"A1", "B2:B3", ""}));
+
+    // Escape in the panel closes it and keeps the values.
+    QTest::keyClick(fields[1], Qt::Key_Escape);
+    EXPECT_FALSE(w.views.panel()->isVisible());
+    EXPECT_EQ(w.state().functions.functionArgsValues(), QStringList({"A1", "B2:B3", ""}));
+}
+
+TEST(FormulaAssistViews, ReturnInThePanelNeedsTheFirstArgument) {
+    Window w;
+    w.select("C1", "C1");
+    w.editor.functions().insertFunction(*FunctionCatalogue::find(u"SUM"));
+    QLineEdit* first = w.fields()[0];
+    QTest::mouseClick(first, Qt::LeftButton);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_TRUE(w.views.panel()->isVisible());
+    EXPECT_FALSE(w.cell("C2").hasFormula());
+    QTest::keyClicks(first, "B2:B3");
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_FALSE(w.views.panel()->isVisible());
+    EXPECT_EQ(w.cell("C2").displayValue(), "3");
+}
+
+TEST(FormulaAssistViews, TheAutocompleteListFollowsTheFormulaTextWhileEditing) {
+    Window w;
+    FormulaAutocompleteList* list = w.views.autocompleteList();
+    w.state().editing.formulaBarText = QStringLiteral("=av");
+    EXPECT_FALSE(list->isVisible()); // neither editing nor focused
+    w.state().editing.editingCell = at("B7");
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->pos(), QPoint(80, 2));
+    EXPECT_EQ(list->suggestions().size(), 3);
+    Window::clickRow(list, "AVERAGE");
+    EXPECT_EQ(w.state().editing.formulaBarText(), "=AVERAGE(");
+    EXPECT_FALSE(list->isVisible());
+    w.state().editing.formulaBarText = QStringLiteral("=AVERAGE(B2:B6)+su");
+    EXPECT_TRUE(list->isVisible());
+    w.state().editing.editingCell = std::nullopt;
+    EXPECT_FALSE(list->isVisible());
+    w.state().editing.formulaBarFocused = true;
+    EXPECT_TRUE(list->isVisible());
+}
