@@ -81,6 +81,11 @@ void DocxXMLParser::endParagraph() {
         if (const TrackedRevision* revision = enclosingParagraphRevision())
             paragraph.style.paragraphRevision = *revision;
         if (m_tableStack.empty()) {
+            // A row or cell outside any table is dropped with what it holds.
+            if (isOpen(E::Tr) || isOpen(E::Tc)) {
+                m_currentParagraph.reset();
+                return;
+            }
             m_blocks.emplace_back(std::move(paragraph));
             ++m_paragraphIndex;
         } else if (m_currentCell) {

@@ -1,5 +1,6 @@
 #include "OOXMLArchive.h"
 #include "OOXMLArchiveWriter.h"
+#include "PackageDamage.h"
 #include "QtPrinters.h"
 
 #include <QFile>
@@ -18,29 +19,7 @@ QByteArray package(const QList<std::pair<QString, QByteArray>>& parts) {
     return bytes.ok() ? bytes.value() : QByteArray();
 }
 
-// A package with deflated entries, as other programs write them.
-QByteArray deflatedPackage(const QList<std::pair<QString, QByteArray>>& parts) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-    zip_source_keep(out);
-    for (const auto& [path, data] : parts) {
-        zip_source_t* s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
-        const zip_int64_t i = zip_file_add(za, path.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8);
-        zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_DEFLATE, 9);
-    }
-    zip_close(za);
-    zip_stat_t st;
-    zip_source_stat(out, &st);
-    QByteArray bytes(qsizetype(st.size), '\0');
-    zip_source_open(out);
-    zip_source_read(out, bytes.data(), st.size);
-    zip_source_close(out);
-    zip_source_free(out);
-    zip_error_fini(&error);
-    return bytes;
-}
+using packagedamage::deflatedPackage;
 
 std::unique_ptr<OOXMLArchive> open(const QByteArray& bytes) {
     auto archive = OOXMLArchive::fromData(bytes);

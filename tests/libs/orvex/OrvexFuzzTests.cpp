@@ -1,5 +1,6 @@
 #include "OOXMLArchiveWriter.h"
 #include "OrvexPackageSupport.h"
+#include "PackageDamage.h"
 #include "QtPrinters.h"
 #include "RandomDocument.h"
 #include "XmlText.h"
@@ -79,34 +80,13 @@ QByteArray odtPackage(const QByteArray& content) {
 } // namespace
 
 TEST(OrvexFuzz, ODTReaderOnMutatedPackages) {
-    std::mt19937 random(2718);
-    auto pick = [&](qsizetype low, qsizetype high) {
-        return std::uniform_int_distribution<qsizetype>(low, high)(random);
-    };
-    static const char* const kInserts[] = {"<text:p>", "</text:p>", "<text:span>", "<table:table-cell>",
+    packagedamage::Mutator mutator(2718, {"<text:p>", "</text:p>", "<text:span>", "<table:table-cell>",
                                            "<text:note-body>", "<draw:text-box>", "<text:s text:c=\"-9\"/>",
-                                           "<text:list>", "</table:table>", "&amp;", "\xff\xfe", "<!--", "\""};
+                                           "<text:list>", "</table:table>", "&amp;", "\xff\xfe", "<!--", "\""});
     const QByteArray base(kOdtContent);
     ASSERT_TRUE(ODTParser::parse(odtPackage(base)).ok());
     for (int i = 0; i < 400; ++i) {
-        QByteArray content = base;
-        for (int edits = int(pick(1, 4)); edits > 0; --edits) {
-            const qsizetype at = pick(0, content.size() - 1);
-            switch (pick(0, 3)) {
-            case 0:
-                content.remove(at, pick(1, 40));
-                break;
-            case 1:
-                content.insert(at, content.mid(pick(0, content.size() - 1), pick(1, 200)));
-                break;
-            case 2:
-                content.insert(at, kInserts[pick(0, std::size(kInserts) - 1)]);
-                break;
-            default:
-                content[at] = char(pick(0, 255));
-                break;
-            }
-        }
+        const QByteArray content = mutator.edit(base);
         SCOPED_TRACE(i);
         const auto result = ODTParser::parse(odtPackage(content));
         if (!result.ok()) {
@@ -116,12 +96,7 @@ TEST(OrvexFuzz, ODTReaderOnMutatedPackages) {
     // Damage to the package itself.
     const QByteArray bytes = odtPackage(base);
     for (int i = 0; i < 300; ++i) {
-        QByteArray damaged = bytes;
-        for (int flips = int(pick(1, 6)); flips > 0; --flips)
-            damaged[pick(0, damaged.size() - 1)] = char(pick(0, 255));
-        if (i % 10 == 0)
-            damaged.truncate(pick(0, damaged.size()));
-        const auto result = ODTParser::parse(damaged);
+        const auto result = ODTParser::parse(mutator.damage(bytes, i));
         if (!result.ok()) {
             EXPECT_FALSE(result.errorDescription().isEmpty());
         }

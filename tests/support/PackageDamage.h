@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <iterator>
+#include <random>
+#include <utility>
+#include <zip.h>
+
+// Helpers for tests of package readers on damaged input.
+namespace packagedamage {
+
+// A package with deflated entries, as other programs write them.
+inline QByteArray deflatedPackage(const QList<std::pair<QString, QByteArray>>& parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    zip_source_keep(out);
+    for (const auto& [path, data] : parts) {
+        zip_source_t* s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t i = zip_file_add(za, path.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8);
+        zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_DEFLATE, 9);
+    }
+    zip_close(za);
+    zip_stat_t st;
+    zip_source_stat(out, &st);
+    QByteArray bytes(qsizetype(st.size), '\0');
+    zip_source_open(out);
+    zip_source_read(out, bytes.data(), st.size);
+    zip_source_close(out);
+    zip_source_free(out);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+// Seeded random edits of a text: cuts, copies of its own pieces, inserted
+// fragments (markup the reader knows, stray bytes) and changed bytes.
+class Mutator {
+public:
+    Mutator(unsigned seed, QList<QByteArray> inserts) : m_random(seed), m_inserts(std::move(inserts)) {}
+
+    qsizetype pick(qsizetype low, qsizetype high) {
+        return std::uniform_int_distribution<qsizetype>(low, high)(m_random);
+    }
+
+    // One to four edits of the text.
+    QByteArray edit(QByteArray content) {
+        for (int edits = int(pick(1, 4)); edits > 0 && !content.isEmpty(); --edits) {
+            const qsizetype at = pick(0, content.size() - 1);
+            switch (pick(0, 3)) {
+            case 0:
+                content.remove(at, pick(1, 40));
+                break;
+            case 1:
+                content.insert(at, content.mid(pick(0, content.size() - 1), pick(1, 200)));
+                break;
+            case 2:
+                content.insert(at, m_inserts[pick(0, m_inserts.size() - 1)]);
+                break;
+            default:
+                content[at] = char(pick(0, 255));
+                break;
+            }
+        }
+        return content;
+    }
+
+    // Changed bytes anywhere in a package, and now and then a cut-off end.
+    QByteArray damage(QByteArray bytes, int round) {
+        for (int flips = int(pick(1, 6)); flips > 0; --flips)
+            bytes[pick(0, bytes.size() - 1)] = char(pick(0, 255));
+        if (round % 10 == 0)
+            bytes.truncate(pick(0, bytes.size()));
+        return bytes;
+    }
+
+private:
+    std::mt19937 m_random;
+    QList<QByteArray> m_inserts;
+};
+
+} // namespace packagedamage
