@@ -89,33 +89,44 @@ bool SheetCalculator::promote(Cell& cell) {
     return true;
 }
 
-void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, int colShift,
-                                        QList<Key>& cells, QList<DependencyGraph::Area>& areas) const {
+// Cells of this sheet (named or not) go to the graph; cells of other sheets
+// to the lists of readers of those sheets.
+void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, int colShift) {
     switch (node.kind()) {
     case FormulaNode::Kind::CellRef: {
         const CellRef ref = node.ref().shifted(rowShift, colShift);
-        if (!ref.hasSheet() && ref.col >= 0 && ref.row >= 0)
-            cells.append(DependencyGraph::key(ref.col, ref.row));
+        if (ref.col < 0 || ref.row < 0)
+            return;
+        const Key k = DependencyGraph::key(ref.col, ref.row);
+        if (!ref.hasSheet() || isThisSheet(ref.sheet))
+            m_precedentCells.append(k);
+        else
+            m_externalCells.append({ref.sheet.toLower(), k});
         return;
     }
     case FormulaNode::Kind::Range: {
         const CellRange r{node.range().start.shifted(rowShift, colShift),
                           node.range().end.shifted(rowShift, colShift)};
-        if (!r.start.hasSheet() && r.start.col >= 0 && r.start.row >= 0 && r.end.col >= 0 && r.end.row >= 0)
-            areas.append(DependencyGraph::Area{r.left(), r.top(), r.right(), r.bottom()});
+        if (r.start.col < 0 || r.start.row < 0 || r.end.col < 0 || r.end.row < 0)
+            return;
+        const DependencyGraph::Area area{r.left(), r.top(), r.right(), r.bottom()};
+        if (!r.start.hasSheet() || isThisSheet(r.sheet()))
+            m_precedentAreas.append(area);
+        else
+            m_externalAreas.append({r.sheet().toLower(), area});
         return;
     }
     case FormulaNode::Kind::FunctionCall:
         if (node.args().empty() && !node.function()) {
             // A defined name reads the cells of its range.
             if (const auto r = resolveNamedRange(node.name()); r && r->left() >= 0 && r->top() >= 0)
-                areas.append(DependencyGraph::Area{r->left(), r->top(), r->right(), r->bottom()});
+                m_precedentAreas.append(DependencyGraph::Area{r->left(), r->top(), r->right(), r->bottom()});
             else if (const auto formula = namedFormula(node.name()); formula && m_nameDepth < 8) {
                 // An expression name reads the cells its formula reads.
                 const ParseResult parsed = FormulaParser::parseFormula(*formula);
                 ++m_nameDepth;
                 if (parsed.ok())
-                    collectPrecedents(*parsed.tree(), 0, 0, cells, areas);
+                    collectPrecedents(*parsed.tree(), 0, 0);
                 --m_nameDepth;
             }
             return;
@@ -125,7 +136,7 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
         break;
     }
     for (const FormulaNode& child : node.args())
-        collectPrecedents(child, rowShift, colShift, cells, areas);
+        collectPrecedents(child, rowShift, colShift);
 }
 
 void SheetCalculator::dropFormula(Key k) {
@@ -133,6 +144,8 @@ void SheetCalculator::dropFormula(Key k) {
     m_graph.removeFormula(k);
     m_circular.remove(k);
     m_volatile.remove(k);
+    for (DependencyGraph& readers : m_external)
+        readers.removeFormula(k);
     if (ParsedFormulaPtr* form = m_forms.find(DependencyGraph::colOf(k), DependencyGraph::rowOf(k)))
         form->reset();
 }
@@ -142,13 +155,26 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
     if (!form->ok()) {
         dropFormula(k);
         cellAt(k).setComputedValue(form->error().description());
+        noteChanged(k);
         return;
     }
     m_precedentCells.clear();
     m_precedentAreas.clear();
-    collectPrecedents(form->tree(), row - form->anchorRow(), col - form->anchorCol(), m_precedentCells,
-                      m_precedentAreas);
+    m_externalCells.clear();
+    m_externalAreas.clear();
+    collectPrecedents(form->tree(), row - form->anchorRow(), col - form->anchorCol());
     m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
+    if (!m_external.isEmpty() || !m_externalCells.isEmpty() || !m_externalAreas.isEmpty()) {
+        for (DependencyGraph& readers : m_external)
+            readers.removeFormula(k);
+        QHash<QString, std::pair<QList<Key>, QList<DependencyGraph::Area>>> bySheet;
+        for (const auto& [sheet, cell] : std::as_const(m_externalCells))
+            bySheet[sheet].first.append(cell);
+        for (const auto& [sheet, area] : std::as_const(m_externalAreas))
+            bySheet[sheet].second.append(area);
+        for (auto it = bySheet.cbegin(); it != bySheet.cend(); ++it)
+            m_external[it.key()].setPrecedents(k, it->first, it->second);
+    }
     if (form->isVolatile())
         m_volatile.insert(k);
     else
@@ -216,8 +242,16 @@ FormulaValue SheetCalculator::evaluateCell(Key k) const {
 }
 
 void SheetCalculator::recalculateAll() {
+    loadAll();
+    evaluateAll();
+}
+
+void SheetCalculator::loadAll() {
     m_memo.clear();
     m_graph.clear();
+    m_external.clear();
+    m_trackChanges = false;
+    m_changed.clear();
     m_forms.clear();
     m_volatile.clear();
     m_spills.clear();
@@ -251,14 +285,99 @@ void SheetCalculator::recalculateAll() {
     m_graph.reserve(qsizetype(formulas.size()));
     for (size_t i = 0; i < formulas.size(); ++i)
         attach(formulas[i], forms[i]);
+}
+
+void SheetCalculator::evaluateAll() {
+    m_memo.clear();
+    m_trackChanges = false;
     QList<Key> roots = evaluate(m_graph.evaluationOrder());
     for (Key p : std::exchange(m_displaced, {})) {
         roots.append(p);
         roots += m_graph.dependents(p);
     }
     recalculateFrom(roots);
-    if (!m_oneShot)
+    if (!m_oneShot) {
         m_graph.buildIndexes();
+        for (const DependencyGraph& readers : std::as_const(m_external))
+            readers.buildIndexes();
+    }
+    m_trackChanges = true;
+}
+
+void SheetCalculator::recalculateFormulas(const QList<CellRef>& formulas) {
+    if (!m_calculated) {
+        recalculateAll();
+        return;
+    }
+    m_memo.clear();
+    QList<Key> roots;
+    for (const CellRef& ref : formulas)
+        roots.append(DependencyGraph::key(ref.col, ref.row));
+    recalculateFrom(roots);
+}
+
+void SheetCalculator::markCircular(const QList<CellRef>& cells) {
+    QList<Key> roots;
+    for (const CellRef& ref : cells) {
+        const Key k = DependencyGraph::key(ref.col, ref.row);
+        if (!m_graph.hasFormula(k))
+            continue;
+        markCircular(k);
+        roots += m_graph.dependents(k);
+    }
+    recalculateFrom(roots);
+}
+
+QList<CellRef> SheetCalculator::volatileFormulas() const {
+    QList<CellRef> out;
+    for (Key k : m_volatile)
+        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+    return out;
+}
+
+QStringList SheetCalculator::namedSheets() const {
+    QStringList out;
+    for (auto it = m_external.cbegin(); it != m_external.cend(); ++it) {
+        if (it->formulaCount() > 0)
+            out.append(it.key());
+    }
+    return out;
+}
+
+QList<CellRef> SheetCalculator::readersOf(const QString& sheetName, const QList<CellRef>& cells) const {
+    QList<CellRef> out;
+    const auto it = m_external.constFind(sheetName.toLower());
+    if (it == m_external.cend() || it->formulaCount() == 0)
+        return out;
+    QList<Key> keys;
+    for (const CellRef& c : cells)
+        keys += it->dependents(DependencyGraph::key(c.col, c.row));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (Key k : keys)
+        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+    return out;
+}
+
+QList<CellRef> SheetCalculator::readersOf(const QString& sheetName) const {
+    QList<CellRef> out;
+    const auto it = m_external.constFind(sheetName.toLower());
+    if (it == m_external.cend())
+        return out;
+    for (Key k : it->formulaCells())
+        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+    return out;
+}
+
+QList<CellRef> SheetCalculator::takeChanged() {
+    QList<Key> keys = std::exchange(m_changed, {});
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    QList<CellRef> out;
+    out.reserve(keys.size());
+    for (Key k : keys)
+        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+    return out;
 }
 
 void SheetCalculator::recalculate(const CellRef& ref) {
@@ -296,6 +415,7 @@ void SheetCalculator::recalculate(const QList<CellRef>& refs) {
             dropFormula(k);
             Cell& plain = cellAt(k);
             plain.setComputedValue(plain.value);
+            noteChanged(k);
         }
     }
     for (Key k : std::as_const(m_volatile))
@@ -396,6 +516,7 @@ void SheetCalculator::setComputed(Key k, const QString& text) {
     if (current.hasComputedValue() && current.computedValue() == text)
         return;
     cellAt(k).setComputedValue(text);
+    noteChanged(k);
 }
 
 void SheetCalculator::markCircular(Key k) {
@@ -415,6 +536,7 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
     if (rows.isEmpty() || rows.front().isEmpty()) {
         m_graph.removeClaim(origin);
         cellAt(origin).setComputedValue(QString());
+        noteChanged(origin);
         m_spills.insert(origin, {});
         return;
     }
@@ -456,11 +578,13 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
     }
     if (blocked) {
         cellAt(origin).setComputedValue(FormulaError(FormulaError::Spill).description());
+        noteChanged(origin);
         return;
     }
     for (Key other : displaced) {
         clearSpill(other);
         cellAt(other).setComputedValue(FormulaError(FormulaError::Spill).description());
+        noteChanged(other);
         m_displaced.append(other);
     }
     QList<Key> area;
@@ -470,6 +594,7 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
             growTo(row, col);
             Cell& target = m_cells[row][col];
             target.setComputedValue(rows[r][c].description());
+            noteChanged(DependencyGraph::key(col, row));
             if (r == 0 && c == 0)
                 continue;
             target.setSpillResult(true);
@@ -494,12 +619,13 @@ void SheetCalculator::clearSpill(Key origin) {
         // A cell that has meanwhile received a formula keeps its result.
         if (!hasFormulaText(cell))
             cell.clearComputedValue();
+        noteChanged(k);
     }
     m_spills.erase(it);
 }
 
 const CellGrid* SheetCalculator::gridFor(const QString& sheet) const {
-    if (sheet.isEmpty())
+    if (sheet.isEmpty() || isThisSheet(sheet))
         return &m_cells;
     const auto it = m_sheetIndex.find(sheet.toLower());
     return it == m_sheetIndex.end() ? nullptr : &m_sheets[*it].cells;

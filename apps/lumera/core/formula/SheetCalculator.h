@@ -32,8 +32,10 @@
 // next request recalculates everything. Either way every result equals what a
 // full recalculation of the same grid gives. Before each request the caller
 // refreshes the workbook context (setWorkbook): references that name a sheet
-// read that sheet as it stood then; references without a sheet read the grid
-// as recalculated so far.
+// read that sheet as it stood then; references without a sheet, or naming
+// the sheet being calculated, read the grid as recalculated so far.
+// WorkbookCalculator orders the sheets of a workbook and carries changes
+// from one sheet to the formulas of others that read it.
 class SheetCalculator : public CellResolver {
 public:
     explicit SheetCalculator(CellGrid cells = {});
@@ -43,13 +45,23 @@ public:
     void setCells(CellGrid cells);
     const CellGrid& cells() const { return m_cells; }
     CellGrid takeCells();
+    // Lends the grid out (to the document it belongs to) keeping everything
+    // known about it; the next request must follow returnCells() with the
+    // same grid, changed only in the cells that request names.
+    CellGrid lendCells() { return std::move(m_cells); }
+    void returnCells(CellGrid cells) { m_cells = std::move(cells); }
+    bool isCalculated() const { return m_calculated; }
     // Replaces one cell (growing the grid to reach it); recalculate() it next.
     void setCell(int row, int col, const Cell& cell);
 
     // Every formula of the grid, from scratch. A calculator that is kept for
     // commits also builds the indexes a commit needs, so the first commit is
     // as quick as the others; a one-shot calculator (setOneShot) skips them.
+    // The same in two steps: loadAll() parses the formulas and orders them
+    // (namedSheets() is then known), evaluateAll() evaluates them.
     void recalculateAll();
+    void loadAll();
+    void evaluateAll();
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }
     // One changed cell (column and row of the sheet being calculated): it and
     // every formula that depends on it, in dependency order, each once.
@@ -57,6 +69,30 @@ public:
     // A batch of changed cells (a paste, a fill, a sort) at once: each
     // dependent of any of them is evaluated once.
     void recalculate(const QList<CellRef>& cells);
+
+    // Formulas of this sheet, and what depends on them, evaluated again
+    // because cells of another sheet they read changed.
+    void recalculateFormulas(const QList<CellRef>& formulas);
+
+    // Formula cells found on a cycle through other sheets: shown "#CIRC!",
+    // and what depends on them evaluated again.
+    void markCircular(const QList<CellRef>& cells);
+
+    // The formulas that call a volatile function.
+    QList<CellRef> volatileFormulas() const;
+
+    // The sheets other than this one that formulas name (lower-cased).
+    QStringList namedSheets() const;
+    // The formulas of this sheet that read any of `cells` of the sheet named
+    // `sheetName` (any case).
+    QList<CellRef> readersOf(const QString& sheetName, const QList<CellRef>& cells) const;
+    // Every formula of this sheet that reads the sheet named `sheetName`.
+    QList<CellRef> readersOf(const QString& sheetName) const;
+    // The cells whose shown result changed since the last call.
+    QList<CellRef> takeChanged();
+    // Forgets the other sheets until the next setWorkbook() (so their grids
+    // are not shared while they change).
+    void releaseWorkbook() { m_sheets.clear(); }
 
     // Evaluation on several threads (on by default); levels smaller than
     // `minLevelSize` cells are evaluated on the calling thread.
@@ -87,8 +123,14 @@ private:
     // formula that does not parse shows its parse error and leaves the graph.
     void attach(Key k, ParsedFormulaPtr form);
     std::vector<ParsedFormulaPtr> parseByShape(const std::vector<Key>& formulas) const;
-    void collectPrecedents(const FormulaNode& node, int rowShift, int colShift, QList<Key>& cells,
-                           QList<DependencyGraph::Area>& areas) const;
+    void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
+    bool isThisSheet(const QString& name) const {
+        return name.compare(m_currentSheetName, Qt::CaseInsensitive) == 0;
+    }
+    void noteChanged(Key k) {
+        if (m_trackChanges)
+            m_changed.append(k);
+    }
     void dropFormula(Key k);
     FormulaValue evaluateCell(Key k) const;
     // Evaluates the cells in order and marks the circular ones. Returns the
@@ -119,8 +161,14 @@ private:
     DenseCellMap<ParsedFormulaPtr> m_forms;
     QSet<Key> m_volatile;
     DependencyGraph m_graph;
-    QList<Key> m_precedentCells; // scratch lists for load()
+    QList<Key> m_precedentCells; // scratch lists for attach()
     QList<DependencyGraph::Area> m_precedentAreas;
+    QList<std::pair<QString, Key>> m_externalCells;
+    QList<std::pair<QString, DependencyGraph::Area>> m_externalAreas;
+    // Per other sheet (lower-cased name): the formulas that read its cells.
+    QHash<QString, DependencyGraph> m_external;
+    bool m_trackChanges = false; // only after the full recalculation
+    QList<Key> m_changed;
     QHash<Key, QList<Key>> m_spills;
     QHash<Key, Key> m_spillOwner; // spilled cell -> its origin
     QList<Key> m_displaced;       // origins blocked by an array with priority

@@ -2,9 +2,9 @@
 
 #include "LumeraDocument.h"
 
-// Recalculates every sheet of a workbook in tab order, as the benchmark
-// driver's --recalc does: each sheet from scratch, references to other sheets
-// reading them as they stand when that sheet's turn comes.
+// Recalculates every sheet of a workbook from scratch, as the benchmark
+// driver's --recalc does: in the order the sheets' references ask for (see
+// WorkbookCalculator).
 namespace WorkbookRecalc {
 
 bool recalculateAll(LumeraDocument& document);

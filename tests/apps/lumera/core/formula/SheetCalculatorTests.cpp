@@ -218,7 +218,7 @@ TEST(SheetCalculator, SheetsAndNames) {
     EXPECT_EQ(s.shown("C4"), "#REF!");
     EXPECT_EQ(s.shown("C5"), "#REF!");
     EXPECT_EQ(s.shown("C8"), "30");
-    EXPECT_EQ(s.shown("C6"), "=C1"); // the sheet as it stood before the recalculation
+    EXPECT_EQ(s.shown("C6"), "30"); // naming its own sheet reads it as recalculated
     EXPECT_EQ(s.shown("C7"), "30");
     EXPECT_EQ(s.shown("D1"), "70");
     // The name's cells are precedents, an expression name's too.
@@ -339,12 +339,12 @@ TEST(WorkbookRecalc, RecalculatesEverySheet) {
     EXPECT_EQ(doc.sheets[1].cells[0][0].computedValue(), "10");
     EXPECT_EQ(doc.sheets[1].columnCount, 6);
 
-    // A sheet that names itself reads its own cells as they stood.
+    // A sheet that names itself reads its own results.
     LumeraDocument self;
     self.sheets[0].cells[0][0].value = QStringLiteral("=1+1");
     self.sheets[0].cells[0][1].value = QStringLiteral("='sheet 1'!A1&\"|\"&A1");
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(self));
-    EXPECT_EQ(self.sheets[0].cells[0][1].computedValue(), "=1+1|2");
+    EXPECT_EQ(self.sheets[0].cells[0][1].computedValue(), "2|2");
 }
 
 TEST(SheetCalculator, WholeSheetRangesCostWhatTheSheetHolds) {

@@ -1,0 +1,199 @@
+#include "WorkbookCalculator.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Steps of carrying changes between sheets: sheets that read one another
+// settle in a few unless their formulas form a cycle through several sheets,
+// whose cells are then still changing and are marked circular.
+constexpr int kMaxPropagationSteps = 256;
+
+// The sheets in evaluation order: each after the sheets it reads, sheets that
+// read one another together in tab order (Tarjan's components, emitted after
+// the components they read).
+QList<QList<int>> sheetOrder(const QList<QList<int>>& reads) {
+    const int n = int(reads.size());
+    QList<QList<int>> out;
+    std::vector<int> index(size_t(n), -1), low(size_t(n), 0);
+    std::vector<bool> onStack(size_t(n), false);
+    std::vector<int> stack;
+    int counter = 0;
+    const auto visit = [&](auto&& self, int v) -> void {
+        index[size_t(v)] = low[size_t(v)] = counter++;
+        stack.push_back(v);
+        onStack[size_t(v)] = true;
+        for (int w : reads[v]) {
+            if (index[size_t(w)] < 0) {
+                self(self, w);
+                low[size_t(v)] = std::min(low[size_t(v)], low[size_t(w)]);
+            } else if (onStack[size_t(w)]) {
+                low[size_t(v)] = std::min(low[size_t(v)], index[size_t(w)]);
+            }
+        }
+        if (low[size_t(v)] != index[size_t(v)])
+            return;
+        QList<int> component;
+        int w;
+        do {
+            w = stack.back();
+            stack.pop_back();
+            onStack[size_t(w)] = false;
+            component.append(w);
+        } while (w != v);
+        std::sort(component.begin(), component.end());
+        out.append(component);
+    };
+    for (int v = 0; v < n; ++v) {
+        if (index[size_t(v)] < 0)
+            visit(visit, v);
+    }
+    return out;
+}
+
+} // namespace
+
+WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& document, int sheetIndex) {
+    const Sheet& sheet = document.sheets.at(sheetIndex);
+    Kept& kept = m_kept[sheet.id];
+    if (!kept.calculator) {
+        kept.calculator = std::make_unique<SheetCalculator>();
+        kept.calculator->setOneShot(m_oneShot);
+        kept.calculator->setParallel(m_parallel);
+    }
+    return kept;
+}
+
+template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int sheetIndex, F&& request) {
+    Kept& kept = keptFor(document, sheetIndex);
+    SheetCalculator& calculator = *kept.calculator;
+    Sheet& sheet = document.sheets[sheetIndex];
+    const bool inStep = calculator.isCalculated() && kept.grid == sheet.cells.constData();
+    CellGrid grid = std::exchange(sheet.cells, {});
+    if (inStep)
+        calculator.returnCells(std::move(grid));
+    else
+        calculator.setCells(std::move(grid));
+    calculator.setWorkbook(document.sheets, sheet.name, document.namedRanges);
+    request(calculator, inStep);
+    calculator.releaseWorkbook();
+    sheet.cells = calculator.lendCells();
+    kept.grid = sheet.cells.constData();
+    // A spill may have grown the grid.
+    sheet.rowCount = std::max<int>(sheet.rowCount, int(sheet.cells.size()));
+    for (const CellRow& row : std::as_const(sheet.cells))
+        sheet.columnCount = std::max<int>(sheet.columnCount, int(row.size()));
+}
+
+void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
+    const int n = int(document.sheets.size());
+    QHash<QString, int> byName;
+    for (int i = 0; i < n; ++i) {
+        const QString key = document.sheets[i].name.toLower();
+        if (!byName.contains(key))
+            byName.insert(key, i);
+    }
+    for (int i = 0; i < n; ++i) {
+        keptFor(document, i).grid = nullptr; // from scratch
+        run(document, i, [](SheetCalculator& c, bool) { c.loadAll(); });
+    }
+    QList<QList<int>> reads(n);
+    for (int i = 0; i < n; ++i) {
+        for (const QString& name : m_kept[document.sheets[i].id].calculator->namedSheets()) {
+            const int j = byName.value(name, -1);
+            if (j >= 0 && j != i)
+                reads[i].append(j);
+        }
+    }
+    for (const QList<int>& component : sheetOrder(reads)) {
+        QList<Change> again;
+        for (int i : component) {
+            run(document, i, [](SheetCalculator& c, bool) {
+                c.evaluateAll();
+                c.takeChanged();
+            });
+            if (component.size() > 1)
+                again.append(Change{i, std::nullopt});
+        }
+        // Sheets of one component read one another: the earlier ones read the
+        // later ones before these were evaluated.
+        propagate(document, again);
+    }
+}
+
+void WorkbookCalculator::recalculate(LumeraDocument& document, int sheetIndex, const QList<CellRef>& cells) {
+    if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
+        return;
+    bool whole = false;
+    run(document, sheetIndex, [&](SheetCalculator& c, bool inStep) {
+        if (inStep) {
+            c.takeChanged();
+            c.recalculate(cells);
+        } else {
+            c.recalculateAll();
+            whole = true;
+        }
+    });
+    QList<CellRef> changed = m_kept[document.sheets[sheetIndex].id].calculator->takeChanged();
+    if (whole) {
+        propagate(document, {Change{sheetIndex, std::nullopt}});
+        return;
+    }
+    // Values typed over values that show the same text still change the cell.
+    changed += cells;
+    QList<Change> queue{Change{sheetIndex, changed}};
+    // Volatile formulas of the other sheets are evaluated again too.
+    for (int t = 0; t < document.sheets.size(); ++t) {
+        const auto kept = m_kept.find(document.sheets[t].id);
+        if (t == sheetIndex || kept == m_kept.end())
+            continue;
+        const QList<CellRef> volatiles = kept->second.calculator->volatileFormulas();
+        if (volatiles.isEmpty() || kept->second.grid != document.sheets[t].cells.constData())
+            continue;
+        run(document, t, [&](SheetCalculator& c, bool) { c.recalculateFormulas(volatiles); });
+        queue.append(Change{t, kept->second.calculator->takeChanged()});
+    }
+    propagate(document, queue);
+}
+
+void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue, bool markCycles) {
+    for (int step = 0; !queue.isEmpty(); ++step) {
+        if (step == kMaxPropagationSteps) {
+            if (!markCycles)
+                return;
+            // The error then flows around the cycle once and settles.
+            QList<Change> marked;
+            for (const Change& change : std::as_const(queue)) {
+                if (!change.cells)
+                    continue;
+                run(document, change.sheet, [&](SheetCalculator& c, bool) { c.markCircular(*change.cells); });
+                marked.append(Change{change.sheet, m_kept[document.sheets[change.sheet].id].calculator->takeChanged()});
+            }
+            propagate(document, marked, false);
+            return;
+        }
+        const Change change = queue.takeFirst();
+        const QString source = document.sheets[change.sheet].name;
+        for (int t = 0; t < document.sheets.size(); ++t) {
+            if (t == change.sheet)
+                continue;
+            Kept& kept = keptFor(document, t);
+            if (!kept.calculator->isCalculated() || kept.grid != document.sheets[t].cells.constData()) {
+                // Not in step: recalculated whole, so it reads the change.
+                run(document, t, [](SheetCalculator& c, bool) { c.recalculateAll(); });
+                kept.calculator->takeChanged();
+                queue.append(Change{t, std::nullopt});
+                continue;
+            }
+            const QList<CellRef> readers = change.cells ? kept.calculator->readersOf(source, *change.cells)
+                                                        : kept.calculator->readersOf(source);
+            if (readers.isEmpty())
+                continue;
+            run(document, t, [&](SheetCalculator& c, bool) { c.recalculateFormulas(readers); });
+            const QList<CellRef> changed = kept.calculator->takeChanged();
+            if (!changed.isEmpty())
+                queue.append(Change{t, changed});
+        }
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "LumeraDocument.h"
+#include "SheetCalculator.h"
+
+#include <QHash>
+#include <QUuid>
+#include <map>
+#include <memory>
+#include <optional>
+
+// Recalculates a workbook across its sheets. A full recalculation evaluates
+// the sheets in the order their references ask for (a sheet after the sheets
+// it reads), so One!A1 = Two!A1*2 is right after one pass whatever the tab
+// order; sheets that read one another are evaluated again, each time only in
+// the formulas that read a changed cell, until nothing changes. A commit
+// recalculates the changed cells' sheet and then every formula of other sheets
+// that reads a cell whose result changed, and so on.
+//
+// One SheetCalculator is kept per sheet (by sheet id). Each works on its
+// sheet's own grid, lent to it for the duration of a request and given back,
+// so no grid has a second owner. A calculator stays in step as long as every
+// change of its sheet's cells reaches it through recalculate(); a grid changed
+// any other way is seen (the grid is not the one it gave back) and that sheet
+// is recalculated whole at its next request.
+class WorkbookCalculator {
+public:
+    void recalculateAll(LumeraDocument& document);
+    // The cells of the sheet at `sheetIndex` changed (written into the
+    // document already): one cell typed, or a batch from a paste, fill or sort.
+    void recalculate(LumeraDocument& document, int sheetIndex, const QList<CellRef>& cells);
+
+    // Calculators that will not see commits skip the indexes commits need.
+    void setOneShot(bool oneShot) { m_oneShot = oneShot; }
+    void setParallel(bool on) { m_parallel = on; }
+    void reset() { m_kept.clear(); }
+
+private:
+    struct Kept {
+        std::unique_ptr<SheetCalculator> calculator;
+        const void* grid = nullptr; // the grid last given back
+    };
+    // Changed cells of one sheet; none means every cell.
+    struct Change {
+        int sheet = 0;
+        std::optional<QList<CellRef>> cells;
+    };
+
+    Kept& keptFor(const LumeraDocument& document, int sheetIndex);
+    // Runs `request` on the sheet's calculator with the sheet's grid lent to it.
+    template <typename F> void run(LumeraDocument& document, int sheetIndex, F&& request);
+    void propagate(LumeraDocument& document, QList<Change> queue, bool markCycles = true);
+
+    std::map<QUuid, Kept> m_kept;
+    bool m_oneShot = false;
+    bool m_parallel = true;
+};

@@ -1,0 +1,114 @@
+#include "LumeraDocument.h"
+#include "QtPrinters.h"
+#include "WorkbookCalculator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A workbook of sheets "One", "Two" and "Three" driven like the editor does:
+// cells written into the document, then the calculator told which changed.
+class Book {
+public:
+    Book() {
+        m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("One"), 6, 4),
+                                LumeraDocument::newSheet(QStringLiteral("Two"), 6, 4),
+                                LumeraDocument::newSheet(QStringLiteral("Three"), 6, 4)});
+    }
+    Book& set(int sheet, const char* ref, const char* text) {
+        const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+        Cell& cell = m_doc.sheets[sheet].cells[p->row][p->col];
+        cell.clearFormula();
+        cell.value = QString::fromUtf8(text);
+        return *this;
+    }
+    void commit(int sheet, std::initializer_list<std::pair<const char*, const char*>> edits) {
+        QList<CellRef> changed;
+        for (const auto& [ref, text] : edits) {
+            set(sheet, ref, text);
+            const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+            changed.append(CellRef{p->col, p->row, {}});
+        }
+        m_calc.recalculate(m_doc, sheet, changed);
+    }
+    QString shown(int sheet, const char* ref) const {
+        const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+        return m_doc.sheets[sheet].cells[p->row][p->col].displayValue();
+    }
+
+    LumeraDocument m_doc;
+    WorkbookCalculator m_calc;
+};
+
+} // namespace
+
+TEST(WorkbookCalculator, EvaluatesSheetsInTheOrderTheirReferencesAsk) {
+    Book b;
+    b.set(0, "A1", "=Two!A1*2").set(1, "A1", "=Three!B2+1").set(2, "B2", "=5*2");
+    b.set(0, "A2", "=One!A1+1"); // naming its own sheet
+    b.m_calc.recalculateAll(b.m_doc);
+    EXPECT_EQ(b.shown(2, "B2"), "10");
+    EXPECT_EQ(b.shown(1, "A1"), "11");
+    EXPECT_EQ(b.shown(0, "A1"), "22");
+    EXPECT_EQ(b.shown(0, "A2"), "23");
+}
+
+TEST(WorkbookCalculator, SheetsThatReadOneAnother) {
+    Book b;
+    // One -> Two -> One -> Two, with no cycle between cells.
+    b.set(0, "A1", "3").set(1, "A1", "=One!A1*10").set(0, "A2", "=Two!A1+1").set(1, "A2", "=One!A2*2");
+    b.m_calc.recalculateAll(b.m_doc);
+    EXPECT_EQ(b.shown(1, "A1"), "30");
+    EXPECT_EQ(b.shown(0, "A2"), "31");
+    EXPECT_EQ(b.shown(1, "A2"), "62");
+
+    // A commit reaches other sheets and comes back.
+    b.commit(0, {{"A1", "4"}});
+    EXPECT_EQ(b.shown(1, "A1"), "40");
+    EXPECT_EQ(b.shown(0, "A2"), "41");
+    EXPECT_EQ(b.shown(1, "A2"), "82");
+
+    // A batch, a new reader on a third sheet, and a range read across sheets.
+    b.commit(2, {{"C1", "=SUM(One!A1:A2)"}, {"C2", "=Two!A2/2"}});
+    EXPECT_EQ(b.shown(2, "C1"), "45");
+    EXPECT_EQ(b.shown(2, "C2"), "41");
+    b.commit(0, {{"A1", "1"}, {"B1", "x"}});
+    EXPECT_EQ(b.shown(2, "C1"), "12");
+    EXPECT_EQ(b.shown(2, "C2"), "11");
+}
+
+TEST(WorkbookCalculator, VolatileFormulasOfEverySheetChangeAtACommit) {
+    Book b;
+    b.set(1, "A1", "=RAND()").set(2, "A1", "=Two!A1");
+    b.m_calc.recalculateAll(b.m_doc);
+    const QString first = b.shown(1, "A1");
+    EXPECT_EQ(b.shown(2, "A1"), first);
+    b.commit(0, {{"D6", "1"}});
+    EXPECT_NE(b.shown(1, "A1"), first);
+    EXPECT_EQ(b.shown(2, "A1"), b.shown(1, "A1"));
+}
+
+TEST(WorkbookCalculator, CycleThroughSheetsIsCircular) {
+    Book b;
+    b.set(0, "A1", "=Two!A1+1").set(1, "A1", "=One!A1+1").set(1, "B1", "=A1*2").set(2, "A1", "7");
+    b.m_calc.recalculateAll(b.m_doc);
+    EXPECT_EQ(b.shown(1, "B1").left(6), "#CIRC!");
+    EXPECT_TRUE(b.shown(0, "A1") == "#CIRC!" || b.shown(1, "A1") == "#CIRC!");
+    // Breaking the cycle brings the numbers back.
+    b.commit(0, {{"A1", "5"}});
+    EXPECT_EQ(b.shown(1, "A1"), "6");
+    EXPECT_EQ(b.shown(1, "B1"), "12");
+}
+
+TEST(WorkbookCalculator, GridChangedElsewhereIsRecalculatedWhole) {
+    Book b;
+    b.set(0, "A1", "2").set(1, "A1", "=One!A1+One!B1");
+    b.m_calc.recalculateAll(b.m_doc);
+    EXPECT_EQ(b.shown(1, "A1"), "2");
+    // Replaced without telling the calculator (a document replaced whole).
+    CellGrid grid = b.m_doc.sheets[0].cells;
+    grid[0][1].value = QStringLiteral("5");
+    b.m_doc.sheets[0].cells = grid;
+    b.commit(0, {{"A1", "3"}});
+    EXPECT_EQ(b.shown(1, "A1"), "8");
+}
