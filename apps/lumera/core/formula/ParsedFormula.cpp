@@ -69,8 +69,9 @@ QString ParsedFormula::shapeKey(QStringView text, int row, int col) {
         const qsizetype refStart = written.lastIndexOf(u'!') + 1;
         appendLiteral(written.left(refStart));
         key += kMark;
-        key += t.absCol ? u'C' + QString::number(t.col) : u'c' + QString::number(qint64(t.col) - col);
-        key += t.absRow ? u'R' + QString::number(t.row) : u'r' + QString::number(qint64(t.row) - row);
+        const bool absCol = t.absCol || t.wholeRow, absRow = t.absRow || t.wholeColumn;
+        key += absCol ? u'C' + QString::number(t.col) : u'c' + QString::number(qint64(t.col) - col);
+        key += absRow ? u'R' + QString::number(t.row) : u'r' + QString::number(qint64(t.row) - row);
         for (QChar c : written.mid(refStart)) {
             if (c.isLower())
                 key += c;
