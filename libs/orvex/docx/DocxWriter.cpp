@@ -386,8 +386,12 @@ std::optional<QByteArray> DocxWriter::footnotesXML() {
 
 void DocxWriter::writeFootnoteParagraph(QByteArray& out, const Paragraph& paragraph) const {
     out += "<w:p><w:pPr><w:pStyle w:val=\"FootnoteText\"/></w:pPr><w:r><w:rPr><w:rStyle "
-           "w:val=\"FootnoteReference\"/></w:rPr><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> "
-           "</w:t></w:r>";
+           "w:val=\"FootnoteReference\"/></w:rPr><w:footnoteRef/></w:r>";
+    // The space after the mark, unless the text brings its own (as a note
+    // read back does), so notes do not grow a space each time round.
+    const TextRun* first = paragraph.runs.empty() ? nullptr : paragraph.runs.front().as<TextRun>();
+    if (!first || !(first->text.startsWith(u' ') || first->text.startsWith(u'\t')))
+        out += "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
     for (const Run& run : paragraph.runs) {
         if (const TextRun* text = run.as<TextRun>()) {
             out += "<w:r>";

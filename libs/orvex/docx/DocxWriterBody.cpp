@@ -430,13 +430,17 @@ void DocxWriter::writeTable(QByteArray& out, const DocTable& table) {
             if (const auto fill = validColor(cell.backgroundColor))
                 out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + fill->toLatin1() + "\"/>";
             out += "</w:tcPr>";
-            for (const Paragraph& paragraph : cell.paragraphs)
-                writeParagraph(out, paragraph, nullptr);
+            // A cell ends with a paragraph: its last one follows the nested
+            // tables, so reading it back finds the same paragraphs.
+            const size_t beforeTables = cell.paragraphs.empty() ? 0 : cell.paragraphs.size() - 1;
+            for (size_t i = 0; i < beforeTables; ++i)
+                writeParagraph(out, cell.paragraphs[i], nullptr);
             for (const DocTable& nested : cell.nestedTables)
                 writeTable(out, nested);
-            // A cell never ends with a table and is never empty.
-            if (!cell.nestedTables.empty() || cell.paragraphs.empty())
+            if (cell.paragraphs.empty())
                 out += "<w:p/>";
+            else
+                writeParagraph(out, cell.paragraphs.back(), nullptr);
             out += "</w:tc>";
         }
         out += "</w:tr>";

@@ -3,6 +3,7 @@
 #include "model/RichDocument.h"
 
 #include <QString>
+#include <algorithm>
 #include <random>
 
 // Seeded random documents for the write-then-read tests: every block and run
@@ -25,9 +26,12 @@ public:
         }
         for (int i = pick(0, 3); i > 0; --i)
             document.footnotes[chance(2) ? QString::number(pick(0, 20)) : text(3)] = {paragraph(2)};
-        for (int i = pick(0, 3); i > 0; --i)
+        // Comments anchor on body paragraphs, counted as the readers count them.
+        const int paragraphs = int(std::count_if(document.blocks.begin(), document.blocks.end(),
+                                                 [](const DocumentBlock& b) { return b.paragraph(); }));
+        for (int i = paragraphs ? pick(0, 3) : 0; i > 0; --i)
             document.comments.push_back({chance(2) ? "a" : text(2), text(5), chance(2) ? "" : "2024-01-01T00:00:00Z",
-                                         text(12), pick(0, blocks), 0, 0, chance(3)});
+                                         text(12), pick(0, paragraphs - 1), 0, 0, chance(3)});
         document.trackRevisionsEnabled = chance(4);
         document.sectionProperties.isLandscape = chance(3);
         document.sectionProperties.pageWidth = pick(100, 2000) / 2.0;
