@@ -1,3 +1,7 @@
+#include "DocumentWindow.h"
+#include "EditorController.h"
+#include "formula/FormulaAssistViews.h"
+#include "formula/FormulaAutocompleteList.h"
 #include "formula/InsertFunctionBrowser.h"
 
 #include <QApplication>
@@ -7,8 +11,8 @@
 #include <memory>
 
 // Keystroke to paint in the formula-assistance views, on the offscreen
-// platform: the key event is delivered, the views follow, and the window is
-// repainted at once.
+// platform: the key event is delivered, the views follow, and the paints they
+// asked for run.
 namespace {
 
 QApplication& application() {
@@ -31,6 +35,12 @@ void typeKey(QWidget* target, Qt::Key key, const QString& text) {
     QCoreApplication::sendEvent(target, &release);
 }
 
+// Runs the paints the change asked for, as the event loop would next.
+void paintPending() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 // Typing "sum" and erasing it again in the browser's search field: each step
 // refilters the catalogue, relists the rows and repaints the popup.
 void BM_BrowserSearchKeystrokeToPaint(benchmark::State& state) {
@@ -48,10 +58,46 @@ void BM_BrowserSearchKeystrokeToPaint(benchmark::State& state) {
     size_t step = 0;
     for (auto _ : state) {
         typeKey(search, steps[step].key, QString::fromLatin1(steps[step].text));
-        browser.repaint();
+        paintPending();
         step = (step + 1) % std::size(steps);
     }
 }
 BENCHMARK(BM_BrowserSearchKeystrokeToPaint)->Unit(benchmark::kMillisecond);
+
+// A workbook whose sheet holds 100,000 formulas over a column of numbers.
+LumeraDocument formulaWorkbook() {
+    constexpr int kRows = 100000;
+    Sheet sheet(QStringLiteral("Sheet 1"), kRows, 4);
+    for (int r = 0; r < kRows; ++r) {
+        sheet.cellPtr(r, 0)->value = QString::number(r + 1);
+        sheet.cellPtr(r, 1)->setFormula(QStringLiteral("A%1*2").arg(r + 1));
+    }
+    return LumeraDocument({sheet});
+}
+
+// Typing a formula into a cell of a window over 100,000 formulas, with the
+// autocomplete list showing: each keystroke changes the formula text in the
+// editor's state, the grid and the list follow, and the window repaints.
+void BM_FormulaKeystrokeWithListToPaint(benchmark::State& state) {
+    application();
+    DocumentWindow window(nullptr, formulaWorkbook(), QString(), std::nullopt, QStringLiteral("Untitled"));
+    window.show();
+    QCoreApplication::processEvents();
+    EditorState& editor = window.editor()->state();
+    editor.editing.editingCell = CellAddress{2, 5};
+    const QString typed = QStringLiteral("=IF(A1>0,SUM(B1:B100000)+cou");
+    const qsizetype start = typed.size() - 3; // "=IF(A1>0,SUM(B1:B100000)+"
+    qsizetype length = start;
+    bool listed = false;
+    for (auto _ : state) {
+        length = length < typed.size() ? length + 1 : start + 1;
+        editor.editing.formulaBarText = typed.first(length);
+        paintPending();
+        listed |= window.formulaAssist()->autocompleteList()->isVisible();
+    }
+    if (!listed)
+        state.SkipWithError("the autocomplete list never showed");
+}
+BENCHMARK(BM_FormulaKeystrokeWithListToPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
