@@ -148,6 +148,16 @@ TEST(FunctionArgs, CommitNeedsTheFirstArgumentAndKeepsInnerEmptyOnes) {
     EXPECT_EQ(e.cell("D4").formula(), "IF(A1,,B1)");
 }
 
+TEST(FunctionArgs, CataloguedFunctionsTheEvaluatorLacksAreOfferedAndShowTheNameError) {
+    Editor e;
+    e.select("A1");
+    e.functions().insertFunction(fn("XNPV"));
+    e.panel().functionArgsValues = QStringList({"0.1", "B1:B3", "C1:C3"});
+    ASSERT_TRUE(e.functions().commitFunctionArgs());
+    EXPECT_EQ(e.cell("A1").formula(), "XNPV(0.1,B1:B3,C1:C3)");
+    EXPECT_EQ(e.cell("A1").displayValue(), "#NAME? (XNPV)");
+}
+
 TEST(FunctionArgs, GridClicksFillTheActiveArgument) {
     Editor e;
     e.functions().functionArgsCellSelect(at("C3"), std::nullopt); // panel closed: ignored
