@@ -171,12 +171,15 @@ std::vector<GridPainter::Pane> GridPainter::panes(const Frame& f) {
 }
 
 void GridPainter::prepare(const Frame& f) {
+    if (!m_formatter || m_formatter->locale() != QLocale())
+        m_formatter = std::make_unique<CellTextFormatter>(QLocale());
     if (!m_index || !m_index->isFor(f)) {
         m_index = std::make_unique<SheetIndex>(f);
         m_drawnMerged.clear();
     }
     if (m_fontZoom != f.geometry.zoom()) {
         m_fonts.clear();
+        m_cachedLines = 0;
         m_fontZoom = f.geometry.zoom();
     }
     m_headerFont = QApplication::font();
@@ -184,7 +187,7 @@ void GridPainter::prepare(const Frame& f) {
     m_headerFont.setWeight(QFont::Medium);
 }
 
-const GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, bool bold, bool italic, double zoom) {
+GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, bool bold, bool italic, double zoom) {
     int id = m_formatIds.value(format, -1);
     if (id < 0) {
         id = int(m_formatIds.size());
@@ -202,7 +205,7 @@ const GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, boo
     font.setItalic(italic);
     font.setUnderline(format->isUnderline);
     font.setStrikeOut(format->isStrikethrough);
-    auto entry = std::make_shared<FontEntry>(FontEntry{font, QFontMetricsF(font)});
+    auto entry = std::make_shared<FontEntry>(FontEntry{font, QFontMetricsF(font), {}});
     m_fonts.insert(key, entry);
     return *entry;
 }
@@ -387,14 +390,14 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int r
                                                                           : cell.displayValue();
     if (shown.isEmpty())
         return;
-    const QString text = CellTextFormatter::formatCellText(shown, format.numberFormatId, format.numberFormat);
+    const QString text = m_formatter->format(shown, format.numberFormatId, format.numberFormat);
     if (text.isEmpty())
         return;
 
     const bool bold = format.isBold || (style && style->isBold.value_or(false));
     const bool italic = format.isItalic || (style && style->isItalic.value_or(false));
     const double z = f.geometry.zoom();
-    const FontEntry& font = fontFor(cell.formatPointer(), bold, italic, z);
+    FontEntry& font = fontFor(cell.formatPointer(), bold, italic, z);
 
     QColor color = colorOf(format.fontColor).value_or(f.palette.text);
     if (style)
@@ -424,11 +427,19 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int r
     p.setFont(font.font);
     p.setPen(color);
     if (!format.wrapText) {
-        const double th = font.metrics.height();
-        const QString line = font.metrics.elidedText(text, Qt::ElideRight, textRect.width());
-        p.drawText(QRectF(textRect.left(), rect.top() + std::max(0.0, (rect.height() - th) / 2), textRect.width(),
-                          th),
-                   int(align | Qt::AlignTop | Qt::TextSingleLine), line);
+        // One line, laid out once per text and font and placed by hand.
+        const QFontMetricsF& fm = font.metrics;
+        const QStaticText* line = &cachedLine(font, text);
+        if (line->size().width() > textRect.width())
+            line = &cachedLine(font, fm.elidedText(text, Qt::ElideRight, textRect.width()));
+        const double width = line->size().width();
+        double x = textRect.left();
+        if (align & Qt::AlignRight)
+            x = textRect.right() - width;
+        else if (align & Qt::AlignHCenter)
+            x = textRect.left() + (textRect.width() - width) / 2;
+        const double top = rect.top() + std::max(0.0, (rect.height() - fm.height()) / 2);
+        p.drawStaticText(QPointF(x, top), *line);
         return;
     }
     const int flags = int(align | Qt::AlignTop | Qt::TextWordWrap);
@@ -452,6 +463,22 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int r
                    flags, text);
     }
     p.restore();
+}
+
+const QStaticText& GridPainter::cachedLine(FontEntry& font, const QString& text) {
+    if (const auto it = font.lines.constFind(text); it != font.lines.constEnd())
+        return *it;
+    // Texts seen once a long scroll ago are not worth keeping.
+    if (m_cachedLines > 20000) {
+        for (const std::shared_ptr<FontEntry>& f : std::as_const(m_fonts))
+            f->lines.clear();
+        m_cachedLines = 0;
+    }
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.prepare(QTransform(), font.font);
+    ++m_cachedLines;
+    return *font.lines.insert(text, line);
 }
 
 void GridPainter::paintOverlays(QPainter& p, const Frame& f) {

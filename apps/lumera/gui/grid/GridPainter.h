@@ -11,10 +11,12 @@
 #include <QHash>
 #include <QRectF>
 #include <QRegion>
+#include <QStaticText>
 #include <memory>
 #include <utility>
 #include <vector>
 
+class CellTextFormatter;
 class QPainter;
 
 // Paints the grid's viewport: the cells of up to four panes (body, frozen rows,
@@ -73,6 +75,7 @@ private:
     struct FontEntry {
         QFont font;
         QFontMetricsF metrics;
+        QHash<QString, QStaticText> lines; // single lines laid out in this font
     };
     struct SheetIndex;
 
@@ -84,13 +87,16 @@ private:
     void paintOverlays(QPainter& p, const Frame& f);
     void paintColumnHeaders(QPainter& p, const Frame& f, const Pane& pane);
     void paintRowHeaders(QPainter& p, const Frame& f, const Pane& pane);
-    const FontEntry& fontFor(const CellFormat* format, bool bold, bool italic, double zoom);
+    FontEntry& fontFor(const CellFormat* format, bool bold, bool italic, double zoom);
+    const QStaticText& cachedLine(FontEntry& font, const QString& text);
     const MergedRegion* mergedRegionAt(int col, int row) const;
 
     std::unique_ptr<SheetIndex> m_index;
+    std::unique_ptr<CellTextFormatter> m_formatter; // the user's locale
     QHash<quint64, std::shared_ptr<FontEntry>> m_fonts;
     QHash<const CellFormat*, int> m_formatIds;
     double m_fontZoom = 0;
+    qsizetype m_cachedLines = 0;
     QFont m_headerFont;
     std::vector<int> m_passMerged;     // merged regions crossing the pane being painted
     std::vector<int> m_passValidation; // list rules crossing it
