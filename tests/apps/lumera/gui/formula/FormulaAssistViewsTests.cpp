@@ -1,5 +1,7 @@
 #include "DocumentBinding.h"
 #include "EditorController.h"
+#include "EditorGridHost.h"
+#include "GridView.h"
 #include "GuiTestEnvironment.h"
 #include "QtPrinters.h"
 #include "formula/FormulaAssistViews.h"
@@ -30,7 +32,8 @@ struct Window {
     DocumentBinding binding{LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 6, 5)})};
     EditorController editor{binding, nullptr, &settings, QLocale::c()};
     QWidget body;
-    QWidget* grid = new QWidget(&body);
+    EditorGridHost* gridHost = new EditorGridHost(&editor, &body);
+    QWidget* grid = gridHost->view();
     QPushButton* fx = new QPushButton(QStringLiteral("fx"), &body);
     FormulaAssistViews views{editor, &body, grid};
 
@@ -147,6 +150,29 @@ TEST(FormulaAssistViews, ReturnInThePanelNeedsTheFirstArgument) {
     QTest::keyClick(first, Qt::Key_Return);
     EXPECT_FALSE(w.views.panel()->isVisible());
     EXPECT_EQ(w.cell("C2").displayValue(), "3");
+}
+
+TEST(FormulaAssistViews, TheGridsReturnAndEscapeReachTheSameOperations) {
+    Window w;
+    w.select("C1", "C1");
+    w.editor.functions().insertFunction(*FunctionCatalogue::find(u"SUM"));
+    const GridCallbacks& grid = w.gridHost->callbacks();
+    grid.onCommitFunctionArgs(); // number1 empty: nothing is written
+    EXPECT_TRUE(w.views.panel()->isVisible());
+    EXPECT_FALSE(w.cell("C2").hasFormula());
+
+    grid.onFunctionArgCellSelect(at("B2"), at("B4"));
+    EXPECT_EQ(w.fields()[0]->text(), "B2:B4");
+    grid.onCancelFunctionArgs();
+    EXPECT_FALSE(w.views.panel()->isVisible());
+    EXPECT_EQ(w.state().functions.functionArgsValues(), QStringList({"B2:B4", "", ""}));
+
+    // The first opening cleared the selection end: now C1 itself is the target.
+    w.editor.functions().insertFunction(*FunctionCatalogue::find(u"SUM"));
+    grid.onFunctionArgCellSelect(at("B2"), at("B4"));
+    grid.onCommitFunctionArgs();
+    EXPECT_FALSE(w.views.panel()->isVisible());
+    EXPECT_EQ(w.cell("C1").displayValue(), "6");
 }
 
 TEST(FormulaAssistViews, TheAutocompleteListFollowsTheFormulaTextWhileEditing) {
