@@ -13,7 +13,11 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     m_view->setObjectName(QStringLiteral("gridView"));
     EditorState& state = editor->state();
 
-    m_callbacks.onCellValueCommit = [](CellPosition, const QString&) {};
+    m_callbacks.onCellValueCommit = [this](CellPosition cell, const QString& text) {
+        m_editor->values().setCellValue(cell, text);
+    };
+    m_callbacks.onDeleteSelection = [this] { m_editor->values().clearContents(); };
+    m_callbacks.onRecalculate = [this] { m_editor->values().recalculateAllFormulas(); };
     m_callbacks.onSelectEntireRow = [this](int row) {
         EditorState& s = m_editor->state();
         const auto action = s.action();

@@ -48,6 +48,10 @@ TEST(EditorGridHost, RecordFollowsTheEditorAndTheSheet) {
     EXPECT_EQ(g.editor.state().selection.selectionEnd(), (CellAddress{25, 7}));
     g.host->callbacks().onRowResize(3, 50);
     EXPECT_EQ(g.host->view()->geometry().rowHeight(3), 50);
+
+    g.host->callbacks().onCellValueCommit(CellAddress{0, 0}, QStringLiteral("=2*21"));
+    EXPECT_EQ(g.host->view()->activeSheet().cellAt(0, 0).displayValue(), QStringLiteral("42"));
+    EXPECT_NE(g.binding.editGeneration(), 0u);
 }
 
 TEST(EditorGridHost, GrowingTheSheetMarksNothingModified) {
