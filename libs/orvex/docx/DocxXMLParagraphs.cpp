@@ -60,7 +60,10 @@ std::optional<qint64> headingLevelOf(const QString& styleId) {
 } // namespace
 
 void DocxXMLParser::startParagraph() {
-    m_currentParagraph = Paragraph();
+    // The open paragraph collects its runs in a list whose room is reused
+    // from paragraph to paragraph; the finished one gets an exact copy.
+    m_spareRuns.clear();
+    m_currentParagraph = Paragraph(std::move(m_spareRuns));
     m_paragraphStyle = ParagraphStyle();
     m_paragraphBaseCharStyle = CharacterStyle();
     m_paragraphCharCount = 0;
@@ -76,8 +79,10 @@ void DocxXMLParser::endParagraph() {
         return;
     }
     if (m_currentParagraph) {
-        Paragraph paragraph = std::move(*m_currentParagraph);
-        paragraph.style = m_paragraphStyle;
+        Paragraph paragraph(std::vector<Run>(std::make_move_iterator(m_currentParagraph->runs.begin()),
+                                             std::make_move_iterator(m_currentParagraph->runs.end())),
+                            m_paragraphStyle);
+        m_spareRuns = std::move(m_currentParagraph->runs);
         if (const TrackedRevision* revision = enclosingParagraphRevision())
             paragraph.style.paragraphRevision = *revision;
         if (m_tableStack.empty()) {

@@ -12,6 +12,9 @@ DocxXMLParser::DocxXMLParser(QByteArray documentXML, const StyleLookup& styles, 
       m_archive(std::move(archive)), m_imageStore(std::move(imageStore)) {}
 
 OrvexResult<RichDocument> DocxXMLParser::parse() {
+    // Blocks are large: room for about one per paragraph element saves the
+    // copies of a growing list.
+    m_blocks.reserve(size_t(m_xml.count("<w:p>") + m_xml.count("<w:p ")));
     if (const auto failure = run(m_xml))
         return DocxError::xmlParsingFailed(*failure);
     m_document.blocks = std::move(m_blocks);

@@ -200,6 +200,7 @@ private:
 
     // Paragraph and run.
     std::optional<Paragraph> m_currentParagraph;
+    std::vector<Run> m_spareRuns;
     ParagraphStyle m_paragraphStyle;
     CharacterStyle m_paragraphBaseCharStyle;
     qint64 m_paragraphCharCount = 0;
