@@ -174,6 +174,9 @@ void GridPainter::prepare(const Frame& f) {
     if (!m_formatter || m_formatter->locale() != QLocale())
         m_formatter = std::make_unique<CellTextFormatter>(QLocale());
     if (!m_index || !m_index->isFor(f)) {
+        // Growth asked for rows of another sheet says nothing about this one.
+        if (m_index && (m_index->sheetIndex != f.record.activeSheetIndex || m_index->sheet != &f.sheet))
+            m_requestedGrowth.clear();
         m_index = std::make_unique<SheetIndex>(f);
         m_drawnMerged.clear();
     }
