@@ -5,15 +5,24 @@
 #include "odt/ODTContentParser.h"
 #include "odt/ODTStylesParser.h"
 
+#include <algorithm>
+
 namespace orvex {
 
 namespace {
 
-OrvexResult<RichDocument> parseArchive(FormatKitResult<std::unique_ptr<OOXMLArchive>> opened) {
+OrvexResult<RichDocument> parseOpened(FormatKitResult<std::unique_ptr<OOXMLArchive>> opened) {
     if (!opened.ok())
         return opened.error();
-    std::shared_ptr<OOXMLArchive> archive = opened.take();
-    archive->setMaxPartSize(ODTParser::kMaxPartSize);
+    return ODTParser::parseArchive(opened.take());
+}
+
+} // namespace
+
+OrvexResult<RichDocument> ODTParser::parseArchive(std::shared_ptr<OOXMLArchive> archive) {
+    if (!archive)
+        return FormatKitError::invalidArchive();
+    archive->setMaxPartSize(std::min(archive->maxPartSize(), kMaxPartSize));
     auto store = std::make_shared<DocumentImageStore>(std::shared_ptr<const OOXMLArchive>(archive));
 
     FormatKitResult<QByteArray> content = archive->readPart(QStringLiteral("content.xml"));
@@ -30,14 +39,12 @@ OrvexResult<RichDocument> parseArchive(FormatKitResult<std::unique_ptr<OOXMLArch
     return document;
 }
 
-} // namespace
-
 OrvexResult<RichDocument> ODTParser::parse(const QByteArray& data) {
-    return parseArchive(OOXMLArchive::fromData(data));
+    return parseOpened(OOXMLArchive::fromData(data));
 }
 
 OrvexResult<RichDocument> ODTParser::parseFile(const QString& path) {
-    return parseArchive(OOXMLArchive::fromFile(path));
+    return parseOpened(OOXMLArchive::fromFile(path));
 }
 
 } // namespace orvex

@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class OOXMLArchive;
 
 namespace orvex {
 
@@ -19,6 +22,8 @@ public:
 
     static OrvexResult<RichDocument> parse(const QByteArray& data);
     static OrvexResult<RichDocument> parseFile(const QString& path);
+    // An opened package; its part cap is lowered to kMaxPartSize when higher.
+    static OrvexResult<RichDocument> parseArchive(std::shared_ptr<OOXMLArchive> archive);
 };
 
 } // namespace orvex

@@ -1,6 +1,7 @@
 #include "OOXMLArchiveWriter.h"
 #include "OrvexPackageSupport.h"
 #include "PackageDamage.h"
+#include "PackageDamage.h"
 #include "QtPrinters.h"
 #include "RandomDocument.h"
 #include "XmlText.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 using namespace orvex;
 
@@ -81,25 +81,25 @@ QByteArray odtPackage(const QByteArray& content) {
 
 TEST(OrvexFuzz, ODTReaderOnMutatedPackages) {
     packagedamage::Mutator mutator(2718, {"<text:p>", "</text:p>", "<text:span>", "<table:table-cell>",
-                                           "<text:note-body>", "<draw:text-box>", "<text:s text:c=\"-9\"/>",
-                                           "<text:list>", "</table:table>", "&amp;", "\xff\xfe", "<!--", "\""});
+                                          "<text:note-body>", "<draw:text-box>", "<text:s text:c=\"-9\"/>",
+                                          "<text:list>", "</table:table>", "&amp;", "\xff\xfe", "<!--", "\""});
     const QByteArray base(kOdtContent);
     ASSERT_TRUE(ODTParser::parse(odtPackage(base)).ok());
-    for (int i = 0; i < 400; ++i) {
-        const QByteArray content = mutator.edit(base);
-        SCOPED_TRACE(i);
-        const auto result = ODTParser::parse(odtPackage(content));
+    auto expectReadOrClearFailure = [](const QByteArray& bytes) {
+        const auto result = ODTParser::parse(bytes);
         if (!result.ok()) {
             EXPECT_FALSE(result.errorDescription().isEmpty());
         }
+    };
+    for (int i = 0; i < 400; ++i) {
+        SCOPED_TRACE(i);
+        expectReadOrClearFailure(odtPackage(mutator.edit(base)));
     }
     // Damage to the package itself.
     const QByteArray bytes = odtPackage(base);
     for (int i = 0; i < 300; ++i) {
-        const auto result = ODTParser::parse(mutator.damage(bytes, i));
-        if (!result.ok()) {
-            EXPECT_FALSE(result.errorDescription().isEmpty());
-        }
+        SCOPED_TRACE(i);
+        expectReadOrClearFailure(mutator.damage(bytes, i));
     }
 }
 

@@ -309,3 +309,61 @@ TEST(DocxRoundTrip, GeneratedDocumentsReachAFixedPoint) {
             EXPECT_EQ(describe::block(twice.blocks[b]), describe::block(once.blocks[b])) << b;
     }
 }
+
+TEST(DocxRoundTrip, PicturesAndShapesComeBackAsTheReaderSettlesThem) {
+    struct PictureCase {
+        const char* name;
+        WrapMode wrap;
+        bool behindDoc;
+        double width;
+        WrapMode wrapBack;
+        double widthBack;
+    };
+    const PictureCase pictures[] = {
+        {"behind, not behind the text", WrapMode::Behind, false, 10, WrapMode::Floating, 10},
+        {"floating behind the text", WrapMode::Floating, true, 10, WrapMode::Behind, 10},
+        {"tight", WrapMode::Tight, false, 10, WrapMode::Tight, 10},
+        {"top and bottom, no width", WrapMode::TopAndBottom, false, 0, WrapMode::TopAndBottom, 200},
+    };
+    for (const PictureCase& c : pictures) {
+        SCOPED_TRACE(c.name);
+        AnchorPosition anchor;
+        anchor.behindDoc = c.behindDoc;
+        const RichDocument read = roundTrip(RichDocument::fromParagraphs(
+            {Paragraph{{orvex::Run(ImageRun::withData(png(1), c.width, 5, "alt", c.wrap, anchor))}, {}}}));
+        const ImageRun& image = runAt<ImageRun>(paragraph(read, 0), 0);
+        EXPECT_EQ(image.wrapMode, c.wrapBack);
+        EXPECT_EQ(image.width, c.widthBack);
+        ASSERT_TRUE(image.anchorPosition);
+        EXPECT_EQ(image.anchorPosition->relativeHeight, 251658240u);
+    }
+
+    struct ShapeCase {
+        const char* name;
+        std::optional<QString> outline;
+        double outlineWidth;
+        double width;
+        std::optional<QString> outlineBack;
+        double outlineWidthBack;
+        double widthBack;
+    };
+    const ShapeCase shapes[] = {
+        {"black by default", std::nullopt, 2, 10, QString("000000"), 2, 10},
+        {"one point at least", QString("FF0000"), 0, 10, QString("FF0000"), 1, 10},
+        {"no outline", std::nullopt, 0, 0, std::nullopt, 0, 100},
+    };
+    for (const ShapeCase& c : shapes) {
+        SCOPED_TRACE(c.name);
+        ShapeRun shape;
+        shape.outlineColor = c.outline;
+        shape.outlineWidth = c.outlineWidth;
+        shape.width = c.width;
+        shape.height = 10;
+        const RichDocument read = roundTrip(RichDocument::fromParagraphs({Paragraph{{orvex::Run(shape)}, {}}}));
+        const ShapeRun& back = runAt<ShapeRun>(paragraph(read, 0), 0);
+        EXPECT_EQ(back.presetGeometry, QString("rect"));
+        EXPECT_EQ(back.outlineColor, c.outlineBack);
+        EXPECT_EQ(back.outlineWidth, c.outlineWidthBack);
+        EXPECT_EQ(back.width, c.widthBack);
+    }
+}

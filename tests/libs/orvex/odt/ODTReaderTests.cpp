@@ -1,5 +1,6 @@
 #include "OOXMLArchiveWriter.h"
 #include "OrvexPackageSupport.h"
+#include "PackageDamage.h"
 #include "QtPrinters.h"
 #include "model/DocumentImageStore.h"
 #include "odt/ODTParser.h"
@@ -262,4 +263,34 @@ TEST(ODTParser, PicturesResolveInsideThePackageOnly) {
     EXPECT_EQ(p.runs[0].as<ImageRun>()->resolveImageData(), png);
     EXPECT_EQ(p.runs[1].as<ImageRun>()->resolveImageData(), std::nullopt);
     EXPECT_EQ(p.runs[2].as<ImageRun>()->resolveImageData(), std::nullopt);
+}
+
+TEST(ODTParser, OversizedPartsCountAsMissing) {
+    const QByteArray good = package(content("<text:p>ok</text:p>"));
+    // A declared size far past the cap, in both headers of content.xml.
+    QByteArray huge = good;
+    auto declareHuge = [&](const QByteArray& signature, qsizetype nameAt, qsizetype sizeAt) {
+        for (qsizetype at = huge.indexOf(signature); at >= 0; at = huge.indexOf(signature, at + 4))
+            if (huge.mid(at + nameAt, 11) == "content.xml")
+                huge.replace(at + sizeAt, 4, QByteArray("\xf0\xff\xff\xff", 4));
+    };
+    declareHuge(QByteArray("PK\x01\x02", 4), 46, 24);
+    declareHuge(QByteArray("PK\x03\x04", 4), 30, 22);
+    ASSERT_NE(huge, good);
+    const auto declared = ODTParser::parse(huge);
+    ASSERT_FALSE(declared.ok());
+    EXPECT_EQ(declared.errorDescription(), "Required part missing from ODT: content.xml");
+
+    // A small entry that inflates past the cap.
+    const QByteArray bomb = packagedamage::deflatedPackage(
+        {{"content.xml", content("<text:p>" + QByteArray(4 << 20, ' ') + "</text:p>")}});
+    ASSERT_LT(bomb.size(), 64 << 10);
+    auto archive = OOXMLArchive::fromData(bomb);
+    ASSERT_TRUE(archive.ok());
+    std::shared_ptr<OOXMLArchive> capped(archive.take());
+    capped->setMaxPartSize(1 << 20);
+    const auto bombed = ODTParser::parseArchive(capped);
+    ASSERT_FALSE(bombed.ok());
+    EXPECT_EQ(bombed.errorDescription(), "Required part missing from ODT: content.xml");
+    EXPECT_TRUE(ODTParser::parse(packagedamage::deflatedPackage({{"content.xml", content("<text:p>ok</text:p>")}})).ok());
 }
