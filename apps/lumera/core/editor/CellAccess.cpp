@@ -54,16 +54,16 @@ bool CellAccess::forEachSelectedCell(const std::function<void(int, int)>& body) 
     if (!hasActiveSheet())
         return false;
     if (const std::optional<SelectionRange> range = selectionRange()) {
+        // The document is read afresh for each cell: the body may change it.
+        const LumeraDocument& doc = m_context.binding.document();
+        const int index = activeSheetIndex();
         for (int r = range->minRow; r <= range->maxRow; ++r) {
-            // Past the last row nothing more exists (rows only grow at the end).
-            if (r >= visibleRows())
-                break;
             for (int c = range->minCol; c <= range->maxCol; ++c) {
-                if (!cellExists(r, c)) {
-                    if (c >= activeSheet().cells[r].size())
-                        break; // the rest of the row lies past its end
-                    continue;
-                }
+                if (index >= doc.sheets.size())
+                    return true;
+                const CellGrid& cells = doc.sheets[index].cells;
+                if (r >= cells.size() || c >= cells[r].size())
+                    break; // the rest of the row lies past its end
                 body(r, c);
             }
         }

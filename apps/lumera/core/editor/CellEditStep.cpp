@@ -6,6 +6,8 @@
 #include "EditorLog.h"
 #include "EditorState.h"
 
+#include <algorithm>
+
 CellEditStep::CellEditStep(const std::shared_ptr<EditorContext>& context, const QUuid& sheetId,
                            QString actionName, CellFields fields, QList<CellChange> changes)
     : m_context(context), m_sheetId(sheetId), m_actionName(std::move(actionName)), m_fields(fields),
@@ -24,20 +26,19 @@ void CellEditStep::apply(bool after) {
         qCDebug(lcEditor) << "undo: the sheet of the edit is gone";
         return;
     }
-    const Sheet& sheet = doc.sheets[index];
-    QList<CellWrite> writes;
-    writes.reserve(m_changes.size());
-    for (const CellChange& c : m_changes)
-        if (c.at.row < sheet.cells.size() && c.at.col < sheet.cells[c.at.row].size())
-            writes.append({c.at, after ? c.after : c.before});
-    if (writes.isEmpty()) {
+    const CellGrid& grid = doc.sheets[index].cells;
+    const bool anyLeft = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const CellChange& c) {
+        return c.at.row < grid.size() && c.at.col < grid[c.at.row].size();
+    });
+    if (!anyLeft) {
         qCDebug(lcEditor) << "undo: the cells of the edit are gone";
         return;
     }
     auto action = context->state.action();
     context->binding.modify(
         [&](LumeraDocument& d) {
-            CellWriter::write(*context, d, index, m_fields, writes);
+            CellWriter::write(*context, d, index, m_fields, m_changes,
+                              after ? CellWriter::Side::After : CellWriter::Side::Before);
             ++d.changeCount;
         },
         DocumentChange::sheet(m_sheetId));

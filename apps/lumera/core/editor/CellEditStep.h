@@ -1,7 +1,6 @@
 #pragma once
 
-#include "CellAddress.h"
-#include "CellFields.h"
+#include "CellWriter.h"
 #include "UndoStep.h"
 
 #include <QList>
@@ -9,14 +8,6 @@
 #include <memory>
 
 struct EditorContext;
-
-// One cell an edit changed: the cell before and after (only the edit's fields
-// are put back).
-struct CellChange {
-    CellAddress at;
-    Cell before;
-    Cell after;
-};
 
 // The undo step of a command that changed fields of cells on one sheet. It
 // names the sheet by id, so undo reaches the cells where the edit was made

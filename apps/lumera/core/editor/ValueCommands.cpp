@@ -79,35 +79,36 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
         cols = qMax(cols, t.at.col + 1);
     }
     // Plain values committed over the same content change nothing; a formula
-    // is always evaluated again.
-    QList<CellWrite> writes;
-    writes.reserve(accepted.size());
+    // is always evaluated again. Redo writes the committed content and
+    // recalculates, so results need not be kept.
+    QList<CellChange> changes;
+    changes.reserve(accepted.size());
+    const QString* lastText = nullptr;
+    Cell content;
     for (const CellText& t : accepted) {
-        Cell content = contentOf(t.text, ctx.locale);
-        if (!content.hasFormula() && sameContent(content, sheet.cellAt(t.at.row, t.at.col)))
+        // Many cells often take one text (clearing, filling).
+        if (!lastText || *lastText != t.text) {
+            content = contentOf(t.text, ctx.locale);
+            lastText = &t.text;
+        }
+        const Cell& current = sheet.cellAt(t.at.row, t.at.col);
+        if (!content.hasFormula() && sameContent(content, current))
             continue;
-        writes.append({t.at, std::move(content)});
+        changes.append({t.at, current, content});
     }
-    if (writes.isEmpty() && passes == 0)
+    if (changes.isEmpty() && passes == 0)
         return;
 
     auto action = ctx.state.action();
-    QList<CellChange> changes;
-    changes.reserve(writes.size());
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
             doc.ensureGridSize(index, rows, cols);
-            const Sheet& grown = doc.sheets[index];
-            for (const CellWrite& w : writes)
-                changes.append({w.at, grown.cellAt(w.at.row, w.at.col), {}});
-            const QList<Cell> after = CellWriter::write(ctx, doc, index, CellFields::content(), writes);
-            for (qsizetype i = 0; i < changes.size() && i < after.size(); ++i)
-                changes[i].after = after[i];
-            doc.changeCount += int(writes.size()) + passes;
+            CellWriter::write(ctx, doc, index, CellFields::content(), changes, CellWriter::Side::After);
+            doc.changeCount += int(changes.size()) + passes;
         },
         DocumentChange::sheet(sheet.id));
-    for (const CellWrite& w : writes)
-        qCDebug(lcEditor) << "committed" << w.at.label() << "on sheet" << index;
+    for (const CellChange& c : std::as_const(changes))
+        qCDebug(lcEditor) << "committed" << c.at.label() << "on sheet" << index;
     if (ctx.undo && !changes.isEmpty())
         ctx.undo->push(std::make_unique<CellEditStep>(m_context, ctx.binding.document().sheets[index].id,
                                                       actionName, CellFields::content(), std::move(changes)));
@@ -163,12 +164,11 @@ void ValueCommands::setCellFillColor(const CellAddress& cell, const std::optiona
     source.editFormat([&](CellFormat& f) { f.fillColor = hex; });
 
     auto action = ctx.state.action();
-    QList<CellChange> changes{{cell, before, {}}};
+    QList<CellChange> changes{{cell, before, source}};
     const QUuid sheetId = sheet.id;
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
-            const QList<Cell> after = CellWriter::write(ctx, doc, index, CellFields::fillColor(), {{cell, source}});
-            changes[0].after = after.value(0);
+            CellWriter::write(ctx, doc, index, CellFields::fillColor(), changes, CellWriter::Side::After);
             ++doc.changeCount;
         },
         DocumentChange::cellRange(sheetId, QRect(cell.col, cell.row, 1, 1)));

@@ -1,0 +1,125 @@
+#include "AllocatorTuning.h"
+#include "DocumentBinding.h"
+#include "EditorController.h"
+#include "EditorUndo.h"
+#include "LumeraDocument.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Keeps the steps as a window's stack would, and takes back the last one.
+class KeptUndo : public EditorUndo {
+public:
+    void push(std::unique_ptr<UndoStep> step) override { steps.push_back(std::move(step)); }
+    std::vector<std::unique_ptr<UndoStep>> steps;
+};
+
+// One window's editor core over `doc`, with a view-like observer of the
+// document and of the selection so notifications are part of each figure.
+struct Window {
+    explicit Window(LumeraDocument doc)
+        : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), binding(std::move(doc)),
+          editor(binding, &undo, &settings) {
+        QObject::connect(&binding, &DocumentBinding::changed, &observer, [this] { ++repaints; });
+        editor.state().selection.selectedCell.onChange(&observer, [this] { ++repaints; });
+        editor.values().recalculateAllFormulas(false);
+    }
+    QTemporaryDir dir;
+    QSettings settings;
+    DocumentBinding binding;
+    KeptUndo undo;
+    EditorController editor;
+    QObject observer;
+    int repaints = 0;
+};
+
+// A new workbook's 500 x 26 sheet full of numbers, each row summed in Z.
+LumeraDocument smallWorkbook() {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    for (int r = 0; r < 500; ++r) {
+        for (int c = 0; c < 25; ++c)
+            s.cells[r][c].value = QString::number(r * 25 + c);
+        s.cells[r][25].setFormula(QStringLiteral("SUM(A%1:Y%1)").arg(r + 1));
+    }
+    return doc;
+}
+
+// 100,000 rows: numbers in A and a formula per row in B; B1:B1000 read A1,
+// the rest read their own row.
+LumeraDocument largeWorkbook() {
+    Sheet s(QStringLiteral("Sheet 1"), 100000, 3);
+    for (int r = 0; r < 100000; ++r) {
+        const QString row = QString::number(r + 1);
+        s.cells[r][0].value = QString::number(r);
+        s.cells[r][1].setFormula(r < 1000 ? QStringLiteral("$A$1+A") + row : QStringLiteral("A") + row +
+                                                                                 QStringLiteral("*2"));
+    }
+    return LumeraDocument({s});
+}
+
+void commitLoop(benchmark::State& state, Window& w, CellAddress cell) {
+    int i = 0;
+    for (auto _ : state)
+        w.editor.values().setCellValue(cell, QString::number(++i));
+    benchmark::DoNotOptimize(w.repaints);
+}
+
+void BM_CommitOnANewSheet(benchmark::State& state) {
+    Window w(smallWorkbook());
+    commitLoop(state, w, CellAddress{0, 0});
+}
+BENCHMARK(BM_CommitOnANewSheet)->Unit(benchmark::kMillisecond);
+
+void BM_CommitWithAThousandDependentsOf100kFormulas(benchmark::State& state) {
+    Window w(largeWorkbook());
+    commitLoop(state, w, CellAddress{0, 0});
+}
+BENCHMARK(BM_CommitWithAThousandDependentsOf100kFormulas)->Unit(benchmark::kMillisecond);
+
+// Clearing A1:A100000 under 100,000 formulas as one step, then its undo.
+void clearAndUndo(benchmark::State& state, bool timeUndo) {
+    Window w(largeWorkbook());
+    w.editor.state().selection.selectedCell = CellAddress{0, 0};
+    w.editor.state().selection.selectionEnd = CellAddress{0, 99999};
+    for (auto _ : state) {
+        if (timeUndo)
+            state.PauseTiming();
+        w.editor.values().clearContents();
+        if (timeUndo)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        w.undo.steps.back()->undo();
+        if (!timeUndo)
+            state.ResumeTiming();
+    }
+}
+
+void BM_ClearContentsOf100kCells(benchmark::State& state) {
+    clearAndUndo(state, false);
+}
+BENCHMARK(BM_ClearContentsOf100kCells)->Unit(benchmark::kMillisecond);
+
+void BM_UndoClearContentsOf100kCells(benchmark::State& state) {
+    clearAndUndo(state, true);
+}
+BENCHMARK(BM_UndoClearContentsOf100kCells)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// The allocator set up as the application sets it up.
+int main(int argc, char** argv) {
+    AllocatorTuning::applyAtStart(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
