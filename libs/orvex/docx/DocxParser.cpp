@@ -6,6 +6,7 @@
 
 #include "OOXMLArchive.h"
 
+#include <QSet>
 #include <QStringDecoder>
 
 namespace orvex {
@@ -163,10 +164,13 @@ OrvexResult<RichDocument> DocxParser::parseArchive(std::shared_ptr<OOXMLArchive>
 
     // Header and footer: the last section's default reference, else the last
     // such part in the relationships' order that holds paragraphs.
+    // Each part is read once, however many relationships name it.
+    QSet<QString> partsRead;
     auto headerOrFooter = [&](const DocxRelationship& rel) -> std::vector<Paragraph> {
         const auto path = OOXMLArchive::resolveTarget(kDocumentPart, rel.target);
-        if (rel.isExternal || !path)
+        if (rel.isExternal || !path || partsRead.contains(*path))
             return {};
+        partsRead.insert(*path);
         const auto bytes = readOptional(*archive, *path);
         if (!bytes)
             return {};

@@ -60,7 +60,9 @@ bool DocxXMLParser::addPlaceholder(const QString& instruction, bool withDate) {
 void DocxXMLParser::fieldCharacter(const DocxAttributes& a) {
     const auto type = a.get("fldCharType").value_or("");
     if (type == "begin") {
-        m_fields.push_back(OpenField{false, true, false, false, {}});
+        // Fields nest no deeper than elements do; beginnings past that are ignored.
+        if (m_fields.size() < kMaxFieldNesting)
+            m_fields.push_back(OpenField{false, true, false, false, {}});
         return;
     }
     // "separate" and "end" belong to the innermost complex field.
@@ -93,6 +95,8 @@ void DocxXMLParser::endInstruction() {
 
 void DocxXMLParser::startSimpleField(const DocxAttributes& a) {
     // Its own runs are its cached result.
+    if (m_fields.size() >= kMaxFieldNesting)
+        return;
     OpenField field{true, false, true, false, a.text("instr").value_or(QString())};
     field.hasPlaceholder = addPlaceholder(field.instruction, true);
     m_fields.push_back(std::move(field));

@@ -30,6 +30,7 @@ class DocxXMLParser : public DocxXmlHandler {
 public:
     // Picture bytes read without a store stop at this total.
     static constexpr qint64 kMaxTotalImageBytes = 80'000'000;
+    static constexpr size_t kMaxFieldNesting = 256;
 
     DocxXMLParser(QByteArray documentXML, const StyleLookup& styles, const NumberingLookup& numbering,
                   const DocxRelationships& relationships, std::shared_ptr<const OOXMLArchive> archive,

@@ -125,6 +125,21 @@ TEST(DocxHostile, HostileXml) {
     ASSERT_TRUE(undeclared.ok());
     EXPECT_EQ(paragraphTexts(undeclared.value()), QStringList{"plain"});
 
+    // Field beginnings without ends and many relationships to one header part stay cheap.
+    QByteArray begins;
+    for (int i = 0; i < 50000; ++i)
+        begins += R"(<w:fldChar w:fldCharType="begin"/>)";
+    QByteArray texts;
+    for (int i = 0; i < 50000; ++i)
+        texts += "<w:t>x</w:t>";
+    EXPECT_TRUE(DocxParser::parse(docx(p("<w:r>" + begins + texts + "</w:r>"))).ok());
+    QByteArray headerRels;
+    for (int i = 0; i < 20000; ++i)
+        headerRels += rel(QByteArray("h" + QByteArray::number(i)).constData(), "header", "header1.xml");
+    const auto manyHeaders = readBody(p(r("x")), {{"word/_rels/document.xml.rels", relsXml(headerRels)},
+                                                  {"word/header1.xml", wrapPart("hdr", p(r(QByteArray(100000, 'h'))))}});
+    EXPECT_EQ(manyHeaders.headerParagraphs.size(), 1u);
+
     // A malformed optional part gives what was read before the fault.
     const auto partial = readBody(p(r("x")), {{"word/footnotes.xml", wrapPart("footnotes", R"(<w:footnote w:id="1">)" +
                                                                                                p(r("kept")) + "</w:footnote>")
