@@ -1,7 +1,6 @@
 #include "ParsedFormula.h"
 
 #include "BuiltinFunction.h"
-#include "FormulaAdjuster.h"
 #include "FormulaParser.h"
 #include "FormulaTokenizer.h"
 
@@ -69,13 +68,19 @@ QString ParsedFormula::shapeKey(QStringView text, int row, int col) {
         const qsizetype refStart = written.lastIndexOf(u'!') + 1;
         appendLiteral(written.left(refStart));
         key += kMark;
+        // A moved reference is written in capitals: one in small letters
+        // shares its shape with no other cell.
+        bool lower = false;
+        for (QChar c : written.mid(refStart))
+            lower = lower || c.isLower();
+        if (lower) {
+            key += u'l';
+            appendLiteral(written);
+            key += QString::number(row) + u',' + QString::number(col);
+        }
         const bool absCol = t.absCol || t.wholeRow, absRow = t.absRow || t.wholeColumn;
         key += absCol ? u'C' + QString::number(t.col) : u'c' + QString::number(qint64(t.col) - col);
         key += absRow ? u'R' + QString::number(t.row) : u'r' + QString::number(qint64(t.row) - row);
-        for (QChar c : written.mid(refStart)) {
-            if (c.isLower())
-                key += c;
-        }
         key += kMark;
         at = t.end;
     }
@@ -86,5 +91,7 @@ QString ParsedFormula::shapeKey(QStringView text, int row, int col) {
 QString ParsedFormula::textAt(int row, int col) const {
     if (row == m_row && col == m_col)
         return m_text;
-    return FormulaAdjuster::adjustReferences(m_text, row - m_row, col - m_col);
+    // Made on first use: a form read only at its anchor never needs it.
+    std::call_once(m_adjusterMade, [this] { m_adjuster.emplace(m_text); });
+    return m_adjuster->shifted(row - m_row, col - m_col);
 }

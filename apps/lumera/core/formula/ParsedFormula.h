@@ -1,9 +1,12 @@
 #pragma once
 
+#include "FormulaAdjuster.h"
 #include "FormulaNode.h"
 
 #include <QString>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 // A formula parsed once and kept: its tree (or the parse error to show),
 // parsed for one cell, the anchor. Immutable and shared: every cell whose
@@ -38,6 +41,8 @@ private:
     ParsedFormula() = default;
 
     QString m_text;
+    mutable std::once_flag m_adjusterMade;
+    mutable std::optional<FormulaAdjuster> m_adjuster; // the text tokenized once, for textAt
     FormulaNodePtr m_tree;
     FormulaError m_error;
     int m_row = 0;

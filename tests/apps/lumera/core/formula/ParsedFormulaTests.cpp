@@ -21,7 +21,7 @@ TEST(ParsedFormula, ShapeKeysMatchOnlyFormulasThatDifferByPosition) {
         {"\"A2\"&A2", 1, 1, "\"A3\"&A3", 2, 1, false},
         {"Data!A2", 1, 1, "Data!A3", 2, 1, true},
         {"Data!A2", 1, 1, "data!A3", 2, 1, false},         // kept as written
-        {"a2+1", 1, 1, "a3+1", 2, 1, true},
+        {"a2+1", 1, 1, "a3+1", 2, 1, false},               // small letters: its own form
         {"a2+1", 1, 1, "A3+1", 2, 1, false},
         {"A2 + 1", 1, 1, "A3+1", 2, 1, false},
         {"x\u0001c0r0\u0001", 0, 0, "xA1", 0, 0, false},   // marker text in the formula
