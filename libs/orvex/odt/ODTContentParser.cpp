@@ -136,6 +136,8 @@ void ODTContentParser::startBodyElement(std::string_view local, const Attributes
         qint64 count = 1;
         if (const auto c = wholeNumber(a.value("text:c")))
             count = std::clamp<qint64>(*c, 0, kMaxSpaceCount);
+        count = std::min(count, kMaxExpandedSpaces - m_expandedSpaces);
+        m_expandedSpaces += count;
         m_paragraphs.back().text += QString(qsizetype(count), u' ');
         open(Opened::Nothing);
     } else if (local == "list") {
@@ -162,6 +164,13 @@ void ODTContentParser::startBodyElement(std::string_view local, const Attributes
         m_notes.push_back({a.text("text:id"), {}, {}});
         m_scopes.push_back(Opened::Note);
         open(Opened::Note);
+    } else if (local == "note-ref" && inParagraph &&
+               m_noteKeys.contains(a.text("text:ref-name"))) {
+        // Another reference to a note read before: its text is the citation.
+        flushText();
+        m_paragraphs.back().paragraph.runs.push_back(Run::footnoteReference(m_noteKeys.value(a.text("text:ref-name"))));
+        m_scopes.push_back(Opened::NoteReference);
+        open(Opened::NoteReference);
     } else if (local == "note-citation" && textScope() == Opened::Note) {
         m_scopes.push_back(Opened::Citation);
         open(Opened::Citation);
@@ -304,10 +313,13 @@ void ODTContentParser::endElement(std::string_view name) {
         for (int n = 1; key.isEmpty() || m_document.footnotes.count(key); ++n)
             key = QStringLiteral("note%1").arg(n);
         m_document.footnotes[key] = std::move(note.body);
+        if (!note.id.isEmpty())
+            m_noteKeys.insert(note.id, key);
         m_paragraphs.back().paragraph.runs.push_back(Run::footnoteReference(key));
         break;
     }
     case Opened::Citation:
+    case Opened::NoteReference:
         m_scopes.pop_back();
         break;
     case Opened::NoteBody:

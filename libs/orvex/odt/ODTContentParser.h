@@ -27,6 +27,9 @@ class DocumentImageStore;
 class ODTContentParser : public XmlEventReader::Handler {
 public:
     static constexpr int kMaxSpaceCount = 10000;
+    // Spaces text:s may add to one document in all: a small part cannot
+    // expand into gigabytes of text.
+    static constexpr qint64 kMaxExpandedSpaces = qint64(1) << 24;
 
     ODTContentParser(ODTStyleTable namedStyles, std::shared_ptr<DocumentImageStore> imageStore,
                      const OOXMLArchive* archive = nullptr);
@@ -40,7 +43,7 @@ public:
 private:
     // What a start tag opened, undone by its end tag.
     enum class Opened { Nothing, Skipped, Body, Paragraph, Span, List, Table, Row, Cell, Note, Citation,
-                        NoteBody, Frame, TextBox };
+                        NoteBody, Frame, TextBox, NoteReference };
 
     struct OpenParagraph {
         Paragraph paragraph;
@@ -93,6 +96,8 @@ private:
     std::vector<Container> m_containers;
     std::vector<OpenTable> m_tables;
     std::vector<OpenNote> m_notes;
+    QHash<QString, QString> m_noteKeys; // a note's text:id to its footnote key
+    qint64 m_expandedSpaces = 0;
     std::vector<OpenFrame> m_frames;
     bool m_inBody = false;
     int m_skipped = 0;

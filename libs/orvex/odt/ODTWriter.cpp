@@ -3,6 +3,8 @@
 #include "OOXMLArchiveWriter.h"
 #include "XmlText.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace orvex {
@@ -117,12 +119,22 @@ private:
     }
 
     // A note holds its body; notes do not nest, so references inside a body
-    // are left out.
+    // are left out. A footnote referred to again is written once, and later
+    // references point to that note.
     void writeNote(QByteArray& out, const QString& id) {
         if (m_inNote)
             return;
-        out += "<text:note text:id=\"ftn" + QByteArray::number(++m_notes) +
-               "\" text:note-class=\"footnote\"><text:note-citation>";
+        if (const auto first = m_noteIds.constFind(id); first != m_noteIds.cend()) {
+            out += "<text:note-ref text:note-class=\"footnote\" text:reference-format=\"text\" text:ref-name=\"" +
+                   *first + "\">";
+            XmlText::appendEscaped(out, id);
+            out += "</text:note-ref>";
+            m_afterSpace = false;
+            return;
+        }
+        const QByteArray noteId = "ftn" + QByteArray::number(m_noteIds.size() + 1);
+        m_noteIds.insert(id, noteId);
+        out += "<text:note text:id=\"" + noteId + "\" text:note-class=\"footnote\"><text:note-citation>";
         XmlText::appendEscaped(out, id);
         out += "</text:note-citation><text:note-body>";
         const auto body = m_document.footnotes.find(id);
@@ -229,7 +241,7 @@ private:
 
     const RichDocument& m_document;
     int m_nesting = 0;
-    int m_notes = 0;
+    QHash<QString, QByteArray> m_noteIds; // footnote id to the text:id of its note
     bool m_inNote = false;
     bool m_afterSpace = true;
 };

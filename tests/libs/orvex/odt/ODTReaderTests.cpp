@@ -3,6 +3,7 @@
 #include "PackageDamage.h"
 #include "QtPrinters.h"
 #include "model/DocumentImageStore.h"
+#include "odt/ODTContentParser.h"
 #include "odt/ODTParser.h"
 #include "odt/ODTStylesParser.h"
 
@@ -293,4 +294,10 @@ TEST(ODTParser, OversizedPartsCountAsMissing) {
     ASSERT_FALSE(bombed.ok());
     EXPECT_EQ(bombed.errorDescription(), "Required part missing from ODT: content.xml");
     EXPECT_TRUE(ODTParser::parse(packagedamage::deflatedPackage({{"content.xml", content("<text:p>ok</text:p>")}})).ok());
+}
+
+TEST(ODTContentParser, SpacesExpandWithinABudget) {
+    const RichDocument document = read(QByteArray("<text:p>") +
+                                       QByteArray(R"(<text:s text:c="10000"/>)").repeated(1700) + "</text:p>");
+    EXPECT_EQ(paragraphText(paragraphAt(document, 0)).size(), ODTContentParser::kMaxExpandedSpaces);
 }

@@ -134,7 +134,7 @@ TEST(ODTWriter, ReadsBackWhatItWrites) {
                            DocumentBlock(listItem("b", 2)), DocumentBlock(table),
                            DocumentBlock(Paragraph{{Run::text("go "), Run::text("here", link), Run::tab(),
                                                     Run::lineBreak(), Run::text("  two  spaces"),
-                                                    Run::footnoteReference("7")},
+                                                    Run::footnoteReference("7"), Run::footnoteReference("7")},
                                                    {}})});
     document.footnotes["7"] = {Paragraph{{Run::text("seven")}, {}}};
     auto bytes = ODTWriter::writeToData(document);
@@ -155,12 +155,16 @@ TEST(ODTWriter, ReadsBackWhatItWrites) {
     EXPECT_EQ(paragraphText(t.rows[0].cells[1].nestedTables.at(0).rows.at(0).cells.at(0).paragraphs.at(0)), "deep");
     EXPECT_EQ(paragraphText(t.rows[1].cells[0].paragraphs.at(0)), "y");
     const Paragraph& last = *read.blocks[4].paragraph();
-    ASSERT_EQ(last.runs.size(), 6u);
+    ASSERT_EQ(last.runs.size(), 7u);
     EXPECT_EQ(last.runs[1].as<TextRun>()->style.hyperlinkURL, QString("http://x.test/"));
     EXPECT_TRUE(last.runs[2].is<Tab>());
     EXPECT_TRUE(last.runs[3].is<LineBreak>());
     EXPECT_EQ(last.runs[4].as<TextRun>()->text, "  two  spaces");
     EXPECT_EQ(last.runs[5].as<FootnoteReference>()->id, "7");
+    // The second reference points to the note written at the first.
+    ASSERT_TRUE(last.runs[6].as<FootnoteReference>());
+    EXPECT_EQ(last.runs[6].as<FootnoteReference>()->id, "7");
+    EXPECT_EQ(read.footnotes.size(), 1u);
     EXPECT_EQ(paragraphText(read.footnotes.at("7").at(0)), "seven");
 }
 
