@@ -208,6 +208,8 @@ void DocxXMLParser::dispatchStart(E element, std::string_view name, const DocxAt
         return;
     case E::Blip:
         return blip(a);
+    case E::Other:
+        return; // every property element has a name of its own
     case E::SectPr:
         return startSection();
     case E::PgSz:
