@@ -90,8 +90,12 @@ OOXMLArchive::~OOXMLArchive() {
         zip_discard(m_zip);
 }
 
+// Part names compare without regard to case, as the package format says; an
+// exact match is preferred when names differ only in case.
 qint64 OOXMLArchive::indexOf(const QString& path) const {
-    return zip_name_locate(m_zip, path.toUtf8().constData(), 0);
+    const QByteArray name = path.toUtf8();
+    const zip_int64_t exact = zip_name_locate(m_zip, name.constData(), 0);
+    return exact >= 0 ? exact : zip_name_locate(m_zip, name.constData(), ZIP_FL_NOCASE);
 }
 
 bool OOXMLArchive::hasPart(const QString& path) const {

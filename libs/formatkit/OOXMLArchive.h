@@ -47,8 +47,8 @@ public:
     // part is missing or unreadable.
     const QHash<QString, Relationship>& relationships() const { return m_relationships; }
 
-    // The bytes of the entry stored under exactly `path` (case-sensitive, no
-    // normalisation). FileNotFoundInArchive, DamagedEntry (bad data, CRC
+    // The bytes of the entry stored under `path`, compared without regard to
+    // ASCII case (an exact match first; no other normalisation). FileNotFoundInArchive, DamagedEntry (bad data, CRC
     // mismatch, unsupported method) or EntryTooLarge.
     FormatKitResult<QByteArray> readPart(const QString& path) const;
     // The same, streamed: `sink` receives the inflated bytes in order and

@@ -1,11 +1,15 @@
 #include "OOXMLArchiveWriter.h"
 
-#include <QSaveFile>
+#include "AtomicFile.h"
 
 #include <ctime>
 #include <zip.h>
 
 namespace {
+
+// Fast deflate: most of the size saving at a fraction of the time of the
+// default level.
+constexpr zip_uint32_t kDeflateLevel = 1;
 
 const QByteArray& declarationLine() {
     static const QByteArray line = QByteArray(OOXMLArchiveWriter::kXmlDeclaration) + '\n';
@@ -89,7 +93,11 @@ FormatKitResult<QByteArray> OOXMLArchiveWriter::writeToData() const {
                 return abandon(QStringLiteral("the part ") + path + QStringLiteral(" was added twice"));
             return abandon(path + QStringLiteral(": ") + zipMessage(zip_get_error(archive)));
         }
-        if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0 ||
+        // An OpenDocument package's "mimetype" entry must stay stored, so
+        // programs can read the type at a fixed offset.
+        const bool stored = path == u"mimetype";
+        if (zip_set_file_compression(archive, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                     stored ? 0 : kDeflateLevel) != 0 ||
             zip_file_set_mtime(archive, zip_uint64_t(index), now, 0) != 0)
             return abandon(path + QStringLiteral(": ") + zipMessage(zip_get_error(archive)));
     }
@@ -114,15 +122,7 @@ std::optional<FormatKitError> OOXMLArchiveWriter::write(const QString& filePath)
     FormatKitResult<QByteArray> bytes = writeToData();
     if (!bytes)
         return bytes.error();
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return writeFailed(file.errorString());
-    if (file.write(bytes.value()) != bytes.value().size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return writeFailed(reason);
-    }
-    if (!file.commit())
-        return writeFailed(file.errorString());
+    if (const std::optional<QString> reason = AtomicFile::write(filePath, bytes.value()))
+        return writeFailed(*reason);
     return std::nullopt;
 }

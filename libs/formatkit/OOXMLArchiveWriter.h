@@ -10,7 +10,8 @@
 #include <utility>
 
 // Assembles a ZIP-based office package in memory from parts added one by one.
-// Every entry is stored (no compression) under its path as given, with a UTF-8
+// Every entry is deflated at a fast level, except an OpenDocument "mimetype"
+// entry, which is stored; each goes under its path as given, with a UTF-8
 // name, in the order the parts were added. A path added twice is an error of
 // the write (a package names each part once); no part is silently dropped.
 // Not safe for concurrent use.

@@ -3,9 +3,12 @@
 #include "PackageDamage.h"
 #include "QtPrinters.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace {
@@ -33,7 +36,7 @@ QString errorOf(const FormatKitResult<QByteArray>& r) {
 
 } // namespace
 
-TEST(OOXMLArchiveWriter, StoresPartsInInsertionOrder) {
+TEST(OOXMLArchiveWriter, DeflatesPartsInInsertionOrderButTheMimetype) {
     OOXMLArchiveWriter writer;
     writer.addPart("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
     writer.addXMLPart("META-INF/manifest.xml", QStringLiteral("<manifest/>"));
@@ -61,7 +64,7 @@ TEST(OOXMLArchiveWriter, StoresPartsInInsertionOrder) {
     for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
         zip_stat_t st;
         zip_stat_index(za, zip_uint64_t(i), 0, &st);
-        EXPECT_EQ(st.comp_method, ZIP_CM_STORE) << st.name;
+        EXPECT_EQ(st.comp_method, i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << st.name;
     }
     zip_discard(za);
     zip_error_fini(&error);
@@ -99,6 +102,23 @@ TEST(OOXMLArchiveWriter, WritesFilesAtomically) {
         << "old file untouched";
     EXPECT_TRUE(writer.write(dir.filePath("missing/dir/x.zip")));
     EXPECT_FALSE(OOXMLArchive::fromFile(dir.filePath("nothing.zip")).ok());
+
+    // A link is followed to its target; what is not a regular file is refused untouched.
+    ASSERT_TRUE(QFile::link(path, dir.filePath("link.ods")));
+    OOXMLArchiveWriter other;
+    other.addPart("mimetype", "y");
+    ASSERT_FALSE(other.write(dir.filePath("link.ods")));
+    EXPECT_EQ(OOXMLArchive::fromFile(path).value()->readPart("mimetype").value(), "y");
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.ods")).isSymLink());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const auto refused = other.write(dir.filePath("folder"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->description(), "The archive could not be written: Is a directory");
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_TRUE(other.write(fifo));
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
 }
 
 TEST(OOXMLArchive, RelationshipsFollowThePackageRules) {
@@ -160,11 +180,12 @@ TEST(OOXMLArchive, ResolvesTargetsInsideThePackageOnly) {
     }
 }
 
-TEST(OOXMLArchive, ReadsPartsByExactPath) {
+TEST(OOXMLArchive, ReadsPartsByPathInAnyCase) {
     auto archive = open(package({{"content.xml", "<c/>"}, {"media/", {}}, {"word/media/a.png", "png"}}));
     EXPECT_EQ(archive->readPart("content.xml").value(), "<c/>");
     EXPECT_EQ(errorOf(archive->readPart("/content.xml")), "File not found in archive: /content.xml");
-    EXPECT_EQ(errorOf(archive->readPart("Content.xml")), "File not found in archive: Content.xml");
+    EXPECT_EQ(archive->readPart("Content.XML").value(), "<c/>");
+    EXPECT_EQ(archive->readImage("MEDIA/A.png").value(), "png");
     EXPECT_TRUE(archive->hasPart("content.xml"));
     EXPECT_FALSE(archive->hasPart("/content.xml"));
     EXPECT_TRUE(archive->listEntries().contains("media/"));
@@ -188,11 +209,13 @@ TEST(OOXMLArchive, RefusesDamagedAndOversizedInput) {
         EXPECT_EQ(archive.error().description(), "The file is not a valid ZIP archive");
     }
 
-    QByteArray data = package({{"a.xml", "<payload>0123456789</payload>"}});
+    // The one entry the writer stores uncompressed.
+    QByteArray data = package({{"mimetype", "<payload>0123456789</payload>"}});
     const qsizetype at = data.indexOf("0123456789");
+    ASSERT_GE(at, 0);
     data[at] = '9'; // the stored data no longer matches its CRC-32
     auto damaged = open(data);
-    const auto read = damaged->readPart("a.xml");
+    const auto read = damaged->readPart("mimetype");
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().kind, FormatKitError::Kind::DamagedEntry);
     EXPECT_TRUE(read.error().description().contains("archive"));

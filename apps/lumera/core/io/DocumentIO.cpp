@@ -1,10 +1,10 @@
 #include "DocumentIO.h"
 
+#include "AtomicFile.h"
 #include "CsvFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace DocumentIO {
 
@@ -148,17 +148,8 @@ std::optional<FileError> saveFile(const LumeraDocument& document, const QString&
     Result<QByteArray> bytes = save(document, type, codecs);
     if (!bytes)
         return bytes.error();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + file.errorString());
-    const QByteArray& data = bytes.value();
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + reason);
-    }
-    if (!file.commit())
-        return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + file.errorString());
+    if (const std::optional<QString> reason = AtomicFile::write(path, bytes.value()))
+        return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + *reason);
     return std::nullopt;
 }
 

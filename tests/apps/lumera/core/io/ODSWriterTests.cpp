@@ -67,7 +67,7 @@ Sheet sheetWith(std::initializer_list<std::tuple<int, int, const char*>> values)
 
 } // namespace
 
-TEST(ODSWriter, PackageEntriesAreStoredMimetypeFirst) {
+TEST(ODSWriter, PackageEntriesAreDeflatedAfterAStoredMimetype) {
     const QByteArray bytes = writeOds({sheetWith({{0, 0, "x"}})});
     ASSERT_TRUE(bytes.startsWith("PK"));
     zip_error_t error;
@@ -79,7 +79,7 @@ TEST(ODSWriter, PackageEntriesAreStoredMimetypeFirst) {
         zip_stat_t st;
         ASSERT_EQ(zip_stat_index(archive, zip_uint64_t(i), 0, &st), 0);
         names << QString::fromUtf8(st.name);
-        EXPECT_EQ(st.comp_method, ZIP_CM_STORE) << st.name;
+        EXPECT_EQ(st.comp_method, i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << st.name;
     }
     zip_close(archive);
     EXPECT_EQ(names,
