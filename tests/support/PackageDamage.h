@@ -11,8 +11,8 @@
 // Helpers for tests of package readers on damaged input.
 namespace packagedamage {
 
-// A package with deflated entries, as other programs write them.
-inline QByteArray deflatedPackage(const QList<std::pair<QString, QByteArray>>& parts) {
+// A package of these entries, compressed by `method` (ZIP_CM_DEFLATE or ZIP_CM_STORE).
+inline QByteArray packageOf(const QList<std::pair<QString, QByteArray>>& parts, zip_int32_t method) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -21,7 +21,7 @@ inline QByteArray deflatedPackage(const QList<std::pair<QString, QByteArray>>& p
     for (const auto& [path, data] : parts) {
         zip_source_t* s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
         const zip_int64_t i = zip_file_add(za, path.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8);
-        zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(za, zip_uint64_t(i), method, method == ZIP_CM_DEFLATE ? 9 : 0);
     }
     zip_close(za);
     zip_stat_t st;
@@ -33,6 +33,35 @@ inline QByteArray deflatedPackage(const QList<std::pair<QString, QByteArray>>& p
     zip_source_free(out);
     zip_error_fini(&error);
     return bytes;
+}
+
+// A package with deflated entries, as other programs write them.
+inline QByteArray deflatedPackage(const QList<std::pair<QString, QByteArray>>& parts) {
+    return packageOf(parts, ZIP_CM_DEFLATE);
+}
+
+// The same package with every entry stored, so tests can change the bytes of
+// a part in place.
+inline QByteArray storedCopy(const QByteArray& package) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* in = zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
+    zip_t* za = zip_open_from_source(in, ZIP_RDONLY, &error);
+    QList<std::pair<QString, QByteArray>> parts;
+    for (zip_int64_t i = 0; za && i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        QByteArray data(qsizetype(st.size), '\0');
+        if (zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0)) {
+            zip_fread(f, data.data(), st.size);
+            zip_fclose(f);
+        }
+        parts.append({QString::fromUtf8(st.name), data});
+    }
+    if (za)
+        zip_discard(za);
+    zip_error_fini(&error);
+    return packageOf(parts, ZIP_CM_STORE);
 }
 
 // Seeded random edits of a text: cuts, copies of its own pieces, inserted

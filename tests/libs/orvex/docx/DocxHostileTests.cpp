@@ -72,7 +72,7 @@ TEST(DocxHostile, DamagedPackages) {
     const QByteArray good = docx(p(r("Hello world")));
 
     // A stored entry whose bytes changed after its checksum was taken.
-    QByteArray crc = good;
+    QByteArray crc = packagedamage::storedCopy(good);
     const qsizetype at = crc.indexOf("Hello world");
     ASSERT_GT(at, 0);
     crc[at] = 'J';
