@@ -326,7 +326,7 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
         p.fillRect(rect, pal.activeRangeCell);
     else if (inSelection)
         p.fillRect(rect, pal.selectionTint);
-    else if (const std::optional<QColor> fill = colorOf(format.fillColor))
+    else if (const std::optional<QColor> fill = coloursOf(cell.formatPointer()).fill)
         p.fillRect(rect, *fill);
 
     if (style && !inSelection && !isActive)
@@ -402,7 +402,7 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int r
     const double z = f.geometry.zoom();
     FontEntry& font = fontFor(cell.formatPointer(), bold, italic, z);
 
-    QColor color = colorOf(format.fontColor).value_or(f.palette.text);
+    QColor color = coloursOf(cell.formatPointer()).font.value_or(f.palette.text);
     if (style)
         if (const std::optional<QColor> c = colorOf(style->fontColor))
             color = *c;
@@ -466,6 +466,12 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int r
                    flags, text);
     }
     p.restore();
+}
+
+const GridPainter::FormatColours& GridPainter::coloursOf(const CellFormat* format) {
+    if (const auto it = m_colours.constFind(format); it != m_colours.constEnd())
+        return *it;
+    return *m_colours.insert(format, FormatColours{colorOf(format->fillColor), colorOf(format->fontColor)});
 }
 
 const QStaticText& GridPainter::cachedLine(FontEntry& font, const QString& text) {

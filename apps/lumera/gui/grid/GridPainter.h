@@ -78,6 +78,11 @@ private:
         QHash<QString, QStaticText> lines; // single lines laid out in this font
     };
     struct SheetIndex;
+    // A format's stored colours, read once: interned formats never change.
+    struct FormatColours {
+        std::optional<QColor> fill;
+        std::optional<QColor> font;
+    };
 
     void prepare(const Frame& frame);
     void paintPane(QPainter& p, const Frame& f, const Pane& pane);
@@ -88,6 +93,7 @@ private:
     void paintColumnHeaders(QPainter& p, const Frame& f, const Pane& pane);
     void paintRowHeaders(QPainter& p, const Frame& f, const Pane& pane);
     FontEntry& fontFor(const CellFormat* format, bool bold, bool italic, double zoom);
+    const FormatColours& coloursOf(const CellFormat* format);
     const QStaticText& cachedLine(FontEntry& font, const QString& text);
     const MergedRegion* mergedRegionAt(int col, int row) const;
 
@@ -95,6 +101,7 @@ private:
     std::unique_ptr<CellTextFormatter> m_formatter; // the user's locale
     QHash<quint64, std::shared_ptr<FontEntry>> m_fonts;
     QHash<const CellFormat*, int> m_formatIds;
+    QHash<const CellFormat*, FormatColours> m_colours;
     double m_fontZoom = 0;
     qsizetype m_cachedLines = 0;
     QFont m_headerFont;
