@@ -195,7 +195,7 @@ std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Ke
                 body(i);
         };
         if (m_parallel)
-            ParallelFor::run(n, 256, chunk);
+            ParallelFor::run(n, std::min(256, m_minParallelLevel), chunk);
         else
             chunk(0, n);
     };
@@ -475,7 +475,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             // all written: evaluate them at once, write them in order after.
             results.assign(size_t(size), FormulaValue());
             ready.assign(size_t(size), 0);
-            ParallelFor::run(size, 64, [&](qsizetype from, qsizetype to) {
+            ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype from, qsizetype to) {
                 for (qsizetype i = from; i < to; ++i) {
                     const Key k = order.ordered[begin + i];
                     if (m_volatile.contains(k))
