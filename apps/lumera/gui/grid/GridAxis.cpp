@@ -6,7 +6,8 @@
 GridAxis::GridAxis(int count, double defaultSize, double origin, const QMap<int, double>& sizes,
                    std::vector<int> zeroes)
     : m_count(std::max(count, 0)), m_default(std::max(defaultSize, 0.0)), m_origin(origin) {
-    std::sort(zeroes.begin(), zeroes.end());
+    if (!std::is_sorted(zeroes.begin(), zeroes.end())) // filtered rows come in order
+        std::sort(zeroes.begin(), zeroes.end());
     zeroes.erase(std::unique(zeroes.begin(), zeroes.end()), zeroes.end());
     m_index.reserve(zeroes.size() + size_t(sizes.size()));
     m_size.reserve(m_index.capacity());
