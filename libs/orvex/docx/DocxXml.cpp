@@ -22,6 +22,8 @@ std::optional<bool> onOff(std::optional<std::string_view> value) {
 std::optional<std::string_view> DocxAttributes::get(std::string_view bare, std::string_view prefix) const {
     if (auto v = m_raw.value(bare))
         return v;
+    if (prefix.empty())
+        return std::nullopt;
     const int n = m_raw.count();
     for (int i = 0; i < n; ++i) {
         const std::string_view name = m_raw.nameAt(i);

@@ -12,7 +12,8 @@ namespace orvex {
 
 // The attributes of one WordprocessingML start tag. An attribute is looked up
 // under its bare name first and then under the given prefix ("val", then
-// "w:val"); a present attribute with an empty value counts as present.
+// "w:val"); an empty prefix looks up the bare name only. A present attribute
+// with an empty value counts as present.
 class DocxAttributes {
 public:
     explicit DocxAttributes(const XmlEventReader::Attributes& raw) : m_raw(raw) {}
