@@ -41,5 +41,5 @@ void CellEditStep::apply(bool after) {
                               after ? CellWriter::Side::After : CellWriter::Side::Before);
             ++d.changeCount;
         },
-        DocumentChange::sheet(m_sheetId));
+        m_fields.recalculates ? DocumentChange::workbook() : DocumentChange::sheet(m_sheetId));
 }

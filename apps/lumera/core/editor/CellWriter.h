@@ -17,10 +17,9 @@ struct CellChange {
 };
 
 // Writes the before or after side of changes into one sheet of the document
-// being modified. Fields a result depends on go through the kept calculator,
-// which then recalculates the written cells and their dependents, each once;
-// other fields go through it too while it is in step with the sheet, so it
-// stays so. Cells outside the sheet's grid are skipped.
+// being modified, skipping cells outside the sheet's grid. When the fields are
+// ones a result depends on, the kept calculators then recalculate the written
+// cells and what depends on them, on this sheet and others, each once.
 namespace CellWriter {
 
 enum class Side { Before, After };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CalculatorCache.h"
+#include "WorkbookCalculator.h"
 
 #include <QLocale>
 #include <memory>
@@ -11,7 +11,7 @@ class EditorUndo;
 
 // What every family of editor commands works over: the window's state, its
 // document binding, where undo steps go, the user's locale for reading typed
-// numbers and the calculator kept for commits. Shared, so undo steps can tell
+// numbers and the calculators kept for commits. Shared, so undo steps can tell
 // when the window they belong to is gone (they hold it weakly).
 struct EditorContext {
     EditorContext(EditorState& state, DocumentBinding& binding, EditorUndo* undo, QLocale locale = QLocale())
@@ -21,5 +21,5 @@ struct EditorContext {
     DocumentBinding& binding;
     EditorUndo* undo; // none: changes are made without undo steps
     QLocale locale;
-    CalculatorCache calculators;
+    WorkbookCalculator calculators;
 };

@@ -106,7 +106,7 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
             CellWriter::write(ctx, doc, index, CellFields::content(), changes, CellWriter::Side::After);
             doc.changeCount += int(changes.size()) + passes;
         },
-        DocumentChange::sheet(sheet.id));
+        DocumentChange::workbook()); // dependents may stand on any sheet
     for (const CellChange& c : std::as_const(changes))
         qCDebug(lcEditor) << "committed" << c.at.label() << "on sheet" << index;
     if (ctx.undo && !changes.isEmpty())
@@ -121,30 +121,21 @@ void ValueCommands::recalculateCell(const CellAddress& cell) {
     const int index = m_access.activeSheetIndex();
     auto action = ctx.state.action();
     ctx.binding.modify(
-        [&](LumeraDocument& doc) {
-            SheetCalculator& calc = ctx.calculators.calculatorFor(doc, index);
-            calc.recalculate(CellRef{cell.col, cell.row, {}});
-            ctx.calculators.writeBack(doc, index);
-        },
-        DocumentChange::sheet(ctx.binding.document().sheets[index].id));
+        [&](LumeraDocument& doc) { ctx.calculators.recalculate(doc, index, {CellRef{cell.col, cell.row, {}}}); },
+        DocumentChange::workbook());
 }
 
 void ValueCommands::recalculateAllFormulas(bool asEdit) {
     if (!m_access.hasActiveSheet())
         return;
     EditorContext& ctx = *m_context;
-    const int index = m_access.activeSheetIndex();
-    DocumentChange change = DocumentChange::sheet(ctx.binding.document().sheets[index].id);
+    DocumentChange change = DocumentChange::workbook();
     if (!asEdit)
         change.notEdited();
     auto action = ctx.state.action();
-    ctx.binding.modify(
-        [&](LumeraDocument& doc) {
-            SheetCalculator& calc = ctx.calculators.calculatorFor(doc, index);
-            calc.recalculateAll();
-            ctx.calculators.writeBack(doc, index);
-        },
-        change);
+    // Every sheet, in the order their references ask for, so results that
+    // read other sheets are right too.
+    ctx.binding.modify([&](LumeraDocument& doc) { ctx.calculators.recalculateAll(doc); }, change);
 }
 
 void ValueCommands::setCellFillColor(const CellAddress& cell, const std::optional<QString>& hex) {

@@ -178,6 +178,18 @@ TEST(ValueCommit, UndoRestoresTheCellWhereTheEditWasMadeAndRedoReapplies) {
     EXPECT_EQ(f.doc().changeCount, left.changeCount);
 }
 
+TEST(ValueCommit, CommitsAndTheirUndoReachFormulasOfOtherSheets) {
+    LumeraDocument doc = docOf(5, 5);
+    doc.sheets.append(LumeraDocument::newSheet(QStringLiteral("Totals"), 5, 5));
+    doc.sheets[1].cells[0][0].setFormula(QStringLiteral("'Sheet 1'!A1*2"));
+    Editor f(doc);
+    f.editor.values().recalculateAllFormulas(false);
+    f.set("A1", "21");
+    EXPECT_EQ(f.shown("A1", 1), QStringLiteral("42"));
+    f.undo.undo();
+    EXPECT_EQ(f.shown("A1", 1), QStringLiteral("0"));
+}
+
 TEST(ValueCommit, ClearContentsIsOneUndoStep) {
     Editor f(docOf(10, 6));
     for (const char* ref : {"B2", "C3", "D4", "E5"})
