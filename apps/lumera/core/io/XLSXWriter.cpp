@@ -1,5 +1,7 @@
 #include "XLSXWriter.h"
 
+#include "XlsxFormulaText.h"
+
 #include "OOXMLArchiveWriter.h"
 #include "XlsxCharts.h"
 #include "XlsxComments.h"
@@ -123,6 +125,8 @@ QByteArray coreProps() {
 }
 
 QString definedNameReference(const NamedRange& name, const XlsxSheetNames& names) {
+    if (name.formula)
+        return XlsxFormulaText::toFile(*name.formula, names);
     const QString range = XlsxRange::of(name.startCol, name.startRow, name.endCol, name.endRow).absolute();
     if (!name.sheetName)
         return range;
@@ -151,12 +155,20 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
     x.raw("</sheets>");
     if (!document.namedRanges.isEmpty()) {
         x.raw("<definedNames>");
-        for (const NamedRange& name : document.namedRanges)
-            x.raw("<definedName")
-                .attr("name", name.name)
-                .raw(">")
-                .text(definedNameReference(name, names))
-                .raw("</definedName>");
+        for (const NamedRange& name : document.namedRanges) {
+            x.raw("<definedName").attr("name", name.name);
+            // A constant or expression name keeps its scope; a range name's
+            // sheet is written in its reference.
+            if (name.formula && name.sheetName) {
+                for (int i = 0; i < document.sheets.size(); ++i) {
+                    if (document.sheets[i].name.compare(*name.sheetName, Qt::CaseInsensitive) == 0) {
+                        x.attr("localSheetId", i);
+                        break;
+                    }
+                }
+            }
+            x.raw(">").text(definedNameReference(name, names)).raw("</definedName>");
+        }
         x.raw("</definedNames>");
     }
     x.raw("</workbook>");

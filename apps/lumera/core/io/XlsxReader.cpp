@@ -1,5 +1,6 @@
 #include "XlsxReader.h"
 
+#include "FormulaTokenizer.h"
 #include "OOXMLArchive.h"
 #include "XlsxRepair.h"
 #include "XlsxSharedStringsReader.h"
@@ -156,58 +157,40 @@ QMap<QString, QString> readComments(const OOXMLArchive& archive, const QString& 
     return handler.comments;
 }
 
-// The first area of a name's reference: areas are separated by commas outside
-// quoted sheet names.
-QString firstArea(const QString& reference) {
-    bool quoted = false;
-    for (qsizetype i = 0; i < reference.size(); ++i) {
-        if (reference[i] == u'\'')
-            quoted = !quoted;
-        else if (reference[i] == u',' && !quoted)
-            return reference.left(i);
-    }
-    return reference;
-}
-
-QString unquotedSheetName(QString name) {
-    if (name.size() >= 2 && name.startsWith(u'\'') && name.endsWith(u'\''))
-        return name.mid(1, name.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-    return name.remove(u'\'');
-}
-
+// A defined name: one area ("Data!$A$1:$B$3", "$C$4") becomes a range name;
+// anything else (a constant, an expression, several areas) is kept as the
+// formula it is. Built-in names and names of deleted cells are dropped.
 std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sheetNames) {
-    if (d.name.startsWith(QLatin1String("_xlnm")) || d.reference.contains(QLatin1String("#REF!")))
+    const QString reference = d.reference.trimmed();
+    if (d.name.startsWith(QLatin1String("_xlnm")) || reference.isEmpty() ||
+        reference.contains(QLatin1String("#REF!")))
         return std::nullopt;
-    QString area = firstArea(d.reference.trimmed());
-    area.remove(u'$');
     NamedRange range;
     range.name = d.name;
-    const qsizetype bang = area.lastIndexOf(u'!');
-    QString cells = area;
-    if (bang >= 0) {
-        const QString sheet = unquotedSheetName(area.left(bang));
-        if (!sheet.isEmpty())
-            range.sheetName = sheet;
-        cells = area.mid(bang + 1);
-    }
-    if (!range.sheetName && d.localSheetId && *d.localSheetId >= 0 && *d.localSheetId < sheetNames.size())
+    if (d.localSheetId && *d.localSheetId >= 0 && *d.localSheetId < sheetNames.size())
         range.sheetName = sheetNames[qsizetype(*d.localSheetId)];
-    const QStringList ends = cells.split(u':', Qt::SkipEmptyParts);
-    if (ends.isEmpty())
-        return std::nullopt;
-    const auto start = LumeraDocument::parseCellRef(ends[0]);
-    if (!start)
-        return std::nullopt;
-    auto end = start;
-    if (ends.size() > 1) {
-        end = LumeraDocument::parseCellRef(ends[1]);
-        if (!end)
-            return std::nullopt;
+    const QList<Token> tokens = FormulaTokenizer(QStringView(reference).mid(reference.startsWith(u'=') ? 1 : 0)).tokenize();
+    const bool single = tokens.size() == 1 && tokens[0].isReference();
+    const bool area = tokens.size() == 3 && tokens[0].isReference() && tokens[1].kind == Token::Kind::Colon &&
+                      tokens[2].isReference();
+    if (!single && !area) {
+        range.formula = reference.startsWith(u'=') ? reference.mid(1) : reference;
+        return range;
     }
-    range.startCol = start->col;
-    range.startRow = start->row;
-    range.endCol = end->col;
-    range.endRow = end->row;
+    const Token& first = tokens[0];
+    const Token& last = tokens.last();
+    if (first.kind == Token::Kind::SheetCellRef) {
+        if (range.sheetName && range.sheetName->compare(first.text, Qt::CaseInsensitive) != 0) {
+            // Scoped to one sheet, naming cells of another: only a formula says that.
+            range.formula = reference;
+            return range;
+        }
+        range.sheetName = first.text;
+    }
+    range.startCol = first.col;
+    range.startRow = first.row;
+    range.endCol = last.col;
+    range.endRow = last.row;
     return range;
 }
 

@@ -6,11 +6,13 @@
 #include "HexColor.h"
 #include "NumberText.h"
 #include "OOXMLArchive.h"
+#include "SerialDate.h"
 #include "XlsxStyles.h"
 #include "XlsxXml.h"
 #include "XmlEventReader.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -265,11 +267,18 @@ public:
                                         : std::nullopt;
                 m_validation.promptTitle = XlsxXml::attributeText(a, "promptTitle");
                 m_validation.prompt = XlsxXml::attributeText(a, "prompt");
+                m_validation.errorTitle = XlsxXml::attributeText(a, "errorTitle");
+                m_validation.error = XlsxXml::attributeText(a, "error");
+                m_validation.op = XlsxXml::attributeText(a, "operator");
+                m_validation.errorStyle = XlsxXml::attributeText(a, "errorStyle");
+                const std::string_view dropDown = a.valueOr("showDropDown", "0");
+                m_validation.hideDropDown = dropDown == "1" || dropDown == "true";
             }
             break;
         case Node::Validation:
-            if (name == "formula1") {
+            if (name == "formula1" || name == "formula2") {
                 node = Node::ValidationList;
+                m_validation.inSecond = name == "formula2";
                 m_validation.hasList = true;
             }
             break;
@@ -314,7 +323,7 @@ public:
             m_inlineRuns.append(t);
             break;
         case Node::ValidationList:
-            m_validation.list.append(t);
+            (m_validation.inSecond ? m_validation.second : m_validation.list).append(t);
             break;
         case Node::ConditionalFormatting:
             conditionalFormats.text(t);
@@ -549,14 +558,52 @@ private:
         if (!area)
             return;
         DataValidationRule rule;
-        const bool isList = *v.type == u"list";
-        if (isList && v.hasList) {
-            rule.validationType.kind = ValidationType::Kind::List;
-            const QString source = trimmedOf(XlsxXml::text(v.list), u"\"");
+        ValidationType& t = rule.validationType;
+        const QString& type = *v.type;
+        const QString first = XlsxXml::text(v.list);
+        const QString second = XlsxXml::text(v.second);
+        // Bounds by the operator: "between" (the default) takes both, the
+        // others the one side they name.
+        const auto bounds = [&](const std::function<std::optional<double>(const QString&)>& read) {
+            const bool upperOnly = v.op == u"lessThan" || v.op == u"lessThanOrEqual";
+            const bool lowerOnly = v.op == u"greaterThan" || v.op == u"greaterThanOrEqual";
+            const bool equal = v.op == u"equal";
+            std::pair<std::optional<double>, std::optional<double>> out;
+            if (!upperOnly)
+                out.first = read(first);
+            if (upperOnly || equal)
+                out.second = read(first);
+            else if (!lowerOnly)
+                out.second = read(second);
+            return out;
+        };
+        if (type == u"list" && v.hasList) {
+            t.kind = ValidationType::Kind::List;
+            const QString source = trimmedOf(first, u"\"");
             for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))
-                rule.validationType.listValues.append(trimmedOf(piece, u" \t"));
+                t.listValues.append(trimmedOf(piece, u" \t"));
+        } else if (type == u"whole" || type == u"decimal" || type == u"textLength") {
+            t.kind = type == u"whole"     ? ValidationType::Kind::WholeNumber
+                     : type == u"decimal" ? ValidationType::Kind::Decimal
+                                          : ValidationType::Kind::TextLength;
+            std::tie(t.min, t.max) = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
+        } else if (type == u"date") {
+            t.kind = ValidationType::Kind::Date;
+            const auto [after, before] = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
+            const auto iso = [](std::optional<double> serial) -> std::optional<QString> {
+                if (!serial || !std::isfinite(*serial) || std::fabs(*serial) > SerialDate::kMaxSerial)
+                    return std::nullopt;
+                const SerialDate::Civil c = SerialDate::toCivil(qint64(std::floor(*serial)));
+                return QStringLiteral("%1-%2-%3")
+                    .arg(c.year, 4, 10, QChar(u'0'))
+                    .arg(c.month, 2, 10, QChar(u'0'))
+                    .arg(c.day, 2, 10, QChar(u'0'));
+            };
+            t.after = iso(after);
+            t.before = iso(before);
         } else {
-            rule.validationType.kind = ValidationType::Kind::Custom;
+            t.kind = ValidationType::Kind::Custom;
+            t.formula = first.startsWith(u'=') ? first.mid(1) : first;
         }
         rule.startCol = area->first.col;
         rule.startRow = area->first.row;
@@ -566,8 +613,15 @@ private:
             rule.inputTitle = v.promptTitle;
         if (!v.prompt.isEmpty())
             rule.inputMessage = v.prompt;
-        rule.errorStyle = ValidationErrorStyle::Stop;
-        rule.showDropdown = isList;
+        if (!v.errorTitle.isEmpty())
+            rule.errorTitle = v.errorTitle;
+        if (!v.error.isEmpty())
+            rule.errorMessage = v.error;
+        rule.errorStyle = v.errorStyle == u"warning"       ? ValidationErrorStyle::Warning
+                          : v.errorStyle == u"information" ? ValidationErrorStyle::Information
+                                                           : ValidationErrorStyle::Stop;
+        // The file's flag hides the in-cell list when set.
+        rule.showDropdown = t.kind == ValidationType::Kind::List && !v.hideDropDown;
         validations.append(rule);
     }
 
@@ -601,7 +655,14 @@ private:
         std::optional<QString> type;
         QString promptTitle;
         QString prompt;
-        std::string list;
+        QString errorTitle;
+        QString error;
+        QString op;
+        QString errorStyle;
+        bool hideDropDown = false;
+        std::string list; // formula1
+        std::string second; // formula2
+        bool inSecond = false;
         bool hasList = false;
     } m_validation;
 };

@@ -3,6 +3,7 @@
 #include "HexColor.h"
 #include "LumeraDocument.h"
 #include "NumberText.h"
+#include "SerialDate.h"
 #include "XlsxConditionalFormats.h"
 #include "XlsxFormulaText.h"
 #include "XlsxRange.h"
@@ -290,8 +291,28 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
     case ValidationType::Kind::TextLength:
         numbers("textLength");
         break;
-    case ValidationType::Kind::Date:
+    case ValidationType::Kind::Date: {
+        // The file holds day serials; the model's bounds are ISO dates.
+        const auto serial = [](const std::optional<QString>& iso) -> std::optional<double> {
+            if (!iso)
+                return std::nullopt;
+            const auto day = SerialDate::parseDate(*iso);
+            return day ? std::optional<double>(double(*day)) : std::nullopt;
+        };
+        const std::optional<double> after = serial(t.after), before = serial(t.before);
+        if (!after && !before)
+            break;
+        type = "date";
+        if (after && before) {
+            op = "between";
+            formula1 = NumberText::format(*after);
+            formula2 = NumberText::format(*before);
+        } else {
+            op = after ? "greaterThanOrEqual" : "lessThanOrEqual";
+            formula1 = NumberText::format(after ? *after : *before);
+        }
         break;
+    }
     }
     if (!type)
         return false;

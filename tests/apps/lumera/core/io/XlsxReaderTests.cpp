@@ -1,6 +1,7 @@
 #include "DocumentIO.h"
 #include "OOXMLArchive.h"
 #include "QtPrinters.h"
+#include "XLSXWriter.h"
 #include "XlsxFixture.h"
 #include "XlsxReader.h"
 
@@ -12,6 +13,15 @@ LumeraDocument open(const XlsxFixture& fixture) {
     Result<LumeraDocument> doc = XlsxReader::read(fixture.build());
     EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error().description.toStdString());
     return doc.ok() ? doc.take() : LumeraDocument();
+}
+
+// The document saved as XLSX and read back.
+LumeraDocument reopen(const LumeraDocument& doc) {
+    Result<QByteArray> bytes = XLSXWriter::write(doc);
+    EXPECT_TRUE(bytes.ok());
+    Result<LumeraDocument> back = XlsxReader::read(bytes.ok() ? bytes.value() : QByteArray());
+    EXPECT_TRUE(back.ok());
+    return back.ok() ? back.take() : LumeraDocument();
 }
 
 // What the user is told when the bytes open as a file named book.xlsx.
@@ -184,8 +194,8 @@ TEST(XlsxReader, SheetLayoutAndDetails) {
     EXPECT_EQ(list.inputMessage, "One of three");
     EXPECT_EQ(list.errorStyle, ValidationErrorStyle::Stop);
     const DataValidationRule& whole = s.dataValidations[1];
-    EXPECT_EQ(whole.validationType.kind, ValidationType::Kind::Custom);
-    EXPECT_EQ(whole.validationType.formula, "");
+    EXPECT_EQ(whole.validationType.kind, ValidationType::Kind::WholeNumber);
+    EXPECT_FALSE(whole.validationType.min || whole.validationType.max);
     EXPECT_FALSE(whole.showDropdown);
     EXPECT_FALSE(whole.inputTitle);
     EXPECT_EQ(whole.inputMessage, "Whole");
@@ -228,6 +238,8 @@ TEST(XlsxReader, DefinedNames) {
                      "<definedName name=\"Two\">Sheet1!$A$1:$A$2,Sheet1!$C$1</definedName>"
                      "<definedName name=\"Quote\">'It''s'!$E$5</definedName>"
                      "<definedName name=\"Const\">0.07</definedName>"
+                     "<definedName name=\"Twice\">Sheet1!$A$1*2</definedName>"
+                     "<definedName localSheetId=\"0\" name=\"Elsewhere\">'My Sheet'!$A$1</definedName>"
                      "<definedName name=\"Gone\">#REF!</definedName>"
                      "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" "
                      "hidden=\"1\">Sheet1!$A$1:$B$9</definedName>";
@@ -236,10 +248,17 @@ TEST(XlsxReader, DefinedNames) {
         const char* name;
         const char* sheet;
         int c1, r1, c2, r2;
+        const char* formula; // a name that is no single area keeps its text
     };
     const Expected expected[] = {
-        {"Rate", "Sheet1", 1, 1, 1, 1}, {"Box", "My Sheet", 0, 0, 2, 2}, {"Local", "My Sheet", 3, 3, 3, 3},
-        {"Two", "Sheet1", 0, 0, 0, 1},  {"Quote", "It's", 4, 4, 4, 4},
+        {"Rate", "Sheet1", 1, 1, 1, 1, nullptr},
+        {"Box", "My Sheet", 0, 0, 2, 2, nullptr},
+        {"Local", "My Sheet", 3, 3, 3, 3, nullptr},
+        {"Two", nullptr, 0, 0, 0, 0, "Sheet1!$A$1:$A$2,Sheet1!$C$1"},
+        {"Quote", "It's", 4, 4, 4, 4, nullptr},
+        {"Const", nullptr, 0, 0, 0, 0, "0.07"},
+        {"Twice", nullptr, 0, 0, 0, 0, "Sheet1!$A$1*2"},
+        {"Elsewhere", "Sheet1", 0, 0, 0, 0, "'My Sheet'!$A$1"},
     };
     ASSERT_EQ(doc.namedRanges.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -247,8 +266,21 @@ TEST(XlsxReader, DefinedNames) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.name);
         EXPECT_EQ(n.name, e.name);
-        EXPECT_EQ(n.sheetName, e.sheet);
-        EXPECT_EQ(std::tie(n.startCol, n.startRow, n.endCol, n.endRow), std::tie(e.c1, e.r1, e.c2, e.r2));
+        EXPECT_EQ(n.sheetName, e.sheet ? std::optional<QString>(e.sheet) : std::nullopt);
+        EXPECT_EQ(n.formula, e.formula ? std::optional<QString>(e.formula) : std::nullopt);
+        if (!e.formula) {
+            EXPECT_EQ(std::tie(n.startCol, n.startRow, n.endCol, n.endRow), std::tie(e.c1, e.r1, e.c2, e.r2));
+        }
+    }
+
+    // Saved and read again, every name is the same.
+    const LumeraDocument back = reopen(doc);
+    ASSERT_EQ(back.namedRanges.size(), doc.namedRanges.size());
+    for (qsizetype i = 0; i < doc.namedRanges.size(); ++i) {
+        SCOPED_TRACE(doc.namedRanges[i].name.toStdString());
+        EXPECT_EQ(back.namedRanges[i].formula, doc.namedRanges[i].formula);
+        EXPECT_EQ(back.namedRanges[i].sheetName, doc.namedRanges[i].sheetName);
+        EXPECT_EQ(back.namedRanges[i].endRow, doc.namedRanges[i].endRow);
     }
 }
 

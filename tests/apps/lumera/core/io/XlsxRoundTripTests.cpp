@@ -103,7 +103,32 @@ LumeraDocument richWorkbook() {
     list.startCol = 5, list.startRow = 1, list.endCol = 5, list.endRow = 19;
     list.inputTitle = "Answer";
     list.inputMessage = "Pick one & go";
-    data.dataValidations = {list};
+    // Every other kind, each with its error style, title and message.
+    const auto validation = [](ValidationType::Kind kind, int col, ValidationErrorStyle style) {
+        DataValidationRule v;
+        v.validationType.kind = kind;
+        v.startCol = v.endCol = col;
+        v.startRow = 1;
+        v.endRow = 9;
+        v.errorStyle = style;
+        v.errorTitle = QStringLiteral("Not allowed");
+        v.errorMessage = QStringLiteral("Try <again>");
+        v.showDropdown = false;
+        return v;
+    };
+    DataValidationRule whole = validation(ValidationType::Kind::WholeNumber, 0, ValidationErrorStyle::Warning);
+    whole.validationType.min = 1;
+    whole.validationType.max = 10;
+    DataValidationRule decimal = validation(ValidationType::Kind::Decimal, 1, ValidationErrorStyle::Information);
+    decimal.validationType.min = 0.5;
+    DataValidationRule length = validation(ValidationType::Kind::TextLength, 2, ValidationErrorStyle::Stop);
+    length.validationType.max = 20;
+    DataValidationRule date = validation(ValidationType::Kind::Date, 3, ValidationErrorStyle::Warning);
+    date.validationType.after = QStringLiteral("2024-01-15");
+    date.validationType.before = QStringLiteral("2024-12-31");
+    DataValidationRule custom = validation(ValidationType::Kind::Custom, 4, ValidationErrorStyle::Stop);
+    custom.validationType.formula = QStringLiteral("AND(A2>0,B2<>\"x\")");
+    data.dataValidations = {list, whole, decimal, length, date, custom};
 
     Sheet hidden("Hidden & 'quoted' one", 20, 6);
     hidden.isHidden = true;
