@@ -23,13 +23,16 @@ void paintLine(QPainter& p, const Sparkline& s, const QRectF& r, const QList<dou
     // The first of equal extremes carries the marker (minmax_element would give the last largest).
     const auto lo = std::min_element(v.begin(), v.end());
     const auto hi = std::max_element(v.begin(), v.end());
-    const double range = *hi - *lo == 0 ? 1 : *hi - *lo;
+    // Halved, a span wider than the largest double still scales.
+    const double range = *hi / 2 - *lo / 2 == 0 ? 1 : *hi / 2 - *lo / 2;
     QList<QPointF> points;
     points.reserve(n);
     for (qsizetype i = 0; i < n; ++i)
         points.append(QPointF(r.left() + double(i) * r.width() / double(n - 1),
-                              r.bottom() - (v[i] - *lo) / range * r.height()));
-    QPen pen(color, s.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                              r.bottom() - (v[i] / 2 - *lo / 2) / range * r.height()));
+    // A width from outside that is no sensible length draws a hairline.
+    const double width = std::isfinite(s.lineWidth) ? std::clamp(s.lineWidth, 0.0, 100.0) : 0.0;
+    QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(points.constData(), int(n));

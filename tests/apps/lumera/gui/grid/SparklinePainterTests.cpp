@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <limits>
 
 namespace {
 
@@ -147,4 +148,16 @@ TEST(SparklinePainter, SizeLimitsColourAndClipping) {
     const QImage thick = paint(s, {1, 2, 1});
     for (int y = 0; y < thick.height(); ++y)
         EXPECT_EQ(thick.pixelColor(106, y), QColor(Qt::white)) << y;
+
+    // The extremes of the doubles still give a line from the bottom to the top.
+    s.lineWidth = std::numeric_limits<double>::quiet_NaN();
+    s.colorHex = QStringLiteral("0000FF");
+    const QImage extreme = paint(s, {-1.7e308, 1.7e308});
+    bool start = false, middle = false;
+    for (int y = 0; y < extreme.height(); ++y) {
+        start |= y > 48 && bluish(extreme.pixelColor(3, y));
+        middle |= y > 24 && y < 30 && bluish(extreme.pixelColor(52, y));
+    }
+    EXPECT_TRUE(start);
+    EXPECT_TRUE(middle);
 }
