@@ -13,15 +13,19 @@ CellEditStep::CellEditStep(const std::shared_ptr<EditorContext>& context, const 
     : m_context(context), m_sheetId(sheetId), m_actionName(std::move(actionName)), m_fields(fields),
       m_changes(std::move(changes)) {}
 
+int CellEditStep::sheetIndexOf(const LumeraDocument& doc, const QUuid& id) {
+    for (int i = 0; i < doc.sheets.size(); ++i)
+        if (doc.sheets[i].id == id)
+            return i;
+    return -1;
+}
+
 void CellEditStep::apply(bool after) {
     const std::shared_ptr<EditorContext> context = m_context.lock();
     if (!context)
         return;
     const LumeraDocument& doc = context->binding.document();
-    int index = -1;
-    for (int i = 0; i < doc.sheets.size() && index < 0; ++i)
-        if (doc.sheets[i].id == m_sheetId)
-            index = i;
+    const int index = sheetIndexOf(doc, m_sheetId);
     if (index < 0) {
         qCDebug(lcEditor) << "undo: the sheet of the edit is gone";
         return;

@@ -21,6 +21,8 @@ public:
 
     QString actionName() const override { return m_actionName; }
     void undo() override { apply(false); }
+    // The index of the sheet with `id`, or -1 when it is gone.
+    static int sheetIndexOf(const LumeraDocument& doc, const QUuid& id);
     void redo() override { apply(true); }
 
 private:

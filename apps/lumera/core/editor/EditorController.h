@@ -4,6 +4,7 @@
 #include "DocumentBinding.h"
 #include "EditorContext.h"
 #include "EditorState.h"
+#include "FillHandle.h"
 #include "FunctionCommands.h"
 #include "ValueCommands.h"
 
@@ -37,6 +38,8 @@ public:
     ValueCommands& values() { return m_values; }
     // Formula assistance: autocomplete, Insert Function, the arguments panel.
     FunctionCommands& functions() { return m_functions; }
+    // The fill handle's fill toward a target cell.
+    FillHandle& fillHandle() { return m_fillHandle; }
 
 private:
     EditorState* m_state;
@@ -44,4 +47,5 @@ private:
     CellAccess m_access;
     ValueCommands m_values;
     FunctionCommands m_functions;
+    FillHandle m_fillHandle;
 };

@@ -45,6 +45,7 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     m_callbacks.onFunctionArgCellSelect = [this](CellPosition start, std::optional<CellPosition> end) {
         m_editor->functions().functionArgsCellSelect(start, end);
     };
+    m_callbacks.onFillHandle = [this](CellPosition target) { m_editor->fillHandle().fillTo(target); };
     m_callbacks.onCommitFunctionArgs = [this] { m_editor->functions().commitFunctionArgs(); };
     m_callbacks.onCancelFunctionArgs = [this] { m_editor->functions().cancelFunctionArgs(); };
 

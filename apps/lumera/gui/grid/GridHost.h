@@ -26,6 +26,9 @@ struct GridCallbacks {
     std::function<void()> onCommitFunctionArgs;
     std::function<void()> onCancelFunctionArgs;
     std::function<void(CellPosition, const QStringList& values)> onValidationDropdown;
+    // The fill handle dropped on a target cell: fill the selection toward it
+    // (down before right), or only recalculate when it lies above or left.
+    std::function<void(CellPosition target)> onFillHandle;
 };
 
 // The grid's link to the editor of its window: the document and the four

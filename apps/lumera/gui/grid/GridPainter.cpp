@@ -386,6 +386,20 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
     }
 }
 
+double GridPainter::textWidth(const Frame& f, const Cell& cell) {
+    prepare(f);
+    const CellFormat& format = cell.format();
+    const QString shown = f.record.showFormulasMode && cell.hasFormula() ? QStringLiteral("=") + cell.formula()
+                                                                       : cell.displayValue();
+    if (shown.isEmpty())
+        return 0;
+    const QString text = m_formatter->format(shown, format.numberFormatId, format.numberFormat);
+    if (text.isEmpty())
+        return 0;
+    return fontFor(cell.formatPointer(), format.isBold, format.isItalic, f.geometry.zoom())
+        .metrics.horizontalAdvance(text);
+}
+
 void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int row, const QRectF& rect,
                             const std::optional<ConditionalStyle>& style) {
     const CellFormat& format = cell.format();

@@ -55,6 +55,9 @@ public:
     GridPainter& operator=(const GridPainter&) = delete;
 
     void paint(QPainter& painter, const Frame& frame);
+    // The width of a cell's text as painted (number format, font, bold and
+    // italic at the frame's zoom); 0 for a cell that shows nothing.
+    double textWidth(const Frame& frame, const Cell& cell);
 
     // Rows whose wrapped text did not fit, seen since the last call: (row,
     // unzoomed height needed). A row is listed once per height.

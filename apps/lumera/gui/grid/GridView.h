@@ -1,13 +1,22 @@
 #pragma once
 
+#include "GridCellEditor.h"
 #include "GridGeometry.h"
+#include "GridHit.h"
 #include "GridHost.h"
 #include "GridPainter.h"
 #include "GridRecord.h"
 #include "GridSelection.h"
 
 #include <QAbstractScrollArea>
+#include <QLoggingCategory>
+#include <functional>
 #include <optional>
+
+class QMenu;
+
+// The grid's diagnostics, off by default; they name cells, never their content.
+Q_DECLARE_LOGGING_CATEGORY(lcGrid)
 
 // The grid of one editor window: a custom-painted scroll area showing the active
 // sheet of the host's document from the latest GridRecord. It paints only what
@@ -18,6 +27,12 @@
 // Scrolling near the far edges asks the host to grow the sheet (100 more rows
 // or 10 more columns, never past the grid limits); wrapped text that does not
 // fit asks once per row and height for a taller row.
+//
+// Input: keys move and extend the selection, open the in-cell editor and run
+// the editor's actions for their shortcuts; the mouse selects cells, ranges,
+// rows and columns, points at cells while a formula is typed, resizes and fits
+// columns and rows, drags the fill handle and opens filter, list and outline
+// buttons; a secondary click opens the grid's menu.
 class GridView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -46,6 +61,41 @@ public:
     // Where a content rectangle of the given cell shows in the viewport (its pane's offset applied).
     QRectF viewportRect(int col, int row, const QRectF& contentRect) const;
 
+    // The hit under a viewport point (frozen panes and headers as drawn).
+    GridHit hitTest(QPointF viewportPoint) const;
+
+    // Keyboard navigation: a step of the current cell, or with `extend` of the
+    // selection end; a Ctrl+arrow jump to the edge of a block of filled cells.
+    void moveSelection(int dx, int dy, bool extend);
+    void jumpToEdge(int dx, int dy, bool extend);
+    // Rows a Page Up or Down moves at the current zoom and height.
+    int pageStep() const;
+    // Scrolls so that the cell shows.
+    void scrollToCell(int col, int row);
+
+    // The in-cell editor: shows a cell's stored content in the formula bar;
+    // opens, moves or closes the field to match the editing cell.
+    void syncFormulaBar(CellPosition cell);
+    void syncEditField();
+    GridCellEditor* editField() const { return m_editField; }
+    // Commits the open edit with the formula-bar text and closes the field.
+    void commitEdit();
+
+    // Runs the editor action of a shortcut; false when the grid has none for it.
+    bool runShortcut(const QKeyEvent& event);
+    // Measures column `col` as drawn and reports the fitting width.
+    void autoFitColumnWidth(int col);
+
+    // The grid's menu for a secondary click at a viewport point: commits an
+    // open edit, moves the selection to a cell outside it, and lets the
+    // window's hook add its items.
+    QMenu* contextMenuAt(QPointF viewportPoint);
+    void setContextMenuHook(std::function<void(QMenu&)> hook) { m_menuHook = std::move(hook); }
+
+    // The accessible description of the selected cell, and its announcement.
+    QString selectedCellDescription() const;
+    QString selectionAnnouncement() const;
+
     static constexpr double growthMargin = 200;
     static constexpr int growthRows = 100;
     static constexpr int growthColumns = 10;
@@ -56,6 +106,14 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
     // A selection drag shows its selection live without writing the host's
     // bindings on every move; the mouse handling sets these.
@@ -70,6 +128,37 @@ private:
     void updateScrollBars();
     void checkGrowth();
     void flushRowGrowth();
+
+    void press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers);
+    void drag(QPointF p);
+    void release();
+    void updatePointer(QPointF p);
+    // The cell under a drag point, clamped to the cell area.
+    std::optional<CellPosition> dragCell(QPointF p) const;
+    void setSelection(std::optional<CellPosition> anchor, std::optional<CellPosition> end);
+    void setEditingCell(std::optional<CellPosition> cell);
+    void setFormulaBarText(const QString& text);
+    void openEditor(CellPosition cell, const QString& text);
+    void typeText(const QString& text);
+    void editorCommand(GridCellEditor::Command command);
+    void closeEditField();
+    void restoreGridFocus();
+    void announceSelectionChange();
+    int lastRow() const;
+    int lastColumn() const;
+
+    enum class HeaderDrag { None, Rows, Columns };
+    bool m_isFillDragging = false;
+    std::optional<CellPosition> m_fillDragEnd;
+    int m_resizingColumn = -1;
+    int m_resizingRow = -1;
+    double m_resizeStart = 0;
+    double m_resizeOriginalSize = 0;
+    std::optional<CellPosition> m_pointDragStart;
+    HeaderDrag m_headerDrag = HeaderDrag::None;
+    int m_headerDragStart = 0;
+    GridCellEditor* m_editField = nullptr;
+    std::function<void(QMenu&)> m_menuHook;
 
     GridHost* m_host;
     GridRecord m_record;

@@ -17,6 +17,39 @@ public:
         calls.onRowResize = [this](int row, double height) { rowResizes.append({row, height}); };
     }
 
+    // Records every callback the input handling may call, and the shortcuts.
+    void recordInput() {
+        calls.onCellValueCommit = [this](CellPosition c, const QString& t) { commits.append({c, t}); };
+        calls.onSelectEntireRow = [this](int row) { log << QStringLiteral("row %1").arg(row); };
+        calls.onSelectEntireColumn = [this](int col) { log << QStringLiteral("column %1").arg(col); };
+        calls.onColumnResize = [this](int col, double w) { columnResizes.append({col, w}); };
+        calls.onDeleteSelection = [this] { log << QStringLiteral("delete"); };
+        calls.onFilterColumn = [this](int col) { log << QStringLiteral("filter %1").arg(col); };
+        calls.onFormulaReferenceInsert = [this](CellPosition s, std::optional<CellPosition> e) {
+            log << QStringLiteral("point %1%2").arg(s.label(), e ? QStringLiteral(":") + e->label() : QString());
+        };
+        calls.onFunctionArgCellSelect = [this](CellPosition s, std::optional<CellPosition> e) {
+            log << QStringLiteral("argument %1%2").arg(s.label(), e ? QStringLiteral(":") + e->label() : QString());
+        };
+        calls.onCommitFunctionArgs = [this] { log << QStringLiteral("commit arguments"); };
+        calls.onCancelFunctionArgs = [this] { log << QStringLiteral("cancel arguments"); };
+        calls.onValidationDropdown = [this](CellPosition c, const QStringList& v) {
+            log << QStringLiteral("list %1 %2").arg(c.label(), v.join(u','));
+        };
+        calls.onFillHandle = [this](CellPosition t) { log << QStringLiteral("fill %1").arg(t.label()); };
+        const auto named = [this](const char* name) { return [this, name] { log << QString::fromUtf8(name); }; };
+        actions.copyCell = named("copyCell");
+        actions.cutCell = named("cutCell");
+        actions.pasteCell = named("pasteCell");
+        actions.pasteSpecial = named("pasteSpecial");
+        actions.selectAll = named("selectAll");
+        actions.toggleBold = named("toggleBold");
+        actions.fillRight = named("fillRight");
+        actions.insertRowAbove = named("insertRowAbove");
+        actions.deleteColumn = named("deleteColumn");
+    }
+    LumeraEditorActions* editorActions() const override { return &actions; }
+
     const LumeraDocument& document() const override { return doc; }
     void modifyDocument(const std::function<void(LumeraDocument&)>& change) override { change(doc); }
     void setSelectedCell(std::optional<CellPosition> cell) override { selected = cell; }
@@ -31,4 +64,8 @@ public:
     QString formulaBar;
     QList<std::pair<int, int>> expansions;
     QList<std::pair<int, double>> rowResizes;
+    QList<std::pair<int, double>> columnResizes;
+    QList<std::pair<CellPosition, QString>> commits;
+    QStringList log;
+    mutable LumeraEditorActions actions;
 };

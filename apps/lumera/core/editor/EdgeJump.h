@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CellAddress.h"
+
+class Sheet;
+
+// Ctrl+arrow: where a jump from a cell lands. A cell counts as filled when it
+// holds a value, a formula or a result. From a filled cell the jump runs to the
+// last filled cell of its run; from an empty one to the next filled cell, or
+// to the sheet's edge when there is none. Shared by every key path.
+namespace EdgeJump {
+
+bool isFilled(const Sheet& sheet, int row, int col);
+// The landing cell for a jump from `from` in direction (dx, dy) (only the
+// signs count; dy first), kept inside the sheet's grid.
+CellAddress target(const Sheet& sheet, const CellAddress& from, int dx, int dy);
+
+} // namespace EdgeJump

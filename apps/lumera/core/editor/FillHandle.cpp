@@ -1,0 +1,114 @@
+#include "FillHandle.h"
+
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "FillSeries.h"
+#include "FormulaAdjuster.h"
+#include "SheetCellsStep.h"
+#include "SheetProtection.h"
+#include "ValueCommands.h"
+
+#include <vector>
+
+FillHandle::FillHandle(const std::shared_ptr<EditorContext>& context) : m_context(context), m_access(*context) {}
+
+std::optional<QRect> FillHandle::targetArea(const QRect& block, const CellAddress& t) {
+    if (t.row > block.bottom())
+        return QRect(QPoint(block.left(), block.bottom() + 1), QPoint(block.right(), t.row));
+    if (t.col > block.right())
+        return QRect(QPoint(block.right() + 1, block.top()), QPoint(t.col, block.bottom()));
+    return std::nullopt;
+}
+
+void FillHandle::fill(Sheet& sheet, const QRect& block, const QRect& area) {
+    const bool down = area.top() > block.bottom();
+    // Lines run along the fill: the block's columns when filling down, its rows
+    // when filling right.
+    const int lineCount = down ? block.width() : block.height();
+    const int length = down ? block.height() : block.width();
+    const auto sourceAt = [&](int line, int i) -> const Cell& {
+        return down ? sheet.cellAt(block.top() + i, block.left() + line)
+                    : sheet.cellAt(block.top() + line, block.left() + i);
+    };
+    std::vector<Cell> sources;
+    std::vector<std::optional<FormulaAdjuster>> formulas;
+    std::vector<FillSeries::Line> lines;
+    sources.reserve(size_t(lineCount * length));
+    for (int line = 0; line < lineCount; ++line) {
+        QList<QString> values;
+        for (int i = 0; i < length; ++i) {
+            Cell c = sourceAt(line, i);
+            values.append(c.value);
+            formulas.push_back(c.hasFormula() && !c.formula().isEmpty()
+                                   ? std::optional<FormulaAdjuster>(FormulaAdjuster(c.formula()))
+                                   : std::nullopt);
+            sources.push_back(std::move(c));
+        }
+        lines.emplace_back(std::move(values));
+    }
+
+    const int targets = down ? area.height() : area.width();
+    for (int k = 1; k <= targets; ++k) {
+        const int s = FillSeries::sourceIndex(k, length);
+        const int along = (down ? block.bottom() : block.right()) + k;
+        const int delta = along - ((down ? block.top() : block.left()) + s);
+        for (int line = 0; line < lineCount; ++line) {
+            const size_t i = size_t(line * length + s);
+            Cell cell = sources[i];
+            cell.setSpillResult(false);
+            if (formulas[i]) {
+                cell.value.clear();
+                cell.clearComputedValue();
+                cell.setFormula(down ? formulas[i]->shifted(delta, 0) : formulas[i]->shifted(0, delta));
+            } else {
+                const QString v = lines[size_t(line)].value(k);
+                cell.value = v;
+                cell.setComputedValue(v);
+            }
+            const int row = down ? along : block.top() + line;
+            const int col = down ? block.left() + line : along;
+            if (Cell* target = sheet.cellPtr(row, col))
+                *target = std::move(cell);
+        }
+    }
+}
+
+void FillHandle::fillTo(const CellAddress& target) {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress anchor = ctx.state.selection.selectedCell();
+    if (!anchor || !m_access.hasActiveSheet())
+        return;
+    const CellAddress end = ctx.state.selection.selectionEnd().value_or(*anchor);
+    const QRect block = QRect(QPoint(anchor->col, anchor->row), QPoint(end.col, end.row)).normalized();
+    const std::optional<QRect> area = targetArea(block, target);
+    const int index = m_access.activeSheetIndex();
+    if (area) {
+        const Sheet& sheet = ctx.binding.document().sheets[index];
+        if (area->bottom() >= kMaxRows || area->right() >= kMaxColumns)
+            return;
+        // Refused as a whole, before the grid grows.
+        if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, *area)) {
+            qCDebug(lcEditor) << "fill refused: a locked target on a protected sheet";
+            return;
+        }
+        const Sheet before = sheet;
+        auto action = ctx.state.action();
+        ctx.binding.modify(
+            [&](LumeraDocument& doc) {
+                doc.ensureGridSize(index, area->bottom() + 1, area->right() + 1);
+                fill(doc.sheets[index], block, *area);
+                ++doc.changeCount;
+            },
+            DocumentChange::sheet(before.id));
+        qCDebug(lcEditor) << "filled" << area->width() * area->height() << "cells on sheet" << index;
+        if (ctx.undo)
+            ctx.undo->push(std::make_unique<SheetCellsStep>(m_context, before, ctx.binding.document().sheets[index]));
+        const bool down = area->top() > block.bottom();
+        ctx.state.selection.selectionEnd =
+            down ? CellAddress{block.right(), target.row} : CellAddress{target.col, block.bottom()};
+    }
+    ValueCommands(m_context).recalculateAllFormulas();
+}

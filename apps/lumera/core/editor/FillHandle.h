@@ -1,0 +1,35 @@
+#pragma once
+
+#include "CellAccess.h"
+#include "CellAddress.h"
+
+#include <QRect>
+#include <memory>
+#include <optional>
+
+struct EditorContext;
+class Sheet;
+
+// The fill handle: the selected block copied down or right up to a target
+// cell, continuing series (FillSeries) and moving relative references. Refused
+// as a whole when any target is a locked cell of a protected sheet. One edit of
+// the document and one undo step, which also restores the sheet's size; then
+// the active sheet is recalculated. A target above or left of the block fills
+// nothing and only recalculates.
+class FillHandle {
+public:
+    explicit FillHandle(const std::shared_ptr<EditorContext>& context);
+
+    void fillTo(const CellAddress& target);
+
+    // The cells a fill of `block` (columns as x, rows as y) toward `target`
+    // writes, or none when the target lies above, left of or inside it. Down
+    // wins over right.
+    static std::optional<QRect> targetArea(const QRect& block, const CellAddress& target);
+    // Writes the fill into `sheet`, whose grid must already hold `area`.
+    static void fill(Sheet& sheet, const QRect& block, const QRect& area);
+
+private:
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};

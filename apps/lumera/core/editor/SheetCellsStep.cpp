@@ -1,0 +1,34 @@
+#include "SheetCellsStep.h"
+
+#include "CellEditStep.h"
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+
+SheetCellsStep::SheetCellsStep(const std::shared_ptr<EditorContext>& context, Sheet before, Sheet after,
+                               QString actionName)
+    : m_context(context), m_before(std::move(before)), m_after(std::move(after)),
+      m_actionName(std::move(actionName)) {}
+
+void SheetCellsStep::apply(const Sheet& cells) {
+    const std::shared_ptr<EditorContext> context = m_context.lock();
+    if (!context)
+        return;
+    const int index = CellEditStep::sheetIndexOf(context->binding.document(), m_before.id);
+    if (index < 0) {
+        qCDebug(lcEditor) << "undo: the sheet of the edit is gone";
+        return;
+    }
+    auto action = context->state.action();
+    context->binding.modify(
+        [&](LumeraDocument& d) {
+            Sheet& sheet = d.sheets[index];
+            sheet.cells = cells.cells;
+            sheet.rowCount = cells.rowCount;
+            sheet.columnCount = cells.columnCount;
+            context->calculators.recalculateAll(d);
+            ++d.changeCount;
+        },
+        DocumentChange::workbook());
+}

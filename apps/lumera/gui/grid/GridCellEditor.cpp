@@ -1,0 +1,61 @@
+#include "GridCellEditor.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+GridCellEditor::GridCellEditor(QWidget* parent) : QLineEdit(parent) {
+    setFrame(false);
+    setObjectName(QStringLiteral("gridCellEditor"));
+}
+
+void GridCellEditor::focusAtEndLater() {
+    QTimer::singleShot(0, this, [self = QPointer<GridCellEditor>(this)] {
+        if (!self || !self->window()->isVisible())
+            return;
+        self->setFocus(Qt::OtherFocusReason);
+        self->deselect();
+        self->setCursorPosition(int(self->text().size()));
+    });
+}
+
+bool GridCellEditor::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (claimsShortcut && claimsShortcut(*key) && !key->matches(QKeySequence::Copy) &&
+            !key->matches(QKeySequence::Cut) && !key->matches(QKeySequence::Paste) &&
+            !key->matches(QKeySequence::SelectAll)) {
+            e->accept();
+            if (e->type() == QEvent::KeyPress && onShortcut)
+                onShortcut(*key);
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress && onCommand) {
+            const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                onCommand(Command::Return);
+                return true;
+            case Qt::Key_Tab:
+                if (plain && !(key->modifiers() & Qt::ShiftModifier)) {
+                    onCommand(Command::Tab);
+                    return true;
+                }
+                [[fallthrough]];
+            case Qt::Key_Backtab:
+                if (plain) {
+                    onCommand(Command::Backtab);
+                    return true;
+                }
+                break;
+            case Qt::Key_Escape:
+                onCommand(Command::Escape);
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QLineEdit::event(e);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLineEdit>
+#include <functional>
+
+class QKeyEvent;
+
+// The in-cell editor: a single-line field laid over the cell being edited.
+// It edits its text itself (arrows, Home and End move the caret only) and
+// hands Return or Enter, Tab, Shift+Tab and Escape to its owner before focus
+// navigation can take them. Copy, cut, paste and select all act on its text;
+// other shortcuts the owner claims (`claimsShortcut`) go to `onShortcut`.
+class GridCellEditor : public QLineEdit {
+    Q_OBJECT
+public:
+    enum class Command { Return, Tab, Backtab, Escape };
+
+    explicit GridCellEditor(QWidget* parent);
+
+    std::function<void(Command)> onCommand;
+    std::function<bool(const QKeyEvent&)> claimsShortcut;
+    std::function<void(const QKeyEvent&)> onShortcut;
+
+    // Gives the field the keyboard and puts the caret after the last
+    // character, once the current event is done.
+    void focusAtEndLater();
+
+protected:
+    bool event(QEvent* event) override;
+};
