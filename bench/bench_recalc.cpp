@@ -1,6 +1,7 @@
 #include "LumeraDocument.h"
 #include "NumberText.h"
 #include "SheetCalculator.h"
+#include "WorkbookCalculator.h"
 #include "WorkbookRecalc.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +49,59 @@ Sheet ledgerSheet(int rows, int lookups) {
     }
     return sheet;
 }
+
+// The shape of bench_xlsx's business workbook: 100,000 rows of an id, a name,
+// quantity and price, then Amount =C*D, a running total and an IF band, a
+// category, and on every tenth row a VLOOKUP into a small table in K:L:
+// 310,000 formulas.
+Sheet businessSheet() {
+    constexpr int kRows = 100000;
+    Sheet sheet(QStringLiteral("Business"), kRows + 1, 12);
+    for (int r = 1; r <= kRows; ++r) {
+        const int excelRow = r + 1;
+        const QString n = QString::number(excelRow);
+        CellRow& row = sheet.cells[r];
+        row[0].value = QString::number(r);
+        row[1].value = QStringLiteral("Item %1").arg(excelRow % 1000);
+        row[2].value = QString::number((excelRow * 7) % 100);
+        row[3].value = NumberText::format((excelRow % 50) + 0.25);
+        row[4].setFormula(QStringLiteral("C") + n + QStringLiteral("*D") + n);
+        row[5].setFormula(r == 1 ? QStringLiteral("E2")
+                                 : QStringLiteral("F") + QString::number(excelRow - 1) + QStringLiteral("+E") + n);
+        row[6].setFormula(QStringLiteral("IF(E") + n + QStringLiteral(">1000,\"high\",\"low\")"));
+        row[7].value = QStringLiteral("Cat%1").arg(excelRow % 20);
+        if (excelRow % 10 == 0)
+            row[8].setFormula(QStringLiteral("VLOOKUP(H") + n + QStringLiteral(",$K$2:$L$21,2,FALSE)"));
+        if (excelRow <= 21) {
+            row[10].value = QStringLiteral("Cat%1").arg(excelRow - 2);
+            row[11].value = NumberText::format((excelRow - 2) * 1.5);
+        }
+    }
+    return sheet;
+}
+
+// Recalculation alone of those 310,000 formulas, as the driver's --recalc
+// runs it, on one thread (0) and on every core (1).
+void BM_RecalcBusiness(benchmark::State& state) {
+    const Sheet sheet = businessSheet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{sheet});
+        doc->sheets[0].cells.detach();
+        for (CellRow& row : doc->sheets[0].cells)
+            row.detach();
+        state.ResumeTiming();
+        WorkbookCalculator calculator;
+        calculator.setOneShot(true);
+        calculator.setParallel(state.range(0) != 0);
+        calculator.recalculateAll(*doc);
+        benchmark::DoNotOptimize(doc->sheets[0].cells);
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecalcBusiness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The driver's path: a freshly opened workbook (built outside the timing),
 // recalculated and released.

@@ -31,12 +31,6 @@ public:
     // text with its relative references moved.
     QString textAt(int row, int col) const;
 
-    // A text that two formulas share exactly when they differ only by the
-    // position of the cells that hold them: references are written relative
-    // to the cell (or absolute where "$" says so), everything else as it
-    // stands. Cells with one shape may share one parsed form.
-    static QString shapeKey(QStringView text, int row, int col);
-
 private:
     ParsedFormula() = default;
 

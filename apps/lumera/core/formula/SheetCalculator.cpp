@@ -182,50 +182,42 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
     m_forms(col, row) = std::move(form);
 }
 
-// A formula is parsed once per shape: a cell whose formula has the shape of
-// the last formula above it in its column shares that one's parsed form (a
-// filled column parses one formula). Reading shapes and parsing touch only the
-// formula texts, so both run on every core.
+// A formula is parsed once per shape: a cell whose formula text is the text
+// the form of the last formula above it in its column gives for this cell
+// shares that form (a filled column parses one formula). Columns are read on
+// every core.
 std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Key>& formulas) const {
-    const qsizetype n = qsizetype(formulas.size());
-    const auto textOf = [&](qsizetype i) -> const QString& { return cellAt(formulas[size_t(i)]).formula(); };
-    const auto forEach = [&](auto&& body) {
-        const auto chunk = [&](qsizetype begin, qsizetype end) {
-            for (qsizetype i = begin; i < end; ++i)
-                body(i);
-        };
-        if (m_parallel)
-            ParallelFor::run(n, std::min(256, m_minParallelLevel), chunk);
-        else
-            chunk(0, n);
+    std::vector<std::vector<size_t>> byColumn;
+    for (size_t i = 0; i < formulas.size(); ++i) {
+        const size_t col = size_t(DependencyGraph::colOf(formulas[i]));
+        if (col >= byColumn.size())
+            byColumn.resize(col + 1);
+        byColumn[col].push_back(i);
+    }
+    std::erase_if(byColumn, [](const std::vector<size_t>& c) { return c.empty(); });
+    std::vector<ParsedFormulaPtr> forms(formulas.size());
+    const auto readColumns = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype c = begin; c < end; ++c) {
+            const ParsedFormula* last = nullptr;
+            size_t lastIndex = 0;
+            for (size_t i : byColumn[size_t(c)]) {
+                const Key k = formulas[i];
+                const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+                const QString& text = cellAt(k).formula();
+                if (last && last->textAt(row, col) == text) {
+                    forms[i] = forms[lastIndex];
+                    continue;
+                }
+                forms[i] = ParsedFormula::parse(text, row, col);
+                last = forms[i].get();
+                lastIndex = i;
+            }
+        }
     };
-    std::vector<QString> shapes(static_cast<size_t>(n));
-    forEach([&](qsizetype i) {
-        const Key k = formulas[size_t(i)];
-        shapes[size_t(i)] = ParsedFormula::shapeKey(textOf(i), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
-    });
-    std::vector<qsizetype> owner(static_cast<size_t>(n));
-    std::vector<qsizetype> lastInColumn;
-    for (qsizetype i = 0; i < n; ++i) {
-        const size_t col = size_t(DependencyGraph::colOf(formulas[size_t(i)]));
-        if (col >= lastInColumn.size())
-            lastInColumn.resize(col + 1, -1);
-        const qsizetype last = lastInColumn[col];
-        owner[size_t(i)] = last >= 0 && shapes[size_t(last)] == shapes[size_t(i)] ? owner[size_t(last)] : i;
-        lastInColumn[col] = i;
-    }
-    shapes = {};
-    std::vector<ParsedFormulaPtr> forms(static_cast<size_t>(n));
-    forEach([&](qsizetype i) {
-        if (owner[size_t(i)] != i)
-            return;
-        const Key k = formulas[size_t(i)];
-        forms[size_t(i)] = ParsedFormula::parse(textOf(i), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
-    });
-    for (qsizetype i = 0; i < n; ++i) {
-        if (owner[size_t(i)] != i)
-            forms[size_t(i)] = forms[size_t(owner[size_t(i)])];
-    }
+    if (m_parallel)
+        ParallelFor::run(qsizetype(byColumn.size()), 1, readColumns);
+    else
+        readColumns(0, qsizetype(byColumn.size()));
     return forms;
 }
 
