@@ -138,7 +138,7 @@ Result<QByteArray> save(const LumeraDocument& document, DocumentType type, const
     if (type == DocumentType::Ods) {
         if (!codecs.writeOds)
             return FileError::writeFailed(QStringLiteral("ODS export produced empty data."));
-        return codecs.writeOds(document.sheets);
+        return codecs.writeOds(document);
     }
     return CsvFormat::write(document);
 }

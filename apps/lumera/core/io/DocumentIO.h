@@ -26,7 +26,7 @@ struct SpreadsheetCodecs {
     std::function<Result<LumeraDocument>(const QByteArray&)> readXlsx;
     std::function<Result<QList<Sheet>>(const QByteArray&)> readOds;
     std::function<Result<QByteArray>(const LumeraDocument&)> writeXlsx;
-    std::function<Result<QByteArray>(const QList<Sheet>&)> writeOds;
+    std::function<Result<QByteArray>(const LumeraDocument&)> writeOds;
 
     static const SpreadsheetCodecs& builtin();
 };

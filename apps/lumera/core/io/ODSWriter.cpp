@@ -1,6 +1,7 @@
 #include "ODSWriter.h"
 
 #include "HexColor.h"
+#include "LumeraDocument.h"
 #include "NumberText.h"
 #include "OOXMLArchiveWriter.h"
 #include "OpenFormula.h"
@@ -278,7 +279,8 @@ SheetPlan planSheet(const Sheet& sheet) {
 
 class ContentWriter {
 public:
-    QByteArray write(const QList<Sheet>& sheets) {
+    QByteArray write(const QList<Sheet>& sheets, const QStringList& tableNames, const QList<NamedRange>& names) {
+        m_tableNames = tableNames;
         QList<SheetPlan> plans;
         for (const Sheet& sheet : sheets)
             plans.append(planSheet(sheet));
@@ -294,7 +296,8 @@ public:
         writeAutomaticStyles(out);
         out += "</office:automatic-styles><office:body><office:spreadsheet>";
         for (qsizetype i = 0; i < sheets.size(); ++i)
-            writeTable(out, sheets[i], plans[i]);
+            writeTable(out, sheets[i], plans[i], tableNames[i]);
+        writeNamedExpressions(out, names);
         out += "</office:spreadsheet></office:body></office:document-content>";
         return out;
     }
@@ -357,6 +360,8 @@ private:
     }
 
     void writeAutomaticStyles(QByteArray& out) {
+        out += R"(<style:style style:name="ta-hidden" style:family="table">)"
+               R"(<style:table-properties table:display="false"/></style:style>)";
         QList<std::pair<QByteArray, int>> cellStyles;
         for (int i = 1; i <= m_keys.size(); ++i)
             cellStyles.append({"ce" + QByteArray::number(i), i});
@@ -377,9 +382,11 @@ private:
         }
     }
 
-    void writeTable(QByteArray& out, const Sheet& sheet, const SheetPlan& plan) {
+    void writeTable(QByteArray& out, const Sheet& sheet, const SheetPlan& plan, const QString& name) {
         out += "<table:table";
-        appendAttribute(out, "table:name", sheet.name);
+        appendAttribute(out, "table:name", name);
+        if (sheet.isHidden)
+            out += R"( table:style-name="ta-hidden")";
         out += '>';
         // Columns, and below them runs of blank rows and cells, are written
         // once with a repeat count: a sheet whose far corner is used stays small.
@@ -545,6 +552,58 @@ private:
         out += '>';
     }
 
+    // Range names as named ranges, constant and expression names as named
+    // expressions; each is based on its sheet's first cell (or the first table's).
+    void writeNamedExpressions(QByteArray& out, const QList<NamedRange>& names) {
+        if (names.isEmpty() || m_tableNames.isEmpty())
+            return;
+        out += "<table:named-expressions>";
+        for (const NamedRange& n : names) {
+            const QString sheet = tableFor(n.sheetName);
+            const QString base = quotedTable(sheet) + QStringLiteral(".$A$1");
+            if (n.formula) {
+                out += "<table:named-expression";
+                appendAttribute(out, "table:name", n.name);
+                appendAttribute(out, "table:base-cell-address", base);
+                appendAttribute(out, "table:expression", QStringLiteral("of:=") + OpenFormula::fromEngine(*n.formula));
+            } else {
+                const auto cell = [](int col, int row) {
+                    return QStringLiteral(".$") + LumeraDocument::columnLetter(col) + QStringLiteral("$") +
+                           QString::number(row + 1);
+                };
+                out += "<table:named-range";
+                appendAttribute(out, "table:name", n.name);
+                appendAttribute(out, "table:base-cell-address", base);
+                appendAttribute(out, "table:cell-range-address",
+                                quotedTable(sheet) + cell(n.startCol, n.startRow) + u':' + cell(n.endCol, n.endRow));
+            }
+            out += "/>";
+        }
+        out += "</table:named-expressions>";
+    }
+
+    // The written name of the table a model sheet name denotes (any case).
+    QString tableFor(const std::optional<QString>& sheetName) const {
+        if (sheetName) {
+            for (qsizetype i = 0; i < m_sheetNames.size(); ++i) {
+                if (m_sheetNames[i].compare(*sheetName, Qt::CaseInsensitive) == 0)
+                    return m_tableNames[i];
+            }
+        }
+        return m_tableNames.first();
+    }
+
+    static QString quotedTable(const QString& name) {
+        QString quoted = name;
+        quoted.replace(u'\'', QStringLiteral("''"));
+        return QStringLiteral("$'") + quoted + u'\'';
+    }
+
+public:
+    QStringList m_sheetNames;
+
+private:
+    QStringList m_tableNames;
     QHash<const CellFormat*, int> m_formatIndex;
     QHash<StyleKey, int> m_keyIndex;
     QList<StyleKey> m_keys;
@@ -561,16 +620,91 @@ QByteArray metaXml() {
            now + "</meta:creation-date><dc:date>" + now + "</dc:date></office:meta></office:document-meta>";
 }
 
+// Table names as written: a name repeated (in any case) or empty gets a
+// number, so every table keeps its own.
+QStringList tableNames(const QList<Sheet>& sheets) {
+    QStringList names;
+    QSet<QString> taken;
+    for (const Sheet& sheet : sheets) {
+        QString name = sheet.name.isEmpty() ? QStringLiteral("Sheet") : sheet.name;
+        for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+            name = (sheet.name.isEmpty() ? QStringLiteral("Sheet") : sheet.name) + u' ' + QString::number(n);
+        taken.insert(name.toCaseFolded());
+        names.append(name);
+    }
+    return names;
+}
+
+// View settings for frozen panes; none when no sheet has any.
+std::optional<QByteArray> settingsXml(const QList<Sheet>& sheets, const QStringList& names) {
+    QByteArray tables;
+    const auto item = [&](const char* name, const char* type, int value) {
+        tables += R"(<config:config-item config:name=")";
+        tables += name;
+        tables += R"(" config:type=")";
+        tables += type;
+        tables += R"(">)" + QByteArray::number(value) + "</config:config-item>";
+    };
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const int rows = std::max(sheets[i].frozenRows, 0);
+        const int cols = std::max(sheets[i].frozenColumns, 0);
+        if (rows == 0 && cols == 0)
+            continue;
+        tables += "<config:config-item-map-entry";
+        appendAttribute(tables, "config:name", names[i]);
+        tables += '>';
+        item("HorizontalSplitMode", "short", cols > 0 ? 2 : 0);
+        item("VerticalSplitMode", "short", rows > 0 ? 2 : 0);
+        item("HorizontalSplitPosition", "int", cols);
+        item("VerticalSplitPosition", "int", rows);
+        item("ActiveSplitRange", "short", 2);
+        item("PositionLeft", "int", 0);
+        item("PositionRight", "int", cols);
+        item("PositionTop", "int", 0);
+        item("PositionBottom", "int", rows);
+        tables += "</config:config-item-map-entry>";
+    }
+    if (tables.isEmpty())
+        return std::nullopt;
+    return R"(<office:document-settings xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+           R"( xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0" office:version="1.2">)"
+           R"(<office:settings><config:config-item-set config:name="ooo:view-settings">)"
+           R"(<config:config-item-map-indexed config:name="Views"><config:config-item-map-entry>)"
+           R"(<config:config-item config:name="ViewId" config:type="string">view1</config:config-item>)"
+           R"(<config:config-item-map-named config:name="Tables">)" +
+           tables +
+           "</config:config-item-map-named></config:config-item-map-entry></config:config-item-map-indexed>"
+           "</config:config-item-set></office:settings></office:document-settings>";
+}
+
 } // namespace
 
 Result<QByteArray> write(const QList<Sheet>& sheets) {
+    LumeraDocument document;
+    document.sheets = sheets; // exactly these, none included
+    return write(document);
+}
+
+Result<QByteArray> write(const LumeraDocument& document) {
+    const QList<Sheet>& sheets = document.sheets;
+    const QStringList names = tableNames(sheets);
+    const std::optional<QByteArray> settings = settingsXml(sheets, names);
     OOXMLArchiveWriter package;
     package.addPart(QStringLiteral("mimetype"),
                     QByteArrayLiteral("application/vnd.oasis.opendocument.spreadsheet"));
-    package.addXMLPart(QStringLiteral("META-INF/manifest.xml"), QByteArray(kManifest));
+    QByteArray manifest(kManifest);
+    if (settings)
+        manifest.insert(manifest.lastIndexOf("</manifest:manifest>"),
+                        R"(<manifest:file-entry manifest:media-type="text/xml" manifest:full-path="settings.xml"/>)");
+    package.addXMLPart(QStringLiteral("META-INF/manifest.xml"), manifest);
     package.addXMLPart(QStringLiteral("meta.xml"), metaXml());
     package.addXMLPart(QStringLiteral("styles.xml"), QByteArray(kStyles));
-    package.addXMLPart(QStringLiteral("content.xml"), ContentWriter().write(sheets));
+    ContentWriter content;
+    for (const Sheet& sheet : sheets)
+        content.m_sheetNames.append(sheet.name);
+    package.addXMLPart(QStringLiteral("content.xml"), content.write(sheets, names, document.namedRanges));
+    if (settings)
+        package.addXMLPart(QStringLiteral("settings.xml"), *settings);
     auto bytes = package.writeToData();
     if (!bytes)
         return FileError::writeFailed(bytes.error().description());

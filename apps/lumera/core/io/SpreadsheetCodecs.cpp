@@ -11,7 +11,7 @@ const SpreadsheetCodecs& SpreadsheetCodecs::builtin() {
         &XlsxReader::read,
         [](const QByteArray& bytes) { return ODSReader(bytes).parse(); },
         &XLSXWriter::write,
-        [](const QList<Sheet>& sheets) { return ODSWriter::write(sheets); },
+        [](const LumeraDocument& document) { return ODSWriter::write(document); },
     };
     return codecs;
 }

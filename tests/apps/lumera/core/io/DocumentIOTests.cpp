@@ -34,8 +34,8 @@ struct FakeCodecs {
                 calls << QStringLiteral("writeXlsx:%1").arg(document.sheets.size());
                 return QByteArray("PK-xlsx");
             },
-            [this](const QList<Sheet>& sheets) -> Result<QByteArray> {
-                calls << QStringLiteral("writeOds:%1").arg(sheets.size());
+            [this](const LumeraDocument& document) -> Result<QByteArray> {
+                calls << QStringLiteral("writeOds:%1").arg(document.sheets.size());
                 return FileError::writeFailed("ODS export produced empty data.");
             },
         };

@@ -189,6 +189,42 @@ TEST(ODSWriter, NamesAndTextsAreEscaped) {
                              R"~(<text:p>lines<text:s/></text:p>)~"));
 }
 
+TEST(ODSWriter, NamesHiddenTablesAndFrozenPanes) {
+    LumeraDocument doc;
+    Sheet first = sheetWith({{0, 0, "1"}});
+    first.name = "It's";
+    first.frozenRows = 1;
+    first.frozenColumns = 2;
+    Sheet twin = sheetWith({{0, 0, "2"}});
+    twin.name = "it's";
+    twin.isHidden = true;
+    doc.sheets = {first, twin};
+    NamedRange box;
+    box.name = "Box";
+    box.sheetName = "It's";
+    box.startCol = 0, box.startRow = 0, box.endCol = 1, box.endRow = 2;
+    NamedRange rate;
+    rate.name = "Twice";
+    rate.formula = "'It''s'!$A$1*2";
+    doc.namedRanges = {box, rate};
+    Result<QByteArray> bytes = ODSWriter::write(doc);
+    ASSERT_TRUE(bytes);
+    const QString xml = part(bytes.value(), "content.xml");
+    EXPECT_TRUE(xml.contains(R"(<table:table table:name="It&apos;s">)")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(R"(<table:table table:name="it&apos;s 2" table:style-name="ta-hidden">)"));
+    EXPECT_TRUE(xml.contains(R"(<style:table-properties table:display="false"/>)"));
+    const QString quoted = QString("$'It''s'").replace("'", "&apos;");
+    EXPECT_TRUE(xml.contains(R"(<table:named-range table:name="Box" table:base-cell-address=")" + quoted +
+                             R"(.$A$1" table:cell-range-address=")" + quoted + R"(.$A$1:.$B$3"/>)"));
+    EXPECT_TRUE(xml.contains(R"(<table:named-expression table:name="Twice" table:base-cell-address=")" + quoted +
+                             R"(.$A$1" table:expression="of:=[)" + quoted + R"(.$A$1]*2"/>)"));
+    const QString settings = part(bytes.value(), "settings.xml");
+    EXPECT_TRUE(settings.contains(R"(<config:config-item-map-entry config:name="It&apos;s">)"
+                                  R"(<config:config-item config:name="HorizontalSplitMode" config:type="short">2<)"));
+    EXPECT_TRUE(settings.contains(R"("VerticalSplitPosition" config:type="int">1<)"));
+    EXPECT_TRUE(part(bytes.value(), "META-INF/manifest.xml").contains("settings.xml"));
+}
+
 TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
     Sheet first = LumeraDocument::newSheet(QStringLiteral("Data & Co"));
     first.cells[0][0].value = "3.50";
