@@ -251,6 +251,34 @@ TEST(GridEditor, SitsOverTheCellAndKeepsItsKeys) {
     EXPECT_TRUE(g.host.commits.isEmpty());
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST(GridEditor, AKeystrokeDoesNotRepaintTheGrid) {
+    Grid g;
+    g.key(Qt::Key_Return);
+    g.settle();
+    ASSERT_TRUE(g.view.editField());
+    PaintCounter counter(g.view.viewport());
+    QTest::keyClick(g.view.editField(), Qt::Key_Q);
+    // The editor mirrors the text back, as the window's host does.
+    g.update([&](GridRecord& r) {
+        r.formulaBarText = g.host.formulaBar;
+        --r.documentRevision;
+    });
+    g.settle();
+    EXPECT_EQ(g.host.formulaBar, "q");
+    EXPECT_EQ(counter.paints, 0);
+}
+
 TEST(GridEditor, PointingInsertsAReferenceTheFieldShows) {
     Grid g;
     g.select("A1");
