@@ -119,9 +119,15 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
     case FormulaNode::Kind::FunctionCall:
         if (node.args().empty() && !node.function()) {
             // A defined name reads the cells of its range.
-            if (const auto r = resolveNamedRange(node.name()); r && r->left() >= 0 && r->top() >= 0)
-                m_precedentAreas.append(DependencyGraph::Area{r->left(), r->top(), r->right(), r->bottom()});
-            else if (const auto formula = namedFormula(node.name()); formula && m_nameDepth < 8) {
+            if (const auto r = resolveNamedRange(node.name())) {
+                if (r->left() < 0 || r->top() < 0)
+                    return;
+                const DependencyGraph::Area area{r->left(), r->top(), r->right(), r->bottom()};
+                if (!r->start.hasSheet())
+                    m_precedentAreas.append(area);
+                else
+                    m_externalAreas.append({r->sheet().toLower(), area});
+            } else if (const auto formula = namedFormula(node.name()); formula && m_nameDepth < 8) {
                 // An expression name reads the cells its formula reads.
                 const ParseResult parsed = FormulaParser::parseFormula(*formula);
                 ++m_nameDepth;
@@ -718,6 +724,11 @@ const NamedRange* SheetCalculator::findName(const QString& name) const {
         if (!n.sheetName && n.name.compare(name, Qt::CaseInsensitive) == 0)
             return &n;
     }
+    // A range on another sheet, as other programs' workbook names are.
+    for (const NamedRange& n : m_names) {
+        if (!n.formula && n.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &n;
+    }
     return nullptr;
 }
 
@@ -725,7 +736,10 @@ std::optional<CellRange> SheetCalculator::resolveNamedRange(const QString& name)
     const NamedRange* n = findName(name);
     if (!n || n->formula)
         return std::nullopt;
-    return CellRange{CellRef{n->startCol, n->startRow, {}}, CellRef{n->endCol, n->endRow, {}}};
+    const QString sheet = n->sheetName && n->sheetName->compare(m_currentSheetName, Qt::CaseInsensitive) != 0
+                              ? *n->sheetName
+                              : QString();
+    return CellRange{CellRef{n->startCol, n->startRow, sheet}, CellRef{n->endCol, n->endRow, sheet}};
 }
 
 std::optional<QString> SheetCalculator::namedFormula(const QString& name) const {

@@ -213,7 +213,7 @@ TEST(SheetCalculator, SheetsAndNames) {
     s.set("D1", "=Twice+SUM(Total)");
     s.recalculateAll();
     EXPECT_EQ(s.shown("C1"), "30");
-    EXPECT_EQ(s.shown("C2"), "#NAME? (ELSEWHERE)");
+    EXPECT_EQ(s.shown("C2"), "40"); // a range name on another sheet reads that sheet
     EXPECT_EQ(s.shown("C3"), "41");
     EXPECT_EQ(s.shown("C4"), "#REF!");
     EXPECT_EQ(s.shown("C5"), "#REF!");
