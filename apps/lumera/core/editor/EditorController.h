@@ -6,6 +6,8 @@
 #include "EditorState.h"
 #include "FillHandle.h"
 #include "FunctionCommands.h"
+#include "NavigationCommands.h"
+#include "SelectionStats.h"
 #include "ValueCommands.h"
 
 #include <QLocale>
@@ -40,6 +42,10 @@ public:
     FunctionCommands& functions() { return m_functions; }
     // The fill handle's fill toward a target cell.
     FillHandle& fillHandle() { return m_fillHandle; }
+    // Keyboard steps, jumps and reference cycling.
+    NavigationCommands& navigation() { return m_navigation; }
+    // The status bar's figures for the selection.
+    SelectionStats selectionStats() const { return SelectionStats::compute(*m_context); }
 
 private:
     EditorState* m_state;
@@ -48,4 +54,5 @@ private:
     ValueCommands m_values;
     FunctionCommands m_functions;
     FillHandle m_fillHandle;
+    NavigationCommands m_navigation;
 };

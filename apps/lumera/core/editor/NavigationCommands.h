@@ -1,0 +1,38 @@
+#pragma once
+
+#include "CellAccess.h"
+
+#include <QString>
+#include <memory>
+
+struct EditorContext;
+
+// Keyboard navigation of the selection: single steps that move the anchor or
+// the range end (growing the sheet at its far edges, up to the grid limits,
+// as no edit), the jump to the last used cell, and the F4
+// cycling of a reference's "$" markers in the formula text.
+class NavigationCommands {
+public:
+    explicit NavigationCommands(const std::shared_ptr<EditorContext>& context);
+
+    // dx and dy are -1, 0 or +1.
+    void moveSelection(int dx, int dy);
+    void extendSelection(int dx, int dy);
+    // Selects the bottom-right corner of the cells holding a value or a
+    // formula; A1 on an empty sheet.
+    void goToLastUsedCell();
+    // Cycles the markers of the last upper-case reference in the formula
+    // text: A1, $A$1, A$1, $A1, A1. Only that reference changes.
+    void cycleReferenceMode();
+
+    // The formula text with its last upper-case reference cycled; the text
+    // itself when it has none.
+    static QString cycledReference(const QString& formulaText);
+
+private:
+    // The step target from `from`, growing the active sheet to hold it.
+    CellAddress stepTarget(const CellAddress& from, int dx, int dy);
+
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};

@@ -1,0 +1,128 @@
+#include "EditorFixture.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CellAddress at(const char* ref) {
+    const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+    return {p->col, p->row};
+}
+
+struct Editor : EditorFixture {
+    explicit Editor(int rows = 10, int cols = 26)
+        : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols)})) {}
+
+    NavigationCommands& nav() { return editor.navigation(); }
+    void select(const char* anchor, const char* end = nullptr) {
+        auto action = state().action();
+        state().selection.selectedCell = at(anchor);
+        state().selection.selectionEnd = end ? OptionalAddress(at(end)) : std::nullopt;
+    }
+    void set(const char* ref, const char* text) { editor.values().setCellValue(at(ref), QString::fromUtf8(text)); }
+    QString anchor() { return state().selection.selectedCell()->label(); }
+    QString end() {
+        const OptionalAddress e = state().selection.selectionEnd();
+        return e ? e->label() : QStringLiteral("-");
+    }
+};
+
+} // namespace
+
+TEST(NavigationSteps, MoveDropsTheRangeAndStopsAtTheFirstColumn) {
+    Editor e;
+    e.select("A2", "C4");
+    e.nav().moveSelection(-1, 0);
+    EXPECT_EQ(e.anchor(), "A2");
+    EXPECT_EQ(e.end(), "-");
+    e.nav().moveSelection(0, -1);
+    e.nav().moveSelection(0, -1);
+    EXPECT_EQ(e.anchor(), "A1");
+}
+
+TEST(NavigationSteps, ExtendMovesTheRangeEndAndKeepsTheAnchor) {
+    Editor e;
+    e.select("B2");
+    e.nav().extendSelection(1, 0);
+    e.nav().extendSelection(0, 1);
+    EXPECT_EQ(e.anchor(), "B2");
+    EXPECT_EQ(e.end(), "C3");
+}
+
+TEST(NavigationSteps, StepsPastTheLastRowOrColumnGrowTheSheetAsNoEdit) {
+    Editor e(3, 2);
+    const quint64 generation = e.binding.editGeneration();
+    e.select("B3");
+    e.nav().moveSelection(0, 1);
+    EXPECT_EQ(e.anchor(), "B4");
+    e.nav().extendSelection(1, 0);
+    EXPECT_EQ(e.end(), "C4");
+    EXPECT_GE(e.sheet().rowCount, 4);
+    EXPECT_GE(e.sheet().columnCount, 3);
+    EXPECT_EQ(e.binding.editGeneration(), generation);
+    EXPECT_TRUE(e.undo.steps.empty());
+}
+
+TEST(NavigationSteps, GrowthStopsAtTheGridLimits) {
+    Editor e(2, 2);
+    {
+        auto action = e.state().action();
+        e.state().selection.selectedCell = CellAddress{kMaxColumns - 1, 0};
+    }
+    e.binding.modify([](LumeraDocument& doc) { doc.ensureGridSize(0, 2, kMaxColumns); });
+    e.nav().moveSelection(1, 0);
+    EXPECT_EQ(e.state().selection.selectedCell()->col, kMaxColumns - 1);
+    EXPECT_EQ(e.sheet().columnCount, kMaxColumns);
+}
+
+TEST(NavigationLastUsed, TakesTheCornerOfValuesAndFormulas) {
+    Editor e;
+    e.nav().goToLastUsedCell();
+    EXPECT_EQ(e.anchor(), "A1");
+    e.set("C2", "1");
+    e.set("A5", "x");
+    e.select("B1", "D9");
+    e.nav().goToLastUsedCell();
+    EXPECT_EQ(e.anchor(), "C5");
+    EXPECT_EQ(e.end(), "-");
+    e.set("E7", "=1+1");
+    e.nav().goToLastUsedCell();
+    EXPECT_EQ(e.anchor(), "E7");
+}
+
+TEST(ReferenceCycling, ChangesOnlyTheLastUpperCaseReference) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"=A1+B2", "=A1+$B$2"},
+        {"=A1+$B$2", "=A1+B$2"},
+        {"=A1+B$2", "=A1+$B2"},
+        {"=A1+$B2", "=A1+B2"},
+        {"=B2*B2", "=B2*$B$2"},
+        {"=A10+A1", "=A10+$A$1"},
+        {"=A1+LOG10(5)", "=$A$1+LOG10(5)"},
+        {"=sum(a1)", "=sum(a1)"},
+        {"=A1&\"B2\"", "=$A$1&\"B2\""},
+        {"=SUM(A1:B2)", "=SUM(A1:$B$2)"},
+        {"='Q1 B2'!C3+b4", "='Q1 B2'!$C$3+b4"},
+        {"=LOG10(5)", "=LOG10(5)"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NavigationCommands::cycledReference(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(ReferenceCycling, CyclesTheFormulaText) {
+    Editor e;
+    {
+        auto action = e.state().action();
+        e.state().editing.formulaBarText = QStringLiteral("=A1+B2");
+    }
+    e.nav().cycleReferenceMode();
+    EXPECT_EQ(e.state().editing.formulaBarText(), "=A1+$B$2");
+}
