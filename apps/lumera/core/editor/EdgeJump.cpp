@@ -12,12 +12,15 @@ template <typename Filled> int jumpAlong(int start, int step, int count, Filled 
         return 0;
     start = std::clamp(start, 0, count - 1);
     int i = start;
-    if (filled(i)) {
-        while (i + step >= 0 && i + step < count && filled(i + step))
+    const auto inside = [&](int k) { return k >= 0 && k < count; };
+    // Within a block: to its last filled cell. At a block's end or on an
+    // empty cell: on to the next filled cell, else the sheet's edge.
+    if (filled(i) && inside(i + step) && filled(i + step)) {
+        while (inside(i + step) && filled(i + step))
             i += step;
         return i;
     }
-    for (i += step; i >= 0 && i < count; i += step)
+    for (i += step; inside(i); i += step)
         if (filled(i))
             return i;
     return step > 0 ? count - 1 : 0;

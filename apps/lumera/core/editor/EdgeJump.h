@@ -6,8 +6,8 @@ class Sheet;
 
 // Ctrl+arrow: where a jump from a cell lands. A cell counts as filled when it
 // holds a value, a formula or a result. From a filled cell the jump runs to the
-// last filled cell of its run; from an empty one to the next filled cell, or
-// to the sheet's edge when there is none. Shared by every key path.
+// last filled cell of its run; from the end of a run or an empty cell to the
+// next filled cell, or to the sheet's edge when there is none. Shared by every key path.
 namespace EdgeJump {
 
 bool isFilled(const Sheet& sheet, int row, int col);

@@ -1,6 +1,7 @@
 #include "NavigationCommands.h"
 
 #include "DocumentBinding.h"
+#include "EdgeJump.h"
 #include "EditorContext.h"
 #include "EditorSheetRead.h"
 #include "EditorState.h"
@@ -42,6 +43,31 @@ void NavigationCommands::extendSelection(int dx, int dy) {
     if (!anchor)
         return;
     selection.selectionEnd = stepTarget(selection.selectionEnd().value_or(*anchor), dx, dy);
+}
+
+CellAddress NavigationCommands::edgeTarget(const CellAddress& from, int dx, int dy) const {
+    if (!m_access.hasActiveSheet())
+        return from;
+    return EdgeJump::target(m_access.activeSheet(), from, dx, dy);
+}
+
+void NavigationCommands::jumpToEdge(int dx, int dy) {
+    SelectionState& selection = m_context->state.selection;
+    const auto action = m_context->state.action();
+    const OptionalAddress anchor = selection.selectedCell();
+    if (!anchor)
+        return;
+    selection.selectionEnd = std::nullopt;
+    selection.selectedCell = edgeTarget(*anchor, dx, dy);
+}
+
+void NavigationCommands::extendSelectionToEdge(int dx, int dy) {
+    SelectionState& selection = m_context->state.selection;
+    const auto action = m_context->state.action();
+    const OptionalAddress anchor = selection.selectedCell();
+    if (!anchor)
+        return;
+    selection.selectionEnd = edgeTarget(selection.selectionEnd().value_or(*anchor), dx, dy);
 }
 
 void NavigationCommands::goToLastUsedCell() {

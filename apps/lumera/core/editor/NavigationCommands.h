@@ -9,7 +9,7 @@ struct EditorContext;
 
 // Keyboard navigation of the selection: single steps that move the anchor or
 // the range end (growing the sheet at its far edges, up to the grid limits,
-// as no edit), the jump to the last used cell, and the F4
+// as no edit), data-edge jumps, the jump to the last used cell, and the F4
 // cycling of a reference's "$" markers in the formula text.
 class NavigationCommands {
 public:
@@ -18,6 +18,9 @@ public:
     // dx and dy are -1, 0 or +1.
     void moveSelection(int dx, int dy);
     void extendSelection(int dx, int dy);
+    // Ctrl+arrow, the jump the grid makes too.
+    void jumpToEdge(int dx, int dy);
+    void extendSelectionToEdge(int dx, int dy);
     // Selects the bottom-right corner of the cells holding a value or a
     // formula; A1 on an empty sheet.
     void goToLastUsedCell();
@@ -32,6 +35,8 @@ public:
 private:
     // The step target from `from`, growing the active sheet to hold it.
     CellAddress stepTarget(const CellAddress& from, int dx, int dy);
+
+    CellAddress edgeTarget(const CellAddress& from, int dx, int dy) const;
 
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;

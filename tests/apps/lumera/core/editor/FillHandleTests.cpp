@@ -134,7 +134,7 @@ TEST(EdgeJump, RunsToTheEdgeOfABlockOfFilledCells) {
     f.set("B3", "=\"\"");
     struct Case { const char* from; int dx, dy; const char* to; };
     const Case cases[] = {
-        {"A1", 0, 1, "A5"}, {"A5", 0, 1, "A5"}, {"A8", 0, 1, "A20"}, {"A8", 0, -1, "A5"},
+        {"A1", 0, 1, "A5"}, {"A5", 0, 1, "A20"}, {"A8", 0, 1, "A20"}, {"A8", 0, -1, "A5"},
         {"A1", 0, -1, "A1"}, {"A1", 1, 0, "B1"}, {"C1", -1, 0, "B1"}, {"C2", 1, 0, "C2"}, {"B1", 0, 1, "B3"},
     };
     for (const Case& c : cases) {

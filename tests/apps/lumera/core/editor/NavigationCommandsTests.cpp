@@ -126,3 +126,29 @@ TEST(ReferenceCycling, CyclesTheFormulaText) {
     e.nav().cycleReferenceMode();
     EXPECT_EQ(e.state().editing.formulaBarText(), "=A1+$B$2");
 }
+
+TEST(NavigationJumps, RunToTheEdgesOfFilledBlocks) {
+    Editor e;
+    for (const char* ref : {"A1", "B1", "C1", "F1"})
+        e.set(ref, "1");
+    e.select("A1", "B2");
+    for (const char* expected : {"C1", "F1", "Z1"}) {
+        e.nav().jumpToEdge(1, 0);
+        EXPECT_EQ(e.anchor(), expected);
+        EXPECT_EQ(e.end(), "-");
+    }
+    e.select("A1");
+    e.nav().extendSelectionToEdge(1, 0);
+    e.nav().extendSelectionToEdge(1, 0);
+    EXPECT_EQ(e.anchor(), "A1");
+    EXPECT_EQ(e.end(), "F1");
+}
+
+TEST(NavigationJumps, FormulaCellsCountAsFilled) {
+    Editor e;
+    for (const char* ref : {"A1", "A2", "A3", "A4", "A5"})
+        e.set(ref, "=1");
+    e.select("A1");
+    e.nav().jumpToEdge(0, 1);
+    EXPECT_EQ(e.anchor(), "A5");
+}
