@@ -1,6 +1,7 @@
 #include "GridView.h"
 
 #include "EdgeJump.h"
+#include "FillHandle.h"
 #include "GridAccessible.h"
 
 #include <QAccessible>
@@ -151,7 +152,24 @@ void GridView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const GridPalette palette = GridPalette::forWidget(this, m_record.gridLineColorHex);
     m_painter.paint(painter, frame(palette));
+    paintFillTarget(painter, palette);
     flushRowGrowth();
+}
+
+void GridView::paintFillTarget(QPainter& painter, const GridPalette& palette) {
+    if (!m_isFillDragging || !m_fillDragEnd || !m_record.selectedCell)
+        return;
+    const CellPosition a = *m_record.selectedCell;
+    const CellPosition e = m_record.selectionEnd.value_or(a);
+    const QRect block = QRect(QPoint(a.col, a.row), QPoint(e.col, e.row)).normalized();
+    const std::optional<QRect> area = FillHandle::targetArea(block, *m_fillDragEnd);
+    if (!area)
+        return;
+    const QRectF content = m_geometry.rangeRect(area->left(), area->top(), area->right(), area->bottom());
+    QPen pen(palette.accent, 1.5, Qt::DashLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewportRect(area->left(), area->top(), content).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void GridView::flushRowGrowth() {

@@ -128,6 +128,8 @@ private:
     void updateScrollBars();
     void checkGrowth();
     void flushRowGrowth();
+    // The cells a fill drag will write, outlined while the handle is dragged.
+    void paintFillTarget(QPainter& painter, const GridPalette& palette);
 
     void press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers);
     void drag(QPointF p);

@@ -381,6 +381,23 @@ TEST(GridMouse, SelectionDragAndFillHandle) {
     EXPECT_EQ(g.selection(), "A1:A2");
     const QPoint handle = g.view.viewportRect(0, 1, g.view.geometry().cellRect(0, 1)).bottomRight().toPoint();
     EXPECT_TRUE(g.view.hitTest(handle).fillHandle);
+
+    // While dragging, the cells to fill are outlined.
+    QTest::mousePress(g.view.viewport(), Qt::LeftButton, {}, handle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre(0, 3)), g.view.viewport()->mapToGlobal(QPointF(centre(0, 3))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g.view.viewport(), &move);
+    const QImage shown = g.view.viewport()->grab().toImage();
+    const QColor accent = GridPalette::forWidget(&g.view, QStringLiteral("D2D2D7")).accent;
+    const int bottom = int(g.view.viewportRect(0, 3, g.view.geometry().cellRect(0, 3)).bottom()) - 1;
+    int outlined = 0;
+    for (int x = 60; x < 140; ++x)
+        outlined += shown.pixelColor(x, bottom) == accent;
+    EXPECT_GT(outlined, 20);
+    QTest::mouseRelease(g.view.viewport(), Qt::LeftButton, {}, centre(0, 3));
+    EXPECT_EQ(g.host.log, QStringList{"fill A4"});
+    g.host.log.clear();
+
     g.dragFrom(handle, centre(0, 3));
     EXPECT_EQ(g.host.log, QStringList{"fill A4"});
     g.dragFrom(centre(2, 2), centre(2, 2));
