@@ -7,6 +7,7 @@
 #include "XmlEventReader.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -204,6 +205,9 @@ public:
                 if (attr(a, "text-align"))
                     m_style.alignment = attrText(a, "text-align");
             }
+        } else if (local == "table-properties") {
+            if (m_styleKind == StyleKind::Table && attr(a, "display") == std::optional<std::string_view>("false"))
+                m_hiddenTableStyles.insert(m_styleName);
         } else if (local == "table-column-properties") {
             if (m_styleKind == StyleKind::Column) {
                 if (const auto w = attr(a, "column-width"))
@@ -273,7 +277,7 @@ public:
     }
 
 private:
-    enum class StyleKind { None, Cell, Column };
+    enum class StyleKind { None, Cell, Column, Table };
 
     void fail(const QString& message) {
         if (failure.isEmpty())
@@ -292,6 +296,8 @@ private:
             m_styleKind = StyleKind::Cell;
         else if (family == "table-column")
             m_styleKind = StyleKind::Column;
+        else if (family == "table")
+            m_styleKind = StyleKind::Table;
         else
             m_styleKind = StyleKind::None;
     }
@@ -330,6 +336,8 @@ private:
         m_inTable = true;
         m_sheetName =
             attr(a, "name") ? attrText(a, "name") : QStringLiteral("Sheet %1").arg(sheets.size() + 1);
+        // A table whose style says it is not displayed is a hidden sheet.
+        m_tableHidden = attr(a, "style-name") && m_hiddenTableStyles.contains(attrText(a, "style-name"));
         m_rows.clear();
         m_pendingRows.clear();
         m_rowPosition = 0;
@@ -465,6 +473,7 @@ private:
                 sheet.columnWidths.insert(int(c), run.width);
         sheet.mergedRegions = m_merges;
         sheet.cellComments = m_comments;
+        sheet.isHidden = m_tableHidden;
         sheets.append(std::move(sheet));
         m_rows.clear();
     }
@@ -587,6 +596,8 @@ private:
     // Sheet
     bool m_inTable = false;
     QString m_sheetName;
+    bool m_tableHidden = false;
+    QSet<QString> m_hiddenTableStyles;
     QList<RowRun> m_rows;
     QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
     qint64 m_rowPosition = 0;

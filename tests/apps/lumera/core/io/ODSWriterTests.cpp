@@ -223,6 +223,13 @@ TEST(ODSWriter, NamesHiddenTablesAndFrozenPanes) {
                                   R"(<config:config-item config:name="HorizontalSplitMode" config:type="short">2<)"));
     EXPECT_TRUE(settings.contains(R"("VerticalSplitPosition" config:type="int">1<)"));
     EXPECT_TRUE(part(bytes.value(), "META-INF/manifest.xml").contains("settings.xml"));
+
+    const Result<QList<Sheet>> back = ODSReader(bytes.value()).parse();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back.value().size(), 2);
+    EXPECT_FALSE(back.value()[0].isHidden);
+    EXPECT_TRUE(back.value()[1].isHidden);
+    EXPECT_EQ(back.value()[1].name, "it's 2");
 }
 
 TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
