@@ -1,10 +1,27 @@
 #include "CellFields.h"
 
+namespace {
+
+void copyContent(Cell& target, const Cell& source) {
+    target.value = source.value;
+    target.setFormulaOpt(source.formulaOpt());
+    target.setComputedValueOpt(source.computedValueOpt());
+}
+
+} // namespace
+
 CellFields CellFields::content() {
+    return {copyContent, true};
+}
+
+CellFields CellFields::format() {
+    return {[](Cell& target, const Cell& source) { target.setFormatPointer(source.formatPointer()); }, false};
+}
+
+CellFields CellFields::contentAndFormat() {
     return {[](Cell& target, const Cell& source) {
-                target.value = source.value;
-                target.setFormulaOpt(source.formulaOpt());
-                target.setComputedValueOpt(source.computedValueOpt());
+                copyContent(target, source);
+                target.setFormatPointer(source.formatPointer());
             },
             true};
 }

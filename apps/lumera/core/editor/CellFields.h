@@ -11,4 +11,8 @@ struct CellFields {
     // The raw value, formula and computed text.
     static CellFields content();
     static CellFields fillColor();
+    // Every format field (the interned format is shared, not copied).
+    static CellFields format();
+    // Content and format together ("Clear All").
+    static CellFields contentAndFormat();
 };

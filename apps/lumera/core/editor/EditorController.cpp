@@ -6,8 +6,32 @@ EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, Q
                                    const QLocale& locale, QObject* parent)
     : QObject(parent), m_state(new EditorState(preferences, this)),
       m_context(std::make_shared<EditorContext>(*m_state, binding, undo, locale)), m_access(*m_context),
-      m_values(m_context), m_functions(m_context), m_fillHandle(m_context), m_navigation(m_context) {
+      m_values(m_context), m_functions(m_context), m_fillHandle(m_context), m_navigation(m_context),
+      m_formats(m_context) {
     binding.attach(&m_state->batch());
+    connectActions();
+}
+
+void EditorController::connectActions() {
+    LumeraEditorActions& a = m_state->editorActions;
+    FormatCommands* f = &m_formats;
+    a.toggleBold = [f] { f->toggleBold(); };
+    a.toggleItalic = [f] { f->toggleItalic(); };
+    a.toggleUnderline = [f] { f->toggleUnderline(); };
+    a.toggleStrikethrough = [f] { f->toggleStrikethrough(); };
+    a.toggleWrapText = [f] { f->toggleWrapText(); };
+    a.setAlignment = [f](CellAlignment alignment) { f->setAlignment(alignment); };
+    a.setFillColorForSelection = [f](const std::optional<QString>& hex) { f->setFillColor(hex); };
+    a.setTextColorForSelection = [f](const std::optional<QString>& hex) { f->setFontColor(hex); };
+    a.setFontSize = [f](double points) { f->setFontSize(points); };
+    a.setBordersStyle = [f](BorderStyle style) { f->setBorders(style); };
+    a.mergeCells = [f] { f->toggleMergeCells(); };
+    a.formatNumber = [f] { f->setNumberFormat(0, QStringLiteral("General")); };
+    a.formatCurrency = [f] { f->setNumberFormat(44, QStringLiteral("$#,##0.00")); };
+    a.formatPercentage = [f] { f->setNumberFormat(10, QStringLiteral("0.00%")); };
+    a.setNumberFormatById = [f](int id, const QString& code) { f->setNumberFormat(id, code); };
+    a.increaseDecimal = [f] { f->increaseDecimal(); };
+    a.decreaseDecimal = [f] { f->decreaseDecimal(); };
 }
 
 EditorController::~EditorController() {

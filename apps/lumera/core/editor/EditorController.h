@@ -5,6 +5,7 @@
 #include "EditorContext.h"
 #include "EditorState.h"
 #include "FillHandle.h"
+#include "FormatCommands.h"
 #include "FunctionCommands.h"
 #include "NavigationCommands.h"
 #include "SelectionStats.h"
@@ -46,6 +47,8 @@ public:
     NavigationCommands& navigation() { return m_navigation; }
     // The status bar's figures for the selection.
     SelectionStats selectionStats() const { return SelectionStats::compute(*m_context); }
+    // Formatting, borders, number formats, clearing and merging.
+    FormatCommands& formats() { return m_formats; }
 
 private:
     EditorState* m_state;
@@ -55,4 +58,8 @@ private:
     FunctionCommands m_functions;
     FillHandle m_fillHandle;
     NavigationCommands m_navigation;
+    FormatCommands m_formats;
+
+    // Fills the window's editor actions with the commands they run.
+    void connectActions();
 };

@@ -1,0 +1,277 @@
+#include "FormatCommands.h"
+
+#include "CellEditStep.h"
+#include "CellWriter.h"
+#include "DecimalStep.h"
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "NumberText.h"
+#include "SheetProtection.h"
+#include "SheetSnapshotStep.h"
+
+#include <QHash>
+
+namespace {
+
+// A cell carrying only a format: what format undo steps keep per side.
+Cell formatOnly(const CellFormat* format) {
+    Cell cell;
+    cell.setFormatPointer(format);
+    return cell;
+}
+
+bool showsNumber(const Cell& cell) {
+    return NumberText::parse(QStringView(cell.displayValue())).has_value();
+}
+
+// General cells take the fixed format with decimals when stepped.
+void stepIdentifier(CellFormat& f) {
+    if (f.numberFormatId == 0)
+        f.numberFormatId = 2;
+}
+
+} // namespace
+
+FormatCommands::FormatCommands(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+std::optional<QRect> FormatCommands::selectedRect() const {
+    if (const std::optional<SelectionRange> r = m_access.selectionRange())
+        return QRect(QPoint(r->minCol, r->minRow), QPoint(r->maxCol, r->maxRow));
+    if (const OptionalAddress cell = m_context->state.selection.selectedCell())
+        return QRect(cell->col, cell->row, 1, 1);
+    return std::nullopt;
+}
+
+std::optional<QRect> FormatCommands::allowedRect(ProtectedAction action) const {
+    const std::optional<QRect> rect = selectedRect();
+    if (!m_access.hasActiveSheet() || !rect)
+        return std::nullopt;
+    if (!SheetProtection::allows(m_access.activeSheet(), action, *rect)) {
+        qCDebug(lcEditor) << "formatting refused: locked cells on a protected sheet";
+        return std::nullopt;
+    }
+    return rect;
+}
+
+void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bool perCell) {
+    const std::optional<QRect> rect = allowedRect(ProtectedAction::FormatCells);
+    if (!rect)
+        return;
+    const Sheet& sheet = m_access.activeSheet();
+    // Formats repeat across cells: each distinct one is edited and interned once.
+    QHash<const CellFormat*, const CellFormat*> edited;
+    QList<CellChange> changes;
+    m_access.forEachSelectedCell([&](int row, int col) {
+        const Cell& cell = sheet.cellAt(row, col);
+        const CellFormat* before = cell.formatPointer();
+        const CellFormat* after = perCell ? nullptr : edited.value(before);
+        if (!after) {
+            CellFormat f = *before;
+            if (!edit(f, cell, row, col))
+                return;
+            after = CellFormat::intern(f);
+            if (!perCell)
+                edited.insert(before, after);
+        }
+        if (after != before)
+            changes.append({{col, row}, formatOnly(before), formatOnly(after)});
+    });
+    commit(actionName, CellFields::format(), *rect, std::move(changes));
+}
+
+void FormatCommands::commit(const QString& actionName, const CellFields& fields, const QRect& rect,
+                            QList<CellChange> changes) {
+    if (changes.isEmpty())
+        return;
+    EditorContext& ctx = *m_context;
+    const int index = m_access.activeSheetIndex();
+    const QUuid sheetId = ctx.binding.document().sheets[index].id;
+    auto action = ctx.state.action();
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            CellWriter::write(ctx, doc, index, fields, changes, CellWriter::Side::After);
+            ++doc.changeCount;
+        },
+        DocumentChange::cellRange(sheetId, rect));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, actionName, fields, std::move(changes)));
+}
+
+void FormatCommands::toggleBold() {
+    apply(QStringLiteral("Bold"), [](CellFormat& f, const Cell&, int, int) { return f.isBold = !f.isBold, true; });
+}
+
+void FormatCommands::toggleItalic() {
+    apply(QStringLiteral("Italic"),
+          [](CellFormat& f, const Cell&, int, int) { return f.isItalic = !f.isItalic, true; });
+}
+
+void FormatCommands::toggleUnderline() {
+    apply(QStringLiteral("Underline"),
+          [](CellFormat& f, const Cell&, int, int) { return f.isUnderline = !f.isUnderline, true; });
+}
+
+void FormatCommands::toggleStrikethrough() {
+    apply(QStringLiteral("Strikethrough"),
+          [](CellFormat& f, const Cell&, int, int) { return f.isStrikethrough = !f.isStrikethrough, true; });
+}
+
+void FormatCommands::toggleWrapText() {
+    apply(QStringLiteral("Wrap Text"),
+          [](CellFormat& f, const Cell&, int, int) { return f.wrapText = !f.wrapText, true; });
+}
+
+void FormatCommands::setAlignment(CellAlignment alignment) {
+    apply(QStringLiteral("Alignment"),
+          [alignment](CellFormat& f, const Cell&, int, int) { return f.alignment = alignment, true; });
+}
+
+void FormatCommands::setFillColor(const std::optional<QString>& hex) {
+    apply(QStringLiteral("Fill Color"), [&hex](CellFormat& f, const Cell&, int, int) { return f.fillColor = hex, true; });
+}
+
+void FormatCommands::setFontColor(const std::optional<QString>& hex) {
+    apply(QStringLiteral("Font Color"), [&hex](CellFormat& f, const Cell&, int, int) { return f.fontColor = hex, true; });
+}
+
+void FormatCommands::setFontSize(double points) {
+    apply(QStringLiteral("Font Size"), [points](CellFormat& f, const Cell&, int, int) { return f.fontSize = points, true; });
+}
+
+void FormatCommands::setFontName(const QString& name) {
+    apply(QStringLiteral("Font"), [&name](CellFormat& f, const Cell&, int, int) { return f.fontName = name, true; });
+}
+
+void FormatCommands::setBorders(BorderStyle style) {
+    const std::optional<QRect> rect = selectedRect();
+    if (!rect)
+        return;
+    const QRect r = *rect;
+    apply(
+        QStringLiteral("Borders"),
+        [style, r](CellFormat& f, const Cell&, int row, int col) {
+            switch (style) {
+            case BorderStyle::All:
+            case BorderStyle::None: {
+                const bool on = style == BorderStyle::All;
+                f.borderTop = f.borderBottom = f.borderLeft = f.borderRight = on;
+                f.borderThickBottom = false;
+                return true;
+            }
+            case BorderStyle::Outside:
+                f.borderTop = row == r.top();
+                f.borderBottom = row == r.bottom();
+                f.borderLeft = col == r.left();
+                f.borderRight = col == r.right();
+                f.borderThickBottom = false;
+                return true;
+            case BorderStyle::ThickBottom:
+                if (row != r.bottom())
+                    return false;
+                f.borderBottom = false;
+                f.borderThickBottom = true;
+                return true;
+            }
+            return false;
+        },
+        style == BorderStyle::Outside || style == BorderStyle::ThickBottom);
+}
+
+void FormatCommands::setNumberFormat(int id, const QString& code) {
+    apply(QStringLiteral("Number Format"), [id, &code](CellFormat& f, const Cell&, int, int) {
+        f.numberFormatId = id;
+        f.numberFormat = code;
+        return true;
+    });
+}
+
+void FormatCommands::increaseDecimal() {
+    apply(
+        QStringLiteral("Increase Decimal"),
+        [](CellFormat& f, const Cell& cell, int, int) {
+            if (!showsNumber(cell))
+                return false;
+            f.numberFormat = DecimalStep::increased(f.numberFormat);
+            stepIdentifier(f);
+            return true;
+        },
+        true);
+}
+
+void FormatCommands::decreaseDecimal() {
+    apply(
+        QStringLiteral("Decrease Decimal"),
+        [](CellFormat& f, const Cell& cell, int, int) {
+            if (!showsNumber(cell))
+                return false;
+            if (const std::optional<QString> code = DecimalStep::decreased(f.numberFormat))
+                f.numberFormat = code;
+            stepIdentifier(f);
+            return true;
+        },
+        true);
+}
+
+void FormatCommands::clearFormatting() {
+    apply(QStringLiteral("Clear Formatting"), [](CellFormat& f, const Cell&, int, int) {
+        const bool locked = f.isLocked;
+        f = CellFormat();
+        f.isLocked = locked;
+        return true;
+    });
+}
+
+void FormatCommands::clearAll() {
+    const std::optional<QRect> rect = allowedRect(ProtectedAction::EditContents);
+    if (!rect)
+        return;
+    const Sheet& sheet = m_access.activeSheet();
+    QList<CellChange> changes;
+    m_access.forEachSelectedCell([&](int row, int col) {
+        const Cell& cell = sheet.cellAt(row, col);
+        CellFormat cleared;
+        cleared.isLocked = cell.format().isLocked;
+        const CellFormat* format = CellFormat::intern(cleared);
+        if (cell.isEmpty() && !cell.hasFormula() && cell.formatPointer() == format)
+            return;
+        changes.append({{col, row}, cell, formatOnly(format)});
+    });
+    commit(QStringLiteral("Clear All"), CellFields::contentAndFormat(), *rect, std::move(changes));
+}
+
+void FormatCommands::toggleMergeCells() {
+    EditorContext& ctx = *m_context;
+    const std::optional<SelectionRange> range = m_access.selectionRange();
+    if (!m_access.hasActiveSheet() || !range)
+        return;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    const QRect rect(QPoint(range->minCol, range->minRow), QPoint(range->maxCol, range->maxRow));
+    if (!SheetProtection::allows(sheet, ProtectedAction::FormatCells, rect)) {
+        qCDebug(lcEditor) << "merge refused: locked cells on a protected sheet";
+        return;
+    }
+    const MergedRegion selected{range->minCol, range->minRow, range->maxCol, range->maxRow};
+    QList<MergedRegion> regions = sheet.mergedRegions;
+    if (const qsizetype same = regions.indexOf(selected); same >= 0) {
+        regions.removeAt(same);
+    } else {
+        regions.removeIf([&](const MergedRegion& m) {
+            return !(selected.endCol < m.startCol || m.endCol < selected.startCol || selected.endRow < m.startRow ||
+                     m.endRow < selected.startRow);
+        });
+        regions.append(selected);
+    }
+    SheetsSnapshot before{{sheet}, {}, {}};
+    auto action = ctx.state.action();
+    ctx.binding.modify([&](LumeraDocument& doc) { doc.sheets[index].mergedRegions = regions; },
+                       DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, QStringLiteral("Merge Cells"),
+                                                           std::move(before),
+                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "LumeraDocument.h"
+#include "UndoStep.h"
+
+#include <QList>
+#include <functional>
+#include <memory>
+
+struct EditorContext;
+
+// Sheets (and, when a command changed them, the workbook's named ranges) as
+// they stood on one side of a command. Copies are cheap: rows are shared.
+struct SheetsSnapshot {
+    QList<Sheet> sheets;
+    std::optional<QList<NamedRange>> namedRanges;
+    // Restores what the command changed outside the document (the editor's
+    // hidden rows and columns, say); may be empty.
+    std::function<void(EditorContext&)> restoreState;
+};
+
+// The undo step of a command that rewrote records of whole sheets (merges,
+// rows and columns, sorting, frozen panes): undo and redo put the sheets,
+// found by id, back as they were on that side, results included, so nothing
+// needs evaluating again. Sheets that are gone are left alone.
+class SheetSnapshotStep final : public UndoStep {
+public:
+    SheetSnapshotStep(const std::shared_ptr<EditorContext>& context, QString actionName, SheetsSnapshot before,
+                      SheetsSnapshot after);
+
+    QString actionName() const override { return m_actionName; }
+    void undo() override { apply(m_before); }
+    void redo() override { apply(m_after); }
+
+private:
+    void apply(const SheetsSnapshot& side);
+
+    std::weak_ptr<EditorContext> m_context;
+    QString m_actionName;
+    SheetsSnapshot m_before;
+    SheetsSnapshot m_after;
+};

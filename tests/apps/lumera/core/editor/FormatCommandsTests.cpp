@@ -1,0 +1,222 @@
+#include "DecimalStep.h"
+#include "EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CellAddress at(const char* ref) {
+    const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+    return {p->col, p->row};
+}
+
+struct Editor : EditorFixture {
+    explicit Editor(int rows = 10, int cols = 6)
+        : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols)})) {}
+    void set(const char* ref, const char* text) { editor.values().setCellValue(at(ref), QString::fromUtf8(text)); }
+    const Cell& cell(const char* ref) const {
+        const CellAddress a = at(ref);
+        return sheet().cellAt(a.row, a.col);
+    }
+    const CellFormat& fmt(const char* ref) const { return cell(ref).format(); }
+    void select(const char* from, const char* to = nullptr) {
+        state().selection.selectedCell = at(from);
+        state().selection.selectionEnd = to ? OptionalAddress(at(to)) : OptionalAddress();
+    }
+    FormatCommands& formats() { return editor.formats(); }
+    void protect() {
+        binding.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
+    }
+};
+
+TEST(FormatCommands, ToggleInvertsEachCellAndUndoRestoresFormatsOnly) {
+    Editor f;
+    f.set("A1", "1");
+    f.set("A2", "x");
+    f.select("A1");
+    f.formats().toggleBold();
+    f.select("A1", "A2");
+    f.formats().toggleBold();
+    EXPECT_FALSE(f.fmt("A1").isBold);
+    EXPECT_TRUE(f.fmt("A2").isBold);
+    // A value typed after the command survives its undo.
+    f.editor.values().setCellValue(at("A3"), QStringLiteral("kept"));
+    const auto steps = f.undo.done;
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 0)->value = QStringLiteral("7"); });
+    f.undo.undo(); // the A3 commit
+    f.undo.undo(); // "Bold"
+    EXPECT_EQ(f.undo.steps[steps - 2]->actionName(), QStringLiteral("Bold"));
+    EXPECT_TRUE(f.fmt("A1").isBold);
+    EXPECT_FALSE(f.fmt("A2").isBold);
+    EXPECT_EQ(f.cell("A1").value, QStringLiteral("7"));
+    EXPECT_EQ(f.cell("A2").value, QStringLiteral("x"));
+    f.undo.redo();
+    EXPECT_FALSE(f.fmt("A1").isBold);
+    EXPECT_TRUE(f.fmt("A2").isBold);
+}
+
+TEST(FormatCommands, BordersTouchOnlySelectedCells) {
+    Editor f;
+    f.select("B2", "C3");
+    f.formats().setBorders(BorderStyle::All);
+    f.formats().setBorders(BorderStyle::Outside);
+    auto edges = [&](const char* ref) {
+        const CellFormat& c = f.fmt(ref);
+        return QString("%1%2%3%4").arg(c.borderTop).arg(c.borderBottom).arg(c.borderLeft).arg(c.borderRight);
+    };
+    EXPECT_EQ(edges("B2"), QStringLiteral("1010"));
+    EXPECT_EQ(edges("C2"), QStringLiteral("1001"));
+    EXPECT_EQ(edges("B3"), QStringLiteral("0110"));
+    EXPECT_EQ(edges("C3"), QStringLiteral("0101"));
+    EXPECT_EQ(edges("B1"), QStringLiteral("0000"));
+
+    f.formats().setBorders(BorderStyle::ThickBottom);
+    EXPECT_TRUE(f.fmt("B3").borderThickBottom);
+    EXPECT_FALSE(f.fmt("B3").borderBottom);
+    EXPECT_FALSE(f.fmt("B2").borderThickBottom);
+    EXPECT_TRUE(f.fmt("B2").borderTop);
+    f.formats().setBorders(BorderStyle::None);
+    EXPECT_EQ(edges("B2"), QStringLiteral("0000"));
+    EXPECT_FALSE(f.fmt("C3").borderThickBottom);
+    f.undo.undo();
+    EXPECT_TRUE(f.fmt("C3").borderThickBottom);
+}
+
+TEST(DecimalStep, AddsOrRemovesADigitAtTheEndOfThePlaceholders) {
+    struct Case { std::optional<QString> code; QString up; std::optional<QString> down; };
+    const Case cases[] = {
+        {std::nullopt, "0.0", QString("0.0")},
+        {QString("General"), "0.0", std::nullopt},
+        {QString("0"), "0.0", std::nullopt},
+        {QString("0.00"), "0.000", QString("0.0")},
+        {QString("0.0"), "0.00", QString("0")},
+        {QString("$#,##0.00"), "$#,##0.000", QString("$#,##0.0")},
+        {QString("0.00%"), "0.000%", QString("0.0%")},
+        {QString("0%"), "0.0%", std::nullopt},
+        {QString("0."), "0.0", std::nullopt},
+        {QString("0.00E+00"), "0.000E+00", QString("0.0E+00")},
+        {QString("0.0\"kg\""), "0.00\"kg\"", QString("0\"kg\"")},
+        {QString("#,##0.00;[Red]-#,##0.00"), "#,##0.000;[Red]-#,##0.000", QString("#,##0.0;[Red]-#,##0.0")},
+        {QString("@"), "@", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.value_or("(none)").toStdString());
+        EXPECT_EQ(DecimalStep::increased(c.code), c.up);
+        EXPECT_EQ(DecimalStep::decreased(c.code), c.down);
+    }
+}
+
+TEST(FormatCommands, DecimalStepsChangeCodeAndIdentifierOfNumbersOnly) {
+    Editor f;
+    f.set("A1", "3.14159");
+    f.set("A2", "12,5");
+    f.set("A3", "=A1*2");
+    f.select("A1", "A3");
+    f.formats().increaseDecimal();
+    EXPECT_EQ(f.fmt("A1").numberFormat, QStringLiteral("0.0"));
+    EXPECT_EQ(f.fmt("A1").numberFormatId, 2);
+    EXPECT_EQ(f.cell("A1").displayValue(), QStringLiteral("3.14159"));
+    EXPECT_EQ(f.fmt("A2").numberFormat, std::nullopt);
+    EXPECT_EQ(f.fmt("A3").numberFormat, QStringLiteral("0.0"));
+
+    f.formats().setNumberFormat(10, QStringLiteral("0.00%"));
+    EXPECT_EQ(f.fmt("A2").numberFormatId, 10); // every cell, numbers or not
+    f.formats().increaseDecimal();
+    EXPECT_EQ(f.fmt("A1").numberFormat, QStringLiteral("0.000%"));
+    EXPECT_EQ(f.fmt("A1").numberFormatId, 10);
+    f.undo.undo();
+    EXPECT_EQ(f.fmt("A1").numberFormat, QStringLiteral("0.00%"));
+}
+
+TEST(FormatCommands, ClearingKeepsContentLockAndMerges) {
+    Editor f;
+    f.set("A1", "3.5");
+    f.set("A2", "=A1*2");
+    f.select("A1", "A2");
+    f.formats().toggleBold();
+    f.formats().setFillColor(QStringLiteral("FFFF00"));
+    f.formats().setBorders(BorderStyle::All);
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].cellPtr(0, 0)->editFormat([](CellFormat& c) { c.isLocked = false; });
+    });
+    f.formats().toggleMergeCells();
+    f.formats().clearFormatting();
+    EXPECT_EQ(f.cell("A1").value, QStringLiteral("3.5"));
+    EXPECT_EQ(f.cell("A2").displayValue(), QStringLiteral("7"));
+    EXPECT_FALSE(f.fmt("A1").isLocked);
+    CellFormat plain;
+    plain.isLocked = false;
+    EXPECT_EQ(f.fmt("A1"), plain);
+    EXPECT_EQ(f.fmt("A2"), CellFormat());
+    EXPECT_EQ(f.sheet().mergedRegions.size(), 1);
+
+    f.formats().setFillColor(QStringLiteral("FF0000"));
+    const size_t before = f.undo.done;
+    f.formats().clearAll();
+    EXPECT_EQ(f.undo.done, before + 1);
+    EXPECT_EQ(f.undo.steps.back()->actionName(), QStringLiteral("Clear All"));
+    EXPECT_TRUE(f.cell("A1").isEmpty());
+    EXPECT_FALSE(f.cell("A2").hasFormula());
+    EXPECT_EQ(f.fmt("A1").fillColor, std::nullopt);
+    f.undo.undo();
+    EXPECT_EQ(f.cell("A1").value, QStringLiteral("3.5"));
+    EXPECT_EQ(f.cell("A2").displayValue(), QStringLiteral("7"));
+    EXPECT_EQ(f.fmt("A1").fillColor, QStringLiteral("FF0000"));
+}
+
+TEST(FormatCommands, MergeTogglesAndUndoes) {
+    Editor f;
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].mergedRegions = {{2, 2, 3, 3}, {4, 4, 5, 5}}; // C3:D4, E5:F6
+    });
+    f.set("C3", "covered");
+    f.select("B2", "C3");
+    f.formats().toggleMergeCells();
+    const QList<MergedRegion> merged{{4, 4, 5, 5}, {1, 1, 2, 2}};
+    EXPECT_EQ(f.sheet().mergedRegions, merged);
+    EXPECT_EQ(f.cell("C3").value, QStringLiteral("covered"));
+    f.formats().toggleMergeCells();
+    EXPECT_EQ(f.sheet().mergedRegions, QList<MergedRegion>({{4, 4, 5, 5}}));
+    f.undo.undo();
+    EXPECT_EQ(f.sheet().mergedRegions, merged);
+    f.undo.undo();
+    EXPECT_EQ(f.sheet().mergedRegions.size(), 2);
+    EXPECT_EQ(f.sheet().mergedRegions.front(), (MergedRegion{2, 2, 3, 3}));
+}
+
+TEST(FormatCommands, ProtectedSheetRefusesFormattingOverLockedCellsUnlessAllowed) {
+    Editor f;
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].cellPtr(0, 1)->editFormat([](CellFormat& c) { c.isLocked = false; });
+    });
+    f.protect();
+    f.select("A1", "B1");
+    const size_t steps = f.undo.done;
+    f.formats().toggleBold();
+    f.formats().toggleMergeCells();
+    f.formats().setBorders(BorderStyle::All);
+    EXPECT_FALSE(f.fmt("B1").isBold);
+    EXPECT_TRUE(f.sheet().mergedRegions.isEmpty());
+    EXPECT_EQ(f.undo.done, steps);
+
+    f.select("B1");
+    f.formats().toggleBold();
+    EXPECT_TRUE(f.fmt("B1").isBold);
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowFormatCells = true; });
+    f.select("A1", "B1");
+    f.formats().toggleItalic();
+    EXPECT_TRUE(f.fmt("A1").isItalic);
+}
+
+TEST(FormatCommands, EditorActionsRunTheCommands) {
+    Editor f;
+    f.select("A1");
+    f.state().editorActions.toggleBold();
+    f.state().editorActions.formatCurrency();
+    f.state().editorActions.setTextColorForSelection(QStringLiteral("00FF00"));
+    EXPECT_TRUE(f.fmt("A1").isBold);
+    EXPECT_EQ(f.fmt("A1").numberFormatId, 44);
+    EXPECT_EQ(f.fmt("A1").fontColor, QStringLiteral("00FF00"));
+}
+
+} // namespace
