@@ -5,6 +5,7 @@
 #include "EditorContext.h"
 #include "EditorState.h"
 #include "FillHandle.h"
+#include "FindCommands.h"
 #include "FormatCommands.h"
 #include "FunctionCommands.h"
 #include "NavigationCommands.h"
@@ -45,6 +46,8 @@ public:
     FillHandle& fillHandle() { return m_fillHandle; }
     // Keyboard steps, jumps and reference cycling.
     NavigationCommands& navigation() { return m_navigation; }
+    // The find bar: matches, stepping, replacing.
+    FindCommands& find() { return m_find; }
     // The status bar's figures for the selection.
     SelectionStats selectionStats() const { return SelectionStats::compute(*m_context); }
     // Formatting, borders, number formats, clearing and merging.
@@ -59,6 +62,7 @@ private:
     FillHandle m_fillHandle;
     NavigationCommands m_navigation;
     FormatCommands m_formats;
+    FindCommands m_find;
 
     // Fills the window's editor actions with the commands they run.
     void connectActions();

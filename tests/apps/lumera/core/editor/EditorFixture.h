@@ -9,6 +9,13 @@
 #include <memory>
 #include <vector>
 
+// The address of an A1 reference such as "B3".
+inline CellAddress addressOf(const char* ref) {
+    const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+    Q_ASSERT(p);
+    return {p->col, p->row};
+}
+
 // A plain undo stack for headless tests: undo() and redo() walk the steps.
 class TestUndo : public EditorUndo {
 public:

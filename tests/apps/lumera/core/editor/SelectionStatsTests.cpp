@@ -6,8 +6,7 @@
 namespace {
 
 CellAddress at(const char* ref) {
-    const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
-    return {p->col, p->row};
+    return addressOf(ref);
 }
 
 struct Editor : EditorFixture {

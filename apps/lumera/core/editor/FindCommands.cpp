@@ -1,0 +1,151 @@
+#include "FindCommands.h"
+
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorSheetRead.h"
+#include "EditorState.h"
+#include "ValueCommands.h"
+
+#include <QObject>
+
+namespace {
+
+struct Matcher {
+    QString needle;
+    bool matchCase;
+    bool entireCell;
+
+    Matcher(const QString& text, bool matchCase, bool entireCell)
+        : needle(fold(text, matchCase)), matchCase(matchCase), entireCell(entireCell) {}
+
+    static QString fold(const QString& text, bool matchCase) {
+        const QString nfc = text.normalized(QString::NormalizationForm_C);
+        return matchCase ? nfc : nfc.toCaseFolded();
+    }
+    bool matches(const QString& text) const {
+        if (text.isEmpty())
+            return false;
+        const QString hay = fold(text, matchCase);
+        return entireCell ? hay == needle : hay.contains(needle);
+    }
+};
+
+Matcher matcherOf(const FindState& find) {
+    return Matcher(find.findText(), find.findMatchCase(), find.findMatchEntireCell());
+}
+
+bool searchesFormula(const Cell& cell, bool searchFormulas) {
+    return searchFormulas && cell.hasFormula() && !cell.formula().isEmpty();
+}
+
+const QString& searchedText(const Cell& cell, bool searchFormulas) {
+    return searchesFormula(cell, searchFormulas) ? cell.formula() : cell.displayValue();
+}
+
+} // namespace
+
+FindCommands::FindCommands(const std::shared_ptr<EditorContext>& context) : m_context(context), m_access(*context) {
+    // The matches follow every change of the document (a commit, an undo).
+    QObject::connect(&context->binding, &DocumentBinding::changed, &context->state, [this] { refreshMatches(); });
+}
+
+QList<CellAddress> FindCommands::search() const {
+    QList<CellAddress> matches;
+    const FindState& find = m_context->state.find;
+    if (find.findText().isEmpty() || !m_access.hasActiveSheet())
+        return matches;
+    const Matcher matcher = matcherOf(find);
+    const bool formulas = find.findSearchFormulas();
+    EditorSheetRead::forEachStoredCell(m_access.activeSheet(), [&](int row, int col, const Cell& cell) {
+        if (matcher.matches(searchedText(cell, formulas)))
+            matches.append(CellAddress{col, row});
+    });
+    return matches;
+}
+
+void FindCommands::performFind() {
+    const auto action = m_context->state.action();
+    FindState& find = m_context->state.find;
+    if (find.findText().isEmpty()) {
+        find.findMatches = QList<CellAddress>();
+        return;
+    }
+    const QList<CellAddress> matches = search();
+    find.findMatches = matches;
+    find.findMatchIndex = 0;
+    if (!matches.isEmpty())
+        m_context->state.selection.selectedCell = matches.first();
+}
+
+void FindCommands::refreshMatches() {
+    FindState& find = m_context->state.find;
+    if (find.findText().isEmpty() || find.findMatches().isEmpty())
+        return;
+    const auto action = m_context->state.action();
+    const QList<CellAddress> matches = search();
+    find.findMatches = matches;
+    if (find.findMatchIndex() >= matches.size())
+        find.findMatchIndex = 0;
+}
+
+void FindCommands::step(int delta) {
+    FindState& find = m_context->state.find;
+    const int count = int(find.findMatches().size());
+    if (count == 0)
+        return;
+    const auto action = m_context->state.action();
+    const int index = ((find.findMatchIndex() + delta) % count + count) % count;
+    find.findMatchIndex = index;
+    m_context->state.selection.selectedCell = find.findMatches()[index];
+}
+
+void FindCommands::findNext() {
+    step(1);
+}
+
+void FindCommands::findPrevious() {
+    step(-1);
+}
+
+std::optional<QString> FindCommands::replacement(const Cell& cell) const {
+    const FindState& find = m_context->state.find;
+    const bool formulas = find.findSearchFormulas();
+    // The cell may have changed since the search: check it again.
+    if (!matcherOf(find).matches(searchedText(cell, formulas)))
+        return std::nullopt;
+    if (cell.hasFormula() && !searchesFormula(cell, formulas))
+        return std::nullopt;
+    const Qt::CaseSensitivity cs = find.findMatchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QString needle = find.findText().normalized(QString::NormalizationForm_C);
+    QString text = searchedText(cell, formulas).normalized(QString::NormalizationForm_C);
+    text.replace(needle, find.replaceText(), cs);
+    return searchesFormula(cell, formulas) ? QStringLiteral("=") + text : text;
+}
+
+void FindCommands::replaceCurrentMatch() {
+    const FindState& find = m_context->state.find;
+    const QList<CellAddress> matches = find.findMatches();
+    const int index = find.findMatchIndex();
+    if (matches.isEmpty() || index < 0 || index >= matches.size())
+        return;
+    const auto action = m_context->state.action();
+    if (const auto text = replacement(m_access.cellAt(matches[index])))
+        ValueCommands(m_context).setCellValue(matches[index], *text);
+    performFind();
+}
+
+void FindCommands::replaceAllMatches() {
+    const QList<CellAddress> matches = m_context->state.find.findMatches();
+    if (matches.isEmpty())
+        return;
+    const auto action = m_context->state.action();
+    QList<CellText> texts;
+    texts.reserve(matches.size());
+    for (const CellAddress& at : matches) {
+        if (const auto text = replacement(m_access.cellAt(at)))
+            texts.append(CellText{at, *text});
+    }
+    if (!texts.isEmpty())
+        ValueCommands(m_context).setCellValues(texts, QStringLiteral("Replace All"));
+    performFind();
+}

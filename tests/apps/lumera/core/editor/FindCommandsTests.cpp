@@ -1,0 +1,137 @@
+#include "EditorFixture.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CellAddress at(const char* ref) {
+    return addressOf(ref);
+}
+
+struct Editor : EditorFixture {
+    Editor() : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 10, 5)})) {}
+
+    FindCommands& find() { return editor.find(); }
+    void set(const char* ref, const char* text) { editor.values().setCellValue(at(ref), QString::fromUtf8(text)); }
+    const Cell& cell(const char* ref) const { return sheet().cellAt(at(ref).row, at(ref).col); }
+    void search(const char* text, bool formulas = false, bool matchCase = false, bool entire = false) {
+        {
+            auto action = state().action();
+            state().find.findText = QString::fromUtf8(text);
+            state().find.findSearchFormulas = formulas;
+            state().find.findMatchCase = matchCase;
+            state().find.findMatchEntireCell = entire;
+        }
+        find().performFind();
+    }
+    QStringList matches() {
+        QStringList out;
+        for (const CellAddress& a : state().find.findMatches())
+            out << a.label();
+        return out;
+    }
+    void replaceWith(const char* text) {
+        auto action = state().action();
+        state().find.replaceText = QString::fromUtf8(text);
+    }
+};
+
+} // namespace
+
+TEST(Find, MatchesBySwitches) {
+    Editor e;
+    e.set("A1", "=SUM(B1:B3)");
+    e.set("B1", "TOTAL");
+    e.set("C2", "Total due");
+    e.set("A3", "caf\u00e9");
+    struct Case {
+        const char* text;
+        bool formulas, matchCase, entire;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"SUM", true, false, false, {"A1"}},
+        {"=SUM", true, false, false, {}},
+        {"SUM", false, false, false, {}},
+        {"total", false, false, true, {"B1"}},
+        {"total", false, false, false, {"B1", "C2"}},
+        {"Total", false, true, false, {"C2"}},
+        {"cafe\u0301", false, false, false, {"A3"}}, // decomposed form of the stored text
+        {"B.", false, false, false, {}},              // plain text, not a pattern
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.search(c.text, c.formulas, c.matchCase, c.entire);
+        EXPECT_EQ(e.matches(), c.expected);
+    }
+}
+
+TEST(Find, StepsWrapAndAnEmptyTextKeepsTheSelection) {
+    Editor e;
+    for (const char* ref : {"A1", "B2", "C3"})
+        e.set(ref, "x");
+    e.search("x");
+    EXPECT_EQ(e.state().selection.selectedCell(), at("A1"));
+    e.find().findPrevious();
+    EXPECT_EQ(e.state().selection.selectedCell(), at("C3"));
+    e.find().findNext();
+    EXPECT_EQ(e.state().selection.selectedCell(), at("A1"));
+    e.find().findNext();
+    e.search("");
+    EXPECT_TRUE(e.matches().isEmpty());
+    EXPECT_EQ(e.state().selection.selectedCell(), at("B2"));
+    EXPECT_EQ(e.state().find.findMatchIndex(), 1);
+}
+
+TEST(Replace, InFormulasOnlyWhenFormulasAreSearched) {
+    Editor e;
+    e.set("A1", "4");
+    e.set("A2", "6");
+    e.set("B1", "1");
+    e.set("C1", "=SUM(A1:A2)");
+    e.search("A1", true);
+    e.replaceWith("B1");
+    e.find().replaceCurrentMatch();
+    EXPECT_EQ(e.cell("C1").formula(), "SUM(B1:A2)");
+    EXPECT_EQ(e.cell("C1").displayValue(), "11"); // B1:A2 spans A1:B2
+
+    e.search("11");
+    EXPECT_EQ(e.matches(), QStringList{"C1"});
+    e.replaceWith("8");
+    e.find().replaceAllMatches();
+    EXPECT_EQ(e.cell("C1").formula(), "SUM(B1:A2)");
+    EXPECT_EQ(e.cell("C1").displayValue(), "11"); // B1:A2 spans A1:B2
+}
+
+TEST(Replace, AllIsOneUndoStepAndTheMatchesFollow) {
+    Editor e;
+    e.set("A1", "red apple");
+    e.set("A2", "RED");
+    e.set("A3", "tired");
+    const size_t steps = e.undo.steps.size();
+    e.search("red");
+    e.replaceWith("blue");
+    e.find().replaceAllMatches();
+    EXPECT_EQ(e.cell("A1").displayValue(), "blue apple");
+    EXPECT_EQ(e.cell("A2").displayValue(), "blue");
+    EXPECT_EQ(e.cell("A3").displayValue(), "tiblue");
+    EXPECT_EQ(e.undo.steps.size(), steps + 1);
+    EXPECT_TRUE(e.matches().isEmpty());
+
+    e.search("blue");
+    ASSERT_TRUE(e.undo.undo());
+    EXPECT_EQ(e.cell("A1").displayValue(), "red apple");
+    EXPECT_EQ(e.cell("A3").displayValue(), "tired");
+    EXPECT_TRUE(e.matches().isEmpty()); // searched again after the undo
+}
+
+TEST(Replace, ARecheckSkipsACellThatNoLongerMatches) {
+    Editor e;
+    e.set("A1", "abc");
+    e.search("abc");
+    e.set("A1", "xyz");
+    e.replaceWith("q");
+    e.find().replaceCurrentMatch();
+    EXPECT_EQ(e.cell("A1").displayValue(), "xyz");
+}
