@@ -4,10 +4,12 @@
 #include "DocumentBinding.h"
 #include "EditorContext.h"
 #include "EditorState.h"
+#include "FillCommands.h"
 #include "FillHandle.h"
 #include "FindCommands.h"
 #include "FormatCommands.h"
 #include "FunctionCommands.h"
+#include "PaneCommands.h"
 #include "NavigationCommands.h"
 #include "SelectionStats.h"
 #include "ValueCommands.h"
@@ -52,6 +54,10 @@ public:
     SelectionStats selectionStats() const { return SelectionStats::compute(*m_context); }
     // Formatting, borders, number formats, clearing and merging.
     FormatCommands& formats() { return m_formats; }
+    // Fill down and right.
+    FillCommands& fills() { return m_fills; }
+    // Frozen panes and the auto filter switch.
+    PaneCommands& panes() { return m_panes; }
 
 private:
     EditorState* m_state;
@@ -63,6 +69,8 @@ private:
     NavigationCommands m_navigation;
     FormatCommands m_formats;
     FindCommands m_find;
+    FillCommands m_fills;
+    PaneCommands m_panes;
 
     // Fills the window's editor actions with the commands they run.
     void connectActions();

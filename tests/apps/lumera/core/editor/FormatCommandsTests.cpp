@@ -220,3 +220,61 @@ TEST(FormatCommands, EditorActionsRunTheCommands) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FillCommands, FillDownAndRightMoveRelativeReferencesInOneStep) {
+    Editor f;
+    f.set("B1", "1");
+    f.set("B2", "2");
+    f.set("B3", "3");
+    f.set("B4", "4");
+    f.set("A1", "=B1+$B$1");
+    f.select("A1", "A4");
+    const size_t steps = f.undo.done;
+    f.state().editorActions.fillDown();
+    EXPECT_EQ(f.cell("A2").formula(), QStringLiteral("B2+$B$1"));
+    EXPECT_EQ(f.cell("A4").formula(), QStringLiteral("B4+$B$1"));
+    EXPECT_EQ(f.cell("A4").displayValue(), QStringLiteral("5"));
+    EXPECT_EQ(f.undo.done, steps + 1);
+    f.undo.undo();
+    EXPECT_TRUE(f.cell("A4").isEmpty());
+
+    f.set("C1", "word");
+    f.select("C1", "E2");
+    f.editor.fills().fillRight();
+    EXPECT_EQ(f.cell("E1").value, QStringLiteral("word"));
+    EXPECT_TRUE(f.cell("E2").isEmpty());
+
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
+    f.select("C1", "C3");
+    f.editor.fills().fillDown();
+    EXPECT_TRUE(f.cell("C2").isEmpty());
+}
+
+TEST(PaneCommands, FreezeTogglesFromTheCurrentCellAndUndoes) {
+    Editor f;
+    f.select("B2");
+    f.editor.panes().toggleFreezePanes();
+    EXPECT_EQ(std::pair(f.sheet().frozenRows, f.sheet().frozenColumns), std::pair(1, 1));
+    f.editor.panes().toggleFreezePanes();
+    EXPECT_EQ(std::pair(f.sheet().frozenRows, f.sheet().frozenColumns), std::pair(0, 0));
+    f.select("A1");
+    f.editor.panes().toggleFreezePanes();
+    EXPECT_EQ(std::pair(f.sheet().frozenRows, f.sheet().frozenColumns), std::pair(1, 0));
+    f.undo.undo();
+    EXPECT_EQ(f.sheet().frozenRows, 0);
+    f.undo.undo();
+    EXPECT_EQ(f.sheet().frozenColumns, 1);
+
+    f.state().view.autoFilterValues = QMap<int, QSet<QString>>{{0, {QStringLiteral("x")}}};
+    f.state().view.autoFilterEnabled = true;
+    f.editor.panes().toggleAutoFilter();
+    EXPECT_FALSE(f.state().view.autoFilterEnabled());
+    EXPECT_TRUE(f.state().view.autoFilterValues().isEmpty());
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
+    f.editor.panes().toggleAutoFilter();
+    EXPECT_FALSE(f.state().view.autoFilterEnabled());
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "PaneCommands.h"
+
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "SheetProtection.h"
+#include "SheetSnapshotStep.h"
+
+PaneCommands::PaneCommands(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+void PaneCommands::toggleFreezePanes() {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress cell = ctx.state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    int rows = 0, cols = 0;
+    if (sheet.frozenRows < 1 && sheet.frozenColumns < 1) {
+        rows = cell->row;
+        cols = cell->col;
+        if (rows == 0 && cols == 0)
+            rows = 1;
+    }
+    SheetsSnapshot before{{sheet}, {}, {}};
+    auto action = ctx.state.action();
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            doc.sheets[index].frozenRows = rows;
+            doc.sheets[index].frozenColumns = cols;
+        },
+        DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(
+            m_context, QStringLiteral("Freeze Panes"), std::move(before),
+            SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+}
+
+void PaneCommands::toggleAutoFilter() {
+    EditorContext& ctx = *m_context;
+    if (m_access.hasActiveSheet()) {
+        const Sheet& sheet = m_access.activeSheet();
+        if (!SheetProtection::allows(sheet, ProtectedAction::AutoFilter, QRect(0, 0, qMax(1, sheet.columnCount), 1))) {
+            qCDebug(lcEditor) << "auto filter refused on a protected sheet";
+            return;
+        }
+    }
+    auto action = ctx.state.action();
+    const bool on = !ctx.state.view.autoFilterEnabled();
+    ctx.state.view.autoFilterEnabled = on;
+    if (!on)
+        ctx.state.view.autoFilterValues = QMap<int, QSet<QString>>();
+}
