@@ -3,6 +3,9 @@
 #include "DocumentController.h"
 #include "EditorController.h"
 #include "EditorGridHost.h"
+#include "EditorStatusBar.h"
+#include "FormulaBar.h"
+#include <QToolButton>
 #include "FormulaAssistViews.h"
 #include "GridView.h"
 #include "UndoStackAdapter.h"
@@ -15,7 +18,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QStatusBar>
+#include <QFrame>
+#include <QVBoxLayout>
 #include <QUndoStack>
 
 namespace {
@@ -49,10 +53,31 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     setMinimumSize(900, 600);
     resize(1200, 800);
 
-    m_gridHost = new EditorGridHost(m_editor, this);
-    setCentralWidget(m_gridHost->view());
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const auto divider = [content] {
+        auto* line = new QFrame(content);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setFixedHeight(1);
+        line->setForegroundRole(QPalette::Mid);
+        return line;
+    };
+    m_formulaBar = new FormulaBar(m_editor, content);
+    m_gridHost = new EditorGridHost(m_editor, content);
+    m_statusBar = new EditorStatusBar(m_editor, content);
+    connect(m_binding, &DocumentBinding::changed, m_statusBar, &EditorStatusBar::refresh);
+    column->addWidget(m_formulaBar);
+    column->addWidget(divider());
+    column->addWidget(m_gridHost->view(), 1);
+    column->addWidget(divider());
+    column->addWidget(m_statusBar);
+    setCentralWidget(content);
     m_formulaAssist = new FormulaAssistViews(*m_editor, m_gridHost->view(), m_gridHost->view(), this);
-    statusBar()->setSizeGripEnabled(false);
+    m_formulaAssist->setInsertFunctionButton(m_formulaBar->insertFunctionButton());
+    m_gridHost->view()->setFocus();
 
     buildMenus();
     refreshTitle();
@@ -62,6 +87,10 @@ DocumentWindow::~DocumentWindow() {
     // Undo steps hold the editor weakly; drop them before it goes.
     m_undoStack->clear();
     delete m_editor;
+}
+
+GridView* DocumentWindow::grid() const {
+    return m_gridHost->view();
 }
 
 void DocumentWindow::buildMenus() {
@@ -89,6 +118,21 @@ void DocumentWindow::buildMenus() {
         [this] { m_controller->showPreferences(); });
     file->addSeparator();
     add("actionQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_controller->quit(); });
+
+    // A focused text field takes these keys for its own text first.
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    QAction* undo = m_undoStack->createUndoAction(this, tr("&Undo"));
+    undo->setObjectName(QStringLiteral("actionUndo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = m_undoStack->createRedoAction(this, tr("&Redo"));
+    redo->setObjectName(QStringLiteral("actionRedo"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    for (QAction* action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        edit->addAction(action);
+        addAction(action);
+    }
 }
 
 QString DocumentWindow::displayName() const {

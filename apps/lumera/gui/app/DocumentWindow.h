@@ -10,14 +10,17 @@
 
 class DocumentController;
 class EditorController;
+class EditorStatusBar;
+class FormulaBar;
+class GridView;
 class EditorGridHost;
 class FormulaAssistViews;
 class QUndoStack;
 class UndoStackAdapter;
 
 // The window of one workbook: it owns the document, its file name and type,
-// its undo stack and the File menu commands that act on it. Its central area
-// shows the active sheet in the grid.
+// its undo stack and the File and Edit menu commands that act on it. Its
+// central area shows the formula bar, the active sheet's grid and the status bar.
 //
 // Saving and closing may ask the user first (a name, or whether to keep the
 // changes); they finish later and report through `done`.
@@ -38,6 +41,9 @@ public:
     EditorController* editor() const { return m_editor; }
     // The Insert Function browser, the arguments panel and the autocomplete list.
     FormulaAssistViews* formulaAssist() const { return m_formulaAssist; }
+    FormulaBar* formulaBar() const { return m_formulaBar; }
+    GridView* grid() const;
+    EditorStatusBar* editorStatusBar() const { return m_statusBar; }
 
     QString filePath() const { return m_filePath; }
     std::optional<DocumentType> fileType() const { return m_fileType; }
@@ -78,6 +84,8 @@ private:
     EditorController* m_editor;
     EditorGridHost* m_gridHost = nullptr;
     FormulaAssistViews* m_formulaAssist = nullptr;
+    FormulaBar* m_formulaBar = nullptr;
+    EditorStatusBar* m_statusBar = nullptr;
     bool m_closeConfirmed = false;
     bool m_asking = false;
 };

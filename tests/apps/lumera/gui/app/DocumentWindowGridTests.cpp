@@ -10,7 +10,7 @@ TEST(DocumentWindowGrid, ShowsTheActiveSheetAndGrowsWithoutMarkingModified) {
     sheet.frozenRows = 1;
     DocumentWindow window(nullptr, LumeraDocument(QList<Sheet>{sheet}), {}, std::nullopt, QStringLiteral("Untitled"));
     ASSERT_TRUE(showActive(&window));
-    auto* grid = qobject_cast<GridView*>(window.centralWidget());
+    GridView* grid = window.grid();
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->activeSheet().name, QStringLiteral("Data"));
     EXPECT_EQ(grid->record().frozenRows, 1);

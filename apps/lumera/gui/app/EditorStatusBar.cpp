@@ -1,0 +1,102 @@
+#include "EditorStatusBar.h"
+
+#include "EditorController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <cmath>
+
+namespace {
+// The slider works in hundredths of the zoom level.
+constexpr int zoomMin = 25;
+constexpr int zoomMax = 400;
+} // namespace
+
+EditorStatusBar::EditorStatusBar(EditorController* editor, QWidget* parent) : QWidget(parent), m_editor(editor) {
+    setObjectName(QStringLiteral("editorStatusBar"));
+    setFixedHeight(24);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(16);
+    QFont small = font();
+    small.setPointSize(11);
+    m_mode = new QLabel(this);
+    m_mode->setObjectName(QStringLiteral("modeLabel"));
+    QFont medium = small;
+    medium.setWeight(QFont::Medium);
+    m_mode->setFont(medium);
+    m_mode->setFixedWidth(40);
+    row->addWidget(m_mode);
+    m_selection = new QLabel(this);
+    m_selection->setObjectName(QStringLiteral("selectionLabel"));
+    m_selection->setFont(small);
+    row->addWidget(m_selection);
+    row->addStretch(1);
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName(QStringLiteral("zoomSlider"));
+    m_slider->setRange(zoomMin, zoomMax);
+    m_slider->setFixedWidth(80);
+    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
+        // Only a move of the user writes the zoom; showing the state does not.
+        if (std::lround(m_editor->state().view.zoomLevel() * 100) == value)
+            return;
+        auto action = m_editor->state().action();
+        m_editor->state().view.zoomLevel = value / 100.0;
+    });
+    row->addWidget(m_slider);
+    m_zoom = new QLabel(this);
+    m_zoom->setObjectName(QStringLiteral("zoomLabel"));
+    m_zoom->setFont(small);
+    m_zoom->setFixedWidth(36);
+    m_zoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_zoom);
+
+    connect(&m_editor->state(), &EditorState::settled, this, &EditorStatusBar::refresh);
+    refresh();
+}
+
+QString EditorStatusBar::modeText() const {
+    const EditorState& s = m_editor->state();
+    switch (s.editing.formulaMode()) {
+    case FormulaEntryMode::Enter:
+        return tr("Enter");
+    case FormulaEntryMode::Point:
+        return tr("Point");
+    case FormulaEntryMode::Edit:
+        return tr("Edit");
+    case FormulaEntryMode::None:
+        break;
+    }
+    return s.editing.editingCell() ? tr("Edit") : tr("Ready");
+}
+
+QString EditorStatusBar::selectionText() const {
+    const SelectionStats stats = m_editor->selectionStats();
+    if (stats.sum) {
+        const auto fixed = [](std::optional<double> v) { return QString::asprintf("%.2f", v.value_or(0)); };
+        return tr("Sum: %1").arg(fixed(stats.sum)) + QStringLiteral("    ") + tr("Average: %1").arg(fixed(stats.average)) +
+               QStringLiteral("    ") + tr("Count: %1").arg(stats.count) + QStringLiteral("    ") +
+               tr("Min: %1").arg(fixed(stats.min)) + QStringLiteral("    ") + tr("Max: %1").arg(fixed(stats.max));
+    }
+    const OptionalAddress cell = m_editor->state().selection.selectedCell();
+    return tr("Cell: %1").arg(cell ? LumeraDocument::cellLabel(cell->col, cell->row) : QStringLiteral("A1"));
+}
+
+QString EditorStatusBar::zoomText() const {
+    // Truncated, not rounded: 1.255 shows 125%.
+    return QString::number(static_cast<long long>(m_editor->state().view.zoomLevel() * 100)) + u'%';
+}
+
+void EditorStatusBar::refresh() {
+    const bool active = m_editor->state().editing.formulaMode() != FormulaEntryMode::None;
+    m_mode->setText(modeText());
+    m_mode->setForegroundRole(active ? QPalette::Highlight : QPalette::PlaceholderText);
+    m_selection->setText(selectionText());
+    m_zoom->setText(zoomText());
+    const int value = std::clamp(int(std::lround(m_editor->state().view.zoomLevel() * 100)), zoomMin, zoomMax);
+    if (m_slider->value() != value) {
+        const QSignalBlocker block(m_slider);
+        m_slider->setValue(value);
+    }
+}

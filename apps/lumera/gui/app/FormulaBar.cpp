@@ -1,0 +1,249 @@
+#include "FormulaBar.h"
+
+#include "EditorController.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace {
+
+QFont monospaced(int size) {
+    QFont font(QStringLiteral("monospace"), size);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+// Spaces and tabs only: a line break is part of the text.
+QString trimBlanks(const QString& text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && (text[from] == u' ' || text[from] == u'\t'))
+        ++from;
+    while (to > from && (text[to - 1] == u' ' || text[to - 1] == u'\t'))
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
+FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(parent), m_editor(editor) {
+    setObjectName(QStringLiteral("formulaBar"));
+    setAccessibleName(tr("Formula bar"));
+    setMinimumHeight(32);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+
+    m_nameBox = new QLineEdit(this);
+    m_nameBox->setObjectName(QStringLiteral("nameBox"));
+    m_nameBox->setPlaceholderText(QStringLiteral("A1"));
+    m_nameBox->setFont(monospaced(12));
+    m_nameBox->setAlignment(Qt::AlignCenter);
+    m_nameBox->setMinimumWidth(60);
+    m_nameBox->setMaximumWidth(80);
+    m_nameBox->setAccessibleName(tr("Cell reference"));
+    m_nameBox->setAccessibleDescription(tr("Type a cell reference like B12 and press Return to jump there"));
+    m_nameBox->installEventFilter(this);
+    row->addWidget(m_nameBox, 0, Qt::AlignTop);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedSize(1, 16);
+    row->addWidget(divider, 0, Qt::AlignTop | Qt::AlignVCenter);
+
+    m_fx = new QToolButton(this);
+    m_fx->setObjectName(QStringLiteral("insertFunctionButton"));
+    m_fx->setText(QStringLiteral("fx"));
+    QFont fxFont = monospaced(13);
+    fxFont.setBold(true);
+    fxFont.setItalic(true);
+    m_fx->setFont(fxFont);
+    m_fx->setAutoRaise(true);
+    m_fx->setToolTip(tr("Insert Function"));
+    m_fx->setAccessibleName(tr("Insert Function"));
+    m_fx->setAccessibleDescription(tr("Opens function insertion helper for building formulas"));
+    connect(m_fx, &QToolButton::clicked, this, [this] {
+        auto action = m_editor->state().action();
+        m_editor->state().functions.showInsertFunction = true;
+    });
+    row->addWidget(m_fx, 0, Qt::AlignTop);
+
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("formulaField"));
+    m_field->setFont(monospaced(12));
+    m_field->setAccessibleName(tr("Formula bar"));
+    m_field->setAccessibleDescription(tr("Edit cell formula or value, press Return to apply"));
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        auto action = m_editor->state().action();
+        m_editor->state().editing.formulaBarText = text;
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &FormulaBar::commitFormula);
+    row->addWidget(m_field, 1, Qt::AlignTop);
+
+    m_expanded = new QPlainTextEdit(this);
+    m_expanded->setObjectName(QStringLiteral("expandedFormulaEditor"));
+    m_expanded->setFont(monospaced(12));
+    m_expanded->setMinimumHeight(60);
+    m_expanded->setMaximumHeight(120);
+    m_expanded->setFrameShape(QFrame::NoFrame);
+    m_expanded->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_expanded->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_expanded->setAccessibleName(tr("Formula editor"));
+    m_expanded->setAccessibleDescription(tr("Edit cell formula or value, press Return to apply"));
+    connect(m_expanded, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_expanded->toPlainText();
+        if (text == m_editor->state().editing.formulaBarText())
+            return;
+        auto action = m_editor->state().action();
+        m_editor->state().editing.formulaBarText = text;
+    });
+    row->addWidget(m_expanded, 1, Qt::AlignTop);
+
+    m_expand = new QToolButton(this);
+    m_expand->setObjectName(QStringLiteral("expandButton"));
+    m_expand->setAutoRaise(true);
+    m_expand->setFixedSize(20, 20);
+    connect(m_expand, &QToolButton::clicked, this, [this] {
+        auto action = m_editor->state().action();
+        m_editor->state().editing.formulaBarExpanded = !m_editor->state().editing.formulaBarExpanded();
+    });
+    row->addWidget(m_expand, 0, Qt::AlignTop);
+
+    EditorState& s = m_editor->state();
+    s.editing.formulaBarText.onChange(this, [this] { showState(); });
+    s.editing.nameBoxText.onChange(this, [this] { showState(); });
+    s.editing.nameBoxEditing.onChange(this, [this] { showState(); });
+    s.editing.formulaBarExpanded.onChange(this, [this] { showState(); });
+    s.selection.selectedCell.onChange(this, [this] {
+        if (m_editor->state().selection.selectedCell())
+            loadSelectedCell();
+    });
+    s.selection.activeSheetIndex.onChange(this, [this] { reloadFromSelection(); });
+    connect(&m_editor->binding(), &DocumentBinding::changed, this, [this] { reloadFromSelection(); });
+    showState();
+}
+
+QString FormulaBar::selectionLabel() const {
+    const OptionalAddress cell = m_editor->state().selection.selectedCell();
+    return cell ? LumeraDocument::cellLabel(cell->col, cell->row) : QStringLiteral("A1");
+}
+
+void FormulaBar::loadSelectedCell() {
+    EditorState& s = m_editor->state();
+    const OptionalAddress address = s.selection.selectedCell();
+    if (!address)
+        return;
+    auto action = s.action();
+    const Cell cell = m_editor->access().cellAt(*address);
+    s.editing.formulaBarText = cell.hasFormula() ? u'=' + cell.formula() : cell.value;
+    // Only the font picker applies a font; selecting just shows the cell's.
+    if (cell.format().fontName)
+        s.view.selectedFont = *cell.format().fontName;
+    if (!s.editing.nameBoxEditing())
+        s.editing.nameBoxText = selectionLabel();
+}
+
+void FormulaBar::reloadFromSelection() {
+    if (m_editor->state().editing.editingCell() || m_field->hasFocus() || m_expanded->hasFocus())
+        return;
+    loadSelectedCell();
+}
+
+void FormulaBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        reloadFromSelection();
+    }
+}
+
+bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_editor)
+        return QWidget::eventFilter(watched, event);
+    if (watched == m_nameBox) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto action = m_editor->state().action();
+            m_editor->state().editing.nameBoxEditing = true;
+            m_editor->state().editing.nameBoxText = selectionLabel();
+            m_nameBox->setText(selectionLabel());
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                commitNameBox();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                endNameBoxEditing();
+                return true;
+            }
+            // Typing into the name box starts its editing as a click does.
+            if (!m_editor->state().editing.nameBoxEditing()) {
+                auto action = m_editor->state().action();
+                m_editor->state().editing.nameBoxEditing = true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            endNameBoxEditing();
+        }
+    } else if (watched == m_field) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            auto action = m_editor->state().action();
+            m_editor->state().editing.formulaBarFocused = event->type() == QEvent::FocusIn;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormulaBar::endNameBoxEditing() {
+    auto action = m_editor->state().action();
+    m_editor->state().editing.nameBoxEditing = false;
+    m_editor->state().editing.nameBoxText = selectionLabel();
+    m_nameBox->setText(selectionLabel());
+}
+
+void FormulaBar::commitNameBox() {
+    EditorState& s = m_editor->state();
+    auto action = s.action();
+    const std::optional<CellPosition> parsed = LumeraDocument::parseCellRef(trimBlanks(m_nameBox->text()).toUpper());
+    const Sheet& sheet = m_editor->access().activeSheet();
+    const int columns = sheet.columnCount;
+    const int rows = int(sheet.cells.size());
+    // A sheet without rows or columns has no cell to jump to.
+    if (parsed && columns > 0 && rows > 0) {
+        s.selection.selectedCell = CellAddress{std::min(parsed->col, columns - 1), std::min(parsed->row, rows - 1)};
+        s.selection.selectionEnd = std::nullopt;
+    }
+    s.editing.nameBoxEditing = false;
+    s.editing.nameBoxText = selectionLabel();
+    m_nameBox->setText(selectionLabel());
+}
+
+void FormulaBar::commitFormula() {
+    const OptionalAddress cell = m_editor->state().selection.selectedCell();
+    if (cell)
+        m_editor->values().setCellValue(*cell, m_editor->state().editing.formulaBarText());
+}
+
+void FormulaBar::showState() {
+    const EditingState& e = m_editor->state().editing;
+    // Take a text only when it differs, so the caret stays where it is.
+    if (m_field->text() != e.formulaBarText())
+        m_field->setText(e.formulaBarText());
+    if (m_expanded->toPlainText() != e.formulaBarText())
+        m_expanded->setPlainText(e.formulaBarText());
+    if (m_nameBox->text() != e.nameBoxText())
+        m_nameBox->setText(e.nameBoxText());
+    m_nameBox->setStyleSheet(e.nameBoxEditing() ? QStringLiteral("QLineEdit { border: 2px solid palette(highlight); border-radius: 4px; }")
+                                                : QStringLiteral("QLineEdit { border: 1px solid palette(mid); border-radius: 4px; }"));
+    const bool expanded = e.formulaBarExpanded();
+    m_field->setVisible(!expanded);
+    m_expanded->setVisible(expanded);
+    m_expand->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    m_expand->setToolTip(expanded ? tr("Collapse Formula Bar") : tr("Expand Formula Bar"));
+    m_expand->setAccessibleName(expanded ? tr("Collapse formula bar") : tr("Expand formula bar"));
+    m_expand->setAccessibleDescription(tr("Double the formula bar height for easier editing"));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class EditorController;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+
+// The bar above the grid: the name box that names the selected cell and jumps
+// to a typed reference, the fx button, the formula field (or the multi-line
+// editor while expanded) and the expand button. It keeps no state of its own:
+// it shows and writes the editor state and commits through the editor core.
+class FormulaBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormulaBar(EditorController* editor, QWidget* parent = nullptr);
+
+    QLineEdit* nameBox() const { return m_nameBox; }
+    QLineEdit* formulaField() const { return m_field; }
+    QPlainTextEdit* expandedEditor() const { return m_expanded; }
+    QToolButton* insertFunctionButton() const { return m_fx; }
+    QToolButton* expandButton() const { return m_expand; }
+
+    // Loads the selected cell's text into the bar unless a cell is being
+    // edited or the formula field has the focus.
+    void reloadFromSelection();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString selectionLabel() const;
+    void loadSelectedCell();
+    void commitNameBox();
+    void endNameBoxEditing();
+    void commitFormula();
+    void showState();
+
+    // The window deletes its editor before its widgets, whose focus may still move.
+    QPointer<EditorController> m_editor;
+    QLineEdit* m_nameBox;
+    QToolButton* m_fx;
+    QLineEdit* m_field;
+    QPlainTextEdit* m_expanded;
+    QToolButton* m_expand;
+    bool m_shown = false;
+};
