@@ -26,7 +26,8 @@ EditorStatusBar::EditorStatusBar(EditorController* editor, QWidget* parent) : QW
     QFont medium = small;
     medium.setWeight(QFont::Medium);
     m_mode->setFont(medium);
-    m_mode->setFixedWidth(40);
+    // At least the given widths; wider where the system font needs it.
+    m_mode->setMinimumWidth(std::max(40, m_mode->fontMetrics().horizontalAdvance(tr("Ready")) + 4));
     row->addWidget(m_mode);
     m_selection = new QLabel(this);
     m_selection->setObjectName(QStringLiteral("selectionLabel"));
@@ -48,7 +49,7 @@ EditorStatusBar::EditorStatusBar(EditorController* editor, QWidget* parent) : QW
     m_zoom = new QLabel(this);
     m_zoom->setObjectName(QStringLiteral("zoomLabel"));
     m_zoom->setFont(small);
-    m_zoom->setFixedWidth(36);
+    m_zoom->setMinimumWidth(std::max(36, m_zoom->fontMetrics().horizontalAdvance(QStringLiteral("400%")) + 4));
     m_zoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_zoom);
 
