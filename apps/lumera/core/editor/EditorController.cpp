@@ -34,6 +34,7 @@ void EditorController::connectActions() {
     a.decreaseDecimal = [f] { f->decreaseDecimal(); };
     a.fillDown = [this] { m_fills.fillDown(); };
     a.fillRight = [this] { m_fills.fillRight(); };
+    a.insertAutoSum = [this] { m_fills.insertAutoSum(); };
     a.toggleFreezePanes = [this] { m_panes.toggleFreezePanes(); };
     a.toggleAutoFilter = [this] { m_panes.toggleAutoFilter(); };
 }

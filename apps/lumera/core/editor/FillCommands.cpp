@@ -1,6 +1,9 @@
 #include "FillCommands.h"
 
+#include "DocumentBinding.h"
 #include "EditorContext.h"
+#include "EditorState.h"
+#include "NumberText.h"
 #include "FormulaAdjuster.h"
 #include "ValueCommands.h"
 
@@ -32,4 +35,38 @@ void FillCommands::fill(bool down) {
         }
     }
     ValueCommands(m_context).setCellValues(texts, down ? QStringLiteral("Fill Down") : QStringLiteral("Fill Right"));
+}
+
+void FillCommands::insertAutoSum() {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress cell = ctx.state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return;
+    const auto label = [](int col, int row) { return LumeraDocument::cellLabel(col, row); };
+    QString text;
+    CellAddress target = *cell;
+    const std::optional<SelectionRange> r = m_access.selectionRange();
+    if (!ctx.state.selection.selectionEnd() || !r) {
+        int top = cell->row;
+        while (top > 0 && NumberText::parse(QStringView(m_access.cellAt({cell->col, top - 1}).displayValue())))
+            --top;
+        if (top == cell->row)
+            return;
+        text = QStringLiteral("=SUM(") + label(cell->col, top) + u':' + label(cell->col, cell->row - 1) + u')';
+    } else {
+        if (r->maxRow + 1 >= kMaxRows)
+            return;
+        text = QStringLiteral("=SUM(") + label(r->minCol, r->minRow) + u':' + label(r->maxCol, r->maxRow) + u')';
+        target = {r->minCol, r->maxRow + 1};
+    }
+    const quint64 generation = ctx.binding.editGeneration();
+    auto action = ctx.state.action();
+    ValueCommands(m_context).setCellValue(target, text);
+    if (ctx.binding.editGeneration() == generation)
+        return; // refused
+    ctx.state.editing.formulaBarText = text;
+    if (target != *cell) {
+        ctx.state.selection.selectedCell = target;
+        ctx.state.selection.selectionEnd = OptionalAddress();
+    }
 }

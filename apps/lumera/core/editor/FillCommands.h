@@ -16,6 +16,10 @@ public:
 
     void fillDown();
     void fillRight();
+    // Sums the run of numbers above the current cell into it, or a selected
+    // block into the cell below its first column (then selected); the sheet
+    // grows only when the commit is allowed.
+    void insertAutoSum();
 
 private:
     void fill(bool down);

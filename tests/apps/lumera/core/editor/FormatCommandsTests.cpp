@@ -278,3 +278,30 @@ TEST(PaneCommands, FreezeTogglesFromTheCurrentCellAndUndoes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FillCommands, AutoSumSumsTheNumbersAboveOrTheSelectedBlock) {
+    Editor f;
+    f.set("A1", "word");
+    f.set("A2", "1");
+    f.set("A3", "2");
+    f.set("A4", "3");
+    f.select("A5");
+    f.editor.fills().insertAutoSum();
+    EXPECT_EQ(f.cell("A5").formula(), QStringLiteral("SUM(A2:A4)"));
+    EXPECT_EQ(f.cell("A5").displayValue(), QStringLiteral("6"));
+    EXPECT_EQ(f.state().editing.formulaBarText(), QStringLiteral("=SUM(A2:A4)"));
+
+    f.select("A2");
+    f.editor.fills().insertAutoSum(); // a word above: nothing
+    EXPECT_EQ(f.cell("A2").value, QStringLiteral("1"));
+
+    f.select("B2", "C10");
+    f.editor.fills().insertAutoSum(); // grows the sheet to reach B11
+    EXPECT_EQ(f.cell("B11").formula(), QStringLiteral("SUM(B2:C10)"));
+    EXPECT_EQ(f.state().selection.selectedCell(), OptionalAddress(at("B11")));
+    EXPECT_FALSE(f.state().selection.selectionEnd());
+}
+
+} // namespace
