@@ -12,6 +12,7 @@
 #include "PaneCommands.h"
 #include "NavigationCommands.h"
 #include "SelectionStats.h"
+#include "SheetViewCommands.h"
 #include "ValueCommands.h"
 
 #include <QLocale>
@@ -50,6 +51,8 @@ public:
     NavigationCommands& navigation() { return m_navigation; }
     // The find bar: matches, stepping, replacing.
     FindCommands& find() { return m_find; }
+    // The active sheet's widths, heights and comments, and the filter's rows.
+    SheetViewCommands& sheetView() { return m_sheetView; }
     // The status bar's figures for the selection.
     SelectionStats selectionStats() const { return SelectionStats::compute(*m_context); }
     // Formatting, borders, number formats, clearing and merging.
@@ -71,6 +74,7 @@ private:
     FindCommands m_find;
     FillCommands m_fills;
     PaneCommands m_panes;
+    SheetViewCommands m_sheetView;
 
     // Fills the window's editor actions with the commands they run.
     void connectActions();

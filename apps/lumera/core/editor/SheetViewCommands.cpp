@@ -1,0 +1,34 @@
+#include "SheetViewCommands.h"
+
+#include "EditorContext.h"
+#include "EditorState.h"
+#include "RowFilter.h"
+
+SheetViewCommands::SheetViewCommands(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+void SheetViewCommands::loadSheetDimensions() {
+    if (!m_access.hasActiveSheet())
+        return;
+    const Sheet& sheet = m_access.activeSheet();
+    QMap<int, double> widths;
+    for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it)
+        widths.insert(it.key(), it.value() * pointsPerCharacter);
+    QHash<CellAddress, QString> comments;
+    for (auto it = sheet.cellComments.cbegin(); it != sheet.cellComments.cend(); ++it) {
+        if (const auto key = Sheet::parseCommentKey(it.key()))
+            comments.insert(CellAddress{key->first, key->second}, it.value());
+    }
+    const auto action = m_context->state.action();
+    ViewState& view = m_context->state.view;
+    view.columnWidths = widths;
+    view.rowHeights = sheet.rowHeights;
+    view.cellComments = comments;
+}
+
+bool SheetViewCommands::filteredRowVisible(int row) const {
+    if (!m_access.hasActiveSheet())
+        return true;
+    const ViewState& view = m_context->state.view;
+    return RowFilter::rowVisible(m_access.activeSheet(), row, view.autoFilterEnabled(), view.autoFilterValues());
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "CellAccess.h"
+
+#include <memory>
+
+struct EditorContext;
+
+// The active sheet's view state in the editor: the stored column widths (in
+// character units, shown in points), row heights and comments loaded when a
+// sheet becomes active, and the auto filter's row test.
+class SheetViewCommands {
+public:
+    explicit SheetViewCommands(const std::shared_ptr<EditorContext>& context);
+
+    // Replaces the editor's widths, heights and comments with the active
+    // sheet's; comment keys other than two non-negative integers are skipped.
+    void loadSheetDimensions();
+    // Whether the auto filter lets the row of the active sheet show.
+    bool filteredRowVisible(int row) const;
+
+    // Points per character unit of a stored column width.
+    static constexpr double pointsPerCharacter = 7.0;
+
+private:
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};

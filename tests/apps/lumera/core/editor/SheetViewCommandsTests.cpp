@@ -1,0 +1,55 @@
+#include "EditorFixture.h"
+#include "QtPrinters.h"
+#include "RowFilter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LumeraDocument twoSheets() {
+    LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 5, 3),
+                        LumeraDocument::newSheet(QStringLiteral("Sheet 2"), 5, 3)});
+    Sheet& first = doc.sheets[0];
+    first.columnWidths.insert(2, 10);
+    first.rowHeights.insert(1, 30);
+    for (const char* key : {"1,2", "B3", "1,2,3", "-1,2"})
+        first.cellComments.insert(QString::fromUtf8(key), QString::fromUtf8(key));
+    return doc;
+}
+
+} // namespace
+
+TEST(SheetView, LoadsWidthsHeightsAndCommentsOfTheActiveSheet) {
+    EditorFixture e(twoSheets());
+    e.editor.sheetView().loadSheetDimensions();
+    const ViewState& view = e.state().view;
+    EXPECT_EQ(view.columnWidths(), (QMap<int, double>{{2, 70.0}}));
+    EXPECT_EQ(view.rowHeights(), (QMap<int, double>{{1, 30.0}}));
+    EXPECT_EQ(view.cellComments(), (QHash<CellAddress, QString>{{addressOf("B3"), QStringLiteral("1,2")}}));
+
+    {
+        auto action = e.state().action();
+        e.state().selection.activeSheetIndex = 1;
+    }
+    e.editor.sheetView().loadSheetDimensions();
+    EXPECT_TRUE(view.columnWidths().isEmpty());
+    EXPECT_TRUE(view.cellComments().isEmpty());
+}
+
+TEST(SheetView, TheFilterHidesRowsOutsideItsChoices) {
+    EditorFixture e(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 3, 2)}));
+    e.editor.values().setCellValue(addressOf("A1"), QStringLiteral("East"));
+    e.editor.values().setCellValue(addressOf("A2"), QStringLiteral("West"));
+    {
+        auto action = e.state().action();
+        e.state().view.autoFilterEnabled = true;
+        e.state().view.autoFilterValues = RowFilter::Choices{{0, {QStringLiteral("East")}}};
+    }
+    EXPECT_TRUE(e.editor.sheetView().filteredRowVisible(0));
+    EXPECT_FALSE(e.editor.sheetView().filteredRowVisible(1));
+    {
+        auto action = e.state().action();
+        e.state().view.autoFilterEnabled = false;
+    }
+    EXPECT_TRUE(e.editor.sheetView().filteredRowVisible(1));
+}
