@@ -14,7 +14,7 @@ SheetCalculator columnOf100000(int shape) {
     Sheet sheet(QStringLiteral("S"), 100000, 2);
     for (int r = 0; r < 100000; ++r) {
         const int k = (r * 7919) % 50000;
-        QString& value = sheet.cells[r][0].value;
+        QString value;
         switch (shape == 2 ? r % 4 : shape) {
         case 0:
             value = NumberText::format(k * 0.5);
@@ -28,8 +28,9 @@ SheetCalculator columnOf100000(int shape) {
         default:
             break; // blank
         }
+        sheet.cellPtr(r, 0)->setValue(value);
     }
-    SheetCalculator calc(sheet.cells);
+    SheetCalculator calc(sheet);
     calc.setWorkbook({sheet}, sheet.name, {});
     return calc;
 }
@@ -61,15 +62,16 @@ void BM_NetworkDaysCenturyIn1000Cells(benchmark::State& state) {
     Sheet sheet(QStringLiteral("S"), 1000, 3);
     for (int r = 0; r < 1000; ++r) {
         const QString row = QString::number(r + 1);
-        sheet.cells[r][0].value = NumberText::format(45292 + r);
-        sheet.cells[r][1].value = NumberText::format(45292 + 36525 + r * 3);
-        sheet.cells[r][2].value = QStringLiteral("=NETWORKDAYS(A") + row + QStringLiteral(",B") + row + u')';
+        sheet.cellPtr(r, 0)->setValue(NumberText::format(45292 + r));
+        sheet.cellPtr(r, 1)->setValue(NumberText::format(45292 + 36525 + r * 3));
+        sheet.cellPtr(r, 2)->setValue(QStringLiteral("=NETWORKDAYS(A") + row + QStringLiteral(",B") + row +
+                                      u')');
     }
     for (auto _ : state) {
-        SheetCalculator calc(sheet.cells);
+        SheetCalculator calc(sheet);
         calc.setWorkbook({sheet}, sheet.name, {});
         calc.recalculateAll();
-        benchmark::DoNotOptimize(calc.cells());
+        benchmark::DoNotOptimize(calc.sheet());
     }
 }
 BENCHMARK(BM_NetworkDaysCenturyIn1000Cells)->Unit(benchmark::kMillisecond);

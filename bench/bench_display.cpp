@@ -53,7 +53,7 @@ BENCHMARK(BM_FormatCellText100k)->Unit(benchmark::kMillisecond);
 Sheet rankedSheet() {
     Sheet sheet("Ranked", 100000, 1);
     for (int r = 0; r < 100000; ++r)
-        sheet.cellPtr(r, 0)->value = NumberText::format(double((r * 7919) % 100003));
+        sheet.cellPtr(r, 0)->setValue(NumberText::format(double((r * 7919) % 100003)));
     ConditionalFormatRule top;
     top.ruleType = ConditionalRuleType::rank(ConditionalRuleType::Kind::TopN, 10);
     top.format.fillColor = QStringLiteral("FFE0CC");

@@ -44,8 +44,8 @@ LumeraDocument smallWorkbook() {
     Sheet& s = doc.sheets[0];
     for (int r = 0; r < 500; ++r) {
         for (int c = 0; c < 25; ++c)
-            s.cells[r][c].value = QString::number(r * 25 + c);
-        s.cells[r][25].setFormula(QStringLiteral("SUM(A%1:Y%1)").arg(r + 1));
+            s.cellPtr(r, c)->setValue(QString::number(r * 25 + c));
+        s.cellPtr(r, 25)->setFormula(QStringLiteral("SUM(A%1:Y%1)").arg(r + 1));
     }
     return doc;
 }
@@ -56,8 +56,8 @@ LumeraDocument largeWorkbook() {
     Sheet s(QStringLiteral("Sheet 1"), 100000, 3);
     for (int r = 0; r < 100000; ++r) {
         const QString row = QString::number(r + 1);
-        s.cells[r][0].value = QString::number(r);
-        s.cells[r][1].setFormula(r < 1000 ? QStringLiteral("$A$1+A") + row : QStringLiteral("A") + row +
+        s.cellPtr(r, 0)->setValue(QString::number(r));
+        s.cellPtr(r, 1)->setFormula(r < 1000 ? QStringLiteral("$A$1+A") + row : QStringLiteral("A") + row +
                                                                                  QStringLiteral("*2"));
     }
     return LumeraDocument({s});

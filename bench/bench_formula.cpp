@@ -75,7 +75,7 @@ void BM_EvaluateBinaryOperations(benchmark::State& state) {
     Sheet sheet(QStringLiteral("S"), 10, 10);
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 10; ++c)
-            sheet.cells[r][c].value = NumberText::format(r * 10 + c + 0.5);
+            sheet.cellPtr(r, c)->setValue(NumberText::format(r * 10 + c + 0.5));
     const GridResolver resolver(sheet);
     const FormulaEvaluator evaluator(resolver);
     const ParseResult parsed = FormulaParser::parseFormula(QStringLiteral("=A1*B2"));

@@ -69,7 +69,7 @@ LumeraDocument formulaWorkbook() {
     constexpr int kRows = 100000;
     Sheet sheet(QStringLiteral("Sheet 1"), kRows, 4);
     for (int r = 0; r < kRows; ++r) {
-        sheet.cellPtr(r, 0)->value = QString::number(r + 1);
+        sheet.cellPtr(r, 0)->setValue(QString::number(r + 1));
         sheet.cellPtr(r, 1)->setFormula(QStringLiteral("A%1*2").arg(r + 1));
     }
     return LumeraDocument({sheet});

@@ -45,19 +45,15 @@ const LumeraDocument& bigWorkbook() {
                                        CellFormat::intern(boxed), CellFormat::intern(wrapped)};
         // Other rows hold column A only (short rows read as default cells), to
         // keep the model's memory within reach.
-        CellRow shortRow(1);
-        for (int r = 0; r < kRows; ++r) {
-            shortRow[0].value = QString::number((qint64(r) * 7919) % 100000);
-            sheet.cells[r] = shortRow;
-        }
+        for (int r = 0; r < kRows; ++r)
+            sheet.cellPtr(r, 0)->setValue(QString::number((qint64(r) * 7919) % 100000));
         const auto fill = [&](int first, int last) {
             for (int r = first; r < last; ++r)
                 for (int c = 1; c < kCols; ++c) {
-                    sheet.cells[r].resize(kCols);
-                    Cell& cell = sheet.cells[r][c];
+                    Cell& cell = *sheet.cellPtr(r, c);
                     // The same texts at both ends, so their pictures cost the same.
                     const int k = r % 97;
-                    cell.value = (c % 3 == 0) ? QStringLiteral("Item %1").arg(k) : QString::number(k * 0.25 + c);
+                    cell.setValue((c % 3 == 0) ? QStringLiteral("Item %1").arg(k) : QString::number(k * 0.25 + c));
                     cell.setFormatPointer(formats[(r + c) % 4]);
                 }
         };

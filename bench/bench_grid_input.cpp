@@ -22,9 +22,9 @@ const LumeraDocument& bigWorkbook() {
     static const LumeraDocument doc = [] {
         Sheet sheet(QStringLiteral("Big"), kRows, 26);
         for (int r = 0; r < kRows; ++r)
-            sheet.cellPtr(r, 0)->value = QString::number(r % 1000);
+            sheet.cellPtr(r, 0)->setValue(QString::number(r % 1000));
         for (int r = 0; r < 1000; ++r)
-            sheet.cellPtr(r, 1)->value = QStringLiteral("A rather long text of row %1 that needs a wide column").arg(r);
+            sheet.cellPtr(r, 1)->setValue(QStringLiteral("A rather long text of row %1 that needs a wide column").arg(r));
         return LumeraDocument({sheet});
     }();
     return doc;
@@ -99,8 +99,8 @@ BENCHMARK(BM_AutoFitLongTexts)->Unit(benchmark::kMillisecond);
 void BM_Fill10000x10(benchmark::State& state) {
     Sheet source(QStringLiteral("Fill"), 10'002, 10);
     for (int c = 0; c < 10; ++c) {
-        source.cellPtr(0, c)->value = QString::number(c);
-        source.cellPtr(1, c)->value = QString::number(c + 2);
+        source.cellPtr(0, c)->setValue(QString::number(c));
+        source.cellPtr(1, c)->setValue(QString::number(c + 2));
     }
     for (auto _ : state) {
         Sheet sheet = source;

@@ -16,7 +16,7 @@ Sheet numericSheet(int rows, int cols) {
     Sheet sheet("Numbers", rows, cols);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            sheet.cells[r][c].value = NumberText::format(r * 1.5 + c);
+            sheet.cellPtr(r, c)->setValue(NumberText::format(r * 1.5 + c));
     return sheet;
 }
 
@@ -37,7 +37,7 @@ void BM_MemoryTextCells(benchmark::State& state) {
         Sheet sheet("Texts", 100000, 10);
         for (int r = 0; r < 100000; ++r)
             for (int c = 0; c < 10; ++c)
-                sheet.cells[r][c].value = QStringLiteral("item %1").arg(r % 977);
+                sheet.cellPtr(r, c)->setValue(QStringLiteral("item %1").arg(r % 977));
         const size_t after = heapInUse();
         state.counters["bytes_per_cell"] = double(after - before) / 1e6;
         benchmark::DoNotOptimize(sheet);

@@ -36,7 +36,7 @@ void readAndMeasure(benchmark::State& state, const QByteArray& package) {
             state.SkipWithError("read failed");
             return;
         }
-        state.counters["rows"] = double(sheets.value()[0].rowCount);
+        state.counters["rows"] = double(sheets.value()[0].rowCount());
         state.counters["heap_MB"] = double(after - before) / 1e6;
         benchmark::DoNotOptimize(sheets);
     }
@@ -67,10 +67,10 @@ Sheet hundredThousandCells() {
     CellFormat bold;
     bold.isBold = true;
     for (int r = 0; r < 10000; ++r) {
-        CellRow& row = sheet.cells[r];
+        std::span<Cell> row = sheet.writableRow(r, sheet.columnCount());
         for (int c = 0; c < 7; ++c)
-            row[c].value = NumberText::format(r * 1.25 + c);
-        row[7].value = QStringLiteral("item %1").arg(r % 977);
+            row[c].setValue(NumberText::format(r * 1.25 + c));
+        row[7].setValue(QStringLiteral("item %1").arg(r % 977));
         row[7].setFormat(bold);
         row[8].setFormula(QStringLiteral("SUM(A%1:G%1)").arg(r + 1));
         row[8].setComputedValue(NumberText::format(r * 8.75 + 21));

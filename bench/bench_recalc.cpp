@@ -21,9 +21,9 @@ QString at(int col, int row) {
 // A1 = 1, A2 = A1+1, ... A100000.
 Sheet chainSheet(int n) {
     Sheet sheet(QStringLiteral("Chain"), n, 1);
-    sheet.cells[0][0].value = QStringLiteral("1");
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("1"));
     for (int r = 1; r < n; ++r)
-        sheet.cells[r][0].setFormula(at(0, r - 1) + QStringLiteral("+1"));
+        sheet.cellPtr(r, 0)->setFormula(at(0, r - 1) + QStringLiteral("+1"));
     return sheet;
 }
 
@@ -33,19 +33,19 @@ Sheet ledgerSheet(int rows, int lookups) {
     Sheet sheet(QStringLiteral("Ledger"), rows + 1, 7);
     for (int r = 1; r <= rows; ++r) {
         const QString n = QString::number(r + 1);
-        sheet.cells[r][0].value = QStringLiteral("K") + QString::number(r);
-        sheet.cells[r][1].value = QStringLiteral("Item ") + QString::number(r % 97);
-        sheet.cells[r][2].value = NumberText::format((r % 50) + 0.5);
-        sheet.cells[r][3].value = NumberText::format(r % 7 + 1);
-        sheet.cells[r][4].setFormula(QStringLiteral("C") + n + QStringLiteral("*D") + n);
-        sheet.cells[r][5].setFormula(r == 1 ? QStringLiteral("E2")
-                                            : QStringLiteral("F") + QString::number(r) +
-                                                  QStringLiteral("+E") + n);
+        sheet.cellPtr(r, 0)->setValue(QStringLiteral("K") + QString::number(r));
+        sheet.cellPtr(r, 1)->setValue(QStringLiteral("Item ") + QString::number(r % 97));
+        sheet.cellPtr(r, 2)->setValue(NumberText::format((r % 50) + 0.5));
+        sheet.cellPtr(r, 3)->setValue(NumberText::format(r % 7 + 1));
+        sheet.cellPtr(r, 4)->setFormula(QStringLiteral("C") + n + QStringLiteral("*D") + n);
+        sheet.cellPtr(r, 5)->setFormula(r == 1 ? QStringLiteral("E2")
+                                               : QStringLiteral("F") + QString::number(r) +
+                                                     QStringLiteral("+E") + n);
     }
     for (int i = 0; i < lookups; ++i) {
-        sheet.cells[1 + i][6].setFormula(QStringLiteral("VLOOKUP(\"K") + QString::number(i * 97 % rows + 1) +
-                                         QStringLiteral("\",A$2:C$") + QString::number(rows + 1) +
-                                         QStringLiteral(",3,FALSE)"));
+        sheet.cellPtr(1 + i, 6)->setFormula(QStringLiteral("VLOOKUP(\"K") +
+                                            QString::number(i * 97 % rows + 1) + QStringLiteral("\",A$2:C$") +
+                                            QString::number(rows + 1) + QStringLiteral(",3,FALSE)"));
     }
     return sheet;
 }
@@ -54,27 +54,35 @@ Sheet ledgerSheet(int rows, int lookups) {
 // quantity and price, then Amount =C*D, a running total and an IF band, a
 // category, and on every tenth row a VLOOKUP into a small table in K:L:
 // 310,000 formulas.
+// A copy of `sheet` whose rows are its own, as a reader leaves them.
+Sheet withOwnRows(const Sheet& sheet) {
+    Sheet fresh = sheet;
+    for (int r = 0; r < sheet.storedRowEnd(); ++r)
+        fresh.setRow(r, sheet.storedRow(r));
+    return fresh;
+}
+
 Sheet businessSheet() {
     constexpr int kRows = 100000;
     Sheet sheet(QStringLiteral("Business"), kRows + 1, 12);
     for (int r = 1; r <= kRows; ++r) {
         const int excelRow = r + 1;
         const QString n = QString::number(excelRow);
-        CellRow& row = sheet.cells[r];
-        row[0].value = QString::number(r);
-        row[1].value = QStringLiteral("Item %1").arg(excelRow % 1000);
-        row[2].value = QString::number((excelRow * 7) % 100);
-        row[3].value = NumberText::format((excelRow % 50) + 0.25);
+        const std::span<Cell> row = sheet.writableRow(r, 12);
+        row[0].setValue(QString::number(r));
+        row[1].setValue(QStringLiteral("Item %1").arg(excelRow % 1000));
+        row[2].setValue(QString::number((excelRow * 7) % 100));
+        row[3].setValue(NumberText::format((excelRow % 50) + 0.25));
         row[4].setFormula(QStringLiteral("C") + n + QStringLiteral("*D") + n);
         row[5].setFormula(r == 1 ? QStringLiteral("E2")
                                  : QStringLiteral("F") + QString::number(excelRow - 1) + QStringLiteral("+E") + n);
         row[6].setFormula(QStringLiteral("IF(E") + n + QStringLiteral(">1000,\"high\",\"low\")"));
-        row[7].value = QStringLiteral("Cat%1").arg(excelRow % 20);
+        row[7].setValue(QStringLiteral("Cat%1").arg(excelRow % 20));
         if (excelRow % 10 == 0)
             row[8].setFormula(QStringLiteral("VLOOKUP(H") + n + QStringLiteral(",$K$2:$L$21,2,FALSE)"));
         if (excelRow <= 21) {
-            row[10].value = QStringLiteral("Cat%1").arg(excelRow - 2);
-            row[11].value = NumberText::format((excelRow - 2) * 1.5);
+            row[10].setValue(QStringLiteral("Cat%1").arg(excelRow - 2));
+            row[11].setValue(NumberText::format((excelRow - 2) * 1.5));
         }
     }
     return sheet;
@@ -86,16 +94,13 @@ void BM_RecalcBusiness(benchmark::State& state) {
     const Sheet sheet = businessSheet();
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{sheet});
-        doc->sheets[0].cells.detach();
-        for (CellRow& row : doc->sheets[0].cells)
-            row.detach();
+        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{withOwnRows(sheet)});
         state.ResumeTiming();
         WorkbookCalculator calculator;
         calculator.setOneShot(true);
         calculator.setParallel(state.range(0) != 0);
         calculator.recalculateAll(*doc);
-        benchmark::DoNotOptimize(doc->sheets[0].cells);
+        benchmark::DoNotOptimize(doc->sheets[0]);
         state.PauseTiming();
         doc.reset();
         state.ResumeTiming();
@@ -108,13 +113,10 @@ BENCHMARK(BM_RecalcBusiness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 void recalcSheet(benchmark::State& state, const Sheet& sheet) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{sheet});
-        doc->sheets[0].cells.detach();
-        for (CellRow& row : doc->sheets[0].cells)
-            row.detach();
+        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{withOwnRows(sheet)});
         state.ResumeTiming();
         WorkbookRecalc::recalculateAll(*doc);
-        benchmark::DoNotOptimize(doc->sheets[0].cells);
+        benchmark::DoNotOptimize(doc->sheets[0]);
         doc.reset();
     }
 }
@@ -134,10 +136,10 @@ BENCHMARK(BM_RecalcLedger100000)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecon
 void BM_RecalcLedgerKeptCalculator(benchmark::State& state) {
     const Sheet sheet = ledgerSheet(100000, 1000);
     for (auto _ : state) {
-        SheetCalculator calculator(sheet.cells);
+        SheetCalculator calculator(sheet);
         calculator.setWorkbook({sheet}, sheet.name, {});
         calculator.recalculateAll();
-        benchmark::DoNotOptimize(calculator.cells());
+        benchmark::DoNotOptimize(calculator.sheet());
     }
 }
 BENCHMARK(BM_RecalcLedgerKeptCalculator)->Unit(benchmark::kMillisecond);
@@ -147,20 +149,20 @@ BENCHMARK(BM_RecalcLedgerKeptCalculator)->Unit(benchmark::kMillisecond);
 void BM_CommitWithTenDependents(benchmark::State& state) {
     Sheet sheet = ledgerSheet(100000, 0);
     for (int i = 0; i < 10; ++i)
-        sheet.cells[1 + i][6].setFormula(QStringLiteral("$H$1*") + QString::number(i + 1));
+        sheet.cellPtr(1 + i, 6)->setFormula(QStringLiteral("$H$1*") + QString::number(i + 1));
     const QList<Sheet> workbook{sheet};
-    SheetCalculator calculator(sheet.cells);
+    SheetCalculator calculator(sheet);
     calculator.setWorkbook(workbook, sheet.name, {});
     calculator.recalculateAll();
     int n = 0;
     for (auto _ : state) {
         calculator.setWorkbook(workbook, sheet.name, {});
         Cell cell;
-        cell.value = QString::number(++n);
+        cell.setValue(QString::number(++n));
         calculator.setCell(0, 7, cell);
         calculator.recalculate(CellRef{7, 0, {}});
     }
-    if (calculator.cells()[10][6].computedValue() != QString::number(n * 10))
+    if (calculator.sheet().cellAt(10, 6).computedValue() != QString::number(n * 10))
         state.SkipWithError("wrong result");
 }
 BENCHMARK(BM_CommitWithTenDependents)->Unit(benchmark::kMicrosecond);
@@ -170,17 +172,17 @@ BENCHMARK(BM_CommitWithTenDependents)->Unit(benchmark::kMicrosecond);
 void BM_FirstCommitAfterFullRecalc(benchmark::State& state) {
     Sheet sheet = ledgerSheet(100000, 0);
     for (int i = 0; i < 10; ++i)
-        sheet.cells[1 + i][6].setFormula(QStringLiteral("$H$1*") + QString::number(i + 1));
+        sheet.cellPtr(1 + i, 6)->setFormula(QStringLiteral("$H$1*") + QString::number(i + 1));
     const QList<Sheet> workbook{sheet};
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SheetCalculator calculator(sheet.cells);
+        SheetCalculator calculator(sheet);
         calculator.setWorkbook(workbook, sheet.name, {});
         calculator.recalculateAll();
         state.ResumeTiming();
         Cell cell;
-        cell.value = QString::number(++n);
+        cell.setValue(QString::number(++n));
         calculator.setCell(0, 7, cell);
         calculator.recalculate(CellRef{7, 0, {}});
         state.PauseTiming();

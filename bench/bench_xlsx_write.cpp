@@ -23,20 +23,20 @@ LumeraDocument benchmarkWorkbook(int rows = 100000) {
     Sheet sheet("Orders", rows + 1, 9);
     const char* header[] = {"Id", "Name", "Qty", "Price", "Amount", "Running", "Band", "Region", "Date"};
     for (int c = 0; c < 9; ++c)
-        sheet.cells[0][c].value = QString::fromLatin1(header[c]);
+        sheet.cellPtr(0, c)->setValue(QString::fromLatin1(header[c]));
     const char* regions[] = {"North", "South", "East", "West"};
     double running = 0;
     for (int r = 1; r <= rows; ++r) {
-        CellRow& row = sheet.cells[r];
+        std::span<Cell> row = sheet.writableRow(r, sheet.columnCount());
         const QString n = QString::number(r + 1);
         const double qty = (r * 7) % 50 + 1;
         const double price = ((r * 13) % 1000) / 10.0 + 0.5;
         const double amount = qty * price;
         running += amount;
-        row[0].value = NumberText::format(r);
-        row[1].value = QStringLiteral("Item %1").arg(r % 1000);
-        row[2].value = NumberText::format(qty);
-        row[3].value = NumberText::format(price);
+        row[0].setValue(NumberText::format(r));
+        row[1].setValue(QStringLiteral("Item %1").arg(r % 1000));
+        row[2].setValue(NumberText::format(qty));
+        row[3].setValue(NumberText::format(price));
         row[4].setFormula(QStringLiteral("C%1*D%1").arg(n));
         row[4].setComputedValue(NumberText::format(amount));
         row[5].setFormula(r == 1 ? QStringLiteral("E2") : QStringLiteral("F%1+E%2").arg(r).arg(n));
@@ -48,8 +48,8 @@ LumeraDocument benchmarkWorkbook(int rows = 100000) {
             row[6].setFormula(QStringLiteral("IF(E%1>1000,\"High\",\"Low\")").arg(n));
             row[6].setComputedValue(amount > 1000 ? QStringLiteral("High") : QStringLiteral("Low"));
         }
-        row[7].value = QString::fromLatin1(regions[r % 4]);
-        row[8].value = NumberText::format(45000 + r % 365);
+        row[7].setValue(QString::fromLatin1(regions[r % 4]));
+        row[8].setValue(NumberText::format(45000 + r % 365));
     }
     return LumeraDocument({sheet});
 }
@@ -60,7 +60,7 @@ LumeraDocument numericWorkbook(int cells) {
     Sheet sheet("Numbers", rows, cols);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            sheet.cells[r][c].value = NumberText::format(r * 1.25 + c);
+            sheet.cellPtr(r, c)->setValue(NumberText::format(r * 1.25 + c));
     return LumeraDocument({sheet});
 }
 

@@ -25,7 +25,7 @@ class FakeCellResolver : public CellResolver {
 public:
     // The raw value of a cell, as if typed ("A1" or "Sheet!A1").
     FakeCellResolver& set(const QString& ref, const QString& value) {
-        cellFor(ref).value = value;
+        cellFor(ref).setValue(value);
         return *this;
     }
     // The computed text of a cell, as a formula left it.

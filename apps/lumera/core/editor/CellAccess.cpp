@@ -41,7 +41,7 @@ bool CellAccess::cellExists(int row, int col) const {
     if (!hasActiveSheet() || row < 0 || col < 0)
         return false;
     const Sheet& sheet = activeSheet();
-    return row < sheet.cells.size() && col < sheet.cells[row].size();
+    return row < sheet.rowCount() && col < sheet.columnCount();
 }
 
 Cell CellAccess::cellAt(const CellAddress& address) const {
@@ -61,9 +61,8 @@ bool CellAccess::forEachSelectedCell(const std::function<void(int, int)>& body) 
             for (int c = range->minCol; c <= range->maxCol; ++c) {
                 if (index >= doc.sheets.size())
                     return true;
-                const CellGrid& cells = doc.sheets[index].cells;
-                if (r >= cells.size() || c >= cells[r].size())
-                    break; // the rest of the row lies past its end
+                if (r >= doc.sheets[index].rowCount() || c >= doc.sheets[index].columnCount())
+                    break; // the rest of the row lies past the grid
                 body(r, c);
             }
         }
@@ -78,11 +77,11 @@ bool CellAccess::forEachSelectedCell(const std::function<void(int, int)>& body) 
 }
 
 int CellAccess::visibleCols() const {
-    return hasActiveSheet() ? activeSheet().columnCount : 26;
+    return hasActiveSheet() ? activeSheet().columnCount() : 26;
 }
 
 int CellAccess::visibleRows() const {
-    return hasActiveSheet() ? int(activeSheet().cells.size()) : 0;
+    return hasActiveSheet() ? activeSheet().rowCount() : 0;
 }
 
 std::optional<SelectionRange> CellAccess::selectionRange() const {
@@ -99,8 +98,13 @@ CellFormatSnapshot CellAccess::currentCellFormatSnapshot() const {
     if (!cell)
         return {};
     const CellFormat& f = cellAt(*cell).format();
-    return {f.isBold,   f.isItalic, f.isUnderline, f.isStrikethrough,
-            f.alignment, f.fontSize, m_context.state.view.cellComments().contains(*cell)};
+    return {f.isBold,
+            f.isItalic,
+            f.isUnderline,
+            f.isStrikethrough,
+            f.alignment,
+            f.fontSize,
+            m_context.state.view.cellComments().contains(*cell)};
 }
 
 CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {

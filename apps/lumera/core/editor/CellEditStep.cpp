@@ -30,9 +30,9 @@ void CellEditStep::apply(bool after) {
         qCDebug(lcEditor) << "undo: the sheet of the edit is gone";
         return;
     }
-    const CellGrid& grid = doc.sheets[index].cells;
+    const Sheet& grid = doc.sheets[index];
     const bool anyLeft = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const CellChange& c) {
-        return c.at.row < grid.size() && c.at.col < grid[c.at.row].size();
+        return c.at.row < grid.rowCount() && c.at.col < grid.columnCount();
     });
     if (!anyLeft) {
         qCDebug(lcEditor) << "undo: the cells of the edit are gone";

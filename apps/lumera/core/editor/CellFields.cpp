@@ -3,9 +3,7 @@
 namespace {
 
 void copyContent(Cell& target, const Cell& source) {
-    target.value = source.value;
-    target.setFormulaOpt(source.formulaOpt());
-    target.setComputedValueOpt(source.computedValueOpt());
+    target.copyContentFrom(source);
 }
 
 } // namespace

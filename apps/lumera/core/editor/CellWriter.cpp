@@ -9,9 +9,10 @@ void CellWriter::write(EditorContext& context, LumeraDocument& document, int she
     if (fields.recalculates)
         written.reserve(changes.size());
     for (const CellChange& c : changes) {
-        if (c.at.row >= sheet.cells.size() || c.at.col >= sheet.cells[c.at.row].size())
+        Cell* cell = sheet.cellPtr(c.at.row, c.at.col);
+        if (!cell)
             continue;
-        fields.copy(sheet.cells[c.at.row][c.at.col], side == Side::Before ? c.before : c.after);
+        fields.copy(*cell, side == Side::Before ? c.before : c.after);
         if (fields.recalculates)
             written.append(CellRef{c.at.col, c.at.row, {}});
     }

@@ -35,8 +35,8 @@ bool isFilled(const Sheet& sheet, int row, int col) {
 }
 
 CellAddress target(const Sheet& sheet, const CellAddress& from, int dx, int dy) {
-    const int rows = int(sheet.cells.size());
-    const int cols = sheet.columnCount;
+    const int rows = sheet.rowCount();
+    const int cols = sheet.columnCount();
     CellAddress at = from;
     if (dy != 0)
         at.row = jumpAlong(at.row, dy > 0 ? 1 : -1, rows, [&](int r) { return isFilled(sheet, r, at.col); });

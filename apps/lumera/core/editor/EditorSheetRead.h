@@ -6,32 +6,27 @@
 // statistics commands make, kept in one place.
 namespace EditorSheetRead {
 
-inline const QString& rawValue(const Cell& cell) {
-    return cell.value;
+inline QString rawValue(const Cell& cell) {
+    return cell.value();
 }
 
-// Rows held in the sheet's cell arrays.
+// Rows of the sheet's grid.
 inline int storedRows(const Sheet& sheet) {
-    return int(sheet.cells.size());
+    return sheet.rowCount();
 }
 
 inline int rowCount(const Sheet& sheet) {
-    return sheet.rowCount;
+    return sheet.rowCount();
 }
 
 inline int columnCount(const Sheet& sheet) {
-    return sheet.columnCount;
+    return sheet.columnCount();
 }
 
-// Visits every stored cell row by row, passing (row, column, cell).
+// Visits every stored cell that differs from a default cell, row by row,
+// passing (row, column, cell); cells never written hold nothing to visit.
 template <typename F> void forEachStoredCell(const Sheet& sheet, F&& visit) {
-    const int rows = int(sheet.cells.size());
-    for (int r = 0; r < rows; ++r) {
-        const CellRow& row = sheet.cells[r];
-        const int cols = int(row.size());
-        for (int c = 0; c < cols; ++c)
-            visit(r, c, row[c]);
-    }
+    sheet.forEachStoredCell(visit);
 }
 
 } // namespace EditorSheetRead

@@ -88,7 +88,7 @@ struct DialogState {
 
 // The editor's own copy buffer and its animated outline.
 struct ClipboardState {
-    Observable<CellGrid> copiedCellBuffer;
+    Observable<QList<QList<Cell>>> copiedCellBuffer; // rows of copied cells
     Observable<OptionalAddress> copiedCellOrigin;
     Observable<OptionalAddress> copiedCellEnd;
     Observable<double> marchingAntsPhase{0};

@@ -28,7 +28,7 @@ void FillCommands::fill(bool down) {
         for (int col = down ? r->minCol : r->minCol + 1; col <= r->maxCol; ++col) {
             const CellAddress from = down ? CellAddress{col, r->minRow} : CellAddress{r->minCol, row};
             const Cell source = m_access.cellAt(from);
-            QString text = source.value;
+            QString text = source.value();
             if (source.hasFormula() && !source.formula().isEmpty())
                 text = u'=' + FormulaAdjuster::adjustReferences(source.formula(), row - from.row, col - from.col);
             texts.append({{col, row}, text});

@@ -41,7 +41,7 @@ void FillHandle::fill(Sheet& sheet, const QRect& block, const QRect& area) {
         QList<QString> values;
         for (int i = 0; i < length; ++i) {
             Cell c = sourceAt(line, i);
-            values.append(c.value);
+            values.append(c.value());
             formulas.push_back(c.hasFormula() && !c.formula().isEmpty()
                                    ? std::optional<FormulaAdjuster>(FormulaAdjuster(c.formula()))
                                    : std::nullopt);
@@ -60,12 +60,12 @@ void FillHandle::fill(Sheet& sheet, const QRect& block, const QRect& area) {
             Cell cell = sources[i];
             cell.setSpillResult(false);
             if (formulas[i]) {
-                cell.value.clear();
+                cell.clearValue();
                 cell.clearComputedValue();
                 cell.setFormula(down ? formulas[i]->shifted(delta, 0) : formulas[i]->shifted(0, delta));
             } else {
                 const QString v = lines[size_t(line)].value(k);
-                cell.value = v;
+                cell.setValue(v);
                 cell.setComputedValue(v);
             }
             const int row = down ? along : block.top() + line;

@@ -38,7 +38,7 @@ bool searchesFormula(const Cell& cell, bool searchFormulas) {
     return searchFormulas && cell.hasFormula() && !cell.formula().isEmpty();
 }
 
-const QString& searchedText(const Cell& cell, bool searchFormulas) {
+QString searchedText(const Cell& cell, bool searchFormulas) {
     return searchesFormula(cell, searchFormulas) ? cell.formula() : cell.displayValue();
 }
 

@@ -142,7 +142,7 @@ void FunctionCommands::growActiveSheetToHold(const CellAddress& cell) {
         return;
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = m_access.activeSheet();
-    if (sheet.rowCount > cell.row && sheet.columnCount > cell.col && sheet.cells.size() > cell.row)
+    if (sheet.rowCount() > cell.row && sheet.columnCount() > cell.col)
         return;
     m_context->binding.modify(
         [&](LumeraDocument& doc) { doc.ensureGridSize(index, cell.row + 1, cell.col + 1); },

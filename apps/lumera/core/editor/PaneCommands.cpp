@@ -43,7 +43,7 @@ void PaneCommands::toggleAutoFilter() {
     EditorContext& ctx = *m_context;
     if (m_access.hasActiveSheet()) {
         const Sheet& sheet = m_access.activeSheet();
-        if (!SheetProtection::allows(sheet, ProtectedAction::AutoFilter, QRect(0, 0, qMax(1, sheet.columnCount), 1))) {
+        if (!SheetProtection::allows(sheet, ProtectedAction::AutoFilter, QRect(0, 0, qMax(1, sheet.columnCount()), 1))) {
             qCDebug(lcEditor) << "auto filter refused on a protected sheet";
             return;
         }

@@ -24,9 +24,7 @@ void SheetCellsStep::apply(const Sheet& cells) {
     context->binding.modify(
         [&](LumeraDocument& d) {
             Sheet& sheet = d.sheets[index];
-            sheet.cells = cells.cells;
-            sheet.rowCount = cells.rowCount;
-            sheet.columnCount = cells.columnCount;
+            sheet.shareCellsOf(cells);
             context->calculators.recalculateAll(d);
             ++d.changeCount;
         },

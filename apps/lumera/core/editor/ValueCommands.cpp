@@ -22,13 +22,13 @@ Cell contentOf(const QString& text, const QLocale& locale) {
         cell.setFormula(text.mid(1));
         return cell;
     }
-    cell.value = TypedText::storedValue(text, locale);
-    cell.setComputedValue(cell.value);
+    cell.setValue(TypedText::storedValue(text, locale));
+    cell.setResult(cell.content());
     return cell;
 }
 
 bool sameContent(const Cell& a, const Cell& b) {
-    return a.value == b.value && a.formulaOpt() == b.formulaOpt() && a.displayValue() == b.displayValue();
+    return a.value() == b.value() && a.formulaOpt() == b.formulaOpt() && a.displayValue() == b.displayValue();
 }
 
 bool inGridLimits(const CellAddress& a) {
@@ -50,7 +50,9 @@ void ValueCommands::setCellValues(const QList<CellText>& texts, const QString& a
 
 void ValueCommands::clearContents() {
     QList<CellText> texts;
-    const bool counted = m_access.forEachSelectedCell([&](int row, int col) { texts.append(CellText{{col, row}, {}}); });
+    const bool counted = m_access.forEachSelectedCell([&](int row, int col) {
+        texts.append(CellText{{col, row}, {}});
+    });
     commit(texts, {}, counted ? 1 : 0);
 }
 

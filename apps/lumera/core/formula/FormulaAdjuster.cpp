@@ -131,19 +131,24 @@ std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName) c
 
 void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets) {
     for (Sheet& sheet : sheets) {
-        for (qsizetype r = 0; r < sheet.cells.size(); ++r) {
-            for (qsizetype c = 0; c < std::as_const(sheet.cells)[r].size(); ++c) {
-                const Cell& cell = std::as_const(sheet.cells)[r][c];
-                if (!cell.hasFormula() || !cell.formula().contains(u'!'))
-                    continue;
-                const std::optional<QString> rewritten =
-                    FormulaAdjuster(cell.formula()).withoutSheet(sheetName);
-                if (!rewritten)
-                    continue;
-                Cell& target = sheet.cells[r][c];
-                target.setFormula(*rewritten);
-                target.setComputedValue(QStringLiteral("#REF!"));
-            }
+        struct Rewrite {
+            int row, col;
+            QString formula;
+        };
+        QList<Rewrite> rewrites;
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (!cell.hasFormula())
+                return;
+            const QString formula = cell.formula();
+            if (!formula.contains(u'!'))
+                return;
+            if (std::optional<QString> rewritten = FormulaAdjuster(formula).withoutSheet(sheetName))
+                rewrites.append({r, c, std::move(*rewritten)});
+        });
+        for (const Rewrite& w : std::as_const(rewrites)) {
+            Cell* target = sheet.cellPtr(w.row, w.col);
+            target->setFormula(w.formula);
+            target->setComputedValue(QStringLiteral("#REF!"));
         }
     }
 }

@@ -7,20 +7,8 @@
 
 namespace {
 
-// TRUE or FALSE under full upper-casing; none for anything else.
 std::optional<bool> logicalWord(const QString& text) {
-    if (text.isEmpty() || text.size() > 10)
-        return std::nullopt;
-    // Only a word starting with t or f can upper-case to TRUE or FALSE.
-    const char16_t first = text.front().unicode();
-    if (first < 0x80 && first != u't' && first != u'T' && first != u'f' && first != u'F')
-        return std::nullopt;
-    const QString upper = text.toUpper();
-    if (upper == u"TRUE")
-        return true;
-    if (upper == u"FALSE")
-        return false;
-    return std::nullopt;
+    return CellValue::logicalWord(text);
 }
 
 } // namespace
@@ -88,38 +76,48 @@ std::optional<bool> FormulaValue::asBool() const {
 }
 
 FormulaValue FormulaValue::fromCell(const Cell& cell) {
-    if (cell.hasComputedValue() && !cell.computedValue().isEmpty()) {
-        const QString& text = cell.computedValue();
-        if (auto n = NumberText::parse(text))
-            return *n;
-        if (text == u"TRUE")
-            return boolean(true);
-        if (text == u"FALSE")
-            return boolean(false);
-        if (auto error = FormulaError::fromDisplayText(text))
-            return *error;
-        return text;
-    }
-    const QString& raw = cell.value;
-    if (raw.isEmpty())
+    if (cell.hasComputedValue() && !cell.result().hasEmptyText()) {
+        const CellValue& result = cell.result();
+        switch (result.kind()) {
+        case CellKind::Number:
+            return result.numberValue();
+        case CellKind::Boolean:
+            return boolean(result.booleanValue());
+        case CellKind::Error:
+        case CellKind::Text: {
+            const QString text = result.textValue();
+            if (auto error = FormulaError::fromDisplayText(text))
+                return *error;
+            return text;
+        }
+        case CellKind::Empty:
+            break;
+        }
         return {};
-    if (auto n = NumberText::parse(raw))
-        return *n;
-    if (auto b = logicalWord(raw))
-        return boolean(*b);
-    return raw;
+    }
+    const CellValue& content = cell.content();
+    switch (content.kind()) {
+    case CellKind::Empty:
+        return {};
+    case CellKind::Number:
+        return content.numberValue();
+    case CellKind::Boolean:
+        return boolean(content.booleanValue());
+    case CellKind::Error:
+        if (auto error = FormulaError::fromDisplayText(content.textValue()))
+            return *error;
+        return content.textValue();
+    case CellKind::Text:
+        return content.textValue();
+    }
+    return {};
 }
 
 std::optional<double> FormulaValue::numberFromCell(const Cell& cell) {
-    const QString& text =
-        (cell.hasComputedValue() && !cell.computedValue().isEmpty()) ? cell.computedValue() : cell.value;
-    if (text.isEmpty())
-        return std::nullopt;
-    if (auto n = NumberText::parse(text))
-        return n;
-    const FormulaValue v = fromCell(cell);
-    if (v.isBool())
-        return v.boolValue() ? 1.0 : 0.0;
+    const CellValue& v =
+        cell.hasComputedValue() && !cell.result().hasEmptyText() ? cell.result() : cell.content();
+    if (v.isNumber() || v.isBoolean())
+        return v.numberValue();
     return std::nullopt;
 }
 

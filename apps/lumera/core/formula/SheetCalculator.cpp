@@ -5,10 +5,8 @@
 #include "FunctionLibrary.h"
 #include "ParallelFor.h"
 
-#include <QLoggingCategory>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcRecalc, "lumera.formula.recalc", QtWarningMsg)
 
 namespace {
 
@@ -20,7 +18,7 @@ bool hasFormulaText(const Cell& cell) {
 
 } // namespace
 
-SheetCalculator::SheetCalculator(CellGrid cells) : m_cells(std::move(cells)) {}
+SheetCalculator::SheetCalculator(Sheet sheet) : m_cells(std::move(sheet)) {}
 
 void SheetCalculator::setWorkbook(const QList<Sheet>& sheets, const QString& currentSheetName,
                                   const QList<NamedRange>& names) {
@@ -41,13 +39,13 @@ void SheetCalculator::setParallel(bool on, int minLevelSize) {
     m_minParallelLevel = std::max(1, minLevelSize);
 }
 
-void SheetCalculator::setCells(CellGrid cells) {
-    m_cells = std::move(cells);
+void SheetCalculator::setSheet(Sheet sheet) {
+    m_cells = std::move(sheet);
     m_memo.clear();
     m_calculated = false;
 }
 
-CellGrid SheetCalculator::takeCells() {
+Sheet SheetCalculator::takeSheet() {
     m_memo.clear();
     m_calculated = false;
     return std::move(m_cells);
@@ -57,36 +55,24 @@ void SheetCalculator::setCell(int row, int col, const Cell& cell) {
     if (row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns)
         return;
     growTo(row, col);
-    m_cells[row][col] = cell;
+    m_cells.setCell(row, col, cell);
     m_memo.clear();
 }
 
 void SheetCalculator::growTo(int row, int col) {
-    const qsizetype width = m_cells.isEmpty() ? 26 : std::as_const(m_cells).front().size();
-    if (m_cells.size() <= row) {
-        const CellRow fresh = Sheet::defaultRow(int(width));
-        m_cells.reserve(row + 1);
-        while (m_cells.size() <= row)
-            m_cells.append(fresh);
-    }
-    if (std::as_const(m_cells)[row].size() <= col)
-        m_cells[row].resize(col + 1);
+    // A grid grown from nothing gets the usual 26 columns.
+    const int width = m_cells.columnCount() == 0 ? std::max(col + 1, 26) : col + 1;
+    m_cells.ensureSize(row + 1, width);
 }
 
 Cell& SheetCalculator::cellAt(Key k) {
-    return m_cells[DependencyGraph::rowOf(k)][DependencyGraph::colOf(k)];
+    Cell* cell = m_cells.cellPtr(DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
+    Q_ASSERT(cell);
+    return *cell;
 }
 
 const Cell& SheetCalculator::cellAt(Key k) const {
-    return m_cells[DependencyGraph::rowOf(k)][DependencyGraph::colOf(k)];
-}
-
-bool SheetCalculator::promote(Cell& cell) {
-    if (hasFormulaText(cell) || cell.value.isEmpty() || cell.value.front() != u'=')
-        return false;
-    cell.setFormula(cell.value.mid(1));
-    cell.value.clear();
-    return true;
+    return m_cells.cellAt(DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
 }
 
 // Cells of this sheet (named or not) go to the graph; cells of other sheets
@@ -209,7 +195,7 @@ std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Ke
             for (size_t i : byColumn[size_t(c)]) {
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-                const QString& text = cellAt(k).formula();
+                const QString text = cellAt(k).formula();
                 if (last && last->textAt(row, col) == text) {
                     forms[i] = forms[lastIndex];
                     continue;
@@ -258,26 +244,19 @@ void SheetCalculator::loadAll() {
     m_circular.clear();
     m_calculated = true;
     std::vector<Key> formulas;
-    for (qsizetype r = 0; r < m_cells.size(); ++r) {
-        const qsizetype width = std::as_const(m_cells)[r].size();
-        for (qsizetype c = 0; c < width; ++c) {
-            const Cell& cell = std::as_const(m_cells)[r][c];
-            const bool stale = cell.isSpillResult();
-            const bool promotable =
-                !hasFormulaText(cell) && !cell.value.isEmpty() && cell.value.front() == u'=';
-            if (stale || promotable) {
-                Cell& target = m_cells[r][c];
-                // Spill areas are rebuilt from scratch.
-                if (stale) {
-                    target.setSpillResult(false);
-                    if (!hasFormulaText(target))
-                        target.clearComputedValue();
-                }
-                promote(target);
-            }
-            if (hasFormulaText(std::as_const(m_cells)[r][c]))
-                formulas.push_back(DependencyGraph::key(int(c), int(r)));
-        }
+    std::vector<Key> stale;
+    m_cells.forEachStoredCell([&](int r, int c, const Cell& cell) {
+        if (cell.isSpillResult())
+            stale.push_back(DependencyGraph::key(c, r));
+        if (hasFormulaText(cell))
+            formulas.push_back(DependencyGraph::key(c, r));
+    });
+    // Spill areas are rebuilt from scratch.
+    for (Key k : stale) {
+        Cell& target = cellAt(k);
+        target.setSpillResult(false);
+        if (!hasFormulaText(target))
+            target.clearComputedValue();
     }
     const std::vector<ParsedFormulaPtr> forms = parseByShape(formulas);
     m_graph.reserve(qsizetype(formulas.size()));
@@ -404,15 +383,13 @@ void SheetCalculator::recalculate(const QList<CellRef>& refs) {
             roots += m_graph.claimsMeeting(*claim); // arrays its result kept out
     }
     for (Key k : std::as_const(changed)) {
-        Cell& cell = cellAt(k);
-        if (promote(cell))
-            qCDebug(lcRecalc) << "recalculate: promoted a value to a formula";
+        const Cell& cell = std::as_const(*this).cellAt(k);
         if (hasFormulaText(cell)) {
             attach(k, ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k)));
         } else {
             dropFormula(k);
             Cell& plain = cellAt(k);
-            plain.setComputedValue(plain.value);
+            plain.setResult(plain.content());
             noteChanged(k);
         }
     }
@@ -557,10 +534,8 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
             if (r == 0 && c == 0)
                 continue;
             const qsizetype row = row0 + r, col = col0 + c;
-            if (row >= m_cells.size() || col >= std::as_const(m_cells)[row].size())
-                continue;
-            const Cell& target = std::as_const(m_cells)[row][col];
-            bool occupied = !target.value.isEmpty() || hasFormulaText(target);
+            const Cell& target = m_cells.cellAt(int(row), int(col));
+            bool occupied = !target.content().isEmpty() || hasFormulaText(target);
             if (!occupied && target.isSpillResult()) {
                 const auto owner = m_spillOwner.constFind(DependencyGraph::key(int(col), int(row)));
                 if (owner == m_spillOwner.constEnd() || precedes(*owner, origin))
@@ -590,7 +565,7 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
             const int row = int(row0 + r), col = int(col0 + c);
             growTo(row, col);
-            Cell& target = m_cells[row][col];
+            Cell& target = cellAt(DependencyGraph::key(col, row));
             target.setComputedValue(rows[r][c].description());
             noteChanged(DependencyGraph::key(col, row));
             if (r == 0 && c == 0)
@@ -610,80 +585,68 @@ void SheetCalculator::clearSpill(Key origin) {
     for (Key k : *it) {
         m_spillOwner.remove(k);
         const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-        if (row >= m_cells.size() || col >= std::as_const(m_cells)[row].size())
+        Cell* cell = m_cells.cellPtr(row, col);
+        if (!cell)
             continue;
-        Cell& cell = m_cells[row][col];
-        cell.setSpillResult(false);
+        cell->setSpillResult(false);
         // A cell that has meanwhile received a formula keeps its result.
-        if (!hasFormulaText(cell))
-            cell.clearComputedValue();
+        if (!hasFormulaText(*cell))
+            cell->clearComputedValue();
         noteChanged(k);
     }
     m_spills.erase(it);
 }
 
-const CellGrid* SheetCalculator::gridFor(const QString& sheet) const {
+const Sheet* SheetCalculator::gridFor(const QString& sheet) const {
     if (sheet.isEmpty() || isThisSheet(sheet))
         return &m_cells;
     const auto it = m_sheetIndex.find(sheet.toLower());
-    return it == m_sheetIndex.end() ? nullptr : &m_sheets[*it].cells;
+    return it == m_sheetIndex.end() ? nullptr : &m_sheets[*it];
 }
 
 FormulaValue SheetCalculator::cellValue(const CellRef& ref) const {
-    const CellGrid* grid = gridFor(ref.sheet);
+    const Sheet* grid = gridFor(ref.sheet);
     if (!grid || ref.col < 0 || ref.row < 0)
         return FormulaError::InvalidReference;
-    if (ref.row >= grid->size())
-        return {};
-    const CellRow& row = (*grid)[ref.row];
-    if (ref.col >= row.size())
-        return {};
-    return FormulaValue::fromCell(row[ref.col]);
+    return FormulaValue::fromCell(grid->cellAt(ref.row, ref.col));
 }
 
 void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& out) const {
-    const CellGrid* grid = gridFor(range.sheet());
+    const Sheet* grid = gridFor(range.sheet());
     if (!grid)
         return;
     out.reserve(out.size() + range.cellCount());
     for (int r = range.top(); r <= range.bottom(); ++r) {
-        const CellRow* row = r >= 0 && r < grid->size() ? &(*grid)[r] : nullptr;
+        const std::span<const Cell> row = r >= 0 ? grid->storedRow(r) : std::span<const Cell>();
         for (int c = range.left(); c <= range.right(); ++c) {
             if (r < 0 || c < 0)
                 out.append(FormulaError::InvalidReference);
-            else if (!row || c >= row->size())
+            else if (size_t(c) >= row.size())
                 out.append(FormulaValue());
             else
-                out.append(FormulaValue::fromCell((*row)[c]));
+                out.append(FormulaValue::fromCell(row[size_t(c)]));
         }
     }
 }
 
 void SheetCalculator::appendNumbers(const CellRange& range, QList<double>& out) const {
-    const CellGrid* grid = gridFor(range.sheet());
+    const Sheet* grid = gridFor(range.sheet());
     if (!grid)
         return;
-    const int bottom = int(std::min<qsizetype>(range.bottom(), grid->size() - 1));
-    for (int r = std::max(range.top(), 0); r <= bottom; ++r) {
-        const CellRow& row = (*grid)[r];
-        const int right = int(std::min<qsizetype>(range.right(), row.size() - 1));
-        for (int c = std::max(range.left(), 0); c <= right; ++c) {
-            if (const auto n = FormulaValue::numberFromCell(row[c]))
-                out.append(*n);
-        }
-    }
+    grid->forEachStoredCellIn(range.top(), range.left(), range.bottom(), range.right(),
+                              [&](int, int, const Cell& cell) {
+                                  if (const auto n = FormulaValue::numberFromCell(cell))
+                                      out.append(*n);
+                              });
 }
 
 std::optional<CellRange> SheetCalculator::clipToStored(const CellRange& range) const {
-    const CellGrid* grid = gridFor(range.sheet());
-    if (!grid || grid->isEmpty())
+    const Sheet* grid = gridFor(range.sheet());
+    if (!grid || grid->rowCount() == 0)
         return std::nullopt;
-    qsizetype width = 0;
-    for (const CellRow& row : *grid)
-        width = std::max(width, row.size());
     const int left = std::max(range.left(), 0), top = std::max(range.top(), 0);
-    const int right = int(std::min<qsizetype>(range.right(), width - 1));
-    const int bottom = int(std::min<qsizetype>(range.bottom(), grid->size() - 1));
+    const int right = std::min(range.right(), grid->columnCount() - 1);
+    const int bottom = std::min(range.bottom(), grid->rowCount() - 1);
     if (left > right || top > bottom)
         return std::nullopt;
     return CellRange{CellRef{left, top, range.sheet()}, CellRef{right, bottom, range.sheet()}};
@@ -692,22 +655,21 @@ std::optional<CellRange> SheetCalculator::clipToStored(const CellRange& range) c
 // Recalculation writes only formula cells and blank or spilled cells, so a
 // range of plain values keeps them until the next edit.
 bool SheetCalculator::isStable(const CellRange& range) const {
-    const CellGrid* grid = gridFor(range.sheet());
+    const Sheet* grid = gridFor(range.sheet());
     if (!grid)
         return false;
     // Other sheets stay as they were handed over.
     if (grid != &m_cells)
         return true;
-    if (range.top() < 0 || range.left() < 0 || range.bottom() >= grid->size())
+    if (range.top() < 0 || range.left() < 0 || range.bottom() >= grid->rowCount())
         return false;
     for (int r = range.top(); r <= range.bottom(); ++r) {
-        const CellRow& row = (*grid)[r];
-        if (range.right() >= row.size())
+        const std::span<const Cell> row = grid->storedRow(r);
+        if (size_t(range.right()) >= row.size())
             return false;
         for (int c = range.left(); c <= range.right(); ++c) {
-            const Cell& cell = row[c];
-            if (cell.value.isEmpty() || cell.value.startsWith(u'=') || cell.hasFormula() ||
-                cell.isSpillResult())
+            const Cell& cell = row[size_t(c)];
+            if (cell.content().isEmpty() || cell.hasFormula() || cell.isSpillResult())
                 return false;
         }
     }

@@ -26,9 +26,9 @@
 // are evaluated again at every request.
 //
 // A calculator may be kept per sheet between requests. It owns a copy of the
-// sheet's grid (shared copy-on-write); the caller keeps it in step by making
+// sheet's cells (shared copy-on-write); the caller keeps it in step by making
 // every edit through setCell() and asking recalculate() for that cell, or by
-// handing over a new grid with setCells() (any other change), after which the
+// handing over new cells with setSheet() (any other change), after which the
 // next request recalculates everything. Either way every result equals what a
 // full recalculation of the same grid gives. Before each request the caller
 // refreshes the workbook context (setWorkbook): references that name a sheet
@@ -38,18 +38,18 @@
 // from one sheet to the formulas of others that read it.
 class SheetCalculator : public CellResolver {
 public:
-    explicit SheetCalculator(CellGrid cells = {});
+    explicit SheetCalculator(Sheet sheet = {});
 
     void setWorkbook(const QList<Sheet>& sheets, const QString& currentSheetName,
                      const QList<NamedRange>& names);
-    void setCells(CellGrid cells);
-    const CellGrid& cells() const { return m_cells; }
-    CellGrid takeCells();
-    // Lends the grid out (to the document it belongs to) keeping everything
-    // known about it; the next request must follow returnCells() with the
-    // same grid, changed only in the cells that request names.
-    CellGrid lendCells() { return std::move(m_cells); }
-    void returnCells(CellGrid cells) { m_cells = std::move(cells); }
+    void setSheet(Sheet sheet);
+    const Sheet& sheet() const { return m_cells; }
+    Sheet takeSheet();
+    // Lends the cells out (to the document they belong to) keeping everything
+    // known about them; the next request must follow returnSheet() with the
+    // same cells, changed only in the cells that request names.
+    Sheet lendSheet() { return std::move(m_cells); }
+    void returnSheet(Sheet sheet) { m_cells = std::move(sheet); }
     bool isCalculated() const { return m_calculated; }
     // Replaces one cell (growing the grid to reach it); recalculate() it next.
     void setCell(int row, int col, const Cell& cell);
@@ -115,10 +115,9 @@ private:
     const NamedRange* findName(const QString& name) const;
     using Key = DependencyGraph::Key;
 
-    const CellGrid* gridFor(const QString& sheet) const;
+    const Sheet* gridFor(const QString& sheet) const;
     Cell& cellAt(Key k);
     const Cell& cellAt(Key k) const;
-    static bool promote(Cell& cell);
     // Records the cell's parsed formula and what it names in the graph; a
     // formula that does not parse shows its parse error and leaves the graph.
     void attach(Key k, ParsedFormulaPtr form);
@@ -147,7 +146,7 @@ private:
     void clearSpill(Key origin);
     void growTo(int row, int col);
 
-    CellGrid m_cells;
+    Sheet m_cells;
     QList<Sheet> m_sheets;
     QHash<QString, int> m_sheetIndex; // lower-cased name -> first sheet of that name
     QString m_currentSheetName;

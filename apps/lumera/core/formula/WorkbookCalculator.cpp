@@ -69,21 +69,20 @@ template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int
     Kept& kept = keptFor(document, sheetIndex);
     SheetCalculator& calculator = *kept.calculator;
     Sheet& sheet = document.sheets[sheetIndex];
-    const bool inStep = calculator.isCalculated() && kept.grid == sheet.cells.constData();
-    CellGrid grid = std::exchange(sheet.cells, {});
+    const bool inStep = calculator.isCalculated() && kept.grid == sheet.cellStorageKey();
+    Sheet grid;
+    grid.swapCells(sheet);
     if (inStep)
-        calculator.returnCells(std::move(grid));
+        calculator.returnSheet(std::move(grid));
     else
-        calculator.setCells(std::move(grid));
+        calculator.setSheet(std::move(grid));
     calculator.setWorkbook(document.sheets, sheet.name, document.namedRanges);
     request(calculator, inStep);
     calculator.releaseWorkbook();
-    sheet.cells = calculator.lendCells();
-    kept.grid = sheet.cells.constData();
-    // A spill may have grown the grid.
-    sheet.rowCount = std::max<int>(sheet.rowCount, int(sheet.cells.size()));
-    for (const CellRow& row : std::as_const(sheet.cells))
-        sheet.columnCount = std::max<int>(sheet.columnCount, int(row.size()));
+    // The grid comes back as the calculator left it (a spill may have grown it).
+    Sheet back = calculator.lendSheet();
+    sheet.swapCells(back);
+    kept.grid = sheet.cellStorageKey();
 }
 
 void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
@@ -149,7 +148,7 @@ void WorkbookCalculator::recalculate(LumeraDocument& document, int sheetIndex, c
         if (t == sheetIndex || kept == m_kept.end())
             continue;
         const QList<CellRef> volatiles = kept->second.calculator->volatileFormulas();
-        if (volatiles.isEmpty() || kept->second.grid != document.sheets[t].cells.constData())
+        if (volatiles.isEmpty() || kept->second.grid != document.sheets[t].cellStorageKey())
             continue;
         run(document, t, [&](SheetCalculator& c, bool) { c.recalculateFormulas(volatiles); });
         queue.append(Change{t, kept->second.calculator->takeChanged()});
@@ -179,7 +178,7 @@ void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue
             if (t == change.sheet)
                 continue;
             Kept& kept = keptFor(document, t);
-            if (!kept.calculator->isCalculated() || kept.grid != document.sheets[t].cells.constData()) {
+            if (!kept.calculator->isCalculated() || kept.grid != document.sheets[t].cellStorageKey()) {
                 // Not in step: recalculated whole, so it reads the change.
                 run(document, t, [](SheetCalculator& c, bool) { c.recalculateAll(); });
                 kept.calculator->takeChanged();

@@ -103,49 +103,38 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
     if (decoder.hasError())
         return FileError::encoding();
 
-    CellGrid grid;
-    CellRow row;
-    int columns = 26;
+    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 0, 26);
+    QStringList fields;
+    int rows = 0;
     bool tooLarge = false;
     splitRecords(
         text,
         [&](QString&& f) {
-            if (row.size() >= kMaxColumns) {
+            if (fields.size() >= kMaxColumns) {
                 tooLarge = true;
                 return;
             }
-            if (row.isEmpty())
-                row.reserve(columns);
-            Cell& cell = row.emplace_back();
-            cell.setComputedValue(f);
-            cell.value = std::move(f);
+            fields.append(std::move(f));
         },
         [&] {
-            if (tooLarge || grid.size() >= kMaxRows) {
+            if (tooLarge || rows >= kMaxRows) {
                 tooLarge = true;
                 return false;
             }
-            columns = qMax(columns, int(row.size()));
-            grid.append(std::move(row));
-            row = CellRow();
+            sheet.ensureSize(rows + 1, int(fields.size()));
+            const std::span<Cell> row = sheet.writableRow(rows, int(fields.size()));
+            for (qsizetype c = 0; c < fields.size(); ++c) {
+                Cell& cell = row[size_t(c)];
+                cell.setComputedValue(fields[c]);
+                cell.setValue(fields[c]);
+            }
+            fields.clear();
+            ++rows;
             return true;
         });
     if (tooLarge)
         return FileError::corrupt(QStringLiteral("The file has more rows or columns than a sheet can hold."));
-
-    const int rows = qMax(500, int(grid.size()));
-    for (CellRow& row : grid) {
-        if (row.size() < columns)
-            row.resize(columns);
-    }
-    const CellRow blank = Sheet::defaultRow(columns);
-    while (grid.size() < rows)
-        grid.append(blank);
-
-    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 0, columns);
-    sheet.cells = std::move(grid);
-    sheet.rowCount = rows;
-    sheet.columnCount = columns;
+    sheet.ensureSize(500, 26);
     return LumeraDocument(QList<Sheet>{std::move(sheet)});
 }
 
@@ -156,16 +145,15 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars) {
     const Sheet& sheet = document.sheets.first();
     // Every row takes at least a separator per column: refuse at once what
     // cannot fit, rather than after building most of it.
-    if (qint64(sheet.cells.size()) * qMax(sheet.columnCount, 1) > maxChars)
+    if (qint64(sheet.rowCount()) * qMax(sheet.columnCount(), 1) > maxChars)
         return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
-    for (const CellRow& row : sheet.cells) {
-        // Rows may be stored shorter than the sheet is wide: the missing
-        // cells are blank and still take their field.
-        const qsizetype width = qMax(row.size(), qsizetype(sheet.columnCount));
-        for (qsizetype c = 0; c < width; ++c) {
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        // Cells never written are blank and still take their field.
+        const std::span<const Cell> row = sheet.storedRow(r);
+        for (int c = 0; c < sheet.columnCount(); ++c) {
             if (c > 0)
                 out.append(u',');
-            const QString& text = c < row.size() ? row[c].displayValue() : Sheet::defaultCell().value;
+            const QString text = size_t(c) < row.size() ? row[size_t(c)].displayValue() : QString();
             if (needsQuotes(text)) {
                 out.append(u'"');
                 QString escaped = text;

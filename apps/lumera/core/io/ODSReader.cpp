@@ -152,6 +152,8 @@ struct CellStyle {
     }
 };
 
+using CellRow = QList<Cell>;
+
 struct RowRun {
     CellRow cells;
     qint64 count = 0;
@@ -453,21 +455,15 @@ private:
         if (m_gridCells > ODSReader::kMaxCells)
             return fail(kTooManyCells);
 
-        Sheet sheet(m_sheetName, 0, 0);
-        sheet.columnCount = int(columns);
-        sheet.rowCount = int(rows);
-        sheet.cells.reserve(rows);
-        const CellRow empty = Sheet::defaultRow(int(columns));
-        for (RowRun& run : m_rows) {
-            if (run.cells.isEmpty())
-                run.cells = empty;
-            else if (run.cells.size() < columns)
-                run.cells.resize(columns);
-            for (qint64 i = 0; i < run.count; ++i)
-                sheet.cells.append(run.cells);
+        Sheet sheet(m_sheetName, int(rows), int(columns));
+        qint64 r = 0;
+        for (const RowRun& run : std::as_const(m_rows)) {
+            if (!run.cells.isEmpty()) {
+                for (qint64 i = 0; i < run.count; ++i)
+                    sheet.setRow(int(r + i), run.cells);
+            }
+            r += run.count;
         }
-        while (sheet.cells.size() < rows)
-            sheet.cells.append(empty);
         for (const ColumnRun& run : std::as_const(m_columnRuns))
             for (qint64 c = run.start; c < std::min(run.start + run.count, columns); ++c)
                 sheet.columnWidths.insert(int(c), run.width);
@@ -552,10 +548,10 @@ private:
             else if (!m_text.isEmpty())
                 m_cell.setComputedValue(m_text);
         } else {
-            m_cell.value = m_typedValue ? *m_typedValue : m_text;
+            m_cell.setValue(m_typedValue ? *m_typedValue : m_text);
         }
         const bool merges = m_colSpan > 1 || m_rowSpan > 1;
-        const bool content = !m_cell.value.isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges;
+        const bool content = !m_cell.content().isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges;
         if (!content) {
             m_pendingCells.append({m_cell, m_cellRepeat});
             m_cellPosition += m_cellRepeat;

@@ -209,45 +209,24 @@ struct SheetPlan {
     QHash<qint64, QString> comments; // row * columns + col -> text
 };
 
-bool rowHasContent(const CellRow& row, qsizetype upTo) {
-    for (qsizetype c = 0; c < std::min(upTo, row.size()); ++c)
-        if (!row[c].value.isEmpty() || row[c].hasFormula())
-            return true;
-    return false;
+bool hasValueOrFormula(const Cell& cell) {
+    return !cell.content().isEmpty() || cell.hasFormula();
 }
 
 SheetPlan planSheet(const Sheet& sheet) {
     SheetPlan plan;
-    qint64 columns = std::max(sheet.columnCount, 0);
-    // The last row holding a value or formula; rows sharing storage are checked once.
+    qint64 columns = std::max(sheet.columnCount(), 0);
+    // The last row holding a value or formula.
     int lastContent = 0;
-    const CellRow* known = nullptr;
-    for (qsizetype r = sheet.cells.size() - 1; r >= 0; --r) {
-        const CellRow& row = sheet.cells[r];
-        if (known && row.constData() == known->constData())
-            continue;
-        if (rowHasContent(row, row.size())) {
-            lastContent = int(r);
-            break;
-        }
-        known = &row;
-    }
-    qint64 rows =
-        std::min<qint64>(qint64(lastContent) + 2, std::max<qint64>(sheet.rowCount, sheet.cells.size()));
-    // Cells past the column count that hold something still get written.
-    known = nullptr;
-    for (qsizetype r = 0; r < std::min<qsizetype>(rows, sheet.cells.size()); ++r) {
-        const CellRow& row = sheet.cells[r];
-        if (row.size() <= columns || (known && row.constData() == known->constData()))
-            continue;
-        known = &row;
-        for (qsizetype c = row.size() - 1; c >= columns; --c) {
-            if (!row[c].value.isEmpty() || row[c].hasFormula()) {
-                columns = c + 1;
+    for (int r = sheet.storedRowEnd() - 1; r >= 0 && lastContent == 0; --r) {
+        for (const Cell& cell : sheet.storedRow(r)) {
+            if (hasValueOrFormula(cell)) {
+                lastContent = r;
                 break;
             }
         }
     }
+    qint64 rows = std::min<qint64>(qint64(lastContent) + 2, sheet.rowCount());
     QList<std::pair<std::pair<int, int>, QString>> comments;
     for (auto it = sheet.cellComments.cbegin(); it != sheet.cellComments.cend(); ++it) {
         const auto key = Sheet::parseCommentKey(it.key());
@@ -307,14 +286,7 @@ private:
     // grid; column styles by first appearance in column order.
     void collectStyles(const QList<Sheet>& sheets, const QList<SheetPlan>& plans) {
         for (const Sheet& sheet : sheets) {
-            const CellRow* previous = nullptr;
-            for (const CellRow& row : sheet.cells) {
-                if (previous && row.constData() == previous->constData())
-                    continue;
-                previous = &row;
-                for (const Cell& cell : row)
-                    styleIndex(cell.formatPointer());
-            }
+            sheet.forEachStoredCell([&](int, int, const Cell& cell) { styleIndex(cell.formatPointer()); });
         }
         for (qsizetype i = 0; i < sheets.size(); ++i) {
             const Sheet& sheet = sheets[i];
@@ -413,22 +385,14 @@ private:
         int lastCovered = -1;
         QHash<qint64, std::pair<int, int>> anchors; // row * columns + col -> spans
         qsizetype nextMerge = 0;
-        // Rows sharing storage (an imported sheet's empty rows) are looked at once.
-        const Cell* plainStorage = nullptr;
         const auto plainRow = [&](int r) {
             if (r <= lastCovered || commentRows.contains(r))
                 return false;
             if (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r)
                 return false;
-            if (r >= sheet.cells.size())
-                return true;
-            const CellRow& row = sheet.cells[r];
-            if (plainStorage && row.constData() == plainStorage)
-                return true;
-            for (const Cell& cell : row)
+            for (const Cell& cell : sheet.storedRow(r))
                 if (!isBlank(cell) || styleIndex(cell.formatPointer()) != 0)
                     return false;
-            plainStorage = row.constData();
             return true;
         };
         for (int r = 0; r < plan.rows;) {

@@ -29,23 +29,6 @@ struct SheetParts {
     bool hasComments() const { return !comments.isEmpty(); }
 };
 
-// A cell the package cannot address (beyond XFD1048576) that holds anything.
-std::optional<QString> beyondGrid(const QList<Sheet>& sheets) {
-    for (const Sheet& sheet : sheets) {
-        const qsizetype rows = sheet.cells.size();
-        for (qsizetype r = 0; r < rows; ++r) {
-            const CellRow& row = sheet.cells[r];
-            if (row.size() <= kMaxColumns && r < kMaxRows)
-                continue;
-            const qsizetype from = r < kMaxRows ? kMaxColumns : 0;
-            for (qsizetype c = from; c < row.size(); ++c)
-                if (!row[c].isEmpty() || row[c].formatPointer() != CellFormat::defaultFormat())
-                    return sheet.name;
-        }
-    }
-    return std::nullopt;
-}
-
 QByteArray contentTypes(const QList<SheetParts>& parts) {
     bool anyComments = false;
     for (const SheetParts& p : parts)
@@ -221,11 +204,6 @@ Result<QByteArray> write(const LumeraDocument& document) {
     const QList<Sheet>& sheets = document.sheets;
     if (sheets.isEmpty())
         return FileError::writeFailed(QStringLiteral("XLSX export failed: the workbook has no sheets."));
-    if (const auto name = beyondGrid(sheets))
-        return FileError::writeFailed(
-            QStringLiteral(
-                "XLSX export failed: sheet \u201C%1\u201D has cells beyond column XFD or row 1048576.")
-                .arg(*name));
 
     const XlsxSheetNames names(sheets);
     const XlsxSharedStrings strings(sheets);

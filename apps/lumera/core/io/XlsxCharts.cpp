@@ -39,8 +39,8 @@ struct ChartData {
 ChartData chartData(const EmbeddedChart& chart, const Sheet& sheet, const QString& sheetName) {
     ChartData d;
     d.prefix = XlsxSheetNames::quoted(sheetName) + u'!';
-    d.columnCount = qMin(sheet.columnCount, kMaxColumns);
-    d.rowCount = qMin(sheet.rowCount, kMaxRows);
+    d.columnCount = qMin(sheet.columnCount(), kMaxColumns);
+    d.rowCount = qMin(sheet.rowCount(), kMaxRows);
     d.firstSeriesCol = chart.dataStartCol + (chart.hasCategoryColumn ? 1 : 0);
     d.firstDataRow = chart.dataStartRow + (chart.hasHeaderRow ? 1 : 0);
     d.lastDataRow = qMin(chart.dataEndRow, d.rowCount - 1);

@@ -5,23 +5,16 @@
 
 XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
     for (const Sheet& sheet : sheets) {
-        const Cell* previous = nullptr;
-        for (const CellRow& row : sheet.cells) {
-            // Rows that share storage hold the same texts: one look is enough.
-            if (row.constData() == previous)
-                continue;
-            previous = row.constData();
-            for (const Cell& cell : row) {
-                if (!isSharedText(cell))
-                    continue;
-                const QString& text = cell.displayValue();
-                auto it = m_index.constFind(text);
-                if (it == m_index.constEnd()) {
-                    m_index.insert(text, int(m_texts.size()));
-                    m_texts.append(text);
-                }
+        sheet.forEachStoredCell([&](int, int, const Cell& cell) {
+            if (!isSharedText(cell))
+                return;
+            const QString text = cell.displayValue();
+            auto it = m_index.constFind(text);
+            if (it == m_index.constEnd()) {
+                m_index.insert(text, int(m_texts.size()));
+                m_texts.append(text);
             }
-        }
+        });
     }
 }
 

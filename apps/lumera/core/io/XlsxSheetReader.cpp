@@ -148,14 +148,13 @@ struct SharedFormula {
 class SheetHandler : public XmlEventReader::Handler {
 public:
     // Rows are laid out as wide as the widest row so far up to this width.
-    static constexpr int kEagerWidth = 256;
 
     SheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget)
         : m_styles(styles), m_sst(sst), m_budget(budget), m_widths(kMaxColumns, NAN) {}
 
     void attach(XmlEventReader* reader) { m_reader = reader; }
 
-    CellGrid rows;
+    QList<QList<Cell>> rows; // each up to its last cell; rows without cells empty
     int maxRowNumber = 0;
     int maxColumn = -1; // zero-based; -1 with no cell
     int frozenRows = 0;
@@ -196,8 +195,6 @@ public:
                 node = Node::MergeCells;
             else if (name == "dataValidations")
                 node = Node::Validations;
-            else if (name == "dimension")
-                readDimension(a);
             else if (name == "conditionalFormatting")
                 node = Node::ConditionalFormatting;
             break;
@@ -443,7 +440,7 @@ private:
         Cell& cell = m_scratch[size_t(m_col)];
         cell = Cell();
         const QString text = cellText();
-        cell.value = text;
+        cell.setValue(text);
         cell.setComputedValue(text);
         if (auto formula = cellFormula(); formula && !formula->isEmpty())
             cell.setFormula(*formula);
@@ -460,50 +457,25 @@ private:
         return false;
     }
 
-    // A row's cells are gathered in a scratch row and laid out in one
-    // allocation: as wide as the sheet's declared dimension when that fits the
-    // budget, or as the widest row so far when that is narrow, so that rows
-    // seldom need widening at the end.
+    // A row's cells are gathered in a scratch row, then stored up to its last
+    // cell; the positions a row stores are charged to the budget.
     void endRow() {
         if (m_rowWidth == 0)
             return;
         if (rows.size() <= m_row)
             rows.resize(m_row + 1);
-        CellRow& row = rows[m_row];
-        if (row.isEmpty()) {
-            int width = qMax(m_rowWidth, m_hintWidth);
-            if (maxColumn < kEagerWidth)
-                width = qMax(width, maxColumn + 1);
-            if (width > m_rowWidth && width > m_budget.slotsLeft)
-                width = m_rowWidth; // no room to widen: keep the row to its cells
-            if (!charge(width))
+        QList<Cell>& row = rows[m_row];
+        if (row.size() < m_rowWidth) {
+            if (!charge(m_rowWidth - row.size()))
                 return;
-            row.reserve(width);
-            for (int c = 0; c < m_rowWidth; ++c)
-                row.append(std::move(m_scratch[size_t(c)]));
-            row.resize(width);
-        } else {
-            // The same row number again: its cells join the earlier ones.
-            if (row.size() < m_rowWidth) {
-                if (!charge(m_rowWidth - row.size()))
-                    return;
-                row.resize(m_rowWidth);
-            }
-            for (int c : m_scratchSet)
-                row[c] = std::move(m_scratch[size_t(c)]);
+            row.reserve(m_rowWidth); // exactly: resize alone would grow geometrically
+            row.resize(m_rowWidth);
         }
+        for (int c : m_scratchSet)
+            row[c] = std::move(m_scratch[size_t(c)]);
         m_scratch.clear();
         m_scratchSet.clear();
         m_rowWidth = 0;
-    }
-
-    // The dimension names the used range; rows are laid out that wide from the
-    // start when the whole range fits the budget.
-    void readDimension(const XmlEventReader::Attributes& a) {
-        const QStringList ends = XlsxXml::attributeText(a, "ref").split(u':', Qt::SkipEmptyParts);
-        const auto end = ends.isEmpty() ? std::nullopt : LumeraDocument::parseCellRef(ends.last());
-        if (end && qint64(end->col + 1) * (end->row + 1) <= m_budget.slotsLeft)
-            m_hintWidth = end->col + 1;
     }
 
     static std::optional<QString> readColor(const XmlEventReader::Attributes& a) {
@@ -634,8 +606,7 @@ private:
 
     int m_row = -1;
     int m_col = -1;
-    int m_rowWidth = 0;  // of the row being read
-    int m_hintWidth = 0; // from the dimension, when it fits the budget
+    int m_rowWidth = 0; // of the row being read
     std::vector<Cell> m_scratch;
     std::vector<int> m_scratchSet;
     std::string m_type;
@@ -685,32 +656,11 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
     if (!reader.finish())
         return FileError::reader(reader.errorMessage());
 
-    const int usedWidth = handler.maxColumn + 1;
-    sheet.columnCount = qMax(26, usedWidth);
-    sheet.rowCount = qMax(100, handler.maxRowNumber);
-    CellGrid& rows = handler.rows;
-    // Rows that hold cells become as wide as the last used column, when the
-    // budget allows; far-apart cells otherwise keep their rows short.
-    qint64 padding = 0;
-    for (const CellRow& row : rows)
-        if (!row.isEmpty())
-            padding += usedWidth - row.size();
-    if (padding <= m_budget.slotsLeft) {
-        m_budget.slotsLeft -= padding;
-        for (CellRow& row : rows)
-            if (!row.isEmpty() && row.size() < usedWidth) {
-                row.reserve(usedWidth); // exactly: resize alone would grow geometrically
-                row.resize(usedWidth);
-            }
+    sheet.resize(qMax(100, handler.maxRowNumber), qMax(26, handler.maxColumn + 1));
+    for (qsizetype r = 0; r < handler.rows.size(); ++r) {
+        if (!handler.rows[r].isEmpty())
+            sheet.setRow(int(r), handler.rows[r]);
     }
-    const CellRow blank = Sheet::defaultRow(usedWidth > 0 ? usedWidth : sheet.columnCount);
-    rows.reserve(sheet.rowCount);
-    for (CellRow& row : rows)
-        if (row.isEmpty())
-            row = blank;
-    while (rows.size() < sheet.rowCount)
-        rows.append(blank);
-    sheet.cells = std::move(rows);
     sheet.frozenRows = handler.frozenRows;
     sheet.frozenColumns = handler.frozenColumns;
     sheet.columnWidths = handler.columnWidths();

@@ -52,21 +52,14 @@ XlsxStyleTable::XlsxStyleTable(const QList<Sheet>& sheets) {
 
     const CellFormat* last = CellFormat::defaultFormat();
     for (const Sheet& sheet : sheets) {
-        const Cell* previousRow = nullptr;
-        for (const CellRow& row : sheet.cells) {
-            // Rows that share storage hold the same formats: one look is enough.
-            if (row.constData() == previousRow)
-                continue;
-            previousRow = row.constData();
-            for (const Cell& cell : row) {
-                const CellFormat* f = cell.formatPointer();
-                if (f == last)
-                    continue;
-                last = f;
-                if (!m_xfOfFormat.contains(f))
-                    addFormat(f);
-            }
-        }
+        sheet.forEachStoredCell([&](int, int, const Cell& cell) {
+            const CellFormat* f = cell.formatPointer();
+            if (f == last)
+                return;
+            last = f;
+            if (!m_xfOfFormat.contains(f))
+                addFormat(f);
+        });
         for (const ConditionalFormatRule& rule : sheet.conditionalFormats) {
             if (!usesFormat(rule.ruleType.kind))
                 continue;

@@ -79,7 +79,7 @@ public:
         : m_x(x), m_strings(strings), m_styles(styles), m_names(names) {}
 
     void write(const Sheet& sheet) {
-        const qsizetype rowsHeld = qMin<qsizetype>(sheet.cells.size(), kMaxRows);
+        const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
         auto height = sheet.rowHeights.constBegin();
         const auto heightsEnd = sheet.rowHeights.constEnd();
         while (height != heightsEnd && height.key() < 0)
@@ -93,7 +93,7 @@ public:
                     ht = qMin(height.value(), kMaxRowHeight);
                 ++height;
             }
-            writeRow(r < rowsHeld ? &sheet.cells[r] : nullptr, int(r), ht);
+            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : std::span<const Cell>(), int(r), ht);
         }
     }
 
@@ -113,16 +113,11 @@ private:
         return m_lastXf;
     }
 
-    void writeRow(const CellRow* row, int r, std::optional<double> height) {
-        // Rows with nothing to write often share one storage: it is looked at once.
-        if (row && !height && row->constData() == m_blankRow)
-            return;
-        const qsizetype cols = row ? qMin<qsizetype>(row->size(), kMaxColumns) : 0;
+    void writeRow(std::span<const Cell> row, int r, std::optional<double> height) {
+        const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
         qsizetype first = 0;
-        while (first < cols && !isWritten((*row)[first], xfIndex((*row)[first])))
+        while (first < cols && !isWritten(row[size_t(first)], xfIndex(row[size_t(first)])))
             ++first;
-        if (first == cols && row)
-            m_blankRow = row->constData();
         if (first == cols && !height)
             return;
         char rowNumber[16];
@@ -137,7 +132,7 @@ private:
         }
         m_x.raw(">");
         for (qsizetype c = first; c < cols; ++c) {
-            const Cell& cell = (*row)[c];
+            const Cell& cell = row[size_t(c)];
             const int xf = xfIndex(cell);
             if (isWritten(cell, xf))
                 writeCell(cell, int(c), rowText, xf);
@@ -148,7 +143,7 @@ private:
     void writeCell(const Cell& cell, int c, std::string_view rowText, int xf) {
         m_x.raw("<c r=\"").raw(letters(c)).raw(rowText).raw("\"");
         const bool content = hasContent(cell);
-        const QString& shown = cell.displayValue();
+        const QString shown = cell.displayValue();
         const bool numeric = content && !shown.isEmpty() && NumberText::parse(QStringView(shown)).has_value();
         if (content && cell.hasFormula()) {
             if (!shown.isEmpty() && !numeric)
@@ -191,7 +186,6 @@ private:
     const XlsxSheetNames& m_names;
     std::vector<QByteArray> m_letters;
     const CellFormat* m_lastFormat = nullptr;
-    const Cell* m_blankRow = nullptr;
     int m_lastXf = 0;
 };
 
@@ -364,12 +358,8 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
                const XlsxSheetNames& names, const Options& options) {
     // About 40 bytes a cell: reserving up front saves the copies of growing.
     qsizetype cells = 0;
-    const Cell* previous = nullptr;
-    for (const CellRow& row : sheet.cells) {
-        if (row.constData() != previous)
-            cells += row.size();
-        previous = row.constData();
-    }
+    for (int r = 0; r < sheet.storedRowEnd(); ++r)
+        cells += qsizetype(sheet.storedRow(r).size());
     XlsxXmlText x = XlsxXmlText::part(qMin<qsizetype>(cells * 40, qsizetype(64) << 20) + 1024);
     x.raw("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");

@@ -54,14 +54,11 @@ bool isBlankText(QStringView text) {
 // Visits the display texts of a rule's range row by row, skipping positions
 // outside the grid (negative bounds included).
 template <typename Visit>
-void walkRange(const ConditionalFormatRule& rule, const CellGrid& cells, Visit visit) {
-    const qsizetype lastRow = std::min<qsizetype>(rule.endRow, cells.size() - 1);
-    for (qsizetype row = std::max(rule.startRow, 0); row <= lastRow; ++row) {
-        const CellRow& cellRow = cells[row];
-        const qsizetype lastCol = std::min<qsizetype>(rule.endCol, cellRow.size() - 1);
-        for (qsizetype col = std::max(rule.startCol, 0); col <= lastCol; ++col)
-            visit(cellRow[col].displayValue());
-    }
+// Visits the shown text of every stored cell of the rule's range; cells never
+// written show "" and no rule's figures count an empty text.
+void walkRange(const ConditionalFormatRule& rule, const Sheet& cells, Visit visit) {
+    cells.forEachStoredCellIn(rule.startRow, rule.startCol, rule.endRow, rule.endCol,
+                              [&](int, int, const Cell& cell) { visit(cell.displayValue()); });
 }
 
 } // namespace
@@ -83,23 +80,20 @@ struct ConditionalFormatEvaluator::RuleFigures {
     QHash<QString, int> textCounts; // canonical text -> occurrences in the range
 };
 
-ConditionalFormatEvaluator::ConditionalFormatEvaluator(QList<ConditionalFormatRule> rules, CellGrid cells)
-    : m_rules(std::move(rules)), m_cells(std::move(cells)), m_figures(size_t(m_rules.size())) {}
+ConditionalFormatEvaluator::ConditionalFormatEvaluator(QList<ConditionalFormatRule> rules, const Sheet& cells)
+    : m_rules(std::move(rules)), m_cells(cells), m_figures(size_t(m_rules.size())) {}
 
 ConditionalFormatEvaluator::ConditionalFormatEvaluator(const Sheet& sheet)
-    : ConditionalFormatEvaluator(sheet.conditionalFormats, sheet.cells) {}
+    : ConditionalFormatEvaluator(sheet.conditionalFormats, sheet) {}
 
 ConditionalFormatEvaluator::~ConditionalFormatEvaluator() = default;
 
 bool ConditionalFormatEvaluator::isCurrentFor(const Sheet& sheet) const {
-    return m_cells.isSharedWith(sheet.cells) && m_rules == sheet.conditionalFormats;
+    return m_cells.sharesCellsWith(sheet) && m_rules == sheet.conditionalFormats;
 }
 
-const QString& ConditionalFormatEvaluator::cellText(int col, int row) const {
-    static const QString empty;
-    if (row < 0 || col < 0 || row >= m_cells.size() || col >= m_cells[row].size())
-        return empty;
-    return m_cells[row][col].displayValue();
+QString ConditionalFormatEvaluator::cellText(int col, int row) const {
+    return m_cells.cellAt(row, col).displayValue();
 }
 
 const ConditionalFormatEvaluator::RuleFigures&
@@ -191,7 +185,7 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
             continue;
         const ConditionalRuleType& type = rule.ruleType;
         const RuleFigures& f = figuresFor(i);
-        const QString& text = cellText(col, row);
+        const QString text = cellText(col, row);
         if (!cellNumber)
             cellNumber = NumberText::parse(text);
         const std::optional<double> n = *cellNumber;
@@ -224,10 +218,11 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
             matched = f.text.isEmpty() || !TextUnits::nfc(text).contains(f.text, Qt::CaseInsensitive);
             break;
         case Kind::TextStartsWith:
-            matched = TextUnits::nfc(text).toLower().startsWith(f.text);
+            // An empty prefix matches every cell, a never-written one (null text) included.
+            matched = f.text.isEmpty() || TextUnits::nfc(text).toLower().startsWith(f.text);
             break;
         case Kind::TextEndsWith:
-            matched = TextUnits::nfc(text).toLower().endsWith(f.text);
+            matched = f.text.isEmpty() || TextUnits::nfc(text).toLower().endsWith(f.text);
             break;
         case Kind::TopN:
             matched = n && type.count >= 1 && f.numberCount > 0 && *n >= f.threshold;
@@ -294,7 +289,7 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
 
 std::optional<ConditionalStyle>
 ConditionalFormatEvaluator::evaluate(const QList<ConditionalFormatRule>& rules, int col, int row,
-                                     const CellGrid& cells) {
+                                     const Sheet& cells) {
     return ConditionalFormatEvaluator(rules, cells).evaluate(col, row);
 }
 

@@ -21,7 +21,8 @@
 // Not for use from several threads at once.
 class ConditionalFormatEvaluator {
 public:
-    ConditionalFormatEvaluator(QList<ConditionalFormatRule> rules, CellGrid cells);
+    // Evaluates `rules` over the cells of `cells` (its own rules are not used).
+    ConditionalFormatEvaluator(QList<ConditionalFormatRule> rules, const Sheet& cells);
     explicit ConditionalFormatEvaluator(const Sheet& sheet);
     ~ConditionalFormatEvaluator();
     ConditionalFormatEvaluator(const ConditionalFormatEvaluator&) = delete;
@@ -36,7 +37,7 @@ public:
 
     // One-off evaluation of a single cell (builds the figures it needs each call).
     static std::optional<ConditionalStyle> evaluate(const QList<ConditionalFormatRule>& rules, int col,
-                                                    int row, const CellGrid& cells);
+                                                    int row, const Sheet& cells);
 
     // Channel by channel low + (high - low) * fraction, truncated and clamped to
     // 0..255, as six upper-case hexadecimal digits. Colours are 0xRRGGBB.
@@ -46,9 +47,9 @@ public:
 
 private:
     const RuleFigures& figuresFor(qsizetype ruleIndex) const;
-    const QString& cellText(int col, int row) const;
+    QString cellText(int col, int row) const;
 
     QList<ConditionalFormatRule> m_rules;
-    CellGrid m_cells;
+    Sheet m_cells; // a shared copy: only its cells are read
     mutable std::vector<std::unique_ptr<RuleFigures>> m_figures;
 };

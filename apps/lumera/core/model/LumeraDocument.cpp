@@ -18,27 +18,7 @@ bool LumeraDocument::ensureGridSize(int sheetIndex, int rows, int cols) {
         return false;
     if (rows < 0 || cols < 0 || rows > kMaxRows || cols > kMaxColumns)
         return false;
-    Sheet& sheet = sheets[sheetIndex];
-    const int presentRows = int(sheet.cells.size());
-    const int presentCols = sheet.columnCount;
-    if (presentRows >= rows && presentCols >= cols)
-        return true;
-    const int newCols = qMax(cols, presentCols);
-    const int newRows = qMax(rows, presentRows);
-    if (cols > presentCols) {
-        for (CellRow& row : sheet.cells) {
-            if (row.size() < newCols)
-                row.resize(newCols);
-        }
-        sheet.columnCount = newCols;
-    }
-    if (presentRows < rows) {
-        const CellRow row = Sheet::defaultRow(newCols);
-        sheet.cells.reserve(newRows);
-        while (sheet.cells.size() < newRows)
-            sheet.cells.append(row);
-        sheet.rowCount = newRows;
-    }
+    sheets[sheetIndex].ensureSize(rows, cols);
     return true;
 }
 

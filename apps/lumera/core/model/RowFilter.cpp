@@ -3,13 +3,12 @@
 namespace RowFilter {
 
 bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choices) {
-    if (!enabled || choices.isEmpty() || row < 0 || row >= sheet.cells.size())
+    if (!enabled || choices.isEmpty() || row < 0 || row >= sheet.rowCount())
         return true;
-    const CellRow& cells = sheet.cells[row];
     for (auto it = choices.cbegin(); it != choices.cend(); ++it) {
-        if (it.key() < 0 || it.key() >= cells.size())
+        if (it.key() < 0 || it.key() >= sheet.columnCount())
             continue;
-        if (!it.value().contains(cells[it.key()].displayValue()))
+        if (!it.value().contains(sheet.cellAt(row, it.key()).displayValue()))
             return false;
     }
     return true;

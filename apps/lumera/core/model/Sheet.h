@@ -5,28 +5,27 @@
 
 #include <QList>
 #include <QMap>
+#include <QSharedData>
 #include <QString>
 #include <QUuid>
+#include <algorithm>
 #include <optional>
+#include <span>
 
 // Grid limits every reader, writer and editor operation respects.
 inline constexpr int kMaxRows = 1048576;
 inline constexpr int kMaxColumns = 16384;
 
-using CellRow = QList<Cell>;
-using CellGrid = QList<CellRow>;
-
-// One sheet of a workbook, a value. `cells` is row-major; rows are shared
-// copy-on-write, so copying a sheet is cheap and a change detaches only the row
-// it touches. Readers of the grid check indexes against the arrays themselves:
-// `rowCount` and `columnCount` may run ahead of them.
+// One sheet of a workbook, a value. Its cells are private: the grid is
+// `rowCount()` x `columnCount()` cells (the one place those counts live), and
+// every cell of it that was never written reads as the shared default cell.
+// Only written cells are stored, row by row, shared copy-on-write: copying a
+// sheet costs nothing per cell, and a write after a copy detaches only what it
+// touches.
 class Sheet {
 public:
     QUuid id = freshRecordId();
     QString name;
-    CellGrid cells;
-    int columnCount = 0;
-    int rowCount = 0;
     int frozenRows = 0;
     int frozenColumns = 0;
     QMap<int, double> columnWidths; // character widths, as in XLSX
@@ -46,21 +45,97 @@ public:
     QMap<QString, QString> cellComments; // keyed by commentKey(col, row)
 
     Sheet() = default;
-    // A sheet of `rows` rows of `cols` default cells, every other field new.
+    // A sheet of `rows` x `cols` default cells, every other field new.
     Sheet(const QString& name, int rows, int cols);
 
-    // The cell at (row, col), or a default cell when outside the arrays.
+    int rowCount() const { return m_rowCount; }
+    int columnCount() const { return m_columnCount; }
+    // Sets the grid to exactly rows x cols (each clamped to 0..the grid limits);
+    // stored cells outside the new grid are dropped.
+    void resize(int rows, int cols);
+    // Grows the grid to at least rows x cols (clamped to the limits); never shrinks.
+    void ensureSize(int rows, int cols);
+
+    // The cell at (row, col): a default cell outside the grid or where nothing
+    // was written. The reference stays valid until the sheet is next changed.
     const Cell& cellAt(int row, int col) const;
-    // The cell at (row, col) for writing, or nullptr when outside the arrays.
-    // A row shorter than columnCount (readers may leave rows short) is first
-    // extended with default cells, so every column below columnCount of a row
-    // in the array is writable.
+    // The cell at (row, col) for writing, or nullptr outside the grid. Detaches
+    // only the storage that cell needs; the pointer stays valid until the next
+    // call that writes to this sheet (cellPtr, writableRow, setCell, resize) or
+    // copies it.
     Cell* cellPtr(int row, int col);
+    // Replaces the cell at (row, col); false (nothing changes) outside the grid.
+    bool setCell(int row, int col, const Cell& cell);
+
+    // The stored cells of a row, from column 0 up to its last stored cell (may
+    // be shorter than columnCount(), or empty); cells past it are default.
+    std::span<const Cell> storedRow(int row) const;
+    // The row for writing, stored up to at least `width` columns (clamped to
+    // columnCount()); empty outside the grid. Valid as long as cellPtr's pointers.
+    std::span<Cell> writableRow(int row, int width);
+    // Replaces row `row` with `cells` from column 0 (cells past columnCount()
+    // are dropped, cells past the given ones become default); false outside the grid.
+    bool setRow(int row, std::span<const Cell> cells);
+    // One past the last row that has stored cells.
+    int storedRowEnd() const { return int(rows().size()); }
+
+    // Visits every stored cell that differs from a default cell (content,
+    // formula, result, flag or format), row by row, left to right:
+    // fn(int row, int col, const Cell&).
+    template <typename F> void forEachStoredCell(F&& fn) const {
+        forEachStoredCellIn(0, 0, m_rowCount - 1, m_columnCount - 1, fn);
+    }
+    // The same, limited to rows top..bottom and columns left..right (inclusive).
+    template <typename F> void forEachStoredCellIn(int top, int left, int bottom, int right, F&& fn) const {
+        const QList<QList<Cell>>& stored = rows();
+        const int lastRow = std::min(bottom, int(stored.size()) - 1);
+        for (int r = std::max(top, 0); r <= lastRow; ++r) {
+            const QList<Cell>& row = stored[r];
+            const int lastCol = std::min(right, int(row.size()) - 1);
+            for (int c = std::max(left, 0); c <= lastCol; ++c) {
+                const Cell& cell = row[c];
+                if (!cell.isDefault())
+                    fn(r, c, cell);
+            }
+        }
+    }
+
+    // Makes this sheet's cells and grid size those of `other`, shared (nothing
+    // is copied); every other field of this sheet stays.
+    void shareCellsOf(const Sheet& other) {
+        m_store = other.m_store;
+        m_rowCount = other.m_rowCount;
+        m_columnCount = other.m_columnCount;
+    }
+    // Exchanges the cells and grid sizes of the two sheets; every other field stays.
+    void swapCells(Sheet& other) noexcept {
+        m_store.swap(other.m_store);
+        std::swap(m_rowCount, other.m_rowCount);
+        std::swap(m_columnCount, other.m_columnCount);
+    }
+    // A token of the cell storage: it changes whenever the storage is written
+    // after being shared, so equal tokens mean the cells were not changed since.
+    const void* cellStorageKey() const { return m_store.data(); }
+    // True when both sheets still share the same cell storage (neither was
+    // written since one was copied from the other).
+    bool sharesCellsWith(const Sheet& other) const { return m_store == other.m_store; }
 
     static QString commentKey(int col, int row) { return QString::number(col) + u',' + QString::number(row); }
     static std::optional<std::pair<int, int>> parseCommentKey(const QString& key);
 
     static const Cell& defaultCell();
-    // One prepared row of default cells; copies share its storage until written.
-    static CellRow defaultRow(int cols);
+
+private:
+    // The stored rows, shared by copies of the sheet until one of them writes;
+    // they may be fewer than m_rowCount, each as short as its last written cell.
+    struct CellStorage : QSharedData {
+        QList<QList<Cell>> rows;
+    };
+    const QList<QList<Cell>>& rows() const;
+    // The rows for writing: storage shared with a copy is copied first.
+    QList<QList<Cell>>& writableRows();
+
+    QExplicitlySharedDataPointer<CellStorage> m_store{new CellStorage};
+    int m_rowCount = 0;
+    int m_columnCount = 0;
 };

@@ -140,7 +140,7 @@ void FormulaBar::loadSelectedCell() {
         return;
     auto action = s.action();
     const Cell cell = m_editor->access().cellAt(*address);
-    s.editing.formulaBarText = cell.hasFormula() ? u'=' + cell.formula() : cell.value;
+    s.editing.formulaBarText = cell.hasFormula() ? u'=' + cell.formula() : cell.value();
     // Only the font picker applies a font; selecting just shows the cell's.
     if (cell.format().fontName)
         s.view.selectedFont = *cell.format().fontName;
@@ -210,8 +210,8 @@ void FormulaBar::commitNameBox() {
     auto action = s.action();
     const std::optional<CellPosition> parsed = LumeraDocument::parseCellRef(trimBlanks(m_nameBox->text()).toUpper());
     const Sheet& sheet = m_editor->access().activeSheet();
-    const int columns = sheet.columnCount;
-    const int rows = int(sheet.cells.size());
+    const int columns = sheet.columnCount();
+    const int rows = sheet.rowCount();
     // A sheet without rows or columns has no cell to jump to.
     if (parsed && columns > 0 && rows > 0) {
         s.selection.selectedCell = CellAddress{std::min(parsed->col, columns - 1), std::min(parsed->row, rows - 1)};

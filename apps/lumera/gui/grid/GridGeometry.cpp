@@ -16,11 +16,11 @@ QMap<int, double> zoomed(const QMap<int, double>& sizes, double zoom) {
 } // namespace
 
 int GridGeometry::sheetRows(const Sheet& sheet) {
-    return int(sheet.cells.size());
+    return sheet.rowCount();
 }
 
 int GridGeometry::sheetColumns(const Sheet& sheet) {
-    return sheet.columnCount;
+    return sheet.columnCount();
 }
 
 GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoom(record.zoomLevel) {
@@ -40,8 +40,8 @@ GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoo
     }
     const QSet<int> collapsed = collapsedRows(sheet, rows);
     zeroRows.insert(zeroRows.end(), collapsed.begin(), collapsed.end());
-    m_rows = GridAxis(rows, record.baseCellHeight * z, record.baseCellHeight * z, zoomed(record.rowHeights, z),
-                      std::move(zeroRows));
+    m_rows = GridAxis(rows, record.baseCellHeight * z, record.baseCellHeight * z,
+                      zoomed(record.rowHeights, z), std::move(zeroRows));
 }
 
 QRectF GridGeometry::cellRect(int col, int row) const {

@@ -25,7 +25,7 @@ namespace {
 
 // What the formula bar shows for a cell: "=" and its formula, else its raw value.
 QString storedText(const Cell& cell) {
-    return cell.hasFormula() ? QStringLiteral("=") + cell.formula() : cell.value;
+    return cell.hasFormula() ? QStringLiteral("=") + cell.formula() : cell.value();
 }
 
 } // namespace

@@ -39,14 +39,14 @@ TEST(CellAccess, SelectedCellsAreVisitedRowByRowWhereTheyExist) {
 
 TEST(CellAccess, AnActiveSheetIndexOutOfRangeFallsBack) {
     LumeraDocument doc = docOf(4, 5);
-    doc.sheets[0].cells[0][0].value = QStringLiteral("first");
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("first"));
     EditorFixture f(doc);
     f.state().selection.activeSheetIndex = 3;
     f.state().selection.selectionEnd = CellAddress{2, 2};
     const CellAccess& a = f.editor.access();
     EXPECT_FALSE(a.hasActiveSheet());
-    EXPECT_EQ(a.activeSheet().cells[0][0].value, QStringLiteral("first"));
-    EXPECT_TRUE(a.cellAt(CellAddress{0, 0}).value.isEmpty());
+    EXPECT_EQ(a.activeSheet().cellAt(0, 0).value(), QStringLiteral("first"));
+    EXPECT_TRUE(a.cellAt(CellAddress{0, 0}).value().isEmpty());
     EXPECT_TRUE(a.cellAt(CellAddress{0, 0}).isLocked());
     EXPECT_EQ(a.visibleCols(), 26);
     EXPECT_EQ(a.visibleRows(), 0);
@@ -58,13 +58,12 @@ TEST(CellAccess, AnActiveSheetIndexOutOfRangeFallsBack) {
 
 TEST(CellAccess, VisibleRowsFollowTheGridAndCellsBeyondItAreDefaults) {
     LumeraDocument doc = docOf(4, 5);
-    doc.sheets[0].rowCount = 40;
     EditorFixture f(doc);
     const CellAccess& a = f.editor.access();
     EXPECT_EQ(a.visibleRows(), 4);
     EXPECT_EQ(a.visibleCols(), 5);
     EXPECT_TRUE(a.cellAt(CellAddress{10, 10}).isLocked());
-    EXPECT_EQ(f.sheet().cells.size(), 4);
+    EXPECT_EQ(f.sheet().rowCount(), 4);
 }
 
 TEST(CellAccess, SelectionRangesAndChartRanges) {
@@ -76,7 +75,10 @@ TEST(CellAccess, SelectionRangesAndChartRanges) {
     EXPECT_EQ(a.selectionRange(), (SelectionRange{0, 0, 0, 0}));
     EXPECT_FALSE(a.chartSelectionRange());
 
-    struct Case { CellAddress from, to; std::optional<ChartRange> chart; };
+    struct Case {
+        CellAddress from, to;
+        std::optional<ChartRange> chart;
+    };
     const Case cases[] = {
         {{3, 5}, {1, 2}, ChartRange{1, 2, 3, 5}},
         {{1, 2}, {4, 2}, std::nullopt}, // one row
@@ -92,7 +94,7 @@ TEST(CellAccess, SelectionRangesAndChartRanges) {
 
 TEST(CellAccess, FormatSnapshotOfTheActiveCell) {
     LumeraDocument doc = docOf(3, 3);
-    doc.sheets[0].cells[1][1].editFormat([](CellFormat& fmt) {
+    doc.sheets[0].cellPtr(1, 1)->editFormat([](CellFormat& fmt) {
         fmt.isBold = true;
         fmt.fontSize = 14;
         fmt.alignment = CellAlignment::Right;
@@ -114,7 +116,7 @@ TEST(CellAccess, CellUnderAPoint) {
     group.summaryRow = 10;
     group.isCollapsed = true;
     doc.sheets[0].outlineGroups = {group};
-    doc.sheets[0].cells[13][0].value = QStringLiteral("out");
+    doc.sheets[0].cellPtr(13, 0)->setValue(QStringLiteral("out"));
     EditorFixture f(doc);
     f.state().view.autoFilterEnabled = true;
     f.state().view.autoFilterValues = QMap<int, QSet<QString>>{{0, {QString()}}};
@@ -125,14 +127,17 @@ TEST(CellAccess, CellUnderAPoint) {
     v.zoomLevel = 2.0;
     // Header band: 100 wide, 48 high at zoom 2. Columns: A 200, B 80, C hidden,
     // D 200 ... Rows: 1 48, 2 hidden, 3 48, ..., 6-10 collapsed, 14 filtered out.
-    struct Case { double x, y; CellAddress cell; };
+    struct Case {
+        double x, y;
+        CellAddress cell;
+    };
     const Case cases[] = {
-        {10, 10, {0, 0}},           // both headers
+        {10, 10, {0, 0}}, // both headers
         {100 + 199, 48 + 47, {0, 0}},
-        {100 + 200, 48, {1, 0}},    // the right edge belongs to the next column
-        {100 + 280, 48, {3, 0}},    // past B: the hidden C is skipped
-        {100 + 10000, 48, {5, 0}},  // right of the last column
-        {150, 48 + 48, {0, 2}},     // the hidden row 2 takes no space
+        {100 + 200, 48, {1, 0}},     // the right edge belongs to the next column
+        {100 + 280, 48, {3, 0}},     // past B: the hidden C is skipped
+        {100 + 10000, 48, {5, 0}},   // right of the last column
+        {150, 48 + 48, {0, 2}},      // the hidden row 2 takes no space
         {150, 48 + 48 * 4, {0, 10}}, // rows 6-10 of the collapsed group are skipped
         {150, 48 + 48 * 7, {0, 14}}, // row 14 is filtered out
         {150, 100000, {0, 19}},

@@ -75,10 +75,10 @@ TEST(FillHandle, GrowsTheSheetAndUndoShrinksItInOneStep) {
     f.set("A1", "Jan");
     f.select("A1", "A1");
     f.editor.fillHandle().fillTo(at("A6"));
-    EXPECT_EQ(f.sheet().rowCount, 6);
+    EXPECT_EQ(f.sheet().rowCount(), 6);
     EXPECT_EQ(f.shown("A6"), "Jun");
     ASSERT_TRUE(f.undo.undo());
-    EXPECT_EQ(f.sheet().rowCount, 3);
+    EXPECT_EQ(f.sheet().rowCount(), 3);
     EXPECT_EQ(f.shown("A1"), "Jan");
 }
 
@@ -94,7 +94,7 @@ TEST(FillHandle, ALockedTargetOnAProtectedSheetRefusesTheWholeFill) {
     const size_t steps = f.undo.steps.size();
     f.editor.fillHandle().fillTo(at("A5")); // A3 onwards are locked
     EXPECT_EQ(f.shown("A2"), "");
-    EXPECT_EQ(f.sheet().rowCount, 3);
+    EXPECT_EQ(f.sheet().rowCount(), 3);
     EXPECT_EQ(f.undo.steps.size(), steps);
     f.editor.fillHandle().fillTo(at("A2"));
     EXPECT_EQ(f.shown("A2"), "2");

@@ -42,14 +42,14 @@ TEST(FormatCommands, ToggleInvertsEachCellAndUndoRestoresFormatsOnly) {
     // A value typed after the command survives its undo.
     f.editor.values().setCellValue(at("A3"), QStringLiteral("kept"));
     const auto steps = f.undo.done;
-    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 0)->value = QStringLiteral("7"); });
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("7")); });
     f.undo.undo(); // the A3 commit
     f.undo.undo(); // "Bold"
     EXPECT_EQ(f.undo.steps[steps - 2]->actionName(), QStringLiteral("Bold"));
     EXPECT_TRUE(f.fmt("A1").isBold);
     EXPECT_FALSE(f.fmt("A2").isBold);
-    EXPECT_EQ(f.cell("A1").value, QStringLiteral("7"));
-    EXPECT_EQ(f.cell("A2").value, QStringLiteral("x"));
+    EXPECT_EQ(f.cell("A1").value(), QStringLiteral("7"));
+    EXPECT_EQ(f.cell("A2").value(), QStringLiteral("x"));
     f.undo.redo();
     EXPECT_FALSE(f.fmt("A1").isBold);
     EXPECT_TRUE(f.fmt("A2").isBold);
@@ -141,7 +141,7 @@ TEST(FormatCommands, ClearingKeepsContentLockAndMerges) {
     });
     f.formats().toggleMergeCells();
     f.formats().clearFormatting();
-    EXPECT_EQ(f.cell("A1").value, QStringLiteral("3.5"));
+    EXPECT_EQ(f.cell("A1").value(), QStringLiteral("3.5"));
     EXPECT_EQ(f.cell("A2").displayValue(), QStringLiteral("7"));
     EXPECT_FALSE(f.fmt("A1").isLocked);
     CellFormat plain;
@@ -159,7 +159,7 @@ TEST(FormatCommands, ClearingKeepsContentLockAndMerges) {
     EXPECT_FALSE(f.cell("A2").hasFormula());
     EXPECT_EQ(f.fmt("A1").fillColor, std::nullopt);
     f.undo.undo();
-    EXPECT_EQ(f.cell("A1").value, QStringLiteral("3.5"));
+    EXPECT_EQ(f.cell("A1").value(), QStringLiteral("3.5"));
     EXPECT_EQ(f.cell("A2").displayValue(), QStringLiteral("7"));
     EXPECT_EQ(f.fmt("A1").fillColor, QStringLiteral("FF0000"));
 }
@@ -174,7 +174,7 @@ TEST(FormatCommands, MergeTogglesAndUndoes) {
     f.formats().toggleMergeCells();
     const QList<MergedRegion> merged{{4, 4, 5, 5}, {1, 1, 2, 2}};
     EXPECT_EQ(f.sheet().mergedRegions, merged);
-    EXPECT_EQ(f.cell("C3").value, QStringLiteral("covered"));
+    EXPECT_EQ(f.cell("C3").value(), QStringLiteral("covered"));
     f.formats().toggleMergeCells();
     EXPECT_EQ(f.sheet().mergedRegions, QList<MergedRegion>({{4, 4, 5, 5}}));
     f.undo.undo();
@@ -243,7 +243,7 @@ TEST(FillCommands, FillDownAndRightMoveRelativeReferencesInOneStep) {
     f.set("C1", "word");
     f.select("C1", "E2");
     f.editor.fills().fillRight();
-    EXPECT_EQ(f.cell("E1").value, QStringLiteral("word"));
+    EXPECT_EQ(f.cell("E1").value(), QStringLiteral("word"));
     EXPECT_TRUE(f.cell("E2").isEmpty());
 
     f.binding.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
@@ -295,7 +295,7 @@ TEST(FillCommands, AutoSumSumsTheNumbersAboveOrTheSelectedBlock) {
 
     f.select("A2");
     f.editor.fills().insertAutoSum(); // a word above: nothing
-    EXPECT_EQ(f.cell("A2").value, QStringLiteral("1"));
+    EXPECT_EQ(f.cell("A2").value(), QStringLiteral("1"));
 
     f.select("B2", "C10");
     f.editor.fills().insertAutoSum(); // grows the sheet to reach B11

@@ -72,7 +72,7 @@ TEST(InsertFunction, ARangeFillsTheFirstArgumentAndTargetsTheCellBelow) {
     EXPECT_EQ(e.panel().functionArgHighlightEnd(), at("B6"));
     EXPECT_EQ(e.state().selection.selectionEnd(), std::nullopt);
     // B7 lay beyond the sheet: it grew, and growing is no edit.
-    EXPECT_EQ(e.sheet().rowCount, 7);
+    EXPECT_EQ(e.sheet().rowCount(), 7);
     EXPECT_EQ(e.binding.editGeneration(), generation);
 
     EXPECT_TRUE(e.functions().commitFunctionArgs());
@@ -125,9 +125,9 @@ TEST(InsertFunction, ASelectionEndingOnTheLastAllowedRowWritesNothing) {
     EXPECT_EQ(e.panel().functionArgsValues().first(),
               QStringLiteral("B%1:B%2").arg(kMaxRows - 2).arg(kMaxRows));
     EXPECT_EQ(e.panel().functionArgsTargetCell(), std::nullopt);
-    EXPECT_EQ(e.sheet().rowCount, 20);
+    EXPECT_EQ(e.sheet().rowCount(), 20);
     EXPECT_FALSE(e.functions().commitFunctionArgs());
-    EXPECT_EQ(e.sheet().rowCount, 20);
+    EXPECT_EQ(e.sheet().rowCount(), 20);
     EXPECT_TRUE(e.panel().showFunctionArgs());
 }
 

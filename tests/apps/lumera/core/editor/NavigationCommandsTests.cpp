@@ -57,8 +57,8 @@ TEST(NavigationSteps, StepsPastTheLastRowOrColumnGrowTheSheetAsNoEdit) {
     EXPECT_EQ(e.anchor(), "B4");
     e.nav().extendSelection(1, 0);
     EXPECT_EQ(e.end(), "C4");
-    EXPECT_GE(e.sheet().rowCount, 4);
-    EXPECT_GE(e.sheet().columnCount, 3);
+    EXPECT_GE(e.sheet().rowCount(), 4);
+    EXPECT_GE(e.sheet().columnCount(), 3);
     EXPECT_EQ(e.binding.editGeneration(), generation);
     EXPECT_TRUE(e.undo.steps.empty());
 }
@@ -72,7 +72,7 @@ TEST(NavigationSteps, GrowthStopsAtTheGridLimits) {
     e.binding.modify([](LumeraDocument& doc) { doc.ensureGridSize(0, 2, kMaxColumns); });
     e.nav().moveSelection(1, 0);
     EXPECT_EQ(e.state().selection.selectedCell()->col, kMaxColumns - 1);
-    EXPECT_EQ(e.sheet().columnCount, kMaxColumns);
+    EXPECT_EQ(e.sheet().columnCount(), kMaxColumns);
 }
 
 TEST(NavigationLastUsed, TakesTheCornerOfValuesAndFormulas) {

@@ -94,9 +94,9 @@ TEST(DocumentBinding, OneNotificationPerActionThatSaysWhatChanged) {
     const QUuid id = binding.document().sheets[0].id;
     {
         ChangeBatch::Action action(batch);
-        binding.modify([](LumeraDocument& d) { d.sheets[0].cells[1][1].value = "x"; },
+        binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(1, 1)->setValue("x"); },
                        DocumentChange::cellRange(id, QRect(1, 1, 1, 1)));
-        binding.modify([](LumeraDocument& d) { d.sheets[0].cells[3][2].value = "y"; },
+        binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(3, 2)->setValue("y"); },
                        DocumentChange::cellRange(id, QRect(2, 3, 1, 1)));
         EXPECT_TRUE(seen.isEmpty());
     }
@@ -105,7 +105,7 @@ TEST(DocumentBinding, OneNotificationPerActionThatSaysWhatChanged) {
     EXPECT_EQ(binding.editGeneration(), 2u);
 
     // A change that is no edit leaves the document unmodified.
-    binding.modify([](LumeraDocument& d) { d.sheets[0].cells[0][0].setComputedValue("1"); },
+    binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 0)->setComputedValue("1"); },
                    DocumentChange::sheet(id).notEdited());
     EXPECT_EQ(binding.editGeneration(), 2u);
     EXPECT_EQ(seen.size(), 2);

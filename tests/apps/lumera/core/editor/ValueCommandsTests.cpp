@@ -17,25 +17,46 @@ CellAddress at(const char* ref) {
 
 struct Editor : EditorFixture {
     using EditorFixture::EditorFixture;
-    void set(const char* ref, const char* text) { editor.values().setCellValue(at(ref), QString::fromUtf8(text)); }
+    void set(const char* ref, const char* text) {
+        editor.values().setCellValue(at(ref), QString::fromUtf8(text));
+    }
     const Cell& cell(const char* ref, int sheetIndex = 0) const {
         const CellAddress a = at(ref);
-        return sheet(sheetIndex).cells[a.row][a.col];
+        return sheet(sheetIndex).cellAt(a.row, a.col);
     }
     QString shown(const char* ref, int sheetIndex = 0) const { return cell(ref, sheetIndex).displayValue(); }
 };
 
 TEST(TypedText, NumbersAreStoredInCLocaleFormAndEverythingElseAsTyped) {
-    struct Case { const char* locale; const char* typed; const char* stored; };
+    struct Case {
+        const char* locale;
+        const char* typed;
+        const char* stored;
+    };
     const Case cases[] = {
-        {"C", "1.5", "1.5"},         {"C", "1e3", "1e3"},          {"C", "12abc", "12abc"},
-        {"de_DE", "1.5", "1.5"},     {"de_DE", "1,5", "1.5"},      {"de_DE", "2,0", "2.0"},
-        {"de_DE", "1.234,5", "1234.5"}, {"de_DE", "1.234", "1.234"}, {"de_DE", "-0,25", "-0.25"},
-        {"en_US", "1,234", "1234"},  {"en_US", "1,000.0", "1000.0"}, {"en_US", "12abc", "12abc"},
-        {"en_US", "inf", "inf"},     {"en_US", "nan", "nan"},      {"en_US", "0x1A", "0x1A"},
-        {"de_DE", "inf", "inf"},     {"de_DE", "NaN", "NaN"},      {"de_DE", "0x1A", "0x1A"},
-        {"en_US", " 12", " 12"},     {"en_US", "1,234 ", "1,234 "}, {"en_US", "", ""},
-        {"en_US", "1e999", "1e999"}, {"de_DE", "1,5e400", "1,5e400"},
+        {"C", "1.5", "1.5"},
+        {"C", "1e3", "1e3"},
+        {"C", "12abc", "12abc"},
+        {"de_DE", "1.5", "1.5"},
+        {"de_DE", "1,5", "1.5"},
+        {"de_DE", "2,0", "2.0"},
+        {"de_DE", "1.234,5", "1234.5"},
+        {"de_DE", "1.234", "1.234"},
+        {"de_DE", "-0,25", "-0.25"},
+        {"en_US", "1,234", "1234"},
+        {"en_US", "1,000.0", "1000.0"},
+        {"en_US", "12abc", "12abc"},
+        {"en_US", "inf", "inf"},
+        {"en_US", "nan", "nan"},
+        {"en_US", "0x1A", "0x1A"},
+        {"de_DE", "inf", "inf"},
+        {"de_DE", "NaN", "NaN"},
+        {"de_DE", "0x1A", "0x1A"},
+        {"en_US", " 12", " 12"},
+        {"en_US", "1,234 ", "1,234 "},
+        {"en_US", "", ""},
+        {"en_US", "1e999", "1e999"},
+        {"de_DE", "1,5e400", "1,5e400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
@@ -51,22 +72,22 @@ TEST(ValueCommit, FormulasValuesAndTextAreStoredAsTyped) {
     f.set("A3", "3");
     f.set("B1", "=SUM(A1:A3)");
     EXPECT_EQ(f.cell("B1").formula(), QStringLiteral("SUM(A1:A3)"));
-    EXPECT_TRUE(f.cell("B1").value.isEmpty());
+    EXPECT_TRUE(f.cell("B1").value().isEmpty());
     EXPECT_EQ(f.shown("B1"), QStringLiteral("6"));
 
     f.set("B2", "=");
     EXPECT_TRUE(f.cell("B2").hasFormula());
     EXPECT_TRUE(f.cell("B2").formula().isEmpty());
-    EXPECT_TRUE(f.cell("B2").value.isEmpty());
+    EXPECT_TRUE(f.cell("B2").value().isEmpty());
 
     f.set("B3", " =1");
     EXPECT_FALSE(f.cell("B3").hasFormula());
-    EXPECT_EQ(f.cell("B3").value, QStringLiteral(" =1"));
+    EXPECT_EQ(f.cell("B3").value(), QStringLiteral(" =1"));
     EXPECT_EQ(f.shown("B3"), QStringLiteral(" =1"));
 
     f.set("B1", "");
     EXPECT_FALSE(f.cell("B1").hasFormula());
-    EXPECT_TRUE(f.cell("B1").value.isEmpty());
+    EXPECT_TRUE(f.cell("B1").value().isEmpty());
     EXPECT_TRUE(f.shown("B1").isEmpty());
 }
 
@@ -74,7 +95,7 @@ TEST(ValueCommit, TheUsersLocaleReadsTypedNumbers) {
     Editor f(docOf(10, 5), QLocale(QLocale::German, QLocale::Germany));
     f.set("A1", "1,5");
     f.set("A2", "=A1*2");
-    EXPECT_EQ(f.cell("A1").value, QStringLiteral("1.5"));
+    EXPECT_EQ(f.cell("A1").value(), QStringLiteral("1.5"));
     EXPECT_EQ(f.shown("A2"), QStringLiteral("3"));
 }
 
@@ -105,9 +126,8 @@ TEST(ValueCommit, ACommitBeyondTheGridGrowsIt) {
     f.set("A1", "4");
     f.set("A2", "=A1+G30");
     f.editor.values().setCellValue(CellAddress{6, 29}, QStringLiteral("6"));
-    EXPECT_EQ(f.sheet().cells.size(), 30);
-    EXPECT_EQ(f.sheet().columnCount, 7);
-    EXPECT_EQ(f.sheet().rowCount, 30);
+    EXPECT_EQ(f.sheet().columnCount(), 7);
+    EXPECT_EQ(f.sheet().rowCount(), 30);
     EXPECT_EQ(f.shown("G30"), QStringLiteral("6"));
     EXPECT_EQ(f.shown("A2"), QStringLiteral("10"));
 }
@@ -115,28 +135,28 @@ TEST(ValueCommit, ACommitBeyondTheGridGrowsIt) {
 TEST(ValueCommit, ProtectedLockedCellsAreRefusedWithNothingChanged) {
     LumeraDocument doc = docOf(10, 5);
     doc.sheets[0].isProtected = true;
-    doc.sheets[0].cells[1][1].editFormat([](CellFormat& fmt) { fmt.isLocked = false; });
+    doc.sheets[0].cellPtr(1, 1)->editFormat([](CellFormat& fmt) { fmt.isLocked = false; });
     Editor f(doc);
     const LumeraDocument before = f.doc();
 
-    f.set("A1", "1");                                                    // locked
+    f.set("A1", "1");                                                         // locked
     f.editor.values().setCellValue(CellAddress{20, 40}, QStringLiteral("1")); // beyond the grid: locked
     f.editor.values().setCellFillColor(CellAddress{0, 0}, QStringLiteral("FF0000"));
-    EXPECT_TRUE(f.cell("A1").value.isEmpty());
+    EXPECT_TRUE(f.cell("A1").value().isEmpty());
     EXPECT_FALSE(f.cell("A1").format().fillColor.has_value());
-    EXPECT_EQ(f.sheet().cells.size(), before.sheets[0].cells.size());
-    EXPECT_EQ(f.sheet().columnCount, before.sheets[0].columnCount);
+    EXPECT_EQ(f.sheet().rowCount(), before.sheets[0].rowCount());
+    EXPECT_EQ(f.sheet().columnCount(), before.sheets[0].columnCount());
     EXPECT_EQ(f.doc().changeCount, before.changeCount);
     EXPECT_EQ(f.binding.editGeneration(), 0u);
     EXPECT_TRUE(f.undo.steps.empty());
 
     // Clearing a range with one locked cell is refused as a whole.
     f.set("B2", "7");
-    EXPECT_EQ(f.cell("B2").value, QStringLiteral("7"));
+    EXPECT_EQ(f.cell("B2").value(), QStringLiteral("7"));
     f.state().selection.selectedCell = at("A2");
     f.state().selection.selectionEnd = at("B2");
     f.editor.values().clearContents();
-    EXPECT_EQ(f.cell("B2").value, QStringLiteral("7"));
+    EXPECT_EQ(f.cell("B2").value(), QStringLiteral("7"));
 
     // Formatting options let fill colours through.
     f.binding.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowFormatCells = true; });
@@ -160,7 +180,7 @@ TEST(ValueCommit, UndoRestoresTheCellWhereTheEditWasMadeAndRedoReapplies) {
     ASSERT_TRUE(f.undo.undo());
     const int edited = 1;
     EXPECT_FALSE(f.cell("A1", edited).hasFormula());
-    EXPECT_EQ(f.cell("A1", edited).value, QStringLiteral("2"));
+    EXPECT_EQ(f.cell("A1", edited).value(), QStringLiteral("2"));
     EXPECT_EQ(f.shown("A1", edited), QStringLiteral("2"));
     EXPECT_EQ(f.shown("A2", edited), QStringLiteral("6")); // dependents at once
     EXPECT_TRUE(f.shown("A1", 0).isEmpty());
@@ -181,7 +201,7 @@ TEST(ValueCommit, UndoRestoresTheCellWhereTheEditWasMadeAndRedoReapplies) {
 TEST(ValueCommit, CommitsAndTheirUndoReachFormulasOfOtherSheets) {
     LumeraDocument doc = docOf(5, 5);
     doc.sheets.append(LumeraDocument::newSheet(QStringLiteral("Totals"), 5, 5));
-    doc.sheets[1].cells[0][0].setFormula(QStringLiteral("'Sheet 1'!A1*2"));
+    doc.sheets[1].cellPtr(0, 0)->setFormula(QStringLiteral("'Sheet 1'!A1*2"));
     Editor f(doc);
     f.editor.values().recalculateAllFormulas(false);
     f.set("A1", "21");
@@ -225,7 +245,7 @@ TEST(ValueCommit, FillColourIsSetRemovedAndUndone) {
     const size_t steps = f.undo.steps.size();
     f.editor.values().setCellFillColor(CellAddress{9, 9}, QStringLiteral("FFCC00")); // outside
     EXPECT_EQ(f.undo.steps.size(), steps);
-    EXPECT_EQ(f.sheet().cells.size(), 4);
+    EXPECT_EQ(f.sheet().rowCount(), 4);
 }
 
 TEST(ValueCommit, CommandsDoNothingWithTheSheetIndexOutOfRange) {
@@ -242,8 +262,8 @@ TEST(ValueCommit, CommandsDoNothingWithTheSheetIndexOutOfRange) {
 
 TEST(ValueCommit, TheFirstRecalculationIsNoEdit) {
     LumeraDocument doc = docOf(4, 4);
-    doc.sheets[0].cells[0][0].value = QStringLiteral("2");
-    doc.sheets[0].cells[0][1].setFormula(QStringLiteral("A1+1"));
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("2"));
+    doc.sheets[0].cellPtr(0, 1)->setFormula(QStringLiteral("A1+1"));
     Editor f(doc);
     f.editor.values().recalculateAllFormulas(false);
     EXPECT_EQ(f.shown("B1"), QStringLiteral("3"));
@@ -256,9 +276,8 @@ struct LogCapture {
     LogCapture() {
         QLoggingCategory::setFilterRules(QStringLiteral("lumera.*.debug=true"));
         s_lines = {};
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            s_lines << text;
-        });
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; });
     }
     ~LogCapture() {
         qInstallMessageHandler(m_previous);
@@ -271,7 +290,7 @@ struct LogCapture {
 TEST(ValueCommit, NoCellTextIsLogged) {
     LumeraDocument doc = docOf(4, 4);
     doc.sheets[0].isProtected = true;
-    doc.sheets[0].cells[0][0].editFormat([](CellFormat& fmt) { fmt.isLocked = false; });
+    doc.sheets[0].cellPtr(0, 0)->editFormat([](CellFormat& fmt) { fmt.isLocked = false; });
     Editor f(doc, QLocale(QLocale::German, QLocale::Germany));
     LogCapture log;
     f.set("A1", "secret,5");

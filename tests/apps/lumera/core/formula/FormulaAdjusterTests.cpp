@@ -56,18 +56,17 @@ TEST(FormulaAdjuster, DeletedSheetCleanup) {
     const char* formulas[] = {"SUM(Data!A1:A3)", "'Data'!B2*2",    "MyData!A1",
                               "data!A1+DATA!B1", "\"Data!A1\"&A1", "A1"};
     for (int c = 0; c < 6; ++c) {
-        sheet.cells[0][c].setFormula(QString::fromUtf8(formulas[c]));
-        sheet.cells[0][c].setComputedValue(QStringLiteral("old"));
+        sheet.cellPtr(0, c)->setFormula(QString::fromUtf8(formulas[c]));
+        sheet.cellPtr(0, c)->setComputedValue(QStringLiteral("old"));
     }
     QList<Sheet> sheets{sheet};
     FormulaAdjuster::cleanupReferencesToDeletedSheet(QStringLiteral("Data"), sheets);
-    const CellRow& row = sheets[0].cells[0];
     const char* expected[] = {"SUM(#REF!A1:A3)", "#REF!B2*2",      "MyData!A1",
                               "#REF!A1+#REF!B1", "\"Data!A1\"&A1", "A1"};
     const bool changed[] = {true, true, false, true, false, false};
     for (int c = 0; c < 6; ++c) {
         SCOPED_TRACE(formulas[c]);
-        EXPECT_EQ(row[c].formula(), QString::fromUtf8(expected[c]));
-        EXPECT_EQ(row[c].computedValue(), changed[c] ? "#REF!" : "old");
+        EXPECT_EQ(sheets[0].cellAt(0, c).formula(), QString::fromUtf8(expected[c]));
+        EXPECT_EQ(sheets[0].cellAt(0, c).computedValue(), changed[c] ? "#REF!" : "old");
     }
 }

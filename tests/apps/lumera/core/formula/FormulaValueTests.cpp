@@ -90,7 +90,7 @@ TEST(FormulaValue, Conversions) {
 TEST(FormulaValue, ReadsCells) {
     const auto cell = [](const char* value, std::optional<const char*> computed = std::nullopt) {
         Cell c;
-        c.value = QString::fromUtf8(value);
+        c.setValue(QString::fromUtf8(value));
         if (computed)
             c.setComputedValue(QString::fromUtf8(*computed));
         return c;
@@ -115,7 +115,7 @@ TEST(FormulaValue, ReadsCells) {
         {cell("7", ""), FormulaValue(7)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.cell.value.toStdString() + " / " + c.cell.computedValue().toStdString());
+        SCOPED_TRACE(c.cell.value().toStdString() + " / " + c.cell.computedValue().toStdString());
         EXPECT_EQ(FormulaValue::fromCell(c.cell), c.expected);
     }
     EXPECT_EQ(FormulaValue::numberFromCell(cell("")), std::nullopt);

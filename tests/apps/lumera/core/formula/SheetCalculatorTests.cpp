@@ -45,11 +45,11 @@ public:
     // Raw text into the grid before the full recalculation.
     Script& set(const char* ref, const char* text) {
         const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
-        m_doc.sheets[0].cells[p->row][p->col].value = QString::fromUtf8(text);
+        m_doc.sheets[0].cellPtr(p->row, p->col)->setValue(QString::fromUtf8(text));
         return *this;
     }
     void recalculateAll() {
-        m_calc.setCells(m_doc.sheets[0].cells);
+        m_calc.setSheet(m_doc.sheets[0]);
         m_calc.setWorkbook(m_doc.sheets, m_doc.sheets[0].name, m_doc.namedRanges);
         m_calc.recalculateAll();
     }
@@ -60,9 +60,9 @@ public:
         QList<CellRef> changed;
         for (const auto& [ref, text] : edits) {
             const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
-            Cell cell = m_calc.cells().value(p->row).value(p->col);
-            cell.value = QString::fromUtf8(text);
+            Cell cell = m_calc.sheet().cellAt(p->row, p->col);
             cell.clearFormula();
+            cell.setValue(QString::fromUtf8(text));
             m_calc.setCell(p->row, p->col, cell);
             changed.append(CellRef{p->col, p->row, {}});
         }
@@ -70,7 +70,7 @@ public:
     }
     const Cell& cell(const char* ref) const {
         const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
-        return m_calc.cells()[p->row][p->col];
+        return m_calc.sheet().cellAt(p->row, p->col);
     }
     QString shown(const char* ref) const { return cell(ref).displayValue(); }
 
@@ -85,7 +85,7 @@ TEST(SheetCalculator, PromotesAndComputes) {
     s.set("A1", "=1+2").set("A2", "=SUM(A1:A1)*2").set("A3", "=*1").set("A4", "=SUM(A1:A2");
     s.recalculateAll();
     EXPECT_EQ(s.cell("A1").formula(), "1+2");
-    EXPECT_EQ(s.cell("A1").value, "");
+    EXPECT_EQ(s.cell("A1").value(), "");
     EXPECT_EQ(s.cell("A1").computedValue(), "3");
     EXPECT_EQ(s.shown("A2"), "6");
     EXPECT_EQ(s.shown("A3"), "#ERROR: Unexpected token in formula");
@@ -189,8 +189,8 @@ TEST(SheetCalculator, SpillGrowsTheGrid) {
     Script s(2, 2);
     s.set("B2", "=ARRAYOF(3,4)");
     s.recalculateAll();
-    ASSERT_EQ(s.m_calc.cells().size(), 4);
-    EXPECT_EQ(s.m_calc.cells()[3][4].computedValue(), "12");
+    ASSERT_EQ(s.m_calc.sheet().rowCount(), 4);
+    EXPECT_EQ(s.m_calc.sheet().cellAt(3, 4).computedValue(), "12");
     // An empty array shows nothing.
     Script e;
     e.set("A1", "=ARRAYOF(0,0)");
@@ -201,7 +201,7 @@ TEST(SheetCalculator, SpillGrowsTheGrid) {
 TEST(SheetCalculator, SheetsAndNames) {
     Script s;
     Sheet other = LumeraDocument::newSheet(QStringLiteral("Sheet2"), 5, 5);
-    other.cells[0][0].value = QStringLiteral("40");
+    other.cellPtr(0, 0)->setValue(QStringLiteral("40"));
     s.m_doc.sheets.append(other);
     s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Total"), std::nullopt, 0, 0, 0, 2, {}},
                            NamedRange{{}, QStringLiteral("total"), QStringLiteral("sheet 1"), 1, 0, 1, 2, {}},
@@ -294,33 +294,34 @@ TEST(SheetCalculator, CommitsMatchFullRecalculation) {
         Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols);
         for (int i = 0; i < 250; ++i) {
             const auto p = LumeraDocument::parseCellRef(randomRef());
-            sheet.cells[p->row][p->col].value = randomText();
+            sheet.cellPtr(p->row, p->col)->setValue(randomText());
         }
         const QList<NamedRange> names{NamedRange{{}, QStringLiteral("Block"), std::nullopt, 2, 3, 4, 8, {}}};
-        SheetCalculator kept(sheet.cells);
+        SheetCalculator kept(sheet);
         kept.setWorkbook({sheet}, sheet.name, names);
         kept.recalculateAll();
         for (int commit = 0; commit < 25; ++commit) {
             const auto p = LumeraDocument::parseCellRef(randomRef());
-            Cell cell = kept.cells()[p->row].value(p->col);
-            cell.value = randomText();
+            Cell cell = kept.sheet().cellAt(p->row, p->col);
             cell.clearFormula();
+            cell.setValue(randomText());
             kept.setCell(p->row, p->col, cell);
             kept.recalculate(CellRef{p->col, p->row, {}});
 
-            SheetCalculator fresh(kept.cells());
+            SheetCalculator fresh(kept.sheet());
             fresh.setWorkbook({sheet}, sheet.name, names);
             fresh.recalculateAll();
-            const CellGrid& a = kept.cells();
-            const CellGrid& b = fresh.cells();
-            ASSERT_EQ(a.size(), b.size());
-            for (qsizetype r = 0; r < a.size(); ++r) {
-                for (qsizetype c = 0; c < a[r].size(); ++c) {
+            const Sheet& a = kept.sheet();
+            const Sheet& b = fresh.sheet();
+            ASSERT_EQ(a.rowCount(), b.rowCount());
+            ASSERT_EQ(a.columnCount(), b.columnCount());
+            for (int r = 0; r < a.rowCount(); ++r) {
+                for (int c = 0; c < a.columnCount(); ++c) {
                     const QString where = LumeraDocument::cellLabel(int(c), int(r)) +
                                           QStringLiteral(" after ") +
-                                          LumeraDocument::cellLabel(p->col, p->row) + u'=' + cell.value;
-                    ASSERT_EQ(a[r][c].displayValue(), b[r].value(c).displayValue()) << where.toStdString();
-                    ASSERT_EQ(a[r][c].isSpillResult(), b[r].value(c).isSpillResult()) << where.toStdString();
+                                          LumeraDocument::cellLabel(p->col, p->row) + u'=' + cell.value();
+                    ASSERT_EQ(a.cellAt(r, c).displayValue(), b.cellAt(r, c).displayValue()) << where.toStdString();
+                    ASSERT_EQ(a.cellAt(r, c).isSpillResult(), b.cellAt(r, c).isSpillResult()) << where.toStdString();
                 }
             }
         }
@@ -330,21 +331,21 @@ TEST(SheetCalculator, CommitsMatchFullRecalculation) {
 TEST(WorkbookRecalc, RecalculatesEverySheet) {
     LumeraDocument doc;
     doc.sheets.append(LumeraDocument::newSheet(QStringLiteral("Two"), 3, 3));
-    doc.sheets[0].cells[0][0].value = QStringLiteral("=2+3");
-    doc.sheets[1].cells[0][0].value = QStringLiteral("='Sheet 1'!A1*2");
-    doc.sheets[1].cells[0][1].value = QStringLiteral("=ARRAYOF(1,5)");
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("=2+3"));
+    doc.sheets[1].cellPtr(0, 0)->setValue(QStringLiteral("='Sheet 1'!A1*2"));
+    doc.sheets[1].cellPtr(0, 1)->setValue(QStringLiteral("=ARRAYOF(1,5)"));
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
-    EXPECT_EQ(doc.sheets[0].cells[0][0].computedValue(), "5");
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 0).computedValue(), "5");
     // Two comes after Sheet 1 and reads its results.
-    EXPECT_EQ(doc.sheets[1].cells[0][0].computedValue(), "10");
-    EXPECT_EQ(doc.sheets[1].columnCount, 6);
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 0).computedValue(), "10");
+    EXPECT_EQ(doc.sheets[1].columnCount(), 6);
 
     // A sheet that names itself reads its own results.
     LumeraDocument self;
-    self.sheets[0].cells[0][0].value = QStringLiteral("=1+1");
-    self.sheets[0].cells[0][1].value = QStringLiteral("='sheet 1'!A1&\"|\"&A1");
+    self.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("=1+1"));
+    self.sheets[0].cellPtr(0, 1)->setValue(QStringLiteral("='sheet 1'!A1&\"|\"&A1"));
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(self));
-    EXPECT_EQ(self.sheets[0].cells[0][1].computedValue(), "2|2");
+    EXPECT_EQ(self.sheets[0].cellAt(0, 1).computedValue(), "2|2");
 }
 
 TEST(SheetCalculator, WholeSheetRangesCostWhatTheSheetHolds) {
@@ -477,11 +478,12 @@ TEST(SheetCalculator, ParallelRecalculationMatchesSerial) {
         }
     };
     const auto compare = [](const SheetCalculator& a, const SheetCalculator& b) {
-        ASSERT_EQ(a.cells().size(), b.cells().size());
-        for (qsizetype r = 0; r < a.cells().size(); ++r) {
-            for (qsizetype c = 0; c < a.cells()[r].size(); ++c) {
-                const Cell& x = a.cells()[r][c];
-                const Cell y = b.cells()[r].value(c);
+        ASSERT_EQ(a.sheet().rowCount(), b.sheet().rowCount());
+        ASSERT_EQ(a.sheet().columnCount(), b.sheet().columnCount());
+        for (int r = 0; r < a.sheet().rowCount(); ++r) {
+            for (int c = 0; c < a.sheet().columnCount(); ++c) {
+                const Cell& x = a.sheet().cellAt(r, c);
+                const Cell& y = b.sheet().cellAt(r, c);
                 const std::string where = LumeraDocument::cellLabel(int(c), int(r)).toStdString();
                 ASSERT_EQ(x.displayValue(), y.displayValue()) << where;
                 ASSERT_EQ(x.isSpillResult(), y.isSpillResult()) << where;
@@ -494,10 +496,10 @@ TEST(SheetCalculator, ParallelRecalculationMatchesSerial) {
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < cols; ++c) {
                 if (rng.bounded(4) != 0)
-                    sheet.cells[r][c].value = randomText();
+                    sheet.cellPtr(r, c)->setValue(randomText());
             }
         }
-        SheetCalculator parallel(sheet.cells), serial(sheet.cells);
+        SheetCalculator parallel(sheet), serial(sheet);
         parallel.setParallel(true, 1);
         serial.setParallel(false);
         for (SheetCalculator* calc : {&parallel, &serial}) {
@@ -510,7 +512,7 @@ TEST(SheetCalculator, ParallelRecalculationMatchesSerial) {
             for (int i = 0; i < 8; ++i) {
                 const auto p = LumeraDocument::parseCellRef(randomRef());
                 Cell cell;
-                cell.value = randomText();
+                cell.setValue(randomText());
                 for (SheetCalculator* calc : {&parallel, &serial})
                     calc->setCell(p->row, p->col, cell);
                 changed.append(CellRef{p->col, p->row, {}});

@@ -17,9 +17,9 @@ public:
     }
     Book& set(int sheet, const char* ref, const char* text) {
         const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
-        Cell& cell = m_doc.sheets[sheet].cells[p->row][p->col];
+        Cell& cell = *m_doc.sheets[sheet].cellPtr(p->row, p->col);
         cell.clearFormula();
-        cell.value = QString::fromUtf8(text);
+        cell.setValue(QString::fromUtf8(text));
         return *this;
     }
     void commit(int sheet, std::initializer_list<std::pair<const char*, const char*>> edits) {
@@ -33,7 +33,7 @@ public:
     }
     QString shown(int sheet, const char* ref) const {
         const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
-        return m_doc.sheets[sheet].cells[p->row][p->col].displayValue();
+        return m_doc.sheets[sheet].cellAt(p->row, p->col).displayValue();
     }
 
     LumeraDocument m_doc;
@@ -106,9 +106,9 @@ TEST(WorkbookCalculator, GridChangedElsewhereIsRecalculatedWhole) {
     b.m_calc.recalculateAll(b.m_doc);
     EXPECT_EQ(b.shown(1, "A1"), "2");
     // Replaced without telling the calculator (a document replaced whole).
-    CellGrid grid = b.m_doc.sheets[0].cells;
-    grid[0][1].value = QStringLiteral("5");
-    b.m_doc.sheets[0].cells = grid;
+    Sheet grid = b.m_doc.sheets[0];
+    grid.cellPtr(0, 1)->setValue(QStringLiteral("5"));
+    b.m_doc.sheets[0].shareCellsOf(grid);
     b.commit(0, {{"A1", "3"}});
     EXPECT_EQ(b.shown(1, "A1"), "8");
 }

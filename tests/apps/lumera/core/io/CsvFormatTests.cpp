@@ -28,13 +28,11 @@ TEST(CsvFormat, ReadsRecordsIntoAtLeast26By500) {
     ASSERT_TRUE(doc);
     const Sheet& s = doc.value().sheets[0];
     EXPECT_EQ(s.name, "Sheet 1");
-    EXPECT_EQ(s.columnCount, 26);
-    EXPECT_EQ(s.rowCount, 500);
-    EXPECT_EQ(s.cells.size(), 500);
-    EXPECT_EQ(s.cells[0].size(), 26);
-    EXPECT_EQ(s.cellAt(0, 0).value, "1");
-    EXPECT_EQ(s.cellAt(0, 1).value, "2");
-    EXPECT_EQ(s.cellAt(1, 0).value, "3");
+    EXPECT_EQ(s.columnCount(), 26);
+    EXPECT_EQ(s.rowCount(), 500);
+    EXPECT_EQ(s.cellAt(0, 0).value(), "1");
+    EXPECT_EQ(s.cellAt(0, 1).value(), "2");
+    EXPECT_EQ(s.cellAt(1, 0).value(), "3");
     EXPECT_EQ(s.cellAt(1, 1).computedValue(), "4");
     EXPECT_TRUE(s.cellAt(1, 1).hasComputedValue());
     EXPECT_FALSE(s.cellAt(2, 0).hasComputedValue());
@@ -45,11 +43,11 @@ TEST(CsvFormat, LineBreakKindsAndBlankLines) {
     auto doc = CsvFormat::read("a\rb\n\n\nc\r\n\r\nd");
     ASSERT_TRUE(doc);
     const Sheet& s = doc.value().sheets[0];
-    EXPECT_EQ(s.cellAt(0, 0).value, "a");
-    EXPECT_EQ(s.cellAt(1, 0).value, "b");
-    EXPECT_EQ(s.cellAt(2, 0).value, "c");
-    EXPECT_EQ(s.cellAt(3, 0).value, "d");
-    EXPECT_EQ(s.cellAt(4, 0).value, "");
+    EXPECT_EQ(s.cellAt(0, 0).value(), "a");
+    EXPECT_EQ(s.cellAt(1, 0).value(), "b");
+    EXPECT_EQ(s.cellAt(2, 0).value(), "c");
+    EXPECT_EQ(s.cellAt(3, 0).value(), "d");
+    EXPECT_EQ(s.cellAt(4, 0).value(), "");
 }
 
 TEST(CsvFormat, GrowsPastTheDefaults) {
@@ -62,46 +60,46 @@ TEST(CsvFormat, GrowsPastTheDefaults) {
     auto doc = CsvFormat::read(text);
     ASSERT_TRUE(doc);
     const Sheet& s = doc.value().sheets[0];
-    EXPECT_EQ(s.rowCount, 600);
-    EXPECT_EQ(s.columnCount, 30);
-    EXPECT_EQ(s.cellAt(599, 29).value, "59929");
+    EXPECT_EQ(s.rowCount(), 600);
+    EXPECT_EQ(s.columnCount(), 30);
+    EXPECT_EQ(s.cellAt(599, 29).value(), "59929");
 }
 
 TEST(CsvFormat, ShortRecordsArePadded) {
     auto doc = CsvFormat::read("a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z,aa,bb\nx\n");
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc.value().sheets[0].columnCount, 28);
-    EXPECT_EQ(doc.value().sheets[0].cells[1].size(), 28);
+    EXPECT_EQ(doc.value().sheets[0].columnCount(), 28);
+    EXPECT_EQ(doc.value().sheets[0].cellAt(1, 27).value(), "");
 }
 
 TEST(CsvFormat, QuotedFieldsSurviveARoundTrip) {
     LumeraDocument doc;
     Sheet& s = doc.sheets[0];
-    s.cells[0][0].value = "line one\nline \"two\"";
-    s.cells[0][1].value = "a,b";
-    s.cells[0][2].value = "cr\ronly";
-    s.cells[1][0].value = "plain";
+    s.cellPtr(0, 0)->setValue("line one\nline \"two\"");
+    s.cellPtr(0, 1)->setValue("a,b");
+    s.cellPtr(0, 2)->setValue("cr\ronly");
+    s.cellPtr(1, 0)->setValue("plain");
     auto first = CsvFormat::read(CsvFormat::write(doc).value());
     ASSERT_TRUE(first);
     auto second = CsvFormat::read(CsvFormat::write(first.value()).value());
     ASSERT_TRUE(second);
     for (const auto* d : {&first.value(), &second.value()}) {
-        EXPECT_EQ(d->sheets[0].cellAt(0, 0).value, "line one\nline \"two\"");
-        EXPECT_EQ(d->sheets[0].cellAt(0, 1).value, "a,b");
-        EXPECT_EQ(d->sheets[0].cellAt(0, 2).value, "cr\ronly");
-        EXPECT_EQ(d->sheets[0].cellAt(1, 0).value, "plain");
+        EXPECT_EQ(d->sheets[0].cellAt(0, 0).value(), "line one\nline \"two\"");
+        EXPECT_EQ(d->sheets[0].cellAt(0, 1).value(), "a,b");
+        EXPECT_EQ(d->sheets[0].cellAt(0, 2).value(), "cr\ronly");
+        EXPECT_EQ(d->sheets[0].cellAt(1, 0).value(), "plain");
     }
 }
 
 TEST(CsvFormat, WritesDisplayTextsOfTheFirstSheetOnly) {
     LumeraDocument doc;
     Sheet& s = doc.sheets[0];
-    s.cells[0][0].setFormula("1+1");
-    s.cells[0][0].setComputedValue("2");
-    s.cells[0][1].value = "5";
-    s.cells[0][2].value = "a,b";
+    s.cellPtr(0, 0)->setFormula("1+1");
+    s.cellPtr(0, 0)->setComputedValue("2");
+    s.cellPtr(0, 1)->setValue("5");
+    s.cellPtr(0, 2)->setValue("a,b");
     doc.sheets.append(LumeraDocument::newSheet("Other"));
-    doc.sheets[1].cells[0][0].value = "other";
+    doc.sheets[1].cellPtr(0, 0)->setValue("other");
     const QByteArray out = CsvFormat::write(doc).value();
     EXPECT_TRUE(out.startsWith("2,5,\"a,b\",,"));
     EXPECT_FALSE(out.contains("other"));
@@ -111,9 +109,8 @@ TEST(CsvFormat, WritesDisplayTextsOfTheFirstSheetOnly) {
 TEST(CsvFormat, ShortStoredRowsKeepTheSheetWidth) {
     LumeraDocument doc;
     Sheet& s = doc.sheets[0];
-    s.cells = CellGrid{CellRow(2), CellRow()};
-    s.cells[0][1].value = "b";
-    s.columnCount = 4;
+    s.resize(2, 4);
+    s.cellPtr(0, 1)->setValue("b");
     EXPECT_EQ(CsvFormat::write(doc).value(), ",b,,\n,,,\n");
     auto tooLarge = CsvFormat::write(doc, 5);
     ASSERT_FALSE(tooLarge);
@@ -133,17 +130,17 @@ TEST(CsvFormat, BadInput) {
 
     auto bom = CsvFormat::read("\xEF\xBB\xBFx,y");
     ASSERT_TRUE(bom);
-    EXPECT_EQ(bom.value().sheets[0].cellAt(0, 0).value, "x");
+    EXPECT_EQ(bom.value().sheets[0].cellAt(0, 0).value(), "x");
 
     auto empty = CsvFormat::read("");
     ASSERT_TRUE(empty);
-    EXPECT_EQ(empty.value().sheets[0].rowCount, 500);
+    EXPECT_EQ(empty.value().sheets[0].rowCount(), 500);
 
     auto nul = CsvFormat::read(QByteArray(4096, '\0'));
     ASSERT_TRUE(nul);
-    EXPECT_EQ(nul.value().sheets[0].cellAt(0, 0).value.size(), 4096);
+    EXPECT_EQ(nul.value().sheets[0].cellAt(0, 0).value().size(), 4096);
 
     auto unterminated = CsvFormat::read("\"never closed,\nstill");
     ASSERT_TRUE(unterminated);
-    EXPECT_EQ(unterminated.value().sheets[0].cellAt(0, 0).value, "never closed,\nstill");
+    EXPECT_EQ(unterminated.value().sheets[0].cellAt(0, 0).value(), "never closed,\nstill");
 }

@@ -56,7 +56,7 @@ TEST(DocumentIO, DispatchesByContentTypeThenExtension) {
                   .value()
                   .sheets[0]
                   .cellAt(0, 1)
-                  .value,
+                  .value(),
               "b");
     auto ods = DocumentIO::open(QByteArray("x"), "b.ods", std::nullopt, codecs);
     ASSERT_TRUE(ods);
@@ -64,11 +64,11 @@ TEST(DocumentIO, DispatchesByContentTypeThenExtension) {
     auto emptyOds = DocumentIO::open(QByteArray("empty"), "b.ods", std::nullopt, codecs);
     ASSERT_TRUE(emptyOds);
     EXPECT_EQ(emptyOds.value().sheets[0].name, "Sheet 1");
-    EXPECT_EQ(emptyOds.value().sheets[0].rowCount, 500);
+    EXPECT_EQ(emptyOds.value().sheets[0].rowCount(), 500);
 
     auto other = DocumentIO::open(QByteArray("hello"), "notes.txt", std::nullopt, codecs);
     ASSERT_TRUE(other);
-    EXPECT_EQ(other.value().sheets[0].cellAt(0, 0).value, "");
+    EXPECT_EQ(other.value().sheets[0].cellAt(0, 0).value(), "");
     EXPECT_EQ(fake.calls, (QStringList{"readXlsx", "readXlsx", "readOds", "readOds"}));
 }
 
@@ -78,7 +78,7 @@ TEST(DocumentIO, NoContentsAndEmptyFiles) {
     EXPECT_EQ(none.error().userMessage(), "The file appears to be empty or could not be read.");
     auto empty = DocumentIO::open(QByteArray(), "a.csv", std::nullopt);
     ASSERT_TRUE(empty);
-    EXPECT_EQ(empty.value().sheets[0].rowCount, 500);
+    EXPECT_EQ(empty.value().sheets[0].rowCount(), 500);
 }
 
 TEST(DocumentIO, XlsxFailuresBecomeUserMessagesByKeyword) {
@@ -138,11 +138,11 @@ TEST(DocumentIO, FilesOnDisk) {
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("book.csv");
     LumeraDocument doc;
-    doc.sheets[0].cells[0][0].value = "kept";
+    doc.sheets[0].cellPtr(0, 0)->setValue("kept");
     ASSERT_FALSE(DocumentIO::saveFile(doc, path, DocumentType::Csv));
     auto reopened = DocumentIO::openFile(path);
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened.value().sheets[0].cellAt(0, 0).value, "kept");
+    EXPECT_EQ(reopened.value().sheets[0].cellAt(0, 0).value(), "kept");
 
     // A failed write leaves the existing file untouched.
     FakeCodecs fake;

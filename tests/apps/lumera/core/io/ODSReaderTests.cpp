@@ -59,31 +59,28 @@ TEST(ODSReader, GridSizeFollowsTheTableWithAMinimumOf500By26) {
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc.value().sheets.size(), 1);
     EXPECT_EQ(doc.value().sheets[0].name, "Sheet 1");
-    EXPECT_EQ(doc.value().sheets[0].rowCount, 500);
+    EXPECT_EQ(doc.value().sheets[0].rowCount(), 500);
 
     const QByteArray row2 = "<table:table-row><table:table-cell><text:p>a</text:p></table:table-cell>"
                             "<table:table-cell><text:p>b</text:p></table:table-cell></table:table-row>";
     const Sheet small = readOne(row2 + row2 + row2);
     EXPECT_EQ(small.name, "T");
-    EXPECT_EQ(small.rowCount, 500);
-    EXPECT_EQ(small.columnCount, 26);
-    EXPECT_EQ(small.cells.size(), 500);
-    EXPECT_EQ(small.cells[0].size(), 26);
-    EXPECT_EQ(small.cells[499].size(), 26);
-    EXPECT_EQ(small.cellAt(2, 1).value, "b");
+    EXPECT_EQ(small.rowCount(), 500);
+    EXPECT_EQ(small.columnCount(), 26);
+    EXPECT_EQ(small.cellAt(2, 1).value(), "b");
 
     QByteArray wide = "<table:table-row>";
     for (int i = 0; i < 40; ++i)
         wide += "<table:table-cell><text:p>" + QByteArray::number(i) + "</text:p></table:table-cell>";
     wide += "</table:table-row>";
     const Sheet fortyColumns = readOne(wide);
-    EXPECT_EQ(fortyColumns.columnCount, 40);
-    EXPECT_EQ(fortyColumns.cellAt(0, 39).value, "39");
+    EXPECT_EQ(fortyColumns.columnCount(), 40);
+    EXPECT_EQ(fortyColumns.cellAt(0, 39).value(), "39");
 
     const Sheet tall = readOne(R"(<table:table-row table:number-rows-repeated="600">)"
                                "<table:table-cell><text:p>r</text:p></table:table-cell></table:table-row>");
-    EXPECT_EQ(tall.rowCount, 600);
-    EXPECT_EQ(tall.cellAt(599, 0).value, "r");
+    EXPECT_EQ(tall.rowCount(), 600);
+    EXPECT_EQ(tall.cellAt(599, 0).value(), "r");
 }
 
 TEST(ODSReader, RepeatsKeepPositionsAndCollapseOnlyAtTheEnd) {
@@ -106,21 +103,21 @@ TEST(ODSReader, RepeatsKeepPositionsAndCollapseOnlyAtTheEnd) {
         // Trailing empty rows: one row, however many.
         R"(<table:table-row table:number-rows-repeated="1048576"><table:table-cell)"
         R"( table:number-columns-repeated="1024"/></table:table-row>)");
-    EXPECT_EQ(s.cellAt(0, 3).value, "v");
-    EXPECT_EQ(s.cells[0].size(), 26);
+    EXPECT_EQ(s.cellAt(0, 3).value(), "v");
+    EXPECT_EQ(s.columnCount(), 26);
     for (int r = 1; r <= 3; ++r) {
-        EXPECT_EQ(s.cellAt(r, 2).value, "x");
-        EXPECT_EQ(s.cellAt(r, 3).value, "y");
+        EXPECT_EQ(s.cellAt(r, 2).value(), "x");
+        EXPECT_EQ(s.cellAt(r, 3).value(), "y");
     }
-    EXPECT_EQ(s.cellAt(104, 0).value, "z");
-    EXPECT_EQ(s.cellAt(103, 0).value, "");
-    EXPECT_EQ(s.rowCount, 500);
+    EXPECT_EQ(s.cellAt(104, 0).value(), "z");
+    EXPECT_EQ(s.cellAt(103, 0).value(), "");
+    EXPECT_EQ(s.rowCount(), 500);
 
     const Sheet trailing =
         readOne(R"(<table:table-row table:number-rows-repeated="1048576">)"
                 R"(<table:table-cell table:number-columns-repeated="16384"/></table:table-row>)");
-    EXPECT_EQ(trailing.rowCount, 500);
-    EXPECT_EQ(trailing.columnCount, 26);
+    EXPECT_EQ(trailing.rowCount(), 500);
+    EXPECT_EQ(trailing.columnCount(), 26);
 }
 
 TEST(ODSReader, TypedValuesTextsAndFormulas) {
@@ -139,18 +136,18 @@ TEST(ODSReader, TypedValuesTextsAndFormulas) {
         R"~(<table:table-cell table:formula="of:=1/0" office:value-type="string"><text:p>#DIV/0!</text:p></table:table-cell>)~"
         R"~(<table:table-cell table:formula="of:=A9"/>)~"
         R"~(</table:table-row>)~");
-    EXPECT_EQ(s.cellAt(0, 0).value, "3");
-    EXPECT_EQ(s.cellAt(0, 1).value, "0.25");
-    EXPECT_EQ(s.cellAt(0, 2).value, "2024-05-01");
-    EXPECT_EQ(s.cellAt(0, 3).value, "TRUE");
-    EXPECT_EQ(s.cellAt(0, 4).value, "a\nb");
-    EXPECT_EQ(s.cellAt(0, 5).value, "\nx   y\tz\nw");
+    EXPECT_EQ(s.cellAt(0, 0).value(), "3");
+    EXPECT_EQ(s.cellAt(0, 1).value(), "0.25");
+    EXPECT_EQ(s.cellAt(0, 2).value(), "2024-05-01");
+    EXPECT_EQ(s.cellAt(0, 3).value(), "TRUE");
+    EXPECT_EQ(s.cellAt(0, 4).value(), "a\nb");
+    EXPECT_EQ(s.cellAt(0, 5).value(), "\nx   y\tz\nw");
     EXPECT_FALSE(s.cellAt(0, 0).hasFormula());
 
     const Cell& sum = s.cellAt(1, 0);
     EXPECT_EQ(sum.formula(), "SUM(A1:A2)");
     EXPECT_EQ(sum.computedValue(), "7");
-    EXPECT_EQ(sum.value, "");
+    EXPECT_EQ(sum.value(), "");
     EXPECT_EQ(s.cellAt(1, 1).formula(), "A1+1");
     EXPECT_EQ(s.cellAt(1, 1).computedValue(), "4");
     EXPECT_EQ(s.cellAt(1, 2).formula(), "'Other Sheet'!B3&\";\"");
@@ -224,9 +221,9 @@ TEST(ODSReader, CoveredCellsMergesAndComments) {
         R"(<table:table-cell><text:p>c</text:p></table:table-cell>)"
         R"(<table:table-cell><office:annotation><text:p>on empty</text:p></office:annotation></table:table-cell>)"
         R"(</table:table-row>)");
-    EXPECT_EQ(s.cellAt(0, 0).value, "m");
-    EXPECT_EQ(s.cellAt(0, 2).value, "b");
-    EXPECT_EQ(s.cellAt(1, 2).value, "c");
+    EXPECT_EQ(s.cellAt(0, 0).value(), "m");
+    EXPECT_EQ(s.cellAt(0, 2).value(), "b");
+    EXPECT_EQ(s.cellAt(1, 2).value(), "c");
     ASSERT_EQ(s.mergedRegions.size(), 1);
     EXPECT_EQ(s.mergedRegions[0], (MergedRegion{0, 0, 1, 1}));
     EXPECT_EQ(s.cellComments.value("2,0"), "note\ntwo");
@@ -244,8 +241,8 @@ TEST(ODSReader, SheetNamesAndNestedTables) {
     ASSERT_EQ(sheets.size(), 2);
     EXPECT_EQ(sheets[0].name, "Sheet 1");
     EXPECT_EQ(sheets[1].name, "Sheet 2");
-    EXPECT_EQ(sheets[0].cellAt(0, 0).value, "1");
-    EXPECT_EQ(sheets[0].cellAt(0, 1).value, "2");
+    EXPECT_EQ(sheets[0].cellAt(0, 0).value(), "1");
+    EXPECT_EQ(sheets[0].cellAt(0, 1).value(), "2");
 }
 
 TEST(ODSReader, BadInputFailsClearly) {
@@ -283,14 +280,13 @@ TEST(ODSReader, OversizedRepeatsGiveSmallSheets) {
     // A content cell repeated past the last column is cut at the edge.
     const Sheet wide = readOne(R"(<table:table-row><table:table-cell table:number-columns-repeated="100000">)"
                                R"(<text:p>x</text:p></table:table-cell></table:table-row>)");
-    EXPECT_EQ(wide.columnCount, kMaxColumns);
-    EXPECT_EQ(wide.cellAt(0, kMaxColumns - 1).value, "x");
+    EXPECT_EQ(wide.columnCount(), kMaxColumns);
+    EXPECT_EQ(wide.cellAt(0, kMaxColumns - 1).value(), "x");
 
     // A content row repeated 2,000,000 times fills the sheet, its copies sharing one row.
     const Sheet tall = readOne(R"(<table:table-row table:number-rows-repeated="2000000"><table:table-cell>)"
                                R"(<text:p>x</text:p></table:table-cell></table:table-row>)");
-    EXPECT_EQ(tall.rowCount, kMaxRows);
-    EXPECT_EQ(tall.cells.size(), kMaxRows);
-    EXPECT_EQ(tall.cellAt(kMaxRows - 1, 0).value, "x");
-    EXPECT_EQ(tall.cells[0].constData(), tall.cells[kMaxRows - 1].constData());
+    EXPECT_EQ(tall.rowCount(), kMaxRows);
+    EXPECT_EQ(tall.cellAt(kMaxRows - 1, 0).value(), "x");
+    EXPECT_EQ(tall.cellAt(0, 0).value(), "x");
 }

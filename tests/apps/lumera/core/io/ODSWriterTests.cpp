@@ -35,8 +35,8 @@ QString content(const QList<Sheet>& sheets) {
 // (a row written with a repeat count stands for that many rows).
 QStringList rows(const QString& xml) {
     QStringList out;
-    static const QRegularExpression row(
-        QStringLiteral("<table:table-row(?: table:number-rows-repeated=\"(\\d+)\")?>(.*?)</table:table-row>"));
+    static const QRegularExpression row(QStringLiteral(
+        "<table:table-row(?: table:number-rows-repeated=\"(\\d+)\")?>(.*?)</table:table-row>"));
     for (auto it = row.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
         const int repeat = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
@@ -61,7 +61,7 @@ int cellCount(const QString& row) {
 Sheet sheetWith(std::initializer_list<std::tuple<int, int, const char*>> values) {
     Sheet s = LumeraDocument::newSheet(QStringLiteral("S"));
     for (const auto& [r, c, v] : values)
-        s.cells[r][c].value = QString::fromUtf8(v);
+        s.cellPtr(r, c)->setValue(QString::fromUtf8(v));
     return s;
 }
 
@@ -115,18 +115,18 @@ TEST(ODSWriter, RowsWrittenAndValueTypes) {
 
     // Short rows are padded to the table's width.
     Sheet ragged = sheetWith({{0, 0, "a"}, {1, 0, "b"}});
-    ragged.cells[1].resize(3);
+    ragged.writableRow(1, 3);
     for (const QString& row : rows(content({ragged})))
         EXPECT_EQ(cellCount(row), 26);
 }
 
 TEST(ODSWriter, FormulasCarryTheirCachedResult) {
     Sheet s = sheetWith({});
-    s.cells[0][1].setFormula("A1*2");
-    s.cells[0][1].setComputedValue("6");
-    s.cells[0][2].setFormula("=1/0");
-    s.cells[0][2].setComputedValue("#DIV/0!");
-    s.cells[0][3].setFormula("SUM('My Data'!A1:B2,\"x,y\")");
+    s.cellPtr(0, 1)->setFormula("A1*2");
+    s.cellPtr(0, 1)->setComputedValue("6");
+    s.cellPtr(0, 2)->setFormula("=1/0");
+    s.cellPtr(0, 2)->setComputedValue("#DIV/0!");
+    s.cellPtr(0, 3)->setFormula("SUM('My Data'!A1:B2,\"x,y\")");
     const QString xml = content({s});
     EXPECT_TRUE(xml.contains(
         R"~(<table:table-cell table:formula="of:=[.A1]*2" office:value-type="float" office:value="6"><text:p>6</text:p>)~"));
@@ -138,12 +138,12 @@ TEST(ODSWriter, FormulasCarryTheirCachedResult) {
 
 TEST(ODSWriter, CellAndColumnStyles) {
     Sheet s = sheetWith({});
-    s.cells[0][0].editFormat([](CellFormat& f) { f.fontSize = 11; });
-    s.cells[0][1].editFormat([](CellFormat& f) {
+    s.cellPtr(0, 0)->editFormat([](CellFormat& f) { f.fontSize = 11; });
+    s.cellPtr(0, 1)->editFormat([](CellFormat& f) {
         f.alignment = CellAlignment::Right;
         f.fillColor = "ffff00";
     });
-    s.cells[0][2].editFormat([](CellFormat& f) { f.wrapText = true; });
+    s.cellPtr(0, 2)->editFormat([](CellFormat& f) { f.wrapText = true; });
     s.columnWidths = {{0, 8.43}, {2, 8.43}, {3, 20}};
     const QString xml = content({s});
     EXPECT_TRUE(xml.contains(R"~(<style:style style:name="ce1" style:family="table-cell">)~"
@@ -168,7 +168,7 @@ TEST(ODSWriter, CellAndColumnStyles) {
     // Twelve formattings: named by first appearance, listed in plain name order.
     Sheet many = sheetWith({});
     for (int i = 0; i < 12; ++i)
-        many.cells[0][i].editFormat([i](CellFormat& f) { f.fontSize = 8 + i; });
+        many.cellPtr(0, i)->editFormat([i](CellFormat& f) { f.fontSize = 8 + i; });
     const QString twelve = content({many});
     QStringList names;
     static const QRegularExpression name(R"~(<style:style style:name="(ce\d+)")~");
@@ -234,17 +234,17 @@ TEST(ODSWriter, NamesHiddenTablesAndFrozenPanes) {
 
 TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
     Sheet first = LumeraDocument::newSheet(QStringLiteral("Data & Co"));
-    first.cells[0][0].value = "3.50";
-    first.cells[0][1].value = "text with  two spaces";
-    first.cells[0][2].value = "line 1\n\nline 3";
-    first.cells[1][0].setFormula("A1*2");
-    first.cells[1][0].setComputedValue("7");
-    first.cells[1][1].setFormula("IF(A1>1,\"yes;no\",'Other Sheet'!B3)");
-    first.cells[1][1].setComputedValue("yes;no");
-    first.cells[1][2].setFormula("SUM(A1:A2)/0");
-    first.cells[1][2].setComputedValue("#DIV/0!");
-    first.cells[2][0].value = "merged";
-    first.cells[2][0].editFormat([](CellFormat& f) {
+    first.cellPtr(0, 0)->setValue("3.50");
+    first.cellPtr(0, 1)->setValue("text with  two spaces");
+    first.cellPtr(0, 2)->setValue("line 1\n\nline 3");
+    first.cellPtr(1, 0)->setFormula("A1*2");
+    first.cellPtr(1, 0)->setComputedValue("7");
+    first.cellPtr(1, 1)->setFormula("IF(A1>1,\"yes;no\",'Other Sheet'!B3)");
+    first.cellPtr(1, 1)->setComputedValue("yes;no");
+    first.cellPtr(1, 2)->setFormula("SUM(A1:A2)/0");
+    first.cellPtr(1, 2)->setComputedValue("#DIV/0!");
+    first.cellPtr(2, 0)->setValue("merged");
+    first.cellPtr(2, 0)->editFormat([](CellFormat& f) {
         f.isBold = true;
         f.isItalic = true;
         f.isUnderline = true;
@@ -255,14 +255,14 @@ TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
         f.fillColor = "00FF00";
         f.alignment = CellAlignment::Center;
     });
-    first.cells[3][1].value = "hidden under the merge";
-    first.cells[4][4].editFormat([](CellFormat& f) { f.alignment = CellAlignment::Justify; });
-    first.cells[4][4].value = "j";
+    first.cellPtr(3, 1)->setValue("hidden under the merge");
+    first.cellPtr(4, 4)->editFormat([](CellFormat& f) { f.alignment = CellAlignment::Justify; });
+    first.cellPtr(4, 4)->setValue("j");
     first.mergedRegions = {{0, 2, 1, 3}};
     first.cellComments = {{"0,0", "first\nnote"}, {"5,20", "on an empty cell"}};
     first.columnWidths = {{0, 8.43}, {1, 12.5}, {25, 3}};
     Sheet second = LumeraDocument::newSheet(QStringLiteral("Other Sheet"));
-    second.cells[2][1].value = "-1e-7";
+    second.cellPtr(2, 1)->setValue("-1e-7");
 
     Result<QByteArray> bytes = DocumentIO::save(LumeraDocument({first, second}), DocumentType::Ods);
     ASSERT_TRUE(bytes);
@@ -276,18 +276,17 @@ TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
         const Sheet& a = original[i];
         const Sheet& b = sheets[i];
         EXPECT_EQ(b.name, a.name);
-        EXPECT_EQ(b.rowCount, a.rowCount);
-        EXPECT_EQ(b.columnCount, a.columnCount);
+        EXPECT_EQ(b.rowCount(), a.rowCount());
+        EXPECT_EQ(b.columnCount(), a.columnCount());
         EXPECT_EQ(b.columnWidths, a.columnWidths);
         EXPECT_EQ(b.mergedRegions, a.mergedRegions);
         EXPECT_EQ(b.cellComments, a.cellComments);
-        ASSERT_EQ(b.cells.size(), a.cells.size());
-        for (int r = 0; r < a.rowCount; ++r) {
-            for (int c = 0; c < a.columnCount; ++c) {
+        for (int r = 0; r < a.rowCount(); ++r) {
+            for (int c = 0; c < a.columnCount(); ++c) {
                 SCOPED_TRACE(LumeraDocument::cellLabel(c, r).toStdString());
                 const Cell& x = a.cellAt(r, c);
                 const Cell& y = b.cellAt(r, c);
-                EXPECT_EQ(y.value, x.value);
+                EXPECT_EQ(y.value(), x.value());
                 EXPECT_EQ(y.formulaOpt(), x.formulaOpt());
                 EXPECT_EQ(y.computedValueOpt(), x.computedValueOpt());
                 EXPECT_EQ(y.format(), x.format());
@@ -297,20 +296,15 @@ TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
 }
 
 TEST(ODSWriter, FarCornerStaysSmallAndComesBack) {
-    Sheet s = LumeraDocument::newSheet(QStringLiteral("Far"), 0, 26);
-    s.cells = CellGrid(kMaxRows, CellRow());
-    s.cells[0] = CellRow(1);
-    s.cells[0][0].value = "1";
-    s.cells[kMaxRows - 1] = CellRow(kMaxColumns);
-    s.cells[kMaxRows - 1][kMaxColumns - 1].value = "2";
-    s.rowCount = kMaxRows;
-    s.columnCount = kMaxColumns;
+    Sheet s = LumeraDocument::newSheet(QStringLiteral("Far"), kMaxRows, kMaxColumns);
+    s.cellPtr(0, 0)->setValue("1");
+    s.cellPtr(kMaxRows - 1, kMaxColumns - 1)->setValue("2");
     const QByteArray bytes = writeOds({s});
     EXPECT_LT(bytes.size(), 64 * 1024);
     auto back = DocumentIO::open(bytes, "far.ods", std::nullopt);
     ASSERT_TRUE(back);
     const Sheet& read = back.value().sheets[0];
-    EXPECT_EQ(read.cellAt(0, 0).value, "1");
-    EXPECT_EQ(read.cellAt(kMaxRows - 1, kMaxColumns - 1).value, "2");
-    EXPECT_EQ(read.cellAt(5000, 5000).value, "");
+    EXPECT_EQ(read.cellAt(0, 0).value(), "1");
+    EXPECT_EQ(read.cellAt(kMaxRows - 1, kMaxColumns - 1).value(), "2");
+    EXPECT_EQ(read.cellAt(5000, 5000).value(), "");
 }

@@ -44,10 +44,9 @@ TEST(XlsxReader, SharedStringInA1GivesTheMinimumGrid) {
     ASSERT_EQ(doc.sheets.size(), 1);
     const Sheet& s = doc.sheets[0];
     EXPECT_EQ(s.name, "Sheet1");
-    EXPECT_EQ(s.rowCount, 100);
-    EXPECT_EQ(s.columnCount, 26);
-    EXPECT_EQ(s.cells.size(), 100);
-    EXPECT_EQ(s.cellAt(0, 0).value, "x");
+    EXPECT_EQ(s.rowCount(), 100);
+    EXPECT_EQ(s.columnCount(), 26);
+    EXPECT_EQ(s.cellAt(0, 0).value(), "x");
     EXPECT_EQ(s.cellAt(0, 0).computedValue(), "x");
     EXPECT_FALSE(s.cellAt(0, 0).hasFormula());
     EXPECT_TRUE(s.cellAt(1, 0).isEmpty());
@@ -100,7 +99,7 @@ TEST(XlsxReader, CellTextsAndFormulas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.col);
         const Cell& cell = s.cellAt(0, c.col);
-        EXPECT_EQ(cell.value, c.value);
+        EXPECT_EQ(cell.value(), c.value);
         EXPECT_EQ(cell.computedValue(), c.value);
         EXPECT_EQ(cell.hasFormula(), c.formula != nullptr);
         if (c.formula) {
@@ -123,19 +122,19 @@ TEST(XlsxReader, SharedFormulasMoveWithTheirCells) {
     const Sheet s = open(f).sheets[0];
     EXPECT_EQ(s.cellAt(1, 2).formula(), "A2*$B$1+SUM(A$1:A2)");
     EXPECT_EQ(s.cellAt(1, 3).formula(), "B2*$B$1+SUM(B$1:B2)");
-    EXPECT_EQ(s.cellAt(1, 3).value, "2");
+    EXPECT_EQ(s.cellAt(1, 3).value(), "2");
     EXPECT_EQ(s.cellAt(3, 2).formula(), "A4*$B$1+SUM(A$1:A4)");
     EXPECT_EQ(s.cellAt(4, 0).formula(), "#REF!*$B$1+SUM(#REF!)") << "moved off the sheet";
     EXPECT_EQ(s.cellAt(4, 4).formula(), "IFS(A5>0,\"A4\")");
-    EXPECT_EQ(s.cellAt(4, 4).value, "");
+    EXPECT_EQ(s.cellAt(4, 4).value(), "");
     EXPECT_FALSE(s.cellAt(4, 5).hasFormula()) << "no master: the cached value alone";
-    EXPECT_EQ(s.cellAt(4, 5).value, "5");
+    EXPECT_EQ(s.cellAt(4, 5).value(), "5");
 }
 
 TEST(XlsxReader, WithoutSharedStringsPartCellsShowTheirIndex) {
     XlsxFixture f;
     f.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>4</v></c></row></sheetData>");
-    EXPECT_EQ(open(f).sheets[0].cellAt(0, 0).value, "4");
+    EXPECT_EQ(open(f).sheets[0].cellAt(0, 0).value(), "4");
 }
 
 TEST(XlsxReader, SheetLayoutAndDetails) {
@@ -172,9 +171,8 @@ TEST(XlsxReader, SheetLayoutAndDetails) {
     ASSERT_EQ(doc.sheets.size(), 3);
     const Sheet& s = doc.sheets[0];
     EXPECT_EQ(s.name, "Data & more");
-    EXPECT_EQ(s.columnCount, 30);
-    EXPECT_EQ(s.rowCount, 250);
-    EXPECT_EQ(s.cells.size(), 250);
+    EXPECT_EQ(s.columnCount(), 30);
+    EXPECT_EQ(s.rowCount(), 250);
     EXPECT_EQ(s.tabColorHex, "00B050");
     EXPECT_EQ(s.frozenRows, 1);
     EXPECT_EQ(s.frozenColumns, 2);
@@ -225,8 +223,8 @@ TEST(XlsxReader, UnnamedSheetsAndEmptyWorkbooks) {
     const LumeraDocument none = open(XlsxFixture());
     ASSERT_EQ(none.sheets.size(), 1);
     EXPECT_EQ(none.sheets[0].name, "Sheet 1");
-    EXPECT_EQ(none.sheets[0].rowCount, 500);
-    EXPECT_EQ(none.sheets[0].columnCount, 26);
+    EXPECT_EQ(none.sheets[0].rowCount(), 500);
+    EXPECT_EQ(none.sheets[0].columnCount(), 26);
 }
 
 TEST(XlsxReader, DefinedNames) {
@@ -365,7 +363,7 @@ TEST(XlsxReader, RepairsDoubledDeclarations) {
     f.workbookDeclaration = QString::fromUtf8(decl + "\n" + decl);
     const LumeraDocument doc = open(f);
     EXPECT_EQ(doc.sheets[0].name, "Fixed");
-    EXPECT_EQ(doc.sheets[0].cellAt(0, 0).value, "1");
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 0).value(), "1");
 }
 
 TEST(XlsxReader, BadInputGetsTheOpenMessages) {
@@ -449,11 +447,10 @@ TEST(XlsxReader, FarCornerCellOpensSmall) {
     f.sheet("<sheetData>" + rowXml(1048576, "<c r=\"XFD1048576\"><v>7</v></c>") + "</sheetData>");
     const LumeraDocument doc = open(f);
     const Sheet& s = doc.sheets[0];
-    EXPECT_EQ(s.rowCount, 1048576);
-    EXPECT_EQ(s.columnCount, 16384);
-    EXPECT_EQ(s.cellAt(1048575, 16383).value, "7");
-    // Every row without cells shares one row of default cells.
-    EXPECT_EQ(s.cells[0].constData(), s.cells[1048574].constData());
+    EXPECT_EQ(s.rowCount(), 1048576);
+    EXPECT_EQ(s.columnCount(), 16384);
+    EXPECT_EQ(s.cellAt(1048575, 16383).value(), "7");
+    EXPECT_TRUE(s.storedRow(0).empty());
 }
 
 TEST(XlsxReader, ReadsBackWhatTheWriterWrites) {
@@ -462,14 +459,14 @@ TEST(XlsxReader, ReadsBackWhatTheWriterWrites) {
         QString("bell\x07here"),     "keep _x0041_ as typed", "line1\nline2", "A&B <tag> \"q\"", "0.1000",
         QString::fromUtf8("größe 😀")};
     for (int i = 0; i < int(std::size(texts)); ++i) {
-        s.cells[i][0].value = texts[i];
-        s.cells[i][0].setComputedValue(texts[i]);
+        s.cellPtr(i, 0)->setValue(texts[i]);
+        s.cellPtr(i, 0)->setComputedValue(texts[i]);
     }
-    s.cells[0][1].value = "2";
-    s.cells[1][1].value = "3";
-    s.cells[2][1].setFormula("SUM(B1:B2)");
-    s.cells[2][1].setComputedValue("5");
-    s.cells[0][1].editFormat([](CellFormat& f) {
+    s.cellPtr(0, 1)->setValue("2");
+    s.cellPtr(1, 1)->setValue("3");
+    s.cellPtr(2, 1)->setFormula("SUM(B1:B2)");
+    s.cellPtr(2, 1)->setComputedValue("5");
+    s.cellPtr(0, 1)->editFormat([](CellFormat& f) {
         f.isBold = true;
         f.fillColor = "FFFF00";
         f.numberFormatId = 14;
@@ -509,7 +506,7 @@ TEST(XlsxReader, ReadsBackWhatTheWriterWrites) {
     const Sheet& r = d.sheets[0];
     EXPECT_EQ(r.name, "Data");
     for (int i = 0; i < int(std::size(texts)); ++i)
-        EXPECT_EQ(r.cellAt(i, 0).value, texts[i]) << i;
+        EXPECT_EQ(r.cellAt(i, 0).value(), texts[i]) << i;
     EXPECT_EQ(r.cellAt(2, 1).formula(), "SUM(B1:B2)");
     EXPECT_EQ(r.cellAt(2, 1).computedValue(), "5");
     const CellFormat& f = r.cellAt(0, 1).format();

@@ -98,22 +98,21 @@ TEST(XlsxSheetReader, BudgetsBoundCellsAndGridSlots) {
     EXPECT_EQ(DocumentIO::xlsxOpenError(*failure).userMessage(),
               "Could not open this XLSX file: The workbook holds more than 50,000,000 cells.");
 
-    // Far-apart cells: not enough slots to widen every row, so rows stay short.
+    // Far-apart cells: each row stores up to its last cell, and that is what is charged.
     XlsxImportBudget narrow;
     narrow.slotsLeft = 16384 + 2 + 3 + 100;
     ASSERT_FALSE(XlsxSheetReader(styles, nullptr, narrow).read(*archive, path, sheet));
-    EXPECT_EQ(sheet.columnCount, 16384);
-    EXPECT_EQ(sheet.cells[0].size(), 16384);
-    EXPECT_EQ(sheet.cells[1].size(), 2);
-    EXPECT_EQ(sheet.cells[2].size(), 3);
-    EXPECT_EQ(sheet.cellAt(2, 2).value, "5");
-    EXPECT_EQ(sheet.cellAt(1, 500).value, "");
+    EXPECT_EQ(sheet.columnCount(), 16384);
+    EXPECT_EQ(sheet.storedRow(0).size(), 16384u);
+    EXPECT_EQ(sheet.storedRow(1).size(), 2u);
+    EXPECT_EQ(sheet.storedRow(2).size(), 3u);
+    EXPECT_EQ(sheet.cellAt(2, 2).value(), "5");
+    EXPECT_EQ(sheet.cellAt(1, 500).value(), "");
     ASSERT_NE(sheet.cellPtr(1, 500), nullptr) << "a short row is still writable";
 
     XlsxImportBudget ample;
     ASSERT_FALSE(XlsxSheetReader(styles, nullptr, ample).read(*archive, path, sheet));
-    EXPECT_EQ(sheet.cells[1].size(), 16384) << "rows with cells are as wide as the last used column";
-    EXPECT_EQ(ample.slotsLeft, XlsxImportBudget::kMaxCells - 3 * 16384);
+    EXPECT_EQ(ample.slotsLeft, XlsxImportBudget::kMaxCells - (16384 + 2 + 3));
 }
 
 // Mutated packages open or fail with a message; none crashes or hangs.

@@ -47,31 +47,33 @@ LumeraDocument richWorkbook() {
     const QString control = QString("tab\tline\ncr\r bell\x07 _x0041_ ") + QChar(0xFFFF);
     const char* values[] = {"Region", "Units", "Price", "1e308", "-0", "007"};
     for (int c = 0; c < 6; ++c)
-        data.cells[0][c].value = QString::fromLatin1(values[c]);
+        data.cellPtr(0, c)->setValue(QString::fromLatin1(values[c]));
     for (int r = 1; r < 10; ++r) {
-        data.cells[r][0].value = r % 2 ? QStringLiteral("North & \"South\"") : QStringLiteral("  padded ");
-        data.cells[r][1].value = QString::number(r * 3);
-        data.cells[r][2].value = QString::number(r) + QStringLiteral(".25");
-        data.cells[r][3].setFormula(QStringLiteral("B%1*C%1").arg(r + 1));
-        data.cells[r][3].setComputedValue(QString::number(r * 3 * (r + 0.25)));
-        data.cells[r][4].setFormula(QStringLiteral("IF(B%1>9,\"big\",\"small\")").arg(r + 1));
-        data.cells[r][4].setComputedValue(r * 3 > 9 ? QStringLiteral("big") : QStringLiteral("small"));
+        data.cellPtr(r, 0)->setValue(r % 2 ? QStringLiteral("North & \"South\"")
+                                           : QStringLiteral("  padded "));
+        data.cellPtr(r, 1)->setValue(QString::number(r * 3));
+        data.cellPtr(r, 2)->setValue(QString::number(r) + QStringLiteral(".25"));
+        data.cellPtr(r, 3)->setFormula(QStringLiteral("B%1*C%1").arg(r + 1));
+        data.cellPtr(r, 3)->setComputedValue(QString::number(r * 3 * (r + 0.25)));
+        data.cellPtr(r, 4)->setFormula(QStringLiteral("IF(B%1>9,\"big\",\"small\")").arg(r + 1));
+        data.cellPtr(r, 4)->setComputedValue(r * 3 > 9 ? QStringLiteral("big") : QStringLiteral("small"));
     }
-    data.cells[10][0].value = control;
-    data.cells[11][0].value = QString(100000, u'z');
-    data.cells[12][0].setFormula(QStringLiteral("XLOOKUP(1,B2:B10,C2:C10)&TEXTJOIN(\",\",TRUE,A2:A3)"));
-    data.cells[12][0].setComputedValue(QStringLiteral("x"));
-    data.cells[0][0].editFormat([](CellFormat& f) {
+    data.cellPtr(10, 0)->setValue(control);
+    data.cellPtr(11, 0)->setValue(QString(100000, u'z'));
+    data.cellPtr(12, 0)->setFormula(QStringLiteral("XLOOKUP(1,B2:B10,C2:C10)&TEXTJOIN(\",\",TRUE,A2:A3)"));
+    data.cellPtr(12, 0)->setComputedValue(QStringLiteral("x"));
+    data.cellPtr(0, 0)->editFormat([](CellFormat& f) {
         f.isBold = true, f.isUnderline = true, f.fontColor = "C00000", f.fillColor = "DDEBF7";
         f.alignment = CellAlignment::Center, f.borderBottom = true, f.borderThickBottom = true;
     });
-    data.cells[1][2].editFormat([](CellFormat& f) {
+    data.cellPtr(1, 2)->editFormat([](CellFormat& f) {
         f.numberFormatId = 4, f.numberFormat = "#,##0.00", f.isItalic = true, f.fontName = "Georgia";
         f.fontSize = 13.5;
     });
-    data.cells[2][2].editFormat([](CellFormat& f) { f.numberFormatId = 164, f.numberFormat = "0.0 \"kg\""; });
-    data.cells[10][0].editFormat([](CellFormat& f) { f.wrapText = true, f.isStrikethrough = true; });
-    data.cells[15][5].editFormat(
+    data.cellPtr(2, 2)->editFormat(
+        [](CellFormat& f) { f.numberFormatId = 164, f.numberFormat = "0.0 \"kg\""; });
+    data.cellPtr(10, 0)->editFormat([](CellFormat& f) { f.wrapText = true, f.isStrikethrough = true; });
+    data.cellPtr(15, 5)->editFormat(
         [](CellFormat& f) { f.borderLeft = true, f.borderRight = true, f.borderTop = true; });
     data.frozenRows = 1;
     data.frozenColumns = 1;
@@ -133,9 +135,9 @@ LumeraDocument richWorkbook() {
     Sheet hidden("Hidden & 'quoted' one", 20, 6);
     hidden.isHidden = true;
     hidden.tabColorHex = "4472C4";
-    hidden.cells[0][0].setFormula(QStringLiteral("Data!B2+'Hidden & ''quoted'' one'!B1"));
-    hidden.cells[0][0].setComputedValue(QStringLiteral("3"));
-    hidden.cells[0][1].value = QStringLiteral("0");
+    hidden.cellPtr(0, 0)->setFormula(QStringLiteral("Data!B2+'Hidden & ''quoted'' one'!B1"));
+    hidden.cellPtr(0, 0)->setComputedValue(QStringLiteral("3"));
+    hidden.cellPtr(0, 1)->setValue(QStringLiteral("0"));
 
     LumeraDocument doc({data, hidden});
     NamedRange units;
@@ -160,12 +162,12 @@ TEST(XlsxRoundTrip, RichWorkbookComesBackFieldByField) {
         const Sheet& b = back.sheets[s];
         SCOPED_TRACE(a.name.toStdString());
         EXPECT_EQ(b.name, a.name);
-        for (int r = 0; r < a.cells.size(); ++r)
-            for (int c = 0; c < a.cells[r].size(); ++c) {
+        for (int r = 0; r < a.rowCount(); ++r)
+            for (int c = 0; c < a.columnCount(); ++c) {
                 SCOPED_TRACE(LumeraDocument::cellLabel(c, r).toStdString());
-                const Cell& x = a.cells[r][c];
+                const Cell& x = a.cellAt(r, c);
                 const Cell& y = b.cellAt(r, c);
-                EXPECT_EQ(y.value, x.hasFormula() ? x.computedValue() : x.value);
+                EXPECT_EQ(y.value(), x.hasFormula() ? x.computedValue() : x.value());
                 EXPECT_EQ(y.formulaOpt(), x.formulaOpt());
                 if (x.hasFormula()) {
                     EXPECT_EQ(y.computedValueOpt(), x.computedValueOpt());
@@ -211,15 +213,16 @@ TEST(XlsxRoundTrip, RichWorkbookComesBackFieldByField) {
 
 TEST(XlsxRoundTrip, ToolbarCodesAndRenamedSheetsSurvive) {
     LumeraDocument doc = LumeraDocument({Sheet("Q1: plan?", 5, 3), Sheet("Other", 5, 3)});
-    doc.sheets[0].cells[0][0].value = "1.5";
-    doc.sheets[0].cells[0][0].editFormat([](CellFormat& f) { f.numberFormatId = 2, f.numberFormat = "0.0"; });
-    doc.sheets[1].cells[0][0].setFormula("'Q1: plan?'!A1*2");
-    doc.sheets[1].cells[0][0].setComputedValue("3");
+    doc.sheets[0].cellPtr(0, 0)->setValue("1.5");
+    doc.sheets[0].cellPtr(0, 0)->editFormat(
+        [](CellFormat& f) { f.numberFormatId = 2, f.numberFormat = "0.0"; });
+    doc.sheets[1].cellPtr(0, 0)->setFormula("'Q1: plan?'!A1*2");
+    doc.sheets[1].cellPtr(0, 0)->setComputedValue("3");
     const LumeraDocument back = reopen(doc);
     ASSERT_EQ(back.sheets.size(), 2);
     EXPECT_EQ(back.sheets[0].name, "Q1_ plan_");
-    EXPECT_EQ(back.sheets[0].cells[0][0].format().numberFormat, "0.0");
-    EXPECT_EQ(back.sheets[1].cells[0][0].formula(), "'Q1_ plan_'!A1*2");
+    EXPECT_EQ(back.sheets[0].cellAt(0, 0).format().numberFormat, "0.0");
+    EXPECT_EQ(back.sheets[1].cellAt(0, 0).formula(), "'Q1_ plan_'!A1*2");
     // The saved copy saves again unchanged.
     const Result<QByteArray> first = XLSXWriter::write(back);
     const Result<QByteArray> second = XLSXWriter::write(reopen(back));
@@ -234,7 +237,7 @@ TEST(XlsxRoundTrip, ToolbarCodesAndRenamedSheetsSurvive) {
 TEST(XlsxRoundTrip, FarCornerCellSavesSmall) {
     LumeraDocument doc;
     ASSERT_TRUE(doc.ensureGridSize(0, kMaxRows, kMaxColumns));
-    doc.sheets[0].cellPtr(kMaxRows - 1, kMaxColumns - 1)->value = QStringLiteral("corner");
+    doc.sheets[0].cellPtr(kMaxRows - 1, kMaxColumns - 1)->setValue(QStringLiteral("corner"));
     const Result<QByteArray> bytes = XLSXWriter::write(doc);
     ASSERT_TRUE(bytes.ok());
     EXPECT_LT(bytes.value().size(), 10000);
@@ -242,5 +245,5 @@ TEST(XlsxRoundTrip, FarCornerCellSavesSmall) {
     EXPECT_EQ(p.xml("xl/worksheets/sheet1.xml").at("sheetData/row/c").attr("r"), "XFD1048576");
     const Result<LumeraDocument> back = XlsxReader::read(bytes.value());
     ASSERT_TRUE(back.ok());
-    EXPECT_EQ(back.value().sheets[0].cellAt(kMaxRows - 1, kMaxColumns - 1).value, "corner");
+    EXPECT_EQ(back.value().sheets[0].cellAt(kMaxRows - 1, kMaxColumns - 1).value(), "corner");
 }

@@ -160,11 +160,11 @@ TEST(XlsxSharedStrings, HoldTextsThatAreNeitherNumbersNorFormulas) {
     Sheet& s = doc.sheets[0];
     const char* values[] = {"12", "1e3", "-3.5e2", " 12", "12 ", "abc", "inf", "1,000", "1e999", "abc"};
     for (int i = 0; i < 10; ++i)
-        s.cells[i][0].value = values[i];
-    s.cells[12][0].setFormula("A1&\"x\"");
-    s.cells[12][0].setComputedValue("formula text");
-    doc.sheets[1].cells[0][0].value = "abc";
-    doc.sheets[1].cells[0][1].value = "second";
+        s.cellPtr(i, 0)->setValue(values[i]);
+    s.cellPtr(12, 0)->setFormula("A1&\"x\"");
+    s.cellPtr(12, 0)->setComputedValue("formula text");
+    doc.sheets[1].cellPtr(0, 0)->setValue("abc");
+    doc.sheets[1].cellPtr(0, 1)->setValue("second");
     const TestPackage p = save(doc);
     const XmlNode& sst = p.xml("xl/sharedStrings.xml");
     const QStringList expected{" 12", "12 ", "abc", "inf", "1,000", "1e999", "second"};
@@ -201,7 +201,7 @@ TEST(XlsxStyles, PlainWorkbookHasTheMinimalTables) {
 
 TEST(XlsxStyles, FormatsAreSharedAndDeduplicated) {
     LumeraDocument doc = workbook(1);
-    CellRow& row = doc.sheets[0].cells[0];
+    std::span<Cell> row = doc.sheets[0].writableRow(0, doc.sheets[0].columnCount());
     setFormat(row[0], [](CellFormat& f) { f.isBold = true, f.fontColor = "ff0000"; });
     setFormat(row[1], [](CellFormat& f) { f.fillColor = "00FF00"; });
     setFormat(row[2], [](CellFormat& f) {
@@ -251,7 +251,7 @@ TEST(XlsxStyles, CustomNumberFormatCodes) {
     };
     LumeraDocument doc = workbook(1);
     for (int i = 0; i < int(std::size(cases)); ++i)
-        setFormat(doc.sheets[0].cells[i][0], [&](CellFormat& f) {
+        setFormat(*doc.sheets[0].cellPtr(i, 0), [&](CellFormat& f) {
             f.numberFormatId = cases[i].id;
             if (cases[i].code)
                 f.numberFormat = QString::fromUtf8(cases[i].code);
@@ -281,8 +281,8 @@ TEST(XlsxWorksheet, PanesColumnsAndRows) {
     s.columnWidths = {{3, 20.5}, {1, 120}};
     s.rowHeights = {{2, 30}, {40, 12.75}};
     for (int r = 0; r < 10; ++r)
-        s.cells[r][0].value = QString::number(r);
-    setFormat(s.cells[18][2], [](CellFormat& f) { f.borderTop = true; });
+        s.cellPtr(r, 0)->setValue(QString::number(r));
+    setFormat(*s.cellPtr(18, 2), [](CellFormat& f) { f.borderTop = true; });
     doc.sheets[1].frozenColumns = 3;
     doc.sheets[1].frozenRows = 2;
     const TestPackage p = save(doc);
@@ -320,8 +320,8 @@ TEST(XlsxWorksheet, PanesColumnsAndRows) {
 
 TEST(XlsxWorksheet, CellVariants) {
     LumeraDocument doc = workbook(1);
-    CellRow& row = doc.sheets[0].cells[0];
-    row[0].value = "42";
+    std::span<Cell> row = doc.sheets[0].writableRow(0, doc.sheets[0].columnCount());
+    row[0].setValue("42");
     row[1].setFormula("=A1+1");
     row[1].setComputedValue("43");
     row[2].setFormula("A1&\"x\"");
@@ -330,9 +330,9 @@ TEST(XlsxWorksheet, CellVariants) {
     row[3].setFormula("NOW()");
     row[4].setFormula("1/0");
     row[4].setComputedValue("#DIV/0!");
-    row[5].value = "hello";
-    doc.sheets[0].cells[1][0].setComputedValue("7"); // spilled result
-    doc.sheets[0].cells[1][0].setSpillResult(true);
+    row[5].setValue("hello");
+    doc.sheets[0].cellPtr(1, 0)->setComputedValue("7"); // spilled result
+    doc.sheets[0].cellPtr(1, 0)->setSpillResult(true);
     const TestPackage p = save(doc);
     const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
     struct Case {
@@ -589,8 +589,8 @@ TEST(XlsxSheetNames, InvalidNamesAreReplacedEverywhere) {
     doc.sheets[1].name = QString(40, u'x');
     doc.sheets[2].name = "q1_ plan_actual _draft__";
     doc.sheets[3].name = "'Tab\x01";
-    doc.sheets[3].cells[0][0].setFormula("'Q1: plan/actual [draft]?'!A1+'" + QString(40, u'x') +
-                                         "'!B2&\"'Q1: plan/actual [draft]?'!A1\"");
+    doc.sheets[3].cellPtr(0, 0)->setFormula("'Q1: plan/actual [draft]?'!A1+'" + QString(40, u'x') +
+                                            "'!B2&\"'Q1: plan/actual [draft]?'!A1\"");
     EmbeddedChart c = chart(ChartType::Line, 0, 0, 1, 3);
     doc.sheets[0].charts = {c};
     NamedRange name;
@@ -650,12 +650,12 @@ TEST(XlsxWriterInput, HostileTextsAndValuesStillSave) {
     doc.sheets[0].name = QString("Bad\x07 & \"name\"");
     doc.sheets[1].isHidden = true;
     doc.sheets[1].tabColorHex = "#12345";
-    CellRow& row = doc.sheets[0].cells[0];
-    row[0].value = QString("bell\x07 tab\t cr\r _x0041_ ") + QChar(0xFFFF);
-    row[1].value = "1e308";
-    row[2].value = "-0";
-    row[3].value = QString(100000, u'y');
-    row[4].value = "<&>'\"";
+    std::span<Cell> row = doc.sheets[0].writableRow(0, doc.sheets[0].columnCount());
+    row[0].setValue(QString("bell\x07 tab\t cr\r _x0041_ ") + QChar(0xFFFF));
+    row[1].setValue("1e308");
+    row[2].setValue("-0");
+    row[3].setValue(QString(100000, u'y'));
+    row[4].setValue("<&>'\"");
     row[5].setFormula("\"a\x01\"&\"<b>\"");
     row[5].setComputedValue("a\x01<b>");
     setFormat(row[5], [](CellFormat& f) {

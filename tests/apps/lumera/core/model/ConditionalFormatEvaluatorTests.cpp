@@ -9,13 +9,10 @@ namespace {
 using Kind = ConditionalRuleType::Kind;
 
 // One column of cells, A1 downwards.
-CellGrid column(const QStringList& texts) {
-    CellGrid grid;
-    for (const QString& t : texts) {
-        Cell cell;
-        cell.value = t;
-        grid.append(CellRow{cell});
-    }
+Sheet column(const QStringList& texts) {
+    Sheet grid(QStringLiteral("Sheet 1"), int(texts.size()), 1);
+    for (int r = 0; r < texts.size(); ++r)
+        grid.cellPtr(r, 0)->setValue(texts[r]);
     return grid;
 }
 
@@ -101,7 +98,7 @@ TEST(ConditionalFormatEvaluator, RuleKindsMarkTheRightCells) {
 }
 
 TEST(ConditionalFormatEvaluator, ColourScalesAndDataBars) {
-    const CellGrid grid = column({"0", "5", "10", "abc"});
+    const Sheet grid = column({"0", "5", "10", "abc"});
     const auto fills = [&](const ConditionalRuleType& type) {
         const ConditionalFormatEvaluator evaluator({rule(type, 3)}, grid);
         QStringList out;
@@ -149,7 +146,7 @@ TEST(ConditionalFormatEvaluator, ColourScalesAndDataBars) {
 }
 
 TEST(ConditionalFormatEvaluator, LaterRulesWinFieldByField) {
-    const CellGrid grid = column({"5"});
+    const Sheet grid = column({"5"});
     ConditionalFormatRule first = rule(ConditionalRuleType::plain(Kind::IsNotBlank), 0,
                                        {QStringLiteral("FFE0CC"), std::nullopt, true, std::nullopt});
     ConditionalFormatRule second = rule(ConditionalRuleType::number(Kind::GreaterThan, 1), 0,
@@ -172,7 +169,7 @@ TEST(ConditionalFormatEvaluator, LaterRulesWinFieldByField) {
 }
 
 TEST(ConditionalFormatEvaluator, OddRangesAndPositions) {
-    const CellGrid grid = column({"5", "9", "9", "3"});
+    const Sheet grid = column({"5", "9", "9", "3"});
     ConditionalFormatRule top = rule(ConditionalRuleType::rank(Kind::TopN, 2), 3);
 
     ConditionalFormatRule inverted = top;
@@ -202,13 +199,13 @@ TEST(ConditionalFormatEvaluator, KeepsTheSheetItWasBuiltOn) {
     Sheet sheet("S", 4, 1);
     const QStringList values = {"5", "9", "9", "3"};
     for (int r = 0; r < 4; ++r)
-        sheet.cellPtr(r, 0)->value = values[r];
+        sheet.cellPtr(r, 0)->setValue(values[r]);
     sheet.conditionalFormats.append(rule(ConditionalRuleType::rank(Kind::TopN, 1), 3));
     const ConditionalFormatEvaluator evaluator(sheet);
     EXPECT_TRUE(evaluator.isCurrentFor(sheet));
     EXPECT_TRUE(evaluator.evaluate(0, 1));
 
-    sheet.cellPtr(0, 0)->value = QStringLiteral("100");
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("100"));
     EXPECT_FALSE(evaluator.isCurrentFor(sheet));
     EXPECT_TRUE(evaluator.evaluate(0, 1)); // still the revision it was built on
     EXPECT_FALSE(ConditionalFormatEvaluator(sheet).evaluate(0, 1));

@@ -9,14 +9,13 @@ TEST(WorkbookModel, NewWorkbookHasOneDefaultSheet) {
     ASSERT_EQ(doc.sheets.size(), 1);
     const Sheet& s = doc.sheets[0];
     EXPECT_EQ(s.name, "Sheet 1");
-    EXPECT_EQ(s.rowCount, 500);
-    EXPECT_EQ(s.columnCount, 26);
-    ASSERT_EQ(s.cells.size(), 500);
-    for (const CellRow& row : s.cells) {
-        ASSERT_EQ(row.size(), 26);
-        for (const Cell& cell : row) {
+    EXPECT_EQ(s.rowCount(), 500);
+    EXPECT_EQ(s.columnCount(), 26);
+    for (int r = 0; r < s.rowCount(); ++r) {
+        for (int c = 0; c < s.columnCount(); ++c) {
+            const Cell& cell = s.cellAt(r, c);
             EXPECT_TRUE(cell.isLocked());
-            EXPECT_TRUE(cell.value.isEmpty());
+            EXPECT_TRUE(cell.value().isEmpty());
             EXPECT_EQ(cell.format().numberFormatId, 0);
         }
     }
@@ -31,7 +30,7 @@ TEST(WorkbookModel, NewWorkbookHasOneDefaultSheet) {
 
 TEST(WorkbookModel, DisplayValuePrefersComputedTextEvenWhenEmpty) {
     Cell cell;
-    cell.value = "5";
+    cell.setValue("5");
     EXPECT_EQ(cell.displayValue(), "5");
     cell.setComputedValue(QString());
     EXPECT_EQ(cell.displayValue(), "");
@@ -94,49 +93,38 @@ TEST(WorkbookModel, ValidationRuleAppliesOnItsEdges) {
 TEST(WorkbookModel, EnsureGridSizeGrowsAndNeverShrinks) {
     LumeraDocument doc;
     EXPECT_TRUE(doc.ensureGridSize(0, 550, 10));
-    EXPECT_EQ(doc.sheets[0].cells.size(), 550);
-    EXPECT_EQ(doc.sheets[0].rowCount, 550);
-    EXPECT_EQ(doc.sheets[0].columnCount, 26);
-    EXPECT_EQ(doc.sheets[0].cells[549].size(), 26);
+    EXPECT_EQ(doc.sheets[0].rowCount(), 550);
+    EXPECT_EQ(doc.sheets[0].columnCount(), 26);
+    EXPECT_NE(doc.sheets[0].cellPtr(549, 25), nullptr);
 
     EXPECT_TRUE(doc.ensureGridSize(0, 10, 30));
-    EXPECT_EQ(doc.sheets[0].columnCount, 30);
-    EXPECT_EQ(doc.sheets[0].rowCount, 550);
-    for (const CellRow& row : doc.sheets[0].cells)
-        ASSERT_EQ(row.size(), 30);
+    EXPECT_EQ(doc.sheets[0].columnCount(), 30);
+    EXPECT_EQ(doc.sheets[0].rowCount(), 550);
+    EXPECT_NE(doc.sheets[0].cellPtr(549, 29), nullptr);
 
     EXPECT_FALSE(doc.ensureGridSize(5, 1000, 1000));
     EXPECT_FALSE(doc.ensureGridSize(0, -1, 5));
     EXPECT_FALSE(doc.ensureGridSize(0, kMaxRows + 1, 5));
     EXPECT_FALSE(doc.ensureGridSize(0, 5, kMaxColumns + 1));
-    EXPECT_EQ(doc.sheets[0].cells.size(), 550);
-}
-
-TEST(WorkbookModel, EnsureGridSizeCountsRowsInTheArray) {
-    LumeraDocument doc;
-    doc.sheets[0].rowCount = 600;
-    doc.ensureGridSize(0, 550, 26);
-    EXPECT_EQ(doc.sheets[0].cells.size(), 550);
-    EXPECT_EQ(doc.sheets[0].rowCount, 550);
+    EXPECT_EQ(doc.sheets[0].rowCount(), 550);
 }
 
 TEST(WorkbookModel, CopiedSheetIsIndependent) {
     LumeraDocument doc;
     Sheet copy = doc.sheets[0];
-    copy.cells[3][2].value = "x";
-    EXPECT_EQ(doc.sheets[0].cells[3][2].value, "");
-    EXPECT_EQ(copy.cellAt(3, 2).value, "x");
-    EXPECT_EQ(copy.cellAt(9999, 2).value, "");
+    copy.cellPtr(3, 2)->setValue("x");
+    EXPECT_EQ(doc.sheets[0].cellAt(3, 2).value(), "");
+    EXPECT_EQ(copy.cellAt(3, 2).value(), "x");
+    EXPECT_EQ(copy.cellAt(9999, 2).value(), "");
     EXPECT_EQ(copy.cellPtr(-1, 0), nullptr);
 }
 
 TEST(WorkbookModel, ShortRowsAreWritableUpToColumnCount) {
     Sheet sheet("S", 3, 30);
-    sheet.cells[1] = CellRow(2);
+    sheet.setRow(1, std::vector<Cell>(2));
     ASSERT_NE(sheet.cellPtr(1, 20), nullptr);
-    sheet.cellPtr(1, 20)->value = "x";
-    EXPECT_EQ(sheet.cells[1].size(), 30);
-    EXPECT_EQ(sheet.cellAt(1, 20).value, "x");
+    sheet.cellPtr(1, 20)->setValue("x");
+    EXPECT_EQ(sheet.cellAt(1, 20).value(), "x");
     EXPECT_EQ(sheet.cellPtr(1, 30), nullptr);
     EXPECT_EQ(sheet.cellPtr(3, 0), nullptr);
 }

@@ -36,8 +36,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 void bumpChangeCount(DocumentWindow* w) {
     w->modify([](LumeraDocument& d) {
-        d.sheets[0].cells[0][0].value = QStringLiteral("edited");
-        d.sheets[0].cells[0][0].setComputedValue(QStringLiteral("edited"));
+        d.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("edited"));
+        d.sheets[0].cellPtr(0, 0)->setComputedValue(QStringLiteral("edited"));
         ++d.changeCount;
     });
 }
@@ -73,7 +73,7 @@ TEST_F(DocumentShell, StartsWithOneUntitledWindowAndOpensAndSavesCsv) {
     ASSERT_TRUE(window);
     EXPECT_EQ(controller.windows().size(), 2);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("data.csv[*]"));
-    EXPECT_EQ(window->document().sheets[0].cellAt(1, 0).value, QStringLiteral("1,5"));
+    EXPECT_EQ(window->document().sheets[0].cellAt(1, 0).value(), QStringLiteral("1,5"));
 
     bumpChangeCount(window);
     EXPECT_TRUE(window->isWindowModified());

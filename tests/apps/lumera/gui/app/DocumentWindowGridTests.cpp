@@ -6,7 +6,7 @@
 
 TEST(DocumentWindowGrid, ShowsTheActiveSheetAndGrowsWithoutMarkingModified) {
     Sheet sheet(QStringLiteral("Data"), 500, 26);
-    sheet.cells[0][0].value = QStringLiteral("x");
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("x"));
     sheet.frozenRows = 1;
     DocumentWindow window(nullptr, LumeraDocument(QList<Sheet>{sheet}), {}, std::nullopt, QStringLiteral("Untitled"));
     ASSERT_TRUE(showActive(&window));
@@ -18,7 +18,7 @@ TEST(DocumentWindowGrid, ShowsTheActiveSheetAndGrowsWithoutMarkingModified) {
 
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
     QApplication::processEvents();
-    EXPECT_EQ(window.document().sheets[0].cells.size(), 600);
+    EXPECT_EQ(window.document().sheets[0].rowCount(), 600);
     EXPECT_EQ(grid->geometry().rowCount(), 600);
     EXPECT_FALSE(window.isModified());
 }

@@ -16,11 +16,11 @@ namespace {
 // A1 5, A2 7, A3 =SUM(A1:A3) shown as 12, B1 text on a sheet of `rows` x `cols`.
 LumeraDocument sampleDocument(int rows = 500, int cols = 26) {
     Sheet sheet(QStringLiteral("Data"), rows, cols);
-    sheet.cells[0][0].value = QStringLiteral("5");
-    sheet.cells[1][0].value = QStringLiteral("7");
-    sheet.cells[2][0].setFormula(QStringLiteral("SUM(A1:A3)"));
-    sheet.cells[2][0].value = QStringLiteral("12");
-    sheet.cells[0][1].value = QStringLiteral("text");
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("5"));
+    sheet.cellPtr(1, 0)->setValue(QStringLiteral("7"));
+    sheet.cellPtr(2, 0)->setFormula(QStringLiteral("SUM(A1:A3)"));
+    sheet.cellPtr(2, 0)->setValue(QStringLiteral("12"));
+    sheet.cellPtr(0, 1)->setValue(QStringLiteral("text"));
     return LumeraDocument(QList<Sheet>{sheet});
 }
 
@@ -109,7 +109,7 @@ TEST(FormulaBar, NameBoxJumpsOnlyToReadableReferencesWithinTheSheet) {
 TEST(FormulaBar, NameBoxMakesNoJumpOnASheetWithoutCells) {
     // Not shown: the grid would grow the sheet to fill the window.
     Window w(LumeraDocument(QList<Sheet>{Sheet(QStringLiteral("Empty"), 0, 0)}));
-    ASSERT_TRUE(w.window.document().sheets[0].cells.isEmpty());
+    ASSERT_EQ(w.window.document().sheets[0].rowCount(), 0);
     QLineEdit* box = w.bar()->nameBox();
     QTest::mouseClick(box, Qt::LeftButton);
     QTest::keyClicks(box, QStringLiteral("B2"));
@@ -128,20 +128,20 @@ TEST(FormulaBar, ReturnCommitsToTheSelectedCellOnlyAndUndoRedoFollow) {
     EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=A1*A2"));
     QTest::keyClick(field, Qt::Key_Return);
     const Sheet& sheet = w.window.document().sheets[0];
-    EXPECT_EQ(sheet.cells[0][3].formula(), QStringLiteral("A1*A2"));
-    EXPECT_EQ(sheet.cells[0][3].computedValue(), QStringLiteral("35"));
-    EXPECT_TRUE(sheet.cells[1][3].isEmpty());
-    EXPECT_TRUE(sheet.cells[0][4].isEmpty());
+    EXPECT_EQ(sheet.cellAt(0, 3).formula(), QStringLiteral("A1*A2"));
+    EXPECT_EQ(sheet.cellAt(0, 3).computedValue(), QStringLiteral("35"));
+    EXPECT_TRUE(sheet.cellAt(1, 3).isEmpty());
+    EXPECT_TRUE(sheet.cellAt(0, 4).isEmpty());
     EXPECT_EQ(w.state().selection.selectionEnd(), OptionalAddress(CellAddress{4, 2}));
     EXPECT_TRUE(w.window.isModified());
 
     // Undo from the grid through the Edit menu's keys; the bar follows the cell.
     w.window.grid()->setFocus();
     QTest::keyClick(w.window.grid(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(w.window.document().sheets[0].cells[0][3].isEmpty());
+    EXPECT_TRUE(w.window.document().sheets[0].cellAt(0, 3).isEmpty());
     EXPECT_EQ(field->text(), QString());
     QTest::keyClick(w.window.grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(w.window.document().sheets[0].cells[0][3].formula(), QStringLiteral("A1*A2"));
+    EXPECT_EQ(w.window.document().sheets[0].cellAt(0, 3).formula(), QStringLiteral("A1*A2"));
     EXPECT_EQ(field->text(), QStringLiteral("=A1*A2"));
 }
 
@@ -162,7 +162,7 @@ TEST(FormulaBar, ExpandedEditorTakesLineBreaksAndTheButtonSwitches) {
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, QStringLiteral("x"));
     EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("5\nx"));
-    EXPECT_EQ(w.window.document().sheets[0].cells[0][0].value, QStringLiteral("5"));
+    EXPECT_EQ(w.window.document().sheets[0].cellAt(0, 0).value(), QStringLiteral("5"));
     QTest::mouseClick(expand, Qt::LeftButton);
     EXPECT_TRUE(w.bar()->formulaField()->isVisible());
     EXPECT_EQ(w.bar()->formulaField()->text(), QStringLiteral("5\nx"));
@@ -173,11 +173,11 @@ TEST(FormulaBar, ExpandedEditorTakesLineBreaksAndTheButtonSwitches) {
 
 TEST(EditorStatusBar, ShowsSelectionFiguresOrTheCellAndTruncatedZoom) {
     Sheet sheet(QStringLiteral("Data"), 10, 5);
-    sheet.cells[0][0].value = QStringLiteral("5");
-    sheet.cells[0][1].value = QStringLiteral("text");
-    sheet.cells[1][1].value = QStringLiteral("2");
-    sheet.cells[2][1].value = QStringLiteral("4");
-    sheet.cells[0][2].value = QStringLiteral("1,200");
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("5"));
+    sheet.cellPtr(0, 1)->setValue(QStringLiteral("text"));
+    sheet.cellPtr(1, 1)->setValue(QStringLiteral("2"));
+    sheet.cellPtr(2, 1)->setValue(QStringLiteral("4"));
+    sheet.cellPtr(0, 2)->setValue(QStringLiteral("1,200"));
     Window w(LumeraDocument(QList<Sheet>{sheet}));
     ASSERT_TRUE(showActive(&w.window));
     EditorStatusBar* bar = w.window.editorStatusBar();

@@ -23,7 +23,7 @@ TEST(WindowUndo, CommitsGoToTheWindowsUndoStackAndMarkTheDocumentModified) {
     EXPECT_TRUE(window->isWindowModified());
     QUndoStack* stack = window->undoStack();
     ASSERT_EQ(stack->count(), 2);
-    const auto shown = [&](int col) { return window->document().sheets[0].cells[0][col].displayValue(); };
+    const auto shown = [&](int col) { return window->document().sheets[0].cellAt(0, col).displayValue(); };
     EXPECT_EQ(shown(1), QStringLiteral("10"));
 
     stack->undo();

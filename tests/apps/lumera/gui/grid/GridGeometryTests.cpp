@@ -63,10 +63,10 @@ TEST(GridGeometry, HiddenColumnHasNoWidthAndNoHits) {
 
 TEST(GridGeometry, FilteredRowsHaveNoHeight) {
     Sheet s = sheetOf(4, 2);
-    s.cells[0][0].value = QStringLiteral("East");
-    s.cells[1][0].value = QStringLiteral("West");
-    s.cells[2][0].value = QStringLiteral("East");
-    s.cells[3] = CellRow(); // a short row: the filter on column 0 does not reach it
+    s.cellPtr(0, 0)->setValue(QStringLiteral("East"));
+    s.cellPtr(1, 0)->setValue(QStringLiteral("West"));
+    s.cellPtr(2, 0)->setValue(QStringLiteral("East"));
+    s.cellPtr(3, 0)->setValue(QStringLiteral("East"));
     GridRecord r;
     r.autoFilterEnabled = true;
     r.autoFilterValues = {{0, {QStringLiteral("East")}}};

@@ -45,8 +45,8 @@ struct Grid {
     }
     void set(const char* ref, const QString& value, const QString& formula = {}) {
         const CellPosition c = at(ref);
-        Cell& cell = host.doc.sheets[0].cells[c.row][c.col];
-        cell.value = value;
+        Cell& cell = *host.doc.sheets[0].cellPtr(c.row, c.col);
+        cell.setValue(value);
         if (!formula.isEmpty())
             cell.setFormula(formula);
         update([](GridRecord&) {});
@@ -433,12 +433,12 @@ TEST(GridAccessibility, DescribesTheSheetAndTheSelectedCell) {
     LumeraDocument doc;
     doc.sheets[0].name = QStringLiteral("Budget");
     Grid g(doc);
-    Cell& b3 = g.host.doc.sheets[0].cells[2][1];
+    Cell& b3 = *g.host.doc.sheets[0].cellPtr(2, 1);
     b3.setFormula(QStringLiteral("40+2"));
     b3.setComputedValue(QStringLiteral("42"));
     b3.editFormat([](CellFormat& f) { f.isBold = true; });
-    g.host.doc.sheets[0].cells[1][2].setFormula(QStringLiteral("\"\""));
-    g.host.doc.sheets[0].cells[1][2].setComputedValue(QString());
+    g.host.doc.sheets[0].cellPtr(1, 2)->setFormula(QStringLiteral("\"\""));
+    g.host.doc.sheets[0].cellPtr(1, 2)->setComputedValue(QString());
 
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&g.view);
     ASSERT_TRUE(iface);
@@ -467,7 +467,7 @@ void recordAnnouncement(QAccessibleEvent* event) {
 
 TEST(GridAccessibility, AnnouncesSelectionOnlyWhileAScreenReaderListens) {
     Grid g;
-    Cell& b3 = g.host.doc.sheets[0].cells[2][1];
+    Cell& b3 = *g.host.doc.sheets[0].cellPtr(2, 1);
     b3.setFormula(QStringLiteral("40+2"));
     b3.setComputedValue(QStringLiteral("42"));
     announcements.clear();

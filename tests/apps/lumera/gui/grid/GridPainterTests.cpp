@@ -16,7 +16,8 @@ struct Picture {
     QSize size{600, 400};
 
     GridPalette palette() const {
-        return GridPalette::make(dark ? darkTestPalette() : lightTestPalette(), dark, record.gridLineColorHex);
+        return GridPalette::make(dark ? darkTestPalette() : lightTestPalette(), dark,
+                                 record.gridLineColorHex);
     }
     QImage render() const {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -28,7 +29,7 @@ struct Picture {
         painter.paint(p, GridPainter::Frame{record, sheet, geometry, pal, selection, scroll, QSizeF(size)});
         return image;
     }
-    Cell& cell(int col, int row) { return sheet.cells[row][col]; }
+    Cell& cell(int col, int row) { return *sheet.cellPtr(row, col); }
 };
 
 QColor at(const QImage& image, int x, int y) {
@@ -48,8 +49,9 @@ bool near(const QColor& a, const QColor& b, int tolerance = 3) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-#define EXPECT_COLOR(actual, expected)                                                                         \
-    EXPECT_TRUE(near(actual, expected)) << (actual).name().toStdString() << " != " << (expected).name().toStdString()
+#define EXPECT_COLOR(actual, expected)                                                                       \
+    EXPECT_TRUE(near(actual, expected))                                                                      \
+        << (actual).name().toStdString() << " != " << (expected).name().toStdString()
 
 // The columns of `area` holding pixels unlike `background` (text ink).
 std::pair<int, int> inkSpan(const QImage& image, const QRect& area, const QColor& background) {
@@ -75,8 +77,8 @@ TEST(GridPainter, GridLineColourFromTheStoredText) {
         const char* text;
         bool red;
     };
-    const Case cases[] = {{"D2D2D7", false}, {"#FF0000", true}, {"12345", false}, {"FF0000AA", false},
-                          {"GG0000", false}};
+    const Case cases[] = {
+        {"D2D2D7", false}, {"#FF0000", true}, {"12345", false}, {"FF0000AA", false}, {"GG0000", false}};
     for (const bool dark : {false, true})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.text) + (dark ? " dark" : " light"));
@@ -110,7 +112,7 @@ TEST(GridPainter, OneSelectedCellAgainstARange) {
 
         pic.selection = {CellPosition{1, 1}, CellPosition{2, 2}};
         image = pic.render();
-        EXPECT_COLOR(at(image, 200, 60), pal.activeRangeCell);                          // active cell of a range
+        EXPECT_COLOR(at(image, 200, 60), pal.activeRangeCell); // active cell of a range
         EXPECT_COLOR(at(image, 300, 85), over(pal.selectionTint, pal.sheetBackground)); // others tinted
         EXPECT_COLOR(at(image, 150, 85), pal.accent);                                   // range outline
         EXPECT_COLOR(at(image, 352, 98), pal.accent);                                   // 7-pixel handle
@@ -122,7 +124,7 @@ TEST(GridPainter, OneSelectedCellAgainstARange) {
 TEST(GridPainter, SelectionHidesFillsButKeepsConditionalFontColour) {
     Picture pic;
     const GridPalette pal = pic.palette();
-    pic.cell(1, 1).value = QStringLiteral("8888");
+    pic.cell(1, 1).setValue(QStringLiteral("8888"));
     ConditionalFormatRule rule;
     rule.ruleType = ConditionalRuleType::number(ConditionalRuleType::Kind::GreaterThan, 0);
     rule.format.fillColor = QStringLiteral("FF0000");
@@ -157,7 +159,7 @@ bool allOf(const QImage& image, const QRect& area, const QColor& color) {
 
 TEST(GridPainter, TheEditedCellIsBare) {
     Picture pic;
-    pic.cell(1, 1).value = QStringLiteral("hidden");
+    pic.cell(1, 1).setValue(QStringLiteral("hidden"));
     pic.cell(1, 1).setFormat([] {
         CellFormat f;
         f.fillColor = QStringLiteral("00FF00");
@@ -176,9 +178,9 @@ TEST(GridPainter, AMergedBlockIsDrawnOnceAlsoHalfScrolledOut) {
         f.fillColor = QStringLiteral("00FF00");
         return f;
     }());
-    pic.cell(2, 3).value = QStringLiteral("covered");
+    pic.cell(2, 3).setValue(QStringLiteral("covered"));
     QImage image = pic.render();
-    const QRect inside(152, 50, 196, 94); // the block, off its own edges
+    const QRect inside(152, 50, 196, 94);                 // the block, off its own edges
     EXPECT_TRUE(allOf(image, inside, QColor(Qt::green))); // no inner gridlines, no covered text
 
     pic.scroll = QPointF(0, 48); // rows 1 and 2 scrolled out: the start cell is gone
@@ -194,14 +196,17 @@ TEST(GridPainter, GeneralAlignmentFollowsTheShownValue) {
         bool right;
     };
     const Case cases[] = {
-        {"42", nullptr, nullptr, true},   {"-1.5e3", nullptr, nullptr, true}, {"", "1+2", "3", true},
-        {"abc", nullptr, nullptr, false}, {"12 apples", nullptr, nullptr, false},
+        {"42", nullptr, nullptr, true},
+        {"-1.5e3", nullptr, nullptr, true},
+        {"", "1+2", "3", true},
+        {"abc", nullptr, nullptr, false},
+        {"12 apples", nullptr, nullptr, false},
         {" 12", nullptr, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         Picture pic;
-        pic.cell(1, 1).value = QString::fromUtf8(c.value);
+        pic.cell(1, 1).setValue(QString::fromUtf8(c.value));
         if (c.formula) {
             pic.cell(1, 1).setFormula(QString::fromLatin1(c.formula));
             pic.cell(1, 1).setComputedValue(QString::fromLatin1(c.computed));
@@ -224,7 +229,7 @@ TEST(GridPainter, ShowFormulasModeShowsTheFormula) {
     const QImage formula = pic.render();
 
     Picture text;
-    text.cell(1, 1).value = QStringLiteral("=SUM(A1:A3)");
+    text.cell(1, 1).setText(QStringLiteral("=SUM(A1:A3)"));
     text.cell(1, 1).editFormat([](CellFormat& f) { f.alignment = CellAlignment::Left; });
     EXPECT_EQ(formula.copy(kB2Inside), text.render().copy(kB2Inside));
 
@@ -289,7 +294,7 @@ TEST(GridPainter, CopyOutlineDashesMoveWithThePhase) {
 TEST(GridPainter, ADataBarFillsItsFractionUnderTheText) {
     Picture pic;
     for (int row = 0; row < 3; ++row)
-        pic.cell(1, row).value = QString::number(row * 5); // 0, 5, 10
+        pic.cell(1, row).setValue(QString::number(row * 5)); // 0, 5, 10
     ConditionalFormatRule rule;
     rule.ruleType = ConditionalRuleType::dataBar(QStringLiteral("0000FF"));
     rule.startCol = rule.endCol = 1;
@@ -309,7 +314,8 @@ TEST(GridPainter, WrapGrowthOnlyEverMakesRowsTaller) {
         double text, zoom, row;
         std::optional<double> asked;
     };
-    const Case cases[] = {{60, 1, 24, 66}, {120, 2, 24, 63}, {60, 1, 70, std::nullopt}, {10, 1, 24, std::nullopt}};
+    const Case cases[] = {
+        {60, 1, 24, 66}, {120, 2, 24, 63}, {60, 1, 70, std::nullopt}, {10, 1, 24, std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(GridPainter::wrapGrowth(c.text, c.zoom, c.row), c.asked);
@@ -318,7 +324,7 @@ TEST(GridPainter, WrapGrowthOnlyEverMakesRowsTaller) {
 
 TEST(GridPainter, WrappedTextAsksOnceForATallerRow) {
     Picture pic;
-    pic.cell(1, 1).value = QStringLiteral("a long text that wraps over several lines in a narrow column");
+    pic.cell(1, 1).setValue(QStringLiteral("a long text that wraps over several lines in a narrow column"));
     pic.cell(1, 1).editFormat([](CellFormat& f) { f.wrapText = true; });
     const GridGeometry geometry(pic.record, pic.sheet);
     const GridPalette pal = pic.palette();
@@ -396,7 +402,7 @@ TEST(GridPainterFrozen, PanesStayWithTheirHeadersWhenScrolled) {
 
     QColor separator = pal.accent;
     separator.setAlphaF(0.4f);
-    EXPECT_COLOR(at(image, 400, 71), over(separator, pal.sheetBackground)); // below row 2, full width
+    EXPECT_COLOR(at(image, 400, 71), over(separator, pal.sheetBackground));  // below row 2, full width
     EXPECT_COLOR(at(image, 149, 300), over(separator, pal.sheetBackground)); // right of column A
     EXPECT_COLOR(at(image, 149, 10), over(separator, pal.headerBackground)); // through the header strip
 
@@ -413,7 +419,7 @@ TEST(GridPainterFrozen, AFrozenCellLooksAsItWouldUnfrozen) {
     format.fontName = QStringLiteral("Monospace");
     format.isItalic = true;
     format.wrapText = true;
-    pic.cell(0, 0).value = QStringLiteral("Hello");
+    pic.cell(0, 0).setValue(QStringLiteral("Hello"));
     pic.cell(0, 0).setFormat(format);
     pic.selection = {CellAddress{0, 0}, std::nullopt};
     const QRect inside(50, 24, 98, 22); // off the edges the separators cross

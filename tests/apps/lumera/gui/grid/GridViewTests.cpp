@@ -62,7 +62,7 @@ TEST(GridViewFrame, ScrollingNearTheEndAsksToGrow) {
 
     g.host.calls.onExpandGrid = nullptr;
     v->setValue(v->maximum());
-    EXPECT_EQ(g.view.activeSheet().cells.size(), 500);
+    EXPECT_EQ(g.view.activeSheet().rowCount(), 500);
 }
 
 TEST(GridViewFrame, GrowthStopsAtTheGridLimits) {
@@ -106,7 +106,8 @@ TEST(GridViewFrame, RepaintsOnlyWhatChanged) {
     QApplication::processEvents();
     ASSERT_EQ(spy.regions.size(), 1);
     const QRect band = spy.regions.first().boundingRect();
-    EXPECT_TRUE(QRect(140, 40, 220, 110).contains(band)) << band.x() << "," << band.y() << " " << band.width();
+    EXPECT_TRUE(QRect(140, 40, 220, 110).contains(band))
+        << band.x() << "," << band.y() << " " << band.width();
     EXPECT_FALSE(spy.regions.first().contains(QPoint(250, 80))); // inside the outline, off its band
 
     settle();
@@ -118,7 +119,8 @@ TEST(GridViewFrame, RepaintsOnlyWhatChanged) {
 }
 
 TEST(GridViewFrame, AnIndexPastTheLastSheetShowsTheFirst) {
-    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("One"), 10, 3), Sheet(QStringLiteral("Two"), 20, 4)});
+    LumeraDocument doc(
+        QList<Sheet>{Sheet(QStringLiteral("One"), 10, 3), Sheet(QStringLiteral("Two"), 20, 4)});
     FakeGridHost host(std::move(doc));
     GridView view(&host);
     GridRecord r;

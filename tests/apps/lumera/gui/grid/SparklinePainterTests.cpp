@@ -10,14 +10,14 @@ namespace {
 Sheet rowOf(const QStringList& texts) {
     Sheet sheet(QStringLiteral("S"), 2, int(texts.size()));
     for (qsizetype i = 0; i < texts.size(); ++i)
-        sheet.cells[0][i].value = texts[i];
+        sheet.cellPtr(0, i)->setValue(texts[i]);
     return sheet;
 }
 
 Sparkline over(const Sheet& sheet, SparklineType type = SparklineType::Line) {
     Sparkline s;
     s.type = type;
-    s.dataEndCol = sheet.columnCount - 1;
+    s.dataEndCol = sheet.columnCount() - 1;
     s.colorHex = QStringLiteral("0000FF");
     s.lineWidth = 1;
     return s;
@@ -81,7 +81,7 @@ TEST(SparklinePainter, ValuesAreTheFiniteDecimalNumbersOfTheRange) {
     }
 
     Sheet sheet = rowOf({"1", "2", "3"});
-    sheet.cells[0][1].setComputedValue(QStringLiteral("20")); // shown text counts
+    sheet.cellPtr(0, 1)->setComputedValue(QStringLiteral("20")); // shown text counts
     Sparkline reversed = over(sheet);
     std::swap(reversed.dataStartCol, reversed.dataEndCol);
     reversed.dataEndRow = 500; // past the stored rows
@@ -92,9 +92,9 @@ TEST(SparklinePainter, ValuesAreTheFiniteDecimalNumbersOfTheRange) {
 TEST(SparklinePainter, LineChart) {
     const Sheet sheet = rowOf({"3"});
     Sparkline s = over(sheet);
-    EXPECT_TRUE(isBlank(paint(s, {5})));  // one value: no line
-    EXPECT_TRUE(isBlank(paint(s, {})));   // none
-    QImage flat = paint(s, {3, 3, 3});     // along the bottom of the inner area
+    EXPECT_TRUE(isBlank(paint(s, {5}))); // one value: no line
+    EXPECT_TRUE(isBlank(paint(s, {})));  // none
+    QImage flat = paint(s, {3, 3, 3});   // along the bottom of the inner area
     EXPECT_TRUE(bluish(flat.pixelColor(50, 52)));
     EXPECT_FALSE(bluish(flat.pixelColor(50, 27)));
 
@@ -114,7 +114,7 @@ TEST(SparklinePainter, BarsAroundTheMiddle) {
     EXPECT_TRUE(isBlank(paint(s, {0, 0})));
     // -2, 1, 4: M is 4; slots of 33.3 from x 2; the middle is y 27, inner height 50.
     const QImage image = paint(s, {-2, 1, 4});
-    EXPECT_TRUE(bluish(image.pixelColor(15, 37)));  // -2 hangs 12.5 below the middle
+    EXPECT_TRUE(bluish(image.pixelColor(15, 37))); // -2 hangs 12.5 below the middle
     EXPECT_FALSE(bluish(image.pixelColor(15, 41)));
     EXPECT_FALSE(bluish(image.pixelColor(15, 24))); // and nothing above it
     EXPECT_TRUE(bluish(image.pixelColor(85, 4)));   // 4 rises 25 above the middle
@@ -127,17 +127,17 @@ TEST(SparklinePainter, WinLossBlocks) {
     s.type = SparklineType::WinLoss;
     s.colorHex = QStringLiteral("0000FF");
     const QImage image = paint(s, {5, -1, 0});
-    EXPECT_TRUE(bluish(image.pixelColor(15, 10)));                     // a win in the upper half
-    EXPECT_EQ(image.pixelColor(50, 40), QColor(255, 0, 0));            // a loss below, red
+    EXPECT_TRUE(bluish(image.pixelColor(15, 10)));          // a win in the upper half
+    EXPECT_EQ(image.pixelColor(50, 40), QColor(255, 0, 0)); // a loss below, red
     EXPECT_EQ(image.pixelColor(50, 10), QColor(Qt::white));
-    EXPECT_NE(image.pixelColor(85, 27), QColor(Qt::white));            // a thin middle line for zero
+    EXPECT_NE(image.pixelColor(85, 27), QColor(Qt::white)); // a thin middle line for zero
     EXPECT_EQ(image.pixelColor(85, 20), QColor(Qt::white));
 }
 
 TEST(SparklinePainter, SizeLimitsColourAndClipping) {
     Sparkline s;
     s.type = SparklineType::Bar;
-    EXPECT_TRUE(isBlank(paint(s, {1, 2}, {104, 8})));  // inner height 4: nothing
+    EXPECT_TRUE(isBlank(paint(s, {1, 2}, {104, 8}))); // inner height 4: nothing
     EXPECT_FALSE(isBlank(paint(s, {1, 2}, {104, 8.5})));
 
     s.colorHex = QStringLiteral("zz");

@@ -133,15 +133,15 @@ TEST(DynamicArrayFunctions, UniqueSortAndFilter) {
 
 TEST(DynamicArrayFunctions, SequenceSpillsIntoTheSheet) {
     Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 5, 5);
-    sheet.cells[0][0].value = QStringLiteral("=SEQUENCE(2,3)");
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("=SEQUENCE(2,3)"));
     SheetCalculator calc;
-    calc.setCells(sheet.cells);
+    calc.setSheet(sheet);
     calc.setWorkbook({sheet}, sheet.name, {});
     calc.recalculateAll();
     QStringList shown;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 4; ++c)
-            shown.append(calc.cells()[r][c].displayValue());
+            shown.append(calc.sheet().cellAt(r, c).displayValue());
     }
     EXPECT_EQ(shown.join(u','), "1,2,3,,4,5,6,,,,,");
 }

@@ -11,33 +11,31 @@ namespace {
 constexpr int kRows = 2000;
 
 // A: keys k0..k1999, B: numbers 0..1999, C: categories, E onwards: formulas.
-CellGrid table() {
-    CellGrid grid;
+Sheet table() {
+    Sheet grid(QStringLiteral("Sheet 1"), kRows, 8);
     for (int r = 0; r < kRows; ++r) {
-        CellRow row(8);
-        row[0].value = QStringLiteral("k%1").arg(r);
-        row[1].value = QString::number(r);
-        row[2].value = r % 2 ? QStringLiteral("odd") : QStringLiteral("Even");
-        grid.append(row);
+        grid.cellPtr(r, 0)->setValue(QStringLiteral("k%1").arg(r));
+        grid.cellPtr(r, 1)->setValue(QString::number(r));
+        grid.cellPtr(r, 2)->setValue(r % 2 ? QStringLiteral("odd") : QStringLiteral("Even"));
     }
     return grid;
 }
 
 class Sheet1 {
 public:
-    explicit Sheet1(CellGrid grid) : m_calc(std::move(grid)) {
+    explicit Sheet1(Sheet grid) : m_calc(std::move(grid)) {
         m_calc.setWorkbook({}, QStringLiteral("Sheet 1"), {});
     }
     void set(int row, int col, const QString& text) {
         Cell cell;
-        cell.value = text;
+        cell.setValue(text);
         m_calc.setCell(row, col, cell);
     }
     void commit(int row, int col, const QString& text) {
         set(row, col, text);
         m_calc.recalculate(CellRef{col, row, {}});
     }
-    QString shown(int row, int col) const { return m_calc.cells()[row][col].displayValue(); }
+    QString shown(int row, int col) const { return m_calc.sheet().cellAt(row, col).displayValue(); }
     SheetCalculator m_calc;
 };
 
@@ -82,13 +80,13 @@ TEST(StableRanges, LookupsAndCriteriaFollowEdits) {
 }
 
 TEST(StableRanges, TablesHoldingFormulasAreReadAfresh) {
-    CellGrid grid = table();
+    Sheet grid = table();
     // Keys computed by formulas, and a key that the first lookup sees only
     // once its formula has run.
     for (int r = 0; r < kRows; ++r)
-        grid[r][0].value = QStringLiteral("=\"k\"&B%1").arg(r + 1);
-    grid[0][5].value = QStringLiteral("=VLOOKUP(\"k42\",A1:B2000,2,FALSE)");
-    grid[1][5].value = QStringLiteral("=MATCH(\"k42\",A1:A2000,0)");
+        grid.cellPtr(r, 0)->setValue(QStringLiteral("=\"k\"&B%1").arg(r + 1));
+    grid.cellPtr(0, 5)->setValue(QStringLiteral("=VLOOKUP(\"k42\",A1:B2000,2,FALSE)"));
+    grid.cellPtr(1, 5)->setValue(QStringLiteral("=MATCH(\"k42\",A1:A2000,0)"));
     Sheet1 s(grid);
     s.m_calc.recalculateAll();
     EXPECT_EQ(s.shown(0, 5), "42");
