@@ -1,0 +1,77 @@
+#include "FormulaEntryRule.h"
+
+#include "EditorState.h"
+#include "TextUnits.h"
+
+namespace {
+
+void forgetPointing(EditingState& editing) {
+    editing.pointingRangeStart = std::nullopt;
+    editing.pointingRangeEnd = std::nullopt;
+    editing.pointedRefInsertionIndex = std::nullopt;
+}
+
+// Formula-like text: entry starts; any other text: entry ends.
+void followText(EditingState& editing, bool operatorEndsPointing) {
+    const QString& text = editing.formulaBarText();
+    const FormulaEntryMode mode = editing.formulaMode();
+    if (FormulaEntryRule::isFormulaLike(text)) {
+        if (mode == FormulaEntryMode::None) {
+            editing.formulaMode = FormulaEntryMode::Enter;
+        } else if (operatorEndsPointing && mode == FormulaEntryMode::Point &&
+                   FormulaEntryRule::endsWithOperator(text)) {
+            forgetPointing(editing);
+            editing.formulaMode = FormulaEntryMode::Enter;
+        }
+    } else if (mode != FormulaEntryMode::None) {
+        editing.formulaMode = FormulaEntryMode::None;
+        forgetPointing(editing);
+    }
+}
+
+} // namespace
+
+bool FormulaEntryRule::isFormulaLike(QStringView text) {
+    const QStringView trimmed = TextUnits::trimBlanks(text);
+    return !trimmed.isEmpty() && (trimmed.front() == u'=' || trimmed.front() == u'+' || trimmed.front() == u'-');
+}
+
+bool FormulaEntryRule::endsWithOperator(QStringView text) {
+    const QStringView trimmed = TextUnits::trimBlanks(text);
+    return !trimmed.isEmpty() && QStringView(u"+-*/^&<>(:,").contains(trimmed.back());
+}
+
+void FormulaEntryRule::textChanged(EditorState& state) {
+    if (!state.editing.editingCell())
+        return;
+    const auto action = state.action();
+    followText(state.editing, true);
+}
+
+void FormulaEntryRule::formulaFieldClicked(EditorState& state) {
+    EditingState& editing = state.editing;
+    const FormulaEntryMode mode = editing.formulaMode();
+    if (mode != FormulaEntryMode::Enter && mode != FormulaEntryMode::Point)
+        return;
+    const auto action = state.action();
+    editing.formulaMode = FormulaEntryMode::Edit;
+    editing.pointingRangeStart = std::nullopt;
+    editing.pointingRangeEnd = std::nullopt;
+}
+
+void FormulaEntryRule::editingCellChanged(EditorState& state) {
+    if (state.editing.editingCell())
+        return;
+    const auto action = state.action();
+    state.editing.formulaMode = FormulaEntryMode::None;
+    forgetPointing(state.editing);
+}
+
+void FormulaEntryRule::updateFormulaMode(EditorState& state) {
+    const auto action = state.action();
+    if (!state.editing.editingCell()) {
+        state.editing.formulaMode = FormulaEntryMode::None;
+        return;
+    }
+    followText(state.editing, false);
+}
