@@ -1,5 +1,6 @@
 #include "DocumentWindow.h"
 
+#include "DialogHost.h"
 #include "DocumentController.h"
 #include "EditorController.h"
 #include "EditorGridHost.h"
@@ -78,6 +79,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_formulaAssist = new FormulaAssistViews(*m_editor, m_gridHost->view(), m_gridHost->view(), this);
     m_formulaAssist->setInsertFunctionButton(m_formulaBar->insertFunctionButton());
     m_gridHost->view()->setFocus();
+    m_dialogs = new DialogHost(m_editor->state(), this);
 
     buildMenus();
     refreshTitle();

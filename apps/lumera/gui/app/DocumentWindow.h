@@ -10,6 +10,7 @@
 
 class DocumentController;
 class EditorController;
+class DialogHost;
 class EditorStatusBar;
 class FormulaBar;
 class GridView;
@@ -44,6 +45,8 @@ public:
     FormulaBar* formulaBar() const { return m_formulaBar; }
     GridView* grid() const;
     EditorStatusBar* editorStatusBar() const { return m_statusBar; }
+    // Shows the editor's presented dialog; dialogs register their content here.
+    DialogHost* dialogs() const { return m_dialogs; }
 
     QString filePath() const { return m_filePath; }
     std::optional<DocumentType> fileType() const { return m_fileType; }
@@ -86,6 +89,7 @@ private:
     FormulaAssistViews* m_formulaAssist = nullptr;
     FormulaBar* m_formulaBar = nullptr;
     EditorStatusBar* m_statusBar = nullptr;
+    DialogHost* m_dialogs = nullptr;
     bool m_closeConfirmed = false;
     bool m_asking = false;
 };
