@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "OOXMLArchiveWriter.h"
 #include "OpenFormula.h"
+#include "SavedValue.h"
 #include "XmlText.h"
 
 #include <QDateTime>
@@ -481,19 +482,34 @@ private:
             out += R"( table:number-columns-spanned=")" + QByteArray::number(spans.first) +
                    R"(" table:number-rows-spanned=")" + QByteArray::number(spans.second) + '"';
         }
-        const QString& shown = cell.displayValue();
-        const bool numeric = NumberText::parse(shown).has_value();
+        // Each cell by its type: "00123" stays a string, booleans are
+        // booleans; an error, which the format has no type for, is its
+        // standard code as a string result or, without a formula, as a
+        // formula of that code.
+        const CellValue value = SavedValue::of(cell);
+        QString shown = value.text();
+        QString formula;
         if (cell.hasFormula()) {
-            QStringView formula = cell.formula();
+            formula = cell.formula();
             if (formula.startsWith(u'='))
-                formula = formula.mid(1);
-            appendAttribute(out, "table:formula", QStringLiteral("of:=") + OpenFormula::fromEngine(formula));
+                formula.remove(0, 1);
+            formula = OpenFormula::fromEngine(formula);
         }
-        const bool hasText = cell.hasFormula() || !shown.isEmpty();
+        if (value.isError()) {
+            shown = SavedValue::standardErrorCode(value.textValue());
+            if (formula.isEmpty())
+                formula = shown;
+        }
+        if (!formula.isEmpty())
+            appendAttribute(out, "table:formula", QStringLiteral("of:=") + formula);
+        const bool hasText = !formula.isEmpty() || !shown.isEmpty();
         if (hasText) {
-            if (numeric) {
+            if (value.isNumber()) {
                 out += R"( office:value-type="float")";
-                appendAttribute(out, "office:value", shown);
+                appendAttribute(out, "office:value", value.text());
+            } else if (value.isBoolean()) {
+                out += value.booleanValue() ? R"( office:value-type="boolean" office:boolean-value="true")"
+                                            : R"( office:value-type="boolean" office:boolean-value="false")";
             } else {
                 out += R"( office:value-type="string")";
             }

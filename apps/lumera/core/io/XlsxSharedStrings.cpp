@@ -1,6 +1,5 @@
 #include "XlsxSharedStrings.h"
 
-#include "NumberText.h"
 #include "XlsxXmlText.h"
 
 XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
@@ -8,7 +7,7 @@ XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
         sheet.forEachStoredCell([&](int, int, const Cell& cell) {
             if (!isSharedText(cell))
                 return;
-            const QString text = cell.displayValue();
+            const QString text = cell.text();
             auto it = m_index.constFind(text);
             if (it == m_index.constEnd()) {
                 m_index.insert(text, int(m_texts.size()));
@@ -19,10 +18,8 @@ XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
 }
 
 bool XlsxSharedStrings::isSharedText(const Cell& cell) {
-    if (cell.hasFormula() || cell.isSpillResult())
-        return false;
-    const QString& text = cell.displayValue();
-    return !text.isEmpty() && !NumberText::parse(QStringView(text));
+    return !cell.hasFormula() && !cell.isSpillResult() && cell.kind() == CellKind::Text &&
+           !cell.content().hasEmptyText();
 }
 
 QByteArray XlsxSharedStrings::xml() const {

@@ -7,15 +7,15 @@
 #include <QList>
 #include <QString>
 
-// The shared-string table of an XLSX package: every distinct text of a cell
-// that holds no formula and whose text is not a number, in order of first use
-// (sheets, then rows, then columns).
+// The shared-string table of an XLSX package: every distinct text content of
+// a cell that holds no formula, in order of first use (sheets, then rows, then
+// columns). A text stays a text even when it reads as a number ("00123").
 class XlsxSharedStrings {
 public:
     explicit XlsxSharedStrings(const QList<Sheet>& sheets);
 
-    // The text a cell stores in the table, if any: its displayed text when it
-    // has no formula, is no spilled result and does not read as a number.
+    // Whether a cell stores its text in the table: a text content, no
+    // formula, no spilled result.
     static bool isSharedText(const Cell& cell);
 
     // The index of a text, or -1.

@@ -3,6 +3,7 @@
 #include "HexColor.h"
 #include "LumeraDocument.h"
 #include "NumberText.h"
+#include "SavedValue.h"
 #include "SerialDate.h"
 #include "XlsxConditionalFormats.h"
 #include "XlsxFormulaText.h"
@@ -26,7 +27,7 @@ bool hasContent(const Cell& cell) {
     // would block the spill when the file is opened again.
     if (cell.isSpillResult())
         return false;
-    return cell.hasFormula() || !cell.displayValue().isEmpty();
+    return cell.hasFormula() || !cell.content().isEmpty();
 }
 
 void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
@@ -140,39 +141,65 @@ private:
         m_x.raw("</row>");
     }
 
+    // Each cell by its type: a number as a number, a text as a shared (or
+    // formula) string even when it looks like a number, a boolean and an
+    // error as such; a formula with its cached result typed the same way.
     void writeCell(const Cell& cell, int c, std::string_view rowText, int xf) {
         m_x.raw("<c r=\"").raw(letters(c)).raw(rowText).raw("\"");
-        const bool content = hasContent(cell);
-        const QString shown = cell.displayValue();
-        const bool numeric = content && !shown.isEmpty() && NumberText::parse(QStringView(shown)).has_value();
-        if (content && cell.hasFormula()) {
-            if (!shown.isEmpty() && !numeric)
-                m_x.raw(" t=\"str\"");
-            appendStyle(xf);
-            m_x.raw("><f>").text(XlsxFormulaText::toFile(cell.formula(), m_names)).raw("</f>");
-            if (numeric)
-                m_x.raw("<v>").ascii(shown).raw("</v>");
-            else if (!shown.isEmpty())
-                m_x.textElement("v", shown);
-            m_x.raw("</c>");
-        } else if (numeric) {
-            appendStyle(xf);
-            m_x.raw("><v>").ascii(shown).raw("</v></c>");
-        } else if (content) {
-            const int index = m_strings.indexOf(shown);
-            if (index >= 0) {
-                m_x.raw(" t=\"s\"");
-                appendStyle(xf);
-                m_x.raw("><v>").integer(index).raw("</v></c>");
-            } else {
-                m_x.raw(" t=\"inlineStr\"");
-                appendStyle(xf);
-                m_x.raw("><is>").textElement("t", shown).raw("</is></c>");
-            }
-        } else {
+        if (!hasContent(cell)) {
             appendStyle(xf);
             m_x.raw("/>");
+            return;
         }
+        const bool formula = cell.hasFormula();
+        const CellValue value = SavedValue::of(cell);
+        int sharedIndex = -1;
+        switch (value.kind()) {
+        case CellKind::Boolean:
+            m_x.raw(" t=\"b\"");
+            break;
+        case CellKind::Error:
+            m_x.raw(" t=\"e\"");
+            break;
+        case CellKind::Text:
+            if (formula) {
+                if (!value.hasEmptyText())
+                    m_x.raw(" t=\"str\"");
+            } else {
+                sharedIndex = m_strings.indexOf(value.textValue());
+                m_x.raw(sharedIndex >= 0 ? " t=\"s\"" : " t=\"inlineStr\"");
+            }
+            break;
+        case CellKind::Empty:
+        case CellKind::Number:
+            break;
+        }
+        appendStyle(xf);
+        m_x.raw(">");
+        if (formula)
+            m_x.raw("<f>").text(XlsxFormulaText::toFile(cell.formula(), m_names)).raw("</f>");
+        switch (value.kind()) {
+        case CellKind::Number:
+            m_x.raw("<v>").ascii(value.text()).raw("</v>");
+            break;
+        case CellKind::Boolean:
+            m_x.raw(value.booleanValue() ? "<v>1</v>" : "<v>0</v>");
+            break;
+        case CellKind::Error:
+            m_x.raw("<v>").ascii(SavedValue::standardErrorCode(value.textValue())).raw("</v>");
+            break;
+        case CellKind::Text:
+            if (sharedIndex >= 0)
+                m_x.raw("<v>").integer(sharedIndex).raw("</v>");
+            else if (!formula)
+                m_x.raw("<is>").textElement("t", value.textValue()).raw("</is>");
+            else if (!value.hasEmptyText())
+                m_x.textElement("v", value.textValue());
+            break;
+        case CellKind::Empty:
+            break;
+        }
+        m_x.raw("</c>");
     }
 
     void appendStyle(int xf) {

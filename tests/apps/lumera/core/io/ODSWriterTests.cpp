@@ -136,6 +136,34 @@ TEST(ODSWriter, FormulasCarryTheirCachedResult) {
         R"~(table:formula="of:=SUM([$&apos;My Data&apos;.A1:.B2];&quot;x,y&quot;)" office:value-type="string"><text:p/>)~"));
 }
 
+TEST(ODSWriter, CellsAreWrittenByTheirType) {
+    Sheet s = sheetWith({});
+    s.cellPtr(0, 0)->setText("00123");
+    s.cellPtr(0, 1)->setBoolean(false);
+    s.cellPtr(0, 2)->setError("#N/A");
+    s.cellPtr(0, 3)->setFormula("FOO(1)");
+    s.cellPtr(0, 3)->setResult(CellValue::error("#NAME? (FOO)"));
+    s.cellPtr(0, 4)->setFormula("A1=1");
+    s.cellPtr(0, 4)->setResult(CellValue::boolean(true));
+    s.cellPtr(0, 5)->setError("#CIRC!");
+    const QString xml = content({s});
+    struct Case {
+        const char* cell;
+    };
+    const Case cases[] = {
+        {R"~(<table:table-cell office:value-type="string"><text:p>00123</text:p>)~"},
+        {R"~(<table:table-cell office:value-type="boolean" office:boolean-value="false"><text:p>FALSE</text:p>)~"},
+        {R"~(<table:table-cell table:formula="of:=#N/A" office:value-type="string"><text:p>#N/A</text:p>)~"},
+        {R"~(<table:table-cell table:formula="of:=FOO(1)" office:value-type="string"><text:p>#NAME?</text:p>)~"},
+        {R"~(table:formula="of:=[.A1]=1" office:value-type="boolean" office:boolean-value="true"><text:p>TRUE</text:p>)~"},
+        {R"~(<table:table-cell table:formula="of:=#REF!" office:value-type="string"><text:p>#REF!</text:p>)~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(c.cell)));
+    }
+}
+
 TEST(ODSWriter, CellAndColumnStyles) {
     Sheet s = sheetWith({});
     s.cellPtr(0, 0)->editFormat([](CellFormat& f) { f.fontSize = 11; });

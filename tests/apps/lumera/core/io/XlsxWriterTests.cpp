@@ -331,8 +331,23 @@ TEST(XlsxWorksheet, CellVariants) {
     row[4].setFormula("1/0");
     row[4].setComputedValue("#DIV/0!");
     row[5].setValue("hello");
-    doc.sheets[0].cellPtr(1, 0)->setComputedValue("7"); // spilled result
-    doc.sheets[0].cellPtr(1, 0)->setSpillResult(true);
+    // Types as the model holds them, whatever the text looks like.
+    std::span<Cell> typed = doc.sheets[0].writableRow(1, doc.sheets[0].columnCount());
+    typed[0].setText("00123");
+    typed[1].setBoolean(true);
+    typed[2].setError("#N/A");
+    typed[3].setError("#CIRC!");
+    typed[4].setFormula("A1>1");
+    typed[4].setResult(CellValue::boolean(false));
+    typed[5].setFormula("FOO(1)");
+    typed[5].setResult(CellValue::error("#NAME? (FOO)"));
+    std::span<Cell> more = doc.sheets[0].writableRow(2, doc.sheets[0].columnCount());
+    more[0].setFormula("1+");
+    more[0].setComputedValue("#ERROR! Unexpected end");
+    more[1].setText("TRUE");
+    more[2].setValue("1.50");
+    doc.sheets[0].cellPtr(3, 0)->setComputedValue("7"); // spilled result without its formula
+    doc.sheets[0].cellPtr(3, 0)->setSpillResult(true);
     const TestPackage p = save(doc);
     const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
     struct Case {
@@ -342,8 +357,21 @@ TEST(XlsxWorksheet, CellVariants) {
         const char* value;
     };
     const Case cases[] = {
-        {"A1", "", "", "42"},    {"B1", "", "A1+1", "43"},        {"C1", "str", "A1&\"x\"", "42x"},
-        {"D1", "", "NOW()", ""}, {"E1", "str", "1/0", "#DIV/0!"}, {"F1", "s", "", "0"},
+        {"A1", "", "", "42"},
+        {"B1", "", "A1+1", "43"},
+        {"C1", "str", "A1&\"x\"", "42x"},
+        {"D1", "", "NOW()", ""},
+        {"E1", "e", "1/0", "#DIV/0!"},
+        {"F1", "s", "", "0"},
+        {"A2", "s", "", "1"},
+        {"B2", "b", "", "1"},
+        {"C2", "e", "", "#N/A"},
+        {"D2", "e", "", "#REF!"},
+        {"E2", "b", "A1>1", "0"},
+        {"F2", "e", "FOO(1)", "#NAME?"},
+        {"A3", "e", "1+", "#NAME?"},
+        {"B3", "s", "", "2"},
+        {"C3", "", "", "1.50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ref);
@@ -353,9 +381,13 @@ TEST(XlsxWorksheet, CellVariants) {
         EXPECT_EQ(cell->at("f").text, c.formula);
         EXPECT_EQ(cell->at("v").text, c.value);
     }
+    QStringList shared;
+    for (const XmlNode* si : p.xml("xl/sharedStrings.xml").all("si"))
+        shared << si->at("t").text;
+    EXPECT_EQ(shared, (QStringList{"hello", "00123", "TRUE"}));
     EXPECT_EQ(cellAt(ws, "C1")->attr("s"), "1");
     EXPECT_FALSE(cellAt(ws, "D1")->at("v").exists());
-    EXPECT_EQ(ws.at("sheetData").all("row").size(), 1); // the spilled value is its formula's
+    EXPECT_EQ(ws.at("sheetData").all("row").size(), 3); // the spilled value is its formula's
     EXPECT_TRUE(p.text("xl/worksheets/sheet1.xml").contains(R"(<c r="C1" t="str" s="1"><f>)"));
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Cell.h"
+
+#include <QString>
+#include <QStringView>
+
+// What the file writers save for a cell, by its type, and the error codes the
+// spreadsheet formats can name.
+namespace SavedValue {
+
+// The value a writer saves: a formula's result, a spilled result, or else the
+// content. A result that is an error's display text ("#DIV/0!") is that error.
+CellValue of(const Cell& cell);
+
+// The error code a file holds for an error's display text: the codes every
+// spreadsheet program knows are kept; any other error is written as its
+// nearest ("#NAME? (FOO)" as "#NAME?", a parse error as "#NAME?", "#CIRC!" and
+// "#SPILL!" as "#REF!").
+QString standardErrorCode(QStringView displayText);
+
+} // namespace SavedValue
