@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CellAccess.h"
+#include "ConditionalFormatCommands.h"
 #include "DocumentBinding.h"
 #include "EditorContext.h"
 #include "EditorState.h"
@@ -61,6 +62,8 @@ public:
     FillCommands& fills() { return m_fills; }
     // Frozen panes and the auto filter switch.
     PaneCommands& panes() { return m_panes; }
+    // Rules of the conditional-format dialog.
+    ConditionalFormatCommands& conditionalFormats() { return m_conditionalFormats; }
 
 private:
     EditorState* m_state;
@@ -75,6 +78,7 @@ private:
     FillCommands m_fills;
     PaneCommands m_panes;
     SheetViewCommands m_sheetView;
+    ConditionalFormatCommands m_conditionalFormats;
 
     // Fills the window's editor actions with the commands they run.
     void connectActions();

@@ -1,0 +1,136 @@
+#include "ConditionalFormatCommands.h"
+
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "HexColor.h"
+#include "NumberText.h"
+#include "SheetProtection.h"
+#include "SheetSnapshotStep.h"
+
+#include <limits>
+
+namespace {
+
+using Kind = ConditionalRuleType::Kind;
+
+const QString kLow = QStringLiteral("F8696B");
+const QString kMid = QStringLiteral("FFEB84");
+const QString kHigh = QStringLiteral("63BE7B");
+const QString kBar = QStringLiteral("638EC6");
+
+std::optional<QString> colorOf(const QString& text) {
+    return HexColor::normalized(text, HexColor::Accept::SixDigits);
+}
+
+QString colorOr(const QString& text, const QString& fallback) {
+    return colorOf(text).value_or(fallback);
+}
+
+int countOf(const QString& text) {
+    const std::optional<qint64> n = NumberText::parseInteger(QStringView(text));
+    const bool fits = n && *n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max();
+    return fits ? int(*n) : 10;
+}
+
+// The rule kind and payload the dialog's fields describe; none for an unknown
+// key or a value that must be a number and is not.
+std::optional<ConditionalRuleType> ruleTypeOf(const QString& key, const QString& v1, const QString& v2) {
+    const auto number = [](Kind kind, const QString& text) -> std::optional<ConditionalRuleType> {
+        if (const std::optional<double> n = NumberText::parse(QStringView(text)))
+            return ConditionalRuleType::number(kind, *n);
+        return std::nullopt;
+    };
+    struct Plain {
+        const char16_t* key;
+        Kind kind;
+    };
+    static const Plain plain[] = {
+        {u"isBlank", Kind::IsBlank},
+        {u"isNotBlank", Kind::IsNotBlank},
+        {u"duplicateValues", Kind::DuplicateValues},
+        {u"uniqueValues", Kind::UniqueValues},
+        {u"aboveAverage", Kind::AboveAverage},
+        {u"belowAverage", Kind::BelowAverage},
+    };
+    for (const Plain& p : plain)
+        if (key == QStringView(p.key))
+            return ConditionalRuleType::plain(p.kind);
+    if (key == u"greaterThan")
+        return number(Kind::GreaterThan, v1);
+    if (key == u"lessThan")
+        return number(Kind::LessThan, v1);
+    if (key == u"equalTo")
+        return number(Kind::EqualTo, v1);
+    if (key == u"between") {
+        const std::optional<double> a = NumberText::parse(QStringView(v1));
+        const std::optional<double> b = NumberText::parse(QStringView(v2));
+        if (!a || !b)
+            return std::nullopt;
+        return ConditionalRuleType::range(Kind::Between, *a, *b);
+    }
+    if (key == u"textContains")
+        return ConditionalRuleType::withText(Kind::TextContains, v1);
+    if (key == u"textStartsWith")
+        return ConditionalRuleType::withText(Kind::TextStartsWith, v1);
+    if (key == u"topN")
+        return ConditionalRuleType::rank(Kind::TopN, countOf(v1));
+    if (key == u"bottomN")
+        return ConditionalRuleType::rank(Kind::BottomN, countOf(v1));
+    if (key == u"colorScale2")
+        return ConditionalRuleType::colorScale2(colorOr(v1, kLow), colorOr(v2, kHigh));
+    if (key == u"colorScale3")
+        return ConditionalRuleType::colorScale3(colorOr(v1, kLow), kMid, colorOr(v2, kHigh));
+    if (key == u"dataBar")
+        return ConditionalRuleType::dataBar(colorOr(v1, kBar));
+    return std::nullopt;
+}
+
+} // namespace
+
+ConditionalFormatCommands::ConditionalFormatCommands(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+bool ConditionalFormatCommands::applyConditionalFormatRule() {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress a = ctx.state.selection.selectedCell();
+    if (!a || !m_access.hasActiveSheet())
+        return false;
+    const CellAddress b = ctx.state.selection.selectionEnd().value_or(*a);
+    const ConditionalFormatState& cf = ctx.state.conditionalFormat;
+    const std::optional<ConditionalRuleType> type = ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2());
+    if (!type)
+        return false;
+
+    ConditionalFormatRule rule;
+    rule.ruleType = *type;
+    rule.format.fillColor = colorOf(cf.cfFillColor());
+    rule.format.fontColor = colorOf(cf.cfFontColor());
+    if (cf.cfBold())
+        rule.format.isBold = true;
+    if (cf.cfItalic())
+        rule.format.isItalic = true;
+    rule.startCol = qMin(a->col, b.col);
+    rule.startRow = qMin(a->row, b.row);
+    rule.endCol = qMax(a->col, b.col);
+    rule.endRow = qMax(a->row, b.row);
+
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    const QRect range(QPoint(rule.startCol, rule.startRow), QPoint(rule.endCol, rule.endRow));
+    if (!SheetProtection::allows(sheet, ProtectedAction::FormatCells, range)) {
+        qCDebug(lcEditor) << "conditional format refused: locked cells on a protected sheet";
+        return false;
+    }
+    SheetsSnapshot before{{sheet}, {}, {}};
+    auto action = ctx.state.action();
+    ctx.binding.modify([&](LumeraDocument& doc) { doc.sheets[index].conditionalFormats.append(rule); },
+                       DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(
+            m_context, QStringLiteral("Conditional Formatting"), std::move(before),
+            SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+    return true;
+}

@@ -1,0 +1,131 @@
+#include "EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = ConditionalRuleType::Kind;
+
+struct Editor : EditorFixture {
+    Editor() : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 10, 6)})) {
+        state().selection.selectedCell = addressOf("C4");
+        state().selection.selectionEnd = OptionalAddress(addressOf("A2"));
+    }
+    bool add(const char* key, const char* v1 = "", const char* v2 = "") {
+        ConditionalFormatState& cf = state().conditionalFormat;
+        cf.cfRuleType = QString::fromUtf8(key);
+        cf.cfValue1 = QString::fromUtf8(v1);
+        cf.cfValue2 = QString::fromUtf8(v2);
+        return editor.conditionalFormats().applyConditionalFormatRule();
+    }
+    const QList<ConditionalFormatRule>& rules() const { return sheet().conditionalFormats; }
+};
+
+TEST(ConditionalFormatCommands, BuildsEachKindFromTheDialogFields) {
+    struct Case {
+        const char* key;
+        const char* v1;
+        const char* v2;
+        std::optional<ConditionalRuleType> expected;
+    };
+    const auto s = [](const char* t) { return QString::fromUtf8(t); };
+    const Case cases[] = {
+        {"greaterThan", "5", "", ConditionalRuleType::number(Kind::GreaterThan, 5)},
+        {"greaterThan", "5,5", "", std::nullopt},
+        {"greaterThan", " 5", "", std::nullopt},
+        {"greaterThan", "", "", std::nullopt},
+        {"lessThan", "-2.5", "", ConditionalRuleType::number(Kind::LessThan, -2.5)},
+        {"equalTo", "1e3", "", ConditionalRuleType::number(Kind::EqualTo, 1000)},
+        {"between", "1", "9", ConditionalRuleType::range(Kind::Between, 1, 9)},
+        {"between", "1", "", std::nullopt},
+        {"textContains", "", "", ConditionalRuleType::withText(Kind::TextContains, {})},
+        {"textStartsWith", " ab", "", ConditionalRuleType::withText(Kind::TextStartsWith, s(" ab"))},
+        {"isBlank", "x", "", ConditionalRuleType::plain(Kind::IsBlank)},
+        {"uniqueValues", "", "", ConditionalRuleType::plain(Kind::UniqueValues)},
+        {"belowAverage", "", "", ConditionalRuleType::plain(Kind::BelowAverage)},
+        {"topN", "", "", ConditionalRuleType::rank(Kind::TopN, 10)},
+        {"topN", "abc", "", ConditionalRuleType::rank(Kind::TopN, 10)},
+        {"topN", "99999999999", "", ConditionalRuleType::rank(Kind::TopN, 10)},
+        {"bottomN", "3", "", ConditionalRuleType::rank(Kind::BottomN, 3)},
+        {"colorScale2", "", "0000ff", ConditionalRuleType::colorScale2(s("F8696B"), s("0000FF"))},
+        {"colorScale3", "", "", ConditionalRuleType::colorScale3(s("F8696B"), s("FFEB84"), s("63BE7B"))},
+        {"colorScale3", "red", "12345", ConditionalRuleType::colorScale3(s("F8696B"), s("FFEB84"), s("63BE7B"))},
+        {"dataBar", "", "", ConditionalRuleType::dataBar(s("638EC6"))},
+        {"dataBar", "zz00zz", "", ConditionalRuleType::dataBar(s("638EC6"))},
+        {"textEndsWith", "a", "", std::nullopt},
+        {"GreaterThan", "5", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " '" + c.v1 + "' '" + c.v2 + "'");
+        Editor f;
+        EXPECT_EQ(f.add(c.key, c.v1, c.v2), c.expected.has_value());
+        ASSERT_EQ(f.rules().size(), c.expected ? 1 : 0);
+        if (c.expected) {
+            EXPECT_EQ(f.rules().front().ruleType, *c.expected);
+        }
+    }
+}
+
+TEST(ConditionalFormatCommands, RangeFormatAndAccumulation) {
+    Editor f;
+    ConditionalFormatState& cf = f.state().conditionalFormat;
+    cf.cfFontColor = QString();
+    cf.cfItalic = true;
+    ASSERT_TRUE(f.add("greaterThan", "5"));
+    cf.cfFillColor = QStringLiteral("not a colour");
+    cf.cfFontColor = QStringLiteral("00ff00");
+    cf.cfItalic = false;
+    cf.cfBold = true;
+    ASSERT_TRUE(f.add("greaterThan", "5"));
+    ASSERT_EQ(f.rules().size(), 2);
+    const ConditionalFormatRule& first = f.rules()[0];
+    EXPECT_EQ((QList<int>{first.startCol, first.startRow, first.endCol, first.endRow}), (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(first.format.fillColor, QStringLiteral("FFCCCC"));
+    EXPECT_EQ(first.format.fontColor, std::nullopt);
+    EXPECT_EQ(first.format.isBold, std::nullopt); // unset flags are none, not false
+    EXPECT_EQ(first.format.isItalic, true);
+    const ConditionalFormatRule& second = f.rules()[1];
+    EXPECT_NE(second.id, first.id);
+    EXPECT_EQ(second.format.fillColor, std::nullopt);
+    EXPECT_EQ(second.format.fontColor, QStringLiteral("00FF00"));
+    EXPECT_EQ(second.format.isBold, true);
+    EXPECT_EQ(second.format.isItalic, std::nullopt);
+
+    // A single cell without a range end.
+    f.state().selection.selectionEnd = OptionalAddress();
+    ASSERT_TRUE(f.add("isBlank"));
+    const ConditionalFormatRule& single = f.rules()[2];
+    EXPECT_EQ((QList<int>{single.startCol, single.startRow, single.endCol, single.endRow}), (QList<int>{2, 3, 2, 3}));
+
+    // Each addition is its own undo step.
+    f.undo.undo();
+    EXPECT_EQ(f.rules().size(), 2);
+    f.undo.undo();
+    EXPECT_EQ(f.rules().size(), 1);
+    EXPECT_EQ(f.undo.steps.front()->actionName(), QStringLiteral("Conditional Formatting"));
+    f.undo.redo();
+    EXPECT_EQ(f.rules().size(), 2);
+    EXPECT_EQ(f.rules()[1].format.fontColor, QStringLiteral("00FF00"));
+}
+
+TEST(ConditionalFormatCommands, ProtectedSheetNeedsTheFormatCellsOption) {
+    Editor f;
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].isProtected = true;
+        d.sheets[0].cellPtr(1, 0)->editFormat([](CellFormat& c) { c.isLocked = false; });
+    });
+    f.state().selection.selectionEnd = OptionalAddress();
+    f.state().selection.selectedCell = addressOf("A2"); // unlocked
+    EXPECT_TRUE(f.add("isBlank"));
+    f.state().selection.selectionEnd = OptionalAddress(addressOf("A3")); // A3 locked
+    EXPECT_FALSE(f.add("isBlank"));
+    EXPECT_EQ(f.rules().size(), 1);
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowFormatCells = true; });
+    EXPECT_TRUE(f.add("isBlank"));
+
+    f.state().selection.selectedCell = OptionalAddress();
+    EXPECT_FALSE(f.add("isBlank"));
+    EXPECT_EQ(f.rules().size(), 2);
+}
+
+} // namespace
