@@ -109,18 +109,23 @@ std::optional<double> parse(QStringView text) {
     return parse(std::string_view(buf, size_t(n)));
 }
 
-QString format(double value) {
+std::string_view formatInto(double value, char (&buf)[kFormatBufferSize]) {
     if (!std::isfinite(value))
-        return QStringLiteral("#NUM!");
+        return "#NUM!";
     if (value == 0)
-        return QStringLiteral("0");
-    char buf[64];
+        return "0";
     if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
         const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
-        return QString::fromLatin1(buf, ptr - buf);
+        return std::string_view(buf, size_t(ptr - buf));
     }
     const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return QString::fromLatin1(buf, ptr - buf);
+    return std::string_view(buf, size_t(ptr - buf));
+}
+
+QString format(double value) {
+    char buf[kFormatBufferSize];
+    const std::string_view text = formatInto(value, buf);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 std::optional<QString> formatFixed(double value, int decimals) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string_view>
 
 // The one way Lumera reads a number from text and writes a number as text.
 // Reading accepts only a whole finite decimal literal in the C locale: an optional
@@ -24,6 +25,10 @@ std::optional<qint64> parseInteger(QStringView text);
 // shortest form that reads back to the same double. Not-finite values have no
 // text: callers turn them into #NUM! first (this returns "#NUM!" for safety).
 QString format(double value);
+// The same text written into `buf` (ASCII), for callers that compare it with
+// bytes they hold rather than build a string.
+inline constexpr size_t kFormatBufferSize = 32;
+std::string_view formatInto(double value, char (&buf)[kFormatBufferSize]);
 
 // `value` with exactly `decimals` digits after the point (at most 40), rounded on
 // the exact binary value with ties to even ("0.125" -> "0.12"), in C-locale

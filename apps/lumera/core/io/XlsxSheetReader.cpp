@@ -388,22 +388,61 @@ private:
         m_sharedIndex.reset();
     }
 
-    QString cellText() {
-        if (m_type == "s" && m_sst) {
-            const auto index = XlsxXml::wholeNumber(m_value);
-            if (index && *index >= 0 && *index < m_sst->size())
-                return m_sst->at(qsizetype(*index));
-        }
-        if (m_type == "b") {
-            if (m_value == "1")
-                return QStringLiteral("TRUE");
-            if (m_value == "0")
-                return QStringLiteral("FALSE");
-        }
+    // A number as the file wrote it: the text is kept beside the number only
+    // when it is not the number's canonical text ("0.1000", "1E3").
+    static CellValue numberOf(std::string_view text, double n) {
+        char buf[NumberText::kFormatBufferSize];
+        if (NumberText::formatInto(n, buf) == text)
+            return CellValue::number(n);
+        return CellValue::number(n, XlsxXml::text(text));
+    }
+
+    // The cell's content by its type. A shared or inline string is text
+    // whatever it looks like; a shared-string index the table lacks fails the
+    // open (it names no text at all).
+    std::optional<CellValue> cellContent() {
+        const std::string_view type = m_type;
         const std::string& inlineText = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
-        if ((m_sst && !m_value.empty()) || inlineText.empty())
-            return m_texts.get(m_value);
-        return XlsxXml::text(inlineText);
+        if (type == "s") {
+            if (m_value.empty())
+                return CellValue();
+            const auto index = XlsxXml::wholeNumber(m_value);
+            const qsizetype size = m_sst ? m_sst->size() : 0;
+            if (!index || *index < 0 || *index >= size) {
+                fail(m_sst ? QStringLiteral("A cell names shared string %1, but the sharedStrings table "
+                                            "holds %2 items.")
+                                 .arg(XlsxXml::text(m_value))
+                                 .arg(size)
+                           : QStringLiteral("A cell names a shared string, but the workbook has no "
+                                            "sharedStrings table."));
+                return std::nullopt;
+            }
+            const QString& text = m_sst->at(qsizetype(*index));
+            return text.isEmpty() ? CellValue() : CellValue::fromText(text);
+        }
+        if (type == "inlineStr" || (m_value.empty() && !inlineText.empty()))
+            return inlineText.empty() ? CellValue() : CellValue::fromText(XlsxXml::text(inlineText));
+        if (m_value.empty())
+            return CellValue();
+        if (type == "str")
+            return CellValue::fromText(m_texts.get(m_value));
+        if (type == "b") {
+            if (m_value == "1" || m_value == "true")
+                return CellValue::boolean(true);
+            if (m_value == "0" || m_value == "false")
+                return CellValue::boolean(false);
+            return CellValue::fromText(m_texts.get(m_value));
+        }
+        if (type == "e")
+            return CellValue::error(m_texts.get(m_value));
+        if (type == "d") {
+            if (const auto serial = SerialDate::parseIso(m_value))
+                return CellValue::number(*serial);
+            return CellValue::fromText(m_texts.get(m_value));
+        }
+        if (const auto n = NumberText::parse(std::string_view(m_value)))
+            return numberOf(m_value, *n);
+        return CellValue::fromText(m_texts.get(m_value));
     }
 
     std::optional<QString> cellFormula() {
@@ -431,17 +470,18 @@ private:
             fail(QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells));
             return;
         }
+        maxColumn = qMax(maxColumn, m_col);
+        const std::optional<CellValue> content = cellContent();
+        if (!content)
+            return;
         if (m_scratch.size() <= size_t(m_col))
             m_scratch.resize(size_t(m_col) + 1);
         m_rowWidth = qMax(m_rowWidth, m_col + 1);
         m_scratchSet.push_back(m_col);
-        maxColumn = qMax(maxColumn, m_col);
-
         Cell& cell = m_scratch[size_t(m_col)];
         cell = Cell();
-        const QString text = cellText();
-        cell.setValue(text);
-        cell.setComputedValue(text);
+        cell.setContent(*content);
+        cell.setResult(*content);
         if (auto formula = cellFormula(); formula && !formula->isEmpty())
             cell.setFormula(*formula);
         if (m_style)

@@ -282,3 +282,99 @@ std::optional<double> parseTime(QStringView text) {
 }
 
 } // namespace SerialDate
+
+namespace SerialDate {
+
+namespace {
+
+// Exactly `width` ASCII digits at `at`, moving past them.
+std::optional<int> digits(std::string_view text, size_t& at, size_t width) {
+    if (at + width > text.size())
+        return std::nullopt;
+    int value = 0;
+    for (size_t i = at; i < at + width; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    at += width;
+    return value;
+}
+
+bool skip(std::string_view text, size_t& at, char c) {
+    if (at < text.size() && text[at] == c) {
+        ++at;
+        return true;
+    }
+    return false;
+}
+
+// time := hh ':' mm (':' ss ('.' digits)?)? zone?   zone := 'Z' | ('+'|'-') hh (':'? mm)?
+std::optional<double> isoTime(std::string_view text, size_t at) {
+    const auto hour = digits(text, at, 2);
+    if (!hour || !skip(text, at, ':'))
+        return std::nullopt;
+    const auto minute = digits(text, at, 2);
+    if (!minute)
+        return std::nullopt;
+    double second = 0;
+    if (skip(text, at, ':')) {
+        const auto whole = digits(text, at, 2);
+        if (!whole)
+            return std::nullopt;
+        second = *whole;
+        if (skip(text, at, '.')) {
+            double scale = 0.1;
+            const size_t first = at;
+            for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, scale /= 10)
+                second += (text[at] - '0') * scale;
+            if (at == first)
+                return std::nullopt;
+        }
+    }
+    if (*hour > 24 || *minute > 59 || second >= 61 || (*hour == 24 && (*minute > 0 || second > 0)))
+        return std::nullopt;
+    if (!skip(text, at, 'Z') && at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+        if (!digits(text, at, 2))
+            return std::nullopt;
+        skip(text, at, ':');
+        if (at < text.size() && !digits(text, at, 2))
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    return (*hour * 3600.0 + *minute * 60.0 + std::min(second, 59.999999)) / 86400.0;
+}
+
+} // namespace
+
+std::optional<double> parseIso(std::string_view text) {
+    size_t at = 0;
+    if (skip(text, at, 'T') || (text.size() > 2 && text[2] == ':'))
+        return isoTime(text, at);
+    const bool negative = skip(text, at, '-');
+    const auto year = digits(text, at, 4);
+    if (!year || !skip(text, at, '-'))
+        return std::nullopt;
+    const auto month = digits(text, at, 2);
+    if (!month || !skip(text, at, '-'))
+        return std::nullopt;
+    const auto day = digits(text, at, 2);
+    if (!day || *month < 1 || *month > 12 || *day < 1 ||
+        *day > daysInMonth(negative ? -*year : *year, *month))
+        return std::nullopt;
+    const auto serial = fromParts(negative ? -*year : *year, *month, *day);
+    if (!serial)
+        return std::nullopt;
+    if (at == text.size())
+        return double(*serial);
+    if (!skip(text, at, 'T'))
+        return std::nullopt;
+    const auto time = isoTime(text, at);
+    if (!time)
+        return std::nullopt;
+    return double(*serial) + *time;
+}
+
+} // namespace SerialDate

@@ -2,6 +2,7 @@
 
 #include <QStringView>
 #include <optional>
+#include <string_view>
 
 // Serial dates: a whole number of days since 30 December 1899 (serial 0), with
 // the time of day as the fraction. The count is plain proleptic Gregorian
@@ -85,5 +86,10 @@ std::optional<qint64> parseDate(QStringView text);
 // A time text "18:00", "18:00:30", "6:00 PM" or "6:00:30 PM" as a fraction of
 // a day; the whole text must match and the fields be in range.
 std::optional<double> parseTime(QStringView text);
+// An ISO 8601 date and time as files store them: "2024-03-15",
+// "2024-03-15T18:00:30.5", a time alone "18:00" or "T18:00:30", each with an
+// optional "Z" or offset (ignored: no zone moves a day). The serial with the
+// time as fraction; none when the text is not such a form or out of range.
+std::optional<double> parseIso(std::string_view text);
 
 } // namespace SerialDate

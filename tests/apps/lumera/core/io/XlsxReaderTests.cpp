@@ -65,7 +65,7 @@ TEST(XlsxReader, CellTextsAndFormulas) {
         "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"b\"><v>0</v></c>"
         "<c r=\"F1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
         "<c r=\"G1\" t=\"inlineStr\"><is><t>inline &lt;t&gt;</t></is></c>"
-        "<c r=\"H1\" t=\"s\"><v>1</v></c><c r=\"I1\" t=\"s\"><v>7</v></c><c r=\"J1\" t=\"s\"><v>-1</v></c>"
+        "<c r=\"H1\" t=\"s\"><v>1</v></c><c r=\"I1\"><v>7</v></c><c r=\"J1\"><v>-1</v></c>"
         "<c r=\"K1\" t=\"s\"><v>2</v></c><c r=\"L1\"><v>0.1000</v></c><c r=\"M1\" "
         "t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
         "<c r=\"N1\"><f>_xlfn.XLOOKUP(1,A1:A2,B1:B2)+_xlfn._xlws.SORT(A1)</f><v>5</v></c>"
@@ -131,10 +131,81 @@ TEST(XlsxReader, SharedFormulasMoveWithTheirCells) {
     EXPECT_EQ(s.cellAt(4, 5).value(), "5");
 }
 
-TEST(XlsxReader, WithoutSharedStringsPartCellsShowTheirIndex) {
+// A cell keeps the type the file gave it: strings stay text whatever they look
+// like, booleans, errors and ISO dates are read as such, numbers keep a
+// non-canonical text beside the number.
+TEST(XlsxReader, TypesFromTheFileAreKept) {
     XlsxFixture f;
-    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>4</v></c></row></sheetData>");
-    EXPECT_EQ(open(f).sheets[0].cellAt(0, 0).value(), "4");
+    f.sharedStrings = "<si><t>00123</t></si><si><t>1e5</t></si><si><t>TRUE</t></si><si><t>=1+2</t></si>"
+                      "<si><t>#N/A</t></si><si><t></t></si>";
+    struct Case {
+        const char* xml; // the cell element's attributes after r, and its children
+        Cell::Kind kind;
+        const char* value;
+        double number;
+    };
+    const Case cases[] = {
+        {R"( t="s"><v>0</v>)", Cell::Kind::Text, "00123", 0},
+        {R"( t="s"><v>1</v>)", Cell::Kind::Text, "1e5", 0},
+        {R"( t="s"><v>2</v>)", Cell::Kind::Text, "TRUE", 0},
+        {R"( t="s"><v>3</v>)", Cell::Kind::Text, "=1+2", 0},
+        {R"( t="s"><v>4</v>)", Cell::Kind::Text, "#N/A", 0},
+        {R"( t="s"><v>5</v>)", Cell::Kind::Empty, "", 0},
+        {R"( t="inlineStr"><is><t>0042</t></is>)", Cell::Kind::Text, "0042", 0},
+        {R"( t="inlineStr"><is><r><t>FAL</t></r><r><t>SE</t></r></is>)", Cell::Kind::Text, "FALSE", 0},
+        {R"( t="str"><f>"12"&amp;"3"</f><v>123</v>)", Cell::Kind::Text, "123", 0},
+        {R"( t="b"><v>1</v>)", Cell::Kind::Boolean, "TRUE", 1},
+        {R"( t="b"><v>0</v>)", Cell::Kind::Boolean, "FALSE", 0},
+        {R"( t="e"><v>#N/A</v>)", Cell::Kind::Error, "#N/A", 0},
+        {R"( t="e"><f>1/0</f><v>#DIV/0!</v>)", Cell::Kind::Error, "#DIV/0!", 0},
+        {R"( t="d"><v>2024-01-01</v>)", Cell::Kind::Number, "45292", 45292},
+        {R"( t="d"><v>2024-01-01T18:00:00Z</v>)", Cell::Kind::Number, "45292.75", 45292.75},
+        {R"( t="d"><v>12:00</v>)", Cell::Kind::Number, "0.5", 0.5},
+        {R"( t="d"><v>2024-02-30</v>)", Cell::Kind::Text, "2024-02-30", 0},
+        {R"( t="n"><v>2.5</v>)", Cell::Kind::Number, "2.5", 2.5},
+        {R"(><v>0.1000</v>)", Cell::Kind::Number, "0.1000", 0.1},
+        {R"(><v>1E3</v>)", Cell::Kind::Number, "1E3", 1000},
+        {R"(><v>-0</v>)", Cell::Kind::Number, "-0", 0},
+        {R"(><f>A1</f><v>7</v>)", Cell::Kind::Number, "7", 7},
+        {R"(><v>n/a</v>)", Cell::Kind::Text, "n/a", 0},
+    };
+    QString rows; // one case a row
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        rows += rowXml(i + 1, QStringLiteral("<c r=\"A%1\"%2</c>").arg(i + 1).arg(QString::fromUtf8(cases[i].xml)));
+    f.sheet("<sheetData>" + rows + "</sheetData>");
+    const Sheet s = open(f).sheets[0];
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.xml);
+        const Cell& cell = s.cellAt(i, 0);
+        EXPECT_EQ(cell.kind(), c.kind);
+        EXPECT_EQ(cell.value(), c.value);
+        EXPECT_EQ(cell.computedValue(), c.value);
+        EXPECT_EQ(cell.result(), cell.content());
+        if (c.kind == Cell::Kind::Number || c.kind == Cell::Kind::Boolean) {
+            EXPECT_EQ(cell.number(), c.number);
+        }
+    }
+}
+
+// A shared-string index the table lacks names no text: the file is damaged.
+TEST(XlsxReader, SharedStringIndexTheTableLacksFailsTheOpen) {
+    const QString missing =
+        "The file is missing required components (shared strings). It may have been partially saved.";
+    for (const char* index : {"3", "-1", "x", "99999999999999999999"}) {
+        SCOPED_TRACE(index);
+        XlsxFixture f;
+        f.sharedStrings = "<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si>";
+        f.sheet(QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>%1</v></c></row></sheetData>")
+                    .arg(index));
+        EXPECT_EQ(openMessage(f.build()), missing);
+    }
+    XlsxFixture noTable;
+    noTable.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>");
+    EXPECT_EQ(openMessage(noTable.build()), missing);
+    XlsxFixture valueless;
+    valueless.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\" s=\"0\"/></row></sheetData>");
+    EXPECT_EQ(openMessage(valueless.build()), "(opened)") << "a string cell without a value is empty";
 }
 
 TEST(XlsxReader, SheetLayoutAndDetails) {
