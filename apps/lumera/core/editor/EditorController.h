@@ -10,8 +10,9 @@
 #include "FindCommands.h"
 #include "FormatCommands.h"
 #include "FunctionCommands.h"
-#include "PaneCommands.h"
 #include "NavigationCommands.h"
+#include "PaneCommands.h"
+#include "PointingCommands.h"
 #include "SelectionStats.h"
 #include "SheetViewCommands.h"
 #include "ValueCommands.h"
@@ -50,6 +51,8 @@ public:
     FillHandle& fillHandle() { return m_fillHandle; }
     // Keyboard steps, jumps and reference cycling.
     NavigationCommands& navigation() { return m_navigation; }
+    // References pointed into the formula text from the grid or the arrows.
+    PointingCommands& pointing() { return m_pointing; }
     // The find bar: matches, stepping, replacing.
     FindCommands& find() { return m_find; }
     // The active sheet's widths, heights and comments, and the filter's rows.
@@ -73,6 +76,7 @@ private:
     FunctionCommands m_functions;
     FillHandle m_fillHandle;
     NavigationCommands m_navigation;
+    PointingCommands m_pointing;
     FormatCommands m_formats;
     FindCommands m_find;
     FillCommands m_fills;

@@ -33,7 +33,8 @@ void followText(EditingState& editing, bool operatorEndsPointing) {
 
 bool FormulaEntryRule::isFormulaLike(QStringView text) {
     const QStringView trimmed = TextUnits::trimBlanks(text);
-    return !trimmed.isEmpty() && (trimmed.front() == u'=' || trimmed.front() == u'+' || trimmed.front() == u'-');
+    return !trimmed.isEmpty() &&
+           (trimmed.front() == u'=' || trimmed.front() == u'+' || trimmed.front() == u'-');
 }
 
 bool FormulaEntryRule::endsWithOperator(QStringView text) {

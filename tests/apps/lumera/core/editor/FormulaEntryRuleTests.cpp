@@ -9,10 +9,14 @@ using Mode = FormulaEntryMode;
 
 const char* modeName(Mode m) {
     switch (m) {
-    case Mode::None: return "none";
-    case Mode::Enter: return "enter";
-    case Mode::Point: return "point";
-    case Mode::Edit: return "edit";
+    case Mode::None:
+        return "none";
+    case Mode::Enter:
+        return "enter";
+    case Mode::Point:
+        return "point";
+    case Mode::Edit:
+        return "edit";
     }
     return "?";
 }
@@ -29,7 +33,8 @@ struct Entry : EditorFixture {
         editing().pointedRefInsertionIndex = 3;
     }
     bool pointingKept() {
-        return editing().pointingRangeStart() && editing().pointingRangeEnd() && editing().pointedRefInsertionIndex();
+        return editing().pointingRangeStart() && editing().pointingRangeEnd() &&
+               editing().pointedRefInsertionIndex();
     }
     bool pointingForgotten() {
         return !editing().pointingRangeStart() && !editing().pointingRangeEnd() &&
@@ -54,9 +59,9 @@ TEST(FormulaEntryRule, TextChangesWhileEditing) {
         {Mode::Enter, "=A1+", Mode::Enter, false},
         {Mode::Enter, "A1", Mode::None, true},
         {Mode::Point, "=SUM(B2:", Mode::Enter, true},
-        {Mode::Point, "=A1+ ", Mode::Enter, true},   // trailing blanks ignored
+        {Mode::Point, "=A1+ ", Mode::Enter, true}, // trailing blanks ignored
         {Mode::Point, "=A1+\t", Mode::Enter, true},
-        {Mode::Point, "=1+B34", Mode::Point, false},  // a digit keeps pointing
+        {Mode::Point, "=1+B34", Mode::Point, false},   // a digit keeps pointing
         {Mode::Point, "=SUM(B2)", Mode::Point, false}, // ")" is no operator
         {Mode::Point, "=A1%", Mode::Point, false},
         {Mode::Point, "=A1=", Mode::Point, false},
@@ -90,8 +95,10 @@ TEST(FormulaEntryRule, TextChangesWithoutAnEditChangeNothing) {
 }
 
 TEST(FormulaEntryRule, ClickIntoTheFormulaText) {
-    const std::pair<Mode, Mode> cases[] = {
-        {Mode::None, Mode::None}, {Mode::Enter, Mode::Edit}, {Mode::Point, Mode::Edit}, {Mode::Edit, Mode::Edit}};
+    const std::pair<Mode, Mode> cases[] = {{Mode::None, Mode::None},
+                                           {Mode::Enter, Mode::Edit},
+                                           {Mode::Point, Mode::Edit},
+                                           {Mode::Edit, Mode::Edit}};
     for (const auto& [before, after] : cases) {
         SCOPED_TRACE(modeName(before));
         Entry e;

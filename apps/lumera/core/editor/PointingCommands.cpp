@@ -1,0 +1,49 @@
+#include "PointingCommands.h"
+
+#include "EditorContext.h"
+#include "EditorState.h"
+#include "FunctionCommands.h"
+
+PointingCommands::PointingCommands(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+void PointingCommands::pointToCell(const CellAddress& start, const std::optional<CellAddress>& end) {
+    EditingState& editing = m_context->state.editing;
+    const auto action = m_context->state.action();
+    const QString reference = FunctionCommands::refString(start, end);
+    const QString text = editing.formulaBarText();
+    const std::optional<int> at = editing.pointedRefInsertionIndex();
+    if (editing.formulaMode() == FormulaEntryMode::Point && at && *at >= 0 && *at <= text.size()) {
+        editing.formulaBarText = text.left(*at) + reference;
+    } else {
+        editing.pointedRefInsertionIndex = int(text.size());
+        editing.formulaBarText = text + reference;
+    }
+    editing.pointingRangeStart = start;
+    editing.pointingRangeEnd = end;
+    editing.formulaMode = FormulaEntryMode::Point;
+}
+
+CellAddress PointingCommands::clamped(const CellAddress& cell, int dx, int dy) const {
+    const int col = std::max(std::min(cell.col + dx, m_access.visibleCols() - 1), 0);
+    const int row = std::max(std::min(cell.row + dy, m_access.visibleRows() - 1), 0);
+    return {col, row};
+}
+
+void PointingCommands::pointByArrow(int dx, int dy, bool extend) {
+    const EditorState& state = m_context->state;
+    const EditingState& editing = state.editing;
+    const OptionalAddress start = editing.pointingRangeStart();
+    if (editing.formulaMode() == FormulaEntryMode::Point && start) {
+        const OptionalAddress end = editing.pointingRangeEnd();
+        if (extend) {
+            pointToCell(*start, clamped(end.value_or(*start), dx, dy));
+        } else {
+            pointToCell(clamped(*start, dx, dy));
+        }
+        return;
+    }
+    const CellAddress base =
+        editing.editingCell().value_or(state.selection.selectedCell().value_or(CellAddress{0, 0}));
+    pointToCell(clamped(base, dx, dy));
+}

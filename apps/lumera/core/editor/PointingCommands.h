@@ -1,0 +1,36 @@
+#pragma once
+
+#include "CellAccess.h"
+#include "CellAddress.h"
+
+#include <memory>
+#include <optional>
+
+struct EditorContext;
+
+// Formula pointing: while a formula is typed, a click or drag on the grid, or
+// an arrow key, writes a reference to the cell or range into the formula text.
+// The first pointing appends the reference; pointing again before anything
+// else is typed replaces that reference (and whatever followed it).
+class PointingCommands {
+public:
+    explicit PointingCommands(const std::shared_ptr<EditorContext>& context);
+
+    // Inserts or replaces the pointed reference ("B3", "B3:D7", corners as
+    // given) and switches to pointing. A stored insertion position past the
+    // end of the text (text was deleted meanwhile) appends a new reference.
+    void pointToCell(const CellAddress& start, const std::optional<CellAddress>& end = std::nullopt);
+
+    // An arrow key while a formula is typed: moves the pointed cell one step
+    // (dx, dy each -1, 0 or +1), kept inside the sheet. With `extend`, while a
+    // reference is pointed, the range end moves from the unchanged start;
+    // otherwise the single pointed cell moves from the pointed start, or from
+    // the edited cell when nothing is pointed yet.
+    void pointByArrow(int dx, int dy, bool extend);
+
+private:
+    CellAddress clamped(const CellAddress& cell, int dx, int dy) const;
+
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};
