@@ -122,6 +122,11 @@ std::string_view formatInto(double value, char (&buf)[kFormatBufferSize]) {
     return std::string_view(buf, size_t(ptr - buf));
 }
 
+bool isCanonical(std::string_view text, double value) {
+    char buf[kFormatBufferSize];
+    return formatInto(value, buf) == text;
+}
+
 QString format(double value) {
     char buf[kFormatBufferSize];
     const std::string_view text = formatInto(value, buf);

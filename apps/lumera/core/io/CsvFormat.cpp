@@ -1,90 +1,149 @@
 #include "CsvFormat.h"
 
-#include <QStringDecoder>
+#include "NumberText.h"
+#include "TextCache.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace CsvFormat {
 
 namespace {
 
-// Splits text into records of fields. A quote toggles quoting wherever it
-// stands; inside quotes a doubled quote is one quote character. Outside quotes
-// CR LF, CR and LF end a record; records with no characters at all are dropped.
-// `onField(QString&&)` receives each field, `onRecord()` the end of a record and
-// may return false to stop.
+// Splits UTF-8 text into records of fields. A field that starts with a quote
+// is quoted: commas and line breaks inside it are text, a doubled quote is one
+// quote, and after the closing quote the field runs on to the next comma. A
+// quote anywhere else is an ordinary character (Monitor 27" wide). Outside
+// quotes CR LF, CR and LF end a record; records with no characters at all are
+// dropped. `onField(std::string_view)` receives each field (valid until it
+// returns), `onRecord()` the end of a record and may return false to stop.
 template <typename OnField, typename OnRecord>
-void splitRecords(QStringView text, OnField&& onField, OnRecord&& onRecord) {
-    QString field;
-    bool inQuotes = false;
-    bool recordHasContent = false;
-    bool fieldHasQuote = false;
-    const char16_t* data = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype runStart = 0;
-    auto takeField = [&](qsizetype end) {
-        if (!fieldHasQuote) {
-            onField(text.mid(runStart, end - runStart).toString());
-        } else {
-            field.append(text.mid(runStart, end - runStart));
-            onField(std::move(field));
-            field = QString();
-        }
-        fieldHasQuote = false;
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = data[i];
-        if (c > u'"' && c != u',')
+void splitRecords(std::string_view text, OnField&& onField, OnRecord&& onRecord) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::string unquoted; // a quoted field's text, its quotes undone
+    while (p < end) {
+        if (*p == '\n' || *p == '\r') { // a blank line
+            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
             continue;
-        if (c == u'"') {
-            field.append(text.mid(runStart, i - runStart));
-            fieldHasQuote = true;
-            recordHasContent = true;
-            if (inQuotes && i + 1 < n && data[i + 1] == u'"') {
-                field.append(u'"');
-                ++i;
+        }
+        // One record: fields up to a line break outside quotes.
+        for (;;) {
+            const char* fieldEnd = p;
+            if (p < end && *p == '"') {
+                unquoted.clear();
+                ++p;
+                for (;;) {
+                    const char* quote = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+                    if (!quote) { // never closed: the rest of the text
+                        unquoted.append(p, end);
+                        p = end;
+                        break;
+                    }
+                    unquoted.append(p, quote);
+                    p = quote + 1;
+                    if (p < end && *p == '"') {
+                        unquoted.push_back('"');
+                        ++p;
+                        continue;
+                    }
+                    break;
+                }
+                fieldEnd = p;
+                while (fieldEnd < end && *fieldEnd != ',' && *fieldEnd != '\n' && *fieldEnd != '\r')
+                    ++fieldEnd;
+                unquoted.append(p, fieldEnd);
+                onField(std::string_view(unquoted));
             } else {
-                inQuotes = !inQuotes;
+                while (fieldEnd < end && *fieldEnd != ',' && *fieldEnd != '\n' && *fieldEnd != '\r')
+                    ++fieldEnd;
+                onField(std::string_view(p, size_t(fieldEnd - p)));
             }
-            runStart = i + 1;
-        } else if (inQuotes) {
-            continue;
-        } else if (c == u',') {
-            recordHasContent = true;
-            takeField(i);
-            runStart = i + 1;
-        } else if (c == u'\n' || c == u'\r') {
-            if (recordHasContent || i > runStart) {
-                takeField(i);
-                if (!onRecord())
-                    return;
+            p = fieldEnd;
+            if (p < end && *p == ',') {
+                ++p;
+                continue;
             }
-            recordHasContent = false;
-            if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n')
-                ++i;
-            runStart = i + 1;
+            break;
         }
-    }
-    if (recordHasContent || n > runStart) {
-        takeField(n);
-        onRecord();
+        if (!onRecord())
+            return;
+        if (p < end)
+            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
     }
 }
 
-bool needsQuotes(const QString& text) {
+// Reads fields into typed cells by the rule for entered text: a whole number
+// literal is a number (its text kept only when not canonical), TRUE and FALSE
+// in any case a boolean, "=..." a formula, anything else a text.
+class CellTyper {
+public:
+    void set(Cell& cell, std::string_view field) {
+        const unsigned char first = static_cast<unsigned char>(field.front());
+        if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') {
+            if (const auto n = NumberText::parse(field)) {
+                cell.setNumber(*n, NumberText::isCanonical(field, *n) ? QString() : m_texts.get(field));
+                return;
+            }
+        } else if (first == '=' || ((first | 0x20) == 't' && field.size() == 4) ||
+                   ((first | 0x20) == 'f' && field.size() == 5)) {
+            cell.setValue(m_texts.get(field));
+            return;
+        }
+        cell.setText(m_texts.get(field));
+    }
+
+private:
+    TextCache m_texts;
+};
+
+// Appends a field's text: quoted, its quotes doubled, when it holds a comma,
+// a quote or a line break.
+void appendField(QByteArray& out, const QString& text) {
+    bool quote = false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u',' || u == u'"' || u == u'\n' || u == u'\r')
-            return true;
+        if (u == u',' || u == u'"' || u == u'\n' || u == u'\r') {
+            quote = true;
+            break;
+        }
     }
-    return false;
+    if (!quote) {
+        out += text.toUtf8();
+        return;
+    }
+    QByteArray utf8 = text.toUtf8();
+    utf8.replace('"', "\"\"");
+    out += '"';
+    out += utf8;
+    out += '"';
+}
+
+// A cell's display text: its result when it has one, else its content; a
+// number shown in its canonical text is written without building a string.
+void appendCell(QByteArray& out, const Cell& cell) {
+    const CellValue value = cell.shownValue();
+    if (value.isEmpty())
+        return;
+    if (value.isNumber() && value.typedText().isEmpty()) {
+        char buf[NumberText::kFormatBufferSize];
+        const std::string_view text = NumberText::formatInto(value.numberValue(), buf);
+        out.append(text.data(), qsizetype(text.size()));
+        return;
+    }
+    appendField(out, value.text());
 }
 
 } // namespace
 
 QStringList parseLine(QStringView line) {
+    const QByteArray utf8 = line.toUtf8();
     QStringList out;
     QStringList current;
     splitRecords(
-        line, [&](QString&& f) { current.append(std::move(f)); },
+        std::string_view(utf8.constData(), size_t(utf8.size())),
+        [&](std::string_view f) { current.append(QString::fromUtf8(f.data(), qsizetype(f.size()))); },
         [&] {
             out = std::move(current);
             return false;
@@ -98,37 +157,48 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(view);
-    if (decoder.hasError())
+    if (!view.isValidUtf8())
         return FileError::encoding();
 
     Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 0, 26);
-    QStringList fields;
+    // A record's cells are typed as they come and wait here, with their
+    // columns, until the record ends; empty fields store nothing.
+    std::vector<Cell> pending;
+    std::vector<int> pendingColumns;
+    int column = 0;
     int rows = 0;
+    qint64 cellsLeft = kMaxCells;
     bool tooLarge = false;
+    CellTyper typer;
     splitRecords(
-        text,
-        [&](QString&& f) {
-            if (fields.size() >= kMaxColumns) {
+        std::string_view(view.data(), size_t(view.size())),
+        [&](std::string_view f) {
+            if (column >= kMaxColumns || tooLarge) {
                 tooLarge = true;
                 return;
             }
-            fields.append(std::move(f));
+            if (!f.empty()) {
+                if (pending.size() == pendingColumns.size())
+                    pending.emplace_back();
+                typer.set(pending[pendingColumns.size()], f);
+                pendingColumns.push_back(column);
+            }
+            ++column;
         },
         [&] {
-            if (tooLarge || rows >= kMaxRows) {
+            cellsLeft -= qint64(pendingColumns.size());
+            if (tooLarge || rows >= kMaxRows || cellsLeft < 0) {
                 tooLarge = true;
                 return false;
             }
-            sheet.ensureSize(rows + 1, int(fields.size()));
-            const std::span<Cell> row = sheet.writableRow(rows, int(fields.size()));
-            for (qsizetype c = 0; c < fields.size(); ++c) {
-                Cell& cell = row[size_t(c)];
-                cell.setComputedValue(fields[c]);
-                cell.setValue(fields[c]);
+            sheet.ensureSize(rows + 1, column);
+            if (!pendingColumns.empty()) {
+                const std::span<Cell> row = sheet.writableRow(rows, pendingColumns.back() + 1);
+                for (size_t i = 0; i < pendingColumns.size(); ++i)
+                    row[size_t(pendingColumns[i])] = std::exchange(pending[i], Cell());
             }
-            fields.clear();
+            pendingColumns.clear();
+            column = 0;
             ++rows;
             return true;
         });
@@ -141,34 +211,30 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
 Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars) {
     if (document.sheets.isEmpty())
         return QByteArray();
-    QString out;
     const Sheet& sheet = document.sheets.first();
+    const int columns = sheet.columnCount();
     // Every row takes at least a separator per column: refuse at once what
     // cannot fit, rather than after building most of it.
-    if (qint64(sheet.rowCount()) * qMax(sheet.columnCount(), 1) > maxChars)
+    if (qint64(sheet.rowCount()) * qMax(columns, 1) > maxChars)
         return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
+    QByteArray out;
+    out.reserve(qsizetype(sheet.rowCount()) * qMax(columns, 1));
     for (int r = 0; r < sheet.rowCount(); ++r) {
         // Cells never written are blank and still take their field.
-        const std::span<const Cell> row = sheet.storedRow(r);
-        for (int c = 0; c < sheet.columnCount(); ++c) {
+        const auto row = sheet.storedRow(r);
+        const int stored = std::min(int(row.size()), columns);
+        for (int c = 0; c < stored; ++c) {
             if (c > 0)
-                out.append(u',');
-            const QString text = size_t(c) < row.size() ? row[size_t(c)].displayValue() : QString();
-            if (needsQuotes(text)) {
-                out.append(u'"');
-                QString escaped = text;
-                escaped.replace(u'"', QStringLiteral("\"\""));
-                out.append(escaped);
-                out.append(u'"');
-            } else {
-                out.append(text);
-            }
+                out += ',';
+            appendCell(out, row[size_t(c)]);
         }
-        out.append(u'\n');
+        if (columns > stored)
+            out.append(qsizetype(columns - std::max(stored, 1)), ',');
+        out += '\n';
         if (out.size() > maxChars)
             return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
     }
-    return out.toUtf8();
+    return out;
 }
 
 } // namespace CsvFormat

@@ -8,9 +8,14 @@
 
 // Comma-separated text (RFC 4180): one sheet "Sheet 1" read from UTF-8 text, and
 // the first sheet's display texts written back. Quoted fields may hold commas,
-// line breaks and doubled quotes; blank records leave no empty row.
+// line breaks and doubled quotes; a quote inside an unquoted field is a
+// character like any other; blank records leave no empty row. Fields are typed
+// as entered text is (numbers, TRUE/FALSE, "=" formulas, texts).
 namespace CsvFormat {
 
+// More cells than this, more rows or more columns than a sheet holds, fail the
+// read as soon as they are met.
+inline constexpr qint64 kMaxCells = 50'000'000;
 Result<LumeraDocument> read(const QByteArray& bytes);
 // Fails rather than build a text of more than `maxChars` characters (a sheet
 // whose far corner is used is mostly commas, and could exhaust memory).

@@ -7,6 +7,7 @@
 #include "NumberText.h"
 #include "OOXMLArchive.h"
 #include "SerialDate.h"
+#include "TextCache.h"
 #include "XlsxStyles.h"
 #include "XlsxXml.h"
 #include "XmlEventReader.h"
@@ -113,32 +114,6 @@ QString trimmedOf(QString text, QStringView characters) {
 }
 
 // The master of a shared formula, tokenized once for all the cells that share it.
-// Short cell texts repeat (small numbers, flags, codes): one copy of each
-// recent one is shared instead of a new string per cell.
-class TextCache {
-public:
-    QString get(std::string_view utf8) {
-        if (utf8.size() > kLongest)
-            return XlsxXml::text(utf8);
-        Slot& slot = m_slots[std::hash<std::string_view>{}(utf8) % m_slots.size()];
-        if (!slot.used || slot.key != utf8) {
-            slot.key.assign(utf8);
-            slot.text = XlsxXml::text(utf8);
-            slot.used = true;
-        }
-        return slot.text;
-    }
-
-private:
-    static constexpr size_t kLongest = 24;
-    struct Slot {
-        std::string key;
-        QString text;
-        bool used = false;
-    };
-    std::vector<Slot> m_slots = std::vector<Slot>(4096);
-};
-
 struct SharedFormula {
     FormulaAdjuster formula;
     int row = 0;
@@ -390,13 +365,6 @@ private:
 
     // A number as the file wrote it: the text is kept beside the number only
     // when it is not the number's canonical text ("0.1000", "1E3").
-    static CellValue numberOf(std::string_view text, double n) {
-        char buf[NumberText::kFormatBufferSize];
-        if (NumberText::formatInto(n, buf) == text)
-            return CellValue::number(n);
-        return CellValue::number(n, XlsxXml::text(text));
-    }
-
     // The cell's content by its type. A shared or inline string is text
     // whatever it looks like; a shared-string index the table lacks fails the
     // open (it names no text at all).
@@ -441,7 +409,7 @@ private:
             return CellValue::fromText(m_texts.get(m_value));
         }
         if (const auto n = NumberText::parse(std::string_view(m_value)))
-            return numberOf(m_value, *n);
+            return CellValue::number(*n, NumberText::isCanonical(m_value, *n) ? QString() : m_texts.get(m_value));
         return CellValue::fromText(m_texts.get(m_value));
     }
 
@@ -481,9 +449,12 @@ private:
         Cell& cell = m_scratch[size_t(m_col)];
         cell = Cell();
         cell.setContent(*content);
-        cell.setResult(*content);
-        if (auto formula = cellFormula(); formula && !formula->isEmpty())
+        // A formula's cached value is its result too; a plain cell shows its
+        // content and needs no result of its own.
+        if (auto formula = cellFormula(); formula && !formula->isEmpty()) {
             cell.setFormula(*formula);
+            cell.setResult(*content);
+        }
         if (m_style)
             cell.setFormatPointer(m_styles.format(*m_style));
     }
@@ -659,7 +630,7 @@ private:
     std::string m_formulaType;
     std::optional<qint64> m_sharedIndex;
     std::unordered_map<qint64, SharedFormula> m_sharedFormulas;
-    TextCache m_texts;
+    TextCache m_texts{&XlsxXml::text};
 
     struct Validation {
         std::optional<QString> sqref;

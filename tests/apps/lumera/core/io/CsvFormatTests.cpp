@@ -14,7 +14,10 @@ TEST(CsvFormat, SplitsOneLine) {
         {"a,", {"a", ""}},
         {"", {""}},
         {"\"x,y\"", {"x,y"}},
-        {"ab\"c,d\"e", {"abc,de"}},
+        {"ab\"c,d\"e", {"ab\"c", "d\"e"}},
+        {"Monitor 27\" wide,199", {"Monitor 27\" wide", "199"}},
+        {"\"quoted\"tail,x", {"quotedtail", "x"}},
+        {"\"\",\"\"\"\"", {"", "\""}},
         {"\"say \"\"hi\"\"\",2", {"say \"hi\"", "2"}},
     };
     for (const Case& c : cases) {
@@ -33,10 +36,71 @@ TEST(CsvFormat, ReadsRecordsIntoAtLeast26By500) {
     EXPECT_EQ(s.cellAt(0, 0).value(), "1");
     EXPECT_EQ(s.cellAt(0, 1).value(), "2");
     EXPECT_EQ(s.cellAt(1, 0).value(), "3");
-    EXPECT_EQ(s.cellAt(1, 1).computedValue(), "4");
-    EXPECT_TRUE(s.cellAt(1, 1).hasComputedValue());
-    EXPECT_FALSE(s.cellAt(2, 0).hasComputedValue());
+    EXPECT_EQ(s.cellAt(1, 1).displayValue(), "4");
+    EXPECT_EQ(s.cellAt(1, 1).kind(), Cell::Kind::Number);
+    EXPECT_TRUE(s.cellAt(2, 0).isEmpty());
     EXPECT_EQ(doc.value().changeCount, 0);
+}
+
+// A quote inside an unquoted field is a character: the field ends at the next
+// comma and the rows after it stay rows.
+TEST(CsvFormat, QuoteInsideAFieldKeepsTheRowsApart) {
+    auto doc = CsvFormat::read("Monitor 27\" wide,199\nCable,5\n\"a \"\"b\"\"\",3\n");
+    ASSERT_TRUE(doc);
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_EQ(s.cellAt(0, 0).value(), "Monitor 27\" wide");
+    EXPECT_EQ(s.cellAt(0, 1).number(), 199);
+    EXPECT_EQ(s.cellAt(1, 0).value(), "Cable");
+    EXPECT_EQ(s.cellAt(1, 1).number(), 5);
+    EXPECT_EQ(s.cellAt(2, 0).value(), "a \"b\"");
+    EXPECT_EQ(s.cellAt(2, 1).number(), 3);
+}
+
+// Fields are typed as entered text is; a number keeps a text that is not its
+// canonical one.
+TEST(CsvFormat, FieldsAreTypedByTheEnteredTextRule) {
+    struct Case {
+        const char* field;
+        Cell::Kind kind;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"42", Cell::Kind::Number, "42"},        {"-1.50", Cell::Kind::Number, "-1.50"},
+        {"1e3", Cell::Kind::Number, "1e3"},      {"\"7\"", Cell::Kind::Number, "7"},
+        {"00123", Cell::Kind::Number, "00123"},  {"true", Cell::Kind::Boolean, "true"},
+        {"FALSE", Cell::Kind::Boolean, "FALSE"}, {" 12", Cell::Kind::Text, " 12"},
+        {"1.2.3", Cell::Kind::Text, "1.2.3"},    {"truth", Cell::Kind::Text, "truth"},
+        {"#N/A", Cell::Kind::Text, "#N/A"},      {"Grüße", Cell::Kind::Text, "Grüße"},
+    };
+    QByteArray text;
+    for (const Case& c : cases)
+        text += QByteArray(c.field) + '\n';
+    text += "=1+2\n";
+    auto doc = CsvFormat::read(text);
+    ASSERT_TRUE(doc);
+    const Sheet& s = doc.value().sheets[0];
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].field);
+        EXPECT_EQ(s.cellAt(i, 0).kind(), cases[i].kind);
+        EXPECT_EQ(s.cellAt(i, 0).value(), QString::fromUtf8(cases[i].value));
+    }
+    EXPECT_EQ(s.cellAt(int(std::size(cases)), 0).formula(), "1+2");
+}
+
+// Limits are checked while reading: the read stops at the first row or field
+// past them.
+TEST(CsvFormat, RowsAndColumnsPastTheSheetFail) {
+    const QString message = "The file has more rows or columns than a sheet can hold.";
+    auto wide = CsvFormat::read(QByteArray(16384, ',') + "\n");
+    ASSERT_FALSE(wide);
+    EXPECT_EQ(wide.error().userMessage(), message);
+    ASSERT_TRUE(CsvFormat::read(QByteArray(16383, ',') + "\n"));
+    auto tall = CsvFormat::read(QByteArray("1\n").repeated(1048577));
+    ASSERT_FALSE(tall);
+    EXPECT_EQ(tall.error().userMessage(), message);
+    auto full = CsvFormat::read(QByteArray("1\n").repeated(1048576));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full.value().sheets[0].rowCount(), 1048576);
 }
 
 TEST(CsvFormat, LineBreakKindsAndBlankLines) {

@@ -47,7 +47,7 @@ TEST(XlsxReader, SharedStringInA1GivesTheMinimumGrid) {
     EXPECT_EQ(s.rowCount(), 100);
     EXPECT_EQ(s.columnCount(), 26);
     EXPECT_EQ(s.cellAt(0, 0).value(), "x");
-    EXPECT_EQ(s.cellAt(0, 0).computedValue(), "x");
+    EXPECT_EQ(s.cellAt(0, 0).displayValue(), "x");
     EXPECT_FALSE(s.cellAt(0, 0).hasFormula());
     EXPECT_TRUE(s.cellAt(1, 0).isEmpty());
     EXPECT_TRUE(s.cellAt(99, 25).isEmpty());
@@ -100,8 +100,9 @@ TEST(XlsxReader, CellTextsAndFormulas) {
         SCOPED_TRACE(c.col);
         const Cell& cell = s.cellAt(0, c.col);
         EXPECT_EQ(cell.value(), c.value);
-        EXPECT_EQ(cell.computedValue(), c.value);
+        EXPECT_EQ(cell.displayValue(), c.value);
         EXPECT_EQ(cell.hasFormula(), c.formula != nullptr);
+        EXPECT_EQ(cell.hasComputedValue(), c.formula != nullptr) << "the cached value is a formula's result";
         if (c.formula) {
             EXPECT_EQ(cell.formula(), c.formula);
         }
@@ -180,8 +181,8 @@ TEST(XlsxReader, TypesFromTheFileAreKept) {
         const Cell& cell = s.cellAt(i, 0);
         EXPECT_EQ(cell.kind(), c.kind);
         EXPECT_EQ(cell.value(), c.value);
-        EXPECT_EQ(cell.computedValue(), c.value);
-        EXPECT_EQ(cell.result(), cell.content());
+        EXPECT_EQ(cell.displayValue(), c.value);
+        EXPECT_EQ(cell.shownValue(), cell.content());
         if (c.kind == Cell::Kind::Number || c.kind == Cell::Kind::Boolean) {
             EXPECT_EQ(cell.number(), c.number);
         }
