@@ -106,10 +106,11 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
     if (contentType == DocumentType::Ods || ext == u"ods") {
         if (!codecs.readOds)
             return FileError::corrupt();
-        Result<QList<Sheet>> sheets = codecs.readOds(bytes);
-        if (!sheets)
-            return odsOpenError(sheets.error());
-        return LumeraDocument(sheets.take());
+        Result<LumeraDocument> doc = codecs.readOds(bytes);
+        if (!doc)
+            return odsOpenError(doc.error());
+        doc.value().changeCount = 0;
+        return doc;
     }
     return LumeraDocument();
 }

@@ -24,7 +24,7 @@ struct DocumentTypeInfo {
 // workbook: defined names and workbook protection live outside the sheets.
 struct SpreadsheetCodecs {
     std::function<Result<LumeraDocument>(const QByteArray&)> readXlsx;
-    std::function<Result<QList<Sheet>>(const QByteArray&)> readOds;
+    std::function<Result<LumeraDocument>(const QByteArray&)> readOds;
     std::function<Result<QByteArray>(const LumeraDocument&)> writeXlsx;
     std::function<Result<QByteArray>(const LumeraDocument&)> writeOds;
 

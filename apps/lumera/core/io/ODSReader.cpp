@@ -3,7 +3,10 @@
 #include "HexColor.h"
 #include "NumberText.h"
 #include "OOXMLArchive.h"
+#include "OdsNumberStyle.h"
 #include "OpenFormula.h"
+#include "SerialDate.h"
+#include "XlsxStyles.h"
 #include "XmlEventReader.h"
 
 #include <QHash>
@@ -116,6 +119,102 @@ std::optional<double> columnWidth(std::string_view length) {
     return std::nullopt;
 }
 
+// The built-in identifier of a format code, or the first custom one.
+int builtInFormatId(const QString& code) {
+    const QMap<int, QString>& builtIn = XlsxStyles::builtInNumberFormats();
+    for (auto it = builtIn.cbegin(); it != builtIn.cend(); ++it)
+        if (it.key() > 0 && *it == code)
+            return it.key();
+    return 164;
+}
+
+// A border side is drawn unless it says none; "thick" or a width of 2.5pt and
+// more is the thick bottom line.
+bool drawnBorder(std::string_view value) {
+    return !value.empty() && value != "none" && value.find("hidden") == std::string_view::npos;
+}
+
+bool thickBorder(std::string_view value) {
+    if (value.find("thick") != std::string_view::npos)
+        return true;
+    const size_t pt = value.find("pt");
+    if (pt == std::string_view::npos)
+        return false;
+    size_t start = value.rfind(' ', pt);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    const auto width = NumberText::parse(value.substr(start, pt - start));
+    return width && *width >= 2.5;
+}
+
+// An ISO date or date-time ("2024-01-15", "2024-01-15T10:30:00.5") as a day serial.
+std::optional<double> dateSerial(QStringView text) {
+    const qsizetype t = text.indexOf(u'T');
+    const QStringView date = t >= 0 ? text.left(t) : text;
+    const QStringList parts = date.toString().split(u'-');
+    if (parts.size() != 3)
+        return std::nullopt;
+    bool y = false, m = false, d = false;
+    const auto day = SerialDate::fromParts(parts[0].toLongLong(&y), parts[1].toLongLong(&m), parts[2].toLongLong(&d));
+    if (!y || !m || !d || !day)
+        return std::nullopt;
+    double serial = double(*day);
+    if (t >= 0) {
+        const QStringList clock = text.mid(t + 1).toString().split(u':');
+        if (clock.size() != 3)
+            return std::nullopt;
+        const auto h = NumberText::parse(clock[0]), mi = NumberText::parse(clock[1]);
+        QString secondText = clock[2];
+        if (secondText.endsWith(u'Z'))
+            secondText.chop(1);
+        const auto sec = NumberText::parse(secondText);
+        if (!h || !mi || !sec)
+            return std::nullopt;
+        serial += (*h * 3600 + *mi * 60 + *sec) / 86400.0;
+    }
+    return serial;
+}
+
+// An ISO duration ("PT10H30M00S", "-P1DT2H") as a fraction of a day.
+std::optional<double> durationDays(QStringView text) {
+    bool negative = false;
+    if (text.startsWith(u'-')) {
+        negative = true;
+        text = text.mid(1);
+    }
+    if (!text.startsWith(u'P'))
+        return std::nullopt;
+    double seconds = 0;
+    bool inTime = false;
+    qsizetype start = 1;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'T') {
+            inTime = true;
+            start = i + 1;
+            continue;
+        }
+        if (c.isDigit() || c == u'.')
+            continue;
+        const auto n = NumberText::parse(text.mid(start, i - start));
+        if (!n)
+            return std::nullopt;
+        if (c == u'D' && !inTime)
+            seconds += *n * 86400;
+        else if (c == u'H' && inTime)
+            seconds += *n * 3600;
+        else if (c == u'M' && inTime)
+            seconds += *n * 60;
+        else if (c == u'S' && inTime)
+            seconds += *n;
+        else
+            return std::nullopt;
+        start = i + 1;
+    }
+    if (start != text.size())
+        return std::nullopt;
+    return (negative ? -seconds : seconds) / 86400.0;
+}
+
 struct CellStyle {
     bool bold = false;
     bool italic = false;
@@ -126,6 +225,13 @@ struct CellStyle {
     std::optional<QString> fontColor;
     std::optional<QString> fillColor;
     std::optional<QString> alignment;
+    bool wrap = false;
+    bool borderTop = false;
+    bool borderBottom = false;
+    bool borderLeft = false;
+    bool borderRight = false;
+    bool borderThickBottom = false;
+    std::optional<QString> numberFormat;
 
     CellFormat format() const {
         CellFormat f;
@@ -137,6 +243,16 @@ struct CellStyle {
         f.fontSize = fontSize;
         f.fontColor = fontColor;
         f.fillColor = fillColor;
+        f.wrapText = wrap;
+        f.borderTop = borderTop;
+        f.borderBottom = borderBottom;
+        f.borderLeft = borderLeft;
+        f.borderRight = borderRight;
+        f.borderThickBottom = borderThickBottom;
+        if (numberFormat) {
+            f.numberFormat = numberFormat;
+            f.numberFormatId = builtInFormatId(*numberFormat);
+        }
         if (alignment) {
             const QString& a = *alignment;
             if (a == u"start" || a == u"left")
@@ -181,6 +297,7 @@ class ContentHandler : public XmlEventReader::Handler {
 public:
     XmlEventReader* reader = nullptr;
     QList<Sheet> sheets;
+    QList<NamedRange> names;
     QString failure;
 
     void startElement(std::string_view name, const Attributes& a) override {
@@ -191,6 +308,19 @@ public:
             return;
         }
         const std::string_view local = localName(name);
+        if (m_numberStyleDepth > 0) {
+            ++m_numberStyleDepth;
+            if (m_numberStyleDepth == 2)
+                m_numberStyleParts.append(numberStylePart(local, a));
+            return;
+        }
+        if (name.starts_with("number:") && local.ends_with("-style")) {
+            m_numberStyleDepth = 1;
+            m_numberStyleName = attrText(a, "name");
+            m_numberStyleKind = QString::fromUtf8(local.data(), qsizetype(local.size()));
+            m_numberStyleParts = {numberStylePart(local, a)};
+            return;
+        }
         if (local == "style") {
             startStyle(a);
         } else if (local == "text-properties") {
@@ -201,6 +331,9 @@ public:
                 const auto bg = attr(a, "background-color");
                 if (bg && *bg != "transparent")
                     m_style.fillColor = colourAttr(a, "background-color");
+                if (attr(a, "wrap-option") == "wrap")
+                    m_style.wrap = true;
+                readBorders(a);
             }
         } else if (local == "paragraph-properties") {
             if (m_styleKind == StyleKind::Cell) {
@@ -215,6 +348,8 @@ public:
                 if (const auto w = attr(a, "column-width"))
                     m_columnWidth = columnWidth(*w);
             }
+        } else if (local == "named-range" || local == "named-expression") {
+            readName(local == "named-range", a);
         } else if (local == "table") {
             if (m_inTable)
                 m_ignoreDepth = 1; // a table inside a sheet is not a sheet
@@ -255,6 +390,13 @@ public:
             return;
         }
         const std::string_view local = localName(name);
+        if (m_numberStyleDepth > 0) {
+            if (--m_numberStyleDepth == 0 && !m_numberStyleName.isEmpty()) {
+                if (const auto code = OdsNumberStyle::formatCode(m_numberStyleKind, m_numberStyleParts))
+                    m_numberStyles.insert(m_numberStyleName, *code);
+            }
+            return;
+        }
         if (local == "style") {
             endStyle();
         } else if (local == "p") {
@@ -274,6 +416,8 @@ public:
     }
 
     void text(std::string_view text) override {
+        if (m_numberStyleDepth == 2 && !m_numberStyleParts.isEmpty())
+            m_numberStyleParts.last().text += QString::fromUtf8(text.data(), qsizetype(text.size()));
         if (m_inP)
             appendText(QString::fromUtf8(text.data(), qsizetype(text.size())));
     }
@@ -294,6 +438,10 @@ private:
         m_styleName = attrText(a, "name");
         m_style = CellStyle();
         m_columnWidth.reset();
+        if (attr(a, "data-style-name"))
+            m_style.numberFormat = m_numberStyles.value(attrText(a, "data-style-name"));
+        if (m_style.numberFormat && m_style.numberFormat->isEmpty())
+            m_style.numberFormat.reset();
         if (family == "table-cell")
             m_styleKind = StyleKind::Cell;
         else if (family == "table-column")
@@ -332,6 +480,116 @@ private:
             m_style.fontColor = colourAttr(a, "color");
     }
 
+    static OdsNumberStyle::Part numberStylePart(std::string_view local, const Attributes& a) {
+        OdsNumberStyle::Part part;
+        part.element = QString::fromUtf8(local.data(), qsizetype(local.size()));
+        for (int i = 0, n = a.count(); i < n; ++i) {
+            const std::string_view attrName = localName(a.nameAt(i));
+            const std::string_view value = a.valueAt(i);
+            part.attributes.insert(QString::fromUtf8(attrName.data(), qsizetype(attrName.size())),
+                                   QString::fromUtf8(value.data(), qsizetype(value.size())));
+        }
+        return part;
+    }
+
+    void readBorders(const Attributes& a) {
+        if (const auto all = attr(a, "border"); all && drawnBorder(*all)) {
+            m_style.borderTop = m_style.borderBottom = m_style.borderLeft = m_style.borderRight = true;
+            if (thickBorder(*all)) {
+                m_style.borderBottom = false;
+                m_style.borderThickBottom = true;
+            }
+        }
+        const std::pair<std::string_view, bool*> sides[] = {{"border-top", &m_style.borderTop},
+                                                            {"border-left", &m_style.borderLeft},
+                                                            {"border-right", &m_style.borderRight}};
+        for (const auto& [side, flag] : sides)
+            if (const auto v = attr(a, side))
+                *flag = drawnBorder(*v);
+        if (const auto bottom = attr(a, "border-bottom")) {
+            const bool thick = drawnBorder(*bottom) && thickBorder(*bottom);
+            m_style.borderThickBottom = thick;
+            m_style.borderBottom = drawnBorder(*bottom) && !thick;
+        }
+    }
+
+    // A named range ("$Sheet1.$A$1:.$B$5") or expression; one inside a table
+    // belongs to that table's sheet.
+    void readName(bool range, const Attributes& a) {
+        NamedRange n;
+        n.name = attrText(a, "name");
+        if (n.name.isEmpty())
+            return;
+        if (range) {
+            const QString address = attrText(a, "cell-range-address");
+            if (!readRangeAddress(address, n))
+                n.formula = OpenFormula::toEngine(u'[' + address + u']');
+        } else {
+            QStringView expression = QStringView(attrText(a, "expression"));
+            QString text = expression.toString();
+            for (QStringView prefix : {u"of:=", u"of:", u"="}) {
+                if (expression.startsWith(prefix)) {
+                    text = expression.mid(prefix.size()).toString();
+                    break;
+                }
+            }
+            n.formula = OpenFormula::toEngine(text);
+            if (m_inTable)
+                n.sheetName = m_sheetName;
+        }
+        names.append(n);
+    }
+
+    // "$'My Sheet'.$A$1:.$B$5" -> the sheet and corners; false for anything else.
+    static bool readRangeAddress(const QString& address, NamedRange& n) {
+        QString sheet;
+        const auto corner = [&](QStringView part, int& col, int& row) {
+            const qsizetype dot = part.lastIndexOf(u'.');
+            if (dot < 0)
+                return false;
+            QStringView table = part.left(dot);
+            if (table.startsWith(u'$'))
+                table = table.mid(1);
+            if (table.size() >= 2 && table.startsWith(u'\'') && table.endsWith(u'\''))
+                sheet = table.mid(1, table.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+            else if (!table.isEmpty())
+                sheet = table.toString();
+            QString ref = part.mid(dot + 1).toString();
+            ref.remove(u'$');
+            qsizetype digits = 0;
+            while (digits < ref.size() && ref[digits].isLetter())
+                ++digits;
+            col = LumeraDocument::columnIndex(QStringView(ref).left(digits));
+            bool ok = false;
+            row = ref.mid(digits).toInt(&ok) - 1;
+            return col >= 0 && ok && row >= 0 && row < kMaxRows;
+        };
+        // The colon between corners lies outside quotes.
+        qsizetype colon = -1;
+        bool quoted = false;
+        for (qsizetype i = 0; i < address.size(); ++i) {
+            if (address[i] == u'\'')
+                quoted = !quoted;
+            else if (address[i] == u':' && !quoted)
+                colon = colon < 0 ? i : -2;
+        }
+        if (colon == -2)
+            return false;
+        const QStringView text(address);
+        if (!corner(colon < 0 ? text : text.left(colon), n.startCol, n.startRow))
+            return false;
+        if (colon < 0) {
+            n.endCol = n.startCol;
+            n.endRow = n.startRow;
+        } else if (!corner(text.mid(colon + 1), n.endCol, n.endRow)) {
+            return false;
+        }
+        if (sheet.isEmpty())
+            return false;
+        n.sheetName = sheet;
+        return true;
+    }
+
     // ---- Tables, columns, rows ----
 
     void startTable(const Attributes& a) {
@@ -344,6 +602,7 @@ private:
         m_pendingRows.clear();
         m_rowPosition = 0;
         m_columnRuns.clear();
+        m_columnFormats.clear();
         m_columnPosition = 0;
         m_columnCount = 0;
         m_merges.clear();
@@ -361,6 +620,13 @@ private:
                 m_columnWidths.constFind(QString::fromUtf8(style->data(), qsizetype(style->size())));
             if (it != m_columnWidths.constEnd())
                 m_columnRuns.append({m_columnPosition, count, *it});
+        }
+        // Cells of the column without a style of their own take its default one.
+        if (const auto cellStyle = attr(a, "default-cell-style-name")) {
+            const auto it =
+                m_cellFormats.constFind(QString::fromUtf8(cellStyle->data(), qsizetype(cellStyle->size())));
+            if (it != m_cellFormats.constEnd() && *it != CellFormat::defaultFormat())
+                m_columnFormats.append({m_columnPosition, count, *it});
         }
         m_columnPosition += count;
     }
@@ -490,13 +756,31 @@ private:
         m_rowSpan = covered ? 1 : countAttr(a, "number-rows-spanned");
 
         m_typedValue.reset();
+        m_stringValue.reset();
+        m_defaultFormatId = 0;
         const auto type = attr(a, "value-type");
         if (type == "float" || type == "currency" || type == "percentage") {
-            if (attr(a, "value"))
-                m_typedValue = attrText(a, "value");
+            if (attr(a, "value") && NumberText::parse(*attr(a, "value")))
+                m_typedValue = CellValue::number(*NumberText::parse(*attr(a, "value")), attrText(a, "value"));
         } else if (type == "date") {
-            if (attr(a, "date-value"))
-                m_typedValue = attrText(a, "date-value");
+            // A date is its day serial, shown as a date.
+            if (const auto serial = dateSerial(attrText(a, "date-value"))) {
+                m_typedValue = CellValue::number(*serial);
+                m_defaultFormatId = *serial == std::floor(*serial) ? 14 : 22;
+            }
+        } else if (type == "time") {
+            if (const auto days = durationDays(attrText(a, "time-value"))) {
+                m_typedValue = CellValue::number(*days);
+                m_defaultFormatId = 21;
+            }
+        } else if (type == "boolean") {
+            const auto b = attr(a, "boolean-value");
+            if (b == "true" || b == "1")
+                m_typedValue = CellValue::boolean(true);
+            else if (b == "false" || b == "0")
+                m_typedValue = CellValue::boolean(false);
+        } else if (type == "string" && attr(a, "string-value")) {
+            m_stringValue = attrText(a, "string-value");
         }
         if (const auto f = attr(a, "formula")) {
             std::string_view formula = *f;
@@ -514,6 +798,19 @@ private:
                 m_cellFormats.constFind(QString::fromUtf8(style->data(), qsizetype(style->size())));
             if (it != m_cellFormats.constEnd())
                 m_cell.setFormatPointer(*it);
+        } else {
+            for (const ColumnFormat& column : std::as_const(m_columnFormats))
+                if (m_cellPosition >= column.start && m_cellPosition < column.start + column.count)
+                    m_cell.setFormatPointer(column.format);
+        }
+        // A date or time whose style shows no date still shows as one.
+        if (m_defaultFormatId != 0 && !OdsNumberStyle::isDateCode(m_cell.format().numberFormat.value_or(QString())) &&
+            (m_cell.format().numberFormatId < 14 || m_cell.format().numberFormatId > 22)) {
+            const int id = m_defaultFormatId;
+            m_cell.editFormat([id](CellFormat& f) {
+                f.numberFormatId = id;
+                f.numberFormat = XlsxStyles::builtInNumberFormats().value(id);
+            });
         }
     }
 
@@ -542,13 +839,17 @@ private:
         m_inAnnotation = false;
         // A formula's cached result is its computed text; the typed value wins
         // over the displayed text, which may be formatted.
+        // A string is a text whatever it looks like.
+        const QString text = m_stringValue && m_text.isEmpty() ? *m_stringValue : m_text;
         if (m_cell.hasFormula()) {
             if (m_typedValue)
-                m_cell.setComputedValue(*m_typedValue);
-            else if (!m_text.isEmpty())
-                m_cell.setComputedValue(m_text);
+                m_cell.setResult(*m_typedValue);
+            else if (!text.isEmpty())
+                m_cell.setComputedValue(text);
+        } else if (m_typedValue) {
+            m_cell.setContent(*m_typedValue);
         } else {
-            m_cell.setValue(m_typedValue ? *m_typedValue : m_text);
+            m_cell.setText(text);
         }
         const bool merges = m_colSpan > 1 || m_rowSpan > 1;
         const bool content = !m_cell.content().isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges;
@@ -581,6 +882,13 @@ private:
 
     int m_ignoreDepth = 0;
 
+    // Number styles: their codes by name, and the one being read.
+    QHash<QString, QString> m_numberStyles;
+    int m_numberStyleDepth = 0;
+    QString m_numberStyleName;
+    QString m_numberStyleKind;
+    QList<OdsNumberStyle::Part> m_numberStyleParts;
+
     // Styles
     StyleKind m_styleKind = StyleKind::None;
     QString m_styleName;
@@ -598,6 +906,12 @@ private:
     QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
     qint64 m_rowPosition = 0;
     QList<ColumnRun> m_columnRuns;
+    struct ColumnFormat {
+        qint64 start = 0;
+        qint64 count = 0;
+        const CellFormat* format = nullptr;
+    };
+    QList<ColumnFormat> m_columnFormats;
     qint64 m_columnPosition = 0;
     qint64 m_columnCount = 0;
     QList<MergedRegion> m_merges;
@@ -622,7 +936,9 @@ private:
     qint64 m_cellRepeat = 1;
     qint64 m_colSpan = 1;
     qint64 m_rowSpan = 1;
-    std::optional<QString> m_typedValue;
+    std::optional<CellValue> m_typedValue;
+    std::optional<QString> m_stringValue;
+    int m_defaultFormatId = 0;
     QString m_text;
     int m_paragraphs = 0;
     QString m_annotation;
@@ -634,14 +950,102 @@ private:
     qint64 m_expandedSpaces = 0;
 };
 
-} // namespace
 
-Result<QList<Sheet>> ODSReader::parse() const {
-    auto archive = OOXMLArchive::fromData(m_data);
+// Frozen panes from settings.xml: per table, a split mode of 2 freezes the
+// columns (horizontal) or rows (vertical) before the split position.
+class SettingsHandler : public XmlEventReader::Handler {
+public:
+    struct Panes {
+        int rows = 0;
+        int columns = 0;
+    };
+    QHash<QString, Panes> panes;
+
+    void startElement(std::string_view name, const Attributes& a) override {
+        const std::string_view local = localName(name);
+        m_itemName.clear();
+        m_text.clear();
+        if (local == "config-item-map-named") {
+            ++m_depth;
+            if (a.value("config:name") == "Tables")
+                m_tablesDepth = m_depth;
+        } else if (local == "config-item-map-entry") {
+            ++m_depth;
+            if (m_tablesDepth > 0 && m_depth == m_tablesDepth + 1) {
+                m_table = a.text("config:name");
+                m_items.clear();
+            }
+        } else if (local == "config-item" || local == "config-item-map-indexed" || local == "config-item-set") {
+            if (local == "config-item")
+                m_itemName = a.text("config:name");
+            else
+                ++m_depth;
+        }
+    }
+
+    void endElement(std::string_view name) override {
+        const std::string_view local = localName(name);
+        if (local == "config-item") {
+            if (m_tablesDepth > 0 && m_depth == m_tablesDepth + 1 && !m_itemName.isEmpty())
+                m_items.insert(m_itemName, m_text.trimmed().toInt());
+            m_itemName.clear();
+            return;
+        }
+        if (local != "config-item-map-named" && local != "config-item-map-entry" &&
+            local != "config-item-map-indexed" && local != "config-item-set")
+            return;
+        if (local == "config-item-map-entry" && m_tablesDepth > 0 && m_depth == m_tablesDepth + 1 &&
+            !m_table.isEmpty()) {
+            Panes p;
+            if (m_items.value(QStringLiteral("HorizontalSplitMode")) == 2)
+                p.columns = std::clamp(m_items.value(QStringLiteral("HorizontalSplitPosition")), 0, kMaxColumns - 1);
+            if (m_items.value(QStringLiteral("VerticalSplitMode")) == 2)
+                p.rows = std::clamp(m_items.value(QStringLiteral("VerticalSplitPosition")), 0, kMaxRows - 1);
+            if (p.rows > 0 || p.columns > 0)
+                panes.insert(m_table, p);
+        }
+        if (m_depth == m_tablesDepth)
+            m_tablesDepth = 0;
+        --m_depth;
+    }
+
+    void text(std::string_view text) override {
+        if (!m_itemName.isEmpty())
+            m_text += QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+
+private:
+    int m_depth = 0;
+    int m_tablesDepth = 0;
+    QString m_table;
+    QString m_itemName;
+    QString m_text;
+    QHash<QString, int> m_items;
+};
+
+struct Workbook {
+    QList<Sheet> sheets;
+    QList<NamedRange> names;
+};
+
+Result<Workbook> readPackage(const QByteArray& data) {
+    auto archive = OOXMLArchive::fromData(data);
     if (!archive)
         return FileError::reader(archive.error().description());
-    // The part streams through the parser: no copy of it is held.
+    // The parts stream through the parser: no copy of them is held.
     ContentHandler handler;
+    // styles.xml first: the number styles of named cell styles. A fault there
+    // loses only those styles.
+    if (archive.value()->hasPart(QStringLiteral("styles.xml"))) {
+        XmlEventReader styles(handler);
+        handler.reader = &styles;
+        archive.value()->readPart(QStringLiteral("styles.xml"),
+                                  [&](const char* data, qsizetype size) { return styles.feed(data, size); });
+        if (!handler.failure.isEmpty())
+            return FileError::reader(handler.failure);
+        handler.sheets.clear();
+        handler.names.clear();
+    }
     XmlEventReader xml(handler);
     handler.reader = &xml;
     const auto readFailure =
@@ -656,5 +1060,35 @@ Result<QList<Sheet>> ODSReader::parse() const {
             return FileError::reader(handler.failure);
         return FileError::corrupt();
     }
-    return handler.sheets;
+    if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
+        SettingsHandler settings;
+        XmlEventReader settingsXml(settings);
+        archive.value()->readPart(QStringLiteral("settings.xml"),
+                                  [&](const char* data, qsizetype size) { return settingsXml.feed(data, size); });
+        for (Sheet& sheet : handler.sheets) {
+            if (const auto it = settings.panes.constFind(sheet.name); it != settings.panes.constEnd()) {
+                sheet.frozenRows = it->rows;
+                sheet.frozenColumns = it->columns;
+            }
+        }
+    }
+    return Workbook{handler.sheets, handler.names};
+}
+
+} // namespace
+
+Result<QList<Sheet>> ODSReader::parse() const {
+    Result<Workbook> workbook = readPackage(m_data);
+    if (!workbook)
+        return workbook.error();
+    return workbook.value().sheets;
+}
+
+Result<LumeraDocument> ODSReader::parseDocument() const {
+    Result<Workbook> workbook = readPackage(m_data);
+    if (!workbook)
+        return workbook.error();
+    LumeraDocument document(workbook.value().sheets);
+    document.namedRanges = workbook.value().names;
+    return document;
 }

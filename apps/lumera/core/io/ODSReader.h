@@ -1,15 +1,19 @@
 #pragma once
 
 #include "FileError.h"
+#include "LumeraDocument.h"
 #include "Sheet.h"
 
 #include <QByteArray>
 #include <QList>
 
-// Reads the sheets of an OpenDocument spreadsheet package: cell values,
-// formulas (translated to the engine's syntax, with the file's cached results
-// as computed texts), the formatting of automatic cell styles, column widths,
-// merged areas and cell comments. Only "content.xml" is read.
+// Reads an OpenDocument spreadsheet package: cell values by their type
+// (numbers, texts, booleans; dates and times as day serials shown as dates),
+// formulas (translated to the engine's syntax, with the file's cached results),
+// the formatting of cell styles (number styles as format codes, wrap and
+// borders included), column widths, merged areas, cell comments, hidden
+// tables and named ranges and expressions from "content.xml", number styles
+// from "styles.xml" and frozen panes from "settings.xml".
 //
 // parse() fails with a reader failure naming the cause when the bytes are no
 // package, "content.xml" is missing, or the content passes the sheet limits
@@ -21,6 +25,8 @@ public:
     explicit ODSReader(QByteArray data) : m_data(std::move(data)) {}
 
     Result<QList<Sheet>> parse() const;
+    // The workbook: its sheets (a new sheet when there is none) and names.
+    Result<LumeraDocument> parseDocument() const;
 
     // Cells a workbook may hold: content cells read (repeats counted) and the
     // distinct cells the grid must store.

@@ -9,7 +9,7 @@
 const SpreadsheetCodecs& SpreadsheetCodecs::builtin() {
     static const SpreadsheetCodecs codecs{
         &XlsxReader::read,
-        [](const QByteArray& bytes) { return ODSReader(bytes).parse(); },
+        [](const QByteArray& bytes) { return ODSReader(bytes).parseDocument(); },
         &XLSXWriter::write,
         [](const LumeraDocument& document) { return ODSWriter::write(document); },
     };

@@ -22,13 +22,13 @@ struct FakeCodecs {
                 d.sheets[0].name = "FromXlsx";
                 return d;
             },
-            [this](const QByteArray& bytes) -> Result<QList<Sheet>> {
+            [this](const QByteArray& bytes) -> Result<LumeraDocument> {
                 calls << "readOds";
                 if (bytes == "missing")
                     return FileError::reader("missingPart(\"content.xml\")");
                 if (bytes == "empty")
-                    return QList<Sheet>{};
-                return QList<Sheet>{Sheet("A", 3, 3), Sheet("B", 3, 3)};
+                    return LumeraDocument(QList<Sheet>{});
+                return LumeraDocument(QList<Sheet>{Sheet("A", 3, 3), Sheet("B", 3, 3)});
             },
             [this](const LumeraDocument& document) -> Result<QByteArray> {
                 calls << QStringLiteral("writeXlsx:%1").arg(document.sheets.size());

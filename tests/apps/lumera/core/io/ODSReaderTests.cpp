@@ -138,8 +138,10 @@ TEST(ODSReader, TypedValuesTextsAndFormulas) {
         R"~(</table:table-row>)~");
     EXPECT_EQ(s.cellAt(0, 0).value(), "3");
     EXPECT_EQ(s.cellAt(0, 1).value(), "0.25");
-    EXPECT_EQ(s.cellAt(0, 2).value(), "2024-05-01");
+    EXPECT_EQ(s.cellAt(0, 2).value(), "45413");
+    EXPECT_EQ(s.cellAt(0, 2).format().numberFormatId, 14);
     EXPECT_EQ(s.cellAt(0, 3).value(), "TRUE");
+    EXPECT_EQ(s.cellAt(0, 3).kind(), CellKind::Boolean);
     EXPECT_EQ(s.cellAt(0, 4).value(), "a\nb");
     EXPECT_EQ(s.cellAt(0, 5).value(), "\nx   y\tz\nw");
     EXPECT_FALSE(s.cellAt(0, 0).hasFormula());
@@ -154,6 +156,145 @@ TEST(ODSReader, TypedValuesTextsAndFormulas) {
     EXPECT_EQ(s.cellAt(1, 3).computedValue(), "#DIV/0!");
     EXPECT_TRUE(s.cellAt(1, 4).hasFormula());
     EXPECT_FALSE(s.cellAt(1, 4).hasComputedValue());
+}
+
+TEST(ODSReader, ValuesKeepTheirTypes) {
+    const Sheet s = readOne(
+        R"~(<table:table-row>)~"
+        R"~(<table:table-cell office:value-type="string"><text:p>00123</text:p></table:table-cell>)~"
+        R"~(<table:table-cell office:value-type="string"><text:p>=A1</text:p></table:table-cell>)~"
+        R"~(<table:table-cell office:value-type="date" office:date-value="2024-05-01T18:00:00"><text:p>x</text:p></table:table-cell>)~"
+        R"~(<table:table-cell office:value-type="time" office:time-value="PT36H30M00S"><text:p>x</text:p></table:table-cell>)~"
+        R"~(<table:table-cell office:value-type="currency" office:currency="EUR" office:value="-2.5"><text:p>x</text:p></table:table-cell>)~"
+        R"~(<table:table-cell office:value-type="boolean" office:boolean-value="false"><text:p>FALSCH</text:p></table:table-cell>)~"
+        R"~(<table:table-cell office:value-type="date" office:date-value="not a date"><text:p>someday</text:p></table:table-cell>)~"
+        R"~(<table:table-cell table:formula="of:=A1=1" office:value-type="boolean" office:boolean-value="false"><text:p>FALSE</text:p></table:table-cell>)~"
+        R"~(<table:table-cell table:formula="of:=TODAY()" office:value-type="date" office:date-value="2024-05-01"><text:p>x</text:p></table:table-cell>)~"
+        R"~(</table:table-row>)~");
+    struct Case {
+        int col;
+        CellKind kind;
+        const char* shown;
+        int formatId;
+    };
+    const Case cases[] = {
+        {0, CellKind::Text, "00123", 0},      {1, CellKind::Text, "=A1", 0},
+        {2, CellKind::Number, "45413.75", 22}, {3, CellKind::Number, "1.5208333333333333", 21},
+        {4, CellKind::Number, "-2.5", 0},      {5, CellKind::Boolean, "FALSE", 0},
+        {6, CellKind::Text, "someday", 0},     {7, CellKind::Boolean, "FALSE", 0},
+        {8, CellKind::Number, "45413", 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        const Cell& cell = s.cellAt(0, c.col);
+        EXPECT_EQ(cell.shownValue().kind(), c.kind);
+        EXPECT_EQ(cell.displayValue(), c.shown);
+        EXPECT_EQ(cell.format().numberFormatId, c.formatId);
+    }
+    EXPECT_FALSE(s.cellAt(0, 1).hasFormula());
+}
+
+TEST(ODSReader, NumberStylesBecomeFormatCodes) {
+    const QByteArray styles =
+        R"~(<number:number-style style:name="N1"><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:number-style>)~"
+        R"~(<number:percentage-style style:name="N2"><number:number number:decimal-places="1" number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>)~"
+        R"~(<number:currency-style style:name="N3"><number:currency-symbol number:language="de">€</number:currency-symbol><number:text> </number:text><number:number number:decimal-places="2" number:min-integer-digits="1"/><style:map style:condition="value()&gt;=0" style:apply-style-name="N2"/></number:currency-style>)~"
+        R"~(<number:date-style style:name="N4"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>)~"
+        R"~(<number:time-style style:name="N5" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/></number:time-style>)~"
+        R"~(<number:date-style style:name="N6"><number:day/><number:text>. </number:text><number:month number:textual="true" number:style="long"/><number:text> </number:text><number:year/></number:date-style>)~"
+        R"~(<number:number-style style:name="N7"><number:scientific-number number:decimal-places="2" number:min-integer-digits="1" number:min-exponent-digits="2"/></number:number-style>)~"
+        R"~(<number:text-style style:name="N8"><number:text-content/></number:text-style>)~"
+        R"~(<number:number-style style:name="N9"><number:number number:decimal-places="0" number:min-integer-digits="1"/><number:text> kg</number:text></number:number-style>)~"
+        R"~(<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>)~"
+        R"~(<style:style style:name="ce2" style:family="table-cell" style:data-style-name="N2"/>)~"
+        R"~(<style:style style:name="ce3" style:family="table-cell" style:data-style-name="N3"/>)~"
+        R"~(<style:style style:name="ce4" style:family="table-cell" style:data-style-name="N4"/>)~"
+        R"~(<style:style style:name="ce5" style:family="table-cell" style:data-style-name="N5"/>)~"
+        R"~(<style:style style:name="ce6" style:family="table-cell" style:data-style-name="N6"/>)~"
+        R"~(<style:style style:name="ce7" style:family="table-cell" style:data-style-name="N7"/>)~"
+        R"~(<style:style style:name="ce8" style:family="table-cell" style:data-style-name="N8"/>)~"
+        R"~(<style:style style:name="ce9" style:family="table-cell" style:data-style-name="N9">)~"
+        R"~(<style:table-cell-properties fo:wrap-option="wrap" fo:border-bottom="2.5pt solid #000000" fo:border-top="0.74pt solid #000000"/></style:style>)~"
+        R"~(<style:style style:name="ce10" style:family="table-cell"><style:table-cell-properties fo:border="0.06pt solid #000000"/></style:style>)~";
+    QByteArray cells;
+    for (int i = 1; i <= 10; ++i)
+        cells += "<table:table-cell table:style-name=\"ce" + QByteArray::number(i) +
+                 R"(" office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell>)";
+    const Sheet s = readOne(R"(<table:table-column table:number-columns-repeated="2" table:default-cell-style-name="ce4"/>)"
+                            "<table:table-row>" + cells + "</table:table-row>" +
+                                R"(<table:table-row><table:table-cell table:number-columns-repeated="2" office:value-type="date" office:date-value="2024-05-01"/></table:table-row>)",
+                            styles);
+    // A cell without a style takes its column's default one.
+    EXPECT_EQ(s.cellAt(1, 1).format().numberFormat.value_or(""), "yyyy-mm-dd");
+    const char* codes[] = {"#,##0.00", "0.0%",   "[$€] 0.00", "yyyy-mm-dd", "[h]:mm",
+                           "d. mmmm yy", "0.00E+00", "@",        "0\" kg\""};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(codes[i]);
+        EXPECT_EQ(s.cellAt(0, i).format().numberFormat.value_or("(none)"), QString::fromUtf8(codes[i]));
+    }
+    EXPECT_EQ(s.cellAt(0, 0).format().numberFormatId, 4);
+    EXPECT_EQ(s.cellAt(0, 3).format().numberFormatId, 164);
+    const CellFormat& edged = s.cellAt(0, 8).format();
+    EXPECT_TRUE(edged.wrapText);
+    EXPECT_TRUE(edged.borderTop && edged.borderThickBottom);
+    EXPECT_FALSE(edged.borderBottom || edged.borderLeft || edged.borderRight);
+    const CellFormat& boxed = s.cellAt(0, 9).format();
+    EXPECT_TRUE(boxed.borderTop && boxed.borderBottom && boxed.borderLeft && boxed.borderRight);
+}
+
+TEST(ODSReader, NamesAndFrozenPanesComeBack) {
+    const QByteArray content =
+        QByteArray(kRootStart) +
+        R"~(<office:body><office:spreadsheet>)~"
+        R"~(<table:table table:name="Data"><table:table-row><table:table-cell/></table:table-row></table:table>)~"
+        R"~(<table:table table:name="It's"><table:named-expressions><table:named-expression table:name="Local" table:base-cell-address="$'It''s'.$A$1" table:expression="of:=[.B2]*2"/></table:named-expressions>)~"
+        R"~(<table:table-row><table:table-cell/></table:table-row></table:table>)~"
+        R"~(<table:named-expressions>)~"
+        R"~(<table:named-range table:name="Prices" table:base-cell-address="$Data.$A$1" table:cell-range-address="$Data.$B$2:.$C$10"/>)~"
+        R"~(<table:named-range table:name="One" table:base-cell-address="$Data.$A$1" table:cell-range-address="$'It''s'.$D$4"/>)~"
+        R"~(<table:named-expression table:name="Rate" table:base-cell-address="$Data.$A$1" table:expression="of:=0.2"/>)~"
+        R"~(<table:named-expression table:name="Twice" table:base-cell-address="$Data.$A$1" table:expression="of:=[$Data.$A$1]*2"/>)~"
+        R"~(</table:named-expressions></office:spreadsheet></office:body></office:document-content>)~";
+    const QByteArray settings =
+        R"~(<office:document-settings xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0">)~"
+        R"~(<office:settings><config:config-item-set config:name="ooo:view-settings"><config:config-item-map-indexed config:name="Views"><config:config-item-map-entry>)~"
+        R"~(<config:config-item config:name="VerticalSplitMode" config:type="short">2</config:config-item>)~"
+        R"~(<config:config-item-map-named config:name="Tables"><config:config-item-map-entry config:name="Data">)~"
+        R"~(<config:config-item config:name="HorizontalSplitMode" config:type="short">2</config:config-item>)~"
+        R"~(<config:config-item config:name="VerticalSplitMode" config:type="short">2</config:config-item>)~"
+        R"~(<config:config-item config:name="HorizontalSplitPosition" config:type="int">1</config:config-item>)~"
+        R"~(<config:config-item config:name="VerticalSplitPosition" config:type="int">2</config:config-item>)~"
+        R"~(</config:config-item-map-entry><config:config-item-map-entry config:name="It's">)~"
+        R"~(<config:config-item config:name="HorizontalSplitMode" config:type="short">1</config:config-item>)~"
+        R"~(<config:config-item config:name="HorizontalSplitPosition" config:type="int">300</config:config-item>)~"
+        R"~(</config:config-item-map-entry></config:config-item-map-named></config:config-item-map-entry></config:config-item-map-indexed>)~"
+        R"~(</config:config-item-set></office:settings></office:document-settings>)~";
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addXMLPart(QStringLiteral("content.xml"), content);
+    writer.addXMLPart(QStringLiteral("settings.xml"), settings);
+    const Result<LumeraDocument> doc = ODSReader(writer.writeToData().take()).parseDocument();
+    ASSERT_TRUE(doc);
+    const LumeraDocument& d = doc.value();
+    ASSERT_EQ(d.sheets.size(), 2);
+    EXPECT_EQ(d.sheets[0].frozenRows, 2);
+    EXPECT_EQ(d.sheets[0].frozenColumns, 1);
+    EXPECT_EQ(d.sheets[1].frozenRows, 0);
+    EXPECT_EQ(d.sheets[1].frozenColumns, 0);
+    ASSERT_EQ(d.namedRanges.size(), 5);
+    const NamedRange& local = d.namedRanges[0];
+    EXPECT_EQ(local.name, "Local");
+    EXPECT_EQ(local.sheetName.value_or(""), "It's");
+    EXPECT_EQ(local.formula.value_or(""), "B2*2");
+    const NamedRange& prices = d.namedRanges[1];
+    EXPECT_EQ(prices.sheetName.value_or(""), "Data");
+    EXPECT_FALSE(prices.formula);
+    EXPECT_EQ(std::tuple(prices.startCol, prices.startRow, prices.endCol, prices.endRow), std::tuple(1, 1, 2, 9));
+    EXPECT_EQ(d.namedRanges[2].sheetName.value_or(""), "It's");
+    EXPECT_EQ(std::tuple(d.namedRanges[2].startCol, d.namedRanges[2].endRow), std::tuple(3, 3));
+    EXPECT_EQ(d.namedRanges[3].formula.value_or(""), "0.2");
+    EXPECT_FALSE(d.namedRanges[3].sheetName);
+    EXPECT_EQ(d.namedRanges[4].formula.value_or(""), "Data!$A$1*2");
 }
 
 TEST(ODSReader, AutomaticCellStylesAndColumnWidths) {

@@ -252,12 +252,21 @@ TEST(ODSWriter, NamesHiddenTablesAndFrozenPanes) {
     EXPECT_TRUE(settings.contains(R"("VerticalSplitPosition" config:type="int">1<)"));
     EXPECT_TRUE(part(bytes.value(), "META-INF/manifest.xml").contains("settings.xml"));
 
-    const Result<QList<Sheet>> back = ODSReader(bytes.value()).parse();
+    const Result<LumeraDocument> back = ODSReader(bytes.value()).parseDocument();
     ASSERT_TRUE(back);
-    ASSERT_EQ(back.value().size(), 2);
-    EXPECT_FALSE(back.value()[0].isHidden);
-    EXPECT_TRUE(back.value()[1].isHidden);
-    EXPECT_EQ(back.value()[1].name, "it's 2");
+    const QList<Sheet>& sheets = back.value().sheets;
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_FALSE(sheets[0].isHidden);
+    EXPECT_TRUE(sheets[1].isHidden);
+    EXPECT_EQ(sheets[1].name, "it's 2");
+    EXPECT_EQ(std::pair(sheets[0].frozenRows, sheets[0].frozenColumns), std::pair(1, 2));
+    const QList<NamedRange>& names = back.value().namedRanges;
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0].name, "Box");
+    EXPECT_EQ(names[0].sheetName.value_or(""), "It's");
+    EXPECT_EQ(std::tuple(names[0].startCol, names[0].startRow, names[0].endCol, names[0].endRow),
+              std::tuple(0, 0, 1, 2));
+    EXPECT_EQ(names[1].formula.value_or(""), "'It''s'!$A$1*2");
 }
 
 TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
