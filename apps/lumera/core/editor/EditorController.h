@@ -14,6 +14,7 @@
 #include "PaneCommands.h"
 #include "PointingCommands.h"
 #include "SelectionStats.h"
+#include "SheetTabsController.h"
 #include "SheetViewCommands.h"
 #include "ValueCommands.h"
 
@@ -67,6 +68,8 @@ public:
     PaneCommands& panes() { return m_panes; }
     // Rules of the conditional-format dialog.
     ConditionalFormatCommands& conditionalFormats() { return m_conditionalFormats; }
+    // The sheet tabs: adding, renaming, hiding, deleting and moving sheets.
+    SheetTabsController& sheetTabs() { return m_sheetTabs; }
 
 private:
     EditorState* m_state;
@@ -83,6 +86,7 @@ private:
     PaneCommands m_panes;
     SheetViewCommands m_sheetView;
     ConditionalFormatCommands m_conditionalFormats;
+    SheetTabsController m_sheetTabs;
 
     // Fills the window's editor actions with the commands they run.
     void connectActions();

@@ -78,7 +78,7 @@ QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
         if (next->sheet == span.ref.sheet)
             out += QStringView(m_text).mid(span.begin, span.sheetEnd - span.begin);
         else if (!next->sheet.isEmpty())
-            out += u'\'' + next->sheet + QStringLiteral("'!");
+            out += quotedSheetName(next->sheet) + u'!';
         out += cornerText(next->start, *next);
         if (next->isRange)
             out += u':' + cornerText(next->end, *next);
@@ -129,7 +129,7 @@ std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName) c
     return out;
 }
 
-void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets) {
+template <typename F> void FormulaAdjuster::rewriteFormulas(QList<Sheet>& sheets, F&& rewrite) {
     for (Sheet& sheet : sheets) {
         struct Rewrite {
             int row, col;
@@ -142,13 +142,86 @@ void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, 
             const QString formula = cell.formula();
             if (!formula.contains(u'!'))
                 return;
-            if (std::optional<QString> rewritten = FormulaAdjuster(formula).withoutSheet(sheetName))
+            if (std::optional<QString> rewritten = rewrite(FormulaAdjuster(formula)))
                 rewrites.append({r, c, std::move(*rewritten)});
         });
-        for (const Rewrite& w : std::as_const(rewrites)) {
-            Cell* target = sheet.cellPtr(w.row, w.col);
-            target->setFormula(w.formula);
-            target->setComputedValue(QStringLiteral("#REF!"));
-        }
+        for (const Rewrite& w : std::as_const(rewrites))
+            rewrite.apply(*sheet.cellPtr(w.row, w.col), w.formula);
     }
+}
+
+void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets) {
+    struct {
+        const QString& name;
+        std::optional<QString> operator()(const FormulaAdjuster& f) const { return f.withoutSheet(name); }
+        void apply(Cell& cell, const QString& formula) const {
+            cell.setFormula(formula);
+            cell.setComputedValue(QStringLiteral("#REF!"));
+        }
+    } rewrite{sheetName};
+    rewriteFormulas(sheets, rewrite);
+}
+
+std::optional<QString> FormulaAdjuster::withSheetRenamed(const QString& from, const QString& to) const {
+    bool changed = false;
+    const QString out = rewritten([&](const Reference& ref) -> std::optional<Reference> {
+        if (ref.sheet.isEmpty() || ref.sheet.compare(from, Qt::CaseInsensitive) != 0)
+            return ref;
+        changed = true;
+        Reference renamed = ref;
+        renamed.sheet = to;
+        return renamed;
+    });
+    if (!changed)
+        return std::nullopt;
+    return out;
+}
+
+void FormulaAdjuster::renameSheetReferences(const QString& from, const QString& to, QList<Sheet>& sheets) {
+    struct {
+        const QString& from;
+        const QString& to;
+        std::optional<QString> operator()(const FormulaAdjuster& f) const { return f.withSheetRenamed(from, to); }
+        void apply(Cell& cell, const QString& formula) const { cell.setFormula(formula); }
+    } rewrite{from, to};
+    rewriteFormulas(sheets, rewrite);
+}
+
+QString FormulaAdjuster::quotedSheetName(const QString& name) {
+    bool plain = !name.isEmpty();
+    for (qsizetype i = 0; plain && i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        plain = letter || (i > 0 && (digit || c == u'.'));
+    }
+    if (plain) {
+        // Letters then digits read as a cell (AB12), R/C forms as R1C1 references.
+        qsizetype i = 0;
+        while (i < name.size() && name[i].isLetter())
+            ++i;
+        qsizetype j = i;
+        while (j < name.size() && name[j].isDigit())
+            ++j;
+        const bool cellLike = i > 0 && i <= 3 && j > i && j == name.size();
+        const QString upper = name.toUpper();
+        qsizetype k = 0;
+        auto part = [&](QChar letter) {
+            if (k < upper.size() && upper[k] == letter) {
+                ++k;
+                while (k < upper.size() && upper[k].isDigit())
+                    ++k;
+            }
+        };
+        part(u'R');
+        part(u'C');
+        const bool rcLike = k > 0 && k == upper.size();
+        const bool boolean = upper == u"TRUE" || upper == u"FALSE";
+        plain = !cellLike && !rcLike && !boolean;
+    }
+    if (plain)
+        return name;
+    QString out = name;
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
 }

@@ -62,6 +62,17 @@ public:
     // whose formula changed shows "#REF!" until it is recalculated.
     static void cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets);
 
+    // The references qualified by `from` (any case, quoted or not) name `to`
+    // instead, quoted as needed; none when the formula names no such reference.
+    std::optional<QString> withSheetRenamed(const QString& from, const QString& to) const;
+    // Runs withSheetRenamed over every formula of the sheets; results stay.
+    static void renameSheetReferences(const QString& from, const QString& to, QList<Sheet>& sheets);
+
+    // A sheet name as a formula writes it before "!": quoted, inner quotes
+    // doubled, unless it is a plain identifier that reads as nothing else
+    // (a cell such as AB12, an R1C1 form, TRUE or FALSE).
+    static QString quotedSheetName(const QString& name);
+
 private:
     struct Span {
         qsizetype begin = 0;
@@ -71,6 +82,8 @@ private:
     };
 
     static QString cornerText(const Corner& c, const Reference& ref);
+    // Rewrites the formulas of the sheets that `rewrite` changes.
+    template <typename F> static void rewriteFormulas(QList<Sheet>& sheets, F&& rewrite);
 
     QString m_text;
     qsizetype m_bodyStart = 0; // after a leading "="

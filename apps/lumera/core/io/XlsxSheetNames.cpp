@@ -1,5 +1,7 @@
 #include "XlsxSheetNames.h"
 
+#include "FormulaAdjuster.h"
+
 #include <QSet>
 
 namespace {
@@ -130,40 +132,5 @@ std::optional<QString> XlsxSheetNames::renamed(const QString& name) const {
 }
 
 QString XlsxSheetNames::quoted(const QString& name) {
-    bool plain = !name.isEmpty();
-    for (qsizetype i = 0; plain && i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-        const bool digit = c >= u'0' && c <= u'9';
-        plain = letter || (i > 0 && (digit || c == u'.'));
-    }
-    if (plain) {
-        // Letters then digits read as a cell (AB12), R/C forms as R1C1 references.
-        qsizetype i = 0;
-        while (i < name.size() && name[i].isLetter())
-            ++i;
-        qsizetype j = i;
-        while (j < name.size() && name[j].isDigit())
-            ++j;
-        const bool cellLike = i > 0 && i <= 3 && j > i && j == name.size();
-        const QString upper = name.toUpper();
-        qsizetype k = 0;
-        auto part = [&](QChar letter) {
-            if (k < upper.size() && upper[k] == letter) {
-                ++k;
-                while (k < upper.size() && upper[k].isDigit())
-                    ++k;
-            }
-        };
-        part(u'R');
-        part(u'C');
-        const bool rcLike = k > 0 && k == upper.size();
-        const bool boolean = upper == u"TRUE" || upper == u"FALSE";
-        plain = !cellLike && !rcLike && !boolean;
-    }
-    if (plain)
-        return name;
-    QString out = name;
-    out.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + out + u'\'';
+    return FormulaAdjuster::quotedSheetName(name);
 }

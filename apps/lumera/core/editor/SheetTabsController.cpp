@@ -1,0 +1,334 @@
+#include "SheetTabsController.h"
+
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "FormulaAdjuster.h"
+
+namespace {
+
+constexpr int kAddedRows = 100;
+constexpr int kAddedColumns = 26;
+
+int visibleCount(const QList<Sheet>& sheets) {
+    return int(std::count_if(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.isHidden; }));
+}
+
+} // namespace
+
+const QList<SheetTabsController::TabColor>& SheetTabsController::tabColors() {
+    static const QList<TabColor> colors{
+        {QStringLiteral("Red"), QStringLiteral("FF3B30")},    {QStringLiteral("Orange"), QStringLiteral("FF9500")},
+        {QStringLiteral("Yellow"), QStringLiteral("FFCC00")}, {QStringLiteral("Green"), QStringLiteral("34C759")},
+        {QStringLiteral("Blue"), QStringLiteral("007AFF")},   {QStringLiteral("Purple"), QStringLiteral("AF52DE")},
+        {QStringLiteral("Pink"), QStringLiteral("FF2D55")},
+    };
+    return colors;
+}
+
+SheetTabsController::SheetTabsController(const std::shared_ptr<EditorContext>& context) : m_context(context) {}
+
+bool SheetTabsController::structureLocked() const {
+    return m_context->binding.document().isWorkbookProtected;
+}
+
+int SheetTabsController::indexOf(const QUuid& id) const {
+    const QList<Sheet>& sheets = m_context->binding.document().sheets;
+    for (qsizetype i = 0; i < sheets.size(); ++i)
+        if (sheets[i].id == id)
+            return int(i);
+    return -1;
+}
+
+int SheetTabsController::activeIndex() const {
+    return m_context->state.selection.activeSheetIndex();
+}
+
+QUuid SheetTabsController::activeId() const {
+    const QList<Sheet>& sheets = m_context->binding.document().sheets;
+    const int i = activeIndex();
+    return i >= 0 && i < sheets.size() ? sheets[i].id : QUuid();
+}
+
+void SheetTabsController::publishTabState() {
+    SheetTabState& tabs = m_context->state.tabs;
+    const auto place = [this](std::optional<QUuid>& id) -> std::optional<int> {
+        if (!id)
+            return std::nullopt;
+        const int i = indexOf(*id);
+        if (i < 0)
+            id.reset();
+        return i < 0 ? std::nullopt : std::optional<int>(i);
+    };
+    tabs.renamingSheetIndex = place(m_renaming);
+    tabs.draggedSheetIndex = place(m_dragged);
+}
+
+void SheetTabsController::change(const QString& actionName, const std::function<void(LumeraDocument&)>& edit,
+                                 std::optional<QUuid> activate) {
+    EditorContext& ctx = *m_context;
+    const QUuid keep = activate.value_or(activeId());
+    SheetListSnapshot before = SheetListSnapshot::of(ctx.binding.document(), activeIndex());
+    auto action = ctx.state.action();
+    ctx.binding.modify([&](LumeraDocument& doc) {
+        edit(doc);
+        ++doc.changeCount;
+    });
+    if (const int i = indexOf(keep); i >= 0)
+        ctx.state.selection.activeSheetIndex = i;
+    publishTabState();
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetListStep>(
+            m_context, actionName, std::move(before), SheetListSnapshot::of(ctx.binding.document(), activeIndex())));
+}
+
+void SheetTabsController::selectSheet(const QUuid& id) {
+    const int i = indexOf(id);
+    if (i < 0)
+        return;
+    auto action = m_context->state.action();
+    m_context->state.selection.activeSheetIndex = i;
+}
+
+void SheetTabsController::beginRenaming(const QUuid& id) {
+    const int i = indexOf(id);
+    if (i < 0 || structureLocked())
+        return;
+    auto action = m_context->state.action();
+    m_renaming = id;
+    m_context->state.tabs.renameText = m_context->binding.document().sheets[i].name;
+    publishTabState();
+}
+
+std::optional<QUuid> SheetTabsController::renamingSheet() const {
+    // An undo or a deletion may have ended the rename under way.
+    if (!m_context->state.tabs.renamingSheetIndex())
+        return std::nullopt;
+    return m_renaming;
+}
+
+bool SheetTabsController::commitRenaming() {
+    const std::optional<QUuid> id = renamingSheet();
+    auto action = m_context->state.action();
+    const bool renamed = id && renameSheet(*id, m_context->state.tabs.renameText());
+    m_renaming.reset();
+    publishTabState();
+    return renamed;
+}
+
+void SheetTabsController::cancelRenaming() {
+    auto action = m_context->state.action();
+    m_renaming.reset();
+    publishTabState();
+}
+
+bool SheetTabsController::isNameFree(const QList<Sheet>& sheets, const QString& name, const QUuid& except) {
+    if (name.trimmed().isEmpty())
+        return false;
+    return std::none_of(sheets.begin(), sheets.end(), [&](const Sheet& s) {
+        return s.id != except && s.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool SheetTabsController::renameSheet(const QUuid& id, const QString& name) {
+    const int i = indexOf(id);
+    if (i < 0 || structureLocked())
+        return false;
+    const LumeraDocument& doc = m_context->binding.document();
+    const QString old = doc.sheets[i].name;
+    if (name == old)
+        return false;
+    if (!isNameFree(doc.sheets, name, id)) {
+        qCDebug(lcEditor) << "sheet rename refused: blank or taken";
+        return false;
+    }
+    change(QStringLiteral("Rename Sheet"), [&](LumeraDocument& d) {
+        d.sheets[i].name = name;
+        FormulaAdjuster::renameSheetReferences(old, name, d.sheets);
+        for (NamedRange& range : d.namedRanges) {
+            if (range.sheetName && range.sheetName->compare(old, Qt::CaseInsensitive) == 0)
+                range.sheetName = name;
+            if (range.formula) {
+                if (std::optional<QString> renamed = FormulaAdjuster(*range.formula).withSheetRenamed(old, name))
+                    range.formula = *renamed;
+            }
+        }
+    });
+    m_context->calculators.reset();
+    return true;
+}
+
+void SheetTabsController::setTabColor(const QUuid& id, const std::optional<QString>& hex) {
+    const int i = indexOf(id);
+    if (i < 0 || m_context->binding.document().sheets[i].tabColorHex == hex)
+        return;
+    change(QStringLiteral("Tab Color"), [&](LumeraDocument& d) { d.sheets[i].tabColorHex = hex; });
+}
+
+QString SheetTabsController::addedSheetName(const QList<Sheet>& sheets) {
+    for (qsizetype n = sheets.size() + 1;; ++n) {
+        const QString name = QStringLiteral("Sheet ") + QString::number(n);
+        if (isNameFree(sheets, name))
+            return name;
+    }
+}
+
+QString SheetTabsController::copyName(const QList<Sheet>& sheets, const QString& name) {
+    const QString base = name + QStringLiteral(" Copy");
+    if (isNameFree(sheets, base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString numbered = base + u' ' + QString::number(n);
+        if (isNameFree(sheets, numbered))
+            return numbered;
+    }
+}
+
+std::optional<QUuid> SheetTabsController::addNewSheet() {
+    if (structureLocked())
+        return std::nullopt;
+    Sheet sheet = LumeraDocument::newSheet(addedSheetName(m_context->binding.document().sheets), kAddedRows,
+                                           kAddedColumns);
+    const QUuid id = sheet.id;
+    change(QStringLiteral("Add Sheet"), [&](LumeraDocument& d) { d.sheets.append(std::move(sheet)); }, id);
+    return id;
+}
+
+std::optional<QUuid> SheetTabsController::duplicateSheet(const QUuid& id) {
+    const int i = indexOf(id);
+    if (i < 0 || structureLocked())
+        return std::nullopt;
+    const QList<Sheet>& sheets = m_context->binding.document().sheets;
+    Sheet copy = LumeraDocument::newSheet(copyName(sheets, sheets[i].name), 0, 0);
+    copy.shareCellsOf(sheets[i]);
+    const QUuid copyId = copy.id;
+    change(QStringLiteral("Duplicate Sheet"), [&](LumeraDocument& d) { d.sheets.insert(i + 1, std::move(copy)); },
+           copyId);
+    return copyId;
+}
+
+bool SheetTabsController::hideSheet(const QUuid& id) {
+    const int i = indexOf(id);
+    const QList<Sheet>& sheets = m_context->binding.document().sheets;
+    if (i < 0 || structureLocked() || sheets[i].isHidden || visibleCount(sheets) <= 1)
+        return false;
+    std::optional<QUuid> activate;
+    if (i == activeIndex()) {
+        for (qsizetype j = 0; j < sheets.size() && !activate; ++j)
+            if (j != i && !sheets[j].isHidden)
+                activate = sheets[j].id;
+    }
+    change(QStringLiteral("Hide Sheet"), [&](LumeraDocument& d) { d.sheets[i].isHidden = true; }, activate);
+    return true;
+}
+
+bool SheetTabsController::unhideSheet(const QUuid& id) {
+    const int i = indexOf(id);
+    if (i < 0 || structureLocked() || !m_context->binding.document().sheets[i].isHidden)
+        return false;
+    change(QStringLiteral("Unhide Sheet"), [&](LumeraDocument& d) { d.sheets[i].isHidden = false; });
+    return true;
+}
+
+bool SheetTabsController::deleteSheet(const QUuid& id) {
+    const int i = indexOf(id);
+    const QList<Sheet>& sheets = m_context->binding.document().sheets;
+    if (i < 0 || structureLocked() || sheets.size() < 2 || (!sheets[i].isHidden && visibleCount(sheets) <= 1))
+        return false;
+    // The active sheet keeps its id; when it is the one deleted, the next
+    // visible sheet takes over, else the previous one.
+    std::optional<QUuid> activate;
+    if (i == activeIndex()) {
+        for (qsizetype j = i + 1; j < sheets.size() && !activate; ++j)
+            if (!sheets[j].isHidden)
+                activate = sheets[j].id;
+        for (qsizetype j = i - 1; j >= 0 && !activate; --j)
+            if (!sheets[j].isHidden)
+                activate = sheets[j].id;
+    }
+    const QString name = sheets[i].name;
+    change(QStringLiteral("Delete Sheet"),
+           [&](LumeraDocument& d) {
+               d.sheets.removeAt(i);
+               FormulaAdjuster::cleanupReferencesToDeletedSheet(name, d.sheets);
+           },
+           activate);
+    m_context->calculators.reset();
+    return true;
+}
+
+void SheetTabsController::moveWithoutUndo(int from, int to) {
+    EditorContext& ctx = *m_context;
+    const QUuid keep = activeId();
+    auto action = ctx.state.action();
+    ctx.binding.modify([&](LumeraDocument& doc) {
+        doc.sheets.move(from, to);
+        ++doc.changeCount;
+    });
+    if (const int i = indexOf(keep); i >= 0)
+        ctx.state.selection.activeSheetIndex = i;
+    publishTabState();
+}
+
+bool SheetTabsController::moveSheet(const QUuid& id, int index) {
+    const int from = indexOf(id);
+    const int count = int(m_context->binding.document().sheets.size());
+    if (from < 0 || index < 0 || index >= count || index == from || structureLocked())
+        return false;
+    change(QStringLiteral("Move Sheet"), [&](LumeraDocument& d) { d.sheets.move(from, index); });
+    return true;
+}
+
+bool SheetTabsController::beginDrag(const QUuid& id) {
+    if (indexOf(id) < 0 || structureLocked())
+        return false;
+    auto action = m_context->state.action();
+    m_dragged = id;
+    m_dragStart = SheetListSnapshot::of(m_context->binding.document(), activeIndex());
+    publishTabState();
+    return true;
+}
+
+std::optional<QUuid> SheetTabsController::draggedSheet() const {
+    if (!m_context->state.tabs.draggedSheetIndex())
+        return std::nullopt;
+    return m_dragged;
+}
+
+bool SheetTabsController::dragEnter(const QUuid& target) {
+    const std::optional<QUuid> dragged = draggedSheet();
+    if (!dragged || structureLocked())
+        return false;
+    const int from = indexOf(*dragged);
+    const int to = indexOf(target);
+    if (from < 0 || to < 0 || from == to)
+        return false;
+    moveWithoutUndo(from, to);
+    return true;
+}
+
+bool SheetTabsController::endDrag(const std::optional<QUuid>& target) {
+    bool moved = false;
+    if (target && draggedSheet())
+        moved = dragEnter(*target);
+    EditorContext& ctx = *m_context;
+    auto action = ctx.state.action();
+    std::optional<SheetListSnapshot> start = std::exchange(m_dragStart, std::nullopt);
+    const bool reordered = start && [&] {
+        const QList<Sheet>& now = ctx.binding.document().sheets;
+        if (now.size() != start->sheets.size())
+            return false;
+        for (qsizetype i = 0; i < now.size(); ++i)
+            if (now[i].id != start->sheets[i].id)
+                return true;
+        return false;
+    }();
+    if (reordered && ctx.undo)
+        ctx.undo->push(std::make_unique<SheetListStep>(m_context, QStringLiteral("Move Sheet"), std::move(*start),
+                                                       SheetListSnapshot::of(ctx.binding.document(), activeIndex())));
+    m_dragged.reset();
+    publishTabState();
+    return moved;
+}

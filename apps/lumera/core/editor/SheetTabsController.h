@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QList>
+#include <functional>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+#include "SheetListStep.h"
+
+struct EditorContext;
+
+// The sheet tab strip's operations on the workbook's sheet list: each takes
+// the sheet by id, makes one change through the document binding (which marks
+// the window modified) and pushes one undo step. The active sheet follows its
+// id through every change. Refusals are silent and change nothing:
+//   - names are never blank and unique ignoring case;
+//   - the last visible sheet is neither hidden nor deleted;
+//   - while the workbook is protected, nothing but tab colours changes.
+class SheetTabsController {
+public:
+    struct TabColor {
+        QString title;
+        QString hex;
+    };
+    // Red, Orange, Yellow, Green, Blue, Purple, Pink ("No Color" is none).
+    static const QList<TabColor>& tabColors();
+
+    explicit SheetTabsController(const std::shared_ptr<EditorContext>& context);
+
+    // True while the workbook's structure may not change.
+    bool structureLocked() const;
+
+    void selectSheet(const QUuid& id);
+
+    // Renaming: the field starts with the sheet's name; committing renames the
+    // sheet to the field's text when that name is free, and ends the rename
+    // either way; cancelling ends it with no change.
+    void beginRenaming(const QUuid& id);
+    bool commitRenaming();
+    void cancelRenaming();
+    // The sheet being renamed, none when no rename is under way.
+    std::optional<QUuid> renamingSheet() const;
+    // Renames the sheet and every formula and named range that names it.
+    bool renameSheet(const QUuid& id, const QString& name);
+
+    void setTabColor(const QUuid& id, const std::optional<QString>& hex);
+    // Inserts "Name Copy" (cells and grid size only) after the sheet, active.
+    std::optional<QUuid> duplicateSheet(const QUuid& id);
+    bool hideSheet(const QUuid& id);
+    bool unhideSheet(const QUuid& id);
+    // Removes the sheet; formulas naming it show #REF! until undone.
+    bool deleteSheet(const QUuid& id);
+    // Appends "Sheet N" (100 x 26), active.
+    std::optional<QUuid> addNewSheet();
+
+    // Moves the sheet to `index` of the sheet list (hidden sheets counted).
+    bool moveSheet(const QUuid& id, int index);
+
+    // Reordering by dragging: the sheet moves live to the place of each tab
+    // the pointer enters; the whole drag is one undo step.
+    bool beginDrag(const QUuid& id);
+    // Moves the dragged sheet to the target's place; false when nothing moved.
+    bool dragEnter(const QUuid& target);
+    // Ends the drag. A release on `target` moves the sheet there when it is
+    // not there yet (returns true then); a release elsewhere just ends it.
+    bool endDrag(const std::optional<QUuid>& target = std::nullopt);
+    std::optional<QUuid> draggedSheet() const;
+
+    // "Sheet N": N the smallest free number from the sheet count + 1.
+    static QString addedSheetName(const QList<Sheet>& sheets);
+    // "Name Copy", else "Name Copy 2", "Name Copy 3", ...
+    static QString copyName(const QList<Sheet>& sheets, const QString& name);
+    // Not blank and borne by no other sheet, ignoring case.
+    static bool isNameFree(const QList<Sheet>& sheets, const QString& name, const QUuid& except = {});
+
+private:
+    int indexOf(const QUuid& id) const;
+    int activeIndex() const;
+    QUuid activeId() const;
+    // Runs one change of the sheet list with its undo step; the active sheet
+    // becomes `activate` when given, else stays the sheet it was.
+    void change(const QString& actionName, const std::function<void(LumeraDocument&)>& edit,
+                std::optional<QUuid> activate = std::nullopt);
+    void publishTabState();
+    void moveWithoutUndo(int from, int to);
+
+    std::shared_ptr<EditorContext> m_context;
+    std::optional<QUuid> m_renaming;
+    std::optional<QUuid> m_dragged;
+    std::optional<SheetListSnapshot> m_dragStart;
+};

@@ -1,0 +1,277 @@
+#include "EditorFixture.h"
+#include "FormulaAdjuster.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window over sheets of these names; "-" before a name hides the sheet.
+struct Tabs : EditorFixture {
+    explicit Tabs(std::initializer_list<const char*> names, int active = 0) : EditorFixture(make(names)) {
+        state().selection.activeSheetIndex = active;
+    }
+    static LumeraDocument make(std::initializer_list<const char*> names) {
+        QList<Sheet> sheets;
+        for (const char* n : names) {
+            QString name = QString::fromUtf8(n);
+            const bool hidden = name.startsWith(u'-');
+            Sheet s = LumeraDocument::newSheet(hidden ? name.mid(1) : name, 10, 4);
+            s.isHidden = hidden;
+            sheets.append(s);
+        }
+        return LumeraDocument(sheets);
+    }
+    SheetTabsController& tabs() { return editor.sheetTabs(); }
+    QUuid id(const char* name) const {
+        for (const Sheet& s : doc().sheets)
+            if (s.name == QString::fromUtf8(name))
+                return s.id;
+        return {};
+    }
+    QString names() const {
+        QStringList out;
+        for (const Sheet& s : doc().sheets)
+            out << (s.isHidden ? u'-' + s.name : s.name);
+        return out.join(u',');
+    }
+    QString active() { return doc().sheets[state().selection.activeSheetIndex()].name; }
+    void setFormula(const char* sheet, int row, int col, const QString& formula) {
+        binding.modify([&](LumeraDocument& d) {
+            for (Sheet& s : d.sheets)
+                if (s.name == QString::fromUtf8(sheet))
+                    s.cellPtr(row, col)->setFormula(formula);
+        });
+    }
+    const Cell& cell(const char* sheet, int row, int col) const {
+        for (const Sheet& s : doc().sheets)
+            if (s.name == QString::fromUtf8(sheet))
+                return s.cellAt(row, col);
+        return Sheet::defaultCell();
+    }
+};
+
+TEST(SheetTabsController, AddTakesTheSmallestFreeNumberFromTheCountAndActivates) {
+    Tabs three{"Sheet 1", "-Sheet 2", "Sheet 3"};
+    const auto added = three.tabs().addNewSheet();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(three.names(), QStringLiteral("Sheet 1,-Sheet 2,Sheet 3,Sheet 4"));
+    EXPECT_EQ(three.active(), QStringLiteral("Sheet 4"));
+    EXPECT_EQ(three.doc().sheets.last().rowCount(), 100);
+    EXPECT_EQ(three.doc().sheets.last().columnCount(), 26);
+
+    Tabs gap{"Sheet 1", "sheet 3"};
+    gap.tabs().addNewSheet();
+    EXPECT_EQ(gap.names(), QStringLiteral("Sheet 1,sheet 3,Sheet 4"));
+
+    Tabs taken{"Sheet 2", "Sheet 3"};
+    taken.tabs().addNewSheet();
+    EXPECT_EQ(taken.names(), QStringLiteral("Sheet 2,Sheet 3,Sheet 4"));
+    EXPECT_TRUE(taken.undo.undo());
+    EXPECT_EQ(taken.names(), QStringLiteral("Sheet 2,Sheet 3"));
+    EXPECT_EQ(taken.active(), QStringLiteral("Sheet 2"));
+}
+
+TEST(SheetTabsController, DuplicateCopiesCellsAndCountsOnly) {
+    Tabs f{"Budget", "Other"};
+    f.binding.modify([](LumeraDocument& d) {
+        Sheet& s = d.sheets[0];
+        s.cellPtr(1, 1)->setValue(QStringLiteral("42"));
+        s.frozenRows = 2;
+        s.columnWidths.insert(0, 20);
+        s.mergedRegions.append({0, 0, 1, 1});
+        s.tabColorHex = QStringLiteral("FF3B30");
+        s.cellComments.insert(Sheet::commentKey(1, 1), QStringLiteral("note"));
+    });
+    const auto first = f.tabs().duplicateSheet(f.id("Budget"));
+    f.tabs().duplicateSheet(f.id("Budget"));
+    EXPECT_EQ(f.names(), QStringLiteral("Budget,Budget Copy 2,Budget Copy,Other"));
+    EXPECT_EQ(f.active(), QStringLiteral("Budget Copy 2"));
+    const Sheet& copy = f.doc().sheets[2];
+    EXPECT_EQ(copy.id, *first);
+    EXPECT_NE(copy.id, f.doc().sheets[0].id);
+    EXPECT_EQ(copy.cellAt(1, 1).value(), QStringLiteral("42"));
+    EXPECT_EQ(copy.rowCount(), 10);
+    EXPECT_EQ(copy.columnCount(), 4);
+    EXPECT_EQ(copy.frozenRows, 0);
+    EXPECT_TRUE(copy.columnWidths.isEmpty());
+    EXPECT_TRUE(copy.mergedRegions.isEmpty());
+    EXPECT_FALSE(copy.tabColorHex);
+    EXPECT_TRUE(copy.cellComments.isEmpty());
+    // Writing the copy leaves the source alone.
+    f.binding.modify([](LumeraDocument& d) { d.sheets[2].cellPtr(1, 1)->setValue(QStringLiteral("7")); });
+    EXPECT_EQ(f.doc().sheets[0].cellAt(1, 1).value(), QStringLiteral("42"));
+}
+
+TEST(SheetTabsController, RenameRefusesBlankAndTakenNamesAndEscapeChangesNothing) {
+    Tabs f{"Budget", "Budget Copy"};
+    const QUuid copy = f.id("Budget Copy");
+    for (const char* name : {"", "  ", "budget", "BUDGET"}) {
+        SCOPED_TRACE(name);
+        f.tabs().beginRenaming(copy);
+        EXPECT_EQ(f.state().tabs.renameText(), QStringLiteral("Budget Copy"));
+        EXPECT_EQ(f.state().tabs.renamingSheetIndex(), std::optional<int>(1));
+        f.state().tabs.renameText = QString::fromUtf8(name);
+        EXPECT_FALSE(f.tabs().commitRenaming());
+        EXPECT_FALSE(f.state().tabs.renamingSheetIndex());
+        EXPECT_EQ(f.names(), QStringLiteral("Budget,Budget Copy"));
+    }
+    f.tabs().beginRenaming(copy);
+    f.state().tabs.renameText = QStringLiteral("Other");
+    f.tabs().cancelRenaming();
+    EXPECT_EQ(f.names(), QStringLiteral("Budget,Budget Copy"));
+    EXPECT_EQ(f.undo.done, 0u);
+    // A sheet may take its own name in other case.
+    EXPECT_TRUE(f.tabs().renameSheet(copy, QStringLiteral("budget copy")));
+}
+
+TEST(SheetTabsController, RenameRewritesFormulasAndNamesAsOneUndoStep) {
+    Tabs f{"Budget", "Report"};
+    f.setFormula("Report", 0, 0, QStringLiteral("=Budget!A1"));
+    f.setFormula("Report", 0, 1, QStringLiteral("=SUM('budget'!A1:B2)+\"Budget!A1\"&Budgets!A1"));
+    f.setFormula("Budget", 0, 2, QStringLiteral("=Budget!B1+A1"));
+    f.binding.modify([](LumeraDocument& d) {
+        NamedRange r;
+        r.name = QStringLiteral("Total");
+        r.sheetName = QStringLiteral("Budget");
+        NamedRange e;
+        e.name = QStringLiteral("Rate");
+        e.formula = QStringLiteral("Budget!$A$1*2");
+        d.namedRanges = {r, e};
+    });
+    // The rename is held by id: a sheet moved meanwhile still gets it.
+    f.tabs().beginRenaming(f.id("Budget"));
+    f.tabs().moveSheet(f.id("Report"), 0);
+    f.state().tabs.renameText = QStringLiteral("My Data");
+    const size_t before = f.undo.done;
+    ASSERT_TRUE(f.tabs().commitRenaming());
+    EXPECT_EQ(f.names(), QStringLiteral("Report,My Data"));
+    EXPECT_EQ(f.cell("Report", 0, 0).formula(), QStringLiteral("='My Data'!A1"));
+    EXPECT_EQ(f.cell("Report", 0, 1).formula(), QStringLiteral("=SUM('My Data'!A1:B2)+\"Budget!A1\"&Budgets!A1"));
+    EXPECT_EQ(f.cell("My Data", 0, 2).formula(), QStringLiteral("='My Data'!B1+A1"));
+    EXPECT_EQ(f.doc().namedRanges[0].sheetName, QStringLiteral("My Data"));
+    EXPECT_EQ(f.doc().namedRanges[1].formula, QStringLiteral("'My Data'!$A$1*2"));
+    EXPECT_EQ(f.undo.done, before + 1);
+
+    f.tabs().renameSheet(f.id("My Data"), QStringLiteral("Plain"));
+    EXPECT_EQ(f.cell("Report", 0, 0).formula(), QStringLiteral("=Plain!A1"));
+    f.undo.undo();
+    f.undo.undo();
+    EXPECT_EQ(f.names(), QStringLiteral("Report,Budget"));
+    EXPECT_EQ(f.cell("Report", 0, 0).formula(), QStringLiteral("=Budget!A1"));
+    EXPECT_EQ(f.doc().namedRanges[1].formula, QStringLiteral("Budget!$A$1*2"));
+}
+
+TEST(SheetTabsController, SheetNamesAreQuotedOnlyWhenNeeded) {
+    const struct {
+        const char* name;
+        const char* quoted;
+    } cases[] = {{"Data", "Data"}, {"My Data", "'My Data'"}, {"AB12", "'AB12'"}, {"R1C1", "'R1C1'"},
+                 {"TRUE", "'TRUE'"}, {"It's", "'It''s'"},  {"2024", "'2024'"}, {"Q1_2024", "Q1_2024"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormulaAdjuster::quotedSheetName(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted));
+    }
+}
+
+TEST(SheetTabsController, HideMovesTheActiveSheetAndKeepsOneVisible) {
+    Tabs f{"A", "B"};
+    f.state().selection.activeSheetIndex = 1;
+    EXPECT_TRUE(f.tabs().hideSheet(f.id("B")));
+    EXPECT_EQ(f.active(), QStringLiteral("A"));
+    EXPECT_FALSE(f.tabs().hideSheet(f.id("A")));
+    EXPECT_EQ(f.names(), QStringLiteral("A,-B"));
+    EXPECT_TRUE(f.tabs().unhideSheet(f.id("B")));
+    EXPECT_EQ(f.names(), QStringLiteral("A,B"));
+    EXPECT_EQ(f.active(), QStringLiteral("A"));
+}
+
+TEST(SheetTabsController, DeleteKeepsTheActiveSheetByIdAndUndoRestoresFormulas) {
+    Tabs f{"A", "B", "C", "D"};
+    f.state().selection.activeSheetIndex = 2;
+    f.setFormula("B", 0, 0, QStringLiteral("=A!B2*2"));
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[1].cellPtr(0, 0)->setComputedValue(QStringLiteral("6"));
+        d.sheets[0].cellPtr(1, 1)->setValue(QStringLiteral("3"));
+    });
+    const QUuid a = f.id("A");
+    ASSERT_TRUE(f.tabs().deleteSheet(a));
+    EXPECT_EQ(f.names(), QStringLiteral("B,C,D"));
+    EXPECT_EQ(f.active(), QStringLiteral("C"));
+    EXPECT_EQ(f.cell("B", 0, 0).formula(), QStringLiteral("=#REF!B2*2"));
+    EXPECT_EQ(f.cell("B", 0, 0).computedValue(), QStringLiteral("#REF!"));
+
+    f.undo.undo();
+    EXPECT_EQ(f.names(), QStringLiteral("A,B,C,D"));
+    EXPECT_EQ(f.doc().sheets[0].id, a);
+    EXPECT_EQ(f.cell("A", 1, 1).value(), QStringLiteral("3"));
+    EXPECT_EQ(f.cell("B", 0, 0).formula(), QStringLiteral("=A!B2*2"));
+    EXPECT_EQ(f.cell("B", 0, 0).computedValue(), QStringLiteral("6"));
+    EXPECT_EQ(f.active(), QStringLiteral("C"));
+    f.undo.redo();
+    EXPECT_EQ(f.names(), QStringLiteral("B,C,D"));
+}
+
+TEST(SheetTabsController, DeletingTheActiveSheetActivatesTheNextVisibleElseThePrevious) {
+    Tabs next{"A", "B", "-C", "D"};
+    next.state().selection.activeSheetIndex = 1;
+    next.tabs().deleteSheet(next.id("B"));
+    EXPECT_EQ(next.active(), QStringLiteral("D"));
+
+    Tabs previous{"A", "B", "-C"};
+    previous.state().selection.activeSheetIndex = 1;
+    previous.tabs().deleteSheet(previous.id("B"));
+    EXPECT_EQ(previous.active(), QStringLiteral("A"));
+
+    // The only sheet, and the last visible one, stay; a hidden one may go.
+    Tabs only{"A"};
+    EXPECT_FALSE(only.tabs().deleteSheet(only.id("A")));
+    Tabs lastVisible{"A", "-B"};
+    EXPECT_FALSE(lastVisible.tabs().deleteSheet(lastVisible.id("A")));
+    EXPECT_TRUE(lastVisible.tabs().deleteSheet(lastVisible.id("B")));
+    EXPECT_EQ(lastVisible.names(), QStringLiteral("A"));
+}
+
+TEST(SheetTabsController, TabColorsAreStoredAndFreeUnderProtection) {
+    Tabs f{"A", "B"};
+    f.binding.modify([](LumeraDocument& d) { d.isWorkbookProtected = true; });
+    f.tabs().setTabColor(f.id("A"), SheetTabsController::tabColors()[4].hex);
+    EXPECT_EQ(f.doc().sheets[0].tabColorHex, QStringLiteral("007AFF"));
+    f.tabs().setTabColor(f.id("A"), std::nullopt);
+    EXPECT_FALSE(f.doc().sheets[0].tabColorHex);
+
+    EXPECT_FALSE(f.tabs().addNewSheet());
+    EXPECT_FALSE(f.tabs().duplicateSheet(f.id("A")));
+    EXPECT_FALSE(f.tabs().renameSheet(f.id("A"), QStringLiteral("X")));
+    EXPECT_FALSE(f.tabs().hideSheet(f.id("A")));
+    EXPECT_FALSE(f.tabs().deleteSheet(f.id("A")));
+    EXPECT_FALSE(f.tabs().moveSheet(f.id("A"), 1));
+    EXPECT_FALSE(f.tabs().beginDrag(f.id("A")));
+    EXPECT_EQ(f.names(), QStringLiteral("A,B"));
+}
+
+TEST(SheetTabsController, DragMovesLiveAndTheActiveSheetKeepsItsId) {
+    Tabs f{"A", "B", "C", "D"};
+    f.state().selection.activeSheetIndex = 1; // B
+    ASSERT_TRUE(f.tabs().beginDrag(f.id("A")));
+    EXPECT_TRUE(f.tabs().dragEnter(f.id("B")));
+    EXPECT_EQ(f.names(), QStringLiteral("B,A,C,D"));
+    EXPECT_EQ(f.state().tabs.draggedSheetIndex(), std::optional<int>(1));
+    EXPECT_TRUE(f.tabs().dragEnter(f.id("C")));
+    EXPECT_EQ(f.names(), QStringLiteral("B,C,A,D"));
+    EXPECT_EQ(f.active(), QStringLiteral("B"));
+    EXPECT_FALSE(f.tabs().endDrag(f.id("A")));
+    EXPECT_FALSE(f.state().tabs.draggedSheetIndex());
+    // The whole drag is one step.
+    f.undo.undo();
+    EXPECT_EQ(f.names(), QStringLiteral("A,B,C,D"));
+
+    // A release beside the tabs ends the drag; later entries move nothing.
+    f.tabs().beginDrag(f.id("D"));
+    f.tabs().dragEnter(f.id("A"));
+    f.tabs().endDrag();
+    EXPECT_EQ(f.names(), QStringLiteral("D,A,B,C"));
+    EXPECT_FALSE(f.tabs().dragEnter(f.id("C")));
+    EXPECT_EQ(f.names(), QStringLiteral("D,A,B,C"));
+}
+
+} // namespace
