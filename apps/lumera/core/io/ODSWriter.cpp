@@ -4,8 +4,12 @@
 #include "LumeraDocument.h"
 #include "NumberText.h"
 #include "OOXMLArchiveWriter.h"
+#include "CellTextFormatter.h"
+#include "OdsNumberStyle.h"
 #include "OpenFormula.h"
 #include "SavedValue.h"
+#include "SerialDate.h"
+#include "XlsxStyleTable.h"
 #include "XmlText.h"
 
 #include <QDateTime>
@@ -58,6 +62,9 @@ struct StyleKey {
     QString fontColor;
     QString fillColor;
     CellAlignment alignment = CellAlignment::General;
+    QString numberFormat; // the code the cell shows with; empty for general
+    bool wrap = false;
+    quint8 borders = 0; // top, bottom, left, right, thick bottom
 
     bool operator==(const StyleKey&) const = default;
 
@@ -77,7 +84,19 @@ struct StyleKey {
         if (f.fillColor)
             k.fillColor = HexColor::normalized(*f.fillColor).value_or(QString());
         k.alignment = f.alignment;
+        k.numberFormat = formatCode(f);
+        k.wrap = f.wrapText;
+        k.borders = quint8(int(f.borderTop) | int(f.borderBottom) << 1 | int(f.borderLeft) << 2 |
+                           int(f.borderRight) << 3 | int(f.borderThickBottom) << 4);
         return k;
+    }
+
+    // The code a format shows with: its own, else its built-in identifier's.
+    static QString formatCode(const CellFormat& f) {
+        QString code = f.numberFormat.value_or(QString());
+        if (code.isEmpty() && f.numberFormatId > 0)
+            code = XlsxStyleTable::builtInFormatCode(f.numberFormatId).value_or(QString());
+        return code == u"General" ? QString() : code;
     }
 };
 
@@ -89,6 +108,8 @@ size_t qHash(const StyleKey& k, size_t seed = 0) {
     seed = combine(seed, k.fontColor);
     seed = combine(seed, k.fillColor);
     seed = combine(seed, int(k.alignment));
+    seed = combine(seed, k.numberFormat);
+    seed = combine(seed, int(k.wrap) | int(k.borders) << 1);
     return seed;
 }
 
@@ -133,9 +154,18 @@ void appendCellStyleProperties(QByteArray& out, const StyleKey& k) {
             appendAttribute(out, "fo:color", '#' + k.fontColor.toLatin1());
         out += "/>";
     }
-    if (!k.fillColor.isEmpty()) {
+    if (!k.fillColor.isEmpty() || k.wrap || k.borders != 0) {
         out += "<style:table-cell-properties";
-        appendAttribute(out, "fo:background-color", '#' + k.fillColor.toLatin1());
+        if (!k.fillColor.isEmpty())
+            appendAttribute(out, "fo:background-color", '#' + k.fillColor.toLatin1());
+        if (k.wrap)
+            out += R"( fo:wrap-option="wrap")";
+        const char* const sides[] = {"fo:border-top", "fo:border-bottom", "fo:border-left", "fo:border-right"};
+        for (int i = 0; i < 4; ++i) {
+            const bool thick = i == 1 && (k.borders & 16);
+            if ((k.borders & (1 << i)) || thick)
+                appendAttribute(out, sides[i], QByteArray(thick ? "2.5pt solid #000000" : "0.75pt solid #000000"));
+        }
         out += "/>";
     }
     if (k.alignment != CellAlignment::General) {
@@ -326,10 +356,24 @@ private:
                 m_keys.append(key);
                 index = int(m_keys.size());
                 m_keyIndex.insert(key, index);
+                addNumberStyle(key.numberFormat);
             }
         }
         m_formatIndex.insert(format, index);
         return index;
+    }
+
+    // One number style per code that has one, named N1, N2, ... in order of use.
+    void addNumberStyle(const QString& code) {
+        if (code.isEmpty() || m_numberStyleOf.contains(code))
+            return;
+        const QByteArray name = "N" + QByteArray::number(m_numberStyles.size() + 1);
+        if (const auto xml = OdsNumberStyle::xml(QString::fromLatin1(name), code)) {
+            m_numberStyles.append({code, *xml});
+            m_numberStyleOf.insert(code, name);
+        } else {
+            m_numberStyleOf.insert(code, QByteArray());
+        }
     }
 
     void writeAutomaticStyles(QByteArray& out) {
@@ -339,8 +383,13 @@ private:
         for (int i = 1; i <= m_keys.size(); ++i)
             cellStyles.append({"ce" + QByteArray::number(i), i});
         std::sort(cellStyles.begin(), cellStyles.end());
+        for (const auto& [code, name] : std::as_const(m_numberStyles))
+            out += name;
         for (const auto& [name, index] : cellStyles) {
-            out += R"(<style:style style:name=")" + name + R"(" style:family="table-cell">)";
+            out += R"(<style:style style:name=")" + name + R"(" style:family="table-cell")";
+            if (const QByteArray data = m_numberStyleOf.value(m_keys[index - 1].numberFormat); !data.isEmpty())
+                out += R"( style:data-style-name=")" + data + '"';
+            out += '>';
             appendCellStyleProperties(out, m_keys[index - 1]);
             out += "</style:style>";
         }
@@ -505,8 +554,10 @@ private:
         const bool hasText = !formula.isEmpty() || !shown.isEmpty();
         if (hasText) {
             if (value.isNumber()) {
-                out += R"( office:value-type="float")";
-                appendAttribute(out, "office:value", value.text());
+                appendNumber(out, value, cell.format());
+                const QString code = StyleKey::formatCode(cell.format());
+                if (!code.isEmpty())
+                    shown = CellTextFormatter::formatCellText(shown, cell.format().numberFormatId, code);
             } else if (value.isBoolean()) {
                 out += value.booleanValue() ? R"( office:value-type="boolean" office:boolean-value="true")"
                                             : R"( office:value-type="boolean" office:boolean-value="false")";
@@ -530,6 +581,49 @@ private:
         out += "</";
         out += element;
         out += '>';
+    }
+
+    // A number as its format shows it: a date or time as one, a percentage as
+    // one, anything else as a float.
+    static void appendNumber(QByteArray& out, const CellValue& value, const CellFormat& format) {
+        const QString code = StyleKey::formatCode(format);
+        const double n = value.numberValue();
+        if (!code.isEmpty() && OdsNumberStyle::isDateCode(code) && std::isfinite(n)) {
+            const bool dateShown = code.contains(u'y', Qt::CaseInsensitive) || code.contains(u'd', Qt::CaseInsensitive) ||
+                                   code.contains(QStringLiteral("mmm"), Qt::CaseInsensitive);
+            if (!dateShown && n >= 0 && n < 1e7) {
+                const qint64 totalSeconds = qint64(std::llround(n * 86400.0));
+                appendAttribute(out, "office:value-type", QByteArray("time"));
+                appendAttribute(out, "office:time-value",
+                                QStringLiteral("PT%1H%2M%3S")
+                                    .arg(totalSeconds / 3600)
+                                    .arg(totalSeconds / 60 % 60, 2, 10, QChar(u'0'))
+                                    .arg(totalSeconds % 60, 2, 10, QChar(u'0')));
+                return;
+            }
+            if (dateShown && n >= 1 && n < double(SerialDate::kMaxSerial)) {
+                const double day = std::floor(n);
+                const SerialDate::Civil civil = SerialDate::toCivil(qint64(day));
+                if (civil.year >= 1 && civil.year <= 9999) {
+                    QString iso = QStringLiteral("%1-%2-%3")
+                                      .arg(civil.year, 4, 10, QChar(u'0'))
+                                      .arg(civil.month, 2, 10, QChar(u'0'))
+                                      .arg(civil.day, 2, 10, QChar(u'0'));
+                    const qint64 seconds = qint64(std::llround((n - day) * 86400.0));
+                    if (seconds > 0 && seconds < 86400)
+                        iso += QStringLiteral("T%1:%2:%3")
+                                   .arg(seconds / 3600, 2, 10, QChar(u'0'))
+                                   .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+                                   .arg(seconds % 60, 2, 10, QChar(u'0'));
+                    appendAttribute(out, "office:value-type", QByteArray("date"));
+                    appendAttribute(out, "office:date-value", iso);
+                    return;
+                }
+            }
+        }
+        out += code.contains(u'%') && !code.contains(u'"') ? R"( office:value-type="percentage")"
+                                                           : R"( office:value-type="float")";
+        appendAttribute(out, "office:value", value.text());
     }
 
     // Range names as named ranges, constant and expression names as named
@@ -587,6 +681,8 @@ private:
     QHash<const CellFormat*, int> m_formatIndex;
     QHash<StyleKey, int> m_keyIndex;
     QList<StyleKey> m_keys;
+    QList<std::pair<QString, QByteArray>> m_numberStyles; // code, element
+    QHash<QString, QByteArray> m_numberStyleOf;           // code -> style name (empty: none)
     QHash<QByteArray, int> m_columnStyleIndex;
     QList<QByteArray> m_columnStyleWidths;
 };

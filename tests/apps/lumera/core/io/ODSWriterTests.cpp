@@ -179,10 +179,11 @@ TEST(ODSWriter, CellAndColumnStyles) {
     EXPECT_TRUE(xml.contains(R"~(<style:style style:name="ce2" style:family="table-cell">)~"
                              R"~(<style:table-cell-properties fo:background-color="#FFFF00"/>)~"
                              R"~(<style:paragraph-properties fo:text-align="end"/></style:style>)~"));
-    EXPECT_FALSE(xml.contains(R"~(style:name="ce3")~"));
+    EXPECT_TRUE(xml.contains(R"~(<style:style style:name="ce3" style:family="table-cell">)~"
+                             R"~(<style:table-cell-properties fo:wrap-option="wrap"/></style:style>)~"));
     EXPECT_TRUE(xml.contains(
         R"~(<table:table-cell table:style-name="ce1"/><table:table-cell table:style-name="ce2"/>)~"
-        R"~(<table:table-cell/>)~"));
+        R"~(<table:table-cell table:style-name="ce3"/>)~"));
     EXPECT_TRUE(
         xml.contains(R"~(<style:style style:name="co1" style:family="table-column">)~"
                      R"~(<style:table-column-properties style:column-width="2.230cm"/></style:style>)~"));
@@ -206,6 +207,62 @@ TEST(ODSWriter, CellAndColumnStyles) {
                                   "ce8", "ce9"}));
     EXPECT_TRUE(twelve.contains(R"~(<style:style style:name="ce10" style:family="table-cell">)~"
                                 R"~(<style:text-properties fo:font-size="17pt"/>)~"));
+}
+
+TEST(ODSWriter, NumberFormatsAndBordersBecomeStyles) {
+    Sheet s = sheetWith({});
+    const auto set = [&](int col, double value, int id, const char* code) {
+        Cell* cell = s.cellPtr(0, col);
+        cell->setNumber(value);
+        cell->editFormat([&](CellFormat& f) {
+            f.numberFormatId = id;
+            if (code)
+                f.numberFormat = QString::fromUtf8(code);
+        });
+    };
+    set(0, 45306, 164, "yyyy-mm-dd");
+    set(1, 0.125, 10, nullptr);
+    set(2, 1234.5, 164, "[$€-407] #,##0.00");
+    set(3, 1.75, 164, "[h]:mm:ss");
+    set(4, 45306.5, 22, "m/d/yy h:mm");
+    set(5, 3, 164, "yyyy-mm-dd"); // shares the first style
+    s.cellPtr(1, 0)->editFormat([](CellFormat& f) {
+        f.borderTop = f.borderLeft = f.borderThickBottom = true;
+    });
+    const QString xml = content({s});
+    const QStringList expected = {
+        R"~(<number:date-style style:name="N1"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>)~",
+        R"~(<number:percentage-style style:name="N2"><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>)~",
+        R"~(<number:currency-style style:name="N3"><number:currency-symbol>€</number:currency-symbol><number:text> </number:text><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:currency-style>)~",
+        R"~(<number:time-style style:name="N4" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/><number:text>:</number:text><number:seconds number:style="long"/></number:time-style>)~",
+        R"~(<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"></style:style>)~",
+        R"~(<table:table-cell table:style-name="ce1" office:value-type="date" office:date-value="2024-01-15"><text:p>)~",
+        R"~(<table:table-cell table:style-name="ce2" office:value-type="percentage" office:value="0.125"><text:p>12.50%</text:p>)~",
+        R"~(office:value-type="float" office:value="1234.5"><text:p>)~",
+        R"~(office:value-type="time" office:time-value="PT42H00M00S">)~",
+        R"~(office:value-type="date" office:date-value="2024-01-15T12:00:00">)~",
+        R"~(<table:table-cell table:style-name="ce1" office:value-type="date" office:date-value="1900-01-02">)~",
+        R"~(<style:table-cell-properties fo:border-top="0.75pt solid #000000" fo:border-bottom="2.5pt solid #000000" fo:border-left="0.75pt solid #000000"/>)~",
+    };
+    for (const QString& e : expected) {
+        SCOPED_TRACE(e.toStdString());
+        EXPECT_TRUE(xml.contains(e));
+    }
+
+    // What is written reads back as the same formats and values.
+    const Result<QList<Sheet>> back = ODSReader(writeOds({s})).parse();
+    ASSERT_TRUE(back);
+    const Sheet& r = back.value()[0];
+    EXPECT_EQ(r.cellAt(0, 0).format().numberFormat.value_or(""), "yyyy-mm-dd");
+    EXPECT_EQ(r.cellAt(0, 0).number(), 45306);
+    EXPECT_EQ(r.cellAt(0, 1).format().numberFormatId, 10);
+    EXPECT_EQ(r.cellAt(0, 2).format().numberFormat.value_or(""), "[$€] #,##0.00");
+    EXPECT_EQ(r.cellAt(0, 3).format().numberFormat.value_or(""), "[h]:mm:ss");
+    EXPECT_EQ(r.cellAt(0, 3).number(), 1.75);
+    EXPECT_EQ(r.cellAt(0, 4).number(), 45306.5);
+    const CellFormat& edges = r.cellAt(1, 0).format();
+    EXPECT_TRUE(edges.borderTop && edges.borderLeft && edges.borderThickBottom);
+    EXPECT_FALSE(edges.borderBottom || edges.borderRight);
 }
 
 TEST(ODSWriter, NamesAndTextsAreEscaped) {
