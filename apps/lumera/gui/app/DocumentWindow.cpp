@@ -6,6 +6,7 @@
 #include "EditorGridHost.h"
 #include "EditorStatusBar.h"
 #include "FormulaBar.h"
+#include "SheetTabStrip.h"
 #include <QToolButton>
 #include "FormulaAssistViews.h"
 #include "GridView.h"
@@ -73,6 +74,8 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     column->addWidget(m_formulaBar);
     column->addWidget(divider());
     column->addWidget(m_gridHost->view(), 1);
+    m_sheetTabs = new SheetTabStrip(m_editor, content);
+    column->addWidget(m_sheetTabs);
     column->addWidget(divider());
     column->addWidget(m_statusBar);
     setCentralWidget(content);

@@ -14,6 +14,7 @@ class DialogHost;
 class EditorStatusBar;
 class FormulaBar;
 class GridView;
+class SheetTabStrip;
 class EditorGridHost;
 class FormulaAssistViews;
 class QUndoStack;
@@ -45,6 +46,7 @@ public:
     FormulaBar* formulaBar() const { return m_formulaBar; }
     GridView* grid() const;
     EditorStatusBar* editorStatusBar() const { return m_statusBar; }
+    SheetTabStrip* sheetTabs() const { return m_sheetTabs; }
     // Shows the editor's presented dialog; dialogs register their content here.
     DialogHost* dialogs() const { return m_dialogs; }
 
@@ -89,6 +91,7 @@ private:
     FormulaAssistViews* m_formulaAssist = nullptr;
     FormulaBar* m_formulaBar = nullptr;
     EditorStatusBar* m_statusBar = nullptr;
+    SheetTabStrip* m_sheetTabs = nullptr;
     DialogHost* m_dialogs = nullptr;
     bool m_closeConfirmed = false;
     bool m_asking = false;
