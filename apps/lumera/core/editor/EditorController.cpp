@@ -8,7 +8,8 @@ EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, Q
       m_context(std::make_shared<EditorContext>(*m_state, binding, undo, locale)), m_access(*m_context),
       m_values(m_context), m_functions(m_context), m_fillHandle(m_context), m_navigation(m_context),
       m_pointing(m_context), m_formats(m_context), m_find(m_context), m_fills(m_context), m_panes(m_context),
-      m_sheetView(m_context), m_conditionalFormats(m_context), m_sheetTabs(m_context) {
+      m_sheetView(m_context), m_conditionalFormats(m_context), m_sheetTabs(m_context), m_clipboard(m_context),
+      m_pasteSpecial(m_context) {
     binding.attach(&m_state->batch());
     connectActions();
 }
@@ -38,6 +39,10 @@ void EditorController::connectActions() {
     a.insertAutoSum = [this] { m_fills.insertAutoSum(); };
     a.toggleFreezePanes = [this] { m_panes.toggleFreezePanes(); };
     a.toggleAutoFilter = [this] { m_panes.toggleAutoFilter(); };
+    a.copyCell = [this] { m_clipboard.copyCell(); };
+    a.cutCell = [this] { m_clipboard.cutCell(); };
+    a.pasteCell = [this] { m_clipboard.pasteCell(); };
+    a.pasteSpecial = [this] { m_state->dialogs.presentedSheet = PresentedSheet::PasteSpecial; };
 }
 
 EditorController::~EditorController() {

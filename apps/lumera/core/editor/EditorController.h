@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CellAccess.h"
+#include "ClipboardCommands.h"
 #include "ConditionalFormatCommands.h"
 #include "DocumentBinding.h"
 #include "EditorContext.h"
@@ -12,6 +13,7 @@
 #include "FunctionCommands.h"
 #include "NavigationCommands.h"
 #include "PaneCommands.h"
+#include "PasteSpecialCommands.h"
 #include "PointingCommands.h"
 #include "SelectionStats.h"
 #include "SheetTabsController.h"
@@ -70,6 +72,9 @@ public:
     ConditionalFormatCommands& conditionalFormats() { return m_conditionalFormats; }
     // The sheet tabs: adding, renaming, hiding, deleting and moving sheets.
     SheetTabsController& sheetTabs() { return m_sheetTabs; }
+    // Copy, cut and paste through the window's clipboard; paste special.
+    ClipboardCommands& clipboard() { return m_clipboard; }
+    PasteSpecialCommands& pasteSpecial() { return m_pasteSpecial; }
 
 private:
     EditorState* m_state;
@@ -87,6 +92,8 @@ private:
     SheetViewCommands m_sheetView;
     ConditionalFormatCommands m_conditionalFormats;
     SheetTabsController m_sheetTabs;
+    ClipboardCommands m_clipboard;
+    PasteSpecialCommands m_pasteSpecial;
 
     // Fills the window's editor actions with the commands they run.
     void connectActions();

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include "FormulaAssistViews.h"
 #include "GridView.h"
+#include "SystemClipboard.h"
 #include "UndoStackAdapter.h"
 
 #include <QAction>
@@ -45,7 +46,9 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     : m_controller(controller), m_binding(new DocumentBinding(std::move(document), this)), m_filePath(filePath),
       m_fileType(fileType), m_untitledName(untitledName), m_undoStack(new QUndoStack(this)),
       m_undoAdapter(std::make_unique<UndoStackAdapter>(m_undoStack)),
+      m_clipboard(std::make_unique<SystemClipboard>()),
       m_editor(new EditorController(*m_binding, m_undoAdapter.get(), nullptr, QLocale(), this)) {
+    m_editor->clipboard().setClipboard(m_clipboard.get());
     m_savedGeneration = m_binding->editGeneration();
     connect(m_binding, &DocumentBinding::changed, this, [this] {
         refreshTitle();

@@ -19,6 +19,7 @@ class EditorGridHost;
 class FormulaAssistViews;
 class QUndoStack;
 class UndoStackAdapter;
+class SystemClipboard;
 
 // The window of one workbook: it owns the document, its file name and type,
 // its undo stack and the File and Edit menu commands that act on it. Its
@@ -86,6 +87,7 @@ private:
     quint64 m_savedGeneration = 0;
     QUndoStack* m_undoStack;
     std::unique_ptr<UndoStackAdapter> m_undoAdapter;
+    std::unique_ptr<SystemClipboard> m_clipboard;
     EditorController* m_editor;
     EditorGridHost* m_gridHost = nullptr;
     FormulaAssistViews* m_formulaAssist = nullptr;

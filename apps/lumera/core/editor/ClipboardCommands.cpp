@@ -1,0 +1,183 @@
+#include "ClipboardCommands.h"
+
+#include "CellEditStep.h"
+#include "CellWriter.h"
+#include "Clipboard.h"
+#include "ClipboardText.h"
+#include "CopyBuffer.h"
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "SheetProtection.h"
+#include "ValueCommands.h"
+
+#include <QUuid>
+
+ClipboardCommands::ClipboardCommands(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+QString ClipboardCommands::clipboardText(const Cell& cell) {
+    if (cell.hasFormula()) {
+        const QString formula = cell.formula();
+        if (!formula.isEmpty())
+            return formula.startsWith(u'=') ? formula : u'=' + formula;
+    }
+    return cell.displayValue();
+}
+
+void ClipboardCommands::copyCell() {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress cell = ctx.state.selection.selectedCell();
+    if (!cell)
+        return;
+    auto action = ctx.state.action();
+    QList<QList<Cell>> buffer;
+    QMap<QString, QByteArray> forms;
+    m_copyMark = QUuid::createUuid().toByteArray();
+    forms.insert(kCopyMark, m_copyMark);
+    if (const std::optional<SelectionRange> r = m_access.selectionRange()) {
+        const Sheet& sheet = m_access.activeSheet();
+        const bool has = m_access.hasActiveSheet();
+        QList<QStringList> texts;
+        buffer.reserve(r->maxRow - r->minRow + 1);
+        texts.reserve(buffer.capacity());
+        for (int row = r->minRow; row <= r->maxRow; ++row) {
+            QList<Cell> cells;
+            QStringList line;
+            cells.reserve(r->maxCol - r->minCol + 1);
+            line.reserve(cells.capacity());
+            for (int col = r->minCol; col <= r->maxCol; ++col) {
+                cells.append(CopyBuffer::taken(has ? sheet.cellAt(row, col) : Sheet::defaultCell()));
+                line.append(clipboardText(cells.back()));
+            }
+            buffer.append(std::move(cells));
+            texts.append(std::move(line));
+        }
+        ctx.state.clipboard.copiedCellOrigin = CellAddress{r->minCol, r->minRow};
+        ctx.state.clipboard.copiedCellEnd = CellAddress{r->maxCol, r->maxRow};
+        m_copyText = ClipboardText::plainText(texts);
+        forms.insert(QStringLiteral("text/html"), ClipboardText::html(texts).toUtf8());
+    } else {
+        buffer.append({CopyBuffer::taken(m_access.cellAt(*cell))});
+        ctx.state.clipboard.copiedCellOrigin = *cell;
+        ctx.state.clipboard.copiedCellEnd = *cell;
+        m_copyText = clipboardText(buffer.front().front());
+    }
+    ctx.state.clipboard.copiedCellBuffer = std::move(buffer);
+    ctx.state.clipboard.marchingAntsActive = true;
+    ctx.state.clipboard.marchingAntsPhase = 0;
+    if (m_clipboard)
+        m_clipboard->write(m_copyText, forms);
+}
+
+void ClipboardCommands::cutCell() {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress cell = ctx.state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return;
+    const std::optional<SelectionRange> r = m_access.selectionRange();
+    const QRect rect = r ? QRect(QPoint(r->minCol, r->minRow), QPoint(r->maxCol, r->maxRow))
+                         : QRect(cell->col, cell->row, 1, 1);
+    // Refused before the copy: a cut that cannot empty its cells takes nothing.
+    if (!SheetProtection::allows(m_access.activeSheet(), ProtectedAction::EditContents, rect)) {
+        qCDebug(lcEditor) << "cut refused: locked cells on a protected sheet";
+        return;
+    }
+    auto action = ctx.state.action();
+    copyCell();
+    QList<CellText> cleared;
+    const Sheet& sheet = m_access.activeSheet();
+    sheet.forEachStoredCellIn(rect.top(), rect.left(), rect.bottom(), rect.right(),
+                              [&](int row, int col, const Cell&) { cleared.append(CellText{{col, row}, {}}); });
+    ValueCommands(m_context).setCellValues(cleared, QStringLiteral("Cut"));
+}
+
+bool ClipboardCommands::clipboardHoldsCopy() const {
+    if (!m_clipboard)
+        return true;
+    const QByteArray mark = m_clipboard->data(kCopyMark);
+    if (!mark.isEmpty())
+        return mark == m_copyMark;
+    // A clipboard that keeps no private forms: the same text is taken as ours.
+    return m_clipboard->text() == m_copyText;
+}
+
+void ClipboardCommands::pasteCell() {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress cell = ctx.state.selection.selectedCell();
+    if (!cell)
+        return;
+    auto action = ctx.state.action();
+    ctx.state.clipboard.marchingAntsActive = false;
+    ctx.state.clipboard.copiedCellEnd = OptionalAddress();
+    const QList<QList<Cell>>& buffer = ctx.state.clipboard.copiedCellBuffer();
+    if (!buffer.isEmpty() && clipboardHoldsCopy()) {
+        pasteBuffer(*cell);
+        return;
+    }
+    if (!m_clipboard)
+        return;
+    if (const std::optional<QString> text = m_clipboard->text())
+        pasteText(*cell, *text);
+}
+
+void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
+    EditorContext& ctx = *m_context;
+    if (!m_access.hasActiveSheet())
+        return;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    const CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedCellOrigin(), anchor);
+    const QRect rect = block.targets(kMaxRows, kMaxColumns);
+    if (rect.isEmpty())
+        return;
+    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, rect)) {
+        qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
+        return;
+    }
+    QList<CellChange> changes;
+    changes.reserve(rect.width() * rect.height());
+    block.forEachTarget(kMaxRows, kMaxColumns, [&](const CellAddress& at, const Cell& source) {
+        Cell pasted = source;
+        if (source.hasFormula() && !source.formula().isEmpty()) {
+            pasted.setFormula(block.shiftedFormula(source));
+            pasted.clearValue();
+            pasted.clearComputedValue();
+        }
+        changes.append({at, sheet.cellAt(at.row, at.col), std::move(pasted)});
+    });
+    const QUuid sheetId = sheet.id;
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            doc.ensureGridSize(index, rect.bottom() + 1, rect.right() + 1);
+            CellWriter::write(ctx, doc, index, CellFields::contentAndFormat(), changes, CellWriter::Side::After);
+            ++doc.changeCount;
+        },
+        DocumentChange::workbook()); // dependents may stand on any sheet
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, QStringLiteral("Paste"),
+                                                      CellFields::contentAndFormat(), std::move(changes)));
+}
+
+void ClipboardCommands::pasteText(const CellAddress& anchor, const QString& text) {
+    const ClipboardText::Parsed parsed = ClipboardText::parse(text);
+    if (parsed.rows.isEmpty())
+        return;
+    ValueCommands values(m_context);
+    if (parsed.single) {
+        values.setCellValues({{anchor, text.trimmed()}}, QStringLiteral("Paste"));
+        return;
+    }
+    QList<CellText> texts;
+    for (qsizetype r = 0; r < parsed.rows.size(); ++r) {
+        const int row = anchor.row + int(r);
+        if (row >= kMaxRows)
+            break;
+        const QStringList& fields = parsed.rows[r];
+        for (qsizetype c = 0; c < fields.size() && anchor.col + c < kMaxColumns; ++c)
+            texts.append({{anchor.col + int(c), row}, fields[c]});
+    }
+    values.setCellValues(texts, QStringLiteral("Paste"));
+}

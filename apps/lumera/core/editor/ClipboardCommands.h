@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CellAccess.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class Clipboard;
+struct EditorContext;
+
+// Copy, cut and paste. Copy takes the current cell or the selected block into
+// the window's copy buffer as whole cells and writes its text to the
+// clipboard (a block also as an HTML table). Paste writes the buffer at the
+// current cell, formulas moved by the distance from where they were copied,
+// while the clipboard still holds what the copy wrote; otherwise it pastes the
+// clipboard's text as typed values. Cut and both pastes are one undo step each
+// and are refused as a whole when they would change a locked cell of a
+// protected sheet; blocks are clipped at the grid's limits.
+class ClipboardCommands {
+public:
+    // The form that marks the clipboard as written by a copy of this window.
+    static inline const QString kCopyMark = QStringLiteral("application/x-lumera-copy");
+
+    explicit ClipboardCommands(const std::shared_ptr<EditorContext>& context);
+
+    // The clipboard copies go to and pastes read from; none keeps copies
+    // inside the window (paste then always uses the buffer).
+    void setClipboard(Clipboard* clipboard) { m_clipboard = clipboard; }
+
+    // "=" and the formula, else the computed text, else the raw value.
+    static QString clipboardText(const Cell& cell);
+
+    void copyCell();
+    void cutCell();
+    void pasteCell();
+
+private:
+    // True while the clipboard holds what this window's last copy wrote.
+    bool clipboardHoldsCopy() const;
+    void pasteBuffer(const CellAddress& anchor);
+    void pasteText(const CellAddress& anchor, const QString& text);
+
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+    Clipboard* m_clipboard = nullptr;
+    QByteArray m_copyMark;
+    QString m_copyText;
+};

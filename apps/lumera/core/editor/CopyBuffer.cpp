@@ -1,0 +1,42 @@
+#include "CopyBuffer.h"
+
+#include "FormulaAdjuster.h"
+
+CopyBuffer::CopyBuffer(const QList<QList<Cell>>& rows, const std::optional<CellAddress>& origin,
+                       const CellAddress& anchor)
+    : m_rows(rows), m_anchor(anchor), m_rowDelta(origin ? anchor.row - origin->row : 0),
+      m_colDelta(origin ? anchor.col - origin->col : 0) {}
+
+Cell CopyBuffer::taken(const Cell& cell) {
+    if (!cell.isSpillResult())
+        return cell;
+    // A spilled cell belongs to its formula's array: it travels as what it shows.
+    Cell value = cell;
+    value.setSpillResult(false);
+    value.clearFormula();
+    value.setContent(cell.shownValue());
+    value.setResult(value.content());
+    return value;
+}
+
+bool CopyBuffer::isEmpty() const {
+    for (const QList<Cell>& row : m_rows)
+        if (!row.isEmpty())
+            return false;
+    return true;
+}
+
+QString CopyBuffer::shiftedFormula(const Cell& source) const {
+    return FormulaAdjuster::adjustReferences(source.formula(), m_rowDelta, m_colDelta);
+}
+
+QRect CopyBuffer::targets(int rows, int cols) const {
+    int width = 0;
+    for (const QList<Cell>& row : m_rows)
+        width = qMax(width, int(row.size()));
+    const int bottom = qMin(rows, m_anchor.row + int(m_rows.size())) - 1;
+    const int right = qMin(cols, m_anchor.col + width) - 1;
+    if (bottom < m_anchor.row || right < m_anchor.col)
+        return {};
+    return QRect(QPoint(m_anchor.col, m_anchor.row), QPoint(right, bottom));
+}

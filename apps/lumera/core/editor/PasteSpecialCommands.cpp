@@ -1,0 +1,101 @@
+#include "PasteSpecialCommands.h"
+
+#include "CellEditStep.h"
+#include "CellWriter.h"
+#include "CopyBuffer.h"
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "SheetProtection.h"
+
+#include <QHash>
+
+namespace {
+
+// The target's format with the source's character, colour, alignment and
+// number format fields; wrapping, borders and the lock stay the target's.
+CellFormat withFormatting(CellFormat target, const CellFormat& source) {
+    target.isBold = source.isBold;
+    target.isItalic = source.isItalic;
+    target.isUnderline = source.isUnderline;
+    target.isStrikethrough = source.isStrikethrough;
+    target.fontName = source.fontName;
+    target.fontSize = source.fontSize;
+    target.fontColor = source.fontColor;
+    target.fillColor = source.fillColor;
+    target.alignment = source.alignment;
+    target.numberFormat = source.numberFormat;
+    target.numberFormatId = source.numberFormatId;
+    return target;
+}
+
+} // namespace
+
+PasteSpecialCommands::PasteSpecialCommands(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress anchor = ctx.state.selection.selectedCell();
+    if (!anchor || !m_access.hasActiveSheet())
+        return;
+    const CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedCellOrigin(), *anchor);
+    if (block.isEmpty())
+        return;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    const QRect rect = block.targets(sheet.rowCount(), sheet.columnCount());
+    if (rect.isEmpty())
+        return;
+    const bool formatting = mode == PasteSpecialMode::Formatting;
+    if (!SheetProtection::allows(sheet, formatting ? ProtectedAction::FormatCells : ProtectedAction::EditContents,
+                                 rect)) {
+        qCDebug(lcEditor) << "paste special refused: locked cells on a protected sheet";
+        return;
+    }
+
+    QList<CellChange> changes;
+    changes.reserve(rect.width() * rect.height());
+    QHash<QPair<const CellFormat*, const CellFormat*>, const CellFormat*> formats;
+    block.forEachTarget(sheet.rowCount(), sheet.columnCount(), [&](const CellAddress& at, const Cell& source) {
+        const Cell& target = sheet.cellAt(at.row, at.col);
+        Cell after;
+        switch (mode) {
+        case PasteSpecialMode::Values:
+            after.setContent(source.shownValue());
+            after.setResult(after.content());
+            break;
+        case PasteSpecialMode::Formulas:
+            if (source.hasFormula()) {
+                after.setFormula(source.formula().isEmpty() ? QString() : block.shiftedFormula(source));
+            } else {
+                after.setContent(source.content());
+            }
+            break;
+        case PasteSpecialMode::Formatting: {
+            const auto key = qMakePair(target.formatPointer(), source.formatPointer());
+            const CellFormat*& format = formats[key];
+            if (!format)
+                format = CellFormat::intern(withFormatting(target.format(), source.format()));
+            after.setFormatPointer(format);
+            break;
+        }
+        }
+        changes.append({at, target, std::move(after)});
+    });
+
+    const CellFields fields = formatting ? CellFields::format() : CellFields::content();
+    const QUuid sheetId = sheet.id;
+    auto action = ctx.state.action();
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            CellWriter::write(ctx, doc, index, fields, changes, CellWriter::Side::After);
+            ++doc.changeCount;
+        },
+        formatting ? DocumentChange::cellRange(sheetId, rect) : DocumentChange::workbook());
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, QStringLiteral("Paste Special"), fields,
+                                                      std::move(changes)));
+}

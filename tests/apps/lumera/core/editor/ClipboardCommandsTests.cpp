@@ -1,0 +1,224 @@
+#include "ClipboardText.h"
+#include "ClipboardFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// One window over a small sheet; `clip` may be shared with another.
+struct Editor : ClipboardEditor {
+    explicit Editor(FakeClipboard& clipboard, int rows = 10, int cols = 6) : ClipboardEditor(&clipboard, rows, cols) {}
+    void unlock(const char* ref) {
+        format(ref, [](CellFormat& f) { f.isLocked = false; });
+    }
+};
+
+TEST(ClipboardText, ParsesPastedText) {
+    using Rows = QList<QStringList>;
+    struct Case {
+        const char* text;
+        Rows rows;
+        bool single;
+    };
+    const Case cases[] = {
+        {"a\r\nb", {{"a"}, {"b"}}, false},
+        {"a\n\nb\n", {{"a"}, {"b"}}, false},
+        {"\n\n", {}, false},
+        {"", {}, false},
+        {"  x  ", {{"  x  "}}, true},
+        {"x\ty\n1\t\t3\n", {{"x", "y"}, {"1", "", "3"}}, false},
+        {"a\t", {{"a", ""}}, false},
+        {"\"x\ty\"\tz\n", {{"x\ty", "z"}}, false},
+        {"\"line\none\"\n\"say \"\"hi\"\"\"\n", {{"line\none"}, {"say \"hi\""}}, false},
+        {"\"\"\tb", {{"", "b"}}, false},
+        {"\"open\tb\n", {{"\"open", "b"}}, false},
+        {"\"a\"b\tc", {{"\"a\"b", "c"}}, false},
+        {"a\rb", {{"a\rb"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ClipboardText::Parsed parsed = ClipboardText::parse(s(c.text));
+        EXPECT_EQ(parsed.rows, c.rows);
+        EXPECT_EQ(parsed.single, c.single);
+    }
+}
+
+TEST(ClipboardCommands, CopyWritesTextAndHtml) {
+    FakeClipboard clip;
+    Editor f(clip);
+    f.set("A1", "3");
+    f.set("B1", "=A1*2");
+    f.copy("B1");
+    EXPECT_EQ(clip.text(), s("=A1*2"));
+    EXPECT_FALSE(clip.forms().contains(s("text/html")));
+    EXPECT_TRUE(f.state().clipboard.marchingAntsActive());
+
+    f.copy("B1", "B1");
+    EXPECT_EQ(clip.text(), s("=A1*2\n"));
+    EXPECT_EQ(clip.data(s("text/html")), QByteArray("<table>\n<tr><td>=A1*2</td></tr>\n</table>"));
+
+    f.set("A2", "a&b<c>");
+    f.set("B2", "say \"hi\"");
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(1, 2)->setText(s("x\ty")); });
+    f.copy("A1", "C2");
+    EXPECT_EQ(clip.text(), s("3\t=A1*2\t\na&b<c>\t\"say \"\"hi\"\"\"\t\"x\ty\"\n"));
+    EXPECT_EQ(clip.data(s("text/html")),
+              QByteArray("<table>\n<tr><td>3</td><td>=A1*2</td><td></td></tr>\n"
+                         "<tr><td>a&amp;b&lt;c&gt;</td><td>say &quot;hi&quot;</td><td>x\ty</td></tr>\n</table>"));
+    EXPECT_EQ(f.state().clipboard.copiedCellOrigin(), OptionalAddress(addressOf("A1")));
+    EXPECT_EQ(f.state().clipboard.copiedCellEnd(), OptionalAddress(addressOf("C2")));
+
+    // Another window (its own buffer empty) reads the same cells back.
+    Editor other(clip);
+    other.paste("B3");
+    EXPECT_EQ(other.formula("C3"), s("A1*2")); // a formula pasted as text is typed, not moved
+    EXPECT_EQ(other.shown("B4"), s("a&b<c>"));
+    EXPECT_EQ(other.shown("C4"), s("say \"hi\""));
+    EXPECT_EQ(other.shown("D4"), s("x\ty"));
+}
+
+TEST(ClipboardCommands, BufferPasteMovesFormulasAndGrowsTheGrid) {
+    FakeClipboard clip;
+    Editor f(clip, 4, 4);
+    f.set("A1", "5");
+    f.set("B1", "=A1+$A$1+A$1+$A1");
+    f.set("B2", "=B1*2");
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 1)->editFormat([](CellFormat& c) { c.isBold = true; }); });
+    f.copy("B1", "B2");
+    f.paste("D2"); // one row down, two columns right
+    EXPECT_EQ(f.formula("D2"), s("C2+$A$1+C$1+$A2"));
+    EXPECT_EQ(f.formula("D3"), s("D2*2"));
+    EXPECT_TRUE(f.cell("D2").isBold());
+    EXPECT_EQ(f.sheet().rowCount(), 4);
+    EXPECT_FALSE(f.state().clipboard.marchingAntsActive());
+    EXPECT_EQ(f.state().clipboard.copiedCellEnd(), OptionalAddress());
+
+    // Twice, past the grid's edge: moved from the same origin; grown to fit.
+    f.paste("F4");
+    EXPECT_EQ(f.formula("F4"), s("E4+$A$1+E$1+$A4"));
+    EXPECT_EQ(f.formula("F5"), s("F4*2"));
+    EXPECT_EQ(f.sheet().rowCount(), 5);
+    EXPECT_EQ(f.sheet().columnCount(), 6);
+    EXPECT_EQ(f.shown("F5"), s("10")); // recalculated: F4 = 0 + 5 + 0 + 0
+
+    // Moved up and left, references leave the sheet.
+    f.paste("A1");
+    EXPECT_EQ(f.formula("A1"), s("#REF!+$A$1+#REF!+$A1"));
+    EXPECT_EQ(f.state().selection.selectedCell(), OptionalAddress(addressOf("A1")));
+
+    // Each paste is one step; undo puts back the cells it covered.
+    f.undo.undo();
+    EXPECT_EQ(f.shown("A1"), s("5"));
+    EXPECT_EQ(f.formula("B1"), s("A1+$A$1+A$1+$A1"));
+    EXPECT_EQ(f.shown("B2"), s("40"));
+    EXPECT_EQ(f.undo.steps.back()->actionName(), s("Paste"));
+
+    // Clipped at the grid's limits.
+    f.state().selection.selectedCell = CellAddress{kMaxColumns - 1, kMaxRows - 1};
+    f.editor.clipboard().pasteCell();
+    EXPECT_EQ(f.sheet().rowCount(), kMaxRows);
+    EXPECT_EQ(f.sheet().columnCount(), kMaxColumns);
+    EXPECT_EQ(f.sheet().cellAt(kMaxRows - 1, kMaxColumns - 1).formula(), s("XFC1048576+$A$1+XFC$1+$A1048576"));
+}
+
+TEST(ClipboardCommands, PasteTakesTheClipboardOnceAnotherProgramCopied) {
+    FakeClipboard clip;
+    Editor f(clip);
+    f.set("A1", "=1+1");
+    f.copy("A1");
+    clip.setText(s("a\r\nb"));
+    f.paste("C1");
+    EXPECT_EQ(f.shown("C1"), s("a"));
+    EXPECT_EQ(f.shown("C2"), s("b"));
+    EXPECT_EQ(f.undo.steps.back()->actionName(), s("Paste"));
+
+    clip.setText(s("  7  \n"));
+    f.paste("D1");
+    EXPECT_EQ(f.shown("D1"), s("7"));
+    EXPECT_EQ(f.cell("D1").kind(), CellKind::Number);
+
+    // In a grid, fields are taken as they are; blank lines make no row.
+    clip.setText(s(" x \t=D1*2\n\n\ny\n"));
+    f.paste("A5");
+    EXPECT_EQ(f.shown("A5"), s(" x "));
+    EXPECT_EQ(f.shown("B5"), s("14"));
+    EXPECT_EQ(f.shown("A6"), s("y"));
+    EXPECT_EQ(f.shown("A7"), s(""));
+    f.undo.undo(); // the whole text paste at once
+    EXPECT_EQ(f.shown("A5"), s(""));
+    EXPECT_EQ(f.shown("A6"), s(""));
+
+    clip.clear();
+    f.paste("E1");
+    EXPECT_EQ(f.shown("E1"), s(""));
+}
+
+TEST(ClipboardCommands, CutEmptiesKeepingFormatsAndPasteMovesTheCells) {
+    FakeClipboard clip;
+    Editor f(clip);
+    f.set("A1", "4");
+    f.set("A2", "=A1+1");
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 0)->editFormat([](CellFormat& c) { c.isItalic = true; }); });
+    f.select("A1", "A2");
+    f.editor.clipboard().cutCell();
+    EXPECT_EQ(f.shown("A1"), s(""));
+    EXPECT_FALSE(f.cell("A2").hasFormula());
+    EXPECT_TRUE(f.cell("A1").format().isItalic);
+    EXPECT_EQ(f.undo.steps.back()->actionName(), s("Cut"));
+    f.paste("C3");
+    EXPECT_EQ(f.shown("C3"), s("4"));
+    EXPECT_TRUE(f.cell("C3").format().isItalic);
+    EXPECT_EQ(f.formula("C4"), s("C3+1"));
+    EXPECT_EQ(f.shown("C4"), s("5"));
+    f.undo.undo();
+    f.undo.undo();
+    EXPECT_EQ(f.shown("A2"), s("5"));
+    EXPECT_EQ(f.shown("C3"), s(""));
+}
+
+TEST(ClipboardCommands, SpilledCellsTravelAsTheirValues) {
+    FakeClipboard clip;
+    Editor f(clip);
+    f.set("A1", "=SEQUENCE(3)");
+    ASSERT_TRUE(f.cell("A2").isSpillResult());
+    f.copy("A2", "A3");
+    EXPECT_EQ(clip.text(), s("2\n3\n"));
+    f.paste("C1");
+    EXPECT_EQ(f.shown("C1"), s("2"));
+    EXPECT_FALSE(f.cell("C1").isSpillResult());
+    EXPECT_EQ(f.cell("C2").value(), s("3"));
+}
+
+TEST(ClipboardCommands, ProtectedSheetRefusesWholePastesAndCuts) {
+    FakeClipboard clip;
+    Editor f(clip);
+    f.set("A1", "1");
+    f.set("A2", "2");
+    f.unlock("C1");
+    f.unlock("C2");
+    f.protect();
+    f.copy("A1", "A2");
+    const quint64 before = f.binding.editGeneration();
+    f.paste("B1"); // B1:B2 locked
+    f.paste("C2"); // C3 locked
+    clip.setText(s("x\ny"));
+    f.paste("C2");
+    f.select("A1", "A2");
+    f.editor.clipboard().cutCell();
+    EXPECT_EQ(f.binding.editGeneration(), before);
+    EXPECT_EQ(f.shown("C2"), s(""));
+    EXPECT_EQ(f.shown("A1"), s("1"));
+
+    f.paste("C1"); // every target unlocked: the clipboard's text
+    EXPECT_EQ(f.shown("C1"), s("x"));
+    EXPECT_EQ(f.shown("C2"), s("y"));
+    f.copy("A1", "A2");
+    f.paste("C1");
+    EXPECT_EQ(f.shown("C2"), s("2"));
+}
+
+} // namespace
