@@ -1,4 +1,5 @@
 #include "AllocatorTuning.h"
+#include "Clipboard.h"
 #include "DocumentBinding.h"
 #include "EditorController.h"
 #include "EditorUndo.h"
@@ -110,6 +111,67 @@ void BM_UndoClearContentsOf100kCells(benchmark::State& state) {
     clearAndUndo(state, true);
 }
 BENCHMARK(BM_UndoClearContentsOf100kCells)->Unit(benchmark::kMillisecond);
+
+// The clipboard of the benchmarks: whatever a copy wrote, or another program's text.
+class BenchClipboard : public Clipboard {
+public:
+    void write(const QString& text, const QMap<QString, QByteArray>& forms) override {
+        m_text = text;
+        m_forms = forms;
+    }
+    std::optional<QString> text() const override { return m_text; }
+    QByteArray data(const QString& mimeType) const override { return m_forms.value(mimeType); }
+
+private:
+    QString m_text;
+    QMap<QString, QByteArray> m_forms;
+};
+
+// A 1,000 x 26 block (25 numbers and a row sum each row) copied from A1:Z1000
+// and pasted at A1001, growing the sheet; from the window's own copy or as
+// another program's text. Each paste is one step, taken back between runs.
+void pasteBlock(benchmark::State& state, bool asText) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    s.ensureSize(1000, 26);
+    for (int r = 0; r < 1000; ++r) {
+        for (int c = 0; c < 25; ++c)
+            s.cellPtr(r, c)->setValue(QString::number(r * 25 + c));
+        s.cellPtr(r, 25)->setFormula(QStringLiteral("SUM(A%1:Y%1)").arg(r + 1));
+    }
+    Window w(std::move(doc));
+    BenchClipboard clipboard;
+    w.editor.clipboard().setClipboard(&clipboard);
+    SelectionState& selection = w.editor.state().selection;
+    selection.selectedCell = CellAddress{0, 0};
+    selection.selectionEnd = CellAddress{25, 999};
+    w.editor.clipboard().copyCell();
+    if (asText)
+        clipboard.write(*clipboard.text(), {}); // as another program would leave it
+    selection.selectionEnd = OptionalAddress();
+    selection.selectedCell = CellAddress{0, 1000};
+    for (auto _ : state) {
+        w.editor.clipboard().pasteCell();
+        state.PauseTiming();
+        w.undo.steps.back()->undo();
+        w.undo.steps.pop_back();
+        state.ResumeTiming();
+    }
+    w.editor.clipboard().pasteCell();
+    const Cell& last = w.binding.document().sheets[0].cellAt(1999, 25);
+    if (last.formula() != QStringLiteral("SUM(A2000:Y2000)") || last.displayValue() != QStringLiteral("624675"))
+        state.SkipWithError("the block was not pasted");
+}
+
+void BM_PasteBlockFromTheCopy(benchmark::State& state) {
+    pasteBlock(state, false);
+}
+BENCHMARK(BM_PasteBlockFromTheCopy)->Unit(benchmark::kMillisecond);
+
+void BM_PasteBlockAsText(benchmark::State& state) {
+    pasteBlock(state, true);
+}
+BENCHMARK(BM_PasteBlockAsText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
