@@ -15,6 +15,17 @@
 
 #include <QUuid>
 
+namespace {
+
+// True when the row holds a cell other than a default one in columns left..right.
+bool holdsCells(const Sheet& sheet, int row, int left, int right) {
+    bool found = false;
+    sheet.forEachStoredCellIn(row, left, row, right, [&](int, int, const Cell&) { found = true; });
+    return found;
+}
+
+} // namespace
+
 ClipboardCommands::ClipboardCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
 
@@ -40,16 +51,26 @@ void ClipboardCommands::copyCell() {
     if (const std::optional<SelectionRange> r = m_access.selectionRange()) {
         const Sheet& sheet = m_access.activeSheet();
         const bool has = m_access.hasActiveSheet();
+        const int width = r->maxCol - r->minCol + 1;
+        // Rows with nothing in the block share one list of default cells, so
+        // copying whole columns of a long sheet costs what the rows hold.
+        const QList<Cell> blankCells(width, Sheet::defaultCell());
+        const QStringList blankLine(width, QString());
         QList<QStringList> texts;
         buffer.reserve(r->maxRow - r->minRow + 1);
         texts.reserve(buffer.capacity());
         for (int row = r->minRow; row <= r->maxRow; ++row) {
+            if (!has || !holdsCells(sheet, row, r->minCol, r->maxCol)) {
+                buffer.append(blankCells);
+                texts.append(blankLine);
+                continue;
+            }
             QList<Cell> cells;
             QStringList line;
-            cells.reserve(r->maxCol - r->minCol + 1);
-            line.reserve(cells.capacity());
+            cells.reserve(width);
+            line.reserve(width);
             for (int col = r->minCol; col <= r->maxCol; ++col) {
-                cells.append(CopyBuffer::taken(has ? sheet.cellAt(row, col) : Sheet::defaultCell()));
+                cells.append(CopyBuffer::taken(sheet.cellAt(row, col)));
                 line.append(clipboardText(cells.back()));
             }
             buffer.append(std::move(cells));
@@ -140,13 +161,16 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
     QList<CellChange> changes;
     changes.reserve(rect.width() * rect.height());
     block.forEachTarget(kMaxRows, kMaxColumns, [&](const CellAddress& at, const Cell& source) {
+        const Cell& target = sheet.cellAt(at.row, at.col);
+        if (source.isDefault() && target.isDefault())
+            return; // blank onto blank: nothing to write or take back
         Cell pasted = source;
         if (source.hasFormula() && !source.formula().isEmpty()) {
             pasted.setFormula(block.shiftedFormula(source));
             pasted.clearValue();
             pasted.clearComputedValue();
         }
-        changes.append({at, sheet.cellAt(at.row, at.col), std::move(pasted)});
+        changes.append({at, target, std::move(pasted)});
     });
     const QUuid sheetId = sheet.id;
     ctx.binding.modify(

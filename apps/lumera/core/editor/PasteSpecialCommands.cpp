@@ -61,6 +61,8 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
     QHash<QPair<const CellFormat*, const CellFormat*>, const CellFormat*> formats;
     block.forEachTarget(sheet.rowCount(), sheet.columnCount(), [&](const CellAddress& at, const Cell& source) {
         const Cell& target = sheet.cellAt(at.row, at.col);
+        if (source.isDefault() && target.isDefault())
+            return; // blank onto blank changes nothing in any mode
         Cell after;
         switch (mode) {
         case PasteSpecialMode::Values:

@@ -222,3 +222,25 @@ TEST(ClipboardCommands, ProtectedSheetRefusesWholePastesAndCuts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClipboardCommands, WholeColumnsOfALongSheetCopyAndPasteWhatTheyHold) {
+    FakeClipboard clip;
+    Editor f(clip, 300000, 4);
+    f.set("A2", "1");
+    f.set("B299999", "=A2+1");
+    f.set("C5", "old");
+    f.copy("A1", "B300000");
+    EXPECT_TRUE(clip.text()->startsWith(s("\t\n1\t\n\t\n")));
+    f.paste("C1");
+    EXPECT_EQ(f.shown("C2"), s("1"));
+    EXPECT_EQ(f.shown("C5"), s("")); // blanks paste as blanks
+    EXPECT_EQ(f.formula("D299999"), s("C2+1"));
+    EXPECT_EQ(f.shown("D299999"), s("2"));
+    f.undo.undo();
+    EXPECT_EQ(f.shown("C5"), s("old"));
+    EXPECT_EQ(f.shown("C2"), s(""));
+}
+
+} // namespace
