@@ -7,6 +7,7 @@ EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, Q
     : QObject(parent), m_state(new EditorState(preferences, this)),
       m_context(std::make_shared<EditorContext>(*m_state, binding, undo, locale)), m_access(*m_context),
       m_values(m_context), m_functions(m_context), m_fillHandle(m_context), m_navigation(m_context),
+      m_writeBack(m_context),
       m_pointing(m_context), m_formats(m_context), m_find(m_context), m_fills(m_context), m_panes(m_context),
       m_sheetView(m_context), m_conditionalFormats(m_context), m_sheetTabs(m_context), m_clipboard(m_context),
       m_pasteSpecial(m_context) {

@@ -18,6 +18,7 @@
 #include "SelectionStats.h"
 #include "SheetTabsController.h"
 #include "SheetViewCommands.h"
+#include "SheetViewWriteBack.h"
 #include "ValueCommands.h"
 
 #include <QLocale>
@@ -60,6 +61,8 @@ public:
     FindCommands& find() { return m_find; }
     // The active sheet's widths, heights and comments, and the filter's rows.
     SheetViewCommands& sheetView() { return m_sheetView; }
+    // Keeps widths, heights and deleted comments of the editor with the sheet.
+    SheetViewWriteBack& writeBack() { return m_writeBack; }
     // The status bar's figures for the selection.
     SelectionStats selectionStats() const { return SelectionStats::compute(*m_context); }
     // Formatting, borders, number formats, clearing and merging.
@@ -84,6 +87,7 @@ private:
     FunctionCommands m_functions;
     FillHandle m_fillHandle;
     NavigationCommands m_navigation;
+    SheetViewWriteBack m_writeBack;
     PointingCommands m_pointing;
     FormatCommands m_formats;
     FindCommands m_find;

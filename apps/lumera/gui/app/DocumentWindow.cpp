@@ -6,6 +6,7 @@
 #include "EditorGridHost.h"
 #include "EditorStatusBar.h"
 #include "FormulaBar.h"
+#include "GridContextMenu.h"
 #include "SheetTabStrip.h"
 #include <QToolButton>
 #include "FormulaAssistViews.h"
@@ -85,6 +86,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_formulaAssist = new FormulaAssistViews(*m_editor, m_gridHost->view(), m_gridHost->view(), this);
     m_formulaAssist->setInsertFunctionButton(m_formulaBar->insertFunctionButton());
     m_gridHost->view()->setFocus();
+    m_gridHost->view()->setContextMenuHook([this](QMenu& menu) { GridContextMenu::fill(menu, *m_editor); });
     m_dialogs = new DialogHost(m_editor->state(), this);
 
     buildMenus();

@@ -3,9 +3,9 @@
 #include "EditorController.h"
 #include "GridView.h"
 
-namespace {
-constexpr double kPixelsPerCharacter = 7.0;
-} // namespace
+#include <QCursor>
+#include <QMenu>
+#include <QPointer>
 
 EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     : m_editor(editor), m_view(new GridView(this, parentWidget)) {
@@ -18,23 +18,46 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     };
     m_callbacks.onDeleteSelection = [this] { m_editor->values().clearContents(); };
     m_callbacks.onRecalculate = [this] { m_editor->values().recalculateAllFormulas(); };
+    // A sheet without rows or columns has no line to select.
     m_callbacks.onSelectEntireRow = [this](int row) {
+        const int cols = m_editor->access().visibleCols();
+        if (cols < 1 || m_editor->access().visibleRows() < 1)
+            return;
         EditorState& s = m_editor->state();
         const auto action = s.action();
         s.selection.selectedCell = CellAddress{0, row};
-        s.selection.selectionEnd = CellAddress{std::max(m_editor->access().visibleCols() - 1, 0), row};
+        s.selection.selectionEnd = CellAddress{cols - 1, row};
     };
     m_callbacks.onSelectEntireColumn = [this](int col) {
+        const int rows = m_editor->access().visibleRows();
+        if (rows < 1 || m_editor->access().visibleCols() < 1)
+            return;
         EditorState& s = m_editor->state();
         const auto action = s.action();
         s.selection.selectedCell = CellAddress{col, 0};
-        s.selection.selectionEnd = CellAddress{col, std::max(m_editor->access().visibleRows() - 1, 0)};
+        s.selection.selectionEnd = CellAddress{col, rows - 1};
     };
+    // Sizes show while a border is dragged and are kept with the sheet when
+    // the drag ends; a row grown for wrapped text is only shown.
     m_callbacks.onColumnResize = [this](int col, double width) {
+        m_resizedColumns.insert(col);
         m_editor->state().view.columnWidths.update([&](QMap<int, double>& w) { w.insert(col, width); });
     };
     m_callbacks.onRowResize = [this](int row, double height) {
+        m_resizedRows.insert(row);
         m_editor->state().view.rowHeights.update([&](QMap<int, double>& h) { h.insert(row, height); });
+    };
+    m_callbacks.onRowGrowth = [this](int row, double height) {
+        m_editor->state().view.rowHeights.update([&](QMap<int, double>& h) { h.insert(row, height); });
+    };
+    m_callbacks.onResizeEnd = [this] {
+        for (int col : std::exchange(m_resizedColumns, {}))
+            m_editor->writeBack().keepColumnWidth(col);
+        for (int row : std::exchange(m_resizedRows, {}))
+            m_editor->writeBack().keepRowHeight(row);
+    };
+    m_callbacks.onValidationDropdown = [this](CellPosition cell, const QStringList& values) {
+        validationMenu(cell, values)->popup(QCursor::pos());
     };
     m_callbacks.onExpandGrid = [this](int rows, int cols) {
         const int index = m_editor->access().activeSheetIndex();
@@ -54,7 +77,7 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
         publish();
     });
     connect(&state, &EditorState::settled, this, &EditorGridHost::publish);
-    loadSheetSizes();
+    editor->sheetView().loadSheetDimensions();
     publish();
 }
 
@@ -100,15 +123,17 @@ void EditorGridHost::publish() {
     m_view->setRecord(buildRecord());
 }
 
-void EditorGridHost::loadSheetSizes() {
-    const Sheet& sheet = m_editor->access().activeSheet();
-    QMap<int, double> widths;
-    for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it)
-        widths.insert(it.key(), it.value() * kPixelsPerCharacter);
-    EditorState& s = m_editor->state();
-    const auto action = s.action();
-    s.view.columnWidths = widths;
-    s.view.rowHeights = sheet.rowHeights;
+QMenu* EditorGridHost::validationMenu(CellPosition cell, const QStringList& values) {
+    auto* menu = new QMenu(m_view);
+    menu->setObjectName(QStringLiteral("validationMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<EditorController> editor(m_editor);
+    for (const QString& value : values)
+        menu->addAction(value, menu, [editor, cell, value] {
+            if (editor)
+                editor->values().setCellValue(cell, value);
+        });
+    return menu;
 }
 
 const LumeraDocument& EditorGridHost::document() const {

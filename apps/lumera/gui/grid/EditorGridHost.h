@@ -4,15 +4,17 @@
 #include "GridRecord.h"
 
 #include <QObject>
+#include <QSet>
 
 class EditorController;
 class GridView;
+class QMenu;
 
 // The grid of a window over its editor: builds the GridRecord from the
 // editor's state and the active sheet after every settled change, writes the
 // grid's bindings into the state, and answers the grid's callbacks with the
-// editor operations that exist. Growing the sheet while scrolling is no edit:
-// it marks nothing modified.
+// editor's operations. Growing the sheet while scrolling and rows grown for
+// wrapped text are no edit: they mark nothing modified.
 class EditorGridHost : public QObject, public GridHost {
     Q_OBJECT
 public:
@@ -30,9 +32,8 @@ public:
     const GridCallbacks& callbacks() const override { return m_callbacks; }
     LumeraEditorActions* editorActions() const override;
 
-    // Copies the active sheet's stored column widths (characters, 7 pixels
-    // each) and row heights into the editor's state.
-    void loadSheetSizes();
+    // The list of a cell's allowed values; a choice is committed into the cell.
+    QMenu* validationMenu(CellPosition cell, const QStringList& values);
 
 private:
     void publish();
@@ -41,4 +42,6 @@ private:
     GridView* m_view;
     GridCallbacks m_callbacks;
     quint64 m_revision = 0;
+    QSet<int> m_resizedColumns; // since the last end of a resize
+    QSet<int> m_resizedRows;
 };

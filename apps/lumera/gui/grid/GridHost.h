@@ -17,6 +17,11 @@ struct GridCallbacks {
     std::function<void(int col)> onSelectEntireColumn;
     std::function<void(int col, double width)> onColumnResize; // unzoomed
     std::function<void(int row, double height)> onRowResize;   // unzoomed
+    // A border drag or an auto-fit ended: the sizes reported since are the
+    // user's, to keep with the sheet.
+    std::function<void()> onResizeEnd;
+    // Wrapped text needs a taller row (unzoomed): shown, never kept.
+    std::function<void(int row, double height)> onRowGrowth;
     std::function<void()> onDeleteSelection;
     std::function<void()> onRecalculate;
     std::function<void(int rows, int cols)> onExpandGrid;

@@ -178,7 +178,7 @@ void GridView::flushRowGrowth() {
         return;
     // Asked after the paint, never during it.
     QTimer::singleShot(0, this, [this, growth = std::move(growth)] {
-        if (const auto& grow = m_host->callbacks().onRowResize)
+        if (const auto& grow = m_host->callbacks().onRowGrowth)
             for (const auto& [row, height] : growth)
                 grow(row, height);
     });
@@ -953,6 +953,8 @@ void GridView::release() {
     if (m_resizingColumn >= 0 || m_resizingRow >= 0) {
         m_resizingColumn = m_resizingRow = -1;
         viewport()->unsetCursor();
+        if (const auto& end = m_host->callbacks().onResizeEnd)
+            end();
         return;
     }
     if (m_headerDrag != HeaderDrag::None) {
@@ -995,6 +997,8 @@ void GridView::autoFitColumnWidth(int col) {
     }
     if (const auto& resize = m_host->callbacks().onColumnResize)
         resize(col, width / z);
+    if (const auto& end = m_host->callbacks().onResizeEnd)
+        end();
     viewport()->update();
 }
 
@@ -1009,6 +1013,10 @@ QMenu* GridView::contextMenuAt(QPointF p) {
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_menuHook) {
+        m_menuHook(*menu);
+        return menu;
+    }
     const QPointer<GridView> self(this);
     const auto action = [&](const QString& title, std::function<void()> LumeraEditorActions::* member) {
         menu->addAction(title, this, [self, member] {
@@ -1032,8 +1040,6 @@ QMenu* GridView::contextMenuAt(QPointF p) {
         if (self && self->m_host->callbacks().onDeleteSelection)
             self->m_host->callbacks().onDeleteSelection();
     });
-    if (m_menuHook)
-        m_menuHook(*menu);
     return menu;
 }
 

@@ -87,8 +87,8 @@ public:
     void autoFitColumnWidth(int col);
 
     // The grid's menu for a secondary click at a viewport point: commits an
-    // open edit, moves the selection to a cell outside it, and lets the
-    // window's hook add its items.
+    // open edit and moves the selection to a cell outside it. The window's
+    // hook lays out the items; without one the grid offers its own.
     QMenu* contextMenuAt(QPointF viewportPoint);
     void setContextMenuHook(std::function<void(QMenu&)> hook) { m_menuHook = std::move(hook); }
 

@@ -15,6 +15,7 @@ public:
         calls.onSelectEntireColumn = [](int) {};
         calls.onExpandGrid = [this](int rows, int cols) { expansions.append({rows, cols}); };
         calls.onRowResize = [this](int row, double height) { rowResizes.append({row, height}); };
+        calls.onRowGrowth = [this](int row, double height) { rowResizes.append({row, height}); };
     }
 
     // Records every callback the input handling may call, and the shortcuts.
@@ -23,6 +24,7 @@ public:
         calls.onSelectEntireRow = [this](int row) { log << QStringLiteral("row %1").arg(row); };
         calls.onSelectEntireColumn = [this](int col) { log << QStringLiteral("column %1").arg(col); };
         calls.onColumnResize = [this](int col, double w) { columnResizes.append({col, w}); };
+        calls.onResizeEnd = [this] { ++resizeEnds; };
         calls.onDeleteSelection = [this] { log << QStringLiteral("delete"); };
         calls.onFilterColumn = [this](int col) { log << QStringLiteral("filter %1").arg(col); };
         calls.onFormulaReferenceInsert = [this](CellPosition s, std::optional<CellPosition> e) {
@@ -64,6 +66,7 @@ public:
     QString formulaBar;
     QList<std::pair<int, int>> expansions;
     QList<std::pair<int, double>> rowResizes;
+    int resizeEnds = 0;
     QList<std::pair<int, double>> columnResizes;
     QList<std::pair<CellPosition, QString>> commits;
     QStringList log;

@@ -306,6 +306,7 @@ TEST(GridMouse, HeaderBordersResizeAndFit) {
     g.dragFrom({146, 10}, {56, 10}); // column 0's border (x 150) far left
     ASSERT_FALSE(g.host.columnResizes.isEmpty());
     EXPECT_EQ(g.host.columnResizes.last(), std::make_pair(0, 30.0));
+    EXPECT_EQ(g.host.resizeEnds, 1); // once, when the drag ends
     EXPECT_TRUE(g.host.log.isEmpty());
     g.click({144, 10});
     EXPECT_EQ(g.host.log, QStringList{"column 0"});
@@ -315,6 +316,7 @@ TEST(GridMouse, HeaderBordersResizeAndFit) {
     QTest::mouseDClick(g.view.viewport(), Qt::LeftButton, {}, {152, 10});
     ASSERT_FALSE(g.host.columnResizes.isEmpty());
     EXPECT_GT(g.host.columnResizes.last().second, 150);
+    EXPECT_EQ(g.host.resizeEnds, 2);
 
     g.dragFrom({20, 48}, {20, 0}); // row 0's border (y 48) far up
     EXPECT_EQ(g.host.rowResizes.last(), std::make_pair(0, 16.0));

@@ -1,0 +1,75 @@
+#include "SheetViewWriteBack.h"
+
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "SheetProtection.h"
+#include "SheetSnapshotStep.h"
+#include "SheetViewCommands.h"
+
+SheetViewWriteBack::SheetViewWriteBack(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+void SheetViewWriteBack::keepColumnWidth(int col) {
+    keepSize(Axis::Columns, col);
+}
+
+void SheetViewWriteBack::keepRowHeight(int row) {
+    keepSize(Axis::Rows, row);
+}
+
+void SheetViewWriteBack::keepSize(Axis axis, int index) {
+    if (!m_access.hasActiveSheet() || index < 0)
+        return;
+    const bool columns = axis == Axis::Columns;
+    const ViewState& view = m_context->state.view;
+    const QMap<int, double>& shown = columns ? view.columnWidths() : view.rowHeights();
+    const std::optional<double> size = shown.contains(index) ? std::optional(shown.value(index)) : std::nullopt;
+    const Sheet& sheet = m_access.activeSheet();
+    const QRect line = columns ? QRect(index, 0, 1, qMax(1, sheet.rowCount()))
+                               : QRect(0, index, qMax(1, sheet.columnCount()), 1);
+    if (!SheetProtection::allows(sheet, columns ? ProtectedAction::FormatColumns : ProtectedAction::FormatRows,
+                                 line)) {
+        qCDebug(lcEditor) << "resizing refused on a protected sheet";
+        SheetViewCommands(m_context).loadSheetDimensions();
+        return;
+    }
+    commit(columns ? QStringLiteral("Column Width") : QStringLiteral("Row Height"), [&](Sheet& s) {
+        QMap<int, double>& stored = columns ? s.columnWidths : s.rowHeights;
+        if (!size)
+            stored.remove(index);
+        else
+            stored.insert(index, columns ? *size / SheetViewCommands::pointsPerCharacter : *size);
+    });
+}
+
+void SheetViewWriteBack::deleteComment(const CellAddress& cell) {
+    if (!m_access.hasActiveSheet())
+        return;
+    EditorContext& ctx = *m_context;
+    auto action = ctx.state.action();
+    ctx.state.view.cellComments.update([&](QHash<CellAddress, QString>& comments) { comments.remove(cell); });
+    const QString key = Sheet::commentKey(cell.col, cell.row);
+    if (m_access.activeSheet().cellComments.contains(key))
+        commit(QStringLiteral("Delete Comment"), [&](Sheet& s) { s.cellComments.remove(key); });
+}
+
+void SheetViewWriteBack::commit(const QString& actionName, const std::function<void(Sheet&)>& change) {
+    EditorContext& ctx = *m_context;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    // The editor's sizes and comments follow the sheet after an undo or a redo.
+    const auto reloadView = [weak = std::weak_ptr(m_context)](EditorContext&) {
+        if (const std::shared_ptr<EditorContext> context = weak.lock())
+            SheetViewCommands(context).loadSheetDimensions();
+    };
+    SheetsSnapshot before{{sheet}, {}, reloadView};
+    auto action = ctx.state.action();
+    ctx.binding.modify([&](LumeraDocument& doc) { change(doc.sheets[index]); }, DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(
+            m_context, actionName, std::move(before),
+            SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, reloadView}));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+class EditorController;
+class QMenu;
+
+// The menu of a secondary click on the window's grid, built from the editor's
+// state when it opens: nothing without a selected cell; otherwise the
+// clipboard, row and column insertion and deletion, a background colour for
+// the selected cell, clearing, and the selected cell's comment. Every item is
+// one operation of the editor core on the current selection.
+namespace GridContextMenu {
+
+struct BackgroundPreset {
+    const char* name; // shown as written
+    const char* hex;  // RRGGBB
+};
+
+// The sixteen background colours, in menu order.
+extern const std::array<BackgroundPreset, 16> backgroundPresets;
+
+void fill(QMenu& menu, EditorController& editor);
+
+} // namespace GridContextMenu
