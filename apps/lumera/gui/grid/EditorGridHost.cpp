@@ -65,6 +65,9 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
         m_editor->binding().modify([&](LumeraDocument& d) { d.ensureGridSize(index, rows, cols); },
                                    DocumentChange::sheet(sheet.id).notEdited());
     };
+    m_callbacks.onFormulaReferenceInsert = [this](CellPosition start, std::optional<CellPosition> end) {
+        m_editor->pointing().pointToCell(start, end);
+    };
     m_callbacks.onFunctionArgCellSelect = [this](CellPosition start, std::optional<CellPosition> end) {
         m_editor->functions().functionArgsCellSelect(start, end);
     };

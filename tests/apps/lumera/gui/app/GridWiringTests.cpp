@@ -1,5 +1,6 @@
 #include "DialogHost.h"
 #include "DocumentWindow.h"
+#include "EditorStatusBar.h"
 #include "EditorController.h"
 #include "GridContextMenu.h"
 #include "GridView.h"
@@ -213,4 +214,23 @@ TEST(GridWiring, ValidationListCommitsTheChosenValue) {
     menu->actions()[1]->trigger();
     menu->close();
     EXPECT_EQ(w.sheet().cellAt(3, 3).displayValue(), QStringLiteral("West"));
+}
+
+TEST(GridWiring, AClickWhileAFormulaIsTypedPointsAtTheCell) {
+    Window w;
+    w.select(CellAddress{0, 5});
+    w.grid()->setFocus();
+    QTest::keyClicks(w.grid(), QStringLiteral("="));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w.grid()->editField(); }));
+    QTest::keyClicks(w.grid()->editField(), QStringLiteral("1+"));
+    ASSERT_EQ(w.state().editing.editingCell(), (CellAddress{0, 5}));
+    ASSERT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=1+"));
+    {
+        auto action = w.state().action();
+        w.state().editing.formulaMode = FormulaEntryMode::Enter;
+    }
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(1, 2).toPoint());
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=1+B3"));
+    EXPECT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Point);
+    EXPECT_EQ(w.window.editorStatusBar()->modeText(), QStringLiteral("Point"));
 }
