@@ -2,6 +2,8 @@
 
 #include "DialogHost.h"
 #include "DocumentController.h"
+#include "EditorWindowWiring.h"
+#include "TypingFade.h"
 #include "EditorController.h"
 #include "EditorGridHost.h"
 #include "EditorStatusBar.h"
@@ -88,6 +90,9 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_gridHost->view()->setFocus();
     m_gridHost->view()->setContextMenuHook([this](QMenu& menu) { GridContextMenu::fill(menu, *m_editor); });
     m_dialogs = new DialogHost(m_editor->state(), this);
+    m_wiring = new EditorWindowWiring(*m_editor, this);
+    m_typingFade = new TypingFade(m_editor->state(), this);
+    m_typingFade->attach(m_statusBar);
 
     buildMenus();
     refreshTitle();

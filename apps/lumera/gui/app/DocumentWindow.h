@@ -11,6 +11,8 @@
 class DocumentController;
 class EditorController;
 class DialogHost;
+class EditorWindowWiring;
+class TypingFade;
 class EditorStatusBar;
 class FormulaBar;
 class GridView;
@@ -50,6 +52,10 @@ public:
     SheetTabStrip* sheetTabs() const { return m_sheetTabs; }
     // Shows the editor's presented dialog; dialogs register their content here.
     DialogHost* dialogs() const { return m_dialogs; }
+    // First-show wiring, sheet switches and the copy outline's timer.
+    EditorWindowWiring* wiring() const { return m_wiring; }
+    // Dims the format bar and the status bar while the user types.
+    TypingFade* typingFade() const { return m_typingFade; }
 
     QString filePath() const { return m_filePath; }
     std::optional<DocumentType> fileType() const { return m_fileType; }
@@ -95,6 +101,8 @@ private:
     EditorStatusBar* m_statusBar = nullptr;
     SheetTabStrip* m_sheetTabs = nullptr;
     DialogHost* m_dialogs = nullptr;
+    EditorWindowWiring* m_wiring = nullptr;
+    TypingFade* m_typingFade = nullptr;
     bool m_closeConfirmed = false;
     bool m_asking = false;
 };

@@ -1,6 +1,7 @@
 #include "FormulaBar.h"
 
 #include "EditorController.h"
+#include "FormulaEntryRule.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -115,7 +116,11 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
     row->addWidget(m_expand, 0, Qt::AlignTop);
 
     EditorState& s = m_editor->state();
-    s.editing.formulaBarText.onChange(this, [this] { showState(); });
+    s.editing.formulaBarText.onChange(this, [this] {
+        showState();
+        FormulaEntryRule::textChanged(m_editor->state());
+    });
+    s.editing.editingCell.onChange(this, [this] { FormulaEntryRule::editingCellChanged(m_editor->state()); });
     s.editing.nameBoxText.onChange(this, [this] { showState(); });
     s.editing.nameBoxEditing.onChange(this, [this] { showState(); });
     s.editing.formulaBarExpanded.onChange(this, [this] { showState(); });
@@ -190,6 +195,8 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
             endNameBoxEditing();
         }
     } else if (watched == m_field) {
+        if (event->type() == QEvent::MouseButtonPress)
+            FormulaEntryRule::formulaFieldClicked(m_editor->state());
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             auto action = m_editor->state().action();
             m_editor->state().editing.formulaBarFocused = event->type() == QEvent::FocusIn;

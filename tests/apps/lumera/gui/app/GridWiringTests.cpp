@@ -225,10 +225,7 @@ TEST(GridWiring, AClickWhileAFormulaIsTypedPointsAtTheCell) {
     QTest::keyClicks(w.grid()->editField(), QStringLiteral("1+"));
     ASSERT_EQ(w.state().editing.editingCell(), (CellAddress{0, 5}));
     ASSERT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=1+"));
-    {
-        auto action = w.state().action();
-        w.state().editing.formulaMode = FormulaEntryMode::Enter;
-    }
+    EXPECT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Enter);
     QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(1, 2).toPoint());
     EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=1+B3"));
     EXPECT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Point);

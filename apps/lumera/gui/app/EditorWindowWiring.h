@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class EditorController;
+class QWidget;
+
+// The window-wide behaviour of an editor window over its editor: on first
+// show the editor's actions are filled (dialog openers assign their case),
+// the active sheet's sizes and comments are loaded and every formula is
+// recalculated without marking the document edited; the window's width is
+// kept in the state; a sheet switch loads the new sheet's sizes; and the copy
+// outline's dash phase advances ten times a second while it is shown.
+class EditorWindowWiring : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double phaseLimit = 800;
+
+    EditorWindowWiring(EditorController& editor, QWidget* window);
+
+    // Runs once; later calls do nothing.
+    void firstShow();
+    // One step of the copy outline: the phase grows by 1, past 800 it is 0.
+    void tick();
+    QTimer& outlineTimer() { return m_outlineTimer; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillActions();
+
+    EditorController& m_editor;
+    QWidget* m_window;
+    QTimer m_outlineTimer;
+    bool m_shown = false;
+};
