@@ -27,8 +27,9 @@ bool callsVolatile(const FormulaNode& node) {
 
 } // namespace
 
-std::shared_ptr<const ParsedFormula> ParsedFormula::parse(const QString& text, int row, int col) {
-    std::shared_ptr<ParsedFormula> form(new ParsedFormula);
+ParsedFormulaPtr ParsedFormula::parse(const QString& text, int row, int col) {
+    auto* form = new ParsedFormula;
+    const ParsedFormulaPtr ref(form);
     form->m_text = text;
     form->m_row = row;
     form->m_col = col;
@@ -39,7 +40,7 @@ std::shared_ptr<const ParsedFormula> ParsedFormula::parse(const QString& text, i
     } else {
         form->m_error = parsed.error();
     }
-    return form;
+    return ref;
 }
 
 QString ParsedFormula::textAt(int row, int col) const {

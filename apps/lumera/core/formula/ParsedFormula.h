@@ -2,6 +2,7 @@
 
 #include "FormulaAdjuster.h"
 #include "FormulaNode.h"
+#include "SharedFormula.h"
 
 #include <QString>
 #include <memory>
@@ -13,11 +14,13 @@
 // formula differs from the anchor's only by position (a filled column, a
 // shared-formula group of a file) holds the same form, reads through it with
 // its relative references moved by its distance from the anchor, and gets its
-// own formula text from it on demand.
-class ParsedFormula {
+// own formula text from it on demand. It is the model's SharedFormula, so
+// cells hold it directly (Cell::setSharedFormula).
+class ParsedFormulaPtr;
+class ParsedFormula : public SharedFormula {
 public:
     // Parses formula text (without "=") written in the cell at (row, col).
-    static std::shared_ptr<const ParsedFormula> parse(const QString& text, int row, int col);
+    static ParsedFormulaPtr parse(const QString& text, int row, int col);
 
     bool ok() const { return m_tree != nullptr; }
     const FormulaNode& tree() const { return *m_tree; }
@@ -29,7 +32,7 @@ public:
 
     // The formula text (without "=") of the cell at (row, col): the anchor's
     // text with its relative references moved.
-    QString textAt(int row, int col) const;
+    QString textAt(int row, int col) const override;
 
 private:
     ParsedFormula() = default;
@@ -44,4 +47,28 @@ private:
     bool m_volatile = false;
 };
 
-using ParsedFormulaPtr = std::shared_ptr<const ParsedFormula>;
+// A counted reference to a parsed form (copies share it), as cells hold it.
+class ParsedFormulaPtr {
+public:
+    ParsedFormulaPtr() = default;
+    explicit ParsedFormulaPtr(const ParsedFormula* form) : m_ref(form) {}
+    // The form a cell holds when it is a parsed form; null otherwise.
+    static ParsedFormulaPtr of(const SharedFormulaRef& ref) {
+        ParsedFormulaPtr p;
+        if (dynamic_cast<const ParsedFormula*>(ref.get()))
+            p.m_ref = ref;
+        return p;
+    }
+
+    const ParsedFormula* get() const { return static_cast<const ParsedFormula*>(m_ref.get()); }
+    const ParsedFormula* operator->() const { return get(); }
+    const ParsedFormula& operator*() const { return *get(); }
+    explicit operator bool() const { return bool(m_ref); }
+    bool operator==(const ParsedFormulaPtr& other) const { return m_ref == other.m_ref; }
+    void reset() { m_ref = SharedFormulaRef(); }
+    // The reference a cell stores.
+    const SharedFormulaRef& ref() const { return m_ref; }
+
+private:
+    SharedFormulaRef m_ref;
+};

@@ -13,7 +13,8 @@ namespace {
 constexpr int kMaxClaimRounds = 4;
 
 bool hasFormulaText(const Cell& cell) {
-    return cell.hasFormula() && !cell.formula().isEmpty();
+    // A parsed form always has text: asking would build it for nothing.
+    return cell.hasFormula() && (cell.sharedFormula() || !cell.formula().isEmpty());
 }
 
 } // namespace
@@ -195,7 +196,15 @@ std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Ke
             for (size_t i : byColumn[size_t(c)]) {
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-                const QString text = cellAt(k).formula();
+                // A cell that holds its parsed form (a file's shared-formula
+                // group) is never parsed again.
+                const Cell& cell = cellAt(k);
+                if (ParsedFormulaPtr held = ParsedFormulaPtr::of(cell.sharedFormulaRef())) {
+                    forms[i] = std::move(held);
+                    last = nullptr;
+                    continue;
+                }
+                const QString text = cell.formula();
                 if (last && last->textAt(row, col) == text) {
                     forms[i] = forms[lastIndex];
                     continue;
@@ -385,7 +394,9 @@ void SheetCalculator::recalculate(const QList<CellRef>& refs) {
     for (Key k : std::as_const(changed)) {
         const Cell& cell = std::as_const(*this).cellAt(k);
         if (hasFormulaText(cell)) {
-            attach(k, ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k)));
+            ParsedFormulaPtr held = ParsedFormulaPtr::of(cell.sharedFormulaRef());
+            attach(k, held ? std::move(held)
+                           : ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k)));
         } else {
             dropFormula(k);
             Cell& plain = cellAt(k);

@@ -2,10 +2,10 @@
 
 #include "XlsxConditionalFormatReader.h"
 
-#include "FormulaAdjuster.h"
 #include "HexColor.h"
 #include "NumberText.h"
 #include "OOXMLArchive.h"
+#include "ParsedFormula.h"
 #include "SerialDate.h"
 #include "TextCache.h"
 #include "XlsxStyles.h"
@@ -112,13 +112,6 @@ QString trimmedOf(QString text, QStringView characters) {
         --to;
     return text.mid(from, to - from);
 }
-
-// The master of a shared formula, tokenized once for all the cells that share it.
-struct SharedFormula {
-    FormulaAdjuster formula;
-    int row = 0;
-    int col = 0;
-};
 
 class SheetHandler : public XmlEventReader::Handler {
 public:
@@ -413,24 +406,33 @@ private:
         return CellValue::fromText(m_texts.get(m_value));
     }
 
-    std::optional<QString> cellFormula() {
+    // Sets the cell's formula: its own text, or the parsed form of its
+    // shared-formula group, parsed once at the group's first cell and read by
+    // every cell of the group at its own position. False without a formula.
+    bool setFormula(Cell& cell) {
         if (!m_hasFormula)
-            return std::nullopt;
-        const bool shared = m_formulaType == "shared";
+            return false;
+        const bool shared = m_formulaType == "shared" && m_sharedIndex;
         if (m_formula.empty()) {
-            if (!shared || !m_sharedIndex)
-                return std::nullopt;
-            const auto master = m_sharedFormulas.find(*m_sharedIndex);
-            if (master == m_sharedFormulas.end())
-                return std::nullopt;
-            // A cell sharing a formula holds the master's formula moved by its offset.
-            return master->second.formula.shifted(m_row - master->second.row, m_col - master->second.col);
+            if (!shared)
+                return false;
+            const auto group = m_sharedFormulas.find(*m_sharedIndex);
+            if (group == m_sharedFormulas.end())
+                return false;
+            cell.setSharedFormula(group->second.ref(), m_row, m_col);
+            return true;
         }
-        QString formula = withoutFunctionPrefixes(XlsxXml::text(m_formula));
-        if (shared && m_sharedIndex)
-            m_sharedFormulas.insert_or_assign(*m_sharedIndex,
-                                              SharedFormula{FormulaAdjuster(formula), m_row, m_col});
-        return formula;
+        const QString formula = withoutFunctionPrefixes(XlsxXml::text(m_formula));
+        if (formula.isEmpty())
+            return false;
+        if (!shared) {
+            cell.setFormula(formula);
+            return true;
+        }
+        ParsedFormulaPtr form = ParsedFormula::parse(formula, m_row, m_col);
+        cell.setSharedFormula(form.ref(), m_row, m_col);
+        m_sharedFormulas.insert_or_assign(*m_sharedIndex, std::move(form));
+        return true;
     }
 
     void endCell() {
@@ -451,10 +453,8 @@ private:
         cell.setContent(*content);
         // A formula's cached value is its result too; a plain cell shows its
         // content and needs no result of its own.
-        if (auto formula = cellFormula(); formula && !formula->isEmpty()) {
-            cell.setFormula(*formula);
+        if (setFormula(cell))
             cell.setResult(*content);
-        }
         if (m_style)
             cell.setFormatPointer(m_styles.format(*m_style));
     }
@@ -629,7 +629,7 @@ private:
     bool m_hasFormula = false;
     std::string m_formulaType;
     std::optional<qint64> m_sharedIndex;
-    std::unordered_map<qint64, SharedFormula> m_sharedFormulas;
+    std::unordered_map<qint64, ParsedFormulaPtr> m_sharedFormulas;
     TextCache m_texts{&XlsxXml::text};
 
     struct Validation {

@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 #include "XLSXWriter.h"
 #include "XlsxFixture.h"
+#include "WorkbookRecalc.h"
 #include "XlsxReader.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,29 @@ TEST(XlsxReader, SharedFormulasMoveWithTheirCells) {
     EXPECT_EQ(s.cellAt(4, 4).value(), "");
     EXPECT_FALSE(s.cellAt(4, 5).hasFormula()) << "no master: the cached value alone";
     EXPECT_EQ(s.cellAt(4, 5).value(), "5");
+    // One parsed form serves its whole group.
+    ASSERT_NE(s.cellAt(1, 2).sharedFormula(), nullptr);
+    EXPECT_EQ(s.cellAt(1, 3).sharedFormula(), s.cellAt(1, 2).sharedFormula());
+    EXPECT_EQ(s.cellAt(4, 0).sharedFormula(), s.cellAt(1, 2).sharedFormula());
+    EXPECT_NE(s.cellAt(4, 4).sharedFormula(), s.cellAt(1, 2).sharedFormula());
+}
+
+// A group's form is evaluated at each cell's own position.
+TEST(XlsxReader, SharedFormulaGroupsRecalculate) {
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>10</v></c>"
+            "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C3\" si=\"0\">A1*$B$1</f><v>0</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"C2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+            "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"C3\"><f t=\"shared\" si=\"0\"/><v>0</v></c>"
+            "<c r=\"D3\"><f>SUM(C1:C3)</f><v>0</v></c></row></sheetData>");
+    LumeraDocument doc = open(f);
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.cellAt(0, 2).computedValue(), "10");
+    EXPECT_EQ(s.cellAt(1, 2).computedValue(), "20");
+    EXPECT_EQ(s.cellAt(2, 2).computedValue(), "30");
+    EXPECT_EQ(s.cellAt(2, 3).computedValue(), "60");
+    EXPECT_EQ(s.cellAt(2, 2).formula(), "A3*$B$1");
 }
 
 // A cell keeps the type the file gave it: strings stay text whatever they look
