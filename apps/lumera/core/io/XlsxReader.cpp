@@ -2,6 +2,7 @@
 
 #include "FormulaTokenizer.h"
 #include "OOXMLArchive.h"
+#include "ParallelFor.h"
 #include "XlsxRepair.h"
 #include "XlsxSharedStringsReader.h"
 #include "XlsxSheetReader.h"
@@ -9,6 +10,7 @@
 #include "XlsxXml.h"
 #include "XmlEventReader.h"
 
+#include <atomic>
 #include <vector>
 
 namespace XlsxReader {
@@ -240,30 +242,68 @@ Result<LumeraDocument> read(const QByteArray& package) {
             return FileError::reader(reader.errorMessage());
     }
 
-    XlsxImportBudget budget;
     if (workbook.sheets.size() > kMaxSheets)
         return FileError::reader(QStringLiteral("The workbook lists more than %L1 sheets.").arg(kMaxSheets));
-    XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
-    QList<Sheet> sheets;
-    QStringList finalNames; // by position in the workbook's list, for sheet-local names
-    for (const SheetEntry& entry : workbook.sheets) {
-        const auto rel = workbookRels.constFind(entry.relationshipId);
+    // The parts of the worksheets, in the workbook's order; chart sheets and
+    // the like hold no cells and are skipped.
+    struct SheetJob {
+        QString path;
+        qsizetype entry = 0;
+        Sheet sheet;
+        std::optional<FileError> failure;
+    };
+    std::vector<SheetJob> jobs;
+    for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
+        const auto rel = workbookRels.constFind(workbook.sheets[i].relationshipId);
         if (rel == workbookRels.cend())
             return missingSheetPart();
-        // Chart sheets and the like hold no cells.
-        if (!typeIs(*rel, QLatin1String("worksheet"))) {
-            finalNames.append(entry.name);
+        if (!typeIs(*rel, QLatin1String("worksheet")))
             continue;
-        }
         const auto path = OOXMLArchive::resolveTarget(workbookPath, *rel);
         if (!path || !archive.hasPart(*path))
             return missingSheetPart();
-        Sheet sheet;
-        if (auto failure = sheetReader.read(archive, *path, sheet))
-            return *failure;
+        jobs.push_back(SheetJob{*path, i, {}, {}});
+    }
+
+    // Worksheets are independent: they are read in parallel, each thread from
+    // an archive of its own (one is not safe for concurrent use). The first
+    // failure in the workbook's order is the one reported, as a serial read
+    // would report it.
+    XlsxImportBudget budget;
+    XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
+    // Sheets after a failed one need not be read.
+    std::atomic<qsizetype> firstFailed = qsizetype(jobs.size());
+    ParallelFor::run(qsizetype(jobs.size()), 1, [&](qsizetype begin, qsizetype end) {
+        auto own = OOXMLArchive::fromData(bytes);
+        for (qsizetype j = begin; j < end && j < firstFailed; ++j) {
+            SheetJob& job = jobs[size_t(j)];
+            if (!own)
+                job.failure = FileError::reader(own.error().description());
+            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet)))
+                job.sheet.cellComments = readComments(*own.value(), job.path);
+            if (job.failure) {
+                qsizetype seen = firstFailed;
+                while (j < seen && !firstFailed.compare_exchange_weak(seen, j)) {
+                }
+            }
+        }
+    });
+    if (firstFailed < qsizetype(jobs.size()))
+        return *jobs[size_t(firstFailed.load())].failure;
+
+    QList<Sheet> sheets;
+    QStringList finalNames; // by position in the workbook's list, for sheet-local names
+    auto job = jobs.begin();
+    for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
+        const SheetEntry& entry = workbook.sheets[i];
+        if (job == jobs.end() || job->entry != i) {
+            finalNames.append(entry.name);
+            continue;
+        }
+        Sheet sheet = std::move(job->sheet);
+        ++job;
         sheet.name = entry.name.isEmpty() ? QStringLiteral("Sheet %1").arg(sheets.size() + 1) : entry.name;
         sheet.isHidden = entry.hidden;
-        sheet.cellComments = readComments(archive, *path);
         finalNames.append(sheet.name);
         sheets.append(std::move(sheet));
     }

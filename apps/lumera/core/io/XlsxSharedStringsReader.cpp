@@ -1,5 +1,6 @@
 #include "XlsxSharedStringsReader.h"
 
+#include "InflateAhead.h"
 #include "OOXMLArchive.h"
 #include "XlsxXml.h"
 #include "XmlEventReader.h"
@@ -52,7 +53,7 @@ FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& pa
     Handler handler;
     XmlEventReader reader(handler);
     auto failure =
-        archive.readPart(path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });
+        InflateAhead::readPart(archive, path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });
     if (failure)
         return *failure;
     if (!reader.finish())

@@ -3,6 +3,7 @@
 #include "XlsxConditionalFormatReader.h"
 
 #include "HexColor.h"
+#include "InflateAhead.h"
 #include "NumberText.h"
 #include "OOXMLArchive.h"
 #include "ParsedFormula.h"
@@ -436,10 +437,7 @@ private:
     }
 
     void endCell() {
-        if (--m_budget.cellsLeft < 0) {
-            fail(QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells));
-            return;
-        }
+        ++m_rowCells;
         maxColumn = qMax(maxColumn, m_col);
         const std::optional<CellValue> content = cellContent();
         if (!content)
@@ -460,8 +458,7 @@ private:
     }
 
     bool charge(qint64 positions) {
-        m_budget.slotsLeft -= positions;
-        if (m_budget.slotsLeft >= 0)
+        if (m_budget.slotsLeft.fetch_sub(positions) - positions >= 0)
             return true;
         fail(QStringLiteral("The workbook's cells lie too far apart to open (more than %L1 grid positions).")
                  .arg(XlsxImportBudget::kMaxCells));
@@ -471,6 +468,11 @@ private:
     // A row's cells are gathered in a scratch row, then stored up to its last
     // cell; the positions a row stores are charged to the budget.
     void endRow() {
+        // Cells are charged a row at a time: sheets read in parallel share the budget.
+        if (m_rowCells > 0 && m_budget.cellsLeft.fetch_sub(std::exchange(m_rowCells, 0)) - 1 < 0) {
+            fail(QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells));
+            return;
+        }
         if (m_rowWidth == 0)
             return;
         if (rows.size() <= m_row)
@@ -618,6 +620,7 @@ private:
     int m_row = -1;
     int m_col = -1;
     int m_rowWidth = 0; // of the row being read
+    qint64 m_rowCells = 0; // cells of the row being read, not yet charged
     std::vector<Cell> m_scratch;
     std::vector<int> m_scratchSet;
     std::string m_type;
@@ -661,7 +664,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
     XmlEventReader reader(handler);
     handler.attach(&reader);
     const auto failure =
-        archive.readPart(path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });
+        InflateAhead::readPart(archive, path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });
     if (failure)
         return FileError::reader(failure->description());
     if (!reader.finish())

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 
 class OOXMLArchive;
@@ -13,10 +14,11 @@ class XlsxStyles;
 
 // What one XLSX import may build, shared by all its worksheets: cells read, and
 // cell slots laid out in the grid (a row holds slots up to its last cell).
+// Sheets read in parallel charge the one budget.
 struct XlsxImportBudget {
     static constexpr qint64 kMaxCells = 50'000'000;
-    qint64 cellsLeft = kMaxCells;
-    qint64 slotsLeft = kMaxCells;
+    std::atomic<qint64> cellsLeft{kMaxCells};
+    std::atomic<qint64> slotsLeft{kMaxCells};
 };
 
 // Streams one worksheet part into a Sheet: cells with their texts, formulas
@@ -29,7 +31,8 @@ public:
     XlsxSheetReader(const XlsxStyles& styles, const QStringList* sharedStrings, XlsxImportBudget& budget);
 
     // Fills `sheet` (all but its name, hidden flag and comments). A failure
-    // is FileError::reader with a description naming what was wrong.
+    // is FileError::reader with a description naming what was wrong. Several
+    // sheets may be read at once, each from its own archive.
     std::optional<FileError> read(const OOXMLArchive& archive, const QString& path, Sheet& sheet);
 
 private:

@@ -112,7 +112,7 @@ TEST(XlsxSheetReader, BudgetsBoundCellsAndGridSlots) {
 
     XlsxImportBudget ample;
     ASSERT_FALSE(XlsxSheetReader(styles, nullptr, ample).read(*archive, path, sheet));
-    EXPECT_EQ(ample.slotsLeft, XlsxImportBudget::kMaxCells - (16384 + 2 + 3));
+    EXPECT_EQ(ample.slotsLeft.load(), XlsxImportBudget::kMaxCells - (16384 + 2 + 3));
 }
 
 // Mutated packages open or fail with a message; none crashes or hangs.
@@ -162,4 +162,36 @@ TEST(XlsxReader, FuzzedPackagesFailCleanly) {
         }
     }
     EXPECT_GT(opened, 0);
+}
+
+// Sheets are read in parallel and large parts inflated ahead of the parser;
+// the workbook is the one a serial read gives, and of several broken sheets
+// the first in the workbook's order is reported.
+TEST(XlsxReader, SheetsReadInParallelAsInOrder) {
+    XlsxFixture f;
+    for (int s = 0; s < 6; ++s) {
+        QString rows;
+        for (int r = 1; r <= 20000; ++r)
+            rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\" t=\"inlineStr\"><is><t>s%3</t></is></c></row>")
+                        .arg(r)
+                        .arg(r * 10 + s)
+                        .arg(s);
+        f.sheet("<sheetData>" + rows + "</sheetData>", QStringLiteral("S%1").arg(s));
+    }
+    Result<LumeraDocument> doc = XlsxReader::read(f.build());
+    ASSERT_TRUE(doc.ok());
+    ASSERT_EQ(doc.value().sheets.size(), 6);
+    for (int s = 0; s < 6; ++s) {
+        const Sheet& sheet = doc.value().sheets[s];
+        EXPECT_EQ(sheet.name, QStringLiteral("S%1").arg(s));
+        EXPECT_EQ(sheet.rowCount(), 20000);
+        EXPECT_EQ(sheet.cellAt(19999, 0).number(), 200000 + s);
+        EXPECT_EQ(sheet.cellAt(0, 1).value(), QStringLiteral("s%1").arg(s));
+    }
+
+    f.sheets[2].body = "<sheetData><row r=\"0\"/></sheetData>";
+    f.sheets[4].body = "<sheetData><row><c r=\"A1\" t=\"s\"><v>3</v></c></row></sheetData>";
+    Result<LumeraDocument> broken = XlsxReader::read(f.build());
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().description, "A worksheet names row 0; rows run from 1 to 1048576.");
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "FormatKitError.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class OOXMLArchive;
+
+// Reads a part of a package as OOXMLArchive::readPart does, streamed to
+// `sink`, with the inflating done on a helper thread a few chunks ahead of the
+// sink: parsing one chunk overlaps inflating the next. At most a few chunks
+// are held at once, whatever the part's size. The archive must not be used
+// by anyone else until this returns.
+namespace InflateAhead {
+
+std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QString& path,
+                                       const std::function<bool(const char*, qsizetype)>& sink);
+
+} // namespace InflateAhead
