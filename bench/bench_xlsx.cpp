@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <malloc.h>
@@ -110,69 +111,71 @@ QByteArray num(double v) {
     return NumberText::format(v).toLatin1();
 }
 
-// 100,000 data rows of nine columns: an id, a shared-string name, quantity and
-// price, then Amount =C*D, a running total and an IF band (300,000 formulas
-// written as shared formulas, as spreadsheet programs fill columns), a category
-// and, on every tenth row, a VLOOKUP into a small table in K:L.
-const Workbook& businessWorkbook() {
-    static const Workbook w = [] {
-        constexpr int kRows = 100000;
-        QStringList strings{"Id",   "Name", "Qty",    "Price", "Amount", "Running",
-                            "Band", "Code", "Lookup", "high",  "low"};
-        const int firstName = int(strings.size());
-        for (int i = 0; i < 1000; ++i)
-            strings << QStringLiteral("Item %1").arg(i);
-        const int firstCat = int(strings.size());
-        for (int i = 0; i < 20; ++i)
-            strings << QStringLiteral("Cat%1").arg(i);
-        QByteArray xml;
-        xml.reserve(64 << 20);
-        xml += "<row r=\"1\">";
-        for (int c = 0; c < 9; ++c)
-            xml += "<c r=\"" + QByteArray(1, char('A' + c)) + "1\" t=\"s\"><v>" + QByteArray::number(c) +
-                   "</v></c>";
-        xml += "</row>";
-        double running = 0;
-        for (int i = 0; i < kRows; ++i) {
-            const int r = i + 2;
-            const QByteArray rs = QByteArray::number(r);
-            const double qty = (r * 7) % 100;
-            const double price = (r % 50) + 0.25;
-            const double amount = qty * price;
-            running += amount;
-            xml += "<row r=\"" + rs + "\">";
-            xml += "<c r=\"A" + rs + "\"><v>" + QByteArray::number(i + 1) + "</v></c>";
-            xml += "<c r=\"B" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstName + r % 1000) + "</v></c>";
-            xml += "<c r=\"C" + rs + "\"><v>" + num(qty) + "</v></c>";
-            xml += "<c r=\"D" + rs + "\"><v>" + num(price) + "</v></c>";
-            xml += "<c r=\"E" + rs + "\">" +
-                   (i == 0 ? QByteArray("<f t=\"shared\" ref=\"E2:E100001\" si=\"0\">C2*D2</f>")
-                           : QByteArray("<f t=\"shared\" si=\"0\"/>")) +
-                   "<v>" + num(amount) + "</v></c>";
-            xml += "<c r=\"F" + rs + "\">" +
-                   (i == 0   ? QByteArray("<f>E2</f>")
-                    : i == 1 ? QByteArray("<f t=\"shared\" ref=\"F3:F100001\" si=\"1\">F2+E3</f>")
-                             : QByteArray("<f t=\"shared\" si=\"1\"/>")) +
-                   "<v>" + num(running) + "</v></c>";
-            xml +=
-                "<c r=\"G" + rs + "\" t=\"str\">" +
-                (i == 0
-                     ? QByteArray(
-                           "<f t=\"shared\" ref=\"G2:G100001\" si=\"2\">IF(E2&gt;1000,\"high\",\"low\")</f>")
-                     : QByteArray("<f t=\"shared\" si=\"2\"/>")) +
-                "<v>" + (amount > 1000 ? "high" : "low") + "</v></c>";
-            xml += "<c r=\"H" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstCat + r % 20) + "</v></c>";
-            if (r % 10 == 0)
-                xml += "<c r=\"I" + rs + "\"><f>VLOOKUP(H" + rs + ",$K$2:$L$21,2,FALSE)</f><v>" +
-                       num((r % 20) * 1.5) + "</v></c>";
-            if (r <= 21) {
-                xml += "<c r=\"K" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstCat + r - 2) + "</v></c>";
-                xml += "<c r=\"L" + rs + "\"><v>" + num((r - 2) * 1.5) + "</v></c>";
-            }
-            xml += "</row>";
+// `rows` data rows (100,000 in the open benchmarks) of nine columns: an id, a
+// shared-string name, quantity and price, then Amount =C*D, a running total
+// and an IF band (three formulas a row, written as shared formulas, as
+// spreadsheet programs fill columns), a category and, on every tenth row, a
+// VLOOKUP into a small table in K:L.
+Workbook makeBusinessWorkbook(int rows) {
+    QStringList strings{"Id",   "Name", "Qty",    "Price", "Amount", "Running",
+                        "Band", "Code", "Lookup", "high",  "low"};
+    const int firstName = int(strings.size());
+    for (int i = 0; i < 1000; ++i)
+        strings << QStringLiteral("Item %1").arg(i);
+    const int firstCat = int(strings.size());
+    for (int i = 0; i < 20; ++i)
+        strings << QStringLiteral("Cat%1").arg(i);
+    QByteArray xml;
+    xml.reserve(qsizetype(rows) * 660);
+    xml += "<row r=\"1\">";
+    for (int c = 0; c < 9; ++c)
+        xml += "<c r=\"" + QByteArray(1, char('A' + c)) + "1\" t=\"s\"><v>" + QByteArray::number(c) +
+               "</v></c>";
+    xml += "</row>";
+    double running = 0;
+    for (int i = 0; i < rows; ++i) {
+        const int r = i + 2;
+        const QByteArray rs = QByteArray::number(r);
+        const double qty = (r * 7) % 100;
+        const double price = (r % 50) + 0.25;
+        const double amount = qty * price;
+        running += amount;
+        xml += "<row r=\"" + rs + "\">";
+        xml += "<c r=\"A" + rs + "\"><v>" + QByteArray::number(i + 1) + "</v></c>";
+        xml += "<c r=\"B" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstName + r % 1000) + "</v></c>";
+        xml += "<c r=\"C" + rs + "\"><v>" + num(qty) + "</v></c>";
+        xml += "<c r=\"D" + rs + "\"><v>" + num(price) + "</v></c>";
+        xml += "<c r=\"E" + rs + "\">" +
+               (i == 0 ? QByteArray("<f t=\"shared\" ref=\"E2:E100001\" si=\"0\">C2*D2</f>")
+                       : QByteArray("<f t=\"shared\" si=\"0\"/>")) +
+               "<v>" + num(amount) + "</v></c>";
+        xml += "<c r=\"F" + rs + "\">" +
+               (i == 0   ? QByteArray("<f>E2</f>")
+                : i == 1 ? "<f t=\"shared\" ref=\"F3:F" + QByteArray::number(rows + 1) + "\" si=\"1\">F2+E3</f>"
+                         : QByteArray("<f t=\"shared\" si=\"1\"/>")) +
+               "<v>" + num(running) + "</v></c>";
+        xml +=
+            "<c r=\"G" + rs + "\" t=\"str\">" +
+            (i == 0
+                 ? "<f t=\"shared\" ref=\"G2:G" + QByteArray::number(rows + 1) +
+                       "\" si=\"2\">IF(E2&gt;1000,\"high\",\"low\")</f>"
+                 : QByteArray("<f t=\"shared\" si=\"2\"/>")) +
+            "<v>" + (amount > 1000 ? "high" : "low") + "</v></c>";
+        xml += "<c r=\"H" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstCat + r % 20) + "</v></c>";
+        if (r % 10 == 0)
+            xml += "<c r=\"I" + rs + "\"><f>VLOOKUP(H" + rs + ",$K$2:$L$21,2,FALSE)</f><v>" +
+                   num((r % 20) * 1.5) + "</v></c>";
+        if (r <= 21) {
+            xml += "<c r=\"K" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstCat + r - 2) + "</v></c>";
+            xml += "<c r=\"L" + rs + "\"><v>" + num((r - 2) * 1.5) + "</v></c>";
         }
-        return workbookOf(xml, strings);
-    }();
+        xml += "</row>";
+    }
+    return workbookOf(xml, strings);
+}
+
+const Workbook& businessWorkbook() {
+    static const Workbook w = makeBusinessWorkbook(100000);
     return w;
 }
 
@@ -264,41 +267,64 @@ QString convertDriver() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).dir().filePath("lumera-convert");
 }
 
-// The whole process, as a user runs it: open the workbook, recalculate, save
-// the first sheet as CSV; beside it the same conversion by ssconvert (from the
-// gnumeric package) when it is installed.
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The whole process, as a user runs it: open the workbook of the argument's
+// rows, recalculate, save the first sheet as CSV; beside it the same
+// conversion by ssconvert (from the gnumeric package) when it is installed,
+// the two alternating three times. Reported: medians of the times, of the
+// peaks and of the ratios.
 // LUMERA_BENCH_XLSX_DIR names a folder to keep the workbook in for runs by hand.
 void BM_XlsxToCsvWholeProcess(benchmark::State& state) {
     QTemporaryDir temporary;
     const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
     const QDir dir(keep.isEmpty() ? temporary.path() : keep);
-    const QString in = dir.filePath("business.xlsx");
+    const QString in = dir.filePath(QStringLiteral("business-%1.xlsx").arg(state.range(0)));
     QFile file(in);
-    if (!file.open(QIODevice::WriteOnly) || file.write(businessWorkbook().package) < 0) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(makeBusinessWorkbook(int(state.range(0))).package) < 0) {
         state.SkipWithError("cannot write the workbook");
         return;
     }
     file.close();
     const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
     for (auto _ : state) {
-        const Run lumera = runProgram({convertDriver(), in, dir.filePath("lumera.csv"), "--recalc"});
-        if (!lumera.ok) {
-            state.SkipWithError("lumera-convert failed");
-            return;
-        }
-        state.SetIterationTime(lumera.seconds);
-        state.counters["lumera_s"] = lumera.seconds;
-        state.counters["lumera_peak_MB"] = lumera.peakMB;
-        if (!ssconvert.isEmpty()) {
+        std::vector<double> ours, theirs, ourPeak, theirPeak, ratios;
+        for (int round = 0; round < 3; ++round) {
+            const Run lumera = runProgram({convertDriver(), in, dir.filePath("lumera.csv"), "--recalc"});
+            if (!lumera.ok) {
+                state.SkipWithError("lumera-convert failed");
+                return;
+            }
+            ours.push_back(lumera.seconds);
+            ourPeak.push_back(lumera.peakMB);
+            if (ssconvert.isEmpty())
+                continue;
             const Run other = runProgram({ssconvert, "--recalc", in, dir.filePath("ssconvert.csv")});
             if (other.ok) {
-                state.counters["ssconvert_s"] = other.seconds;
-                state.counters["ssconvert_peak_MB"] = other.peakMB;
-                state.counters["times_faster"] = other.seconds / lumera.seconds;
+                theirs.push_back(other.seconds);
+                theirPeak.push_back(other.peakMB);
+                ratios.push_back(other.seconds / lumera.seconds);
             }
+        }
+        state.SetIterationTime(median(ours));
+        state.counters["lumera_s"] = median(ours);
+        state.counters["lumera_peak_MB"] = median(ourPeak);
+        if (!ratios.empty()) {
+            state.counters["ssconvert_s"] = median(theirs);
+            state.counters["ssconvert_peak_MB"] = median(theirPeak);
+            state.counters["times_faster"] = median(ratios);
         }
     }
 }
-BENCHMARK(BM_XlsxToCsvWholeProcess)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxToCsvWholeProcess)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
