@@ -76,7 +76,6 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_formulaBar = new FormulaBar(m_editor, content);
     m_gridHost = new EditorGridHost(m_editor, content);
     m_statusBar = new EditorStatusBar(m_editor, content);
-    connect(m_binding, &DocumentBinding::changed, m_statusBar, &EditorStatusBar::refresh);
     column->addWidget(m_formulaBar);
     column->addWidget(divider());
     column->addWidget(m_gridHost->view(), 1);

@@ -54,6 +54,10 @@ EditorStatusBar::EditorStatusBar(EditorController* editor, QWidget* parent) : QW
     row->addWidget(m_zoom);
 
     connect(&m_editor->state(), &EditorState::settled, this, &EditorStatusBar::refresh);
+    connect(&m_editor->binding(), &DocumentBinding::changed, this, [this] {
+        ++m_documentRevision;
+        refresh();
+    });
     refresh();
 }
 
@@ -73,6 +77,19 @@ QString EditorStatusBar::modeText() const {
 }
 
 QString EditorStatusBar::selectionText() const {
+    // Typing changes neither the selection nor the document: the figures of a
+    // long selection are counted once per selection and document change.
+    const EditorState& s = m_editor->state();
+    const StatsKey key{s.selection.selectedCell(), s.selection.selectionEnd(), s.selection.activeSheetIndex(),
+                       m_documentRevision};
+    if (m_statsKey != key) {
+        m_statsKey = key;
+        m_statsText = figuresText();
+    }
+    return m_statsText;
+}
+
+QString EditorStatusBar::figuresText() const {
     const SelectionStats stats = m_editor->selectionStats();
     if (stats.sum) {
         const auto fixed = [](std::optional<double> v) { return QString::asprintf("%.2f", v.value_or(0)); };

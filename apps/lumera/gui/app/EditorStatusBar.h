@@ -1,6 +1,10 @@
 #pragma once
 
+#include "CellAddress.h"
+
 #include <QWidget>
+#include <optional>
+#include <tuple>
 
 class EditorController;
 class QLabel;
@@ -18,13 +22,20 @@ public:
     QString zoomText() const;
     QSlider* zoomSlider() const { return m_slider; }
 
-    // Reads the state and the selection's figures again.
+    // Reads the state again; the figures only after the selection or the
+    // document changed.
     void refresh();
 
 private:
+    using StatsKey = std::tuple<std::optional<CellAddress>, std::optional<CellAddress>, int, quint64>;
+    QString figuresText() const;
+
     EditorController* m_editor;
     QLabel* m_mode;
     QLabel* m_selection;
     QSlider* m_slider;
     QLabel* m_zoom;
+    quint64 m_documentRevision = 0;
+    mutable std::optional<StatsKey> m_statsKey;
+    mutable QString m_statsText;
 };

@@ -7,6 +7,7 @@
 #include "GuiTestEnvironment.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QUndoStack>
 
@@ -128,6 +129,17 @@ TEST(GridWiring, BorderDragsAreKeptWithTheSheetAndWrappedRowsAreNot) {
     w.window.undoStack()->undo();
     EXPECT_FALSE(w.sheet().columnWidths.contains(0));
     EXPECT_FALSE(w.state().view.columnWidths().contains(0));
+
+    // Saved and opened again, the width comes back.
+    w.window.undoStack()->redo();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("widths.xlsx"));
+    ASSERT_TRUE(w.window.saveTo(path, DocumentType::Xlsx));
+    Result<LumeraDocument> reopened = DocumentIO::openFile(path);
+    ASSERT_TRUE(reopened.ok());
+    Window again(reopened.take());
+    EXPECT_DOUBLE_EQ(again.state().view.columnWidths().value(0), 140);
+    EXPECT_DOUBLE_EQ(again.grid()->geometry().columnWidth(0), 140);
 
     Window grown;
     grown.grid()->host()->callbacks().onRowGrowth(3, 60);
