@@ -221,6 +221,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
                                 .value_or(QStringLiteral("xl/sharedStrings.xml"));
     if (archive.hasPart(sstPath)) {
         auto table = XlsxSharedStringsReader::read(archive, sstPath);
+        if (!table && table.error().kind == FormatKitError::Kind::EntryTooLarge)
+            return FileError::reader(table.error().description());
         if (!table)
             return FileError::reader(QStringLiteral("The sharedStrings part is damaged."));
         sharedStrings = table.take();

@@ -9,9 +9,14 @@ namespace XlsxSharedStringsReader {
 
 namespace {
 
+constexpr qsizetype kMaxItems = qsizetype(16) << 20;
+constexpr qint64 kMaxChars = qint64(256) << 20;
+
 class Handler : public XmlEventReader::Handler {
 public:
     QStringList items;
+    bool tooLarge = false;
+    void attach(XmlEventReader* reader) { m_reader = reader; }
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes&) override {
         const std::string_view name = XlsxXml::localName(qname);
@@ -30,7 +35,13 @@ public:
             return;
         if (m_depth == 1) {
             items.append(m_item.result());
+            m_chars += items.last().size();
             m_inItem = false;
+            // Past these the table could not be held: a hostile part repeats tiny items.
+            if (items.size() > kMaxItems || m_chars > kMaxChars) {
+                tooLarge = true;
+                m_reader->abort(QString());
+            }
         } else {
             m_item.endElement();
         }
@@ -42,6 +53,8 @@ public:
     }
 
 private:
+    XmlEventReader* m_reader = nullptr;
+    qint64 m_chars = 0;
     XlsxXml::RichTextItem m_item;
     int m_depth = 0;
     bool m_inItem = false;
@@ -52,8 +65,11 @@ private:
 FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& path) {
     Handler handler;
     XmlEventReader reader(handler);
+    handler.attach(&reader);
     auto failure =
         InflateAhead::readPart(archive, path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });
+    if (handler.tooLarge)
+        return FormatKitError{FormatKitError::Kind::EntryTooLarge, path};
     if (failure)
         return *failure;
     if (!reader.finish())
