@@ -84,6 +84,9 @@ struct DialogState {
     Observable<QString> dialogWidthText;
     Observable<QString> dialogHeightText;
     Observable<QString> commentEditorText;
+    // The format bar's colour popovers, true while shown.
+    Observable<bool> showFillColorPopover{false};
+    Observable<bool> showTextColorPopover{false};
 };
 
 // The editor's own copy buffer and its animated outline.

@@ -7,6 +7,7 @@
 #include "EditorController.h"
 #include "EditorGridHost.h"
 #include "EditorStatusBar.h"
+#include "FormatBar.h"
 #include "FormulaBar.h"
 #include "GridContextMenu.h"
 #include "SheetTabStrip.h"
@@ -76,6 +77,9 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_formulaBar = new FormulaBar(m_editor, content);
     m_gridHost = new EditorGridHost(m_editor, content);
     m_statusBar = new EditorStatusBar(m_editor, content);
+    m_formatBar = new FormatBar(m_editor, content);
+    column->addWidget(m_formatBar);
+    column->addWidget(divider());
     column->addWidget(m_formulaBar);
     column->addWidget(divider());
     column->addWidget(m_gridHost->view(), 1);
@@ -91,9 +95,14 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_dialogs = new DialogHost(m_editor->state(), this);
     m_wiring = new EditorWindowWiring(*m_editor, this);
     m_typingFade = new TypingFade(m_editor->state(), this);
+    m_typingFade->attach(m_formatBar);
     m_typingFade->attach(m_statusBar);
 
     buildMenus();
+    m_formatBar->setEditActions(findChild<QAction*>(QStringLiteral("actionUndo")),
+                                findChild<QAction*>(QStringLiteral("actionRedo")));
+    m_formatBar->setDialogAvailable([dialogs = m_dialogs](PresentedSheet sheet) { return dialogs->hasContent(sheet); });
+    connect(m_dialogs, &DialogHost::contentRegistered, m_formatBar, &FormatBar::refresh);
     refreshTitle();
 }
 

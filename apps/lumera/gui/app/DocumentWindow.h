@@ -14,6 +14,7 @@ class DialogHost;
 class EditorWindowWiring;
 class TypingFade;
 class EditorStatusBar;
+class FormatBar;
 class FormulaBar;
 class GridView;
 class SheetTabStrip;
@@ -46,6 +47,7 @@ public:
     EditorController* editor() const { return m_editor; }
     // The Insert Function browser, the arguments panel and the autocomplete list.
     FormulaAssistViews* formulaAssist() const { return m_formulaAssist; }
+    FormatBar* formatBar() const { return m_formatBar; }
     FormulaBar* formulaBar() const { return m_formulaBar; }
     GridView* grid() const;
     EditorStatusBar* editorStatusBar() const { return m_statusBar; }
@@ -97,6 +99,7 @@ private:
     EditorController* m_editor;
     EditorGridHost* m_gridHost = nullptr;
     FormulaAssistViews* m_formulaAssist = nullptr;
+    FormatBar* m_formatBar = nullptr;
     FormulaBar* m_formulaBar = nullptr;
     EditorStatusBar* m_statusBar = nullptr;
     SheetTabStrip* m_sheetTabs = nullptr;
