@@ -85,6 +85,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     column->addWidget(m_gridHost->view(), 1);
     m_sheetTabs = new SheetTabStrip(m_editor, content);
     column->addWidget(m_sheetTabs);
+    connect(m_sheetTabs, &SheetTabStrip::renameEnded, this, [this] { m_gridHost->view()->setFocus(); });
     column->addWidget(divider());
     column->addWidget(m_statusBar);
     setCentralWidget(content);

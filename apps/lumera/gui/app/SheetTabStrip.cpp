@@ -249,7 +249,10 @@ void SheetTabStrip::placeRenameField() {
     const std::optional<QUuid> id = m_editor ? m_editor->sheetTabs().renamingSheet() : std::nullopt;
     const std::optional<QRectF> rect = id ? tabRect(*id) : std::nullopt;
     if (!rect) {
+        const bool hadFocus = m_rename->hasFocus();
         m_rename->hide();
+        if (hadFocus)
+            emit renameEnded();
         return;
     }
     const int w = std::max(kRenameWidth, int(rect->width()) - 8);
