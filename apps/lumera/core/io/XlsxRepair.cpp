@@ -54,10 +54,18 @@ QByteArray repaired(const QByteArray& package) {
     if (!needed)
         return package;
 
+    // The copy holds every part at once: a package too large to copy in
+    // memory is opened as it is.
+    constexpr qint64 kMaxCopied = qint64(512) << 20;
+    qint64 copied = 0;
+    opened.value()->setMaxPartSize(kMaxCopied); // a declared size may lie
     OOXMLArchiveWriter writer;
     for (const QString& path : entries) {
+        const std::optional<qint64> declared = archive.partSize(path);
+        if (!declared || copied + *declared > kMaxCopied)
+            return package;
         auto part = archive.readPart(path);
-        if (!part)
+        if (!part || (copied += part.value().size()) > kMaxCopied)
             return package;
         QByteArray data = part.take();
         if (isCandidate(path) && data.contains(doubled()) && QUtf8StringView(data).isValidUtf8())
