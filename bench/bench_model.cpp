@@ -45,6 +45,46 @@ void BM_MemoryTextCells(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryTextCells)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A column of formulas of one shape (=A1*2, =A2*2, ...) sharing one parsed
+// form, each with a number as its result.
+class ColumnShape : public SharedFormula {
+public:
+    QString textAt(int row, int) const override { return QStringLiteral("A%1*2").arg(row + 1); }
+};
+
+void BM_MemorySharedFormulaCells(benchmark::State& state) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        Sheet sheet("Formulas", 100000, 10);
+        const SharedFormulaRef form(new ColumnShape);
+        for (int r = 0; r < 100000; ++r)
+            for (int c = 0; c < 10; ++c) {
+                Cell* cell = sheet.cellPtr(r, c);
+                cell->setSharedFormula(form, r, c);
+                cell->setResult(CellValue::number(r * 2.0 + c));
+            }
+        const size_t after = heapInUse();
+        state.counters["bytes_per_cell"] = double(after - before) / 1e6;
+        benchmark::DoNotOptimize(sheet);
+    }
+}
+BENCHMARK(BM_MemorySharedFormulaCells)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One cell far to the right and one far below: what the grid costs for the
+// cells they skip.
+void BM_MemoryFarCells(benchmark::State& state) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        Sheet sheet("Far", kMaxRows, kMaxColumns);
+        sheet.cellPtr(0, 0)->setNumber(1);
+        sheet.cellPtr(0, kMaxColumns - 1)->setNumber(2);
+        sheet.cellPtr(kMaxRows - 1, 0)->setNumber(3);
+        state.counters["bytes"] = double(heapInUse() - before);
+        benchmark::DoNotOptimize(sheet);
+    }
+}
+BENCHMARK(BM_MemoryFarCells)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_CopySheet(benchmark::State& state) {
     const Sheet sheet = numericSheet(100000, 10);
     for (auto _ : state) {
@@ -53,6 +93,33 @@ void BM_CopySheet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopySheet);
+
+// Copying a 1,000,000-cell sheet and writing one cell of the copy: the write
+// should cost what it touches, not the sheet.
+void BM_CopySheetThenWrite(benchmark::State& state) {
+    const Sheet sheet = numericSheet(100000, 10);
+    int row = 0;
+    for (auto _ : state) {
+        Sheet copy = sheet;
+        copy.cellPtr(row, 3)->setNumber(42);
+        row = (row + 4099) % 100000;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopySheetThenWrite)->Unit(benchmark::kMicrosecond);
+
+// 1,000,000 numbers written into column A of a 26-column sheet.
+void BM_MemoryOneColumn(benchmark::State& state) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        Sheet sheet("Column", 1000000, 26);
+        for (int r = 0; r < 1000000; ++r)
+            sheet.cellPtr(r, 0)->setNumber(r * 0.5);
+        state.counters["bytes_per_cell"] = double(heapInUse() - before) / 1e6;
+        benchmark::DoNotOptimize(sheet);
+    }
+}
+BENCHMARK(BM_MemoryOneColumn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 QByteArray csvText(int rows, int cols) {
     QByteArray out;

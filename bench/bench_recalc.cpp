@@ -57,8 +57,13 @@ Sheet ledgerSheet(int rows, int lookups) {
 // A copy of `sheet` whose rows are its own, as a reader leaves them.
 Sheet withOwnRows(const Sheet& sheet) {
     Sheet fresh = sheet;
-    for (int r = 0; r < sheet.storedRowEnd(); ++r)
-        fresh.setRow(r, sheet.storedRow(r));
+    fresh.resize(0, 0);
+    fresh.resize(sheet.rowCount(), sheet.columnCount());
+    sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
+                             [&](int r, int first, std::span<const Cell> cells) {
+                                 for (size_t i = 0; i < cells.size(); ++i)
+                                     fresh.setCell(r, first + int(i), cells[i]);
+                             });
     return fresh;
 }
 

@@ -64,8 +64,12 @@ const QFont& SuiteTheme::labelFont() {
 }
 
 const QFont& SuiteTheme::monoFont() {
+    // Asked for by kind rather than by the desktop's chosen family, which
+    // some font packages point at a proportional face.
     static const QFont font = [] {
-        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QFont f(QStringLiteral("monospace"));
+        f.setStyleHint(QFont::Monospace, QFont::PreferMatch);
+        f.setFixedPitch(true);
         f.setPixelSize(12);
         return f;
     }();

@@ -75,6 +75,8 @@ TEST(SuiteTheme, FontsAndLabelStyle) {
     EXPECT_EQ(SuiteTheme::headerFont().weight(), QFont::DemiBold);
     EXPECT_EQ(SuiteTheme::labelFont().weight(), QFont::Medium);
     EXPECT_EQ(&SuiteTheme::bodyFont(), &SuiteTheme::bodyFont());
+    EXPECT_TRUE(SuiteTheme::monoFont().fixedPitch());
+    EXPECT_EQ(SuiteTheme::monoFont().styleHint(), QFont::Monospace);
     EXPECT_TRUE(QFontInfo(SuiteTheme::monoFont()).fixedPitch());
 
     QWidget parent;

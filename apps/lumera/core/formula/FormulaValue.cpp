@@ -76,41 +76,47 @@ std::optional<bool> FormulaValue::asBool() const {
 }
 
 FormulaValue FormulaValue::fromCell(const Cell& cell) {
-    if (cell.hasComputedValue() && !cell.result().hasEmptyText()) {
-        const CellValue& result = cell.result();
-        switch (result.kind()) {
-        case CellKind::Number:
-            return result.numberValue();
-        case CellKind::Boolean:
-            return boolean(result.booleanValue());
-        case CellKind::Error:
-        case CellKind::Text: {
-            const QString text = result.textValue();
-            if (auto error = FormulaError::fromDisplayText(text))
-                return *error;
-            return text;
-        }
-        case CellKind::Empty:
-            break;
-        }
-        return {};
-    }
-    const CellValue& content = cell.content();
-    switch (content.kind()) {
+    const bool useResult = cell.hasComputedValue() && !cell.result().hasEmptyText();
+    const CellValue value = useResult ? cell.result() : cell.content();
+    switch (value.kind()) {
     case CellKind::Empty:
         return {};
     case CellKind::Number:
-        return content.numberValue();
+        return value.numberValue();
     case CellKind::Boolean:
-        return boolean(content.booleanValue());
+        return boolean(value.booleanValue());
     case CellKind::Error:
-        if (auto error = FormulaError::fromDisplayText(content.textValue()))
+        if (auto error = FormulaError::fromDisplayText(value.textValue()))
             return *error;
-        return content.textValue();
+        return value.textValue();
     case CellKind::Text:
-        return content.textValue();
+        // A formula's text result stays text ("#N/A" included); a cached
+        // result given as display text reads an error's text as the error.
+        if (useResult && cell.resultIsDisplayText()) {
+            if (auto error = FormulaError::fromDisplayText(value.textValue()))
+                return *error;
+        }
+        return value.textValue();
     }
     return {};
+}
+
+CellValue FormulaValue::toCellValue() const {
+    switch (type()) {
+    case Type::Number:
+        return CellValue::number(numberValue());
+    case Type::Bool:
+        return CellValue::boolean(boolValue());
+    case Type::Error:
+        return CellValue::error(errorValue().description());
+    case Type::Text:
+        return CellValue::fromText(textValue());
+    case Type::Empty:
+        return CellValue::fromText(QString());
+    case Type::Array:
+        break;
+    }
+    return CellValue::fromText(description());
 }
 
 std::optional<double> FormulaValue::numberFromCell(const Cell& cell) {

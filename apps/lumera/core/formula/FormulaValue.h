@@ -9,6 +9,7 @@
 #include <variant>
 
 class Cell;
+class CellValue;
 class FormulaValue;
 using FormulaRow = QList<FormulaValue>;
 // Rows first; rows may differ in length.
@@ -73,6 +74,8 @@ public:
     // text), else its raw value (empty, a number, TRUE/FALSE in any case, or
     // text).
     static FormulaValue fromCell(const Cell& cell);
+    // The value as a cell's typed result (an array gives its first element's text).
+    CellValue toCellValue() const;
     // The number a cell adds to a list of numbers: numbers, and 1 or 0 for
     // logical values; blank cells, texts and errors add nothing.
     static std::optional<double> numberFromCell(const Cell& cell);

@@ -147,7 +147,7 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
     const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
     if (!form->ok()) {
         dropFormula(k);
-        cellAt(k).setComputedValue(form->error().description());
+        cellAt(k).setResult(FormulaValue(form->error()).toCellValue());
         noteChanged(k);
         return;
     }
@@ -494,14 +494,15 @@ void SheetCalculator::writeResult(Key k, const FormulaValue& v) {
     }
     clearSpill(k);
     m_graph.removeClaim(k);
-    setComputed(k, v.description());
+    setComputed(k, v.toCellValue());
 }
 
-void SheetCalculator::setComputed(Key k, const QString& text) {
+// Results are written typed: ="123" stays a text, ="#N/A" a text, not an error.
+void SheetCalculator::setComputed(Key k, const CellValue& result) {
     const Cell& current = std::as_const(*this).cellAt(k);
-    if (current.hasComputedValue() && current.computedValue() == text)
+    if (current.hasComputedValue() && !current.resultIsDisplayText() && current.result() == result)
         return;
-    cellAt(k).setComputedValue(text);
+    cellAt(k).setResult(result);
     noteChanged(k);
 }
 
@@ -509,7 +510,7 @@ void SheetCalculator::markCircular(Key k) {
     clearSpill(k);
     m_graph.removeClaim(k);
     m_circular.insert(k);
-    setComputed(k, FormulaError(FormulaError::CircularReference).description());
+    setComputed(k, FormulaValue(FormulaError(FormulaError::CircularReference)).toCellValue());
 }
 
 void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
@@ -521,7 +522,7 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
         width = std::max(width, row.size());
     if (rows.isEmpty() || rows.front().isEmpty()) {
         m_graph.removeClaim(origin);
-        cellAt(origin).setComputedValue(QString());
+        cellAt(origin).setResult(CellValue::fromText(QString()));
         noteChanged(origin);
         m_spills.insert(origin, {});
         return;
@@ -561,13 +562,13 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
         }
     }
     if (blocked) {
-        cellAt(origin).setComputedValue(FormulaError(FormulaError::Spill).description());
+        cellAt(origin).setResult(FormulaValue(FormulaError(FormulaError::Spill)).toCellValue());
         noteChanged(origin);
         return;
     }
     for (Key other : displaced) {
         clearSpill(other);
-        cellAt(other).setComputedValue(FormulaError(FormulaError::Spill).description());
+        cellAt(other).setResult(FormulaValue(FormulaError(FormulaError::Spill)).toCellValue());
         noteChanged(other);
         m_displaced.append(other);
     }
@@ -577,7 +578,7 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
             const int row = int(row0 + r), col = int(col0 + c);
             growTo(row, col);
             Cell& target = cellAt(DependencyGraph::key(col, row));
-            target.setComputedValue(rows[r][c].description());
+            target.setResult(rows[r][c].toCellValue());
             noteChanged(DependencyGraph::key(col, row));
             if (r == 0 && c == 0)
                 continue;
@@ -628,7 +629,7 @@ void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& 
         return;
     out.reserve(out.size() + range.cellCount());
     for (int r = range.top(); r <= range.bottom(); ++r) {
-        const std::span<const Cell> row = r >= 0 ? grid->storedRow(r) : std::span<const Cell>();
+        const Sheet::RowView row = grid->storedRow(r);
         for (int c = range.left(); c <= range.right(); ++c) {
             if (r < 0 || c < 0)
                 out.append(FormulaError::InvalidReference);
@@ -674,17 +675,18 @@ bool SheetCalculator::isStable(const CellRange& range) const {
         return true;
     if (range.top() < 0 || range.left() < 0 || range.bottom() >= grid->rowCount())
         return false;
-    for (int r = range.top(); r <= range.bottom(); ++r) {
-        const std::span<const Cell> row = grid->storedRow(r);
-        if (size_t(range.right()) >= row.size())
-            return false;
-        for (int c = range.left(); c <= range.right(); ++c) {
-            const Cell& cell = row[size_t(c)];
-            if (cell.content().isEmpty() || cell.hasFormula() || cell.isSpillResult())
-                return false;
-        }
-    }
-    return true;
+    // Every cell of the range holds a plain value: each row is one stored run.
+    const qint64 width = qint64(range.right()) - range.left() + 1;
+    qint64 covered = 0;
+    bool stable = true;
+    grid->forEachStoredRunIn(range.top(), range.left(), range.bottom(), range.right(),
+                             [&](int, int, std::span<const Cell> cells) {
+                                 covered += qint64(cells.size());
+                                 for (const Cell& cell : cells)
+                                     if (cell.kind() == CellKind::Empty || cell.hasFormula() || cell.isSpillResult())
+                                         stable = false;
+                             });
+    return stable && covered == width * (qint64(range.bottom()) - range.top() + 1);
 }
 
 const NamedRange* SheetCalculator::findName(const QString& name) const {

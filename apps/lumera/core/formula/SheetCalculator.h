@@ -140,7 +140,7 @@ private:
     // array claims keep changing (a few rounds at most).
     void recalculateFrom(QList<Key> roots);
     void writeResult(Key k, const FormulaValue& v);
-    void setComputed(Key k, const QString& text);
+    void setComputed(Key k, const CellValue& result);
     void markCircular(Key k);
     void spillArray(const FormulaArray& rows, Key origin);
     void clearSpill(Key origin);

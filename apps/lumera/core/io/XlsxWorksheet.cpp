@@ -94,7 +94,7 @@ public:
                     ht = qMin(height.value(), kMaxRowHeight);
                 ++height;
             }
-            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : std::span<const Cell>(), int(r), ht);
+            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : Sheet::RowView(), int(r), ht);
         }
     }
 
@@ -114,7 +114,7 @@ private:
         return m_lastXf;
     }
 
-    void writeRow(std::span<const Cell> row, int r, std::optional<double> height) {
+    void writeRow(const Sheet::RowView& row, int r, std::optional<double> height) {
         const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
         qsizetype first = 0;
         while (first < cols && !isWritten(row[size_t(first)], xfIndex(row[size_t(first)])))

@@ -1,51 +1,83 @@
 #pragma once
 
 #include "CellFormat.h"
+#include "InternedText.h"
 #include "CellValue.h"
 #include "SharedFormula.h"
 
 #include <QString>
+#include <QTypeInfo>
 #include <optional>
 
-// One cell of a sheet, a value. It holds three independent things:
+// One cell of a sheet, a value of 16 bytes. It holds three independent things:
 // - its content, typed (Kind): what the user entered or the file held;
 // - an optional formula: either its own text or a reference to a parsed form
 //   shared by every cell of the same relative shape, with the position its text
 //   is read at;
 // - an optional result of that formula, typed the same way as the content;
-// plus a reference to an interned format and a spill flag.
+// plus the number of an interned format and a spill flag.
 //
-// The texts the old text-only cell exposed (`value()`, `formula()`,
-// `computedValue()`, `displayValue()`) are produced on demand and are always
-// exactly the texts that were given: a number typed as "1.50" reads back "1.50".
+// A number or boolean sits in the cell itself; a text is a shared InternedText
+// (equal texts share one string); a formula and its result live in a small
+// block of their own. The texts (`value()`, `formula()`, `computedValue()`,
+// `displayValue()`) are produced on demand and are always exactly the texts
+// that were given: a number typed as "1.50" reads back "1.50".
 class Cell {
 public:
     using Kind = CellKind;
 
+    Cell() = default;
+    Cell(const Cell& other);
+    Cell(Cell&& other) noexcept : m_bits(other.m_bits), m_format(other.m_format), m_kind(other.m_kind), m_flags(other.m_flags) {
+        other.m_bits = 0;
+        other.m_kind = Kind::Empty;
+        other.m_flags = 0;
+    }
+    Cell& operator=(const Cell& other);
+    Cell& operator=(Cell&& other) noexcept {
+        if (this != &other) {
+            freeHeld();
+            m_bits = std::exchange(other.m_bits, 0);
+            m_format = other.m_format;
+            m_kind = std::exchange(other.m_kind, Kind::Empty);
+            m_flags = std::exchange(other.m_flags, 0);
+        }
+        return *this;
+    }
+    ~Cell() {
+        if (m_flags & (ContentShared | HasExtra))
+            freeHeld();
+    }
+
     // --- Content ---------------------------------------------------------
-    Kind kind() const { return m_content.kind(); }
-    const CellValue& content() const { return m_content; }
+    Kind kind() const { return m_kind; }
+    CellValue content() const;
     // The number of a Number content (1 or 0 for a Boolean); 0 otherwise.
-    double number() const { return m_content.numberValue(); }
-    bool boolean() const { return m_content.booleanValue(); }
+    double number() const {
+        if (m_kind != Kind::Number && m_kind != Kind::Boolean)
+            return 0;
+        const Payload p = contentPayload();
+        return (m_flags & ContentShared) ? p.text->number() : p.number;
+    }
+    bool boolean() const { return m_kind == Kind::Boolean && number() != 0; }
     // The text of a Text content; empty for every other kind.
-    QString text() const { return m_content.isText() ? m_content.textValue() : QString(); }
+    QString text() const { return m_kind == Kind::Text ? contentPayload().text->text() : QString(); }
     // The display text of an Error content ("#N/A"); empty otherwise.
-    QString errorText() const { return m_content.isError() ? m_content.textValue() : QString(); }
+    QString errorText() const { return m_kind == Kind::Error ? contentPayload().text->text() : QString(); }
 
     // `typedText` is kept only where it differs from the number's canonical
     // text ("1.50", "1e3"); value() then returns it.
-    void setNumber(double n, const QString& typedText = {}) { m_content = CellValue::number(n, typedText); }
+    void setNumber(double n, const QString& typedText = {});
     // A text stays a text even when it looks like a number, boolean or formula.
-    void setText(const QString& t) { m_content = t.isEmpty() ? CellValue() : CellValue::fromText(t); }
-    void setBoolean(bool b) { m_content = CellValue::boolean(b); }
-    void setError(const QString& displayText) { m_content = CellValue::error(displayText); }
-    void setContent(const CellValue& v) { m_content = v.hasEmptyText() ? CellValue() : v; }
-    void clearValue() { m_content = CellValue(); }
+    void setText(const QString& t);
+    void setBoolean(bool b);
+    void setError(const QString& displayText);
+    void setContent(const CellValue& v);
+    void clearValue();
 
     // The content as the text it was given: "" for empty, the typed text of a
     // number or boolean, the error's display text, the text.
-    QString value() const { return m_content.text(); }
+    QString value() const;
     // Enters `raw` as a user's typing or a file's text: "=..." becomes the
     // formula (the content is cleared), a whole number literal a Number, TRUE or
     // FALSE in any case a Boolean, anything else a Text.
@@ -66,57 +98,58 @@ public:
     // form->textAt(row, col).
     void setSharedFormula(SharedFormulaRef form, int row, int col);
     // The parsed form, or null while the formula is held as text (or absent).
-    const SharedFormula* sharedFormula() const { return m_form.get(); }
-    const SharedFormulaRef& sharedFormulaRef() const { return m_form; }
+    const SharedFormula* sharedFormula() const;
+    SharedFormulaRef sharedFormulaRef() const { return SharedFormulaRef(sharedFormula()); }
+    // The position the shared form is read at (0, 0 without one).
+    int formulaRow() const;
+    int formulaColumn() const;
     void clearFormula();
 
     // --- Result ----------------------------------------------------------
     bool hasComputedValue() const { return m_flags & HasResult; }
     // The typed result; empty when there is none.
-    const CellValue& result() const { return m_result; }
-    void setResult(const CellValue& v) {
-        m_result = v;
-        m_flags |= HasResult;
-    }
+    CellValue result() const;
+    void setResult(const CellValue& v);
     // The result as display text; empty when there is none.
-    QString computedValue() const { return m_result.text(); }
+    QString computedValue() const;
     std::optional<QString> computedValueOpt() const {
         return hasComputedValue() ? std::optional<QString>(computedValue()) : std::nullopt;
     }
-    // A result given as display text, typed by CellValue::fromDisplayText.
-    void setComputedValue(const QString& v) { setResult(CellValue::fromDisplayText(v)); }
+    // A result given as display text (a file's cached value), typed by
+    // CellValue::fromDisplayText.
+    void setComputedValue(const QString& v);
+    // True when the result was given as display text rather than typed: a
+    // reader may then take an error's display text for the error.
+    bool resultIsDisplayText() const { return hasComputedValue() && resultFromText(); }
     void setComputedValueOpt(const std::optional<QString>& v) {
         v ? setComputedValue(*v) : clearComputedValue();
     }
-    void clearComputedValue() {
-        m_result = CellValue();
-        m_flags &= ~HasResult;
-    }
+    void clearComputedValue();
 
     bool isSpillResult() const { return m_flags & SpillResult; }
-    void setSpillResult(bool on) { on ? m_flags |= SpillResult : m_flags &= ~SpillResult; }
+    void setSpillResult(bool on) { on ? m_flags |= SpillResult : m_flags &= quint8(~SpillResult); }
 
     // The computed text when present (even when empty), else the value.
     QString displayValue() const { return hasComputedValue() ? computedValue() : value(); }
     // The typed value a reader of the cell sees: the result when present, else the content.
-    const CellValue& shownValue() const { return hasComputedValue() ? m_result : m_content; }
+    CellValue shownValue() const { return hasComputedValue() ? result() : content(); }
 
     // Takes `other`'s content, formula and result, types kept; format and
     // spill flag stay.
     void copyContentFrom(const Cell& other);
 
     // --- Format ----------------------------------------------------------
-    const CellFormat& format() const { return m_format ? *m_format : *CellFormat::defaultFormat(); }
-    const CellFormat* formatPointer() const { return m_format ? m_format : CellFormat::defaultFormat(); }
-    void setFormat(const CellFormat& f) { m_format = CellFormat::intern(f); }
+    const CellFormat& format() const { return *CellFormat::atIndex(m_format); }
+    const CellFormat* formatPointer() const { return CellFormat::atIndex(m_format); }
+    void setFormat(const CellFormat& f) { m_format = CellFormat::internIndex(f); }
     // Shares an already interned format (readers map style indexes to these).
-    void setFormatPointer(const CellFormat* interned) { m_format = interned; }
+    void setFormatPointer(const CellFormat* interned) { m_format = CellFormat::indexOf(interned); }
     template <typename F> void editFormat(F&& edit) {
         CellFormat f = format();
         edit(f);
         setFormat(f);
     }
-    bool hasDefaultFormat() const { return !m_format || m_format == CellFormat::defaultFormat(); }
+    bool hasDefaultFormat() const { return m_format == 0; }
 
     // Shorthands for the fields read most often.
     bool isLocked() const { return format().isLocked; }
@@ -124,19 +157,49 @@ public:
 
     // True when the cell holds nothing: no value, formula or non-empty result.
     bool isEmpty() const {
-        return m_content.isEmpty() && !hasFormula() && (!hasComputedValue() || m_result.hasEmptyText());
+        return m_kind == Kind::Empty && !hasFormula() && (!hasComputedValue() || resultHasEmptyText());
     }
     // True when the cell equals a default cell in everything (format and flags included).
-    bool isDefault() const { return m_content.isEmpty() && m_flags == 0 && hasDefaultFormat(); }
+    bool isDefault() const { return m_kind == Kind::Empty && m_flags == 0 && m_format == 0; }
 
 private:
-    enum Flag : quint8 { HasFormula = 1, HasResult = 2, SpillResult = 4 };
-    CellValue m_content;
-    CellValue m_result;
-    QString m_formulaText;
-    SharedFormulaRef m_form;
-    int m_formRow = 0;
-    int m_formCol = 0;
-    const CellFormat* m_format = nullptr;
+    // A content or result: a number (Number, Boolean), or a shared text (Text,
+    // Error, and a Number or Boolean given as a text of its own).
+    union Payload {
+        double number;
+        const InternedText* text;
+    };
+    struct Extra;
+    enum Flag : quint8 {
+        ContentShared = 1, // the content payload is a InternedText
+        HasFormula = 2,
+        HasResult = 4,
+        SpillResult = 8,
+        HasExtra = 16, // m_extra holds the formula, the result and the content payload
+    };
+
+    // Encodes `v` into `p`; true when `p` is then a InternedText (a reference taken).
+    static bool encode(const CellValue& v, Payload& p);
+    static CellValue decode(Kind kind, bool shared, Payload p);
+    static QString textOf(Kind kind, bool shared, Payload p);
+
+    Payload contentPayload() const;
+    Payload& contentPayloadRef();
+    Extra& extra();
+    void dropExtraIfUnused();
+    bool resultHasEmptyText() const;
+    bool resultFromText() const;
+    void freeHeld();
+
+    union {
+        quint64 m_bits = 0;
+        Payload m_value;
+        Extra* m_extra;
+    };
+    quint32 m_format = 0;
+    Kind m_kind = Kind::Empty;
     quint8 m_flags = 0;
 };
+
+// Cells hold no pointers into themselves: containers may move them by bytes.
+Q_DECLARE_TYPEINFO(Cell, Q_RELOCATABLE_TYPE);

@@ -2,9 +2,8 @@
 
 #include <QHash>
 #include <QMutex>
-#include <deque>
-#include <memory>
-#include <unordered_set>
+#include <atomic>
+#include <unordered_map>
 
 size_t qHash(const CellFormat& f, size_t seed) {
     QtPrivate::QHashCombine combine;
@@ -32,16 +31,22 @@ struct Equal {
     bool operator()(const CellFormat* a, const CellFormat* b) const { return *a == *b; }
 };
 
+// Interned formats live in chunks that never move, so a format's number finds
+// it without a lock; number 0 is the default format, n is slot n - 1.
+constexpr quint32 kChunkSize = 1024;
+constexpr quint32 kMaxChunks = 65536;
+
 struct Pool {
     QMutex mutex;
-    std::unordered_set<const CellFormat*, Hasher, Equal> formats;
-    std::deque<std::unique_ptr<CellFormat>> storage;
+    std::unordered_map<const CellFormat*, quint32, Hasher, Equal> formats;
+    std::atomic<CellFormat*> chunks[kMaxChunks] = {};
+    std::atomic<quint32> count{0};
     const CellFormat defaults;
 };
 
 Pool& pool() {
-    static Pool p;
-    return p;
+    static Pool* p = new Pool; // outlives every static cell
+    return *p;
 }
 
 } // namespace
@@ -50,16 +55,49 @@ const CellFormat* CellFormat::defaultFormat() {
     return &pool().defaults;
 }
 
-const CellFormat* CellFormat::intern(const CellFormat& format) {
+quint32 CellFormat::internIndex(const CellFormat& format) {
     Pool& p = pool();
     if (format == p.defaults)
-        return &p.defaults;
+        return 0;
     QMutexLocker lock(&p.mutex);
-    auto it = p.formats.find(&format);
-    if (it != p.formats.end())
-        return *it;
-    p.storage.push_back(std::make_unique<CellFormat>(format));
-    const CellFormat* stored = p.storage.back().get();
-    p.formats.insert(stored);
-    return stored;
+    if (const auto it = p.formats.find(&format); it != p.formats.end())
+        return it->second;
+    const quint32 slot = p.count.load(std::memory_order_relaxed);
+    if (slot >= kChunkSize * kMaxChunks)
+        return 0; // beyond any file's styles: fall back to the default look
+    CellFormat* chunk = p.chunks[slot / kChunkSize].load(std::memory_order_relaxed);
+    if (!chunk) {
+        chunk = new CellFormat[kChunkSize];
+        p.chunks[slot / kChunkSize].store(chunk, std::memory_order_release);
+    }
+    CellFormat* stored = chunk + slot % kChunkSize;
+    *stored = format;
+    p.formats.emplace(stored, slot + 1);
+    p.count.store(slot + 1, std::memory_order_release);
+    return slot + 1;
+}
+
+const CellFormat* CellFormat::atIndex(quint32 index) {
+    Pool& p = pool();
+    if (index == 0)
+        return &p.defaults;
+    const quint32 slot = index - 1;
+    return p.chunks[slot / kChunkSize].load(std::memory_order_acquire) + slot % kChunkSize;
+}
+
+quint32 CellFormat::indexOf(const CellFormat* interned) {
+    Pool& p = pool();
+    if (!interned || interned == &p.defaults)
+        return 0;
+    const quint32 count = p.count.load(std::memory_order_acquire);
+    for (quint32 c = 0; c * kChunkSize < count; ++c) {
+        const CellFormat* chunk = p.chunks[c].load(std::memory_order_acquire);
+        if (interned >= chunk && interned < chunk + kChunkSize)
+            return c * kChunkSize + quint32(interned - chunk) + 1;
+    }
+    return internIndex(*interned); // not an interned pointer: intern its value
+}
+
+const CellFormat* CellFormat::intern(const CellFormat& format) {
+    return atIndex(internIndex(format));
 }

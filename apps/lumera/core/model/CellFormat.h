@@ -44,6 +44,10 @@ struct CellFormat {
     // the life of the process; equal formats give the same pointer.
     static const CellFormat* intern(const CellFormat& format);
     static const CellFormat* defaultFormat();
+    // Interned formats by number, for compact holders: 0 is the default format.
+    static quint32 internIndex(const CellFormat& format);
+    static quint32 indexOf(const CellFormat* interned);
+    static const CellFormat* atIndex(quint32 index);
 };
 
 size_t qHash(const CellFormat& format, size_t seed = 0);

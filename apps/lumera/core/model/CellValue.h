@@ -61,6 +61,9 @@ public:
     bool operator==(const CellValue& other) const = default;
 
 private:
+    friend class Cell;
+    CellValue(CellKind kind, double number, const QString& text) : m_kind(kind), m_number(number), m_text(text) {}
+
     CellKind m_kind = CellKind::Empty;
     double m_number = 0;
     QString m_text;

@@ -5,33 +5,14 @@ Sheet::Sheet(const QString& sheetName, int rows, int cols) : name(sheetName) {
 }
 
 const Cell& Sheet::defaultCell() {
-    static const Cell cell;
-    return cell;
-}
-
-const QList<QList<Cell>>& Sheet::rows() const {
-    static const QList<QList<Cell>> none;
-    return m_store ? m_store->rows : none;
-}
-
-QList<QList<Cell>>& Sheet::writableRows() {
-    if (!m_store)
-        m_store = new CellStorage; // a moved-from sheet written again
-    m_store.detach();
-    return m_store->rows;
+    return CellGrid::defaultCell();
 }
 
 void Sheet::resize(int rowTotal, int cols) {
     rowTotal = std::clamp(rowTotal, 0, kMaxRows);
     cols = std::clamp(cols, 0, kMaxColumns);
-    if (rows().size() > rowTotal)
-        writableRows().resize(rowTotal);
-    if (cols < m_columnCount) {
-        for (qsizetype r = 0; r < rows().size(); ++r) {
-            if (rows()[r].size() > cols)
-                writableRows()[r].resize(cols);
-        }
-    }
+    if (rowTotal < m_rowCount || cols < m_columnCount)
+        m_cells.truncate(rowTotal, cols);
     m_rowCount = rowTotal;
     m_columnCount = cols;
 }
@@ -41,18 +22,16 @@ void Sheet::ensureSize(int rows, int cols) {
 }
 
 const Cell& Sheet::cellAt(int row, int col) const {
-    if (row < 0 || col < 0 || row >= rows().size())
+    if (row < 0 || col < 0 || row >= m_rowCount || col >= m_columnCount)
         return defaultCell();
-    const QList<Cell>& r = rows()[row];
-    if (col >= r.size())
-        return defaultCell();
-    return r[col];
+    const Cell* cell = m_cells.find(row, col);
+    return cell ? *cell : defaultCell();
 }
 
 Cell* Sheet::cellPtr(int row, int col) {
     if (row < 0 || col < 0 || row >= m_rowCount || col >= m_columnCount)
         return nullptr;
-    return &writableRow(row, col + 1)[col];
+    return m_cells.cellFor(row, col);
 }
 
 bool Sheet::setCell(int row, int col, const Cell& cell) {
@@ -63,36 +42,16 @@ bool Sheet::setCell(int row, int col, const Cell& cell) {
     return true;
 }
 
-std::span<const Cell> Sheet::storedRow(int row) const {
-    if (row < 0 || row >= rows().size())
-        return {};
-    const QList<Cell>& r = rows()[row];
-    return {r.constData(), size_t(r.size())};
-}
-
 std::span<Cell> Sheet::writableRow(int row, int width) {
     if (row < 0 || row >= m_rowCount)
         return {};
-    width = std::clamp(width, 0, m_columnCount);
-    QList<QList<Cell>>& stored = writableRows();
-    if (stored.size() <= row)
-        stored.resize(row + 1);
-    QList<Cell>& r = stored[row];
-    if (r.size() < width)
-        r.resize(width);
-    return {r.data(), size_t(r.size())};
+    return m_cells.rowFromStart(row, std::clamp(width, 0, m_columnCount));
 }
 
 bool Sheet::setRow(int row, std::span<const Cell> cells) {
     if (row < 0 || row >= m_rowCount)
         return false;
-    const size_t width = std::min(cells.size(), size_t(m_columnCount));
-    if (rows().size() <= row && width == 0)
-        return true;
-    QList<QList<Cell>>& stored = writableRows();
-    if (stored.size() <= row)
-        stored.resize(row + 1);
-    stored[row] = QList<Cell>(cells.begin(), cells.begin() + qsizetype(width));
+    m_cells.setRow(row, cells.first(std::min(cells.size(), size_t(m_columnCount))));
     return true;
 }
 

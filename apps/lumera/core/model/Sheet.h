@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Cell.h"
+#include "CellGrid.h"
 #include "SheetRecords.h"
 
 #include <QList>
 #include <QMap>
-#include <QSharedData>
 #include <QString>
 #include <QUuid>
 #include <algorithm>
@@ -19,9 +19,9 @@ inline constexpr int kMaxColumns = 16384;
 // One sheet of a workbook, a value. Its cells are private: the grid is
 // `rowCount()` x `columnCount()` cells (the one place those counts live), and
 // every cell of it that was never written reads as the shared default cell.
-// Only written cells are stored, row by row, shared copy-on-write: copying a
-// sheet costs nothing per cell, and a write after a copy detaches only what it
-// touches.
+// Only written cells are stored (see CellGrid), shared copy-on-write: copying
+// a sheet costs nothing per cell, and a write after a copy detaches only what
+// it touches.
 class Sheet {
 public:
     QUuid id = freshRecordId();
@@ -67,17 +67,22 @@ public:
     // Replaces the cell at (row, col); false (nothing changes) outside the grid.
     bool setCell(int row, int col, const Cell& cell);
 
-    // The stored cells of a row, from column 0 up to its last stored cell (may
-    // be shorter than columnCount(), or empty); cells past it are default.
-    std::span<const Cell> storedRow(int row) const;
-    // The row for writing, stored up to at least `width` columns (clamped to
-    // columnCount()); empty outside the grid. Valid as long as cellPtr's pointers.
+    // The stored cells of a row, read by column from 0 up to one past its last
+    // stored cell (size()); columns in between that nothing was stored in read
+    // as default cells, and cost nothing. Valid until the sheet is next changed.
+    using RowView = CellGrid::RowView;
+    RowView storedRow(int row) const {
+        return row < 0 || row >= m_rowCount ? RowView() : m_cells.row(row);
+    }
+    // The row for writing, stored from column 0 up to at least `width` columns
+    // (clamped to columnCount()); empty outside the grid. Valid as long as
+    // cellPtr's pointers.
     std::span<Cell> writableRow(int row, int width);
     // Replaces row `row` with `cells` from column 0 (cells past columnCount()
     // are dropped, cells past the given ones become default); false outside the grid.
     bool setRow(int row, std::span<const Cell> cells);
     // One past the last row that has stored cells.
-    int storedRowEnd() const { return int(rows().size()); }
+    int storedRowEnd() const { return m_cells.storedRowEnd(); }
 
     // Visits every stored cell that differs from a default cell (content,
     // formula, result, flag or format), row by row, left to right:
@@ -87,38 +92,39 @@ public:
     }
     // The same, limited to rows top..bottom and columns left..right (inclusive).
     template <typename F> void forEachStoredCellIn(int top, int left, int bottom, int right, F&& fn) const {
-        const QList<QList<Cell>>& stored = rows();
-        const int lastRow = std::min(bottom, int(stored.size()) - 1);
-        for (int r = std::max(top, 0); r <= lastRow; ++r) {
-            const QList<Cell>& row = stored[r];
-            const int lastCol = std::min(right, int(row.size()) - 1);
-            for (int c = std::max(left, 0); c <= lastCol; ++c) {
-                const Cell& cell = row[c];
-                if (!cell.isDefault())
-                    fn(r, c, cell);
-            }
-        }
+        forEachStoredRunIn(top, left, bottom, right, [&](int row, int first, std::span<const Cell> cells) {
+            for (size_t i = 0; i < cells.size(); ++i)
+                if (!cells[i].isDefault())
+                    fn(row, first + int(i), cells[i]);
+        });
+    }
+    // Visits the stored stretches of consecutive cells within rows top..bottom
+    // and columns left..right (inclusive), row by row, left to right:
+    // fn(int row, int firstCol, std::span<const Cell> cells). Cells outside
+    // them are default cells; cells inside may be default too.
+    template <typename F> void forEachStoredRunIn(int top, int left, int bottom, int right, F&& fn) const {
+        m_cells.forEachRunIn(top, left, std::min(bottom, m_rowCount - 1), std::min(right, m_columnCount - 1), fn);
     }
 
     // Makes this sheet's cells and grid size those of `other`, shared (nothing
     // is copied); every other field of this sheet stays.
     void shareCellsOf(const Sheet& other) {
-        m_store = other.m_store;
+        m_cells = other.m_cells;
         m_rowCount = other.m_rowCount;
         m_columnCount = other.m_columnCount;
     }
     // Exchanges the cells and grid sizes of the two sheets; every other field stays.
     void swapCells(Sheet& other) noexcept {
-        m_store.swap(other.m_store);
+        m_cells.swap(other.m_cells);
         std::swap(m_rowCount, other.m_rowCount);
         std::swap(m_columnCount, other.m_columnCount);
     }
     // A token of the cell storage: it changes whenever the storage is written
     // after being shared, so equal tokens mean the cells were not changed since.
-    const void* cellStorageKey() const { return m_store.data(); }
+    const void* cellStorageKey() const { return m_cells.key(); }
     // True when both sheets still share the same cell storage (neither was
     // written since one was copied from the other).
-    bool sharesCellsWith(const Sheet& other) const { return m_store == other.m_store; }
+    bool sharesCellsWith(const Sheet& other) const { return m_cells.sharesWith(other.m_cells); }
 
     static QString commentKey(int col, int row) { return QString::number(col) + u',' + QString::number(row); }
     static std::optional<std::pair<int, int>> parseCommentKey(const QString& key);
@@ -126,16 +132,7 @@ public:
     static const Cell& defaultCell();
 
 private:
-    // The stored rows, shared by copies of the sheet until one of them writes;
-    // they may be fewer than m_rowCount, each as short as its last written cell.
-    struct CellStorage : QSharedData {
-        QList<QList<Cell>> rows;
-    };
-    const QList<QList<Cell>>& rows() const;
-    // The rows for writing: storage shared with a copy is copied first.
-    QList<QList<Cell>>& writableRows();
-
-    QExplicitlySharedDataPointer<CellStorage> m_store{new CellStorage};
+    CellGrid m_cells;
     int m_rowCount = 0;
     int m_columnCount = 0;
 };

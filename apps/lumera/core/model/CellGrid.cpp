@@ -1,0 +1,332 @@
+#include "CellGrid.h"
+
+namespace {
+
+quint32 keyOf(int row, int col) {
+    return quint32(row) << 14 | quint32(col);
+}
+
+CellGrid::Run makeRun(size_t offset, int count, int first, int row) {
+    CellGrid::Run run{};
+    run.offset = offset;
+    run.count = quint64(count);
+    run.first = quint64(first);
+    run.row = quint64(row);
+    return run;
+}
+
+} // namespace
+
+// --- Block -------------------------------------------------------------------
+
+size_t CellGrid::Block::lowerBound(int row, int col) const {
+    const quint32 key = keyOf(row, col);
+    return size_t(std::partition_point(runs.begin(), runs.end(), [&](const Run& r) { return r.key() < key; }) -
+                  runs.begin());
+}
+
+const Cell* CellGrid::Block::find(int row, int col) const {
+    const quint32 key = keyOf(row, col);
+    auto it = std::partition_point(runs.begin(), runs.end(), [&](const Run& r) { return r.key() <= key; });
+    if (it == runs.begin())
+        return nullptr;
+    --it;
+    if (int(it->row) != row || col >= it->end())
+        return nullptr;
+    return &cells[it->offset + size_t(col - int(it->first))];
+}
+
+void CellGrid::Block::insertCells(size_t at, size_t n) {
+    if (n == 0)
+        return;
+    if (cells.size() + n > cells.capacity())
+        cells.reserve(std::max(cells.size() + n, cells.capacity() + cells.capacity() / 2 + 8));
+    cells.insert(cells.begin() + ptrdiff_t(at), n, Cell());
+}
+
+void CellGrid::Block::shiftOffsets(size_t fromRun, ptrdiff_t delta) {
+    if (delta == 0)
+        return;
+    for (size_t i = fromRun; i < runs.size(); ++i)
+        runs[i].offset = quint64(ptrdiff_t(runs[i].offset) + delta);
+}
+
+Cell* CellGrid::Block::cellFor(int row, int col) {
+    // Filling rows left to right appends to the last run.
+    if (!runs.empty()) {
+        Run& last = runs.back();
+        if (int(last.row) == row && col == last.end() && size_t(last.offset + last.count) == cells.size()) {
+            insertCells(cells.size(), 1);
+            ++last.count;
+            return &cells.back();
+        }
+    }
+    if (const Cell* found = find(row, col))
+        return const_cast<Cell*>(found);
+    const size_t i = cover(row, col, col + 1);
+    return &cells[runs[i].offset + size_t(col - int(runs[i].first))];
+}
+
+size_t CellGrid::Block::cover(int row, int lo, int hi) {
+    const size_t rowBegin = lowerBound(row, 0);
+    const size_t rowEnd = lowerBound(row + 1, 0);
+    const auto rowRuns = runs.begin() + ptrdiff_t(rowBegin);
+    const auto afterRow = runs.begin() + ptrdiff_t(rowEnd);
+    const size_t ma = size_t(
+        std::partition_point(rowRuns, afterRow, [&](const Run& r) { return r.end() + kMaxGap < lo; }) - runs.begin());
+    size_t mb = ma;
+    while (mb < rowEnd && int(runs[mb].first) <= hi + kMaxGap)
+        ++mb;
+
+    if (ma == mb) {
+        const size_t at = ma < runs.size() ? size_t(runs[ma].offset) : cells.size();
+        insertCells(at, size_t(hi - lo));
+        runs.insert(runs.begin() + ptrdiff_t(ma), makeRun(at, hi - lo, lo, row));
+        shiftOffsets(ma + 1, hi - lo);
+        return ma;
+    }
+
+    const int newFirst = std::min(lo, int(runs[ma].first));
+    const int newEnd = std::max(hi, runs[mb - 1].end());
+    const size_t start = runs[ma].offset;
+    const size_t oldEnd = runs[mb - 1].offset + runs[mb - 1].count;
+    const size_t newCount = size_t(newEnd - newFirst);
+    const ptrdiff_t grown = ptrdiff_t(newCount) - ptrdiff_t(oldEnd - start);
+    if (ma + 1 == mb && newFirst == int(runs[ma].first)) {
+        // One run grown at its end: the new cells go after its own.
+        insertCells(oldEnd, size_t(grown));
+    } else {
+        std::vector<Cell> merged(newCount);
+        for (size_t k = ma; k < mb; ++k) {
+            const Run& r = runs[k];
+            for (size_t i = 0; i < r.count; ++i)
+                merged[size_t(int(r.first) - newFirst) + i] = std::move(cells[r.offset + i]);
+        }
+        insertCells(oldEnd, size_t(grown));
+        std::move(merged.begin(), merged.end(), cells.begin() + ptrdiff_t(start));
+        runs.erase(runs.begin() + ptrdiff_t(ma + 1), runs.begin() + ptrdiff_t(mb));
+    }
+    runs[ma] = makeRun(start, int(newCount), newFirst, row);
+    shiftOffsets(ma + 1, grown);
+    return ma;
+}
+
+void CellGrid::Block::replaceRow(int row, std::span<const Cell> given) {
+    size_t rowBegin = lowerBound(row, 0);
+    const size_t rowEnd = lowerBound(row + 1, 0);
+    size_t at = rowBegin < runs.size() ? size_t(runs[rowBegin].offset) : cells.size();
+    if (rowBegin < rowEnd) {
+        const size_t stop = runs[rowEnd - 1].offset + runs[rowEnd - 1].count;
+        cells.erase(cells.begin() + ptrdiff_t(at), cells.begin() + ptrdiff_t(stop));
+        runs.erase(runs.begin() + ptrdiff_t(rowBegin), runs.begin() + ptrdiff_t(rowEnd));
+        shiftOffsets(rowBegin, -ptrdiff_t(stop - at));
+    }
+    // The written stretches of the row, joined across gaps of up to kMaxGap.
+    std::vector<Run> added;
+    size_t total = 0;
+    const int width = int(given.size());
+    for (int c = 0; c < width;) {
+        if (given[size_t(c)].isDefault()) {
+            ++c;
+            continue;
+        }
+        int end = c + 1;
+        for (int next = end; next < width && next <= end + kMaxGap; ++next)
+            if (!given[size_t(next)].isDefault())
+                end = next + 1;
+        added.push_back(makeRun(at + total, end - c, c, row));
+        total += size_t(end - c);
+        c = end;
+    }
+    if (added.empty())
+        return;
+    cells.reserve(cells.size() + total);
+    size_t pos = at;
+    for (const Run& r : added) {
+        cells.insert(cells.begin() + ptrdiff_t(pos), given.begin() + r.first, given.begin() + r.end());
+        pos += r.count;
+    }
+    runs.insert(runs.begin() + ptrdiff_t(rowBegin), added.begin(), added.end());
+    shiftOffsets(rowBegin + added.size(), ptrdiff_t(total));
+}
+
+void CellGrid::Block::dropRowsFrom(int row) {
+    const size_t i = lowerBound(row, 0);
+    if (i >= runs.size())
+        return;
+    cells.erase(cells.begin() + ptrdiff_t(runs[i].offset), cells.end());
+    runs.erase(runs.begin() + ptrdiff_t(i), runs.end());
+}
+
+void CellGrid::Block::dropColumnsFrom(int col) {
+    std::vector<Run> keptRuns;
+    std::vector<Cell> keptCells;
+    for (const Run& r : runs) {
+        const int end = std::min(r.end(), col);
+        if (int(r.first) >= end)
+            continue;
+        keptRuns.push_back(makeRun(keptCells.size(), end - int(r.first), int(r.first), int(r.row)));
+        for (int c = int(r.first); c < end; ++c)
+            keptCells.push_back(std::move(cells[r.offset + size_t(c - int(r.first))]));
+    }
+    runs = std::move(keptRuns);
+    cells = std::move(keptCells);
+}
+
+void CellGrid::Block::squeeze() {
+    if (cells.capacity() > cells.size() + cells.size() / 8)
+        cells.shrink_to_fit();
+    if (runs.capacity() > runs.size() + runs.size() / 8)
+        runs.shrink_to_fit();
+}
+
+// --- RowView -----------------------------------------------------------------
+
+CellGrid::RowView::RowView(const Block* block, size_t runBegin, size_t runEnd) {
+    if (!block || runBegin >= runEnd)
+        return;
+    m_runs = block->runs.data() + runBegin;
+    m_runsEnd = block->runs.data() + runEnd;
+    m_cells = block->cells.data();
+    m_hint = m_runs;
+    m_size = size_t(m_runsEnd[-1].end());
+}
+
+const Cell& CellGrid::RowView::operator[](size_t col) const {
+    if (col >= m_size)
+        return defaultCell();
+    const Run* run = m_hint;
+    if (col < run->first || col >= size_t(run->end())) {
+        run = std::partition_point(m_runs, m_runsEnd, [&](const Run& r) { return r.first <= col; });
+        if (run == m_runs)
+            return defaultCell();
+        --run;
+        m_hint = run;
+        if (col >= size_t(run->end()))
+            return defaultCell();
+    }
+    return m_cells[run->offset + (col - run->first)];
+}
+
+// --- CellGrid ----------------------------------------------------------------
+
+CellGrid::CellGrid() : m_store(new Storage) {}
+
+const Cell& CellGrid::defaultCell() {
+    static const Cell cell;
+    return cell;
+}
+
+const CellGrid::Block* CellGrid::block(int index) const {
+    if (!m_store || index < 0 || index >= kPages * kBlocksPerPage)
+        return nullptr;
+    const Page* page = m_store->pages[index / kBlocksPerPage].data();
+    return page ? page->blocks[index % kBlocksPerPage].data() : nullptr;
+}
+
+CellGrid::Block& CellGrid::writableBlock(int index) {
+    if (!m_store)
+        m_store = new Storage;
+    m_store.detach();
+    QExplicitlySharedDataPointer<Page>& page = m_store->pages[index / kBlocksPerPage];
+    if (!page)
+        page = new Page;
+    page.detach();
+    QExplicitlySharedDataPointer<Block>& block = page->blocks[index % kBlocksPerPage];
+    if (!block)
+        block = new Block;
+    block.detach();
+    if (index != m_lastBlock) {
+        squeezeBlock(m_lastBlock);
+        m_lastBlock = index;
+    }
+    return *block;
+}
+
+void CellGrid::squeezeBlock(int index) {
+    if (index < 0 || !m_store || m_store->ref.loadRelaxed() != 1)
+        return;
+    Page* page = m_store->pages[index / kBlocksPerPage].data();
+    if (!page || page->ref.loadRelaxed() != 1)
+        return;
+    Block* block = page->blocks[index % kBlocksPerPage].data();
+    if (block && block->ref.loadRelaxed() == 1)
+        block->squeeze();
+}
+
+std::span<Cell> CellGrid::rowFromStart(int row, int width) {
+    Block& b = writableBlock(row / kRowsPerBlock);
+    const int r = row % kRowsPerBlock;
+    size_t i = 0;
+    if (width > 0) {
+        i = b.cover(r, 0, width);
+    } else {
+        i = b.lowerBound(r, 0);
+        if (i >= b.runs.size() || int(b.runs[i].row) != r || b.runs[i].first != 0)
+            return {};
+    }
+    return {b.cells.data() + b.runs[i].offset, size_t(b.runs[i].count)};
+}
+
+void CellGrid::setRow(int row, std::span<const Cell> cells) {
+    if (!block(row / kRowsPerBlock) && std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c.isDefault(); }))
+        return;
+    writableBlock(row / kRowsPerBlock).replaceRow(row % kRowsPerBlock, cells);
+}
+
+void CellGrid::truncate(int rows, int cols) {
+    if (!m_store)
+        return;
+    const int blocks = kPages * kBlocksPerPage;
+    // Whole blocks past the last row go; the block holding it loses its rows past it.
+    const int firstDropped = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
+    for (int b = firstDropped; b < blocks; ++b) {
+        if (!m_store->pages[b / kBlocksPerPage]) {
+            b = (b / kBlocksPerPage + 1) * kBlocksPerPage - 1;
+            continue;
+        }
+        if (!block(b))
+            continue;
+        m_store.detach();
+        QExplicitlySharedDataPointer<Page>& page = m_store->pages[b / kBlocksPerPage];
+        if (b % kBlocksPerPage == 0 && b >= firstDropped) {
+            page.reset();
+            b += kBlocksPerPage - 1;
+            continue;
+        }
+        page.detach();
+        page->blocks[b % kBlocksPerPage].reset();
+    }
+    if (rows % kRowsPerBlock != 0) {
+        const Block* partial = block(rows / kRowsPerBlock);
+        if (partial && partial->lowerBound(rows % kRowsPerBlock, 0) < partial->runs.size())
+            writableBlock(rows / kRowsPerBlock).dropRowsFrom(rows % kRowsPerBlock);
+    }
+    for (int b = 0; b < firstDropped; ++b) {
+        const Block* existing = block(b);
+        if (existing && std::any_of(existing->runs.begin(), existing->runs.end(),
+                                    [&](const Run& r) { return r.end() > cols; }))
+            writableBlock(b).dropColumnsFrom(cols);
+    }
+}
+
+int CellGrid::storedRowEnd() const {
+    for (int b = kPages * kBlocksPerPage - 1; b >= 0; --b) {
+        if (!m_store || !m_store->pages[b / kBlocksPerPage]) {
+            b -= b % kBlocksPerPage;
+            continue;
+        }
+        const Block* existing = block(b);
+        if (existing && !existing->runs.empty())
+            return b * kRowsPerBlock + int(existing->runs.back().row) + 1;
+    }
+    return 0;
+}
+
+CellGrid::RowView CellGrid::row(int row) const {
+    const Block* b = block(row / kRowsPerBlock);
+    if (!b)
+        return {};
+    const int r = row % kRowsPerBlock;
+    return RowView(b, b->lowerBound(r, 0), b->lowerBound(r + 1, 0));
+}

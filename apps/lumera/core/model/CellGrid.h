@@ -1,0 +1,169 @@
+#pragma once
+
+#include "Cell.h"
+
+#include <QSharedData>
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+// The stored cells of a sheet, a value shared copy-on-write at three levels:
+// pages of 4,096 rows, blocks of 64 rows, and in each block the runs of
+// consecutive stored cells of its rows, packed in one array. Rows and columns
+// nothing was written to cost nothing; copying a grid costs nothing, and the
+// first write after a copy copies one page's and one block's worth of cells
+// rather than the whole grid. Cells outside every run are default cells.
+class CellGrid {
+public:
+    static constexpr int kRowsPerBlock = 64;
+    static constexpr int kBlocksPerPage = 64;
+    static constexpr int kPages = 256; // 256 * 64 * 64 = 1,048,576 rows
+    // Default cells a run may hold between written ones rather than split.
+    static constexpr int kMaxGap = 2;
+
+    // Consecutive cells of one row of a block, from column `first`.
+    struct Run {
+        quint64 offset : 21; // of the first cell in the block's cells
+        quint64 count : 15;
+        quint64 first : 14;
+        quint64 row : 6; // within the block
+        int end() const { return int(first + count); }
+        quint32 key() const { return quint32(row) << 14 | quint32(first); }
+    };
+
+    struct Block : QSharedData {
+        std::vector<Run> runs;   // by row, then column; runs of a row never touch
+        std::vector<Cell> cells; // the runs' cells, in the order of the runs
+
+        size_t lowerBound(int row, int col) const;
+        const Cell* find(int row, int col) const;
+        Cell* cellFor(int row, int col);
+        // Makes one run of `row` cover columns lo..hi-1, taking in the runs
+        // within kMaxGap of them; returns its index.
+        size_t cover(int row, int lo, int hi);
+        void replaceRow(int row, std::span<const Cell> given);
+        void dropRowsFrom(int row);
+        void dropColumnsFrom(int col);
+        void squeeze();
+
+    private:
+        void insertCells(size_t at, size_t n);
+        void shiftOffsets(size_t fromRun, ptrdiff_t delta);
+    };
+
+    // The stored cells of one row, read by column from 0 up to one past its
+    // last stored cell; columns nothing was stored in read as default cells.
+    class RowView {
+    public:
+        RowView() = default;
+        RowView(const Block* block, size_t runBegin, size_t runEnd);
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const Cell& operator[](size_t col) const;
+
+        class iterator {
+        public:
+            using value_type = Cell;
+            using difference_type = std::ptrdiff_t;
+            using reference = const Cell&;
+            iterator(const RowView* view, size_t col) : m_view(view), m_col(col) {}
+            const Cell& operator*() const { return (*m_view)[m_col]; }
+            iterator& operator++() {
+                ++m_col;
+                return *this;
+            }
+            bool operator==(const iterator& other) const { return m_col == other.m_col; }
+
+        private:
+            const RowView* m_view;
+            size_t m_col;
+        };
+        iterator begin() const { return {this, 0}; }
+        iterator end() const { return {this, m_size}; }
+
+    private:
+        const Run* m_runs = nullptr;
+        const Run* m_runsEnd = nullptr;
+        const Cell* m_cells = nullptr;
+        mutable const Run* m_hint = nullptr;
+        size_t m_size = 0;
+    };
+
+    CellGrid();
+
+    // The cell every position nothing was stored in reads as.
+    static const Cell& defaultCell();
+
+    const Cell* find(int row, int col) const {
+        const Block* b = block(row / kRowsPerBlock);
+        return b ? b->find(row % kRowsPerBlock, col) : nullptr;
+    }
+    // The cell at (row, col) for writing, stored from now on.
+    Cell* cellFor(int row, int col) { return writableBlock(row / kRowsPerBlock).cellFor(row % kRowsPerBlock, col); }
+    // The cells of `row` from column 0 for writing, stored up to at least `width`.
+    std::span<Cell> rowFromStart(int row, int width);
+    // Replaces the stored cells of `row` with `cells` from column 0, keeping
+    // only the runs that hold something other than default cells.
+    void setRow(int row, std::span<const Cell> cells);
+    // Drops the stored cells at or past row `rows` or column `cols`.
+    void truncate(int rows, int cols);
+    // One past the last row that has stored cells.
+    int storedRowEnd() const;
+    RowView row(int row) const;
+
+    // Visits the stored runs clipped to rows top..bottom and columns
+    // left..right (inclusive): fn(int row, int firstCol, std::span<const Cell>).
+    template <typename F> void forEachRunIn(int top, int left, int bottom, int right, F&& fn) const {
+        top = std::max(top, 0);
+        left = std::max(left, 0);
+        bottom = std::min(bottom, kPages * kBlocksPerPage * kRowsPerBlock - 1);
+        if (top > bottom || left > right || !m_store)
+            return;
+        for (int b = top / kRowsPerBlock; b <= bottom / kRowsPerBlock; ++b) {
+            const Page* page = m_store->pages[b / kBlocksPerPage].data();
+            if (!page) {
+                b = (b / kBlocksPerPage + 1) * kBlocksPerPage - 1;
+                continue;
+            }
+            const Block* block = page->blocks[b % kBlocksPerPage].data();
+            if (!block)
+                continue;
+            const int base = b * kRowsPerBlock;
+            const int lastRow = std::min(bottom - base, kRowsPerBlock - 1);
+            for (size_t i = block->lowerBound(std::max(top - base, 0), 0); i < block->runs.size(); ++i) {
+                const Run& run = block->runs[i];
+                if (int(run.row) > lastRow)
+                    break;
+                const int lo = std::max(int(run.first), left);
+                const int hi = std::min(run.end(), right + 1);
+                if (lo < hi)
+                    fn(base + int(run.row), lo,
+                       std::span<const Cell>(block->cells.data() + run.offset + (lo - int(run.first)), size_t(hi - lo)));
+            }
+        }
+    }
+
+    bool sharesWith(const CellGrid& other) const { return m_store == other.m_store; }
+    const void* key() const { return m_store.data(); }
+    void swap(CellGrid& other) noexcept {
+        m_store.swap(other.m_store);
+        std::swap(m_lastBlock, other.m_lastBlock);
+    }
+
+private:
+    struct Page : QSharedData {
+        QExplicitlySharedDataPointer<Block> blocks[kBlocksPerPage];
+    };
+    struct Storage : QSharedData {
+        QExplicitlySharedDataPointer<Page> pages[kPages];
+    };
+
+    const Block* block(int index) const;
+    Block& writableBlock(int index);
+    // Gives back the spare room of the block last written, once writing moved on.
+    void squeezeBlock(int index);
+
+    QExplicitlySharedDataPointer<Storage> m_store;
+    int m_lastBlock = -1;
+};

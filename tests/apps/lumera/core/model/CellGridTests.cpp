@@ -1,0 +1,155 @@
+#include "Cell.h"
+#include "QtPrinters.h"
+#include "Sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace {
+
+// The numbers a sheet holds, by (row, col), read through every way of reading.
+using Model = std::map<std::pair<int, int>, double>;
+
+void expectSame(const Sheet& sheet, const Model& model) {
+    Model visited;
+    sheet.forEachStoredCell([&](int r, int c, const Cell& cell) { visited[{r, c}] = cell.number(); });
+    ASSERT_EQ(visited, model);
+    for (const auto& [at, n] : model) {
+        EXPECT_EQ(sheet.cellAt(at.first, at.second).number(), n);
+        const Sheet::RowView row = sheet.storedRow(at.first);
+        ASSERT_LT(size_t(at.second), row.size());
+        EXPECT_EQ(row[size_t(at.second)].number(), n);
+    }
+    int lastRow = -1;
+    for (const auto& [at, n] : model)
+        lastRow = std::max(lastRow, at.first);
+    EXPECT_LE(sheet.storedRowEnd(), sheet.rowCount());
+    EXPECT_GE(sheet.storedRowEnd(), lastRow + 1);
+}
+
+} // namespace
+
+// Random writes, whole rows, shrinking and copies against a plain map: every
+// stored cell reads back where it was written, and copies never see each
+// other's writes.
+TEST(CellGrid, RandomWritesMatchAPlainMap) {
+    std::mt19937 random(7);
+    const int rows = 3000, cols = 300;
+    Sheet sheet(QStringLiteral("S"), rows, cols);
+    Model model;
+    Sheet snapshot;
+    Model snapshotModel;
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int step = 0; step < 20000; ++step) {
+        const int what = pick(100);
+        const int r = pick(10) == 0 ? pick(rows) : pick(200);
+        if (what < 80) {
+            // Mostly near other cells, sometimes far to the right.
+            const int c = pick(8) == 0 ? pick(cols) : pick(12);
+            const double n = step + 0.5;
+            sheet.cellPtr(r, c)->setNumber(n);
+            model[{r, c}] = n;
+        } else if (what < 88) {
+            std::vector<Cell> cells(size_t(pick(40)));
+            for (auto it = model.lower_bound({r, 0}); it != model.end() && it->first.first == r;)
+                it = model.erase(it);
+            for (size_t c = 0; c < cells.size(); ++c)
+                if (pick(3) == 0) {
+                    cells[c].setNumber(double(c) + step);
+                    model[{r, int(c)}] = double(c) + step;
+                }
+            sheet.setRow(r, cells);
+        } else if (what < 94) {
+            const int width = pick(30);
+            const std::span<Cell> row = sheet.writableRow(r, width);
+            ASSERT_GE(row.size(), size_t(width));
+            if (width > 0) {
+                row[size_t(width - 1)].setNumber(-step);
+                model[{r, width - 1}] = -step;
+            }
+        } else if (what < 97) {
+            snapshot = sheet;
+            snapshotModel = model;
+        } else if (what < 98) {
+            const int keepRows = rows - pick(100), keepCols = cols - pick(20);
+            sheet.resize(keepRows, keepCols);
+            sheet.resize(rows, cols);
+            for (auto it = model.begin(); it != model.end();)
+                it = it->first.first >= keepRows || it->first.second >= keepCols ? model.erase(it) : std::next(it);
+        }
+    }
+    expectSame(sheet, model);
+    expectSame(snapshot, snapshotModel);
+}
+
+TEST(CellGrid, FarCellsAndCopiesCostWhatTheyTouch) {
+    Sheet sheet(QStringLiteral("S"), kMaxRows, kMaxColumns);
+    sheet.cellPtr(kMaxRows - 1, kMaxColumns - 1)->setText(QStringLiteral("corner"));
+    sheet.cellPtr(0, 0)->setNumber(1);
+    sheet.cellPtr(0, kMaxColumns - 1)->setNumber(2);
+    EXPECT_EQ(sheet.storedRowEnd(), kMaxRows);
+    const Sheet::RowView first = sheet.storedRow(0);
+    EXPECT_EQ(first.size(), size_t(kMaxColumns));
+    EXPECT_EQ(first[1].kind(), Cell::Kind::Empty);
+    EXPECT_EQ(first[size_t(kMaxColumns - 1)].number(), 2);
+    int runs = 0;
+    sheet.forEachStoredRunIn(0, 0, kMaxRows - 1, kMaxColumns - 1, [&](int, int, std::span<const Cell> cells) {
+        ++runs;
+        EXPECT_EQ(cells.size(), 1u); // nothing stored for the columns skipped
+    });
+    EXPECT_EQ(runs, 3);
+
+    Sheet copy = sheet;
+    copy.cellPtr(kMaxRows - 1, kMaxColumns - 1)->setText(QStringLiteral("changed"));
+    EXPECT_EQ(sheet.cellAt(kMaxRows - 1, kMaxColumns - 1).text(), "corner");
+    EXPECT_EQ(copy.cellAt(kMaxRows - 1, kMaxColumns - 1).text(), "changed");
+    EXPECT_EQ(copy.cellAt(0, kMaxColumns - 1).number(), 2);
+}
+
+TEST(Cell, StaysSmallAndSharesItsTexts) {
+    static_assert(sizeof(Cell) == 16);
+    Cell a;
+    Cell b;
+    a.setValue(QStringLiteral("item 12"));
+    b.setValue(QStringLiteral("item ") + QString::number(12));
+    EXPECT_EQ(a.text().constData(), b.text().constData()); // one string for both
+    // Typed texts beside numbers and booleans read back exactly, and the same
+    // text beside a different number keeps its own number.
+    struct Case {
+        double number;
+        const char* typed;
+    };
+    const Case cases[] = {{1.5, "1.50"}, {1000, "1e3"}, {2, "1.50"}, {-0.0, "-0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Cell cell;
+        cell.setNumber(c.number, QString::fromUtf8(c.typed));
+        EXPECT_EQ(cell.value(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(cell.number(), c.number);
+        EXPECT_EQ(std::signbit(cell.number()), std::signbit(c.number));
+        const Cell copy = cell;
+        EXPECT_EQ(copy.content(), cell.content());
+    }
+    Cell word;
+    word.setValue(QStringLiteral("true"));
+    EXPECT_TRUE(word.boolean());
+    EXPECT_EQ(word.value(), "true");
+
+    // A formula and its result, then neither: the cell is default again.
+    Cell f;
+    f.setNumber(3);
+    f.setFormula(QStringLiteral("A1"));
+    f.setResult(CellValue::fromText(QStringLiteral("x")));
+    EXPECT_EQ(f.number(), 3);
+    EXPECT_EQ(f.computedValue(), "x");
+    EXPECT_FALSE(f.resultIsDisplayText());
+    f.setComputedValue(QStringLiteral("#N/A"));
+    EXPECT_TRUE(f.resultIsDisplayText());
+    f.clearFormula();
+    f.clearComputedValue();
+    f.clearValue();
+    EXPECT_TRUE(f.isDefault());
+}
