@@ -523,3 +523,30 @@ TEST(SheetCalculator, ParallelRecalculationMatchesSerial) {
         }
     }
 }
+
+// A formula's result keeps its type in the cells that read it; a value typed
+// in keeps the typing it had.
+TEST(SheetCalculator, ResultsKeepTheirTypeInDependents) {
+    Script s;
+    s.set("A1", "=\"123\"").set("A2", "=\"#N/A\"").set("A3", "=\"TRUE\"").set("A4", "123");
+    s.set("B1", "=ISNUMBER(A1)").set("B2", "=ISERROR(A2)").set("B3", "=ISLOGICAL(A3)").set("B4", "=ISNUMBER(A4)");
+    s.set("C1", "=SUM(A1:A4)").set("C2", "=ISTEXT(A2)").set("C3", "=AND(A3)").set("C4", "=COUNT(A1:A4)");
+    s.recalculateAll();
+    const struct {
+        const char* ref;
+        const char* shown;
+    } cases[] = {{"B1", "FALSE"}, {"B2", "FALSE"}, {"B3", "FALSE"}, {"B4", "TRUE"},
+                 {"C1", "123"},   {"C2", "TRUE"},  {"C4", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        EXPECT_EQ(s.shown(c.ref), c.shown);
+    }
+    EXPECT_EQ(s.cell("A1").result().kind(), CellKind::Text);
+    // The same after a commit that changes the formula.
+    s.commit("A1", "=\"7\"&\"\"");
+    EXPECT_EQ(s.shown("B1"), "FALSE");
+    EXPECT_EQ(s.shown("C1"), "123");
+    s.commit("A1", "=7");
+    EXPECT_EQ(s.shown("B1"), "TRUE");
+    EXPECT_EQ(s.shown("C1"), "130");
+}
