@@ -385,8 +385,8 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
                const XlsxSheetNames& names, const Options& options) {
     // About 40 bytes a cell: reserving up front saves the copies of growing.
     qsizetype cells = 0;
-    for (int r = 0; r < sheet.storedRowEnd(); ++r)
-        cells += qsizetype(sheet.storedRow(r).size());
+    sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
+                             [&](int, int, std::span<const Cell> run) { cells += qsizetype(run.size()); });
     XlsxXmlText x = XlsxXmlText::part(qMin<qsizetype>(cells * 40, qsizetype(64) << 20) + 1024);
     x.raw("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
