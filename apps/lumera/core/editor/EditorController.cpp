@@ -10,7 +10,7 @@ EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, Q
       m_writeBack(m_context),
       m_pointing(m_context), m_formats(m_context), m_find(m_context), m_fills(m_context), m_panes(m_context),
       m_sheetView(m_context), m_conditionalFormats(m_context), m_sheetTabs(m_context), m_clipboard(m_context),
-      m_pasteSpecial(m_context) {
+      m_pasteSpecial(m_context), m_rowsAndColumns(m_context) {
     binding.attach(&m_state->batch());
     connectActions();
 }
@@ -44,6 +44,10 @@ void EditorController::connectActions() {
     a.cutCell = [this] { m_clipboard.cutCell(); };
     a.pasteCell = [this] { m_clipboard.pasteCell(); };
     a.pasteSpecial = [this] { m_state->dialogs.presentedSheet = PresentedSheet::PasteSpecial; };
+    a.insertRowAbove = [this] { m_rowsAndColumns.insertRowAbove(); };
+    a.insertColumnLeft = [this] { m_rowsAndColumns.insertColumnLeft(); };
+    a.deleteRow = [this] { m_rowsAndColumns.deleteSelectedRow(); };
+    a.deleteColumn = [this] { m_rowsAndColumns.deleteSelectedColumn(); };
 }
 
 EditorController::~EditorController() {

@@ -15,6 +15,7 @@
 #include "PaneCommands.h"
 #include "PasteSpecialCommands.h"
 #include "PointingCommands.h"
+#include "RowColumnCommands.h"
 #include "SelectionStats.h"
 #include "SheetTabsController.h"
 #include "SheetViewCommands.h"
@@ -78,6 +79,8 @@ public:
     // Copy, cut and paste through the window's clipboard; paste special.
     ClipboardCommands& clipboard() { return m_clipboard; }
     PasteSpecialCommands& pasteSpecial() { return m_pasteSpecial; }
+    // Inserting and deleting rows and columns.
+    RowColumnCommands& rowsAndColumns() { return m_rowsAndColumns; }
 
 private:
     EditorState* m_state;
@@ -98,6 +101,7 @@ private:
     SheetTabsController m_sheetTabs;
     ClipboardCommands m_clipboard;
     PasteSpecialCommands m_pasteSpecial;
+    RowColumnCommands m_rowsAndColumns;
 
     // Fills the window's editor actions with the commands they run.
     void connectActions();

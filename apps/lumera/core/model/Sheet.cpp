@@ -55,6 +55,79 @@ bool Sheet::setRow(int row, std::span<const Cell> cells) {
     return true;
 }
 
+void Sheet::insertRows(int at, int count) {
+    at = std::clamp(at, 0, m_rowCount);
+    count = std::clamp(count, 0, kMaxRows - at);
+    if (count == 0)
+        return;
+    const int total = std::min(m_rowCount + count, kMaxRows);
+    if (at < rows().size()) {
+        QList<QList<Cell>>& stored = writableRows();
+        stored.insert(at, count, QList<Cell>());
+        if (stored.size() > total)
+            stored.resize(total);
+    }
+    m_rowCount = total;
+}
+
+void Sheet::removeRows(int at, int count) {
+    at = std::clamp(at, 0, m_rowCount);
+    count = std::clamp(count, 0, m_rowCount - at);
+    if (count == 0)
+        return;
+    if (at < rows().size()) {
+        QList<QList<Cell>>& stored = writableRows();
+        stored.remove(at, std::min<qsizetype>(count, stored.size() - at));
+    }
+    m_rowCount -= count;
+}
+
+void Sheet::insertColumns(int at, int count) {
+    at = std::clamp(at, 0, m_columnCount);
+    count = std::clamp(count, 0, kMaxColumns - at);
+    if (count == 0)
+        return;
+    const int total = std::min(m_columnCount + count, kMaxColumns);
+    for (qsizetype r = 0; r < rows().size(); ++r) {
+        if (rows()[r].size() <= at)
+            continue;
+        QList<Cell>& row = writableRows()[r];
+        row.insert(at, count, Cell());
+        if (row.size() > total)
+            row.resize(total);
+    }
+    m_columnCount = total;
+}
+
+void Sheet::removeColumns(int at, int count) {
+    at = std::clamp(at, 0, m_columnCount);
+    count = std::clamp(count, 0, m_columnCount - at);
+    if (count == 0)
+        return;
+    for (qsizetype r = 0; r < rows().size(); ++r) {
+        if (rows()[r].size() <= at)
+            continue;
+        QList<Cell>& row = writableRows()[r];
+        row.remove(at, std::min<qsizetype>(count, row.size() - at));
+    }
+    m_columnCount -= count;
+}
+
+void Sheet::reorderRows(int first, const std::vector<int>& order) {
+    const qsizetype n = qsizetype(order.size());
+    if (n == 0 || first < 0 || first + n > m_rowCount)
+        return;
+    QList<QList<Cell>>& stored = writableRows();
+    if (stored.size() < first + n)
+        stored.resize(first + n);
+    QList<QList<Cell>> moved;
+    moved.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        moved.append(std::move(stored[first + order[size_t(i)]]));
+    for (qsizetype i = 0; i < n; ++i)
+        stored[first + i] = std::move(moved[i]);
+}
+
 std::optional<std::pair<int, int>> Sheet::parseCommentKey(const QString& key) {
     const qsizetype comma = key.indexOf(u',');
     if (comma <= 0)

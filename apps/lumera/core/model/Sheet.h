@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <vector>
 
 // Grid limits every reader, writer and editor operation respects.
 inline constexpr int kMaxRows = 1048576;
@@ -81,6 +82,19 @@ public:
     // Replaces row `row` with `cells` from column 0 (cells past columnCount()
     // are dropped, cells past the given ones become default); false outside the grid.
     bool setRow(int row, std::span<const Cell> cells);
+    // Inserts `count` rows of default cells before row `at` (0..rowCount());
+    // the rows from `at` down move down and the grid grows by `count`, never
+    // past the row limit (rows pushed beyond it are dropped).
+    void insertRows(int at, int count);
+    // Removes rows at..at+count-1 (clipped to the grid); the rows below move up.
+    void removeRows(int at, int count);
+    // The same for columns, in every row.
+    void insertColumns(int at, int count);
+    void removeColumns(int at, int count);
+    // Puts rows first..first+order.size()-1 in a new order: the row placed at
+    // first+i is the one that stood at first+order[i]. `order` must be a
+    // permutation of 0..order.size()-1 inside the grid.
+    void reorderRows(int first, const std::vector<int>& order);
     // One past the last row that has stored cells.
     int storedRowEnd() const { return m_cells.storedRowEnd(); }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "CellAccess.h"
+#include "RowColumnShift.h"
+#include "SheetProtection.h"
+
+#include <memory>
+
+struct EditorContext;
+
+// Inserting a row above or a column left of the current cell, and deleting
+// its row or column. Every reference to the moved cells follows them (the
+// formulas of every sheet, the workbook's names), and so do the sheet's
+// records with cell coordinates and the editor's sizes, hidden rows and
+// columns, filter columns and comments; references into deleted cells become
+// "#REF!". The sheet is recalculated. Each command is one undo step, refused
+// on a protected sheet whose options do not allow it when the row or column
+// holds a locked cell.
+class RowColumnCommands {
+public:
+    explicit RowColumnCommands(const std::shared_ptr<EditorContext>& context);
+
+    void insertRowAbove();
+    void insertColumnLeft();
+    // Nothing happens on a sheet of one row (one column).
+    void deleteSelectedRow();
+    void deleteSelectedColumn();
+
+    // The edit itself, at any row or column of the active sheet.
+    void edit(const RowColumnShift& shift);
+
+private:
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "FormulaAdjuster.h"
+#include "LumeraDocument.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <utility>
+
+// Whole rows or columns inserted into or deleted from one sheet, and how that
+// moves every coordinate naming the sheet's cells: a coordinate past the edit
+// moves with its cell, one in deleted cells is gone (a reference to it becomes
+// "#REF!"), and a span grows when rows are inserted inside it and shrinks at
+// its edges when some of its rows are deleted. Absolute ("$") references move
+// like relative ones: they name the same cells as before.
+struct RowColumnShift {
+    enum class Axis { Rows, Columns };
+
+    Axis axis = Axis::Rows;
+    int at = 0;        // the first row or column inserted or deleted
+    int count = 1;     // how many
+    bool insert = true;
+
+    // What apply() changed: the sheets whose cells or records it rewrote (the
+    // edited sheet first) and whether the workbook's names changed.
+    struct Result {
+        QList<int> sheets;
+        bool namesChanged = false;
+    };
+
+    // The new index of a row (or column) on the edited axis; none when it was
+    // deleted or pushed past the grid limit.
+    std::optional<int> index(int i) const;
+    // The new span first..last on the axis; none when all of it was deleted.
+    std::optional<std::pair<int, int>> span(int first, int last) const;
+    // A reference into the edited sheet, moved; none for "#REF!".
+    std::optional<FormulaAdjuster::Reference> reference(const FormulaAdjuster::Reference& ref) const;
+    // Formula text with its references to `sheetName` moved (and references
+    // without a sheet, when the formula stands on that sheet); none when no
+    // reference changed.
+    std::optional<QString> formula(const QString& text, const QString& sheetName, bool onSheet) const;
+
+    // Makes the edit on sheet `sheetIndex`: its cells, merges, conditional
+    // formats, validations, charts, sparklines, comments, sizes, outline
+    // groups and pivot tables, the formulas of every sheet and the workbook's
+    // names. Results are left as they were; the caller recalculates.
+    Result apply(LumeraDocument& doc, int sheetIndex) const;
+
+    // Moves the keys of a map of indexes along the axis, dropping deleted ones.
+    template <typename T> QMap<int, T> movedKeys(const QMap<int, T>& in) const {
+        QMap<int, T> out;
+        for (auto it = in.cbegin(); it != in.cend(); ++it) {
+            if (const auto i = index(it.key()))
+                out.insert(*i, it.value());
+        }
+        return out;
+    }
+    QSet<int> movedIndexes(const QSet<int>& in) const;
+
+private:
+    int limit() const { return axis == Axis::Rows ? kMaxRows : kMaxColumns; }
+    void applyToRecords(Sheet& sheet) const;
+};

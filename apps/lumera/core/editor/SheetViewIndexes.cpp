@@ -1,0 +1,60 @@
+#include "SheetViewIndexes.h"
+
+#include "EditorContext.h"
+#include "EditorState.h"
+#include "RowColumnShift.h"
+
+SheetViewIndexes SheetViewIndexes::of(const EditorContext& context) {
+    const ViewState& v = context.state.view;
+    return {v.columnWidths(), v.rowHeights(), v.hiddenColumns(), v.hiddenRows(), v.autoFilterValues(),
+            v.cellComments()};
+}
+
+void SheetViewIndexes::applyTo(EditorContext& context) const {
+    ViewState& v = context.state.view;
+    v.columnWidths = columnWidths;
+    v.rowHeights = rowHeights;
+    v.hiddenColumns = hiddenColumns;
+    v.hiddenRows = hiddenRows;
+    v.autoFilterValues = autoFilterValues;
+    v.cellComments = cellComments;
+}
+
+SheetViewIndexes SheetViewIndexes::moved(const RowColumnShift& shift) const {
+    SheetViewIndexes out = *this;
+    const bool rows = shift.axis == RowColumnShift::Axis::Rows;
+    if (rows) {
+        out.rowHeights = shift.movedKeys(rowHeights);
+        out.hiddenRows = shift.movedIndexes(hiddenRows);
+    } else {
+        out.columnWidths = shift.movedKeys(columnWidths);
+        out.hiddenColumns = shift.movedIndexes(hiddenColumns);
+        out.autoFilterValues = shift.movedKeys(autoFilterValues);
+    }
+    out.cellComments.clear();
+    for (auto it = cellComments.cbegin(); it != cellComments.cend(); ++it) {
+        CellAddress a = it.key();
+        if (const auto i = shift.index(rows ? a.row : a.col)) {
+            (rows ? a.row : a.col) = *i;
+            out.cellComments.insert(a, it.value());
+        }
+    }
+    return out;
+}
+
+SheetViewIndexes SheetViewIndexes::reordered(int first, const std::vector<int>& order) const {
+    SheetViewIndexes out = *this;
+    const int end = first + int(order.size());
+    // Where each row of the block went.
+    std::vector<int> placeOf(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        placeOf[size_t(order[i])] = first + int(i);
+    out.cellComments.clear();
+    for (auto it = cellComments.cbegin(); it != cellComments.cend(); ++it) {
+        CellAddress a = it.key();
+        if (a.row >= first && a.row < end)
+            a.row = placeOf[size_t(a.row - first)];
+        out.cellComments.insert(a, it.value());
+    }
+    return out;
+}

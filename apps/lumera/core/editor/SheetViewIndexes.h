@@ -1,0 +1,38 @@
+#pragma once
+
+#include "CellAddress.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct EditorContext;
+struct RowColumnShift;
+
+// The editor's own records of the active sheet that are keyed by row or
+// column (its widths, heights, hidden rows and columns, filter columns and
+// comments), taken as a value so a command that moves rows or columns can
+// move them too and its undo step can put them back.
+struct SheetViewIndexes {
+    QMap<int, double> columnWidths;
+    QMap<int, double> rowHeights;
+    QSet<int> hiddenColumns;
+    QSet<int> hiddenRows;
+    QMap<int, QSet<QString>> autoFilterValues;
+    QHash<CellAddress, QString> cellComments;
+
+    static SheetViewIndexes of(const EditorContext& context);
+    void applyTo(EditorContext& context) const;
+    // The records moved along a row or column insertion or deletion.
+    SheetViewIndexes moved(const RowColumnShift& shift) const;
+    // Comments of rows first..first+order.size()-1 moved with a reordering
+    // (the row placed at first+i is the one that stood at first+order[i]).
+    SheetViewIndexes reordered(int first, const std::vector<int>& order) const;
+    // A restore function for an undo snapshot.
+    std::function<void(EditorContext&)> restorer() const {
+        return [saved = *this](EditorContext& context) { saved.applyTo(context); };
+    }
+};

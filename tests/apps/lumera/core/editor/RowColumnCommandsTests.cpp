@@ -1,0 +1,241 @@
+#include "EditorFixture.h"
+#include "RowColumnShift.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Axis = RowColumnShift::Axis;
+
+// A workbook of "Data" (A1:A3 = 1, 2, 3; B5 = SUM(A1:A3); a merge and a
+// comment) and "Other", whose A1 reads Data!A2.
+LumeraDocument dataWorkbook() {
+    Sheet data = LumeraDocument::newSheet(QStringLiteral("Data"), 10, 6);
+    for (int r = 0; r < 3; ++r)
+        data.cellPtr(r, 0)->setValue(QString::number(r + 1));
+    data.cellPtr(4, 1)->setFormula(QStringLiteral("SUM(A1:A3)"));
+    data.mergedRegions.append({2, 6, 3, 7}); // C7:D8
+    data.cellComments.insert(Sheet::commentKey(3, 8), QStringLiteral("note")); // D9
+    Sheet other = LumeraDocument::newSheet(QStringLiteral("Other"), 10, 6);
+    other.cellPtr(0, 0)->setFormula(QStringLiteral("Data!A2"));
+    return LumeraDocument({data, other});
+}
+
+struct Editor : EditorFixture {
+    explicit Editor(LumeraDocument doc = dataWorkbook()) : EditorFixture(std::move(doc)) {
+        editor.values().recalculateAllFormulas(false);
+    }
+    const Cell& cell(const char* ref, int sheetIndex = 0) const {
+        const CellAddress a = addressOf(ref);
+        return sheet(sheetIndex).cellAt(a.row, a.col);
+    }
+    QString formula(const char* ref, int sheetIndex = 0) const { return cell(ref, sheetIndex).formula(); }
+    QString shown(const char* ref, int sheetIndex = 0) const { return cell(ref, sheetIndex).displayValue(); }
+    void select(const char* ref) { state().selection.selectedCell = addressOf(ref); }
+    RowColumnCommands& commands() { return editor.rowsAndColumns(); }
+};
+
+TEST(RowColumnCommands, InsertAndDeleteRowMoveReferencesOnEverySheetAndUndoExactly) {
+    Editor f;
+    const LumeraDocument original = f.doc();
+    f.select("A1");
+    f.commands().insertRowAbove();
+    EXPECT_EQ(f.formula("B6"), QStringLiteral("SUM(A2:A4)"));
+    EXPECT_EQ(f.shown("B6"), QStringLiteral("6"));
+    EXPECT_EQ(f.formula("A1", 1), QStringLiteral("Data!A3"));
+    EXPECT_EQ(f.shown("A1", 1), QStringLiteral("2"));
+    EXPECT_TRUE(f.cell("A1").isEmpty());
+    EXPECT_EQ(f.sheet().rowCount(), 11);
+    EXPECT_EQ(f.sheet().mergedRegions, QList<MergedRegion>({{2, 7, 3, 8}}));
+    EXPECT_EQ(f.sheet().cellComments.keys(), QStringList{Sheet::commentKey(3, 9)});
+    EXPECT_EQ(f.state().selection.selectedCell(), addressOf("A1"));
+    const LumeraDocument inserted = f.doc();
+
+    f.select("A3"); // the 2 that Other!A1 reads
+    f.commands().deleteSelectedRow();
+    EXPECT_EQ(f.formula("A1", 1), QStringLiteral("#REF!"));
+    EXPECT_EQ(f.shown("A1", 1), QStringLiteral("#REF!"));
+    EXPECT_EQ(f.formula("B5"), QStringLiteral("SUM(A2:A3)"));
+    EXPECT_EQ(f.shown("B5"), QStringLiteral("4"));
+    EXPECT_EQ(f.sheet().rowCount(), 10);
+
+    ASSERT_EQ(f.undo.steps.size(), 2u);
+    EXPECT_EQ(f.undo.steps[0]->actionName(), QStringLiteral("Insert Row"));
+    EXPECT_EQ(f.undo.steps[1]->actionName(), QStringLiteral("Delete Row"));
+    f.undo.undo();
+    EXPECT_EQ(f.sheet().rowCount(), inserted.sheets[0].rowCount());
+    EXPECT_EQ(f.formula("B6"), QStringLiteral("SUM(A2:A4)"));
+    EXPECT_EQ(f.formula("A1", 1), QStringLiteral("Data!A3"));
+    EXPECT_EQ(f.shown("A1", 1), QStringLiteral("2"));
+    f.undo.undo();
+    EXPECT_EQ(f.formula("B5"), QStringLiteral("SUM(A1:A3)"));
+    EXPECT_EQ(f.shown("B5"), QStringLiteral("6"));
+    EXPECT_EQ(f.formula("A1", 1), QStringLiteral("Data!A2"));
+    EXPECT_EQ(f.sheet().mergedRegions, original.sheets[0].mergedRegions);
+    EXPECT_EQ(f.sheet().cellComments, original.sheets[0].cellComments);
+    EXPECT_EQ(f.sheet().rowCount(), 10);
+    // The kept calculator follows the restored grid.
+    f.editor.values().setCellValue(addressOf("A2"), QStringLiteral("20"));
+    EXPECT_EQ(f.shown("B5"), QStringLiteral("24"));
+    EXPECT_EQ(f.shown("A1", 1), QStringLiteral("20"));
+}
+
+TEST(RowColumnShift, ReferencesFollowTheirCells) {
+    struct Case {
+        Axis axis;
+        bool insert;
+        const char* formula;
+        const char* expected; // "" for unchanged
+    };
+    // Rows or columns at index 2 (row 3, column C), one at a time.
+    const Case cases[] = {
+        {Axis::Rows, true, "A1+A2", ""},
+        {Axis::Rows, true, "A3*$A$3", "A4*$A$4"},
+        {Axis::Rows, true, "SUM(A1:A5)", "SUM(A1:A6)"},
+        {Axis::Rows, true, "SUM(A3:A5)", "SUM(A4:A6)"},
+        {Axis::Rows, true, "SUM(A5:A3)", "SUM(A6:A4)"},
+        {Axis::Rows, true, "SUM(A:A)+SUM(3:5)", "SUM(A:A)+SUM(4:6)"},
+        {Axis::Rows, true, "Data!A3+other!A3+\"A3\"", "Data!A4+other!A3+\"A3\""},
+        {Axis::Rows, true, "'data'!B7", "'data'!B8"},
+        {Axis::Rows, false, "A3", "#REF!"},
+        {Axis::Rows, false, "A4+A2", "A3+A2"},
+        {Axis::Rows, false, "SUM(A1:A5)", "SUM(A1:A4)"},
+        {Axis::Rows, false, "SUM(A3:A5)", "SUM(A3:A4)"},
+        {Axis::Rows, false, "SUM(A1:A3)", "SUM(A1:A2)"},
+        {Axis::Rows, false, "SUM(A3:B3)", "SUM(#REF!)"},
+        {Axis::Rows, false, "SUM(C:C)", ""},
+        {Axis::Columns, true, "B1+C1", "B1+D1"},
+        {Axis::Columns, true, "SUM(A1:C1)+SUM(1:1)", "SUM(A1:D1)+SUM(1:1)"},
+        {Axis::Columns, false, "C1", "#REF!"},
+        {Axis::Columns, false, "SUM(B:D)", "SUM(B:C)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const RowColumnShift shift{c.axis, 2, 1, c.insert};
+        const auto out = shift.formula(QString::fromUtf8(c.formula), QStringLiteral("Data"), true);
+        EXPECT_EQ(out.value_or(QString()), QString::fromUtf8(c.expected));
+    }
+    // A reference pushed past the last row is gone; a range is cut there.
+    const RowColumnShift atEnd{Axis::Rows, 5, 1, true};
+    EXPECT_EQ(atEnd.formula(QStringLiteral("A1048576+SUM(A6:A1048576)"), QStringLiteral("S"), true),
+              QStringLiteral("#REF!+SUM(A7:A1048576)"));
+}
+
+TEST(RowColumnCommands, SheetRecordsAndEditorRecordsMoveAndDeletedOnesGo) {
+    Sheet s = LumeraDocument::newSheet(QStringLiteral("S"), 20, 8);
+    ConditionalFormatRule rule;
+    rule.startCol = 0, rule.startRow = 2, rule.endCol = 1, rule.endRow = 5; // A3:B6
+    s.conditionalFormats.append(rule);
+    DataValidationRule valid;
+    valid.startCol = 3, valid.startRow = 1, valid.endCol = 3, valid.endRow = 1; // D2 only
+    s.dataValidations.append(valid);
+    Sparkline line;
+    line.dataStartCol = 0, line.dataStartRow = 3, line.dataEndCol = 4, line.dataEndRow = 3; // A4:E4
+    line.locationCol = 5, line.locationRow = 3;
+    s.sparklines.append(line);
+    EmbeddedChart chart;
+    chart.dataStartRow = 0, chart.dataEndRow = 9, chart.anchorRow = 12;
+    s.charts.append(chart);
+    OutlineGroup group;
+    group.startRow = 4, group.endRow = 8, group.summaryRow = 9;
+    s.outlineGroups.append(group);
+    s.rowHeights = {{1, 30.0}, {6, 40.0}};
+    s.columnWidths = {{2, 12.0}};
+    NamedRange name;
+    name.name = QStringLiteral("Block");
+    name.sheetName = QStringLiteral("s");
+    name.startRow = 3, name.endRow = 6; // A4:A7
+    LumeraDocument doc({s});
+    doc.namedRanges.append(name);
+    Editor f(doc);
+    f.state().view.hiddenRows = QSet<int>{1, 7};
+    f.state().view.hiddenColumns = QSet<int>{2};
+    f.state().view.autoFilterValues = QMap<int, QSet<QString>>{{3, {QStringLiteral("x")}}};
+    f.state().view.cellComments = QHash<CellAddress, QString>{{addressOf("D4"), QStringLiteral("c")}};
+    f.state().view.rowHeights = QMap<int, double>{{6, 40.0}};
+
+    f.select("H4"); // row 4
+    f.commands().insertRowAbove();
+    const Sheet& t = f.sheet();
+    EXPECT_EQ(t.conditionalFormats[0].startRow, 2); // grows: the row went inside
+    EXPECT_EQ(t.conditionalFormats[0].endRow, 6);
+    EXPECT_EQ(t.dataValidations[0].startRow, 1);
+    EXPECT_EQ(t.sparklines[0].dataStartRow, 4);
+    EXPECT_EQ(t.sparklines[0].locationRow, 4);
+    EXPECT_EQ(t.charts[0].dataEndRow, 10);
+    EXPECT_EQ(t.charts[0].anchorRow, 13);
+    EXPECT_EQ(t.outlineGroups[0].startRow, 5);
+    EXPECT_EQ(t.outlineGroups[0].summaryRow, 10);
+    EXPECT_EQ(t.rowHeights, (QMap<int, double>{{1, 30.0}, {7, 40.0}}));
+    EXPECT_EQ(f.doc().namedRanges[0].startRow, 4);
+    EXPECT_EQ(f.doc().namedRanges[0].endRow, 7);
+    EXPECT_EQ(f.state().view.hiddenRows(), (QSet<int>{1, 8}));
+    EXPECT_EQ(f.state().view.rowHeights(), (QMap<int, double>{{7, 40.0}}));
+    EXPECT_EQ(f.state().view.cellComments().keys(), QList<CellAddress>{addressOf("D5")});
+
+    // The sparkline's row goes, and with it the sparkline; the validation of
+    // a deleted column goes, the filter and hidden column left of it stay.
+    f.select("A5");
+    f.commands().deleteSelectedRow();
+    EXPECT_TRUE(f.sheet().sparklines.isEmpty());
+    EXPECT_TRUE(f.state().view.cellComments().isEmpty());
+    f.select("D1");
+    f.commands().deleteSelectedColumn();
+    EXPECT_TRUE(f.sheet().dataValidations.isEmpty());
+    EXPECT_TRUE(f.state().view.autoFilterValues().isEmpty());
+    EXPECT_EQ(f.state().view.hiddenColumns(), QSet<int>{2});
+    EXPECT_EQ(f.sheet().columnWidths, (QMap<int, double>{{2, 12.0}}));
+    f.select("A1");
+    f.commands().insertColumnLeft();
+    EXPECT_EQ(f.state().view.hiddenColumns(), QSet<int>{3});
+    EXPECT_EQ(f.sheet().columnWidths, (QMap<int, double>{{3, 12.0}}));
+
+    // Undo walks every step back, the editor's own records included.
+    while (f.undo.undo()) {
+    }
+    EXPECT_EQ(f.sheet().sparklines.size(), 1);
+    EXPECT_EQ(f.sheet().conditionalFormats[0].endRow, 5);
+    EXPECT_EQ(f.doc().namedRanges[0].startRow, 3);
+    EXPECT_EQ(f.state().view.hiddenRows(), (QSet<int>{1, 7}));
+    EXPECT_EQ(f.state().view.autoFilterValues().keys(), QList<int>{3});
+    EXPECT_EQ(f.state().view.cellComments().keys(), QList<CellAddress>{addressOf("D4")});
+}
+
+TEST(RowColumnCommands, EdgesOfTheGridAndProtection) {
+    Editor f(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("S"), 3, 1)}));
+    f.select("A1");
+    f.commands().deleteSelectedColumn(); // the only column stays
+    EXPECT_EQ(f.sheet().columnCount(), 1);
+    f.select("A3");
+    f.commands().deleteSelectedRow(); // the last row: the current cell moves up
+    EXPECT_EQ(f.sheet().rowCount(), 2);
+    EXPECT_EQ(f.state().selection.selectedCell(), addressOf("A2"));
+    f.select("C9"); // outside the grid: taken at its edge
+    f.commands().deleteSelectedRow();
+    EXPECT_EQ(f.sheet().rowCount(), 1);
+    EXPECT_EQ(f.state().selection.selectedCell(), addressOf("A1"));
+    f.commands().deleteSelectedRow();
+    EXPECT_EQ(f.sheet().rowCount(), 1);
+
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
+    const size_t steps = f.undo.steps.size();
+    f.commands().insertRowAbove(); // default cells are locked
+    f.commands().insertColumnLeft();
+    EXPECT_EQ(f.sheet().rowCount(), 1);
+    EXPECT_EQ(f.sheet().columnCount(), 1);
+    EXPECT_EQ(f.undo.steps.size(), steps);
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowInsertRows = true; });
+    f.commands().insertRowAbove();
+    f.commands().insertColumnLeft();
+    EXPECT_EQ(f.sheet().rowCount(), 2);
+    EXPECT_EQ(f.sheet().columnCount(), 1);
+    // Unlocked cells need no option.
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].cellPtr(0, 0)->editFormat([](CellFormat& fmt) { fmt.isLocked = false; });
+        d.sheets[0].cellPtr(1, 0)->editFormat([](CellFormat& fmt) { fmt.isLocked = false; });
+    });
+    f.commands().deleteSelectedRow();
+    EXPECT_EQ(f.sheet().rowCount(), 1);
+}
+
+} // namespace
