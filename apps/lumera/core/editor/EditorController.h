@@ -20,6 +20,7 @@
 #include "SheetTabsController.h"
 #include "SheetViewCommands.h"
 #include "SheetViewWriteBack.h"
+#include "SortCommands.h"
 #include "ValueCommands.h"
 
 #include <QLocale>
@@ -81,6 +82,8 @@ public:
     PasteSpecialCommands& pasteSpecial() { return m_pasteSpecial; }
     // Inserting and deleting rows and columns.
     RowColumnCommands& rowsAndColumns() { return m_rowsAndColumns; }
+    // The quick sort and the sort dialog's multi-key sort.
+    SortCommands& sorting() { return m_sorting; }
 
 private:
     EditorState* m_state;
@@ -102,6 +105,7 @@ private:
     ClipboardCommands m_clipboard;
     PasteSpecialCommands m_pasteSpecial;
     RowColumnCommands m_rowsAndColumns;
+    SortCommands m_sorting;
 
     // Fills the window's editor actions with the commands they run.
     void connectActions();

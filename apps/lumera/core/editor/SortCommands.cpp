@@ -1,0 +1,201 @@
+#include "SortCommands.h"
+
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorLog.h"
+#include "EditorState.h"
+#include "EditorUndo.h"
+#include "FormulaAdjuster.h"
+#include "NumberText.h"
+#include "SheetProtection.h"
+#include "SheetSnapshotStep.h"
+#include "SheetViewIndexes.h"
+
+#include <QCollator>
+#include <QRect>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// A cell takes part as content when it shows something or holds a formula.
+bool hasContent(const Cell& cell) {
+    return cell.hasFormula() || !cell.displayValue().isEmpty();
+}
+
+// One row's key in one column, read once: its shown text, as a number when
+// the whole text is one, and its collation keys: of the text with case
+// folded, and (case-sensitive sorts only) of the text itself, which breaks
+// ties between texts that differ only in case.
+struct KeyValue {
+    QString text;
+    std::optional<double> number;
+    QCollatorSortKey folded;
+    std::optional<QCollatorSortKey> cased;
+};
+
+// -1, 0 or 1: a before b, a tie (the next key decides), a after b; ascending.
+int compareKey(const KeyValue& a, const KeyValue& b) {
+    if (a.text == b.text)
+        return 0;
+    if (a.number && b.number)
+        return *a.number < *b.number ? -1 : (*a.number > *b.number ? 1 : 0);
+    if (a.number || b.number)
+        return a.number ? -1 : 1; // numbers before texts
+    int c = a.folded.compare(b.folded);
+    if (c == 0 && a.cased && b.cased)
+        c = a.cased->compare(b.cased.value());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The last row at or after `first` holding content in column `col` (any
+// column when col < 0); `first` when there is none.
+int lastContentRow(const Sheet& sheet, int first, int col) {
+    for (int r = std::min(sheet.storedRowEnd(), sheet.rowCount()) - 1; r > first; --r) {
+        if (col >= 0) {
+            if (hasContent(sheet.cellAt(r, col)))
+                return r;
+            continue;
+        }
+        for (const Cell& cell : sheet.storedRow(r)) {
+            if (hasContent(cell))
+                return r;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+SortCommands::SortCommands(const std::shared_ptr<EditorContext>& context) : m_context(context), m_access(*context) {}
+
+void SortCommands::sortColumn(bool ascending) {
+    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return;
+    const Sheet& sheet = m_access.activeSheet();
+    const int col = cell->col;
+    const QString top = sheet.cellAt(0, col).displayValue();
+    const QString next = sheet.cellAt(1, col).displayValue();
+    const bool header = !top.isEmpty() && !NumberText::parse(QStringView(top)) && NumberText::parse(QStringView(next));
+    const int first = header ? 1 : 0;
+    sortRows(first, lastContentRow(sheet, first, col), {SortKey{col, ascending}}, false);
+}
+
+void SortCommands::performMultiSort() {
+    if (!m_access.hasActiveSheet())
+        return;
+    const SortState& s = m_context->state.sort;
+    QList<SortKey> keys;
+    for (const SortKey& k : {SortKey{s.sortKey1Col(), s.sortKey1Asc()}, SortKey{s.sortKey2Col(), s.sortKey2Asc()},
+                             SortKey{s.sortKey3Col(), s.sortKey3Asc()}}) {
+        if (k.column >= 0)
+            keys.append(k);
+    }
+    const int first = s.sortHasHeader() ? 1 : 0;
+    sortRows(first, lastContentRow(m_access.activeSheet(), first, -1), keys, s.sortCaseSensitive());
+}
+
+void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive) {
+    EditorContext& ctx = *m_context;
+    if (!m_access.hasActiveSheet() || keys.isEmpty())
+        return;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    first = std::max(first, 0);
+    last = std::min(last, sheet.rowCount() - 1);
+    if (last <= first)
+        return;
+    if (!SheetProtection::allows(sheet, ProtectedAction::Sort,
+                                 QRect(0, first, std::max(1, sheet.columnCount()), last - first + 1))) {
+        qCDebug(lcEditor) << "sort refused on a protected sheet";
+        return;
+    }
+
+    // Keys are read once per row, not at every comparison.
+    const int n = last - first + 1;
+    // Case is folded before collating: collators of some locales (C among
+    // them) compare code points and would ignore the case setting.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QCollator casedCollator;
+    casedCollator.setCaseSensitivity(Qt::CaseSensitive);
+    std::vector<std::vector<KeyValue>> values(size_t(keys.size()));
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        std::vector<KeyValue>& column = values[size_t(k)];
+        column.reserve(size_t(n));
+        for (int r = first; r <= last; ++r) {
+            QString text = sheet.cellAt(r, keys[k].column).displayValue();
+            const std::optional<double> number = NumberText::parse(QStringView(text));
+            const QString key = number ? QString() : text;
+            QCollatorSortKey folded = collator.sortKey(key.toCaseFolded());
+            std::optional<QCollatorSortKey> cased;
+            if (caseSensitive)
+                cased = casedCollator.sortKey(key);
+            column.push_back(KeyValue{std::move(text), number, std::move(folded), std::move(cased)});
+        }
+    }
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            const std::vector<KeyValue>& column = values[size_t(k)];
+            const int c = compareKey(column[size_t(a)], column[size_t(b)]);
+            if (c != 0)
+                return keys[k].ascending ? c < 0 : c > 0;
+        }
+        return false;
+    });
+    int moved = 0;
+    for (int i = 0; i < n; ++i)
+        moved += order[size_t(i)] != i;
+    if (moved == 0)
+        return;
+
+    const Sheet before = sheet;
+    const SheetViewIndexes viewBefore = SheetViewIndexes::of(ctx);
+    const SheetViewIndexes viewAfter = viewBefore.reordered(first, order);
+    auto action = ctx.state.action();
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            Sheet& target = doc.sheets[index];
+            target.reorderRows(first, order);
+            // A formula's relative references move as far as its row did.
+            for (int i = 0; i < n; ++i) {
+                const int distance = i - order[size_t(i)];
+                if (distance == 0)
+                    continue;
+                const int row = first + i;
+                for (const Cell& cell : before.storedRow(first + order[size_t(i)])) {
+                    if (!cell.hasFormula())
+                        continue;
+                    const int col = int(&cell - before.storedRow(first + order[size_t(i)]).data());
+                    target.cellPtr(row, col)->setFormula(FormulaAdjuster::adjustReferences(cell.formula(), distance, 0));
+                }
+            }
+            // Comments describe their cells' data and move with them.
+            QMap<QString, QString> comments;
+            std::vector<int> placeOf(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                placeOf[size_t(order[size_t(i)])] = first + i;
+            for (auto it = target.cellComments.cbegin(); it != target.cellComments.cend(); ++it) {
+                const auto key = Sheet::parseCommentKey(it.key());
+                if (key && key->second >= first && key->second <= last)
+                    comments.insert(Sheet::commentKey(key->first, placeOf[size_t(key->second - first)]), it.value());
+                else
+                    comments.insert(it.key(), it.value());
+            }
+            target.cellComments = comments;
+            // The grid changed under the kept calculator (the saved copy keeps
+            // the old storage): the sheet is evaluated again.
+            ctx.calculators.recalculate(doc, index, {});
+            ++doc.changeCount;
+        },
+        DocumentChange::workbook());
+    viewAfter.applyTo(ctx);
+    qCDebug(lcEditor) << "sorted" << n << "rows on sheet" << index;
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(
+            m_context, QStringLiteral("Sort"), SheetsSnapshot{{before}, {}, viewBefore.restorer()},
+            SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, viewAfter.restorer()}));
+}

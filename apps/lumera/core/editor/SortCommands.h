@@ -1,0 +1,43 @@
+#pragma once
+
+#include "CellAccess.h"
+
+#include <QList>
+#include <memory>
+
+struct EditorContext;
+
+// One key of a sort: a column and its direction.
+struct SortKey {
+    int column = 0;
+    bool ascending = true;
+};
+
+// Reordering the rows of the active sheet: the quick sort by the current
+// cell's column (a header row guessed) and the multi-key sort of the sort
+// dialog (up to three keys, a header switch, a case switch). Whole rows move
+// with their formats and comments; a formula's relative references move by
+// the distance its row moved. Ascending puts numbers by value before texts,
+// texts in the user's collation; descending is the exact reverse; rows whose
+// keys tie keep their order. Each sort is one undo step ("Sort"), recalculates
+// the sheet, and is refused on a protected sheet that does not allow sorting
+// when the rows hold a locked cell.
+class SortCommands {
+public:
+    explicit SortCommands(const std::shared_ptr<EditorContext>& context);
+
+    // Sorts by the current cell's column. Row 1 stays as a header when its
+    // shown text is a non-empty text over a number; the rows run to the last
+    // one whose key cell has content.
+    void sortColumn(bool ascending);
+    // Sorts by the dialog's keys (a column below 0 is no key), row 1 kept when
+    // the header switch is on; the rows run to the last one with any content.
+    void performMultiSort();
+
+    // Sorts rows first..last of the active sheet by `keys`.
+    void sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive);
+
+private:
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};

@@ -1,0 +1,150 @@
+#include "EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Editor : EditorFixture {
+    Editor() : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("S"), 20, 6)})) {}
+    void set(const char* ref, const QString& text) { editor.values().setCellValue(addressOf(ref), text); }
+    // Fills a column from row 1 with typed texts.
+    void column(int col, const QStringList& texts) {
+        for (int r = 0; r < texts.size(); ++r)
+            editor.values().setCellValue({col, r}, texts[r]);
+    }
+    QStringList shownColumn(int col, int rows) const {
+        QStringList out;
+        for (int r = 0; r < rows; ++r)
+            out.append(sheet().cellAt(r, col).displayValue());
+        return out;
+    }
+    const Cell& cell(const char* ref) const {
+        const CellAddress a = addressOf(ref);
+        return sheet().cellAt(a.row, a.col);
+    }
+    void select(const char* ref) { state().selection.selectedCell = addressOf(ref); }
+    SortCommands& sort() { return editor.sorting(); }
+};
+
+TEST(SortCommands, QuickSortOrdersNumbersBeforeTextsAndGuessesTheHeader) {
+    struct Case {
+        QStringList column;
+        bool ascending;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{"word", "30", "4", "100"}, true, {"word", "4", "30", "100"}},
+        {{"word", "30", "4", "100"}, false, {"word", "100", "30", "4"}},
+        {{"10", "1a", "9"}, true, {"9", "10", "1a"}},
+        {{"10", "1a", "9"}, false, {"1a", "10", "9"}},
+        {{"1e3", "2", "-3"}, true, {"-3", "2", "1e3"}},
+        // Words only: no header; case is ignored and ties keep their order.
+        {{"b", "A", "c", "B"}, true, {"A", "b", "B", "c"}},
+        {{"b", "A", "c", "B"}, false, {"c", "b", "B", "A"}},
+        {{"2", "x", "1"}, true, {"1", "2", "x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column.join(u' ').toStdString() + (c.ascending ? " up" : " down"));
+        Editor f;
+        f.column(0, c.column);
+        f.column(1, QStringList{"r1", "r2", "r3", "r4"}.mid(0, c.column.size()));
+        f.select("A2");
+        f.sort().sortColumn(c.ascending);
+        EXPECT_EQ(f.shownColumn(0, int(c.column.size())), c.expected);
+        // Whole rows move: column B follows its key.
+        for (int r = 0; r < c.column.size(); ++r)
+            EXPECT_EQ(f.shownColumn(1, 4)[r], QStringLiteral("r%1").arg(c.column.indexOf(c.expected[r]) + 1));
+    }
+}
+
+TEST(SortCommands, FormulasMoveWithTheirRowsAndOneUndoStepRestores) {
+    Editor f;
+    f.column(0, {"Value", "=B2*2", "=B3*2", "=B4*2", "=B5*2"});
+    f.column(1, {"", "4", "3", "2", "1"});
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellComments.insert(Sheet::commentKey(0, 4), "low"); });
+    f.state().view.cellComments = QHash<CellAddress, QString>{{addressOf("A5"), QStringLiteral("low")}};
+    const LumeraDocument before = f.doc();
+    const size_t steps = f.undo.steps.size();
+    f.select("A1");
+    f.sort().sortColumn(true);
+    EXPECT_EQ(f.shownColumn(0, 5), (QStringList{"Value", "2", "4", "6", "8"}));
+    EXPECT_EQ(f.cell("A2").formula(), QStringLiteral("B2*2"));
+    EXPECT_EQ(f.cell("A5").formula(), QStringLiteral("B5*2"));
+    EXPECT_EQ(f.sheet().cellComments.keys(), QStringList{Sheet::commentKey(0, 1)});
+    EXPECT_EQ(f.state().view.cellComments().keys(), QList<CellAddress>{addressOf("A2")});
+    ASSERT_EQ(f.undo.steps.size(), steps + 1);
+    EXPECT_EQ(f.undo.steps.back()->actionName(), QStringLiteral("Sort"));
+    // The kept calculator follows the sorted grid.
+    f.set("B2", "10");
+    EXPECT_EQ(f.cell("A2").displayValue(), QStringLiteral("20"));
+    f.undo.undo();
+    f.undo.undo();
+    EXPECT_EQ(f.shownColumn(0, 5), (QStringList{"Value", "8", "6", "4", "2"}));
+    EXPECT_EQ(f.cell("A5").formula(), QStringLiteral("B5*2"));
+    EXPECT_EQ(f.sheet().cellComments, before.sheets[0].cellComments);
+    EXPECT_EQ(f.state().view.cellComments().keys(), QList<CellAddress>{addressOf("A5")});
+
+    // One data row: nothing to sort, no step.
+    Editor one;
+    one.column(0, {"h", "1"});
+    one.select("A1");
+    const size_t oneSteps = one.undo.steps.size();
+    one.sort().sortColumn(false);
+    EXPECT_EQ(one.undo.steps.size(), oneSteps);
+}
+
+TEST(SortCommands, MultiKeySortUsesEachKeyInTurn) {
+    Editor f;
+    f.column(0, {"Name", "b", "a", "B", "c", "d"});
+    f.column(1, {"Team", "1", "2", "1", "1.0", ""});
+    f.column(2, {"Score", "5", "9", "7", "6", "3"});
+    f.set("D6", "=\"\""); // a row whose only other content is a formula showing nothing
+    SortState& s = f.state().sort;
+    s.sortKey1Col = 1;
+    s.sortKey1Asc = true;
+    s.sortKey2Col = -1;
+    s.sortKey3Col = 2;
+    s.sortKey3Asc = false;
+    f.sort().performMultiSort();
+    // "1" and "1.0" tie as numbers, so Score decides, high to low; the empty
+    // team is a text and goes after the numbers.
+    EXPECT_EQ(f.shownColumn(0, 6), (QStringList{"Name", "B", "c", "b", "a", "d"}));
+
+    // Names that differ in case go to the next key unless case-sensitive.
+    Editor g;
+    g.column(0, {"b", "B", "a"});
+    g.column(1, {"1", "2", "3"});
+    SortState& t = g.state().sort;
+    t.sortHasHeader = false;
+    t.sortKey1Col = 0;
+    t.sortKey2Col = 1;
+    t.sortKey2Asc = false;
+    g.sort().performMultiSort();
+    EXPECT_EQ(g.shownColumn(0, 3), (QStringList{"a", "B", "b"}));
+    // Case-sensitive, case decides (the collation's order of cases) and the
+    // second key is never asked.
+    t.sortCaseSensitive = true;
+    g.sort().performMultiSort();
+    const QStringList cased = g.shownColumn(0, 3);
+    EXPECT_EQ(cased[0], QStringLiteral("a"));
+    t.sortKey2Asc = true;
+    g.sort().performMultiSort();
+    EXPECT_EQ(g.shownColumn(0, 3), cased);
+}
+
+TEST(SortCommands, ProtectedSheetRefusesUnlessSortingIsAllowed) {
+    Editor f;
+    f.column(0, {"3", "1", "2"});
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
+    f.select("A1");
+    f.sort().sortColumn(true);
+    EXPECT_EQ(f.shownColumn(0, 3), (QStringList{"3", "1", "2"}));
+    f.state().sort.sortHasHeader = false;
+    f.sort().performMultiSort();
+    EXPECT_EQ(f.shownColumn(0, 3), (QStringList{"3", "1", "2"}));
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowSort = true; });
+    f.sort().sortColumn(true);
+    EXPECT_EQ(f.shownColumn(0, 3), (QStringList{"1", "2", "3"}));
+}
+
+} // namespace
