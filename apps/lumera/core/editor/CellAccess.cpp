@@ -37,6 +37,11 @@ const Sheet& CellAccess::activeSheet() const {
     return hasActiveSheet() ? doc.sheets[activeSheetIndex()] : doc.sheets.front();
 }
 
+QString CellAccess::editTextAt(const CellAddress& address) const {
+    const Cell cell = cellAt(address);
+    return cell.hasFormula() ? u'=' + cell.formula() : cell.value();
+}
+
 bool CellAccess::cellExists(int row, int col) const {
     if (!hasActiveSheet() || row < 0 || col < 0)
         return false;

@@ -42,6 +42,9 @@ public:
     const Sheet& activeSheet() const;
     // The cell of the active sheet at `address`, or a default cell.
     Cell cellAt(const CellAddress& address) const;
+    // The text an edit of the cell starts from: "=" and the formula, else the
+    // raw value (never the computed text).
+    QString editTextAt(const CellAddress& address) const;
     // True when the active sheet holds a cell at (row, col).
     bool cellExists(int row, int col) const;
 

@@ -44,6 +44,7 @@ void EditorController::connectActions() {
     a.copyCell = [this] { m_clipboard.copyCell(); };
     a.cutCell = [this] { m_clipboard.cutCell(); };
     a.pasteCell = [this] { m_clipboard.pasteCell(); };
+    a.selectAll = [this] { m_navigation.selectAll(); };
     a.pasteSpecial = [this] { m_state->dialogs.presentedSheet = PresentedSheet::PasteSpecial; };
     a.insertRowAbove = [this] { m_rowsAndColumns.insertRowAbove(); };
     a.insertColumnLeft = [this] { m_rowsAndColumns.insertColumnLeft(); };

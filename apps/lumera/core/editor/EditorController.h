@@ -5,6 +5,7 @@
 #include "ConditionalFormatCommands.h"
 #include "DocumentBinding.h"
 #include "EditorContext.h"
+#include "EditorKeyHandler.h"
 #include "EditorState.h"
 #include "FillCommands.h"
 #include "FillHandle.h"
@@ -59,6 +60,8 @@ public:
     NavigationCommands& navigation() { return m_navigation; }
     // References pointed into the formula text from the grid or the arrows.
     PointingCommands& pointing() { return m_pointing; }
+    // The editor's own key presses (the window hands them over).
+    EditorKeyHandler& keys() { return m_keys; }
     // The find bar: matches, stepping, replacing.
     FindCommands& find() { return m_find; }
     // The active sheet's widths, heights and comments, and the filter's rows.
@@ -95,6 +98,7 @@ private:
     NavigationCommands m_navigation;
     SheetViewWriteBack m_writeBack;
     PointingCommands m_pointing;
+    EditorKeyHandler m_keys{*this};
     FormatCommands m_formats;
     FindCommands m_find;
     FillCommands m_fills;

@@ -21,7 +21,8 @@ CellAddress NavigationCommands::stepTarget(const CellAddress& from, int dx, int 
         m_context->binding.modify([&](LumeraDocument& doc) { doc.ensureGridSize(index, rows, cols); },
                                   DocumentChange::sheet(m_access.activeSheet().id).notEdited());
     }
-    return {qBound(0, col, qMax(0, m_access.visibleCols() - 1)), qBound(0, row, qMax(0, m_access.visibleRows() - 1))};
+    return {qBound(0, col, qMax(0, m_access.visibleCols() - 1)),
+            qBound(0, row, qMax(0, m_access.visibleRows() - 1))};
 }
 
 void NavigationCommands::moveSelection(int dx, int dy) {
@@ -84,6 +85,14 @@ void NavigationCommands::goToLastUsedCell() {
     const auto action = m_context->state.action();
     selection.selectedCell = CellAddress{lastCol, lastRow};
     selection.selectionEnd = std::nullopt;
+}
+
+void NavigationCommands::selectAll() {
+    SelectionState& selection = m_context->state.selection;
+    const auto action = m_context->state.action();
+    selection.selectedCell = CellAddress{0, 0};
+    selection.selectionEnd =
+        CellAddress{qMax(0, m_access.visibleCols() - 1), qMax(0, m_access.visibleRows() - 1)};
 }
 
 namespace {

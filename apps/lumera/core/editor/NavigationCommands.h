@@ -24,6 +24,8 @@ public:
     // Selects the bottom-right corner of the cells holding a value or a
     // formula; A1 on an empty sheet.
     void goToLastUsedCell();
+    // A1 to the last column of the last row laid out.
+    void selectAll();
     // Cycles the markers of the last upper-case reference in the formula
     // text: A1, $A$1, A$1, $A1, A1. Only that reference changes.
     void cycleReferenceMode();
