@@ -9,6 +9,7 @@
 #include "EditorState.h"
 #include "FillCommands.h"
 #include "FillHandle.h"
+#include "FilterCommands.h"
 #include "FindCommands.h"
 #include "FormatCommands.h"
 #include "FunctionCommands.h"
@@ -64,6 +65,8 @@ public:
     EditorKeyHandler& keys() { return m_keys; }
     // The find bar: matches, stepping, replacing.
     FindCommands& find() { return m_find; }
+    // The column filter pop-up's values and choices.
+    FilterCommands& filters() { return m_filters; }
     // The active sheet's widths, heights and comments, and the filter's rows.
     SheetViewCommands& sheetView() { return m_sheetView; }
     // Keeps widths, heights and deleted comments of the editor with the sheet.
@@ -99,6 +102,7 @@ private:
     SheetViewWriteBack m_writeBack;
     PointingCommands m_pointing;
     EditorKeyHandler m_keys{*this};
+    FilterCommands m_filters{m_context};
     FormatCommands m_formats;
     FindCommands m_find;
     FillCommands m_fills;

@@ -1,5 +1,7 @@
 #include "RowFilter.h"
 
+#include "TextUnits.h"
+
 namespace RowFilter {
 
 bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choices) {
@@ -8,7 +10,7 @@ bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choice
     for (auto it = choices.cbegin(); it != choices.cend(); ++it) {
         if (it.key() < 0 || it.key() >= sheet.columnCount())
             continue;
-        if (!it.value().contains(sheet.cellAt(row, it.key()).displayValue()))
+        if (!it.value().contains(TextUnits::nfc(sheet.cellAt(row, it.key()).displayValue())))
             return false;
     }
     return true;

@@ -8,7 +8,8 @@
 
 // The auto filter's row test, shared by the grid and the editor so both hide the
 // same rows. The choices map a column index to the display texts a row may show
-// in that column (a cell's computed text, else its raw value, unformatted).
+// in that column (a cell's computed text, else its raw value, unformatted),
+// in NFC form: texts are compared canonically.
 namespace RowFilter {
 
 using Choices = QMap<int, QSet<QString>>;

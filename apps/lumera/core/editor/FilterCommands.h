@@ -1,0 +1,33 @@
+#pragma once
+
+#include "CellAccess.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct EditorContext;
+
+// What the column filter pop-up of the auto filter shows and changes: the
+// distinct values of a column, which of them the column's filter lets show,
+// and choosing a value or "Show All". Texts are told apart by their NFC forms;
+// no column is left with an empty set of values.
+class FilterCommands {
+public:
+    explicit FilterCommands(const std::shared_ptr<EditorContext>& context);
+
+    // The distinct display texts of the column below the header row, without
+    // the empty text, sorted case-insensitively in the user's locale.
+    QStringList uniqueValuesInColumn(int col) const;
+    // The value is checked: the column is filtered and lets it show.
+    bool isValueChecked(int col, const QString& value) const;
+    // Adds the value to the column's filter, or removes it (the last one
+    // removed, the column is no longer filtered).
+    void toggleFilterValue(int col, const QString& value);
+    // The column is no longer filtered; other columns keep their filters.
+    void showAll(int col);
+
+private:
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};

@@ -1,0 +1,61 @@
+#include "EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Filter : EditorFixture {
+    explicit Filter(const QStringList& columnA, int cols = 2)
+        : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 10, cols)})) {
+        for (int row = 0; row < columnA.size(); ++row)
+            editor.values().setCellValue(CellAddress{0, row}, columnA[row]);
+        state().view.autoFilterEnabled = true;
+    }
+    FilterCommands& filter() { return editor.filters(); }
+    QList<int> shownRows() {
+        QList<int> rows;
+        for (int row = 1; row < sheet().rowCount(); ++row)
+            if (editor.sheetView().filteredRowVisible(row))
+                rows.append(row);
+        return rows;
+    }
+};
+
+TEST(FilterMenu, DistinctValuesBelowTheHeaderSortedWithoutCase) {
+    Filter f({"Name", "pear", "Apple", "", "pear", "apple", "fig", "=3+4", QString::fromUtf8("e\u0301"),
+              QString::fromUtf8("\u00e9")});
+    const QStringList values = f.filter().uniqueValuesInColumn(0);
+    ASSERT_EQ(values.size(), 6);
+    EXPECT_EQ(QSet<QString>({values[1], values[2]}), QSet<QString>({"Apple", "apple"}));
+    EXPECT_EQ(values[0], "7"); // a formula is listed by its result
+    EXPECT_EQ(values[3], "fig");
+    EXPECT_EQ(values[4], "pear");
+    EXPECT_EQ(values[5], QString::fromUtf8("\u00e9")); // both forms, once (after z in the C locale)
+    EXPECT_TRUE(f.filter().uniqueValuesInColumn(1).isEmpty());
+    EXPECT_TRUE(Filter({"Header"}).filter().uniqueValuesInColumn(0).isEmpty());
+}
+
+TEST(FilterMenu, ChoosingValuesAndShowAll) {
+    Filter f({"Region", "East", "West", "East", "North"});
+    f.filter().toggleFilterValue(0, "East");
+    EXPECT_TRUE(f.filter().isValueChecked(0, "East"));
+    EXPECT_FALSE(f.filter().isValueChecked(0, "West"));
+    EXPECT_EQ(f.shownRows(), QList<int>({1, 3})); // East rows only
+    f.filter().toggleFilterValue(0, "West");
+    EXPECT_EQ(f.shownRows(), QList<int>({1, 2, 3}));
+    f.filter().toggleFilterValue(0, "East");
+    EXPECT_EQ(f.shownRows(), QList<int>({2}));
+    f.filter().toggleFilterValue(0, "West"); // the last value: the column is unfiltered
+    EXPECT_FALSE(f.state().view.autoFilterValues().contains(0));
+    EXPECT_EQ(f.shownRows().size(), 9);
+
+    f.filter().toggleFilterValue(0, "North");
+    f.filter().toggleFilterValue(1, "x");
+    f.filter().showAll(1);
+    EXPECT_EQ(f.state().view.autoFilterValues().keys(), QList<int>({0}));
+    EXPECT_EQ(f.shownRows(), QList<int>({4}));
+    f.state().view.autoFilterEnabled = false;
+    EXPECT_EQ(f.shownRows().size(), 9);
+}
+
+} // namespace
