@@ -10,6 +10,7 @@
 #include "SheetProtection.h"
 #include "SheetSnapshotStep.h"
 
+#include <QCoreApplication>
 #include <limits>
 
 namespace {
@@ -133,4 +134,44 @@ bool ConditionalFormatCommands::applyConditionalFormatRule() {
             m_context, QStringLiteral("Conditional Formatting"), std::move(before),
             SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
     return true;
+}
+
+std::optional<QString> ConditionalFormatCommands::applyBlocker() const {
+    const EditorContext& ctx = *m_context;
+    if (!ctx.state.selection.selectedCell())
+        return QCoreApplication::translate("ConditionalFormatCommands", "Select cells first.");
+    const ConditionalFormatState& cf = ctx.state.conditionalFormat;
+    if (!ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2()))
+        return QCoreApplication::translate("ConditionalFormatCommands", "Enter a number.");
+    return std::nullopt;
+}
+
+void ConditionalFormatCommands::removeRule(const QUuid& id) {
+    changeRules(QStringLiteral("Remove Rule"), [&](QList<ConditionalFormatRule>& rules) {
+        rules.removeIf([&](const ConditionalFormatRule& r) { return r.id == id; });
+    });
+}
+
+void ConditionalFormatCommands::clearRules() {
+    changeRules(QStringLiteral("Clear Rules"), [](QList<ConditionalFormatRule>& rules) { rules.clear(); });
+}
+
+void ConditionalFormatCommands::changeRules(const QString& name,
+                                            const std::function<void(QList<ConditionalFormatRule>&)>& change) {
+    EditorContext& ctx = *m_context;
+    if (!m_access.hasActiveSheet())
+        return;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    QList<ConditionalFormatRule> rules = sheet.conditionalFormats;
+    change(rules);
+    if (rules == sheet.conditionalFormats)
+        return;
+    SheetsSnapshot before{{sheet}, {}, {}};
+    auto action = ctx.state.action();
+    ctx.binding.modify([&](LumeraDocument& doc) { doc.sheets[index].conditionalFormats = rules; },
+                       DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, name, std::move(before),
+                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
 }

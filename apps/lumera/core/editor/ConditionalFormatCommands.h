@@ -2,7 +2,11 @@
 
 #include "CellAccess.h"
 
+#include <QString>
+#include <QUuid>
+#include <functional>
 #include <memory>
+#include <optional>
 
 struct EditorContext;
 
@@ -19,8 +23,17 @@ public:
     // that are not six hexadecimal digits fall back to the kind's default
     // (scales and bars) or to none (the rule's fill and font colours).
     bool applyConditionalFormatRule();
+    // Why Apply would store no rule ("Select cells first.", "Enter a number."),
+    // or none when it would.
+    std::optional<QString> applyBlocker() const;
+
+    // Remove one rule of the active sheet, or all of them; each one undo step.
+    void removeRule(const QUuid& id);
+    void clearRules();
 
 private:
+    void changeRules(const QString& name, const std::function<void(QList<ConditionalFormatRule>&)>& change);
+
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;
 };

@@ -10,8 +10,8 @@ EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, Q
       m_writeBack(m_context),
       m_pointing(m_context), m_formats(m_context), m_find(m_context), m_fills(m_context), m_panes(m_context),
       m_sheetView(m_context), m_conditionalFormats(m_context), m_sheetTabs(m_context), m_clipboard(m_context),
-      m_pasteSpecial(m_context), m_rowsAndColumns(m_context),
-      m_sorting(m_context) {
+      m_pasteSpecial(m_context), m_rowsAndColumns(m_context), m_sorting(m_context), m_comments(m_context),
+      m_sizeDialogs(m_context) {
     binding.attach(&m_state->batch());
     connectActions();
 }
@@ -52,6 +52,10 @@ void EditorController::connectActions() {
     a.deleteColumn = [this] { m_rowsAndColumns.deleteSelectedColumn(); };
     a.sortAscending = [this] { m_sorting.sortColumn(true); };
     a.sortDescending = [this] { m_sorting.sortColumn(false); };
+    a.toggleFind = [this] {
+        auto action = m_state->action();
+        m_state->find.showFindBar = !m_state->find.showFindBar();
+    };
 }
 
 EditorController::~EditorController() {

@@ -2,6 +2,7 @@
 
 #include "CellAccess.h"
 #include "ClipboardCommands.h"
+#include "CommentCommands.h"
 #include "ConditionalFormatCommands.h"
 #include "DocumentBinding.h"
 #include "EditorContext.h"
@@ -22,6 +23,7 @@
 #include "SheetTabsController.h"
 #include "SheetViewCommands.h"
 #include "SheetViewWriteBack.h"
+#include "SizeDialogCommands.h"
 #include "SortCommands.h"
 #include "ValueCommands.h"
 
@@ -90,6 +92,10 @@ public:
     RowColumnCommands& rowsAndColumns() { return m_rowsAndColumns; }
     // The quick sort and the sort dialog's multi-key sort.
     SortCommands& sorting() { return m_sorting; }
+    // The cell comment dialog.
+    CommentCommands& comments() { return m_comments; }
+    // The column width and row height dialogs.
+    SizeDialogCommands& sizeDialogs() { return m_sizeDialogs; }
 
 private:
     EditorState* m_state;
@@ -114,6 +120,8 @@ private:
     PasteSpecialCommands m_pasteSpecial;
     RowColumnCommands m_rowsAndColumns;
     SortCommands m_sorting;
+    CommentCommands m_comments;
+    SizeDialogCommands m_sizeDialogs;
 
     // Fills the window's editor actions with the commands they run.
     void connectActions();

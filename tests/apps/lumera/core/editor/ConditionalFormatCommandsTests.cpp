@@ -129,3 +129,40 @@ TEST(ConditionalFormatCommands, ProtectedSheetNeedsTheFormatCellsOption) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConditionalFormatCommands, ApplyBlockerNamesWhyNoRuleWouldBeStored) {
+    Editor e;
+    ConditionalFormatState& cf = e.state().conditionalFormat;
+    cf.cfRuleType = QStringLiteral("greaterThan");
+    cf.cfValue1 = QStringLiteral("abc");
+    EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(), QStringLiteral("Enter a number."));
+    cf.cfValue1 = QStringLiteral("12");
+    EXPECT_FALSE(e.editor.conditionalFormats().applyBlocker());
+    cf.cfRuleType = QStringLiteral("topN");
+    cf.cfValue1 = QString();
+    EXPECT_FALSE(e.editor.conditionalFormats().applyBlocker());
+    e.state().selection.selectedCell = std::nullopt;
+    EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(), QStringLiteral("Select cells first."));
+}
+
+TEST(ConditionalFormatCommands, RemoveAndClearAreUndoable) {
+    Editor e;
+    ASSERT_TRUE(e.add("isBlank"));
+    ASSERT_TRUE(e.add("greaterThan", "5"));
+    ASSERT_TRUE(e.add("dataBar"));
+    const QUuid middle = e.rules()[1].id;
+    e.editor.conditionalFormats().removeRule(middle);
+    ASSERT_EQ(e.rules().size(), 2);
+    EXPECT_EQ(e.rules()[0].ruleType.kind, Kind::IsBlank);
+    EXPECT_EQ(e.rules()[1].ruleType.kind, Kind::DataBar);
+    e.editor.conditionalFormats().clearRules();
+    EXPECT_TRUE(e.rules().isEmpty());
+    e.undo.undo();
+    EXPECT_EQ(e.rules().size(), 2);
+    e.undo.undo();
+    EXPECT_EQ(e.rules().size(), 3);
+}
+
+} // namespace

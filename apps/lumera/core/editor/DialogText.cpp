@@ -1,0 +1,116 @@
+#include "DialogText.h"
+
+#include "NumberText.h"
+#include "SheetRecords.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("DialogText", text);
+}
+
+// The shortest text that reads back to `v`, whole values with ".0".
+QString decimal(double v) {
+    QString text = NumberText::format(v);
+    if (std::isfinite(v) && !text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString quoted(const QString& text) {
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+namespace DialogText {
+
+QString rangeLabel(const std::optional<CellAddress>& selected, const std::optional<CellAddress>& end) {
+    if (!selected)
+        return tr("No selection");
+    const CellAddress other = end.value_or(*selected);
+    const QString start = LumeraDocument::cellLabel(qMin(selected->col, other.col), qMin(selected->row, other.row));
+    const QString last = LumeraDocument::cellLabel(qMax(selected->col, other.col), qMax(selected->row, other.row));
+    return start == last ? start : start + u':' + last;
+}
+
+QString describeRule(const ConditionalFormatRule& rule) {
+    using Kind = ConditionalRuleType::Kind;
+    const ConditionalRuleType& t = rule.ruleType;
+    QString what;
+    switch (t.kind) {
+    case Kind::GreaterThan:
+        what = QStringLiteral("> ") + decimal(t.value1);
+        break;
+    case Kind::LessThan:
+        what = QStringLiteral("< ") + decimal(t.value1);
+        break;
+    case Kind::EqualTo:
+        what = QStringLiteral("= ") + decimal(t.value1);
+        break;
+    case Kind::Between:
+        what = decimal(t.value1) + QStringLiteral(" to ") + decimal(t.value2);
+        break;
+    case Kind::NotBetween:
+        what = QStringLiteral("not ") + decimal(t.value1) + QStringLiteral(" to ") + decimal(t.value2);
+        break;
+    case Kind::TextContains:
+        what = QStringLiteral("contains ") + quoted(t.text);
+        break;
+    case Kind::TextNotContains:
+        what = QStringLiteral("not contains ") + quoted(t.text);
+        break;
+    case Kind::TextStartsWith:
+        what = QStringLiteral("starts with ") + quoted(t.text);
+        break;
+    case Kind::TextEndsWith:
+        what = QStringLiteral("ends with ") + quoted(t.text);
+        break;
+    case Kind::TopN:
+        what = QStringLiteral("top ") + QString::number(t.count);
+        break;
+    case Kind::BottomN:
+        what = QStringLiteral("bottom ") + QString::number(t.count);
+        break;
+    case Kind::ColorScale2:
+        what = QStringLiteral("2-color scale");
+        break;
+    case Kind::ColorScale3:
+        what = QStringLiteral("3-color scale");
+        break;
+    case Kind::DataBar:
+        what = QStringLiteral("data bar");
+        break;
+    case Kind::DuplicateValues:
+        what = QStringLiteral("duplicates");
+        break;
+    case Kind::UniqueValues:
+        what = QStringLiteral("unique");
+        break;
+    case Kind::IsBlank:
+        what = QStringLiteral("blank");
+        break;
+    case Kind::IsNotBlank:
+        what = QStringLiteral("not blank");
+        break;
+    case Kind::AboveAverage:
+        what = QStringLiteral("above avg");
+        break;
+    case Kind::BelowAverage:
+        what = QStringLiteral("below avg");
+        break;
+    }
+    return LumeraDocument::cellLabel(rule.startCol, rule.startRow) + u':' +
+           LumeraDocument::cellLabel(rule.endCol, rule.endRow) + QStringLiteral(": ") + what;
+}
+
+QString matchCount(int index, int count) {
+    if (count <= 0)
+        return tr("No matches");
+    return tr("%1 of %2").arg(index + 1).arg(count);
+}
+
+} // namespace DialogText

@@ -1,0 +1,112 @@
+#include "SizeDialogCommands.h"
+
+#include "DocumentBinding.h"
+#include "EditorContext.h"
+#include "EditorState.h"
+#include "NumberText.h"
+#include "SheetViewCommands.h"
+
+#include <cmath>
+
+namespace {
+
+// Whole points as digits; sizes are finite and bounded here.
+QString wholePoints(double v) {
+    return QString::number(std::trunc(v), 'f', 0);
+}
+
+} // namespace
+
+SizeDialogCommands::Limits SizeDialogCommands::limits(Axis axis) {
+    // 255 characters of 7 points is the widest column a file stores; 409
+    // points the highest row.
+    if (axis == Axis::Column)
+        return {20, 255 * SheetViewCommands::pointsPerCharacter, 5, EditorState::defaultColumnWidth};
+    return {10, 409, 2, EditorState::baseCellHeight};
+}
+
+std::optional<double> SizeDialogCommands::readSize(const QString& text, Axis axis) {
+    const std::optional<double> v = NumberText::parse(QStringView(text));
+    if (!v || *v < 0 || *v > limits(axis).ceiling)
+        return std::nullopt;
+    return v;
+}
+
+SizeDialogCommands::SizeDialogCommands(const std::shared_ptr<EditorContext>& context)
+    : m_context(context), m_access(*context) {}
+
+QString SizeDialogCommands::fieldText(Axis axis) const {
+    const DialogState& d = m_context->state.dialogs;
+    return axis == Axis::Column ? d.dialogWidthText() : d.dialogHeightText();
+}
+
+void SizeDialogCommands::setFieldText(Axis axis, const QString& text) {
+    auto action = m_context->state.action();
+    DialogState& d = m_context->state.dialogs;
+    (axis == Axis::Column ? d.dialogWidthText : d.dialogHeightText) = text;
+}
+
+std::optional<double> SizeDialogCommands::storedSize(Axis axis) const {
+    const EditorState& s = m_context->state;
+    const QMap<int, double>& sizes = axis == Axis::Column ? s.view.columnWidths() : s.view.rowHeights();
+    const int index = axis == Axis::Column ? s.dialogs.dialogColumnIndex() : s.dialogs.dialogRowIndex();
+    const auto found = sizes.constFind(index);
+    if (found == sizes.constEnd() || !std::isfinite(*found))
+        return std::nullopt;
+    return *found;
+}
+
+QString SizeDialogCommands::placeholder(Axis axis) const {
+    return wholePoints(storedSize(axis).value_or(limits(axis).autoFit)) + QStringLiteral(" pt");
+}
+
+void SizeDialogCommands::stepDown(Axis axis) {
+    const Limits l = limits(axis);
+    const std::optional<double> v = readSize(fieldText(axis), axis);
+    if (v && *v > l.floor)
+        setFieldText(axis, wholePoints(std::trunc(*v) - l.step));
+}
+
+void SizeDialogCommands::stepUp(Axis axis) {
+    const Limits l = limits(axis);
+    std::optional<double> v = readSize(fieldText(axis), axis);
+    if (!v)
+        v = storedSize(axis);
+    if (v)
+        setFieldText(axis, wholePoints(qMin(std::trunc(*v) + l.step, std::trunc(l.ceiling))));
+}
+
+bool SizeDialogCommands::confirm(Axis axis) {
+    const std::optional<double> v = readSize(fieldText(axis), axis);
+    if (!v || *v < limits(axis).floor)
+        return false;
+    store(axis, *v);
+    return true;
+}
+
+void SizeDialogCommands::autoFit(Axis axis) {
+    store(axis, limits(axis).autoFit);
+}
+
+void SizeDialogCommands::store(Axis axis, double points) {
+    EditorContext& ctx = *m_context;
+    auto action = ctx.state.action();
+    const bool column = axis == Axis::Column;
+    const int index = column ? ctx.state.dialogs.dialogColumnIndex() : ctx.state.dialogs.dialogRowIndex();
+    Observable<QMap<int, double>>& sizes = column ? ctx.state.view.columnWidths : ctx.state.view.rowHeights;
+    QMap<int, double> changed = sizes();
+    changed.insert(index, points);
+    sizes = changed;
+    if (!m_access.hasActiveSheet())
+        return;
+    const int sheetIndex = m_access.activeSheetIndex();
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            Sheet& sheet = doc.sheets[sheetIndex];
+            if (column)
+                sheet.columnWidths.insert(index, points / SheetViewCommands::pointsPerCharacter);
+            else
+                sheet.rowHeights.insert(index, points);
+        },
+        DocumentChange::sheet(ctx.binding.document().sheets[sheetIndex].id));
+}

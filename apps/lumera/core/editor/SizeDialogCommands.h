@@ -1,0 +1,50 @@
+#pragma once
+
+#include "CellAccess.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+struct EditorContext;
+
+// The column width and row height dialogs: the field of points with its − and
+// + steps, OK and Auto-fit for the column or row in the dialog state. Sizes
+// are accepted from the floor up to what a file can store; OK and Auto-fit
+// write the editor's size and the sheet's (column widths there in characters).
+class SizeDialogCommands {
+public:
+    enum class Axis { Column, Row };
+
+    struct Limits {
+        double floor;   // OK accepts from here; − acts only above it
+        double ceiling; // the largest size a file stores; + stops here
+        double step;
+        double autoFit; // the size Auto-fit stores, also the size drawn without an entry
+    };
+    static Limits limits(Axis axis);
+
+    // The field read as a size: a plain decimal number from 0 to the ceiling.
+    static std::optional<double> readSize(const QString& text, Axis axis);
+
+    explicit SizeDialogCommands(const std::shared_ptr<EditorContext>& context);
+
+    // The field's text and the size the dialog edits in the editor's state.
+    QString fieldText(Axis axis) const;
+    void setFieldText(Axis axis, const QString& text);
+    // "100 pt": the whole points of the size drawn.
+    QString placeholder(Axis axis) const;
+
+    void stepDown(Axis axis);
+    void stepUp(Axis axis);
+    // Stores the field's size when it is accepted; true when it stored.
+    bool confirm(Axis axis);
+    void autoFit(Axis axis);
+
+private:
+    std::optional<double> storedSize(Axis axis) const;
+    void store(Axis axis, double points);
+
+    std::shared_ptr<EditorContext> m_context;
+    CellAccess m_access;
+};
