@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CellAccess.h"
+#include "CellAddress.h"
 
 #include <memory>
 #include <optional>
@@ -8,8 +8,8 @@
 struct EditorContext;
 
 // The cell comment dialog: the selected cell's comment loaded into the
-// dialog's text, saved back or deleted. The editor's comments and the active
-// sheet's are written together, and the document counts as changed.
+// dialog's text, saved back or deleted, each one undo step that keeps the
+// editor's comments and the active sheet's together.
 class CommentCommands {
 public:
     explicit CommentCommands(const std::shared_ptr<EditorContext>& context);
@@ -25,8 +25,5 @@ public:
     void deleteComment(const CellAddress& cell);
 
 private:
-    void write(const CellAddress& cell, const std::optional<QString>& text);
-
     std::shared_ptr<EditorContext> m_context;
-    CellAccess m_access;
 };

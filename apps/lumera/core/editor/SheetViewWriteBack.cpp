@@ -56,6 +56,18 @@ void SheetViewWriteBack::deleteComment(const CellAddress& cell) {
         commit(QStringLiteral("Delete Comment"), [&](Sheet& s) { s.cellComments.remove(key); });
 }
 
+void SheetViewWriteBack::keepComment(const CellAddress& cell, const QString& text) {
+    if (!m_access.hasActiveSheet())
+        return;
+    EditorContext& ctx = *m_context;
+    auto action = ctx.state.action();
+    ctx.state.view.cellComments.update([&](QHash<CellAddress, QString>& comments) { comments.insert(cell, text); });
+    const QString key = Sheet::commentKey(cell.col, cell.row);
+    const auto stored = m_access.activeSheet().cellComments.constFind(key);
+    if (stored == m_access.activeSheet().cellComments.constEnd() || *stored != text)
+        commit(QStringLiteral("Comment"), [&](Sheet& s) { s.cellComments.insert(key, text); });
+}
+
 void SheetViewWriteBack::commit(const QString& actionName, const std::function<void(Sheet&)>& change) {
     EditorContext& ctx = *m_context;
     const int index = m_access.activeSheetIndex();

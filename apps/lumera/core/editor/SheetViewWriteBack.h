@@ -22,6 +22,8 @@ public:
     void keepRowHeight(int row);
     // Removes the cell's comment from the editor and the sheet.
     void deleteComment(const CellAddress& cell);
+    // Stores `text` as the cell's comment in the editor and the sheet.
+    void keepComment(const CellAddress& cell, const QString& text);
 
 private:
     enum class Axis { Columns, Rows };

@@ -1,10 +1,10 @@
 #include "SizeDialogCommands.h"
 
-#include "DocumentBinding.h"
 #include "EditorContext.h"
 #include "EditorState.h"
 #include "NumberText.h"
 #include "SheetViewCommands.h"
+#include "SheetViewWriteBack.h"
 
 #include <cmath>
 
@@ -33,7 +33,7 @@ std::optional<double> SizeDialogCommands::readSize(const QString& text, Axis axi
 }
 
 SizeDialogCommands::SizeDialogCommands(const std::shared_ptr<EditorContext>& context)
-    : m_context(context), m_access(*context) {}
+    : m_context(context) {}
 
 QString SizeDialogCommands::fieldText(Axis axis) const {
     const DialogState& d = m_context->state.dialogs;
@@ -93,20 +93,11 @@ void SizeDialogCommands::store(Axis axis, double points) {
     auto action = ctx.state.action();
     const bool column = axis == Axis::Column;
     const int index = column ? ctx.state.dialogs.dialogColumnIndex() : ctx.state.dialogs.dialogRowIndex();
-    Observable<QMap<int, double>>& sizes = column ? ctx.state.view.columnWidths : ctx.state.view.rowHeights;
-    QMap<int, double> changed = sizes();
-    changed.insert(index, points);
-    sizes = changed;
-    if (!m_access.hasActiveSheet())
-        return;
-    const int sheetIndex = m_access.activeSheetIndex();
-    ctx.binding.modify(
-        [&](LumeraDocument& doc) {
-            Sheet& sheet = doc.sheets[sheetIndex];
-            if (column)
-                sheet.columnWidths.insert(index, points / SheetViewCommands::pointsPerCharacter);
-            else
-                sheet.rowHeights.insert(index, points);
-        },
-        DocumentChange::sheet(ctx.binding.document().sheets[sheetIndex].id));
+    (column ? ctx.state.view.columnWidths : ctx.state.view.rowHeights)
+        .update([&](QMap<int, double>& sizes) { sizes.insert(index, points); });
+    SheetViewWriteBack writeBack(m_context);
+    if (column)
+        writeBack.keepColumnWidth(index);
+    else
+        writeBack.keepRowHeight(index);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CellAccess.h"
+#include "CellAddress.h"
 
 #include <QString>
 #include <memory>
@@ -11,7 +11,7 @@ struct EditorContext;
 // The column width and row height dialogs: the field of points with its − and
 // + steps, OK and Auto-fit for the column or row in the dialog state. Sizes
 // are accepted from the floor up to what a file can store; OK and Auto-fit
-// write the editor's size and the sheet's (column widths there in characters).
+// write the editor's size and the sheet's as one undo step.
 class SizeDialogCommands {
 public:
     enum class Axis { Column, Row };
@@ -46,5 +46,4 @@ private:
     void store(Axis axis, double points);
 
     std::shared_ptr<EditorContext> m_context;
-    CellAccess m_access;
 };

@@ -1,6 +1,7 @@
 #include "DocumentWindow.h"
 
 #include "DialogHost.h"
+#include "EditorDialogs.h"
 #include "DocumentController.h"
 #include "EditorWindowWiring.h"
 #include "TypingFade.h"
@@ -98,6 +99,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_typingFade = new TypingFade(m_editor->state(), this);
     m_typingFade->attach(m_formatBar);
     m_typingFade->attach(m_statusBar);
+    EditorDialogs::registerAll(*m_dialogs, *m_editor);
 
     buildMenus();
     m_formatBar->setEditActions(findChild<QAction*>(QStringLiteral("actionUndo")),

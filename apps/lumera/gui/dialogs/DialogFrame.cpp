@@ -75,3 +75,10 @@ QPushButton* DialogFrame::addConfirmButton(const QString& text) {
     m_buttons->addWidget(m_confirm);
     return m_confirm;
 }
+
+QPushButton* DialogFrame::addLeadingButton(const QString& text) {
+    auto* button = new QPushButton(text, this);
+    button->setAutoDefault(false);
+    m_buttons->insertWidget(0, button);
+    return button;
+}

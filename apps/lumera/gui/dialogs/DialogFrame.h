@@ -25,6 +25,8 @@ public:
     void addSection(QLayout* section);
     // The confirming button, default for Return; `confirmed` follows its click.
     QPushButton* addConfirmButton(const QString& text);
+    // A button at the leading end of the button row (a destructive one).
+    QPushButton* addLeadingButton(const QString& text);
 
     QLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }

@@ -71,7 +71,10 @@ TEST(DialogHost, EachCaseOpensAtItsSizeAndEmptyCasesReportNoContent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(presentedSheetId(c.sheet).toStdString());
-        EXPECT_FALSE(w.host()->hasContent(c.sheet));
+        // The editor's own dialogs come with the window; the others are built elsewhere.
+        const bool editorDialog = c.sheet == PresentedSheet::ColumnWidth || c.sheet == PresentedSheet::RowHeight ||
+                                  c.sheet == PresentedSheet::PasteSpecial || c.sheet == PresentedSheet::CommentEditor;
+        EXPECT_EQ(w.host()->hasContent(c.sheet), editorDialog);
         w.present(c.sheet);
         QDialog* d = w.shown();
         ASSERT_NE(d, nullptr);

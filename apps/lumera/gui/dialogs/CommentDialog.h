@@ -1,0 +1,22 @@
+#pragma once
+
+#include "DialogFrame.h"
+
+class EditorController;
+class QLabel;
+class QPlainTextEdit;
+
+// The selected cell's comment: a text editor with its character count, Save,
+// Cancel and, for a cell that has a comment, Delete.
+class CommentDialog : public DialogFrame {
+    Q_OBJECT
+public:
+    CommentDialog(EditorController& editor, QWidget* parent = nullptr);
+
+private:
+    void close();
+
+    EditorController& m_editor;
+    QPlainTextEdit* m_text;
+    QLabel* m_count;
+};

@@ -1,0 +1,29 @@
+#include "EditorDialogs.h"
+
+#include "CommentDialog.h"
+#include "DialogHost.h"
+#include "EditorController.h"
+#include "PasteSpecialDialog.h"
+#include "SizeDialog.h"
+
+namespace EditorDialogs {
+
+void registerAll(DialogHost& host, EditorController& editor) {
+    EditorController* e = &editor;
+    // Every opening shows the selected cell's own comment.
+    host.registerContent(PresentedSheet::CommentEditor,
+                         {[e](QWidget* parent) { return new CommentDialog(*e, parent); },
+                          [e] { e->comments().loadSelectedComment(); }});
+    host.registerContent(PresentedSheet::PasteSpecial,
+                         {[e](QWidget* parent) { return new PasteSpecialDialog(*e, parent); }, {}});
+    host.registerContent(PresentedSheet::ColumnWidth, {[e](QWidget* parent) {
+                             return new SizeDialog(*e, SizeDialogCommands::Axis::Column, parent);
+                         },
+                                                       {}});
+    host.registerContent(PresentedSheet::RowHeight, {[e](QWidget* parent) {
+                             return new SizeDialog(*e, SizeDialogCommands::Axis::Row, parent);
+                         },
+                                                     {}});
+}
+
+} // namespace EditorDialogs

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "DialogFrame.h"
+#include "SizeDialogCommands.h"
+
+class EditorController;
+class QLineEdit;
+
+// The column width or row height dialog: a field of points with − and +,
+// Auto-fit, Cancel and OK for the column or row in the dialog state.
+class SizeDialog : public DialogFrame {
+    Q_OBJECT
+public:
+    SizeDialog(EditorController& editor, SizeDialogCommands::Axis axis, QWidget* parent = nullptr);
+
+private:
+    void close();
+    void refresh();
+
+    EditorController& m_editor;
+    SizeDialogCommands::Axis m_axis;
+    QLineEdit* m_field;
+};

@@ -1,0 +1,141 @@
+#include "DialogFrame.h"
+#include "DialogHost.h"
+#include "DocumentWindow.h"
+#include "EditorController.h"
+#include "GuiTestEnvironment.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+struct Window {
+    Window() : window(nullptr, LumeraDocument(QList<Sheet>{Sheet(QStringLiteral("S"), 10, 5)}), {}, std::nullopt,
+                      QStringLiteral("Untitled")) {}
+    DocumentWindow window;
+    EditorController& editor() { return *window.editor(); }
+    EditorState& state() { return editor().state(); }
+    const Sheet& sheet() { return editor().document().sheets[0]; }
+    QDialog* present(PresentedSheet sheet) {
+        {
+            auto action = state().action();
+            state().dialogs.presentedSheet = sheet;
+        }
+        QDialog* d = window.dialogs()->dialog();
+        return d && d->isVisible() ? d : nullptr;
+    }
+    bool closed() { return !state().dialogs.presentedSheet().has_value(); }
+    template <typename T> T* child(QDialog* d, const char* name) {
+        return d->findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+TEST(EditorDialogs, CommentCountsGraphemesSavesDeletesAndEscapeStoresNothing) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.state().selection.selectedCell = CellAddress{1, 1};
+    w.state().dialogs.commentEditorText = QStringLiteral("left from another cell");
+    QDialog* d = w.present(PresentedSheet::CommentEditor);
+    ASSERT_NE(d, nullptr);
+    auto* text = w.child<QPlainTextEdit>(d, "commentText");
+    EXPECT_EQ(text->toPlainText(), QString());
+    EXPECT_EQ(w.child<QLabel>(d, "commentCount")->text(), QStringLiteral("0 characters"));
+    EXPECT_EQ(w.child<QPushButton>(d, "commentDelete"), nullptr);
+    EXPECT_EQ(d->findChild<DialogFrame*>()->subtitleLabel()->text(), QStringLiteral("Cell B2"));
+
+    text->setPlainText(QStringLiteral("👨‍👩‍👧"));
+    EXPECT_EQ(w.child<QLabel>(d, "commentCount")->text(), QStringLiteral("1 characters"));
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_TRUE(w.closed());
+    EXPECT_TRUE(w.sheet().cellComments.isEmpty());
+
+    d = w.present(PresentedSheet::CommentEditor);
+    text = w.child<QPlainTextEdit>(d, "commentText");
+    text->setPlainText(QStringLiteral("   "));
+    EXPECT_EQ(w.child<QLabel>(d, "commentCount")->text(), QStringLiteral("3 characters"));
+    QTest::mouseClick(d->findChild<DialogFrame*>()->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.sheet().cellComments.value(QStringLiteral("1,1")), QStringLiteral("   "));
+    EXPECT_TRUE(w.window.isModified());
+
+    d = w.present(PresentedSheet::CommentEditor);
+    auto* remove = w.child<QPushButton>(d, "commentDelete");
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_TRUE(w.closed());
+    EXPECT_TRUE(w.sheet().cellComments.isEmpty());
+}
+
+TEST(EditorDialogs, SizeDialogStepsWithTheButtonsAndOkStores) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    QDialog* d = w.present(PresentedSheet::ColumnWidth);
+    ASSERT_NE(d, nullptr);
+    auto* field = w.child<QLineEdit>(d, "sizeField");
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("100 pt"));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("25"));
+    QTest::mouseClick(w.child<QToolButton>(d, "sizeMinus"), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("20"));
+    QTest::mouseClick(w.child<QToolButton>(d, "sizeMinus"), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("20"));
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("150.5"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.state().view.columnWidths().value(0), 150.5);
+
+    d = w.present(PresentedSheet::ColumnWidth);
+    field = w.child<QLineEdit>(d, "sizeField");
+    EXPECT_EQ(field->text(), QStringLiteral("150.5"));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("150 pt"));
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_TRUE(w.closed());
+
+    d = w.present(PresentedSheet::RowHeight);
+    EXPECT_EQ(d->findChild<DialogFrame*>()->subtitleLabel()->text(), QStringLiteral("Row 1"));
+    field = w.child<QLineEdit>(d, "sizeField");
+    QTest::keyClicks(field, QStringLiteral("12"));
+    QTest::mouseClick(w.child<QToolButton>(d, "sizeMinus"), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("10"));
+    QTest::mouseClick(w.child<QPushButton>(d, "sizeAutoFit"), Qt::LeftButton);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.sheet().rowHeights.value(0), 24);
+}
+
+TEST(EditorDialogs, PasteSpecialPastesTheWindowsOwnCopyOnly) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    // Nothing copied: a card closes and changes nothing.
+    QDialog* d = w.present(PresentedSheet::PasteSpecial);
+    ASSERT_NE(d, nullptr);
+    const quint64 before = w.editor().binding().editGeneration();
+    QTest::mouseClick(w.child<QPushButton>(d, "pasteValues"), Qt::LeftButton);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.editor().binding().editGeneration(), before);
+
+    w.editor().values().setCellValue(CellAddress{0, 0}, QStringLiteral("4"));
+    w.editor().values().setCellValue(CellAddress{1, 0}, QStringLiteral("=A1*2"));
+    w.state().selection.selectedCell = CellAddress{1, 0};
+    w.editor().clipboard().copyCell();
+    w.state().selection.selectedCell = CellAddress{1, 2};
+    d = w.present(PresentedSheet::PasteSpecial);
+    QTest::mouseClick(w.child<QPushButton>(d, "pasteValues"), Qt::LeftButton);
+    EXPECT_TRUE(w.closed());
+    const Cell& pasted = w.sheet().cellAt(2, 1);
+    EXPECT_EQ(pasted.value(), QStringLiteral("8"));
+    EXPECT_FALSE(pasted.hasFormula());
+
+    w.state().selection.selectedCell = CellAddress{1, 3};
+    d = w.present(PresentedSheet::PasteSpecial);
+    QTest::mouseClick(w.child<QPushButton>(d, "pasteFormulas"), Qt::LeftButton);
+    EXPECT_EQ(w.sheet().cellAt(3, 1).formula(), QStringLiteral("A4*2"));
+}
+
+} // namespace
