@@ -52,10 +52,6 @@ void EditorController::connectActions() {
     a.deleteColumn = [this] { m_rowsAndColumns.deleteSelectedColumn(); };
     a.sortAscending = [this] { m_sorting.sortColumn(true); };
     a.sortDescending = [this] { m_sorting.sortColumn(false); };
-    a.toggleFind = [this] {
-        auto action = m_state->action();
-        m_state->find.showFindBar = !m_state->find.showFindBar();
-    };
 }
 
 EditorController::~EditorController() {
