@@ -298,6 +298,8 @@ public:
     XmlEventReader* reader = nullptr;
     QList<Sheet> sheets;
     QList<NamedRange> names;
+    std::optional<QString> defaultFontName;
+    std::optional<double> defaultFontSize;
     QString failure;
 
     void startElement(std::string_view name, const Attributes& a) override {
@@ -323,9 +325,13 @@ public:
         }
         if (local == "style") {
             startStyle(a);
+        } else if (local == "default-style") {
+            m_inDefaultStyle = attr(a, "family") == "table-cell";
         } else if (local == "text-properties") {
             if (m_styleKind == StyleKind::Cell)
                 readTextProperties(a);
+            else if (m_inDefaultStyle)
+                readDefaultFont(a);
         } else if (local == "table-cell-properties") {
             if (m_styleKind == StyleKind::Cell) {
                 const auto bg = attr(a, "background-color");
@@ -397,7 +403,9 @@ public:
             }
             return;
         }
-        if (local == "style") {
+        if (local == "default-style") {
+            m_inDefaultStyle = false;
+        } else if (local == "style") {
             endStyle();
         } else if (local == "p") {
             m_inP = false;
@@ -458,6 +466,23 @@ private:
         else if (m_styleKind == StyleKind::Column && !m_styleName.isEmpty() && m_columnWidth)
             m_columnWidths.insert(m_styleName, *m_columnWidth);
         m_styleKind = StyleKind::None;
+    }
+
+    // The default cell style's font is the workbook's default font.
+    void readDefaultFont(const Attributes& a) {
+        if (attr(a, "font-family"))
+            defaultFontName = attrText(a, "font-family");
+        else if (attr(a, "font-name"))
+            defaultFontName = attrText(a, "font-name");
+        if (defaultFontName && defaultFontName->size() >= 2 && defaultFontName->startsWith(u'\'') &&
+            defaultFontName->endsWith(u'\''))
+            defaultFontName = defaultFontName->mid(1, defaultFontName->size() - 2);
+        if (attr(a, "font-size")) {
+            QString size = attrText(a, "font-size");
+            size.remove(QStringLiteral("pt"));
+            if (const auto points = NumberText::parse(size); points && *points > 0)
+                defaultFontSize = points;
+        }
     }
 
     void readTextProperties(const Attributes& a) {
@@ -881,6 +906,7 @@ private:
     }
 
     int m_ignoreDepth = 0;
+    bool m_inDefaultStyle = false;
 
     // Number styles: their codes by name, and the one being read.
     QHash<QString, QString> m_numberStyles;
@@ -1026,6 +1052,8 @@ private:
 struct Workbook {
     QList<Sheet> sheets;
     QList<NamedRange> names;
+    std::optional<QString> defaultFontName;
+    std::optional<double> defaultFontSize;
 };
 
 Result<Workbook> readPackage(const QByteArray& data) {
@@ -1072,7 +1100,7 @@ Result<Workbook> readPackage(const QByteArray& data) {
             }
         }
     }
-    return Workbook{handler.sheets, handler.names};
+    return Workbook{handler.sheets, handler.names, handler.defaultFontName, handler.defaultFontSize};
 }
 
 } // namespace
@@ -1090,5 +1118,7 @@ Result<LumeraDocument> ODSReader::parseDocument() const {
         return workbook.error();
     LumeraDocument document(workbook.value().sheets);
     document.namedRanges = workbook.value().names;
+    document.defaultFontName = workbook.value().defaultFontName;
+    document.defaultFontSize = workbook.value().defaultFontSize;
     return document;
 }

@@ -33,13 +33,23 @@ const char kManifest[] =
     R"( manifest:full-path="styles.xml"/><manifest:file-entry manifest:media-type="text/xml")"
     R"( manifest:full-path="meta.xml"/></manifest:manifest>)";
 
-const char kStyles[] =
-    R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-    R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
-    R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2">)"
-    R"(<office:styles><style:default-style style:family="table-cell"><style:text-properties)"
-    R"( fo:font-family="Calibri" fo:font-size="11pt"/></style:default-style></office:styles>)"
-    R"(</office:document-styles>)";
+// The styles part: the default cell style carries the workbook's default font.
+QByteArray stylesXml(const LumeraDocument& document) {
+    const QString name = document.defaultFontName.value_or(QString()).isEmpty() ? QStringLiteral("Calibri")
+                                                                                : *document.defaultFontName;
+    const double size = document.defaultFontSize && std::isfinite(*document.defaultFontSize) &&
+                                *document.defaultFontSize > 0
+                            ? std::min(*document.defaultFontSize, 409.0)
+                            : 11.0;
+    QByteArray out = R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+                     R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+                     R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2">)"
+                     R"(<office:styles><style:default-style style:family="table-cell"><style:text-properties)";
+    XmlText::appendEscapedAttribute(out += R"( fo:font-family=")", name);
+    out += R"(" fo:font-size=")" + NumberText::format(size).toLatin1() + "pt\"";
+    out += "/></style:default-style></office:styles></office:document-styles>";
+    return out;
+}
 
 const char kContentStart[] =
     R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
@@ -774,7 +784,7 @@ Result<QByteArray> write(const LumeraDocument& document) {
                         R"(<manifest:file-entry manifest:media-type="text/xml" manifest:full-path="settings.xml"/>)");
     package.addXMLPart(QStringLiteral("META-INF/manifest.xml"), manifest);
     package.addXMLPart(QStringLiteral("meta.xml"), metaXml());
-    package.addXMLPart(QStringLiteral("styles.xml"), QByteArray(kStyles));
+    package.addXMLPart(QStringLiteral("styles.xml"), stylesXml(document));
     ContentWriter content;
     for (const Sheet& sheet : sheets)
         content.m_sheetNames.append(sheet.name);

@@ -207,7 +207,8 @@ Result<QByteArray> write(const LumeraDocument& document) {
 
     const XlsxSheetNames names(sheets);
     const XlsxSharedStrings strings(sheets);
-    const XlsxStyleTable styles(sheets);
+    const XlsxStyleTable styles(sheets, document.defaultFontName.value_or(QString()),
+                                document.defaultFontSize.value_or(11));
 
     // The workbook opens on its first visible sheet; a file whose sheets are
     // all hidden cannot be opened elsewhere, so then the first one is shown.

@@ -311,6 +311,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
     }
 
     LumeraDocument document(std::move(sheets));
+    document.defaultFontName = styles.defaultFontName();
+    document.defaultFontSize = styles.defaultFontSize();
     for (const DefinedName& d : workbook.names)
         if (auto range = namedRange(d, finalNames))
             document.namedRanges.append(*range);

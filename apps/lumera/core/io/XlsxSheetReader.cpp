@@ -326,7 +326,7 @@ private:
         maxRowNumber = qMax(maxRowNumber, m_row + 1);
         m_col = -1;
         const auto ht = a.value("ht");
-        if (ht && a.value("customHeight"))
+        if (ht && XlsxXml::isTrue(a.valueOr("customHeight", "0")))
             if (const auto height = NumberText::parse(*ht))
                 rowHeights.insert(m_row, *height);
     }

@@ -43,7 +43,9 @@ std::optional<QString> XlsxStyleTable::builtInFormatCode(int id) {
     return *it;
 }
 
-XlsxStyleTable::XlsxStyleTable(const QList<Sheet>& sheets) {
+XlsxStyleTable::XlsxStyleTable(const QList<Sheet>& sheets, const QString& defaultFontName, double defaultFontSize)
+    : m_defaultFontName(defaultFontName.isEmpty() ? QStringLiteral("Calibri") : defaultFontName),
+      m_defaultFontSize(std::isfinite(defaultFontSize) && defaultFontSize > 0 ? qMin(defaultFontSize, 409.0) : 11.0) {
     m_fills = {QString(), QString()}; // none and gray125
     m_fillIndex.insert(QString(), 0);
     m_borders.append(BorderKey{});
@@ -108,9 +110,9 @@ void XlsxStyleTable::addFormat(const CellFormat* format) {
     font.italic = f.isItalic;
     font.underline = f.isUnderline;
     font.strike = f.isStrikethrough;
-    font.name = (f.fontName && !f.fontName->isEmpty()) ? *f.fontName : QStringLiteral("Calibri");
-    font.size =
-        (f.fontSize && std::isfinite(*f.fontSize) && *f.fontSize > 0) ? qMin(*f.fontSize, 409.0) : 11.0;
+    font.name = (f.fontName && !f.fontName->isEmpty()) ? *f.fontName : m_defaultFontName;
+    font.size = (f.fontSize && std::isfinite(*f.fontSize) && *f.fontSize > 0) ? qMin(*f.fontSize, 409.0)
+                                                                             : m_defaultFontSize;
     font.color = validColor(f.fontColor);
     int fontId = m_fontIndex.value(font, -1);
     if (fontId < 0) {

@@ -16,7 +16,10 @@
 // Colours are written only when they are valid six-digit texts.
 class XlsxStyleTable {
 public:
-    explicit XlsxStyleTable(const QList<Sheet>& sheets);
+    // Cells without a font name or size of their own take the workbook's
+    // default font, which is also the table's first font.
+    explicit XlsxStyleTable(const QList<Sheet>& sheets, const QString& defaultFontName = QStringLiteral("Calibri"),
+                            double defaultFontSize = 11);
 
     // The "s" index of a cell's format; 0 for the default look.
     int xfIndex(const CellFormat* format) const { return m_xfOfFormat.value(format, 0); }
@@ -35,6 +38,8 @@ public:
     static std::optional<QString> builtInFormatCode(int id);
 
 private:
+    QString m_defaultFontName;
+    double m_defaultFontSize = 11;
     struct FontKey {
         bool bold = false, italic = false, underline = false, strike = false;
         QString name;

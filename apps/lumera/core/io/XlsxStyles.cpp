@@ -253,6 +253,10 @@ XlsxStyles XlsxStyles::parse(const QByteArray& stylesXml) {
 
     XlsxStyles styles;
     styles.m_differential = h.dxfs;
+    if (!h.fonts.empty()) {
+        styles.m_defaultFontName = h.fonts.front().name;
+        styles.m_defaultFontSize = h.fonts.front().size;
+    }
     styles.m_formats.reserve(qsizetype(h.xfs.size()));
     for (const Xf& x : h.xfs) {
         CellFormat f;

@@ -28,10 +28,16 @@ public:
     // The looks of conditional-format rules ("dxfs"), by "dxfId".
     const QList<ConditionalFormat>& differentialFormats() const { return m_differential; }
 
+    // The workbook's default font: that of the first font entry, if it names one.
+    const std::optional<QString>& defaultFontName() const { return m_defaultFontName; }
+    const std::optional<double>& defaultFontSize() const { return m_defaultFontSize; }
+
     // The format codes of the built-in number format identifiers.
     static const QMap<int, QString>& builtInNumberFormats();
 
 private:
     QList<const CellFormat*> m_formats;
     QList<ConditionalFormat> m_differential;
+    std::optional<QString> m_defaultFontName;
+    std::optional<double> m_defaultFontSize;
 };

@@ -42,6 +42,10 @@ public:
     QList<Scenario> scenarios;
     bool isWorkbookProtected = false;
     std::optional<QString> workbookPassword; // a PasswordVerifier text, never clear text
+    // The workbook's own default font, as its file gave it; cells without a
+    // font of their own use it. None: the files' usual Calibri 11.
+    std::optional<QString> defaultFontName;
+    std::optional<double> defaultFontSize;
 
     // A new workbook: one "Sheet 1" of 500 rows and 26 columns.
     LumeraDocument();

@@ -292,6 +292,8 @@ TEST(ODSWriter, NamesHiddenTablesAndFrozenPanes) {
     rate.name = "Twice";
     rate.formula = "'It''s'!$A$1*2";
     doc.namedRanges = {box, rate};
+    doc.defaultFontName = "Arial";
+    doc.defaultFontSize = 10;
     Result<QByteArray> bytes = ODSWriter::write(doc);
     ASSERT_TRUE(bytes);
     const QString xml = part(bytes.value(), "content.xml");
@@ -324,6 +326,9 @@ TEST(ODSWriter, NamesHiddenTablesAndFrozenPanes) {
     EXPECT_EQ(std::tuple(names[0].startCol, names[0].startRow, names[0].endCol, names[0].endRow),
               std::tuple(0, 0, 1, 2));
     EXPECT_EQ(names[1].formula.value_or(""), "'It''s'!$A$1*2");
+    EXPECT_TRUE(part(bytes.value(), "styles.xml").contains(R"(fo:font-family="Arial" fo:font-size="10pt")"));
+    EXPECT_EQ(back.value().defaultFontName.value_or(""), "Arial");
+    EXPECT_EQ(back.value().defaultFontSize.value_or(0), 10);
 }
 
 TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {

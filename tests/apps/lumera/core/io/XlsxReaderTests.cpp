@@ -242,7 +242,7 @@ TEST(XlsxReader, SheetLayoutAndDetails) {
         "width=\"9\"/></cols>"
         "<sheetData>" +
             rowXml(1, "<c r=\"AD1\"><v>1</v></c>") + "<row r=\"3\" ht=\"30\" customHeight=\"0\"/>" +
-            "<row r=\"4\" ht=\"30\"/>" + rowXml(250, "") +
+            "<row r=\"4\" ht=\"30\"/><row r=\"5\" ht=\"45\" customHeight=\"true\"/>" + rowXml(250, "") +
             "</sheetData><mergeCells><mergeCell ref=\"B2:C3\"/><mergeCell ref=\"D4\"/></mergeCells>"
             "<dataValidations>"
             "<dataValidation type=\"list\" sqref=\"B2:B20\" promptTitle=\"Pick\" prompt=\"One of three\">"
@@ -273,7 +273,8 @@ TEST(XlsxReader, SheetLayoutAndDetails) {
     EXPECT_EQ(s.frozenRows, 1);
     EXPECT_EQ(s.frozenColumns, 2);
     EXPECT_EQ(s.columnWidths, (QMap<int, double>{{1, 15.5}, {2, 15.5}, {3, 15.5}}));
-    EXPECT_EQ(s.rowHeights, (QMap<int, double>{{2, 30.0}}));
+    // Only heights the file marks as set are kept; the others follow the content.
+    EXPECT_EQ(s.rowHeights, (QMap<int, double>{{4, 45.0}}));
     EXPECT_EQ(s.mergedRegions, (QList<MergedRegion>{{1, 1, 2, 2}}));
     EXPECT_EQ(s.cellComments, (QMap<QString, QString>{{"1,2", "note"}, {"2,2", "A: rich"}}));
     EXPECT_FALSE(s.isHidden);

@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 #include "XLSXWriter.h"
+#include "XlsxFixture.h"
 #include "XlsxReader.h"
 #include "XlsxTestPackage.h"
 
@@ -246,4 +247,23 @@ TEST(XlsxRoundTrip, FarCornerCellSavesSmall) {
     const Result<LumeraDocument> back = XlsxReader::read(bytes.value());
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back.value().sheets[0].cellAt(kMaxRows - 1, kMaxColumns - 1).value(), "corner");
+}
+
+TEST(XlsxRoundTrip, TheWorkbooksDefaultFontIsKept) {
+    XlsxFixture f;
+    f.styles = "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font><font><b/><sz val=\"14\"/>"
+               "<name val=\"Arial\"/></font></fonts><cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs>";
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row></sheetData>");
+    Result<LumeraDocument> doc = XlsxReader::read(f.build());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc.value().defaultFontName.value_or(""), "Arial");
+    EXPECT_EQ(doc.value().defaultFontSize.value_or(0), 10);
+    // A cell typed in Lumera has no font of its own: it takes the workbook's.
+    doc.value().sheets[0].cellPtr(1, 0)->setValue("2");
+    doc.value().sheets[0].cellPtr(1, 0)->editFormat([](CellFormat& f) { f.isItalic = true; });
+    const TestPackage p = TestPackage::read(XLSXWriter::write(doc.value()).value());
+    QStringList fonts;
+    for (const XmlNode* font : p.xml("xl/styles.xml").at("fonts").all("font"))
+        fonts << font->at("name").attr("val") + u' ' + font->at("sz").attr("val");
+    EXPECT_EQ(fonts, (QStringList{"Arial 10", "Arial 14", "Arial 10"}));
 }
