@@ -628,6 +628,7 @@ private:
         m_rowPosition = 0;
         m_columnRuns.clear();
         m_columnFormats.clear();
+        m_matrices.clear();
         m_columnPosition = 0;
         m_columnCount = 0;
         m_merges.clear();
@@ -817,6 +818,11 @@ private:
             }
             m_cell.setFormula(
                 OpenFormula::toEngine(QString::fromUtf8(formula.data(), qsizetype(formula.size()))));
+            const qint64 matrixColumns = countAttr(a, "number-matrix-columns-spanned");
+            const qint64 matrixRows = countAttr(a, "number-matrix-rows-spanned");
+            if (matrixColumns > 1 || matrixRows > 1)
+                m_matrices.append({m_rowPosition, m_cellPosition, m_rowPosition + matrixRows - 1,
+                                   m_cellPosition + matrixColumns - 1});
         }
         if (const auto style = attr(a, "style-name")) {
             const auto it =
@@ -876,8 +882,16 @@ private:
         } else {
             m_cell.setText(text);
         }
+        if (!m_cell.hasFormula() && !m_cell.content().isEmpty() && insideMatrix()) {
+            // The cached value of a matrix formula's result, spilled from it.
+            const CellValue value = m_cell.content();
+            m_cell.clearValue();
+            m_cell.setResult(value);
+            m_cell.setSpillResult(true);
+        }
         const bool merges = m_colSpan > 1 || m_rowSpan > 1;
-        const bool content = !m_cell.content().isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges;
+        const bool content = !m_cell.content().isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges ||
+                             m_cell.isSpillResult();
         if (!content) {
             m_pendingCells.append({m_cell, m_cellRepeat});
             m_cellPosition += m_cellRepeat;
@@ -938,6 +952,18 @@ private:
         const CellFormat* format = nullptr;
     };
     QList<ColumnFormat> m_columnFormats;
+    struct Matrix {
+        qint64 top = 0, left = 0, bottom = 0, right = 0;
+    };
+    QList<Matrix> m_matrices; // matrix formulas of the table
+
+    bool insideMatrix() const {
+        for (const Matrix& m : m_matrices)
+            if (m_rowPosition >= m.top && m_rowPosition <= m.bottom && m_cellPosition >= m.left &&
+                m_cellPosition <= m.right && (m_rowPosition != m.top || m_cellPosition != m.left))
+                return true;
+        return false;
+    }
     qint64 m_columnPosition = 0;
     qint64 m_columnCount = 0;
     QList<MergedRegion> m_merges;

@@ -501,7 +501,8 @@ private:
                         ++repeat;
                 }
                 writeCell(out, cell, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
-                          comment != plan.comments.constEnd() ? &*comment : nullptr, repeat);
+                          comment != plan.comments.constEnd() ? &*comment : nullptr, repeat,
+                          SavedValue::spillArea(sheet, r, c));
                 c += repeat;
             }
             out += "</table:table-row>";
@@ -530,7 +531,7 @@ private:
     }
 
     void writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
-                   const QString* comment, int repeat = 1) {
+                   const QString* comment, int repeat = 1, SavedValue::SpillArea spill = {}) {
         const char* element = covered ? "table:covered-table-cell" : "table:table-cell";
         out += '<';
         out += element;
@@ -561,6 +562,10 @@ private:
         }
         if (!formula.isEmpty())
             appendAttribute(out, "table:formula", QStringLiteral("of:=") + formula);
+        // A spilling formula is the matrix formula of its whole result.
+        if (cell.hasFormula() && spill.spills())
+            out += R"( table:number-matrix-columns-spanned=")" + QByteArray::number(spill.columns) +
+                   R"(" table:number-matrix-rows-spanned=")" + QByteArray::number(spill.rows) + '"';
         const bool hasText = !formula.isEmpty() || !shown.isEmpty();
         if (hasText) {
             if (value.isNumber()) {

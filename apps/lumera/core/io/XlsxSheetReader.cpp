@@ -187,6 +187,9 @@ public:
                 m_hasFormula = true;
                 m_formulaType = a.valueOr("t", "");
                 m_sharedIndex = XlsxXml::wholeNumber(a.valueOr("si", ""));
+                if (m_formulaType == "array")
+                    if (const auto area = firstArea(XlsxXml::attributeText(a, "ref")))
+                        m_arrays.push_back(*area);
             } else if (name == "is") {
                 node = Node::Inline;
             }
@@ -451,8 +454,14 @@ private:
         cell.setContent(*content);
         // A formula's cached value is its result too; a plain cell shows its
         // content and needs no result of its own.
-        if (setFormula(cell))
+        if (setFormula(cell)) {
             cell.setResult(*content);
+        } else if (insideArray()) {
+            // The cached value of an array formula's result, spilled from it.
+            cell.clearValue();
+            cell.setResult(*content);
+            cell.setSpillResult(true);
+        }
         if (m_style)
             cell.setFormatPointer(m_styles.format(*m_style));
     }
@@ -631,6 +640,15 @@ private:
     std::string m_inlineRuns;
     bool m_hasFormula = false;
     std::string m_formulaType;
+    std::vector<std::pair<CellPosition, CellPosition>> m_arrays; // array formulas' ranges
+
+    bool insideArray() const {
+        for (const auto& [start, end] : m_arrays)
+            if (m_row >= start.row && m_row <= end.row && m_col >= start.col && m_col <= end.col &&
+                (m_row != start.row || m_col != start.col))
+                return true;
+        return false;
+    }
     std::optional<qint64> m_sharedIndex;
     std::unordered_map<qint64, ParsedFormulaPtr> m_sharedFormulas;
     TextCache m_texts{&XlsxXml::text};

@@ -22,11 +22,10 @@ namespace {
 constexpr double kMaxColumnWidth = 255;
 constexpr double kMaxRowHeight = 409.5;
 
+// Spilled results are written as the cached values of their formula's array.
 bool hasContent(const Cell& cell) {
-    // Spilled results belong to their formula; written as constants they
-    // would block the spill when the file is opened again.
     if (cell.isSpillResult())
-        return false;
+        return cell.hasComputedValue() && !cell.result().isEmpty();
     return cell.hasFormula() || !cell.content().isEmpty();
 }
 
@@ -80,6 +79,7 @@ public:
         : m_x(x), m_strings(strings), m_styles(styles), m_names(names) {}
 
     void write(const Sheet& sheet) {
+        m_sheet = &sheet;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
         auto height = sheet.rowHeights.constBegin();
         const auto heightsEnd = sheet.rowHeights.constEnd();
@@ -136,7 +136,7 @@ private:
             const Cell& cell = row[size_t(c)];
             const int xf = xfIndex(cell);
             if (isWritten(cell, xf))
-                writeCell(cell, int(c), rowText, xf);
+                writeCell(cell, r, int(c), rowText, xf);
         }
         m_x.raw("</row>");
     }
@@ -144,7 +144,7 @@ private:
     // Each cell by its type: a number as a number, a text as a shared (or
     // formula) string even when it looks like a number, a boolean and an
     // error as such; a formula with its cached result typed the same way.
-    void writeCell(const Cell& cell, int c, std::string_view rowText, int xf) {
+    void writeCell(const Cell& cell, int r, int c, std::string_view rowText, int xf) {
         m_x.raw("<c r=\"").raw(letters(c)).raw(rowText).raw("\"");
         if (!hasContent(cell)) {
             appendStyle(xf);
@@ -176,8 +176,18 @@ private:
         }
         appendStyle(xf);
         m_x.raw(">");
-        if (formula)
-            m_x.raw("<f>").text(XlsxFormulaText::toFile(cell.formula(), m_names)).raw("</f>");
+        if (formula) {
+            // A spilling formula is the array formula of its whole result, so
+            // other programs show every value of it.
+            const SavedValue::SpillArea area = SavedValue::spillArea(*m_sheet, r, c);
+            if (area.spills())
+                m_x.raw("<f t=\"array\"")
+                    .attr("ref", XlsxRange::of(c, r, c + area.columns - 1, r + area.rows - 1).text())
+                    .raw(">");
+            else
+                m_x.raw("<f>");
+            m_x.text(XlsxFormulaText::toFile(cell.formula(), m_names)).raw("</f>");
+        }
         switch (value.kind()) {
         case CellKind::Number:
             m_x.raw("<v>").ascii(value.text()).raw("</v>");
@@ -211,6 +221,7 @@ private:
     const XlsxSharedStrings& m_strings;
     const XlsxStyleTable& m_styles;
     const XlsxSheetNames& m_names;
+    const Sheet* m_sheet = nullptr;
     std::vector<QByteArray> m_letters;
     const CellFormat* m_lastFormat = nullptr;
     int m_lastXf = 0;

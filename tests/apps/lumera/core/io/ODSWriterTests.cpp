@@ -407,3 +407,27 @@ TEST(ODSWriter, FarCornerStaysSmallAndComesBack) {
     EXPECT_EQ(read.cellAt(kMaxRows - 1, kMaxColumns - 1).value(), "2");
     EXPECT_EQ(read.cellAt(5000, 5000).value(), "");
 }
+
+TEST(ODSWriter, SpillsAreMatrixFormulasAndComeBack) {
+    Sheet s = sheetWith({});
+    s.cellPtr(0, 0)->setFormula("SEQUENCE(2,2)");
+    s.cellPtr(0, 0)->setResult(CellValue::number(1));
+    for (const auto& [r, c, v] : {std::tuple(0, 1, 2.0), std::tuple(1, 0, 3.0), std::tuple(1, 1, 4.0)}) {
+        s.cellPtr(r, c)->setResult(CellValue::number(v));
+        s.cellPtr(r, c)->setSpillResult(true);
+    }
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(R"~(table:formula="of:=SEQUENCE(2;2)" table:number-matrix-columns-spanned="2" )~"
+                             R"~(table:number-matrix-rows-spanned="2" office:value-type="float" office:value="1">)~"));
+    const Result<QList<Sheet>> back = ODSReader(writeOds({s})).parse();
+    ASSERT_TRUE(back);
+    const Sheet& b = back.value()[0];
+    EXPECT_EQ(b.cellAt(0, 0).formula(), "SEQUENCE(2,2)");
+    EXPECT_FALSE(b.cellAt(0, 0).isSpillResult());
+    for (const auto& [r, c] : {std::pair(0, 1), std::pair(1, 0), std::pair(1, 1)}) {
+        SCOPED_TRACE(r * 2 + c);
+        EXPECT_TRUE(b.cellAt(r, c).isSpillResult());
+        EXPECT_TRUE(b.cellAt(r, c).content().isEmpty());
+        EXPECT_EQ(b.cellAt(r, c).displayValue(), QString::number(r * 2 + c + 1));
+    }
+}

@@ -267,3 +267,24 @@ TEST(XlsxRoundTrip, TheWorkbooksDefaultFontIsKept) {
         fonts << font->at("name").attr("val") + u' ' + font->at("sz").attr("val");
     EXPECT_EQ(fonts, (QStringList{"Arial 10", "Arial 14", "Arial 10"}));
 }
+
+TEST(XlsxRoundTrip, SpilledResultsComeBackAsTheArraysResults) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    s.cellPtr(0, 0)->setFormula("SEQUENCE(3)");
+    s.cellPtr(0, 0)->setResult(CellValue::number(1));
+    for (int r = 1; r < 3; ++r) {
+        s.cellPtr(r, 0)->setResult(CellValue::number(r + 1));
+        s.cellPtr(r, 0)->setSpillResult(true);
+    }
+    const Result<LumeraDocument> back = XlsxReader::read(XLSXWriter::write(doc).value());
+    ASSERT_TRUE(back);
+    const Sheet& b = back.value().sheets[0];
+    EXPECT_EQ(b.cellAt(0, 0).formula(), "SEQUENCE(3)");
+    for (int r = 1; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(b.cellAt(r, 0).isSpillResult());
+        EXPECT_TRUE(b.cellAt(r, 0).content().isEmpty());
+        EXPECT_EQ(b.cellAt(r, 0).displayValue(), QString::number(r + 1));
+    }
+}

@@ -346,8 +346,14 @@ TEST(XlsxWorksheet, CellVariants) {
     more[0].setComputedValue("#ERROR! Unexpected end");
     more[1].setText("TRUE");
     more[2].setValue("1.50");
-    doc.sheets[0].cellPtr(3, 0)->setComputedValue("7"); // spilled result without its formula
-    doc.sheets[0].cellPtr(3, 0)->setSpillResult(true);
+    // A formula spilling two rows and columns, beside a plain value.
+    doc.sheets[0].cellPtr(3, 0)->setFormula("SEQUENCE(2,2)");
+    doc.sheets[0].cellPtr(3, 0)->setResult(CellValue::number(1));
+    for (const auto& [r, c, v] : {std::tuple(3, 1, 2.0), std::tuple(4, 0, 3.0), std::tuple(4, 1, 4.0)}) {
+        doc.sheets[0].cellPtr(r, c)->setResult(CellValue::number(v));
+        doc.sheets[0].cellPtr(r, c)->setSpillResult(true);
+    }
+    doc.sheets[0].cellPtr(3, 2)->setNumber(9);
     const TestPackage p = save(doc);
     const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
     struct Case {
@@ -387,7 +393,12 @@ TEST(XlsxWorksheet, CellVariants) {
     EXPECT_EQ(shared, (QStringList{"hello", "00123", "TRUE"}));
     EXPECT_EQ(cellAt(ws, "C1")->attr("s"), "1");
     EXPECT_FALSE(cellAt(ws, "D1")->at("v").exists());
-    EXPECT_EQ(ws.at("sheetData").all("row").size(), 3); // the spilled value is its formula's
+    EXPECT_EQ(cellAt(ws, "A4")->at("f").attr("t"), "array");
+    EXPECT_EQ(cellAt(ws, "A4")->at("f").attr("ref"), "A4:B5");
+    EXPECT_EQ(cellAt(ws, "A4")->at("f").text, "_xlfn.SEQUENCE(2,2)");
+    EXPECT_EQ(cellAt(ws, "B5")->at("v").text, "4");
+    EXPECT_FALSE(cellAt(ws, "B5")->at("f").exists());
+    EXPECT_FALSE(cellAt(ws, "A1")->at("f").has("t"));
     EXPECT_TRUE(p.text("xl/worksheets/sheet1.xml").contains(R"(<c r="C1" t="str" s="1"><f>)"));
 }
 
