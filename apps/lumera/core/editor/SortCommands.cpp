@@ -166,11 +166,12 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
                 if (distance == 0)
                     continue;
                 const int row = first + i;
-                for (const Cell& cell : before.storedRow(first + order[size_t(i)])) {
+                const auto source = before.storedRow(first + order[size_t(i)]);
+                for (size_t col = 0; col < source.size(); ++col) {
+                    const Cell& cell = source[col];
                     if (!cell.hasFormula())
                         continue;
-                    const int col = int(&cell - before.storedRow(first + order[size_t(i)]).data());
-                    target.cellPtr(row, col)->setFormula(FormulaAdjuster::adjustReferences(cell.formula(), distance, 0));
+                    target.cellPtr(row, int(col))->setFormula(FormulaAdjuster::adjustReferences(cell.formula(), distance, 0));
                 }
             }
             // Comments describe their cells' data and move with them.

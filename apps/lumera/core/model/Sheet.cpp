@@ -55,18 +55,35 @@ bool Sheet::setRow(int row, std::span<const Cell> cells) {
     return true;
 }
 
+namespace {
+
+// A copy of the grid with each stored cell where `place` puts it; a cell placed
+// at a negative row or column is dropped.
+template <typename Place> CellGrid movedCells(const CellGrid& grid, int rows, int cols, Place&& place) {
+    CellGrid moved;
+    grid.forEachRunIn(0, 0, rows - 1, cols - 1, [&](int row, int first, std::span<const Cell> cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const auto [r, c] = place(row, first + int(i));
+            if (r >= 0 && c >= 0)
+                *moved.cellFor(r, c) = cells[i];
+        }
+    });
+    return moved;
+}
+
+} // namespace
+
 void Sheet::insertRows(int at, int count) {
     at = std::clamp(at, 0, m_rowCount);
     count = std::clamp(count, 0, kMaxRows - at);
     if (count == 0)
         return;
     const int total = std::min(m_rowCount + count, kMaxRows);
-    if (at < rows().size()) {
-        QList<QList<Cell>>& stored = writableRows();
-        stored.insert(at, count, QList<Cell>());
-        if (stored.size() > total)
-            stored.resize(total);
-    }
+    CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
+        const int row = r < at ? r : r + count;
+        return std::pair{row < total ? row : -1, c};
+    });
+    m_cells.swap(moved);
     m_rowCount = total;
 }
 
@@ -75,10 +92,10 @@ void Sheet::removeRows(int at, int count) {
     count = std::clamp(count, 0, m_rowCount - at);
     if (count == 0)
         return;
-    if (at < rows().size()) {
-        QList<QList<Cell>>& stored = writableRows();
-        stored.remove(at, std::min<qsizetype>(count, stored.size() - at));
-    }
+    CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
+        return std::pair{r < at ? r : (r < at + count ? -1 : r - count), c};
+    });
+    m_cells.swap(moved);
     m_rowCount -= count;
 }
 
@@ -88,14 +105,11 @@ void Sheet::insertColumns(int at, int count) {
     if (count == 0)
         return;
     const int total = std::min(m_columnCount + count, kMaxColumns);
-    for (qsizetype r = 0; r < rows().size(); ++r) {
-        if (rows()[r].size() <= at)
-            continue;
-        QList<Cell>& row = writableRows()[r];
-        row.insert(at, count, Cell());
-        if (row.size() > total)
-            row.resize(total);
-    }
+    CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
+        const int col = c < at ? c : c + count;
+        return std::pair{r, col < total ? col : -1};
+    });
+    m_cells.swap(moved);
     m_columnCount = total;
 }
 
@@ -104,28 +118,24 @@ void Sheet::removeColumns(int at, int count) {
     count = std::clamp(count, 0, m_columnCount - at);
     if (count == 0)
         return;
-    for (qsizetype r = 0; r < rows().size(); ++r) {
-        if (rows()[r].size() <= at)
-            continue;
-        QList<Cell>& row = writableRows()[r];
-        row.remove(at, std::min<qsizetype>(count, row.size() - at));
-    }
+    CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
+        return std::pair{r, c < at ? c : (c < at + count ? -1 : c - count)};
+    });
+    m_cells.swap(moved);
     m_columnCount -= count;
 }
 
 void Sheet::reorderRows(int first, const std::vector<int>& order) {
-    const qsizetype n = qsizetype(order.size());
+    const int n = int(order.size());
     if (n == 0 || first < 0 || first + n > m_rowCount)
         return;
-    QList<QList<Cell>>& stored = writableRows();
-    if (stored.size() < first + n)
-        stored.resize(first + n);
-    QList<QList<Cell>> moved;
-    moved.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        moved.append(std::move(stored[first + order[size_t(i)]]));
-    for (qsizetype i = 0; i < n; ++i)
-        stored[first + i] = std::move(moved[i]);
+    std::vector<int> placeOf(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        placeOf[size_t(order[size_t(i)])] = first + i;
+    CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
+        return std::pair{r >= first && r < first + n ? placeOf[size_t(r - first)] : r, c};
+    });
+    m_cells.swap(moved);
 }
 
 std::optional<std::pair<int, int>> Sheet::parseCommentKey(const QString& key) {
