@@ -173,6 +173,79 @@ void BM_PasteBlockAsText(benchmark::State& state) {
 }
 BENCHMARK(BM_PasteBlockAsText)->Unit(benchmark::kMillisecond);
 
+// 1,000,000 stored cells: 10,000 rows of 100 texts and numbers, one row in
+// a hundred holding the word searched for.
+LumeraDocument millionCells() {
+    Sheet s(QStringLiteral("Sheet 1"), 10000, 100);
+    for (int r = 0; r < 10000; ++r) {
+        for (int c = 0; c < 100; ++c) {
+            Cell* cell = s.cellPtr(r, c);
+            if (c % 2)
+                cell->setValue(QString::number(r * 100 + c));
+            else
+                cell->setValue(r % 100 == 0 && c == 0 ? QStringLiteral("Total due")
+                                                      : QStringLiteral("item %1").arg(c));
+        }
+    }
+    return LumeraDocument({s});
+}
+
+// One keystroke in the find field: a whole pass over the sheet.
+void BM_FindOverAMillionCells(benchmark::State& state) {
+    Window w(millionCells());
+    FindState& find = w.editor.state().find;
+    find.findText = QStringLiteral("total");
+    for (auto _ : state)
+        w.editor.find().performFind();
+    if (find.findMatches().size() != 100)
+        state.SkipWithError("wrong matches");
+}
+BENCHMARK(BM_FindOverAMillionCells)->Unit(benchmark::kMillisecond);
+
+// The status bar's figures for select-all over 1,000,000 cells.
+void BM_StatisticsOfAMillionCells(benchmark::State& state) {
+    Window w(millionCells());
+    w.editor.navigation().selectAll();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.editor.selectionStats());
+}
+BENCHMARK(BM_StatisticsOfAMillionCells)->Unit(benchmark::kMillisecond);
+
+// 100,000 formulas in B, the first 10,000 reading $A$1.
+LumeraDocument formulasReadingA1() {
+    Sheet s(QStringLiteral("Sheet 1"), 100000, 3);
+    for (int r = 0; r < 100000; ++r) {
+        const QString row = QString::number(r + 1);
+        s.cellPtr(r, 0)->setValue(QString::number(r));
+        s.cellPtr(r, 1)->setFormula(r < 10000 ? QStringLiteral("$A$1+A") + row
+                                              : QStringLiteral("A") + row + QStringLiteral("*2"));
+    }
+    return LumeraDocument({s});
+}
+
+// Replace All of 10,000 matches among 100,000 formulas, one undo step and one
+// recalculation included; taken back between runs.
+void BM_ReplaceAllInTenThousandFormulas(benchmark::State& state) {
+    Window w(formulasReadingA1());
+    FindState& find = w.editor.state().find;
+    find.findSearchFormulas = true;
+    find.findText = QStringLiteral("$A$1");
+    find.replaceText = QStringLiteral("$A$2");
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.editor.find().performFind();
+        if (find.findMatches().size() != 10000)
+            state.SkipWithError("wrong matches");
+        state.ResumeTiming();
+        w.editor.find().replaceAllMatches();
+        state.PauseTiming();
+        w.undo.steps.back()->undo();
+        w.undo.steps.pop_back();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReplaceAllInTenThousandFormulas)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 // The allocator set up as the application sets it up.

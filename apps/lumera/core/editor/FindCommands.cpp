@@ -46,7 +46,10 @@ QString searchedText(const Cell& cell, bool searchFormulas) {
 
 FindCommands::FindCommands(const std::shared_ptr<EditorContext>& context) : m_context(context), m_access(*context) {
     // The matches follow every change of the document (a commit, an undo).
+    // The matches follow every change of the document (a commit, an undo) and
+    // the switch to another sheet, while there are matches or the bar is shown.
     QObject::connect(&context->binding, &DocumentBinding::changed, &context->state, [this] { refreshMatches(); });
+    context->state.selection.activeSheetIndex.onChange(&context->state, [this] { refreshMatches(); });
 }
 
 QList<CellAddress> FindCommands::search() const {
@@ -79,7 +82,7 @@ void FindCommands::performFind() {
 
 void FindCommands::refreshMatches() {
     FindState& find = m_context->state.find;
-    if (find.findText().isEmpty() || find.findMatches().isEmpty())
+    if (find.findText().isEmpty() || (find.findMatches().isEmpty() && !find.showFindBar()))
         return;
     const auto action = m_context->state.action();
     const QList<CellAddress> matches = search();
