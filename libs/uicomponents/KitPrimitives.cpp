@@ -42,3 +42,8 @@ DividerLine::DividerLine(QWidget* parent) : QWidget(parent) {
 void DividerLine::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), SuiteTheme::dividerColor().resolve(this));
 }
+
+QString literalMenuText(const QString& text) {
+    QString out = text;
+    return out.replace(u'&', QStringLiteral("&&"));
+}

@@ -7,6 +7,9 @@
 
 // Small drawn pieces the kit's panels share.
 
+// A text for a menu entry that shows "&" as written instead of marking a mnemonic.
+QString literalMenuText(const QString& text);
+
 // A symbol from the icon set in a theme colour, centred in its area.
 class SymbolView : public QWidget {
     Q_OBJECT

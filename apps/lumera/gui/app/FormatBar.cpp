@@ -3,6 +3,7 @@
 #include "ColorGridPopup.h"
 #include "EditorController.h"
 #include "IconSet.h"
+#include "KitPrimitives.h"
 #include "SuiteTheme.h"
 #include "SystemFontPicker.h"
 #include "TbIconButton.h"
@@ -33,12 +34,6 @@ protected:
         p.fillRect(QRect(4, 0, 1, 20), SuiteTheme::dividerColor().resolve(this));
     }
 };
-
-// Menu texts show "&" as written.
-QString menuText(const QString& text) {
-    QString out = text;
-    return out.replace(u'&', QStringLiteral("&&"));
-}
 
 QToolButton* menuFace(QWidget* parent, const QString& name) {
     auto* button = new QToolButton(parent);
@@ -366,11 +361,11 @@ QMenu* FormatBar::buildMenu(const QList<Entry>& entries, QWidget* parent) {
         }
         if (entry.kind == Entry::Submenu) {
             QMenu* sub = buildMenu(entry.children, menu);
-            sub->setTitle(menuText(entry.title));
+            sub->setTitle(literalMenuText(entry.title));
             menu->addMenu(sub);
             continue;
         }
-        QAction* action = menu->addAction(menuText(entry.title));
+        QAction* action = menu->addAction(literalMenuText(entry.title));
         if (!entry.icon.isEmpty())
             action->setIcon(IconSet::icon(entry.icon));
         if (!entry.objectName.isEmpty())

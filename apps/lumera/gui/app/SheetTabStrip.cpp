@@ -3,6 +3,7 @@
 #include "EditorController.h"
 #include "HexStringColor.h"
 #include "IconSet.h"
+#include "KitPrimitives.h"
 #include "SuiteTheme.h"
 
 #include <QApplication>
@@ -32,12 +33,6 @@ QFont tabFont(bool active) {
     font.setPixelSize(12);
     font.setWeight(active ? QFont::Medium : QFont::Normal);
     return font;
-}
-
-// Menu texts show "&" as written.
-QString menuText(const QString& text) {
-    QString out = text;
-    return out.replace(u'&', QStringLiteral("&&"));
 }
 
 QIcon swatch(const QColor& color) {
@@ -434,7 +429,7 @@ QMenu* SheetTabStrip::buildMenu(const std::optional<QUuid>& tab) {
     const LumeraDocument& doc = m_editor->document();
     QPointer<EditorController> editor = m_editor;
     const auto item = [&](QMenu* into, const QString& text, auto run) {
-        QAction* action = into->addAction(menuText(text));
+        QAction* action = into->addAction(literalMenuText(text));
         connect(action, &QAction::triggered, this, [editor, run] {
             if (editor)
                 run(editor->sheetTabs());
