@@ -2,7 +2,7 @@
 #include "Clipboard.h"
 #include "DocumentBinding.h"
 #include "EditorController.h"
-#include "EditorUndo.h"
+#include "KeptUndo.h"
 #include "LumeraDocument.h"
 
 #include <QSettings>
@@ -12,13 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Keeps the steps as a window's stack would, and takes back the last one.
-class KeptUndo : public EditorUndo {
-public:
-    void push(std::unique_ptr<UndoStep> step) override { steps.push_back(std::move(step)); }
-    std::vector<std::unique_ptr<UndoStep>> steps;
-};
 
 // One window's editor core over `doc`, with a view-like observer of the
 // document and of the selection so notifications are part of each figure.

@@ -2,7 +2,7 @@
 // recalculation and undo step, as the editor runs them.
 #include "DocumentBinding.h"
 #include "EditorController.h"
-#include "EditorUndo.h"
+#include "KeptUndo.h"
 #include "LumeraDocument.h"
 #include "TunedBenchmarkMain.h"
 
@@ -14,12 +14,6 @@
 #include <vector>
 
 namespace {
-
-class KeptUndo : public EditorUndo {
-public:
-    void push(std::unique_ptr<UndoStep> step) override { steps.push_back(std::move(step)); }
-    std::vector<std::unique_ptr<UndoStep>> steps;
-};
 
 struct Editor {
     explicit Editor(LumeraDocument doc)
