@@ -9,6 +9,7 @@
 #include "OpenFormula.h"
 #include "SavedValue.h"
 #include "SerialDate.h"
+#include "SpillAreas.h"
 #include "XlsxStyleTable.h"
 #include "XmlText.h"
 
@@ -316,7 +317,7 @@ public:
         writeAutomaticStyles(out);
         out += "</office:automatic-styles><office:body><office:spreadsheet>";
         for (qsizetype i = 0; i < sheets.size(); ++i)
-            writeTable(out, sheets[i], plans[i], tableNames[i]);
+            writeTable(out, sheets[i], plans[i], tableNames[i], SpillAreas(sheets, i, names));
         writeNamedExpressions(out, names);
         out += "</office:spreadsheet></office:body></office:document-content>";
         return out;
@@ -414,7 +415,8 @@ private:
         }
     }
 
-    void writeTable(QByteArray& out, const Sheet& sheet, const SheetPlan& plan, const QString& name) {
+    void writeTable(QByteArray& out, const Sheet& sheet, const SheetPlan& plan, const QString& name,
+                    const SpillAreas& spills) {
         out += "<table:table";
         appendAttribute(out, "table:name", name);
         if (sheet.isHidden)
@@ -502,7 +504,7 @@ private:
                 }
                 writeCell(out, cell, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
                           comment != plan.comments.constEnd() ? &*comment : nullptr, repeat,
-                          SavedValue::spillArea(sheet, r, c));
+                          spills.at(r, c));
                 c += repeat;
             }
             out += "</table:table-row>";
@@ -531,7 +533,7 @@ private:
     }
 
     void writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
-                   const QString* comment, int repeat = 1, SavedValue::SpillArea spill = {}) {
+                   const QString* comment, int repeat = 1, SpillAreas::Area spill = {}) {
         const char* element = covered ? "table:covered-table-cell" : "table:table-cell";
         out += '<';
         out += element;

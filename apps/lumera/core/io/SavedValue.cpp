@@ -13,20 +13,6 @@ CellValue of(const Cell& cell) {
     return result;
 }
 
-SpillArea spillArea(const Sheet& sheet, int row, int col) {
-    SpillArea area;
-    const Cell& origin = sheet.cellAt(row, col);
-    if (!origin.hasFormula() || origin.isSpillResult())
-        return area;
-    while (col + area.columns < sheet.columnCount() && sheet.cellAt(row, col + area.columns).isSpillResult() &&
-           !sheet.cellAt(row, col + area.columns).hasFormula())
-        ++area.columns;
-    while (row + area.rows < sheet.rowCount() && sheet.cellAt(row + area.rows, col).isSpillResult() &&
-           !sheet.cellAt(row + area.rows, col).hasFormula())
-        ++area.rows;
-    return area;
-}
-
 QString standardErrorCode(QStringView displayText) {
     const std::optional<FormulaError> error = FormulaError::fromDisplayText(displayText);
     if (!error)

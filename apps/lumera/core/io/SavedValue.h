@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Cell.h"
-#include "Sheet.h"
 
 #include <QString>
 #include <QStringView>
@@ -19,14 +18,5 @@ CellValue of(const Cell& cell);
 // nearest ("#NAME? (FOO)" as "#NAME?", a parse error as "#NAME?", "#CIRC!" and
 // "#SPILL!" as "#REF!").
 QString standardErrorCode(QStringView displayText);
-
-// The rows and columns of the array a formula at (row, col) spills: the
-// spilled results to its right and below it; 1 x 1 when it spills nothing.
-struct SpillArea {
-    int rows = 1;
-    int columns = 1;
-    bool spills() const { return rows > 1 || columns > 1; }
-};
-SpillArea spillArea(const Sheet& sheet, int row, int col);
 
 } // namespace SavedValue

@@ -247,6 +247,8 @@ Result<QByteArray> write(const LumeraDocument& document) {
         const SheetParts& p = parts[n - 1];
         XlsxWorksheet::Options options;
         options.selected = n - 1 == activeSheet;
+        const SpillAreas spills(sheets, n - 1, document.namedRanges);
+        options.spills = &spills;
         int nextRel = 1;
         if (p.hasCharts())
             options.drawingRelationId = QStringLiteral("rId%1").arg(nextRel++);

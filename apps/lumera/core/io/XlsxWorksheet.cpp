@@ -78,8 +78,8 @@ public:
               const XlsxSheetNames& names)
         : m_x(x), m_strings(strings), m_styles(styles), m_names(names) {}
 
-    void write(const Sheet& sheet) {
-        m_sheet = &sheet;
+    void write(const Sheet& sheet, const SpillAreas& spills) {
+        m_spills = &spills;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
         auto height = sheet.rowHeights.constBegin();
         const auto heightsEnd = sheet.rowHeights.constEnd();
@@ -179,7 +179,7 @@ private:
         if (formula) {
             // A spilling formula is the array formula of its whole result, so
             // other programs show every value of it.
-            const SavedValue::SpillArea area = SavedValue::spillArea(*m_sheet, r, c);
+            const SpillAreas::Area area = m_spills->at(r, c);
             if (area.spills())
                 m_x.raw("<f t=\"array\"")
                     .attr("ref", XlsxRange::of(c, r, c + area.columns - 1, r + area.rows - 1).text())
@@ -221,7 +221,7 @@ private:
     const XlsxSharedStrings& m_strings;
     const XlsxStyleTable& m_styles;
     const XlsxSheetNames& m_names;
-    const Sheet* m_sheet = nullptr;
+    const SpillAreas* m_spills = nullptr;
     std::vector<QByteArray> m_letters;
     const CellFormat* m_lastFormat = nullptr;
     int m_lastXf = 0;
@@ -408,7 +408,9 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
     appendPanes(x, sheet, options.selected);
     appendColumns(x, sheet);
     x.raw("<sheetData>");
-    RowWriter(x, strings, styles, names).write(sheet);
+    const QList<Sheet> alone{sheet};
+    const SpillAreas own(alone, 0);
+    RowWriter(x, strings, styles, names).write(sheet, options.spills ? *options.spills : own);
     x.raw("</sheetData>");
     appendProtection(x, sheet);
     appendMerges(x, sheet);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sheet.h"
+#include "SpillAreas.h"
 #include "XlsxSharedStrings.h"
 #include "XlsxSheetNames.h"
 #include "XlsxStyleTable.h"
@@ -18,6 +19,7 @@ struct Options {
     bool selected = false;           // the sheet the workbook opens on
     QString drawingRelationId;       // the sheet's charts, when it has any
     QString legacyDrawingRelationId; // the comment shapes, when it has comments
+    const SpillAreas* spills = nullptr; // the sheet's arrays; read from the sheet alone when none
 };
 
 QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,

@@ -1,7 +1,10 @@
 #include "DocumentIO.h"
+#include "OOXMLArchive.h"
 #include "QtPrinters.h"
+#include "WorkbookCalculator.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -171,4 +174,62 @@ TEST(DocumentIO, FilesOnDisk) {
     zero.open(QIODevice::WriteOnly);
     zero.close();
     EXPECT_FALSE(DocumentIO::openFile(dir.filePath("zero.xlsx")));
+}
+
+// Arrays that touch are saved each with its own range: the range is the size
+// of the formula's result, not a walk over the flagged cells beside it.
+TEST(DocumentIO, TouchingSpillsKeepTheirOwnRanges) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    s.cellPtr(0, 1)->setFormula("SEQUENCE(3)");   // B1:B3
+    s.cellPtr(1, 0)->setFormula("SEQUENCE(2)");   // A2:A3, beside B2:B3
+    s.cellPtr(1, 2)->setFormula("SEQUENCE(1,2)"); // C2:D2
+    s.cellPtr(0, 3)->setFormula("1+1");           // D1, above D2: no array
+    s.cellPtr(3, 0)->setFormula("SEQUENCE(2)");   // A4: blocked by A5
+    s.cellPtr(4, 0)->setNumber(7);
+    WorkbookCalculator().recalculateAll(doc);
+    ASSERT_EQ(s.cellAt(2, 1).displayValue(), "3");
+    ASSERT_EQ(s.cellAt(3, 0).displayValue(), "#SPILL!");
+
+    struct Case {
+        DocumentType type;
+        const char* part;
+        QRegularExpression array; // captures the cell and the array's extent
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {DocumentType::Xlsx, "xl/worksheets/sheet1.xml", QRegularExpression(R"~(<c r="([A-Z]+\d+)"[^>]*><f t="array" ref="([^"]+)")~"),
+         {"B1 B1:B3", "A2 A2:A3", "C2 C2:D2"}},
+        {DocumentType::Ods, "content.xml",
+         QRegularExpression(R"~(of:=([^"]*)" table:number-matrix-columns-spanned="(\d+)" table:number-matrix-rows-spanned="(\d+)")~"),
+         {"SEQUENCE(3) 1 3", "SEQUENCE(2) 1 2", "SEQUENCE(1;2) 2 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        const Result<QByteArray> bytes = DocumentIO::save(doc, c.type);
+        ASSERT_TRUE(bytes);
+        auto archive = OOXMLArchive::fromData(bytes.value());
+        ASSERT_TRUE(archive);
+        const QString xml = QString::fromUtf8(archive.value()->readPart(c.part).value());
+        QStringList arrays;
+        for (const QRegularExpressionMatch& m : c.array.globalMatch(xml)) {
+            QStringList groups = m.capturedTexts().mid(1);
+            arrays << groups.join(u' ');
+        }
+        EXPECT_EQ(arrays, c.expected);
+
+        // Opened again, every cell is an array's result exactly where it was,
+        // and recalculating shows what the saved workbook showed.
+        Result<LumeraDocument> back =
+            DocumentIO::open(bytes.value(), c.type == DocumentType::Xlsx ? "t.xlsx" : "t.ods", std::nullopt);
+        ASSERT_TRUE(back);
+        const Sheet& b = back.value().sheets[0];
+        for (int r = 0; r < 5; ++r)
+            for (int col = 0; col < 4; ++col)
+                EXPECT_EQ(b.cellAt(r, col).isSpillResult(), s.cellAt(r, col).isSpillResult()) << r << ' ' << col;
+        WorkbookCalculator().recalculateAll(back.value());
+        for (int r = 0; r < 5; ++r)
+            for (int col = 0; col < 4; ++col)
+                EXPECT_EQ(b.cellAt(r, col).displayValue(), s.cellAt(r, col).displayValue()) << r << ' ' << col;
+    }
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Sheet.h"
+#include "SheetRecords.h"
+
+#include <QList>
+#include <memory>
+
+class SheetCalculator;
+
+// The array each spilling formula of a sheet covers, as a file saves it: the
+// formula's cell and the spilled results to its right and below. The size is
+// that of the formula's own result, evaluated again against the cells as they
+// stand, so two arrays that touch are told apart; only formulas with a
+// spilled result beside or below them are evaluated.
+class SpillAreas {
+public:
+    struct Area {
+        int rows = 1;
+        int columns = 1;
+        bool spills() const { return rows > 1 || columns > 1; }
+    };
+
+    // The sheet at `index` of `sheets`, read with the workbook's names.
+    SpillAreas(const QList<Sheet>& sheets, qsizetype index, const QList<NamedRange>& names = {});
+    ~SpillAreas();
+    SpillAreas(const SpillAreas&) = delete;
+    SpillAreas& operator=(const SpillAreas&) = delete;
+
+    // The array of the formula at (row, col); 1 x 1 when it spills nothing,
+    // or when the flagged cells do not bear its result's size out.
+    Area at(int row, int col) const;
+
+private:
+    const QList<Sheet>& m_sheets;
+    qsizetype m_index;
+    const QList<NamedRange>& m_names;
+    mutable std::unique_ptr<SheetCalculator> m_resolver; // made at the first array
+};
