@@ -45,7 +45,6 @@ QString searchedText(const Cell& cell, bool searchFormulas) {
 } // namespace
 
 FindCommands::FindCommands(const std::shared_ptr<EditorContext>& context) : m_context(context), m_access(*context) {
-    // The matches follow every change of the document (a commit, an undo).
     // The matches follow every change of the document (a commit, an undo) and
     // the switch to another sheet, while there are matches or the bar is shown.
     QObject::connect(&context->binding, &DocumentBinding::changed, &context->state, [this] { refreshMatches(); });
@@ -85,9 +84,16 @@ void FindCommands::refreshMatches() {
     if (find.findText().isEmpty() || (find.findMatches().isEmpty() && !find.showFindBar()))
         return;
     const auto action = m_context->state.action();
+    const QList<CellAddress> previous = find.findMatches();
+    const int index = find.findMatchIndex();
     const QList<CellAddress> matches = search();
     find.findMatches = matches;
-    if (find.findMatchIndex() >= matches.size())
+    // The current match stays current while it still matches; else the
+    // index stays where it was, within the new list.
+    const qsizetype kept = index >= 0 && index < previous.size() ? matches.indexOf(previous[index]) : -1;
+    if (kept >= 0)
+        find.findMatchIndex = int(kept);
+    else if (index >= matches.size())
         find.findMatchIndex = 0;
 }
 

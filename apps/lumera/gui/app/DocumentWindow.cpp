@@ -2,6 +2,7 @@
 
 #include "DialogHost.h"
 #include "EditorDialogs.h"
+#include "FindBar.h"
 #include "DocumentController.h"
 #include "EditorWindowWiring.h"
 #include "TypingFade.h"
@@ -81,6 +82,8 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_formatBar = new FormatBar(m_editor, content);
     column->addWidget(m_formatBar);
     column->addWidget(divider());
+    m_findBar = new FindBar(*m_editor, content);
+    column->addWidget(m_findBar);
     column->addWidget(m_formulaBar);
     column->addWidget(divider());
     column->addWidget(m_gridHost->view(), 1);
@@ -100,6 +103,9 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_typingFade->attach(m_formatBar);
     m_typingFade->attach(m_statusBar);
     EditorDialogs::registerAll(*m_dialogs, *m_editor);
+    // Ctrl+F and Ctrl+H, until a menu lists them.
+    m_findBar->addActionsTo(this);
+    connect(m_findBar, &FindBar::keyboardReleased, this, [this] { m_gridHost->view()->setFocus(); });
 
     buildMenus();
     m_formatBar->setEditActions(findChild<QAction*>(QStringLiteral("actionUndo")),

@@ -14,6 +14,7 @@ class DialogHost;
 class EditorWindowWiring;
 class TypingFade;
 class EditorStatusBar;
+class FindBar;
 class FormatBar;
 class FormulaBar;
 class GridView;
@@ -48,6 +49,8 @@ public:
     // The Insert Function browser, the arguments panel and the autocomplete list.
     FormulaAssistViews* formulaAssist() const { return m_formulaAssist; }
     FormatBar* formatBar() const { return m_formatBar; }
+    // The find and replace bar under the format bar, shown while the editor's find bar flag is on.
+    FindBar* findBar() const { return m_findBar; }
     FormulaBar* formulaBar() const { return m_formulaBar; }
     GridView* grid() const;
     EditorStatusBar* editorStatusBar() const { return m_statusBar; }
@@ -100,6 +103,7 @@ private:
     EditorGridHost* m_gridHost = nullptr;
     FormulaAssistViews* m_formulaAssist = nullptr;
     FormatBar* m_formatBar = nullptr;
+    FindBar* m_findBar = nullptr;
     FormulaBar* m_formulaBar = nullptr;
     EditorStatusBar* m_statusBar = nullptr;
     SheetTabStrip* m_sheetTabs = nullptr;

@@ -135,3 +135,20 @@ TEST(Replace, ARecheckSkipsACellThatNoLongerMatches) {
     e.find().replaceCurrentMatch();
     EXPECT_EQ(e.cell("A1").displayValue(), "xyz");
 }
+
+TEST(Find, AnEditKeepsTheCurrentMatchAndTheSelection) {
+    Editor e;
+    e.set("A1", "pear");
+    e.set("A3", "pear");
+    e.set("A5", "pear");
+    e.search("pear");
+    e.find().findNext(); // A3 current
+    e.state().selection.selectedCell = at("C9");
+    e.set("A1", "plum"); // the list shrinks in front of the current match
+    EXPECT_EQ(e.matches(), (QStringList{"A3", "A5"}));
+    EXPECT_EQ(e.state().find.findMatchIndex(), 0);
+    e.set("A2", "pear"); // and grows in front of it
+    EXPECT_EQ(e.matches(), (QStringList{"A2", "A3", "A5"}));
+    EXPECT_EQ(e.state().find.findMatchIndex(), 1);
+    EXPECT_EQ(e.state().selection.selectedCell(), at("C9"));
+}

@@ -1,10 +1,6 @@
 #include "DialogFrame.h"
-#include "DialogHost.h"
-#include "DocumentWindow.h"
-#include "EditorController.h"
-#include "GuiTestEnvironment.h"
+#include "DialogTestWindow.h"
 
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,26 +9,7 @@
 
 namespace {
 
-struct Window {
-    Window() : window(nullptr, LumeraDocument(QList<Sheet>{Sheet(QStringLiteral("S"), 10, 5)}), {}, std::nullopt,
-                      QStringLiteral("Untitled")) {}
-    DocumentWindow window;
-    EditorController& editor() { return *window.editor(); }
-    EditorState& state() { return editor().state(); }
-    const Sheet& sheet() { return editor().document().sheets[0]; }
-    QDialog* present(PresentedSheet sheet) {
-        {
-            auto action = state().action();
-            state().dialogs.presentedSheet = sheet;
-        }
-        QDialog* d = window.dialogs()->dialog();
-        return d && d->isVisible() ? d : nullptr;
-    }
-    bool closed() { return !state().dialogs.presentedSheet().has_value(); }
-    template <typename T> T* child(QDialog* d, const char* name) {
-        return d->findChild<T*>(QString::fromLatin1(name));
-    }
-};
+using Window = DialogTestWindow;
 
 TEST(EditorDialogs, CommentCountsGraphemesSavesDeletesAndEscapeStoresNothing) {
     Window w;
