@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <malloc.h>
 #include <unistd.h>
 
 // The process's resident memory, for benchmarks that report what an
@@ -33,6 +34,12 @@ inline double peakResidentMB() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').front().toDouble() / 1e3;
     return 0;
+}
+
+// Bytes the C library's allocator has handed out and not yet had back.
+inline size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 } // namespace BenchMemory

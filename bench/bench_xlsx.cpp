@@ -1,3 +1,4 @@
+#include "BenchMemory.h"
 #include "NumberText.h"
 #include "XlsxReader.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,11 +21,6 @@
 extern char** environ;
 
 namespace {
-
-size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -199,9 +194,9 @@ const Workbook& numbersWorkbook() {
 
 void openAndMeasure(benchmark::State& state, const Workbook& w) {
     for (auto _ : state) {
-        const size_t before = heapInUse();
+        const size_t before = BenchMemory::heapInUse();
         std::optional<Result<LumeraDocument>> doc = XlsxReader::read(w.package);
-        const size_t after = heapInUse();
+        const size_t after = BenchMemory::heapInUse();
         if (!doc->ok()) {
             state.SkipWithError("open failed");
             return;

@@ -1,4 +1,5 @@
 #include "AllocatorTuning.h"
+#include "BenchMemory.h"
 #include "DocumentIO.h"
 #include "WorkbookRecalc.h"
 
@@ -7,6 +8,19 @@
 #include <QTextStream>
 
 #include <cstdlib>
+
+namespace {
+
+// The time of a phase, the heap in use after it and the peak resident size so far.
+QString phaseLine(const char* phase, const QElapsedTimer& timer) {
+    return QStringLiteral("%1: %2 ms (heap %3 MB, peak %4 MB)\n")
+        .arg(QLatin1String(phase))
+        .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1)
+        .arg(double(BenchMemory::heapInUse()) / 1e6, 0, 'f', 1)
+        .arg(BenchMemory::peakResidentMB(), 0, 'f', 1);
+}
+
+} // namespace
 
 // lumera-convert IN OUT [--recalc]
 int main(int argc, char** argv) {
@@ -26,13 +40,13 @@ int main(int argc, char** argv) {
         err << "open failed: " << doc.error().userMessage() << '\n';
         return 1;
     }
-    err << "open: " << timer.nsecsElapsed() / 1e6 << " ms\n";
+    err << phaseLine("open", timer);
     if (recalc) {
         timer.restart();
         if (!WorkbookRecalc::recalculateAll(doc.value())) {
             err << "recalc: not available\n";
         } else {
-            err << "recalc: " << timer.nsecsElapsed() / 1e6 << " ms\n";
+            err << phaseLine("recalc", timer);
         }
     }
     timer.restart();
@@ -41,7 +55,7 @@ int main(int argc, char** argv) {
         err << "save failed: " << failure->userMessage() << '\n';
         return 1;
     }
-    err << "save: " << timer.nsecsElapsed() / 1e6 << " ms\n";
+    err << phaseLine("save", timer);
     err.flush();
     // The workbook's memory goes back with the process: freeing a million
     // cells one by one would only lengthen the run being measured.

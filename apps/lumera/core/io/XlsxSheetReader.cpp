@@ -13,6 +13,7 @@
 #include "XlsxXml.h"
 #include "XmlEventReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -116,14 +117,13 @@ QString trimmedOf(QString text, QStringView characters) {
 
 class SheetHandler : public XmlEventReader::Handler {
 public:
-    // Rows are laid out as wide as the widest row so far up to this width.
-
-    SheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget)
-        : m_styles(styles), m_sst(sst), m_budget(budget), m_widths(kMaxColumns, NAN) {}
+    // Cells go straight into `sheet`, which is as large as a sheet can be
+    // while reading.
+    SheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget, Sheet& sheet)
+        : m_styles(styles), m_sst(sst), m_budget(budget), m_sheet(sheet), m_widths(kMaxColumns, NAN) {}
 
     void attach(XmlEventReader* reader) { m_reader = reader; }
 
-    QList<QList<Cell>> rows; // each up to its last cell; rows without cells empty
     int maxRowNumber = 0;
     int maxColumn = -1; // zero-based; -1 with no cell
     int frozenRows = 0;
@@ -474,8 +474,8 @@ private:
         return false;
     }
 
-    // A row's cells are gathered in a scratch row, then stored up to its last
-    // cell; the positions a row stores are charged to the budget.
+    // A row's cells are gathered in a scratch row, then moved into the sheet;
+    // the positions up to the row's last cell are charged to the budget.
     void endRow() {
         // Cells are charged a row at a time: sheets read in parallel share the budget.
         if (m_rowCells > 0 && m_budget.cellsLeft.fetch_sub(std::exchange(m_rowCells, 0)) - 1 < 0) {
@@ -484,17 +484,17 @@ private:
         }
         if (m_rowWidth == 0)
             return;
-        if (rows.size() <= m_row)
-            rows.resize(m_row + 1);
-        QList<Cell>& row = rows[m_row];
-        if (row.size() < m_rowWidth) {
-            if (!charge(m_rowWidth - row.size()))
-                return;
-            row.reserve(m_rowWidth); // exactly: resize alone would grow geometrically
-            row.resize(m_rowWidth);
+        // A row seen before (rows out of order) is charged only for what it widens.
+        const qsizetype charged = m_row > m_lastRowStored ? 0 : qsizetype(m_sheet.storedRow(m_row).size());
+        if (m_rowWidth > charged && !charge(m_rowWidth - charged))
+            return;
+        m_lastRowStored = qMax(m_lastRowStored, m_row);
+        if (!std::is_sorted(m_scratchSet.begin(), m_scratchSet.end())) {
+            std::sort(m_scratchSet.begin(), m_scratchSet.end());
+            m_scratchSet.erase(std::unique(m_scratchSet.begin(), m_scratchSet.end()), m_scratchSet.end());
         }
         for (int c : m_scratchSet)
-            row[c] = std::move(m_scratch[size_t(c)]);
+            *m_sheet.cellPtr(m_row, c) = std::move(m_scratch[size_t(c)]);
         m_scratch.clear();
         m_scratchSet.clear();
         m_rowWidth = 0;
@@ -623,12 +623,14 @@ private:
     const XlsxStyles& m_styles;
     const QStringList* m_sst;
     XlsxImportBudget& m_budget;
+    Sheet& m_sheet;
     std::vector<Node> m_stack;
     std::vector<double> m_widths;
 
     int m_row = -1;
     int m_col = -1;
     int m_rowWidth = 0; // of the row being read
+    int m_lastRowStored = -1;
     qint64 m_rowCells = 0; // cells of the row being read, not yet charged
     std::vector<Cell> m_scratch;
     std::vector<int> m_scratchSet;
@@ -678,7 +680,8 @@ XlsxSheetReader::XlsxSheetReader(const XlsxStyles& styles, const QStringList* sh
 
 std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, const QString& path,
                                                Sheet& sheet) {
-    SheetHandler handler(m_styles, m_sharedStrings, m_budget);
+    sheet.resize(kMaxRows, kMaxColumns);
+    SheetHandler handler(m_styles, m_sharedStrings, m_budget, sheet);
     XmlEventReader reader(handler);
     handler.attach(&reader);
     const auto failure =
@@ -689,10 +692,6 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
         return FileError::reader(reader.errorMessage());
 
     sheet.resize(qMax(100, handler.maxRowNumber), qMax(26, handler.maxColumn + 1));
-    for (qsizetype r = 0; r < handler.rows.size(); ++r) {
-        if (!handler.rows[r].isEmpty())
-            sheet.setRow(int(r), handler.rows[r]);
-    }
     sheet.frozenRows = handler.frozenRows;
     sheet.frozenColumns = handler.frozenColumns;
     sheet.columnWidths = handler.columnWidths();

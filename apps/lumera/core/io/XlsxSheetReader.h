@@ -23,9 +23,8 @@ struct XlsxImportBudget {
 
 // Streams one worksheet part into a Sheet: cells with their texts, formulas
 // and formats, row heights, column widths, frozen panes, merged regions, the
-// tab colour and data validations. Rows that hold cells are laid out as wide
-// as the sheet's last used column when the budget allows (else each as wide as
-// its own last cell); rows without cells share one row of default cells.
+// tab colour and data validations. Cells are stored as they are read, each row
+// charged to the budget up to its last cell.
 class XlsxSheetReader {
 public:
     XlsxSheetReader(const XlsxStyles& styles, const QStringList* sharedStrings, XlsxImportBudget& budget);
