@@ -4,6 +4,7 @@
 #include "EditorController.h"
 #include "KeptUndo.h"
 #include "LumeraDocument.h"
+#include "Preferences.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,13 +19,14 @@ namespace {
 struct Window {
     explicit Window(LumeraDocument doc)
         : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), binding(std::move(doc)),
-          editor(binding, &undo, &settings) {
+          editor(binding, &undo, &preferences) {
         QObject::connect(&binding, &DocumentBinding::changed, &observer, [this] { ++repaints; });
         editor.state().selection.selectedCell.onChange(&observer, [this] { ++repaints; });
         editor.values().recalculateAllFormulas(false);
     }
     QTemporaryDir dir;
     QSettings settings;
+    Preferences preferences{&settings};
     DocumentBinding binding;
     KeptUndo undo;
     EditorController editor;

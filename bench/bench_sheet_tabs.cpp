@@ -3,6 +3,7 @@
 #include "EditorUndo.h"
 #include "FormatBar.h"
 #include "OffscreenApplication.h"
+#include "Preferences.h"
 #include "SheetTabStrip.h"
 
 #include <QSettings>
@@ -18,9 +19,10 @@ namespace {
 struct Window {
     explicit Window(LumeraDocument doc)
         : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), binding(std::move(doc)),
-          editor(binding, nullptr, &settings, QLocale::c()) {}
+          editor(binding, nullptr, &preferences, QLocale::c()) {}
     QTemporaryDir dir;
     QSettings settings;
+    Preferences preferences{&settings};
     DocumentBinding binding;
     EditorController editor;
 };
@@ -75,7 +77,8 @@ void BM_DeleteSheetNamedByEveryFormula(benchmark::State& state) {
         ListUndo undo;
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
-        auto editor = std::make_unique<EditorController>(*binding, &undo, &settings, QLocale::c());
+        Preferences preferences(&settings);
+        auto editor = std::make_unique<EditorController>(*binding, &undo, &preferences, QLocale::c());
         const QUuid target = binding->document().sheets[0].id;
         const double before = BenchMemory::residentMB();
         state.ResumeTiming();

@@ -4,6 +4,7 @@
 #include "EditorController.h"
 #include "KeptUndo.h"
 #include "LumeraDocument.h"
+#include "Preferences.h"
 #include "TunedBenchmarkMain.h"
 
 #include <QSettings>
@@ -18,11 +19,12 @@ namespace {
 struct Editor {
     explicit Editor(LumeraDocument doc)
         : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), binding(std::move(doc)),
-          editor(binding, &undo, &settings) {
+          editor(binding, &undo, &preferences) {
         editor.values().recalculateAllFormulas(false);
     }
     QTemporaryDir dir;
     QSettings settings;
+    Preferences preferences{&settings};
     DocumentBinding binding;
     KeptUndo undo;
     EditorController editor;

@@ -2,7 +2,7 @@
 
 #include "DocumentBinding.h"
 
-EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, QSettings* preferences,
+EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, Preferences* preferences,
                                    const QLocale& locale, QObject* parent)
     : QObject(parent), m_state(new EditorState(preferences, this)),
       m_context(std::make_shared<EditorContext>(*m_state, binding, undo, locale)), m_access(*m_context),

@@ -32,7 +32,7 @@
 #include <memory>
 
 class EditorUndo;
-class QSettings;
+class Preferences;
 
 // The editor core of one window: its state, its binding to the window's
 // document and the families of commands over them. Views read state() and
@@ -41,9 +41,9 @@ class QSettings;
 class EditorController : public QObject {
     Q_OBJECT
 public:
-    // `undo` may be null (no undo steps); `preferences` null reads the user's
-    // settings; `locale` reads typed numbers.
-    EditorController(DocumentBinding& binding, EditorUndo* undo, QSettings* preferences = nullptr,
+    // `undo` may be null (no undo steps); `preferences` null reads the shared
+    // ones; `locale` reads typed numbers.
+    EditorController(DocumentBinding& binding, EditorUndo* undo, Preferences* preferences = nullptr,
                      const QLocale& locale = QLocale(), QObject* parent = nullptr);
     ~EditorController() override;
 

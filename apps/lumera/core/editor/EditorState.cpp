@@ -1,17 +1,9 @@
 #include "EditorState.h"
 
-#include <QSettings>
+#include "Preferences.h"
 
-namespace {
-
-const QString kGridLineColorKey = QStringLiteral("gridLineColorHex");
-const QString kToolbarFadeKey = QStringLiteral("fadeToolbarWhileTyping");
-
-} // namespace
-
-EditorState::EditorState(QSettings* preferences, QObject* parent)
-    : QObject(parent), m_preferences(preferences ? preferences : new QSettings()),
-      m_ownsPreferences(!preferences) {
+EditorState::EditorState(Preferences* preferences, QObject* parent)
+    : QObject(parent), m_preferences(preferences ? preferences : &Preferences::shared()) {
     registration.finish();
     batch().setSettledHandler([this] { emit settled(); });
 
@@ -19,22 +11,24 @@ EditorState::EditorState(QSettings* preferences, QObject* parent)
     typingTimer.setInterval(1500);
     connect(&typingTimer, &QTimer::timeout, this, [this] { editing.isTyping = false; });
 
+    {
+        auto scope = action();
+        view.selectedFont = m_preferences->fallbackFontFamily();
+    }
     reloadPreferences();
-    view.gridLineColorHex.onChange(this, [this] {
-        m_preferences->setValue(kGridLineColorKey, view.gridLineColorHex());
-    });
-    view.toolbarFadeEnabled.onChange(this, [this] {
-        m_preferences->setValue(kToolbarFadeKey, view.toolbarFadeEnabled());
+    view.gridLineColorHex.onChange(this, [this] { m_preferences->setGridLineColorHex(view.gridLineColorHex()); });
+    view.toolbarFadeEnabled.onChange(this,
+                                     [this] { m_preferences->setFadeToolbarWhileTyping(view.toolbarFadeEnabled()); });
+    connect(m_preferences, &Preferences::changed, this, [this](const QString& key) {
+        if (key == Preferences::gridLineColorHexKey || key == Preferences::fadeToolbarWhileTypingKey)
+            reloadPreferences();
     });
 }
 
-EditorState::~EditorState() {
-    if (m_ownsPreferences)
-        delete m_preferences;
-}
+EditorState::~EditorState() = default;
 
 void EditorState::reloadPreferences() {
     auto scope = action();
-    view.gridLineColorHex = m_preferences->value(kGridLineColorKey, QStringLiteral("D2D2D7")).toString();
-    view.toolbarFadeEnabled = m_preferences->value(kToolbarFadeKey, true).toBool();
+    view.gridLineColorHex = m_preferences->gridLineColorHex();
+    view.toolbarFadeEnabled = m_preferences->fadeToolbarWhileTyping();
 }

@@ -20,7 +20,7 @@
 #include <QUuid>
 #include <optional>
 
-class QSettings;
+class Preferences;
 
 using OptionalAddress = std::optional<CellAddress>;
 
@@ -70,7 +70,7 @@ struct ViewState {
     Observable<QMap<int, QSet<QString>>> autoFilterValues;
     Observable<QHash<CellAddress, QString>> cellComments;
     Observable<double> zoomLevel{1.0};
-    Observable<QString> selectedFont{QStringLiteral("SF Mono")};
+    Observable<QString> selectedFont; // the preferences' fallback family at start
     Observable<QString> gridLineColorHex{QStringLiteral("D2D2D7")}; // preference
     Observable<bool> toolbarFadeEnabled{true};                      // preference
     Observable<double> windowWidth{1200};
@@ -179,9 +179,9 @@ public:
     static constexpr double baseRowHeaderWidth = 50;
     static constexpr double baseCellHeight = 24;
 
-    // Reads the stored preferences from `preferences` (null: the user's
-    // settings) and writes them back when they change.
-    explicit EditorState(QSettings* preferences = nullptr, QObject* parent = nullptr);
+    // Reads the stored preferences from `preferences` (null: the shared
+    // ones), follows their changes and writes its own back.
+    explicit EditorState(Preferences* preferences = nullptr, QObject* parent = nullptr);
     ~EditorState() override;
 
     SelectionState selection;
@@ -213,6 +213,5 @@ signals:
     void settled();
 
 private:
-    QSettings* m_preferences;
-    bool m_ownsPreferences;
+    Preferences* m_preferences;
 };

@@ -2,6 +2,7 @@
 
 #include "DocumentIO.h"
 #include "DocumentWindow.h"
+#include "Preferences.h"
 #include "PreferencesWindow.h"
 
 #include <QApplication>
@@ -100,7 +101,7 @@ void DocumentController::openWithDialog(QWidget* parent) {
 
 void DocumentController::showPreferences() {
     if (!m_preferences)
-        m_preferences = new PreferencesWindow();
+        m_preferences = new PreferencesWindow(Preferences::shared());
     m_preferences->show();
     m_preferences->raise();
     m_preferences->activateWindow();

@@ -1,6 +1,10 @@
 #include "LumeraApplication.h"
 
+#include "Preferences.h"
+
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QIcon>
 
 static void initAppResources() {
@@ -18,6 +22,8 @@ void configure(QApplication& app) {
         QIcon::fromTheme(QStringLiteral("lumera"), QIcon(QStringLiteral(":/lumera/lumera.svg")));
     if (!icon.isNull())
         app.setWindowIcon(icon);
+    // The family the fixed-pitch alias resolves to, as a user would name it.
+    Preferences::shared().setFallbackFontFamily(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
 }
 
 } // namespace LumeraApplication

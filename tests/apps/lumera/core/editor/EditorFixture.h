@@ -3,6 +3,7 @@
 #include "DocumentBinding.h"
 #include "EditorController.h"
 #include "EditorUndo.h"
+#include "Preferences.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -45,7 +46,7 @@ struct EditorFixture {
     explicit EditorFixture(LumeraDocument doc = {}, const QLocale& locale = QLocale::c())
         : binding(std::move(doc)),
           settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
-          editor(binding, &undo, &settings, locale) {}
+          editor(binding, &undo, &preferences, locale) {}
 
     EditorState& state() { return editor.state(); }
     const LumeraDocument& doc() const { return binding.document(); }
@@ -55,5 +56,6 @@ struct EditorFixture {
     DocumentBinding binding;
     TestUndo undo;
     QSettings settings;
+    Preferences preferences{&settings};
     EditorController editor;
 };

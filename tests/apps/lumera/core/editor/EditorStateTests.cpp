@@ -13,7 +13,7 @@ TEST(EditorState, ANewWindowStartsAtTheInitialValues) {
     EXPECT_EQ(s.editing.nameBoxText(), QStringLiteral("A1"));
     EXPECT_EQ(s.editing.formulaMode(), FormulaEntryMode::None);
     EXPECT_EQ(s.view.zoomLevel(), 1.0);
-    EXPECT_EQ(s.view.selectedFont(), QStringLiteral("SF Mono"));
+    EXPECT_EQ(s.view.selectedFont(), QStringLiteral("monospace")); // the preferences' fallback family
     EXPECT_EQ(s.view.gridLineColorHex(), QStringLiteral("D2D2D7"));
     EXPECT_TRUE(s.view.toolbarFadeEnabled());
     EXPECT_EQ(s.view.windowWidth(), 1200);

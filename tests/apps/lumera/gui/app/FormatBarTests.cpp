@@ -3,6 +3,7 @@
 #include "FormatBar.h"
 #include "GuiTestEnvironment.h"
 #include "TbIconButton.h"
+#include "Preferences.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,7 +20,7 @@ struct Bar {
     explicit Bar(int width = 1200)
         : binding(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 10, 5)})),
           settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
-          editor(binding, nullptr, &settings, QLocale::c()) {
+          editor(binding, nullptr, &preferences, QLocale::c()) {
         LumeraEditorActions& a = editor.state().editorActions;
         a.setNumberFormatById = [this](int id, const QString& code) {
             calls << QStringLiteral("format %1 %2").arg(id).arg(code);
@@ -60,6 +61,7 @@ struct Bar {
     QTemporaryDir dir;
     DocumentBinding binding;
     QSettings settings;
+    Preferences preferences{&settings};
     EditorController editor;
     FormatBar* bar;
 };

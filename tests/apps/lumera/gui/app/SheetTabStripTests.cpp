@@ -2,6 +2,7 @@
 #include "GuiTestEnvironment.h"
 #include "SheetTabStrip.h"
 #include "UndoStackAdapter.h"
+#include "Preferences.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -16,7 +17,7 @@ namespace {
 struct Strip {
     explicit Strip(std::initializer_list<const char*> names, int width = 600)
         : binding(make(names)), settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
-          adapter(&stack), editor(binding, &adapter, &settings, QLocale::c()) {
+          adapter(&stack), editor(binding, &adapter, &preferences, QLocale::c()) {
         host.resize(width, SheetTabStrip::stripHeight + 20);
         strip = new SheetTabStrip(&editor, &host);
         strip->setGeometry(0, 0, width, SheetTabStrip::stripHeight);
@@ -69,6 +70,7 @@ struct Strip {
     QTemporaryDir dir;
     DocumentBinding binding;
     QSettings settings;
+    Preferences preferences{&settings};
     QUndoStack stack;
     UndoStackAdapter adapter;
     EditorController editor;

@@ -8,6 +8,7 @@
 #include "formula/FormulaAutocompleteList.h"
 #include "formula/FunctionArgumentsPanel.h"
 #include "formula/InsertFunctionBrowser.h"
+#include "Preferences.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +30,9 @@ CellAddress at(const char* ref) {
 struct Window {
     QTemporaryDir dir;
     QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    Preferences preferences{&settings};
     DocumentBinding binding{LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 6, 5)})};
-    EditorController editor{binding, nullptr, &settings, QLocale::c()};
+    EditorController editor{binding, nullptr, &preferences, QLocale::c()};
     QWidget body;
     EditorGridHost* gridHost = new EditorGridHost(&editor, &body);
     QWidget* grid = gridHost->view();

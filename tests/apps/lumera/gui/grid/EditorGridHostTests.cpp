@@ -2,6 +2,7 @@
 #include "EditorGridHost.h"
 #include "GridView.h"
 #include "GuiTestEnvironment.h"
+#include "Preferences.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -11,7 +12,7 @@ namespace {
 struct EditorGrid {
     EditorGrid()
         : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), binding(document()),
-          editor(binding, nullptr, &settings), host(new EditorGridHost(&editor, &parent)) {}
+          editor(binding, nullptr, &preferences), host(new EditorGridHost(&editor, &parent)) {}
     static LumeraDocument document() {
         Sheet sheet(QStringLiteral("S"), 500, 26);
         sheet.frozenRows = 2;
@@ -20,6 +21,7 @@ struct EditorGrid {
     }
     QTemporaryDir dir;
     QSettings settings;
+    Preferences preferences{&settings};
     DocumentBinding binding;
     EditorController editor;
     QWidget parent;
