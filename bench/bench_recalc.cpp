@@ -1,6 +1,7 @@
 #include "LumeraDocument.h"
 #include "NumberText.h"
 #include "SheetCalculator.h"
+#include "TunedBenchmarkMain.h"
 #include "WorkbookCalculator.h"
 #include "WorkbookRecalc.h"
 
@@ -93,10 +94,10 @@ Sheet businessSheet() {
     return sheet;
 }
 
-// Recalculation alone of those 310,000 formulas, as the driver's --recalc
-// runs it, on one thread (0) and on every core (1).
-void BM_RecalcBusiness(benchmark::State& state) {
-    const Sheet sheet = businessSheet();
+// Recalculation alone of a freshly opened workbook of that sheet (built
+// outside the timing), as the driver's --recalc runs it, on one thread (0) and
+// on every core (1).
+void recalcWorkbook(benchmark::State& state, const Sheet& sheet) {
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{withOwnRows(sheet)});
@@ -111,7 +112,34 @@ void BM_RecalcBusiness(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+// Those 310,000 formulas held as text: each shape parsed once.
+void BM_RecalcBusiness(benchmark::State& state) {
+    recalcWorkbook(state, businessSheet());
+}
 BENCHMARK(BM_RecalcBusiness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same workbook as a reader leaves it when the file shares formulas (as
+// the bench workbook does), or as a recalculation leaves it: each formula cell
+// holds its parsed form; results cleared so every one is written again.
+Sheet businessSheetWithForms() {
+    LumeraDocument doc(QList<Sheet>{businessSheet()});
+    WorkbookRecalc::recalculateAll(doc);
+    Sheet sheet = withOwnRows(doc.sheets[0]);
+    std::vector<std::pair<int, int>> results;
+    sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+        if (cell.hasComputedValue())
+            results.emplace_back(r, c);
+    });
+    for (const auto& [r, c] : results)
+        sheet.cellPtr(r, c)->clearComputedValue();
+    return sheet;
+}
+
+void BM_RecalcBusinessHeldForms(benchmark::State& state) {
+    recalcWorkbook(state, businessSheetWithForms());
+}
+BENCHMARK(BM_RecalcBusinessHeldForms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The driver's path: a freshly opened workbook (built outside the timing),
 // recalculated and released.
@@ -222,3 +250,8 @@ void BM_GraphMemoryDistinctRanges(benchmark::State& state) {
 BENCHMARK(BM_GraphMemoryDistinctRanges)->Iterations(1);
 
 } // namespace
+
+// Timed as the application runs: with the allocator set up as it sets it up.
+int main(int argc, char** argv) {
+    return tunedBenchmarkMain(argc, argv);
+}

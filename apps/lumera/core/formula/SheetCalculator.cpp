@@ -177,18 +177,19 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
 
 // A formula is parsed once per shape: a cell whose formula text is the text
 // the form of the last formula above it in its column gives for this cell
-// shares that form (a filled column parses one formula). Columns are read on
-// every core.
-std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Key>& formulas) const {
+// shares that form (a filled column parses one formula). Cells that already
+// hold their form are not read. Columns are read on every core.
+void SheetCalculator::parseByShape(const std::vector<Key>& formulas, std::vector<ParsedFormulaPtr>& forms) const {
     std::vector<std::vector<size_t>> byColumn;
     for (size_t i = 0; i < formulas.size(); ++i) {
+        if (forms[i])
+            continue;
         const size_t col = size_t(DependencyGraph::colOf(formulas[i]));
         if (col >= byColumn.size())
             byColumn.resize(col + 1);
         byColumn[col].push_back(i);
     }
     std::erase_if(byColumn, [](const std::vector<size_t>& c) { return c.empty(); });
-    std::vector<ParsedFormulaPtr> forms(formulas.size());
     const auto readColumns = [&](qsizetype begin, qsizetype end) {
         for (qsizetype c = begin; c < end; ++c) {
             const ParsedFormula* last = nullptr;
@@ -196,15 +197,7 @@ std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Ke
             for (size_t i : byColumn[size_t(c)]) {
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-                // A cell that holds its parsed form (a file's shared-formula
-                // group) is never parsed again.
-                const Cell& cell = cellAt(k);
-                if (ParsedFormulaPtr held = ParsedFormulaPtr::of(cell.sharedFormulaRef())) {
-                    forms[i] = std::move(held);
-                    last = nullptr;
-                    continue;
-                }
-                const QString text = cell.formula();
+                const QString text = cellAt(k).formula();
                 if (last && last->textAt(row, col) == text) {
                     forms[i] = forms[lastIndex];
                     continue;
@@ -219,7 +212,6 @@ std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Ke
         ParallelFor::run(qsizetype(byColumn.size()), 1, readColumns);
     else
         readColumns(0, qsizetype(byColumn.size()));
-    return forms;
 }
 
 FormulaValue SheetCalculator::evaluateCell(Key k) const {
@@ -253,12 +245,20 @@ void SheetCalculator::loadAll() {
     m_circular.clear();
     m_calculated = true;
     std::vector<Key> formulas;
+    std::vector<ParsedFormulaPtr> forms; // the form a cell holds, else null
     std::vector<Key> stale;
     m_cells.forEachStoredCell([&](int r, int c, const Cell& cell) {
         if (cell.isSpillResult())
             stale.push_back(DependencyGraph::key(c, r));
-        if (hasFormulaText(cell))
+        if (!cell.hasFormula())
+            return;
+        if (const SharedFormula* held = cell.sharedFormula()) {
             formulas.push_back(DependencyGraph::key(c, r));
+            forms.push_back(ParsedFormulaPtr::of(SharedFormulaRef(held)));
+        } else if (!cell.formula().isEmpty()) {
+            formulas.push_back(DependencyGraph::key(c, r));
+            forms.emplace_back();
+        }
     });
     // Spill areas are rebuilt from scratch.
     for (Key k : stale) {
@@ -267,10 +267,25 @@ void SheetCalculator::loadAll() {
         if (!hasFormulaText(target))
             target.clearComputedValue();
     }
-    const std::vector<ParsedFormulaPtr> forms = parseByShape(formulas);
+    std::vector<char> parsed(formulas.size());
+    for (size_t i = 0; i < forms.size(); ++i)
+        parsed[i] = !forms[i];
+    parseByShape(formulas, forms);
     m_graph.reserve(qsizetype(formulas.size()));
-    for (size_t i = 0; i < formulas.size(); ++i)
-        attach(formulas[i], forms[i]);
+    for (size_t i = 0; i < formulas.size(); ++i) {
+        if (parsed[i])
+            keepForm(formulas[i], forms[i]);
+        attach(formulas[i], std::move(forms[i]));
+    }
+}
+
+// The cell holds its parsed form from now on (the same text), so no later
+// request, of this calculator or another, parses it again.
+void SheetCalculator::keepForm(Key k, const ParsedFormulaPtr& form) {
+    const Cell& cell = std::as_const(*this).cellAt(k);
+    if (cell.sharedFormula() == form.get())
+        return;
+    cellAt(k).setSharedFormula(form.ref(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
 }
 
 void SheetCalculator::evaluateAll() {
@@ -394,9 +409,12 @@ void SheetCalculator::recalculate(const QList<CellRef>& refs) {
     for (Key k : std::as_const(changed)) {
         const Cell& cell = std::as_const(*this).cellAt(k);
         if (hasFormulaText(cell)) {
-            ParsedFormulaPtr held = ParsedFormulaPtr::of(cell.sharedFormulaRef());
-            attach(k, held ? std::move(held)
-                           : ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k)));
+            ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
+            if (!form) {
+                form = ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
+                keepForm(k, form);
+            }
+            attach(k, std::move(form));
         } else {
             dropFormula(k);
             Cell& plain = cellAt(k);
@@ -499,9 +517,12 @@ void SheetCalculator::writeResult(Key k, const FormulaValue& v) {
 
 // Results are written typed: ="123" stays a text, ="#N/A" a text, not an error.
 void SheetCalculator::setComputed(Key k, const CellValue& result) {
-    const Cell& current = std::as_const(*this).cellAt(k);
-    if (current.hasComputedValue() && !current.resultIsDisplayText() && current.result() == result)
-        return;
+    // Only a request that reports changes needs to know whether it is one.
+    if (m_trackChanges) {
+        const Cell& current = std::as_const(*this).cellAt(k);
+        if (current.hasComputedValue() && !current.resultIsDisplayText() && current.result() == result)
+            return;
+    }
     cellAt(k).setResult(result);
     noteChanged(k);
 }

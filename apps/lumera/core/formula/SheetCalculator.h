@@ -16,8 +16,10 @@
 // Recalculates one sheet: parses its formulas, orders them by their
 // precedents, evaluates them and writes each result's display text into the
 // cell's computed text, marking cycles "#CIRC!" and spilling array results.
-// While it runs it is the evaluator's CellResolver. Parsed formulas are kept
-// between requests, so no formula is parsed twice.
+// While it runs it is the evaluator's CellResolver. A formula held as text is
+// parsed once per shape and the cell is given the parsed form (its text
+// unchanged), so no later request, of this calculator or another, parses it
+// again.
 //
 // Cells of one level of the order (none reads another) are evaluated on every
 // core when the level is large enough; results are written in the order, and
@@ -121,7 +123,8 @@ private:
     // Records the cell's parsed formula and what it names in the graph; a
     // formula that does not parse shows its parse error and leaves the graph.
     void attach(Key k, ParsedFormulaPtr form);
-    std::vector<ParsedFormulaPtr> parseByShape(const std::vector<Key>& formulas) const;
+    void keepForm(Key k, const ParsedFormulaPtr& form);
+    void parseByShape(const std::vector<Key>& formulas, std::vector<ParsedFormulaPtr>& forms) const;
     void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
     bool isThisSheet(const QString& name) const {
         return name.compare(m_currentSheetName, Qt::CaseInsensitive) == 0;

@@ -423,6 +423,38 @@ TEST(SheetCalculator, FormulasOfOneShapeReadFromTheirOwnCells) {
     EXPECT_EQ(s.cell("B5").formula(), "a5+$A$1*10");
 }
 
+// After a recalculation the cells hold their parsed forms (a filled column one
+// form), so no later calculator parses them again; their texts are unchanged.
+TEST(SheetCalculator, CellsKeepTheirParsedFormsAcrossCalculators) {
+    Script s(6, 3);
+    for (int r = 1; r <= 5; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        s.set(("A" + n).constData(), n.constData());
+        s.set(("B" + n).constData(), ("=A" + n + "*$A$1").constData());
+    }
+    s.set("C1", "=SUM(B1:B5").set("C2", "=b2+1");
+    s.recalculateAll();
+    const SharedFormula* column = s.cell("B1").sharedFormula();
+    ASSERT_NE(column, nullptr);
+    for (const char* ref : {"B2", "B3", "B4", "B5"})
+        EXPECT_EQ(s.cell(ref).sharedFormula(), column) << ref;
+    const SharedFormula* broken = s.cell("C1").sharedFormula();
+    ASSERT_NE(broken, nullptr);
+    EXPECT_NE(s.cell("C2").sharedFormula(), column);
+
+    Sheet sheet = s.m_calc.sheet();
+    SheetCalculator again(sheet);
+    again.setWorkbook({sheet}, sheet.name, {});
+    again.recalculateAll();
+    EXPECT_EQ(again.sheet().cellAt(4, 1).sharedFormula(), column);
+    EXPECT_EQ(again.sheet().cellAt(0, 2).sharedFormula(), broken);
+    const char* texts[][2] = {{"B4", "A4*$A$1"}, {"C1", "SUM(B1:B5"}, {"C2", "b2+1"}};
+    for (const auto& t : texts)
+        EXPECT_EQ(s.cell(t[0]).formula(), t[1]) << t[0];
+    EXPECT_EQ(again.sheet().cellAt(4, 1).computedValue(), "5");
+    EXPECT_EQ(again.sheet().cellAt(1, 2).computedValue(), "3");
+}
+
 TEST(SheetCalculator, VolatileFormulasAreEvaluatedAtEveryRecalculation) {
     Script s;
     s.set("A1", "=RAND()").set("A2", "=A1").set("A3", "=RANDBETWEEN(1,1000000000)").set("A4", "=TODAY()>0");
