@@ -275,13 +275,15 @@ Result<LumeraDocument> read(const QByteArray& package) {
     XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
     // Sheets after a failed one need not be read.
     std::atomic<qsizetype> firstFailed = qsizetype(jobs.size());
+    // The cores are shared among the sheets: one large sheet parses its rows on all of them.
+    const int threadsPerSheet = std::max(1, ParallelFor::threadCount() / std::max(1, int(jobs.size())));
     ParallelFor::run(qsizetype(jobs.size()), 1, [&](qsizetype begin, qsizetype end) {
         auto own = OOXMLArchive::fromData(bytes);
         for (qsizetype j = begin; j < end && j < firstFailed; ++j) {
             SheetJob& job = jobs[size_t(j)];
             if (!own)
                 job.failure = FileError::reader(own.error().description());
-            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet)))
+            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsPerSheet)))
                 job.sheet.cellComments = readComments(*own.value(), job.path);
             if (job.failure) {
                 qsizetype seen = firstFailed;

@@ -1,6 +1,7 @@
 #include "XlsxSheetReader.h"
 
 #include "XlsxConditionalFormatReader.h"
+#include "XlsxRowSplitter.h"
 
 #include "HexColor.h"
 #include "InflateAhead.h"
@@ -15,7 +16,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -115,14 +120,92 @@ QString trimmedOf(QString text, QStringView characters) {
     return text.mid(from, to - from);
 }
 
+using Area = std::pair<CellPosition, CellPosition>;
+
+// True when (row, col) lies in an array formula's area after its first cell.
+bool insideArea(const Area& area, int row, int col) {
+    const auto& [start, end] = area;
+    return row >= start.row && row <= end.row && col >= start.col && col <= end.col &&
+           (row != start.row || col != start.col);
+}
+
+// A cell inside an array formula's area holds the cached value of the
+// array's result, spilled from it.
+void makeSpilled(Cell& cell, const CellValue& content) {
+    cell.clearValue();
+    cell.setResult(content);
+    cell.setSpillResult(true);
+}
+
+// Charges a row's cells, then the grid positions up to its last cell, to the
+// import's budget (cells a row at a time: sheets read in parallel share the
+// budget); the failure when a limit is passed.
+std::optional<QString> chargeCells(XlsxImportBudget& budget, qint64 cells) {
+    if (cells > 0 && budget.cellsLeft.fetch_sub(cells) - 1 < 0)
+        return QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells);
+    return std::nullopt;
+}
+
+std::optional<QString> chargePositions(XlsxImportBudget& budget, qint64 positions) {
+    if (positions > 0 && budget.slotsLeft.fetch_sub(positions) - positions < 0)
+        return QStringLiteral("The workbook's cells lie too far apart to open (more than %L1 grid positions).")
+            .arg(XlsxImportBudget::kMaxCells);
+    return std::nullopt;
+}
+
+// The rows of one piece of a worksheet's sheetData, read apart from the rest:
+// the cells in order, with what could not be settled without the pieces
+// before (a shared formula defined earlier, an array area from earlier).
+struct RowPiece {
+    enum class Pending : quint8 {
+        None,
+        SharedFormula, // of group `group`, defined before this piece
+        MaybeSpilled,  // no formula: spilled if inside an earlier array's area
+    };
+    struct Row {
+        int row = 0;
+        size_t firstCell = 0;
+        size_t endCell = 0;
+        qint64 elements = 0; // cell elements read, charged to the budget
+        int width = 0;       // one past the last column
+    };
+    struct Item {
+        int col = 0;
+        Pending pending = Pending::None;
+        qint64 group = 0;
+    };
+    std::vector<Row> rows;
+    std::vector<Cell> cells;
+    std::vector<Item> items; // one per cell
+    std::unordered_map<qint64, ParsedFormulaPtr> groups; // shared formulas defined here, the last of each
+    std::vector<Area> arrays;
+    QMap<int, double> rowHeights;
+    int maxRowNumber = 0;
+    int maxColumn = -1;
+    bool failed = false;
+};
+
+// Default cells a row may hold between its cells and still be laid out whole.
+constexpr int kDenseGap = 3;
+
 class SheetHandler : public XmlEventReader::Handler {
 public:
     // Cells go straight into `sheet`, which is as large as a sheet can be
-    // while reading.
-    SheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget, Sheet& sheet)
-        : m_styles(styles), m_sst(sst), m_budget(budget), m_sheet(sheet), m_widths(kMaxColumns, NAN) {}
+    // while reading; or, reading a piece of rows alone, into `piece`.
+    SheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget, Sheet* sheet,
+                 RowPiece* piece = nullptr)
+        : m_styles(styles), m_sst(sst), m_budget(budget), m_sheet(sheet), m_piece(piece),
+          m_widths(piece ? 0 : kMaxColumns, NAN) {
+        if (piece)
+            m_stack.push_back(Node::Worksheet); // the piece comes wrapped in a sheetData element
+    }
 
     void attach(XmlEventReader* reader) { m_reader = reader; }
+
+    // True right inside sheetData, where a piece of rows continues the worksheet.
+    bool atRows() const {
+        return m_stack.size() == 2 && m_stack[0] == Node::Worksheet && m_stack[1] == Node::SheetData;
+    }
 
     int maxRowNumber = 0;
     int maxColumn = -1; // zero-based; -1 with no cell
@@ -136,7 +219,7 @@ public:
 
     QMap<int, double> columnWidths() const {
         QMap<int, double> out;
-        for (int c = 0; c < kMaxColumns; ++c)
+        for (int c = 0; c < int(m_widths.size()); ++c)
             if (!std::isnan(m_widths[size_t(c)]))
                 out.insert(c, m_widths[size_t(c)]);
         return out;
@@ -319,7 +402,13 @@ private:
                 return;
             }
             m_row = int(*number - 1);
+            m_rowKnown = true;
         } else {
+            if (m_piece && !m_rowKnown) {
+                // Where an unnumbered row stands depends on the pieces before.
+                fail(QStringLiteral("A piece of rows starts with an unnumbered row."));
+                return;
+            }
             ++m_row;
             if (m_row >= kMaxRows) {
                 fail(QStringLiteral("A worksheet has more than %1 rows.").arg(kMaxRows));
@@ -410,33 +499,36 @@ private:
         return CellValue::fromText(m_texts.get(m_value));
     }
 
+    enum class FormulaSet { None, Set, Pending };
+
     // Sets the cell's formula: its own text, or the parsed form of its
     // shared-formula group, parsed once at the group's first cell and read by
-    // every cell of the group at its own position. False without a formula.
-    bool setFormula(Cell& cell) {
+    // every cell of the group at its own position. Pending when a piece of
+    // rows uses a group defined before it.
+    FormulaSet setFormula(Cell& cell) {
         if (!m_hasFormula)
-            return false;
+            return FormulaSet::None;
         const bool shared = m_formulaType == "shared" && m_sharedIndex;
         if (m_formula.empty()) {
             if (!shared)
-                return false;
+                return FormulaSet::None;
             const auto group = m_sharedFormulas.find(*m_sharedIndex);
             if (group == m_sharedFormulas.end())
-                return false;
+                return m_piece ? FormulaSet::Pending : FormulaSet::None;
             cell.setSharedFormula(group->second.ref(), m_row, m_col);
-            return true;
+            return FormulaSet::Set;
         }
         const QString formula = withoutFunctionPrefixes(XlsxXml::text(m_formula));
         if (formula.isEmpty())
-            return false;
+            return FormulaSet::None;
         if (!shared) {
             cell.setFormula(formula);
-            return true;
+            return FormulaSet::Set;
         }
         ParsedFormulaPtr form = ParsedFormula::parse(formula, m_row, m_col);
         cell.setSharedFormula(form.ref(), m_row, m_col);
         m_sharedFormulas.insert_or_assign(*m_sharedIndex, std::move(form));
-        return true;
+        return FormulaSet::Set;
     }
 
     void endCell() {
@@ -445,59 +537,155 @@ private:
         const std::optional<CellValue> content = cellContent();
         if (!content)
             return;
-        if (m_scratch.size() <= size_t(m_col))
+        if (m_scratch.size() <= size_t(m_col)) {
             m_scratch.resize(size_t(m_col) + 1);
+            m_scratchItems.resize(size_t(m_col) + 1);
+        }
         m_rowWidth = qMax(m_rowWidth, m_col + 1);
         m_scratchSet.push_back(m_col);
         Cell& cell = m_scratch[size_t(m_col)];
+        RowPiece::Item& item = m_scratchItems[size_t(m_col)];
+        item = {m_col, RowPiece::Pending::None, 0};
         cell = Cell();
         cell.setContent(*content);
         // A formula's cached value is its result too; a plain cell shows its
         // content and needs no result of its own.
-        if (setFormula(cell)) {
+        switch (setFormula(cell)) {
+        case FormulaSet::Set:
             cell.setResult(*content);
-        } else if (insideArray()) {
-            // The cached value of an array formula's result, spilled from it.
-            cell.clearValue();
-            cell.setResult(*content);
-            cell.setSpillResult(true);
+            break;
+        case FormulaSet::Pending:
+            item.pending = RowPiece::Pending::SharedFormula;
+            item.group = *m_sharedIndex;
+            break;
+        case FormulaSet::None:
+            if (insideArray())
+                makeSpilled(cell, *content);
+            else
+                item.pending = RowPiece::Pending::MaybeSpilled;
+            break;
         }
         if (m_style)
             cell.setFormatPointer(m_styles.format(*m_style));
     }
 
-    bool charge(qint64 positions) {
-        if (m_budget.slotsLeft.fetch_sub(positions) - positions >= 0)
-            return true;
-        fail(QStringLiteral("The workbook's cells lie too far apart to open (more than %L1 grid positions).")
-                 .arg(XlsxImportBudget::kMaxCells));
-        return false;
-    }
-
-    // A row's cells are gathered in a scratch row, then moved into the sheet;
-    // the positions up to the row's last cell are charged to the budget.
+    // A row's cells are gathered in a scratch row, then moved into the sheet
+    // (the positions up to the row's last cell charged to the budget), or
+    // into the piece being read.
     void endRow() {
-        // Cells are charged a row at a time: sheets read in parallel share the budget.
-        if (m_rowCells > 0 && m_budget.cellsLeft.fetch_sub(std::exchange(m_rowCells, 0)) - 1 < 0) {
-            fail(QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells));
-            return;
-        }
-        if (m_rowWidth == 0)
-            return;
-        // A row seen before (rows out of order) is charged only for what it widens.
-        const qsizetype charged = m_row > m_lastRowStored ? 0 : qsizetype(m_sheet.storedRow(m_row).size());
-        if (m_rowWidth > charged && !charge(m_rowWidth - charged))
-            return;
-        m_lastRowStored = qMax(m_lastRowStored, m_row);
         if (!std::is_sorted(m_scratchSet.begin(), m_scratchSet.end())) {
             std::sort(m_scratchSet.begin(), m_scratchSet.end());
             m_scratchSet.erase(std::unique(m_scratchSet.begin(), m_scratchSet.end()), m_scratchSet.end());
         }
-        for (int c : m_scratchSet)
-            *m_sheet.cellPtr(m_row, c) = std::move(m_scratch[size_t(c)]);
+        if (m_piece) {
+            if (m_rowCells > 0 || m_rowWidth > 0) {
+                RowPiece::Row row{m_row, m_piece->cells.size(), 0, std::exchange(m_rowCells, 0), m_rowWidth};
+                for (int c : m_scratchSet) {
+                    m_piece->cells.push_back(std::move(m_scratch[size_t(c)]));
+                    m_piece->items.push_back(m_scratchItems[size_t(c)]);
+                }
+                row.endCell = m_piece->cells.size();
+                m_piece->rows.push_back(row);
+            }
+        } else {
+            if (const auto failure = charge(m_row, std::exchange(m_rowCells, 0), m_rowWidth)) {
+                fail(*failure);
+                return;
+            }
+            for (int c : m_scratchSet)
+                *m_sheet->cellPtr(m_row, c) = std::move(m_scratch[size_t(c)]);
+        }
         m_scratch.clear();
         m_scratchSet.clear();
         m_rowWidth = 0;
+    }
+
+public:
+    // Takes over a piece of rows read apart, in the worksheet's order: its
+    // cells go into the sheet as if read here. False when the budget ran out.
+    bool takeOver(RowPiece& piece) {
+        for (const RowPiece::Row& row : piece.rows) {
+            if (charge(row.row, row.elements, row.width))
+                return false;
+            m_row = row.row;
+            // A row stored from its first column, as most are, is laid out at once.
+            const size_t count = row.endCell - row.firstCell;
+            const std::span<Cell> laidOut =
+                count > 0 && piece.items[row.firstCell].col == 0 && piece.items[row.endCell - 1].col < int(count) + kDenseGap
+                    ? m_sheet->writableRow(m_row, piece.items[row.endCell - 1].col + 1)
+                    : std::span<Cell>();
+            for (size_t i = row.firstCell; i < row.endCell; ++i) {
+                Cell& cell = piece.cells[i];
+                const RowPiece::Item& item = piece.items[i];
+                m_col = item.col;
+                const auto group = item.pending == RowPiece::Pending::SharedFormula
+                                       ? m_sharedFormulas.find(item.group)
+                                       : m_sharedFormulas.end();
+                if (group != m_sharedFormulas.end()) {
+                    cell.setSharedFormula(group->second.ref(), m_row, m_col);
+                    cell.setResult(cell.content());
+                } else if (item.pending != RowPiece::Pending::None && insideArray()) {
+                    makeSpilled(cell, cell.content());
+                }
+                if (size_t(m_col) < laidOut.size())
+                    laidOut[size_t(m_col)] = std::move(cell);
+                else
+                    *m_sheet->cellPtr(m_row, m_col) = std::move(cell);
+            }
+        }
+        for (auto& [index, form] : piece.groups)
+            m_sharedFormulas.insert_or_assign(index, std::move(form));
+        m_arrays.insert(m_arrays.end(), piece.arrays.begin(), piece.arrays.end());
+        rowHeights.insert(piece.rowHeights);
+        maxRowNumber = qMax(maxRowNumber, piece.maxRowNumber);
+        maxColumn = qMax(maxColumn, piece.maxColumn);
+        return true;
+    }
+
+    // Hands what a piece of rows defined for the pieces after it to the piece.
+    void finishPiece() {
+        m_piece->groups = std::move(m_sharedFormulas);
+        m_piece->arrays = std::move(m_arrays);
+        m_piece->rowHeights = std::move(rowHeights);
+        m_piece->maxRowNumber = maxRowNumber;
+        m_piece->maxColumn = maxColumn;
+    }
+
+    // Gives back to the budget what this reader charged.
+    void refund() {
+        m_budget.cellsLeft += m_chargedCells;
+        m_budget.slotsLeft += m_chargedPositions;
+        m_chargedCells = m_chargedPositions = 0;
+    }
+
+    // Everything but the cells, which are in the sheet already.
+    void fillSheet(Sheet& sheet) const {
+        sheet.resize(qMax(100, maxRowNumber), qMax(26, maxColumn + 1));
+        sheet.frozenRows = frozenRows;
+        sheet.frozenColumns = frozenColumns;
+        sheet.columnWidths = columnWidths();
+        sheet.rowHeights = rowHeights;
+        sheet.mergedRegions = merges;
+        sheet.dataValidations = validations;
+        sheet.tabColorHex = tabColor;
+        sheet.conditionalFormats = conditionalFormats.rules(m_styles.differentialFormats());
+    }
+
+private:
+    // Charges a row's cells and positions; a row seen before (rows out of
+    // order) is charged only for what it widens.
+    std::optional<QString> charge(int row, qint64 cells, int width) {
+        m_chargedCells += cells;
+        if (auto failure = chargeCells(m_budget, cells))
+            return failure;
+        const qsizetype stored = row > m_lastRowStored || width == 0 ? 0 : qsizetype(m_sheet->storedRow(row).size());
+        const qint64 positions = qMax<qint64>(0, width - stored);
+        m_chargedPositions += positions;
+        if (auto failure = chargePositions(m_budget, positions))
+            return failure;
+        if (width > 0)
+            m_lastRowStored = qMax(m_lastRowStored, row);
+        return std::nullopt;
     }
 
     static std::optional<QString> readColor(const XmlEventReader::Attributes& a) {
@@ -623,7 +811,8 @@ private:
     const XlsxStyles& m_styles;
     const QStringList* m_sst;
     XlsxImportBudget& m_budget;
-    Sheet& m_sheet;
+    Sheet* m_sheet;
+    RowPiece* m_piece;
     std::vector<Node> m_stack;
     std::vector<double> m_widths;
 
@@ -631,8 +820,12 @@ private:
     int m_col = -1;
     int m_rowWidth = 0; // of the row being read
     int m_lastRowStored = -1;
+    qint64 m_chargedCells = 0;
+    qint64 m_chargedPositions = 0;
+    bool m_rowKnown = false; // a numbered row was read
     qint64 m_rowCells = 0; // cells of the row being read, not yet charged
     std::vector<Cell> m_scratch;
+    std::vector<RowPiece::Item> m_scratchItems;
     std::vector<int> m_scratchSet;
     std::string m_type;
     std::optional<qint64> m_style;
@@ -642,14 +835,11 @@ private:
     std::string m_inlineRuns;
     bool m_hasFormula = false;
     std::string m_formulaType;
-    std::vector<std::pair<CellPosition, CellPosition>> m_arrays; // array formulas' ranges
+    std::vector<Area> m_arrays; // array formulas' ranges
 
     bool insideArray() const {
-        for (const auto& [start, end] : m_arrays)
-            if (m_row >= start.row && m_row <= end.row && m_col >= start.col && m_col <= end.col &&
-                (m_row != start.row || m_col != start.col))
-                return true;
-        return false;
+        return std::any_of(m_arrays.begin(), m_arrays.end(),
+                           [&](const Area& area) { return insideArea(area, m_row, m_col); });
     }
     std::optional<qint64> m_sharedIndex;
     std::unordered_map<qint64, ParsedFormulaPtr> m_sharedFormulas;
@@ -672,16 +862,151 @@ private:
     } m_validation;
 };
 
+// Reads pieces of rows on helper threads, handing them back in order.
+class PieceReaders {
+public:
+    PieceReaders(int threads, std::function<RowPiece(const QByteArray&)> read) : m_read(std::move(read)) {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { serve(); });
+    }
+    ~PieceReaders() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    void submit(QByteArray piece) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.emplace_back(m_submitted++, std::move(piece));
+        }
+        m_wake.notify_one();
+    }
+
+    // The next piece in order once it is read, while more than `keep` are
+    // outstanding waiting for it; nothing when it is not read yet.
+    std::optional<RowPiece> next(qsizetype keep) {
+        std::unique_lock lock(m_mutex);
+        if (m_taken == m_submitted)
+            return std::nullopt;
+        if (m_submitted - m_taken > keep)
+            m_done.wait(lock, [&] { return m_results.count(m_taken) > 0; });
+        const auto it = m_results.find(m_taken);
+        if (it == m_results.end())
+            return std::nullopt;
+        RowPiece piece = std::move(it->second);
+        m_results.erase(it);
+        ++m_taken;
+        return piece;
+    }
+
+private:
+    void serve() {
+        for (;;) {
+            std::pair<qsizetype, QByteArray> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+                if (m_stopping)
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            RowPiece piece = m_read(job.second);
+            {
+                std::lock_guard lock(m_mutex);
+                m_results.emplace(job.first, std::move(piece));
+            }
+            m_done.notify_all();
+        }
+    }
+
+    std::function<RowPiece(const QByteArray&)> m_read;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<std::pair<qsizetype, QByteArray>> m_queue;
+    std::unordered_map<qsizetype, RowPiece> m_results;
+    qsizetype m_submitted = 0;
+    qsizetype m_taken = 0;
+    bool m_stopping = false;
+};
+
+// Worksheets smaller than this are read whole.
+constexpr qint64 kPiecewiseFrom = qint64(4) << 20;
+constexpr qsizetype kPieceSize = qsizetype(512) << 10;
+
+// Reads a worksheet with its rows cut into pieces that `threads` helper
+// threads parse, taken over by `handler` in order. False when the worksheet
+// does not suit this or anything failed: the caller then reads it whole.
+bool readInPieces(const OOXMLArchive& archive, const QString& path, SheetHandler& handler, int threads,
+                  const std::function<RowPiece(const QByteArray&)>& readPiece) {
+    XmlEventReader reader(handler);
+    handler.attach(&reader);
+    PieceReaders readers(threads, readPiece);
+    // Takes over the pieces read so far, waiting while more than `keep` are outstanding.
+    const auto takeOver = [&](qsizetype keep) {
+        while (std::optional<RowPiece> piece = readers.next(keep))
+            if (piece->failed || !handler.takeOver(*piece))
+                return false;
+        return true;
+    };
+    bool firstPiece = true;
+    XlsxRowSplitter splitter({[&](const char* data, qsizetype n) { return reader.feed(data, n); },
+                              [&](QByteArray piece) {
+                                  if (std::exchange(firstPiece, false) && (!handler.atRows() || reader.depth() != 2))
+                                      return false;
+                                  readers.submit(std::move(piece));
+                                  return takeOver(2 * qsizetype(threads));
+                              }},
+                             kPieceSize);
+    bool stopped = false;
+    const auto failure = InflateAhead::readPart(archive, path, [&](const char* data, qsizetype n) {
+        stopped = !splitter.feed(data, n);
+        return !stopped;
+    });
+    return !stopped && !failure && splitter.finish() && takeOver(0) && reader.finish();
+}
+
 } // namespace
 
 XlsxSheetReader::XlsxSheetReader(const XlsxStyles& styles, const QStringList* sharedStrings,
                                  XlsxImportBudget& budget)
     : m_styles(styles), m_sharedStrings(sharedStrings), m_budget(budget) {}
 
-std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, const QString& path,
-                                               Sheet& sheet) {
+std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, const QString& path, Sheet& sheet,
+                                               int threads) {
+    if (const auto size = archive.partSize(path); threads > 1 && size && *size >= kPiecewiseFrom) {
+        sheet.resize(kMaxRows, kMaxColumns);
+        SheetHandler handler(m_styles, m_sharedStrings, m_budget, &sheet);
+        const auto readPiece = [&](const QByteArray& bytes) {
+            RowPiece piece;
+            SheetHandler rows(m_styles, m_sharedStrings, m_budget, nullptr, &piece);
+            // The piece is wrapped in a sheetData element, one level below the worksheet.
+            XmlEventReader pieceReader(rows, XmlEventReader::kDefaultMaxDepth - 1);
+            rows.attach(&pieceReader);
+            piece.failed = !XlsxRowSplitter::rowsAreSafe(bytes) || !pieceReader.feed("<sheetData>", 11) ||
+                           !pieceReader.feed(bytes) || !pieceReader.feed("</sheetData>", 12) ||
+                           !pieceReader.finish();
+            rows.finishPiece();
+            return piece;
+        };
+        if (readInPieces(archive, path, handler, threads - 1, readPiece)) {
+            handler.fillSheet(sheet);
+            return std::nullopt;
+        }
+        // Read whole, the worksheet gives the failure a serial read names.
+        handler.refund();
+        sheet.resize(0, 0);
+    }
+
     sheet.resize(kMaxRows, kMaxColumns);
-    SheetHandler handler(m_styles, m_sharedStrings, m_budget, sheet);
+    SheetHandler handler(m_styles, m_sharedStrings, m_budget, &sheet);
     XmlEventReader reader(handler);
     handler.attach(&reader);
     const auto failure =
@@ -690,15 +1015,6 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
         return FileError::reader(failure->description());
     if (!reader.finish())
         return FileError::reader(reader.errorMessage());
-
-    sheet.resize(qMax(100, handler.maxRowNumber), qMax(26, handler.maxColumn + 1));
-    sheet.frozenRows = handler.frozenRows;
-    sheet.frozenColumns = handler.frozenColumns;
-    sheet.columnWidths = handler.columnWidths();
-    sheet.rowHeights = handler.rowHeights;
-    sheet.mergedRegions = handler.merges;
-    sheet.dataValidations = handler.validations;
-    sheet.tabColorHex = handler.tabColor;
-    sheet.conditionalFormats = handler.conditionalFormats.rules(m_styles.differentialFormats());
+    handler.fillSheet(sheet);
     return std::nullopt;
 }

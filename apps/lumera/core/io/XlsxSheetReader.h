@@ -31,8 +31,11 @@ public:
 
     // Fills `sheet` (all but its name, hidden flag and comments). A failure
     // is FileError::reader with a description naming what was wrong. Several
-    // sheets may be read at once, each from its own archive.
-    std::optional<FileError> read(const OOXMLArchive& archive, const QString& path, Sheet& sheet);
+    // sheets may be read at once, each from its own archive. A large
+    // worksheet's rows are parsed on up to `threads` threads, with the same
+    // result as a read on one.
+    std::optional<FileError> read(const OOXMLArchive& archive, const QString& path, Sheet& sheet,
+                                  int threads = 1);
 
 private:
     const XlsxStyles& m_styles;

@@ -1,0 +1,210 @@
+#include "DocumentIO.h"
+#include "OOXMLArchive.h"
+#include "XlsxFixture.h"
+#include "XlsxRowSplitter.h"
+#include "XlsxSheetReader.h"
+#include "XlsxStyles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Split {
+    QByteArray outside;
+    QList<QByteArray> pieces;
+};
+
+Split split(const QByteArray& xml, qsizetype pieceSize, qsizetype feedSize) {
+    Split out;
+    XlsxRowSplitter splitter({[&](const char* data, qsizetype n) {
+                                  out.outside.append(data, n);
+                                  return true;
+                              },
+                              [&](QByteArray piece) {
+                                  out.pieces.append(piece);
+                                  return true;
+                              }},
+                             pieceSize);
+    for (qsizetype i = 0; i < xml.size(); i += feedSize)
+        EXPECT_TRUE(splitter.feed(xml.constData() + i, qMin(feedSize, xml.size() - i)));
+    EXPECT_TRUE(splitter.finish());
+    return out;
+}
+
+TEST(XlsxRowSplitter, CutsWholeRowsApartFromWhatSurroundsThem) {
+    const QByteArray rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"/>"
+                            "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>rows</t></is></c></row>"
+                            "<row\n r=\"4\"><c r=\"A4\"><v>4</v></c></row>";
+    const QByteArray head = "<?xml version=\"1.0\"?><worksheet><sheetPr><rowBreaks/></sheetPr><sheetData>";
+    const QByteArray tail = "</sheetData><mergeCells/></worksheet>";
+    for (const qsizetype feedSize : {qsizetype(1), qsizetype(7), qsizetype(4096)}) {
+        SCOPED_TRACE(feedSize);
+        const Split s = split(head + rows + tail, 20, feedSize);
+        EXPECT_EQ(s.outside, head + tail);
+        EXPECT_EQ(s.pieces.join(), rows);
+        ASSERT_EQ(s.pieces.size(), 3) << "each piece ends at the first row start past the piece size";
+        for (const QByteArray& piece : s.pieces)
+            EXPECT_TRUE(piece.startsWith("<row")) << piece.constData();
+    }
+
+    // A prefix names the rows too; one large piece when rows are short.
+    const QByteArray prefixed = "<x:worksheet><x:sheetData><x:row r=\"1\"/><x:row r=\"2\"/></x:sheetData></x:worksheet>";
+    const Split p = split(prefixed, 1 << 20, 5);
+    EXPECT_EQ(p.outside, "<x:worksheet><x:sheetData></x:sheetData></x:worksheet>");
+    EXPECT_EQ(p.pieces, QList<QByteArray>{"<x:row r=\"1\"/><x:row r=\"2\"/>"});
+
+    // Nothing to split: everything passes outside.
+    for (const QByteArray& whole : {QByteArray("<worksheet><sheetData/><cols/></worksheet>"),
+                                    QByteArray("<worksheet><sheetData></sheetData></worksheet>"),
+                                    QByteArray("<worksheet><sheetDataX><row/></sheetDataX></worksheet>")}) {
+        const Split n = split(whole, 4, 3);
+        EXPECT_EQ(n.outside, whole);
+        EXPECT_TRUE(n.pieces.isEmpty()) << whole.constData();
+    }
+
+    EXPECT_TRUE(XlsxRowSplitter::rowsAreSafe("<row><c><v>1&lt;2</v></c></row>"));
+    EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row><!-- <row> --></row>"));
+    EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row><c><is><t><![CDATA[<row>]]></t></is></c></row>"));
+    EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row><?pi x?></row>"));
+}
+
+// A worksheet of several megabytes, so that its rows are read in pieces:
+// shared formulas used far from where they are defined (and one group defined
+// anew midway), array formulas with cached results, numbers with texts of
+// their own, a row given twice, optionally rows without numbers and a prefix.
+QString largeWorksheet(bool numberedRows, const QString& prefix, const QString& extraRows = {}) {
+    const QString p = prefix;
+    QString rows;
+    rows.reserve(8 << 20);
+    for (int r = 1; r <= 36000; ++r) {
+        const QString rs = QString::number(r);
+        rows += u'<' + p + QStringLiteral("row");
+        if (numberedRows || r % 9000 == 1)
+            rows += QStringLiteral(" r=\"%1\"").arg(r);
+        if (r % 97 == 0)
+            rows += QStringLiteral(" ht=\"%1\" customHeight=\"1\"").arg(10 + r % 20);
+        rows += u'>';
+        const auto cell = [&](const char* col, const QString& attrs, const QString& inner) {
+            rows += QStringLiteral("<%1c r=\"%2%3\"%4>%5</%1c>").arg(p, QLatin1String(col), rs, attrs, inner);
+        };
+        cell("A", {}, QStringLiteral("<%1v>%2</%1v>").arg(p, r % 7 == 0 ? QStringLiteral("%1.50").arg(r) : rs));
+        cell("B", QStringLiteral(" t=\"s\""), QStringLiteral("<%1v>%2</%1v>").arg(p).arg(r % 3));
+        cell("C", {},
+             (r == 1 ? QStringLiteral("<%1f t=\"shared\" ref=\"C1:C36000\" si=\"0\">A1*2</%1f>").arg(p)
+                     : QStringLiteral("<%1f t=\"shared\" si=\"0\"/>").arg(p)) +
+                 QStringLiteral("<%1v>%2</%1v>").arg(p).arg(r * 2));
+        cell("D", {},
+             (r % 5000 == 1 ? QStringLiteral("<%1f t=\"shared\" si=\"1\">A%2+%3</%1f>").arg(p).arg(r).arg(r / 5000)
+                            : QStringLiteral("<%1f t=\"shared\" si=\"1\"/>").arg(p)) +
+                 QStringLiteral("<%1v>0</%1v>").arg(p));
+        if (r % 1000 == 0)
+            cell("E", {}, QStringLiteral("<%1f t=\"array\" ref=\"E%2:F%3\">SEQUENCE(41,2)</%1f><%1v>1</%1v>")
+                              .arg(p, rs)
+                              .arg(r + 40));
+        else if (r > 1000 && r % 1000 <= 40)
+            cell("E", {}, QStringLiteral("<%1v>%2</%1v>").arg(p).arg(r % 1000));
+        if (r > 1000 && r % 1000 <= 40)
+            cell("F", QStringLiteral(" t=\"str\""), QStringLiteral("<%1v>x%2</%1v>").arg(p).arg(r));
+        if (r == 777)
+            cell("G", {}, QStringLiteral("<%1f t=\"shared\" si=\"9\"/><%1v>3</%1v>").arg(p));
+        if (r % 11 == 0)
+            cell("Z", QStringLiteral(" t=\"b\""), QStringLiteral("<%1v>1</%1v>").arg(p));
+        rows += QStringLiteral("</%1row>").arg(p);
+    }
+    rows += QStringLiteral("<%1row r=\"5\"><%1c r=\"H5\"><%1v>9</%1v></%1c></%1row>").arg(p);
+    rows += extraRows;
+    return QStringLiteral("<%1worksheet xmlns%2=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                          "<%1sheetData>%3</%1sheetData><%1mergeCells><%1mergeCell ref=\"A1:B1\"/></%1mergeCells>"
+                          "</%1worksheet>")
+        .arg(p, p.isEmpty() ? QString() : u':' + p.chopped(1), rows);
+}
+
+struct ReadOutcome {
+    QStringList cells; // every cell that is not a default cell, described
+    QString failure;
+    int rows = 0;
+    int columns = 0;
+    QMap<int, double> heights;
+    qint64 cellsLeft = 0;
+};
+
+ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = XlsxImportBudget::kMaxCells) {
+    XlsxFixture f;
+    f.sheet(QString());
+    f.sheets[0].whole = worksheet;
+    auto archive = OOXMLArchive::fromData(f.build()).take();
+    const XlsxStyles styles;
+    const QStringList strings{"one", "two", "three"};
+    XlsxImportBudget budget;
+    budget.cellsLeft = cellBudget;
+    Sheet sheet;
+    ReadOutcome out;
+    if (const auto failure =
+            XlsxSheetReader(styles, &strings, budget).read(*archive, "xl/worksheets/sheet1.xml", sheet, threads)) {
+        out.failure = DocumentIO::xlsxOpenError(*failure).userMessage();
+        return out;
+    }
+    sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+        if (!cell.isDefault())
+            out.cells << QStringLiteral("%1,%2 %3|%4|%5|%6%7")
+                             .arg(r)
+                             .arg(c)
+                             .arg(cell.value(), cell.formula(), cell.computedValue())
+                             .arg(int(cell.kind()))
+                             .arg(cell.isSpillResult() ? "s" : "");
+    });
+    out.rows = sheet.rowCount();
+    out.columns = sheet.columnCount();
+    out.heights = sheet.rowHeights;
+    out.cellsLeft = budget.cellsLeft.load();
+    return out;
+}
+
+// Rows parsed on several threads give exactly what a read on one gives:
+// cells, formulas (shared groups resolved across pieces), spilled array
+// results, sizes, heights and failures.
+TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
+    const struct {
+        const char* name;
+        QString worksheet;
+        qint64 budget;
+    } cases[] = {
+        {"numbered rows", largeWorksheet(true, {}), XlsxImportBudget::kMaxCells},
+        {"prefixed", largeWorksheet(true, "x:"), XlsxImportBudget::kMaxCells},
+        {"unnumbered rows", largeWorksheet(false, {}), XlsxImportBudget::kMaxCells},
+        {"a comment among the rows", largeWorksheet(true, {}, "<!-- <row r=\"9\"/> --><row r=\"36001\"/>"),
+         XlsxImportBudget::kMaxCells},
+        {"damaged near the end", largeWorksheet(true, {}, "<row r=\"36002\"><c></row>"), XlsxImportBudget::kMaxCells},
+        {"a bad row number", largeWorksheet(true, {}, "<row r=\"0\"/>"), XlsxImportBudget::kMaxCells},
+        {"past the cell budget", largeWorksheet(true, {}), 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome one = readWith(c.worksheet, 1, c.budget);
+        const ReadOutcome several = readWith(c.worksheet, 4, c.budget);
+        EXPECT_EQ(several.failure, one.failure);
+        EXPECT_EQ(several.rows, one.rows);
+        EXPECT_EQ(several.columns, one.columns);
+        EXPECT_EQ(several.heights, one.heights);
+        EXPECT_EQ(several.cellsLeft, one.cellsLeft) << "the budget is charged once";
+        ASSERT_EQ(several.cells.size(), one.cells.size());
+        for (qsizetype i = 0; i < one.cells.size(); ++i)
+            ASSERT_EQ(several.cells[i], one.cells[i]);
+    }
+
+    // What the comparison rests on.
+    const ReadOutcome read = readWith(cases[0].worksheet, 4);
+    EXPECT_TRUE(read.failure.isEmpty());
+    EXPECT_TRUE(read.cells.contains("29999,2 60000|A30000*2|60000|1")) << "group 0 far from where it was defined";
+    EXPECT_TRUE(read.cells.contains("12000,3 0|A12001+2|0|1")) << "group 1 as defined anew at row 10001";
+    EXPECT_TRUE(read.cells.contains("20018,4 ||19|0s")) << "an array's cached results";
+    EXPECT_TRUE(read.cells.contains("20018,5 ||x20019|0s"));
+    EXPECT_TRUE(read.cells.contains("6,0 7.50|||1"));
+    EXPECT_TRUE(read.cells.contains("4,7 9|||1")) << "a row given twice keeps both";
+    EXPECT_TRUE(read.cells.contains("776,6 3|||1")) << "an unknown group is no formula";
+    EXPECT_EQ(read.heights.value(96), 10 + 97 % 20);
+    EXPECT_EQ(readWith(cases[6].worksheet, 4, 100000).failure,
+              "Could not open this XLSX file: The workbook holds more than 50,000,000 cells.");
+}
+
+} // namespace
