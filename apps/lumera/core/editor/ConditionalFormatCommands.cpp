@@ -120,8 +120,7 @@ bool ConditionalFormatCommands::applyConditionalFormatRule() {
 
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
-    const QRect range(QPoint(rule.startCol, rule.startRow), QPoint(rule.endCol, rule.endRow));
-    if (!SheetProtection::allows(sheet, ProtectedAction::FormatCells, range)) {
+    if (!mayFormat(QRect(QPoint(rule.startCol, rule.startRow), QPoint(rule.endCol, rule.endRow)))) {
         qCDebug(lcEditor) << "conditional format refused: locked cells on a protected sheet";
         return false;
     }
@@ -143,7 +142,15 @@ std::optional<QString> ConditionalFormatCommands::applyBlocker() const {
     const ConditionalFormatState& cf = ctx.state.conditionalFormat;
     if (!ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2()))
         return QCoreApplication::translate("ConditionalFormatCommands", "Enter a number.");
+    const CellAddress a = *ctx.state.selection.selectedCell();
+    const CellAddress b = ctx.state.selection.selectionEnd().value_or(a);
+    if (m_access.hasActiveSheet() && !mayFormat(QRect(QPoint(a.col, a.row), QPoint(b.col, b.row)).normalized()))
+        return QCoreApplication::translate("ConditionalFormatCommands", "The sheet is protected: its locked cells cannot be formatted.");
     return std::nullopt;
+}
+
+bool ConditionalFormatCommands::mayFormat(const QRect& range) const {
+    return SheetProtection::allows(m_access.activeSheet(), ProtectedAction::FormatCells, range);
 }
 
 void ConditionalFormatCommands::removeRule(const QUuid& id) {

@@ -2,6 +2,7 @@
 
 #include "CellAccess.h"
 
+#include <QRect>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -23,8 +24,8 @@ public:
     // that are not six hexadecimal digits fall back to the kind's default
     // (scales and bars) or to none (the rule's fill and font colours).
     bool applyConditionalFormatRule();
-    // Why Apply would store no rule ("Select cells first.", "Enter a number."),
-    // or none when it would.
+    // Why Apply would store no rule ("Select cells first.", "Enter a number.",
+    // locked cells of a protected sheet), or none when it would.
     std::optional<QString> applyBlocker() const;
 
     // Remove one rule of the active sheet, or all of them; each one undo step.
@@ -32,6 +33,8 @@ public:
     void clearRules();
 
 private:
+    // Whether the active sheet's protection lets the range be formatted.
+    bool mayFormat(const QRect& range) const;
     void changeRules(const QString& name, const std::function<void(QList<ConditionalFormatRule>&)>& change);
 
     std::shared_ptr<EditorContext> m_context;

@@ -2,6 +2,7 @@
 
 #include "SuiteTheme.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,13 @@
 namespace {
 constexpr int kInset = 20;
 } // namespace
+
+QFont dialogFont(double points, QFont::Weight weight) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
 
 DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent), m_column(new QVBoxLayout(this)), m_sections(new QVBoxLayout),

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+// The application font at `points`, as the dialogs and bars of the editor use it.
+QFont dialogFont(double points, QFont::Weight weight = QFont::Normal);
 
 // The frame every dialog of the editor shares: a header with a title and a
 // second line, content sections and a button row with "Cancel" (Escape) and,

@@ -1,6 +1,7 @@
 #include "EditorDialogs.h"
 
 #include "CommentDialog.h"
+#include "ConditionalFormatDialog.h"
 #include "DialogHost.h"
 #include "EditorController.h"
 #include "PasteSpecialDialog.h"
@@ -14,6 +15,8 @@ void registerAll(DialogHost& host, EditorController& editor) {
     host.registerContent(PresentedSheet::CommentEditor,
                          {[e](QWidget* parent) { return new CommentDialog(*e, parent); },
                           [e] { e->comments().loadSelectedComment(); }});
+    host.registerContent(PresentedSheet::ConditionalFormat,
+                         {[e](QWidget* parent) { return new ConditionalFormatDialog(*e, parent); }, {}});
     host.registerContent(PresentedSheet::PasteSpecial,
                          {[e](QWidget* parent) { return new PasteSpecialDialog(*e, parent); }, {}});
     host.registerContent(PresentedSheet::ColumnWidth, {[e](QWidget* parent) {

@@ -1,5 +1,6 @@
 #include "FindBar.h"
 
+#include "DialogFrame.h"
 #include "DialogText.h"
 #include "EditorController.h"
 #include "GlassBackground.h"
@@ -19,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont systemFont(double points, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
 
 QString rgba(QColor color, double alpha) {
     color.setAlphaF(float(color.alphaF() * alpha));
@@ -75,7 +69,7 @@ QLineEdit* plainField(const char* name, const QString& placeholder, int minimumW
     field->setObjectName(QString::fromLatin1(name));
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
-    field->setFont(systemFont(13));
+    field->setFont(dialogFont(13));
     field->setMinimumWidth(minimumWidth);
     field->setAccessibleName(placeholder);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
@@ -118,7 +112,7 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
     searchRow->addWidget(m_find, 1);
     m_count = new QLabel(search);
     m_count->setObjectName(QStringLiteral("findCount"));
-    m_count->setFont(systemFont(11));
+    m_count->setFont(dialogFont(11));
     m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     searchRow->addWidget(m_count);
     controls->addWidget(search);
@@ -160,7 +154,7 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
     };
     m_matchCase = option("findMatchCase", tr("Match Case"), &FindState::findMatchCase);
     m_matchCase->setText(QStringLiteral("Aa"));
-    QFont mono = systemFont(11);
+    QFont mono = dialogFont(11);
     mono.setStyleHint(QFont::Monospace);
     mono.setFamily(QStringLiteral("monospace"));
     m_matchCase->setFont(mono);
@@ -168,7 +162,7 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
     m_entireCell->setIcon(QIcon(IconSet::tinted(QStringLiteral("equal.square"), 14, ink, devicePixelRatioF())));
     m_formulas = option("findInFormulas", tr("Search in Formulas"), &FindState::findSearchFormulas);
     m_formulas->setText(QStringLiteral("fx"));
-    QFont italic = systemFont(11);
+    QFont italic = dialogFont(11);
     italic.setItalic(true);
     m_formulas->setFont(italic);
     controls->addWidget(options);
@@ -198,7 +192,7 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
     const auto replaceButton = [&](const char* name, const QString& title) {
         auto* button = new QPushButton(title, this);
         button->setObjectName(QString::fromLatin1(name));
-        button->setFont(systemFont(11, QFont::Medium));
+        button->setFont(dialogFont(11, QFont::Medium));
         button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(buttonStyle);
         return button;

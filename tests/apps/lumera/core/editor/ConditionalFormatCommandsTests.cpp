@@ -120,6 +120,7 @@ TEST(ConditionalFormatCommands, ProtectedSheetNeedsTheFormatCellsOption) {
     f.state().selection.selectionEnd = OptionalAddress(addressOf("A3")); // A3 locked
     EXPECT_FALSE(f.add("isBlank"));
     EXPECT_EQ(f.rules().size(), 1);
+    EXPECT_TRUE(f.editor.conditionalFormats().applyBlocker().has_value());
     f.binding.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowFormatCells = true; });
     EXPECT_TRUE(f.add("isBlank"));
 

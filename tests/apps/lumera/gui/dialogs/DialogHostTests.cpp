@@ -73,7 +73,8 @@ TEST(DialogHost, EachCaseOpensAtItsSizeAndEmptyCasesReportNoContent) {
         SCOPED_TRACE(presentedSheetId(c.sheet).toStdString());
         // The editor's own dialogs come with the window; the others are built elsewhere.
         const bool editorDialog = c.sheet == PresentedSheet::ColumnWidth || c.sheet == PresentedSheet::RowHeight ||
-                                  c.sheet == PresentedSheet::PasteSpecial || c.sheet == PresentedSheet::CommentEditor;
+                                  c.sheet == PresentedSheet::PasteSpecial || c.sheet == PresentedSheet::CommentEditor ||
+                                  c.sheet == PresentedSheet::ConditionalFormat;
         EXPECT_EQ(w.host()->hasContent(c.sheet), editorDialog);
         w.present(c.sheet);
         QDialog* d = w.shown();
