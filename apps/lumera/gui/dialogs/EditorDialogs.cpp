@@ -6,6 +6,7 @@
 #include "EditorController.h"
 #include "PasteSpecialDialog.h"
 #include "SizeDialog.h"
+#include "SortDialog.h"
 
 namespace EditorDialogs {
 
@@ -17,6 +18,8 @@ void registerAll(DialogHost& host, EditorController& editor) {
                           [e] { e->comments().loadSelectedComment(); }});
     host.registerContent(PresentedSheet::ConditionalFormat,
                          {[e](QWidget* parent) { return new ConditionalFormatDialog(*e, parent); }, {}});
+    host.registerContent(PresentedSheet::Sort,
+                         {[e](QWidget* parent) { return new SortDialog(*e, parent); }, {}});
     host.registerContent(PresentedSheet::PasteSpecial,
                          {[e](QWidget* parent) { return new PasteSpecialDialog(*e, parent); }, {}});
     host.registerContent(PresentedSheet::ColumnWidth, {[e](QWidget* parent) {

@@ -74,7 +74,7 @@ TEST(DialogHost, EachCaseOpensAtItsSizeAndEmptyCasesReportNoContent) {
         // The editor's own dialogs come with the window; the others are built elsewhere.
         const bool editorDialog = c.sheet == PresentedSheet::ColumnWidth || c.sheet == PresentedSheet::RowHeight ||
                                   c.sheet == PresentedSheet::PasteSpecial || c.sheet == PresentedSheet::CommentEditor ||
-                                  c.sheet == PresentedSheet::ConditionalFormat;
+                                  c.sheet == PresentedSheet::ConditionalFormat || c.sheet == PresentedSheet::Sort;
         EXPECT_EQ(w.host()->hasContent(c.sheet), editorDialog);
         w.present(c.sheet);
         QDialog* d = w.shown();

@@ -1,0 +1,101 @@
+#include "SortDialog.h"
+
+#include "EditorController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SortDialog::SortDialog(EditorController& editor, QWidget* parent)
+    : DialogFrame(tr("Sort"), tr("Sort rows in the selection by one or more columns."), parent) {
+    EditorState& state = editor.state();
+    SortState& sort = state.sort;
+    const CellAccess& access = editor.access();
+    const int columns = access.hasActiveSheet() ? access.activeSheet().columnCount() : 26;
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(0, 14, 0, 18);
+    body->setSpacing(10);
+    const auto check = [&](const char* name, const QString& text, Observable<bool>& target) {
+        auto* box = new QCheckBox(text, this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setFont(dialogFont(12));
+        box->setChecked(target());
+        connect(box, &QCheckBox::toggled, this, [&state, &target](bool on) {
+            auto action = state.action();
+            target = on;
+        });
+        body->addWidget(box);
+    };
+    check("sortHasHeader", tr("Data has header row"), sort.sortHasHeader);
+    check("sortCaseSensitive", tr("Case-sensitive"), sort.sortCaseSensitive);
+
+    auto* keys = new QGridLayout;
+    keys->setHorizontalSpacing(8);
+    keys->setVerticalSpacing(8);
+    const auto picker = [&](const QString& name, const QList<std::pair<QString, QVariant>>& items,
+                            const QString& accessible) {
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(name);
+        combo->setFixedWidth(100);
+        combo->setAccessibleName(accessible);
+        for (const auto& [label, value] : items)
+            combo->addItem(label, value);
+        return combo;
+    };
+    struct Key {
+        Observable<int>* column;
+        Observable<bool>* ascending;
+        bool optional;
+    };
+    const Key rows[] = {{&sort.sortKey1Col, &sort.sortKey1Asc, false},
+                        {&sort.sortKey2Col, &sort.sortKey2Asc, true},
+                        {&sort.sortKey3Col, &sort.sortKey3Asc, true}};
+    for (int i = 0; i < 3; ++i) {
+        const Key& key = rows[i];
+        auto* label = new QLabel(i == 0 ? tr("Sort by:") : tr("Then by:"), this);
+        label->setFont(dialogFont(12));
+        label->setMinimumWidth(60); // wider where a translation or the font needs it
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        keys->addWidget(label, i, 0);
+
+        QList<std::pair<QString, QVariant>> choices;
+        if (key.optional)
+            choices.append({tr("(None)"), -1});
+        for (int c = 0; c < columns; ++c)
+            choices.append({LumeraDocument::columnLetter(c), c});
+        QComboBox* column = picker(QStringLiteral("sortKey%1Col").arg(i + 1), choices, label->text());
+        // A column past the sheet's end stays stored and shows no choice.
+        column->setCurrentIndex(column->findData((*key.column)()));
+        connect(column, &QComboBox::activated, this, [&state, column, target = key.column](int index) {
+            auto action = state.action();
+            *target = column->itemData(index).toInt();
+        });
+        keys->addWidget(column, i, 1);
+
+        auto* order = new QComboBox(this);
+        order->setObjectName(QStringLiteral("sortKey%1Asc").arg(i + 1));
+        order->setFixedWidth(100);
+        order->setAccessibleName(tr("Order"));
+        order->addItem(tr("A to Z"), true);
+        order->addItem(tr("Z to A"), false);
+        order->setCurrentIndex((*key.ascending)() ? 0 : 1);
+        connect(order, &QComboBox::activated, this, [&state, target = key.ascending](int index) {
+            auto action = state.action();
+            *target = index == 0;
+        });
+        keys->addWidget(order, i, 2);
+    }
+    keys->setColumnStretch(3, 1);
+    body->addLayout(keys);
+    addSection(body);
+
+    connect(addConfirmButton(tr("Sort")), &QPushButton::clicked, this, [&editor, &state] {
+        editor.sorting().performMultiSort();
+        auto action = state.action();
+        state.dialogs.presentedSheet = std::nullopt;
+    });
+}

@@ -1,0 +1,84 @@
+#include "DialogFrame.h"
+#include "DialogTestWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QUndoStack>
+
+namespace {
+
+struct Window : DialogTestWindow {
+    QDialog* d = nullptr;
+    QDialog* open() { return d = present(PresentedSheet::Sort); }
+    QComboBox* combo(const char* name) { return child<QComboBox>(d, name); }
+    void choose(const char* name, const QString& label) {
+        QComboBox* box = combo(name);
+        const int index = box->findText(label);
+        ASSERT_GE(index, 0) << name << " " << label.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    QStringList column(int col) {
+        QStringList out;
+        for (int row = 0; row < 5; ++row)
+            out << text(col, row);
+        return out;
+    }
+};
+
+TEST(SortDialog, KeysFromThePickersSortBelowTheHeaderAndEscapeDoesNot) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    const char* names[] = {"N", "10", "9", "100"};
+    for (int row = 0; row < 4; ++row)
+        w.set(0, row, QString::fromLatin1(names[row]));
+    // A text as a file may hold it: a number with a separator is no number.
+    w.window.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(4, 0)->setText(QStringLiteral("1,000")); });
+    w.set(1, 2, QStringLiteral("=A3*2"));
+
+    ASSERT_NE(w.open(), nullptr);
+    EXPECT_EQ(w.d->findChild<DialogFrame*>()->titleLabel()->text(), QStringLiteral("Sort"));
+    EXPECT_TRUE(w.child<QCheckBox>(w.d, "sortHasHeader")->isChecked());
+    EXPECT_EQ(w.combo("sortKey1Col")->itemText(0), QStringLiteral("A"));
+    EXPECT_EQ(w.combo("sortKey1Col")->count(), w.sheet().columnCount());
+    EXPECT_EQ(w.combo("sortKey2Col")->currentText(), QStringLiteral("(None)"));
+
+    // Key 1 on an empty column ties every row, key 2 is dropped, key 3 decides.
+    w.choose("sortKey1Col", QStringLiteral("D"));
+    w.choose("sortKey2Col", QStringLiteral("B"));
+    w.choose("sortKey2Col", QStringLiteral("(None)"));
+    w.choose("sortKey3Col", QStringLiteral("A"));
+    EXPECT_EQ(w.state().sort.sortKey1Col(), 3);
+    EXPECT_EQ(w.state().sort.sortKey2Col(), -1);
+    EXPECT_EQ(w.state().sort.sortKey3Col(), 0);
+    const int steps = w.window.undoStack()->count();
+    QTest::mouseClick(w.d->findChild<DialogFrame*>()->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.column(0), (QStringList{"N", "9", "10", "100", "1,000"}));
+    // The formula moved up a row with its cell and follows it.
+    EXPECT_EQ(w.sheet().cellAt(1, 1).formula(), QStringLiteral("A2*2"));
+    EXPECT_EQ(w.text(1, 1), QStringLiteral("18"));
+    EXPECT_EQ(w.window.undoStack()->count(), steps + 1);
+
+    // Escape keeps the changed settings and sorts nothing.
+    ASSERT_NE(w.open(), nullptr);
+    EXPECT_EQ(w.combo("sortKey3Col")->currentText(), QStringLiteral("A"));
+    w.choose("sortKey3Asc", QStringLiteral("Z to A"));
+    w.child<QCheckBox>(w.d, "sortCaseSensitive")->click();
+    QTest::keyClick(w.d, Qt::Key_Escape);
+    EXPECT_TRUE(w.closed());
+    EXPECT_FALSE(w.state().sort.sortKey3Asc());
+    EXPECT_TRUE(w.state().sort.sortCaseSensitive());
+    EXPECT_EQ(w.column(0), (QStringList{"N", "9", "10", "100", "1,000"}));
+
+    // Return sorts; without the header row "N" is sorted too.
+    ASSERT_NE(w.open(), nullptr);
+    w.child<QCheckBox>(w.d, "sortHasHeader")->click();
+    QTest::keyClick(w.d, Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.column(0), (QStringList{"N", "1,000", "100", "10", "9"}));
+}
+
+} // namespace
