@@ -229,7 +229,21 @@ struct Run {
     double peakMB = 0;
 };
 
-// Runs a program to its end with its output discarded: wall time and peak resident memory.
+// The peak resident size, in MB, of the present image of a running process;
+// 0 once it has ended.
+double peakResidentMB(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+// Runs a program to its end with its output discarded: wall time and peak
+// resident memory, watched every few milliseconds while it runs (the peak the
+// kernel reports at the end would count this benchmark's own memory too).
 Run runProgram(const QStringList& args) {
     std::vector<QByteArray> storage;
     std::vector<char*> argv;
@@ -247,10 +261,21 @@ Run runProgram(const QStringList& args) {
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        struct rusage usage {};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            run.peakMB = double(usage.ru_maxrss) / 1024.0;
+        for (;;) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                break;
+            }
+            if (done < 0)
+                break;
+            // A peak never falls within one image: a lower one is a new
+            // image (the spawned program's after this benchmark's, or the
+            // program's after it re-executed itself), whose peak is wanted.
+            const double peak = peakResidentMB(pid);
+            if (peak > 0)
+                run.peakMB = peak < run.peakMB ? peak : std::max(run.peakMB, peak);
+            usleep(2000);
         }
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
