@@ -76,14 +76,19 @@ void splitRecords(std::string_view text, OnField&& onField, OnRecord&& onRecord)
 
 // Reads fields into typed cells by the rule for entered text: a whole number
 // literal is a number (its text kept only when not canonical), TRUE and FALSE
-// in any case a boolean, "=..." a formula, anything else a text.
+// in any case a boolean, "=..." a formula, anything else a text. Short texts
+// repeat in most files: a cell made for one is kept and copied for its
+// repeats, which shares its string without looking it up again.
 class CellTyper {
 public:
     void set(Cell& cell, std::string_view field) {
         const unsigned char first = static_cast<unsigned char>(field.front());
         if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') {
             if (const auto n = NumberText::parse(field)) {
-                cell.setNumber(*n, NumberText::isCanonical(field, *n) ? QString() : m_texts.get(field));
+                if (NumberText::isCanonical(field, *n))
+                    cell.setNumber(*n);
+                else
+                    cell.setNumber(*n, m_texts.get(field));
                 return;
             }
         } else if (first == '=' || ((first | 0x20) == 't' && field.size() == 4) ||
@@ -91,11 +96,29 @@ public:
             cell.setValue(m_texts.get(field));
             return;
         }
-        cell.setText(m_texts.get(field));
+        if (field.size() > kLongestKept) {
+            cell.setText(TextCache::fromUtf8(field));
+            return;
+        }
+        Kept& kept = m_kept[std::hash<std::string_view>{}(field) % m_kept.size()];
+        if (!kept.used || kept.key != field) {
+            kept.key.assign(field);
+            kept.cell = Cell();
+            kept.cell.setText(TextCache::fromUtf8(field));
+            kept.used = true;
+        }
+        cell = kept.cell;
     }
 
 private:
+    static constexpr size_t kLongestKept = 32;
+    struct Kept {
+        std::string key;
+        Cell cell;
+        bool used = false;
+    };
     TextCache m_texts;
+    std::vector<Kept> m_kept = std::vector<Kept>(4096);
 };
 
 // Appends a field's text: quoted, its quotes doubled, when it holds a comma,
@@ -168,6 +191,7 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
     int column = 0;
     int rows = 0;
     qint64 cellsLeft = kMaxCells;
+    qint64 formulasLeft = kMaxFormulas;
     bool tooLarge = false;
     CellTyper typer;
     splitRecords(
@@ -180,7 +204,12 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
             if (!f.empty()) {
                 if (pending.size() == pendingColumns.size())
                     pending.emplace_back();
-                typer.set(pending[pendingColumns.size()], f);
+                Cell& cell = pending[pendingColumns.size()];
+                typer.set(cell, f);
+                if (cell.hasFormula() && --formulasLeft < 0) {
+                    tooLarge = true;
+                    return;
+                }
                 pendingColumns.push_back(column);
             }
             ++column;
@@ -202,6 +231,8 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
             ++rows;
             return true;
         });
+    if (formulasLeft < 0)
+        return FileError::corrupt(QStringLiteral("The file holds more than %L1 formulas.").arg(kMaxFormulas));
     if (tooLarge)
         return FileError::corrupt(QStringLiteral("The file has more rows or columns than a sheet can hold."));
     sheet.ensureSize(500, 26);

@@ -13,9 +13,10 @@
 // as entered text is (numbers, TRUE/FALSE, "=" formulas, texts).
 namespace CsvFormat {
 
-// More cells than this, more rows or more columns than a sheet holds, fail the
-// read as soon as they are met.
+// More cells or formulas than these, more rows or more columns than a sheet
+// holds, fail the read as soon as they are met.
 inline constexpr qint64 kMaxCells = 50'000'000;
+inline constexpr qint64 kMaxFormulas = 10'000'000;
 Result<LumeraDocument> read(const QByteArray& bytes);
 // Fails rather than build a text of more than `maxChars` characters (a sheet
 // whose far corner is used is mostly commas, and could exhaust memory).

@@ -146,6 +146,12 @@ std::optional<QString> chargeCells(XlsxImportBudget& budget, qint64 cells) {
     return std::nullopt;
 }
 
+std::optional<QString> chargeFormulas(XlsxImportBudget& budget, qint64 weight) {
+    if (weight > 0 && budget.formulasLeft.fetch_sub(weight) - weight < 0)
+        return QStringLiteral("The workbook holds more than %L1 formulas.").arg(XlsxImportBudget::kMaxFormulas);
+    return std::nullopt;
+}
+
 std::optional<QString> chargePositions(XlsxImportBudget& budget, qint64 positions) {
     if (positions > 0 && budget.slotsLeft.fetch_sub(positions) - positions < 0)
         return QStringLiteral("The workbook's cells lie too far apart to open (more than %L1 grid positions).")
@@ -167,6 +173,7 @@ struct RowPiece {
         size_t firstCell = 0;
         size_t endCell = 0;
         qint64 elements = 0; // cell elements read, charged to the budget
+        qint64 formulas = 0; // formulas set, by their weight in the budget
         int width = 0;       // one past the last column
     };
     struct Item {
@@ -516,15 +523,19 @@ private:
             if (group == m_sharedFormulas.end())
                 return m_piece ? FormulaSet::Pending : FormulaSet::None;
             cell.setSharedFormula(group->second.ref(), m_row, m_col);
+            ++m_rowFormulas;
             return FormulaSet::Set;
         }
-        const QString formula = withoutFunctionPrefixes(XlsxXml::text(m_formula));
+        // Repeated formula texts share one string.
+        const QString formula = withoutFunctionPrefixes(m_texts.get(m_formula));
         if (formula.isEmpty())
             return FormulaSet::None;
         if (!shared) {
             cell.setFormula(formula);
+            ++m_rowFormulas;
             return FormulaSet::Set;
         }
+        m_rowFormulas += XlsxImportBudget::kParsedFormulaWeight;
         ParsedFormulaPtr form = ParsedFormula::parse(formula, m_row, m_col);
         cell.setSharedFormula(form.ref(), m_row, m_col);
         m_sharedFormulas.insert_or_assign(*m_sharedIndex, std::move(form));
@@ -579,7 +590,8 @@ private:
         }
         if (m_piece) {
             if (m_rowCells > 0 || m_rowWidth > 0) {
-                RowPiece::Row row{m_row, m_piece->cells.size(), 0, std::exchange(m_rowCells, 0), m_rowWidth};
+                RowPiece::Row row{m_row, m_piece->cells.size(), 0, std::exchange(m_rowCells, 0),
+                                  std::exchange(m_rowFormulas, 0), m_rowWidth};
                 for (int c : m_scratchSet) {
                     m_piece->cells.push_back(std::move(m_scratch[size_t(c)]));
                     m_piece->items.push_back(m_scratchItems[size_t(c)]);
@@ -588,7 +600,8 @@ private:
                 m_piece->rows.push_back(row);
             }
         } else {
-            if (const auto failure = charge(m_row, std::exchange(m_rowCells, 0), m_rowWidth)) {
+            if (const auto failure =
+                    charge(m_row, std::exchange(m_rowCells, 0), std::exchange(m_rowFormulas, 0), m_rowWidth)) {
                 fail(*failure);
                 return;
             }
@@ -605,7 +618,12 @@ public:
     // cells go into the sheet as if read here. False when the budget ran out.
     bool takeOver(RowPiece& piece) {
         for (const RowPiece::Row& row : piece.rows) {
-            if (charge(row.row, row.elements, row.width))
+            qint64 formulas = row.formulas;
+            for (size_t i = row.firstCell; i < row.endCell; ++i)
+                if (piece.items[i].pending == RowPiece::Pending::SharedFormula &&
+                    m_sharedFormulas.count(piece.items[i].group))
+                    ++formulas;
+            if (charge(row.row, row.elements, formulas, row.width))
                 return false;
             m_row = row.row;
             // A row stored from its first column, as most are, is laid out at once.
@@ -655,7 +673,8 @@ public:
     void refund() {
         m_budget.cellsLeft += m_chargedCells;
         m_budget.slotsLeft += m_chargedPositions;
-        m_chargedCells = m_chargedPositions = 0;
+        m_budget.formulasLeft += m_chargedFormulas;
+        m_chargedCells = m_chargedPositions = m_chargedFormulas = 0;
     }
 
     // Everything but the cells, which are in the sheet already.
@@ -674,9 +693,12 @@ public:
 private:
     // Charges a row's cells and positions; a row seen before (rows out of
     // order) is charged only for what it widens.
-    std::optional<QString> charge(int row, qint64 cells, int width) {
+    std::optional<QString> charge(int row, qint64 cells, qint64 formulas, int width) {
         m_chargedCells += cells;
         if (auto failure = chargeCells(m_budget, cells))
+            return failure;
+        m_chargedFormulas += formulas;
+        if (auto failure = chargeFormulas(m_budget, formulas))
             return failure;
         const qsizetype stored = row > m_lastRowStored || width == 0 ? 0 : qsizetype(m_sheet->storedRow(row).size());
         const qint64 positions = qMax<qint64>(0, width - stored);
@@ -822,8 +844,10 @@ private:
     int m_lastRowStored = -1;
     qint64 m_chargedCells = 0;
     qint64 m_chargedPositions = 0;
+    qint64 m_chargedFormulas = 0;
     bool m_rowKnown = false; // a numbered row was read
     qint64 m_rowCells = 0; // cells of the row being read, not yet charged
+    qint64 m_rowFormulas = 0; // and the weight of their formulas
     std::vector<Cell> m_scratch;
     std::vector<RowPiece::Item> m_scratchItems;
     std::vector<int> m_scratchSet;

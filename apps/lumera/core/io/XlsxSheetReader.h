@@ -12,13 +12,19 @@
 class OOXMLArchive;
 class XlsxStyles;
 
-// What one XLSX import may build, shared by all its worksheets: cells read, and
-// cell slots laid out in the grid (a row holds slots up to its last cell).
+// What one XLSX import may build, shared by all its worksheets: cells read,
+// cell slots laid out in the grid (a row holds slots up to its last cell) and
+// formulas.
 // Sheets read in parallel charge the one budget.
 struct XlsxImportBudget {
     static constexpr qint64 kMaxCells = 50'000'000;
+    // A formula takes several times a plain cell's memory, and the first cell
+    // of a shared formula is parsed as it is read: it counts as four.
+    static constexpr qint64 kMaxFormulas = 10'000'000;
+    static constexpr qint64 kParsedFormulaWeight = 4;
     std::atomic<qint64> cellsLeft{kMaxCells};
     std::atomic<qint64> slotsLeft{kMaxCells};
+    std::atomic<qint64> formulasLeft{kMaxFormulas};
 };
 
 // Streams one worksheet part into a Sheet: cells with their texts, formulas

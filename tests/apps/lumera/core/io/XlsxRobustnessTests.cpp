@@ -113,6 +113,23 @@ TEST(XlsxSheetReader, BudgetsBoundCellsAndGridSlots) {
     XlsxImportBudget ample;
     ASSERT_FALSE(XlsxSheetReader(styles, nullptr, ample).read(*archive, path, sheet));
     EXPECT_EQ(ample.slotsLeft.load(), XlsxImportBudget::kMaxCells - (16384 + 2 + 3));
+
+    // Formulas: the first cell of a shared formula counts as four, each other formula as one.
+    XlsxFixture withFormulas;
+    withFormulas.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><f>1+1</f></c><c r=\"B1\"><f t=\"shared\" "
+                       "ref=\"B1:B2\" si=\"0\">A1</f></c></row><row r=\"2\"><c r=\"B2\"><f t=\"shared\" "
+                       "si=\"0\"/></c><c r=\"C2\"><f t=\"shared\" si=\"7\"/><v>1</v></c></row></sheetData>");
+    auto formulaArchive = OOXMLArchive::fromData(withFormulas.build()).take();
+    XlsxImportBudget exact;
+    exact.formulasLeft = 6;
+    ASSERT_FALSE(XlsxSheetReader(styles, nullptr, exact).read(*formulaArchive, path, sheet));
+    EXPECT_EQ(exact.formulasLeft.load(), 0) << "a group never defined is no formula";
+    XlsxImportBudget fewFormulas;
+    fewFormulas.formulasLeft = 5;
+    const auto refused = XlsxSheetReader(styles, nullptr, fewFormulas).read(*formulaArchive, path, sheet);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(DocumentIO::xlsxOpenError(*refused).userMessage(),
+              "Could not open this XLSX file: The workbook holds more than 10,000,000 formulas.");
 }
 
 // Mutated packages open or fail with a message; none crashes or hangs.

@@ -126,6 +126,7 @@ struct ReadOutcome {
     int columns = 0;
     QMap<int, double> heights;
     qint64 cellsLeft = 0;
+    qint64 formulasLeft = 0;
 };
 
 ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = XlsxImportBudget::kMaxCells) {
@@ -157,6 +158,7 @@ ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = 
     out.columns = sheet.columnCount();
     out.heights = sheet.rowHeights;
     out.cellsLeft = budget.cellsLeft.load();
+    out.formulasLeft = budget.formulasLeft.load();
     return out;
 }
 
@@ -187,6 +189,7 @@ TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
         EXPECT_EQ(several.columns, one.columns);
         EXPECT_EQ(several.heights, one.heights);
         EXPECT_EQ(several.cellsLeft, one.cellsLeft) << "the budget is charged once";
+        EXPECT_EQ(several.formulasLeft, one.formulasLeft);
         ASSERT_EQ(several.cells.size(), one.cells.size());
         for (qsizetype i = 0; i < one.cells.size(); ++i)
             ASSERT_EQ(several.cells[i], one.cells[i]);
