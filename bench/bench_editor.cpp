@@ -185,9 +185,10 @@ LumeraDocument millionCells() {
     return LumeraDocument({s});
 }
 
-// One keystroke in the find field: a whole pass over the sheet.
-void BM_FindOverAMillionCells(benchmark::State& state) {
-    Window w(millionCells());
+// One keystroke in the find field: a whole pass over the sheet, "total"
+// found 100 times.
+void findLoop(benchmark::State& state, LumeraDocument doc) {
+    Window w(std::move(doc));
     FindState& find = w.editor.state().find;
     find.findText = QStringLiteral("total");
     for (auto _ : state)
@@ -195,7 +196,44 @@ void BM_FindOverAMillionCells(benchmark::State& state) {
     if (find.findMatches().size() != 100)
         state.SkipWithError("wrong matches");
 }
+
+void BM_FindOverAMillionCells(benchmark::State& state) {
+    findLoop(state, millionCells());
+}
 BENCHMARK(BM_FindOverAMillionCells)->Unit(benchmark::kMillisecond);
+
+// 100,000 rows of 26 columns, every other cell filled (1,300,000 cells), one
+// row in a thousand holding the word searched for.
+LumeraDocument halfFilled100kBy26() {
+    Sheet s(QStringLiteral("Sheet 1"), 100000, 26);
+    for (int r = 0; r < 100000; ++r) {
+        for (int c = r % 2; c < 26; c += 2)
+            s.cellPtr(r, c)->setValue(c == 0 && r % 1000 == 0 ? QStringLiteral("Invoice total")
+                                                             : QStringLiteral("row %1 item %2").arg(r).arg(c));
+    }
+    return LumeraDocument({s});
+}
+
+void BM_FindKeystrokeOn100kBy26(benchmark::State& state) {
+    findLoop(state, halfFilled100kBy26());
+}
+BENCHMARK(BM_FindKeystrokeOn100kBy26)->Unit(benchmark::kMillisecond);
+
+// A commit while the find bar shows matches: the commit and the refreshed
+// match list together.
+void BM_CommitWithTheFindBarShownOn100kBy26(benchmark::State& state) {
+    Window w(halfFilled100kBy26());
+    FindState& find = w.editor.state().find;
+    find.showFindBar = true;
+    find.findText = QStringLiteral("total");
+    w.editor.find().performFind();
+    int i = 0;
+    for (auto _ : state)
+        w.editor.values().setCellValue(CellAddress{1, 0}, QString::number(++i));
+    if (find.findMatches().size() != 100)
+        state.SkipWithError("wrong matches");
+}
+BENCHMARK(BM_CommitWithTheFindBarShownOn100kBy26)->Unit(benchmark::kMillisecond);
 
 // The status bar's figures for select-all over 1,000,000 cells.
 void BM_StatisticsOfAMillionCells(benchmark::State& state) {

@@ -2,11 +2,12 @@
 
 #include "DocumentBinding.h"
 #include "EditorContext.h"
-#include "EditorSheetRead.h"
 #include "EditorState.h"
+#include "ParallelFor.h"
 #include "ValueCommands.h"
 
 #include <QObject>
+#include <vector>
 
 namespace {
 
@@ -25,8 +26,43 @@ struct Matcher {
     bool matches(const QString& text) const {
         if (text.isEmpty())
             return false;
+        // ASCII is in NFC already and folds a character at a time, so it is
+        // compared in place: most cells cost no copy.
+        if (isAscii(text)) {
+            if (matchCase)
+                return entireCell ? text == needle : text.contains(needle);
+            return entireCell ? text.size() == needle.size() && foldedAt(text, 0) : containsFolded(text);
+        }
         const QString hay = fold(text, matchCase);
         return entireCell ? hay == needle : hay.contains(needle);
+    }
+
+    static bool isAscii(QStringView text) {
+        for (const QChar c : text)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    }
+    static char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+    // Whether the folded needle stands at `from` in ASCII `hay`.
+    bool foldedAt(QStringView hay, qsizetype from) const {
+        const char16_t* h = reinterpret_cast<const char16_t*>(hay.data()) + from;
+        const char16_t* n = reinterpret_cast<const char16_t*>(needle.data());
+        for (qsizetype i = 0; i < needle.size(); ++i)
+            if (lower(h[i]) != n[i])
+                return false;
+        return true;
+    }
+    bool containsFolded(QStringView hay) const {
+        const qsizetype last = hay.size() - needle.size();
+        if (last < 0)
+            return false;
+        const char16_t first = needle.front().unicode();
+        const char16_t* h = reinterpret_cast<const char16_t*>(hay.data());
+        for (qsizetype i = 0; i <= last; ++i)
+            if (lower(h[i]) == first && foldedAt(hay, i))
+                return true;
+        return false;
     }
 };
 
@@ -58,10 +94,23 @@ QList<CellAddress> FindCommands::search() const {
         return matches;
     const Matcher matcher = matcherOf(find);
     const bool formulas = find.findSearchFormulas();
-    EditorSheetRead::forEachStoredCell(m_access.activeSheet(), [&](int row, int col, const Cell& cell) {
-        if (matcher.matches(searchedText(cell, formulas)))
-            matches.append(CellAddress{col, row});
+    // Bands of rows are searched side by side and joined in row order.
+    const Sheet& sheet = m_access.activeSheet();
+    const int rows = sheet.rowCount();
+    constexpr int kBand = 2048;
+    std::vector<QList<CellAddress>> bands((rows + kBand - 1) / kBand);
+    ParallelFor::run(qsizetype(bands.size()), 4, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype band = begin; band < end; ++band) {
+            const int top = int(band) * kBand;
+            sheet.forEachStoredCellIn(top, 0, std::min(rows, top + kBand) - 1, sheet.columnCount() - 1,
+                                      [&](int row, int col, const Cell& cell) {
+                                          if (matcher.matches(searchedText(cell, formulas)))
+                                              bands[band].append(CellAddress{col, row});
+                                      });
+        }
     });
+    for (const QList<CellAddress>& band : bands)
+        matches.append(band);
     return matches;
 }
 

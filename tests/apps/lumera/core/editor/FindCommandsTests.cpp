@@ -59,6 +59,9 @@ TEST(Find, MatchesBySwitches) {
         {"Total", false, true, false, {"C2"}},
         {"cafe\u0301", false, false, false, {"A3"}}, // decomposed form of the stored text
         {"B.", false, false, false, {}},              // plain text, not a pattern
+        {"TOTAL DUE", false, false, true, {"C2"}},
+        {"tota", false, false, true, {}},
+        {"CAFÉ", false, false, false, {"A3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -151,4 +154,16 @@ TEST(Find, AnEditKeepsTheCurrentMatchAndTheSelection) {
     EXPECT_EQ(e.matches(), (QStringList{"A2", "A3", "A5"}));
     EXPECT_EQ(e.state().find.findMatchIndex(), 1);
     EXPECT_EQ(e.state().selection.selectedCell(), at("C9"));
+}
+
+TEST(Find, MatchesOfALongSheetComeInRowOrder) {
+    EditorFixture e(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Long"), 9000, 3)}));
+    for (const char* ref : {"C8999", "A12", "B4100", "A4100", "C2049"})
+        e.editor.values().setCellValue(addressOf(ref), QStringLiteral("needle"));
+    e.state().find.findText = QStringLiteral("NEEDLE");
+    e.editor.find().performFind();
+    QStringList found;
+    for (const CellAddress& a : e.state().find.findMatches())
+        found << a.label();
+    EXPECT_EQ(found, (QStringList{"A12", "C2049", "A4100", "B4100", "C8999"}));
 }
