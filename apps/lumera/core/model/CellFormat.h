@@ -2,6 +2,7 @@
 
 #include "RawValueEnum.h"
 
+#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -48,6 +49,10 @@ struct CellFormat {
     static quint32 internIndex(const CellFormat& format);
     static quint32 indexOf(const CellFormat* interned);
     static const CellFormat* atIndex(quint32 index);
+
+    // The format codes of the built-in number format identifiers (1 "0" ...
+    // 10 "0.00%" ... 49 "@"), which files may name without a code.
+    static const QMap<int, QString>& builtInNumberFormats();
 };
 
 size_t qHash(const CellFormat& format, size_t seed = 0);

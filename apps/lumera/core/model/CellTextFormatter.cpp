@@ -1,10 +1,13 @@
 #include "CellTextFormatter.h"
 
+#include "CellFormat.h"
 #include "NumberText.h"
 
 #include <QDate>
 #include <QList>
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -29,6 +32,10 @@ struct DateToken {
         Hour24,
         Minute,
         Second,
+        SecondFraction, // digits of a second after "ss."
+        ElapsedHours,   // "[h]": hours counted past a day
+        ElapsedMinutes, // "[mm]"
+        ElapsedSeconds, // "[ss]"
         AmPm
     };
     Kind kind = Kind::Literal;
@@ -80,6 +87,7 @@ struct CellTextFormatter::Section {
     // Scientific.
     int mantissaDecimals = 2;
     int exponentDigits = 1;
+    int exponentStep = 1; // 3 for "##0.0E+0": the exponent a multiple of the mantissa's whole digits
     bool exponentAlwaysSigned = false;
     QChar exponentLetter = u'E';
 
@@ -254,6 +262,11 @@ void readScientific(const QString& code, Section& s) {
     s.exponentLetter = code[marker];
     s.exponentAlwaysSigned = code[marker + 1] == u'+';
     const qsizetype dot = code.indexOf(u'.');
+    int whole = 0;
+    for (qsizetype i = 0; i < (dot >= 0 && dot < marker ? dot : marker); ++i)
+        if (code[i] == u'0' || code[i] == u'#')
+            ++whole;
+    s.exponentStep = std::clamp(whole, 1, 9);
     if (dot >= 0 && dot < marker) {
         s.mantissaDecimals = 0;
         for (qsizetype i = dot + 1; i < marker; ++i)
@@ -302,6 +315,16 @@ QList<DateToken> readDateTokens(QStringView section) {
             const qsizetype close = section.indexOf(u']', i + 1);
             if (close < 0)
                 break;
+            // "[h]", "[mm]", "[ss]": time elapsed in that unit.
+            const QStringView inner = section.mid(i + 1, close - i - 1);
+            const char16_t unit = inner.isEmpty() ? 0 : inner.front().toLower().unicode();
+            if ((unit == u'h' || unit == u'm' || unit == u's') &&
+                std::all_of(inner.begin(), inner.end(), [unit](QChar x) { return x.toLower() == QChar(unit); }))
+                tokens.append({unit == u'h'   ? Kind::ElapsedHours
+                               : unit == u'm' ? Kind::ElapsedMinutes
+                                              : Kind::ElapsedSeconds,
+                               int(std::min<qsizetype>(inner.size(), 9)),
+                               {}});
             i = close;
         } else if (section.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0) {
             tokens.append({Kind::AmPm, 1, {}});
@@ -339,6 +362,14 @@ QList<DateToken> readDateTokens(QStringView section) {
                 break;
             default:
                 tokens.append({Kind::Second, std::min(run, 2), {}});
+                // "ss.00": tenths, hundredths or thousandths of the second.
+                if (end + 1 < section.size() && section[end] == u'.' && section[end + 1] == u'0') {
+                    qsizetype last = end + 1;
+                    while (last < section.size() && section[last] == u'0')
+                        ++last;
+                    tokens.append({Kind::SecondFraction, int(std::min<qsizetype>(last - end - 1, 3)), {}});
+                    i = last - 1;
+                }
                 break;
             }
         } else {
@@ -349,12 +380,12 @@ QList<DateToken> readDateTokens(QStringView section) {
         bool minute = false;
         for (qsizetype j = index - 1; j >= 0; --j)
             if (isDateField(tokens[j])) {
-                minute = tokens[j].kind == Kind::Hour12;
+                minute = tokens[j].kind == Kind::Hour12 || tokens[j].kind == Kind::ElapsedHours;
                 break;
             }
         for (qsizetype j = index + 1; j < tokens.size() && !minute; ++j)
             if (isDateField(tokens[j])) {
-                minute = tokens[j].kind == Kind::Second;
+                minute = tokens[j].kind == Kind::Second || tokens[j].kind == Kind::ElapsedSeconds;
                 break;
             }
         if (minute)
@@ -392,19 +423,6 @@ Section readSection(QStringView text) {
     readLiterals(text, s);
     s.dateTokens = readDateTokens(text);
     return s;
-}
-
-// The built-in date and time codes of identifiers 14 to 22.
-const Section& builtinDateSection(qint64 id) {
-    static const std::array<Section, 9> sections = [] {
-        const char16_t* codes[] = {u"mm-dd-yy",      u"d-mmm-yy", u"d-mmm",   u"mmm-yy",     u"h:mm AM/PM",
-                                   u"h:mm:ss AM/PM", u"h:mm",     u"h:mm:ss", u"m/d/yy h:mm"};
-        std::array<Section, 9> out;
-        for (size_t i = 0; i < out.size(); ++i)
-            out[i] = readSection(QStringView(codes[i]));
-        return out;
-    }();
-    return sections[size_t(id - 14)];
 }
 
 // C-locale digits from NumberText ("-1234.50") in the locale's marks, with
@@ -457,17 +475,26 @@ QString padded(qint64 number, int width) {
 
 QString formatDate(double serial, const Section& s, const Marks& marks) {
     using Kind = DateToken::Kind;
+    // The time is rounded to the finest digit shown: a second, or the
+    // fraction digits of "ss.0".
+    int fractionDigits = 0;
+    for (const DateToken& t : s.dateTokens)
+        if (t.kind == Kind::SecondFraction)
+            fractionDigits = std::max(fractionDigits, t.width);
+    const qint64 perSecond = qint64(std::pow(10, fractionDigits));
+    const qint64 perDay = 86400 * perSecond;
     double days = std::floor(serial);
-    double seconds = std::round((serial - days) * 86400.0);
-    if (seconds >= 86400.0) {
+    qint64 ticks = qint64(std::round((serial - days) * double(perDay)));
+    if (ticks >= perDay) {
         days += 1;
-        seconds -= 86400.0;
+        ticks -= perDay;
     }
     const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
-    const int secs = int(seconds);
-    const int hour = secs / 3600;
-    const int minute = secs / 60 % 60;
-    const int second = secs % 60;
+    const qint64 secs = ticks / perSecond;
+    const int hour = int(secs / 3600);
+    const int minute = int(secs / 60 % 60);
+    const int second = int(secs % 60);
+    const qint64 elapsedSeconds = qint64(days) * 86400 + secs;
     QString out;
     for (const DateToken& t : s.dateTokens) {
         switch (t.kind) {
@@ -509,6 +536,18 @@ QString formatDate(double serial, const Section& s, const Marks& marks) {
             break;
         case Kind::Second:
             out += padded(second, t.width);
+            break;
+        case Kind::SecondFraction:
+            out += marks.decimal + padded(ticks % perSecond, fractionDigits).left(t.width);
+            break;
+        case Kind::ElapsedHours:
+            out += padded(elapsedSeconds / 3600, t.width);
+            break;
+        case Kind::ElapsedMinutes:
+            out += padded(elapsedSeconds / 60, t.width);
+            break;
+        case Kind::ElapsedSeconds:
+            out += padded(elapsedSeconds, t.width);
             break;
         case Kind::AmPm:
             out += hour < 12 ? marks.am : marks.pm;
@@ -552,12 +591,34 @@ std::optional<QString> formatFraction(double value, const Section& s, const Mark
 }
 
 std::optional<QString> formatScientific(double value, const Section& s, const Marks& marks) {
-    const auto text = NumberText::formatScientific(value, s.mantissaDecimals);
+    const auto exponentOf = [](const QString& text) { return QStringView(text).mid(text.indexOf(u'e') + 1).toInt(); };
+    // With a step of three the exponent is a multiple of three and the
+    // mantissa keeps as many more digits before its point ("12.3E+3").
+    int shift = 0;
+    auto text = NumberText::formatScientific(value, s.mantissaDecimals);
     if (!text)
         return std::nullopt;
+    if (s.exponentStep > 1 && value != 0) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int e = exponentOf(*text);
+            shift = e - int(std::floor(double(e) / s.exponentStep)) * s.exponentStep;
+            text = NumberText::formatScientific(value, s.mantissaDecimals + shift);
+            if (!text)
+                return std::nullopt;
+            if (exponentOf(*text) == e)
+                break;
+        }
+    }
     const qsizetype e = text->indexOf(u'e');
-    const int exponent = QStringView(*text).mid(e + 1).toInt();
-    QString out = localize(QStringView(*text).left(e), false, s.mantissaDecimals, marks);
+    const int exponent = exponentOf(*text) - shift;
+    QString mantissa = text->left(e);
+    if (shift > 0) {
+        const qsizetype dot = mantissa.indexOf(u'.');
+        mantissa.remove(dot, 1);
+        if (dot + shift < mantissa.size())
+            mantissa.insert(dot + shift, u'.');
+    }
+    QString out = localize(mantissa, false, s.mantissaDecimals, marks);
     out += s.exponentLetter;
     if (exponent < 0)
         out += u'-';
@@ -616,8 +677,17 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
         return value;
     const double v = *number;
 
+    // A built-in identifier without a code of its own formats by its built-in code.
     static const Code noCode{{Section()}};
-    const Code& code = codeInForce ? codeFor(*numberFormat) : noCode;
+    const QString* builtIn = nullptr;
+    if (!codeInForce) {
+        const QMap<int, QString>& builtIns = CellFormat::builtInNumberFormats();
+        const auto found = builtIns.constFind(int(std::clamp<qint64>(numberFormatId, 0, INT_MAX)));
+        if (found != builtIns.constEnd() && *found != u"General" && *found != u"@")
+            builtIn = &*found;
+    }
+    const Code& code = codeInForce ? codeFor(*numberFormat) : builtIn ? codeFor(*builtIn) : noCode;
+    const bool hasCode = codeInForce || builtIn;
     const qsizetype count = code.sections.size();
     qsizetype index = 0;
     if (count >= 3 && v == 0)
@@ -658,10 +728,12 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
     }
 
     const bool builtinDate = id >= 14 && id <= 22;
-    if (builtinDate || (codeInForce && s.looksLikeDate)) {
+    if (builtinDate || (hasCode && s.looksLikeDate)) {
         if (!(v > 0 && v < kLastSerial))
             return value;
-        return formatDate(v, builtinDate && s.isEmpty ? builtinDateSection(id) : s, marks);
+        const Section& date =
+            builtinDate && s.isEmpty ? codeFor(CellFormat::builtInNumberFormats().value(int(id))).sections.front() : s;
+        return formatDate(v, date, marks);
     }
 
     if (s.isFraction)

@@ -40,7 +40,7 @@ TEST(CellTextFormatter, NumbersInEnglish) {
                        {u"1234.5678", 0, u"@", u"1234.5678"},
                        {u"1234.5678", 0, u"", u"1234.5678"},
                        {u"1234.56", 1, nullptr, u"1235"},
-                       {u"1234.56", 4, u"General", u"1235"},
+                       {u"1234.56", 4, u"General", u"1,234.56"},
                        // Texts are never numbers.
                        {u" 12", 0, u"0.00", u" 12"},
                        {u"12 ", 44, nullptr, u"12 "},
@@ -74,7 +74,7 @@ TEST(CellTextFormatter, NumbersInEnglish) {
 TEST(CellTextFormatter, CurrencyPercentFractionScientific) {
     const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
     expectCases(f, {
-                       {u"1234.5", 44, nullptr, u"$1234.50"},
+                       {u"1234.5", 44, nullptr, u"$1,234.50"},
                        {u"-3", 44, nullptr, u"$-3.00"},
                        {u"-3", 44, u"(#,##0.00)", u"($3.00)"},
                        {u"-3", 0, u"($#,##0.00)", u"$-3.00"},
@@ -86,7 +86,7 @@ TEST(CellTextFormatter, CurrencyPercentFractionScientific) {
                        {u"1234.5", 0, u"_([$€-407]* #,##0.00_)", u"€1,234.50"},
                        {u"1234.5", 0, u"#,##0.00 [$zł-415]", u"1,234.50 zł"},
                        {u"-1234.5", 0, u"#,##0.00 [$zł-415];(#,##0.00 [$zł-415])", u"-1,234.50 zł"},
-                       {u"1234.5", 44, u"General", u"$1234.50"},
+                       {u"1234.5", 44, u"General", u"$1,234.50"},
 
                        {u"0.1234", 10, u"0.00%", u"12.34%"},
                        {u"0.1234", 9, nullptr, u"12%"},
@@ -224,4 +224,40 @@ TEST(CellTextFormatter, RandomCodesNeverBreak) {
         }
         ASSERT_LT(shown.size(), 2000) << code.toStdString();
     }
+}
+
+// A built-in identifier without a code shows as its built-in code does.
+TEST(CellTextFormatter, BuiltInIdentifiersWithoutCode) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    expectCases(f, {
+                       {u"1234.5678", 1, nullptr, u"1235"},
+                       {u"1234.5678", 2, nullptr, u"1234.57"},
+                       {u"1234.5678", 3, nullptr, u"1,235"},
+                       {u"1234.5678", 4, nullptr, u"1,234.57"},
+                       {u"1234.5678", 4, u"General", u"1,234.57"},
+                       {u"0.1234", 9, nullptr, u"12%"},
+                       {u"0.1234", 10, nullptr, u"12.34%"},
+                       {u"-0.5", 10, u"General", u"-50.00%"},
+                       {u"12345", 11, nullptr, u"1.23E+04"},
+                       {u"2.5", 12, nullptr, u"2 1/2"},
+                       {u"3.14159", 13, nullptr, u"3 14/99"},
+                       {u"45000", 14, nullptr, u"03-15-23"},
+                       {u"1234.5678", 37, nullptr, u"1,235"},
+                       {u"-1234.5678", 37, nullptr, u"-1,235"},
+                       {u"-1234.5678", 38, nullptr, u"-1,235"},
+                       {u"1234.5678", 39, nullptr, u"1,234.57"},
+                       {u"-1234.5678", 40, nullptr, u"-1,234.57"},
+                       {u"0.0006944", 45, nullptr, u"01:00"},
+                       {u"1.5", 46, nullptr, u"36:00:00"},
+                       {u"0.0006944", 47, nullptr, u"0100.0"},
+                       {u"0.5", 0, u"[mm]:ss.00", u"720:00.00"},
+                       {u"12345", 48, nullptr, u"12.3E+3"},
+                       {u"-123456", 48, nullptr, u"-123.5E+3"},
+                       {u"0.00012", 48, nullptr, u"120.0E-6"},
+                       {u"999960", 48, nullptr, u"1.0E+6"},
+                       {u"1234.5678", 49, nullptr, u"1234.5678"},
+                       // Identifiers with no built-in code leave the text as it is.
+                       {u"1234.5678", 5, nullptr, u"1234.5678"},
+                       {u"1234.5678", 163, nullptr, u"1234.5678"},
+                   });
 }
