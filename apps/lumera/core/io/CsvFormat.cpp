@@ -122,15 +122,26 @@ private:
 };
 
 // Appends a field's text: quoted, its quotes doubled, when it holds a comma,
-// a quote or a line break.
+// a quote or a line break. Plain ASCII text, the most common, is copied
+// without an encoded copy of its own.
 void appendField(QByteArray& out, const QString& text) {
     bool quote = false;
+    bool ascii = true;
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u',' || u == u'"' || u == u'\n' || u == u'\r') {
             quote = true;
             break;
         }
+        ascii = ascii && u < 0x80;
+    }
+    if (!quote && ascii) {
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char* to = out.data() + at;
+        for (QChar c : text)
+            *to++ = char(c.unicode());
+        return;
     }
     if (!quote) {
         out += text.toUtf8();
