@@ -479,6 +479,7 @@ private:
                 return std::nullopt;
             }
             const QString& text = m_sst->at(qsizetype(*index));
+            m_stringIndex = *index;
             return text.isEmpty() ? CellValue() : CellValue::fromText(text);
         }
         if (type == "inlineStr" || (m_value.empty() && !inlineText.empty()))
@@ -545,6 +546,7 @@ private:
     void endCell() {
         ++m_rowCells;
         maxColumn = qMax(maxColumn, m_col);
+        m_stringIndex = -1;
         const std::optional<CellValue> content = cellContent();
         if (!content)
             return;
@@ -557,8 +559,20 @@ private:
         Cell& cell = m_scratch[size_t(m_col)];
         RowPiece::Item& item = m_scratchItems[size_t(m_col)];
         item = {m_col, RowPiece::Pending::None, 0};
-        cell = Cell();
-        cell.setContent(*content);
+        if (m_stringIndex >= 0 && content->isText()) {
+            // Shared strings repeat: a cell kept for each recent one is copied,
+            // sharing its text without looking it up again.
+            KeptString& kept = m_keptStrings[size_t(m_stringIndex) % m_keptStrings.size()];
+            if (kept.index != m_stringIndex) {
+                kept.index = m_stringIndex;
+                kept.cell = Cell();
+                kept.cell.setContent(*content);
+            }
+            cell = kept.cell;
+        } else {
+            cell = Cell();
+            cell.setContent(*content);
+        }
         // A formula's cached value is its result too; a plain cell shows its
         // content and needs no result of its own.
         switch (setFormula(cell)) {
@@ -868,6 +882,12 @@ private:
     std::optional<qint64> m_sharedIndex;
     std::unordered_map<qint64, ParsedFormulaPtr> m_sharedFormulas;
     TextCache m_texts{&XlsxXml::text};
+    struct KeptString {
+        qint64 index = -1;
+        Cell cell;
+    };
+    std::vector<KeptString> m_keptStrings = std::vector<KeptString>(2048);
+    qint64 m_stringIndex = -1; // of the cell being read, when a shared string
 
     struct Validation {
         std::optional<QString> sqref;
