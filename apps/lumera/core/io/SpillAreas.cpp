@@ -12,16 +12,31 @@ SpillAreas::SpillAreas(const QList<Sheet>& sheets, qsizetype index, const QList<
 
 SpillAreas::~SpillAreas() = default;
 
+namespace {
+
+bool isSpilled(const Sheet& sheet, int row, int col) {
+    const Cell& cell = sheet.cellAt(row, col);
+    return cell.isSpillResult() && !cell.hasFormula();
+}
+
+// The flagged cells to the right of and below a formula, as far as they reach.
+SpillAreas::Area flaggedFrom(const Sheet& sheet, int row, int col) {
+    SpillAreas::Area area;
+    while (col + area.columns < sheet.columnCount() && isSpilled(sheet, row, col + area.columns))
+        ++area.columns;
+    while (row + area.rows < sheet.rowCount() && isSpilled(sheet, row + area.rows, col))
+        ++area.rows;
+    return area;
+}
+
+} // namespace
+
 SpillAreas::Area SpillAreas::at(int row, int col) const {
     const Sheet& sheet = m_sheets[m_index];
     const Cell& origin = sheet.cellAt(row, col);
     if (!origin.hasFormula() || origin.isSpillResult())
         return {};
-    const auto spilled = [&](int r, int c) {
-        const Cell& cell = sheet.cellAt(r, c);
-        return cell.isSpillResult() && !cell.hasFormula();
-    };
-    if (!spilled(row, col + 1) && !spilled(row + 1, col))
+    if (!isSpilled(sheet, row, col + 1) && !isSpilled(sheet, row + 1, col))
         return {};
     // A formula blocked from spilling shows #SPILL!; the flagged cells beside
     // it belong to another array.
@@ -41,7 +56,15 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     const FormulaEvaluator evaluator(*m_resolver, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(),
                                                                          col - form->anchorCol()});
     const FormulaValue result = evaluator.evaluate(form->tree());
-    if (!result.isArray() || result.arrayRows().isEmpty())
+    if (!result.isArray()) {
+        // A single value as the cell shows it: the flagged cells beside it are
+        // another array's. A value the cell does not show (an array another
+        // program calculated, which this one cannot): the array as read.
+        if (result.toCellValue() == origin.result())
+            return {};
+        return flaggedFrom(sheet, row, col);
+    }
+    if (result.arrayRows().isEmpty())
         return {};
     Area area;
     area.rows = int(std::min<qsizetype>(result.arrayRows().size(), sheet.rowCount() - row));
@@ -51,7 +74,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     // Every other cell of the array must be one of its spilled results.
     for (int r = 0; r < area.rows; ++r)
         for (int c = 0; c < area.columns; ++c)
-            if ((r || c) && !spilled(row + r, col + c))
+            if ((r || c) && !isSpilled(sheet, row + r, col + c))
                 return {};
     return area;
 }

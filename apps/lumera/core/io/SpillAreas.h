@@ -12,7 +12,9 @@ class SheetCalculator;
 // formula's cell and the spilled results to its right and below. The size is
 // that of the formula's own result, evaluated again against the cells as they
 // stand, so two arrays that touch are told apart; only formulas with a
-// spilled result beside or below them are evaluated.
+// spilled result beside or below them are evaluated. An array read from a file
+// that this program's evaluation does not give (its result differs from what
+// the cell shows) keeps the flagged cells beside and below it.
 class SpillAreas {
 public:
     struct Area {

@@ -190,6 +190,12 @@ TEST(DocumentIO, TouchingSpillsKeepTheirOwnRanges) {
     WorkbookCalculator().recalculateAll(doc);
     ASSERT_EQ(s.cellAt(2, 1).displayValue(), "3");
     ASSERT_EQ(s.cellAt(3, 0).displayValue(), "#SPILL!");
+    // An array as another program calculated it, beyond what this one gives:
+    // kept as read.
+    s.cellPtr(0, 5)->setFormula("B1:B2*2");
+    s.cellPtr(0, 5)->setResult(CellValue::number(2));
+    s.cellPtr(1, 5)->setResult(CellValue::number(4));
+    s.cellPtr(1, 5)->setSpillResult(true);
 
     struct Case {
         DocumentType type;
@@ -199,10 +205,10 @@ TEST(DocumentIO, TouchingSpillsKeepTheirOwnRanges) {
     };
     const Case cases[] = {
         {DocumentType::Xlsx, "xl/worksheets/sheet1.xml", QRegularExpression(R"~(<c r="([A-Z]+\d+)"[^>]*><f t="array" ref="([^"]+)")~"),
-         {"B1 B1:B3", "A2 A2:A3", "C2 C2:D2"}},
+         {"B1 B1:B3", "F1 F1:F2", "A2 A2:A3", "C2 C2:D2"}},
         {DocumentType::Ods, "content.xml",
          QRegularExpression(R"~(of:=([^"]*)" table:number-matrix-columns-spanned="(\d+)" table:number-matrix-rows-spanned="(\d+)")~"),
-         {"SEQUENCE(3) 1 3", "SEQUENCE(2) 1 2", "SEQUENCE(1;2) 2 1"}},
+         {"SEQUENCE(3) 1 3", "[.B1:.B2]*2 1 2", "SEQUENCE(2) 1 2", "SEQUENCE(1;2) 2 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
