@@ -4,6 +4,7 @@
 #include "NumberText.h"
 #include "OOXMLArchive.h"
 #include "OdsNumberStyle.h"
+#include "OdsValidations.h"
 #include "OpenFormula.h"
 #include "SerialDate.h"
 #include "XlsxStyles.h"
@@ -356,6 +357,13 @@ public:
             }
         } else if (local == "named-range" || local == "named-expression") {
             readName(local == "named-range", a);
+        } else if (local == "content-validation") {
+            startValidation(a);
+        } else if (local == "error-message" || local == "help-message") {
+            if (m_inValidation)
+                readValidationMessage(local == "error-message", a);
+        } else if (local == "p" && m_validationMessage != ValidationMessage::None) {
+            appendValidationParagraph();
         } else if (local == "table") {
             if (m_inTable)
                 m_ignoreDepth = 1; // a table inside a sheet is not a sheet
@@ -405,6 +413,10 @@ public:
         }
         if (local == "default-style") {
             m_inDefaultStyle = false;
+        } else if (local == "content-validation") {
+            endValidation();
+        } else if (local == "error-message" || local == "help-message") {
+            m_validationMessage = ValidationMessage::None;
         } else if (local == "style") {
             endStyle();
         } else if (local == "p") {
@@ -428,6 +440,9 @@ public:
             m_numberStyleParts.last().text += QString::fromUtf8(text.data(), qsizetype(text.size()));
         if (m_inP)
             appendText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        else if (m_validationMessage != ValidationMessage::None)
+            (m_validationMessage == ValidationMessage::Error ? m_validationError : m_validationHelp) +=
+                QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
 
 private:
@@ -615,6 +630,57 @@ private:
         return true;
     }
 
+    // ---- Validations ----
+
+    enum class ValidationMessage { None, Error, Help };
+
+    void startValidation(const Attributes& a) {
+        m_inValidation = true;
+        m_validationName = attrText(a, "name");
+        m_validationRule = DataValidationRule();
+        m_validationError.clear();
+        m_validationHelp.clear();
+        const auto type = OdsValidations::typeOf(attrText(a, "condition"));
+        m_validationKnown = type.has_value();
+        if (type)
+            m_validationRule.validationType = *type;
+        m_validationRule.showDropdown = attr(a, "display-list") != std::optional<std::string_view>("none");
+    }
+
+    void readValidationMessage(bool error, const Attributes& a) {
+        m_validationMessage = error ? ValidationMessage::Error : ValidationMessage::Help;
+        if (error && attr(a, "display") == std::optional<std::string_view>("false"))
+            return;
+        const QString title = attrText(a, "title");
+        if (error) {
+            const auto type = attr(a, "message-type");
+            m_validationRule.errorStyle = type == "warning"       ? ValidationErrorStyle::Warning
+                                          : type == "information" ? ValidationErrorStyle::Information
+                                                                  : ValidationErrorStyle::Stop;
+            if (!title.isEmpty())
+                m_validationRule.errorTitle = title;
+        } else if (!title.isEmpty()) {
+            m_validationRule.inputTitle = title;
+        }
+    }
+
+    // Paragraphs of a message are its lines.
+    void appendValidationParagraph() {
+        QString& message = m_validationMessage == ValidationMessage::Error ? m_validationError : m_validationHelp;
+        if (!message.isEmpty())
+            message += u'\n';
+    }
+
+    void endValidation() {
+        m_inValidation = false;
+        if (!m_validationError.isEmpty())
+            m_validationRule.errorMessage = m_validationError;
+        if (!m_validationHelp.isEmpty())
+            m_validationRule.inputMessage = m_validationHelp;
+        if (m_validationKnown && !m_validationName.isEmpty())
+            m_validations.define(m_validationName, m_validationRule);
+    }
+
     // ---- Tables, columns, rows ----
 
     void startTable(const Attributes& a) {
@@ -633,6 +699,7 @@ private:
         m_columnCount = 0;
         m_merges.clear();
         m_comments.clear();
+        m_validations.takeRules();
     }
 
     void readColumn(const Attributes& a) {
@@ -668,10 +735,13 @@ private:
         m_rowContentCells = 0;
         m_rowMerges.clear();
         m_rowComments.clear();
+        m_rowValidations.clear();
     }
 
     void endRow() {
         m_inRow = false;
+        for (const auto& [name, col, count] : std::as_const(m_rowValidations))
+            m_validations.cover(name, m_rowPosition, m_rowRepeat, col, count);
         // Trailing empty cells: at most one copy of each run.
         for (const CellRun& run : std::as_const(m_pendingCells))
             if (run.count > 0 && m_row.size() < kMaxColumns)
@@ -762,6 +832,7 @@ private:
         sheet.mergedRegions = m_merges;
         sheet.cellComments = m_comments;
         sheet.isHidden = m_tableHidden;
+        sheet.dataValidations = m_validations.takeRules();
         sheets.append(std::move(sheet));
         m_rows.clear();
     }
@@ -778,6 +849,7 @@ private:
         m_hasAnnotation = false;
         m_inAnnotation = false;
         m_cellRepeat = countAttr(a, "number-columns-repeated");
+        m_cellValidation = attrText(a, "content-validation-name");
         m_colSpan = covered ? 1 : countAttr(a, "number-columns-spanned");
         m_rowSpan = covered ? 1 : countAttr(a, "number-rows-spanned");
 
@@ -866,6 +938,8 @@ private:
 
     void endCell() {
         m_inCell = false;
+        if (!m_cellValidation.isEmpty() && m_validations.isDefined(m_cellValidation))
+            m_rowValidations.append({m_cellValidation, m_cellPosition, m_cellRepeat});
         m_inP = false;
         m_inAnnotation = false;
         // A formula's cached result is its computed text; the typed value wins
@@ -978,6 +1052,22 @@ private:
     qint64 m_rowContentCells = 0;
     QList<RowMerge> m_rowMerges;
     QList<std::pair<qint64, QString>> m_rowComments;
+    struct ValidationRun {
+        QString name;
+        qint64 col = 0;
+        qint64 count = 0;
+    };
+    QList<ValidationRun> m_rowValidations;
+
+    // Validations: those of the file by name, and the one being read.
+    OdsValidations::Collector m_validations;
+    bool m_inValidation = false;
+    bool m_validationKnown = false;
+    QString m_validationName;
+    DataValidationRule m_validationRule;
+    ValidationMessage m_validationMessage = ValidationMessage::None;
+    QString m_validationError;
+    QString m_validationHelp;
 
     // Cell
     bool m_inCell = false;
@@ -986,6 +1076,7 @@ private:
     bool m_hasAnnotation = false;
     Cell m_cell;
     qint64 m_cellRepeat = 1;
+    QString m_cellValidation;
     qint64 m_colSpan = 1;
     qint64 m_rowSpan = 1;
     std::optional<CellValue> m_typedValue;

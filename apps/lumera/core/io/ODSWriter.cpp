@@ -6,6 +6,7 @@
 #include "OOXMLArchiveWriter.h"
 #include "CellTextFormatter.h"
 #include "OdsNumberStyle.h"
+#include "OdsValidations.h"
 #include "OpenFormula.h"
 #include "SavedValue.h"
 #include "SerialDate.h"
@@ -249,6 +250,7 @@ struct SheetPlan {
     int rows = 0;
     QList<MergedRegion> merges;      // corners ordered, inside the rectangle, sorted by start row
     QHash<qint64, QString> comments; // row * columns + col -> text
+    QList<DataValidationRule> validations; // those written, inside the rectangle
 };
 
 bool hasValueOrFormula(const Cell& cell) {
@@ -289,6 +291,14 @@ SheetPlan planSheet(const Sheet& sheet) {
         rows = std::max<qint64>(rows, n.endRow + 1);
         plan.merges.append(n);
     }
+    for (const DataValidationRule& v : sheet.dataValidations) {
+        if (v.startCol < 0 || v.startRow < 0 || v.endCol < v.startCol || v.endRow < v.startRow ||
+            v.endCol >= kMaxColumns || v.endRow >= kMaxRows || OdsValidations::conditionOf(v.validationType).isEmpty())
+            continue;
+        columns = std::max<qint64>(columns, v.endCol + 1);
+        rows = std::max<qint64>(rows, v.endRow + 1);
+        plan.validations.append(v);
+    }
     std::stable_sort(plan.merges.begin(), plan.merges.end(),
                      [](const MergedRegion& a, const MergedRegion& b) { return a.startRow < b.startRow; });
     plan.columns = int(std::max<qint64>(columns, 1));
@@ -316,8 +326,12 @@ public:
         out += kContentStart;
         writeAutomaticStyles(out);
         out += "</office:automatic-styles><office:body><office:spreadsheet>";
-        for (qsizetype i = 0; i < sheets.size(); ++i)
+        writeValidations(out, plans);
+        m_validationBase = 0;
+        for (qsizetype i = 0; i < sheets.size(); ++i) {
             writeTable(out, sheets[i], plans[i], tableNames[i], SpillAreas(sheets, i, names));
+            m_validationBase += int(plans[i].validations.size());
+        }
         writeNamedExpressions(out, names);
         out += "</office:spreadsheet></office:body></office:document-content>";
         return out;
@@ -415,6 +429,75 @@ private:
         }
     }
 
+    // Every sheet's validations, named "val1", "val2" ... in sheet order.
+    void writeValidations(QByteArray& out, const QList<SheetPlan>& plans) {
+        int number = 0;
+        for (qsizetype i = 0; i < plans.size(); ++i)
+            number += int(plans[i].validations.size());
+        if (number == 0)
+            return;
+        number = 0;
+        out += "<table:content-validations>";
+        for (qsizetype i = 0; i < plans.size(); ++i) {
+            for (const DataValidationRule& v : plans[i].validations) {
+                out += "<table:content-validation";
+                appendAttribute(out, "table:name", QStringLiteral("val%1").arg(++number));
+                appendAttribute(out, "table:condition", OdsValidations::conditionOf(v.validationType));
+                out += R"( table:allow-empty-cell="true")";
+                if (v.validationType.kind == ValidationType::Kind::List)
+                    out += v.showDropdown ? R"( table:display-list="unsorted")" : R"( table:display-list="none")";
+                appendAttribute(out, "table:base-cell-address",
+                                quotedTable(m_tableNames[i]) + u'.' + LumeraDocument::columnLetter(v.startCol) +
+                                    QString::number(v.startRow + 1));
+                out += '>';
+                if (v.inputTitle || v.inputMessage) {
+                    out += R"(<table:help-message table:display="true")";
+                    if (v.inputTitle)
+                        appendAttribute(out, "table:title", *v.inputTitle);
+                    out += '>';
+                    appendParagraphs(out, v.inputMessage.value_or(QString()));
+                    out += "</table:help-message>";
+                }
+                out += R"(<table:error-message table:display="true" table:message-type=")";
+                out += v.errorStyle == ValidationErrorStyle::Warning       ? "warning"
+                       : v.errorStyle == ValidationErrorStyle::Information ? "information"
+                                                                           : "stop";
+                out += '"';
+                if (v.errorTitle)
+                    appendAttribute(out, "table:title", *v.errorTitle);
+                out += '>';
+                if (v.errorMessage)
+                    appendParagraphs(out, *v.errorMessage);
+                out += "</table:error-message></table:content-validation>";
+            }
+        }
+        out += "</table:content-validations>";
+    }
+
+    // The validations of a row, by their number among those written; the first
+    // that holds a cell is the cell's.
+    struct RowValidations {
+        QList<int> rules; // indexes into the sheet plan's validations
+        int first = 0;    // the number of the plan's first validation, less one
+        const SheetPlan* plan = nullptr;
+        bool operator==(const RowValidations& other) const { return rules == other.rules; }
+        QString nameAt(int col) const {
+            for (int i : rules) {
+                const DataValidationRule& v = plan->validations[i];
+                if (col >= v.startCol && col <= v.endCol)
+                    return QStringLiteral("val%1").arg(first + i + 1);
+            }
+            return {};
+        }
+    };
+    RowValidations rowValidations(const SheetPlan& plan, int row) const {
+        RowValidations out{{}, m_validationBase, &plan};
+        for (qsizetype i = 0; i < plan.validations.size(); ++i)
+            if (row >= plan.validations[i].startRow && row <= plan.validations[i].endRow)
+                out.rules.append(int(i));
+        return out;
+    }
+
     void writeTable(QByteArray& out, const Sheet& sheet, const SheetPlan& plan, const QString& name,
                     const SpillAreas& spills) {
         out += "<table:table";
@@ -458,15 +541,27 @@ private:
             return true;
         };
         for (int r = 0; r < plan.rows;) {
+            const RowValidations validations = rowValidations(plan, r);
             if (plainRow(r)) {
                 int next = r + 1;
-                while (next < plan.rows && plainRow(next))
+                while (next < plan.rows && plainRow(next) && rowValidations(plan, next) == validations)
                     ++next;
                 out += "<table:table-row";
                 appendRepeat(out, "table:number-rows-repeated", next - r);
-                out += "><table:table-cell";
-                appendRepeat(out, "table:number-columns-repeated", plan.columns);
-                out += "/></table:table-row>";
+                out += '>';
+                for (int c = 0; c < plan.columns;) {
+                    const QString validation = validations.nameAt(c);
+                    int end = c + 1;
+                    while (end < plan.columns && validations.nameAt(end) == validation)
+                        ++end;
+                    out += "<table:table-cell";
+                    appendRepeat(out, "table:number-columns-repeated", end - c);
+                    if (!validation.isEmpty())
+                        appendAttribute(out, "table:content-validation-name", validation);
+                    out += "/>";
+                    c = end;
+                }
+                out += "</table:table-row>";
                 r = next;
                 continue;
             }
@@ -492,19 +587,21 @@ private:
                 const auto comment = plan.comments.constFind(key);
                 const Cell& cell = sheet.cellAt(r, c);
                 int repeat = 1;
+                const QString validation = validations.nameAt(c);
                 if (!isAnchor && !covered && comment == plan.comments.constEnd() && isBlank(cell)) {
                     const auto sameBlank = [&](int k) {
                         const qint64 at = qint64(r) * plan.columns + k;
                         const Cell& other = sheet.cellAt(r, k);
                         return coveredUntil[k] < r && !anchors.contains(at) && !plan.comments.contains(at) &&
-                               isBlank(other) && other.formatPointer() == cell.formatPointer();
+                               isBlank(other) && other.formatPointer() == cell.formatPointer() &&
+                               validations.nameAt(k) == validation;
                     };
                     while (c + repeat < plan.columns && sameBlank(c + repeat))
                         ++repeat;
                 }
                 writeCell(out, cell, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
                           comment != plan.comments.constEnd() ? &*comment : nullptr, repeat,
-                          spills.at(r, c));
+                          spills.at(r, c), validation);
                 c += repeat;
             }
             out += "</table:table-row>";
@@ -533,11 +630,14 @@ private:
     }
 
     void writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
-                   const QString* comment, int repeat = 1, SpillAreas::Area spill = {}) {
+                   const QString* comment, int repeat = 1, SpillAreas::Area spill = {},
+                   const QString& validation = {}) {
         const char* element = covered ? "table:covered-table-cell" : "table:table-cell";
         out += '<';
         out += element;
         appendRepeat(out, "table:number-columns-repeated", repeat);
+        if (!validation.isEmpty())
+            appendAttribute(out, "table:content-validation-name", validation);
         if (const int style = styleIndex(cell.formatPointer()))
             out += R"( table:style-name="ce)" + QByteArray::number(style) + '"';
         if (spans.first > 1 || spans.second > 1) {
@@ -695,6 +795,7 @@ public:
 
 private:
     QStringList m_tableNames;
+    int m_validationBase = 0; // validations of the sheets before the one written
     QHash<const CellFormat*, int> m_formatIndex;
     QHash<StyleKey, int> m_keyIndex;
     QList<StyleKey> m_keys;

@@ -10,7 +10,6 @@
 #include "XlsxRange.h"
 #include "XlsxXmlText.h"
 
-#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -265,19 +264,6 @@ void appendMerges(XlsxXmlText& x, const Sheet& sheet) {
     x.raw("</mergeCells>");
 }
 
-// A list of one item that is a reference ($A$1:$A$5, Sheet!A1:A5) or a
-// formula is the list's source, not a literal item.
-bool isListSource(const QStringList& items) {
-    if (items.size() != 1)
-        return false;
-    const QString& s = items.front();
-    if (s.startsWith(u'='))
-        return true;
-    static const QRegularExpression ref(QStringLiteral(
-        R"(^(('([^']|'')+'|[^'!:\s,"]+)!)?\$?[A-Za-z]{1,3}\$?[0-9]+(:\$?[A-Za-z]{1,3}\$?[0-9]+)?$)"));
-    return ref.match(s).hasMatch();
-}
-
 bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxSheetNames& names) {
     const ValidationType& t = v.validationType;
     QString formula1, formula2;
@@ -300,7 +286,7 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
     switch (t.kind) {
     case ValidationType::Kind::List:
         type = "list";
-        if (isListSource(t.listValues)) {
+        if (SavedValue::isListSource(t.listValues)) {
             formula1 = XlsxFormulaText::toFile(t.listValues.front(), names);
         } else {
             QString joined = t.listValues.join(u',');

@@ -431,3 +431,62 @@ TEST(ODSReader, OversizedRepeatsGiveSmallSheets) {
     EXPECT_EQ(tall.cellAt(kMaxRows - 1, 0).value(), "x");
     EXPECT_EQ(tall.cellAt(0, 0).value(), "x");
 }
+
+// Validations as other programs write them: named conditions that cells name,
+// repeated cells and rows making one rectangle.
+TEST(ODSReader, ValidationsOfEveryKind) {
+    const QByteArray validations =
+        R"~(<table:content-validations>)~"
+        R"~(<table:content-validation table:name="v1" table:condition="of:cell-content-is-in-list(&quot;North&quot;;&quot;So&quot;&quot;uth&quot;;3)" table:display-list="none" table:base-cell-address="T.A1">)~"
+        R"~(<table:help-message table:display="true" table:title="Pick"><text:p>One of</text:p><text:p>three</text:p></table:help-message>)~"
+        R"~(<table:error-message table:display="true" table:message-type="warning" table:title="Region"><text:p>Pick a region</text:p></table:error-message></table:content-validation>)~"
+        R"~(<table:content-validation table:name="v2" table:condition="of:cell-content-is-whole-number() and cell-content-is-between(1,100)"/>)~"
+        R"~(<table:content-validation table:name="v3" table:condition="of:cell-content-is-decimal-number() and cell-content()&gt;=0"/>)~"
+        R"~(<table:content-validation table:name="v4" table:condition="of:cell-content-is-date() and cell-content()&lt;=45306"/>)~"
+        R"~(<table:content-validation table:name="v5" table:condition="of:cell-content-text-length()&lt;=5"/>)~"
+        R"~(<table:content-validation table:name="v6" table:condition="of:is-true-formula([.A1]&lt;=[$'It''s'.B2])"/>)~"
+        R"~(<table:content-validation table:name="v7" table:condition="of:cell-content-is-in-list([$Data.$A$1:.$A$5])"/>)~"
+        R"~(<table:content-validation table:name="v8" table:condition="of:cell-content-is-time() and cell-content()&gt;=0.5"/>)~"
+        R"~(</table:content-validations>)~";
+    const QByteArray rows =
+        R"~(<table:table-row table:number-rows-repeated="2">)~"
+        R"~(<table:table-cell table:number-columns-repeated="2" table:content-validation-name="v1"/>)~"
+        R"~(<table:table-cell table:content-validation-name="v2" office:value-type="float" office:value="5"/>)~"
+        R"~(<table:table-cell table:content-validation-name="v3"/><table:table-cell table:content-validation-name="v4"/>)~"
+        R"~(<table:table-cell table:content-validation-name="v5"/><table:table-cell table:content-validation-name="v6"/>)~"
+        R"~(<table:table-cell table:content-validation-name="v7"/><table:table-cell table:content-validation-name="v8"/>)~"
+        R"~(<table:table-cell table:content-validation-name="nowhere"/></table:table-row>)~"
+        R"~(<table:table-row><table:table-cell table:number-columns-repeated="2" table:content-validation-name="v1"/></table:table-row>)~";
+    const QList<Sheet> sheets = read(ods(validations + table(rows)));
+    ASSERT_EQ(sheets.size(), 1);
+    const QList<DataValidationRule>& v = sheets[0].dataValidations;
+    ASSERT_EQ(v.size(), 7); // the time condition has no kind in the model
+
+    const DataValidationRule& list = v[0];
+    EXPECT_EQ(std::tuple(list.startCol, list.startRow, list.endCol, list.endRow), std::tuple(0, 0, 1, 2));
+    EXPECT_EQ(list.validationType.kind, ValidationType::Kind::List);
+    EXPECT_EQ(list.validationType.listValues, (QStringList{"North", "So\"uth", "3"}));
+    EXPECT_FALSE(list.showDropdown);
+    EXPECT_EQ(list.errorStyle, ValidationErrorStyle::Warning);
+    EXPECT_EQ(list.errorTitle, "Region");
+    EXPECT_EQ(list.errorMessage, "Pick a region");
+    EXPECT_EQ(list.inputTitle, "Pick");
+    EXPECT_EQ(list.inputMessage, "One of\nthree");
+
+    EXPECT_EQ(std::tuple(v[1].startCol, v[1].startRow, v[1].endCol, v[1].endRow), std::tuple(2, 0, 2, 1));
+    EXPECT_EQ(v[1].validationType.kind, ValidationType::Kind::WholeNumber);
+    EXPECT_EQ(std::pair(v[1].validationType.min, v[1].validationType.max),
+              std::pair(std::optional<double>(1), std::optional<double>(100)));
+    EXPECT_EQ(v[1].errorStyle, ValidationErrorStyle::Stop);
+    EXPECT_EQ(v[2].validationType.kind, ValidationType::Kind::Decimal);
+    EXPECT_EQ(std::pair(v[2].validationType.min, v[2].validationType.max),
+              std::pair(std::optional<double>(0), std::optional<double>()));
+    EXPECT_EQ(v[3].validationType.kind, ValidationType::Kind::Date);
+    EXPECT_EQ(v[3].validationType.before, "2024-01-15");
+    EXPECT_FALSE(v[3].validationType.after);
+    EXPECT_EQ(v[4].validationType.kind, ValidationType::Kind::TextLength);
+    EXPECT_EQ(v[4].validationType.max, 5);
+    EXPECT_EQ(v[5].validationType.kind, ValidationType::Kind::Custom);
+    EXPECT_EQ(v[5].validationType.formula, "A1<='It''s'!B2");
+    EXPECT_EQ(v[6].validationType.listValues, QStringList{"Data!$A$1:$A$5"});
+}

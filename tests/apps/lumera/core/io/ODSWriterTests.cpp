@@ -431,3 +431,58 @@ TEST(ODSWriter, SpillsAreMatrixFormulasAndComeBack) {
         EXPECT_EQ(b.cellAt(r, c).displayValue(), QString::number(r * 2 + c + 1));
     }
 }
+
+// Validations of every kind come back as they were; blank validated cells far
+// below the values are written as repeats.
+TEST(ODSWriter, ValidationsComeBack) {
+    Sheet s = sheetWith({{0, 0, "1"}});
+    const auto rule = [](ValidationType t, int c1, int r1, int c2, int r2) {
+        DataValidationRule v;
+        v.validationType = std::move(t);
+        v.startCol = c1, v.startRow = r1, v.endCol = c2, v.endRow = r2;
+        return v;
+    };
+    ValidationType list;
+    list.listValues = {"North", "So\"uth", "3"};
+    DataValidationRule listRule = rule(list, 0, 1, 1, 99999);
+    listRule.errorStyle = ValidationErrorStyle::Information;
+    listRule.errorTitle = "Region";
+    listRule.errorMessage = "Pick\na region";
+    listRule.inputTitle = "Pick";
+    listRule.inputMessage = "One of three";
+    listRule.showDropdown = false;
+    s.dataValidations.append(listRule);
+    ValidationType source;
+    source.listValues = {"'It''s'!$A$1:$A$5"};
+    s.dataValidations.append(rule(source, 2, 0, 2, 0));
+    ValidationType whole{ValidationType::Kind::WholeNumber, 1, 100, {}, {}, {}, {}};
+    s.dataValidations.append(rule(whole, 3, 0, 3, 4));
+    ValidationType decimal{ValidationType::Kind::Decimal, {}, 2.5, {}, {}, {}, {}};
+    s.dataValidations.append(rule(decimal, 4, 0, 4, 0));
+    ValidationType date{ValidationType::Kind::Date, {}, {}, {}, "2024-01-15", "2024-12-31", {}};
+    s.dataValidations.append(rule(date, 5, 0, 5, 0));
+    ValidationType length{ValidationType::Kind::TextLength, 2, {}, {}, {}, {}, {}};
+    s.dataValidations.append(rule(length, 6, 0, 6, 0));
+    ValidationType custom{ValidationType::Kind::Custom, {}, {}, {}, {}, {}, "AND(H1>0,H1<Sheet2!A1)"};
+    s.dataValidations.append(rule(custom, 7, 0, 7, 0));
+
+    const QByteArray bytes = writeOds({s});
+    EXPECT_LT(bytes.size(), 16 * 1024);
+    const Result<QList<Sheet>> back = ODSReader(bytes).parse();
+    ASSERT_TRUE(back);
+    // In reading order, as the cells name them.
+    QList<DataValidationRule> read = back.value()[0].dataValidations;
+    QList<DataValidationRule> expected = s.dataValidations;
+    ASSERT_EQ(read.size(), expected.size());
+    const auto byCorner = [](const DataValidationRule& a, const DataValidationRule& b) {
+        return std::pair(a.startRow, a.startCol) < std::pair(b.startRow, b.startCol);
+    };
+    std::sort(read.begin(), read.end(), byCorner);
+    std::sort(expected.begin(), expected.end(), byCorner);
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        expected[i].id = read[i].id;
+        EXPECT_EQ(read[i], expected[i]);
+        EXPECT_EQ(read[i].validationType, expected[i].validationType);
+    }
+}
