@@ -7,6 +7,7 @@
 #include "DocumentBinding.h"
 #include "EditorContext.h"
 #include "EditorKeyHandler.h"
+#include "EditorOperations.h"
 #include "EditorState.h"
 #include "FillCommands.h"
 #include "FillHandle.h"
@@ -37,8 +38,10 @@ class Preferences;
 // The editor core of one window: its state, its binding to the window's
 // document and the families of commands over them. Views read state() and
 // access(), subscribe to the state's properties and call the commands; every
-// command is one action (its notifications follow when it is done).
-class EditorController : public QObject {
+// command is one action (its notifications follow when it is done). The
+// operations its window's actions run are listed by EditorOperations; the
+// window fills the actions when it is first shown (EditorActionTable).
+class EditorController : public QObject, public EditorOperations {
     Q_OBJECT
 public:
     // `undo` may be null (no undo steps); `preferences` null reads the shared
@@ -47,7 +50,7 @@ public:
                      const QLocale& locale = QLocale(), QObject* parent = nullptr);
     ~EditorController() override;
 
-    EditorState& state() { return *m_state; }
+    EditorState& state() override { return *m_state; }
     const EditorState& state() const { return *m_state; }
     DocumentBinding& binding() { return m_context->binding; }
     const LumeraDocument& document() const { return m_context->binding.document(); }
@@ -97,6 +100,35 @@ public:
     // The column width and row height dialogs.
     SizeDialogCommands& sizeDialogs() { return m_sizeDialogs; }
 
+    void insertAutoSum() override { m_fills.insertAutoSum(); }
+    void insertRowAbove() override { m_rowsAndColumns.insertRowAbove(); }
+    void insertColumnLeft() override { m_rowsAndColumns.insertColumnLeft(); }
+    void deleteSelectedRow() override { m_rowsAndColumns.deleteSelectedRow(); }
+    void deleteSelectedColumn() override { m_rowsAndColumns.deleteSelectedColumn(); }
+    void toggleMergeCells() override { m_formats.toggleMergeCells(); }
+    void sortColumn(bool ascending) override { m_sorting.sortColumn(ascending); }
+    void toggleAutoFilter() override { m_panes.toggleAutoFilter(); }
+    void toggleFreezePanes() override { m_panes.toggleFreezePanes(); }
+    void toggleBold() override { m_formats.toggleBold(); }
+    void toggleItalic() override { m_formats.toggleItalic(); }
+    void toggleUnderline() override { m_formats.toggleUnderline(); }
+    void toggleStrikethrough() override { m_formats.toggleStrikethrough(); }
+    void setAlignment(CellAlignment alignment) override { m_formats.setAlignment(alignment); }
+    void setNumberFormat(int id, const QString& code) override { m_formats.setNumberFormat(id, code); }
+    void increaseDecimal() override { m_formats.increaseDecimal(); }
+    void decreaseDecimal() override { m_formats.decreaseDecimal(); }
+    void setBorders(BorderStyle style) override { m_formats.setBorders(style); }
+    void setFillColor(const std::optional<QString>& hex) override { m_formats.setFillColor(hex); }
+    void setFontColor(const std::optional<QString>& hex) override { m_formats.setFontColor(hex); }
+    void setFontSize(double points) override { m_formats.setFontSize(points); }
+    void toggleWrapText() override { m_formats.toggleWrapText(); }
+    void cutCell() override { m_clipboard.cutCell(); }
+    void copyCell() override { m_clipboard.copyCell(); }
+    void pasteCell() override { m_clipboard.pasteCell(); }
+    void selectAll() override { m_navigation.selectAll(); }
+    void fillDown() override { m_fills.fillDown(); }
+    void fillRight() override { m_fills.fillRight(); }
+
 private:
     EditorState* m_state;
     std::shared_ptr<EditorContext> m_context;
@@ -122,7 +154,4 @@ private:
     SortCommands m_sorting;
     CommentCommands m_comments;
     SizeDialogCommands m_sizeDialogs;
-
-    // Fills the window's editor actions with the commands they run.
-    void connectActions();
 };

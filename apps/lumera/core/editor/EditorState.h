@@ -70,6 +70,7 @@ struct ViewState {
     Observable<QMap<int, QSet<QString>>> autoFilterValues;
     Observable<QHash<CellAddress, QString>> cellComments;
     Observable<double> zoomLevel{1.0};
+    Observable<bool> formatPainterActive{false};
     Observable<QString> selectedFont; // the preferences' fallback family at start
     Observable<QString> gridLineColorHex{QStringLiteral("D2D2D7")}; // preference
     Observable<bool> toolbarFadeEnabled{true};                      // preference

@@ -88,11 +88,15 @@ void NavigationCommands::goToLastUsedCell() {
 }
 
 void NavigationCommands::selectAll() {
+    const int cols = m_access.visibleCols();
+    const int rows = m_access.visibleRows();
+    // A sheet without rows or columns has nothing to select.
+    if (cols <= 0 || rows <= 0)
+        return;
     SelectionState& selection = m_context->state.selection;
     const auto action = m_context->state.action();
     selection.selectedCell = CellAddress{0, 0};
-    selection.selectionEnd =
-        CellAddress{qMax(0, m_access.visibleCols() - 1), qMax(0, m_access.visibleRows() - 1)};
+    selection.selectionEnd = CellAddress{cols - 1, rows - 1};
 }
 
 namespace {

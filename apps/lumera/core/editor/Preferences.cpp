@@ -98,36 +98,88 @@ void Preferences::store(const QString& key, const QVariant& value, const QVarian
         emit changed(key);
 }
 
-QString Preferences::newWindowBehavior() const { return text(newWindowBehaviorKey, QStringLiteral("blank")); }
-qint64 Preferences::defaultZoom() const { return integer(defaultZoomKey, 100); }
-bool Preferences::fadeToolbarWhileTyping() const { return flag(fadeToolbarWhileTypingKey, true); }
-double Preferences::autoSaveInterval() const { return number(autoSaveIntervalKey, 30.0); }
-QString Preferences::defaultFontName() const { return text(defaultFontNameKey, m_fallbackFontFamily); }
-double Preferences::defaultFontSize() const { return number(defaultFontSizeKey, 12.0); }
-bool Preferences::showGridLines() const { return flag(showGridLinesKey, true); }
-bool Preferences::showRowColHeaders() const { return flag(showRowColHeadersKey, true); }
-double Preferences::defaultColumnWidth() const { return number(defaultColumnWidthKey, 100.0); }
-QString Preferences::defaultNumberFormat() const { return text(defaultNumberFormatKey, QStringLiteral("General")); }
-QString Preferences::defaultFileFormat() const { return text(defaultFileFormatKey, QStringLiteral("xlsx")); }
-QString Preferences::csvSeparator() const { return text(csvSeparatorKey, QStringLiteral("comma")); }
-QString Preferences::measurementUnit() const { return text(measurementUnitKey, QStringLiteral("in")); }
-QString Preferences::gridLineColorHex() const { return text(gridLineColorHexKey, QStringLiteral("D2D2D7")); }
+QString Preferences::newWindowBehavior() const {
+    return text(newWindowBehaviorKey, QStringLiteral("blank"));
+}
+qint64 Preferences::defaultZoom() const {
+    return integer(defaultZoomKey, 100);
+}
+bool Preferences::fadeToolbarWhileTyping() const {
+    return flag(fadeToolbarWhileTypingKey, true);
+}
+double Preferences::autoSaveInterval() const {
+    return number(autoSaveIntervalKey, 30.0);
+}
+QString Preferences::defaultFontName() const {
+    return text(defaultFontNameKey, m_fallbackFontFamily);
+}
+double Preferences::defaultFontSize() const {
+    return number(defaultFontSizeKey, 12.0);
+}
+bool Preferences::showGridLines() const {
+    return flag(showGridLinesKey, true);
+}
+bool Preferences::showRowColHeaders() const {
+    return flag(showRowColHeadersKey, true);
+}
+double Preferences::defaultColumnWidth() const {
+    return number(defaultColumnWidthKey, 100.0);
+}
+QString Preferences::defaultNumberFormat() const {
+    return text(defaultNumberFormatKey, QStringLiteral("General"));
+}
+QString Preferences::defaultFileFormat() const {
+    return text(defaultFileFormatKey, QStringLiteral("xlsx"));
+}
+QString Preferences::csvSeparator() const {
+    return text(csvSeparatorKey, QStringLiteral("comma"));
+}
+QString Preferences::measurementUnit() const {
+    return text(measurementUnitKey, QStringLiteral("in"));
+}
+QString Preferences::gridLineColorHex() const {
+    return text(gridLineColorHexKey, QStringLiteral("D2D2D7"));
+}
 
-void Preferences::setNewWindowBehavior(const QString& v) { store(newWindowBehaviorKey, v, newWindowBehavior()); }
-void Preferences::setDefaultZoom(qint64 v) { store(defaultZoomKey, v, defaultZoom()); }
+void Preferences::setNewWindowBehavior(const QString& v) {
+    store(newWindowBehaviorKey, v, newWindowBehavior());
+}
+void Preferences::setDefaultZoom(qint64 v) {
+    store(defaultZoomKey, v, defaultZoom());
+}
 void Preferences::setFadeToolbarWhileTyping(bool v) {
     store(fadeToolbarWhileTypingKey, v, fadeToolbarWhileTyping());
 }
-void Preferences::setAutoSaveInterval(double v) { store(autoSaveIntervalKey, v, autoSaveInterval()); }
-void Preferences::setDefaultFontName(const QString& v) { store(defaultFontNameKey, v, defaultFontName()); }
-void Preferences::setDefaultFontSize(double v) { store(defaultFontSizeKey, v, defaultFontSize()); }
-void Preferences::setShowGridLines(bool v) { store(showGridLinesKey, v, showGridLines()); }
-void Preferences::setShowRowColHeaders(bool v) { store(showRowColHeadersKey, v, showRowColHeaders()); }
-void Preferences::setDefaultColumnWidth(double v) { store(defaultColumnWidthKey, v, defaultColumnWidth()); }
+void Preferences::setAutoSaveInterval(double v) {
+    store(autoSaveIntervalKey, v, autoSaveInterval());
+}
+void Preferences::setDefaultFontName(const QString& v) {
+    store(defaultFontNameKey, v, defaultFontName());
+}
+void Preferences::setDefaultFontSize(double v) {
+    store(defaultFontSizeKey, v, defaultFontSize());
+}
+void Preferences::setShowGridLines(bool v) {
+    store(showGridLinesKey, v, showGridLines());
+}
+void Preferences::setShowRowColHeaders(bool v) {
+    store(showRowColHeadersKey, v, showRowColHeaders());
+}
+void Preferences::setDefaultColumnWidth(double v) {
+    store(defaultColumnWidthKey, v, defaultColumnWidth());
+}
 void Preferences::setDefaultNumberFormat(const QString& v) {
     store(defaultNumberFormatKey, v, defaultNumberFormat());
 }
-void Preferences::setDefaultFileFormat(const QString& v) { store(defaultFileFormatKey, v, defaultFileFormat()); }
-void Preferences::setCsvSeparator(const QString& v) { store(csvSeparatorKey, v, csvSeparator()); }
-void Preferences::setMeasurementUnit(const QString& v) { store(measurementUnitKey, v, measurementUnit()); }
-void Preferences::setGridLineColorHex(const QString& v) { store(gridLineColorHexKey, v, gridLineColorHex()); }
+void Preferences::setDefaultFileFormat(const QString& v) {
+    store(defaultFileFormatKey, v, defaultFileFormat());
+}
+void Preferences::setCsvSeparator(const QString& v) {
+    store(csvSeparatorKey, v, csvSeparator());
+}
+void Preferences::setMeasurementUnit(const QString& v) {
+    store(measurementUnitKey, v, measurementUnit());
+}
+void Preferences::setGridLineColorHex(const QString& v) {
+    store(gridLineColorHexKey, v, gridLineColorHex());
+}

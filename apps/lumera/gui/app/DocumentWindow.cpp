@@ -4,6 +4,8 @@
 #include "EditorDialogs.h"
 #include "FindBar.h"
 #include "DocumentController.h"
+#include "EditorActionsRegistry.h"
+#include "EditorMenuBar.h"
 #include "EditorWindowWiring.h"
 #include "TypingFade.h"
 #include "EditorController.h"
@@ -93,6 +95,8 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     column->addWidget(divider());
     column->addWidget(m_statusBar);
     setCentralWidget(content);
+    // Menus reach this editor while the keyboard is anywhere in its content.
+    EditorActionsRegistry::publish(content, &m_editor->state().editorActions);
     m_formulaAssist = new FormulaAssistViews(*m_editor, m_gridHost->view(), m_gridHost->view(), this);
     m_formulaAssist->setInsertFunctionButton(m_formulaBar->insertFunctionButton());
     m_gridHost->view()->setFocus();
@@ -103,8 +107,8 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_typingFade->attach(m_formatBar);
     m_typingFade->attach(m_statusBar);
     EditorDialogs::registerAll(*m_dialogs, *m_editor);
-    // Ctrl+F and Ctrl+H, until a menu lists them.
-    m_findBar->addActionsTo(this);
+    // Ctrl+H; "Find…" is the menu bar's.
+    m_findBar->addReplaceActionTo(this);
     connect(m_findBar, &FindBar::keyboardReleased, this, [this] { m_gridHost->view()->setFocus(); });
 
     buildMenus();
@@ -126,45 +130,17 @@ GridView* DocumentWindow::grid() const {
 }
 
 void DocumentWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->setObjectName(QStringLiteral("fileMenu"));
-    const auto add = [&](const char* name, const QString& text, const QKeySequence& keys, auto slot) {
-        QAction* action = file->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, slot);
-        addAction(action);
-        return action;
-    };
-    add("actionNew", tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_controller->newDocument(); });
-    add("actionOpen", tr("&Open…"), QKeySequence(Qt::CTRL | Qt::Key_O),
-        [this] { m_controller->openWithDialog(this); });
-    file->addSeparator();
-    add("actionSave", tr("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
-    add("actionSaveAs", tr("Save &As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-        [this] { saveAs(); });
-    add("actionClose", tr("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] { requestClose(); });
-    file->addSeparator();
-    add("actionPreferences", tr("Pre&ferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
-        [this] { m_controller->showPreferences(); });
-    file->addSeparator();
-    add("actionQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_controller->quit(); });
-
-    // A focused text field takes these keys for its own text first.
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    edit->setObjectName(QStringLiteral("editMenu"));
-    QAction* undo = m_undoStack->createUndoAction(this, tr("&Undo"));
-    undo->setObjectName(QStringLiteral("actionUndo"));
-    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    QAction* redo = m_undoStack->createRedoAction(this, tr("&Redo"));
-    redo->setObjectName(QStringLiteral("actionRedo"));
-    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    for (QAction* action : {undo, redo}) {
-        action->setShortcutContext(Qt::WindowShortcut);
-        edit->addAction(action);
-        addAction(action);
-    }
+    EditorMenuBar::Shell shell;
+    shell.newDocument = [this] { m_controller->newDocument(); };
+    shell.open = [this] { m_controller->openWithDialog(this); };
+    shell.save = [this] { save(); };
+    shell.saveAs = [this] { saveAs(); };
+    shell.close = [this] { requestClose(); };
+    shell.preferences = [this] { m_controller->showPreferences(); };
+    shell.quit = [this] { m_controller->quit(); };
+    shell.undoStack = m_undoStack;
+    shell.dialogs = m_dialogs;
+    EditorMenuBar::build(*this, shell);
 }
 
 QString DocumentWindow::displayName() const {

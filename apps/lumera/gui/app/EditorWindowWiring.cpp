@@ -1,5 +1,6 @@
 #include "EditorWindowWiring.h"
 
+#include "EditorActionTable.h"
 #include "EditorController.h"
 
 #include <QEvent>
@@ -36,7 +37,7 @@ void EditorWindowWiring::firstShow() {
         auto action = s.action();
         s.view.windowWidth = m_window->width();
     }
-    fillActions();
+    EditorActionTable::fill(s.editorActions, m_editor);
     m_editor.sheetView().loadSheetDimensions();
     m_editor.values().recalculateAllFormulas(false);
 }
@@ -47,36 +48,4 @@ void EditorWindowWiring::tick() {
         return;
     const double next = c.marchingAntsPhase() + 1.0;
     c.marchingAntsPhase = next > phaseLimit ? 0.0 : next;
-}
-
-void EditorWindowWiring::fillActions() {
-    EditorState* s = &m_editor.state();
-    LumeraEditorActions& a = s->editorActions;
-    const auto opener = [s](PresentedSheet sheet) {
-        return [s, sheet] {
-            auto action = s->action();
-            s->dialogs.presentedSheet = sheet;
-        };
-    };
-    a.insertChart = opener(PresentedSheet::ChartInsert);
-    a.exportPDF = opener(PresentedSheet::ExportPDF);
-    a.showConditionalFormatting = opener(PresentedSheet::ConditionalFormat);
-    a.openNameManager = opener(PresentedSheet::NameManager);
-    a.openGoalSeek = opener(PresentedSheet::GoalSeek);
-    a.openProtectSheet = opener(PresentedSheet::ProtectSheet);
-    a.openRemoveDuplicates = opener(PresentedSheet::RemoveDuplicates);
-    a.openTextToColumns = opener(PresentedSheet::TextToColumns);
-    a.openSparkline = opener(PresentedSheet::Sparkline);
-    a.openSubtotals = opener(PresentedSheet::Subtotals);
-    a.openWorkbookProtect = opener(PresentedSheet::WorkbookProtect);
-    a.openDataConsolidation = opener(PresentedSheet::DataConsolidation);
-    a.openPivotTable = opener(PresentedSheet::PivotTable);
-    a.openScenarioManager = opener(PresentedSheet::ScenarioManager);
-    a.openSolver = opener(PresentedSheet::Solver);
-    a.openMacroEditor = opener(PresentedSheet::MacroEditor);
-    a.showCustomNumberFormat = opener(PresentedSheet::CustomNumberFormat);
-    a.toggleFind = [s] {
-        auto action = s->action();
-        s->find.showFindBar = !s->find.showFindBar();
-    };
 }

@@ -7,9 +7,9 @@ class EditorController;
 class QWidget;
 
 // The window-wide behaviour of an editor window over its editor: on first
-// show the editor's actions are filled (dialog openers assign their case),
-// the active sheet's sizes and comments are loaded and every formula is
-// recalculated without marking the document edited; the window's width is
+// show (only: hiding and showing again reload nothing) the editor's actions
+// are filled from EditorActionTable, the active sheet's sizes and comments are
+// loaded and every formula is recalculated without marking the document edited; the window's width is
 // kept in the state; a sheet switch loads the new sheet's sizes; and the copy
 // outline's dash phase advances ten times a second while it is shown.
 class EditorWindowWiring : public QObject {
@@ -29,8 +29,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fillActions();
-
     EditorController& m_editor;
     QWidget* m_window;
     QTimer m_outlineTimer;

@@ -109,7 +109,8 @@ QVBoxLayout* tabColumn(QWidget* page) {
 } // namespace
 
 PreferencesWindow::PreferencesWindow(Preferences& preferences, const QLocale& locale, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_preferences(preferences), m_locale(locale), m_tabs(new QTabWidget(this)) {
+    : QWidget(parent, Qt::Window), m_preferences(preferences), m_locale(locale),
+      m_tabs(new QTabWidget(this)) {
     setObjectName(QStringLiteral("preferencesWindow"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(tr("Preferences"));
@@ -163,7 +164,8 @@ QComboBox* PreferencesWindow::picker(const QString& key, int width, QList<Option
         }
         box->setCurrentIndex(index);
     };
-    connect(box, &QComboBox::activated, this, [this, box, key](int index) { store(key, box->itemData(index)); });
+    connect(box, &QComboBox::activated, this,
+            [this, box, key](int index) { store(key, box->itemData(index)); });
     return box;
 }
 
@@ -219,9 +221,9 @@ QWidget* PreferencesWindow::generalSettings() {
     QList<Option> zooms;
     for (int percent : {75, 100, 125, 150, 200})
         zooms << Option{QStringLiteral("%1%").arg(percent), qint64(percent)};
-    row(display, tr("Default zoom"),
-        picker(Preferences::defaultZoomKey, 100, zooms,
-               [](const QVariant& v) { return QStringLiteral("%1%").arg(v.toLongLong()); }));
+    row(display, tr("Default zoom"), picker(Preferences::defaultZoomKey, 100, zooms, [](const QVariant& v) {
+            return QStringLiteral("%1%").arg(v.toLongLong());
+        }));
     display->addWidget(checkBox(Preferences::fadeToolbarWhileTypingKey, tr("Fade toolbar while typing")));
 
     QVBoxLayout* saving = section(tab, tr("Saving"));
@@ -256,7 +258,8 @@ QWidget* PreferencesWindow::gridSettings() {
     for (const char* name : {"General", "Number", "Currency", "Percentage", "Date", "Text"})
         formats << Option{tr(name), QString::fromLatin1(name)};
     row(numbers, tr("Default format"),
-        picker(Preferences::defaultNumberFormatKey, 140, formats, [](const QVariant& v) { return v.toString(); }));
+        picker(Preferences::defaultNumberFormatKey, 140, formats,
+               [](const QVariant& v) { return v.toString(); }));
     tab->addStretch(1);
     return page;
 }
@@ -273,7 +276,8 @@ QWidget* PreferencesWindow::formatSettings() {
                 {tr("ODS (.ods)"), QStringLiteral("ods")}},
                asText));
     auto* note = secondaryLabel(
-        tr("XLSX preserves formulas, styles, and multiple sheets. CSV is plain text with no formatting."), nullptr);
+        tr("XLSX preserves formulas, styles, and multiple sheets. CSV is plain text with no formatting."),
+        nullptr);
     note->setFont(smallFont(note->font()));
     note->setWordWrap(true);
     file->addWidget(note);

@@ -346,17 +346,11 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void FindBar::addActionsTo(QWidget* window) {
-    const auto add = [window](const char* name, const QString& text, const QKeySequence& keys) {
-        auto* action = new QAction(text, window);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        window->addAction(action);
-        return action;
-    };
-    connect(add("actionFind", tr("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F)), &QAction::triggered, this,
-            [this] { m_editor.state().editorActions.toggleFind(); });
-    connect(add("actionReplace", tr("Replace..."), QKeySequence(Qt::CTRL | Qt::Key_H)), &QAction::triggered, this,
-            [this] { showFind(true); });
+void FindBar::addReplaceActionTo(QWidget* window) {
+    auto* action = new QAction(tr("Replace..."), window);
+    action->setObjectName(QStringLiteral("actionReplace"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    connect(action, &QAction::triggered, this, [this] { showFind(true); });
 }

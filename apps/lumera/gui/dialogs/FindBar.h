@@ -30,10 +30,10 @@ public:
     // Hides the bar as the close button does.
     void closeBar();
 
-    // "Find…" (Ctrl+F, shows or hides the bar through the editor's find
-    // toggle) and "Replace…" (Ctrl+H) as window-wide actions of `window`,
-    // named "actionFind" and "actionReplace" for menus to list.
-    void addActionsTo(QWidget* window);
+    // "Replace…" (Ctrl+H) as a window-wide action of `window`, named
+    // "actionReplace"; "Find…" (Ctrl+F) is the menu bar's, through the
+    // editor's find toggle.
+    void addReplaceActionTo(QWidget* window);
 
     QLineEdit* findField() const { return m_find; }
     QLineEdit* replaceField() const { return m_replace; }

@@ -1,3 +1,4 @@
+#include "EditorActionTable.h"
 #include "EditorFixture.h"
 #include "FormulaEntryRule.h"
 
@@ -27,6 +28,7 @@ struct Keys : EditorFixture {
         state().editing.formulaBarText.onChange(&context, [this] { FormulaEntryRule::textChanged(state()); });
         state().editing.editingCell.onChange(&context,
                                              [this] { FormulaEntryRule::editingCellChanged(state()); });
+        EditorActionTable::fill(state().editorActions, editor);
         state().editorActions.copyCell = [this] { ++copies; };
         state().editorActions.cutCell = [this] { ++cuts; };
         state().editorActions.pasteCell = [this] { ++pastes; };

@@ -1,4 +1,5 @@
 #include "DecimalStep.h"
+#include "EditorActionTable.h"
 #include "EditorFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@ CellAddress at(const char* ref) {
 
 struct Editor : EditorFixture {
     explicit Editor(int rows = 10, int cols = 6)
-        : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols)})) {}
+        : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols)})) {
+        EditorActionTable::fill(state().editorActions, editor); // as a window's first show does
+    }
     void set(const char* ref, const char* text) { editor.values().setCellValue(at(ref), QString::fromUtf8(text)); }
     const Cell& cell(const char* ref) const {
         const CellAddress a = at(ref);

@@ -74,7 +74,8 @@ TEST(PreferencesWindow, NumberFieldsStoreAnyFiniteNumberAndNothingElse) {
     const struct {
         const char* typed;
         double stored;
-    } cases[] = {{"0", 0}, {"-5", -5}, {"10.5", 10.5}, {"abc", 10.5}, {"inf", 10.5}, {"nan", 10.5}, {"0x10", 10.5}};
+    } cases[] = {{"0", 0},      {"-5", -5},    {"10.5", 10.5}, {"abc", 10.5},
+                 {"inf", 10.5}, {"nan", 10.5}, {"0x10", 10.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         w.commit(Preferences::autoSaveIntervalKey, QString::fromLatin1(c.typed));
