@@ -143,6 +143,7 @@ TEST(CsvFormat, QuotedFieldsSurviveARoundTrip) {
     s.cellPtr(0, 1)->setValue("a,b");
     s.cellPtr(0, 2)->setValue("cr\ronly");
     s.cellPtr(1, 0)->setValue("plain");
+    s.cellPtr(1, 1)->setValue(QStringLiteral("Gr\u00f6\u00dfe \u2713"));
     auto first = CsvFormat::read(CsvFormat::write(doc).value());
     ASSERT_TRUE(first);
     auto second = CsvFormat::read(CsvFormat::write(first.value()).value());
@@ -152,6 +153,7 @@ TEST(CsvFormat, QuotedFieldsSurviveARoundTrip) {
         EXPECT_EQ(d->sheets[0].cellAt(0, 1).value(), "a,b");
         EXPECT_EQ(d->sheets[0].cellAt(0, 2).value(), "cr\ronly");
         EXPECT_EQ(d->sheets[0].cellAt(1, 0).value(), "plain");
+        EXPECT_EQ(d->sheets[0].cellAt(1, 1).value(), QStringLiteral("Gr\u00f6\u00dfe \u2713"));
     }
 }
 
