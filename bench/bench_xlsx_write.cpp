@@ -68,11 +68,14 @@ using BenchMemory::peakResidentMB;
 using BenchMemory::residentMB;
 using BenchMemory::resetPeakResident;
 
+// range(0) = 1: the package as saved, deflated; 0: every entry stored, the
+// form saves had before compression, for the cost of deflating.
 void BM_SaveBenchmarkWorkbook(benchmark::State& state) {
     const LumeraDocument doc = benchmarkWorkbook();
+    const bool deflated = state.range(0) == 1;
     qint64 size = 0;
     for (auto _ : state) {
-        Result<QByteArray> bytes = XLSXWriter::write(doc);
+        Result<QByteArray> bytes = deflated ? XLSXWriter::write(doc) : XLSXWriter::writeStored(doc);
         if (!bytes) {
             state.SkipWithError("save failed");
             return;
@@ -82,7 +85,7 @@ void BM_SaveBenchmarkWorkbook(benchmark::State& state) {
     }
     state.counters["file_MB"] = double(size) / 1e6;
 }
-BENCHMARK(BM_SaveBenchmarkWorkbook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBenchmarkWorkbook)->ArgName("deflated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The external converter turning the same file into XLSX, timed as a whole
 // process (its start-up and reading included, as a user would meet it).

@@ -95,7 +95,7 @@ FormatKitResult<QByteArray> OOXMLArchiveWriter::writeToData() const {
         }
         // An OpenDocument package's "mimetype" entry must stay stored, so
         // programs can read the type at a fixed offset.
-        const bool stored = path == u"mimetype";
+        const bool stored = m_allStored || path == u"mimetype";
         if (zip_set_file_compression(archive, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                      stored ? 0 : kDeflateLevel) != 0 ||
             zip_file_set_mtime(archive, zip_uint64_t(index), now, 0) != 0)

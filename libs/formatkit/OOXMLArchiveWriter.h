@@ -28,6 +28,8 @@ public:
     void addXMLPart(const QString& path, const QByteArray& utf8Xml);
 
     qsizetype partCount() const { return m_parts.size(); }
+    // Every entry stored instead (for measuring what deflating costs).
+    void setStored(bool on) { m_allStored = on; }
 
     // The package bytes. With no parts: an empty archive of 22 bytes.
     FormatKitResult<QByteArray> writeToData() const;
@@ -42,4 +44,5 @@ private:
         bool declared = false; // the XML declaration line goes in front, unstored
     };
     QList<Part> m_parts;
+    bool m_allStored = false;
 };

@@ -200,7 +200,9 @@ QByteArray sheetRels(int n, const SheetParts& parts) {
 
 } // namespace
 
-Result<QByteArray> write(const LumeraDocument& document) {
+namespace {
+
+Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
     const QList<Sheet>& sheets = document.sheets;
     if (sheets.isEmpty())
         return FileError::writeFailed(QStringLiteral("XLSX export failed: the workbook has no sheets."));
@@ -235,6 +237,7 @@ Result<QByteArray> write(const LumeraDocument& document) {
     }
 
     OOXMLArchiveWriter archive;
+    archive.setStored(stored);
     archive.addPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts));
     archive.addPart(QStringLiteral("_rels/.rels"), packageRels());
     archive.addPart(QStringLiteral("docProps/app.xml"), appProps());
@@ -293,6 +296,16 @@ Result<QByteArray> write(const LumeraDocument& document) {
         return FileError::writeFailed(
             QStringLiteral("XLSX export produced invalid archive (missing ZIP signature)."));
     return bytes.take();
+}
+
+} // namespace
+
+Result<QByteArray> write(const LumeraDocument& document) {
+    return writePackage(document, false);
+}
+
+Result<QByteArray> writeStored(const LumeraDocument& document) {
+    return writePackage(document, true);
 }
 
 } // namespace XLSXWriter

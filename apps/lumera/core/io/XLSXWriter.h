@@ -15,5 +15,7 @@ namespace XLSXWriter {
 // cells beyond the grid a package can address, or a package that cannot be
 // assembled.
 Result<QByteArray> write(const LumeraDocument& document);
+// The same package with every entry stored, not deflated (for measuring).
+Result<QByteArray> writeStored(const LumeraDocument& document);
 
 } // namespace XLSXWriter
