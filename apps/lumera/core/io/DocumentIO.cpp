@@ -1,5 +1,6 @@
 #include "DocumentIO.h"
 
+#include "AllocatorTuning.h"
 #include "AtomicFile.h"
 #include "CsvFormat.h"
 
@@ -19,6 +20,8 @@ const DocumentTypeInfo kTypes[] = {
 
 // Files larger than this are refused before reading: no sheet could hold them.
 constexpr qint64 kMaxFileSize = qint64(4) << 30;
+// Files from this size on leave enough freed memory behind to give back.
+constexpr qint64 kReleaseAfter = qint64(4) << 20;
 
 bool contains(const QString& text, std::initializer_list<const char*> words) {
     for (const char* w : words)
@@ -127,7 +130,12 @@ Result<LumeraDocument> openFile(const QString& path, const SpreadsheetCodecs& co
         if (file.error() != QFileDevice::NoError)
             contents.reset();
     }
-    return open(contents, fi.fileName(), typeForFileName(path), codecs);
+    Result<LumeraDocument> document = open(contents, fi.fileName(), typeForFileName(path), codecs);
+    contents.reset();
+    // A large file's reading buffers are gone now: their memory goes back.
+    if (fi.size() >= kReleaseAfter)
+        AllocatorTuning::releaseFreeMemory();
+    return document;
 }
 
 Result<QByteArray> save(const LumeraDocument& document, DocumentType type, const SpreadsheetCodecs& codecs) {

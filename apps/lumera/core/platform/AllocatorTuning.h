@@ -14,4 +14,10 @@ namespace AllocatorTuning {
 // re-executing failed; otherwise the process image is replaced.
 void applyAtStart(char** argv);
 
+// Gives the free memory the allocator holds back to the system, for after a
+// large piece of work whose buffers are gone (reading a workbook leaves them
+// spread over its helper threads' heaps, where the work after it cannot reuse
+// them). No effect where the platform has no such allocator.
+void releaseFreeMemory();
+
 } // namespace AllocatorTuning
