@@ -344,6 +344,20 @@ private:
         for (const Sheet& sheet : sheets) {
             sheet.forEachStoredCell([&](int, int, const Cell& cell) { styleIndex(cell.formatPointer()); });
         }
+        // A validated cell with a look of its own gets a style of its own
+        // too: some readers take a cell's validation as part of its style and
+        // give it to every cell of that style.
+        int validation = 0;
+        for (qsizetype i = 0; i < sheets.size(); ++i) {
+            for (const DataValidationRule& v : plans[i].validations) {
+                ++validation;
+                sheets[i].forEachStoredCellIn(v.startRow, v.startCol, v.endRow, v.endCol,
+                                              [&](int, int, const Cell& cell) {
+                                                  if (const int style = styleIndex(cell.formatPointer()))
+                                                      m_validatedStyles.insert({style, validation});
+                                              });
+            }
+        }
         for (qsizetype i = 0; i < sheets.size(); ++i) {
             const Sheet& sheet = sheets[i];
             for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it) {
@@ -410,6 +424,10 @@ private:
         std::sort(cellStyles.begin(), cellStyles.end());
         for (const auto& [code, name] : std::as_const(m_numberStyles))
             out += name;
+        QList<std::pair<int, int>> validated(m_validatedStyles.cbegin(), m_validatedStyles.cend());
+        std::sort(validated.begin(), validated.end());
+        for (const auto& [style, validation] : std::as_const(validated))
+            cellStyles.append({validatedStyleName(style, QStringLiteral("val%1").arg(validation)), style});
         for (const auto& [name, index] : cellStyles) {
             out += R"(<style:style style:name=")" + name + R"(" style:family="table-cell")";
             if (const QByteArray data = m_numberStyleOf.value(m_keys[index - 1].numberFormat); !data.isEmpty())
@@ -427,6 +445,10 @@ private:
                    R"(" style:family="table-column"><style:table-column-properties style:column-width=")" +
                    m_columnStyleWidths[index - 1] + "\"/></style:style>";
         }
+    }
+
+    static QByteArray validatedStyleName(int style, const QString& validation) {
+        return "ce" + QByteArray::number(style) + '-' + validation.toLatin1();
     }
 
     // Every sheet's validations, named "val1", "val2" ... in sheet order.
@@ -639,7 +661,9 @@ private:
         if (!validation.isEmpty())
             appendAttribute(out, "table:content-validation-name", validation);
         if (const int style = styleIndex(cell.formatPointer()))
-            out += R"( table:style-name="ce)" + QByteArray::number(style) + '"';
+            out += R"( table:style-name=")" +
+                   (validation.isEmpty() ? "ce" + QByteArray::number(style) : validatedStyleName(style, validation)) +
+                   '"';
         if (spans.first > 1 || spans.second > 1) {
             out += R"( table:number-columns-spanned=")" + QByteArray::number(spans.first) +
                    R"(" table:number-rows-spanned=")" + QByteArray::number(spans.second) + '"';
@@ -796,6 +820,7 @@ public:
 private:
     QStringList m_tableNames;
     int m_validationBase = 0; // validations of the sheets before the one written
+    QSet<std::pair<int, int>> m_validatedStyles; // cell style, validation number
     QHash<const CellFormat*, int> m_formatIndex;
     QHash<StyleKey, int> m_keyIndex;
     QList<StyleKey> m_keys;

@@ -466,6 +466,15 @@ TEST(ODSWriter, ValidationsComeBack) {
     ValidationType custom{ValidationType::Kind::Custom, {}, {}, {}, {}, {}, "AND(H1>0,H1<Sheet2!A1)"};
     s.dataValidations.append(rule(custom, 7, 0, 7, 0));
 
+    // A validated cell with a look of its own has a style of its own, so
+    // readers that keep validations with styles give it to no other cell.
+    for (int r = 0; r < 2; ++r)
+        s.cellPtr(r, 0)->editFormat([](CellFormat& f) { f.isBold = true; });
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(R"(<table:table-cell table:style-name="ce1")"));
+    EXPECT_TRUE(xml.contains(R"(table:content-validation-name="val1" table:style-name="ce1-val1")"));
+    EXPECT_TRUE(xml.contains(R"(<style:style style:name="ce1-val1" style:family="table-cell">)"));
+
     const QByteArray bytes = writeOds({s});
     EXPECT_LT(bytes.size(), 16 * 1024);
     const Result<QList<Sheet>> back = ODSReader(bytes).parse();
