@@ -45,5 +45,5 @@ void DividerLine::paintEvent(QPaintEvent*) {
 
 QString literalMenuText(const QString& text) {
     QString out = text;
-    return out.replace(u'&', QStringLiteral("&&"));
+    return out.replace(u'&', QStringLiteral("&&")).replace(u'\t', QStringLiteral("    "));
 }

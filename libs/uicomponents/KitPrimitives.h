@@ -7,7 +7,8 @@
 
 // Small drawn pieces the kit's panels share.
 
-// A text for a menu entry that shows "&" as written instead of marking a mnemonic.
+// A text for a menu entry that shows "&" as written instead of marking a
+// mnemonic, and a tab as a gap instead of starting the shortcut column.
 QString literalMenuText(const QString& text);
 
 // A symbol from the icon set in a theme colour, centred in its area.

@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 FilterCommands::FilterCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
@@ -25,10 +26,20 @@ QStringList FilterCommands::uniqueValuesInColumn(int col) const {
         seen.insert(text);
         values.append(std::move(text));
     });
+    // One collation key per value; values equal without case keep code-point order.
     QCollator collator(m_context->locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(values.begin(), values.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::vector<std::pair<QCollatorSortKey, QString>> keyed;
+    keyed.reserve(values.size());
+    for (QString& v : values)
+        keyed.emplace_back(collator.sortKey(v), std::move(v));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : TextUnits::compareCodePoints(a.second, b.second) < 0;
+    });
+    values.clear();
+    for (auto& [key, value] : keyed)
+        values.append(std::move(value));
     return values;
 }
 

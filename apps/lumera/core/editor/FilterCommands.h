@@ -17,7 +17,8 @@ public:
     explicit FilterCommands(const std::shared_ptr<EditorContext>& context);
 
     // The distinct display texts of the column below the header row, without
-    // the empty text, sorted case-insensitively in the user's locale.
+    // the empty text, sorted case-insensitively in the user's locale (values
+    // equal without case in code-point order).
     QStringList uniqueValuesInColumn(int col) const;
     // The value is checked: the column is filtered and lets it show.
     bool isValueChecked(int col, const QString& value) const;

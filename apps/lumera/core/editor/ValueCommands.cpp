@@ -16,10 +16,15 @@ namespace {
 
 // The cell content a committed text gives; the computed text of a formula is
 // left for the recalculation.
-Cell contentOf(const QString& text, const QLocale& locale) {
+Cell contentOf(const QString& text, const QLocale& locale, bool formulas) {
     Cell cell;
     if (text.startsWith(u'=')) {
-        cell.setFormula(text.mid(1));
+        if (formulas) {
+            cell.setFormula(text.mid(1));
+        } else {
+            cell.setText(text);
+            cell.setResult(cell.content());
+        }
         return cell;
     }
     cell.setValue(TypedText::storedValue(text, locale));
@@ -44,6 +49,10 @@ void ValueCommands::setCellValue(const CellAddress& cell, const QString& text) {
     commit({{cell, text}}, {}, 0);
 }
 
+void ValueCommands::setCellChoice(const CellAddress& cell, const QString& text) {
+    commit({{cell, text}}, {}, 0, false);
+}
+
 void ValueCommands::setCellValues(const QList<CellText>& texts, const QString& actionName) {
     commit(texts, actionName, 0);
 }
@@ -56,7 +65,7 @@ void ValueCommands::clearContents() {
     commit(texts, {}, counted ? 1 : 0);
 }
 
-void ValueCommands::commit(const QList<CellText>& texts, const QString& actionName, int passes) {
+void ValueCommands::commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas) {
     EditorContext& ctx = *m_context;
     if (!m_access.hasActiveSheet()) {
         qCDebug(lcEditor) << "commit: sheet index out of range";
@@ -90,7 +99,7 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
     for (const CellText& t : accepted) {
         // Many cells often take one text (clearing, filling).
         if (!lastText || *lastText != t.text) {
-            content = contentOf(t.text, ctx.locale);
+            content = contentOf(t.text, ctx.locale, formulas);
             lastText = &t.text;
         }
         const Cell& current = sheet.cellAt(t.at.row, t.at.col);

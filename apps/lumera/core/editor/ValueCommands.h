@@ -29,6 +29,9 @@ public:
     // the "="), other text a value read by TypedText. Grows the sheet to reach
     // the cell, recalculates it and its dependents and counts one change.
     void setCellValue(const CellAddress& cell, const QString& text);
+    // Commits a value chosen from a list as typed, except that text starting
+    // with "=" is stored as that text and never becomes a formula.
+    void setCellChoice(const CellAddress& cell, const QString& text);
     // Commits many texts as one command and one undo step named `actionName`
     // (clearing, cut, paste, fill, replace all): one change counted per cell.
     void setCellValues(const QList<CellText>& texts, const QString& actionName = {});
@@ -46,7 +49,8 @@ public:
 
 private:
     // Commits `texts` with `passes` extra changes counted (a selection pass).
-    void commit(const QList<CellText>& texts, const QString& actionName, int passes);
+    // `formulas` false: "=" starts no formula.
+    void commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas = true);
 
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;

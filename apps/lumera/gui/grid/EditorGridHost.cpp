@@ -1,11 +1,9 @@
 #include "EditorGridHost.h"
 
+#include "CellPopupMenus.h"
 #include "EditorController.h"
 #include "GridView.h"
-
-#include <QCursor>
-#include <QMenu>
-#include <QPointer>
+#include "ValidationChoices.h"
 
 EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     : m_editor(editor), m_view(new GridView(this, parentWidget)) {
@@ -56,8 +54,13 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
         for (int row : std::exchange(m_resizedRows, {}))
             m_editor->writeBack().keepRowHeight(row);
     };
-    m_callbacks.onValidationDropdown = [this](CellPosition cell, const QStringList& values) {
-        validationMenu(cell, values)->popup(QCursor::pos());
+    m_callbacks.onFilterColumn = [this](int col) {
+        CellPopupMenus::popUp(CellPopupMenus::filterMenu(*m_editor, col, m_view));
+    };
+    m_callbacks.onValidationDropdown = [this](CellPosition cell, const QStringList& items) {
+        const QStringList values =
+            ValidationChoices::values(document(), m_editor->state().selection.activeSheetIndex(), items);
+        CellPopupMenus::popUp(CellPopupMenus::validationMenu(*m_editor, cell, values, m_view));
     };
     m_callbacks.onExpandGrid = [this](int rows, int cols) {
         const int index = m_editor->access().activeSheetIndex();
@@ -124,19 +127,6 @@ GridRecord EditorGridHost::buildRecord() const {
 
 void EditorGridHost::publish() {
     m_view->setRecord(buildRecord());
-}
-
-QMenu* EditorGridHost::validationMenu(CellPosition cell, const QStringList& values) {
-    auto* menu = new QMenu(m_view);
-    menu->setObjectName(QStringLiteral("validationMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QPointer<EditorController> editor(m_editor);
-    for (const QString& value : values)
-        menu->addAction(value, menu, [editor, cell, value] {
-            if (editor)
-                editor->values().setCellValue(cell, value);
-        });
-    return menu;
 }
 
 const LumeraDocument& EditorGridHost::document() const {

@@ -32,9 +32,6 @@ public:
     const GridCallbacks& callbacks() const override { return m_callbacks; }
     LumeraEditorActions* editorActions() const override;
 
-    // The list of a cell's allowed values; a choice is committed into the cell.
-    QMenu* validationMenu(CellPosition cell, const QStringList& values);
-
 private:
     void publish();
 

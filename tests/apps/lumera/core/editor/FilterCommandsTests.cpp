@@ -22,11 +22,12 @@ struct Filter : EditorFixture {
 };
 
 TEST(FilterMenu, DistinctValuesBelowTheHeaderSortedWithoutCase) {
-    Filter f({"Name", "pear", "Apple", "", "pear", "apple", "fig", "=3+4", QString::fromUtf8("e\u0301"),
+    Filter f({"Name", "pear", "apple", "", "pear", "Apple", "fig", "=3+4", QString::fromUtf8("e\u0301"),
               QString::fromUtf8("\u00e9")});
     const QStringList values = f.filter().uniqueValuesInColumn(0);
     ASSERT_EQ(values.size(), 6);
-    EXPECT_EQ(QSet<QString>({values[1], values[2]}), QSet<QString>({"Apple", "apple"}));
+    EXPECT_EQ(values[1], "Apple"); // equal without case: code-point order, whatever the sheet's
+    EXPECT_EQ(values[2], "apple");
     EXPECT_EQ(values[0], "7"); // a formula is listed by its result
     EXPECT_EQ(values[3], "fig");
     EXPECT_EQ(values[4], "pear");

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "CellAddress.h"
+
+#include <QStringList>
+
+class EditorController;
+class QMenu;
+class QWidget;
+
+// The pop-up menus of the grid's filter buttons and list cells: made anew at
+// each click over the editor core's values and choices, shown at the pointer,
+// deleted when they close. Entries show their text as written ("&", tabs).
+namespace CellPopupMenus {
+
+// "Show All", a divider, then the column's values, checked while the
+// column's filter lets them show; a choice changes the column's filter.
+QMenu* filterMenu(EditorController& editor, int col, QWidget* parent);
+// The allowed values, the one equal to the cell's shown text checked; a
+// choice is committed into the cell as one undo step (never as a formula).
+QMenu* validationMenu(EditorController& editor, CellAddress cell, const QStringList& values, QWidget* parent);
+// Shows `menu` at the pointer without waiting for it; it is deleted on closing.
+void popUp(QMenu* menu);
+
+} // namespace CellPopupMenus
