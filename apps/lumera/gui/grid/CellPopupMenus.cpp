@@ -32,18 +32,20 @@ QAction* addValue(QMenu* menu, const QString& value, bool checked) {
 QMenu* filterMenu(EditorController& editor, int col, QWidget* parent) {
     QMenu* menu = newMenu(QMenu::tr("Filter"), "filterMenu", parent);
     const QPointer<EditorController> target(&editor);
-    menu->addAction(QMenu::tr("Show All"), menu, [target, col] {
-        if (target)
-            target->filters().showAll(col);
-    });
+    QAction* showAll = menu->addAction(QMenu::tr("Show All"));
     menu->addSeparator();
     FilterCommands& filters = editor.filters();
     for (const QString& value : filters.uniqueValuesInColumn(col))
-        QObject::connect(addValue(menu, value, filters.isValueChecked(col, value)), &QAction::triggered, menu,
-                         [target, col, value] {
-                             if (target)
-                                 target->filters().toggleFilterValue(col, value);
-                         });
+        addValue(menu, value, filters.isValueChecked(col, value));
+    // One handler for the whole menu: a column may list many thousand values.
+    QObject::connect(menu, &QMenu::triggered, menu, [target, col, showAll](QAction* chosen) {
+        if (!target)
+            return;
+        if (chosen == showAll)
+            target->filters().showAll(col);
+        else if (chosen->data().typeId() == QMetaType::QString)
+            target->filters().toggleFilterValue(col, chosen->data().toString());
+    });
     return menu;
 }
 

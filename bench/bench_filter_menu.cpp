@@ -1,0 +1,62 @@
+#include "CellPopupMenus.h"
+#include "EditorController.h"
+#include "OffscreenApplication.h"
+#include "Preferences.h"
+
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+// The column filter's pop-up over 100,000 rows holding 10,000 distinct values
+// in a mixed-case order: the column's values listed and sorted (one collation
+// key per value), and the whole menu built over them.
+namespace {
+
+LumeraDocument column() {
+    Sheet sheet(QStringLiteral("Sheet 1"), 100001, 1);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("Name"));
+    for (int row = 1; row <= 100000; ++row) {
+        const int n = (row * 7919) % 10000;
+        sheet.cellPtr(row, 0)->setValue(
+            (n % 2 ? QStringLiteral("Item %1") : QStringLiteral("item %1")).arg(n));
+    }
+    return LumeraDocument(QList<Sheet>{sheet});
+}
+
+struct Window {
+    Window() : binding(column()), editor(binding, nullptr, &preferences, QLocale(QLocale::English)) {}
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    Preferences preferences{&settings};
+    DocumentBinding binding;
+    EditorController editor;
+};
+
+void BM_FilterValuesListedAndSorted(benchmark::State& state) {
+    Window w;
+    qsizetype count = 0;
+    for (auto _ : state)
+        count = w.editor.filters().uniqueValuesInColumn(0).size();
+    state.counters["values"] = double(count);
+}
+BENCHMARK(BM_FilterValuesListedAndSorted)->Unit(benchmark::kMillisecond);
+
+void BM_FilterMenuBuilt(benchmark::State& state) {
+    offscreenApplication();
+    Window w;
+    QWidget parent;
+    qsizetype entries = 0;
+    for (auto _ : state) {
+        QMenu* menu = CellPopupMenus::filterMenu(w.editor, 0, &parent);
+        entries = menu->actions().size();
+        state.PauseTiming();
+        delete menu;
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_FilterMenuBuilt)->Unit(benchmark::kMillisecond);
+
+} // namespace
