@@ -26,13 +26,15 @@ QStringList FilterCommands::uniqueValuesInColumn(int col) const {
         seen.insert(text);
         values.append(std::move(text));
     });
-    // One collation key per value; values equal without case keep code-point order.
+    // One collation key per value, made from its case-folded form (the C
+    // locale's collator does not honour case insensitivity); values equal
+    // without case keep code-point order.
     QCollator collator(m_context->locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<std::pair<QCollatorSortKey, QString>> keyed;
     keyed.reserve(values.size());
     for (QString& v : values)
-        keyed.emplace_back(collator.sortKey(v), std::move(v));
+        keyed.emplace_back(collator.sortKey(v.toCaseFolded()), std::move(v));
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         const int order = a.first.compare(b.first);
         return order != 0 ? order < 0 : TextUnits::compareCodePoints(a.second, b.second) < 0;

@@ -22,14 +22,14 @@ struct Filter : EditorFixture {
 };
 
 TEST(FilterMenu, DistinctValuesBelowTheHeaderSortedWithoutCase) {
-    Filter f({"Name", "pear", "apple", "", "pear", "Apple", "fig", "=3+4", QString::fromUtf8("e\u0301"),
+    Filter f({"Name", "pear", "apple", "", "pear", "Apple", "Fig", "=3+4", QString::fromUtf8("e\u0301"),
               QString::fromUtf8("\u00e9")});
     const QStringList values = f.filter().uniqueValuesInColumn(0);
     ASSERT_EQ(values.size(), 6);
     EXPECT_EQ(values[1], "Apple"); // equal without case: code-point order, whatever the sheet's
     EXPECT_EQ(values[2], "apple");
     EXPECT_EQ(values[0], "7"); // a formula is listed by its result
-    EXPECT_EQ(values[3], "fig");
+    EXPECT_EQ(values[3], "Fig"); // without case, also in the C locale
     EXPECT_EQ(values[4], "pear");
     EXPECT_EQ(values[5], QString::fromUtf8("\u00e9")); // both forms, once (after z in the C locale)
     EXPECT_TRUE(f.filter().uniqueValuesInColumn(1).isEmpty());
