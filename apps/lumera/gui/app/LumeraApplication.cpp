@@ -15,6 +15,8 @@ namespace LumeraApplication {
 
 void configure(QApplication& app) {
     initAppResources();
+    // Settings are kept under the application's own name (~/.config/Lumera/).
+    QApplication::setOrganizationName(QStringLiteral("Lumera"));
     QApplication::setApplicationName(QStringLiteral("Lumera"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumera"));
     QApplication::setDesktopFileName(QStringLiteral("lumera"));

@@ -6,7 +6,7 @@ class QApplication;
 // default font family of the preferences.
 namespace LumeraApplication {
 
-// Names the application, its desktop entry and its icon. The icon is the
+// Names the application (and its settings' folder), its desktop entry and its icon. The icon is the
 // desktop theme's "lumera" icon, else the bundled one; a missing icon leaves
 // the default without a message. The preferences' font family defaults to the
 // system's fixed-pitch family.
