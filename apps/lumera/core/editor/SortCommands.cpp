@@ -12,6 +12,7 @@
 #include "SheetViewIndexes.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QRect>
 #include <algorithm>
 #include <numeric>
@@ -96,6 +97,22 @@ void SortCommands::performMultiSort() {
     sortRows(first, lastContentRow(m_access.activeSheet(), first, -1), keys, s.sortCaseSensitive());
 }
 
+std::optional<QString> SortCommands::multiSortBlocker() const {
+    if (!m_access.hasActiveSheet() || !m_access.activeSheet().isProtected)
+        return std::nullopt;
+    const Sheet& sheet = m_access.activeSheet();
+    const int first = m_context->state.sort.sortHasHeader() ? 1 : 0;
+    const int last = std::min(lastContentRow(sheet, first, -1), sheet.rowCount() - 1);
+    if (last <= first || mayReorder(sheet, first, last))
+        return std::nullopt;
+    return QCoreApplication::translate("SortCommands", "The sheet is protected: its locked cells cannot be sorted.");
+}
+
+bool SortCommands::mayReorder(const Sheet& sheet, int first, int last) {
+    return SheetProtection::allows(sheet, ProtectedAction::Sort,
+                                   QRect(0, first, std::max(1, sheet.columnCount()), last - first + 1));
+}
+
 void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive) {
     EditorContext& ctx = *m_context;
     if (!m_access.hasActiveSheet() || keys.isEmpty())
@@ -106,8 +123,7 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     last = std::min(last, sheet.rowCount() - 1);
     if (last <= first)
         return;
-    if (!SheetProtection::allows(sheet, ProtectedAction::Sort,
-                                 QRect(0, first, std::max(1, sheet.columnCount()), last - first + 1))) {
+    if (!mayReorder(sheet, first, last)) {
         qCDebug(lcEditor) << "sort refused on a protected sheet";
         return;
     }

@@ -3,7 +3,9 @@
 #include "CellAccess.h"
 
 #include <QList>
+#include <QString>
 #include <memory>
+#include <optional>
 
 struct EditorContext;
 
@@ -34,10 +36,16 @@ public:
     // the header switch is on; the rows run to the last one with any content.
     void performMultiSort();
 
+    // Why the multi-key sort would be refused (locked cells of a protected
+    // sheet that does not allow sorting), or none.
+    std::optional<QString> multiSortBlocker() const;
+
     // Sorts rows first..last of the active sheet by `keys`.
     void sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive);
 
 private:
+    static bool mayReorder(const Sheet& sheet, int first, int last);
+
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;
 };

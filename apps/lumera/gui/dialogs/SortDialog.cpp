@@ -1,6 +1,7 @@
 #include "SortDialog.h"
 
 #include "EditorController.h"
+#include "SuiteTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,11 +92,29 @@ SortDialog::SortDialog(EditorController& editor, QWidget* parent)
     }
     keys->setColumnStretch(3, 1);
     body->addLayout(keys);
+    // Why Sort is off, when the sheet's protection would refuse it.
+    auto* blocker = new QLabel(this);
+    blocker->setObjectName(QStringLiteral("sortBlocker"));
+    blocker->setFont(dialogFont(11));
+    blocker->setWordWrap(true);
+    QPalette secondary = blocker->palette();
+    secondary.setColor(QPalette::WindowText, SuiteTheme::textSecondary().resolve(this));
+    blocker->setPalette(secondary);
+    body->addWidget(blocker);
     addSection(body);
 
-    connect(addConfirmButton(tr("Sort")), &QPushButton::clicked, this, [&editor, &state] {
+    QPushButton* confirm = addConfirmButton(tr("Sort"));
+    connect(confirm, &QPushButton::clicked, this, [&editor, &state] {
         editor.sorting().performMultiSort();
         auto action = state.action();
         state.dialogs.presentedSheet = std::nullopt;
     });
+    const auto refresh = [&editor, blocker, confirm] {
+        const std::optional<QString> reason = editor.sorting().multiSortBlocker();
+        blocker->setText(reason.value_or(QString()));
+        blocker->setVisible(reason.has_value());
+        confirm->setEnabled(!reason);
+    };
+    refresh();
+    sort.sortHasHeader.onChange(this, refresh);
 }

@@ -142,7 +142,9 @@ TEST(SortCommands, ProtectedSheetRefusesUnlessSortingIsAllowed) {
     f.state().sort.sortHasHeader = false;
     f.sort().performMultiSort();
     EXPECT_EQ(f.shownColumn(0, 3), (QStringList{"3", "1", "2"}));
+    EXPECT_TRUE(f.sort().multiSortBlocker().has_value());
     f.binding.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowSort = true; });
+    EXPECT_FALSE(f.sort().multiSortBlocker().has_value());
     f.sort().sortColumn(true);
     EXPECT_EQ(f.shownColumn(0, 3), (QStringList{"1", "2", "3"}));
 }

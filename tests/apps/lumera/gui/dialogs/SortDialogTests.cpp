@@ -82,3 +82,25 @@ TEST(SortDialog, KeysFromThePickersSortBelowTheHeaderAndEscapeDoesNot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SortDialog, AProtectedSheetSaysWhySortIsOff) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.set(0, 0, QStringLiteral("2"));
+    w.set(0, 1, QStringLiteral("1"));
+    w.window.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
+    w.state().sort.sortHasHeader = true; // one row below the header: nothing to sort, nothing refused
+    ASSERT_NE(w.open(), nullptr);
+    auto* sort = w.d->findChild<DialogFrame*>()->confirmButton();
+    EXPECT_TRUE(sort->isEnabled());
+    w.child<QCheckBox>(w.d, "sortHasHeader")->click();
+    EXPECT_FALSE(sort->isEnabled());
+    EXPECT_TRUE(w.child<QLabel>(w.d, "sortBlocker")->isVisible());
+    QTest::keyClick(w.d, Qt::Key_Return);
+    EXPECT_FALSE(w.closed());
+    EXPECT_EQ(w.text(0, 0), QStringLiteral("2"));
+}
+
+} // namespace
