@@ -407,7 +407,14 @@ public:
         if (m_numberStyleDepth > 0) {
             if (--m_numberStyleDepth == 0 && !m_numberStyleName.isEmpty()) {
                 if (const auto code = OdsNumberStyle::formatCode(m_numberStyleKind, m_numberStyleParts))
-                    m_numberStyles.insert(m_numberStyleName, *code);
+                    m_numberStyles.insert(m_numberStyleName,
+                                          OdsNumberStyle::withSections(*code, m_numberStyleParts,
+                                                                       [this](const QString& name) -> std::optional<QString> {
+                                                                           const auto it = m_numberStyles.constFind(name);
+                                                                           if (it == m_numberStyles.constEnd())
+                                                                               return std::nullopt;
+                                                                           return *it;
+                                                                       }));
             }
             return;
         }

@@ -44,12 +44,13 @@ QString quoted(const QString& text) {
     return out + u'"';
 }
 
-// A literal of the style: separators of dates and the percent sign stand as
-// they are; anything else is quoted so it is never read as a code character.
+// A literal of the style: separators of dates, and the percent sign, signs,
+// parentheses and blanks of numbers stand as they are; anything else is
+// quoted so it is never read as a code character.
 QString literal(const QString& text, bool dateStyle) {
     if (text.isEmpty())
         return {};
-    const QString bare = dateStyle ? QStringLiteral(" -/:.,") : QStringLiteral(" %");
+    const QString bare = dateStyle ? QStringLiteral(" -/:.,") : QStringLiteral(" %-+()");
     for (QChar c : text)
         if (!bare.contains(c))
             return quoted(text);
@@ -321,7 +322,10 @@ bool isDateCode(const QString& code) {
     return date;
 }
 
-std::optional<QByteArray> xml(const QString& name, const QString& code) {
+namespace {
+
+// The style of a code's first section.
+std::optional<QByteArray> sectionXml(const QString& name, const QString& code) {
     if (code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0)
         return std::nullopt;
     const QList<Token> tokens = tokenize(code);
@@ -409,6 +413,125 @@ std::optional<QByteArray> xml(const QString& name, const QString& code) {
     out += element;
     out += '>';
     return out;
+}
+
+// The sections of a code, split at ";" outside quotes, escapes and brackets.
+QStringList sections(const QString& code) {
+    QStringList out;
+    qsizetype start = 0;
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == u'\\')
+            ++i;
+        else if (c == u'[')
+            ++bracket;
+        else if (c == u']')
+            bracket = std::max(0, bracket - 1);
+        else if (c == u';' && bracket == 0) {
+            out.append(code.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    out.append(code.mid(start));
+    return out;
+}
+
+// The colour a section names ("[Red]"), as the six digits of its text colour.
+std::optional<QString> sectionColour(QStringView section) {
+    static const std::pair<QStringView, QStringView> colours[] = {
+        {u"[red]", u"ff0000"},   {u"[blue]", u"0000ff"},    {u"[green]", u"00ff00"}, {u"[black]", u"000000"},
+        {u"[white]", u"ffffff"}, {u"[yellow]", u"ffff00"},  {u"[magenta]", u"ff00ff"}, {u"[cyan]", u"00ffff"},
+    };
+    for (const auto& [name, hex] : colours)
+        if (section.contains(name, Qt::CaseInsensitive))
+            return hex.toString();
+    return std::nullopt;
+}
+
+// A section's style, its colour as text properties.
+std::optional<QByteArray> colouredSectionXml(const QString& name, const QString& section,
+                                             const QByteArray& maps = {}) {
+    std::optional<QByteArray> out = sectionXml(name, section);
+    if (!out)
+        return out;
+    const qsizetype open = out->indexOf('>') + 1;
+    if (const auto colour = sectionColour(section))
+        out->insert(open, R"(<style:text-properties fo:color="#)" + colour->toLatin1() + R"("/>)");
+    out->insert(out->lastIndexOf("</"), maps);
+    return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> xml(const QString& name, const QString& code) {
+    const QStringList parts = sections(code);
+    if (parts.size() < 2 || parts[1].trimmed().isEmpty())
+        return colouredSectionXml(name, parts.front());
+    // The first section for values of at least zero (above zero when a third
+    // section shows zero), the second for values below zero, shown without
+    // their sign; the main style is the last section, the others its maps.
+    const QString positive = name + QStringLiteral("P0");
+    const QString negative = name + QStringLiteral("P1");
+    const auto map = [](const char* condition, const QString& style) {
+        QByteArray out = R"(<style:map style:condition=")";
+        out += condition;
+        out += R"(" style:apply-style-name=")";
+        XmlText::appendEscapedAttribute(out, style);
+        return out + "\"/>";
+    };
+    const std::optional<QByteArray> first = colouredSectionXml(positive, parts[0]);
+    if (!first)
+        return colouredSectionXml(name, parts.front());
+    if (parts.size() == 2 || parts[2].trimmed().isEmpty()) {
+        const auto main = colouredSectionXml(name, parts[1], map("value()&gt;=0", positive));
+        return main ? std::optional<QByteArray>(*first + *main) : first;
+    }
+    const std::optional<QByteArray> second = colouredSectionXml(negative, parts[1]);
+    const auto main = colouredSectionXml(name, parts[2],
+                                         map("value()&gt;0", positive) + (second ? map("value()&lt;0", negative) : ""));
+    if (!main)
+        return colouredSectionXml(name, parts.front());
+    return *first + second.value_or(QByteArray()) + *main;
+}
+
+QString withSections(const QString& code, const QList<Part>& parts,
+                     const std::function<std::optional<QString>(const QString&)>& codeOf) {
+    static const std::pair<QStringView, QStringView> colours[] = {
+        {u"#ff0000", u"[Red]"},   {u"#0000ff", u"[Blue]"},      {u"#00ff00", u"[Green]"}, {u"#000000", u"[Black]"},
+        {u"#ffffff", u"[White]"}, {u"#ffff00", u"[Yellow]"},    {u"#ff00ff", u"[Magenta]"}, {u"#00ffff", u"[Cyan]"},
+    };
+    QString own = code;
+    std::optional<QString> positive, negative;
+    for (const Part& part : parts) {
+        if (part.element == u"text-properties") {
+            const QString colour = attribute(part, "color").toLower();
+            for (const auto& [hex, name] : colours)
+                if (colour == hex)
+                    own.prepend(name);
+        } else if (part.element == u"map") {
+            const QString condition = QString(attribute(part, "condition")).remove(u' ');
+            const std::optional<QString> mapped = codeOf(attribute(part, "apply-style-name"));
+            if (!mapped)
+                continue;
+            if (condition == u"value()>=0" || condition == u"value()>0")
+                positive = mapped;
+            else if (condition == u"value()<0")
+                negative = mapped;
+        }
+    }
+    if (positive && negative)
+        return *positive + u';' + *negative + u';' + own;
+    if (positive)
+        return *positive + u';' + own;
+    if (negative)
+        return own + u';' + *negative;
+    return own;
 }
 
 } // namespace OdsNumberStyle

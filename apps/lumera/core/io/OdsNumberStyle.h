@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <QStringView>
 #include <optional>
 
@@ -27,8 +28,18 @@ struct Part {
 // the general format (or one this reader does not know).
 std::optional<QString> formatCode(QStringView styleKind, const QList<Part>& parts);
 
-// The number style named `name` showing `code` (its first section), or none
-// when the code is general or cannot be expressed as a number style.
+// `code`, the format code a style's own parts give, with the colour of its
+// text properties ("[Red]") and the sections its maps apply: a map for values
+// of at least (or above) zero puts the style it names first, one for values
+// below zero puts its style after; `codeOf` gives the code of a style read
+// before by name.
+QString withSections(const QString& code, const QList<Part>& parts,
+                     const std::function<std::optional<QString>(const QString&)>& codeOf);
+
+// The number style named `name` showing `code`, or none when the code is
+// general or cannot be expressed as a number style. A code of several
+// sections is several styles: one for each section but the last, and the
+// last's, which maps values to the others.
 std::optional<QByteArray> xml(const QString& name, const QString& code);
 
 // Whether `code` shows a date or time (so its cells are written as dates).

@@ -226,7 +226,8 @@ TEST(ODSReader, NumberStylesBecomeFormatCodes) {
                             styles);
     // A cell without a style takes its column's default one.
     EXPECT_EQ(s.cellAt(1, 1).format().numberFormat.value_or(""), "yyyy-mm-dd");
-    const char* codes[] = {"#,##0.00", "0.0%",   "[$€] 0.00", "yyyy-mm-dd", "[h]:mm",
+    // N3 maps values of at least zero to N2: that is its first section.
+    const char* codes[] = {"#,##0.00", "0.0%",   "0.0%;[$€] 0.00", "yyyy-mm-dd", "[h]:mm",
                            "d. mmmm yy", "0.00E+00", "@",        "0\" kg\""};
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(codes[i]);

@@ -1,3 +1,4 @@
+#include "CellTextFormatter.h"
 #include "DocumentIO.h"
 #include "LumeraDocument.h"
 #include "ODSReader.h"
@@ -493,5 +494,35 @@ TEST(ODSWriter, ValidationsComeBack) {
         expected[i].id = read[i].id;
         EXPECT_EQ(read[i], expected[i]);
         EXPECT_EQ(read[i].validationType, expected[i].validationType);
+    }
+}
+
+// Codes of several sections are styles mapped by the value's sign, their
+// colours as text colours, and read back whole.
+TEST(ODSWriter, SectionedNumberFormatsComeBack) {
+    const char* codes[] = {"#,##0.00;[Red]-#,##0.00", "0.0;(0.0);0", "[$€] #,##0.00;[Blue]-[$€] #,##0.00", "0.00%"};
+    Sheet s = sheetWith({});
+    for (int c = 0; c < 4; ++c) {
+        s.cellPtr(0, c)->setNumber(-1234.5);
+        s.cellPtr(0, c)->editFormat([&](CellFormat& f) {
+            f.numberFormatId = 164;
+            f.numberFormat = QString::fromUtf8(codes[c]);
+        });
+    }
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(
+        R"~(<number:number-style style:name="N1"><style:text-properties fo:color="#ff0000"/><number:text>-</number:text>)~"
+        R"~(<number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/>)~"
+        R"~(<style:map style:condition="value()&gt;=0" style:apply-style-name="N1P0"/></number:number-style>)~"));
+    const Result<QList<Sheet>> back = ODSReader(writeOds({s})).parse();
+    ASSERT_TRUE(back);
+    // The code read may quote literals ("-"), so each is compared by what it shows.
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (int c = 0; c < 4; ++c) {
+        const QString read = back.value()[0].cellAt(0, c).format().numberFormat.value_or("");
+        SCOPED_TRACE(read.toStdString());
+        EXPECT_EQ(read.count(u';'), QString::fromUtf8(codes[c]).count(u';'));
+        for (const char* value : {"-1234.5", "1234.5", "0"})
+            EXPECT_EQ(f.format(value, 164, read), f.format(value, 164, QString::fromUtf8(codes[c])));
     }
 }
