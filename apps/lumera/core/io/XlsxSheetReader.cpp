@@ -146,9 +146,13 @@ std::optional<QString> chargeCells(XlsxImportBudget& budget, qint64 cells) {
     return std::nullopt;
 }
 
+QString tooManyFormulas() {
+    return QStringLiteral("The workbook holds more than %L1 formulas.").arg(XlsxImportBudget::kMaxFormulas);
+}
+
 std::optional<QString> chargeFormulas(XlsxImportBudget& budget, qint64 weight) {
     if (weight > 0 && budget.formulasLeft.fetch_sub(weight) - weight < 0)
-        return QStringLiteral("The workbook holds more than %L1 formulas.").arg(XlsxImportBudget::kMaxFormulas);
+        return tooManyFormulas();
     return std::nullopt;
 }
 
@@ -165,7 +169,8 @@ std::optional<QString> chargePositions(XlsxImportBudget& budget, qint64 position
 struct RowPiece {
     enum class Pending : quint8 {
         None,
-        SharedFormula, // of group `group`, defined before this piece
+        SharedFormula, // of group `group`, defined before this cell
+        GroupStart,    // the first cell of group `group`, its text `masters[master]`
         MaybeSpilled,  // no formula: spilled if inside an earlier array's area
     };
     struct Row {
@@ -179,11 +184,14 @@ struct RowPiece {
     struct Item {
         int col = 0;
         Pending pending = Pending::None;
+        bool insideOwnArray = false; // inside an array area this piece defined before the cell
+        int master = -1;
         qint64 group = 0;
     };
     std::vector<Row> rows;
     std::vector<Cell> cells;
     std::vector<Item> items; // one per cell
+    std::vector<QString> masters; // texts of the shared formulas that start here, parsed in order
     std::unordered_map<qint64, ParsedFormulaPtr> groups; // shared formulas defined here, the last of each
     std::vector<Area> arrays;
     QMap<int, double> rowHeights;
@@ -507,12 +515,15 @@ private:
         return CellValue::fromText(m_texts.get(m_value));
     }
 
-    enum class FormulaSet { None, Set, Pending };
+    enum class FormulaSet { None, Set, Pending, PendingStart };
 
     // Sets the cell's formula: its own text, or the parsed form of its
     // shared-formula group, parsed once at the group's first cell and read by
-    // every cell of the group at its own position. Pending when a piece of
-    // rows uses a group defined before it.
+    // every cell of the group at its own position. A piece of rows leaves its
+    // groups to be parsed and used in order when it is taken over (Pending).
+    // A formula is charged by its length, a group's first cell more as it is
+    // parsed: a group start is refused before it is parsed when the budget
+    // cannot hold it.
     FormulaSet setFormula(Cell& cell) {
         if (!m_hasFormula)
             return FormulaSet::None;
@@ -533,10 +544,19 @@ private:
             return FormulaSet::None;
         if (!shared) {
             cell.setFormula(formula);
-            ++m_rowFormulas;
+            m_rowFormulas += 1 + formula.size() / XlsxImportBudget::kFormulaCharactersPerUnit;
             return FormulaSet::Set;
         }
-        m_rowFormulas += XlsxImportBudget::kParsedFormulaWeight;
+        const qint64 weight = XlsxImportBudget::kParsedFormulaWeight + formula.size();
+        m_rowFormulas += weight;
+        if (m_piece) {
+            m_piece->masters.push_back(formula);
+            return FormulaSet::PendingStart;
+        }
+        if (m_rowFormulas > m_budget.formulasLeft.load()) {
+            fail(tooManyFormulas());
+            return FormulaSet::None;
+        }
         ParsedFormulaPtr form = ParsedFormula::parse(formula, m_row, m_col);
         cell.setSharedFormula(form.ref(), m_row, m_col);
         m_sharedFormulas.insert_or_assign(*m_sharedIndex, std::move(form));
@@ -558,7 +578,7 @@ private:
         m_scratchSet.push_back(m_col);
         Cell& cell = m_scratch[size_t(m_col)];
         RowPiece::Item& item = m_scratchItems[size_t(m_col)];
-        item = {m_col, RowPiece::Pending::None, 0};
+        item = {m_col, RowPiece::Pending::None, false, -1, 0};
         if (m_stringIndex >= 0 && content->isText()) {
             // Shared strings repeat: a cell kept for each recent one is copied,
             // sharing its text without looking it up again.
@@ -582,6 +602,12 @@ private:
         case FormulaSet::Pending:
             item.pending = RowPiece::Pending::SharedFormula;
             item.group = *m_sharedIndex;
+            item.insideOwnArray = insideArray();
+            break;
+        case FormulaSet::PendingStart:
+            item.pending = RowPiece::Pending::GroupStart;
+            item.group = *m_sharedIndex;
+            item.master = int(m_piece->masters.size()) - 1;
             break;
         case FormulaSet::None:
             if (insideArray())
@@ -632,11 +658,18 @@ public:
     // cells go into the sheet as if read here. False when the budget ran out.
     bool takeOver(RowPiece& piece) {
         for (const RowPiece::Row& row : piece.rows) {
+            // Uses of a group count when it is defined by then, here or before.
             qint64 formulas = row.formulas;
-            for (size_t i = row.firstCell; i < row.endCell; ++i)
-                if (piece.items[i].pending == RowPiece::Pending::SharedFormula &&
-                    m_sharedFormulas.count(piece.items[i].group))
+            std::vector<qint64> started;
+            for (size_t i = row.firstCell; i < row.endCell; ++i) {
+                const RowPiece::Item& item = piece.items[i];
+                if (item.pending == RowPiece::Pending::GroupStart)
+                    started.push_back(item.group);
+                else if (item.pending == RowPiece::Pending::SharedFormula &&
+                         (m_sharedFormulas.count(item.group) ||
+                          std::find(started.begin(), started.end(), item.group) != started.end()))
                     ++formulas;
+            }
             if (charge(row.row, row.elements, formulas, row.width))
                 return false;
             m_row = row.row;
@@ -650,13 +683,20 @@ public:
                 Cell& cell = piece.cells[i];
                 const RowPiece::Item& item = piece.items[i];
                 m_col = item.col;
-                const auto group = item.pending == RowPiece::Pending::SharedFormula
-                                       ? m_sharedFormulas.find(item.group)
-                                       : m_sharedFormulas.end();
-                if (group != m_sharedFormulas.end()) {
-                    cell.setSharedFormula(group->second.ref(), m_row, m_col);
+                if (item.pending == RowPiece::Pending::GroupStart) {
+                    ParsedFormulaPtr form = ParsedFormula::parse(piece.masters[size_t(item.master)], m_row, m_col);
+                    cell.setSharedFormula(form.ref(), m_row, m_col);
                     cell.setResult(cell.content());
-                } else if (item.pending != RowPiece::Pending::None && insideArray()) {
+                    m_sharedFormulas.insert_or_assign(item.group, std::move(form));
+                } else if (item.pending == RowPiece::Pending::SharedFormula) {
+                    const auto group = m_sharedFormulas.find(item.group);
+                    if (group != m_sharedFormulas.end()) {
+                        cell.setSharedFormula(group->second.ref(), m_row, m_col);
+                        cell.setResult(cell.content());
+                    } else if (item.insideOwnArray || insideArray()) {
+                        makeSpilled(cell, cell.content());
+                    }
+                } else if (item.pending == RowPiece::Pending::MaybeSpilled && insideArray()) {
                     makeSpilled(cell, cell.content());
                 }
                 if (size_t(m_col) < laidOut.size())

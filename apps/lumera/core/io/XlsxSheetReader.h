@@ -18,9 +18,12 @@ class XlsxStyles;
 // Sheets read in parallel charge the one budget.
 struct XlsxImportBudget {
     static constexpr qint64 kMaxCells = 50'000'000;
-    // A formula takes several times a plain cell's memory, and the first cell
-    // of a shared formula is parsed as it is read: it counts as four.
+    // A formula takes several times a plain cell's memory: it counts as one
+    // and one more for each 64 characters of its text. The first cell of a
+    // shared formula is parsed as it is read, and its parsed form takes many
+    // times its text: it counts as four and one for each character.
     static constexpr qint64 kMaxFormulas = 10'000'000;
+    static constexpr qint64 kFormulaCharactersPerUnit = 64;
     static constexpr qint64 kParsedFormulaWeight = 4;
     std::atomic<qint64> cellsLeft{kMaxCells};
     std::atomic<qint64> slotsLeft{kMaxCells};

@@ -114,18 +114,19 @@ TEST(XlsxSheetReader, BudgetsBoundCellsAndGridSlots) {
     ASSERT_FALSE(XlsxSheetReader(styles, nullptr, ample).read(*archive, path, sheet));
     EXPECT_EQ(ample.slotsLeft.load(), XlsxImportBudget::kMaxCells - (16384 + 2 + 3));
 
-    // Formulas: the first cell of a shared formula counts as four, each other formula as one.
+    // Formulas: the first cell of a shared formula ("A1") counts as four and
+    // one per character, a short formula of its own and a use of a group as one.
     XlsxFixture withFormulas;
     withFormulas.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><f>1+1</f></c><c r=\"B1\"><f t=\"shared\" "
                        "ref=\"B1:B2\" si=\"0\">A1</f></c></row><row r=\"2\"><c r=\"B2\"><f t=\"shared\" "
                        "si=\"0\"/></c><c r=\"C2\"><f t=\"shared\" si=\"7\"/><v>1</v></c></row></sheetData>");
     auto formulaArchive = OOXMLArchive::fromData(withFormulas.build()).take();
     XlsxImportBudget exact;
-    exact.formulasLeft = 6;
+    exact.formulasLeft = 8;
     ASSERT_FALSE(XlsxSheetReader(styles, nullptr, exact).read(*formulaArchive, path, sheet));
     EXPECT_EQ(exact.formulasLeft.load(), 0) << "a group never defined is no formula";
     XlsxImportBudget fewFormulas;
-    fewFormulas.formulasLeft = 5;
+    fewFormulas.formulasLeft = 7;
     const auto refused = XlsxSheetReader(styles, nullptr, fewFormulas).read(*formulaArchive, path, sheet);
     ASSERT_TRUE(refused);
     EXPECT_EQ(DocumentIO::xlsxOpenError(*refused).userMessage(),
