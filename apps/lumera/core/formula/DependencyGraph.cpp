@@ -435,20 +435,20 @@ QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
     return out;
 }
 
-DependencyGraph::Order DependencyGraph::evaluationOrder() const {
+DependencyGraph::Order DependencyGraph::evaluationOrder(bool byLevel) const {
+    // Formulas in the order they were added: a full recalculation adds them
+    // row by row, so a row's formulas are evaluated together.
     std::vector<int> roots;
     roots.reserve(size_t(m_formulaCount));
     for (size_t id = 0; id < m_slots.size(); ++id) {
         if (m_slots[id].alive)
             roots.push_back(int(id));
     }
-    std::sort(roots.begin(), roots.end(),
-              [this](int a, int b) { return m_slots[size_t(a)].key < m_slots[size_t(b)].key; });
-    return order(roots, nullptr, {});
+    return order(roots, nullptr, {}, byLevel);
 }
 
 DependencyGraph::Order DependencyGraph::evaluationOrder(const QList<Key>& subset,
-                                                        const QSet<Key>& knownCircular) const {
+                                                        const QSet<Key>& knownCircular, bool byLevel) const {
     std::vector<bool> members(m_slots.size(), false);
     std::vector<int> roots;
     for (Key k : subset) {
@@ -460,7 +460,7 @@ DependencyGraph::Order DependencyGraph::evaluationOrder(const QList<Key>& subset
     }
     std::sort(roots.begin(), roots.end(),
               [this](int a, int b) { return m_slots[size_t(a)].key < m_slots[size_t(b)].key; });
-    return order(roots, &members, knownCircular);
+    return order(roots, &members, knownCircular, byLevel);
 }
 
 // Tarjan's strongly connected components over precedents, without recursion.
@@ -468,7 +468,7 @@ DependencyGraph::Order DependencyGraph::evaluationOrder(const QList<Key>& subset
 // every component it names, which is the evaluation order; a component with a
 // cycle, or naming a circular one, is circular.
 DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, const std::vector<bool>* subset,
-                                              const QSet<Key>& knownCircular) const {
+                                              const QSet<Key>& knownCircular, bool byLevel) const {
     enum Flag : quint8 { OnStack = 1, SelfLoop = 2, Behind = 4, Circular = 8, Done = 16 };
     const int slotCount = int(m_slots.size());
     const size_t nodeCount = m_slots.size() + m_areas.size();
@@ -593,7 +593,10 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
             }
         }
     }
-    groupByLevel(result, levelOf);
+    if (byLevel)
+        groupByLevel(result, levelOf);
+    else if (!result.ordered.isEmpty())
+        result.levelEnds = {result.ordered.size()};
     return result;
 }
 

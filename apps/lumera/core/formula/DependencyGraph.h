@@ -38,9 +38,11 @@ public:
     };
 
     struct Order {
-        // Each after every formula cell it names, grouped by level: a level
-        // holds cells that name no cell of their own level or a later one, so
-        // the cells of one level may be evaluated in any order or at once.
+        // Each after every formula cell it names. Grouped by level when asked:
+        // a level holds cells that name no cell of their own level or a later
+        // one, so the cells of one level may be evaluated in any order or at
+        // once. Otherwise one level, in the order the walk finds them, which
+        // keeps a row's formulas together when they were added row by row.
         QList<Key> ordered;
         QList<qsizetype> levelEnds; // level i is [levelEnds[i-1], levelEnds[i])
         QSet<Key> circular;         // on a cycle, or behind one
@@ -79,11 +81,11 @@ public:
     void buildIndexes() const;
 
     // Every formula cell in evaluation order.
-    Order evaluationOrder() const;
+    Order evaluationOrder(bool byLevel = true) const;
     // The formula cells of `subset` in evaluation order. A precedent outside
     // the subset counts as evaluated; when it is in `knownCircular`, the cells
     // behind it are circular.
-    Order evaluationOrder(const QList<Key>& subset, const QSet<Key>& knownCircular) const;
+    Order evaluationOrder(const QList<Key>& subset, const QSet<Key>& knownCircular, bool byLevel = true) const;
 
 private:
     // One formula cell; its precedents live in shared pools, so a formula
@@ -139,7 +141,7 @@ private:
     void ensureFormulaRows() const;
     static void groupByLevel(Order& order, const std::vector<int>& levelOf);
     Order order(const std::vector<int>& roots, const std::vector<bool>* subset,
-                const QSet<Key>& knownCircular) const;
+                const QSet<Key>& knownCircular, bool byLevel) const;
 
     DenseCellMap<int> m_ids{-1};
     qsizetype m_formulaCount = 0;

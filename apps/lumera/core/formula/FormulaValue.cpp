@@ -76,8 +76,10 @@ std::optional<bool> FormulaValue::asBool() const {
 }
 
 FormulaValue FormulaValue::fromCell(const Cell& cell) {
-    const bool useResult = cell.hasComputedValue() && !cell.result().hasEmptyText();
-    const CellValue value = useResult ? cell.result() : cell.content();
+    CellValue value = cell.result();
+    const bool useResult = cell.hasComputedValue() && !value.hasEmptyText();
+    if (!useResult)
+        value = cell.content();
     switch (value.kind()) {
     case CellKind::Empty:
         return {};
@@ -120,8 +122,9 @@ CellValue FormulaValue::toCellValue() const {
 }
 
 std::optional<double> FormulaValue::numberFromCell(const Cell& cell) {
-    const CellValue& v =
-        cell.hasComputedValue() && !cell.result().hasEmptyText() ? cell.result() : cell.content();
+    CellValue v = cell.result();
+    if (!cell.hasComputedValue() || v.hasEmptyText())
+        v = cell.content();
     if (v.isNumber() || v.isBoolean())
         return v.numberValue();
     return std::nullopt;

@@ -291,7 +291,7 @@ void SheetCalculator::keepForm(Key k, const ParsedFormulaPtr& form) {
 void SheetCalculator::evaluateAll() {
     m_memo.clear();
     m_trackChanges = false;
-    QList<Key> roots = evaluate(m_graph.evaluationOrder());
+    QList<Key> roots = evaluate(m_graph.evaluationOrder(byLevel()));
     for (Key p : std::exchange(m_displaced, {})) {
         roots.append(p);
         roots += m_graph.dependents(p);
@@ -433,7 +433,7 @@ void SheetCalculator::recalculateFrom(QList<Key> roots) {
         QSet<Key> known = m_circular;
         for (Key k : reach)
             known.remove(k);
-        const DependencyGraph::Order order = m_graph.evaluationOrder(reach, known);
+        const DependencyGraph::Order order = m_graph.evaluationOrder(reach, known, byLevel());
         roots = evaluate(order);
     }
 }
@@ -473,7 +473,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     qsizetype begin = 0;
     for (qsizetype end : order.levelEnds) {
         const qsizetype size = end - begin;
-        const bool parallel = m_parallel && size >= m_minParallelLevel && ParallelFor::threadCount() > 1;
+        const bool parallel = byLevel() && size >= m_minParallelLevel;
         if (parallel) {
             // The cells of a level read only cells of lower levels, which are
             // all written: evaluate them at once, write them in order after.

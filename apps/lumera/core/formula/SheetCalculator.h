@@ -4,6 +4,7 @@
 #include "DenseCellMap.h"
 #include "DependencyGraph.h"
 #include "FormulaNode.h"
+#include "ParallelFor.h"
 #include "ParsedFormula.h"
 #include "Sheet.h"
 #include "SheetRecords.h"
@@ -142,6 +143,8 @@ private:
     // Recalculates `roots` and everything reachable from them, again while
     // array claims keep changing (a few rounds at most).
     void recalculateFrom(QList<Key> roots);
+    // Levels are worth finding only for evaluating on several threads.
+    bool byLevel() const { return m_parallel && ParallelFor::threadCount() > 1; }
     void writeResult(Key k, const FormulaValue& v);
     void setComputed(Key k, const CellValue& result);
     void markCircular(Key k);
