@@ -124,7 +124,7 @@ BENCHMARK(BM_RecalcBusiness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 // holds its parsed form; results cleared so every one is written again.
 Sheet businessSheetWithForms() {
     LumeraDocument doc(QList<Sheet>{businessSheet()});
-    WorkbookRecalc::recalculateAll(doc);
+    WorkbookCalculator().recalculateAll(doc); // kept for commits: the cells take their forms
     Sheet sheet = withOwnRows(doc.sheets[0]);
     std::vector<std::pair<int, int>> results;
     sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {

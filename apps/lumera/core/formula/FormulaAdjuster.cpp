@@ -3,6 +3,8 @@
 #include "FormulaTokenizer.h"
 #include "LumeraDocument.h"
 
+#include <charconv>
+
 FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
     m_bodyStart = formula.startsWith(u'=') ? 1 : 0;
     const QStringView body = QStringView(m_text).mid(m_bodyStart);
@@ -43,19 +45,45 @@ FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
     }
 }
 
-QString FormulaAdjuster::cornerText(const Corner& c, const Reference& ref) {
-    QString out;
+qsizetype FormulaAdjuster::writeCorner(const Corner& c, const Reference& ref, char16_t* out) {
+    qsizetype n = 0;
     if (!ref.wholeRows) {
         if (c.absCol)
-            out += u'$';
-        out += LumeraDocument::columnLetter(c.col);
+            out[n++] = u'$';
+        char16_t letters[4];
+        int count = 0;
+        for (int v = c.col; count < 4; v = v / 26 - 1) {
+            letters[count++] = char16_t(u'A' + v % 26);
+            if (v < 26)
+                break;
+        }
+        while (count > 0)
+            out[n++] = letters[--count];
     }
     if (!ref.wholeColumns) {
         if (c.absRow)
-            out += u'$';
-        out += QString::number(c.row + 1);
+            out[n++] = u'$';
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, qint64(c.row) + 1).ptr;
+        for (const char* d = digits; d != end; ++d)
+            out[n++] = char16_t(*d);
     }
-    return out;
+    return n;
+}
+
+QString FormulaAdjuster::cornerText(const Corner& c, const Reference& ref) {
+    char16_t buffer[16];
+    return QString(reinterpret_cast<const QChar*>(buffer), writeCorner(c, ref, buffer));
+}
+
+std::optional<FormulaAdjuster::Corner> FormulaAdjuster::moved(Corner c, int rowDelta, int colDelta) {
+    const qint64 col = c.absCol ? c.col : qint64(c.col) + colDelta;
+    const qint64 row = c.absRow ? c.row : qint64(c.row) + rowDelta;
+    if (col < 0 || col >= kMaxColumns || row < 0 || row >= kMaxRows)
+        return std::nullopt;
+    c.col = int(col);
+    c.row = int(row);
+    return c;
 }
 
 QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
@@ -90,18 +118,9 @@ QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
 QString FormulaAdjuster::shifted(int rowDelta, int colDelta) const {
     if (rowDelta == 0 && colDelta == 0)
         return m_text;
-    const auto move = [&](Corner c) -> std::optional<Corner> {
-        const qint64 col = c.absCol ? c.col : qint64(c.col) + colDelta;
-        const qint64 row = c.absRow ? c.row : qint64(c.row) + rowDelta;
-        if (col < 0 || col >= kMaxColumns || row < 0 || row >= kMaxRows)
-            return std::nullopt;
-        c.col = int(col);
-        c.row = int(row);
-        return c;
-    };
     return rewritten([&](const Reference& ref) -> std::optional<Reference> {
-        const auto start = move(ref.start);
-        const auto end = move(ref.end);
+        const auto start = moved(ref.start, rowDelta, colDelta);
+        const auto end = moved(ref.end, rowDelta, colDelta);
         if (!start || !end)
             return std::nullopt;
         Reference out = ref;
@@ -109,6 +128,42 @@ QString FormulaAdjuster::shifted(int rowDelta, int colDelta) const {
         out.end = *end;
         return out;
     });
+}
+
+// Walks the text rewritten() would write for the shift, comparing as it goes.
+bool FormulaAdjuster::shiftedEquals(int rowDelta, int colDelta, QStringView text) const {
+    if (rowDelta == 0 && colDelta == 0)
+        return text == m_text;
+    const QStringView source(m_text);
+    qsizetype at = 0;
+    const auto take = [&](QStringView piece) {
+        if (text.size() - at < piece.size() || text.mid(at, piece.size()) != piece)
+            return false;
+        at += piece.size();
+        return true;
+    };
+    qsizetype copied = 0;
+    char16_t buffer[16];
+    for (const Span& span : m_spans) {
+        const auto start = moved(span.ref.start, rowDelta, colDelta);
+        const auto end = moved(span.ref.end, rowDelta, colDelta);
+        if (start && end && *start == span.ref.start && *end == span.ref.end)
+            continue; // kept as written
+        if (!take(source.mid(copied, span.begin - copied)))
+            return false;
+        copied = span.end;
+        if (!start || !end) {
+            if (!take(u"#REF!"))
+                return false;
+            continue;
+        }
+        if (!take(source.mid(span.begin, span.sheetEnd - span.begin)) ||
+            !take(QStringView(buffer, writeCorner(*start, span.ref, buffer))))
+            return false;
+        if (span.ref.isRange && (!take(u":") || !take(QStringView(buffer, writeCorner(*end, span.ref, buffer)))))
+            return false;
+    }
+    return take(source.mid(copied)) && at == text.size();
 }
 
 std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName) const {

@@ -46,6 +46,9 @@ public:
     // off the sheet (before A or row 1, past XFD or row 1,048,576) becomes
     // "#REF!". The leading "=" is kept when there is one.
     QString shifted(int rowDelta, int colDelta) const;
+    // Whether shifted(rowDelta, colDelta) would give `text`, found without
+    // building it (a filled column compares each cell's text this way).
+    bool shiftedEquals(int rowDelta, int colDelta, QStringView text) const;
     // Every reference passed through the rewriter; unchanged ones keep their text.
     QString rewritten(const Rewriter& rewriter) const;
 
@@ -82,6 +85,9 @@ private:
     };
 
     static QString cornerText(const Corner& c, const Reference& ref);
+    // cornerText's characters into `out` (room for 16); returns their count.
+    static qsizetype writeCorner(const Corner& c, const Reference& ref, char16_t* out);
+    static std::optional<Corner> moved(Corner c, int rowDelta, int colDelta);
     // Rewrites the formulas of the sheets that `rewrite` changes.
     template <typename F> static void rewriteFormulas(QList<Sheet>& sheets, F&& rewrite);
 

@@ -46,7 +46,17 @@ ParsedFormulaPtr ParsedFormula::parse(const QString& text, int row, int col) {
 QString ParsedFormula::textAt(int row, int col) const {
     if (row == m_row && col == m_col)
         return m_text;
+    return adjuster().shifted(row - m_row, col - m_col);
+}
+
+bool ParsedFormula::hasTextAt(const QString& text, int row, int col) const {
+    if (row == m_row && col == m_col)
+        return text == m_text;
+    return adjuster().shiftedEquals(row - m_row, col - m_col, text);
+}
+
+const FormulaAdjuster& ParsedFormula::adjuster() const {
     // Made on first use: a form read only at its anchor never needs it.
     std::call_once(m_adjusterMade, [this] { m_adjuster.emplace(m_text); });
-    return m_adjuster->shifted(row - m_row, col - m_col);
+    return *m_adjuster;
 }

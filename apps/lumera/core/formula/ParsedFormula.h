@@ -33,9 +33,12 @@ public:
     // The formula text (without "=") of the cell at (row, col): the anchor's
     // text with its relative references moved.
     QString textAt(int row, int col) const override;
+    // textAt(row, col) == text, without building the text.
+    bool hasTextAt(const QString& text, int row, int col) const;
 
 private:
     ParsedFormula() = default;
+    const FormulaAdjuster& adjuster() const;
 
     QString m_text;
     mutable std::once_flag m_adjusterMade;

@@ -198,7 +198,7 @@ void SheetCalculator::parseByShape(const std::vector<Key>& formulas, std::vector
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
                 const QString text = cellAt(k).formula();
-                if (last && last->textAt(row, col) == text) {
+                if (last && last->hasTextAt(text, row, col)) {
                     forms[i] = forms[lastIndex];
                     continue;
                 }
@@ -273,7 +273,7 @@ void SheetCalculator::loadAll() {
     parseByShape(formulas, forms);
     m_graph.reserve(qsizetype(formulas.size()));
     for (size_t i = 0; i < formulas.size(); ++i) {
-        if (parsed[i])
+        if (parsed[i] && !m_oneShot)
             keepForm(formulas[i], forms[i]);
         attach(formulas[i], std::move(forms[i]));
     }

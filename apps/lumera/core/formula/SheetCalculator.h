@@ -20,7 +20,7 @@
 // While it runs it is the evaluator's CellResolver. A formula held as text is
 // parsed once per shape and the cell is given the parsed form (its text
 // unchanged), so no later request, of this calculator or another, parses it
-// again.
+// again (a one-shot calculator leaves the text).
 //
 // Cells of one level of the order (none reads another) are evaluated on every
 // core when the level is large enough; results are written in the order, and
@@ -59,7 +59,9 @@ public:
 
     // Every formula of the grid, from scratch. A calculator that is kept for
     // commits also builds the indexes a commit needs, so the first commit is
-    // as quick as the others; a one-shot calculator (setOneShot) skips them.
+    // as quick as the others, and gives formula cells held as text their
+    // parsed forms; a one-shot calculator (setOneShot), whose document sees
+    // no other request, skips both.
     // The same in two steps: loadAll() parses the formulas and orders them
     // (namedSheets() is then known), evaluateAll() evaluates them.
     void recalculateAll();

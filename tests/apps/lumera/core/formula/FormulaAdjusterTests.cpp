@@ -35,8 +35,17 @@ TEST(FormulaAdjuster, ShiftsReferencesOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
-        EXPECT_EQ(FormulaAdjuster::adjustReferences(QString::fromUtf8(c.formula), c.rows, c.cols),
-                  QString::fromUtf8(c.expected));
+        const FormulaAdjuster adjuster(QString::fromUtf8(c.formula));
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(adjuster.shifted(c.rows, c.cols), expected);
+        // The comparison without building the text agrees, and notices any
+        // other text: one character more, fewer or changed.
+        EXPECT_TRUE(adjuster.shiftedEquals(c.rows, c.cols, expected));
+        EXPECT_FALSE(adjuster.shiftedEquals(c.rows, c.cols, expected + u'1'));
+        EXPECT_FALSE(adjuster.shiftedEquals(c.rows, c.cols, expected.chopped(1)));
+        QString changed = expected;
+        changed[changed.size() / 2] = u'~';
+        EXPECT_FALSE(adjuster.shiftedEquals(c.rows, c.cols, changed));
     }
 }
 
