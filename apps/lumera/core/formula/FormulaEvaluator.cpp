@@ -18,6 +18,12 @@ bool sameTo15Digits(double x, double y) {
         return true;
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
+    // Numbers that differ by more than 1e-13 of the larger are apart in the
+    // fifteenth digit already (one unit there is at most 1e-14 of it): no
+    // need to write them out. Tiny magnitudes take the exact way.
+    const double larger = std::max(std::abs(x), std::abs(y));
+    if (larger > 1e-290 && std::abs(x - y) > 1e-13 * larger)
+        return false;
     char a[32];
     char b[32];
     const auto ea = std::to_chars(a, a + sizeof a, x, std::chars_format::scientific, 14);
