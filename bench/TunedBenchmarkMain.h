@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AllocatorTuning.h"
+#include "platform/AllocatorTuning.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "FormulaEvaluator.h"
-#include "FormulaParser.h"
-#include "NumberText.h"
-#include "SheetCalculator.h"
+#include "formula/FormulaEvaluator.h"
+#include "formula/FormulaParser.h"
+#include "formatkit/NumberText.h"
+#include "formula/SheetCalculator.h"
 
 #include <benchmark/benchmark.h>
 

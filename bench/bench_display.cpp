@@ -1,6 +1,6 @@
-#include "CellTextFormatter.h"
-#include "ConditionalFormatEvaluator.h"
-#include "NumberText.h"
+#include "model/CellTextFormatter.h"
+#include "model/ConditionalFormatEvaluator.h"
+#include "formatkit/NumberText.h"
 
 #include <QList>
 #include <benchmark/benchmark.h>

@@ -1,10 +1,10 @@
-#include "AllocatorTuning.h"
-#include "Clipboard.h"
-#include "DocumentBinding.h"
-#include "EditorController.h"
+#include "platform/AllocatorTuning.h"
+#include "editor/Clipboard.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorController.h"
 #include "KeptUndo.h"
-#include "LumeraDocument.h"
-#include "Preferences.h"
+#include "model/LumeraDocument.h"
+#include "editor/Preferences.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

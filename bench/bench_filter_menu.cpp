@@ -1,7 +1,7 @@
-#include "CellPopupMenus.h"
-#include "EditorController.h"
+#include "grid/CellPopupMenus.h"
+#include "editor/EditorController.h"
 #include "OffscreenApplication.h"
-#include "Preferences.h"
+#include "editor/Preferences.h"
 
 #include <QMenu>
 #include <QSettings>

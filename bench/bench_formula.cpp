@@ -1,10 +1,10 @@
-#include "CellResolver.h"
-#include "FormulaAdjuster.h"
-#include "FormulaEvaluator.h"
-#include "FormulaParser.h"
-#include "FormulaTokenizer.h"
-#include "NumberText.h"
-#include "Sheet.h"
+#include "formula/CellResolver.h"
+#include "formula/FormulaAdjuster.h"
+#include "formula/FormulaEvaluator.h"
+#include "formula/FormulaParser.h"
+#include "formula/FormulaTokenizer.h"
+#include "formatkit/NumberText.h"
+#include "model/Sheet.h"
 
 #include <benchmark/benchmark.h>
 

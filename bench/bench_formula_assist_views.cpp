@@ -1,5 +1,5 @@
-#include "DocumentWindow.h"
-#include "EditorController.h"
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
 #include "formula/FormulaAssistViews.h"
 #include "formula/FormulaAutocompleteList.h"
 #include "formula/InsertFunctionBrowser.h"

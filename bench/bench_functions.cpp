@@ -1,5 +1,5 @@
-#include "NumberText.h"
-#include "SheetCalculator.h"
+#include "formatkit/NumberText.h"
+#include "formula/SheetCalculator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "GridGeometry.h"
-#include "GridHost.h"
-#include "GridPainter.h"
-#include "GridView.h"
+#include "grid/GridGeometry.h"
+#include "grid/GridHost.h"
+#include "grid/GridPainter.h"
+#include "grid/GridView.h"
 #include "OffscreenApplication.h"
 
 

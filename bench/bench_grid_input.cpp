@@ -1,7 +1,7 @@
-#include "EdgeJump.h"
-#include "FillHandle.h"
-#include "GridHost.h"
-#include "GridView.h"
+#include "editor/EdgeJump.h"
+#include "editor/FillHandle.h"
+#include "grid/GridHost.h"
+#include "grid/GridView.h"
 #include "OffscreenApplication.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "CsvFormat.h"
-#include "LumeraDocument.h"
-#include "NumberText.h"
+#include "io/CsvFormat.h"
+#include "model/LumeraDocument.h"
+#include "formatkit/NumberText.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -1,8 +1,8 @@
-#include "LumeraDocument.h"
-#include "NumberText.h"
-#include "ODSReader.h"
-#include "ODSWriter.h"
-#include "OOXMLArchiveWriter.h"
+#include "model/LumeraDocument.h"
+#include "formatkit/NumberText.h"
+#include "io/ODSReader.h"
+#include "io/ODSWriter.h"
+#include "formatkit/OOXMLArchiveWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -1,13 +1,13 @@
 #include "BenchMemory.h"
 #include "OrvexBenchDocument.h"
 #include "TunedBenchmarkMain.h"
-#include "docx/DocxParser.h"
-#include "docx/DocxWriter.h"
-#include "docx/StylesParser.h"
-#include "model/DocumentImageStore.h"
+#include "orvex/docx/DocxParser.h"
+#include "orvex/docx/DocxWriter.h"
+#include "orvex/docx/StylesParser.h"
+#include "orvex/model/DocumentImageStore.h"
 
-#include "OOXMLArchive.h"
-#include "XmlEventReader.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

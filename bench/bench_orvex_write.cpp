@@ -1,12 +1,12 @@
 #include "BenchMemory.h"
 #include "OrvexBenchDocument.h"
 #include "TunedBenchmarkMain.h"
-#include "OOXMLArchiveWriter.h"
-#include "XmlEventReader.h"
-#include "docx/DocxWriter.h"
-#include "model/RichDocument.h"
-#include "odt/ODTParser.h"
-#include "odt/ODTWriter.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "formatkit/XmlEventReader.h"
+#include "orvex/docx/DocxWriter.h"
+#include "orvex/model/RichDocument.h"
+#include "orvex/odt/ODTParser.h"
+#include "orvex/odt/ODTWriter.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

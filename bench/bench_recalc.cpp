@@ -1,9 +1,9 @@
-#include "LumeraDocument.h"
-#include "NumberText.h"
-#include "SheetCalculator.h"
+#include "model/LumeraDocument.h"
+#include "formatkit/NumberText.h"
+#include "formula/SheetCalculator.h"
 #include "TunedBenchmarkMain.h"
-#include "WorkbookCalculator.h"
-#include "WorkbookRecalc.h"
+#include "formula/WorkbookCalculator.h"
+#include "formula/WorkbookRecalc.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -1,10 +1,10 @@
 #include "BenchMemory.h"
-#include "EditorController.h"
-#include "EditorUndo.h"
-#include "FormatBar.h"
+#include "editor/EditorController.h"
+#include "editor/EditorUndo.h"
+#include "app/FormatBar.h"
 #include "OffscreenApplication.h"
-#include "Preferences.h"
-#include "SheetTabStrip.h"
+#include "editor/Preferences.h"
+#include "app/SheetTabStrip.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "DocumentController.h"
-#include "DocumentWindow.h"
-#include "LumeraApplication.h"
-#include "SystemFontPicker.h"
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "app/LumeraApplication.h"
+#include "uicomponents/SystemFontPicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

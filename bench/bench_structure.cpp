@@ -1,10 +1,10 @@
 // Row and column edits and sorting on large sheets, each with its
 // recalculation and undo step, as the editor runs them.
-#include "DocumentBinding.h"
-#include "EditorController.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorController.h"
 #include "KeptUndo.h"
-#include "LumeraDocument.h"
-#include "Preferences.h"
+#include "model/LumeraDocument.h"
+#include "editor/Preferences.h"
 #include "TunedBenchmarkMain.h"
 
 #include <QSettings>

@@ -1,8 +1,8 @@
-#include "DocumentWindow.h"
-#include "EditorController.h"
-#include "EditorWindowWiring.h"
-#include "FormulaBar.h"
-#include "GridView.h"
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
+#include "app/EditorWindowWiring.h"
+#include "app/FormulaBar.h"
+#include "grid/GridView.h"
 #include "OffscreenApplication.h"
 
 #include <QApplication>

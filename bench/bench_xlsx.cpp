@@ -1,6 +1,6 @@
 #include "BenchMemory.h"
-#include "NumberText.h"
-#include "XlsxReader.h"
+#include "formatkit/NumberText.h"
+#include "io/XlsxReader.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "BenchMemory.h"
-#include "LumeraDocument.h"
-#include "NumberText.h"
-#include "XLSXWriter.h"
+#include "model/LumeraDocument.h"
+#include "formatkit/NumberText.h"
+#include "io/XLSXWriter.h"
 
 #include <QElapsedTimer>
 #include <QFile>

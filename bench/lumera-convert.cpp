@@ -1,7 +1,7 @@
-#include "AllocatorTuning.h"
+#include "platform/AllocatorTuning.h"
 #include "BenchMemory.h"
-#include "DocumentIO.h"
-#include "WorkbookRecalc.h"
+#include "io/DocumentIO.h"
+#include "formula/WorkbookRecalc.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
-#include "AllocatorTuning.h"
+#include "platform/AllocatorTuning.h"
 #include "BenchMemory.h"
 #include "OrvexBenchDocument.h"
-#include "docx/DocxParser.h"
-#include "docx/DocxWriter.h"
-#include "model/DocumentImageStore.h"
-#include "odt/ODTParser.h"
-#include "odt/ODTWriter.h"
+#include "orvex/docx/DocxParser.h"
+#include "orvex/docx/DocxWriter.h"
+#include "orvex/model/DocumentImageStore.h"
+#include "orvex/odt/ODTParser.h"
+#include "orvex/odt/ODTWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

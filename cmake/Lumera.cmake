@@ -2,24 +2,19 @@
 # found by glob, and one GoogleTest executable per module registered with ctest.
 
 function(lumera_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
   add_library(${name} STATIC ${sources})
   if(NOT sources)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  # Every folder that holds a header is on the include path: headers are
-  # named after their type, so a bare include names one file.
-  set(include_dirs ${dir})
-  foreach(src ${sources})
-    if(src MATCHES "\\.h$")
-      get_filename_component(d ${src} DIRECTORY)
-      list(APPEND include_dirs ${d})
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES include_dirs)
-  target_include_directories(${name} PUBLIC ${include_dirs})
+  # Includes name their folder below one root: "model/Sheet.h" for the
+  # application's libraries, "formatkit/NumberText.h" for the shared ones.
+  if(NOT ARG_INCLUDE_ROOT)
+    set(ARG_INCLUDE_ROOT ${dir})
+  endif()
+  target_include_directories(${name} PUBLIC ${ARG_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
@@ -31,7 +26,7 @@ function(lumera_test name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Qt6::Test)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set(env "LC_ALL=C.UTF-8")
   if(ARG_GUI)

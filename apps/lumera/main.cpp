@@ -1,6 +1,6 @@
-#include "AllocatorTuning.h"
-#include "DocumentController.h"
-#include "LumeraApplication.h"
+#include "platform/AllocatorTuning.h"
+#include "app/DocumentController.h"
+#include "app/LumeraApplication.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "formatkit/AtomicFile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

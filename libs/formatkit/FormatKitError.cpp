@@ -1,4 +1,4 @@
-#include "FormatKitError.h"
+#include "formatkit/FormatKitError.h"
 
 QString FormatKitError::description() const {
     switch (kind) {

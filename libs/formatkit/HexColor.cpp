@@ -1,4 +1,4 @@
-#include "HexColor.h"
+#include "formatkit/HexColor.h"
 
 namespace HexColor {
 

@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "OOXMLArchive.h"
+#include "formatkit/OOXMLArchive.h"
 
-#include "XmlEventReader.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <QFile>
 #include <QUrl>

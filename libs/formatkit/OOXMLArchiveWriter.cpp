@@ -1,6 +1,6 @@
-#include "OOXMLArchiveWriter.h"
+#include "formatkit/OOXMLArchiveWriter.h"
 
-#include "AtomicFile.h"
+#include "formatkit/AtomicFile.h"
 
 #include <ctime>
 #include <zip.h>

@@ -1,4 +1,4 @@
-#include "XmlEventReader.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <expat.h>
 

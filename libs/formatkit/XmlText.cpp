@@ -1,4 +1,4 @@
-#include "XmlText.h"
+#include "formatkit/XmlText.h"
 
 namespace XmlText {
 

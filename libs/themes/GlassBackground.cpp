@@ -1,6 +1,6 @@
-#include "GlassBackground.h"
+#include "themes/GlassBackground.h"
 
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 
 #include <QEvent>
 #include <QPainter>

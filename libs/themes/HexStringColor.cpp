@@ -1,6 +1,6 @@
-#include "HexStringColor.h"
+#include "themes/HexStringColor.h"
 
-#include "HexColor.h"
+#include "formatkit/HexColor.h"
 
 std::optional<QColor> colorFromHexString(QStringView text) {
     text = text.trimmed();

@@ -1,4 +1,4 @@
-#include "PaletteBinding.h"
+#include "themes/PaletteBinding.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "PressRecess.h"
+#include "themes/PressRecess.h"
 
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,6 +1,6 @@
-#include "SuiteDivider.h"
+#include "themes/SuiteDivider.h"
 
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 
-#include "PaletteBinding.h"
+#include "themes/PaletteBinding.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

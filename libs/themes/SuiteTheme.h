@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ThemeColor.h"
+#include "themes/ThemeColor.h"
 
 #include <QFont>
 

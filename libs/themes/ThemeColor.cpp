@@ -1,6 +1,6 @@
-#include "ThemeColor.h"
+#include "themes/ThemeColor.h"
 
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 
 QColor ThemeColor::resolve(const QPalette& palette) const {
     return resolve(SuiteTheme::isDark(palette));

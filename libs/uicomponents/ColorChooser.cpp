@@ -1,4 +1,4 @@
-#include "ColorChooser.h"
+#include "uicomponents/ColorChooser.h"
 
 #include <QColorDialog>
 #include <QPointer>

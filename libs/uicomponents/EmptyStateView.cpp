@@ -1,8 +1,8 @@
-#include "EmptyStateView.h"
+#include "uicomponents/EmptyStateView.h"
 
-#include "KitPrimitives.h"
-#include "PaletteBinding.h"
-#include "SuiteTheme.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/PaletteBinding.h"
+#include "themes/SuiteTheme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "FontPreviewDelegate.h"
+#include "uicomponents/FontPreviewDelegate.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "FontSizePicker.h"
+#include "uicomponents/FontSizePicker.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

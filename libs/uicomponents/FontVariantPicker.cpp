@@ -1,6 +1,6 @@
-#include "FontVariantPicker.h"
+#include "uicomponents/FontVariantPicker.h"
 
-#include "FontPreviewDelegate.h"
+#include "uicomponents/FontPreviewDelegate.h"
 
 #include <QFontDatabase>
 

@@ -1,7 +1,7 @@
-#include "HighlightColorPicker.h"
+#include "uicomponents/HighlightColorPicker.h"
 
-#include "IconSet.h"
-#include "SuiteTheme.h"
+#include "uicomponents/IconSet.h"
+#include "themes/SuiteTheme.h"
 
 #include <QAbstractButton>
 #include <QFrame>

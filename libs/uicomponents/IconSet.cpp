@@ -1,4 +1,4 @@
-#include "IconSet.h"
+#include "uicomponents/IconSet.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "InspectorAccordion.h"
+#include "uicomponents/InspectorAccordion.h"
 
-#include "KitPrimitives.h"
-#include "SuiteDivider.h"
-#include "SuiteTheme.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/SuiteDivider.h"
+#include "themes/SuiteTheme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

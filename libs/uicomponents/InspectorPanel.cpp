@@ -1,8 +1,8 @@
-#include "InspectorPanel.h"
+#include "uicomponents/InspectorPanel.h"
 
-#include "KitPrimitives.h"
-#include "SuiteDivider.h"
-#include "SuiteTheme.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/SuiteDivider.h"
+#include "themes/SuiteTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

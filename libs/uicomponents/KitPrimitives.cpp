@@ -1,7 +1,7 @@
-#include "KitPrimitives.h"
+#include "uicomponents/KitPrimitives.h"
 
-#include "IconSet.h"
-#include "SuiteTheme.h"
+#include "uicomponents/IconSet.h"
+#include "themes/SuiteTheme.h"
 
 #include <QPainter>
 

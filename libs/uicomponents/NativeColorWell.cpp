@@ -1,7 +1,7 @@
-#include "NativeColorWell.h"
+#include "uicomponents/NativeColorWell.h"
 
-#include "ColorChooser.h"
-#include "SuiteTheme.h"
+#include "uicomponents/ColorChooser.h"
+#include "themes/SuiteTheme.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "ParagraphStylePicker.h"
+#include "uicomponents/ParagraphStylePicker.h"
 
-#include "FontPreviewDelegate.h"
+#include "uicomponents/FontPreviewDelegate.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "SuiteStatusBar.h"
+#include "uicomponents/SuiteStatusBar.h"
 
-#include "SuiteDivider.h"
-#include "SuiteTheme.h"
+#include "themes/SuiteDivider.h"
+#include "themes/SuiteTheme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

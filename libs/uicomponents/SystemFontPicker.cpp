@@ -1,6 +1,6 @@
-#include "SystemFontPicker.h"
+#include "uicomponents/SystemFontPicker.h"
 
-#include "FontPreviewDelegate.h"
+#include "uicomponents/FontPreviewDelegate.h"
 
 #include <QFontDatabase>
 #include <QStandardItemModel>

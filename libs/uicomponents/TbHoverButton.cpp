@@ -1,7 +1,7 @@
-#include "TbHoverButton.h"
+#include "uicomponents/TbHoverButton.h"
 
-#include "IconSet.h"
-#include "SuiteTheme.h"
+#include "uicomponents/IconSet.h"
+#include "themes/SuiteTheme.h"
 
 #include <QPainter>
 

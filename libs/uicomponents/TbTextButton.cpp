@@ -1,6 +1,6 @@
-#include "TbTextButton.h"
+#include "uicomponents/TbTextButton.h"
 
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 
 #include <QPainter>
 

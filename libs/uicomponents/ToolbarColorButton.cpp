@@ -1,6 +1,6 @@
-#include "ToolbarColorButton.h"
+#include "uicomponents/ToolbarColorButton.h"
 
-#include "ColorChooser.h"
+#include "uicomponents/ColorChooser.h"
 
 #include <QMouseEvent>
 #include <QPainter>

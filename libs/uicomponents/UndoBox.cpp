@@ -1,4 +1,4 @@
-#include "UndoBox.h"
+#include "uicomponents/UndoBox.h"
 
 UndoBox* UndoBox::shared() {
     static UndoBox* const box = new UndoBox;

@@ -1,6 +1,6 @@
-#include "WindowAccessor.h"
+#include "uicomponents/WindowAccessor.h"
 
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 
 #include <QPalette>
 #include <QWidget>

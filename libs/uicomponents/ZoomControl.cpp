@@ -1,8 +1,8 @@
-#include "ZoomControl.h"
+#include "uicomponents/ZoomControl.h"
 
-#include "KitPrimitives.h"
-#include "PaletteBinding.h"
-#include "SuiteTheme.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/PaletteBinding.h"
+#include "themes/SuiteTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

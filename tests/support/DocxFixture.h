@@ -1,10 +1,10 @@
 #pragma once
 
-#include "docx/DocxParser.h"
-#include "model/RichDocument.h"
+#include "orvex/docx/DocxParser.h"
+#include "orvex/model/RichDocument.h"
 
-#include "OOXMLArchiveWriter.h"
-#include "QtPrinters.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "support/QtPrinters.h"
 
 #include <QList>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Cell.h"
-#include "CellResolver.h"
-#include "FormulaEvaluator.h"
-#include "FormulaParser.h"
-#include "FormulaTokenizer.h"
+#include "model/Cell.h"
+#include "formula/CellResolver.h"
+#include "formula/FormulaEvaluator.h"
+#include "formula/FormulaParser.h"
+#include "formula/FormulaTokenizer.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FakeCellResolver.h"
-#include "QtPrinters.h"
+#include "support/FakeCellResolver.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <gtest/gtest.h>

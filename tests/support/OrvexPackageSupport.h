@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OOXMLArchive.h"
-#include "docx/XmlFragment.h"
-#include "model/RichDocument.h"
+#include "formatkit/OOXMLArchive.h"
+#include "orvex/docx/XmlFragment.h"
+#include "orvex/model/RichDocument.h"
 
 #include <QByteArray>
 #include <QString>

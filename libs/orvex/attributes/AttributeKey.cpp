@@ -1,4 +1,4 @@
-#include "attributes/AttributeKey.h"
+#include "orvex/attributes/AttributeKey.h"
 
 namespace orvex {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Run.h"
+#include "orvex/model/Run.h"
 
 #include <QMetaType>
 #include <memory>

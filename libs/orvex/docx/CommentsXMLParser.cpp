@@ -1,4 +1,4 @@
-#include "docx/CommentsXMLParser.h"
+#include "orvex/docx/CommentsXMLParser.h"
 
 namespace orvex {
 

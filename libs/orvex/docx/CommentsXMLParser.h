@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docx/DocxXml.h"
+#include "orvex/docx/DocxXml.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "docx/DocxElement.h"
+#include "orvex/docx/DocxElement.h"
 
 #include <unordered_map>
 

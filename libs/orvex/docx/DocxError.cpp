@@ -1,4 +1,4 @@
-#include "docx/DocxError.h"
+#include "orvex/docx/DocxError.h"
 
 namespace orvex {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HexColor.h"
-#include "XmlText.h"
-#include "model/TrackedRevision.h"
+#include "formatkit/HexColor.h"
+#include "formatkit/XmlText.h"
+#include "orvex/model/TrackedRevision.h"
 
 #include <QByteArray>
 #include <QString>

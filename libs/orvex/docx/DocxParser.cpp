@@ -1,10 +1,10 @@
-#include "docx/DocxParser.h"
-#include "docx/CommentsXMLParser.h"
-#include "docx/DocxXMLParser.h"
-#include "docx/FootnoteXMLParser.h"
-#include "model/DocumentImageStore.h"
+#include "orvex/docx/DocxParser.h"
+#include "orvex/docx/CommentsXMLParser.h"
+#include "orvex/docx/DocxXMLParser.h"
+#include "orvex/docx/FootnoteXMLParser.h"
+#include "orvex/model/DocumentImageStore.h"
 
-#include "OOXMLArchive.h"
+#include "formatkit/OOXMLArchive.h"
 
 #include <QSet>
 #include <QStringDecoder>

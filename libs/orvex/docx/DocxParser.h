@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/OrvexResult.h"
-#include "model/RichDocument.h"
+#include "orvex/engine/OrvexResult.h"
+#include "orvex/model/RichDocument.h"
 
 #include <QByteArray>
 #include <QString>

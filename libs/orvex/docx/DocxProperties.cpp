@@ -1,7 +1,7 @@
-#include "docx/DocxProperties.h"
-#include "docx/HighlightColors.h"
+#include "orvex/docx/DocxProperties.h"
+#include "orvex/docx/HighlightColors.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 namespace orvex::DocxProperties {
 namespace {

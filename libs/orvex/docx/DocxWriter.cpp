@@ -1,8 +1,8 @@
-#include "docx/DocxWriter.h"
+#include "orvex/docx/DocxWriter.h"
 
-#include "OOXMLArchiveWriter.h"
-#include "docx/XmlFragment.h"
-#include "docx/DocxMarkup.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "orvex/docx/XmlFragment.h"
+#include "orvex/docx/DocxMarkup.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FormatKitError.h"
-#include "docx/ImageFormat.h"
-#include "model/RichDocument.h"
+#include "formatkit/FormatKitError.h"
+#include "orvex/docx/ImageFormat.h"
+#include "orvex/model/RichDocument.h"
 
 #include <QByteArray>
 #include <QHash>

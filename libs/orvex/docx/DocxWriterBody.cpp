@@ -1,8 +1,8 @@
 // The body of a DOCX package: paragraphs, text runs, tracked changes and tables.
-#include "docx/LengthUnits.h"
-#include "docx/XmlFragment.h"
-#include "docx/DocxMarkup.h"
-#include "docx/DocxWriter.h"
+#include "orvex/docx/LengthUnits.h"
+#include "orvex/docx/XmlFragment.h"
+#include "orvex/docx/DocxMarkup.h"
+#include "orvex/docx/DocxWriter.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Pictures and shapes of a DOCX body, inline or anchored.
-#include "docx/LengthUnits.h"
-#include "docx/XmlFragment.h"
-#include "docx/DocxMarkup.h"
-#include "docx/DocxWriter.h"
+#include "orvex/docx/LengthUnits.h"
+#include "orvex/docx/XmlFragment.h"
+#include "orvex/docx/DocxMarkup.h"
+#include "orvex/docx/DocxWriter.h"
 
 #include <algorithm>
 

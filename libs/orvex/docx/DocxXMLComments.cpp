@@ -1,5 +1,5 @@
 // The body reader's comment range markers and footnote references.
-#include "docx/DocxXMLParser.h"
+#include "orvex/docx/DocxXMLParser.h"
 
 namespace orvex {
 

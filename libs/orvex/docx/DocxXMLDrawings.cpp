@@ -1,10 +1,10 @@
 // The body reader's drawings: containers, size, wrap, placement and pictures.
 // The pending drawing state is consumed by the next picture or shape.
-#include "docx/DocxXMLParser.h"
-#include "model/DocumentImageStore.h"
+#include "orvex/docx/DocxXMLParser.h"
+#include "orvex/model/DocumentImageStore.h"
 
-#include "NumberText.h"
-#include "OOXMLArchive.h"
+#include "formatkit/NumberText.h"
+#include "formatkit/OOXMLArchive.h"
 
 namespace orvex {
 namespace {

@@ -1,5 +1,5 @@
 // The body reader's breaks, tabs, fields and section properties.
-#include "docx/DocxXMLParser.h"
+#include "orvex/docx/DocxXMLParser.h"
 
 namespace orvex {
 namespace {

@@ -1,9 +1,9 @@
 // The body reader's paragraphs: their start and end, paragraph properties and
 // named paragraph styles.
-#include "docx/DocxProperties.h"
-#include "docx/DocxXMLParser.h"
+#include "orvex/docx/DocxProperties.h"
+#include "orvex/docx/DocxXMLParser.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 #include <QTextBoundaryFinder>
 

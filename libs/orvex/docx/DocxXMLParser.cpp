@@ -1,7 +1,7 @@
-#include "docx/DocxXMLParser.h"
-#include "docx/DocxError.h"
+#include "orvex/docx/DocxXMLParser.h"
+#include "orvex/docx/DocxError.h"
 
-#include "OOXMLArchive.h"
+#include "formatkit/OOXMLArchive.h"
 
 namespace orvex {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "docx/DocxElement.h"
-#include "docx/DocxXml.h"
-#include "docx/NumXMLParser.h"
-#include "docx/RelsXMLParser.h"
-#include "docx/StylesParser.h"
-#include "engine/OrvexResult.h"
-#include "model/RichDocument.h"
+#include "orvex/docx/DocxElement.h"
+#include "orvex/docx/DocxXml.h"
+#include "orvex/docx/NumXMLParser.h"
+#include "orvex/docx/RelsXMLParser.h"
+#include "orvex/docx/StylesParser.h"
+#include "orvex/engine/OrvexResult.h"
+#include "orvex/model/RichDocument.h"
 
 #include <QHash>
 #include <array>

@@ -1,10 +1,10 @@
 // The body reader's tracked revisions: insertions and deletions gather their
 // runs into tracked-change runs (or, around whole paragraphs, mark them), and
 // property changes keep the previous properties as markup.
-#include "docx/DocxXMLParser.h"
+#include "orvex/docx/DocxXMLParser.h"
 
-#include "NumberText.h"
-#include "XmlText.h"
+#include "formatkit/NumberText.h"
+#include "formatkit/XmlText.h"
 
 namespace orvex {
 

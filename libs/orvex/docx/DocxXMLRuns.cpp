@@ -1,6 +1,6 @@
 // The body reader's runs: text, run properties, character styles and hyperlinks.
-#include "docx/DocxProperties.h"
-#include "docx/DocxXMLParser.h"
+#include "orvex/docx/DocxProperties.h"
+#include "orvex/docx/DocxXMLParser.h"
 
 namespace orvex {
 

@@ -1,8 +1,8 @@
 // The body reader's shapes: preset geometry, fill and outline colours, outline
 // width and text box content, which is read with the body paragraph set aside.
-#include "docx/DocxXMLParser.h"
+#include "orvex/docx/DocxXMLParser.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 namespace orvex {
 

@@ -1,8 +1,8 @@
 // The body reader's tables: nested tables wait with their enclosing row and
 // cell on stacks; a finished outermost table becomes a body block.
-#include "docx/DocxXMLParser.h"
+#include "orvex/docx/DocxXMLParser.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 namespace orvex {
 

@@ -1,4 +1,4 @@
-#include "docx/DocxXml.h"
+#include "orvex/docx/DocxXml.h"
 
 namespace orvex {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XmlEventReader.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "docx/FootnoteXMLParser.h"
+#include "orvex/docx/FootnoteXMLParser.h"
 
 namespace orvex {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "docx/DocxXml.h"
-#include "model/Paragraph.h"
+#include "orvex/docx/DocxXml.h"
+#include "orvex/model/Paragraph.h"
 
 #include <QString>
 #include <map>

@@ -1,4 +1,4 @@
-#include "docx/HighlightColors.h"
+#include "orvex/docx/HighlightColors.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "docx/ImageFormat.h"
+#include "orvex/docx/ImageFormat.h"
 
 #include <cstring>
 #include <string_view>

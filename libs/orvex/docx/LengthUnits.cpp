@@ -1,4 +1,4 @@
-#include "docx/LengthUnits.h"
+#include "orvex/docx/LengthUnits.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "docx/NumXMLParser.h"
+#include "orvex/docx/NumXMLParser.h"
 
 namespace orvex {
 namespace {

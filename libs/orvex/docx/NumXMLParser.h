@@ -1,7 +1,7 @@
 #pragma once
 
-#include "docx/DocxXml.h"
-#include "model/ParagraphStyle.h"
+#include "orvex/docx/DocxXml.h"
+#include "orvex/model/ParagraphStyle.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "docx/RelsXMLParser.h"
+#include "orvex/docx/RelsXMLParser.h"
 
-#include "OOXMLArchive.h"
+#include "formatkit/OOXMLArchive.h"
 
 namespace orvex {
 

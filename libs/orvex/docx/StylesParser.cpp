@@ -1,5 +1,5 @@
-#include "docx/StylesParser.h"
-#include "docx/DocxProperties.h"
+#include "orvex/docx/StylesParser.h"
+#include "orvex/docx/DocxProperties.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "docx/DocxXml.h"
-#include "model/CharacterStyle.h"
-#include "model/ParagraphStyle.h"
+#include "orvex/docx/DocxXml.h"
+#include "orvex/model/CharacterStyle.h"
+#include "orvex/model/ParagraphStyle.h"
 
 #include <QHash>
 #include <QString>

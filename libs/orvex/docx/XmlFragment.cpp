@@ -1,6 +1,6 @@
-#include "docx/XmlFragment.h"
+#include "orvex/docx/XmlFragment.h"
 
-#include "XmlEventReader.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "engine/EngineError.h"
+#include "orvex/engine/EngineError.h"
 
 namespace orvex {
 

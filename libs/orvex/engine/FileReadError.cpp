@@ -1,4 +1,4 @@
-#include "engine/FileReadError.h"
+#include "orvex/engine/FileReadError.h"
 
 namespace orvex {
 

@@ -1,5 +1,5 @@
-#include "engine/OrvexEngine.h"
-#include "docx/DocxParser.h"
+#include "orvex/engine/OrvexEngine.h"
+#include "orvex/docx/DocxParser.h"
 
 #include <QFile>
 #include <QFileInfo>

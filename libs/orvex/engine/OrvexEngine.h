@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DocumentModel.h"
-#include "engine/OrvexResult.h"
+#include "orvex/engine/DocumentModel.h"
+#include "orvex/engine/OrvexResult.h"
 
 #include <QString>
 #include <optional>

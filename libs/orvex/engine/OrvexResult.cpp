@@ -1,4 +1,4 @@
-#include "engine/OrvexResult.h"
+#include "orvex/engine/OrvexResult.h"
 
 namespace orvex {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FormatKitError.h"
-#include "docx/DocxError.h"
-#include "engine/EngineError.h"
-#include "engine/FileReadError.h"
-#include "odt/ODTError.h"
+#include "formatkit/FormatKitError.h"
+#include "orvex/docx/DocxError.h"
+#include "orvex/engine/EngineError.h"
+#include "orvex/engine/FileReadError.h"
+#include "orvex/odt/ODTError.h"
 
 #include <utility>
 #include <variant>

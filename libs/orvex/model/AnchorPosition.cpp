@@ -1,5 +1,5 @@
-#include "model/AnchorPosition.h"
-#include "model/EnumText.h"
+#include "orvex/model/AnchorPosition.h"
+#include "orvex/model/EnumText.h"
 
 namespace orvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "model/CharacterStyle.h"
+#include "orvex/model/CharacterStyle.h"
 
 namespace orvex {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Paragraph.h"
+#include "orvex/model/Paragraph.h"
 
 #include <QString>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/DocTable.h"
-#include "model/Paragraph.h"
+#include "orvex/model/DocTable.h"
+#include "orvex/model/Paragraph.h"
 
 #include <variant>
 

@@ -1,6 +1,6 @@
-#include "model/DocumentImageStore.h"
+#include "orvex/model/DocumentImageStore.h"
 
-#include "OOXMLArchive.h"
+#include "formatkit/OOXMLArchive.h"
 
 namespace orvex {
 

@@ -1,5 +1,5 @@
-#include "model/ImageRun.h"
-#include "model/DocumentImageStore.h"
+#include "orvex/model/ImageRun.h"
+#include "orvex/model/DocumentImageStore.h"
 
 namespace orvex {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/AnchorPosition.h"
-#include "model/WrapMode.h"
+#include "orvex/model/AnchorPosition.h"
+#include "orvex/model/WrapMode.h"
 
 #include <QByteArray>
 #include <QString>

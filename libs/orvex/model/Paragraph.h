@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ParagraphStyle.h"
-#include "model/Run.h"
+#include "orvex/model/ParagraphStyle.h"
+#include "orvex/model/Run.h"
 
 #include <vector>
 

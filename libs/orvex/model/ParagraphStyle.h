@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TrackedRevision.h"
+#include "orvex/model/TrackedRevision.h"
 
 #include <QString>
 #include <QtGlobal>

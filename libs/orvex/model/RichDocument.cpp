@@ -1,5 +1,5 @@
-#include "model/RichDocument.h"
-#include "model/DocumentImageStore.h"
+#include "orvex/model/RichDocument.h"
+#include "orvex/model/DocumentImageStore.h"
 
 namespace orvex {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/DocumentBlock.h"
-#include "model/DocumentComment.h"
-#include "model/DocumentMetadata.h"
-#include "model/SectionProperties.h"
+#include "orvex/model/DocumentBlock.h"
+#include "orvex/model/DocumentComment.h"
+#include "orvex/model/DocumentMetadata.h"
+#include "orvex/model/SectionProperties.h"
 
 #include <QString>
 #include <map>

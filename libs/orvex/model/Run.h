@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/ImageRun.h"
-#include "model/ShapeRun.h"
-#include "model/TextRun.h"
-#include "model/TrackedChangeRun.h"
+#include "orvex/model/ImageRun.h"
+#include "orvex/model/ShapeRun.h"
+#include "orvex/model/TextRun.h"
+#include "orvex/model/TrackedChangeRun.h"
 
 #include <QString>
 #include <variant>
@@ -54,4 +54,4 @@ struct Run : std::variant<TextRun, ImageRun, ShapeRun, TrackedChangeRun, Footnot
 
 } // namespace orvex
 
-#include "model/Paragraph.h"
+#include "orvex/model/Paragraph.h"

@@ -1,6 +1,6 @@
-#include "model/SectionProperties.h"
+#include "orvex/model/SectionProperties.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 namespace orvex {
 namespace {

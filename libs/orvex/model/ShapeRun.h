@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/AnchorPosition.h"
-#include "model/WrapMode.h"
+#include "orvex/model/AnchorPosition.h"
+#include "orvex/model/WrapMode.h"
 
 #include <QString>
 #include <optional>
@@ -30,4 +30,4 @@ struct ShapeRun {
 
 } // namespace orvex
 
-#include "model/Paragraph.h"
+#include "orvex/model/Paragraph.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/CharacterStyle.h"
+#include "orvex/model/CharacterStyle.h"
 
 #include <QString>
 

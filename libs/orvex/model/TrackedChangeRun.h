@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TrackedRevision.h"
+#include "orvex/model/TrackedRevision.h"
 
 #include <vector>
 
@@ -18,4 +18,4 @@ struct TrackedChangeRun {
 
 } // namespace orvex
 
-#include "model/Run.h"
+#include "orvex/model/Run.h"

@@ -1,4 +1,4 @@
-#include "model/TrackedRevision.h"
+#include "orvex/model/TrackedRevision.h"
 
 namespace orvex {
 

@@ -1,5 +1,5 @@
-#include "model/WrapMode.h"
-#include "model/EnumText.h"
+#include "orvex/model/WrapMode.h"
+#include "orvex/model/EnumText.h"
 
 namespace orvex {
 namespace {

@@ -1,8 +1,8 @@
-#include "odt/ODTContentParser.h"
+#include "orvex/odt/ODTContentParser.h"
 
-#include "OOXMLArchive.h"
-#include "model/DocumentImageStore.h"
-#include "odt/ODTValues.h"
+#include "formatkit/OOXMLArchive.h"
+#include "orvex/model/DocumentImageStore.h"
+#include "orvex/odt/ODTValues.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "XmlEventReader.h"
-#include "engine/OrvexResult.h"
-#include "model/RichDocument.h"
-#include "odt/ODTStylesParser.h"
+#include "formatkit/XmlEventReader.h"
+#include "orvex/engine/OrvexResult.h"
+#include "orvex/model/RichDocument.h"
+#include "orvex/odt/ODTStylesParser.h"
 
 #include <QByteArray>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "odt/ODTError.h"
+#include "orvex/odt/ODTError.h"
 
 namespace orvex {
 

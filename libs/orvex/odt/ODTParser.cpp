@@ -1,9 +1,9 @@
-#include "odt/ODTParser.h"
+#include "orvex/odt/ODTParser.h"
 
-#include "OOXMLArchive.h"
-#include "model/DocumentImageStore.h"
-#include "odt/ODTContentParser.h"
-#include "odt/ODTStylesParser.h"
+#include "formatkit/OOXMLArchive.h"
+#include "orvex/model/DocumentImageStore.h"
+#include "orvex/odt/ODTContentParser.h"
+#include "orvex/odt/ODTStylesParser.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "odt/ODTStylesParser.h"
+#include "orvex/odt/ODTStylesParser.h"
 
-#include "odt/ODTValues.h"
+#include "orvex/odt/ODTValues.h"
 
 namespace orvex {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "XmlEventReader.h"
-#include "model/CharacterStyle.h"
-#include "model/ParagraphStyle.h"
+#include "formatkit/XmlEventReader.h"
+#include "orvex/model/CharacterStyle.h"
+#include "orvex/model/ParagraphStyle.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "odt/ODTValues.h"
+#include "orvex/odt/ODTValues.h"
 
-#include "HexColor.h"
-#include "NumberText.h"
+#include "formatkit/HexColor.h"
+#include "formatkit/NumberText.h"
 
 namespace orvex::ODTValues {
 

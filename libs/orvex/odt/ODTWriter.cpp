@@ -1,7 +1,7 @@
-#include "odt/ODTWriter.h"
+#include "orvex/odt/ODTWriter.h"
 
-#include "OOXMLArchiveWriter.h"
-#include "XmlText.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "formatkit/XmlText.h"
 
 #include <QHash>
 

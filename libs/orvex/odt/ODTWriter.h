@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormatKitError.h"
-#include "model/RichDocument.h"
+#include "formatkit/FormatKitError.h"
+#include "orvex/model/RichDocument.h"
 
 #include <QByteArray>
 #include <QString>

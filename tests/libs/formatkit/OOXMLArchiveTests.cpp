@@ -1,7 +1,7 @@
-#include "OOXMLArchive.h"
-#include "OOXMLArchiveWriter.h"
-#include "PackageDamage.h"
-#include "QtPrinters.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "support/PackageDamage.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

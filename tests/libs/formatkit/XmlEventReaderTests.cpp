@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
-#include "XmlEventReader.h"
+#include "support/QtPrinters.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

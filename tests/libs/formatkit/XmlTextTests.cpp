@@ -1,6 +1,6 @@
-#include "QtPrinters.h"
-#include "XmlEventReader.h"
-#include "XmlText.h"
+#include "support/QtPrinters.h"
+#include "formatkit/XmlEventReader.h"
+#include "formatkit/XmlText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "OOXMLArchiveWriter.h"
-#include "OrvexPackageSupport.h"
-#include "PackageDamage.h"
-#include "PackageDamage.h"
-#include "QtPrinters.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "support/OrvexPackageSupport.h"
+#include "support/PackageDamage.h"
+#include "support/PackageDamage.h"
+#include "support/QtPrinters.h"
 #include "RandomDocument.h"
-#include "XmlText.h"
-#include "docx/DocxWriter.h"
-#include "odt/ODTParser.h"
-#include "odt/ODTWriter.h"
+#include "formatkit/XmlText.h"
+#include "orvex/docx/DocxWriter.h"
+#include "orvex/odt/ODTParser.h"
+#include "orvex/odt/ODTWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Documents written here open in a peer word processor with the same text.
-#include "QtPrinters.h"
-#include "docx/DocxWriter.h"
-#include "odt/ODTParser.h"
-#include "odt/ODTWriter.h"
-#include "OOXMLArchive.h"
+#include "support/QtPrinters.h"
+#include "orvex/docx/DocxWriter.h"
+#include "orvex/odt/ODTParser.h"
+#include "orvex/odt/ODTWriter.h"
+#include "formatkit/OOXMLArchive.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RichDocument.h"
+#include "orvex/model/RichDocument.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "GlassBackground.h"
-#include "GuiTestEnvironment.h"
-#include "HexStringColor.h"
-#include "PressRecess.h"
-#include "QtPrinters.h"
-#include "SuiteDivider.h"
-#include "SuiteTheme.h"
+#include "themes/GlassBackground.h"
+#include "support/GuiTestEnvironment.h"
+#include "themes/HexStringColor.h"
+#include "themes/PressRecess.h"
+#include "support/QtPrinters.h"
+#include "themes/SuiteDivider.h"
+#include "themes/SuiteTheme.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "HighlightColorPicker.h"
+#include "uicomponents/HighlightColorPicker.h"
 #include "KitTestSupport.h"
-#include "NativeColorWell.h"
-#include "QtPrinters.h"
-#include "SuiteTheme.h"
-#include "ToolbarColorButton.h"
+#include "uicomponents/NativeColorWell.h"
+#include "support/QtPrinters.h"
+#include "themes/SuiteTheme.h"
+#include "uicomponents/ToolbarColorButton.h"
 
 #include <QFrame>
 #include <QSignalSpy>

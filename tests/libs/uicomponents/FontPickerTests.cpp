@@ -1,10 +1,10 @@
-#include "FontPreviewDelegate.h"
-#include "FontSizePicker.h"
-#include "FontVariantPicker.h"
+#include "uicomponents/FontPreviewDelegate.h"
+#include "uicomponents/FontSizePicker.h"
+#include "uicomponents/FontVariantPicker.h"
 #include "KitTestSupport.h"
-#include "ParagraphStylePicker.h"
-#include "QtPrinters.h"
-#include "SystemFontPicker.h"
+#include "uicomponents/ParagraphStylePicker.h"
+#include "support/QtPrinters.h"
+#include "uicomponents/SystemFontPicker.h"
 
 #include <QFontDatabase>
 #include <QLineEdit>

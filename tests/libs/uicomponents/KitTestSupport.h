@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GuiTestEnvironment.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QColorDialog>
 #include <QImage>

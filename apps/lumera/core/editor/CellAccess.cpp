@@ -1,10 +1,10 @@
-#include "CellAccess.h"
+#include "editor/CellAccess.h"
 
-#include "CollapsedRows.h"
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "RowFilter.h"
+#include "editor/CollapsedRows.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "model/RowFilter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CellAddress.h"
-#include "CellFormatSnapshot.h"
-#include "LumeraDocument.h"
+#include "editor/CellAddress.h"
+#include "editor/CellFormatSnapshot.h"
+#include "model/LumeraDocument.h"
 
 #include <functional>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "CellEditStep.h"
+#include "editor/CellEditStep.h"
 
-#include "CellWriter.h"
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
+#include "editor/CellWriter.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
 
 #include <algorithm>
 

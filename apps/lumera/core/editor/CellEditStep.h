@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellWriter.h"
-#include "UndoStep.h"
+#include "editor/CellWriter.h"
+#include "editor/UndoStep.h"
 
 #include <QList>
 #include <QUuid>

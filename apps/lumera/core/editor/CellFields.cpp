@@ -1,4 +1,4 @@
-#include "CellFields.h"
+#include "editor/CellFields.h"
 
 namespace {
 

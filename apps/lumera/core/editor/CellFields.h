@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cell.h"
+#include "model/Cell.h"
 
 // A group of a cell's fields that one kind of edit changes, and so the fields
 // its undo restores, leaving the others as later commands set them.

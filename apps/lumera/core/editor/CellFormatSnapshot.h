@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CellFormat.h"
+#include "model/CellFormat.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "CellWriter.h"
+#include "editor/CellWriter.h"
 
-#include "EditorContext.h"
+#include "editor/EditorContext.h"
 
 void CellWriter::write(EditorContext& context, LumeraDocument& document, int sheetIndex, const CellFields& fields,
                        const QList<CellChange>& changes, Side side) {

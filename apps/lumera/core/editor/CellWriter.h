@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellAddress.h"
-#include "CellFields.h"
+#include "editor/CellAddress.h"
+#include "editor/CellFields.h"
 
 #include <QList>
 

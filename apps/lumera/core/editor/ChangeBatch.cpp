@@ -1,6 +1,6 @@
-#include "ChangeBatch.h"
+#include "editor/ChangeBatch.h"
 
-#include "EditorLog.h"
+#include "editor/EditorLog.h"
 
 #include <QObject>
 #include <algorithm>

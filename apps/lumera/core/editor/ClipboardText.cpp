@@ -1,4 +1,4 @@
-#include "ClipboardText.h"
+#include "editor/ClipboardText.h"
 
 namespace {
 

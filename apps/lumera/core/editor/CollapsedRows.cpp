@@ -1,6 +1,6 @@
-#include "CollapsedRows.h"
+#include "editor/CollapsedRows.h"
 
-#include "Sheet.h"
+#include "model/Sheet.h"
 
 QSet<int> collapsedRows(const Sheet& sheet, int rows) {
     QSet<int> out;

@@ -1,8 +1,8 @@
-#include "CommentCommands.h"
+#include "editor/CommentCommands.h"
 
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "SheetViewWriteBack.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "editor/SheetViewWriteBack.h"
 
 CommentCommands::CommentCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context) {}

@@ -1,14 +1,14 @@
-#include "ConditionalFormatCommands.h"
+#include "editor/ConditionalFormatCommands.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "HexColor.h"
-#include "NumberText.h"
-#include "SheetProtection.h"
-#include "SheetSnapshotStep.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "formatkit/HexColor.h"
+#include "formatkit/NumberText.h"
+#include "editor/SheetProtection.h"
+#include "editor/SheetSnapshotStep.h"
 
 #include <QCoreApplication>
 #include <limits>

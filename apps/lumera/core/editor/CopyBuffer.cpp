@@ -1,6 +1,6 @@
-#include "CopyBuffer.h"
+#include "editor/CopyBuffer.h"
 
-#include "FormulaAdjuster.h"
+#include "formula/FormulaAdjuster.h"
 
 CopyBuffer::CopyBuffer(const QList<QList<Cell>>& rows, const std::optional<CellAddress>& origin,
                        const CellAddress& anchor)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellAddress.h"
-#include "Sheet.h"
+#include "editor/CellAddress.h"
+#include "model/Sheet.h"
 
 #include <QList>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "DecimalStep.h"
+#include "editor/DecimalStep.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "DialogText.h"
+#include "editor/DialogText.h"
 
-#include "NumberText.h"
-#include "SheetRecords.h"
+#include "formatkit/NumberText.h"
+#include "model/SheetRecords.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "DocumentBinding.h"
+#include "editor/DocumentBinding.h"
 
 // Joins a change batch ahead of every state property, so views see the
 // document's change first.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChangeBatch.h"
-#include "DocumentChange.h"
-#include "LumeraDocument.h"
+#include "editor/ChangeBatch.h"
+#include "editor/DocumentChange.h"
+#include "model/LumeraDocument.h"
 
 #include <QObject>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "DocumentChange.h"
+#include "editor/DocumentChange.h"
 
 DocumentChange DocumentChange::merged(const DocumentChange& other) const {
     DocumentChange out;

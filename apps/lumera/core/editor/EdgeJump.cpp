@@ -1,6 +1,6 @@
-#include "EdgeJump.h"
+#include "editor/EdgeJump.h"
 
-#include "Sheet.h"
+#include "model/Sheet.h"
 
 #include <algorithm>
 

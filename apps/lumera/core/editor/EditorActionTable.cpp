@@ -1,8 +1,8 @@
-#include "EditorActionTable.h"
+#include "editor/EditorActionTable.h"
 
-#include "EditorOperations.h"
-#include "EditorState.h"
-#include "LumeraEditorActions.h"
+#include "editor/EditorOperations.h"
+#include "editor/EditorState.h"
+#include "editor/LumeraEditorActions.h"
 
 #include <algorithm>
 

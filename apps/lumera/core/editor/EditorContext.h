@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkbookCalculator.h"
+#include "formula/WorkbookCalculator.h"
 
 #include <QLocale>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "EditorController.h"
+#include "editor/EditorController.h"
 
-#include "DocumentBinding.h"
+#include "editor/DocumentBinding.h"
 
 EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, Preferences* preferences,
                                    const QLocale& locale, QObject* parent)

@@ -1,7 +1,7 @@
-#include "EditorKeyHandler.h"
+#include "editor/EditorKeyHandler.h"
 
-#include "EditorController.h"
-#include "FormulaEntryRule.h"
+#include "editor/EditorController.h"
+#include "editor/FormulaEntryRule.h"
 
 #include <Qt>
 

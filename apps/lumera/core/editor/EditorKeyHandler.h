@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyPress.h"
+#include "editor/KeyPress.h"
 
 class EditorController;
 

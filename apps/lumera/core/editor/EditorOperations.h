@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BorderStyle.h"
-#include "CellFormat.h"
+#include "editor/BorderStyle.h"
+#include "model/CellFormat.h"
 
 #include <QString>
 #include <optional>

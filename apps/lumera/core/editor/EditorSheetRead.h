@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sheet.h"
+#include "model/Sheet.h"
 
 // The few reads of a sheet's stored cells that the navigation, find and
 // statistics commands make, kept in one place.

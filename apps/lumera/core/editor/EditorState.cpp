@@ -1,6 +1,6 @@
-#include "EditorState.h"
+#include "editor/EditorState.h"
 
-#include "Preferences.h"
+#include "editor/Preferences.h"
 
 EditorState::EditorState(Preferences* preferences, QObject* parent)
     : QObject(parent), m_preferences(preferences ? preferences : &Preferences::shared()) {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CellAddress.h"
-#include "ChangeBatch.h"
-#include "FormulaEntryMode.h"
-#include "FunctionCatalogue.h"
-#include "LumeraEditorActions.h"
-#include "Observable.h"
-#include "PresentedSheet.h"
-#include "Sheet.h"
+#include "editor/CellAddress.h"
+#include "editor/ChangeBatch.h"
+#include "editor/FormulaEntryMode.h"
+#include "formula/FunctionCatalogue.h"
+#include "editor/LumeraEditorActions.h"
+#include "editor/Observable.h"
+#include "editor/PresentedSheet.h"
+#include "model/Sheet.h"
 
 #include <QHash>
 #include <QList>

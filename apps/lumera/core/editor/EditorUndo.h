@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UndoStep.h"
+#include "editor/UndoStep.h"
 
 #include <memory>
 

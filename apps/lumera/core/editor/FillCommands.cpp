@@ -1,11 +1,11 @@
-#include "FillCommands.h"
+#include "editor/FillCommands.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "NumberText.h"
-#include "FormulaAdjuster.h"
-#include "ValueCommands.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "formatkit/NumberText.h"
+#include "formula/FormulaAdjuster.h"
+#include "editor/ValueCommands.h"
 
 FillCommands::FillCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}

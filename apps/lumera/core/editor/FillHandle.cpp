@@ -1,15 +1,15 @@
-#include "FillHandle.h"
+#include "editor/FillHandle.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "FillSeries.h"
-#include "FormulaAdjuster.h"
-#include "SheetCellsStep.h"
-#include "SheetProtection.h"
-#include "ValueCommands.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "editor/FillSeries.h"
+#include "formula/FormulaAdjuster.h"
+#include "editor/SheetCellsStep.h"
+#include "editor/SheetProtection.h"
+#include "editor/ValueCommands.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "FillSeries.h"
+#include "editor/FillSeries.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 #include <QStringList>
 #include <array>

@@ -1,8 +1,8 @@
-#include "FilterCommands.h"
+#include "editor/FilterCommands.h"
 
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "TextUnits.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "model/TextUnits.h"
 
 #include <QCollator>
 #include <QSet>

@@ -1,10 +1,10 @@
-#include "FindCommands.h"
+#include "editor/FindCommands.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "ParallelFor.h"
-#include "ValueCommands.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "platform/ParallelFor.h"
+#include "editor/ValueCommands.h"
 
 #include <QObject>
 #include <vector>

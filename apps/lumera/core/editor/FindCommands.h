@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CellAccess.h"
+#include "editor/CellAccess.h"
 
 #include <QList>
 #include <QString>

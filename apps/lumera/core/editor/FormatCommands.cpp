@@ -1,16 +1,16 @@
-#include "FormatCommands.h"
+#include "editor/FormatCommands.h"
 
-#include "CellEditStep.h"
-#include "CellWriter.h"
-#include "DecimalStep.h"
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "NumberText.h"
-#include "SheetProtection.h"
-#include "SheetSnapshotStep.h"
+#include "editor/CellEditStep.h"
+#include "editor/CellWriter.h"
+#include "editor/DecimalStep.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "formatkit/NumberText.h"
+#include "editor/SheetProtection.h"
+#include "editor/SheetSnapshotStep.h"
 
 #include <QHash>
 

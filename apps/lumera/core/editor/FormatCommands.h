@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BorderStyle.h"
-#include "CellAccess.h"
-#include "CellWriter.h"
-#include "SheetProtection.h"
-#include "CellFormat.h"
+#include "editor/BorderStyle.h"
+#include "editor/CellAccess.h"
+#include "editor/CellWriter.h"
+#include "editor/SheetProtection.h"
+#include "model/CellFormat.h"
 
 #include <QRect>
 #include <QString>

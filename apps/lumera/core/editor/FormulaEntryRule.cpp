@@ -1,7 +1,7 @@
-#include "FormulaEntryRule.h"
+#include "editor/FormulaEntryRule.h"
 
-#include "EditorState.h"
-#include "TextUnits.h"
+#include "editor/EditorState.h"
+#include "model/TextUnits.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "NavigationCommands.h"
+#include "editor/NavigationCommands.h"
 
-#include "DocumentBinding.h"
-#include "EdgeJump.h"
-#include "EditorContext.h"
-#include "EditorSheetRead.h"
-#include "EditorState.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EdgeJump.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorSheetRead.h"
+#include "editor/EditorState.h"
 #include "formula/FormulaTokenizer.h"
 
 NavigationCommands::NavigationCommands(const std::shared_ptr<EditorContext>& context)

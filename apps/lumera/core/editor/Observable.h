@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChangeBatch.h"
+#include "editor/ChangeBatch.h"
 
 #include <concepts>
 #include <utility>

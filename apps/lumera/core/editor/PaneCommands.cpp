@@ -1,12 +1,12 @@
-#include "PaneCommands.h"
+#include "editor/PaneCommands.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "SheetProtection.h"
-#include "SheetSnapshotStep.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "editor/SheetProtection.h"
+#include "editor/SheetSnapshotStep.h"
 
 PaneCommands::PaneCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}

@@ -1,14 +1,14 @@
-#include "PasteSpecialCommands.h"
+#include "editor/PasteSpecialCommands.h"
 
-#include "CellEditStep.h"
-#include "CellWriter.h"
-#include "CopyBuffer.h"
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "SheetProtection.h"
+#include "editor/CellEditStep.h"
+#include "editor/CellWriter.h"
+#include "editor/CopyBuffer.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "editor/SheetProtection.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellAccess.h"
-#include "PasteSpecialMode.h"
+#include "editor/CellAccess.h"
+#include "editor/PasteSpecialMode.h"
 
 #include <memory>
 

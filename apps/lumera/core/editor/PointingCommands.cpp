@@ -1,8 +1,8 @@
-#include "PointingCommands.h"
+#include "editor/PointingCommands.h"
 
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "FunctionCommands.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "editor/FunctionCommands.h"
 
 PointingCommands::PointingCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}

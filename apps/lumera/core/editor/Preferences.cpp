@@ -1,6 +1,6 @@
-#include "Preferences.h"
+#include "editor/Preferences.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 #include <QSettings>
 #include <cmath>

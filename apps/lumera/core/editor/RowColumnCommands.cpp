@@ -1,12 +1,12 @@
-#include "RowColumnCommands.h"
+#include "editor/RowColumnCommands.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "SheetSnapshotStep.h"
-#include "SheetViewIndexes.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "editor/SheetSnapshotStep.h"
+#include "editor/SheetViewIndexes.h"
 
 #include <QRect>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CellAccess.h"
-#include "RowColumnShift.h"
-#include "SheetProtection.h"
+#include "editor/CellAccess.h"
+#include "editor/RowColumnShift.h"
+#include "editor/SheetProtection.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "RowColumnShift.h"
+#include "editor/RowColumnShift.h"
 
 #include <algorithm>
 

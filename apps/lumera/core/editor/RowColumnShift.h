@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormulaAdjuster.h"
-#include "LumeraDocument.h"
+#include "formula/FormulaAdjuster.h"
+#include "model/LumeraDocument.h"
 
 #include <QList>
 #include <QMap>

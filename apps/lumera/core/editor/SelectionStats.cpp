@@ -1,9 +1,9 @@
-#include "SelectionStats.h"
+#include "editor/SelectionStats.h"
 
-#include "CellAccess.h"
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "EditorSheetRead.h"
+#include "editor/CellAccess.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "editor/EditorSheetRead.h"
 
 #include <QString>
 #include <cmath>

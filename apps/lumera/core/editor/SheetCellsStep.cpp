@@ -1,10 +1,10 @@
-#include "SheetCellsStep.h"
+#include "editor/SheetCellsStep.h"
 
-#include "CellEditStep.h"
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
+#include "editor/CellEditStep.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
 
 SheetCellsStep::SheetCellsStep(const std::shared_ptr<EditorContext>& context, Sheet before, Sheet after,
                                QString actionName)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Sheet.h"
-#include "UndoStep.h"
+#include "model/Sheet.h"
+#include "editor/UndoStep.h"
 
 #include <QUuid>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "SheetListStep.h"
+#include "editor/SheetListStep.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorState.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
 
 SheetListSnapshot SheetListSnapshot::of(const LumeraDocument& document, int activeSheetIndex) {
     SheetListSnapshot snapshot{document.sheets, document.namedRanges, {}};

@@ -1,6 +1,6 @@
-#include "SheetProtection.h"
+#include "editor/SheetProtection.h"
 
-#include "Sheet.h"
+#include "model/Sheet.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "SheetSnapshotStep.h"
+#include "editor/SheetSnapshotStep.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorState.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
 
 SheetSnapshotStep::SheetSnapshotStep(const std::shared_ptr<EditorContext>& context, QString actionName,
                                      SheetsSnapshot before, SheetsSnapshot after)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LumeraDocument.h"
-#include "UndoStep.h"
+#include "model/LumeraDocument.h"
+#include "editor/UndoStep.h"
 
 #include <QList>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "SheetTabsController.h"
+#include "editor/SheetTabsController.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "FormulaAdjuster.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "formula/FormulaAdjuster.h"
 
 namespace {
 

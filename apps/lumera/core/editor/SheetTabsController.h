@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "SheetListStep.h"
+#include "editor/SheetListStep.h"
 
 struct EditorContext;
 

@@ -1,8 +1,8 @@
-#include "SheetViewCommands.h"
+#include "editor/SheetViewCommands.h"
 
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "RowFilter.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "model/RowFilter.h"
 
 SheetViewCommands::SheetViewCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}

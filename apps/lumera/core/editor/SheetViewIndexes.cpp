@@ -1,8 +1,8 @@
-#include "SheetViewIndexes.h"
+#include "editor/SheetViewIndexes.h"
 
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "RowColumnShift.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "editor/RowColumnShift.h"
 
 SheetViewIndexes SheetViewIndexes::of(const EditorContext& context) {
     const ViewState& v = context.state.view;

@@ -1,13 +1,13 @@
-#include "SheetViewWriteBack.h"
+#include "editor/SheetViewWriteBack.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "SheetProtection.h"
-#include "SheetSnapshotStep.h"
-#include "SheetViewCommands.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "editor/SheetProtection.h"
+#include "editor/SheetSnapshotStep.h"
+#include "editor/SheetViewCommands.h"
 
 SheetViewWriteBack::SheetViewWriteBack(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellAccess.h"
-#include "CellAddress.h"
+#include "editor/CellAccess.h"
+#include "editor/CellAddress.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "SizeDialogCommands.h"
+#include "editor/SizeDialogCommands.h"
 
-#include "EditorContext.h"
-#include "EditorState.h"
-#include "NumberText.h"
-#include "SheetViewCommands.h"
-#include "SheetViewWriteBack.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
+#include "formatkit/NumberText.h"
+#include "editor/SheetViewCommands.h"
+#include "editor/SheetViewWriteBack.h"
 
 #include <cmath>
 

@@ -1,15 +1,15 @@
-#include "SortCommands.h"
+#include "editor/SortCommands.h"
 
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "FormulaAdjuster.h"
-#include "NumberText.h"
-#include "SheetProtection.h"
-#include "SheetSnapshotStep.h"
-#include "SheetViewIndexes.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "formula/FormulaAdjuster.h"
+#include "formatkit/NumberText.h"
+#include "editor/SheetProtection.h"
+#include "editor/SheetSnapshotStep.h"
+#include "editor/SheetViewIndexes.h"
 
 #include <QCollator>
 #include <QCoreApplication>

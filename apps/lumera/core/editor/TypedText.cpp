@@ -1,6 +1,6 @@
-#include "TypedText.h"
+#include "editor/TypedText.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "ValidationChoices.h"
+#include "editor/ValidationChoices.h"
 
-#include "LumeraDocument.h"
+#include "model/LumeraDocument.h"
 
 #include <QRegularExpression>
 

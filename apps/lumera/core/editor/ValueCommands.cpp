@@ -1,14 +1,14 @@
-#include "ValueCommands.h"
+#include "editor/ValueCommands.h"
 
-#include "CellEditStep.h"
-#include "CellWriter.h"
-#include "DocumentBinding.h"
-#include "EditorContext.h"
-#include "EditorLog.h"
-#include "EditorState.h"
-#include "EditorUndo.h"
-#include "SheetProtection.h"
-#include "TypedText.h"
+#include "editor/CellEditStep.h"
+#include "editor/CellWriter.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorContext.h"
+#include "editor/EditorLog.h"
+#include "editor/EditorState.h"
+#include "editor/EditorUndo.h"
+#include "editor/SheetProtection.h"
+#include "editor/TypedText.h"
 
 #include <QRect>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CellRef.h"
+#include "formula/CellRef.h"
 
 #include <QtGlobal>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "CellRef.h"
+#include "formula/CellRef.h"
 
-#include "LumeraDocument.h"
+#include "model/LumeraDocument.h"
 
 QString CellRef::description() const {
     const QString cell = LumeraDocument::columnLetter(col) + QString::number(qint64(row) + 1);

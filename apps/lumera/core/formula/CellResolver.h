@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CellRange.h"
-#include "FormulaValue.h"
-#include "RangeMemo.h"
+#include "formula/CellRange.h"
+#include "formula/FormulaValue.h"
+#include "formula/RangeMemo.h"
 
 #include <QList>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DenseCellMap.h"
+#include "formula/DenseCellMap.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "FormulaAdjuster.h"
+#include "formula/FormulaAdjuster.h"
 
-#include "FormulaTokenizer.h"
-#include "LumeraDocument.h"
+#include "formula/FormulaTokenizer.h"
+#include "model/LumeraDocument.h"
 
 #include <charconv>
 

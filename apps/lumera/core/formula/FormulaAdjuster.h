@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Sheet.h"
-#include "Token.h"
+#include "model/Sheet.h"
+#include "formula/Token.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "FormulaError.h"
+#include "formula/FormulaError.h"
 
 #include <array>
 

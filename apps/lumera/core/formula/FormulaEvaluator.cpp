@@ -1,10 +1,10 @@
-#include "FormulaEvaluator.h"
+#include "formula/FormulaEvaluator.h"
 
-#include "FormulaLimits.h"
-#include "FormulaParser.h"
-#include "FunctionArgs.h"
-#include "FunctionLibrary.h"
-#include "TextUnits.h"
+#include "formula/FormulaLimits.h"
+#include "formula/FormulaParser.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionLibrary.h"
+#include "model/TextUnits.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CellResolver.h"
-#include "FormulaNode.h"
-#include "FormulaValue.h"
+#include "formula/CellResolver.h"
+#include "formula/FormulaNode.h"
+#include "formula/FormulaValue.h"
 
 #include <span>
 

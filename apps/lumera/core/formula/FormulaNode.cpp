@@ -1,6 +1,6 @@
-#include "FormulaNode.h"
+#include "formula/FormulaNode.h"
 
-#include "FunctionLibrary.h"
+#include "formula/functions/FunctionLibrary.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellRange.h"
-#include "FormulaValue.h"
+#include "formula/CellRange.h"
+#include "formula/FormulaValue.h"
 
 #include <QString>
 #include <memory>

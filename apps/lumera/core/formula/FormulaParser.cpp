@@ -1,6 +1,6 @@
-#include "FormulaParser.h"
+#include "formula/FormulaParser.h"
 
-#include "FormulaTokenizer.h"
+#include "formula/FormulaTokenizer.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormulaNode.h"
-#include "Token.h"
+#include "formula/FormulaNode.h"
+#include "formula/Token.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
-#include "FormulaTokenizer.h"
+#include "formula/FormulaTokenizer.h"
 
-#include "LumeraDocument.h"
-#include "NumberText.h"
+#include "model/LumeraDocument.h"
+#include "formatkit/NumberText.h"
 
 #include <QChar>
 #include <limits>

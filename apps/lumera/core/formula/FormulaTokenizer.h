@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Token.h"
+#include "formula/Token.h"
 
 #include <QList>
 #include <QStringView>

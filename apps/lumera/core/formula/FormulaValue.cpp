@@ -1,7 +1,7 @@
-#include "FormulaValue.h"
+#include "formula/FormulaValue.h"
 
-#include "Cell.h"
-#include "NumberText.h"
+#include "model/Cell.h"
+#include "formatkit/NumberText.h"
 
 #include <cmath>
 

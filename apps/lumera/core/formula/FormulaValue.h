@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormulaError.h"
+#include "formula/FormulaError.h"
 
 #include <QList>
 #include <QString>

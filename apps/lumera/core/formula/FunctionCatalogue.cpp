@@ -1,4 +1,4 @@
-#include "FunctionCatalogue.h"
+#include "formula/FunctionCatalogue.h"
 
 #include "model/TextUnits.h"
 

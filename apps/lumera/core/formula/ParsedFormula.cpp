@@ -1,7 +1,7 @@
-#include "ParsedFormula.h"
+#include "formula/ParsedFormula.h"
 
-#include "BuiltinFunction.h"
-#include "FormulaParser.h"
+#include "formula/functions/BuiltinFunction.h"
+#include "formula/FormulaParser.h"
 
 namespace {
 

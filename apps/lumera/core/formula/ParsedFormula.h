@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FormulaAdjuster.h"
-#include "FormulaNode.h"
-#include "SharedFormula.h"
+#include "formula/FormulaAdjuster.h"
+#include "formula/FormulaNode.h"
+#include "model/SharedFormula.h"
 
 #include <QString>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "RangeMemo.h"
+#include "formula/RangeMemo.h"
 
 RangeMemo::Key RangeMemo::keyOf(const CellRange& range, Kind kind, const QString& detail) {
     return Key{range.left(), range.top(), range.right(), range.bottom(), range.sheet().toLower(),

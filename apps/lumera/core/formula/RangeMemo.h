@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CellRange.h"
+#include "formula/CellRange.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,9 +1,9 @@
-#include "SheetCalculator.h"
+#include "formula/SheetCalculator.h"
 
-#include "FormulaEvaluator.h"
-#include "FormulaParser.h"
-#include "FunctionLibrary.h"
-#include "ParallelFor.h"
+#include "formula/FormulaEvaluator.h"
+#include "formula/FormulaParser.h"
+#include "formula/functions/FunctionLibrary.h"
+#include "platform/ParallelFor.h"
 
 #include <utility>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CellResolver.h"
-#include "DenseCellMap.h"
-#include "DependencyGraph.h"
-#include "FormulaNode.h"
-#include "ParallelFor.h"
-#include "ParsedFormula.h"
-#include "Sheet.h"
-#include "SheetRecords.h"
+#include "formula/CellResolver.h"
+#include "formula/DenseCellMap.h"
+#include "formula/DependencyGraph.h"
+#include "formula/FormulaNode.h"
+#include "platform/ParallelFor.h"
+#include "formula/ParsedFormula.h"
+#include "model/Sheet.h"
+#include "model/SheetRecords.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "WorkbookCalculator.h"
+#include "formula/WorkbookCalculator.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LumeraDocument.h"
-#include "SheetCalculator.h"
+#include "model/LumeraDocument.h"
+#include "formula/SheetCalculator.h"
 
 #include <QHash>
 #include <QUuid>

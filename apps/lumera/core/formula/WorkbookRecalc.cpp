@@ -1,6 +1,6 @@
-#include "WorkbookRecalc.h"
+#include "formula/WorkbookRecalc.h"
 
-#include "WorkbookCalculator.h"
+#include "formula/WorkbookCalculator.h"
 
 namespace WorkbookRecalc {
 

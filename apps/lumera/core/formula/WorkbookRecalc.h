@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LumeraDocument.h"
+#include "model/LumeraDocument.h"
 
 // Recalculates every sheet of a workbook from scratch, as the benchmark
 // driver's --recalc does: in the order the sheets' references ask for (see

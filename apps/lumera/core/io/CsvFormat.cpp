@@ -1,7 +1,7 @@
-#include "CsvFormat.h"
+#include "io/CsvFormat.h"
 
-#include "NumberText.h"
-#include "TextCache.h"
+#include "formatkit/NumberText.h"
+#include "io/TextCache.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileError.h"
-#include "LumeraDocument.h"
+#include "io/FileError.h"
+#include "model/LumeraDocument.h"
 
 #include <QByteArray>
 #include <QStringList>

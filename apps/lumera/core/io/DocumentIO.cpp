@@ -1,8 +1,8 @@
-#include "DocumentIO.h"
+#include "io/DocumentIO.h"
 
-#include "AllocatorTuning.h"
-#include "AtomicFile.h"
-#include "CsvFormat.h"
+#include "platform/AllocatorTuning.h"
+#include "formatkit/AtomicFile.h"
+#include "io/CsvFormat.h"
 
 #include <QFile>
 #include <QFileInfo>

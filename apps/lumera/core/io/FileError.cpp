@@ -1,4 +1,4 @@
-#include "FileError.h"
+#include "io/FileError.h"
 
 QString FileError::userMessage() const {
     if (!description.isEmpty())

@@ -1,6 +1,6 @@
-#include "InflateAhead.h"
+#include "io/InflateAhead.h"
 
-#include "OOXMLArchive.h"
+#include "formatkit/OOXMLArchive.h"
 
 #include <QByteArray>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormatKitError.h"
+#include "formatkit/FormatKitError.h"
 
 #include <QString>
 #include <functional>

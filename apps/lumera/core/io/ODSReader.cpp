@@ -1,14 +1,14 @@
-#include "ODSReader.h"
+#include "io/ODSReader.h"
 
-#include "HexColor.h"
-#include "NumberText.h"
-#include "OOXMLArchive.h"
-#include "OdsNumberStyle.h"
-#include "OdsValidations.h"
-#include "OpenFormula.h"
-#include "SerialDate.h"
-#include "XlsxStyles.h"
-#include "XmlEventReader.h"
+#include "formatkit/HexColor.h"
+#include "formatkit/NumberText.h"
+#include "formatkit/OOXMLArchive.h"
+#include "io/OdsNumberStyle.h"
+#include "io/OdsValidations.h"
+#include "io/OpenFormula.h"
+#include "formula/functions/SerialDate.h"
+#include "io/XlsxStyles.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <QHash>
 #include <QSet>

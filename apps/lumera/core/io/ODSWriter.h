@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileError.h"
-#include "LumeraDocument.h"
-#include "Sheet.h"
+#include "io/FileError.h"
+#include "model/LumeraDocument.h"
+#include "model/Sheet.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "OdsNumberStyle.h"
+#include "io/OdsNumberStyle.h"
 
-#include "XmlText.h"
+#include "formatkit/XmlText.h"
 
 namespace OdsNumberStyle {
 

@@ -1,10 +1,10 @@
-#include "OdsValidations.h"
+#include "io/OdsValidations.h"
 
-#include "NumberText.h"
-#include "OpenFormula.h"
-#include "SavedValue.h"
-#include "SerialDate.h"
-#include "Sheet.h"
+#include "formatkit/NumberText.h"
+#include "io/OpenFormula.h"
+#include "io/SavedValue.h"
+#include "formula/functions/SerialDate.h"
+#include "model/Sheet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SheetRecords.h"
+#include "model/SheetRecords.h"
 
 #include <QHash>
 #include <QList>

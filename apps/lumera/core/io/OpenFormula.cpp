@@ -1,7 +1,7 @@
-#include "OpenFormula.h"
+#include "io/OpenFormula.h"
 
-#include "FormulaTokenizer.h"
-#include "LumeraDocument.h"
+#include "formula/FormulaTokenizer.h"
+#include "model/LumeraDocument.h"
 
 #include <optional>
 

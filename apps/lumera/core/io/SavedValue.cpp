@@ -1,6 +1,6 @@
-#include "SavedValue.h"
+#include "io/SavedValue.h"
 
-#include "FormulaError.h"
+#include "formula/FormulaError.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
-#include "SpillAreas.h"
+#include "io/SpillAreas.h"
 
-#include "FormulaError.h"
-#include "FormulaEvaluator.h"
-#include "ParsedFormula.h"
-#include "SheetCalculator.h"
+#include "formula/FormulaError.h"
+#include "formula/FormulaEvaluator.h"
+#include "formula/ParsedFormula.h"
+#include "formula/SheetCalculator.h"
 
 #include <algorithm>
 

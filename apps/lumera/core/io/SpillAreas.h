@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Sheet.h"
-#include "SheetRecords.h"
+#include "model/Sheet.h"
+#include "model/SheetRecords.h"
 
 #include <QList>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "DocumentIO.h"
-#include "ODSReader.h"
-#include "ODSWriter.h"
-#include "XLSXWriter.h"
-#include "XlsxReader.h"
+#include "io/DocumentIO.h"
+#include "io/ODSReader.h"
+#include "io/ODSWriter.h"
+#include "io/XLSXWriter.h"
+#include "io/XlsxReader.h"
 
 // The package readers and writers the application uses. Each format's code
 // registers here as it lands; until then the format fails to open or save.

@@ -1,16 +1,16 @@
-#include "XLSXWriter.h"
+#include "io/XLSXWriter.h"
 
-#include "XlsxFormulaText.h"
+#include "io/XlsxFormulaText.h"
 
-#include "OOXMLArchiveWriter.h"
-#include "XlsxCharts.h"
-#include "XlsxComments.h"
-#include "XlsxRange.h"
-#include "XlsxSharedStrings.h"
-#include "XlsxSheetNames.h"
-#include "XlsxStyleTable.h"
-#include "XlsxWorksheet.h"
-#include "XlsxXmlText.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "io/XlsxCharts.h"
+#include "io/XlsxComments.h"
+#include "io/XlsxRange.h"
+#include "io/XlsxSharedStrings.h"
+#include "io/XlsxSheetNames.h"
+#include "io/XlsxStyleTable.h"
+#include "io/XlsxWorksheet.h"
+#include "io/XlsxXmlText.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,10 @@
-#include "XlsxCharts.h"
+#include "io/XlsxCharts.h"
 
-#include "HexColor.h"
-#include "LumeraDocument.h"
-#include "XlsxRange.h"
-#include "XlsxSheetNames.h"
-#include "XlsxXmlText.h"
+#include "formatkit/HexColor.h"
+#include "model/LumeraDocument.h"
+#include "io/XlsxRange.h"
+#include "io/XlsxSheetNames.h"
+#include "io/XlsxXmlText.h"
 
 namespace XlsxCharts {
 

@@ -1,7 +1,7 @@
-#include "XlsxComments.h"
+#include "io/XlsxComments.h"
 
-#include "XlsxRange.h"
-#include "XlsxXmlText.h"
+#include "io/XlsxRange.h"
+#include "io/XlsxXmlText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sheet.h"
+#include "model/Sheet.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "XlsxConditionalFormatReader.h"
+#include "io/XlsxConditionalFormatReader.h"
 
-#include "HexColor.h"
-#include "LumeraDocument.h"
-#include "NumberText.h"
-#include "XlsxXml.h"
-#include "XmlText.h"
+#include "formatkit/HexColor.h"
+#include "model/LumeraDocument.h"
+#include "formatkit/NumberText.h"
+#include "io/XlsxXml.h"
+#include "formatkit/XmlText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SheetRecords.h"
-#include "XmlEventReader.h"
+#include "model/SheetRecords.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "XlsxConditionalFormats.h"
+#include "io/XlsxConditionalFormats.h"
 
-#include "HexColor.h"
-#include "XlsxRange.h"
+#include "formatkit/HexColor.h"
+#include "io/XlsxRange.h"
 
 #include <cmath>
 

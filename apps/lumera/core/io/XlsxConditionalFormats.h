@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Sheet.h"
-#include "XlsxStyleTable.h"
-#include "XlsxXmlText.h"
+#include "model/Sheet.h"
+#include "io/XlsxStyleTable.h"
+#include "io/XlsxXmlText.h"
 
 // The conditional-formatting elements of a worksheet. Rules on the same range
 // share one element; ranges follow the order in which their first rule was

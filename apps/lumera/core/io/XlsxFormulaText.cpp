@@ -1,6 +1,6 @@
-#include "XlsxFormulaText.h"
+#include "io/XlsxFormulaText.h"
 
-#include "FormulaTokenizer.h"
+#include "formula/FormulaTokenizer.h"
 
 #include <QSet>
 

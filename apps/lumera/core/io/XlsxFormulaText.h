@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XlsxSheetNames.h"
+#include "io/XlsxSheetNames.h"
 
 #include <QString>
 #include <QStringView>

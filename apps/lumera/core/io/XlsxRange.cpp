@@ -1,6 +1,6 @@
-#include "XlsxRange.h"
+#include "io/XlsxRange.h"
 
-#include "LumeraDocument.h"
+#include "model/LumeraDocument.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "XlsxReader.h"
+#include "io/XlsxReader.h"
 
-#include "FormulaTokenizer.h"
-#include "OOXMLArchive.h"
-#include "ParallelFor.h"
-#include "XlsxRepair.h"
-#include "XlsxSharedStringsReader.h"
-#include "XlsxSheetReader.h"
-#include "XlsxStyles.h"
-#include "XlsxXml.h"
-#include "XmlEventReader.h"
+#include "formula/FormulaTokenizer.h"
+#include "formatkit/OOXMLArchive.h"
+#include "platform/ParallelFor.h"
+#include "io/XlsxRepair.h"
+#include "io/XlsxSharedStringsReader.h"
+#include "io/XlsxSheetReader.h"
+#include "io/XlsxStyles.h"
+#include "io/XlsxXml.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <atomic>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "XlsxRepair.h"
+#include "io/XlsxRepair.h"
 
-#include "OOXMLArchive.h"
-#include "OOXMLArchiveWriter.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/OOXMLArchiveWriter.h"
 
 #include <QUtf8StringView>
 

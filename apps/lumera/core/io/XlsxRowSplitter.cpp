@@ -1,4 +1,4 @@
-#include "XlsxRowSplitter.h"
+#include "io/XlsxRowSplitter.h"
 
 #include <cstring>
 #include <string_view>

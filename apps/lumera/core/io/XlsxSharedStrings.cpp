@@ -1,6 +1,6 @@
-#include "XlsxSharedStrings.h"
+#include "io/XlsxSharedStrings.h"
 
-#include "XlsxXmlText.h"
+#include "io/XlsxXmlText.h"
 
 XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
     for (const Sheet& sheet : sheets) {

@@ -1,9 +1,9 @@
-#include "XlsxSharedStringsReader.h"
+#include "io/XlsxSharedStringsReader.h"
 
-#include "InflateAhead.h"
-#include "OOXMLArchive.h"
-#include "XlsxXml.h"
-#include "XmlEventReader.h"
+#include "io/InflateAhead.h"
+#include "formatkit/OOXMLArchive.h"
+#include "io/XlsxXml.h"
+#include "formatkit/XmlEventReader.h"
 
 namespace XlsxSharedStringsReader {
 

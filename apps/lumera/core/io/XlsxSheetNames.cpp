@@ -1,6 +1,6 @@
-#include "XlsxSheetNames.h"
+#include "io/XlsxSheetNames.h"
 
-#include "FormulaAdjuster.h"
+#include "formula/FormulaAdjuster.h"
 
 #include <QSet>
 

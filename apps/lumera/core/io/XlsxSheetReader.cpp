@@ -1,18 +1,18 @@
-#include "XlsxSheetReader.h"
+#include "io/XlsxSheetReader.h"
 
-#include "XlsxConditionalFormatReader.h"
-#include "XlsxRowSplitter.h"
+#include "io/XlsxConditionalFormatReader.h"
+#include "io/XlsxRowSplitter.h"
 
-#include "HexColor.h"
-#include "InflateAhead.h"
-#include "NumberText.h"
-#include "OOXMLArchive.h"
-#include "ParsedFormula.h"
-#include "SerialDate.h"
-#include "TextCache.h"
-#include "XlsxStyles.h"
-#include "XlsxXml.h"
-#include "XmlEventReader.h"
+#include "formatkit/HexColor.h"
+#include "io/InflateAhead.h"
+#include "formatkit/NumberText.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formula/ParsedFormula.h"
+#include "formula/functions/SerialDate.h"
+#include "io/TextCache.h"
+#include "io/XlsxStyles.h"
+#include "io/XlsxXml.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <algorithm>
 #include <cmath>

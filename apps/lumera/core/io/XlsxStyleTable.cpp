@@ -1,8 +1,8 @@
-#include "XlsxStyleTable.h"
+#include "io/XlsxStyleTable.h"
 
-#include "HexColor.h"
-#include "XlsxStyles.h"
-#include "XlsxXmlText.h"
+#include "formatkit/HexColor.h"
+#include "io/XlsxStyles.h"
+#include "io/XlsxXmlText.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellFormat.h"
-#include "Sheet.h"
+#include "model/CellFormat.h"
+#include "model/Sheet.h"
 
 #include <QByteArray>
 #include <QHash>

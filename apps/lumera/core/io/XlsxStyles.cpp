@@ -1,9 +1,9 @@
-#include "XlsxStyles.h"
+#include "io/XlsxStyles.h"
 
-#include "HexColor.h"
-#include "NumberText.h"
-#include "XlsxXml.h"
-#include "XmlEventReader.h"
+#include "formatkit/HexColor.h"
+#include "formatkit/NumberText.h"
+#include "io/XlsxXml.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <algorithm>
 #include <optional>

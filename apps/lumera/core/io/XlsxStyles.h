@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellFormat.h"
-#include "SheetRecords.h"
+#include "model/CellFormat.h"
+#include "model/SheetRecords.h"
 
 #include <QByteArray>
 #include <QList>

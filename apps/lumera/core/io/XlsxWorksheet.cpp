@@ -1,14 +1,14 @@
-#include "XlsxWorksheet.h"
+#include "io/XlsxWorksheet.h"
 
-#include "HexColor.h"
-#include "LumeraDocument.h"
-#include "NumberText.h"
-#include "SavedValue.h"
-#include "SerialDate.h"
-#include "XlsxConditionalFormats.h"
-#include "XlsxFormulaText.h"
-#include "XlsxRange.h"
-#include "XlsxXmlText.h"
+#include "formatkit/HexColor.h"
+#include "model/LumeraDocument.h"
+#include "formatkit/NumberText.h"
+#include "io/SavedValue.h"
+#include "formula/functions/SerialDate.h"
+#include "io/XlsxConditionalFormats.h"
+#include "io/XlsxFormulaText.h"
+#include "io/XlsxRange.h"
+#include "io/XlsxXmlText.h"
 
 #include <charconv>
 #include <cmath>

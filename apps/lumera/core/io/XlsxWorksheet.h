@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Sheet.h"
-#include "SpillAreas.h"
-#include "XlsxSharedStrings.h"
-#include "XlsxSheetNames.h"
-#include "XlsxStyleTable.h"
+#include "model/Sheet.h"
+#include "io/SpillAreas.h"
+#include "io/XlsxSharedStrings.h"
+#include "io/XlsxSheetNames.h"
+#include "io/XlsxStyleTable.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "XmlEventReader.h"
-#include "XmlText.h"
+#include "formatkit/XmlEventReader.h"
+#include "formatkit/XmlText.h"
 
 #include <QString>
 #include <charconv>

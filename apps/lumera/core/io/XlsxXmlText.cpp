@@ -1,8 +1,8 @@
-#include "XlsxXmlText.h"
+#include "io/XlsxXmlText.h"
 
-#include "NumberText.h"
-#include "OOXMLArchiveWriter.h"
-#include "XmlText.h"
+#include "formatkit/NumberText.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "formatkit/XmlText.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
-#include "Cell.h"
+#include "model/Cell.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CellFormat.h"
-#include "InternedText.h"
-#include "CellValue.h"
-#include "SharedFormula.h"
+#include "model/CellFormat.h"
+#include "model/InternedText.h"
+#include "model/CellValue.h"
+#include "model/SharedFormula.h"
 
 #include <QString>
 #include <QTypeInfo>

@@ -1,4 +1,4 @@
-#include "CellFormat.h"
+#include "model/CellFormat.h"
 
 #include <QHash>
 #include <QMutex>

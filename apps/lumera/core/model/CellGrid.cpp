@@ -1,4 +1,4 @@
-#include "CellGrid.h"
+#include "model/CellGrid.h"
 
 namespace {
 

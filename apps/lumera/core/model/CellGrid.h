@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cell.h"
+#include "model/Cell.h"
 
 #include <QSharedData>
 #include <algorithm>

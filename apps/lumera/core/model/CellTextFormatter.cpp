@@ -1,7 +1,7 @@
-#include "CellTextFormatter.h"
+#include "model/CellTextFormatter.h"
 
-#include "CellFormat.h"
-#include "NumberText.h"
+#include "model/CellFormat.h"
+#include "formatkit/NumberText.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "CellValue.h"
+#include "model/CellValue.h"
 
-#include "NumberText.h"
+#include "formatkit/NumberText.h"
 
 namespace {
 

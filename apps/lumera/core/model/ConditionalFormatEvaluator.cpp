@@ -1,8 +1,8 @@
-#include "ConditionalFormatEvaluator.h"
+#include "model/ConditionalFormatEvaluator.h"
 
-#include "HexColor.h"
-#include "NumberText.h"
-#include "TextUnits.h"
+#include "formatkit/HexColor.h"
+#include "formatkit/NumberText.h"
+#include "model/TextUnits.h"
 
 #include <QHash>
 #include <algorithm>

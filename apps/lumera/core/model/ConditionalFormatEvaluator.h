@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConditionalStyle.h"
-#include "Sheet.h"
-#include "SheetRecords.h"
+#include "model/ConditionalStyle.h"
+#include "model/Sheet.h"
+#include "model/SheetRecords.h"
 
 #include <QList>
 #include <QString>

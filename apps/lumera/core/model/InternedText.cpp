@@ -1,7 +1,7 @@
-#include "InternedText.h"
+#include "model/InternedText.h"
 
-#include "CellValue.h"
-#include "NumberText.h"
+#include "model/CellValue.h"
+#include "formatkit/NumberText.h"
 
 #include <QHash>
 #include <QMutex>

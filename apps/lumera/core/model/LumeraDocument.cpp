@@ -1,4 +1,4 @@
-#include "LumeraDocument.h"
+#include "model/LumeraDocument.h"
 
 LumeraDocument::LumeraDocument() {
     sheets.append(newSheet());

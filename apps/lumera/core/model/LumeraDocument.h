@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Cell.h"
-#include "Sheet.h"
-#include "SheetRecords.h"
+#include "model/Cell.h"
+#include "model/Sheet.h"
+#include "model/SheetRecords.h"
 
 #include <QHashFunctions>
 #include <QList>

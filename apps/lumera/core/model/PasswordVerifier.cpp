@@ -1,4 +1,4 @@
-#include "PasswordVerifier.h"
+#include "model/PasswordVerifier.h"
 
 #include <QList>
 #include <QMessageAuthenticationCode>

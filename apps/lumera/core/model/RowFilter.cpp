@@ -1,6 +1,6 @@
-#include "RowFilter.h"
+#include "model/RowFilter.h"
 
-#include "TextUnits.h"
+#include "model/TextUnits.h"
 
 namespace RowFilter {
 

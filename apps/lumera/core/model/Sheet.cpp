@@ -1,4 +1,4 @@
-#include "Sheet.h"
+#include "model/Sheet.h"
 
 Sheet::Sheet(const QString& sheetName, int rows, int cols) : name(sheetName) {
     resize(rows, cols);

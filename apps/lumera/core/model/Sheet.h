@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Cell.h"
-#include "CellGrid.h"
-#include "SheetRecords.h"
+#include "model/Cell.h"
+#include "model/CellGrid.h"
+#include "model/SheetRecords.h"
 
 #include <QList>
 #include <QMap>

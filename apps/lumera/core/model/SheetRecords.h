@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RawValueEnum.h"
+#include "model/RawValueEnum.h"
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "AllocatorTuning.h"
+#include "platform/AllocatorTuning.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ParallelFor.h"
+#include "platform/ParallelFor.h"
 
 #include <algorithm>
 #include <atomic>

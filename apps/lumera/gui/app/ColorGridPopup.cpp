@@ -1,6 +1,6 @@
-#include "ColorGridPopup.h"
+#include "app/ColorGridPopup.h"
 
-#include "HexStringColor.h"
+#include "themes/HexStringColor.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>

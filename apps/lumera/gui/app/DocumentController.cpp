@@ -1,9 +1,9 @@
-#include "DocumentController.h"
+#include "app/DocumentController.h"
 
-#include "DocumentIO.h"
-#include "DocumentWindow.h"
-#include "Preferences.h"
-#include "PreferencesWindow.h"
+#include "io/DocumentIO.h"
+#include "app/DocumentWindow.h"
+#include "editor/Preferences.h"
+#include "app/PreferencesWindow.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PreferencesWindow.h"
+#include "app/PreferencesWindow.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DocumentBinding.h"
-#include "DocumentIO.h"
-#include "LumeraDocument.h"
+#include "editor/DocumentBinding.h"
+#include "io/DocumentIO.h"
+#include "model/LumeraDocument.h"
 
 #include <QMainWindow>
 #include <functional>

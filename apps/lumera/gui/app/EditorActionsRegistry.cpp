@@ -1,4 +1,4 @@
-#include "EditorActionsRegistry.h"
+#include "app/EditorActionsRegistry.h"
 
 #include <QApplication>
 #include <QVariant>

@@ -1,8 +1,8 @@
-#include "EditorMenuBar.h"
+#include "app/EditorMenuBar.h"
 
-#include "DialogHost.h"
-#include "EditorActionsRegistry.h"
-#include "LumeraEditorActions.h"
+#include "dialogs/DialogHost.h"
+#include "app/EditorActionsRegistry.h"
+#include "editor/LumeraEditorActions.h"
 
 #include <QAction>
 #include <QApplication>

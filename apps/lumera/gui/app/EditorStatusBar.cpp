@@ -1,6 +1,6 @@
-#include "EditorStatusBar.h"
+#include "app/EditorStatusBar.h"
 
-#include "EditorController.h"
+#include "editor/EditorController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

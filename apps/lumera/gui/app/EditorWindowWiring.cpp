@@ -1,7 +1,7 @@
-#include "EditorWindowWiring.h"
+#include "app/EditorWindowWiring.h"
 
-#include "EditorActionTable.h"
-#include "EditorController.h"
+#include "editor/EditorActionTable.h"
+#include "editor/EditorController.h"
 
 #include <QEvent>
 #include <QWidget>

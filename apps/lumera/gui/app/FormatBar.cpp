@@ -1,12 +1,12 @@
-#include "FormatBar.h"
+#include "app/FormatBar.h"
 
-#include "ColorGridPopup.h"
-#include "EditorController.h"
-#include "IconSet.h"
-#include "KitPrimitives.h"
-#include "SuiteTheme.h"
-#include "SystemFontPicker.h"
-#include "TbIconButton.h"
+#include "app/ColorGridPopup.h"
+#include "editor/EditorController.h"
+#include "uicomponents/IconSet.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/SuiteTheme.h"
+#include "uicomponents/SystemFontPicker.h"
+#include "app/TbIconButton.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "FormulaBar.h"
+#include "app/FormulaBar.h"
 
-#include "EditorController.h"
-#include "FormulaEntryRule.h"
+#include "editor/EditorController.h"
+#include "editor/FormulaEntryRule.h"
 
 #include <QEvent>
 #include <QFrame>

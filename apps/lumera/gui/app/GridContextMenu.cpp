@@ -1,7 +1,7 @@
-#include "GridContextMenu.h"
+#include "app/GridContextMenu.h"
 
-#include "EditorController.h"
-#include "HexStringColor.h"
+#include "editor/EditorController.h"
+#include "themes/HexStringColor.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "LumeraApplication.h"
+#include "app/LumeraApplication.h"
 
-#include "Preferences.h"
+#include "editor/Preferences.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
-#include "PreferencesWindow.h"
+#include "app/PreferencesWindow.h"
 
-#include "PaletteBinding.h"
-#include "Preferences.h"
-#include "SuiteTheme.h"
+#include "themes/PaletteBinding.h"
+#include "editor/Preferences.h"
+#include "themes/SuiteTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "SheetTabStrip.h"
+#include "app/SheetTabStrip.h"
 
-#include "EditorController.h"
-#include "HexStringColor.h"
-#include "IconSet.h"
-#include "KitPrimitives.h"
-#include "SuiteTheme.h"
+#include "editor/EditorController.h"
+#include "themes/HexStringColor.h"
+#include "uicomponents/IconSet.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/SuiteTheme.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
-#include "TbIconButton.h"
+#include "app/TbIconButton.h"
 
-#include "IconSet.h"
-#include "SuiteTheme.h"
+#include "uicomponents/IconSet.h"
+#include "themes/SuiteTheme.h"
 
 #include <QPainter>
 

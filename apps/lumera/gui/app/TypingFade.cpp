@@ -1,6 +1,6 @@
-#include "TypingFade.h"
+#include "app/TypingFade.h"
 
-#include "EditorState.h"
+#include "editor/EditorState.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

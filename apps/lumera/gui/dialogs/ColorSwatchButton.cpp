@@ -1,8 +1,8 @@
-#include "ColorSwatchButton.h"
+#include "dialogs/ColorSwatchButton.h"
 
-#include "EditorState.h"
-#include "HexStringColor.h"
-#include "SuiteTheme.h"
+#include "editor/EditorState.h"
+#include "themes/HexStringColor.h"
+#include "themes/SuiteTheme.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Observable.h"
+#include "editor/Observable.h"
 
 #include <QAbstractButton>
 #include <QString>

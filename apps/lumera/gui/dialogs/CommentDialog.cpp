@@ -1,8 +1,8 @@
-#include "CommentDialog.h"
+#include "dialogs/CommentDialog.h"
 
-#include "EditorController.h"
-#include "SuiteTheme.h"
-#include "TextUnits.h"
+#include "editor/EditorController.h"
+#include "themes/SuiteTheme.h"
+#include "model/TextUnits.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,11 +1,11 @@
-#include "ConditionalFormatDialog.h"
+#include "dialogs/ConditionalFormatDialog.h"
 
-#include "ColorSwatchButton.h"
-#include "DialogText.h"
-#include "EditorController.h"
-#include "HexStringColor.h"
-#include "KitPrimitives.h"
-#include "SuiteTheme.h"
+#include "dialogs/ColorSwatchButton.h"
+#include "editor/DialogText.h"
+#include "editor/EditorController.h"
+#include "themes/HexStringColor.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/SuiteTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

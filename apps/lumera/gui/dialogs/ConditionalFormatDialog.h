@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DialogFrame.h"
-#include "SheetRecords.h"
+#include "dialogs/DialogFrame.h"
+#include "model/SheetRecords.h"
 
 #include <QList>
 

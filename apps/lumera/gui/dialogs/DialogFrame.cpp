@@ -1,6 +1,6 @@
-#include "DialogFrame.h"
+#include "dialogs/DialogFrame.h"
 
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 
 #include <QApplication>
 #include <QDialog>

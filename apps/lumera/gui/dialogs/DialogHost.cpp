@@ -1,6 +1,6 @@
-#include "DialogHost.h"
+#include "dialogs/DialogHost.h"
 
-#include "EditorState.h"
+#include "editor/EditorState.h"
 
 #include <QDialog>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PresentedSheet.h"
+#include "editor/PresentedSheet.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,12 +1,12 @@
-#include "EditorDialogs.h"
+#include "dialogs/EditorDialogs.h"
 
-#include "CommentDialog.h"
-#include "ConditionalFormatDialog.h"
-#include "DialogHost.h"
-#include "EditorController.h"
-#include "PasteSpecialDialog.h"
-#include "SizeDialog.h"
-#include "SortDialog.h"
+#include "dialogs/CommentDialog.h"
+#include "dialogs/ConditionalFormatDialog.h"
+#include "dialogs/DialogHost.h"
+#include "editor/EditorController.h"
+#include "dialogs/PasteSpecialDialog.h"
+#include "dialogs/SizeDialog.h"
+#include "dialogs/SortDialog.h"
 
 namespace EditorDialogs {
 

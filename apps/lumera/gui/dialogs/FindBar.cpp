@@ -1,12 +1,12 @@
-#include "FindBar.h"
+#include "dialogs/FindBar.h"
 
-#include "DialogFrame.h"
-#include "DialogText.h"
-#include "EditorController.h"
-#include "GlassBackground.h"
-#include "IconSet.h"
-#include "KitPrimitives.h"
-#include "SuiteTheme.h"
+#include "dialogs/DialogFrame.h"
+#include "editor/DialogText.h"
+#include "editor/EditorController.h"
+#include "themes/GlassBackground.h"
+#include "uicomponents/IconSet.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/SuiteTheme.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "PasteSpecialDialog.h"
+#include "dialogs/PasteSpecialDialog.h"
 
-#include "EditorController.h"
-#include "SuiteTheme.h"
+#include "editor/EditorController.h"
+#include "themes/SuiteTheme.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogFrame.h"
+#include "dialogs/DialogFrame.h"
 
 class EditorController;
 

@@ -1,6 +1,6 @@
-#include "SizeDialog.h"
+#include "dialogs/SizeDialog.h"
 
-#include "EditorController.h"
+#include "editor/EditorController.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

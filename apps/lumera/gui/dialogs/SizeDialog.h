@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DialogFrame.h"
-#include "SizeDialogCommands.h"
+#include "dialogs/DialogFrame.h"
+#include "editor/SizeDialogCommands.h"
 
 class EditorController;
 class QLineEdit;

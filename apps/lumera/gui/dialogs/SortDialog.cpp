@@ -1,7 +1,7 @@
-#include "SortDialog.h"
+#include "dialogs/SortDialog.h"
 
-#include "EditorController.h"
-#include "SuiteTheme.h"
+#include "editor/EditorController.h"
+#include "themes/SuiteTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "SystemClipboard.h"
+#include "editor/SystemClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clipboard.h"
+#include "editor/Clipboard.h"
 
 // The desktop's clipboard (QClipboard) behind the editor's clipboard interface:
 // plain text as text, every other form as MIME data of the same content.

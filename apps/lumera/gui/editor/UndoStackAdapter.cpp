@@ -1,4 +1,4 @@
-#include "UndoStackAdapter.h"
+#include "editor/UndoStackAdapter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EditorUndo.h"
+#include "editor/EditorUndo.h"
 
 #include <QPointer>
 #include <QUndoStack>

@@ -1,6 +1,6 @@
 #include "formula/FormulaAssistStyle.h"
 
-#include "PaletteBinding.h"
+#include "themes/PaletteBinding.h"
 
 #include <QFontDatabase>
 #include <QGraphicsDropShadowEffect>

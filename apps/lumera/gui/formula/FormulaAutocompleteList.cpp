@@ -1,6 +1,6 @@
 #include "formula/FormulaAutocompleteList.h"
 
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 #include "formula/FormulaAssistStyle.h"
 #include "formula/FunctionListModel.h"
 #include "formula/FunctionRowDelegate.h"

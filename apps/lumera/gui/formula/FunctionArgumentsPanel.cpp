@@ -1,8 +1,8 @@
 #include "formula/FunctionArgumentsPanel.h"
 
-#include "KitPrimitives.h"
-#include "PaletteBinding.h"
-#include "SuiteTheme.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/PaletteBinding.h"
+#include "themes/SuiteTheme.h"
 #include "formula/FormulaAssistStyle.h"
 #include "formula/FunctionArguments.h"
 

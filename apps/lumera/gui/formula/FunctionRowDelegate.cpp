@@ -1,6 +1,6 @@
 #include "formula/FunctionRowDelegate.h"
 
-#include "SuiteTheme.h"
+#include "themes/SuiteTheme.h"
 #include "formula/FunctionListModel.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "formula/InsertFunctionBrowser.h"
 
-#include "KitPrimitives.h"
-#include "SuiteTheme.h"
+#include "uicomponents/KitPrimitives.h"
+#include "themes/SuiteTheme.h"
 #include "formula/FormulaAssistStyle.h"
 #include "formula/FunctionListModel.h"
 #include "formula/FunctionRowDelegate.h"

@@ -1,8 +1,8 @@
-#include "CellPopupMenus.h"
+#include "grid/CellPopupMenus.h"
 
-#include "EditorController.h"
-#include "KitPrimitives.h"
-#include "TextUnits.h"
+#include "editor/EditorController.h"
+#include "uicomponents/KitPrimitives.h"
+#include "model/TextUnits.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CellAddress.h"
+#include "editor/CellAddress.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "EditorGridHost.h"
+#include "grid/EditorGridHost.h"
 
-#include "CellPopupMenus.h"
-#include "EditorController.h"
-#include "GridView.h"
-#include "ValidationChoices.h"
+#include "grid/CellPopupMenus.h"
+#include "editor/EditorController.h"
+#include "grid/GridView.h"
+#include "editor/ValidationChoices.h"
 
 EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     : m_editor(editor), m_view(new GridView(this, parentWidget)) {

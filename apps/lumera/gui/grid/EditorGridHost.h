@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GridHost.h"
-#include "GridRecord.h"
+#include "grid/GridHost.h"
+#include "grid/GridRecord.h"
 
 #include <QObject>
 #include <QSet>

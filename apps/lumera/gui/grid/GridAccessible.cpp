@@ -1,6 +1,6 @@
-#include "GridAccessible.h"
+#include "grid/GridAccessible.h"
 
-#include "GridView.h"
+#include "grid/GridView.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "GridAxis.h"
+#include "grid/GridAxis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "GridCellEditor.h"
+#include "grid/GridCellEditor.h"
 
 #include <QKeyEvent>
 #include <QPointer>

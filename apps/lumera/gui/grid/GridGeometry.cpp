@@ -1,6 +1,6 @@
-#include "GridGeometry.h"
+#include "grid/GridGeometry.h"
 
-#include "CollapsedRows.h"
+#include "editor/CollapsedRows.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GridAxis.h"
-#include "GridRecord.h"
-#include "LumeraDocument.h"
+#include "grid/GridAxis.h"
+#include "grid/GridRecord.h"
+#include "model/LumeraDocument.h"
 
 #include <QPointF>
 #include <QRectF>

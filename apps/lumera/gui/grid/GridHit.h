@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LumeraDocument.h"
+#include "model/LumeraDocument.h"
 
 #include <optional>
 

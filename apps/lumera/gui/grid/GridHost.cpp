@@ -1,4 +1,4 @@
-#include "GridHost.h"
+#include "grid/GridHost.h"
 
 const Sheet& GridHost::activeSheet(const LumeraDocument& document, int index) {
     Q_ASSERT(!document.sheets.isEmpty());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LumeraDocument.h"
-#include "LumeraEditorActions.h"
+#include "model/LumeraDocument.h"
+#include "editor/LumeraEditorActions.h"
 
 #include <QList>
 #include <QString>

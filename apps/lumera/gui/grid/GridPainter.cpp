@@ -1,8 +1,8 @@
-#include "GridPainter.h"
+#include "grid/GridPainter.h"
 
-#include "CellTextFormatter.h"
-#include "NumberText.h"
-#include "SparklinePainter.h"
+#include "model/CellTextFormatter.h"
+#include "formatkit/NumberText.h"
+#include "grid/SparklinePainter.h"
 
 #include <QApplication>
 #include <QFontDatabase>

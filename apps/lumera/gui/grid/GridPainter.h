@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ConditionalFormatEvaluator.h"
-#include "GridGeometry.h"
-#include "GridPalette.h"
-#include "GridRecord.h"
-#include "GridSelection.h"
+#include "model/ConditionalFormatEvaluator.h"
+#include "grid/GridGeometry.h"
+#include "grid/GridPalette.h"
+#include "grid/GridRecord.h"
+#include "grid/GridSelection.h"
 
 #include <QFont>
 #include <QFontMetricsF>

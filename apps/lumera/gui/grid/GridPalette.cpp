@@ -1,7 +1,7 @@
-#include "GridPalette.h"
+#include "grid/GridPalette.h"
 
-#include "HexColor.h"
-#include "SuiteTheme.h"
+#include "formatkit/HexColor.h"
+#include "themes/SuiteTheme.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "GridRecord.h"
+#include "grid/GridRecord.h"
 
 bool GridRecord::geometryInputsDiffer(const GridRecord& a, const GridRecord& b) {
     return a.activeSheetIndex != b.activeSheetIndex || a.zoomLevel != b.zoomLevel ||

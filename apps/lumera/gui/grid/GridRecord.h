@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CellAddress.h"
-#include "FormulaEntryMode.h"
-#include "LumeraDocument.h"
-#include "RowFilter.h"
-#include "SheetRecords.h"
+#include "editor/CellAddress.h"
+#include "editor/FormulaEntryMode.h"
+#include "model/LumeraDocument.h"
+#include "model/RowFilter.h"
+#include "model/SheetRecords.h"
 
 #include <QHash>
 #include <QList>

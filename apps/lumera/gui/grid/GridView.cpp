@@ -1,8 +1,8 @@
-#include "GridView.h"
+#include "grid/GridView.h"
 
-#include "EdgeJump.h"
-#include "FillHandle.h"
-#include "GridAccessible.h"
+#include "editor/EdgeJump.h"
+#include "editor/FillHandle.h"
+#include "grid/GridAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "GridCellEditor.h"
-#include "GridGeometry.h"
-#include "GridHit.h"
-#include "GridHost.h"
-#include "GridPainter.h"
-#include "GridRecord.h"
-#include "GridSelection.h"
+#include "grid/GridCellEditor.h"
+#include "grid/GridGeometry.h"
+#include "grid/GridHit.h"
+#include "grid/GridHost.h"
+#include "grid/GridPainter.h"
+#include "grid/GridRecord.h"
+#include "grid/GridSelection.h"
 
 #include <QAbstractScrollArea>
 #include <QLoggingCategory>

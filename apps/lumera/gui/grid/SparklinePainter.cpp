@@ -1,7 +1,7 @@
-#include "SparklinePainter.h"
+#include "grid/SparklinePainter.h"
 
-#include "GridGeometry.h"
-#include "NumberText.h"
+#include "grid/GridGeometry.h"
+#include "formatkit/NumberText.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GridPalette.h"
-#include "Sheet.h"
-#include "SheetRecords.h"
+#include "grid/GridPalette.h"
+#include "model/Sheet.h"
+#include "model/SheetRecords.h"
 
 #include <QList>
 #include <QRectF>

@@ -1,6 +1,6 @@
-#include "QtPrinters.h"
-#include "attributes/AttributeKey.h"
-#include "attributes/OrvexFloatingObject.h"
+#include "support/QtPrinters.h"
+#include "orvex/attributes/AttributeKey.h"
+#include "orvex/attributes/OrvexFloatingObject.h"
 
 #include <QVariant>
 #include <gtest/gtest.h>

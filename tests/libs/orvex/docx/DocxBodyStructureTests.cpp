@@ -1,10 +1,10 @@
 // Tables, drawings, shapes, markup compatibility, revisions and comment
 // offsets of the body reader.
-#include "DocxFixture.h"
-#include "docx/DocxXMLParser.h"
-#include "model/DocumentImageStore.h"
+#include "support/DocxFixture.h"
+#include "orvex/docx/DocxXMLParser.h"
+#include "orvex/model/DocumentImageStore.h"
 
-#include "OOXMLArchive.h"
+#include "formatkit/OOXMLArchive.h"
 
 using namespace orvex;
 using namespace docxfixture;

@@ -1,5 +1,5 @@
 // Paragraphs, runs, hyperlinks, breaks, tabs, fields and sections of the body reader.
-#include "DocxFixture.h"
+#include "support/DocxFixture.h"
 
 using namespace orvex;
 using namespace docxfixture;

@@ -1,10 +1,10 @@
 // Damaged and hostile DOCX packages: a clear failure or a small correct
 // document, never a crash, a hang or runaway memory.
-#include "DocxFixture.h"
-#include "model/DocumentImageStore.h"
+#include "support/DocxFixture.h"
+#include "orvex/model/DocumentImageStore.h"
 
-#include "OOXMLArchive.h"
-#include "PackageDamage.h"
+#include "formatkit/OOXMLArchive.h"
+#include "support/PackageDamage.h"
 
 using namespace orvex;
 using namespace docxfixture;

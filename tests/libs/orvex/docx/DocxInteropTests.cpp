@@ -1,5 +1,5 @@
 // A document made by another word processor reads with its paragraphs.
-#include "DocxFixture.h"
+#include "support/DocxFixture.h"
 
 #include <QDir>
 #include <QFile>

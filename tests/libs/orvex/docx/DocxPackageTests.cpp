@@ -1,13 +1,13 @@
 // The package reader, the part readers it runs, the facade, and hostile packages.
-#include "DocxFixture.h"
-#include "docx/CommentsXMLParser.h"
-#include "docx/FootnoteXMLParser.h"
-#include "docx/HighlightColors.h"
-#include "docx/NumXMLParser.h"
-#include "docx/RelsXMLParser.h"
-#include "docx/StylesParser.h"
-#include "engine/OrvexEngine.h"
-#include "model/DocumentImageStore.h"
+#include "support/DocxFixture.h"
+#include "orvex/docx/CommentsXMLParser.h"
+#include "orvex/docx/FootnoteXMLParser.h"
+#include "orvex/docx/HighlightColors.h"
+#include "orvex/docx/NumXMLParser.h"
+#include "orvex/docx/RelsXMLParser.h"
+#include "orvex/docx/StylesParser.h"
+#include "orvex/engine/OrvexEngine.h"
+#include "orvex/model/DocumentImageStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

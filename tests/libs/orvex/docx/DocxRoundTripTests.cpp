@@ -1,10 +1,10 @@
 // DOCX written here and read back: a rich document keeps what the format
 // carries, and a second round changes nothing more.
-#include "OrvexPackageSupport.h"
-#include "QtPrinters.h"
+#include "support/OrvexPackageSupport.h"
+#include "support/QtPrinters.h"
 #include "../RandomDocument.h"
-#include "docx/DocxParser.h"
-#include "docx/DocxWriter.h"
+#include "orvex/docx/DocxParser.h"
+#include "orvex/docx/DocxWriter.h"
 
 #include <gtest/gtest.h>
 

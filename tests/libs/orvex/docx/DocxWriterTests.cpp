@@ -1,8 +1,8 @@
-#include "OrvexPackageSupport.h"
-#include "QtPrinters.h"
-#include "docx/DocxWriter.h"
-#include "model/DocumentImageStore.h"
-#include "model/RichDocument.h"
+#include "support/OrvexPackageSupport.h"
+#include "support/QtPrinters.h"
+#include "orvex/docx/DocxWriter.h"
+#include "orvex/model/DocumentImageStore.h"
+#include "orvex/model/RichDocument.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "docx/ImageFormat.h"
-#include "docx/LengthUnits.h"
-#include "odt/ODTValues.h"
-#include "QtPrinters.h"
-#include "docx/XmlFragment.h"
+#include "orvex/docx/ImageFormat.h"
+#include "orvex/docx/LengthUnits.h"
+#include "orvex/odt/ODTValues.h"
+#include "support/QtPrinters.h"
+#include "orvex/docx/XmlFragment.h"
 
 #include <gtest/gtest.h>
 

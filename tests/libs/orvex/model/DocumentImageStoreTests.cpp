@@ -1,9 +1,9 @@
-#include "QtPrinters.h"
-#include "model/DocumentImageStore.h"
-#include "model/RichDocument.h"
+#include "support/QtPrinters.h"
+#include "orvex/model/DocumentImageStore.h"
+#include "orvex/model/RichDocument.h"
 
-#include "OOXMLArchive.h"
-#include "OOXMLArchiveWriter.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/OOXMLArchiveWriter.h"
 
 #include <QHash>
 #include <atomic>

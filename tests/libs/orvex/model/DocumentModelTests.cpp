@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
-#include "model/RichDocument.h"
+#include "support/QtPrinters.h"
+#include "orvex/model/RichDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "OOXMLArchiveWriter.h"
-#include "OrvexPackageSupport.h"
-#include "PackageDamage.h"
-#include "QtPrinters.h"
-#include "model/DocumentImageStore.h"
-#include "odt/ODTContentParser.h"
-#include "odt/ODTParser.h"
-#include "odt/ODTStylesParser.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "support/OrvexPackageSupport.h"
+#include "support/PackageDamage.h"
+#include "support/QtPrinters.h"
+#include "orvex/model/DocumentImageStore.h"
+#include "orvex/odt/ODTContentParser.h"
+#include "orvex/odt/ODTParser.h"
+#include "orvex/odt/ODTStylesParser.h"
 
 #include <gtest/gtest.h>
 

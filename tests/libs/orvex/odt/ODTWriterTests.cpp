@@ -1,7 +1,7 @@
-#include "OrvexPackageSupport.h"
-#include "QtPrinters.h"
-#include "odt/ODTParser.h"
-#include "odt/ODTWriter.h"
+#include "support/OrvexPackageSupport.h"
+#include "support/QtPrinters.h"
+#include "orvex/odt/ODTParser.h"
+#include "orvex/odt/ODTWriter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

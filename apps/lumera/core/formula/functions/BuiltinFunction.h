@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormulaError.h"
-#include "FormulaValue.h"
+#include "formula/FormulaError.h"
+#include "formula/FormulaValue.h"
 
 #include <QStringView>
 

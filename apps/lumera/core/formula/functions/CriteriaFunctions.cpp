@@ -1,9 +1,9 @@
-#include "CellResolver.h"
-#include "DisplayTextMatcher.h"
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
-#include "NumberText.h"
-#include "RangeMemo.h"
+#include "formula/CellResolver.h"
+#include "formula/functions/DisplayTextMatcher.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
+#include "formatkit/NumberText.h"
+#include "formula/RangeMemo.h"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
-#include "NumberText.h"
-#include "SerialDate.h"
-#include "WorkWeek.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
+#include "formatkit/NumberText.h"
+#include "formula/functions/SerialDate.h"
+#include "formula/functions/WorkWeek.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
-#include "DisplayTextMatcher.h"
+#include "formula/functions/DisplayTextMatcher.h"
 
-#include "NumberText.h"
-#include "TextUnits.h"
+#include "formatkit/NumberText.h"
+#include "model/TextUnits.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormulaValue.h"
+#include "formula/FormulaValue.h"
 
 #include <QString>
 #include <optional>

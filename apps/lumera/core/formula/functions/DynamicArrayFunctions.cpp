@@ -1,8 +1,8 @@
-#include "FormulaLimits.h"
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
-#include "TextUnits.h"
-#include "ValueFilters.h"
+#include "formula/FormulaLimits.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
+#include "model/TextUnits.h"
+#include "formula/functions/ValueFilters.h"
 
 #include <QCollator>
 #include <QHash>

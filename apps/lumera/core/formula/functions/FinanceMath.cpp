@@ -1,4 +1,4 @@
-#include "FinanceMath.h"
+#include "formula/functions/FinanceMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "FinanceMath.h"
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
+#include "formula/functions/FinanceMath.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "FunctionArgs.h"
+#include "formula/functions/FunctionArgs.h"
 
 #include <algorithm>
 
-#include "FormulaEvaluator.h"
-#include "FormulaLimits.h"
+#include "formula/FormulaEvaluator.h"
+#include "formula/FormulaLimits.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CellRange.h"
-#include "FormulaNode.h"
-#include "FormulaValue.h"
+#include "formula/CellRange.h"
+#include "formula/FormulaNode.h"
+#include "formula/FormulaValue.h"
 
 #include <QList>
 #include <QStringView>

@@ -1,6 +1,6 @@
-#include "FunctionLibrary.h"
+#include "formula/functions/FunctionLibrary.h"
 
-#include "FunctionFamilies.h"
+#include "formula/functions/FunctionFamilies.h"
 
 #include <QHash>
 

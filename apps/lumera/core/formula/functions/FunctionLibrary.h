@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BuiltinFunction.h"
+#include "formula/functions/BuiltinFunction.h"
 
 #include <QList>
 #include <QString>

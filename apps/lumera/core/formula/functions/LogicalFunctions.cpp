@@ -1,6 +1,6 @@
-#include "FormulaEvaluator.h"
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
+#include "formula/FormulaEvaluator.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
 
 // Conditionals and connectives, the logical constants and the tests on a
 // value's kind. Conditionals evaluate only the branch they return; a returned

@@ -1,10 +1,10 @@
-#include "CellResolver.h"
-#include "DisplayTextMatcher.h"
-#include "FormulaEvaluator.h"
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
-#include "LumeraDocument.h"
-#include "TextUnits.h"
+#include "formula/CellResolver.h"
+#include "formula/functions/DisplayTextMatcher.h"
+#include "formula/FormulaEvaluator.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
+#include "model/LumeraDocument.h"
+#include "model/TextUnits.h"
 
 #include <QHash>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "RadixText.h"
+#include "formula/functions/RadixText.h"
 
 #include <QChar>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
-#include "RadixText.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
+#include "formula/functions/RadixText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SerialDate.h"
+#include "formula/functions/SerialDate.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
-#include "ValueFilters.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
+#include "formula/functions/ValueFilters.h"
 
 #include <QHash>
 #include <algorithm>

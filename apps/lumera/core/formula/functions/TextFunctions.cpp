@@ -1,10 +1,10 @@
-#include "CellTextFormatter.h"
-#include "FormulaLimits.h"
-#include "FunctionArgs.h"
-#include "FunctionFamilies.h"
-#include "NumberText.h"
-#include "TextUnits.h"
-#include "ValueFilters.h"
+#include "model/CellTextFormatter.h"
+#include "formula/FormulaLimits.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionFamilies.h"
+#include "formatkit/NumberText.h"
+#include "model/TextUnits.h"
+#include "formula/functions/ValueFilters.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "ValueFilters.h"
+#include "formula/functions/ValueFilters.h"
 
-#include "TextUnits.h"
+#include "model/TextUnits.h"
 
 namespace ValueFilters {
 

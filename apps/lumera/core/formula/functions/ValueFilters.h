@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormulaValue.h"
-#include "FunctionArgs.h"
+#include "formula/FormulaValue.h"
+#include "formula/functions/FunctionArgs.h"
 
 #include <QList>
 #include <QString>

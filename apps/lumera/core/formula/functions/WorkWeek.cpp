@@ -1,6 +1,6 @@
-#include "WorkWeek.h"
+#include "formula/functions/WorkWeek.h"
 
-#include "SerialDate.h"
+#include "formula/functions/SerialDate.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ClipboardText.h"
+#include "editor/ClipboardText.h"
 #include "ClipboardFixture.h"
 
 #include <gtest/gtest.h>

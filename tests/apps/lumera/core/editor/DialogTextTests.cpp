@@ -1,4 +1,4 @@
-#include "DialogText.h"
+#include "editor/DialogText.h"
 #include "EditorFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "EditorActionTable.h"
+#include "editor/EditorActionTable.h"
 #include "EditorFixture.h"
-#include "EditorOperations.h"
+#include "editor/EditorOperations.h"
 
 #include <gtest/gtest.h>
 

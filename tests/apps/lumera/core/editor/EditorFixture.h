@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DocumentBinding.h"
-#include "EditorController.h"
-#include "EditorUndo.h"
-#include "Preferences.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorController.h"
+#include "editor/EditorUndo.h"
+#include "editor/Preferences.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "EditorActionTable.h"
+#include "editor/EditorActionTable.h"
 #include "EditorFixture.h"
-#include "FormulaEntryRule.h"
+#include "editor/FormulaEntryRule.h"
 
 #include <gtest/gtest.h>
 

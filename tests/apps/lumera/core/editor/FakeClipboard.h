@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clipboard.h"
+#include "editor/Clipboard.h"
 
 // A clipboard in memory, as another program would leave it after setText.
 class FakeClipboard : public Clipboard {

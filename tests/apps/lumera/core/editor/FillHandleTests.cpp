@@ -1,4 +1,4 @@
-#include "EdgeJump.h"
+#include "editor/EdgeJump.h"
 #include "EditorFixture.h"
 
 #include <gtest/gtest.h>

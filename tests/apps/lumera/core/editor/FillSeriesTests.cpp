@@ -1,4 +1,4 @@
-#include "FillSeries.h"
+#include "editor/FillSeries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

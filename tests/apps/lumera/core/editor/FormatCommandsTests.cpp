@@ -1,5 +1,5 @@
-#include "DecimalStep.h"
-#include "EditorActionTable.h"
+#include "editor/DecimalStep.h"
+#include "editor/EditorActionTable.h"
 #include "EditorFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ChangeBatch.h"
-#include "DocumentBinding.h"
-#include "Observable.h"
+#include "editor/ChangeBatch.h"
+#include "editor/DocumentBinding.h"
+#include "editor/Observable.h"
 
 #include <QObject>
 #include <QStringList>

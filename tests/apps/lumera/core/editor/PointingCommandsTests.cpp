@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "FormulaEntryRule.h"
+#include "editor/FormulaEntryRule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "EditorState.h"
-#include "Preferences.h"
+#include "editor/EditorState.h"
+#include "editor/Preferences.h"
 
 #include <QSettings>
 #include <QSignalSpy>

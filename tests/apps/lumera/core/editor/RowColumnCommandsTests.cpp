@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "RowColumnShift.h"
+#include "editor/RowColumnShift.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "FormulaAdjuster.h"
+#include "formula/FormulaAdjuster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
-#include "QtPrinters.h"
-#include "RowFilter.h"
+#include "support/QtPrinters.h"
+#include "model/RowFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "ValidationChoices.h"
+#include "editor/ValidationChoices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "TypedText.h"
+#include "editor/TypedText.h"
 
 #include <QLoggingCategory>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "DependencyGraph.h"
+#include "formula/DependencyGraph.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FormulaAdjuster.h"
-#include "QtPrinters.h"
+#include "formula/FormulaAdjuster.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "formula/FormulaAutocomplete.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "FormulaParser.h"
-#include "QtPrinters.h"
+#include "formula/FormulaParser.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FormulaTokenizer.h"
-#include "QtPrinters.h"
+#include "formula/FormulaTokenizer.h"
+#include "support/QtPrinters.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

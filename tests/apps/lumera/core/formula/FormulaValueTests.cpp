@@ -1,6 +1,6 @@
-#include "Cell.h"
-#include "FormulaValue.h"
-#include "QtPrinters.h"
+#include "model/Cell.h"
+#include "formula/FormulaValue.h"
+#include "support/QtPrinters.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "FakeCellResolver.h"
-#include "FunctionCatalogue.h"
-#include "FunctionLibrary.h"
-#include "QtPrinters.h"
+#include "support/FakeCellResolver.h"
+#include "formula/FunctionCatalogue.h"
+#include "formula/functions/FunctionLibrary.h"
+#include "support/QtPrinters.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

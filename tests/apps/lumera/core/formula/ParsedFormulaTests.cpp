@@ -1,4 +1,4 @@
-#include "ParsedFormula.h"
+#include "formula/ParsedFormula.h"
 
 #include <gtest/gtest.h>
 

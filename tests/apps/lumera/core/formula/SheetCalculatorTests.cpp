@@ -1,9 +1,9 @@
-#include "FunctionArgs.h"
-#include "FunctionLibrary.h"
-#include "LumeraDocument.h"
-#include "QtPrinters.h"
-#include "SheetCalculator.h"
-#include "WorkbookRecalc.h"
+#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/FunctionLibrary.h"
+#include "model/LumeraDocument.h"
+#include "support/QtPrinters.h"
+#include "formula/SheetCalculator.h"
+#include "formula/WorkbookRecalc.h"
 
 #include <QRandomGenerator>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "LumeraDocument.h"
-#include "QtPrinters.h"
-#include "WorkbookCalculator.h"
+#include "model/LumeraDocument.h"
+#include "support/QtPrinters.h"
+#include "formula/WorkbookCalculator.h"
 
 #include <gtest/gtest.h>
 

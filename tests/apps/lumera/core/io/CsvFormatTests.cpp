@@ -1,5 +1,5 @@
-#include "CsvFormat.h"
-#include "QtPrinters.h"
+#include "io/CsvFormat.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

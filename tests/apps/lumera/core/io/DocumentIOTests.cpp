@@ -1,7 +1,7 @@
-#include "DocumentIO.h"
-#include "OOXMLArchive.h"
-#include "QtPrinters.h"
-#include "WorkbookCalculator.h"
+#include "io/DocumentIO.h"
+#include "formatkit/OOXMLArchive.h"
+#include "support/QtPrinters.h"
+#include "formula/WorkbookCalculator.h"
 
 #include <QDir>
 #include <QRegularExpression>

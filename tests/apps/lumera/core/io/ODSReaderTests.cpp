@@ -1,7 +1,7 @@
-#include "DocumentIO.h"
-#include "ODSReader.h"
-#include "OOXMLArchiveWriter.h"
-#include "QtPrinters.h"
+#include "io/DocumentIO.h"
+#include "io/ODSReader.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "CellTextFormatter.h"
-#include "DocumentIO.h"
-#include "LumeraDocument.h"
-#include "ODSReader.h"
-#include "ODSWriter.h"
-#include "OOXMLArchive.h"
-#include "QtPrinters.h"
+#include "model/CellTextFormatter.h"
+#include "io/DocumentIO.h"
+#include "model/LumeraDocument.h"
+#include "io/ODSReader.h"
+#include "io/ODSWriter.h"
+#include "formatkit/OOXMLArchive.h"
+#include "support/QtPrinters.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "OpenFormula.h"
-#include "QtPrinters.h"
+#include "io/OpenFormula.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

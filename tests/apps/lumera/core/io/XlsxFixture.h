@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OOXMLArchiveWriter.h"
-#include "XmlText.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "formatkit/XmlText.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "DocumentIO.h"
-#include "OOXMLArchive.h"
-#include "QtPrinters.h"
-#include "XLSXWriter.h"
+#include "io/DocumentIO.h"
+#include "formatkit/OOXMLArchive.h"
+#include "support/QtPrinters.h"
+#include "io/XLSXWriter.h"
 #include "XlsxFixture.h"
-#include "WorkbookRecalc.h"
-#include "XlsxReader.h"
+#include "formula/WorkbookRecalc.h"
+#include "io/XlsxReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "DocumentIO.h"
-#include "OOXMLArchive.h"
-#include "OOXMLArchiveWriter.h"
-#include "QtPrinters.h"
+#include "io/DocumentIO.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "support/QtPrinters.h"
 #include "XlsxFixture.h"
-#include "XlsxReader.h"
-#include "XlsxRepair.h"
-#include "XlsxSheetReader.h"
-#include "XlsxStyles.h"
+#include "io/XlsxReader.h"
+#include "io/XlsxRepair.h"
+#include "io/XlsxSheetReader.h"
+#include "io/XlsxStyles.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,7 +1,7 @@
-#include "QtPrinters.h"
-#include "XLSXWriter.h"
+#include "support/QtPrinters.h"
+#include "io/XLSXWriter.h"
 #include "XlsxFixture.h"
-#include "XlsxReader.h"
+#include "io/XlsxReader.h"
 #include "XlsxTestPackage.h"
 
 #include <gtest/gtest.h>

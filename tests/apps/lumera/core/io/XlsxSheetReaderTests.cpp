@@ -1,9 +1,9 @@
-#include "DocumentIO.h"
-#include "OOXMLArchive.h"
+#include "io/DocumentIO.h"
+#include "formatkit/OOXMLArchive.h"
 #include "XlsxFixture.h"
-#include "XlsxRowSplitter.h"
-#include "XlsxSheetReader.h"
-#include "XlsxStyles.h"
+#include "io/XlsxRowSplitter.h"
+#include "io/XlsxSheetReader.h"
+#include "io/XlsxStyles.h"
 
 #include <gtest/gtest.h>
 

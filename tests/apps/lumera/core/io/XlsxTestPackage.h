@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OOXMLArchive.h"
-#include "XmlEventReader.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <QByteArray>
 #include <QList>

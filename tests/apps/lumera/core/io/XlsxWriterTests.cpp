@@ -1,8 +1,8 @@
-#include "DocumentIO.h"
-#include "QtPrinters.h"
-#include "XLSXWriter.h"
-#include "XlsxFormulaText.h"
-#include "XlsxSheetNames.h"
+#include "io/DocumentIO.h"
+#include "support/QtPrinters.h"
+#include "io/XLSXWriter.h"
+#include "io/XlsxFormulaText.h"
+#include "io/XlsxSheetNames.h"
 #include "XlsxTestPackage.h"
 
 #include <QRegularExpression>

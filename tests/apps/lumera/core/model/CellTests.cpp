@@ -1,6 +1,6 @@
-#include "Cell.h"
-#include "QtPrinters.h"
-#include "Sheet.h"
+#include "model/Cell.h"
+#include "support/QtPrinters.h"
+#include "model/Sheet.h"
 
 #include <gtest/gtest.h>
 

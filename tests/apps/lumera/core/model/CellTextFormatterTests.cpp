@@ -1,5 +1,5 @@
-#include "CellTextFormatter.h"
-#include "QtPrinters.h"
+#include "model/CellTextFormatter.h"
+#include "support/QtPrinters.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

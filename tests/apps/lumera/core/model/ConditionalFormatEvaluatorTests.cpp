@@ -1,5 +1,5 @@
-#include "ConditionalFormatEvaluator.h"
-#include "QtPrinters.h"
+#include "model/ConditionalFormatEvaluator.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "LumeraDocument.h"
-#include "NumberText.h"
-#include "PasswordVerifier.h"
-#include "QtPrinters.h"
-#include "TextUnits.h"
+#include "model/LumeraDocument.h"
+#include "formatkit/NumberText.h"
+#include "model/PasswordVerifier.h"
+#include "support/QtPrinters.h"
+#include "model/TextUnits.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "LumeraDocument.h"
-#include "QtPrinters.h"
+#include "model/LumeraDocument.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "DocumentController.h"
-#include "DocumentWindow.h"
-#include "GuiTestEnvironment.h"
-#include "PreferencesWindow.h"
-#include "QtPrinters.h"
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "support/GuiTestEnvironment.h"
+#include "app/PreferencesWindow.h"
+#include "support/QtPrinters.h"
 
 #include <QAction>
 #include <QFile>

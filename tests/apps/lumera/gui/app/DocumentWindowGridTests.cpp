@@ -1,6 +1,6 @@
-#include "DocumentWindow.h"
-#include "GridView.h"
-#include "GuiTestEnvironment.h"
+#include "app/DocumentWindow.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QScrollBar>
 

@@ -1,11 +1,11 @@
-#include "DialogHost.h"
-#include "DocumentWindow.h"
-#include "EditorController.h"
-#include "FormulaBar.h"
-#include "GridView.h"
-#include "GuiTestEnvironment.h"
-#include "Preferences.h"
-#include "PreferencesWindow.h"
+#include "dialogs/DialogHost.h"
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
+#include "app/FormulaBar.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
+#include "editor/Preferences.h"
+#include "app/PreferencesWindow.h"
 
 #include <QAction>
 #include <QClipboard>

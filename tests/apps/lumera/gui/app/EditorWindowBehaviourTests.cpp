@@ -1,11 +1,11 @@
-#include "DialogHost.h"
-#include "DocumentWindow.h"
-#include "EditorController.h"
-#include "EditorStatusBar.h"
-#include "EditorWindowWiring.h"
-#include "FormulaBar.h"
-#include "GuiTestEnvironment.h"
-#include "TypingFade.h"
+#include "dialogs/DialogHost.h"
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
+#include "app/EditorStatusBar.h"
+#include "app/EditorWindowWiring.h"
+#include "app/FormulaBar.h"
+#include "support/GuiTestEnvironment.h"
+#include "app/TypingFade.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>

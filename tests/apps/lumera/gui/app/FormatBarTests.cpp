@@ -1,9 +1,9 @@
-#include "ColorGridPopup.h"
-#include "EditorController.h"
-#include "FormatBar.h"
-#include "GuiTestEnvironment.h"
-#include "TbIconButton.h"
-#include "Preferences.h"
+#include "app/ColorGridPopup.h"
+#include "editor/EditorController.h"
+#include "app/FormatBar.h"
+#include "support/GuiTestEnvironment.h"
+#include "app/TbIconButton.h"
+#include "editor/Preferences.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,9 +1,9 @@
-#include "DocumentWindow.h"
-#include "EditorController.h"
-#include "EditorStatusBar.h"
-#include "FormulaBar.h"
-#include "GridView.h"
-#include "GuiTestEnvironment.h"
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
+#include "app/EditorStatusBar.h"
+#include "app/FormulaBar.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
-#include "DialogHost.h"
-#include "DocumentWindow.h"
-#include "EditorStatusBar.h"
-#include "EditorController.h"
-#include "GridContextMenu.h"
-#include "GridView.h"
-#include "GuiTestEnvironment.h"
+#include "dialogs/DialogHost.h"
+#include "app/DocumentWindow.h"
+#include "app/EditorStatusBar.h"
+#include "editor/EditorController.h"
+#include "app/GridContextMenu.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "GuiTestEnvironment.h"
-#include "Preferences.h"
-#include "PreferencesWindow.h"
+#include "support/GuiTestEnvironment.h"
+#include "editor/Preferences.h"
+#include "app/PreferencesWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

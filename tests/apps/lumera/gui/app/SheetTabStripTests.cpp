@@ -1,8 +1,8 @@
-#include "EditorController.h"
-#include "GuiTestEnvironment.h"
-#include "SheetTabStrip.h"
-#include "UndoStackAdapter.h"
-#include "Preferences.h"
+#include "editor/EditorController.h"
+#include "support/GuiTestEnvironment.h"
+#include "app/SheetTabStrip.h"
+#include "editor/UndoStackAdapter.h"
+#include "editor/Preferences.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -1,7 +1,7 @@
-#include "ColorSwatchButton.h"
-#include "DialogFrame.h"
+#include "dialogs/ColorSwatchButton.h"
+#include "dialogs/DialogFrame.h"
 #include "DialogTestWindow.h"
-#include "GridView.h"
+#include "grid/GridView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "DialogFrame.h"
-#include "DialogHost.h"
-#include "DocumentWindow.h"
-#include "EditorController.h"
-#include "GuiTestEnvironment.h"
+#include "dialogs/DialogFrame.h"
+#include "dialogs/DialogHost.h"
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DialogHost.h"
-#include "DocumentWindow.h"
-#include "EditorController.h"
-#include "GuiTestEnvironment.h"
+#include "dialogs/DialogHost.h"
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "DialogTestWindow.h"
-#include "FindBar.h"
-#include "GridView.h"
+#include "dialogs/FindBar.h"
+#include "grid/GridView.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "ClipboardCommands.h"
-#include "DocumentController.h"
-#include "DocumentWindow.h"
-#include "EditorController.h"
-#include "GuiTestEnvironment.h"
-#include "SystemClipboard.h"
+#include "editor/ClipboardCommands.h"
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
+#include "support/GuiTestEnvironment.h"
+#include "editor/SystemClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

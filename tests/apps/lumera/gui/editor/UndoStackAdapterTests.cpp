@@ -1,7 +1,7 @@
-#include "DocumentController.h"
-#include "DocumentWindow.h"
-#include "EditorController.h"
-#include "GuiTestEnvironment.h"
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QUndoStack>
 

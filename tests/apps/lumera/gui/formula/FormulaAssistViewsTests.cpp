@@ -1,14 +1,14 @@
-#include "DocumentBinding.h"
-#include "EditorController.h"
-#include "EditorGridHost.h"
-#include "GridView.h"
-#include "GuiTestEnvironment.h"
-#include "QtPrinters.h"
+#include "editor/DocumentBinding.h"
+#include "editor/EditorController.h"
+#include "grid/EditorGridHost.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
+#include "support/QtPrinters.h"
 #include "formula/FormulaAssistViews.h"
 #include "formula/FormulaAutocompleteList.h"
 #include "formula/FunctionArgumentsPanel.h"
 #include "formula/InsertFunctionBrowser.h"
-#include "Preferences.h"
+#include "editor/Preferences.h"
 
 #include <QLabel>
 #include <QLineEdit>

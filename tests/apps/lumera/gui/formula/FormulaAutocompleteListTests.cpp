@@ -1,5 +1,5 @@
-#include "GuiTestEnvironment.h"
-#include "QtPrinters.h"
+#include "support/GuiTestEnvironment.h"
+#include "support/QtPrinters.h"
 #include "formula/FormulaAutocomplete.h"
 #include "formula/FormulaAutocompleteList.h"
 

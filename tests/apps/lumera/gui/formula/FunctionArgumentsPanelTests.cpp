@@ -1,6 +1,6 @@
-#include "GuiTestEnvironment.h"
-#include "QtPrinters.h"
-#include "SuiteTheme.h"
+#include "support/GuiTestEnvironment.h"
+#include "support/QtPrinters.h"
+#include "themes/SuiteTheme.h"
 #include "formula/FunctionArgumentsPanel.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "CellPopupMenus.h"
-#include "EditorController.h"
-#include "GuiTestEnvironment.h"
-#include "Preferences.h"
-#include "UndoStackAdapter.h"
+#include "grid/CellPopupMenus.h"
+#include "editor/EditorController.h"
+#include "support/GuiTestEnvironment.h"
+#include "editor/Preferences.h"
+#include "editor/UndoStackAdapter.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "EditorController.h"
-#include "EditorGridHost.h"
-#include "GridView.h"
-#include "GuiTestEnvironment.h"
-#include "Preferences.h"
+#include "editor/EditorController.h"
+#include "grid/EditorGridHost.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
+#include "editor/Preferences.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "FakeGridHost.h"
-#include "GridAccessible.h"
-#include "GridView.h"
-#include "GuiTestEnvironment.h"
+#include "grid/GridAccessible.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>

@@ -1,5 +1,5 @@
-#include "GridPainter.h"
-#include "GuiTestEnvironment.h"
+#include "grid/GridPainter.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "FakeGridHost.h"
-#include "GridView.h"
-#include "GuiTestEnvironment.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <QPaintEvent>
 #include <QScrollBar>

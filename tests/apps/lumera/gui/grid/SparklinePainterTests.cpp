@@ -1,5 +1,5 @@
-#include "GuiTestEnvironment.h"
-#include "SparklinePainter.h"
+#include "support/GuiTestEnvironment.h"
+#include "grid/SparklinePainter.h"
 
 #include <QImage>
 #include <QPainter>

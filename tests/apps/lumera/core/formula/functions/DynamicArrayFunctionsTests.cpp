@@ -1,7 +1,7 @@
-#include "FakeCellResolver.h"
-#include "LumeraDocument.h"
-#include "QtPrinters.h"
-#include "SheetCalculator.h"
+#include "support/FakeCellResolver.h"
+#include "model/LumeraDocument.h"
+#include "support/QtPrinters.h"
+#include "formula/SheetCalculator.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

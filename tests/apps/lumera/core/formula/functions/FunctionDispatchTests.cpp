@@ -1,7 +1,7 @@
-#include "FakeCellResolver.h"
-#include "FunctionFamilies.h"
-#include "FunctionLibrary.h"
-#include "QtPrinters.h"
+#include "support/FakeCellResolver.h"
+#include "formula/functions/FunctionFamilies.h"
+#include "formula/functions/FunctionLibrary.h"
+#include "support/QtPrinters.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

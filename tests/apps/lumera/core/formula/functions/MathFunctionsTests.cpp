@@ -1,5 +1,5 @@
-#include "FakeCellResolver.h"
-#include "QtPrinters.h"
+#include "support/FakeCellResolver.h"
+#include "support/QtPrinters.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ProbabilityMath.h"
+#include "formula/functions/ProbabilityMath.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

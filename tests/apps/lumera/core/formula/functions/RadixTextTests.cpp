@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
-#include "RadixText.h"
+#include "support/QtPrinters.h"
+#include "formula/functions/RadixText.h"
 
 #include <gtest/gtest.h>
 

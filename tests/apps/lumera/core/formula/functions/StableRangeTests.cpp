@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
-#include "SheetCalculator.h"
+#include "support/QtPrinters.h"
+#include "formula/SheetCalculator.h"
 
 #include <gtest/gtest.h>
 

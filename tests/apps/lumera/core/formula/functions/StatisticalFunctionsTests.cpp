@@ -1,5 +1,5 @@
-#include "FormulaCases.h"
-#include "QtPrinters.h"
+#include "support/FormulaCases.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

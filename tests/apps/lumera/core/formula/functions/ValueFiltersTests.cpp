@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
-#include "ValueFilters.h"
+#include "support/QtPrinters.h"
+#include "formula/functions/ValueFilters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SerialDate.h"
-#include "WorkWeek.h"
+#include "formula/functions/SerialDate.h"
+#include "formula/functions/WorkWeek.h"
 
 #include <gtest/gtest.h>
 
