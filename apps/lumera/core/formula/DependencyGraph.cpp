@@ -438,13 +438,7 @@ QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
 DependencyGraph::Order DependencyGraph::evaluationOrder(bool byLevel) const {
     // Formulas in the order they were added: a full recalculation adds them
     // row by row, so a row's formulas are evaluated together.
-    std::vector<int> roots;
-    roots.reserve(size_t(m_formulaCount));
-    for (size_t id = 0; id < m_slots.size(); ++id) {
-        if (m_slots[id].alive)
-            roots.push_back(int(id));
-    }
-    return order(roots, nullptr, {}, byLevel);
+    return order(nullptr, nullptr, {}, byLevel);
 }
 
 DependencyGraph::Order DependencyGraph::evaluationOrder(const QList<Key>& subset,
@@ -460,14 +454,14 @@ DependencyGraph::Order DependencyGraph::evaluationOrder(const QList<Key>& subset
     }
     std::sort(roots.begin(), roots.end(),
               [this](int a, int b) { return m_slots[size_t(a)].key < m_slots[size_t(b)].key; });
-    return order(roots, &members, knownCircular, byLevel);
+    return order(&roots, &members, knownCircular, byLevel);
 }
 
 // Tarjan's strongly connected components over precedents, without recursion.
 // Nodes are formula slots and, after them, areas. A component is emitted after
 // every component it names, which is the evaluation order; a component with a
 // cycle, or naming a circular one, is circular.
-DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, const std::vector<bool>* subset,
+DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, const std::vector<bool>* subset,
                                               const QSet<Key>& knownCircular, bool byLevel) const {
     enum Flag : quint8 { OnStack = 1, SelfLoop = 2, Behind = 4, Circular = 8, Done = 16 };
     const int slotCount = int(m_slots.size());
@@ -477,8 +471,10 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
     // The level of a finished node: a formula one above the highest of what
     // it names, an area the highest of the formulas inside it.
     std::vector<int> level(nodeCount, -1);
-    std::vector<int> levelOf; // per entry of result.ordered
     std::vector<quint8> flags(nodeCount, 0);
+    // The evaluation order as slots; keys only once the walk is done, so the
+    // walk's own arrays are gone before the keys take their room.
+    std::vector<int> ordered;
     struct Frame {
         int node;
         size_t begin; // this frame's precedents in `pending`: [begin, end)
@@ -486,8 +482,7 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
         size_t end;
     };
     Order result;
-    result.ordered.reserve(qsizetype(roots.size()));
-    levelOf.reserve(roots.size());
+    ordered.reserve(roots ? roots->size() : size_t(m_formulaCount));
     std::vector<int> sccStack;
     std::vector<Frame> frames;
     std::vector<int> pending; // the precedents of every open frame, stacked
@@ -523,8 +518,10 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
         frames.push_back(Frame{node, begin, begin, pending.size()});
     };
 
-    for (int root : roots) {
-        if (index[size_t(root)] >= 0)
+    const size_t rootCount = roots ? roots->size() : m_slots.size();
+    for (size_t r = 0; r < rootCount; ++r) {
+        const int root = roots ? (*roots)[r] : int(r);
+        if (index[size_t(root)] >= 0 || (!roots && !m_slots[r].alive))
             continue;
         push(root);
         while (!frames.empty()) {
@@ -575,10 +572,8 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
                         continue;
                     if (circular)
                         result.circular.insert(m_slots[size_t(*m)].key);
-                    else {
-                        result.ordered.append(m_slots[size_t(*m)].key);
-                        levelOf.push_back(level[size_t(*m)]);
-                    }
+                    else
+                        ordered.push_back(*m);
                 }
                 sccStack.erase(top, sccStack.end());
             }
@@ -593,29 +588,39 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>& roots, con
             }
         }
     }
+    std::vector<int>().swap(index);
+    std::vector<int>().swap(low);
+    std::vector<quint8>().swap(flags);
+    std::vector<int>().swap(sccStack);
+    std::vector<Frame>().swap(frames);
+    std::vector<int>().swap(pending);
     if (byLevel)
-        groupByLevel(result, levelOf);
-    else if (!result.ordered.isEmpty())
+        groupByLevel(ordered, level, result);
+    std::vector<int>().swap(level);
+    result.ordered.reserve(qsizetype(ordered.size()));
+    for (int id : ordered)
+        result.ordered.append(m_slots[size_t(id)].key);
+    if (!byLevel && !ordered.empty())
         result.levelEnds = {result.ordered.size()};
     return result;
 }
 
-// A stable counting sort of the order by level: a cell still follows every
-// cell it names, since those have lower levels.
-void DependencyGraph::groupByLevel(Order& order, const std::vector<int>& levelOf) {
+// A stable counting sort of the order (slots) by level: a cell still follows
+// every cell it names, since those have lower levels.
+void DependencyGraph::groupByLevel(std::vector<int>& ordered, const std::vector<int>& level, Order& order) {
     int levels = 0;
-    for (int l : levelOf)
-        levels = std::max(levels, l + 1);
+    for (int id : ordered)
+        levels = std::max(levels, level[size_t(id)] + 1);
     std::vector<qsizetype> start(size_t(levels) + 1, 0);
-    for (int l : levelOf)
-        ++start[size_t(l) + 1];
+    for (int id : ordered)
+        ++start[size_t(level[size_t(id)]) + 1];
     for (size_t l = 1; l < start.size(); ++l)
         start[l] += start[l - 1];
     order.levelEnds.resize(levels);
     for (int l = 0; l < levels; ++l)
         order.levelEnds[l] = start[size_t(l) + 1];
-    QList<Key> grouped(order.ordered.size());
-    for (qsizetype i = 0; i < order.ordered.size(); ++i)
-        grouped[start[size_t(levelOf[size_t(i)])]++] = order.ordered[i];
-    order.ordered = std::move(grouped);
+    std::vector<int> grouped(ordered.size());
+    for (int id : ordered)
+        grouped[size_t(start[size_t(level[size_t(id)])]++)] = id;
+    ordered = std::move(grouped);
 }

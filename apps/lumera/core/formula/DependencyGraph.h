@@ -89,15 +89,17 @@ public:
 
 private:
     // One formula cell; its precedents live in shared pools, so a formula
-    // costs no allocation of its own.
+    // costs no allocation of its own. Kept to 24 bytes: a sheet may hold
+    // millions.
     struct Slot {
         Key key = 0;
         quint32 cellBegin = 0;
         quint32 cellCount = 0;
         quint32 areaBegin = 0;
-        quint32 areaCount = 0;
-        bool alive = false;
+        quint32 areaCount : 31 = 0;
+        quint32 alive : 1 = 0;
     };
+    static_assert(sizeof(Slot) == 24);
     // The formulas that name one cell: the first inline, the others after it.
     struct Readers {
         quint32 count = 0;
@@ -139,8 +141,9 @@ private:
     void ensureReaders() const;
     void ensureBlocks() const;
     void ensureFormulaRows() const;
-    static void groupByLevel(Order& order, const std::vector<int>& levelOf);
-    Order order(const std::vector<int>& roots, const std::vector<bool>* subset,
+    static void groupByLevel(std::vector<int>& ordered, const std::vector<int>& level, Order& order);
+    // No roots: every formula, in the order they were added.
+    Order order(const std::vector<int>* roots, const std::vector<bool>* subset,
                 const QSet<Key>& knownCircular, bool byLevel) const;
 
     DenseCellMap<int> m_ids{-1};

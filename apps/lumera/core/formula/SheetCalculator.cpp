@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kMaxClaimRounds = 4;
+// Cells of one level evaluated at once before their results are written.
+constexpr qsizetype kEvaluationBatch = 1 << 16;
 
 bool hasFormulaText(const Cell& cell) {
     // A parsed form always has text: asking would build it for nothing.
@@ -472,30 +474,35 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     std::vector<char> ready;
     qsizetype begin = 0;
     for (qsizetype end : order.levelEnds) {
-        const qsizetype size = end - begin;
-        const bool parallel = byLevel() && size >= m_minParallelLevel;
-        if (parallel) {
-            // The cells of a level read only cells of lower levels, which are
-            // all written: evaluate them at once, write them in order after.
-            results.assign(size_t(size), FormulaValue());
-            ready.assign(size_t(size), 0);
-            ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype from, qsizetype to) {
-                for (qsizetype i = from; i < to; ++i) {
-                    const Key k = order.ordered[begin + i];
-                    if (m_volatile.contains(k))
-                        continue;
-                    results[size_t(i)] = evaluateCell(k);
-                    ready[size_t(i)] = 1;
+        const bool parallel = byLevel() && end - begin >= m_minParallelLevel;
+        // A large level goes in batches, so the results waiting to be written
+        // stay few whatever the sheet's size.
+        for (qsizetype from = begin; from < end; from += kEvaluationBatch) {
+            const qsizetype size = std::min(end - from, kEvaluationBatch);
+            if (parallel) {
+                // The cells of a level read only cells of lower levels, which
+                // are all written: evaluate them at once, write them in order
+                // after.
+                results.assign(size_t(size), FormulaValue());
+                ready.assign(size_t(size), 0);
+                ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
+                    for (qsizetype i = lo; i < hi; ++i) {
+                        const Key k = order.ordered[from + i];
+                        if (m_volatile.contains(k))
+                            continue;
+                        results[size_t(i)] = evaluateCell(k);
+                        ready[size_t(i)] = 1;
+                    }
+                });
+            }
+            for (qsizetype i = 0; i < size; ++i) {
+                const Key k = order.ordered[from + i];
+                if (parallel && ready[size_t(i)]) {
+                    write(k, &results[size_t(i)]);
+                } else {
+                    const FormulaValue result = evaluateCell(k);
+                    write(k, &result);
                 }
-            });
-        }
-        for (qsizetype i = 0; i < size; ++i) {
-            const Key k = order.ordered[begin + i];
-            if (parallel && ready[size_t(i)]) {
-                write(k, &results[size_t(i)]);
-            } else {
-                const FormulaValue result = evaluateCell(k);
-                write(k, &result);
             }
         }
         begin = end;
