@@ -572,8 +572,9 @@ private:
             if (!readRangeAddress(address, n))
                 n.formula = OpenFormula::toEngine(u'[' + address + u']');
         } else {
-            QStringView expression = QStringView(attrText(a, "expression"));
-            QString text = expression.toString();
+            const QString expressionText = attrText(a, "expression");
+            const QStringView expression(expressionText);
+            QString text = expressionText;
             for (QStringView prefix : {u"of:=", u"of:", u"="}) {
                 if (expression.startsWith(prefix)) {
                     text = expression.mid(prefix.size()).toString();
