@@ -475,11 +475,12 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
     // The evaluation order as slots; keys only once the walk is done, so the
     // walk's own arrays are gone before the keys take their room.
     std::vector<int> ordered;
+    // A chain of a million formulas opens a million frames: kept to 16 bytes.
     struct Frame {
         int node;
-        size_t begin; // this frame's precedents in `pending`: [begin, end)
-        size_t next;
-        size_t end;
+        quint32 begin; // this frame's precedents in `pending`: [begin, end)
+        quint32 next;
+        quint32 end;
     };
     Order result;
     ordered.reserve(roots ? roots->size() : size_t(m_formulaCount));
@@ -513,9 +514,9 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
         index[size_t(node)] = low[size_t(node)] = counter++;
         flags[size_t(node)] |= OnStack;
         sccStack.push_back(node);
-        const size_t begin = pending.size();
+        const quint32 begin = quint32(pending.size());
         appendPrecedents(node);
-        frames.push_back(Frame{node, begin, begin, pending.size()});
+        frames.push_back(Frame{node, begin, begin, quint32(pending.size())});
     };
 
     const size_t rootCount = roots ? roots->size() : m_slots.size();

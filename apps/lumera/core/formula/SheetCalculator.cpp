@@ -179,34 +179,35 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
 
 // A formula is parsed once per shape: a cell whose formula text is the text
 // the form of the last formula above it in its column gives for this cell
-// shares that form (a filled column parses one formula). Cells that already
-// hold their form are not read. Columns are read on every core.
-void SheetCalculator::parseByShape(const std::vector<Key>& formulas, std::vector<ParsedFormulaPtr>& forms) const {
-    std::vector<std::vector<size_t>> byColumn;
+// shares that form (a filled column parses one formula). Forms go straight
+// into the calculator's forms; cells that already hold theirs are not read.
+// Columns are read on every core (every cell's entry exists already, so no
+// thread allocates).
+void SheetCalculator::parseByShape(const std::vector<Key>& formulas) {
+    std::vector<std::vector<quint32>> byColumn;
     for (size_t i = 0; i < formulas.size(); ++i) {
-        if (forms[i])
+        const int row = DependencyGraph::rowOf(formulas[i]), col = DependencyGraph::colOf(formulas[i]);
+        if (m_forms.value(col, row))
             continue;
-        const size_t col = size_t(DependencyGraph::colOf(formulas[i]));
-        if (col >= byColumn.size())
-            byColumn.resize(col + 1);
-        byColumn[col].push_back(i);
+        if (size_t(col) >= byColumn.size())
+            byColumn.resize(size_t(col) + 1);
+        byColumn[size_t(col)].push_back(quint32(i));
     }
-    std::erase_if(byColumn, [](const std::vector<size_t>& c) { return c.empty(); });
+    std::erase_if(byColumn, [](const std::vector<quint32>& c) { return c.empty(); });
     const auto readColumns = [&](qsizetype begin, qsizetype end) {
         for (qsizetype c = begin; c < end; ++c) {
-            const ParsedFormula* last = nullptr;
-            size_t lastIndex = 0;
-            for (size_t i : byColumn[size_t(c)]) {
+            const ParsedFormulaPtr* last = nullptr;
+            for (quint32 i : byColumn[size_t(c)]) {
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-                const QString text = cellAt(k).formula();
-                if (last && last->hasTextAt(text, row, col)) {
-                    forms[i] = forms[lastIndex];
+                ParsedFormulaPtr* form = m_forms.find(col, row);
+                const QString text = std::as_const(*this).cellAt(k).formula();
+                if (last && (*last)->hasTextAt(text, row, col)) {
+                    *form = *last;
                     continue;
                 }
-                forms[i] = ParsedFormula::parse(text, row, col);
-                last = forms[i].get();
-                lastIndex = i;
+                *form = ParsedFormula::parse(text, row, col);
+                last = form;
             }
         }
     };
@@ -246,9 +247,16 @@ void SheetCalculator::loadAll() {
     m_displaced.clear();
     m_circular.clear();
     m_calculated = true;
+    // Counted first, so the list of formula cells takes only its own room.
+    size_t formulaCount = 0;
+    m_cells.forEachStoredCell([&](int, int, const Cell& cell) {
+        if (cell.hasFormula())
+            ++formulaCount;
+    });
     std::vector<Key> formulas;
-    std::vector<ParsedFormulaPtr> forms; // the form a cell holds, else null
+    formulas.reserve(formulaCount);
     std::vector<Key> stale;
+    // The form a cell holds goes into the forms now, the others after parsing.
     m_cells.forEachStoredCell([&](int r, int c, const Cell& cell) {
         if (cell.isSpillResult())
             stale.push_back(DependencyGraph::key(c, r));
@@ -256,10 +264,10 @@ void SheetCalculator::loadAll() {
             return;
         if (const SharedFormula* held = cell.sharedFormula()) {
             formulas.push_back(DependencyGraph::key(c, r));
-            forms.push_back(ParsedFormulaPtr::of(SharedFormulaRef(held)));
+            m_forms(c, r) = ParsedFormulaPtr::of(SharedFormulaRef(held));
         } else if (!cell.formula().isEmpty()) {
             formulas.push_back(DependencyGraph::key(c, r));
-            forms.emplace_back();
+            m_forms(c, r) = ParsedFormulaPtr();
         }
     });
     // Spill areas are rebuilt from scratch.
@@ -270,14 +278,16 @@ void SheetCalculator::loadAll() {
             target.clearComputedValue();
     }
     std::vector<char> parsed(formulas.size());
-    for (size_t i = 0; i < forms.size(); ++i)
-        parsed[i] = !forms[i];
-    parseByShape(formulas, forms);
+    for (size_t i = 0; i < formulas.size(); ++i)
+        parsed[i] = !m_forms.value(DependencyGraph::colOf(formulas[i]), DependencyGraph::rowOf(formulas[i]));
+    parseByShape(formulas);
     m_graph.reserve(qsizetype(formulas.size()));
     for (size_t i = 0; i < formulas.size(); ++i) {
+        const Key k = formulas[i];
+        ParsedFormulaPtr form = std::move(*m_forms.find(DependencyGraph::colOf(k), DependencyGraph::rowOf(k)));
         if (parsed[i] && !m_oneShot)
-            keepForm(formulas[i], forms[i]);
-        attach(formulas[i], std::move(forms[i]));
+            keepForm(k, form);
+        attach(k, std::move(form));
     }
 }
 

@@ -127,7 +127,7 @@ private:
     // formula that does not parse shows its parse error and leaves the graph.
     void attach(Key k, ParsedFormulaPtr form);
     void keepForm(Key k, const ParsedFormulaPtr& form);
-    void parseByShape(const std::vector<Key>& formulas, std::vector<ParsedFormulaPtr>& forms) const;
+    void parseByShape(const std::vector<Key>& formulas);
     void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
     bool isThisSheet(const QString& name) const {
         return name.compare(m_currentSheetName, Qt::CaseInsensitive) == 0;
