@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QUndoStack>
 #include <optional>
@@ -233,9 +234,13 @@ private:
     // Undo and Redo name the stack's next step, and are enabled while it has
     // one or a text field of the window holds the keyboard.
     void followUndoStack(QAction* undo, QAction* redo) {
-        QUndoStack* stack = m_shell.undoStack;
+        // The stack is a child of the window and goes before the menu bar when the
+        // window closes, while focus changes still arrive.
+        const QPointer<QUndoStack> stack = m_shell.undoStack;
         QMainWindow* window = &m_window;
         const auto refresh = [stack, window, undo, redo] {
+            if (!stack)
+                return;
             const bool field = focusedTextField(window);
             const auto name = [field](const QString& command, const QString& step) {
                 return field || step.isEmpty() ? command : command + u' ' + step;

@@ -125,6 +125,15 @@ PreferencesWindow::PreferencesWindow(Preferences& preferences, const QLocale& lo
     refresh();
 }
 
+PreferencesWindow::~PreferencesWindow() {
+    // A number field holding the keyboard commits now, while the window is
+    // whole, rather than from its focus-out while the base class tears down.
+    if (QWidget* field = focusWidget())
+        field->clearFocus();
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        disconnect(field, nullptr, this, nullptr);
+}
+
 void PreferencesWindow::showEvent(QShowEvent* event) {
     refresh();
     QWidget::showEvent(event);

@@ -22,6 +22,7 @@ class PreferencesWindow : public QWidget {
 public:
     explicit PreferencesWindow(Preferences& preferences, const QLocale& locale = QLocale(),
                                QWidget* parent = nullptr);
+    ~PreferencesWindow() override;
 
     QTabWidget* tabs() const { return m_tabs; }
     // Shows every control's stored value again (fields being edited excepted).

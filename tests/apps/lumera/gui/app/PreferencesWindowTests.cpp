@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -101,6 +102,22 @@ TEST(PreferencesWindow, NumbersFollowTheLocale) {
     QTest::keyClicks(width, QStringLiteral("80,5"));
     w.control<QLineEdit>(Preferences::defaultFontSizeKey)->setFocus();
     EXPECT_EQ(w.preferences.defaultColumnWidth(), 80.5);
+}
+
+TEST(PreferencesWindow, ClosingTheWindowCommitsTheFieldBeingEdited) {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    Preferences preferences{&settings};
+    auto window = std::make_unique<PreferencesWindow>(preferences, QLocale::c());
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* field = window->findChild<QLineEdit*>(Preferences::autoSaveIntervalKey);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("45"));
+    window.reset();
+    EXPECT_EQ(preferences.autoSaveInterval(), 45);
 }
 
 TEST(PreferencesWindow, PickersAndCheckboxesStoreAtOnce) {
