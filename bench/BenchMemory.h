@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QString>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -26,15 +27,19 @@ inline void resetPeakResident() {
         refs.write("5");
 }
 
-inline double peakResidentMB() {
-    QFile status(QStringLiteral("/proc/self/status"));
+// The peak resident size in kB of `process` ("self" or a process id) as the
+// kernel reports it; 0 once it has ended.
+inline double peakResidentKB(const QString& process = QStringLiteral("self")) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1e3;
+            return line.mid(6).trimmed().split(' ').front().toDouble();
     return 0;
 }
+
+inline double peakResidentMB() { return peakResidentKB() / 1e3; }
 
 // Bytes the C library's allocator has handed out and not yet had back.
 inline size_t heapInUse() {

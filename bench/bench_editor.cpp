@@ -1,13 +1,7 @@
 #include "platform/AllocatorTuning.h"
 #include "editor/Clipboard.h"
-#include "editor/DocumentBinding.h"
-#include "editor/EditorController.h"
-#include "KeptUndo.h"
-#include "model/LumeraDocument.h"
-#include "editor/Preferences.h"
+#include "BenchEditor.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -16,20 +10,12 @@ namespace {
 
 // One window's editor core over `doc`, with a view-like observer of the
 // document and of the selection so notifications are part of each figure.
-struct Window {
-    explicit Window(LumeraDocument doc)
-        : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), binding(std::move(doc)),
-          editor(binding, &undo, &preferences) {
+struct Window : BenchEditor {
+    explicit Window(LumeraDocument doc) : BenchEditor(std::move(doc)) {
         QObject::connect(&binding, &DocumentBinding::changed, &observer, [this] { ++repaints; });
         editor.state().selection.selectedCell.onChange(&observer, [this] { ++repaints; });
         editor.values().recalculateAllFormulas(false);
     }
-    QTemporaryDir dir;
-    QSettings settings;
-    Preferences preferences{&settings};
-    DocumentBinding binding;
-    KeptUndo undo;
-    EditorController editor;
     QObject observer;
     int repaints = 0;
 };

@@ -1,14 +1,8 @@
 // Row and column edits and sorting on large sheets, each with its
 // recalculation and undo step, as the editor runs them.
-#include "editor/DocumentBinding.h"
-#include "editor/EditorController.h"
-#include "KeptUndo.h"
-#include "model/LumeraDocument.h"
-#include "editor/Preferences.h"
+#include "BenchEditor.h"
 #include "TunedBenchmarkMain.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <random>
@@ -16,18 +10,10 @@
 
 namespace {
 
-struct Editor {
-    explicit Editor(LumeraDocument doc)
-        : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), binding(std::move(doc)),
-          editor(binding, &undo, &preferences) {
+struct Editor : BenchEditor {
+    explicit Editor(LumeraDocument doc) : BenchEditor(std::move(doc)) {
         editor.values().recalculateAllFormulas(false);
     }
-    QTemporaryDir dir;
-    QSettings settings;
-    Preferences preferences{&settings};
-    DocumentBinding binding;
-    KeptUndo undo;
-    EditorController editor;
 };
 
 // 100,000 rows: a number in A and a formula reading it in B.

@@ -232,13 +232,7 @@ struct Run {
 // The peak resident size, in MB, of the present image of a running process;
 // 0 once it has ended.
 double peakResidentMB(pid_t pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
+    return BenchMemory::peakResidentKB(QString::number(pid)) / 1024.0;
 }
 
 // Runs a program to its end with its output discarded: wall time and peak
