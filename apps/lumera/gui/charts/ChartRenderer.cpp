@@ -1,0 +1,242 @@
+#include "charts/ChartRenderer.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace {
+
+QColor faded(QColor c, double opacity) {
+    c.setAlphaF(float(c.alphaF() * opacity));
+    return c;
+}
+
+void drawText(QPainter& p, const ChartText& text, const ChartTheme& theme, const ChartFonts& fonts) {
+    if (text.text.isEmpty())
+        return;
+    p.setFont(fonts.font(text.font));
+    p.setPen(theme.ink(text.ink));
+    p.drawText(text.rect, int(text.align) | Qt::TextDontClip | Qt::TextSingleLine, text.text);
+}
+
+void drawSwatch(QPainter& p, const ChartSwatch& swatch, const ChartTheme& theme, const ChartFonts& fonts) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(swatch.color));
+    const double r = swatch.diameter / 2;
+    p.drawEllipse(swatch.center, r, r);
+    drawText(p, swatch.label, theme, fonts);
+}
+
+void drawSymbol(QPainter& p, const ChartSymbolMark& mark, double size) {
+    const QColor color = QColor::fromRgba(mark.color);
+    const double h = size / 2;
+    const QPointF c = mark.center;
+    switch (mark.symbol) {
+    case ChartSymbol::Circle:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(c, h, h);
+        break;
+    case ChartSymbol::Square:
+        p.fillRect(QRectF(c.x() - h * 0.9, c.y() - h * 0.9, size * 0.9, size * 0.9), color);
+        break;
+    case ChartSymbol::Triangle: {
+        const QPointF pts[] = {{c.x(), c.y() - h * 1.1}, {c.x() + h * 1.1, c.y() + h * 0.8}, {c.x() - h * 1.1, c.y() + h * 0.8}};
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPolygon(pts, 3);
+        break;
+    }
+    case ChartSymbol::Diamond: {
+        const QPointF pts[] = {{c.x(), c.y() - h * 1.2}, {c.x() + h * 1.2, c.y()}, {c.x(), c.y() + h * 1.2}, {c.x() - h * 1.2, c.y()}};
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPolygon(pts, 4);
+        break;
+    }
+    case ChartSymbol::Plus:
+        p.setPen(QPen(color, size / 3, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(c.x() - h, c.y()), QPointF(c.x() + h, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - h), QPointF(c.x(), c.y() + h));
+        break;
+    case ChartSymbol::Cross:
+        p.setPen(QPen(color, size / 3, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(c.x() - h, c.y() - h), QPointF(c.x() + h, c.y() + h));
+        p.drawLine(QPointF(c.x() - h, c.y() + h), QPointF(c.x() + h, c.y() - h));
+        break;
+    }
+}
+
+void drawPath(QPainter& p, const ChartPath& path, const ChartTheme& theme) {
+    if (path.points.empty())
+        return;
+    const QColor color = faded(theme.ink(path.ink, path.color), path.opacity);
+    if (path.filled) {
+        p.save();
+        // A long jagged outline is slow to fill smoothed; its edges are
+        // under the lines anyway.
+        if (path.points.size() > 256)
+            p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPolygon(path.points.data(), int(path.points.size()));
+        p.restore();
+        return;
+    }
+    QPen pen(color, path.width);
+    if (path.dashed) {
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        pen.setDashPattern({2 / path.width, 2 / path.width});
+    } else {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    // Short runs: a long jagged polyline is slow to stroke as one outline, and
+    // its round joins are what the round caps of the runs draw anyway.
+    const size_t kRun = path.dashed ? path.points.size() : 16;
+    for (size_t i = 0; i + 1 < path.points.size(); i += kRun)
+        p.drawPolyline(path.points.data() + i, int(std::min(kRun + 1, path.points.size() - i)));
+}
+
+void drawPie(QPainter& p, const ChartPlotLayout& l, const ChartTheme& theme, const ChartFonts& fonts) {
+    const double r = l.pieRadius;
+    const QRectF box(l.pieCenter.x() - r, l.pieCenter.y() - r, 2 * r, 2 * r);
+    for (const ChartSector& sector : l.sectors) {
+        if (sector.spanAngle == 0)
+            continue;
+        QPainterPath path(l.pieCenter);
+        path.arcTo(box, sector.startAngle, sector.spanAngle);
+        path.closeSubpath();
+        p.setPen(l.sectorGap > 0 ? QPen(theme.background, l.sectorGap, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin)
+                                 : QPen(Qt::NoPen));
+        p.setBrush(QColor::fromRgba(sector.color));
+        p.drawPath(path);
+    }
+    for (const ChartSwatch& swatch : l.pieSwatches)
+        drawSwatch(p, swatch, theme, fonts);
+}
+
+void drawShadow(QPainter& p, const QRectF& card, double radius) {
+    // A soft black shadow 2 below the card, about 4 wide.
+    p.setPen(Qt::NoPen);
+    for (int i = 4; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 6));
+        p.drawRoundedRect(card.translated(0, 2).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5), radius + i * 0.5,
+                          radius + i * 0.5);
+    }
+}
+
+void drawTooltip(QPainter& p, const ChartTooltip& tip, const ChartTheme& theme, const ChartFonts& fonts) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawRoundedRect(tip.rect.adjusted(-1, -0.5, 1, 1.5), 5, 5);
+    p.setBrush(faded(theme.dark ? QColor(0x2C2C2E) : QColor(0xF7F7F8), 0.96));
+    p.drawRoundedRect(tip.rect, 4, 4);
+    drawText(p, tip.title, theme, fonts);
+    for (const ChartSwatch& row : tip.rows)
+        drawSwatch(p, row, theme, fonts);
+}
+
+} // namespace
+
+namespace ChartRenderer {
+
+ChartCardLayout layoutCard(const EmbeddedChart& chart, const ChartData& data, const QRectF& rect, bool selected,
+                           const ChartFonts& fonts) {
+    return ChartLayout::layoutCard(chart, data, rect, selected, fonts);
+}
+
+void paintPlot(QPainter& p, const ChartPlotLayout& l, const ChartTheme& theme, const ChartFonts& fonts) {
+    if (l.frame.width() <= 0 || l.frame.height() <= 0)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    if (!l.gridLines.empty()) {
+        p.setPen(QPen(theme.grid, 1));
+        p.drawLines(l.gridLines.data(), int(l.gridLines.size()));
+    }
+    for (const ChartPath& area : l.areas)
+        drawPath(p, area, theme);
+    if (!l.bars.empty()) {
+        // Thin bars would blur into each other: draw them crisp.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (const ChartBar& bar : l.bars)
+            if (bar.rect.height() > 0)
+                p.fillRect(bar.rect, faded(theme.ink(bar.ink, bar.color), bar.opacity));
+        p.setRenderHint(QPainter::Antialiasing, true);
+    }
+    for (const ChartPath& line : l.lines)
+        drawPath(p, line, theme);
+    for (const ChartSymbolMark& mark : l.symbols)
+        drawSymbol(p, mark, l.symbolSize);
+    if (l.kind == ChartType::Pie)
+        drawPie(p, l, theme, fonts);
+    for (const ChartText& text : l.texts)
+        drawText(p, text, theme, fonts);
+    p.restore();
+}
+
+void paintCard(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, const ChartFonts& fonts) {
+    if (l.card.width() <= 0 || l.card.height() <= 0)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    if (theme.shadow)
+        drawShadow(p, l.card, l.cornerRadius);
+    QPainterPath shape;
+    shape.addRoundedRect(l.card, l.cornerRadius, l.cornerRadius);
+    p.fillPath(shape, theme.background);
+    p.setClipPath(shape, Qt::IntersectClip);
+
+    drawText(p, l.title, theme, fonts);
+    p.setPen(QPen(theme.grid, 1));
+    p.drawLine(l.divider);
+    paintPlot(p, l.chart, theme, fonts);
+    if (!l.legend.empty()) {
+        p.save();
+        p.setClipRect(l.legendClip, Qt::IntersectClip);
+        for (const ChartSwatch& item : l.legend)
+            drawSwatch(p, item, theme, fonts);
+        p.restore();
+    }
+    if (l.tooltip)
+        drawTooltip(p, *l.tooltip, theme, fonts);
+    p.setClipping(false);
+
+    const double width = l.selected ? 2 : 1;
+    p.setPen(QPen(l.selected ? theme.accent : theme.border, width));
+    p.setBrush(Qt::NoBrush);
+    const double inset = width / 2;
+    p.drawRoundedRect(l.card.adjusted(inset, inset, -inset, -inset), l.cornerRadius - inset, l.cornerRadius - inset);
+    p.restore();
+}
+
+void drawCard(QPainter& painter, const QRectF& rect, const EmbeddedChart& chart, const ChartData& data,
+              const ChartTheme& theme) {
+    paintCard(painter, layoutCard(chart, data, rect, false), theme);
+}
+
+void drawPlot(QPainter& painter, const QRectF& rect, const EmbeddedChart& chart, const ChartData& data,
+              const ChartTheme& theme) {
+    paintPlot(painter, ChartLayout::layoutPlot(chart, data, rect, ChartFonts::standard()), theme);
+}
+
+QImage renderImage(const EmbeddedChart& chart, const ChartData& data, const QSize& size, const ChartTheme& theme,
+                   qreal devicePixelRatio) {
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawCard(painter, QRectF(QPointF(0, 0), QSizeF(size)), chart, data, theme);
+    return image;
+}
+
+} // namespace ChartRenderer

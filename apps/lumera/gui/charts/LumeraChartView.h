@@ -1,0 +1,71 @@
+#pragma once
+
+#include "charts/ChartLayout.h"
+#include "charts/ChartSeriesData.h"
+#include "model/SheetRecords.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QToolButton;
+
+// One embedded chart drawn as a card: its title (with edit and delete
+// buttons while selected), a divider, the chart of its kind, a legend row
+// for charts of several series (not pies), and the hover tooltip of bar and
+// line charts. The caller gives the record and its extracted series and
+// places the widget; the widget keeps its layout between repaints and only
+// re-applies the hover as the pointer moves, so hovering never reads cells;
+// the painted card is kept as an image until something it shows changes, so a
+// repaint of an unchanged chart (the grid scrolling under it, a neighbour
+// moving) is one copy.
+class LumeraChartView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LumeraChartView(QWidget* parent = nullptr);
+
+    void setChart(const EmbeddedChart& chart);
+    const EmbeddedChart& chart() const { return m_chart; }
+    void setSeriesData(std::shared_ptr<const ChartData> data);
+    const ChartData& seriesData() const { return *m_data; }
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    // Run by the buttons; an absent action makes its button do nothing.
+    void setOnEdit(std::function<void()> action) { m_onEdit = std::move(action); }
+    void setOnDelete(std::function<void()> action) { m_onDelete = std::move(action); }
+
+    // The category under the pointer and the pointer in the chart area's coordinates.
+    const ChartHover& hover() const { return m_hover; }
+    // The layout as painted now.
+    const ChartCardLayout& cardLayout();
+    QToolButton* editButton() const { return m_editButton; }
+    QToolButton* deleteButton() const { return m_deleteButton; }
+
+    QSize sizeHint() const override { return {480, 300}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void invalidate();
+    void setHover(const ChartHover& hover);
+    void placeButtons();
+    void refreshIcons();
+
+    EmbeddedChart m_chart;
+    std::shared_ptr<const ChartData> m_data;
+    bool m_selected = false;
+    ChartHover m_hover;
+    std::optional<ChartCardLayout> m_layout;
+    QImage m_painted; // null: paint again
+    std::function<void()> m_onEdit;
+    std::function<void()> m_onDelete;
+    QToolButton* m_editButton;
+    QToolButton* m_deleteButton;
+};

@@ -1,0 +1,321 @@
+#include "charts/ChartLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Six units a character, lines of 12.
+class FixedMeasure final : public ChartTextMeasure {
+public:
+    double width(ChartFont, const QString& text) const override { return 6.0 * double(text.size()); }
+    double lineHeight(ChartFont) const override { return 12; }
+    QString elided(ChartFont, const QString& text, double width) const override {
+        const auto fits = qsizetype(width / 6);
+        if (fits >= text.size())
+            return text;
+        return fits < 2 ? QString() : text.left(fits - 1) + QChar(0x2026);
+    }
+};
+const FixedMeasure kMeasure;
+
+ChartData dataOf(const QStringList& categories, const std::vector<std::pair<QString, std::vector<double>>>& series) {
+    ChartData d;
+    d.categories = categories;
+    quint32 color = 0xFF000010;
+    for (const auto& [name, values] : series) {
+        ChartSeriesData s;
+        s.name = name;
+        s.values = values;
+        s.color = color++;
+        d.series.push_back(std::move(s));
+    }
+    return d;
+}
+
+EmbeddedChart kindOf(ChartType type) {
+    EmbeddedChart chart;
+    chart.chartType = type;
+    chart.title = QStringLiteral("Chart");
+    return chart;
+}
+
+const QRectF kBounds(0, 0, 480, 320);
+
+const ChartData kTwoQuarters = dataOf({"Q1", "Q2"}, {{"North", {10, 12}}, {"South", {7.5, 8}}});
+
+bool hasText(const ChartPlotLayout& l, const QString& text) {
+    return std::any_of(l.texts.begin(), l.texts.end(), [&](const ChartText& t) { return t.text == text; });
+}
+
+} // namespace
+
+TEST(ChartLayout, BarsStackAndHoverDimsOtherCategories) {
+    ChartCardLayout card = ChartLayout::layoutCard(kindOf(ChartType::Bar), kTwoQuarters, kBounds, false, kMeasure);
+    const ChartPlotLayout& plot = card.chart;
+    ASSERT_EQ(plot.bars.size(), 4u); // North Q1, Q2, South Q1, Q2
+    const ChartBar& northQ1 = plot.bars[0];
+    const ChartBar& southQ1 = plot.bars[2];
+    EXPECT_EQ(northQ1.slot, 0);
+    EXPECT_EQ(southQ1.slot, 0);
+    EXPECT_NEAR(southQ1.rect.bottom(), northQ1.rect.top(), 1e-9); // stacked on it
+    EXPECT_NEAR(northQ1.rect.bottom(), plot.yScale.map(0, plot.plot.bottom(), plot.plot.top()), 1e-9);
+    EXPECT_GE(plot.yScale.high(), 20);
+
+    const QPointF overQ1(plot.slotLeft + plot.slotWidth * 0.5, plot.plot.center().y());
+    const ChartHover hover = ChartLayout::hoverAt(card, overQ1, {});
+    ASSERT_EQ(hover.category, QStringLiteral("Q1"));
+    ChartLayout::applyHover(card, kTwoQuarters, hover, kMeasure);
+    for (const ChartBar& bar : card.chart.bars)
+        EXPECT_FLOAT_EQ(bar.opacity, bar.slot == 0 ? 1.0f : 0.4f);
+    ASSERT_TRUE(card.tooltip);
+    ASSERT_EQ(card.tooltip->rows.size(), 2u);
+    EXPECT_EQ(card.tooltip->title.text, "Q1");
+    EXPECT_EQ(card.tooltip->rows[0].label.text, "North: 10.00");
+    EXPECT_EQ(card.tooltip->rows[1].label.text, "South: 7.50");
+
+    // Over no category (the axis labels) the hover stays; outside the chart it ends.
+    const QPointF overLabels(plot.frame.left() + 1, plot.plot.center().y());
+    EXPECT_EQ(ChartLayout::hoverAt(card, overLabels, hover), hover);
+    const ChartHover left = ChartLayout::hoverAt(card, QPointF(-10, -10), hover);
+    EXPECT_FALSE(left.category);
+    EXPECT_EQ(left.position, hover.position);
+    ChartLayout::applyHover(card, kTwoQuarters, left, kMeasure);
+    for (const ChartBar& bar : card.chart.bars)
+        EXPECT_FLOAT_EQ(bar.opacity, 1.0f);
+    EXPECT_FALSE(card.tooltip);
+}
+
+TEST(ChartLayout, NegativeValuesStackDownwardFromZero) {
+    const ChartData d = dataOf({"a"}, {{"P", {5}}, {"N", {-3}}, {"M", {-2}}});
+    const ChartPlotLayout l = ChartLayout::layoutPlot(kindOf(ChartType::Bar), d, kBounds, kMeasure);
+    const auto y = [&](double v) { return l.yScale.map(v, l.plot.bottom(), l.plot.top()); };
+    ASSERT_EQ(l.bars.size(), 3u);
+    EXPECT_NEAR(l.bars[1].rect.top(), y(0), 1e-9);
+    EXPECT_NEAR(l.bars[1].rect.bottom(), y(-3), 1e-9);
+    EXPECT_NEAR(l.bars[2].rect.top(), y(-3), 1e-9);
+    EXPECT_NEAR(l.bars[2].rect.bottom(), y(-5), 1e-9);
+    EXPECT_LE(l.yScale.low(), -5);
+}
+
+TEST(ChartLayout, LineNeverDimsButShowsTheTooltipClampedAtTheTop) {
+    const ChartData d = dataOf({"Jan", "Feb"}, {{"Sales", {234.5, 3}}});
+    ChartCardLayout card = ChartLayout::layoutCard(kindOf(ChartType::Line), d, kBounds, false, kMeasure);
+    ASSERT_EQ(card.chart.lines.size(), 1u);
+    EXPECT_EQ(card.chart.lines[0].points.size(), 2u);
+    EXPECT_EQ(card.chart.symbols.size(), 2u);
+    const QRectF frame = card.chart.frame;
+    // 5 below the chart's top: the tooltip's top sits at the top edge, 12 right of the pointer.
+    const QPointF pointer(card.chart.slotLeft + 10, frame.top() + 5);
+    const ChartHover hover = ChartLayout::hoverAt(card, pointer, {});
+    ASSERT_EQ(hover.category, QStringLiteral("Jan"));
+    EXPECT_EQ(hover.position, pointer - frame.topLeft());
+    ChartLayout::applyHover(card, d, hover, kMeasure);
+    ASSERT_TRUE(card.tooltip);
+    EXPECT_DOUBLE_EQ(card.tooltip->rect.top(), frame.top());
+    EXPECT_DOUBLE_EQ(card.tooltip->rect.left(), pointer.x() + 12);
+    ASSERT_EQ(card.tooltip->rows.size(), 1u);
+    EXPECT_EQ(card.tooltip->rows[0].label.text, "Sales: 234.50");
+    // Further down it sits 20 above the pointer.
+    const QPointF lower(pointer.x(), frame.top() + 100);
+    ChartLayout::applyHover(card, d, ChartLayout::hoverAt(card, lower, hover), kMeasure);
+    EXPECT_DOUBLE_EQ(card.tooltip->rect.top(), lower.y() - 20);
+    EXPECT_TRUE(card.chart.bars.empty());
+}
+
+TEST(ChartLayout, ScatterSeriesStartAtZeroAndTrendlinesFollow) {
+    EmbeddedChart chart = kindOf(ChartType::Scatter);
+    chart.showTrendline = true;
+    const ChartData d = dataOf({"x", "y", "z"}, {{"A", {1, 2, 3}}, {"B", {5, 4}}});
+    const ChartPlotLayout l = ChartLayout::layoutPlot(chart, d, kBounds, kMeasure);
+    ASSERT_TRUE(l.xScale);
+    EXPECT_EQ(l.xScale->low(), 0);
+    ASSERT_EQ(l.symbols.size(), 5u);
+    EXPECT_DOUBLE_EQ(l.symbols[0].center.x(), l.plot.left()); // A's first point
+    EXPECT_DOUBLE_EQ(l.symbols[3].center.x(), l.plot.left()); // B's first point
+    EXPECT_FALSE(hasText(l, "x")); // categories are not on the axis
+    ASSERT_EQ(l.lines.size(), 2u);  // both trendlines, grey and dashed
+    EXPECT_TRUE(l.lines[0].dashed);
+    EXPECT_EQ(l.lines[0].ink, ChartInk::Trend);
+    EXPECT_DOUBLE_EQ(l.lines[0].points[0].x(), l.plot.left());
+    EXPECT_FALSE(l.tracksHover);
+}
+
+TEST(ChartLayout, AreasStackWhileLinesKeepTheirOwnValues) {
+    const ChartData d = dataOf({"a", "b"}, {{"S", {2, 2}}, {"T", {3, 3}}});
+    const ChartPlotLayout l = ChartLayout::layoutPlot(kindOf(ChartType::Area), d, kBounds, kMeasure);
+    const auto y = [&](double v) { return l.yScale.map(v, l.plot.bottom(), l.plot.top()); };
+    ASSERT_EQ(l.areas.size(), 2u);
+    EXPECT_NEAR(l.areas[1].points[0].y(), y(5), 1e-9); // T's top: 2 + 3
+    EXPECT_NEAR(l.areas[1].points.back().y(), y(2), 1e-9);
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_NEAR(l.lines[1].points[0].y(), y(3), 1e-9);
+    EXPECT_FLOAT_EQ(l.areas[0].opacity, 0.3f);
+    EXPECT_TRUE(l.symbols.empty());
+}
+
+TEST(ChartLayout, PieTakesMagnitudesOfTheFirstSeries) {
+    EmbeddedChart chart = kindOf(ChartType::Pie);
+    chart.colorPalette = {QStringLiteral("FF0000"), QStringLiteral("00FF00")};
+    const ChartData d = dataOf({"a", "b"}, {{"S", {3, -1}}, {"T", {100, 100}}});
+    const ChartPlotLayout l = ChartLayout::layoutPlot(chart, d, kBounds, kMeasure);
+    ASSERT_EQ(l.sectors.size(), 2u);
+    EXPECT_DOUBLE_EQ(l.sectors[0].startAngle, 90);
+    EXPECT_DOUBLE_EQ(l.sectors[0].spanAngle, -270); // three quarters, clockwise
+    EXPECT_DOUBLE_EQ(l.sectors[1].spanAngle, -90);
+    EXPECT_EQ(l.sectors[0].color, 0xFFFF0000u);
+    EXPECT_EQ(l.sectors[1].color, 0xFF00FF00u);
+    ASSERT_EQ(l.pieSwatches.size(), 2u);
+    EXPECT_EQ(l.pieSwatches[1].label.text, "b");
+    EXPECT_GT(l.pieRadius, 50);
+
+    // Nothing to share: no sectors, the swatches stay.
+    const ChartData zero = dataOf({"a", "b", "c"}, {{"S", {0, 0, 0}}});
+    const ChartPlotLayout z = ChartLayout::layoutPlot(chart, zero, kBounds, kMeasure);
+    EXPECT_TRUE(z.sectors.empty());
+    EXPECT_EQ(z.pieSwatches.size(), 3u);
+    EXPECT_EQ(z.pieSwatches[2].color, 0xFFFF0000u); // the palette repeats
+}
+
+TEST(ChartLayout, WaterfallRunsFromTheRunningTotal) {
+    const ChartData d = dataOf({"a", "b", "c"}, {{"S", {10, -3, 5}}, {"ignored", {1, 1, 1}}});
+    const ChartPlotLayout l = ChartLayout::layoutPlot(kindOf(ChartType::Waterfall), d, kBounds, kMeasure);
+    const auto y = [&](double v) { return l.yScale.map(v, l.plot.bottom(), l.plot.top()); };
+    struct Expect {
+        double from, to;
+        ChartInk ink;
+    };
+    const Expect expected[] = {{0, 10, ChartInk::Positive}, {10, 7, ChartInk::Negative}, {7, 12, ChartInk::Positive},
+                               {0, 12, ChartInk::Positive}};
+    ASSERT_EQ(l.bars.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(l.bars[i].rect.top(), y(std::max(expected[i].from, expected[i].to)), 1e-9);
+        EXPECT_NEAR(l.bars[i].rect.bottom(), y(std::min(expected[i].from, expected[i].to)), 1e-9);
+        EXPECT_EQ(l.bars[i].ink, expected[i].ink);
+        EXPECT_FLOAT_EQ(l.bars[i].opacity, 0.7f);
+    }
+    EXPECT_EQ(l.slotNames.back(), "Total");
+    EXPECT_TRUE(hasText(l, "Total"));
+
+    const ChartPlotLayout none = ChartLayout::layoutPlot(kindOf(ChartType::Waterfall), ChartData(), kBounds, kMeasure);
+    EXPECT_TRUE(none.bars.empty());
+    EXPECT_TRUE(hasText(none, "No data"));
+}
+
+TEST(ChartLayout, ComboDrawsTheFirstSeriesAsBarsAndLabelsBothSides) {
+    EmbeddedChart chart = kindOf(ChartType::Combo);
+    chart.useSecondaryYAxis = true;
+    const ChartData three = dataOf({"a", "b"}, {{"S", {1, 2}}, {"T", {3, 4}}, {"U", {5, 6}}});
+    const ChartPlotLayout l = ChartLayout::layoutPlot(chart, three, kBounds, kMeasure);
+    ASSERT_EQ(l.bars.size(), 2u);
+    EXPECT_EQ(l.bars[0].series, 0);
+    EXPECT_EQ(l.bars[1].series, 0);
+    EXPECT_EQ(l.lines.size(), 2u);
+    EXPECT_EQ(l.symbols.size(), 4u);
+    EXPECT_NE(l.symbols[0].symbol, l.symbols[2].symbol);
+    const auto labelsRightOf = [&](const ChartPlotLayout& p) {
+        return std::count_if(p.texts.begin(), p.texts.end(),
+                             [&](const ChartText& t) { return t.rect.left() >= p.plot.right(); });
+    };
+    const auto ticks = qsizetype(l.yScale.ticks().size());
+    EXPECT_EQ(labelsRightOf(l), ticks);
+
+    const ChartData one = dataOf({"a", "b"}, {{"S", {1, 2}}});
+    EXPECT_EQ(labelsRightOf(ChartLayout::layoutPlot(chart, one, kBounds, kMeasure)), 0);
+}
+
+TEST(ChartLayout, CardLegendOnlyForSeveralSeriesOutsidePies) {
+    struct Case {
+        const char* name;
+        ChartType type;
+        bool showLegend;
+        const ChartData* data;
+        bool legend;
+    };
+    const ChartData one = dataOf({"a"}, {{"S", {1}}});
+    const Case cases[] = {
+        {"bar, two series", ChartType::Bar, true, &kTwoQuarters, true},
+        {"legend off", ChartType::Bar, false, &kTwoQuarters, false},
+        {"one series", ChartType::Line, true, &one, false},
+        {"pie", ChartType::Pie, true, &kTwoQuarters, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmbeddedChart chart = kindOf(c.type);
+        chart.showLegend = c.showLegend;
+        const ChartCardLayout card = ChartLayout::layoutCard(chart, *c.data, kBounds, false, kMeasure);
+        EXPECT_EQ(!card.legend.empty(), c.legend);
+        if (c.legend) {
+            EXPECT_EQ(card.legend[1].label.text, "South");
+            EXPECT_EQ(card.legend[1].color, kTwoQuarters.series[1].color);
+            EXPECT_LE(card.chart.frame.bottom(), card.legendClip.top());
+        }
+    }
+}
+
+TEST(ChartLayout, SelectionAddsTheButtons) {
+    const ChartCardLayout plain = ChartLayout::layoutCard(kindOf(ChartType::Bar), kTwoQuarters, kBounds, false, kMeasure);
+    EXPECT_TRUE(plain.editButton.isEmpty());
+    const ChartCardLayout selected = ChartLayout::layoutCard(kindOf(ChartType::Bar), kTwoQuarters, kBounds, true, kMeasure);
+    EXPECT_FALSE(selected.editButton.isEmpty());
+    EXPECT_LT(selected.editButton.right(), selected.deleteButton.left());
+    EXPECT_LE(selected.title.rect.right(), selected.editButton.left());
+    EXPECT_DOUBLE_EQ(selected.deleteButton.right(), kBounds.right() - 12);
+}
+
+// Many categories, many series and no room at all: labels never overlap and nothing crashes.
+TEST(ChartLayout, CrowdedAndEmptyRectangles) {
+    QStringList categories;
+    std::vector<double> values;
+    for (int i = 0; i < 1000; ++i) {
+        categories.append(QStringLiteral("Category %1").arg(i));
+        values.push_back(i % 7 - 3);
+    }
+    std::vector<std::pair<QString, std::vector<double>>> series(300, {QStringLiteral("S"), values});
+    const ChartData crowded = dataOf(categories, series);
+    for (ChartType type : {ChartType::Bar, ChartType::Line, ChartType::Pie, ChartType::Area, ChartType::Scatter,
+                           ChartType::Combo, ChartType::Waterfall}) {
+        SCOPED_TRACE(int(type));
+        const ChartCardLayout card = ChartLayout::layoutCard(kindOf(type), crowded, kBounds, true, kMeasure);
+        std::vector<QRectF> below;
+        for (const ChartText& t : card.chart.texts)
+            if (t.rect.top() >= card.chart.plot.bottom())
+                below.push_back(t.rect);
+        for (size_t i = 1; i < below.size(); ++i)
+            EXPECT_LE(below[i - 1].right(), below[i].left());
+        for (const QRectF& r : {QRectF(), QRectF(0, 0, 1, 1), QRectF(0, 0, 40, 30), QRectF(5, 5, -10, -10)}) {
+            const ChartCardLayout tiny = ChartLayout::layoutCard(kindOf(type), crowded, r, true, kMeasure);
+            EXPECT_GE(tiny.chart.frame.width(), 0);
+            EXPECT_GE(tiny.chart.frame.height(), 0);
+        }
+    }
+    // No series: empty axes, no marks.
+    const ChartPlotLayout empty = ChartLayout::layoutPlot(kindOf(ChartType::Bar), ChartData(), kBounds, kMeasure);
+    EXPECT_TRUE(empty.bars.empty());
+    EXPECT_TRUE(empty.hasAxes);
+    EXPECT_FALSE(empty.tracksHover);
+}
+
+TEST(ChartScale, NiceTicksAndLabels) {
+    struct Case {
+        double low, high;
+        int intervals;
+        double step, top;
+        const char* topLabel;
+    };
+    const Case cases[] = {
+        {0, 20, 5, 5, 20, "20"},          {0, 12, 5, 2.5, 12.5, "12.5"}, {0, 0.9, 5, 0.2, 1, "1.0"},
+        {-5, 5, 5, 2, 6, "6"},            {0, 0, 5, 0.2, 1, "1.0"},      {0, 48000, 5, 10000, 50000, "50k"},
+        {0, 2.4e6, 4, 1e6, 3e6, "3M"},    {0, 0.3, 1, 0.5, 0.5, "0.5"}, {0, 1, 4, 0.25, 1, "1.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.high);
+        const ChartScale s(c.low, c.high, c.intervals);
+        EXPECT_DOUBLE_EQ(s.step(), c.step);
+        EXPECT_DOUBLE_EQ(s.high(), c.top);
+        EXPECT_EQ(s.label(s.ticks().back()), c.topLabel);
+    }
+    const ChartScale negative(-1, 0, 2);
+    EXPECT_EQ(negative.label(0), "0.0");
+    EXPECT_EQ(ChartScale(0, 7, 10, true).step(), 1);
+}
