@@ -81,6 +81,10 @@ bool XmlEventReader::finish() {
     return true;
 }
 
+qint64 XmlEventReader::byteIndex() const {
+    return m_parser ? qint64(XML_GetCurrentByteIndex(m_parser)) : -1;
+}
+
 void XmlEventReader::abort(const QString& message) {
     fail(message);
     if (m_parser)

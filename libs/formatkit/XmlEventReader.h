@@ -66,6 +66,9 @@ public:
     // What went wrong, naming XML and the line; empty while nothing failed.
     const QString& errorMessage() const { return m_error; }
     int depth() const { return m_depth; }
+    // Called from a handler: the offset in the input of the tag being
+    // reported (its "<"); -1 outside a parse.
+    qint64 byteIndex() const;
 
 private:
     static void onStart(void* self, const char* name, const char** atts);

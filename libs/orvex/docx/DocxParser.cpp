@@ -130,6 +130,9 @@ OrvexResult<RichDocument> DocxParser::parseArchive(std::shared_ptr<OOXMLArchive>
     if (stylesBytes)
         if (auto text = decodeUtf8(*stylesBytes))
             document.rawStylesXML = std::move(*text);
+    if (numberingBytes)
+        if (auto text = decodeUtf8(*numberingBytes))
+            document.rawNumberingXML = std::move(*text);
 
     if (const auto settings = readOptional(*archive, QStringLiteral("word/settings.xml"))) {
         SettingsReader reader;

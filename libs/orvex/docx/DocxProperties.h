@@ -4,6 +4,8 @@
 #include "orvex/model/CharacterStyle.h"
 #include "orvex/model/ParagraphStyle.h"
 
+#include <QString>
+#include <optional>
 #include <string_view>
 
 // The one reading of WordprocessingML paragraph and run property elements,
@@ -18,6 +20,10 @@ bool applyParagraphProperty(std::string_view name, const DocxAttributes& attribu
 
 // "b", "i", "u", "strike", "sz", "rFonts", "color", "highlight", "vertAlign".
 bool applyRunProperty(std::string_view name, const DocxAttributes& attributes, CharacterStyle& style);
+
+// The heading level a paragraph style id stands for ("Heading2", "heading 3",
+// "Title"), from 1 to 9; none for other ids.
+std::optional<qint64> headingLevelOf(const QString& styleId);
 
 // The run properties that the body reader takes only inside an "rPr".
 bool needsRunPropertiesContext(std::string_view name);

@@ -3,6 +3,9 @@
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "orvex/docx/XmlFragment.h"
 #include "orvex/docx/DocxMarkup.h"
+#include "orvex/docx/StylesParser.h"
+#include "formatkit/NumberText.h"
+#include "formatkit/XmlEventReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,9 +50,9 @@ bool footnoteIdLess(const QString& a, const QString& b) {
     return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
 }
 
-// The styles text without a declaration of its own (the package writer adds
-// one), when it is a well-formed document.
-std::optional<QByteArray> usableRawStyles(const QString& raw) {
+// A part's text as read, without a declaration of its own (the package
+// writer adds one), when it is a well-formed document.
+std::optional<QByteArray> usableRawPart(const QString& raw) {
     QStringView text(raw);
     while (!text.isEmpty() && text.front().isSpace())
         text = text.sliced(1);
@@ -65,6 +68,125 @@ std::optional<QByteArray> usableRawStyles(const QString& raw) {
         return std::nullopt;
     return text.toUtf8();
 }
+
+// The names that tell our own lists in a numbering part read back.
+constexpr const char* kBulletListName = "OrvexBullet";
+constexpr const char* kDecimalListName = "OrvexDecimal";
+
+// Our two abstract lists, bullets and decimal numbers, nine levels each;
+// `declare` gives each its namespace, for a part whose prefixes are unknown.
+QByteArray numberingDefinitions(qint64 bulletAbstractId, qint64 decimalAbstractId, bool declare) {
+    QByteArray out;
+    for (const qint64 abstract : {bulletAbstractId, decimalAbstractId}) {
+        const bool bullet = abstract == bulletAbstractId;
+        out += "<w:abstractNum";
+        if (declare) {
+            out += " xmlns:w=\"";
+            out += kMainNamespace;
+            out += '"';
+        }
+        out += " w:abstractNumId=\"" + QByteArray::number(abstract) + "\"><w:name w:val=\"";
+        out += bullet ? kBulletListName : kDecimalListName;
+        out += "\"/>";
+        for (int i = 0; i <= 8; ++i) {
+            out += "<w:lvl w:ilvl=\"" + QByteArray::number(i) + "\"><w:start w:val=\"1\"/>";
+            if (bullet)
+                out += "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\u2022\"/>";
+            else
+                out += "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%" + QByteArray::number(i + 1) + ".\"/>";
+            out += "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"" + QByteArray::number(720 * (i + 1)) +
+                   "\" w:hanging=\"360\"/></w:pPr>";
+            if (bullet)
+                out += "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr>";
+            out += "</w:lvl>";
+        }
+        out += "</w:abstractNum>";
+    }
+    return out;
+}
+
+QByteArray numberingInstances(const QByteArray& bulletNumId, const QByteArray& decimalNumId,
+                              qint64 bulletAbstractId, qint64 decimalAbstractId, bool declare) {
+    QByteArray out;
+    const std::pair<const QByteArray*, qint64> instances[] = {{&bulletNumId, bulletAbstractId},
+                                                             {&decimalNumId, decimalAbstractId}};
+    for (const auto& [numId, abstract] : instances) {
+        out += "<w:num";
+        if (declare) {
+            out += " xmlns:w=\"";
+            out += kMainNamespace;
+            out += '"';
+        }
+        out += " w:numId=\"" + *numId + "\"><w:abstractNumId w:val=\"" + QByteArray::number(abstract) +
+               "\"/></w:num>";
+    }
+    return out;
+}
+
+// Where a package's numbering part takes more definitions: before its first
+// numbering instance (abstract definitions come first) and before its root
+// ends; and the highest ids it uses.
+struct NumberingLayout : XmlEventReader::Handler {
+    XmlEventReader* reader = nullptr;
+    qint64 firstNum = -1;
+    qint64 rootEnd = -1;
+    qint64 maxAbstractId = -1;
+    qint64 maxNumId = 0;
+    // Our own lists, when an earlier write added them.
+    qint64 bulletAbstract = -1;
+    qint64 decimalAbstract = -1;
+    qint64 bulletNum = -1;
+    qint64 decimalNum = -1;
+    int depth = 0;
+    qint64 currentId = -1; // of the open abstractNum or num
+
+    static std::optional<std::string_view> attribute(const XmlEventReader::Attributes& a, std::string_view name) {
+        for (int i = 0; i < a.count(); ++i)
+            if (DocxXml::localName(a.nameAt(i)) == name)
+                return a.valueAt(i);
+        return std::nullopt;
+    }
+    static qint64 idOf(const XmlEventReader::Attributes& a, std::string_view name) {
+        const auto value = attribute(a, name);
+        return value ? NumberText::parseInteger(*value).value_or(-1) : -1;
+    }
+
+    void startElement(std::string_view name, const XmlEventReader::Attributes& a) override {
+        ++depth;
+        const std::string_view local = DocxXml::localName(name);
+        if (depth == 2) {
+            currentId = -1;
+            if (local == "abstractNum") {
+                currentId = idOf(a, "abstractNumId");
+                maxAbstractId = std::max(maxAbstractId, currentId);
+            } else if (local == "num") {
+                if (firstNum < 0)
+                    firstNum = reader->byteIndex();
+                currentId = idOf(a, "numId");
+                maxNumId = std::max(maxNumId, currentId);
+            } else if (local == "numIdMacAtCleanup" && rootEnd < 0) {
+                rootEnd = reader->byteIndex();
+            }
+        } else if (depth == 3 && currentId >= 0) {
+            const auto value = attribute(a, "val");
+            if (local == "name" && value == kBulletListName)
+                bulletAbstract = currentId;
+            else if (local == "name" && value == kDecimalListName)
+                decimalAbstract = currentId;
+            else if (local == "abstractNumId" && value) {
+                const qint64 abstract = NumberText::parseInteger(*value).value_or(-2);
+                if (abstract == bulletAbstract && bulletNum < 0)
+                    bulletNum = currentId;
+                else if (abstract == decimalAbstract && decimalNum < 0)
+                    decimalNum = currentId;
+            }
+        }
+    }
+    void endElement(std::string_view) override {
+        if (depth-- == 1 && rootEnd < 0)
+            rootEnd = reader->byteIndex();
+    }
+};
 
 void appendRelationship(QByteArray& out, QStringView id, const char* type, QStringView target,
                         bool external = false) {
@@ -135,6 +257,7 @@ std::optional<FormatKitError> DocxWriter::write(const RichDocument& document, co
 }
 
 std::optional<FormatKitError> DocxWriter::assemble(OOXMLArchiveWriter& package) {
+    chooseStylesAndNumbering();
     // The body first: it registers the pictures and links the other parts list.
     const QByteArray document = documentXML();
     if (m_failure)
@@ -298,10 +421,51 @@ std::optional<QByteArray> DocxWriter::settingsXML() const {
 }
 
 QByteArray DocxWriter::stylesXML() const {
+    return m_keptStyles ? *m_keptStyles : generatedStylesXML();
+}
+
+void DocxWriter::chooseStylesAndNumbering() {
     if (m_document.rawStylesXML)
-        if (std::optional<QByteArray> raw = usableRawStyles(*m_document.rawStylesXML))
-            return *raw;
-    return generatedStylesXML();
+        m_keptStyles = usableRawPart(*m_document.rawStylesXML);
+    if (!m_keptStyles)
+        return;
+    StylesParser styles;
+    styles.run(*m_keptStyles);
+    for (auto it = styles.styles().cbegin(); it != styles.styles().cend(); ++it)
+        m_keptStyleIds.insert(it.key());
+    // The kept styles name the package's own numbering: keep it too, and
+    // add our lists under ids it does not use.
+    const std::optional<QByteArray> numbering =
+        m_document.rawNumberingXML ? usableRawPart(*m_document.rawNumberingXML) : std::nullopt;
+    if (!numbering)
+        return;
+    NumberingLayout layout;
+    XmlEventReader reader(layout);
+    layout.reader = &reader;
+    if (!reader.parse(*numbering) || layout.rootEnd < 0)
+        return;
+    if (layout.bulletNum >= 0 && layout.decimalNum >= 0) {
+        // Written here before: our lists are there already.
+        m_keptNumbering = *numbering;
+        m_bulletNumId = QByteArray::number(layout.bulletNum);
+        m_decimalNumId = QByteArray::number(layout.decimalNum);
+        return;
+    }
+    const qint64 bulletAbstract = layout.maxAbstractId + 1;
+    const qint64 bulletNum = layout.maxNumId + 1;
+    const QByteArray bulletNumId = QByteArray::number(bulletNum);
+    const QByteArray decimalNumId = QByteArray::number(bulletNum + 1);
+    const qint64 definitionsAt = layout.firstNum >= 0 ? layout.firstNum : layout.rootEnd;
+    QByteArray merged = numbering->left(definitionsAt);
+    merged += numberingDefinitions(bulletAbstract, bulletAbstract + 1, true);
+    merged += numbering->mid(definitionsAt, layout.rootEnd - definitionsAt);
+    merged += numberingInstances(bulletNumId, decimalNumId, bulletAbstract, bulletAbstract + 1, true);
+    merged += numbering->mid(layout.rootEnd);
+    if (!XmlFragment::isWellFormedDocument(QString::fromUtf8(merged)))
+        return;
+    m_keptNumbering = std::move(merged);
+    m_bulletNumId = bulletNumId;
+    m_decimalNumId = decimalNumId;
 }
 
 QByteArray DocxWriter::generatedStylesXML() {
@@ -336,28 +500,15 @@ QByteArray DocxWriter::generatedStylesXML() {
     return out;
 }
 
-QByteArray DocxWriter::numberingXML() {
+QByteArray DocxWriter::numberingXML() const {
+    if (m_keptNumbering)
+        return *m_keptNumbering;
     QByteArray out = "<w:numbering xmlns:w=\"";
     out += kMainNamespace;
     out += "\">";
-    for (int abstract = 0; abstract < 2; ++abstract) {
-        out += "<w:abstractNum w:abstractNumId=\"" + QByteArray::number(abstract) + "\">";
-        for (int i = 0; i <= 8; ++i) {
-            out += "<w:lvl w:ilvl=\"" + QByteArray::number(i) + "\"><w:start w:val=\"1\"/>";
-            if (abstract == 0)
-                out += "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\u2022\"/>";
-            else
-                out += "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%" + QByteArray::number(i + 1) + ".\"/>";
-            out += "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"" + QByteArray::number(720 * (i + 1)) +
-                   "\" w:hanging=\"360\"/></w:pPr>";
-            if (abstract == 0)
-                out += "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr>";
-            out += "</w:lvl>";
-        }
-        out += "</w:abstractNum>";
-    }
-    out += "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
-           "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+    out += numberingDefinitions(0, 1, false);
+    out += numberingInstances(m_bulletNumId, m_decimalNumId, 0, 1, false);
+    out += "</w:numbering>";
     return out;
 }
 

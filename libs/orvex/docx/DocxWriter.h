@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <unordered_map>
@@ -21,7 +22,8 @@ namespace orvex {
 // when revisions are tracked, and the pictures as media parts. The document is
 // read in place, never copied. Pictures, hyperlinks and shapes draw their
 // numbers from one counter, so an image, a link and an image give rImg1,
-// rLink2 and rImg3. Footnotes are renumbered from 2 (numeric ids first, by
+// rLink2 and rImg3. A picture met again (the same stored part, or the same
+// bytes) is written once and each drawing refers to it. Footnotes are renumbered from 2 (numeric ids first, by
 // value, then the others by code point) and every reference follows; comments
 // are numbered by their position. A model nested deeper than kMaxNesting
 // tables, shapes and tracked changes fails the write with a message.
@@ -54,7 +56,11 @@ private:
     std::optional<QByteArray> settingsXML() const;
     QByteArray stylesXML() const;
     static QByteArray generatedStylesXML();
-    static QByteArray numberingXML();
+    // The numbering part: the package's own definitions with ours added
+    // under ids of their own when its styles are written back, else ours.
+    QByteArray numberingXML() const;
+    // Settles the styles and numbering parts before the body names them.
+    void chooseStylesAndNumbering();
     std::optional<QByteArray> footnotesXML();
     std::optional<QByteArray> commentsXML() const;
     std::optional<QByteArray> commentsExtendedXML() const;
@@ -74,6 +80,9 @@ private:
     void writeTrackedChange(QByteArray& out, const TrackedChangeRun& change);
     void writeTable(QByteArray& out, const DocTable& table);
     void writeImageRun(QByteArray& out, const ImageRun& image);
+    // The number of the registered picture for the run's bytes, registering
+    // them under `number` when they are new; none when the run has no bytes.
+    std::optional<qint64> registerImage(const ImageRun& image, qint64 number);
     void writeShapeRun(QByteArray& out, const ShapeRun& shape);
     void writeShapeFallback(QByteArray& out, const std::vector<Run>& runs, int nesting) const;
     void writeAnchorOpening(QByteArray& out, const std::optional<AnchorPosition>& anchor) const;
@@ -85,7 +94,18 @@ private:
     void leaveNesting() { --m_nesting; }
 
     const RichDocument& m_document;
+    std::optional<QByteArray> m_keptStyles;   // the document's own styles, when usable
+    QSet<QString> m_keptStyleIds;             // the paragraph styles they define
+    std::optional<QByteArray> m_keptNumbering; // its numbering with our two lists added
+    QByteArray m_bulletNumId = "1";
+    QByteArray m_decimalNumId = "2";
     std::vector<ImageEntry> m_images;
+    // Registered pictures (positions in m_images) by where they are stored,
+    // by the buffer that holds their bytes, and by a hash of the bytes
+    // (candidates compared in full).
+    QHash<std::pair<const DocumentImageStore*, QString>, size_t> m_imagesByPath;
+    QHash<const char*, size_t> m_imagesByBuffer;
+    QMultiHash<size_t, size_t> m_imagesByHash;
     std::vector<HyperlinkEntry> m_hyperlinks;
     qint64 m_nextRelId = 1;
     // Body paragraph index to the positions of the comments anchored there.

@@ -2,6 +2,7 @@
 #include "orvex/docx/LengthUnits.h"
 #include "orvex/docx/XmlFragment.h"
 #include "orvex/docx/DocxMarkup.h"
+#include "orvex/docx/DocxProperties.h"
 #include "orvex/docx/DocxWriter.h"
 
 #include <algorithm>
@@ -37,6 +38,23 @@ const char* highlightName(const QString& color) {
             if (c && upper == c)
                 return n.name;
     return "yellow";
+}
+
+// The field a placeholder text stands for, with the result shown until a
+// word processor updates it.
+struct PlaceholderField {
+    const char* instruction;
+    const char* result;
+};
+
+std::optional<PlaceholderField> placeholderField(const QString& text) {
+    if (text == u"{page}")
+        return PlaceholderField{" PAGE ", "1"};
+    if (text == u"{pages}")
+        return PlaceholderField{" NUMPAGES ", "1"};
+    if (text == u"{date}")
+        return PlaceholderField{" DATE ", ""};
+    return std::nullopt;
 }
 
 // Room for the body, so it grows once: markup per paragraph, run and cell
@@ -141,7 +159,14 @@ void DocxWriter::writeParagraph(QByteArray& out, const Paragraph& paragraph, con
 // Children in the order the format requires.
 void DocxWriter::writeParagraphProperties(QByteArray& out, const ParagraphStyle& s) const {
     out += "<w:pPr>";
-    if (s.headingLevel && *s.headingLevel >= 1 && *s.headingLevel <= 6) {
+    // The paragraph's own style goes back with the styles that define it,
+    // unless its heading level has changed since.
+    if (s.styleId && m_keptStyleIds.contains(*s.styleId) &&
+        DocxProperties::headingLevelOf(*s.styleId) == s.headingLevel) {
+        out += "<w:pStyle";
+        appendAttribute(out, "w:val", *s.styleId);
+        out += "/>";
+    } else if (s.headingLevel && *s.headingLevel >= 1 && *s.headingLevel <= 6) {
         out += "<w:pStyle w:val=\"Heading";
         appendNumber(out, *s.headingLevel);
         out += "\"/>";
@@ -154,7 +179,7 @@ void DocxWriter::writeParagraphProperties(QByteArray& out, const ParagraphStyle&
         out += "<w:numPr><w:ilvl";
         appendNumberAttribute(out, "w:val", s.listLevel);
         out += "/><w:numId w:val=\"";
-        out += *s.listType == ParagraphStyle::ListType::Bullet ? '1' : '2';
+        out += *s.listType == ParagraphStyle::ListType::Bullet ? m_bulletNumId : m_decimalNumId;
         out += "\"/></w:numPr>";
     }
     const auto top = validColor(s.topBorderColor);
@@ -265,6 +290,25 @@ void DocxWriter::writeFootnoteReference(QByteArray& out, const QString& id) cons
 }
 
 void DocxWriter::writeTextRun(QByteArray& out, const TextRun& run, RunContext context) {
+    // A run that is just a placeholder stands for its field.
+    if (context == RunContext::Body)
+        if (const auto field = placeholderField(run.text)) {
+            // A complex field: each of its runs carries the style.
+            QByteArray properties;
+            writeRunProperties(properties, run.style, false);
+            auto piece = [&](const QByteArray& content) {
+                out += "<w:r>";
+                out += properties;
+                out += content;
+                out += "</w:r>";
+            };
+            piece("<w:fldChar w:fldCharType=\"begin\"/>");
+            piece(QByteArray("<w:instrText xml:space=\"preserve\">") + field->instruction + "</w:instrText>");
+            piece("<w:fldChar w:fldCharType=\"separate\"/>");
+            piece(QByteArray("<w:t>") + field->result + "</w:t>");
+            piece("<w:fldChar w:fldCharType=\"end\"/>");
+            return;
+        }
     // A form feed is a page break.
     const QStringView text(run.text);
     if (!text.contains(u'\f')) {
@@ -430,17 +474,14 @@ void DocxWriter::writeTable(QByteArray& out, const DocTable& table) {
             if (const auto fill = validColor(cell.backgroundColor))
                 out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + fill->toLatin1() + "\"/>";
             out += "</w:tcPr>";
-            // A cell ends with a paragraph: its last one follows the nested
-            // tables, so reading it back finds the same paragraphs.
-            const size_t beforeTables = cell.paragraphs.empty() ? 0 : cell.paragraphs.size() - 1;
-            for (size_t i = 0; i < beforeTables; ++i)
-                writeParagraph(out, cell.paragraphs[i], nullptr);
+            // The cell's paragraphs, then its nested tables, then the
+            // paragraph the format requires to end a cell with.
+            for (const Paragraph& paragraph : cell.paragraphs)
+                writeParagraph(out, paragraph, nullptr);
             for (const DocTable& nested : cell.nestedTables)
                 writeTable(out, nested);
-            if (cell.paragraphs.empty())
+            if (!cell.nestedTables.empty() || cell.paragraphs.empty())
                 out += "<w:p/>";
-            else
-                writeParagraph(out, cell.paragraphs.back(), nullptr);
             out += "</w:tc>";
         }
         out += "</w:tr>";

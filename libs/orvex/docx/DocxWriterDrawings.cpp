@@ -95,12 +95,42 @@ void DocxWriter::writeAnchorOpening(QByteArray& out, const std::optional<AnchorP
     out += "</wp:positionV>";
 }
 
-void DocxWriter::writeImageRun(QByteArray& out, const ImageRun& image) {
+std::optional<qint64> DocxWriter::registerImage(const ImageRun& image, qint64 number) {
+    const bool stored = !image.imageData && image.imageStore && image.imagePath;
+    const std::pair<const DocumentImageStore*, QString> place(image.imageStore.get(),
+                                                              stored ? *image.imagePath : QString());
+    if (stored)
+        if (const auto known = m_imagesByPath.constFind(place); known != m_imagesByPath.cend())
+            return m_images[*known].id;
     std::optional<QByteArray> bytes = image.resolveImageData();
     if (!bytes)
+        return std::nullopt;
+    std::optional<size_t> index;
+    if (const auto shared = m_imagesByBuffer.constFind(bytes->constData());
+        !bytes->isEmpty() && shared != m_imagesByBuffer.cend() && m_images[*shared].data.size() == bytes->size())
+        index = *shared;
+    const size_t hash = qHash(*bytes);
+    for (auto it = m_imagesByHash.constFind(hash); !index && it != m_imagesByHash.cend() && it.key() == hash; ++it)
+        if (m_images[*it].data == *bytes)
+            index = *it;
+    if (!index) {
+        index = m_images.size();
+        m_imagesByHash.insert(hash, *index);
+        if (!bytes->isEmpty())
+            m_imagesByBuffer.insert(bytes->constData(), *index);
+        m_images.push_back({number, ImageFormat::of(*bytes), std::move(*bytes)});
+    }
+    if (stored)
+        m_imagesByPath.insert(place, *index);
+    return m_images[*index].id;
+}
+
+void DocxWriter::writeImageRun(QByteArray& out, const ImageRun& image) {
+    const std::optional<qint64> picture = registerImage(image, m_nextRelId);
+    if (!picture)
         return; // nothing to show: the run is left out and takes no number
+    // Every drawing has a number of its own; the picture may be shared.
     const qint64 n = m_nextRelId++;
-    m_images.push_back({n, ImageFormat::of(*bytes), std::move(*bytes)});
     const qint64 cx = LengthUnits::emu(image.width);
     const qint64 cy = LengthUnits::emu(image.height);
     const QString description = image.altText.value_or(QStringLiteral("Image"));
@@ -126,7 +156,7 @@ void DocxWriter::writeImageRun(QByteArray& out, const ImageRun& image) {
     out += " name=\"Picture ";
     appendNumber(out, n);
     out += "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rImg";
-    appendNumber(out, n);
+    appendNumber(out, *picture);
     out += "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>";
     appendExtent(out, "a:ext", cx, cy);
     out += "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"

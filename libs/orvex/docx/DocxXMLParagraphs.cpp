@@ -28,35 +28,6 @@ qint64 graphemeCount(const QString& text) {
     return count;
 }
 
-std::optional<qint64> headingLevelOf(const QString& styleId) {
-    struct Named {
-        QStringView id;
-        qint64 level;
-    };
-    static constexpr Named kNamed[] = {
-        {u"Heading1", 1}, {u"heading1", 1}, {u"Heading 1", 1}, {u"Heading2", 2}, {u"heading2", 2},
-        {u"Heading 2", 2}, {u"Heading3", 3}, {u"heading3", 3}, {u"Heading 3", 3}, {u"Heading4", 4},
-        {u"heading4", 4}, {u"Heading 4", 4}, {u"Heading5", 5}, {u"heading5", 5}, {u"Heading 5", 5},
-        {u"Heading6", 6}, {u"heading6", 6}, {u"Heading 6", 6}, {u"Title", 1},    {u"title", 1},
-        {u"Subtitle", 2}, {u"subtitle", 2},
-    };
-    for (const auto& n : kNamed)
-        if (n.id == styleId)
-            return n.level;
-    const QString lower = styleId.toLower();
-    if (!lower.startsWith(u"heading"))
-        return std::nullopt;
-    QStringView rest = QStringView(lower).mid(7);
-    while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'\t'))
-        rest = rest.mid(1);
-    while (!rest.isEmpty() && (rest.back() == u' ' || rest.back() == u'\t'))
-        rest.chop(1);
-    const auto level = NumberText::parseInteger(rest);
-    if (level && *level >= 1 && *level <= 9)
-        return level;
-    return std::nullopt;
-}
-
 } // namespace
 
 void DocxXMLParser::startParagraph() {
@@ -153,6 +124,7 @@ bool DocxXMLParser::paragraphProperty(E element, std::string_view name, const Do
 
 void DocxXMLParser::applyParagraphStyle(const QString& styleId) {
     const auto found = m_styles.constFind(styleId);
+    m_paragraphStyle.styleId = styleId;
     if (found != m_styles.cend()) {
         const ParagraphStyle& p = found->paragraphStyle;
         m_paragraphStyle.alignment = p.alignment;
@@ -167,7 +139,7 @@ void DocxXMLParser::applyParagraphStyle(const QString& styleId) {
         m_paragraphBaseCharStyle = m_paragraphBaseCharStyle.merging(found->characterStyle);
         m_charStyle = m_charStyle.merging(found->characterStyle);
     }
-    if (const auto level = headingLevelOf(styleId))
+    if (const auto level = DocxProperties::headingLevelOf(styleId))
         m_paragraphStyle.headingLevel = level;
 }
 

@@ -108,6 +108,7 @@ void DocxXMLParser::dispatchStart(E element, std::string_view name, const DocxAt
         return;
     case E::Tc:
         m_currentCell = TableCell();
+        m_paragraphsBeforeNested.reset();
         return;
     case E::TcW:
         return cellWidth(a);

@@ -221,6 +221,10 @@ private:
     std::vector<std::optional<TableCell>> m_cellStack;
     std::optional<TableRow> m_currentRow;
     std::optional<TableCell> m_currentCell;
+    // How many paragraphs the open cell held when its last nested table
+    // ended, and the same for the enclosing cells.
+    std::optional<size_t> m_paragraphsBeforeNested;
+    std::vector<std::optional<size_t>> m_paragraphsBeforeNestedStack;
 
     // Drawings.
     double m_pendingWidth = 0;

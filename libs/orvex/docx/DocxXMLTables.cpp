@@ -9,8 +9,10 @@ namespace orvex {
 void DocxXMLParser::startTable() {
     m_rowStack.push_back(std::move(m_currentRow));
     m_cellStack.push_back(std::move(m_currentCell));
+    m_paragraphsBeforeNestedStack.push_back(m_paragraphsBeforeNested);
     m_currentRow.reset();
     m_currentCell.reset();
+    m_paragraphsBeforeNested.reset();
     m_tableStack.push_back(DocTable{{}, true});
 }
 
@@ -25,9 +27,16 @@ void DocxXMLParser::endTable() {
         m_rowStack.pop_back();
     if (!m_cellStack.empty())
         m_cellStack.pop_back();
+    m_paragraphsBeforeNested.reset();
+    if (!m_paragraphsBeforeNestedStack.empty()) {
+        m_paragraphsBeforeNested = m_paragraphsBeforeNestedStack.back();
+        m_paragraphsBeforeNestedStack.pop_back();
+    }
     if (!m_tableStack.empty()) {
-        if (m_currentCell)
+        if (m_currentCell) {
             m_currentCell->nestedTables.push_back(std::move(table));
+            m_paragraphsBeforeNested = m_currentCell->paragraphs.size();
+        }
     } else {
         m_blocks.emplace_back(std::move(table));
     }
@@ -40,9 +49,17 @@ void DocxXMLParser::tableBorder(const DocxAttributes& a) {
 }
 
 void DocxXMLParser::endCell() {
-    if (m_currentCell && m_currentRow)
+    if (m_currentCell && m_currentRow) {
+        // The empty paragraph the format requires after a cell's nested table
+        // is no paragraph of the cell's own.
+        std::vector<Paragraph>& paragraphs = m_currentCell->paragraphs;
+        if (m_paragraphsBeforeNested && paragraphs.size() == *m_paragraphsBeforeNested + 1 &&
+            paragraphs.back().runs.empty() && !paragraphs.back().style.paragraphRevision)
+            paragraphs.pop_back();
         m_currentRow->cells.push_back(std::move(*m_currentCell));
+    }
     m_currentCell.reset();
+    m_paragraphsBeforeNested.reset();
 }
 
 void DocxXMLParser::endRow() {

@@ -38,6 +38,9 @@ struct ParagraphStyle {
     std::optional<TrackedRevision> paragraphRevision; // the paragraph itself inserted or deleted
     std::optional<TrackedRevision> formatRevision;    // its properties changed under tracking
     std::optional<QString> previousStyleXML;          // the properties before that change
+    // The named style a DOCX paragraph gave; written back with the package's
+    // own style definitions.
+    std::optional<QString> styleId;
 
     // False for bullets only.
     static bool isNumbered(ListType type) { return type != ListType::Bullet; }

@@ -29,7 +29,8 @@ struct RichDocument {
     SectionProperties sectionProperties;
     bool trackRevisionsEnabled = false;
     qint64 maxRevisionId = 0;
-    std::optional<QString> rawStylesXML; // the package's style definitions as read
+    std::optional<QString> rawStylesXML;    // the package's style definitions as read
+    std::optional<QString> rawNumberingXML; // and its numbering definitions, which those styles name
 
     RichDocument() = default;
     RichDocument(std::vector<DocumentBlock> blocks, DocumentMetadata metadata = {});

@@ -42,6 +42,38 @@ std::optional<qint64> wholeNumber(std::optional<std::string_view> text) {
     return value;
 }
 
+// A table:number-*-repeated count: at least 1.
+qint64 repeatCount(std::optional<std::string_view> text) {
+    return std::max<qint64>(1, wholeNumber(text).value_or(1));
+}
+
+qint64 itemCount(const DocTable& table);
+
+qint64 itemCount(const Paragraph& paragraph) { return 1 + qint64(paragraph.runs.size()); }
+
+qint64 itemCount(const TableCell& cell) {
+    qint64 items = 1;
+    for (const Paragraph& paragraph : cell.paragraphs)
+        items += itemCount(paragraph);
+    for (const DocTable& nested : cell.nestedTables)
+        items += itemCount(nested);
+    return items;
+}
+
+qint64 itemCount(const TableRow& row) {
+    qint64 items = 1;
+    for (const TableCell& cell : row.cells)
+        items += itemCount(cell);
+    return items;
+}
+
+qint64 itemCount(const DocTable& table) {
+    qint64 items = 1;
+    for (const TableRow& row : table.rows)
+        items += itemCount(row);
+    return items;
+}
+
 std::optional<double> lengthAttribute(const Attributes& attributes, std::string_view name) {
     if (!attributes.value(name))
         return std::nullopt;
@@ -96,7 +128,7 @@ void ODTContentParser::startElement(std::string_view name, const Attributes& att
             for (auto it = m_automaticStyles.styles().cbegin(); it != m_automaticStyles.styles().cend(); ++it)
                 m_styles.insert(it.key(), it.value());
             m_inBody = true;
-            m_containers.push_back({Opened::Body, {}, {}, {}});
+            m_containers.push_back({Opened::Body, {}, {}, {}, 1});
             open(Opened::Body);
             return;
         }
@@ -153,10 +185,11 @@ void ODTContentParser::startBodyElement(std::string_view local, const Attributes
     } else if (local == "table-row" && textScope() == Opened::Table) {
         m_tables.back().rows.emplace_back();
         m_tables.back().inRow = true;
+        m_tables.back().rowRepeat = repeatCount(a.value("table:number-rows-repeated"));
         m_scopes.push_back(Opened::Row);
         open(Opened::Row);
     } else if (local == "table-cell" && textScope() == Opened::Row) {
-        m_containers.push_back({Opened::Cell, {}, {}, {}});
+        m_containers.push_back({Opened::Cell, {}, {}, {}, repeatCount(a.value("table:number-columns-repeated"))});
         m_scopes.push_back(Opened::Cell);
         open(Opened::Cell);
     } else if (local == "note" && inParagraph) {
@@ -175,7 +208,7 @@ void ODTContentParser::startBodyElement(std::string_view local, const Attributes
         m_scopes.push_back(Opened::Citation);
         open(Opened::Citation);
     } else if (local == "note-body" && textScope() == Opened::Note) {
-        m_containers.push_back({Opened::NoteBody, {}, {}, {}});
+        m_containers.push_back({Opened::NoteBody, {}, {}, {}, 1});
         m_scopes.push_back(Opened::NoteBody);
         open(Opened::NoteBody);
     } else if (local == "frame" && inParagraph) {
@@ -187,7 +220,7 @@ void ODTContentParser::startBodyElement(std::string_view local, const Attributes
         addImage(a);
         open(Opened::Nothing);
     } else if (local == "text-box" && textScope() == Opened::Frame) {
-        m_containers.push_back({Opened::TextBox, {}, {}, {}});
+        m_containers.push_back({Opened::TextBox, {}, {}, {}, 1});
         m_scopes.push_back(Opened::TextBox);
         open(Opened::TextBox);
     } else {
@@ -287,20 +320,19 @@ void ODTContentParser::endElement(std::string_view name) {
         m_scopes.pop_back();
         endTable();
         break;
-    case Opened::Row:
+    case Opened::Row: {
         m_scopes.pop_back();
-        m_tables.back().inRow = false;
-        break;
-    case Opened::Cell: {
-        m_scopes.pop_back();
-        Container cell = std::move(m_containers.back());
-        m_containers.pop_back();
-        TableCell tableCell;
-        tableCell.paragraphs = std::move(cell.paragraphs);
-        tableCell.nestedTables = std::move(cell.tables);
-        m_tables.back().rows.back().cells.push_back(std::move(tableCell));
+        OpenTable& table = m_tables.back();
+        table.inRow = false;
+        TableRow row = std::move(table.rows.back());
+        table.rows.pop_back();
+        appendRepeated(table.rows, std::move(row), table.rowRepeat);
         break;
     }
+    case Opened::Cell:
+        m_scopes.pop_back();
+        endCell();
+        break;
     case Opened::Note: {
         m_scopes.pop_back();
         OpenNote note = std::move(m_notes.back());
@@ -348,6 +380,26 @@ void ODTContentParser::endParagraph() {
         m_document.blocks.emplace_back(std::move(paragraph));
     else
         container.paragraphs.push_back(std::move(paragraph));
+}
+
+template <typename T> void ODTContentParser::appendRepeated(std::vector<T>& to, T item, qint64 repeat) {
+    const qint64 cost = itemCount(item);
+    qint64 copies = repeat - 1;
+    if (copies > 0)
+        copies = std::min(copies, (kMaxRepeatedItems - m_repeatedItems) / cost);
+    for (qint64 i = 0; i < copies; ++i)
+        to.push_back(item);
+    m_repeatedItems += std::max<qint64>(copies, 0) * cost;
+    to.push_back(std::move(item));
+}
+
+void ODTContentParser::endCell() {
+    Container cell = std::move(m_containers.back());
+    m_containers.pop_back();
+    TableCell tableCell;
+    tableCell.paragraphs = std::move(cell.paragraphs);
+    tableCell.nestedTables = std::move(cell.tables);
+    appendRepeated(m_tables.back().rows.back().cells, std::move(tableCell), cell.repeat);
 }
 
 void ODTContentParser::endTable() {

@@ -30,6 +30,9 @@ public:
     // Spaces text:s may add to one document in all: a small part cannot
     // expand into gigabytes of text.
     static constexpr qint64 kMaxExpandedSpaces = qint64(1) << 24;
+    // Items (rows, cells, paragraphs and runs) that repeated rows and cells
+    // may copy in one document: past it a repeat is read once.
+    static constexpr qint64 kMaxRepeatedItems = qint64(1) << 18;
 
     ODTContentParser(ODTStyleTable namedStyles, std::shared_ptr<DocumentImageStore> imageStore,
                      const OOXMLArchive* archive = nullptr);
@@ -56,10 +59,12 @@ private:
         std::vector<Paragraph> paragraphs;
         std::vector<DocTable> tables;
         std::vector<ParagraphStyle::ListType> lists;
+        qint64 repeat = 1; // a cell's number of columns repeated
     };
     struct OpenTable {
         std::vector<TableRow> rows;
         bool inRow = false;
+        qint64 rowRepeat = 1;
     };
     struct OpenNote {
         QString id;
@@ -75,6 +80,10 @@ private:
     void startParagraph(bool heading, const XmlEventReader::Attributes& attributes);
     void endParagraph();
     void endTable();
+    void endCell();
+    // Appends copies of `item` until there are `repeat` in all, while the
+    // document's budget for repeated items lasts.
+    template <typename T> void appendRepeated(std::vector<T>& to, T item, qint64 repeat);
     void endTextBox();
     void addImage(const XmlEventReader::Attributes& attributes);
     void flushText();
@@ -98,6 +107,7 @@ private:
     std::vector<OpenNote> m_notes;
     QHash<QString, QString> m_noteKeys; // a note's text:id to its footnote key
     qint64 m_expandedSpaces = 0;
+    qint64 m_repeatedItems = 0;
     std::vector<OpenFrame> m_frames;
     bool m_inBody = false;
     int m_skipped = 0;

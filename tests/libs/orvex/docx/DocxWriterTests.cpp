@@ -196,10 +196,9 @@ TEST(DocxWriter, Tables) {
     EXPECT_TRUE(xml.contains(R"(<w:tblGrid><w:gridCol w:w="1000"/><w:gridCol w:w="1000"/><w:gridCol w:w="2400"/><w:gridCol w:w="1010"/></w:tblGrid>)"));
     EXPECT_TRUE(xml.contains(R"(<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/><w:gridSpan w:val="2"/><w:vMerge w:val="restart"/><w:shd w:val="clear" w:color="auto" w:fill="D9D9D9"/></w:tcPr><w:p><w:pPr></w:pPr>)"));
     EXPECT_TRUE(xml.contains("<w:tc><w:tcPr></w:tcPr><w:p/></w:tc>"));
-    // The nested table before the cell's last paragraph, so the cell ends
-    // with a paragraph of its own and reads back the same.
-    EXPECT_TRUE(xml.contains(R"(<w:tc><w:tcPr><w:vMerge/></w:tcPr><w:tbl>)"));
-    EXPECT_TRUE(xml.contains("</w:tbl><w:p><w:pPr></w:pPr></w:p></w:tc>"));
+    // The cell's paragraphs, its nested table, and the paragraph a cell ends with.
+    EXPECT_TRUE(xml.contains(R"(<w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p><w:pPr></w:pPr></w:p><w:tbl>)")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("</w:tbl><w:p/></w:tc>"));
 
     DocTable plain;
     plain.hasBorders = false;

@@ -301,3 +301,36 @@ TEST(ODTContentParser, SpacesExpandWithinABudget) {
                                        QByteArray(R"(<text:s text:c="10000"/>)").repeated(1700) + "</text:p>");
     EXPECT_EQ(paragraphText(paragraphAt(document, 0)).size(), ODTContentParser::kMaxExpandedSpaces);
 }
+
+TEST(ODTContentParser, RepeatedRowsAndCellsAreReadAsOftenAsTheyRepeat) {
+    const auto doc = read("<table:table><table:table-row table:number-rows-repeated=\"3\">"
+                          "<table:table-cell table:number-columns-repeated=\"2\"><text:p>x</text:p></table:table-cell>"
+                          "<table:table-cell><text:p>y</text:p></table:table-cell></table:table-row>"
+                          "<table:table-row><table:table-cell table:number-columns-repeated=\"0\"><text:p>z</text:p>"
+                          "</table:table-cell></table:table-row></table:table>");
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    const DocTable& table = *doc.blocks[0].table();
+    ASSERT_EQ(table.rows.size(), 4u);
+    for (size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(table.rows[r].cells.size(), 3u);
+        EXPECT_EQ(paragraphText(table.rows[r].cells[0].paragraphs.at(0)), "x");
+        EXPECT_EQ(paragraphText(table.rows[r].cells[1].paragraphs.at(0)), "x");
+        EXPECT_EQ(paragraphText(table.rows[r].cells[2].paragraphs.at(0)), "y");
+    }
+    // A count below one reads the cell once.
+    ASSERT_EQ(table.rows[3].cells.size(), 1u);
+
+    // Huge counts stop at the document's budget, also when nested.
+    const auto huge = read("<table:table><table:table-row table:number-rows-repeated=\"2147483647\">"
+                           "<table:table-cell table:number-columns-repeated=\"2147483647\"><text:p>x</text:p>"
+                           "<table:table><table:table-row table:number-rows-repeated=\"99999999\"><table:table-cell/>"
+                           "</table:table-row></table:table></table:table-cell></table:table-row></table:table>");
+    ASSERT_EQ(huge.blocks.size(), 1u);
+    qint64 cells = 0;
+    for (const TableRow& row : huge.blocks[0].table()->rows)
+        for (const TableCell& cell : row.cells)
+            cells += 1 + qint64(cell.nestedTables.empty() ? 0 : cell.nestedTables[0].rows.size());
+    EXPECT_GT(cells, 1);
+    EXPECT_LE(cells, ODTContentParser::kMaxRepeatedItems + 2);
+}
