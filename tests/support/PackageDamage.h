@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <iterator>
 #include <random>
 #include <utility>
@@ -40,13 +41,15 @@ inline QByteArray deflatedPackage(const QList<std::pair<QString, QByteArray>>& p
     return packageOf(parts, ZIP_CM_DEFLATE);
 }
 
-// The same package with every entry stored, so tests can change the bytes of
-// a part in place.
-inline QByteArray storedCopy(const QByteArray& package) {
+// The entries of a package, inflated, in their order; none for bytes that
+// do not open as one.
+inline QList<std::pair<QString, QByteArray>> entriesOf(const QByteArray& package) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* in = zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
-    zip_t* za = zip_open_from_source(in, ZIP_RDONLY, &error);
+    zip_t* za = in ? zip_open_from_source(in, ZIP_RDONLY, &error) : nullptr;
+    if (in && !za)
+        zip_source_free(in);
     QList<std::pair<QString, QByteArray>> parts;
     for (zip_int64_t i = 0; za && i < zip_get_num_entries(za, 0); ++i) {
         zip_stat_t st;
@@ -61,7 +64,13 @@ inline QByteArray storedCopy(const QByteArray& package) {
     if (za)
         zip_discard(za);
     zip_error_fini(&error);
-    return packageOf(parts, ZIP_CM_STORE);
+    return parts;
+}
+
+// The same package with every entry stored, so tests can change the bytes of
+// a part in place.
+inline QByteArray storedCopy(const QByteArray& package) {
+    return packageOf(entriesOf(package), ZIP_CM_STORE);
 }
 
 // Seeded random edits of a text: cuts, copies of its own pieces, inserted
@@ -105,9 +114,42 @@ public:
         return bytes;
     }
 
+    // The package with one of its XML entries (".xml" or ".rels") edited
+    // inside, packed again: damage a reader meets only after inflating.
+    QByteArray editEntry(const QByteArray& package) {
+        QList<std::pair<QString, QByteArray>> parts = entriesOf(package);
+        QList<qsizetype> xml;
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            if (parts[i].first.endsWith(QLatin1String(".xml")) || parts[i].first.endsWith(QLatin1String(".rels")))
+                xml.append(i);
+        if (xml.isEmpty())
+            return damage(package, 1);
+        QByteArray& part = parts[xml[pick(0, xml.size() - 1)]].second;
+        part = edit(part);
+        return deflatedPackage(parts);
+    }
+
+    // Round `round` of a fuzz run over a package: byte flips and cuts of the
+    // package, or an edit of an entry inside it, in turn.
+    QByteArray mutatePackage(const QByteArray& package, int round) {
+        return round % 2 == 0 ? editEntry(package) : damage(package, round);
+    }
+
 private:
     std::mt19937 m_random;
     QList<QByteArray> m_inserts;
 };
+
+// Runs `round(i)` for i = 0, 1, ... until `rounds` have run or `budget` has
+// passed, so a seeded fuzz run stays within seconds in a slow (sanitized)
+// build; the inputs are the same in every run, only how far it gets may
+// differ. Returns how many rounds ran.
+template <typename Round> int fuzzRounds(int rounds, std::chrono::milliseconds budget, Round&& round) {
+    const auto end = std::chrono::steady_clock::now() + budget;
+    int done = 0;
+    while (done < rounds && std::chrono::steady_clock::now() < end)
+        round(done++);
+    return done;
+}
 
 } // namespace packagedamage

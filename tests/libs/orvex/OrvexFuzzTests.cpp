@@ -1,10 +1,11 @@
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "support/OrvexPackageSupport.h"
-#include "support/PackageDamage.h"
+#include "support/DocxFixture.h"
 #include "support/PackageDamage.h"
 #include "support/QtPrinters.h"
 #include "RandomDocument.h"
 #include "formatkit/XmlText.h"
+#include "orvex/docx/DocxParser.h"
 #include "orvex/docx/DocxWriter.h"
 #include "orvex/odt/ODTParser.h"
 #include "orvex/odt/ODTWriter.h"
@@ -130,4 +131,64 @@ TEST(OrvexFuzz, WriteThenReadGeneratedModels) {
             }
         }
     }
+}
+
+// A package with every part the reader takes: styles that number headings,
+// numbering, footnotes, comments, a header, a picture and a hyperlink; read,
+// and what was read written again in both formats.
+TEST(OrvexFuzz, DocxReaderOnMutatedPackages) {
+    using namespace docxfixture;
+    using namespace std::chrono_literals;
+    const QByteArray styles = wrapPart(
+        "styles", R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr>)"
+                  R"(</w:pPr><w:rPr><w:b/></w:rPr></w:style><w:style w:type="character" w:styleId="C"><w:basedOn w:val="C"/></w:style>)");
+    const QByteArray numbering = wrapPart(
+        "numbering", R"(<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:numFmt w:val="bullet"/></w:lvl></w:abstractNum>)"
+                     R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)");
+    const QByteArray body =
+        R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:commentRangeStart w:id="0"/>)" + r("Head") +
+        R"(<w:commentRangeEnd w:id="0"/></w:p><w:p><w:pPr><w:numPr><w:ilvl w:val="1"/><w:numId w:val="1"/></w:numPr></w:pPr>)" +
+        r("item") + R"(<w:r><w:footnoteReference w:id="2"/></w:r><w:hyperlink r:id="rL">)" + r("link") +
+        R"(</w:hyperlink><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>)"
+        R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r>)" + r("3") + R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)"
+        R"(<w:ins w:id="1" w:author="a">)" + r("new") + R"(</w:ins></w:p><w:tbl><w:tr><w:tc>)" + p(r("cell")) +
+        R"(<w:tbl><w:tr><w:tc>)" + p(r("in")) + R"(</w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr></w:tbl>)" +
+        p(R"(<w:r><w:drawing><wp:inline><wp:extent cx="12700" cy="12700"/><a:graphic><a:graphicData><pic:pic>)"
+          R"(<pic:blipFill><a:blip r:embed="rP"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)") +
+        R"(<w:sectPr><w:headerReference w:type="default" r:id="rH"/><w:pgSz w:w="12240" w:h="15840"/></w:sectPr>)";
+    const QByteArray valid = docx(
+        body, {{"word/styles.xml", styles},
+               {"word/numbering.xml", numbering},
+               {"word/footnotes.xml", wrapPart("footnotes", R"(<w:footnote w:id="2">)" + p(r("note")) + "</w:footnote>")},
+               {"word/comments.xml", wrapPart("comments", R"(<w:comment w:id="0" w:author="a">)" + p(r("c")) + "</w:comment>")},
+               {"word/header1.xml", wrapPart("hdr", p(r("top")))},
+               {"word/_rels/document.xml.rels",
+                relsXml(rel("rP", "image", "media/p.png") + rel("rH", "header", "header1.xml") +
+                        rel("rL", "hyperlink", "http://x.test/", true))},
+               {"word/media/p.png", "\x89PNG\r\n\x1a\n"}});
+    ASSERT_TRUE(DocxParser::parse(valid).ok());
+
+    packagedamage::Mutator mutator(4242, {"<w:p>", "</w:p>", "<w:tbl>", "</w:tc>", "<w:numId w:val=\"-1\"/>",
+                                          R"(<w:fldChar w:fldCharType="end"/>)", "<w:gridSpan w:val=\"99999999\"/>",
+                                          "r:embed=\"rH\"", "<w:abstractNum>", "<w:num w:numId=\"1\">", "&#1;",
+                                          "\xff\xfe", "<!--", "\""});
+    const int rounds = packagedamage::fuzzRounds(400, 4s, [&](int round) {
+        SCOPED_TRACE(round);
+        auto read = DocxParser::parse(mutator.mutatePackage(valid, round));
+        if (!read.ok()) {
+            EXPECT_FALSE(read.errorDescription().isEmpty());
+            return;
+        }
+        const auto docxBytes = DocxWriter::writeToData(read.value());
+        if (docxBytes.ok()) {
+            WrittenPackage(docxBytes.value()).expectAllXmlWellFormed();
+        } else {
+            EXPECT_FALSE(docxBytes.error().description().isEmpty());
+        }
+        const auto odtBytes = ODTWriter::writeToData(read.value());
+        if (!odtBytes.ok()) {
+            EXPECT_FALSE(odtBytes.error().description().isEmpty());
+        }
+    });
+    EXPECT_GT(rounds, 0);
 }
