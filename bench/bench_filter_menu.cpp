@@ -3,6 +3,7 @@
 #include "OffscreenApplication.h"
 #include "editor/Preferences.h"
 
+#include <QListView>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -50,7 +51,8 @@ void BM_FilterMenuBuilt(benchmark::State& state) {
     qsizetype entries = 0;
     for (auto _ : state) {
         QMenu* menu = CellPopupMenus::filterMenu(w.editor, 0, &parent);
-        entries = menu->actions().size();
+        const QListView* values = menu->findChild<QListView*>(QStringLiteral("filterValues"));
+        entries = values ? values->model()->rowCount() : menu->actions().size();
         state.PauseTiming();
         delete menu;
         state.ResumeTiming();
@@ -58,5 +60,28 @@ void BM_FilterMenuBuilt(benchmark::State& state) {
     state.counters["entries"] = double(entries);
 }
 BENCHMARK(BM_FilterMenuBuilt)->Unit(benchmark::kMillisecond);
+
+// What the user waits for on a click of the filter button: the values listed,
+// the pop-up built, shown and painted.
+void BM_FilterPopUpOpened(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    Window w;
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    app.processEvents();
+    for (auto _ : state) {
+        QMenu* menu = CellPopupMenus::filterMenu(w.editor, 0, &parent);
+        menu->popup(QPoint(10, 10));
+        menu->repaint();
+        app.processEvents();
+        state.PauseTiming();
+        menu->close();
+        delete menu;
+        app.processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FilterPopUpOpened)->Unit(benchmark::kMillisecond);
 
 } // namespace

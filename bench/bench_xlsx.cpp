@@ -1,4 +1,5 @@
 #include "BenchMemory.h"
+#include "LedgerWorkbook.h"
 #include "formatkit/NumberText.h"
 #include "io/XlsxReader.h"
 
@@ -340,5 +341,112 @@ BENCHMARK(BM_XlsxToCsvWholeProcess)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The ledger workbook (nine columns: numbers, shared texts, a product, a
+// running total, an exact VLOOKUP over the whole table every 50th row and IF
+// on the others; a summary of whole-column SUM, SUMIF, AVERAGE and COUNTIF)
+// as XLSX (second argument 0) or ODS (1), opened, recalculated and saved as
+// CSV by lumera-convert and by ssconvert, alternating: three rounds, one at a
+// million rows. ssconvert follows the running total's chain by recursion, so
+// it runs with an unlimited stack (it crashes on 100,000 rows without).
+void BM_LedgerToCsvWholeProcess(benchmark::State& state) {
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    const bool ods = state.range(1) == 1;
+    const QString in = dir.filePath(QStringLiteral("ledger-%1.%2").arg(state.range(0)).arg(ods ? "ods" : "xlsx"));
+    if (!QFile::exists(in) && !(ods ? LedgerWorkbook::writeOds(in, state.range(0))
+                                   : LedgerWorkbook::writeXlsx(in, state.range(0)))) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_STACK, &unlimited);
+    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    const int rounds = state.range(0) >= 1000000 ? 1 : 3;
+    for (auto _ : state) {
+        std::vector<double> ours, theirs, ourPeak, theirPeak, ratios;
+        for (int round = 0; round < rounds; ++round) {
+            const Run lumera = runProgram({convertDriver(), in, dir.filePath("lumera.csv"), "--recalc"});
+            if (!lumera.ok) {
+                state.SkipWithError("lumera-convert failed");
+                return;
+            }
+            ours.push_back(lumera.seconds);
+            ourPeak.push_back(lumera.peakMB);
+            if (ssconvert.isEmpty())
+                continue;
+            const Run other = runProgram({ssconvert, "--recalc", in, dir.filePath("ssconvert.csv")});
+            if (other.ok) {
+                theirs.push_back(other.seconds);
+                theirPeak.push_back(other.peakMB);
+                ratios.push_back(other.seconds / lumera.seconds);
+            }
+        }
+        state.SetIterationTime(median(ours));
+        state.counters["lumera_s"] = median(ours);
+        state.counters["lumera_peak_MB"] = median(ourPeak);
+        if (!ratios.empty()) {
+            state.counters["ssconvert_s"] = median(theirs);
+            state.counters["ssconvert_peak_MB"] = median(theirPeak);
+            state.counters["times_faster"] = median(ratios);
+        }
+    }
+}
+BENCHMARK(BM_LedgerToCsvWholeProcess)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A sheet of 1,000,000 rows by 20 columns of distinct texts (a worksheet part
+// of more than 1 GiB, within the cell budget) opened whole, and a worksheet of
+// blanks that inflates past 1 GiB without cells refused: the time and the
+// process's peak memory of each.
+void BM_XlsxOpenTwentyMillionTexts(benchmark::State& state) {
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    const QString in = dir.filePath(QStringLiteral("texts-1000000x20.xlsx"));
+    if (!QFile::exists(in) && !LedgerWorkbook::writeTextsXlsx(in, 1000000)) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    for (auto _ : state) {
+        const Run open = runProgram({convertDriver(), in, dir.filePath("texts.csv")});
+        if (!open.ok) {
+            state.SkipWithError("lumera-convert failed");
+            return;
+        }
+        state.SetIterationTime(open.seconds);
+        state.counters["peak_MB"] = open.peakMB;
+    }
+}
+BENCHMARK(BM_XlsxOpenTwentyMillionTexts)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_XlsxRefuseBlankWorksheetBomb(benchmark::State& state) {
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    const QString in = dir.filePath(QStringLiteral("blank-bomb-4GiB.xlsx"));
+    if (!QFile::exists(in) && !LedgerWorkbook::writeTextsXlsx(in, qint64(4) << 20, true)) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    for (auto _ : state) {
+        const Run open = runProgram({convertDriver(), in, dir.filePath("bomb.csv")});
+        if (open.ok) {
+            state.SkipWithError("the bomb opened");
+            return;
+        }
+        state.SetIterationTime(open.seconds);
+        state.counters["peak_MB"] = open.peakMB;
+        state.counters["package_MB"] = double(QFileInfo(in).size()) / 1e6;
+    }
+}
+BENCHMARK(BM_XlsxRefuseBlankWorksheetBomb)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

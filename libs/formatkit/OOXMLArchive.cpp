@@ -121,11 +121,17 @@ QStringList OOXMLArchive::listEntries() const {
 
 std::optional<FormatKitError>
 OOXMLArchive::readPart(const QString& path, const std::function<bool(const char*, qsizetype)>& sink) const {
+    return readPart(path, sink, m_maxPartSize);
+}
+
+std::optional<FormatKitError> OOXMLArchive::readPart(const QString& path,
+                                                     const std::function<bool(const char*, qsizetype)>& sink,
+                                                     qint64 maxSize) const {
     const qint64 index = indexOf(path);
     if (index < 0)
         return FormatKitError::fileNotFound(path);
     const std::optional<qint64> declared = partSize(path);
-    if (declared && *declared > m_maxPartSize)
+    if (declared && *declared > maxSize)
         return FormatKitError{FormatKitError::Kind::EntryTooLarge, path};
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
@@ -146,7 +152,7 @@ OOXMLArchive::readPart(const QString& path, const std::function<bool(const char*
             break;
         total += n;
         // The declared size may lie: count what really inflates.
-        if (total > m_maxPartSize) {
+        if (total > maxSize) {
             failure = FormatKitError{FormatKitError::Kind::EntryTooLarge, path};
             break;
         }

@@ -52,9 +52,13 @@ public:
     // mismatch, unsupported method) or EntryTooLarge.
     FormatKitResult<QByteArray> readPart(const QString& path) const;
     // The same, streamed: `sink` receives the inflated bytes in order and
-    // returns false to stop early (the CRC is then not checked).
+    // returns false to stop early (the CRC is then not checked). A caller
+    // that bounds what it reads by its own rule may pass its own size limit.
     std::optional<FormatKitError> readPart(const QString& path,
                                            const std::function<bool(const char*, qsizetype)>& sink) const;
+    std::optional<FormatKitError> readPart(const QString& path,
+                                           const std::function<bool(const char*, qsizetype)>& sink,
+                                           qint64 maxSize) const;
     bool hasPart(const QString& path) const;
     // The inflated size the archive declares for a part.
     std::optional<qint64> partSize(const QString& path) const;

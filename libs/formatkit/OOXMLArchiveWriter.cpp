@@ -2,7 +2,11 @@
 
 #include "formatkit/AtomicFile.h"
 
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <zip.h>
 
 namespace {
@@ -24,7 +28,120 @@ QString zipMessage(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
+// A libzip source that runs a part's producer on a helper thread and hands
+// its pieces over as libzip reads, a few pieces ahead at most.
+class StreamedSource {
+public:
+    explicit StreamedSource(std::function<void(const OOXMLArchiveWriter::Flush&)> produce)
+        : m_produce(std::move(produce)) {}
+    ~StreamedSource() { stop(); }
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+        auto* self = static_cast<StreamedSource*>(state);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            self->start();
+            return 0;
+        case ZIP_SOURCE_READ:
+            return self->read(static_cast<char*>(data), qsizetype(std::min<zip_uint64_t>(length, 1u << 30)));
+        case ZIP_SOURCE_CLOSE:
+            self->stop();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    static constexpr size_t kDepth = 4; // pieces produced ahead at most
+
+    void start() {
+        stop();
+        m_finished = m_stopping = false;
+        m_current.clear();
+        m_offset = 0;
+        m_thread = std::thread([this] {
+            m_produce([this](QByteArray& piece) {
+                if (piece.isEmpty())
+                    return;
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_pieces.size() < kDepth || m_stopping; });
+                if (!m_stopping)
+                    m_pieces.push_back(std::exchange(piece, QByteArray()));
+                piece.clear(); // a reader that stopped wants no more: the rest is dropped
+                m_changed.notify_all();
+            });
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+            m_changed.notify_all();
+        });
+    }
+
+    zip_int64_t read(char* data, qsizetype length) {
+        qsizetype done = 0;
+        while (done < length) {
+            if (m_offset == m_current.size()) {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_pieces.empty() || m_finished; });
+                if (m_pieces.empty())
+                    break;
+                m_current = std::move(m_pieces.front());
+                m_pieces.pop_front();
+                m_offset = 0;
+                m_changed.notify_all();
+            }
+            const qsizetype n = std::min(length - done, m_current.size() - m_offset);
+            memcpy(data + done, m_current.constData() + m_offset, size_t(n));
+            m_offset += n;
+            done += n;
+        }
+        return done;
+    }
+
+    void stop() {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_pieces.clear();
+            m_changed.notify_all();
+        }
+        m_thread.join();
+    }
+
+    std::function<void(const OOXMLArchiveWriter::Flush&)> m_produce;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_pieces;
+    QByteArray m_current;
+    qsizetype m_offset = 0;
+    bool m_finished = false;
+    bool m_stopping = false;
+    zip_error_t m_error{};
+};
+
 } // namespace
+
+void OOXMLArchiveWriter::addStreamedXMLPart(const QString& path, std::function<void(const Flush& flush)> produce) {
+    m_parts.append({path, declarationLine(), false,
+                    [produce = std::move(produce)](const Flush& flush) { produce(flush); }});
+}
 
 void OOXMLArchiveWriter::addPart(const QString& path, const QByteArray& data) {
     m_parts.append({path, data, false});
@@ -82,8 +199,21 @@ FormatKitResult<QByteArray> OOXMLArchiveWriter::writeToData() const {
              zip_uint64_t(declarationLine().size())},
             {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(p.data.constData())), zip_uint64_t(p.data.size())},
         };
-        zip_source_t* part = p.declared ? zip_source_buffer_fragment(archive, fragments, 2, 0)
-                                        : zip_source_buffer(archive, p.data.constData(), zip_uint64_t(p.data.size()), 0);
+        zip_source_t* part = nullptr;
+        if (p.produce) {
+            // The declaration line first, then the producer's pieces.
+            auto* source = new StreamedSource([&p](const Flush& flush) {
+                QByteArray head = p.data;
+                flush(head);
+                p.produce(flush);
+            });
+            part = zip_source_function(archive, &StreamedSource::callback, source);
+            if (!part)
+                delete source;
+        } else {
+            part = p.declared ? zip_source_buffer_fragment(archive, fragments, 2, 0)
+                              : zip_source_buffer(archive, p.data.constData(), zip_uint64_t(p.data.size()), 0);
+        }
         if (!part)
             return abandon(zipMessage(zip_get_error(archive)));
         const zip_int64_t index = zip_file_add(archive, path.toUtf8().constData(), part, ZIP_FL_ENC_UTF_8);

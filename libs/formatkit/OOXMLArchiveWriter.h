@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -27,6 +28,16 @@ public:
     void addXMLPart(const QString& path, QStringView xml);
     void addXMLPart(const QString& path, const QByteArray& utf8Xml);
 
+    // Hands each piece of a part to the package as it is produced.
+    using Flush = std::function<void(QByteArray& piece)>;
+    // A part produced while it is written: `produce` runs on a helper thread
+    // as the package is assembled and hands its document (after the
+    // declaration line) to `flush` in pieces of any size, each taken and
+    // cleared by the call. At most a few pieces are held at once, so the
+    // part never sits whole in memory. `produce` must not touch what the
+    // caller changes meanwhile; it runs once per write.
+    void addStreamedXMLPart(const QString& path, std::function<void(const Flush& flush)> produce);
+
     qsizetype partCount() const { return m_parts.size(); }
     // Every entry stored instead (for measuring what deflating costs).
     void setStored(bool on) { m_allStored = on; }
@@ -42,6 +53,7 @@ private:
         QString path;
         QByteArray data;
         bool declared = false; // the XML declaration line goes in front, unstored
+        std::function<void(const Flush&)> produce; // set for a streamed part
     };
     QList<Part> m_parts;
     bool m_allStored = false;

@@ -70,6 +70,38 @@ TEST(OOXMLArchiveWriter, DeflatesPartsInInsertionOrderButTheMimetype) {
     zip_error_fini(&error);
 }
 
+// A part produced piece by piece reads back whole, between parts given whole.
+TEST(OOXMLArchiveWriter, StreamsAPartAsItIsProduced) {
+    QByteArray expected;
+    for (int i = 0; i < 200000; ++i)
+        expected += "<row r=\"" + QByteArray::number(i) + "\"/>";
+    for (int round = 0; round < 2; ++round) { // a writer writes its package again the same
+        OOXMLArchiveWriter writer;
+        writer.addPart("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+        int calls = 0;
+        writer.addStreamedXMLPart("content.xml", [&](const OOXMLArchiveWriter::Flush& flush) {
+            ++calls;
+            QByteArray piece;
+            for (qsizetype at = 0; at < expected.size(); at += 4099) {
+                piece = expected.mid(at, 4099);
+                flush(piece);
+                EXPECT_TRUE(piece.isEmpty()) << "each piece is taken";
+            }
+        });
+        writer.addXMLPart("styles.xml", "<s/>");
+        const auto bytes = writer.writeToData();
+        ASSERT_TRUE(bytes.ok());
+        EXPECT_EQ(calls, 1);
+        auto archive = open(bytes.value());
+        EXPECT_EQ(archive->listEntries(), (QStringList{"mimetype", "content.xml", "styles.xml"}));
+        EXPECT_EQ(archive->readPart("content.xml").value(),
+                  QByteArray(OOXMLArchiveWriter::kXmlDeclaration) + "\n" + expected);
+        EXPECT_EQ(archive->readPart("styles.xml").value(), QByteArray(OOXMLArchiveWriter::kXmlDeclaration) + "\n<s/>");
+        const QByteArray& data = bytes.value();
+        EXPECT_EQ(data.mid(30, 8), "mimetype");
+    }
+}
+
 TEST(OOXMLArchiveWriter, EmptyPackageAndDuplicatePaths) {
     const auto empty = OOXMLArchiveWriter().writeToData();
     ASSERT_TRUE(empty.ok());

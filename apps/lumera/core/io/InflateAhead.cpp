@@ -19,9 +19,14 @@ constexpr size_t kDepth = 4; // chunks inflated ahead at most
 
 std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QString& path,
                                        const std::function<bool(const char*, qsizetype)>& sink) {
+    return readPart(archive, path, sink, archive.maxPartSize());
+}
+
+std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QString& path,
+                                       const std::function<bool(const char*, qsizetype)>& sink, qint64 maxSize) {
     // Small parts are not worth a thread.
     if (const auto size = archive.partSize(path); size && *size <= qint64(kChunk))
-        return archive.readPart(path, sink);
+        return archive.readPart(path, sink, maxSize);
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -41,12 +46,15 @@ std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QStrin
             changed.notify_all();
             return true;
         };
-        std::optional<FormatKitError> result = archive.readPart(path, [&](const char* data, qsizetype n) {
-            pending.append(data, n);
-            if (pending.size() < kChunk)
-                return true;
-            return push(std::exchange(pending, QByteArray()));
-        });
+        std::optional<FormatKitError> result = archive.readPart(
+            path,
+            [&](const char* data, qsizetype n) {
+                pending.append(data, n);
+                if (pending.size() < kChunk)
+                    return true;
+                return push(std::exchange(pending, QByteArray()));
+            },
+            maxSize);
         if (!result && !pending.isEmpty())
             push(std::move(pending));
         std::lock_guard lock(mutex);

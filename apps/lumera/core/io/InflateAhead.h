@@ -17,5 +17,8 @@ namespace InflateAhead {
 
 std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QString& path,
                                        const std::function<bool(const char*, qsizetype)>& sink);
+// The same with a limit on the inflated size of its own.
+std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QString& path,
+                                       const std::function<bool(const char*, qsizetype)>& sink, qint64 maxSize);
 
 } // namespace InflateAhead

@@ -310,19 +310,20 @@ SheetPlan planSheet(const Sheet& sheet) {
 
 class ContentWriter {
 public:
-    QByteArray write(const QList<Sheet>& sheets, const QStringList& tableNames, const QList<NamedRange>& names) {
+    // Writes the document in pieces of about kPieceSize bytes, each handed
+    // to `flush` as it fills: the content of a large workbook never sits whole
+    // in memory.
+    void write(const QList<Sheet>& sheets, const QStringList& tableNames, const QList<NamedRange>& names,
+               const OOXMLArchiveWriter::Flush& flush) {
         m_tableNames = tableNames;
+        m_flush = &flush;
         QList<SheetPlan> plans;
         for (const Sheet& sheet : sheets)
             plans.append(planSheet(sheet));
         collectStyles(sheets, plans);
 
-        // One allocation for the usual size: an empty cell takes about 20 bytes.
-        qint64 estimate = 1 << 16;
-        for (const SheetPlan& plan : plans)
-            estimate += qint64(plan.rows) * plan.columns * 24;
         QByteArray out;
-        out.reserve(qsizetype(std::min<qint64>(estimate, qint64(1) << 30)));
+        out.reserve(kPieceSize + (kPieceSize >> 2));
         out += kContentStart;
         writeAutomaticStyles(out);
         out += "</office:automatic-styles><office:body><office:spreadsheet>";
@@ -334,7 +335,7 @@ public:
         }
         writeNamedExpressions(out, names);
         out += "</office:spreadsheet></office:body></office:document-content>";
-        return out;
+        flush(out);
     }
 
 private:
@@ -585,6 +586,7 @@ private:
                 }
                 out += "</table:table-row>";
                 r = next;
+                flushFull(out);
                 continue;
             }
             while (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r) {
@@ -628,8 +630,17 @@ private:
             }
             out += "</table:table-row>";
             ++r;
+            flushFull(out);
         }
         out += "</table:table>";
+    }
+
+    // Hands the text written so far on once it fills a piece.
+    void flushFull(QByteArray& out) const {
+        if (out.size() >= kPieceSize) {
+            (*m_flush)(out);
+            out.reserve(kPieceSize + (kPieceSize >> 2));
+        }
     }
 
     // A cell with nothing but (perhaps) its style.
@@ -824,6 +835,8 @@ private:
     QHash<const CellFormat*, int> m_formatIndex;
     QHash<StyleKey, int> m_keyIndex;
     QList<StyleKey> m_keys;
+    static constexpr qsizetype kPieceSize = qsizetype(1) << 20;
+    const OOXMLArchiveWriter::Flush* m_flush = nullptr;
     QList<std::pair<QString, QByteArray>> m_numberStyles; // code, element
     QHash<QString, QByteArray> m_numberStyleOf;           // code -> style name (empty: none)
     QHash<QByteArray, int> m_columnStyleIndex;
@@ -918,10 +931,12 @@ Result<QByteArray> write(const LumeraDocument& document) {
     package.addXMLPart(QStringLiteral("META-INF/manifest.xml"), manifest);
     package.addXMLPart(QStringLiteral("meta.xml"), metaXml());
     package.addXMLPart(QStringLiteral("styles.xml"), stylesXml(document));
-    ContentWriter content;
-    for (const Sheet& sheet : sheets)
-        content.m_sheetNames.append(sheet.name);
-    package.addXMLPart(QStringLiteral("content.xml"), content.write(sheets, names, document.namedRanges));
+    package.addStreamedXMLPart(QStringLiteral("content.xml"), [&](const OOXMLArchiveWriter::Flush& flush) {
+        ContentWriter content;
+        for (const Sheet& sheet : sheets)
+            content.m_sheetNames.append(sheet.name);
+        content.write(sheets, names, document.namedRanges, flush);
+    });
     if (settings)
         package.addXMLPart(QStringLiteral("settings.xml"), *settings);
     auto bytes = package.writeToData();

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -162,6 +163,29 @@ std::optional<QString> chargePositions(XlsxImportBudget& budget, qint64 position
             .arg(XlsxImportBudget::kMaxCells);
     return std::nullopt;
 }
+
+// Counts the bytes of a worksheet part as they inflate; the failure once
+// they pass what the cells read so far allow.
+class WorksheetSizeGuard {
+public:
+    explicit WorksheetSizeGuard(const XlsxImportBudget& budget) : m_free(budget.freeWorksheetBytes) {}
+
+    std::optional<QString> add(qint64 bytes, qint64 chargedUnits) {
+        m_read += bytes;
+        if (m_read <= m_free || m_read / XlsxImportBudget::kWorksheetBytesPerUnit <= chargedUnits)
+            return std::nullopt;
+        return QStringLiteral("A worksheet is larger than %L1 MB and holds fewer than one cell for each %L2 bytes.")
+            .arg(m_free >> 20)
+            .arg(XlsxImportBudget::kWorksheetBytesPerUnit);
+    }
+
+    // The part is bounded by the rule above, not by the archive's cap on a part.
+    static constexpr qint64 kNoArchiveLimit = std::numeric_limits<qint64>::max();
+
+private:
+    qint64 m_free;
+    qint64 m_read = 0;
+};
 
 // The rows of one piece of a worksheet's sheetData, read apart from the rest:
 // the cells in order, with what could not be settled without the pieces
@@ -723,6 +747,9 @@ public:
         m_piece->maxColumn = maxColumn;
     }
 
+    // Cells and formula weight charged for this worksheet so far.
+    qint64 chargedUnits() const { return m_chargedCells + m_chargedFormulas; }
+
     // Gives back to the budget what this reader charged.
     void refund() {
         m_budget.cellsLeft += m_chargedCells;
@@ -1028,7 +1055,8 @@ constexpr qsizetype kPieceSize = qsizetype(512) << 10;
 // Reads a worksheet with its rows cut into pieces that `threads` helper
 // threads parse, taken over by `handler` in order. False when the worksheet
 // does not suit this or anything failed: the caller then reads it whole.
-bool readInPieces(const OOXMLArchive& archive, const QString& path, SheetHandler& handler, int threads,
+bool readInPieces(const OOXMLArchive& archive, const QString& path, const XlsxImportBudget& budget,
+                  SheetHandler& handler, int threads,
                   const std::function<RowPiece(const QByteArray&)>& readPiece) {
     XmlEventReader reader(handler);
     handler.attach(&reader);
@@ -1050,10 +1078,14 @@ bool readInPieces(const OOXMLArchive& archive, const QString& path, SheetHandler
                               }},
                              kPieceSize);
     bool stopped = false;
-    const auto failure = InflateAhead::readPart(archive, path, [&](const char* data, qsizetype n) {
-        stopped = !splitter.feed(data, n);
-        return !stopped;
-    });
+    WorksheetSizeGuard guard(budget);
+    const auto failure = InflateAhead::readPart(
+        archive, path,
+        [&](const char* data, qsizetype n) {
+            stopped = guard.add(n, handler.chargedUnits()) || !splitter.feed(data, n);
+            return !stopped;
+        },
+        WorksheetSizeGuard::kNoArchiveLimit);
     return !stopped && !failure && splitter.finish() && takeOver(0) && reader.finish();
 }
 
@@ -1080,7 +1112,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
             rows.finishPiece();
             return piece;
         };
-        if (readInPieces(archive, path, handler, threads - 1, readPiece)) {
+        if (readInPieces(archive, path, m_budget, handler, threads - 1, readPiece)) {
             handler.fillSheet(sheet);
             return std::nullopt;
         }
@@ -1093,8 +1125,17 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
     SheetHandler handler(m_styles, m_sharedStrings, m_budget, &sheet);
     XmlEventReader reader(handler);
     handler.attach(&reader);
-    const auto failure =
-        InflateAhead::readPart(archive, path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });
+    WorksheetSizeGuard guard(m_budget);
+    std::optional<QString> tooLarge;
+    const auto failure = InflateAhead::readPart(
+        archive, path,
+        [&](const char* data, qsizetype n) {
+            tooLarge = guard.add(n, handler.chargedUnits());
+            return !tooLarge && reader.feed(data, n);
+        },
+        WorksheetSizeGuard::kNoArchiveLimit);
+    if (tooLarge)
+        return FileError::reader(*tooLarge);
     if (failure)
         return FileError::reader(failure->description());
     if (!reader.finish())

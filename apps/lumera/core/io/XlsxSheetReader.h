@@ -25,9 +25,17 @@ struct XlsxImportBudget {
     static constexpr qint64 kMaxFormulas = 10'000'000;
     static constexpr qint64 kFormulaCharactersPerUnit = 64;
     static constexpr qint64 kParsedFormulaWeight = 4;
+    // A worksheet part is streamed, never held whole: any one up to
+    // freeWorksheetBytes (kFreeWorksheetBytes unless set lower) is read, and a larger one while it holds at least
+    // one cell (or unit of formula weight) for each kWorksheetBytesPerUnit
+    // bytes read, so that a part that inflates far beyond what its cells
+    // need is refused early while every sheet within the cell budget opens.
+    static constexpr qint64 kFreeWorksheetBytes = qint64(1) << 30;
+    static constexpr qint64 kWorksheetBytesPerUnit = 256;
     std::atomic<qint64> cellsLeft{kMaxCells};
     std::atomic<qint64> slotsLeft{kMaxCells};
     std::atomic<qint64> formulasLeft{kMaxFormulas};
+    qint64 freeWorksheetBytes = kFreeWorksheetBytes;
 };
 
 // Streams one worksheet part into a Sheet: cells with their texts, formulas

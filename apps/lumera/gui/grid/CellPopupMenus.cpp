@@ -4,9 +4,20 @@
 #include "uicomponents/KitPrimitives.h"
 #include "model/TextUnits.h"
 
+#include <QAbstractListModel>
 #include <QCursor>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <vector>
 
 namespace CellPopupMenus {
 
@@ -27,25 +38,133 @@ QAction* addValue(QMenu* menu, const QString& value, bool checked) {
     return action;
 }
 
+// A column's values with their check marks, for a list view: the texts are
+// shown with tabs and line breaks as gaps, and filtered on what they show.
+class FilterValuesModel : public QAbstractListModel {
+public:
+    FilterValuesModel(QStringList values, std::vector<bool> checked, QObject* parent)
+        : QAbstractListModel(parent), m_values(std::move(values)), m_checked(std::move(checked)) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_values.size()); }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= m_values.size())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole: {
+            QString shown = m_values[index.row()];
+            shown.replace(u'\t', QStringLiteral("    ")).replace(u'\n', u' ');
+            return shown;
+        }
+        case Qt::CheckStateRole:
+            return m_checked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+        case Qt::UserRole:
+            return m_values[index.row()];
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
+    }
+
+    // Checking or clearing a value is a choice: the model changes, and the
+    // menu's one handler hears of it through dataChanged.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::CheckStateRole || !index.isValid())
+            return false;
+        m_checked[size_t(index.row())] = value.toInt() == Qt::Checked;
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
+
+private:
+    QStringList m_values;
+    std::vector<bool> m_checked;
+};
+
+// A click anywhere on a value's row toggles it, not only on its box.
+class WholeRowCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton ||
+                !option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+                return false;
+            const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+};
+
 } // namespace
 
 QMenu* filterMenu(EditorController& editor, int col, QWidget* parent) {
     QMenu* menu = newMenu(QMenu::tr("Filter"), "filterMenu", parent);
     const QPointer<EditorController> target(&editor);
     QAction* showAll = menu->addAction(QMenu::tr("Show All"));
-    menu->addSeparator();
-    FilterCommands& filters = editor.filters();
-    for (const QString& value : filters.uniqueValuesInColumn(col))
-        addValue(menu, value, filters.isValueChecked(col, value));
-    // One handler for the whole menu: a column may list many thousand values.
-    QObject::connect(menu, &QMenu::triggered, menu, [target, col, showAll](QAction* chosen) {
-        if (!target)
-            return;
-        if (chosen == showAll)
+    QObject::connect(showAll, &QAction::triggered, menu, [target, col] {
+        if (target)
             target->filters().showAll(col);
-        else if (chosen->data().typeId() == QMetaType::QString)
-            target->filters().toggleFilterValue(col, chosen->data().toString());
     });
+    menu->addSeparator();
+
+    // The values in one list under a search field: a column may hold many
+    // thousand values, which a list shows at once where menu entries would
+    // each be built and laid out.
+    FilterCommands& filters = editor.filters();
+    QStringList values = filters.uniqueValuesInColumn(col);
+    std::vector<bool> checked(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        checked[size_t(i)] = filters.isValueChecked(col, values[i]);
+    auto* model = new FilterValuesModel(std::move(values), std::move(checked), menu);
+    auto* shown = new QSortFilterProxyModel(menu);
+    shown->setSourceModel(model);
+    shown->setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(6, 2, 6, 4);
+    layout->setSpacing(4);
+    auto* search = new QLineEdit(panel);
+    search->setObjectName(QStringLiteral("filterSearch"));
+    search->setPlaceholderText(QMenu::tr("Search"));
+    search->setClearButtonEnabled(true);
+    auto* list = new QListView(panel);
+    list->setObjectName(QStringLiteral("filterValues"));
+    list->setModel(shown);
+    list->setItemDelegate(new WholeRowCheckDelegate(list));
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setMinimumSize(220, model->rowCount() == 0 ? 0 : 60);
+    list->setMaximumHeight(320);
+    layout->addWidget(search);
+    layout->addWidget(list);
+    panel->setFocusProxy(search);
+    QObject::connect(search, &QLineEdit::textChanged, shown, &QSortFilterProxyModel::setFilterFixedString);
+    auto* valuesAction = new QWidgetAction(menu);
+    valuesAction->setDefaultWidget(panel);
+    menu->addAction(valuesAction);
+    // Typing goes to the search field as soon as the pop-up shows.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, valuesAction, search] {
+        menu->setActiveAction(valuesAction);
+        QTimer::singleShot(0, search, [search] { search->setFocus(Qt::PopupFocusReason); });
+    });
+
+    // One handler for every value: a choice changes the column's filter.
+    QObject::connect(model, &QAbstractItemModel::dataChanged, menu,
+                     [target, col, model](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
+                         if (target && roles.contains(Qt::CheckStateRole))
+                             target->filters().toggleFilterValue(col, model->data(first, Qt::UserRole).toString());
+                     });
     return menu;
 }
 

@@ -13,8 +13,10 @@ class QWidget;
 // deleted when they close. Entries show their text as written ("&", tabs).
 namespace CellPopupMenus {
 
-// "Show All", a divider, then the column's values, checked while the
-// column's filter lets them show; a choice changes the column's filter.
+// "Show All", a divider, then a search field over a list of the column's
+// values ("filterSearch", "filterValues"), each checked while the column's
+// filter lets it show; checking or clearing one (a click on its row, or Space)
+// changes the column's filter and leaves the pop-up open for more.
 QMenu* filterMenu(EditorController& editor, int col, QWidget* parent);
 // The allowed values, the one equal to the cell's shown text checked; a
 // choice is committed into the cell as one undo step (never as a formula).

@@ -501,10 +501,11 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     doctype.sheet({});
     doctype.sheets[0].whole = "<!DOCTYPE w [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
                               "<worksheet><sheetData><row><c><v>&b;</v></c></row></sheetData></worksheet>";
-    // A bomb: the worksheet's entry claims to inflate to 2 GiB.
+    // A bomb: the workbook's entry claims to inflate to 2 GiB. (A worksheet is
+    // read as it inflates, bounded by its cells, whatever its entry claims.)
     QByteArray bomb = sheetWith("<sheetData/>");
     for (qsizetype at = bomb.indexOf("PK\x01\x02"); at >= 0; at = bomb.indexOf("PK\x01\x02", at + 4)) {
-        if (bomb.mid(at + 46, 24) == "xl/worksheets/sheet1.xml")
+        if (bomb.mid(at + 46, 15) == "xl/workbook.xml")
             bomb.replace(at + 24, 4, QByteArray("\xff\xff\xff\x7f", 4));
     }
     QByteArray truncated = sheetWith("<sheetData/>");

@@ -129,7 +129,8 @@ struct ReadOutcome {
     qint64 formulasLeft = 0;
 };
 
-ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = XlsxImportBudget::kMaxCells) {
+ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = XlsxImportBudget::kMaxCells,
+                     qint64 freeWorksheetBytes = XlsxImportBudget::kFreeWorksheetBytes) {
     XlsxFixture f;
     f.sheet(QString());
     f.sheets[0].whole = worksheet;
@@ -138,6 +139,7 @@ ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = 
     const QStringList strings{"one", "two", "three"};
     XlsxImportBudget budget;
     budget.cellsLeft = cellBudget;
+    budget.freeWorksheetBytes = freeWorksheetBytes;
     Sheet sheet;
     ReadOutcome out;
     if (const auto failure =
@@ -208,6 +210,34 @@ TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_EQ(read.heights.value(96), 10 + 97 % 20);
     EXPECT_EQ(readWith(cases[6].worksheet, 4, 100000).failure,
               "Could not open this XLSX file: The workbook holds more than 50,000,000 cells.");
+}
+
+// A worksheet is read as it inflates, whatever its size, while it holds
+// cells; past the size read freely, one that holds far fewer cells than its
+// bytes would need is refused early, naming the limit it passed.
+TEST(XlsxSheetReader, ALargeWorksheetOpensWhileItHoldsCellsAndJunkIsRefused) {
+    constexpr qint64 kFree = qint64(1) << 20;
+    QString dense = QStringLiteral("<worksheet><sheetData>");
+    for (int r = 1; r <= 20000; ++r) {
+        dense += QStringLiteral("<row r=\"%1\">").arg(r);
+        for (int c = 0; c < 10; ++c)
+            dense += QStringLiteral("<c r=\"%1%2\"><v>%3</v></c>").arg(QChar(u'A' + c)).arg(r).arg(c);
+        dense += QStringLiteral("</row>");
+    }
+    dense += QStringLiteral("</sheetData></worksheet>");
+    ASSERT_GT(dense.size(), 4 * kFree) << "larger than the size read freely, and read in pieces";
+    const QString junk = QStringLiteral("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>") +
+                         QString(6 * kFree, u' ') + QStringLiteral("</sheetData></worksheet>");
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const ReadOutcome read = readWith(dense, threads, XlsxImportBudget::kMaxCells, kFree);
+        EXPECT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+        EXPECT_EQ(read.cells.size(), 200000);
+        EXPECT_EQ(readWith(junk, threads, XlsxImportBudget::kMaxCells, kFree).failure,
+                  "Could not open this XLSX file: A worksheet is larger than 1 MB and holds fewer than one cell "
+                  "for each 256 bytes.");
+    }
+    EXPECT_TRUE(readWith(junk, 1).failure.isEmpty()) << "within the size read freely";
 }
 
 } // namespace

@@ -4,8 +4,13 @@
 #include "editor/Preferences.h"
 #include "editor/UndoStackAdapter.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
+#include <QWidgetAction>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -46,29 +51,80 @@ struct Editor {
     QWidget parent;
 };
 
-TEST(CellPopupMenus, TheFilterMenuListsAndTogglesTheColumnsValues) {
-    Editor e({"Name", "pear", "Apple", "", "pear", "apple", "fig", "R&D\tx"});
-    QMenu* menu = CellPopupMenus::filterMenu(e.editor, 0, &e.parent);
-    EXPECT_EQ(menu->title(), QStringLiteral("Filter"));
-    EXPECT_EQ(Editor::entries(menu),
-              QStringList({"Show All", "-", "Apple", "apple", "fig", "pear", "R&&D    x"}));
-    e.entry(menu, QStringLiteral("pear"))->trigger();
-    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), QSet<QString>{"pear"});
-    delete menu;
+// The filter pop-up as shown: its actions, then the rows of its value list
+// ("[x] " before a checked one).
+QStringList filterEntries(QMenu* menu) {
+    QStringList list;
+    for (QAction* a : menu->actions())
+        if (!qobject_cast<QWidgetAction*>(a))
+            list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    const QListView* values = menu->findChild<QListView*>(QStringLiteral("filterValues"));
+    for (int row = 0; values && row < values->model()->rowCount(); ++row) {
+        const QModelIndex index = values->model()->index(row, 0);
+        list << (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? "[x] " : "") + index.data().toString();
+    }
+    return list;
+}
 
-    menu = CellPopupMenus::filterMenu(e.editor, 0, &e.parent);
-    EXPECT_EQ(Editor::entries(menu),
-              QStringList({"Show All", "-", "Apple", "apple", "fig", "[x] pear", "R&&D    x"}));
-    e.entry(menu, QStringLiteral("R&&D    x"))->trigger(); // the value itself, not its shown text
+// Clicks the list row showing `text`, as a user does.
+bool clickValue(QMenu* menu, const QString& text) {
+    QListView* values = menu->findChild<QListView*>(QStringLiteral("filterValues"));
+    const QModelIndexList found = values->model()->match(values->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                         Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    values->scrollTo(found.first());
+    QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(found.first()).center());
+    return true;
+}
+
+TEST(CellPopupMenus, TheFilterPopUpListsSearchesAndTogglesTheColumnsValues) {
+    Editor e({"Name", "pear", "Apple", "", "pear", "apple", "fig", "R&D\tx"});
+    ASSERT_TRUE(showActive(&e.parent));
+    QPointer<QMenu> menu = CellPopupMenus::filterMenu(e.editor, 0, &e.parent);
+    EXPECT_EQ(menu->title(), QStringLiteral("Filter"));
+    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apple", "fig", "pear", "R&D    x"}));
+    CellPopupMenus::popUp(menu);
+    ASSERT_TRUE(waitUntil([&] { return menu && menu->isVisible(); }));
+
+    // A click on a row chooses its value and leaves the pop-up open for more.
+    ASSERT_TRUE(clickValue(menu, QStringLiteral("pear")));
+    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), QSet<QString>{"pear"});
+    ASSERT_TRUE(clickValue(menu, QStringLiteral("R&D    x"))); // the value itself, not its shown text
     EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "R&D\tx"}));
-    e.entry(menu, QStringLiteral("Show All"))->trigger();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(filterEntries(menu),
+              QStringList({"Show All", "-", "Apple", "apple", "fig", "[x] pear", "[x] R&D    x"}));
+
+    // Typing narrows the list without regard to case; Space toggles the row in focus.
+    QLineEdit* search = menu->findChild<QLineEdit*>(QStringLiteral("filterSearch"));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == search; })) << "typing goes to the search";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AP"));
+    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apple"}));
+    QListView* values = menu->findChild<QListView*>(QStringLiteral("filterValues"));
+    values->setFocus();
+    values->setCurrentIndex(values->model()->index(1, 0));
+    QTest::keyClick(values, Qt::Key_Space);
+    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "R&D\tx", "apple"}));
+    ASSERT_TRUE(clickValue(menu, QStringLiteral("apple")));
+    ASSERT_TRUE(clickValue(menu, QStringLiteral("pear")) == false); // hidden by the search
+    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "R&D\tx"}));
+
+    menu->actions().first()->trigger(); // Show All
     EXPECT_TRUE(e.editor.state().view.autoFilterValues().isEmpty());
     EXPECT_EQ(e.stack.count(), 0); // filtering is no edit
+    menu->close();
+    EXPECT_TRUE(waitUntil([&] { return menu.isNull(); }));
+
+    // Opened again, the list shows the column's filter as it now stands.
+    e.editor.filters().toggleFilterValue(0, QStringLiteral("fig"));
+    menu = CellPopupMenus::filterMenu(e.editor, 0, &e.parent);
+    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apple", "[x] fig", "pear", "R&D    x"}));
     delete menu;
 
     Editor header({"Only a header"});
     menu = CellPopupMenus::filterMenu(header.editor, 0, &header.parent);
-    EXPECT_EQ(Editor::entries(menu), QStringList({"Show All", "-"}));
+    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-"}));
     delete menu;
 }
 
