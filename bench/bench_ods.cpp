@@ -1,8 +1,14 @@
+#include "BenchMemory.h"
+#include "LedgerWorkbook.h"
 #include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
 #include "io/ODSReader.h"
 #include "io/ODSWriter.h"
 #include "formatkit/OOXMLArchiveWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -108,5 +114,50 @@ void BM_RoundTrip100kCells(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RoundTrip100kCells)->Unit(benchmark::kMillisecond);
+
+// The ledger workbook of the whole-process benchmarks as ODS (100,000 rows,
+// 138 MB of content): read on one thread and on all the machine's cores.
+void BM_OpenLedgerOds(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ledger.ods"));
+    if (!LedgerWorkbook::writeOds(path, 100000)) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        Result<QList<Sheet>> sheets = ODSReader(bytes, int(state.range(0))).parse();
+        if (!sheets) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        benchmark::DoNotOptimize(sheets);
+    }
+    state.counters["threads"] = double(state.range(0) == 0 ? QThread::idealThreadCount() : state.range(0));
+}
+BENCHMARK(BM_OpenLedgerOds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Saving a sheet of 10,000,000 cells as ODS: the memory the save adds to the
+// workbook's (its content is streamed into the package, never built whole).
+void BM_SaveTenMillionCellsOds(benchmark::State& state) {
+    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Data"), 1000000, 10);
+    for (int r = 0; r < 1000000; ++r) {
+        std::span<Cell> row = sheet.writableRow(r, 10);
+        for (int c = 0; c < 10; ++c)
+            row[size_t(c)].setContent(CellValue::number(r * 10.0 + c));
+    }
+    const QList<Sheet> sheets{sheet};
+    for (auto _ : state) {
+        BenchMemory::resetPeakResident();
+        const double before = BenchMemory::residentMB();
+        Result<QByteArray> bytes = ODSWriter::write(sheets);
+        state.counters["package_MB"] = bytes ? double(bytes.value().size()) / 1e6 : 0;
+        state.counters["peak_added_MB"] = BenchMemory::peakResidentMB() - before;
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_SaveTenMillionCellsOds)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,9 +3,15 @@
 #include "app/EditorWindowWiring.h"
 #include "app/FormulaBar.h"
 #include "grid/GridView.h"
+#include "LedgerWorkbook.h"
 #include "OffscreenApplication.h"
+#include "io/DocumentIO.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
@@ -128,4 +134,69 @@ void BM_CopyOutlineTickWithoutPaint(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(BM_CopyOutlineTickWithoutPaint)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+namespace {
+
+// A million-row workbook opened in the window as a user opens it: the time
+// to read the file (what lumera-convert's open phase takes), then to make
+// and show the window until the grid is painted; then the frames of scrolling
+// to the last row and back, each until painted. The ledger workbook of the
+// whole-process benchmarks at 1,000,000 rows (LUMERA_BENCH_XLSX_DIR keeps it).
+void BM_MillionRowWorkbookInTheWindow(benchmark::State& state) {
+    offscreenApplication();
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    const QString path = dir.filePath(QStringLiteral("ledger-1000000.xlsx"));
+    if (!QFile::exists(path) && !LedgerWorkbook::writeXlsx(path, 1000000)) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Result<LumeraDocument> document = DocumentIO::openFile(path);
+        if (!document) {
+            state.SkipWithError("the workbook did not open");
+            return;
+        }
+        const double openMs = double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        DocumentWindow window(nullptr, document.take(), path, std::nullopt, QStringLiteral("Ledger"));
+        window.resize(1400, 900);
+        window.show();
+        GridView* grid = window.grid();
+        grid->viewport()->repaint();
+        QApplication::processEvents();
+        const double firstPaintMs = double(timer.nsecsElapsed()) / 1e6;
+
+        // Page Down frames from the top, Ctrl+End to the last row, Ctrl+Home back.
+        double worstFrameMs = 0;
+        const auto frame = [&](int key, Qt::KeyboardModifiers modifiers) {
+            QElapsedTimer t;
+            t.start();
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(grid, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+            QApplication::sendEvent(grid, &release);
+            grid->viewport()->repaint();
+            QApplication::processEvents();
+            worstFrameMs = std::max(worstFrameMs, double(t.nsecsElapsed()) / 1e6);
+        };
+        for (int i = 0; i < 20; ++i)
+            frame(Qt::Key_PageDown, Qt::NoModifier);
+        frame(Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < 20; ++i)
+            frame(Qt::Key_PageUp, Qt::NoModifier);
+        frame(Qt::Key_Home, Qt::ControlModifier);
+        state.SetIterationTime(firstPaintMs / 1e3);
+        state.counters["open_ms"] = openMs;
+        state.counters["first_paint_ms"] = firstPaintMs;
+        state.counters["paint_to_open"] = firstPaintMs / openMs;
+        state.counters["worst_scroll_frame_ms"] = worstFrameMs;
+    }
+}
+BENCHMARK(BM_MillionRowWorkbookInTheWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -3,11 +3,15 @@
 #include "formatkit/HexColor.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/OOXMLArchive.h"
+#include "io/InflateAhead.h"
 #include "io/OdsNumberStyle.h"
+#include "io/OdsRowSplitter.h"
 #include "io/OdsValidations.h"
 #include "io/OpenFormula.h"
 #include "formula/functions/SerialDate.h"
+#include "io/PieceReaders.h"
 #include "io/XlsxStyles.h"
+#include "platform/ParallelFor.h"
 #include "formatkit/XmlEventReader.h"
 
 #include <QHash>
@@ -15,6 +19,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -294,6 +301,34 @@ struct RowMerge {
     qint64 rowSpan = 1;
 };
 
+struct ValidationRun {
+    QString name;
+    qint64 col = 0;
+    qint64 count = 0;
+};
+
+// A matrix formula's area, from the cell that holds it.
+struct MatrixStart {
+    qint64 col = 0;
+    qint64 rows = 1;
+    qint64 columns = 1;
+};
+
+// A row as read, before it is placed in its table: what placing it needs.
+// Rows read apart (a piece of the content parsed on another thread) are
+// placed in order as if read where they stand.
+struct ParsedRow {
+    CellRow cells;
+    qint64 repeat = 1;
+    qint64 contentCells = 0;
+    qint64 expandedSpaces = 0;
+    qint64 cellElements = 0;
+    QList<RowMerge> merges;
+    QList<std::pair<qint64, QString>> comments;
+    QList<ValidationRun> validations;
+    QList<MatrixStart> matrices;
+};
+
 class ContentHandler : public XmlEventReader::Handler {
 public:
     XmlEventReader* reader = nullptr;
@@ -303,7 +338,30 @@ public:
     std::optional<double> defaultFontSize;
     QString failure;
 
+    // A copy that reads a piece of rows apart, from where this one stands
+    // between rows of a table: the rows go to `out`, unplaced.
+    ContentHandler rowsReader(std::vector<ParsedRow>* out) const {
+        ContentHandler copy(*this);
+        copy.reader = nullptr;
+        copy.m_pieceRows = out;
+        copy.m_pieceLevel = 0;
+        return copy;
+    }
+
+    // Between two rows of a table, where a piece of rows read apart continues.
+    bool betweenRows() const {
+        return failure.isEmpty() && m_inTable && !m_inRow && m_ignoreDepth == 0 && m_numberStyleDepth == 0;
+    }
+
+    // Cell elements read so far.
+    qint64 cellElements() const { return m_cellElements; }
+
     void startElement(std::string_view name, const Attributes& a) override {
+        if (m_pieceRows) {
+            // A piece holds whole rows and nothing between them.
+            if (m_pieceLevel++ == 1 && localName(name) != "table-row")
+                return fail(QStringLiteral("Not a piece of rows."));
+        }
         if (!failure.isEmpty())
             return;
         if (m_ignoreDepth > 0) {
@@ -397,6 +455,8 @@ public:
     }
 
     void endElement(std::string_view name) override {
+        if (m_pieceRows)
+            --m_pieceLevel;
         if (!failure.isEmpty())
             return;
         if (m_ignoreDepth > 0) {
@@ -744,58 +804,108 @@ private:
         m_rowMerges.clear();
         m_rowComments.clear();
         m_rowValidations.clear();
+        m_rowMatrices.clear();
+        m_rowSpaces = 0;
+        m_rowCellElements = 0;
     }
 
     void endRow() {
         m_inRow = false;
-        for (const auto& [name, col, count] : std::as_const(m_rowValidations))
-            m_validations.cover(name, m_rowPosition, m_rowRepeat, col, count);
         // Trailing empty cells: at most one copy of each run.
         for (const CellRun& run : std::as_const(m_pendingCells))
             if (run.count > 0 && m_row.size() < kMaxColumns)
                 m_row.append(run.cell);
         m_pendingCells.clear();
-        m_columnCount = std::max<qint64>(m_columnCount, m_row.size());
+        ParsedRow row{std::exchange(m_row, CellRow()), m_rowRepeat, m_rowContentCells, m_rowSpaces, m_rowCellElements,
+                      std::exchange(m_rowMerges, {}), std::exchange(m_rowComments, {}),
+                      std::exchange(m_rowValidations, {}), std::exchange(m_rowMatrices, {})};
+        if (m_pieceRows) {
+            m_expandedSpaces += row.expandedSpaces;
+            m_pieceRows->push_back(std::move(row));
+            return;
+        }
+        acceptRow(std::move(row));
+    }
 
-        if (m_rowContentCells == 0) {
+public:
+    // Places a row read in the table being read, below the rows before it.
+    // False once the content fails.
+    bool acceptRow(ParsedRow&& parsed) {
+        if (!failure.isEmpty())
+            return false;
+        m_expandedSpaces += parsed.expandedSpaces;
+        if (m_expandedSpaces > kMaxExpandedSpaces) {
+            fail(kTooMuchText);
+            return false;
+        }
+        m_cellElements += parsed.cellElements;
+        const qint64 repeat = parsed.repeat;
+        CellRow& cells = parsed.cells;
+        for (const auto& [name, col, count] : std::as_const(parsed.validations))
+            m_validations.cover(name, m_rowPosition, repeat, col, count);
+        for (const MatrixStart& m : std::as_const(parsed.matrices))
+            m_matrices.append({m_rowPosition, m.col, m_rowPosition + m.rows - 1, m.col + m.columns - 1});
+        if (!m_matrices.isEmpty()) {
+            // Values inside a matrix formula's area are the cached values of its result, spilled from it.
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                const Cell& cell = cells.at(c);
+                if (!cell.hasFormula() && !cell.content().isEmpty() && insideMatrix(m_rowPosition, c)) {
+                    Cell& spilled = cells[c];
+                    const CellValue value = spilled.content();
+                    spilled.clearValue();
+                    spilled.setResult(value);
+                    spilled.setSpillResult(true);
+                }
+            }
+        }
+        m_columnCount = std::max<qint64>(m_columnCount, cells.size());
+
+        if (parsed.contentCells == 0) {
             // Rows of default cells are kept as empty lists and share one row
             // of the sheet's width in the end.
-            const bool plain = std::all_of(m_row.cbegin(), m_row.cend(), [](const Cell& c) {
+            const bool plain = std::all_of(cells.cbegin(), cells.cend(), [](const Cell& c) {
                 return c.formatPointer() == CellFormat::defaultFormat() && !c.hasComputedValue();
             });
             if (plain)
-                m_row.clear();
+                cells.clear();
             if (plain && !m_pendingRows.isEmpty() && m_pendingRows.last().cells.isEmpty())
-                m_pendingRows.last().count += m_rowRepeat;
+                m_pendingRows.last().count += repeat;
             else
-                m_pendingRows.append({m_row, m_rowRepeat});
-            m_rowPosition += m_rowRepeat;
-            return;
+                m_pendingRows.append({cells, repeat});
+            m_rowPosition += repeat;
+            return true;
         }
-        if (m_rowRepeat == 0)
-            return;
+        if (repeat == 0)
+            return true;
         const qint64 start = m_rowPosition;
-        if (start >= kMaxRows)
-            return fail(kTooLarge);
-        const qint64 count = std::min(m_rowRepeat, kMaxRows - start);
-        m_contentCells += m_rowContentCells * count;
-        if (m_contentCells > ODSReader::kMaxCells)
-            return fail(kTooManyCells);
+        if (start >= kMaxRows) {
+            fail(kTooLarge);
+            return false;
+        }
+        const qint64 count = std::min(repeat, kMaxRows - start);
+        m_contentCells += parsed.contentCells * count;
+        if (m_contentCells > ODSReader::kMaxCells) {
+            fail(kTooManyCells);
+            return false;
+        }
         // Empty rows before content keep their height.
         m_rows.append(m_pendingRows);
         m_pendingRows.clear();
-        m_rows.append({m_row, count});
+        m_rows.append({cells, count});
         for (qint64 r = start; r < start + count; ++r) {
-            for (const RowMerge& m : std::as_const(m_rowMerges)) {
+            for (const RowMerge& m : std::as_const(parsed.merges)) {
                 const qint64 endRow = std::min<qint64>(r + m.rowSpan - 1, kMaxRows - 1);
                 const qint64 endCol = std::min<qint64>(m.col + m.colSpan - 1, kMaxColumns - 1);
                 m_merges.append({int(m.col), int(r), int(endCol), int(endRow)});
             }
-            for (const auto& [col, text] : std::as_const(m_rowComments))
+            for (const auto& [col, text] : std::as_const(parsed.comments))
                 m_comments.insert(Sheet::commentKey(int(col), int(r)), text);
         }
         m_rowPosition = start + count;
+        return true;
     }
+
+private:
 
     void endTable() {
         m_inTable = false;
@@ -849,6 +959,7 @@ private:
 
     void startCell(const Attributes& a, bool covered) {
         m_inCell = true;
+        ++m_rowCellElements;
         m_cell = Cell();
         m_text.clear();
         m_paragraphs = 0;
@@ -901,8 +1012,7 @@ private:
             const qint64 matrixColumns = countAttr(a, "number-matrix-columns-spanned");
             const qint64 matrixRows = countAttr(a, "number-matrix-rows-spanned");
             if (matrixColumns > 1 || matrixRows > 1)
-                m_matrices.append({m_rowPosition, m_cellPosition, m_rowPosition + matrixRows - 1,
-                                   m_cellPosition + matrixColumns - 1});
+                m_rowMatrices.append({m_cellPosition, matrixRows, matrixColumns});
         }
         if (const auto style = attr(a, "style-name")) {
             const auto it =
@@ -938,8 +1048,8 @@ private:
     void appendText(const QString& text) { (m_inAnnotation ? m_annotation : m_text) += text; }
 
     void appendSpaces(qint64 count) {
-        m_expandedSpaces += count;
-        if (m_expandedSpaces > kMaxExpandedSpaces)
+        m_rowSpaces += count;
+        if (m_expandedSpaces + m_rowSpaces > kMaxExpandedSpaces)
             return fail(kTooMuchText);
         appendText(QString(qsizetype(count), u' '));
     }
@@ -963,13 +1073,6 @@ private:
             m_cell.setContent(*m_typedValue);
         } else {
             m_cell.setText(text);
-        }
-        if (!m_cell.hasFormula() && !m_cell.content().isEmpty() && insideMatrix()) {
-            // The cached value of a matrix formula's result, spilled from it.
-            const CellValue value = m_cell.content();
-            m_cell.clearValue();
-            m_cell.setResult(value);
-            m_cell.setSpillResult(true);
         }
         const bool merges = m_colSpan > 1 || m_rowSpan > 1;
         const bool content = !m_cell.content().isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges ||
@@ -1039,10 +1142,9 @@ private:
     };
     QList<Matrix> m_matrices; // matrix formulas of the table
 
-    bool insideMatrix() const {
+    bool insideMatrix(qint64 row, qint64 col) const {
         for (const Matrix& m : m_matrices)
-            if (m_rowPosition >= m.top && m_rowPosition <= m.bottom && m_cellPosition >= m.left &&
-                m_cellPosition <= m.right && (m_rowPosition != m.top || m_cellPosition != m.left))
+            if (row >= m.top && row <= m.bottom && col >= m.left && col <= m.right && (row != m.top || col != m.left))
                 return true;
         return false;
     }
@@ -1060,12 +1162,14 @@ private:
     qint64 m_rowContentCells = 0;
     QList<RowMerge> m_rowMerges;
     QList<std::pair<qint64, QString>> m_rowComments;
-    struct ValidationRun {
-        QString name;
-        qint64 col = 0;
-        qint64 count = 0;
-    };
     QList<ValidationRun> m_rowValidations;
+    QList<MatrixStart> m_rowMatrices;
+    qint64 m_rowSpaces = 0;       // spaces text:s added to the row's texts
+    qint64 m_rowCellElements = 0;
+
+    // Reading a piece of rows apart: where its rows go, and the element depth inside the piece.
+    std::vector<ParsedRow>* m_pieceRows = nullptr;
+    int m_pieceLevel = 0;
 
     // Validations: those of the file by name, and the one being read.
     OdsValidations::Collector m_validations;
@@ -1099,6 +1203,7 @@ private:
     qint64 m_contentCells = 0;
     qint64 m_gridCells = 0;
     qint64 m_expandedSpaces = 0;
+    qint64 m_cellElements = 0;
 };
 
 
@@ -1181,7 +1286,98 @@ struct Workbook {
     std::optional<double> defaultFontSize;
 };
 
-Result<Workbook> readPackage(const QByteArray& data) {
+// The content is streamed, never held whole: any up to kFreeContentBytes is
+// read, and more while it holds at least one cell element for each
+// kContentBytesPerCell bytes read, so that content which inflates far beyond
+// what its cells need is refused early while every workbook within the cell
+// limit opens.
+constexpr qint64 kFreeContentBytes = qint64(1) << 30;
+constexpr qint64 kContentBytesPerCell = 512;
+
+std::optional<QString> contentTooLarge(qint64 read, qint64 cellElements) {
+    if (read <= kFreeContentBytes || read / kContentBytesPerCell <= cellElements)
+        return std::nullopt;
+    return QStringLiteral("The content is larger than %L1 MB and holds fewer than one cell for each %L2 bytes.")
+        .arg(kFreeContentBytes >> 20)
+        .arg(kContentBytesPerCell);
+}
+
+// Content smaller than this is read on one thread.
+constexpr qint64 kPiecewiseFrom = qint64(4) << 20;
+constexpr qsizetype kPieceSize = qsizetype(512) << 10;
+
+struct RowsPiece {
+    std::vector<ParsedRow> rows;
+    bool failed = false;
+};
+
+// Reads the content with its runs of rows cut into pieces that `threads`
+// helper threads parse, placed by `handler` in order. False when the content
+// does not suit this or anything failed: the caller then reads it whole.
+bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int threads) {
+    XmlEventReader xml(handler);
+    handler.reader = &xml;
+    // Where the run of rows being read began: the handler as it stood, and its depth.
+    std::optional<ContentHandler> runStart;
+    int runDepth = 0;
+    PieceReaders<RowsPiece> readers(threads, [&](const QByteArray& bytes) {
+        RowsPiece piece;
+        if (bytes.contains("<!") || bytes.contains("<?")) {
+            piece.failed = true; // markup a textual cut cannot see through
+            return piece;
+        }
+        ContentHandler rows = runStart->rowsReader(&piece.rows);
+        // The piece is wrapped in an element, one level below the rows' parent.
+        XmlEventReader reader(rows, XmlEventReader::kDefaultMaxDepth - runDepth + 1);
+        rows.reader = &reader;
+        piece.failed = !reader.feed("<w>", 3) || !reader.feed(bytes) || !reader.feed("</w>", 4) || !reader.finish() ||
+                       !rows.failure.isEmpty();
+        return piece;
+    });
+    bool inRun = false;
+    // Places the pieces read so far, waiting while more than `keep` are outstanding.
+    const auto takeOver = [&](qsizetype keep) {
+        while (std::optional<RowsPiece> piece = readers.next(keep)) {
+            if (piece->failed)
+                return false;
+            for (ParsedRow& row : piece->rows)
+                if (!handler.acceptRow(std::move(row)))
+                    return false;
+        }
+        return true;
+    };
+    OdsRowSplitter splitter({[&](const char* data, qsizetype n) {
+                                 // What follows a run is read once the run's rows are placed.
+                                 if (std::exchange(inRun, false) && !takeOver(0))
+                                     return false;
+                                 return xml.feed(data, n) && handler.failure.isEmpty();
+                             },
+                             [&](QByteArray piece, bool first) {
+                                 if (first) {
+                                     if (!handler.betweenRows())
+                                         return false;
+                                     runStart.emplace(handler.rowsReader(nullptr));
+                                     runDepth = xml.depth();
+                                     inRun = true;
+                                 }
+                                 readers.submit(std::move(piece));
+                                 return takeOver(2 * qsizetype(threads));
+                             }},
+                            kPieceSize);
+    bool stopped = false;
+    qint64 read = 0;
+    const auto failure = InflateAhead::readPart(
+        archive, QStringLiteral("content.xml"),
+        [&](const char* data, qsizetype n) {
+            read += n;
+            stopped = contentTooLarge(read, handler.cellElements()) || !splitter.feed(data, n);
+            return !stopped;
+        },
+        std::numeric_limits<qint64>::max());
+    return !stopped && !failure && splitter.finish() && takeOver(0) && xml.finish() && handler.failure.isEmpty();
+}
+
+Result<Workbook> readPackage(const QByteArray& data, int threads) {
     auto archive = OOXMLArchive::fromData(data);
     if (!archive)
         return FileError::reader(archive.error().description());
@@ -1199,20 +1395,42 @@ Result<Workbook> readPackage(const QByteArray& data) {
         handler.sheets.clear();
         handler.names.clear();
     }
-    XmlEventReader xml(handler);
-    handler.reader = &xml;
-    const auto readFailure =
-        archive.value()->readPart(QStringLiteral("content.xml"),
-                                  [&](const char* data, qsizetype size) { return xml.feed(data, size); });
-    if (!handler.failure.isEmpty())
-        return FileError::reader(handler.failure);
-    if (readFailure)
-        return FileError::reader(readFailure->description());
-    if (xml.failed() || !xml.finish()) {
+    // A large content's rows are parsed on several threads; where that does
+    // not suit the content, or fails, it is read again on one, which gives
+    // the failure a serial read names.
+    const auto size = archive.value()->partSize(QStringLiteral("content.xml"));
+    bool read = false;
+    if (threads > 1 && size && *size >= kPiecewiseFrom) {
+        ContentHandler inPieces = handler.rowsReader(nullptr);
+        if ((read = readRowsInPieces(*archive.value(), inPieces, threads - 1)))
+            handler = std::move(inPieces);
+    }
+    if (!read) {
+        XmlEventReader xml(handler);
+        handler.reader = &xml;
+        std::optional<QString> tooLarge;
+        qint64 bytes = 0;
+        const auto readFailure = InflateAhead::readPart(
+            *archive.value(), QStringLiteral("content.xml"),
+            [&](const char* data, qsizetype size) {
+                bytes += size;
+                tooLarge = contentTooLarge(bytes, handler.cellElements());
+                return !tooLarge && xml.feed(data, size);
+            },
+            std::numeric_limits<qint64>::max());
+        if (tooLarge)
+            return FileError::reader(*tooLarge);
         if (!handler.failure.isEmpty())
             return FileError::reader(handler.failure);
-        return FileError::corrupt();
+        if (readFailure)
+            return FileError::reader(readFailure->description());
+        if (xml.failed() || !xml.finish()) {
+            if (!handler.failure.isEmpty())
+                return FileError::reader(handler.failure);
+            return FileError::corrupt();
+        }
     }
+    handler.reader = nullptr;
     if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
         SettingsHandler settings;
         XmlEventReader settingsXml(settings);
@@ -1230,15 +1448,19 @@ Result<Workbook> readPackage(const QByteArray& data) {
 
 } // namespace
 
+int ODSReader::threads() const {
+    return m_threads > 0 ? m_threads : ParallelFor::threadCount();
+}
+
 Result<QList<Sheet>> ODSReader::parse() const {
-    Result<Workbook> workbook = readPackage(m_data);
+    Result<Workbook> workbook = readPackage(m_data, threads());
     if (!workbook)
         return workbook.error();
     return workbook.value().sheets;
 }
 
 Result<LumeraDocument> ODSReader::parseDocument() const {
-    Result<Workbook> workbook = readPackage(m_data);
+    Result<Workbook> workbook = readPackage(m_data, threads());
     if (!workbook)
         return workbook.error();
     LumeraDocument document(workbook.value().sheets);

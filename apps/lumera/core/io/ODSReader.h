@@ -22,7 +22,9 @@
 // A package without any table gives an empty list.
 class ODSReader {
 public:
-    explicit ODSReader(QByteArray data) : m_data(std::move(data)) {}
+    // The rows of a large content are parsed on `threads` threads (the
+    // machine's cores when 0), with the same result as a read on one.
+    explicit ODSReader(QByteArray data, int threads = 0) : m_data(std::move(data)), m_threads(threads) {}
 
     Result<QList<Sheet>> parse() const;
     // The workbook: its sheets (a new sheet when there is none) and names.
@@ -33,5 +35,8 @@ public:
     static constexpr qint64 kMaxCells = 50'000'000;
 
 private:
+    int threads() const;
+
     QByteArray m_data;
+    int m_threads = 0;
 };

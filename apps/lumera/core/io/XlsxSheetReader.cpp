@@ -5,6 +5,7 @@
 
 #include "formatkit/HexColor.h"
 #include "io/InflateAhead.h"
+#include "io/PieceReaders.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/OOXMLArchive.h"
 #include "formula/ParsedFormula.h"
@@ -973,81 +974,6 @@ private:
     } m_validation;
 };
 
-// Reads pieces of rows on helper threads, handing them back in order.
-class PieceReaders {
-public:
-    PieceReaders(int threads, std::function<RowPiece(const QByteArray&)> read) : m_read(std::move(read)) {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { serve(); });
-    }
-    ~PieceReaders() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
-    void submit(QByteArray piece) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.emplace_back(m_submitted++, std::move(piece));
-        }
-        m_wake.notify_one();
-    }
-
-    // The next piece in order once it is read, while more than `keep` are
-    // outstanding waiting for it; nothing when it is not read yet.
-    std::optional<RowPiece> next(qsizetype keep) {
-        std::unique_lock lock(m_mutex);
-        if (m_taken == m_submitted)
-            return std::nullopt;
-        if (m_submitted - m_taken > keep)
-            m_done.wait(lock, [&] { return m_results.count(m_taken) > 0; });
-        const auto it = m_results.find(m_taken);
-        if (it == m_results.end())
-            return std::nullopt;
-        RowPiece piece = std::move(it->second);
-        m_results.erase(it);
-        ++m_taken;
-        return piece;
-    }
-
-private:
-    void serve() {
-        for (;;) {
-            std::pair<qsizetype, QByteArray> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
-                if (m_stopping)
-                    return;
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            RowPiece piece = m_read(job.second);
-            {
-                std::lock_guard lock(m_mutex);
-                m_results.emplace(job.first, std::move(piece));
-            }
-            m_done.notify_all();
-        }
-    }
-
-    std::function<RowPiece(const QByteArray&)> m_read;
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<std::pair<qsizetype, QByteArray>> m_queue;
-    std::unordered_map<qsizetype, RowPiece> m_results;
-    qsizetype m_submitted = 0;
-    qsizetype m_taken = 0;
-    bool m_stopping = false;
-};
-
 // Worksheets smaller than this are read whole.
 constexpr qint64 kPiecewiseFrom = qint64(4) << 20;
 constexpr qsizetype kPieceSize = qsizetype(512) << 10;
@@ -1060,7 +986,7 @@ bool readInPieces(const OOXMLArchive& archive, const QString& path, const XlsxIm
                   const std::function<RowPiece(const QByteArray&)>& readPiece) {
     XmlEventReader reader(handler);
     handler.attach(&reader);
-    PieceReaders readers(threads, readPiece);
+    PieceReaders<RowPiece> readers(threads, readPiece);
     // Takes over the pieces read so far, waiting while more than `keep` are outstanding.
     const auto takeOver = [&](qsizetype keep) {
         while (std::optional<RowPiece> piece = readers.next(keep))

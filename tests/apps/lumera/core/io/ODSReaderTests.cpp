@@ -491,3 +491,126 @@ TEST(ODSReader, ValidationsOfEveryKind) {
     EXPECT_EQ(v[5].validationType.formula, "A1<='It''s'!B2");
     EXPECT_EQ(v[6].validationType.listValues, QStringList{"Data!$A$1:$A$5"});
 }
+
+namespace {
+
+// Every sheet as text: its size, details and each stored cell (value,
+// formula, computed text, kind, spill and format).
+QStringList describe(const QList<Sheet>& sheets) {
+    QStringList out;
+    for (const Sheet& sheet : sheets) {
+        out << QStringLiteral("sheet %1 %2x%3 hidden %4 merges %5 comments %6 validations %7")
+                   .arg(sheet.name)
+                   .arg(sheet.rowCount())
+                   .arg(sheet.columnCount())
+                   .arg(sheet.isHidden)
+                   .arg(sheet.mergedRegions.size())
+                   .arg(QStringList(sheet.cellComments.keys()).join(u','))
+                   .arg(sheet.dataValidations.size());
+        for (const MergedRegion& m : sheet.mergedRegions)
+            out << QStringLiteral("merge %1,%2 %3,%4").arg(m.startRow).arg(m.startCol).arg(m.endRow).arg(m.endCol);
+        for (const DataValidationRule& v : sheet.dataValidations)
+            out << QStringLiteral("validation %1,%2 %3,%4").arg(v.startRow).arg(v.startCol).arg(v.endRow).arg(v.endCol);
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (!cell.isDefault())
+                out << QStringLiteral("%1,%2 %3|%4|%5|%6|%7|%8")
+                           .arg(r)
+                           .arg(c)
+                           .arg(cell.value(), cell.formula(), cell.computedValue())
+                           .arg(int(cell.kind()))
+                           .arg(cell.isSpillResult())
+                           .arg(quintptr(cell.formatPointer()));
+        });
+    }
+    return out;
+}
+
+// Rows of every kind, over more content than is read on one thread: typed
+// values, formulas, styles, repeats of rows and cells, merges, comments,
+// spaces, validations and a matrix formula whose area crosses pieces.
+QByteArray largeContent(const QByteArray& between = {}) {
+    QByteArray rows;
+    for (int r = 0; r < 9000; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<table:table-row>";
+        rows += R"(<table:table-cell office:value-type="float" office:value=")" + n + R"("><text:p>)" + n +
+                "</text:p></table:table-cell>";
+        rows += R"(<table:table-cell table:style-name="bold" office:value-type="string"><text:p>item)" +
+                QByteArray(r % 3 == 0 ? "<text:s text:c=\"2\"/>" : "") + n + "</text:p></table:table-cell>";
+        rows += R"(<table:table-cell table:formula="of:=[.A)" + QByteArray::number(r + 1) +
+                R"(]*2" office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell>)";
+        if (r % 997 == 0)
+            rows += R"(<table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="2">)"
+                    R"(<text:p>merged</text:p></table:table-cell><table:covered-table-cell/>)";
+        else if (r % 501 == 0)
+            rows += R"(<table:table-cell table:content-validation-name="v1"><office:annotation><text:p>note )" + n +
+                    "</text:p></office:annotation></table:table-cell>";
+        else if (r == 5000)
+            rows += R"(<table:table-cell table:formula="of:=[.A1:.A3000]" table:number-matrix-columns-spanned="1")"
+                    R"( table:number-matrix-rows-spanned="3000" office:value-type="float" office:value="0">)"
+                    "<text:p>0</text:p></table:table-cell>";
+        else if (r > 5000 && r < 8000)
+            rows += R"(<table:table-cell office:value-type="float" office:value="7"><text:p>7</text:p></table:table-cell>)";
+        else
+            rows += R"(<table:table-cell table:number-columns-repeated="3" office:value-type="float" office:value="5">)"
+                    "<text:p>5</text:p></table:table-cell>";
+        rows += "</table:table-row>";
+        if (r % 4000 == 0)
+            rows += R"(<table:table-row table:number-rows-repeated="40"><table:table-cell/></table:table-row>)";
+        if (r == 6000)
+            rows += between;
+    }
+    const QByteArray styles =
+        R"(<style:style style:name="bold" style:family="table-cell"><style:text-properties fo:font-weight="bold"/>)"
+        "</style:style>";
+    return ods("<table:content-validations><table:content-validation table:name=\"v1\" "
+               "table:condition=\"of:cell-content-is-whole-number() and cell-content-is-between(1,100)\"/></table:content-validations>" +
+                   table(rows, "First") + table("<table:table-row><table:table-cell><text:p>small</text:p>"
+                                                "</table:table-cell></table:table-row>", "Second") +
+                   table(rows, "Third"),
+               styles);
+}
+
+} // namespace
+
+// A large content's rows are parsed on several threads with exactly the
+// result of a read on one, whatever lies among them.
+TEST(ODSReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"rows", largeContent()},
+        {"a comment among the rows", largeContent("<!-- <table:table-row/> -->")},
+        {"a group of rows", largeContent("<table:table-row-group><table:table-row><table:table-cell>"
+                                         "<text:p>grouped</text:p></table:table-cell></table:table-row>"
+                                         "</table:table-row-group>")},
+        {"damaged among the rows", largeContent("<table:table-row><table:table-cell></table:table-row>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result<QList<Sheet>> one = ODSReader(c.bytes, 1).parse();
+        Result<QList<Sheet>> several = ODSReader(c.bytes, 4).parse();
+        ASSERT_EQ(bool(several), bool(one));
+        if (!one) {
+            EXPECT_EQ(several.error().description, one.error().description);
+            continue;
+        }
+        const QStringList expected = describe(one.value());
+        const QStringList got = describe(several.value());
+        ASSERT_EQ(got.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]);
+    }
+
+    // What the comparison rests on.
+    const QList<Sheet> sheets = ODSReader(cases[0].bytes, 4).parse().value();
+    ASSERT_EQ(sheets.size(), 3);
+    EXPECT_GT(sheets[0].rowCount(), 9000);
+    EXPECT_EQ(sheets[0].cellAt(43, 1).value(), QStringLiteral("item  3")) << "below 40 repeated empty rows";
+    EXPECT_TRUE(sheets[0].cellAt(5084, 3).isSpillResult()) << "a matrix's values, read in another piece";
+    EXPECT_EQ(sheets[0].cellAt(5080, 3).formula(), QStringLiteral("A1:A3000"));
+    EXPECT_FALSE(sheets[0].cellComments.isEmpty());
+    EXPECT_FALSE(sheets[0].mergedRegions.isEmpty());
+    EXPECT_FALSE(sheets[0].dataValidations.isEmpty());
+}

@@ -1,0 +1,153 @@
+#include "io/OdsRowSplitter.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kRowTag = "<table:table-row";
+constexpr std::string_view kTableEnd = "</table:table>";
+// Bytes held back while a tag is looked for, so that a tag cut between two
+// fed pieces is still found.
+constexpr qsizetype kTagReach = 64;
+
+size_t find(std::string_view hay, std::string_view needle, size_t from) {
+    if (from >= hay.size())
+        return std::string_view::npos;
+    const void* at = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    return at ? size_t(static_cast<const char*>(at) - hay.data()) : std::string_view::npos;
+}
+
+bool isDelimiter(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
+}
+
+// Markup that could hide tags from a textual cut: a comment, CDATA section,
+// declaration or processing instruction ("<!", "<?").
+bool hidesMarkup(std::string_view text) {
+    for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1))
+        if (i + 1 < text.size() && (text[i + 1] == '!' || text[i + 1] == '?'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+OdsRowSplitter::OdsRowSplitter(Sink sink, qsizetype pieceSize) : m_sink(std::move(sink)), m_pieceSize(pieceSize) {}
+
+bool OdsRowSplitter::feed(const char* data, qsizetype size) {
+    if (m_stopped)
+        return false;
+    if (m_state == State::Whole) {
+        m_stopped = !m_sink.outside(data, size);
+        return !m_stopped;
+    }
+    m_held.append(data, size);
+    return step();
+}
+
+bool OdsRowSplitter::finish() {
+    if (m_stopped)
+        return false;
+    if (m_state == State::Rows) {
+        // No end of the table: whoever parses the piece finds the fault.
+        if (!m_held.isEmpty())
+            emitRows(m_held.size());
+    } else if (!m_held.isEmpty()) {
+        emitOutside(m_held.size());
+    }
+    return !m_stopped;
+}
+
+bool OdsRowSplitter::emitOutside(qsizetype size) {
+    if (size <= 0)
+        return !m_stopped;
+    std::string_view text(m_held.constData(), size_t(size));
+    // The declaration at the very start is the one processing instruction allowed.
+    if (m_passed == 0 && text.starts_with("<?xml")) {
+        const size_t end = text.find("?>");
+        if (end != std::string_view::npos)
+            text.remove_prefix(end + 2);
+    }
+    if (m_state != State::Whole &&
+        (hidesMarkup(text) || (m_lastOutside == '<' && !text.empty() && (text[0] == '!' || text[0] == '?'))))
+        m_state = State::Whole;
+    m_lastOutside = m_held[size - 1];
+    if (!m_stopped)
+        m_stopped = !m_sink.outside(m_held.constData(), size);
+    m_passed += size;
+    m_held.remove(0, size);
+    m_scanned = std::max<qsizetype>(0, m_scanned - size);
+    return !m_stopped;
+}
+
+bool OdsRowSplitter::emitRows(qsizetype size) {
+    if (!m_stopped && size > 0)
+        m_stopped = !m_sink.rows(m_held.first(size), std::exchange(m_firstOfRun, false));
+    m_passed += size;
+    m_held.remove(0, size);
+    m_scanned = std::max<qsizetype>(0, m_scanned - size);
+    return !m_stopped;
+}
+
+qsizetype OdsRowSplitter::rowStart(qsizetype from) const {
+    const std::string_view held(m_held.constData(), size_t(m_held.size()));
+    for (size_t i = find(held, kRowTag, size_t(from)); i != std::string_view::npos; i = find(held, kRowTag, i + 1)) {
+        const size_t after = i + kRowTag.size();
+        if (after >= held.size())
+            return -1;
+        if (isDelimiter(held[after]))
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+bool OdsRowSplitter::step() {
+    for (;;) {
+        const std::string_view held(m_held.constData(), size_t(m_held.size()));
+        switch (m_state) {
+        case State::Outside: {
+            const qsizetype first = rowStart(std::max<qsizetype>(0, m_scanned - qsizetype(kRowTag.size())));
+            if (first < 0) {
+                m_scanned = m_held.size();
+                return emitOutside(std::max<qsizetype>(0, m_held.size() - kTagReach));
+            }
+            if (!emitOutside(first))
+                return false;
+            if (m_state == State::Whole) // the bytes before the run hid markup
+                return emitOutside(m_held.size());
+            m_state = State::Rows;
+            m_firstOfRun = true;
+            m_scanned = 0;
+            continue;
+        }
+        case State::Rows: {
+            const size_t from = size_t(std::max<qsizetype>(0, m_scanned - qsizetype(kTableEnd.size())));
+            const size_t end = find(held, kTableEnd, from);
+            if (end == std::string_view::npos) {
+                m_scanned = m_held.size();
+                for (qsizetype cut = rowStart(m_pieceSize); cut > 0; cut = rowStart(m_pieceSize))
+                    if (!emitRows(cut))
+                        return false;
+                return true;
+            }
+            qsizetype rows = qsizetype(end);
+            while (rows > m_pieceSize) {
+                const qsizetype cut = rowStart(m_pieceSize);
+                if (cut <= 0 || cut >= rows)
+                    break;
+                if (!emitRows(cut))
+                    return false;
+                rows -= cut;
+            }
+            if (!emitRows(rows))
+                return false;
+            m_state = State::Outside;
+            m_scanned = 0;
+            continue;
+        }
+        case State::Whole:
+            return emitOutside(m_held.size());
+        }
+    }
+}
