@@ -107,6 +107,43 @@ inline std::function<bool(QByteArray&)> rowProducer(qint64 rows, std::function<v
     };
 }
 
+// An XLSX package of the given worksheets (name, producer of its part), with
+// a shared-strings part when `sharedStrings` is not empty.
+inline bool writeXlsxPackage(const QString& path, const QList<std::pair<QByteArray, std::function<bool(QByteArray&)>>>& sheets,
+                             const QByteArray& sharedStrings = {}) {
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray worksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+    QByteArray types = decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                              "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+    QByteArray workbook = decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheets>";
+    QByteArray rels = decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    QList<StreamedPackage::Part> parts;
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n + ".xml\" ContentType=\"" + worksheetType + "\"/>";
+        workbook += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        parts.append({"xl/worksheets/sheet" + n + ".xml", sheets[i].second});
+    }
+    if (!sharedStrings.isEmpty()) {
+        types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+        rels += "<Relationship Id=\"rIdS\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        parts.prepend({"xl/sharedStrings.xml", StreamedPackage::text(sharedStrings)});
+    }
+    parts.prepend({"xl/_rels/workbook.xml.rels", StreamedPackage::text(rels + "</Relationships>")});
+    parts.prepend({"xl/workbook.xml", StreamedPackage::text(workbook + "</sheets></workbook>")});
+    parts.prepend({"_rels/.rels",
+                   StreamedPackage::text(decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                                "<Relationship Id=\"rId1\" Type=\"" + rel +
+                                         "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")});
+    parts.prepend({"[Content_Types].xml", StreamedPackage::text(types + "</Types>")});
+    return StreamedPackage::write(path, parts);
+}
+
 inline bool writeXlsx(const QString& path, qint64 rows) {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -145,7 +182,7 @@ inline bool writeXlsx(const QString& path, qint64 rows) {
                           : QByteArray("<f t=\"shared\" si=\"1\"/>");
         x += "<v>" + num(row.running) + "</v></c>";
         if (row.lookupKey != 0)
-            x += "<c r=\"G" + rs + "\"><f>VLOOKUP(" + QByteArray::number(row.lookupKey) + ",$A$2:$I$" + last +
+            x += "<c r=\"G" + rs + "\"><f>VLOOKUP(" + QByteArray::number(row.lookupKey) + ",$A$2:$F$" + last +
                  ",5,FALSE)</f><v>" + num(row.lookupValue) + "</v></c>";
         else
             x += "<c r=\"G" + rs + "\" t=\"str\"><f>IF(E" + rs + "&gt;1000,\"high\",\"low\")</f><v>" +
@@ -171,35 +208,10 @@ inline bool writeXlsx(const QString& path, qint64 rows) {
     }
     summary += "</sheetData></worksheet>";
 
-    using StreamedPackage::text;
-    return StreamedPackage::write(
-        path,
-        {{"[Content_Types].xml",
-          text(decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                      "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                      "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
-                      "</Types>")},
-         {"_rels/.rels",
-          text(decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                      "</Relationships>")},
-         {"xl/workbook.xml",
-          text(decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-               "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/>"
-               "<sheet name=\"Summary\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>")},
-         {"xl/_rels/workbook.xml.rels",
-          text(decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                      "<Relationship Id=\"rId2\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-                      "<Relationship Id=\"rId3\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-                      "</Relationships>")},
-         {"xl/sharedStrings.xml", text(sst)},
-         {"xl/worksheets/sheet1.xml", rowProducer(rows, header, emitRow, footer)},
-         {"xl/worksheets/sheet2.xml", text(summary)}});
+    return writeXlsxPackage(path,
+                            {{"Data", rowProducer(rows, header, emitRow, footer)},
+                             {"Summary", StreamedPackage::text(summary)}},
+                            sst);
 }
 
 // The ODS form, written the way office suites write it: typed values with
@@ -256,7 +268,7 @@ inline bool writeOds(const QString& path, qint64 rows) {
                row.r == 2 ? QByteArray("of:=[.E2]") : "of:=[.F" + QByteArray::number(row.r - 1) + "]+[.E" + rs + "]");
         if (row.lookupKey != 0)
             number(x, num(row.lookupValue),
-                   "of:=VLOOKUP(" + QByteArray::number(row.lookupKey) + ";[.$A$2:.$I$" + last + "];5;0)");
+                   "of:=VLOOKUP(" + QByteArray::number(row.lookupKey) + ";[.$A$2:.$F$" + last + "];5;0)");
         else
             string(x, row.amount > 1000 ? "high" : "low",
                    "of:=IF([.E" + rs + "]&gt;1000;&quot;high&quot;;&quot;low&quot;)");
@@ -334,28 +346,7 @@ inline bool writeTextsXlsx(const QString& path, qint64 rows, bool blanks = false
         x += "</sheetData></worksheet>";
         return false;
     };
-    using StreamedPackage::text;
-    return StreamedPackage::write(
-        path,
-        {{"[Content_Types].xml",
-          text(decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                      "</Types>")},
-         {"_rels/.rels",
-          text(decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                      "</Relationships>")},
-         {"xl/workbook.xml",
-          text(decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-               "\"><sheets><sheet name=\"Texts\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
-         {"xl/_rels/workbook.xml.rels",
-          text(decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                      "</Relationships>")},
-         {"xl/worksheets/sheet1.xml", sheet}});
+    return writeXlsxPackage(path, {{"Texts", sheet}});
 }
 
 } // namespace LedgerWorkbook

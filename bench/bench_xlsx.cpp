@@ -287,83 +287,15 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The whole process, as a user runs it: open the workbook of the argument's
-// rows, recalculate, save the first sheet as CSV; beside it the same
-// conversion by ssconvert (from the gnumeric package) when it is installed,
-// the two alternating three times. Reported: medians of the times, of the
-// peaks and of the ratios.
-// LUMERA_BENCH_XLSX_DIR names a folder to keep the workbook in for runs by hand.
-void BM_XlsxToCsvWholeProcess(benchmark::State& state) {
-    QTemporaryDir temporary;
-    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
-    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
-    const QString in = dir.filePath(QStringLiteral("business-%1.xlsx").arg(state.range(0)));
-    QFile file(in);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(makeBusinessWorkbook(int(state.range(0))).package) < 0) {
-        state.SkipWithError("cannot write the workbook");
-        return;
-    }
-    file.close();
-    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-    for (auto _ : state) {
-        std::vector<double> ours, theirs, ourPeak, theirPeak, ratios;
-        for (int round = 0; round < 3; ++round) {
-            const Run lumera = runProgram({convertDriver(), in, dir.filePath("lumera.csv"), "--recalc"});
-            if (!lumera.ok) {
-                state.SkipWithError("lumera-convert failed");
-                return;
-            }
-            ours.push_back(lumera.seconds);
-            ourPeak.push_back(lumera.peakMB);
-            if (ssconvert.isEmpty())
-                continue;
-            const Run other = runProgram({ssconvert, "--recalc", in, dir.filePath("ssconvert.csv")});
-            if (other.ok) {
-                theirs.push_back(other.seconds);
-                theirPeak.push_back(other.peakMB);
-                ratios.push_back(other.seconds / lumera.seconds);
-            }
-        }
-        state.SetIterationTime(median(ours));
-        state.counters["lumera_s"] = median(ours);
-        state.counters["lumera_peak_MB"] = median(ourPeak);
-        if (!ratios.empty()) {
-            state.counters["ssconvert_s"] = median(theirs);
-            state.counters["ssconvert_peak_MB"] = median(theirPeak);
-            state.counters["times_faster"] = median(ratios);
-        }
-    }
-}
-BENCHMARK(BM_XlsxToCsvWholeProcess)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-
-// The ledger workbook (nine columns: numbers, shared texts, a product, a
-// running total, an exact VLOOKUP over the whole table every 50th row and IF
-// on the others; a summary of whole-column SUM, SUMIF, AVERAGE and COUNTIF)
-// as XLSX (second argument 0) or ODS (1), opened, recalculated and saved as
-// CSV by lumera-convert and by ssconvert, alternating: three rounds, one at a
-// million rows. ssconvert follows the running total's chain by recursion, so
-// it runs with an unlimited stack (it crashes on 100,000 rows without).
-void BM_LedgerToCsvWholeProcess(benchmark::State& state) {
-    QTemporaryDir temporary;
-    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
-    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
-    const bool ods = state.range(1) == 1;
-    const QString in = dir.filePath(QStringLiteral("ledger-%1.%2").arg(state.range(0)).arg(ods ? "ods" : "xlsx"));
-    if (!QFile::exists(in) && !(ods ? LedgerWorkbook::writeOds(in, state.range(0))
-                                   : LedgerWorkbook::writeXlsx(in, state.range(0)))) {
-        state.SkipWithError("cannot write the workbook");
-        return;
-    }
+// Runs lumera-convert IN OUT.csv --recalc and ssconvert --recalc on the same
+// file, alternating for `rounds` rounds, and reports the medians of the times,
+// of the peaks and of the ratios.
+// ssconvert follows a running total's chain by recursion: it runs with an
+// unlimited stack (it crashes on 100,000 rows without).
+void convertBesideSsconvert(benchmark::State& state, const QString& in, const QDir& dir, int rounds) {
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_STACK, &unlimited);
     const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-    const int rounds = state.range(0) >= 1000000 ? 1 : 3;
     for (auto _ : state) {
         std::vector<double> ours, theirs, ourPeak, theirPeak, ratios;
         for (int round = 0; round < rounds; ++round) {
@@ -392,6 +324,53 @@ void BM_LedgerToCsvWholeProcess(benchmark::State& state) {
             state.counters["times_faster"] = median(ratios);
         }
     }
+}
+
+// The whole process, as a user runs it: open the workbook of the argument's
+// rows, recalculate, save the first sheet as CSV; beside it the same
+// conversion by ssconvert (from the gnumeric package) when it is installed,
+// the two alternating three times. Reported: medians of the times, of the
+// peaks and of the ratios.
+// LUMERA_BENCH_XLSX_DIR names a folder to keep the workbook in for runs by hand.
+void BM_XlsxToCsvWholeProcess(benchmark::State& state) {
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    const QString in = dir.filePath(QStringLiteral("business-%1.xlsx").arg(state.range(0)));
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(makeBusinessWorkbook(int(state.range(0))).package) < 0) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    file.close();
+    convertBesideSsconvert(state, in, dir, 3);
+}
+BENCHMARK(BM_XlsxToCsvWholeProcess)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The ledger workbook (nine columns: numbers, shared texts, a product, a
+// running total, an exact VLOOKUP over the whole table every 50th row and IF
+// on the others; a summary of whole-column SUM, SUMIF, AVERAGE and COUNTIF)
+// as XLSX (second argument 0) or ODS (1), opened, recalculated and saved as
+// CSV by lumera-convert and by ssconvert, alternating: three rounds, one at a
+// million rows.
+void BM_LedgerToCsvWholeProcess(benchmark::State& state) {
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    const bool ods = state.range(1) == 1;
+    const QString in = dir.filePath(QStringLiteral("ledger-%1.%2").arg(state.range(0)).arg(ods ? "ods" : "xlsx"));
+    if (!QFile::exists(in) && !(ods ? LedgerWorkbook::writeOds(in, state.range(0))
+                                   : LedgerWorkbook::writeXlsx(in, state.range(0)))) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    convertBesideSsconvert(state, in, dir, state.range(0) >= 1000000 ? 1 : 3);
 }
 BENCHMARK(BM_LedgerToCsvWholeProcess)
     ->Args({100000, 0})

@@ -10,6 +10,7 @@
 #include "io/OpenFormula.h"
 #include "formula/functions/SerialDate.h"
 #include "io/PieceReaders.h"
+#include "io/XmlTagSearch.h"
 #include "io/XlsxStyles.h"
 #include "platform/ParallelFor.h"
 #include "formatkit/XmlEventReader.h"
@@ -1322,7 +1323,7 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
     int runDepth = 0;
     PieceReaders<RowsPiece> readers(threads, [&](const QByteArray& bytes) {
         RowsPiece piece;
-        if (bytes.contains("<!") || bytes.contains("<?")) {
+        if (XmlTagSearch::hidesMarkup(std::string_view(bytes.constData(), size_t(bytes.size())))) {
             piece.failed = true; // markup a textual cut cannot see through
             return piece;
         }

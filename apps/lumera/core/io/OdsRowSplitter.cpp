@@ -1,7 +1,11 @@
 #include "io/OdsRowSplitter.h"
 
-#include <cstring>
+#include "io/XmlTagSearch.h"
+
 #include <string_view>
+
+using XmlTagSearch::find;
+using XmlTagSearch::hidesMarkup;
 
 namespace {
 
@@ -10,26 +14,6 @@ constexpr std::string_view kTableEnd = "</table:table>";
 // Bytes held back while a tag is looked for, so that a tag cut between two
 // fed pieces is still found.
 constexpr qsizetype kTagReach = 64;
-
-size_t find(std::string_view hay, std::string_view needle, size_t from) {
-    if (from >= hay.size())
-        return std::string_view::npos;
-    const void* at = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return at ? size_t(static_cast<const char*>(at) - hay.data()) : std::string_view::npos;
-}
-
-bool isDelimiter(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
-}
-
-// Markup that could hide tags from a textual cut: a comment, CDATA section,
-// declaration or processing instruction ("<!", "<?").
-bool hidesMarkup(std::string_view text) {
-    for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1))
-        if (i + 1 < text.size() && (text[i + 1] == '!' || text[i + 1] == '?'))
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -91,15 +75,7 @@ bool OdsRowSplitter::emitRows(qsizetype size) {
 }
 
 qsizetype OdsRowSplitter::rowStart(qsizetype from) const {
-    const std::string_view held(m_held.constData(), size_t(m_held.size()));
-    for (size_t i = find(held, kRowTag, size_t(from)); i != std::string_view::npos; i = find(held, kRowTag, i + 1)) {
-        const size_t after = i + kRowTag.size();
-        if (after >= held.size())
-            return -1;
-        if (isDelimiter(held[after]))
-            return qsizetype(i);
-    }
-    return -1;
+    return XmlTagSearch::tagStart(std::string_view(m_held.constData(), size_t(m_held.size())), kRowTag, from);
 }
 
 bool OdsRowSplitter::step() {

@@ -1,7 +1,11 @@
 #include "io/XlsxRowSplitter.h"
 
-#include <cstring>
+#include "io/XmlTagSearch.h"
+
 #include <string_view>
+
+using XmlTagSearch::find;
+using XmlTagSearch::isDelimiter;
 
 namespace {
 
@@ -11,19 +15,6 @@ constexpr qsizetype kTagReach = 256;
 // Bytes between the start of sheetData and its first row past which the
 // worksheet is passed on unsplit.
 constexpr qsizetype kMaxBeforeFirstRow = qsizetype(64) << 10;
-
-// The first `needle` in `hay` from `from`, or npos; memmem skips through
-// the many other tags far faster than a search that stops at every '<'.
-size_t find(std::string_view hay, std::string_view needle, size_t from) {
-    if (from >= hay.size())
-        return std::string_view::npos;
-    const void* at = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return at ? size_t(static_cast<const char*>(at) - hay.data()) : std::string_view::npos;
-}
-
-bool isDelimiter(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
-}
 
 bool isPrefixChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -35,7 +26,7 @@ bool isPrefixChar(char c) {
 XlsxRowSplitter::XlsxRowSplitter(Sink sink, qsizetype pieceSize) : m_sink(std::move(sink)), m_pieceSize(pieceSize) {}
 
 bool XlsxRowSplitter::rowsAreSafe(const QByteArray& piece) {
-    return !piece.contains("<!") && !piece.contains("<?");
+    return !XmlTagSearch::hidesMarkup(std::string_view(piece.constData(), size_t(piece.size())));
 }
 
 bool XlsxRowSplitter::feed(const char* data, qsizetype size) {
@@ -79,15 +70,7 @@ bool XlsxRowSplitter::emitRows(qsizetype size) {
 }
 
 qsizetype XlsxRowSplitter::rowStart(qsizetype from) const {
-    const std::string_view held(m_held.constData(), size_t(m_held.size()));
-    for (size_t i = find(held, m_rowTag, size_t(from)); i != std::string_view::npos; i = find(held, m_rowTag, i + 1)) {
-        const size_t after = i + m_rowTag.size();
-        if (after >= held.size())
-            return -1;
-        if (isDelimiter(held[after]))
-            return qsizetype(i);
-    }
-    return -1;
+    return XmlTagSearch::tagStart(std::string_view(m_held.constData(), size_t(m_held.size())), m_rowTag, from);
 }
 
 bool XlsxRowSplitter::step() {
