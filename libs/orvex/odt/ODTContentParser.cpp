@@ -160,6 +160,16 @@ void ODTContentParser::startBodyElement(std::string_view local, const Attributes
             style.hyperlinkURL = a.text("xlink:href");
         p.characterStyles.push_back(style);
         open(Opened::Span);
+    } else if ((local == "page-number" || local == "page-count" || local == "date") && inParagraph) {
+        // A field stands as its placeholder; the result it shows is dropped.
+        flushText();
+        OpenParagraph& p = m_paragraphs.back();
+        p.paragraph.runs.push_back(Run::text(local == "page-number"  ? QStringLiteral("{page}")
+                                             : local == "page-count" ? QStringLiteral("{pages}")
+                                                                     : QStringLiteral("{date}"),
+                                             p.characterStyles.back()));
+        ++m_skipped;
+        open(Opened::Skipped);
     } else if ((local == "tab" || local == "line-break") && inParagraph) {
         flushText();
         m_paragraphs.back().paragraph.runs.push_back(local == "tab" ? Run::tab() : Run::lineBreak());

@@ -156,6 +156,14 @@ private:
     }
 
     void writeTextRun(QByteArray& out, const TextRun& run) {
+        // A run that is just a placeholder stands for its field.
+        if (run.text == u"{page}" || run.text == u"{pages}" || run.text == u"{date}") {
+            out += run.text == u"{page}"    ? "<text:page-number text:select-page=\"current\">1</text:page-number>"
+                   : run.text == u"{pages}" ? "<text:page-count>1</text:page-count>"
+                                            : "<text:date/>";
+            m_afterSpace = false;
+            return;
+        }
         const CharacterStyle& s = run.style;
         if (s.hyperlinkURL) {
             out += "<text:a xlink:type=\"simple\" xlink:href=\"";

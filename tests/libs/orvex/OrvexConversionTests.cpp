@@ -167,6 +167,14 @@ TEST(OrvexConversion, PageAndDateFieldsAreWrittenAsFields) {
         const Paragraph& paragraph = *back.blocks.at(0).paragraph();
         ASSERT_EQ(flatten(paragraph.runs), QString("Page ") + c.placeholder);
         EXPECT_TRUE(paragraph.runs.back().as<TextRun>()->style.isBold);
+
+        // The same through ODT: a field element, read back as the placeholder.
+        const auto odt = ODTWriter::writeToData(original);
+        ASSERT_TRUE(odt.ok());
+        EXPECT_FALSE(WrittenPackage(odt.value()).xml("content.xml").contains(c.placeholder));
+        const auto fromOdt = ODTParser::parse(odt.value());
+        ASSERT_TRUE(fromOdt.ok());
+        EXPECT_EQ(flatten(fromOdt.value().blocks.at(0).paragraph()->runs), QString("Page ") + c.placeholder);
     }
     // Text that merely contains a placeholder stays text.
     const QString body =
