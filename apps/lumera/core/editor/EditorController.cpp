@@ -10,7 +10,7 @@ EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, P
       m_writeBack(m_context),
       m_pointing(m_context), m_formats(m_context), m_find(m_context), m_fills(m_context), m_panes(m_context),
       m_sheetView(m_context), m_conditionalFormats(m_context), m_sheetTabs(m_context), m_clipboard(m_context),
-      m_pasteSpecial(m_context), m_rowsAndColumns(m_context), m_sorting(m_context), m_comments(m_context),
+      m_pasteSpecial(m_context), m_rowsAndColumns(m_context), m_sorting(m_context), m_comments(m_context), m_charts(m_context),
       m_sizeDialogs(m_context) {
     binding.attach(&m_state->batch());
 }

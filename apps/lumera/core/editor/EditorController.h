@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CellAccess.h"
+#include "editor/ChartCommands.h"
 #include "editor/ClipboardCommands.h"
 #include "editor/CommentCommands.h"
 #include "editor/ConditionalFormatCommands.h"
@@ -97,6 +98,8 @@ public:
     SortCommands& sorting() { return m_sorting; }
     // The cell comment dialog.
     CommentCommands& comments() { return m_comments; }
+    // The active sheet's embedded charts.
+    ChartCommands& charts() { return m_charts; }
     // The column width and row height dialogs.
     SizeDialogCommands& sizeDialogs() { return m_sizeDialogs; }
 
@@ -153,5 +156,6 @@ private:
     RowColumnCommands m_rowsAndColumns;
     SortCommands m_sorting;
     CommentCommands m_comments;
+    ChartCommands m_charts;
     SizeDialogCommands m_sizeDialogs;
 };

@@ -1,5 +1,6 @@
 #include "app/DocumentWindow.h"
 
+#include "charts/ChartOverlay.h"
 #include "dialogs/DialogHost.h"
 #include "dialogs/EditorDialogs.h"
 #include "dialogs/FindBar.h"
@@ -99,6 +100,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     EditorActionsRegistry::publish(content, &m_editor->state().editorActions);
     m_formulaAssist = new FormulaAssistViews(*m_editor, m_gridHost->view(), m_gridHost->view(), this);
     m_formulaAssist->setInsertFunctionButton(m_formulaBar->insertFunctionButton());
+    new ChartOverlay(*m_editor, m_gridHost->view()); // owned by the grid
     m_gridHost->view()->setFocus();
     m_gridHost->view()->setContextMenuHook([this](QMenu& menu) { GridContextMenu::fill(menu, *m_editor); });
     m_dialogs = new DialogHost(m_editor->state(), this);

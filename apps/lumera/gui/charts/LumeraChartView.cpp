@@ -67,6 +67,13 @@ void LumeraChartView::setSelected(bool selected) {
     invalidate();
 }
 
+void LumeraChartView::setResizeHandle(bool shown) {
+    if (shown == m_resizeHandle)
+        return;
+    m_resizeHandle = shown;
+    update();
+}
+
 const ChartCardLayout& LumeraChartView::cardLayout() {
     if (!m_layout) {
         m_layout = ChartRenderer::layoutCard(m_chart, *m_data, QRectF(rect()), m_selected);
@@ -126,6 +133,12 @@ void LumeraChartView::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_painted);
+    if (m_resizeHandle) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ChartTheme::forWidget(this).accent);
+        painter.drawRoundedRect(resizeHandleRect(), 2, 2);
+    }
 }
 
 void LumeraChartView::resizeEvent(QResizeEvent* event) {

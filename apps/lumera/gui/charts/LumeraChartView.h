@@ -36,6 +36,10 @@ public:
     void setOnEdit(std::function<void()> action) { m_onEdit = std::move(action); }
     void setOnDelete(std::function<void()> action) { m_onDelete = std::move(action); }
 
+    // The grid's resize handle at the bottom-right corner (12 x 12, 2 inside).
+    void setResizeHandle(bool shown);
+    QRectF resizeHandleRect() const { return QRectF(width() - 14, height() - 14, 12, 12); }
+
     // The category under the pointer and the pointer in the chart area's coordinates.
     const ChartHover& hover() const { return m_hover; }
     // The layout as painted now.
@@ -61,6 +65,7 @@ private:
     EmbeddedChart m_chart;
     std::shared_ptr<const ChartData> m_data;
     bool m_selected = false;
+    bool m_resizeHandle = false;
     ChartHover m_hover;
     std::optional<ChartCardLayout> m_layout;
     QImage m_painted; // null: paint again

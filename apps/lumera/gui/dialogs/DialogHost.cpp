@@ -56,7 +56,9 @@ DialogHost::Size DialogHost::sizeOf(PresentedSheet sheet) {
     case PresentedSheet::MacroEditor:
         return Size{Size::Minimum, QSize(560, 500)};
     case PresentedSheet::ChartInsert:
+        return Size{Size::Fixed, QSize(480, 560)};
     case PresentedSheet::ChartEdit:
+        return Size{Size::Fixed, QSize(480, 580)};
     case PresentedSheet::ExportPDF:
         return Size{};
     }

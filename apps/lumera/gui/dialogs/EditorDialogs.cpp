@@ -1,5 +1,7 @@
 #include "dialogs/EditorDialogs.h"
 
+#include "dialogs/ChartEditDialog.h"
+#include "dialogs/ChartInsertDialog.h"
 #include "dialogs/CommentDialog.h"
 #include "dialogs/ConditionalFormatDialog.h"
 #include "dialogs/DialogHost.h"
@@ -20,6 +22,14 @@ void registerAll(DialogHost& host, EditorController& editor) {
                          {[e](QWidget* parent) { return new ConditionalFormatDialog(*e, parent); }, {}});
     host.registerContent(PresentedSheet::Sort,
                          {[e](QWidget* parent) { return new SortDialog(*e, parent); }, {}});
+    host.registerContent(PresentedSheet::ChartInsert,
+                         {[e](QWidget* parent) { return new ChartInsertDialog(*e, parent); }, {}});
+    // The chart the overlay asked to edit; without one the dialog shows nothing.
+    host.registerContent(PresentedSheet::ChartEdit, {[e](QWidget* parent) -> QWidget* {
+                             const std::optional<QUuid> id = e->state().charts.editingChartId();
+                             return id ? new ChartEditDialog(*e, *id, parent) : new QWidget(parent);
+                         },
+                                                     {}});
     host.registerContent(PresentedSheet::PasteSpecial,
                          {[e](QWidget* parent) { return new PasteSpecialDialog(*e, parent); }, {}});
     host.registerContent(PresentedSheet::ColumnWidth, {[e](QWidget* parent) {

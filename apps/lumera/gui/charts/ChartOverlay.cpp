@@ -1,0 +1,282 @@
+#include "charts/ChartOverlay.h"
+
+#include "charts/LumeraChartView.h"
+#include "editor/EditorController.h"
+#include "grid/GridView.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegion>
+#include <QScrollBar>
+#include <cmath>
+
+ChartOverlay::ChartOverlay(EditorController& editor, GridView* grid) : QObject(grid), m_editor(editor), m_grid(grid) {
+    EditorState& state = editor.state();
+    connect(&editor.binding(), &DocumentBinding::changed, this, [this](const DocumentChange& change) {
+        noteChange(change);
+        refresh();
+    });
+    connect(&state, &EditorState::settled, this, &ChartOverlay::refresh);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ChartOverlay::refresh);
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChartOverlay::refresh);
+    refresh();
+}
+
+ChartOverlay::~ChartOverlay() = default;
+
+LumeraChartView* ChartOverlay::viewFor(const QUuid& id) const {
+    return m_views.value(id, nullptr);
+}
+
+void ChartOverlay::noteChange(const DocumentChange& change) {
+    if (change.isWorkbook()) {
+        ++m_allRevision;
+        return;
+    }
+    const CellAccess& access = m_editor.access();
+    if (!access.hasActiveSheet() || access.activeSheet().id != change.sheetId)
+        return;
+    for (const EmbeddedChart& chart : access.activeSheet().charts) {
+        const QRect range =
+            QRect(QPoint(chart.dataStartCol, chart.dataStartRow), QPoint(chart.dataEndCol, chart.dataEndRow)).normalized();
+        if (change.cells.isEmpty() || change.cells.intersects(range))
+            ++m_revisions[chart.id];
+    }
+}
+
+double ChartOverlay::baseWidth(const EmbeddedChart& chart) const {
+    const GridGeometry& g = m_grid->geometry();
+    const int first = std::clamp(chart.anchorCol, 0, kMaxColumns);
+    const int last = std::clamp(first + std::max(0, chart.widthCols), first, kMaxColumns);
+    return g.columns().position(last) - g.columns().position(first);
+}
+
+double ChartOverlay::baseHeight(const EmbeddedChart& chart) const {
+    return std::max(0, chart.heightRows) * EditorState::baseCellHeight * m_grid->geometry().zoom();
+}
+
+QRectF ChartOverlay::frameOf(const EmbeddedChart& chart) const {
+    const GridGeometry& g = m_grid->geometry();
+    const int col = std::clamp(chart.anchorCol, 0, kMaxColumns - 1);
+    const int row = std::clamp(chart.anchorRow, 0, kMaxRows - 1);
+    const QRectF content(g.columns().position(col), g.rows().position(row), std::max(baseWidth(chart), minimumWidth),
+                         std::max(baseHeight(chart), minimumHeight));
+    return m_grid->viewportRect(col, row, content);
+}
+
+int ChartOverlay::columnAt(double x) const {
+    const GridGeometry& g = m_grid->geometry();
+    if (x < g.rowHeaderWidth())
+        return 0;
+    const int c = g.columnAt(x);
+    return c < 0 ? std::max(0, g.columnCount() - 1) : c;
+}
+
+int ChartOverlay::rowAt(double y) const {
+    const GridGeometry& g = m_grid->geometry();
+    if (y < g.headerHeight())
+        return 0;
+    const int r = g.rowAt(y);
+    return r < 0 ? std::max(0, g.rowCount() - 1) : r;
+}
+
+LumeraChartView* ChartOverlay::makeView(const QUuid& id) {
+    auto* view = new LumeraChartView(m_grid->viewport());
+    view->setObjectName(QStringLiteral("chart_") + id.toString(QUuid::WithoutBraces));
+    view->setFocusPolicy(Qt::ClickFocus);
+    view->setOnEdit([this, id] {
+        EditorState& state = m_editor.state();
+        auto action = state.action();
+        state.charts.editingChartId = id;
+        state.dialogs.presentedSheet = PresentedSheet::ChartEdit;
+    });
+    view->setOnDelete([this, id] { m_editor.charts().deleteChart(id); });
+    view->installEventFilter(this);
+    view->show();
+    m_views.insert(id, view);
+    return view;
+}
+
+void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart) {
+    const QRect rect = frame.toAlignedRect();
+    view->setGeometry(rect);
+    // Clipped to the cell area of the chart's pane: past the headers, and past
+    // the frozen rows and columns unless the anchor is among them.
+    const GridGeometry& g = m_grid->geometry();
+    const GridRecord& record = m_grid->record();
+    const double left = record.frozenColumns > 0 && chart.anchorCol >= record.frozenColumns
+                            ? g.columnX(record.frozenColumns)
+                            : g.rowHeaderWidth();
+    const double top = record.frozenRows > 0 && chart.anchorRow >= record.frozenRows ? g.rowY(record.frozenRows)
+                                                                                     : g.headerHeight();
+    const QRect visible = QRectF(QPointF(left, top), QPointF(1e9, 1e9)).toAlignedRect().intersected(rect);
+    if (visible == rect)
+        view->clearMask();
+    else if (!visible.isEmpty())
+        view->setMask(QRegion(visible.translated(-rect.topLeft())));
+    view->setVisible(!visible.isEmpty());
+}
+
+void ChartOverlay::refresh() {
+    const CellAccess& access = m_editor.access();
+    // An index that names no sheet draws nothing.
+    const QList<EmbeddedChart> charts = access.hasActiveSheet() ? access.activeSheet().charts : QList<EmbeddedChart>();
+    QHash<QUuid, LumeraChartView*> stale = m_views;
+    const std::optional<QUuid> selected = m_editor.state().charts.selectedChartId();
+    for (const EmbeddedChart& chart : charts) {
+        LumeraChartView* view = stale.take(chart.id);
+        if (!view)
+            view = makeView(chart.id);
+        view->setChart(chart);
+        view->setSeriesData(m_cache.data(access.activeSheet(), chart, revisionOf(chart.id)));
+        view->setSelected(selected == chart.id);
+        view->setResizeHandle(selected == chart.id);
+        QRectF frame = frameOf(chart);
+        if (m_gesture && m_gesture->active && m_gesture->id == chart.id)
+            frame = view->geometry(); // the gesture places it until it ends
+        place(view, frame, chart);
+        view->raise();
+    }
+    for (auto it = stale.begin(); it != stale.end(); ++it) {
+        m_views.remove(it.key());
+        if (m_gesture && m_gesture->id == it.key())
+            m_gesture.reset();
+        it.value()->deleteLater();
+        it.value()->hide();
+    }
+}
+
+bool ChartOverlay::onHandle(LumeraChartView* view, const QPointF& local) const {
+    if (!view->isSelected())
+        return false;
+    const QRectF handle = view->resizeHandleRect();
+    // 20 x 20 from the handle's top-left corner with its 2 points of space.
+    return QRectF(handle.topLeft() - QPointF(2, 2), QSizeF(20, 20)).contains(local);
+}
+
+void ChartOverlay::press(LumeraChartView* view, const QPointF& local, const QPointF& global) {
+    const QUuid id = m_views.key(view);
+    const std::optional<EmbeddedChart> chart = m_editor.charts().chart(id);
+    if (!chart)
+        return;
+    Gesture g;
+    g.id = id;
+    g.resizing = onHandle(view, local);
+    g.pressGlobal = global;
+    g.startFrame = view->geometry();
+    g.baseWidth = baseWidth(*chart);
+    g.baseHeight = baseHeight(*chart);
+    m_gesture = g;
+}
+
+void ChartOverlay::drag(const QPointF& global) {
+    LumeraChartView* view = m_gesture ? viewFor(m_gesture->id) : nullptr;
+    if (!view)
+        return;
+    const QPointF d = global - m_gesture->pressGlobal;
+    const double threshold = m_gesture->resizing ? resizeThreshold : moveThreshold;
+    if (!m_gesture->active && std::hypot(d.x(), d.y()) < threshold)
+        return;
+    if (!m_gesture->active) {
+        m_gesture->active = true;
+        if (!m_gesture->resizing && !view->isSelected()) {
+            EditorState& state = m_editor.state();
+            auto action = state.action();
+            state.charts.selectedChartId = m_gesture->id; // a move selects the chart
+        }
+    }
+    QRectF frame = m_gesture->startFrame;
+    if (m_gesture->resizing)
+        frame.setSize(QSizeF(std::max(m_gesture->baseWidth + d.x(), minimumWidth),
+                             std::max(m_gesture->baseHeight + d.y(), minimumHeight)));
+    else
+        frame.translate(d);
+    if (const std::optional<EmbeddedChart> chart = m_editor.charts().chart(m_gesture->id))
+        place(view, frame, *chart);
+}
+
+void ChartOverlay::release(const QPointF& global) {
+    const std::optional<Gesture> g = std::exchange(m_gesture, std::nullopt);
+    if (!g)
+        return;
+    const std::optional<EmbeddedChart> chart = m_editor.charts().chart(g->id);
+    if (!chart) {
+        refresh();
+        return;
+    }
+    const QPointF d = global - g->pressGlobal;
+    if (!g->active) {
+        if (!g->resizing) {
+            // A click toggles the selection.
+            EditorState& state = m_editor.state();
+            auto action = state.action();
+            state.charts.selectedChartId =
+                state.charts.selectedChartId() == g->id ? std::nullopt : std::optional<QUuid>(g->id);
+        }
+        return;
+    }
+    const GridGeometry& geometry = m_grid->geometry();
+    if (g->resizing) {
+        const double target = g->baseWidth + d.x();
+        int columns = maximumColumns;
+        double sum = 0;
+        for (int n = 1; n <= maximumColumns; ++n) {
+            sum += geometry.columnWidth(chart->anchorCol + n - 1);
+            if (sum >= target) {
+                columns = n;
+                break;
+            }
+        }
+        const int rows = int(std::round((g->baseHeight + d.y()) / (EditorState::baseCellHeight * geometry.zoom())));
+        m_editor.charts().resizeChart(g->id, std::max(columns, 2), std::max(rows, 3));
+    } else {
+        // The cell under the chart's top-left corner, in the unscrolled content.
+        const double x = geometry.columns().position(chart->anchorCol) + d.x();
+        const double y = geometry.rows().position(chart->anchorRow) + d.y();
+        m_editor.charts().moveChart(g->id, columnAt(x), rowAt(y));
+    }
+    refresh();
+}
+
+bool ChartOverlay::eventFilter(QObject* watched, QEvent* event) {
+    auto* view = qobject_cast<LumeraChartView*>(watched);
+    if (!view || m_views.key(view).isNull())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) {
+            view->setFocus(Qt::MouseFocusReason);
+            press(view, e->position(), e->globalPosition());
+        }
+        return true; // never to the grid under it
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (m_gesture && (e->buttons() & Qt::LeftButton)) {
+            drag(e->globalPosition());
+            return true;
+        }
+        view->setCursor(onHandle(view, e->position()) ? Qt::CrossCursor : Qt::ArrowCursor);
+        return false; // the card's own hover
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton)
+            release(e->globalPosition());
+        return true;
+    }
+    case QEvent::KeyPress: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && view->isSelected()) {
+            m_editor.charts().deleteChart(m_views.key(view));
+            m_grid->setFocus();
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "charts/ChartDataCache.h"
+#include "model/SheetRecords.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QUuid>
+#include <optional>
+
+class EditorController;
+class GridView;
+class LumeraChartView;
+class QWidget;
+
+// The embedded charts of the active sheet over the grid: one chart card per
+// chart, a child of the grid's viewport, in list order (later charts above).
+// A chart stands at its anchor cell and spans its columns as the grid draws
+// them (hidden ones count 0) and 24 points per row, both zoomed, at least 120
+// by 80; it follows the scroll position and frozen panes and is clipped to
+// the cell area of its pane. Series come from a cache that reads a chart's
+// cells again only after a change touching them.
+//
+// The mouse: a click selects or deselects a chart; a drag of 4 points or more
+// moves it and the drop anchors it at the cell under its top-left corner; the
+// selected chart's corner handle resizes it (2 points or more), at most 30
+// columns, at least 2 columns and 3 rows; Delete removes the selected chart.
+// Each gesture is one undo step, made when it ends.
+class ChartOverlay : public QObject {
+    Q_OBJECT
+public:
+    ChartOverlay(EditorController& editor, GridView* grid);
+    ~ChartOverlay() override;
+
+    // The card of a chart of the active sheet, or null.
+    LumeraChartView* viewFor(const QUuid& id) const;
+    // Where a chart stands in the viewport with no gesture under way.
+    QRectF frameOf(const EmbeddedChart& chart) const;
+    // Places every card again from the document, the editor and the grid.
+    void refresh();
+
+    static constexpr double minimumWidth = 120;
+    static constexpr double minimumHeight = 80;
+    static constexpr double moveThreshold = 4;
+    static constexpr double resizeThreshold = 2;
+    static constexpr int maximumColumns = 30;
+    static constexpr double handleSize = 12;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Gesture {
+        QUuid id;
+        bool resizing = false;
+        bool active = false; // past its threshold
+        QPointF pressGlobal;
+        QRectF startFrame; // viewport coordinates
+        double baseWidth = 0; // W0 and H0, before the minimum size
+        double baseHeight = 0;
+    };
+
+    LumeraChartView* makeView(const QUuid& id);
+    void place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart);
+    void noteChange(const class DocumentChange& change);
+    quint64 revisionOf(const QUuid& id) const { return m_revisions.value(id, 0) + m_allRevision; }
+    double baseWidth(const EmbeddedChart& chart) const;
+    double baseHeight(const EmbeddedChart& chart) const;
+    int columnAt(double contentX) const;
+    int rowAt(double contentY) const;
+    void press(LumeraChartView* view, const QPointF& local, const QPointF& global);
+    void drag(const QPointF& global);
+    void release(const QPointF& global);
+    bool onHandle(LumeraChartView* view, const QPointF& local) const;
+
+    EditorController& m_editor;
+    GridView* m_grid;
+    ChartDataCache m_cache;
+    QHash<QUuid, LumeraChartView*> m_views;
+    QHash<QUuid, quint64> m_revisions;
+    quint64 m_allRevision = 0;
+    std::optional<Gesture> m_gesture;
+};
