@@ -442,7 +442,10 @@ void DocxWriter::chooseStylesAndNumbering() {
     NumberingLayout layout;
     XmlEventReader reader(layout);
     layout.reader = &reader;
-    if (!reader.parse(*numbering) || layout.rootEnd < 0)
+    // Ids past what word processors number lists with are left alone.
+    constexpr qint64 kMaxListId = 1'000'000'000;
+    if (!reader.parse(*numbering) || layout.rootEnd < 0 || layout.maxNumId > kMaxListId ||
+        layout.maxAbstractId > kMaxListId)
         return;
     if (layout.bulletNum >= 0 && layout.decimalNum >= 0) {
         // Written here before: our lists are there already.

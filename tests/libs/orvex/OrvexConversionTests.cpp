@@ -91,6 +91,13 @@ TEST(OrvexConversion, DocxListsKeepTheirNumberingThroughAWrite) {
     EXPECT_EQ(back.blocks[3].paragraph()->style.listType, ParagraphStyle::ListType::Bullet);
     EXPECT_EQ(back.blocks[4].paragraph()->style.headingLevel, 1);
     EXPECT_EQ(WrittenPackage(writeDocx(back)).xml("word/document.xml"), body);
+
+    // Ids at the end of the number range leave no room for ours: the fixed lists serve.
+    QByteArray farNumbering = kNumbering;
+    farNumbering.replace("w:numId=\"2\"", "w:numId=\"9223372036854775807\"");
+    const RichDocument far = readBody(styled("ListBullet", "x"), {{"word/styles.xml", kStyles},
+                                                                  {"word/numbering.xml", farNumbering}});
+    EXPECT_TRUE(WrittenPackage(writeDocx(far)).xml("word/numbering.xml").contains("w:numId=\"2\""));
 }
 
 TEST(OrvexConversion, DocxWithoutItsOwnStylesUsesTheFixedLists) {
