@@ -1,4 +1,8 @@
 #include "OffscreenApplication.h"
+#include "app/DocumentWindow.h"
+#include "charts/ChartOverlay.h"
+#include "editor/EditorController.h"
+#include "grid/GridView.h"
 #include "charts/ChartDataCache.h"
 #include "charts/ChartExtraction.h"
 #include "charts/ChartFonts.h"
@@ -6,6 +10,7 @@
 #include "charts/LumeraChartView.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 #include <atomic>
@@ -192,5 +197,49 @@ void BM_LayoutAndPaintKind(benchmark::State& state) {
     state.SetLabel(chartTypeRaw.rawValue(chart.chartType).toStdString());
 }
 BENCHMARK(BM_LayoutAndPaintKind)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A window whose sheet holds 20 charts over 1,000-row ranges while one of
+// them is dragged: one pointer move and the repaint of the grid with its
+// charts per iteration. The counter says how often cells were read meanwhile.
+void BM_DragOneOfTwentyCharts(benchmark::State& state) {
+    offscreenApplication();
+    Sheet sheet = tableSheet(1000, 5);
+    for (int i = 0; i < 20; ++i) {
+        EmbeddedChart chart = twentyCharts(1000, 5)[size_t(i)];
+        chart.anchorCol = 6 + (i % 4) * 5;
+        chart.anchorRow = (i / 4) * 12;
+        chart.widthCols = 5;
+        chart.heightRows = 12;
+        sheet.charts.append(chart);
+    }
+    DocumentWindow window(nullptr, LumeraDocument(QList<Sheet>{sheet}), {}, std::nullopt, QStringLiteral("Bench"));
+    window.resize(1600, 1000);
+    window.show();
+    QApplication::processEvents();
+    auto* overlay = window.grid()->findChild<ChartOverlay*>();
+    LumeraChartView* view = overlay->viewFor(sheet.charts[0].id);
+    QWidget* viewport = window.grid()->viewport();
+    viewport->repaint();
+    const QPointF start = view->mapToGlobal(QPointF(100, 100));
+    const auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, view->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    const quint64 before = overlay->extractions();
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 200;
+        send(QEvent::MouseMove, start + QPointF(step * 2, step), Qt::LeftButton);
+        viewport->repaint();
+    }
+    state.counters["extractions"] = double(overlay->extractions() - before);
+    send(QEvent::MouseButtonRelease, start, Qt::NoButton);
+}
+BENCHMARK(BM_DragOneOfTwentyCharts)->Unit(benchmark::kMillisecond);
 
 } // namespace

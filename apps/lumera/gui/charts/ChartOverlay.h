@@ -40,6 +40,8 @@ public:
     QRectF frameOf(const EmbeddedChart& chart) const;
     // Places every card again from the document, the editor and the grid.
     void refresh();
+    // How many times a chart's cells were read since the overlay was made.
+    quint64 extractions() const { return m_cache.extractions(); }
 
     static constexpr double minimumWidth = 120;
     static constexpr double minimumHeight = 80;

@@ -2,6 +2,7 @@
 
 #include "charts/ChartExtraction.h"
 #include "charts/LumeraChartView.h"
+#include "dialogs/ChartDialogSections.h"
 #include "dialogs/ChartTypePicker.h"
 #include "editor/EditorController.h"
 #include "themes/SuiteTheme.h"
@@ -14,12 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* sectionHeader(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    SuiteTheme::applyLabelStyle(label);
-    return label;
-}
 
 bool drawsTrendline(ChartType type) {
     return type == ChartType::Line || type == ChartType::Scatter;
@@ -51,14 +46,14 @@ ChartEditDialog::ChartEditDialog(EditorController& editor, const QUuid& chartId,
         return box;
     };
 
-    body->addWidget(sectionHeader(tr("Chart Type"), this));
+    body->addWidget(ChartDialogSections::header(tr("Chart Type"), this));
     auto* picker = new ChartTypePicker(chart.chartType, this);
     connect(picker, &ChartTypePicker::chosen, this, [this](ChartType type) {
         write([&](EmbeddedChart& c) { c.chartType = type; });
     });
     body->addWidget(picker);
 
-    body->addWidget(sectionHeader(tr("Title"), this));
+    body->addWidget(ChartDialogSections::header(tr("Title"), this));
     auto* title = new QLineEdit(chart.title, this);
     title->setObjectName(QStringLiteral("chartTitle"));
     title->setPlaceholderText(tr("Chart title"));
@@ -68,13 +63,13 @@ ChartEditDialog::ChartEditDialog(EditorController& editor, const QUuid& chartId,
     });
     body->addWidget(title);
 
-    body->addWidget(sectionHeader(tr("Data"), this));
+    body->addWidget(ChartDialogSections::header(tr("Data"), this));
     check(body, "chartHasHeaderRow", tr("First row is headers"), chart.hasHeaderRow,
           [](EmbeddedChart& c, bool on) { c.hasHeaderRow = on; });
     check(body, "chartHasCategoryColumn", tr("First column is categories"), chart.hasCategoryColumn,
           [](EmbeddedChart& c, bool on) { c.hasCategoryColumn = on; });
 
-    body->addWidget(sectionHeader(tr("Display"), this));
+    body->addWidget(ChartDialogSections::header(tr("Display"), this));
     check(body, "chartShowLegend", tr("Show legend"), chart.showLegend,
           [](EmbeddedChart& c, bool on) { c.showLegend = on; });
     check(body, "chartShowGridLines", tr("Show grid lines"), chart.showGridLines,
@@ -85,7 +80,7 @@ ChartEditDialog::ChartEditDialog(EditorController& editor, const QUuid& chartId,
     auto* trend = new QVBoxLayout(m_trendlineSection);
     trend->setContentsMargins(0, 0, 0, 0);
     trend->setSpacing(8);
-    trend->addWidget(sectionHeader(tr("Trendline"), m_trendlineSection));
+    trend->addWidget(ChartDialogSections::header(tr("Trendline"), m_trendlineSection));
     check(trend, "chartShowTrendline", tr("Show trendline"), chart.showTrendline,
           [](EmbeddedChart& c, bool on) { c.showTrendline = on; });
     auto* type = new QComboBox(m_trendlineSection);
@@ -107,16 +102,12 @@ ChartEditDialog::ChartEditDialog(EditorController& editor, const QUuid& chartId,
     auto* secondary = new QVBoxLayout(m_secondarySection);
     secondary->setContentsMargins(0, 0, 0, 0);
     secondary->setSpacing(8);
-    secondary->addWidget(sectionHeader(tr("Secondary Y-Axis"), m_secondarySection));
+    secondary->addWidget(ChartDialogSections::header(tr("Secondary Y-Axis"), m_secondarySection));
     check(secondary, "chartUseSecondaryYAxis", tr("Use secondary Y-axis for second series"), chart.useSecondaryYAxis,
           [](EmbeddedChart& c, bool on) { c.useSecondaryYAxis = on; });
     body->addWidget(m_secondarySection);
 
-    body->addWidget(sectionHeader(tr("Preview"), this));
-    m_preview = new LumeraChartView(this);
-    m_preview->setObjectName(QStringLiteral("chartPreview"));
-    m_preview->setFixedHeight(200);
-    body->addWidget(m_preview);
+    m_preview = ChartDialogSections::addPreview(body, this);
     body->addStretch(1);
     addSection(body);
 

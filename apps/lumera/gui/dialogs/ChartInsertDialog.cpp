@@ -2,6 +2,7 @@
 
 #include "charts/ChartExtraction.h"
 #include "charts/LumeraChartView.h"
+#include "dialogs/ChartDialogSections.h"
 #include "dialogs/ChartTypePicker.h"
 #include "editor/EditorController.h"
 #include "themes/SuiteTheme.h"
@@ -14,12 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* sectionHeader(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    SuiteTheme::applyLabelStyle(label);
-    return label;
-}
 
 QCheckBox* toggle(const char* name, const QString& text, bool on, QWidget* parent) {
     auto* box = new QCheckBox(text, parent);
@@ -67,7 +62,7 @@ ChartInsertDialog::ChartInsertDialog(EditorController& editor, QWidget* parent)
     body->setContentsMargins(0, 12, 0, 12);
     body->setSpacing(8);
 
-    body->addWidget(sectionHeader(tr("Chart Type"), this));
+    body->addWidget(ChartDialogSections::header(tr("Chart Type"), this));
     auto* picker = new ChartTypePicker(m_type, this);
     connect(picker, &ChartTypePicker::chosen, this, [this](ChartType type) {
         m_type = type;
@@ -75,7 +70,7 @@ ChartInsertDialog::ChartInsertDialog(EditorController& editor, QWidget* parent)
     });
     body->addWidget(picker);
 
-    body->addWidget(sectionHeader(tr("Data Range"), this));
+    body->addWidget(ChartDialogSections::header(tr("Data Range"), this));
     auto* range = new QLabel(this);
     range->setObjectName(QStringLiteral("chartRangeText"));
     QPalette palette = range->palette();
@@ -104,7 +99,7 @@ ChartInsertDialog::ChartInsertDialog(EditorController& editor, QWidget* parent)
     });
     body->addWidget(category);
 
-    body->addWidget(sectionHeader(tr("Options"), this));
+    body->addWidget(ChartDialogSections::header(tr("Options"), this));
     auto* title = new QLineEdit(m_title, this);
     title->setObjectName(QStringLiteral("chartTitle"));
     title->setPlaceholderText(tr("Title"));
@@ -122,11 +117,7 @@ ChartInsertDialog::ChartInsertDialog(EditorController& editor, QWidget* parent)
     body->addWidget(legend);
 
     if (m_range) {
-        body->addWidget(sectionHeader(tr("Preview"), this));
-        m_preview = new LumeraChartView(this);
-        m_preview->setObjectName(QStringLiteral("chartPreview"));
-        m_preview->setFixedHeight(200);
-        body->addWidget(m_preview);
+        m_preview = ChartDialogSections::addPreview(body, this);
     }
     body->addStretch(1);
     addSection(body);
