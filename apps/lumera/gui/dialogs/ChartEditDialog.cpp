@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,8 +33,15 @@ ChartEditDialog::ChartEditDialog(EditorController& editor, const QUuid& chartId,
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 12, 0, 12);
-    body->setSpacing(8);
-    const auto check = [&](QVBoxLayout* into, const char* name, const QString& text, bool on,
+    body->setSpacing(6);
+    // Two switches to a row, so the preview keeps its 200 in the dialog's 580.
+    const auto pairRow = [&] {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        body->addLayout(row);
+        return row;
+    };
+    const auto check = [&](QBoxLayout* into, const char* name, const QString& text, bool on,
                            void (*set)(EmbeddedChart&, bool)) {
         auto* box = new QCheckBox(text, this);
         box->setObjectName(QString::fromLatin1(name));
@@ -64,24 +72,29 @@ ChartEditDialog::ChartEditDialog(EditorController& editor, const QUuid& chartId,
     body->addWidget(title);
 
     body->addWidget(ChartDialogSections::header(tr("Data"), this));
-    check(body, "chartHasHeaderRow", tr("First row is headers"), chart.hasHeaderRow,
+    QHBoxLayout* data = pairRow();
+    check(data, "chartHasHeaderRow", tr("First row is headers"), chart.hasHeaderRow,
           [](EmbeddedChart& c, bool on) { c.hasHeaderRow = on; });
-    check(body, "chartHasCategoryColumn", tr("First column is categories"), chart.hasCategoryColumn,
+    check(data, "chartHasCategoryColumn", tr("First column is categories"), chart.hasCategoryColumn,
           [](EmbeddedChart& c, bool on) { c.hasCategoryColumn = on; });
 
     body->addWidget(ChartDialogSections::header(tr("Display"), this));
-    check(body, "chartShowLegend", tr("Show legend"), chart.showLegend,
+    QHBoxLayout* display = pairRow();
+    check(display, "chartShowLegend", tr("Show legend"), chart.showLegend,
           [](EmbeddedChart& c, bool on) { c.showLegend = on; });
-    check(body, "chartShowGridLines", tr("Show grid lines"), chart.showGridLines,
+    check(display, "chartShowGridLines", tr("Show grid lines"), chart.showGridLines,
           [](EmbeddedChart& c, bool on) { c.showGridLines = on; });
 
     m_trendlineSection = new QWidget(this);
     m_trendlineSection->setObjectName(QStringLiteral("chartTrendlineSection"));
     auto* trend = new QVBoxLayout(m_trendlineSection);
     trend->setContentsMargins(0, 0, 0, 0);
-    trend->setSpacing(8);
+    trend->setSpacing(6);
     trend->addWidget(ChartDialogSections::header(tr("Trendline"), m_trendlineSection));
-    check(trend, "chartShowTrendline", tr("Show trendline"), chart.showTrendline,
+    auto* trendRow = new QHBoxLayout;
+    trendRow->setSpacing(12);
+    trend->addLayout(trendRow);
+    check(trendRow, "chartShowTrendline", tr("Show trendline"), chart.showTrendline,
           [](EmbeddedChart& c, bool on) { c.showTrendline = on; });
     auto* type = new QComboBox(m_trendlineSection);
     type->setObjectName(QStringLiteral("chartTrendlineType"));
@@ -93,7 +106,7 @@ ChartEditDialog::ChartEditDialog(EditorController& editor, const QUuid& chartId,
         const auto value = TrendlineType(type->itemData(index).toInt());
         write([&](EmbeddedChart& c) { c.trendlineType = value; });
     });
-    trend->addWidget(type);
+    trendRow->addWidget(type, 1);
     m_trendlineType = type;
     body->addWidget(m_trendlineSection);
 
@@ -101,7 +114,7 @@ ChartEditDialog::ChartEditDialog(EditorController& editor, const QUuid& chartId,
     m_secondarySection->setObjectName(QStringLiteral("chartSecondarySection"));
     auto* secondary = new QVBoxLayout(m_secondarySection);
     secondary->setContentsMargins(0, 0, 0, 0);
-    secondary->setSpacing(8);
+    secondary->setSpacing(6);
     secondary->addWidget(ChartDialogSections::header(tr("Secondary Y-Axis"), m_secondarySection));
     check(secondary, "chartUseSecondaryYAxis", tr("Use secondary Y-axis for second series"), chart.useSecondaryYAxis,
           [](EmbeddedChart& c, bool on) { c.useSecondaryYAxis = on; });

@@ -142,6 +142,12 @@ TEST(ChartEditDialog, OffersWhatEachKindDrawsAndKeepsHiddenSettings) {
     }
 
     QTest::mouseClick(f.child<QToolButton>(dialog, "chartTypeLine"), Qt::LeftButton);
+    // LUMERA_CHART_SHOTS=DIR keeps the dialog as drawn, for looking at.
+    if (const QString dir = qEnvironmentVariable("LUMERA_CHART_SHOTS"); !dir.isEmpty()) {
+        f.child<QCheckBox>(dialog, "chartShowTrendline")->setChecked(true);
+        dialog->grab().save(dir + QStringLiteral("/edit-dialog.png"));
+        f.child<QCheckBox>(dialog, "chartShowTrendline")->setChecked(false);
+    }
     QComboBox* type = f.child<QComboBox>(dialog, "chartTrendlineType");
     EXPECT_FALSE(type->isVisibleTo(dialog));
     f.child<QCheckBox>(dialog, "chartShowTrendline")->setChecked(true);
