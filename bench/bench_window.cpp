@@ -138,6 +138,30 @@ BENCHMARK(BM_CopyOutlineTickWithoutPaint)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
+// Notes when a widget has painted for the first time (the end of its first paint event).
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, const QElapsedTimer& timer) : m_widget(widget), m_timer(timer) {
+        widget->installEventFilter(this);
+    }
+    double paintedMs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::Paint && paintedMs < 0) {
+            m_widget->removeEventFilter(this);
+            QApplication::sendEvent(m_widget, event); // the paint itself, timed to its end
+            paintedMs = double(m_timer.nsecsElapsed()) / 1e6;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    const QElapsedTimer& m_timer;
+};
+
 // A million-row workbook opened in the window as a user opens it: the time
 // to read the file (what lumera-convert's open phase takes), then to make
 // and show the window until the grid is painted; then the frames of scrolling
@@ -165,11 +189,14 @@ void BM_MillionRowWorkbookInTheWindow(benchmark::State& state) {
         timer.restart();
         DocumentWindow window(nullptr, document.take(), path, std::nullopt, QStringLiteral("Ledger"));
         window.resize(1400, 900);
-        window.show();
         GridView* grid = window.grid();
-        grid->viewport()->repaint();
-        QApplication::processEvents();
-        const double firstPaintMs = double(timer.nsecsElapsed()) / 1e6;
+        PaintWatch watch(grid->viewport(), timer);
+        window.show();
+        while (watch.paintedMs < 0)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double firstPaintMs = watch.paintedMs;
+        QApplication::processEvents(); // the recalculation that follows the first frame
+        const double recalculatedMs = double(timer.nsecsElapsed()) / 1e6;
 
         // Page Down frames from the top, Ctrl+End to the last row, Ctrl+Home back.
         double worstFrameMs = 0;
@@ -194,6 +221,7 @@ void BM_MillionRowWorkbookInTheWindow(benchmark::State& state) {
         state.counters["open_ms"] = openMs;
         state.counters["first_paint_ms"] = firstPaintMs;
         state.counters["paint_to_open"] = firstPaintMs / openMs;
+        state.counters["recalculated_ms"] = recalculatedMs;
         state.counters["worst_scroll_frame_ms"] = worstFrameMs;
     }
 }

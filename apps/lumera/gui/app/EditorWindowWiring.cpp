@@ -4,6 +4,7 @@
 #include "editor/EditorController.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 EditorWindowWiring::EditorWindowWiring(EditorController& editor, QWidget* window)
@@ -20,8 +21,14 @@ EditorWindowWiring::EditorWindowWiring(EditorController& editor, QWidget* window
 
 bool EditorWindowWiring::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) {
-        if (event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show) {
             firstShow();
+        } else if (event->type() == QEvent::Paint && m_recalculateAfterPaint) {
+            // The window shows the file's values at once; the whole
+            // workbook is recalculated right after its first frame.
+            m_recalculateAfterPaint = false;
+            QTimer::singleShot(0, this, [this] { m_editor.values().recalculateAllFormulas(false); });
+        }
         else if (event->type() == QEvent::Resize && m_shown)
             m_editor.state().view.windowWidth = m_window->width();
     }
@@ -39,7 +46,7 @@ void EditorWindowWiring::firstShow() {
     }
     EditorActionTable::fill(s.editorActions, m_editor);
     m_editor.sheetView().loadSheetDimensions();
-    m_editor.values().recalculateAllFormulas(false);
+    m_recalculateAfterPaint = true;
 }
 
 void EditorWindowWiring::tick() {

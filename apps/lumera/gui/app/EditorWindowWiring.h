@@ -19,7 +19,8 @@ public:
 
     EditorWindowWiring(EditorController& editor, QWidget* window);
 
-    // Runs once; later calls do nothing.
+    // Runs once; later calls do nothing. The whole workbook is recalculated
+    // right after the window's first frame, which shows the file's values.
     void firstShow();
     // One step of the copy outline: the phase grows by 1, past 800 it is 0.
     void tick();
@@ -33,4 +34,5 @@ private:
     QWidget* m_window;
     QTimer m_outlineTimer;
     bool m_shown = false;
+    bool m_recalculateAfterPaint = false; // shown, the full recalculation waits for the first frame
 };

@@ -237,7 +237,8 @@ TEST(EditorWindowWiring, ActionsAreFilledAndTheSheetLoadedOnFirstShowOnly) {
     w.state().editorActions.zoomIn(); // not shown yet: a no-op
     EXPECT_EQ(w.state().view.zoomLevel(), 1.0);
     ASSERT_TRUE(w.show());
-    EXPECT_EQ(w.sheet().cellAt(0, 1).displayValue(), QStringLiteral("6"));
+    // Recalculated right after the first frame, which shows the values as they came.
+    EXPECT_TRUE(waitUntil([&] { return w.sheet().cellAt(0, 1).displayValue() == QStringLiteral("6"); }));
     EXPECT_FALSE(w.window.isModified()); // the recalculation is no edit
     w.state().editorActions.zoomIn();
     EXPECT_DOUBLE_EQ(w.state().view.zoomLevel(), 1.1);
