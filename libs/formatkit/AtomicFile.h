@@ -2,15 +2,32 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <sys/types.h>
 
-// Replaces a file's contents all at once (QSaveFile): a failed write leaves
-// the old file as it was. A symbolic link is followed to its target. A path
-// that names something other than a regular file (a directory, a device, a
-// FIFO) is refused before anything is written, so it is never replaced by a
-// regular file. Returns the reason of a failure, none on success.
+// Replaces a file's contents all at once: the bytes go to a temporary file
+// beside the target, every write, the sync and the close are checked, and
+// only then is the temporary file renamed over the target. On any failure
+// (a short write followed by a full disk, a file-size limit, a failed sync or
+// rename) the temporary file is removed and the old file stays byte for byte
+// as it was. A symbolic link is followed to its target. A path that names
+// something other than a regular file (a directory, a device, a FIFO) is
+// refused before anything is written, so it is never replaced by a regular
+// file. Returns the system's reason of a failure, none on success.
 namespace AtomicFile {
 
-std::optional<QString> write(const QString& path, const QByteArray& data);
+// The system calls a save goes through. Tests pass failing ones; callers use
+// the defaults.
+struct System {
+    std::function<ssize_t(int fd, const void* data, size_t size)> write;
+    std::function<int(int fd)> sync;
+    std::function<int(const char* from, const char* to)> rename;
+
+    static const System& standard();
+};
+
+std::optional<QString> write(const QString& path, const QByteArray& data,
+                             const System& system = System::standard());
 
 } // namespace AtomicFile

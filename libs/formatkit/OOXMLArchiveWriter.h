@@ -44,7 +44,7 @@ public:
 
     // The package bytes. With no parts: an empty archive of 22 bytes.
     FormatKitResult<QByteArray> writeToData() const;
-    // Writes the package to a file atomically (QSaveFile): a failure leaves
+    // Writes the package to a file atomically (AtomicFile): a failure leaves
     // any existing file untouched.
     std::optional<FormatKitError> write(const QString& filePath) const;
 

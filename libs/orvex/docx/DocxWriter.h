@@ -32,7 +32,7 @@ public:
     static constexpr int kMaxNesting = 16;
 
     static FormatKitResult<QByteArray> writeToData(const RichDocument& document);
-    // Written through QSaveFile: a failure leaves any existing file untouched.
+    // Written through the atomic save helper: a failure leaves any existing file untouched.
     static std::optional<FormatKitError> write(const RichDocument& document, const QString& filePath);
 
 private:

@@ -25,7 +25,7 @@ public:
     static constexpr qint64 kMaxListLevel = 9;
 
     static FormatKitResult<QByteArray> writeToData(const RichDocument& document);
-    // Written through QSaveFile: a failure leaves any existing file untouched.
+    // Written through the atomic save helper: a failure leaves any existing file untouched.
     static std::optional<FormatKitError> write(const RichDocument& document, const QString& filePath);
 
     static QByteArray stylesXML();

@@ -1,6 +1,7 @@
 #include "io/CsvFormat.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/FormulaParser.h"
 #include "io/TextCache.h"
 
 #include <cstring>
@@ -76,7 +77,7 @@ void splitRecords(std::string_view text, OnField&& onField, OnRecord&& onRecord)
 
 // Reads fields into typed cells by the rule for entered text: a whole number
 // literal is a number (its text kept only when not canonical), TRUE and FALSE
-// in any case a boolean, "=..." a formula, anything else a text. Short texts
+// in any case a boolean, "=..." a formula when it parses, anything else a text. Short texts
 // repeat in most files: a cell made for one is kept and copied for its
 // repeats, which shares its string without looking it up again.
 class CellTyper {
@@ -93,7 +94,13 @@ public:
             }
         } else if (first == '=' || ((first | 0x20) == 't' && field.size() == 4) ||
                    ((first | 0x20) == 'f' && field.size() == 5)) {
-            cell.setValue(m_texts.get(field));
+            const QString text = m_texts.get(field);
+            // A formula the engine cannot read (another program's syntax, a
+            // DDE call) stays a text, so no save turns it into a formula.
+            if (first == '=' && !FormulaParser::parseFormula(text).ok())
+                cell.setText(text);
+            else
+                cell.setValue(text);
             return;
         }
         if (field.size() > kLongestKept) {
@@ -191,6 +198,10 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF"))
+        return FileError{FileError::Kind::ReadInapplicableStringEncoding,
+                         QStringLiteral("The file couldn’t be opened because its text is in UTF-16. Save it as "
+                                        "UTF-8 text and open it again.")};
     if (!view.isValidUtf8())
         return FileError::encoding();
 

@@ -70,13 +70,21 @@ FileError xlsxOpenError(const FileError& failure) {
     if (failure.isPlatformError())
         return failure;
     const QString& d = failure.description;
+    // What a file holds that is refused, before the part it was found in.
+    if (contains(d, {"entity declarations", "document type declarations"}))
+        return FileError::corrupt(QStringLiteral("The file contains XML document type or entity declarations, "
+                                                 "which are not allowed, so it can’t be opened."));
+    const bool missingString = contains(d, {"names shared string", "names a shared string"});
+    if (!missingString && contains(d, {"sharedStrings part is damaged"}))
+        return FileError::corrupt(QStringLiteral(
+            "The file is missing required components (shared strings). It may have been partially saved."));
     if (contains(d, {"ZIP", "archive", "Archive"}))
         return FileError::corrupt(
             QStringLiteral("The file is not a valid XLSX archive. It may be corrupted or truncated."));
     if (contains(d, {"XML", "parse", "Parse"}))
         return FileError::corrupt(
             QStringLiteral("The file contains invalid XML data. A worksheet may be corrupted."));
-    if (contains(d, {"sharedStrings", "SharedStrings"}))
+    if (!missingString && contains(d, {"sharedStrings", "SharedStrings"}))
         return FileError::corrupt(QStringLiteral(
             "The file is missing required components (shared strings). It may have been partially saved."));
     return FileError::corrupt(QStringLiteral("Could not open this XLSX file: ") + d);

@@ -977,6 +977,7 @@ private:
         m_stringValue.reset();
         m_defaultFormatId = 0;
         const auto type = attr(a, "value-type");
+        m_stringType = type == "string";
         if (type == "float" || type == "currency" || type == "percentage") {
             if (attr(a, "value") && NumberText::parse(*attr(a, "value")))
                 m_typedValue = CellValue::number(*NumberText::parse(*attr(a, "value")), attrText(a, "value"));
@@ -1068,6 +1069,10 @@ private:
         if (m_cell.hasFormula()) {
             if (m_typedValue)
                 m_cell.setResult(*m_typedValue);
+            else if (const std::optional<QString> error = OpenFormula::standardErrorOf(text))
+                m_cell.setResult(CellValue::error(*error));
+            else if (m_stringType && !text.isEmpty())
+                m_cell.setResult(CellValue::fromText(text)); // "001" stays a text
             else if (!text.isEmpty())
                 m_cell.setComputedValue(text);
         } else if (m_typedValue) {
@@ -1194,6 +1199,7 @@ private:
     qint64 m_rowSpan = 1;
     std::optional<CellValue> m_typedValue;
     std::optional<QString> m_stringValue;
+    bool m_stringType = false; // the cell's value type is a string
     int m_defaultFormatId = 0;
     QString m_text;
     int m_paragraphs = 0;
@@ -1428,7 +1434,7 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         if (xml.failed() || !xml.finish()) {
             if (!handler.failure.isEmpty())
                 return FileError::reader(handler.failure);
-            return FileError::corrupt();
+            return FileError::reader(QStringLiteral("The content part is damaged: ") + xml.errorMessage());
         }
     }
     handler.reader = nullptr;

@@ -2,6 +2,7 @@
 
 #include "formatkit/HexColor.h"
 #include "model/LumeraDocument.h"
+#include "model/MergedRegions.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "model/CellTextFormatter.h"
@@ -280,20 +281,21 @@ SheetPlan planSheet(const Sheet& sheet) {
         rows = std::max<qint64>(rows, key->second + 1);
         comments.append({*key, it.value()});
     }
-    for (const MergedRegion& m : sheet.mergedRegions) {
-        MergedRegion n{std::min(m.startCol, m.endCol), std::min(m.startRow, m.endRow),
-                       std::max(m.startCol, m.endCol), std::max(m.startRow, m.endRow)};
-        if (n.startCol < 0 || n.startRow < 0 || n.endCol >= kMaxColumns || n.endRow >= kMaxRows)
-            continue;
-        if (n.startCol == n.endCol && n.startRow == n.endRow)
-            continue;
-        columns = std::max<qint64>(columns, n.endCol + 1);
-        rows = std::max<qint64>(rows, n.endRow + 1);
-        plan.merges.append(n);
+    // A merge of one cell merges nothing.
+    QList<MergedRegion> merges;
+    for (const MergedRegion& m : sheet.mergedRegions)
+        if (m.startCol != m.endCol || m.startRow != m.endRow)
+            merges.append(m);
+    for (const MergedRegion& m : MergedRegions::withoutOverlaps(merges)) {
+        columns = std::max<qint64>(columns, m.endCol + 1);
+        rows = std::max<qint64>(rows, m.endRow + 1);
+        plan.merges.append(m);
     }
     for (const DataValidationRule& v : sheet.dataValidations) {
         if (v.startCol < 0 || v.startRow < 0 || v.endCol < v.startCol || v.endRow < v.startRow ||
-            v.endCol >= kMaxColumns || v.endRow >= kMaxRows || OdsValidations::conditionOf(v.validationType).isEmpty())
+            v.endCol >= kMaxColumns || v.endRow >= kMaxRows ||
+            (v.validationType.kind != ValidationType::Kind::Any &&
+             OdsValidations::conditionOf(v.validationType).isEmpty()))
             continue;
         columns = std::max<qint64>(columns, v.endCol + 1);
         rows = std::max<qint64>(rows, v.endRow + 1);
@@ -465,7 +467,9 @@ private:
             for (const DataValidationRule& v : plans[i].validations) {
                 out += "<table:content-validation";
                 appendAttribute(out, "table:name", QStringLiteral("val%1").arg(++number));
-                appendAttribute(out, "table:condition", OdsValidations::conditionOf(v.validationType));
+                // Any value has no condition: only its messages are written.
+                if (v.validationType.kind != ValidationType::Kind::Any)
+                    appendAttribute(out, "table:condition", OdsValidations::conditionOf(v.validationType));
                 out += R"( table:allow-empty-cell="true")";
                 if (v.validationType.kind == ValidationType::Kind::List)
                     out += v.showDropdown ? R"( table:display-list="unsorted")" : R"( table:display-list="none")";
@@ -551,10 +555,13 @@ private:
         // coveredUntil[c] is the last row an accepted merge covers in column c.
         QList<int> coveredUntil(plan.columns, -1);
         int lastCovered = -1;
+        QSet<int> coverEnds; // rows after which an accepted merge no longer covers
         QHash<qint64, std::pair<int, int>> anchors; // row * columns + col -> spans
         qsizetype nextMerge = 0;
-        const auto plainRow = [&](int r) {
-            if (r <= lastCovered || commentRows.contains(r))
+        // A row that stores nothing of its own: what it writes follows from
+        // the merges over it and its validations alone.
+        const auto emptyRow = [&](int r) {
+            if (commentRows.contains(r))
                 return false;
             if (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r)
                 return false;
@@ -563,6 +570,7 @@ private:
                     return false;
             return true;
         };
+        const auto plainRow = [&](int r) { return r > lastCovered && emptyRow(r); };
         for (int r = 0; r < plan.rows;) {
             const RowValidations validations = rowValidations(plan, r);
             if (plainRow(r)) {
@@ -589,6 +597,14 @@ private:
                 flushFull(out);
                 continue;
             }
+            // Empty rows under the same merges are one row written with a
+            // repeat count, so a merge costs what its rows store, not its area.
+            int repeatRows = 1;
+            if (emptyRow(r)) {
+                while (r + repeatRows < plan.rows && !coverEnds.contains(r + repeatRows - 1) &&
+                       emptyRow(r + repeatRows) && rowValidations(plan, r + repeatRows) == validations)
+                    ++repeatRows;
+            }
             while (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r) {
                 const MergedRegion& m = plan.merges[nextMerge++];
                 bool free = true;
@@ -599,10 +615,13 @@ private:
                 for (int c = m.startCol; c <= m.endCol; ++c)
                     coveredUntil[c] = m.endRow;
                 lastCovered = std::max(lastCovered, m.endRow);
+                coverEnds.insert(m.endRow);
                 anchors.insert(qint64(r) * plan.columns + m.startCol,
                                {m.endCol - m.startCol + 1, m.endRow - m.startRow + 1});
             }
-            out += "<table:table-row>";
+            out += "<table:table-row";
+            appendRepeat(out, "table:number-rows-repeated", repeatRows);
+            out += '>';
             for (int c = 0; c < plan.columns;) {
                 const qint64 key = qint64(r) * plan.columns + c;
                 const auto anchor = anchors.constFind(key);
@@ -622,6 +641,17 @@ private:
                     };
                     while (c + repeat < plan.columns && sameBlank(c + repeat))
                         ++repeat;
+                } else if (covered && comment == plan.comments.constEnd() && isBlank(cell)) {
+                    // Covered cells in runs, like blank ones.
+                    const auto sameCovered = [&](int k) {
+                        const qint64 at = qint64(r) * plan.columns + k;
+                        const Cell& other = sheet.cellAt(r, k);
+                        return coveredUntil[k] >= r && !anchors.contains(at) && !plan.comments.contains(at) &&
+                               isBlank(other) && other.formatPointer() == cell.formatPointer() &&
+                               validations.nameAt(k) == validation;
+                    };
+                    while (c + repeat < plan.columns && sameCovered(c + repeat))
+                        ++repeat;
                 }
                 writeCell(out, cell, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
                           comment != plan.comments.constEnd() ? &*comment : nullptr, repeat,
@@ -629,7 +659,7 @@ private:
                 c += repeat;
             }
             out += "</table:table-row>";
-            ++r;
+            r += repeatRows;
             flushFull(out);
         }
         out += "</table:table>";

@@ -129,6 +129,10 @@ std::optional<ValidationType> typeOf(QStringView condition) {
         if (text.startsWith(prefix))
             text = text.mid(prefix.size()).trimmed();
     ValidationType t;
+    if (text.isEmpty()) {
+        t.kind = ValidationType::Kind::Any;
+        return t;
+    }
     if (const auto inside = callArguments(text, u"cell-content-is-in-list")) {
         t.kind = ValidationType::Kind::List;
         for (const QString& item : arguments(*inside)) {
@@ -195,6 +199,8 @@ QString conditionOf(const ValidationType& t) {
         }
         return QStringLiteral("of:cell-content-is-in-list(") + items.join(u';') + u')';
     }
+    case ValidationType::Kind::Any:
+        return {};
     case ValidationType::Kind::Custom: {
         QString f = t.formula.trimmed();
         if (f.startsWith(u'='))

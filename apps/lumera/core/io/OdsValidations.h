@@ -17,10 +17,11 @@
 namespace OdsValidations {
 
 // The rule of a condition, its ranges left at 0; none for a condition the
-// model has no kind for (a time, a value "not between").
+// model has no kind for (a time, a value "not between"). No condition at all
+// allows any value.
 std::optional<ValidationType> typeOf(QStringView condition);
 // The condition of a rule's kind and bounds; empty when it has none to write
-// (a number rule without bounds, an empty custom formula).
+// (a number rule without bounds, an empty custom formula, any value).
 QString conditionOf(const ValidationType& type);
 
 // Gathers the cells each validation names while a table is read, and makes

@@ -316,4 +316,27 @@ QString fromEngine(QStringView t) {
     return out;
 }
 
+std::optional<QString> standardErrorOf(QStringView text) {
+    if (text.size() != 7 || !text.startsWith(u"Err:"))
+        return std::nullopt;
+    bool ok = false;
+    const int code = text.sliced(4).toInt(&ok);
+    if (!ok || code < 501 || code > 540)
+        return std::nullopt;
+    switch (code) {
+    case 502: // invalid argument
+    case 503: // invalid floating-point operation
+    case 523: // no convergence
+        return QStringLiteral("#NUM!");
+    case 524: // invalid reference
+        return QStringLiteral("#REF!");
+    case 525: // invalid name
+        return QStringLiteral("#NAME?");
+    case 532: // division by zero
+        return QStringLiteral("#DIV/0!");
+    default: // syntax, parameter list and internal errors
+        return QStringLiteral("#VALUE!");
+    }
+}
+
 } // namespace OpenFormula

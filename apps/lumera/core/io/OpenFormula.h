@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 // Translation between the formula syntax of OpenDocument files and the
 // engine's own. The file form writes references in brackets ("[.A1:.B2]",
@@ -14,5 +15,9 @@ namespace OpenFormula {
 
 QString toEngine(QStringView formula);
 QString fromEngine(QStringView formula);
+
+// The standard error code nearest to the spreadsheet program's own error text
+// ("Err:502", an invalid argument, is "#NUM!"); none for any other text.
+std::optional<QString> standardErrorOf(QStringView text);
 
 } // namespace OpenFormula

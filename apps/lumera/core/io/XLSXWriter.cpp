@@ -13,6 +13,7 @@
 #include "io/XlsxXmlText.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace XLSXWriter {
 
@@ -138,18 +139,27 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
     x.raw("</sheets>");
     if (!document.namedRanges.isEmpty()) {
         x.raw("<definedNames>");
+        // The format holds one name per scope (in any case): the first is kept.
+        QSet<QString> written;
         for (const NamedRange& name : document.namedRanges) {
-            x.raw("<definedName").attr("name", name.name);
             // A constant or expression name keeps its scope; a range name's
             // sheet is written in its reference.
+            int scope = -1;
             if (name.formula && name.sheetName) {
                 for (int i = 0; i < document.sheets.size(); ++i) {
                     if (document.sheets[i].name.compare(*name.sheetName, Qt::CaseInsensitive) == 0) {
-                        x.attr("localSheetId", i);
+                        scope = i;
                         break;
                     }
                 }
             }
+            const QString key = QString::number(scope) + u'\n' + name.name.toCaseFolded();
+            if (written.contains(key))
+                continue;
+            written.insert(key);
+            x.raw("<definedName").attr("name", name.name);
+            if (scope >= 0)
+                x.attr("localSheetId", scope);
             x.raw(">").text(definedNameReference(name, names)).raw("</definedName>");
         }
         x.raw("</definedNames>");

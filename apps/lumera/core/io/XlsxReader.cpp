@@ -41,7 +41,9 @@ public:
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = localName(qname);
-        const std::string_view parent = m_depth >= 1 ? m_path[m_depth - 1] : std::string_view();
+        // Only the first levels are tracked; anything deeper has no parent of note.
+        const std::string_view parent =
+            m_depth >= 1 && m_depth <= kTracked ? m_path[m_depth - 1] : std::string_view();
         if (m_depth < kTracked)
             m_path[m_depth] = name == "sheets" ? "sheets" : name == "definedNames" ? "definedNames" : "";
         ++m_depth;
@@ -224,7 +226,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
         if (!table && table.error().kind == FormatKitError::Kind::EntryTooLarge)
             return FileError::reader(table.error().description());
         if (!table)
-            return FileError::reader(QStringLiteral("The sharedStrings part is damaged."));
+            return FileError::reader(QStringLiteral("The sharedStrings part is damaged: ") +
+                                     table.error().description());
         sharedStrings = table.take();
     }
 

@@ -838,14 +838,15 @@ private:
 
     void endValidation() {
         const auto& v = m_validation;
-        if (!v.sqref || !v.type)
+        if (!v.sqref)
             return;
         const auto area = firstArea(*v.sqref);
         if (!area)
             return;
         DataValidationRule rule;
         ValidationType& t = rule.validationType;
-        const QString& type = *v.type;
+        // No type is "none": any value, with whatever messages it shows.
+        const QString type = v.type.value_or(QStringLiteral("none"));
         const QString first = XlsxXml::text(v.list);
         const QString second = XlsxXml::text(v.second);
         // Bounds by the operator: "between" (the default) takes both, the
@@ -863,7 +864,9 @@ private:
                 out.second = read(second);
             return out;
         };
-        if (type == u"list" && v.hasList) {
+        if (type == u"none") {
+            t.kind = ValidationType::Kind::Any;
+        } else if (type == u"list" && v.hasList) {
             t.kind = ValidationType::Kind::List;
             const QString source = trimmedOf(first, u"\"");
             for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))

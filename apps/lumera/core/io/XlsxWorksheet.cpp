@@ -2,6 +2,7 @@
 
 #include "formatkit/HexColor.h"
 #include "model/LumeraDocument.h"
+#include "model/MergedRegions.h"
 #include "formatkit/NumberText.h"
 #include "io/SavedValue.h"
 #include "formula/functions/SerialDate.h"
@@ -253,11 +254,16 @@ void appendProtection(XlsxXmlText& x, const Sheet& sheet) {
     x.raw("/>");
 }
 
+// Overlapping merges, which the format does not allow, are written as the
+// first of them.
 void appendMerges(XlsxXmlText& x, const Sheet& sheet) {
     if (sheet.mergedRegions.isEmpty())
         return;
-    x.raw("<mergeCells").attr("count", qint64(sheet.mergedRegions.size())).raw(">");
-    for (const MergedRegion& m : sheet.mergedRegions)
+    const QList<MergedRegion> merges = MergedRegions::withoutOverlaps(sheet.mergedRegions);
+    if (merges.isEmpty())
+        return;
+    x.raw("<mergeCells").attr("count", qint64(merges.size())).raw(">");
+    for (const MergedRegion& m : merges)
         x.raw("<mergeCell")
             .attr("ref", XlsxRange::of(m.startCol, m.startRow, m.endCol, m.endRow).text())
             .raw("/>");
@@ -293,6 +299,9 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
             joined.replace(u'"', QStringLiteral("\"\""));
             formula1 = u'"' + joined + u'"';
         }
+        break;
+    case ValidationType::Kind::Any:
+        type = "none";
         break;
     case ValidationType::Kind::Custom:
         if (!t.formula.trimmed().isEmpty()) {
@@ -355,7 +364,8 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
     if (v.inputMessage)
         x.attr("prompt", *v.inputMessage);
     x.attr("sqref", XlsxRange::of(v.startCol, v.startRow, v.endCol, v.endRow).text()).raw(">");
-    x.raw("<formula1>").text(formula1).raw("</formula1>");
+    if (t.kind != ValidationType::Kind::Any)
+        x.raw("<formula1>").text(formula1).raw("</formula1>");
     if (!formula2.isEmpty())
         x.raw("<formula2>").text(formula2).raw("</formula2>");
     x.raw("</dataValidation>");

@@ -110,7 +110,8 @@ struct ConditionalFormatRule {
 };
 
 struct ValidationType {
-    enum class Kind { WholeNumber, Decimal, List, TextLength, Date, Custom };
+    // Any: every entry is allowed; the rule holds only its messages.
+    enum class Kind { WholeNumber, Decimal, List, TextLength, Date, Custom, Any };
     Kind kind = Kind::List;
     std::optional<double> min; // whole number, decimal, text length
     std::optional<double> max;

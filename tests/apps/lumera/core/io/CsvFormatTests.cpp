@@ -76,6 +76,9 @@ TEST(CsvFormat, FieldsAreTypedByTheEnteredTextRule) {
     for (const Case& c : cases)
         text += QByteArray(c.field) + '\n';
     text += "=1+2\n";
+    // Another program's syntax the engine cannot parse (a DDE call) stays a
+    // text, so no save writes it as a formula.
+    text += "\"=cmd|' /C calc'!A0\"\n=SUM(1,\n";
     auto doc = CsvFormat::read(text);
     ASSERT_TRUE(doc);
     const Sheet& s = doc.value().sheets[0];
@@ -85,6 +88,11 @@ TEST(CsvFormat, FieldsAreTypedByTheEnteredTextRule) {
         EXPECT_EQ(s.cellAt(i, 0).value(), QString::fromUtf8(cases[i].value));
     }
     EXPECT_EQ(s.cellAt(int(std::size(cases)), 0).formula(), "1+2");
+    for (int r = int(std::size(cases)) + 1; r <= int(std::size(cases)) + 2; ++r) {
+        EXPECT_FALSE(s.cellAt(r, 0).hasFormula()) << r;
+        EXPECT_EQ(s.cellAt(r, 0).kind(), Cell::Kind::Text) << r;
+    }
+    EXPECT_EQ(s.cellAt(int(std::size(cases)) + 1, 0).value(), "=cmd|' /C calc'!A0");
 }
 
 // Limits are checked while reading: the read stops at the first row or field
@@ -193,6 +201,14 @@ TEST(CsvFormat, BadInput) {
     auto invalid = CsvFormat::read("ok,\xff\xfe\n");
     ASSERT_FALSE(invalid);
     EXPECT_EQ(invalid.error().kind, FileError::Kind::ReadInapplicableStringEncoding);
+
+    // UTF-16 is named, with what to do about it.
+    for (const char* mark : {"\xFF\xFE", "\xFE\xFF"}) {
+        auto utf16 = CsvFormat::read(QByteArray(mark) + QByteArray("x\0,\0y\0", 6));
+        ASSERT_FALSE(utf16);
+        EXPECT_EQ(utf16.error().userMessage(),
+                  "The file couldn’t be opened because its text is in UTF-16. Save it as UTF-8 text and open it again.");
+    }
 
     auto bom = CsvFormat::read("\xEF\xBB\xBFx,y");
     ASSERT_TRUE(bom);

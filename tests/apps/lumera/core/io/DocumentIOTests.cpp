@@ -1,5 +1,6 @@
 #include "io/DocumentIO.h"
 #include "formatkit/OOXMLArchive.h"
+#include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
 #include "formula/WorkbookCalculator.h"
 
@@ -238,4 +239,45 @@ TEST(DocumentIO, TouchingSpillsKeepTheirOwnRanges) {
             for (int col = 0; col < 4; ++col)
                 EXPECT_EQ(b.cellAt(r, col).displayValue(), s.cellAt(r, col).displayValue()) << r << ' ' << col;
     }
+}
+
+// A save past a file-size limit (its signal ignored, so the writes come back
+// short and then fail) is refused with the system's reason and leaves the
+// original as it was, in every format.
+TEST(DocumentIO, ASaveThatRunsOutOfRoomKeepsTheOriginal) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LumeraDocument doc;
+    Sheet& sheet = doc.sheets[0];
+    // Texts that deflate poorly, so every format outgrows the limit.
+    quint32 seed = 7;
+    for (int r = 0; r < 400; ++r)
+        for (int c = 0; c < 4; ++c) {
+            QString text;
+            for (int i = 0; i < 12; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += QChar(u'a' + char16_t((seed >> 16) % 26));
+            }
+            sheet.cellPtr(r, c)->setValue(text);
+        }
+    const QByteArray original = "the original, byte for byte\n";
+    for (DocumentType type : {DocumentType::Xlsx, DocumentType::Ods, DocumentType::Csv}) {
+        SCOPED_TRACE(DocumentIO::info(type).extension);
+        const QString path = dir.filePath(QStringLiteral("book.") + DocumentIO::info(type).extension);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(original);
+        }
+        const int result = filesizelimit::runLimited(4096, [&] {
+            const std::optional<FileError> error = DocumentIO::saveFile(doc, path, type);
+            return error && error->userMessage() == QStringLiteral("The file couldn’t be saved: File too large") ? 0
+                                                                                                                 : 1;
+        });
+        EXPECT_EQ(result, 0);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), original);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }

@@ -1,5 +1,7 @@
 #include "io/DocumentIO.h"
 #include "io/ODSReader.h"
+#include "io/XLSXWriter.h"
+#include "XlsxTestPackage.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "support/QtPrinters.h"
 
@@ -392,8 +394,13 @@ TEST(ODSReader, BadInputFailsClearly) {
               "Could not open this ODS file: The file is not a valid ZIP archive");
     EXPECT_EQ(openFailure(package("<x/>", QStringLiteral("other.xml"))),
               "Could not open this ODS file: File not found in archive: content.xml");
-    EXPECT_EQ(openFailure(package("<office:document-content><table:table>")), "");
-    EXPECT_EQ(openFailure(ods(table("<table:table-row><table:table-cell></table:table-row>"))), "");
+    // An XML fault names itself and where it is.
+    EXPECT_EQ(openFailure(package("<office:document-content><table:table>")),
+              "Could not open this ODS file: The content part is damaged: XML parse error at line 2, column 39: "
+              "no element found");
+    EXPECT_EQ(openFailure(ods(table("<table:table-row><table:table-cell></table:table-row>"))),
+              "Could not open this ODS file: The content part is damaged: XML parse error at line 2, column 494: "
+              "mismatched tag");
 
     const char* tooLarge =
         "Could not open this ODS file: The sheet is larger than 1,048,576 rows by 16,384 columns.";
@@ -613,4 +620,44 @@ TEST(ODSReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_FALSE(sheets[0].cellComments.isEmpty());
     EXPECT_FALSE(sheets[0].mergedRegions.isEmpty());
     EXPECT_FALSE(sheets[0].dataValidations.isEmpty());
+
+// A formula's text result stays a text whatever it looks like, and the
+// program's own error texts ("Err:502") are error values; saved as XLSX, each
+// keeps its type, the error as the nearest standard one.
+TEST(ODSReader, FormulaResultsKeepTheirTypesIntoXlsx) {
+    const QByteArray bytes = ods(table(
+        R"~(<table:table-row><table:table-cell table:formula="of:=&quot;00&quot;&amp;&quot;1&quot;")~"
+        R"~( office:value-type="string" office:string-value="001"><text:p>001</text:p></table:table-cell>)~"
+        R"~(<table:table-cell table:formula="of:=SQRT(-1)" office:value-type="string"><text:p>Err:502</text:p>)~"
+        R"~(</table:table-cell><table:table-cell table:formula="of:=1/0"><text:p>Err:532</text:p>)~"
+        R"~(</table:table-cell><table:table-cell table:formula="of:=1+1" office:value-type="float")~"
+        R"~( office:value="2"><text:p>2</text:p></table:table-cell></table:table-row>)~"));
+    Result<LumeraDocument> doc = DocumentIO::open(bytes, "types.ods", std::nullopt);
+    ASSERT_TRUE(doc);
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_TRUE(s.cellAt(0, 0).result().isText());
+    EXPECT_EQ(s.cellAt(0, 0).result().textValue(), "001");
+    EXPECT_TRUE(s.cellAt(0, 1).result().isError());
+    EXPECT_EQ(s.cellAt(0, 1).result().textValue(), "#NUM!");
+    EXPECT_EQ(s.cellAt(0, 2).result().textValue(), "#DIV/0!");
+    EXPECT_TRUE(s.cellAt(0, 3).result().isNumber());
+
+    const Result<QByteArray> xlsx = XLSXWriter::write(doc.value());
+    ASSERT_TRUE(xlsx);
+    const TestPackage p = TestPackage::read(xlsx.value());
+    const QList<const XmlNode*> cells = p.xml("xl/worksheets/sheet1.xml").at("sheetData/row").all("c");
+    ASSERT_EQ(cells.size(), 4);
+    const std::pair<const char*, const char*> expected[] = {{"str", "001"}, {"e", "#NUM!"}, {"e", "#DIV/0!"}, {"", "2"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cells[i]->attr("t"), expected[i].first);
+        EXPECT_EQ(cells[i]->at("v").text, expected[i].second);
+    }
+    // Written back as ODS, the text result is a string again.
+    const Result<QByteArray> again = DocumentIO::save(doc.value(), DocumentType::Ods);
+    ASSERT_TRUE(again);
+    const Result<QList<Sheet>> back = ODSReader(again.value()).parse();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back.value()[0].cellAt(0, 0).result().isText());
+    EXPECT_EQ(back.value()[0].cellAt(0, 0).result().textValue(), "001");
 }

@@ -409,6 +409,46 @@ TEST(ODSWriter, FarCornerStaysSmallAndComesBack) {
     EXPECT_EQ(read.cellAt(5000, 5000).value(), "");
 }
 
+// Covered cells and the rows under a merge are written as repeated runs: one
+// merge over the whole sheet costs what its rows store, not its area, and
+// merges with values between them come back as they were.
+TEST(ODSWriter, MergesCostWhatTheirRowsStore) {
+    Sheet whole = LumeraDocument::newSheet(QStringLiteral("Whole"), kMaxRows, kMaxColumns);
+    whole.cellPtr(0, 0)->setValue("top");
+    whole.mergedRegions = {{0, 0, kMaxColumns - 1, kMaxRows - 1}};
+    const QByteArray bytes = writeOds({whole});
+    EXPECT_LT(part(bytes, "content.xml").size(), 4096);
+    auto back = DocumentIO::open(bytes, "whole.ods", std::nullopt);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.value().sheets[0].mergedRegions, whole.mergedRegions);
+    EXPECT_EQ(back.value().sheets[0].cellAt(0, 0).value(), "top");
+    // Read and written again, it stays as small.
+    const Result<QByteArray> again = ODSWriter::write(back.value().sheets);
+    ASSERT_TRUE(again);
+    EXPECT_LT(part(again.value(), "content.xml").size(), 4096);
+
+    Sheet s = sheetWith({{0, 0, "a"}, {3, 0, "between"}, {6, 4, "e7"}, {20, 2, "below"}});
+    s.mergedRegions = {{1, 1, 3, 9}, {5, 0, 7, 2}, {0, 12, 5, 15}, {8, 3, 9, 12}, {2, 2, 4, 4}};
+    s.cellComments.insert(Sheet::commentKey(0, 11), "under");
+    const Result<QList<Sheet>> read = ODSReader(writeOds({s})).parse();
+    ASSERT_TRUE(read);
+    const Sheet& r = read.value()[0];
+    // The last merge overlaps the first and is not kept.
+    const auto sorted = [](QList<MergedRegion> m) {
+        std::sort(m.begin(), m.end(), [](const MergedRegion& a, const MergedRegion& b) {
+            return std::pair(a.startRow, a.startCol) < std::pair(b.startRow, b.startCol);
+        });
+        return m;
+    };
+    EXPECT_EQ(sorted(r.mergedRegions), sorted(s.mergedRegions.mid(0, 4)));
+    for (const auto& [row, col, text] : {std::tuple{0, 0, "a"}, {3, 0, "between"}, {6, 4, "e7"}, {20, 2, "below"}})
+        EXPECT_EQ(r.cellAt(row, col).value(), text) << row << "," << col;
+    EXPECT_EQ(r.cellComments.value(Sheet::commentKey(0, 11)), "under");
+    const QStringList written = rows(content({s}));
+    for (qsizetype i = 0; i < written.size(); ++i)
+        EXPECT_EQ(cellCount(written[i]), cellCount(written[0])) << i;
+}
+
 TEST(ODSWriter, SpillsAreMatrixFormulasAndComeBack) {
     Sheet s = sheetWith({});
     s.cellPtr(0, 0)->setFormula("SEQUENCE(2,2)");
@@ -466,6 +506,11 @@ TEST(ODSWriter, ValidationsComeBack) {
     s.dataValidations.append(rule(length, 6, 0, 6, 0));
     ValidationType custom{ValidationType::Kind::Custom, {}, {}, {}, {}, {}, "AND(H1>0,H1<Sheet2!A1)"};
     s.dataValidations.append(rule(custom, 7, 0, 7, 0));
+    // Any value, kept for its prompt.
+    DataValidationRule prompt = rule(ValidationType{ValidationType::Kind::Any, {}, {}, {}, {}, {}, {}}, 8, 0, 8, 2);
+    prompt.inputTitle = "Note";
+    prompt.inputMessage = "Anything goes";
+    s.dataValidations.append(prompt);
 
     // A validated cell with a look of its own has a style of its own, so
     // readers that keep validations with styles give it to no other cell.

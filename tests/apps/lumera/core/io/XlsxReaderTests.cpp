@@ -213,21 +213,43 @@ TEST(XlsxReader, TypesFromTheFileAreKept) {
     }
 }
 
-// A shared-string index the table lacks names no text: the file is damaged.
+// A validation without a type (or of type "none") allows any value and is
+// kept for its messages.
+TEST(XlsxReader, PromptOnlyValidationsAreKept) {
+    XlsxFixture f;
+    f.sheet("<sheetData/><dataValidations>"
+            "<dataValidation showInputMessage=\"1\" promptTitle=\"Hint\" prompt=\"Type a note\" sqref=\"B2:B4\"/>"
+            "<dataValidation type=\"none\" errorTitle=\"E\" sqref=\"C1\"/></dataValidations>");
+    const LumeraDocument doc = open(f);
+    const QList<DataValidationRule>& rules = doc.sheets[0].dataValidations;
+    ASSERT_EQ(rules.size(), 2);
+    EXPECT_EQ(rules[0].validationType.kind, ValidationType::Kind::Any);
+    EXPECT_EQ(rules[0].inputTitle, "Hint");
+    EXPECT_EQ(rules[0].inputMessage, "Type a note");
+    EXPECT_EQ(std::tuple(rules[0].startCol, rules[0].startRow, rules[0].endCol, rules[0].endRow),
+              std::tuple(1, 1, 1, 3));
+    EXPECT_EQ(rules[1].validationType.kind, ValidationType::Kind::Any);
+    EXPECT_EQ(rules[1].errorTitle, "E");
+}
+
+// A shared-string index the table lacks names no text: the file is damaged,
+// and the message says which string is missing.
 TEST(XlsxReader, SharedStringIndexTheTableLacksFailsTheOpen) {
-    const QString missing =
-        "The file is missing required components (shared strings). It may have been partially saved.";
     for (const char* index : {"3", "-1", "x", "99999999999999999999"}) {
         SCOPED_TRACE(index);
         XlsxFixture f;
         f.sharedStrings = "<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si>";
         f.sheet(QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>%1</v></c></row></sheetData>")
                     .arg(index));
-        EXPECT_EQ(openMessage(f.build()), missing);
+        EXPECT_EQ(openMessage(f.build()),
+                  QStringLiteral("Could not open this XLSX file: A cell names shared string %1, but the "
+                                 "sharedStrings table holds 3 items.")
+                      .arg(index));
     }
     XlsxFixture noTable;
     noTable.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>");
-    EXPECT_EQ(openMessage(noTable.build()), missing);
+    EXPECT_EQ(openMessage(noTable.build()), "Could not open this XLSX file: A cell names a shared string, but the "
+                                            "workbook has no sharedStrings table.");
     XlsxFixture valueless;
     valueless.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\" s=\"0\"/></row></sheetData>");
     EXPECT_EQ(openMessage(valueless.build()), "(opened)") << "a string cell without a value is empty";
@@ -279,7 +301,7 @@ TEST(XlsxReader, SheetLayoutAndDetails) {
     EXPECT_EQ(s.cellComments, (QMap<QString, QString>{{"1,2", "note"}, {"2,2", "A: rich"}}));
     EXPECT_FALSE(s.isHidden);
 
-    ASSERT_EQ(s.dataValidations.size(), 3);
+    ASSERT_EQ(s.dataValidations.size(), 4);
     const DataValidationRule& list = s.dataValidations[0];
     EXPECT_EQ(list.validationType.kind, ValidationType::Kind::List);
     EXPECT_EQ(list.validationType.listValues, (QStringList{"Yes", "No", "Maybe"}));
@@ -296,7 +318,9 @@ TEST(XlsxReader, SheetLayoutAndDetails) {
     EXPECT_EQ(whole.inputMessage, "Whole");
     EXPECT_EQ(std::tie(whole.startCol, whole.startRow, whole.endCol, whole.endRow),
               std::make_tuple(3, 3, 3, 3));
-    const DataValidationRule& areas = s.dataValidations[2];
+    // No type is any value.
+    EXPECT_EQ(s.dataValidations[2].validationType.kind, ValidationType::Kind::Any);
+    const DataValidationRule& areas = s.dataValidations[3];
     EXPECT_EQ(areas.validationType.listValues, QStringList{"$A$1:$A$5"});
     EXPECT_EQ(std::tie(areas.startCol, areas.startRow, areas.endCol, areas.endRow),
               std::make_tuple(0, 0, 0, 9));
@@ -510,6 +534,22 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     }
     QByteArray truncated = sheetWith("<sheetData/>");
     truncated.chop(40);
+    // Entity declarations in the shared strings name the declarations, not the part.
+    QByteArray entities;
+    {
+        XlsxFixture f;
+        f.sharedStrings = "<si><t>a</t></si>";
+        f.sheet("<sheetData/>");
+        auto archive = OOXMLArchive::fromData(f.build()).take();
+        OOXMLArchiveWriter w;
+        for (const QString& path : archive->listEntries())
+            w.addPart(path, path == "xl/sharedStrings.xml"
+                                ? QByteArray("<!DOCTYPE sst [<!ENTITY e \"x\">]><sst><si><t>&e;</t></si></sst>")
+                                : archive->readPart(path).value());
+        entities = w.writeToData().take();
+    }
+    const QString declarations = "The file contains XML document type or entity declarations, which are not "
+                                 "allowed, so it can’t be opened.";
     const Case cases[] = {
         {"not a zip", "hello, world", archiveMessage},
         {"truncated", truncated, archiveMessage},
@@ -517,7 +557,8 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
         {"missing worksheet", withoutSheet, archiveMessage},
         {"broken worksheet", sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>"),
          xmlMessage},
-        {"doctype", doctype.build(), xmlMessage},
+        {"doctype", doctype.build(), declarations},
+        {"entities in the shared strings", entities, declarations},
         {"deep nesting", sheetWith(deep), xmlMessage},
         {"negative row", sheetWith("<sheetData>" + rowXml(-5, "") + "</sheetData>"),
          prefix + "A worksheet names row -5; rows run from 1 to 1048576."},

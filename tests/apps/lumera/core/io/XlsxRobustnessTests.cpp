@@ -182,6 +182,24 @@ TEST(XlsxReader, FuzzedPackagesFailCleanly) {
     EXPECT_GT(opened, 0);
 }
 
+// Elements nested deeper than the workbook reader tracks (an extension, a
+// defined name with child elements) are passed over; the sheets and names
+// around them are read as usual.
+TEST(XlsxReader, DeepElementsInTheWorkbookAreSkipped) {
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>4</v></c></row></sheetData>", "Data");
+    f.definedNames = "<definedName name=\"Deep\"><x><y><z/></y></x>Data!$A$1</definedName>"
+                     "<definedName name=\"Plain\">Data!$A$1</definedName>";
+    Result<LumeraDocument> doc = DocumentIO::open(f.build(), "deep.xlsx", std::nullopt);
+    ASSERT_TRUE(doc) << doc.error().userMessage().toStdString();
+    ASSERT_EQ(doc.value().sheets.size(), 1);
+    EXPECT_EQ(doc.value().sheets[0].name, "Data");
+    QStringList names;
+    for (const NamedRange& n : doc.value().namedRanges)
+        names << n.name;
+    EXPECT_TRUE(names.contains("Plain"));
+}
+
 // Sheets are read in parallel and large parts inflated ahead of the parser;
 // the workbook is the one a serial read gives, and of several broken sheets
 // the first in the workbook's order is reported.

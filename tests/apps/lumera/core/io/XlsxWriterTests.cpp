@@ -743,3 +743,43 @@ TEST(XlsxWriterInput, AllHiddenSheetsShowTheFirst) {
     const QList<const XmlNode*> sheets = p.xml("xl/workbook.xml").at("sheets").all("sheet");
     EXPECT_EQ(texts(sheets, "state"), (QStringList{"", "hidden", "hidden"}));
 }
+
+// What the format cannot hold is resolved before it is written: overlapping
+// merges keep the first, a name is written once per scope, and a validation
+// that allows any value keeps its messages both ways.
+TEST(XlsxWorksheet, OnlyWhatTheFormatHoldsIsWritten) {
+    LumeraDocument doc = workbook(2);
+    Sheet& s = doc.sheets[0];
+    s.mergedRegions = {{0, 0, 1, 1}, {1, 1, 2, 2}, {3, 0, 4, 0}, {4, 0, 5, 3}};
+    doc.namedRanges = {
+        NamedRange{.name = "Total", .sheetName = "Sheet 1", .startCol = 0, .startRow = 0, .endCol = 0, .endRow = 4},
+        NamedRange{.name = "TOTAL", .sheetName = "Sheet 2", .startCol = 1, .startRow = 0, .endCol = 1, .endRow = 4},
+        NamedRange{.name = "Rate", .sheetName = "Sheet 2", .formula = "0.2"},
+        NamedRange{.name = "Rate", .formula = "0.25"},
+    };
+    DataValidationRule any;
+    any.validationType.kind = ValidationType::Kind::Any;
+    any.startCol = 2, any.startRow = 0, any.endCol = 2, any.endRow = 9;
+    any.inputTitle = "Note";
+    any.inputMessage = "Anything goes";
+    any.showDropdown = false; // only lists show one
+    s.dataValidations = {any};
+
+    const TestPackage p = save(doc);
+    const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
+    EXPECT_EQ(texts(ws.at("mergeCells").all("mergeCell"), "ref"), (QStringList{"A1:B2", "D1:E1"}));
+    const QList<const XmlNode*> names = p.xml("xl/workbook.xml").at("definedNames").all("definedName");
+    EXPECT_EQ(texts(names), (QStringList{"'Sheet 1'!$A$1:$A$5", "0.2", "0.25"}));
+    EXPECT_EQ(texts(names, "localSheetId"), (QStringList{"", "1", ""}));
+    const XmlNode& dv = ws.at("dataValidations/dataValidation");
+    EXPECT_EQ(dv.attr("type"), "none");
+    EXPECT_EQ(dv.attr("prompt"), "Anything goes");
+    EXPECT_TRUE(dv.all("formula1").isEmpty());
+
+    auto back = DocumentIO::open(XLSXWriter::write(doc).value(), "any.xlsx", std::nullopt);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back.value().sheets[0].dataValidations.size(), 1);
+    DataValidationRule read = back.value().sheets[0].dataValidations[0];
+    read.id = any.id;
+    EXPECT_EQ(read, any);
+}
