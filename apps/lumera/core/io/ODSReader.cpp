@@ -650,17 +650,20 @@ private:
     }
 
     // "$'My Sheet'.$A$1:.$B$5" -> the sheet and corners; false for anything else.
+    // The second corner may leave out its table and dot ("$Sheet1.$A$1:$B$5").
     static bool readRangeAddress(const QString& address, NamedRange& n) {
         QString sheet;
         const auto corner = [&](QStringView part, int& col, int& row) {
             const qsizetype dot = part.lastIndexOf(u'.');
-            if (dot < 0)
+            if (dot < 0 && sheet.isEmpty())
                 return false;
-            QStringView table = part.left(dot);
+            QStringView table = part.left(std::max<qsizetype>(dot, 0));
             if (table.startsWith(u'$'))
                 table = table.mid(1);
             if (table.size() >= 2 && table.startsWith(u'\'') && table.endsWith(u'\''))
                 sheet = table.mid(1, table.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+            else if (table.contains(u' ') || table.contains(u'.') || table.contains(u'$'))
+                return false; // a list of ranges, or no table name
             else if (!table.isEmpty())
                 sheet = table.toString();
             QString ref = part.mid(dot + 1).toString();

@@ -13,6 +13,7 @@
 #include "io/XlsxXmlText.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace XLSXWriter {
@@ -155,6 +156,11 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
             }
             const QString key = QString::number(scope) + u'\n' + name.name.toCaseFolded();
             if (written.contains(key))
+                continue;
+            // A reference still in the OpenDocument form ("[$Sheet1.A1]") is
+            // another program's syntax, which the format cannot hold.
+            static const QRegularExpression odsReference(QStringLiteral(R"(\[\$?('[^']*'|[^\[\]'".]*)\.\$?[A-Za-z])"));
+            if (name.formula && name.formula->contains(odsReference))
                 continue;
             written.insert(key);
             x.raw("<definedName").attr("name", name.name);

@@ -620,6 +620,7 @@ TEST(ODSReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_FALSE(sheets[0].cellComments.isEmpty());
     EXPECT_FALSE(sheets[0].mergedRegions.isEmpty());
     EXPECT_FALSE(sheets[0].dataValidations.isEmpty());
+}
 
 // A formula's text result stays a text whatever it looks like, and the
 // program's own error texts ("Err:502") are error values; saved as XLSX, each
@@ -660,4 +661,32 @@ TEST(ODSReader, FormulaResultsKeepTheirTypesIntoXlsx) {
     ASSERT_TRUE(back);
     EXPECT_TRUE(back.value()[0].cellAt(0, 0).result().isText());
     EXPECT_EQ(back.value()[0].cellAt(0, 0).result().textValue(), "001");
+}
+
+// Names read from ODS reach XLSX in its own syntax: a range whose second
+// corner leaves out its table is a range, a name whose reference the format
+// cannot hold (still in the ODS form) is not written, and a name is written
+// once (in any case).
+TEST(ODSReader, NamesReachXlsxInItsOwnSyntax) {
+    const QByteArray bytes = ods(
+        table(R"~(<table:table-row><table:table-cell office:value-type="float" office:value="1">)~"
+              R"~(<text:p>1</text:p></table:table-cell></table:table-row>)~",
+              "Data") +
+        R"~(<table:named-expressions>)~"
+        R"~(<table:named-range table:name="Short" table:base-cell-address="$Data.$A$1")~"
+        R"~( table:cell-range-address="$Data.$A$1:$B$5"/>)~"
+        R"~(<table:named-range table:name="Odd" table:base-cell-address="$Data.$A$1")~"
+        R"~( table:cell-range-address="$Data.$A$1:.$A$2 $Data.$C$1"/>)~"
+        R"~(<table:named-range table:name="SHORT" table:base-cell-address="$Data.$A$1")~"
+        R"~( table:cell-range-address="$Data.$C$1"/>)~"
+        R"~(</table:named-expressions>)~");
+    Result<LumeraDocument> doc = DocumentIO::open(bytes, "names.ods", std::nullopt);
+    ASSERT_TRUE(doc);
+    const Result<QByteArray> xlsx = XLSXWriter::write(doc.value());
+    ASSERT_TRUE(xlsx);
+    const TestPackage p = TestPackage::read(xlsx.value());
+    const QList<const XmlNode*> names = p.xml("xl/workbook.xml").at("definedNames").all("definedName");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0]->attr("name"), "Short");
+    EXPECT_EQ(names[0]->text, "Data!$A$1:$B$5");
 }
