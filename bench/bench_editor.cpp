@@ -93,6 +93,62 @@ void BM_UndoClearContentsOf100kCells(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoClearContentsOf100kCells)->Unit(benchmark::kMillisecond);
 
+// Inserting a row above row 1 of the 100,000-row sheet of 100,000 formulas,
+// and deleting it again; each is one step (the other one taken back outside
+// the timing).
+void rowEditAtTop(benchmark::State& state, bool insert) {
+    Window w(largeWorkbook());
+    w.editor.state().selection.selectedCell = CellAddress{0, 0};
+    for (auto _ : state) {
+        if (!insert) {
+            state.PauseTiming();
+            w.editor.insertRowAbove();
+            w.editor.state().selection.selectedCell = CellAddress{0, 0};
+            state.ResumeTiming();
+            w.editor.deleteSelectedRow();
+        } else {
+            w.editor.insertRowAbove();
+            state.PauseTiming();
+            w.editor.state().selection.selectedCell = CellAddress{0, 0};
+            w.editor.deleteSelectedRow();
+            state.ResumeTiming();
+        }
+    }
+    if (w.binding.document().sheets[0].cellAt(1, 1).displayValue() != QStringLiteral("1"))
+        state.SkipWithError("wrong result after the row edits");
+}
+
+void BM_InsertRowAtTopOf100kFormulas(benchmark::State& state) {
+    rowEditAtTop(state, true);
+}
+BENCHMARK(BM_InsertRowAtTopOf100kFormulas)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteRowAtTopOf100kFormulas(benchmark::State& state) {
+    rowEditAtTop(state, false);
+}
+BENCHMARK(BM_DeleteRowAtTopOf100kFormulas)->Unit(benchmark::kMillisecond);
+
+// Sorting 100,000 rows of five columns by a text key (one undo step, the
+// sheet recalculated), taken back between runs.
+void BM_SortHundredThousandRowsByText(benchmark::State& state) {
+    Sheet s(QStringLiteral("Sheet 1"), 100000, 5);
+    for (int r = 0; r < 100000; ++r) {
+        const std::span<Cell> row = s.writableRow(r, 5);
+        row[0].setValue(QStringLiteral("name %1").arg((qint64(r) * 7919) % 100000));
+        for (int c = 1; c < 5; ++c)
+            row[c].setValue(QString::number(r * 5 + c));
+    }
+    Window w(LumeraDocument({s}));
+    for (auto _ : state) {
+        w.editor.sorting().sortRows(0, 99999, {SortKey{0, true}}, false);
+        state.PauseTiming();
+        w.undo.steps.back()->undo();
+        w.undo.steps.pop_back();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SortHundredThousandRowsByText)->Unit(benchmark::kMillisecond);
+
 // The clipboard of the benchmarks: whatever a copy wrote, or another program's text.
 class BenchClipboard : public Clipboard {
 public:

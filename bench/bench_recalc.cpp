@@ -1,7 +1,11 @@
 #include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
 #include "formula/SheetCalculator.h"
+#include "LedgerWorkbook.h"
 #include "TunedBenchmarkMain.h"
+#include "io/DocumentIO.h"
+
+#include <QTemporaryDir>
 #include "formula/WorkbookCalculator.h"
 #include "formula/WorkbookRecalc.h"
 
@@ -224,6 +228,141 @@ void BM_FirstCommitAfterFullRecalc(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstCommitAfterFullRecalc)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The ledger workbook of the whole-process benchmarks, written and opened
+// outside the timing, recalculated as the driver's --recalc does.
+void BM_RecalcLedgerWorkbook(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ledger.xlsx"));
+    if (!LedgerWorkbook::writeXlsx(path, state.range(0))) {
+        state.SkipWithError("the workbook was not written");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Result<LumeraDocument> opened = DocumentIO::openFile(path);
+        if (!opened) {
+            state.SkipWithError("the workbook did not open");
+            return;
+        }
+        auto doc = std::make_unique<LumeraDocument>(opened.take());
+        state.ResumeTiming();
+        WorkbookRecalc::recalculateAll(*doc);
+        benchmark::DoNotOptimize(doc->sheets[1]);
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecalcLedgerWorkbook)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The sweep's workloads at 100,000 and 1,000,000 rows: a table under a header
+// (A: ids 1..n, B: amounts, C: one of 20 categories) and formulas over whole
+// columns of it in E (and F). Each scales at most linearly with the rows.
+Sheet sweepTable(int rows) {
+    Sheet sheet(QStringLiteral("Data"), rows + 1, 6);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("Id"));
+    sheet.cellPtr(0, 1)->setValue(QStringLiteral("Amount"));
+    sheet.cellPtr(0, 2)->setValue(QStringLiteral("Category"));
+    QStringList categories;
+    for (int i = 0; i < 20; ++i)
+        categories.append(QStringLiteral("Cat%1").arg(i));
+    for (int r = 1; r <= rows; ++r) {
+        const std::span<Cell> row = sheet.writableRow(r, 3);
+        row[0].setValue(QString::number(r));
+        row[1].setValue(QString::number((r * 7919) % 1000));
+        row[2].setValue(categories[r % 20]);
+    }
+    return sheet;
+}
+
+enum class Sweep { SumIfs, IndexMatch, XLookup, VLookupApprox, Unique, Sort, Filter };
+
+Sheet sweepSheet(Sweep kind, int rows) {
+    Sheet sheet = sweepTable(rows);
+    const QString last = QString::number(rows + 1);
+    const auto everyTenth = [&](const auto& formulaFor) {
+        for (int r = 1; r <= rows; r += 10)
+            sheet.cellPtr(r, 4)->setFormula(formulaFor(QString::number((qint64(r) * 37) % rows + 1)));
+    };
+    switch (kind) {
+    case Sweep::SumIfs:
+        for (int i = 0; i < 1000; ++i)
+            sheet.cellPtr(i, 4)->setFormula(QStringLiteral("SUMIFS(B:B,C:C,\"Cat%1\",A:A,\">%2\")")
+                                                .arg(i % 20)
+                                                .arg(qint64(i) * rows / 1000));
+        break;
+    case Sweep::IndexMatch:
+        everyTenth([](const QString& id) { return QStringLiteral("INDEX(B:B,MATCH(%1,A:A,0))").arg(id); });
+        break;
+    case Sweep::XLookup:
+        everyTenth([](const QString& id) { return QStringLiteral("XLOOKUP(%1,A:A,B:B)").arg(id); });
+        break;
+    case Sweep::VLookupApprox:
+        everyTenth([](const QString& id) { return QStringLiteral("VLOOKUP(%1.5,A:B,2,TRUE)").arg(id); });
+        break;
+    case Sweep::Unique:
+        sheet.cellPtr(0, 4)->setFormula(QStringLiteral("UNIQUE(B2:B") + last + u')');
+        break;
+    case Sweep::Sort:
+        sheet.cellPtr(0, 4)->setFormula(QStringLiteral("SORT(B2:B") + last + u')');
+        break;
+    case Sweep::Filter:
+        sheet.cellPtr(0, 4)->setFormula(QStringLiteral("FILTER(A2:A%1,B2:B%1>500)").arg(last));
+        break;
+    }
+    return sheet;
+}
+
+void runSweep(benchmark::State& state, Sweep kind) {
+    const Sheet sheet = sweepSheet(kind, int(state.range(0)));
+    recalcSheet(state, sheet);
+}
+
+void BM_SweepWholeColumnSumIfs(benchmark::State& state) {
+    runSweep(state, Sweep::SumIfs);
+}
+void BM_SweepIndexMatchExact(benchmark::State& state) {
+    runSweep(state, Sweep::IndexMatch);
+}
+void BM_SweepXLookupExact(benchmark::State& state) {
+    runSweep(state, Sweep::XLookup);
+}
+void BM_SweepVLookupApproximate(benchmark::State& state) {
+    runSweep(state, Sweep::VLookupApprox);
+}
+void BM_SweepUnique(benchmark::State& state) {
+    runSweep(state, Sweep::Unique);
+}
+void BM_SweepSort(benchmark::State& state) {
+    runSweep(state, Sweep::Sort);
+}
+void BM_SweepFilter(benchmark::State& state) {
+    runSweep(state, Sweep::Filter);
+}
+BENCHMARK(BM_SweepWholeColumnSumIfs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SweepIndexMatchExact)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SweepXLookupExact)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SweepVLookupApproximate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SweepUnique)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SweepSort)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SweepFilter)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A workbook of many empty sheets: the calculator's memory grows with the
+// sheets, not with their pairs.
+void BM_RecalcManyEmptySheets(benchmark::State& state) {
+    for (auto _ : state) {
+        QList<Sheet> sheets;
+        for (int i = 0; i < state.range(0); ++i)
+            sheets.append(Sheet(QStringLiteral("Sheet %1").arg(i + 1), 1, 1));
+        LumeraDocument doc(sheets);
+        const size_t before = heapInUse();
+        WorkbookCalculator calculator;
+        calculator.recalculateAll(doc);
+        state.counters["heap_MB"] = double(heapInUse() - before) / 1e6;
+    }
+}
+BENCHMARK(BM_RecalcManyEmptySheets)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GraphMemorySharedRanges(benchmark::State& state) {
     for (auto _ : state) {

@@ -73,6 +73,8 @@ public:
     virtual RangeMemo* rangeMemo() const { return nullptr; }
     // Whether no cell of the range can change until the memo is next cleared:
     // every position holds a plain value (no formula, no spilled result, not
-    // blank). Only asked when rangeMemo() is set.
+    // blank) or lies past the stored rows (which only a spill can reach, and
+    // a spill that grows the grid clears the memo). Only asked when
+    // rangeMemo() is set.
     virtual bool isStable(const CellRange&) const { return false; }
 };

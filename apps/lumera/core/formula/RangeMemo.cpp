@@ -12,45 +12,85 @@ RangeMemo::RangeMemo(const RangeMemo& other) {
 RangeMemo& RangeMemo::operator=(const RangeMemo& other) {
     if (this == &other)
         return *this;
-    QHash<Key, std::shared_ptr<const void>> entries;
-    qint64 cells = 0;
+    // Copied oldest first, so the copy keeps the order of use.
+    std::vector<std::pair<Key, Sized>> entries;
     {
         QMutexLocker locker(&other.m_lock);
-        entries = other.m_entries;
-        cells = other.m_cells;
+        for (auto it = other.m_uses.rbegin(); it != other.m_uses.rend(); ++it)
+            entries.emplace_back(*it, other.m_entries.value(*it).value);
     }
+    clear();
     QMutexLocker locker(&m_lock);
-    m_entries = std::move(entries);
-    m_cells = cells;
+    for (auto& [key, value] : entries)
+        insertLocked(std::move(key), std::move(value));
     return *this;
+}
+
+void RangeMemo::touchLocked(const Entry& entry) const {
+    m_uses.splice(m_uses.begin(), m_uses, entry.use);
 }
 
 std::shared_ptr<const void> RangeMemo::findData(const CellRange& range, Kind kind,
                                                 const QString& detail) const {
     const Key key = keyOf(range, kind, detail);
     QMutexLocker locker(&m_lock);
-    return m_entries.value(key);
+    bool found = false;
+    return waitAndTake(key, found);
 }
 
-bool RangeMemo::contains(const CellRange& range, Kind kind) const {
-    const Key key = keyOf(range, kind);
+std::shared_ptr<const void> RangeMemo::waitAndTake(const Key& key, bool& found) const {
+    while (m_building.contains(key))
+        m_built.wait(&m_lock);
+    const auto it = m_entries.constFind(key);
+    found = it != m_entries.cend();
+    if (!found)
+        return nullptr;
+    touchLocked(*it);
+    return it->value.data;
+}
+
+void RangeMemo::finishBuilding(const Key& key, const std::optional<Sized>& built) {
     QMutexLocker locker(&m_lock);
-    return m_entries.contains(key);
+    m_building.remove(key);
+    if (built)
+        insertLocked(key, *built);
+    m_built.wakeAll();
 }
 
-void RangeMemo::store(const CellRange& range, Kind kind, std::shared_ptr<const void> data,
-                      const QString& detail) {
-    const qint64 cells = kind == Kind::Unstable ? 0 : range.cellCount();
+void RangeMemo::store(const CellRange& range, Kind kind, Sized data, const QString& detail) {
     Key key = keyOf(range, kind, detail);
     QMutexLocker locker(&m_lock);
-    if (m_cells + cells > kMaxCells)
-        return;
-    m_cells += cells;
-    m_entries.insert(std::move(key), std::move(data));
+    insertLocked(std::move(key), std::move(data));
+}
+
+// The new entry is the most recently used; older ones go, least recently used
+// first, until the memo is within its bound again.
+void RangeMemo::insertLocked(Key key, Sized value) {
+    value.bytes = std::max<qint64>(value.bytes, 0) + qint64(sizeof(Entry) + sizeof(Key));
+    if (const auto it = m_entries.find(key); it != m_entries.end()) {
+        m_bytes -= it->value.bytes;
+        m_uses.erase(it->use);
+        m_entries.erase(it);
+    }
+    m_bytes += value.bytes;
+    m_uses.push_front(key);
+    m_entries.insert(std::move(key), Entry{std::move(value), m_uses.begin()});
+    while (m_bytes > kMaxBytes && m_uses.size() > 1) {
+        const auto it = m_entries.find(m_uses.back());
+        m_bytes -= it->value.bytes;
+        m_entries.erase(it);
+        m_uses.pop_back();
+    }
 }
 
 void RangeMemo::clear() {
     QMutexLocker locker(&m_lock);
     m_entries.clear();
-    m_cells = 0;
+    m_uses.clear();
+    m_bytes = 0;
+}
+
+qint64 RangeMemo::bytes() const {
+    QMutexLocker locker(&m_lock);
+    return m_bytes;
 }

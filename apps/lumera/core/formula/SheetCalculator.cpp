@@ -25,16 +25,27 @@ SheetCalculator::SheetCalculator(Sheet sheet) : m_cells(std::move(sheet)) {}
 
 void SheetCalculator::setWorkbook(const QList<Sheet>& sheets, const QString& currentSheetName,
                                   const QList<NamedRange>& names) {
+    setWorkbook(sheets, currentSheetName, names, indexOf(sheets));
+}
+
+void SheetCalculator::setWorkbook(const QList<Sheet>& sheets, const QString& currentSheetName,
+                                  const QList<NamedRange>& names, const SheetIndex& sheetIndex) {
     m_sheets = sheets;
     m_currentSheetName = currentSheetName;
     m_names = names;
     m_memo.clear();
-    m_sheetIndex.clear();
-    for (int i = 0; i < m_sheets.size(); ++i) {
-        const QString key = m_sheets[i].name.toLower();
-        if (!m_sheetIndex.contains(key))
-            m_sheetIndex.insert(key, i);
+    m_sheetIndex = sheetIndex;
+}
+
+SheetCalculator::SheetIndex SheetCalculator::indexOf(const QList<Sheet>& sheets) {
+    SheetIndex index;
+    index.reserve(sheets.size());
+    for (int i = 0; i < sheets.size(); ++i) {
+        const QString key = sheets[i].name.toLower();
+        if (!index.contains(key))
+            index.insert(key, i);
     }
+    return index;
 }
 
 void SheetCalculator::setParallel(bool on, int minLevelSize) {
@@ -63,6 +74,9 @@ void SheetCalculator::setCell(int row, int col, const Cell& cell) {
 }
 
 void SheetCalculator::growTo(int row, int col) {
+    // Data kept for ranges reaching past the grid took those rows as blank.
+    if (row >= m_cells.rowCount())
+        m_memo.clear();
     // A grid grown from nothing gets the usual 26 columns.
     const int width = m_cells.columnCount() == 0 ? std::max(col + 1, 26) : col + 1;
     m_cells.ensureSize(row + 1, width);
@@ -703,7 +717,9 @@ std::optional<CellRange> SheetCalculator::clipToStored(const CellRange& range) c
 }
 
 // Recalculation writes only formula cells and blank or spilled cells, so a
-// range of plain values keeps them until the next edit.
+// range of plain values keeps them until the next edit. Rows past the grid
+// are blank and stay so unless a spill grows the grid into them, which
+// clears the memo.
 bool SheetCalculator::isStable(const CellRange& range) const {
     const Sheet* grid = gridFor(range.sheet());
     if (!grid)
@@ -711,20 +727,23 @@ bool SheetCalculator::isStable(const CellRange& range) const {
     // Other sheets stay as they were handed over.
     if (grid != &m_cells)
         return true;
-    if (range.top() < 0 || range.left() < 0 || range.bottom() >= grid->rowCount())
+    if (range.top() < 0 || range.left() < 0)
         return false;
+    const int bottom = std::min(range.bottom(), grid->rowCount() - 1);
+    if (bottom < range.top())
+        return true;
     // Every cell of the range holds a plain value: each row is one stored run.
     const qint64 width = qint64(range.right()) - range.left() + 1;
     qint64 covered = 0;
     bool stable = true;
-    grid->forEachStoredRunIn(range.top(), range.left(), range.bottom(), range.right(),
+    grid->forEachStoredRunIn(range.top(), range.left(), bottom, range.right(),
                              [&](int, int, std::span<const Cell> cells) {
                                  covered += qint64(cells.size());
                                  for (const Cell& cell : cells)
                                      if (cell.kind() == CellKind::Empty || cell.hasFormula() || cell.isSpillResult())
                                          stable = false;
                              });
-    return stable && covered == width * (qint64(range.bottom()) - range.top() + 1);
+    return stable && covered == width * (qint64(bottom) - range.top() + 1);
 }
 
 const NamedRange* SheetCalculator::findName(const QString& name) const {

@@ -45,6 +45,12 @@ public:
 
     void setWorkbook(const QList<Sheet>& sheets, const QString& currentSheetName,
                      const QList<NamedRange>& names);
+    // The same with the sheets' index by lower-cased name (the first sheet of
+    // each name) made once by the caller for every sheet's calculator.
+    using SheetIndex = QHash<QString, int>;
+    void setWorkbook(const QList<Sheet>& sheets, const QString& currentSheetName, const QList<NamedRange>& names,
+                     const SheetIndex& sheetIndex);
+    static SheetIndex indexOf(const QList<Sheet>& sheets);
     void setSheet(Sheet sheet);
     const Sheet& sheet() const { return m_cells; }
     Sheet takeSheet();
@@ -96,8 +102,15 @@ public:
     // The cells whose shown result changed since the last call.
     QList<CellRef> takeChanged();
     // Forgets the other sheets until the next setWorkbook() (so their grids
-    // are not shared while they change).
-    void releaseWorkbook() { m_sheets.clear(); }
+    // are not shared while they change, and a workbook of many sheets keeps
+    // nothing of the others per sheet).
+    // (Assigned empty: clearing a shared list would keep a buffer of its
+    // capacity, one sheet's room per sheet of the workbook.)
+    void releaseWorkbook() {
+        m_sheets = {};
+        m_sheetIndex = {};
+        m_names = {};
+    }
 
     // Evaluation on several threads (on by default); levels smaller than
     // `minLevelSize` cells are evaluated on the calling thread.
@@ -156,7 +169,7 @@ private:
 
     Sheet m_cells;
     QList<Sheet> m_sheets;
-    QHash<QString, int> m_sheetIndex; // lower-cased name -> first sheet of that name
+    SheetIndex m_sheetIndex; // lower-cased name -> first sheet of that name
     QString m_currentSheetName;
     QList<NamedRange> m_names;
     mutable int m_nameDepth = 0; // expression names followed while collecting precedents

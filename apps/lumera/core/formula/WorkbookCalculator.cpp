@@ -76,7 +76,7 @@ template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int
         calculator.returnSheet(std::move(grid));
     else
         calculator.setSheet(std::move(grid));
-    calculator.setWorkbook(document.sheets, sheet.name, document.namedRanges);
+    calculator.setWorkbook(document.sheets, sheet.name, document.namedRanges, m_sheetIndex);
     request(calculator, inStep);
     calculator.releaseWorkbook();
     // The grid comes back as the calculator left it (a spill may have grown it).
@@ -87,12 +87,8 @@ template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int
 
 void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
     const int n = int(document.sheets.size());
-    QHash<QString, int> byName;
-    for (int i = 0; i < n; ++i) {
-        const QString key = document.sheets[i].name.toLower();
-        if (!byName.contains(key))
-            byName.insert(key, i);
-    }
+    m_sheetIndex = SheetCalculator::indexOf(document.sheets);
+    const SheetCalculator::SheetIndex& byName = m_sheetIndex;
     for (int i = 0; i < n; ++i) {
         keptFor(document, i).grid = nullptr; // from scratch
         run(document, i, [](SheetCalculator& c, bool) { c.loadAll(); });
@@ -124,6 +120,7 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
 void WorkbookCalculator::recalculate(LumeraDocument& document, int sheetIndex, const QList<CellRef>& cells) {
     if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
         return;
+    m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     bool whole = false;
     run(document, sheetIndex, [&](SheetCalculator& c, bool inStep) {
         if (inStep) {

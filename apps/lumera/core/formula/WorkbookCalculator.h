@@ -52,6 +52,7 @@ private:
     void propagate(LumeraDocument& document, QList<Change> queue, bool markCycles = true);
 
     std::map<QUuid, Kept> m_kept;
+    SheetCalculator::SheetIndex m_sheetIndex; // of the document of the request running, made once per request
     bool m_oneShot = false;
     bool m_parallel = true;
 };

@@ -4,6 +4,11 @@
 #include "formula/functions/FunctionFamilies.h"
 #include "formatkit/NumberText.h"
 #include "formula/RangeMemo.h"
+#include "formula/functions/ExactKeyIndex.h"
+#include "formula/functions/NumberOrder.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <memory>
 #include <vector>
@@ -53,8 +58,13 @@ public:
         return false;
     }
 
-private:
     enum class Op { GreaterEqual, LessEqual, NotEqual, Greater, Less, Equal, Plain };
+    Op op() const { return m_op; }
+    // The text after the operator, and its number when it is one.
+    const QString& text() const { return m_rest; }
+    const std::optional<double>& operand() const { return m_operand; }
+
+private:
 
     // Blank cells hold no number and so meet no numeric comparison.
     bool compareNumber(const FormulaValue& v) const {
@@ -87,52 +97,108 @@ Criteria criteriaOf(const FunctionArgs& a, int i) {
     return Criteria(a.value(i).description());
 }
 
-using MatchFlags = std::vector<bool>;
+// Ascending positions; none stands for every position.
+using Positions = std::optional<std::vector<quint32>>;
 
-// The positions among `candidates` whose value of argument i meets the
-// criteria of argument i + 1. Over a large stable range, when most positions
-// are still candidates, the answer for every position is remembered per
-// criteria text, so many formulas asking the same question of one table test
-// it once.
-QList<qsizetype> keepMatching(const FunctionArgs& a, int i, QList<qsizetype> candidates, qsizetype total) {
-    const QString criteriaText = a.value(i + 1).description();
+// The positions of a stable range's values that meet the criteria, through an
+// index kept for the range: one per range for equality, one sorted number
+// column for comparisons. None when the criteria have no index ("<>" texts)
+// or the range was not asked before (one question is answered cheaper by a
+// scan than by building an index).
+Positions indexedMatches(const FunctionArgs& a, const CellRange& range, const QList<FormulaValue>& values,
+                         const Criteria& criteria) {
     RangeMemo* memo = a.resolver().rangeMemo();
-    std::optional<CellRange> range;
-    std::shared_ptr<const QList<FormulaValue>> stable;
-    if (memo && a.has(i) && a.node(i).kind() != FormulaNode::Kind::CellRef) {
-        range = a.reference(i);
-        if (range)
-            stable = a.stableValues(*range);
+    const Criteria::Op op = criteria.op();
+    if (!memo || op == Criteria::Op::NotEqual)
+        return std::nullopt;
+    const bool equality = op == Criteria::Op::Equal || op == Criteria::Op::Plain;
+    if (!equality && !criteria.operand())
+        return std::vector<quint32>(); // no number to compare with: nothing meets it
+    bool first = false;
+    memo->findOrBuild<bool>(range, RangeMemo::Kind::Asked, {}, [&]() -> RangeMemo::Sized {
+        first = true;
+        return {std::make_shared<bool>(true), 0};
+    });
+    if (first)
+        return std::nullopt;
+    if (equality) {
+        const Qt::CaseSensitivity cs = op == Criteria::Op::Plain ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const auto kind = cs == Qt::CaseSensitive ? RangeMemo::Kind::ExactIndex : RangeMemo::Kind::CaselessIndex;
+        const auto index = memo->findOrBuild<ExactKeyIndex>(range, kind, {}, [&]() -> RangeMemo::Sized {
+            auto built = std::make_shared<ExactKeyIndex>(values, cs);
+            return {built, built->bytes()};
+        });
+        return index->positions(criteria.text());
     }
-    std::shared_ptr<const MatchFlags> flags;
-    if (stable) {
-        flags = memo->find<MatchFlags>(*range, RangeMemo::Kind::CriteriaMatch, criteriaText);
-        if (!flags && candidates.size() * 4 >= total) {
-            const Criteria criteria(criteriaText);
-            auto all = std::make_shared<MatchFlags>(size_t(stable->size()));
-            for (qsizetype k = 0; k < stable->size(); ++k)
-                (*all)[size_t(k)] = criteria.matches((*stable)[k]);
-            memo->store(*range, RangeMemo::Kind::CriteriaMatch, all, criteriaText);
-            flags = std::move(all);
-        }
+    static const QString kForm = QStringLiteral("sorted, no blanks");
+    const auto order = memo->findOrBuild<NumberOrder>(range, RangeMemo::Kind::NumberOrder, kForm, [&]() -> RangeMemo::Sized {
+        auto built = std::make_shared<NumberOrder>(values, NumberOrder::Form::SortedNoBlank);
+        return {built, built->bytes()};
+    });
+    NumberOrder::Compare compare = NumberOrder::Compare::Greater;
+    switch (op) {
+    case Criteria::Op::GreaterEqual:
+        compare = NumberOrder::Compare::GreaterEqual;
+        break;
+    case Criteria::Op::Less:
+        compare = NumberOrder::Compare::Less;
+        break;
+    case Criteria::Op::LessEqual:
+        compare = NumberOrder::Compare::LessEqual;
+        break;
+    default:
+        break;
     }
-    qsizetype kept = 0;
-    if (flags) {
-        const qsizetype n = qsizetype(flags->size());
-        for (qsizetype k : std::as_const(candidates)) {
-            if (k < n && (*flags)[size_t(k)])
-                candidates[kept++] = k;
+    return order->positionsWhere(compare, *criteria.operand());
+}
+
+// Positions of a later range past the end of its values: COUNTIFS keeps
+// them, the others drop them.
+enum class PastEnd { Keep, Drop };
+
+// The positions among `candidates` (within [0, total)) whose value of
+// argument i meets the criteria of argument i + 1. A large stable range
+// answers through its index while most positions are still candidates; the
+// few left after that are tested one by one, so a formula costs what it
+// matches.
+Positions keepMatching(const FunctionArgs& a, int i, Positions candidates, qsizetype total, PastEnd pastEnd) {
+    const Criteria criteria = criteriaOf(a, i + 1);
+    std::optional<CellRange> stable;
+    const auto values = a.aggregateValues(i, &stable);
+    const qsizetype size = values->size();
+    const bool keepPast = pastEnd == PastEnd::Keep;
+    Positions indexed;
+    if (stable && (!candidates || qsizetype(candidates->size()) * 4 >= total))
+        indexed = indexedMatches(a, *stable, *values, criteria);
+    std::vector<quint32> out;
+    if (indexed) {
+        for (quint32 p : *indexed) {
+            if (p >= total)
+                break;
+            out.push_back(p);
         }
-    } else {
-        const QList<FormulaValue> values = stable ? *stable : a.values(i);
-        const Criteria criteria(criteriaText);
-        for (qsizetype k : std::as_const(candidates)) {
-            if (k < values.size() && criteria.matches(values[k]))
-                candidates[kept++] = k;
-        }
+        for (qsizetype p = size; keepPast && p < total; ++p)
+            out.push_back(quint32(p));
+        if (!candidates)
+            return out;
+        std::vector<quint32> both;
+        std::set_intersection(out.begin(), out.end(), candidates->begin(), candidates->end(),
+                              std::back_inserter(both));
+        return both;
     }
-    candidates.resize(kept);
-    return candidates;
+    const auto meets = [&](qsizetype p) { return p < size ? criteria.matches((*values)[p]) : keepPast; };
+    if (!candidates) {
+        for (qsizetype p = 0; p < total; ++p) {
+            if (meets(p))
+                out.push_back(quint32(p));
+        }
+        return out;
+    }
+    for (quint32 p : *candidates) {
+        if (meets(p))
+            out.push_back(p);
+    }
+    return out;
 }
 
 // A target's number; blank cells and texts that are no number add nothing.
@@ -141,14 +207,8 @@ std::optional<double> targetNumber(const FormulaValue& v) {
 }
 
 FormulaValue fnCountIf(FunctionArgs& a) {
-    const QList<FormulaValue> values = a.values(0);
-    const Criteria criteria = criteriaOf(a, 1);
-    qint64 n = 0;
-    for (const FormulaValue& v : values) {
-        if (criteria.matches(v))
-            ++n;
-    }
-    return n;
+    const auto values = a.aggregateValues(0);
+    return qint64(keepMatching(a, 0, std::nullopt, values->size(), PastEnd::Drop)->size());
 }
 
 struct Total {
@@ -159,15 +219,12 @@ struct Total {
 // SUMIF and AVERAGEIF: the numbers of the targets (the range itself when no
 // third argument) at the positions whose value meets the criteria.
 Total conditionalTotal(const FunctionArgs& a) {
-    const QList<FormulaValue> values = a.values(0);
-    const Criteria criteria = criteriaOf(a, 1);
-    const QList<FormulaValue> targets = a.count() >= 3 ? a.values(2) : values;
+    const auto values = a.aggregateValues(0);
+    const auto targets = a.count() >= 3 ? a.aggregateValues(2) : values;
+    const qsizetype n = std::min(values->size(), targets->size());
     Total t;
-    const qsizetype n = std::min(values.size(), targets.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!criteria.matches(values[i]))
-            continue;
-        if (const auto x = targetNumber(targets[i])) {
+    for (quint32 p : *keepMatching(a, 0, std::nullopt, n, PastEnd::Drop)) {
+        if (const auto x = targetNumber((*targets)[p])) {
             t.sum += *x;
             ++t.count;
         }
@@ -190,18 +247,11 @@ FormulaValue fnAverageIf(FunctionArgs& a) {
 FormulaValue fnCountIfs(FunctionArgs& a) {
     if (a.count() % 2 != 0)
         return FormulaError::InvalidValue;
-    const QList<FormulaValue> first = a.values(0);
-    QList<bool> flags(first.size(), true);
-    for (int pair = 0; pair < a.count(); pair += 2) {
-        const QList<FormulaValue> values = pair == 0 ? first : a.values(pair);
-        const Criteria criteria = criteriaOf(a, pair + 1);
-        const qsizetype n = std::min(values.size(), flags.size());
-        for (qsizetype i = 0; i < n; ++i) {
-            if (flags[i] && !criteria.matches(values[i]))
-                flags[i] = false;
-        }
-    }
-    return qint64(flags.count(true));
+    const qsizetype total = a.aggregateValues(0)->size();
+    Positions candidates;
+    for (int pair = 0; pair < a.count(); pair += 2)
+        candidates = keepMatching(a, pair, std::move(candidates), total, PastEnd::Keep);
+    return qint64(candidates ? qsizetype(candidates->size()) : total);
 }
 
 // The numbers of the first argument at the positions that meet every pair; a
@@ -209,16 +259,21 @@ FormulaValue fnCountIfs(FunctionArgs& a) {
 std::optional<QList<double>> matchingTargets(const FunctionArgs& a) {
     if (a.count() % 2 == 0)
         return std::nullopt;
-    const QList<FormulaValue> targets = a.values(0);
-    QList<qsizetype> candidates(targets.size());
-    for (qsizetype i = 0; i < candidates.size(); ++i)
-        candidates[i] = i;
+    const auto targets = a.aggregateValues(0);
+    Positions candidates;
     for (int pair = 1; pair < a.count(); pair += 2)
-        candidates = keepMatching(a, pair, std::move(candidates), targets.size());
+        candidates = keepMatching(a, pair, std::move(candidates), targets->size(), PastEnd::Drop);
     QList<double> out;
-    for (qsizetype i : std::as_const(candidates)) {
-        if (const auto x = targetNumber(targets[i]))
+    const auto add = [&](qsizetype p) {
+        if (const auto x = targetNumber((*targets)[p]))
             out.append(*x);
+    };
+    if (!candidates) {
+        for (qsizetype p = 0; p < targets->size(); ++p)
+            add(p);
+    } else {
+        for (quint32 p : *candidates)
+            add(p);
     }
     return out;
 }

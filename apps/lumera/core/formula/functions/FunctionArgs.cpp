@@ -95,11 +95,11 @@ bool FunctionArgs::noteDeletedReference(const FormulaNode& n) const {
     return false;
 }
 
-std::optional<CellRange> FunctionArgs::readableRange(const CellRange& range) const {
+std::optional<CellRange> FunctionArgs::readableRange(const CellRange& range, qint64 limit) const {
     if (range.cellCount() <= FormulaLimits::kMaxArrayElements)
         return range;
     const std::optional<CellRange> clipped = resolver().clipToStored(range);
-    if (clipped && clipped->cellCount() > FormulaLimits::kMaxArrayElements) {
+    if (clipped && clipped->cellCount() > limit) {
         if (!m_forcedError)
             m_forcedError = FormulaError(FormulaError::InvalidNumber);
         return std::nullopt;
@@ -204,10 +204,11 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
         return out;
     }
     if (const auto range = reference(i)) {
-        if (const auto kept = stableValues(*range))
-            return *kept;
-        if (const auto readable = readableRange(*range))
+        if (const auto readable = readableRange(*range, FormulaLimits::kMaxArrayElements)) {
+            if (const auto kept = stableValues(*readable))
+                return *kept;
             resolver().appendValues(*readable, out);
+        }
         return out;
     }
     noteDeletedReference(n);
@@ -225,20 +226,42 @@ std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const Cell
     // Small ranges are cheaper to read again than to check.
     constexpr qint64 kMinimumCells = 512;
     RangeMemo* memo = resolver().rangeMemo();
-    if (!memo || range.cellCount() < kMinimumCells || range.cellCount() > FormulaLimits::kMaxArrayElements)
+    if (!memo || range.cellCount() < kMinimumCells || range.cellCount() > FormulaLimits::kMaxAggregateCells)
         return nullptr;
-    if (auto kept = memo->find<QList<FormulaValue>>(range, RangeMemo::Kind::Values))
-        return kept;
-    if (memo->contains(range, RangeMemo::Kind::Unstable))
-        return nullptr;
-    if (!resolver().isStable(range)) {
-        memo->store(range, RangeMemo::Kind::Unstable, nullptr);
-        return nullptr;
+    return memo->findOrBuild<QList<FormulaValue>>(range, RangeMemo::Kind::Values, {}, [&]() -> RangeMemo::Sized {
+        if (!resolver().isStable(range))
+            return {};
+        auto values = std::make_shared<QList<FormulaValue>>();
+        resolver().appendValues(range, *values);
+        // Texts are shared with the cells.
+        return {values, values->size() * qint64(sizeof(FormulaValue))};
+    });
+}
+
+std::optional<CellRange> FunctionArgs::listRange(int i) const {
+    if (!has(i) || node(i).kind() != FormulaNode::Kind::Range)
+        return std::nullopt;
+    return readableRange(m_evaluator.range(node(i).range()), FormulaLimits::kMaxArrayElements);
+}
+
+std::shared_ptr<const QList<FormulaValue>> FunctionArgs::aggregateValues(int i,
+                                                                         std::optional<CellRange>* stable) const {
+    if (has(i) && node(i).kind() != FormulaNode::Kind::CellRef) {
+        if (const auto range = reference(i)) {
+            const auto readable = readableRange(*range, FormulaLimits::kMaxAggregateCells);
+            if (!readable)
+                return std::make_shared<QList<FormulaValue>>();
+            if (auto kept = stableValues(*readable)) {
+                if (stable)
+                    *stable = *readable;
+                return kept;
+            }
+            auto out = std::make_shared<QList<FormulaValue>>();
+            resolver().appendValues(*readable, *out);
+            return out;
+        }
     }
-    auto values = std::make_shared<QList<FormulaValue>>();
-    resolver().appendValues(range, *values);
-    memo->store(range, RangeMemo::Kind::Values, values);
-    return values;
+    return std::make_shared<QList<FormulaValue>>(values(i));
 }
 
 FormulaArray FunctionArgs::rows(int i) const {
@@ -247,7 +270,7 @@ FormulaArray FunctionArgs::rows(int i) const {
         return out;
     const FormulaNode& n = node(i);
     if (n.kind() == FormulaNode::Kind::Range) {
-        const auto readable = readableRange(m_evaluator.range(n.range()));
+        const auto readable = readableRange(m_evaluator.range(n.range()), FormulaLimits::kMaxArrayElements);
         if (!readable)
             return out;
         QList<FormulaValue> flat;

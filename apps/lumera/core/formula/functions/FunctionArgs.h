@@ -100,8 +100,18 @@ public:
     // values of its range; an array result its elements row by row; any other
     // argument its one evaluated value.
     QList<FormulaValue> values(int i) const;
+    // The range values(i) reads for an argument written as a range (past the
+    // limit on array results, its stored part); none for any other argument.
+    std::optional<CellRange> listRange(int i) const;
+    // The same for a function that aggregates them (criteria functions): not
+    // bound by the limit on array results (a range is clipped to the stored
+    // cells past it, as values() clips it). A large range that cannot change
+    // is read once and kept; `stable` is then set to the range whose values
+    // they are, so data derived from them can be kept under it.
+    std::shared_ptr<const QList<FormulaValue>> aggregateValues(int i, std::optional<CellRange>* stable = nullptr) const;
     // The values of a large range that cannot change during the calculation,
     // read once and kept in the resolver's memo; null for any other range.
+    // The range must be readable (values() clips ranges past the limit).
     std::shared_ptr<const QList<FormulaValue>> stableValues(const CellRange& range) const;
 
     // The argument as rows: a range row by row, an array result its rows,
@@ -119,7 +129,9 @@ public:
 
 private:
     FormulaValue scalar(int i) const;
-    std::optional<CellRange> readableRange(const CellRange& range) const;
+    // The range, or past `limit` cells its stored part; none (and #NUM!)
+    // when that is still past the limit.
+    std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;
     bool noteDeletedReference(const FormulaNode& n) const;
 
     const FormulaEvaluator& m_evaluator;

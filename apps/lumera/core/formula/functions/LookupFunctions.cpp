@@ -2,11 +2,11 @@
 #include "formula/functions/DisplayTextMatcher.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/functions/FunctionArgs.h"
+#include "formula/functions/ExactKeyIndex.h"
 #include "formula/functions/FunctionFamilies.h"
+#include "formula/functions/NumberOrder.h"
 #include "model/LumeraDocument.h"
-#include "model/TextUnits.h"
 
-#include <QHash>
 #include <cmath>
 #include <limits>
 
@@ -19,13 +19,6 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-using KeyIndex = QHash<QString, qsizetype>;
-
-QString indexKey(const QString& shown, Qt::CaseSensitivity cs) {
-    const QString composed = TextUnits::nfc(shown);
-    return cs == Qt::CaseSensitive ? composed : composed.toCaseFolded();
-}
-
 // The 0-based position of the first value of the range whose display text
 // equals the key's (-1: none), through an index built once per calculation
 // for a large range that cannot change; none when there is no such index and
@@ -35,31 +28,46 @@ std::optional<qsizetype> indexedFind(const FunctionArgs& a, const CellRange& ran
     RangeMemo* memo = a.resolver().rangeMemo();
     if (!memo)
         return std::nullopt;
+    const auto values = a.stableValues(range);
+    if (!values)
+        return std::nullopt;
     const auto kind = cs == Qt::CaseSensitive ? RangeMemo::Kind::ExactIndex : RangeMemo::Kind::CaselessIndex;
-    std::shared_ptr<const KeyIndex> index = memo->find<KeyIndex>(range, kind);
-    if (!index) {
-        const auto values = a.stableValues(range);
-        if (!values)
-            return std::nullopt;
-        auto built = std::make_shared<KeyIndex>();
-        built->reserve(values->size());
-        for (qsizetype p = 0; p < values->size(); ++p) {
-            QString k = indexKey((*values)[p].description(), cs);
-            if (!built->contains(k))
-                built->insert(std::move(k), p);
-        }
-        memo->store(range, kind, built);
-        index = built;
-    }
-    return index->value(indexKey(key.description(), cs), -1);
+    const auto index = memo->findOrBuild<ExactKeyIndex>(range, kind, {}, [&]() -> RangeMemo::Sized {
+        auto built = std::make_shared<ExactKeyIndex>(*values, cs);
+        return {built, built->bytes()};
+    });
+    return index->first(key.description());
+}
+
+// The form of the numbers of a large range that cannot change, built once per
+// calculation; null when there is none and the caller must scan.
+std::shared_ptr<const NumberOrder> numberOrder(const FunctionArgs& a, const CellRange& range,
+                                               NumberOrder::Form form) {
+    RangeMemo* memo = a.resolver().rangeMemo();
+    if (!memo)
+        return nullptr;
+    const auto values = a.stableValues(range);
+    if (!values)
+        return nullptr;
+    return memo->findOrBuild<NumberOrder>(range, RangeMemo::Kind::NumberOrder, QString::number(int(form)),
+                                          [&]() -> RangeMemo::Sized {
+                                              auto built = std::make_shared<NumberOrder>(*values, form);
+                                              return {built, built->bytes()};
+                                          });
+}
+
+// The same for a list argument.
+std::shared_ptr<const NumberOrder> numberOrder(const FunctionArgs& a, int listArg, NumberOrder::Form form) {
+    const auto range = a.listRange(listArg);
+    return range ? numberOrder(a, *range, form) : nullptr;
 }
 
 // The first position of a list argument whose display text equals the key's
 // (-1: none), through the index when the argument is a large stable range.
 qsizetype findEqual(const FunctionArgs& a, int listArg, const QList<FormulaValue>& list,
                     const FormulaValue& key, Qt::CaseSensitivity cs) {
-    if (a.node(listArg).kind() == FormulaNode::Kind::Range) {
-        if (const auto p = indexedFind(a, a.evaluator().range(a.node(listArg).range()), key, cs))
+    if (const auto range = a.listRange(listArg)) {
+        if (const auto p = indexedFind(a, *range, key, cs))
             return *p;
     }
     const DisplayTextMatcher matcher(key.description(), cs);
@@ -85,6 +93,12 @@ FormulaValue fnXLookup(FunctionArgs& a) {
         return p < results.size() ? results[p] : FormulaValue(FormulaError::InvalidReference);
     if (mode == -1 || mode == 1) {
         const auto target = lookup.asNumber();
+        if (const auto order = target ? numberOrder(a, 1, NumberOrder::Form::Sorted) : nullptr) {
+            const qsizetype best = order->closest(*target, mode == -1);
+            if (best >= 0 && best < results.size())
+                return results[best];
+            return notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
+        }
         qsizetype best = -1;
         double bestDistance = kInfinity;
         for (qsizetype p = 0; target && p < keys.size(); ++p) {
@@ -134,11 +148,11 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
                         : cells.cellValue(CellRef{step, range.top() + across, range.sheet()});
     };
 
+    const CellRange keys = Vertical ? CellRange{CellRef{range.left(), first, range.sheet()},
+                                                CellRef{range.left(), last, range.sheet()}}
+                                    : CellRange{CellRef{first, range.top(), range.sheet()},
+                                                CellRef{last, range.top(), range.sheet()}};
     if (exact) {
-        const CellRange keys = Vertical ? CellRange{CellRef{range.left(), first, range.sheet()},
-                                                    CellRef{range.left(), last, range.sheet()}}
-                                        : CellRange{CellRef{first, range.top(), range.sheet()},
-                                                    CellRef{last, range.top(), range.sheet()}};
         if (const auto p = indexedFind(a, keys, lookup, Qt::CaseSensitive))
             return *p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(*p), offset);
         const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
@@ -149,8 +163,15 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
         return FormulaError::NotAvailable;
     }
     // Ascending first column assumed: stop at the first number above the
-    // lookup value; entries without a number are stepped over.
+    // lookup value; entries without a number are stepped over. Over a large
+    // stable range the running maximum of the keys finds the same place.
     const auto target = lookup.asNumber();
+    if (const auto order = target ? numberOrder(a, keys, NumberOrder::Form::RunningMax) : nullptr) {
+        const qsizetype above = order->firstAbove(*target);
+        if (above < 0)
+            return cellAt(last, offset);
+        return above == 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(above) - 1, offset);
+    }
     for (int step = first; step <= last; ++step) {
         const auto x = cellAt(step, 0).asNumber();
         if (target && x && *x > *target)
@@ -171,7 +192,11 @@ FormulaValue fnMatch(FunctionArgs& a) {
     }
     const auto target = lookup.asNumber();
     qsizetype found = -1;
-    for (qsizetype p = 0; target && p < list.size(); ++p) {
+    const auto order =
+        target ? numberOrder(a, 1, type == 1 ? NumberOrder::Form::SuffixMin : NumberOrder::Form::SuffixMax) : nullptr;
+    if (order)
+        found = type == 1 ? order->lastNotAbove(*target) : order->lastNotBelow(*target);
+    for (qsizetype p = 0; !order && target && p < list.size(); ++p) {
         const auto x = list[p].asNumber();
         if (x && (type == 1 ? *x <= *target : *x >= *target))
             found = p;
@@ -195,7 +220,10 @@ FormulaValue fnXMatch(FunctionArgs& a) {
     const bool below = mode == -1;
     qsizetype found = -1;
     double best = below ? -kInfinity : kInfinity;
-    for (qsizetype p = 0; p < list.size(); ++p) {
+    const auto order = numberOrder(a, 1, NumberOrder::Form::Sorted);
+    if (order)
+        found = order->nearest(target, below);
+    for (qsizetype p = 0; !order && p < list.size(); ++p) {
         const auto x = list[p].asNumber();
         if (!x)
             continue;

@@ -3,6 +3,7 @@
 #include "formula/WorkbookCalculator.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 namespace {
 
@@ -111,4 +112,27 @@ TEST(WorkbookCalculator, GridChangedElsewhereIsRecalculatedWhole) {
     b.m_doc.sheets[0].shareCellsOf(grid);
     b.commit(0, {{"A1", "3"}});
     EXPECT_EQ(b.shown(1, "A1"), "8");
+}
+
+// A workbook of many sheets without formulas: what the calculator keeps grows
+// with the sheets, not with their pairs (each sheet's calculator once kept an
+// index of every sheet).
+TEST(WorkbookCalculator, ManySheetsCostWhatEachSheetNeeds) {
+    constexpr int kSheets = 2000;
+    QList<Sheet> sheets;
+    for (int i = 0; i < kSheets; ++i)
+        sheets.append(Sheet(QStringLiteral("Sheet %1").arg(i + 1), 2, 2));
+    sheets[kSheets - 1].cellPtr(0, 0)->setValue(QStringLiteral("='Sheet 1'!A1+1"));
+    sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("41"));
+    LumeraDocument doc(sheets);
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    const qint64 before = heapInUse();
+    WorkbookCalculator calculator;
+    calculator.recalculateAll(doc);
+    EXPECT_EQ(doc.sheets[kSheets - 1].cellAt(0, 0).displayValue(), "42");
+    // A few kilobytes per sheet; a table per pair of sheets would take hundreds of megabytes.
+    EXPECT_LT(heapInUse() - before, qint64(kSheets) * 16 * 1024);
 }

@@ -95,3 +95,198 @@ TEST(StableRanges, TablesHoldingFormulasAreReadAfresh) {
     EXPECT_EQ(s.shown(0, 5), "#N/A");
     EXPECT_EQ(s.shown(1, 5), "#N/A");
 }
+
+#include "formula/RangeMemo.h"
+#include "model/LumeraDocument.h"
+#include "support/FakeCellResolver.h"
+
+#include <QRandomGenerator>
+
+// Lookups and criteria over large stable ranges answer through indexes kept in
+// the memo; a resolver without a memo scans. Both must agree on any data,
+// sorted or not, with blanks, texts, numeric texts and logical values.
+TEST(StableRanges, IndexesAnswerAsScansDo) {
+    constexpr int kDataRows = 700;
+    constexpr int kWide = 600; // HLOOKUP keys across row 702
+    for (const quint32 seed : {11u, 29u, 4242u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator rng(seed);
+        const auto randomValue = [&](bool blanks) -> QString {
+            switch (rng.bounded(12)) {
+            case 0:
+                return blanks ? QString() : QStringLiteral("a");
+            case 1:
+                return QStringLiteral("a");
+            case 2:
+                return QStringLiteral("A");
+            case 3:
+                return QStringLiteral("TRUE");
+            case 4:
+                return QStringLiteral("007");
+            case 5:
+                return QString::number(rng.bounded(-5, 5) * 0.5);
+            default:
+                return QString::number(rng.bounded(-40, 40));
+            }
+        };
+        // Column A of Data sorted on every other seed, so both paths of the
+        // lookups are taken.
+        const bool sorted = seed % 2;
+        FakeCellResolver scan;
+        Sheet data(QStringLiteral("Data"), kDataRows + 2, kWide);
+        Sheet same(QStringLiteral("Main"), kDataRows, 8); // plain values in D:F, formulas in A
+        for (int r = 0; r < kDataRows; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                const QString v = c == 0 && sorted ? QString::number(r / 3 - 100) : randomValue(true);
+                data.cellPtr(r, c)->setValue(v);
+                scan.set(QStringLiteral("Data!%1").arg(LumeraDocument::cellLabel(c, r)), v);
+                const QString w = randomValue(false);
+                same.cellPtr(r, 3 + c)->setValue(w);
+                scan.set(LumeraDocument::cellLabel(3 + c, r), w);
+            }
+        }
+        for (int c = 0; c < kWide; ++c) {
+            for (int r = kDataRows; r < kDataRows + 2; ++r) {
+                const QString v = randomValue(true);
+                data.cellPtr(r, c)->setValue(v);
+                scan.set(QStringLiteral("Data!%1").arg(LumeraDocument::cellLabel(c, r)), v);
+            }
+        }
+        const QStringList criteria{QStringLiteral(">5"), QStringLiteral("<=0"), QStringLiteral(">=-1.5"),
+                                   QStringLiteral("<10"), QStringLiteral("a"),   QStringLiteral("=a"),
+                                   QStringLiteral("A"),   QString(),             QStringLiteral("="),
+                                   QStringLiteral("7"),   QStringLiteral("<>a"), QStringLiteral(">x"),
+                                   QStringLiteral("TRUE"), QStringLiteral("007"), QStringLiteral("-0.5")};
+        const auto quoted = [](const QString& s) { return u'"' + s + u'"'; };
+        const auto criterion = [&] { return quoted(criteria[int(rng.bounded(int(criteria.size())))]); };
+        const auto target = [&]() -> QString {
+            switch (rng.bounded(4)) {
+            case 0:
+                return quoted(randomValue(false));
+            case 1:
+                return QString::number(rng.bounded(-500, 500) / 10.0);
+            default:
+                return QString::number(rng.bounded(-45, 45));
+            }
+        };
+        const QString a = QStringLiteral("Data!A1:A700"), b = QStringLiteral("Data!B1:B700"),
+                      c = QStringLiteral("Data!C1:C700"), d = QStringLiteral("D1:D700"),
+                      e = QStringLiteral("E1:E700"), keysAcross = QStringLiteral("Data!A701:WB702");
+        QStringList formulas;
+        for (int i = 0; i < kDataRows; ++i) {
+            const QString list = rng.bounded(2) ? a : d;
+            const QString values = list == a ? b : e;
+            const QString t = target();
+            switch (rng.bounded(14)) {
+            case 0:
+                formulas << QStringLiteral("VLOOKUP(%1,%2,2,TRUE)").arg(t, list == a ? "Data!A1:B700" : "D1:E700");
+                break;
+            case 1:
+                formulas << QStringLiteral("HLOOKUP(%1,%2,2)").arg(t, keysAcross);
+                break;
+            case 2:
+                formulas << QStringLiteral("MATCH(%1,%2,%3)").arg(t, list, rng.bounded(2) ? "1" : "-1");
+                break;
+            case 3:
+                formulas << QStringLiteral("XMATCH(%1,%2,%3)").arg(t, list, rng.bounded(2) ? "1" : "-1");
+                break;
+            case 4:
+                formulas << QStringLiteral("XLOOKUP(%1,%2,%3,\"none\",%4)")
+                                .arg(t, list, values, rng.bounded(2) ? "1" : "-1");
+                break;
+            case 5:
+                formulas << QStringLiteral("VLOOKUP(%1,%2,2,FALSE)").arg(t, list == a ? "Data!A1:B700" : "D1:E700");
+                break;
+            case 6:
+                formulas << QStringLiteral("MATCH(%1,%2,0)").arg(t, list);
+                break;
+            case 7:
+                formulas << QStringLiteral("COUNTIF(%1,%2)").arg(list, criterion());
+                break;
+            case 8:
+                formulas << QStringLiteral("SUMIF(%1,%2,%3)").arg(list, criterion(), values);
+                break;
+            case 9:
+                formulas << QStringLiteral("SUMIFS(%1,%2,%3,%4,%5)")
+                                .arg(values, list, criterion(), list == a ? c : QStringLiteral("F1:F700"),
+                                     criterion());
+                break;
+            case 10:
+                formulas << QStringLiteral("COUNTIFS(%1,%2,%3,%4)").arg(list, criterion(), values, criterion());
+                break;
+            case 11:
+                formulas << QStringLiteral("AVERAGEIFS(%1,%2,%3)").arg(values, list, criterion());
+                break;
+            case 12:
+                formulas << QStringLiteral("AVERAGEIF(%1,%2)").arg(list, criterion());
+                break;
+            default:
+                formulas << QStringLiteral("MAXIFS(%1,%2,%3)").arg(values, list, criterion());
+                break;
+            }
+        }
+        for (int r = 0; r < formulas.size(); ++r)
+            same.cellPtr(r, 0)->setValue(u'=' + formulas[r]);
+        SheetCalculator calc(same);
+        calc.setWorkbook({same, data}, QStringLiteral("Main"), {});
+        calc.recalculateAll();
+        for (int r = 0; r < formulas.size(); ++r) {
+            SCOPED_TRACE(formulas[r].toStdString());
+            EXPECT_EQ(FormulaValue::fromCell(calc.sheet().cellAt(r, 0)).description(),
+                      scan.evaluate(u'=' + formulas[r]).description());
+        }
+        EXPECT_GT(calc.rangeMemo()->bytes(), 0);
+    }
+}
+
+// The memo bounds itself by bytes, dropping what was used least recently; the
+// data just stored or found stays whatever its size.
+TEST(StableRanges, MemoDropsWhatWasUsedLeast) {
+    RangeMemo memo;
+    const auto range = [](int column) { return CellRange{CellRef{column, 0, {}}, CellRef{column, 9, {}}}; };
+    const qint64 third = RangeMemo::kMaxBytes / 3 + 1;
+    for (int c = 0; c < 3; ++c)
+        memo.store(range(c), RangeMemo::Kind::Values, {std::make_shared<int>(c), third});
+    EXPECT_NE(memo.find<int>(range(0), RangeMemo::Kind::Values), nullptr);
+    EXPECT_NE(memo.find<int>(range(2), RangeMemo::Kind::Values), nullptr);
+    EXPECT_EQ(memo.find<int>(range(1), RangeMemo::Kind::Values), nullptr); // the least recently used
+    memo.store(range(3), RangeMemo::Kind::Values, {std::make_shared<int>(3), RangeMemo::kMaxBytes * 2});
+    EXPECT_NE(memo.find<int>(range(3), RangeMemo::Kind::Values), nullptr);
+    EXPECT_EQ(memo.find<int>(range(0), RangeMemo::Kind::Values), nullptr);
+    int builds = 0;
+    const auto build = [&]() -> RangeMemo::Sized {
+        ++builds;
+        return {std::make_shared<int>(4), 8};
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(*memo.findOrBuild<int>(range(4), RangeMemo::Kind::Values, {}, build), 4);
+    EXPECT_EQ(builds, 1);
+    // Both kept: the bound was passed by the large entry alone, the last
+    // found or stored stays.
+    EXPECT_NE(memo.find<int>(range(3), RangeMemo::Kind::Values), nullptr);
+}
+
+// Whole columns of more rows than an array result may hold are still added
+// up by the criteria functions.
+TEST(StableRanges, WholeColumnCriteriaPastTheArrayLimit) {
+    constexpr int kRows = 1'000'001;
+    Sheet grid(QStringLiteral("Sheet 1"), kRows, 3);
+    grid.cellPtr(0, 0)->setValue(QStringLiteral("key"));
+    for (int r = 1; r < kRows; ++r) {
+        const std::span<Cell> row = grid.writableRow(r, 2);
+        row[0].setValue(r % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+        row[1].setValue(QString::number(r % 10));
+    }
+    grid.cellPtr(0, 2)->setValue(QStringLiteral("=SUMIFS(B:B,A:A,\"odd\")"));
+    grid.cellPtr(1, 2)->setValue(QStringLiteral("=COUNTIFS(A:A,\"even\",B:B,\">4\")"));
+    grid.cellPtr(2, 2)->setValue(QStringLiteral("=AVERAGEIFS(B:B,A:A,\"odd\")"));
+    grid.cellPtr(3, 2)->setValue(QStringLiteral("=SUMIF(A:A,\"even\",B:B)"));
+    grid.cellPtr(4, 2)->setValue(QStringLiteral("=COUNTIF(B:B,\">=0\")"));
+    Sheet1 s(std::move(grid));
+    s.m_calc.recalculateAll();
+    EXPECT_EQ(s.shown(0, 2), "2500000"); // odd rows end in 1, 3, 5, 7, 9: 100,000 of each
+    EXPECT_EQ(s.shown(1, 2), "200000");  // even rows ending in 6 and 8
+    EXPECT_EQ(s.shown(2, 2), "5");
+    EXPECT_EQ(s.shown(3, 2), "2000000");
+    EXPECT_EQ(s.shown(4, 2), "1000000");
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "formula/FormulaValue.h"
+
+#include <QList>
+#include <vector>
+
+// What approximate lookups and numeric criteria ask of a list of values,
+// answered by binary search over a form built once per list. Each answer is
+// the one a scan from the top gives, on any data, sorted or not. A value's
+// number is FormulaValue::asNumber() (blank values are 0), or, in the form
+// for criteria, the same without the blank values.
+class NumberOrder {
+public:
+    enum class Form : quint8 {
+        RunningMax,    // firstAbove()
+        SuffixMin,     // lastNotAbove()
+        SuffixMax,     // lastNotBelow()
+        Sorted,        // nearest...(), closest...()
+        SortedNoBlank, // positionsWhere()
+    };
+    NumberOrder(const QList<FormulaValue>& values, Form form);
+
+    // The first position whose number is above t; -1: none.
+    qsizetype firstAbove(double t) const;
+    // The last position whose number is not above t; -1: none.
+    qsizetype lastNotAbove(double t) const;
+    // The last position whose number is not below t; -1: none.
+    qsizetype lastNotBelow(double t) const;
+    // The first position of the largest number not above t (below) or of the
+    // smallest not below it; -1: none.
+    qsizetype nearest(double t, bool below) const;
+    // The first position whose number is nearest t by |t - x| among the
+    // numbers on that side (x <= t below, x >= t above); -1: none.
+    qsizetype closest(double t, bool below) const;
+
+    enum class Compare : quint8 { Greater, GreaterEqual, Less, LessEqual };
+    // The positions whose number compares to t so, ascending.
+    std::vector<quint32> positionsWhere(Compare op, double t) const;
+
+    qint64 bytes() const;
+
+private:
+    struct Entry {
+        double x;
+        quint32 p;
+    };
+    std::vector<double> m_extremes; // RunningMax, SuffixMin, SuffixMax: one per position
+    std::vector<Entry> m_sorted;    // Sorted forms: by number, then position
+};
