@@ -314,39 +314,19 @@ Sheet sweepSheet(Sweep kind, int rows) {
     return sheet;
 }
 
-void runSweep(benchmark::State& state, Sweep kind) {
+void BM_Sweep(benchmark::State& state, Sweep kind) {
     const Sheet sheet = sweepSheet(kind, int(state.range(0)));
     recalcSheet(state, sheet);
 }
-
-void BM_SweepWholeColumnSumIfs(benchmark::State& state) {
-    runSweep(state, Sweep::SumIfs);
-}
-void BM_SweepIndexMatchExact(benchmark::State& state) {
-    runSweep(state, Sweep::IndexMatch);
-}
-void BM_SweepXLookupExact(benchmark::State& state) {
-    runSweep(state, Sweep::XLookup);
-}
-void BM_SweepVLookupApproximate(benchmark::State& state) {
-    runSweep(state, Sweep::VLookupApprox);
-}
-void BM_SweepUnique(benchmark::State& state) {
-    runSweep(state, Sweep::Unique);
-}
-void BM_SweepSort(benchmark::State& state) {
-    runSweep(state, Sweep::Sort);
-}
-void BM_SweepFilter(benchmark::State& state) {
-    runSweep(state, Sweep::Filter);
-}
-BENCHMARK(BM_SweepWholeColumnSumIfs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SweepIndexMatchExact)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SweepXLookupExact)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SweepVLookupApproximate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SweepUnique)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SweepSort)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SweepFilter)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+#define SWEEP(name) \
+    BENCHMARK_CAPTURE(BM_Sweep, name, Sweep::name)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)
+SWEEP(SumIfs);
+SWEEP(IndexMatch);
+SWEEP(XLookup);
+SWEEP(VLookupApprox);
+SWEEP(Unique);
+SWEEP(Sort);
+SWEEP(Filter);
 
 // A workbook of many empty sheets: the calculator's memory grows with the
 // sheets, not with their pairs.

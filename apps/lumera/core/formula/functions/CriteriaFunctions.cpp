@@ -223,7 +223,8 @@ Total conditionalTotal(const FunctionArgs& a) {
     const auto targets = a.count() >= 3 ? a.aggregateValues(2) : values;
     const qsizetype n = std::min(values->size(), targets->size());
     Total t;
-    for (quint32 p : *keepMatching(a, 0, std::nullopt, n, PastEnd::Drop)) {
+    const Positions matches = keepMatching(a, 0, std::nullopt, n, PastEnd::Drop);
+    for (quint32 p : *matches) {
         if (const auto x = targetNumber((*targets)[p])) {
             t.sum += *x;
             ++t.count;

@@ -96,7 +96,7 @@ qsizetype NumberOrder::nearest(double t, bool below) const {
         return std::lower_bound(m_sorted.begin(), it, x, byNumber)->p;
     }
     const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), t, byNumber);
-    return it == m_sorted.end() ? -1 : it->p;
+    return it == m_sorted.end() ? -1 : qsizetype(it->p);
 }
 
 // The distance |t - x| falls toward t, so the entries at the least distance

@@ -245,14 +245,19 @@ TEST(StableRanges, MemoDropsWhatWasUsedLeast) {
     RangeMemo memo;
     const auto range = [](int column) { return CellRange{CellRef{column, 0, {}}, CellRef{column, 9, {}}}; };
     const qint64 third = RangeMemo::kMaxBytes / 3 + 1;
-    for (int c = 0; c < 3; ++c)
-        memo.store(range(c), RangeMemo::Kind::Values, {std::make_shared<int>(c), third});
+    memo.store(range(0), RangeMemo::Kind::Values, {std::make_shared<int>(0), third});
+    memo.store(range(1), RangeMemo::Kind::Values, {std::make_shared<int>(1), third});
+    EXPECT_NE(memo.find<int>(range(0), RangeMemo::Kind::Values), nullptr);
+    memo.store(range(2), RangeMemo::Kind::Values, {std::make_shared<int>(2), third});
     EXPECT_NE(memo.find<int>(range(0), RangeMemo::Kind::Values), nullptr);
     EXPECT_NE(memo.find<int>(range(2), RangeMemo::Kind::Values), nullptr);
     EXPECT_EQ(memo.find<int>(range(1), RangeMemo::Kind::Values), nullptr); // the least recently used
+    // Larger than the bound alone: kept, and the others go.
     memo.store(range(3), RangeMemo::Kind::Values, {std::make_shared<int>(3), RangeMemo::kMaxBytes * 2});
     EXPECT_NE(memo.find<int>(range(3), RangeMemo::Kind::Values), nullptr);
     EXPECT_EQ(memo.find<int>(range(0), RangeMemo::Kind::Values), nullptr);
+    EXPECT_EQ(memo.find<int>(range(2), RangeMemo::Kind::Values), nullptr);
+    // Data asked for again is built once.
     int builds = 0;
     const auto build = [&]() -> RangeMemo::Sized {
         ++builds;
@@ -261,9 +266,7 @@ TEST(StableRanges, MemoDropsWhatWasUsedLeast) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(*memo.findOrBuild<int>(range(4), RangeMemo::Kind::Values, {}, build), 4);
     EXPECT_EQ(builds, 1);
-    // Both kept: the bound was passed by the large entry alone, the last
-    // found or stored stays.
-    EXPECT_NE(memo.find<int>(range(3), RangeMemo::Kind::Values), nullptr);
+    EXPECT_LE(memo.bytes(), RangeMemo::kMaxBytes);
 }
 
 // Whole columns of more rows than an array result may hold are still added
