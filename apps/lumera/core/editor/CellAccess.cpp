@@ -128,9 +128,12 @@ CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {
     const QSet<int>& hiddenRows = view.hiddenRows();
     const QSet<int> collapsed = hasActiveSheet() ? collapsedRows(activeSheet(), rows) : QSet<int>();
     const QMap<int, double>& heights = view.rowHeights();
+    const bool filtered = hasActiveSheet() && view.autoFilterEnabled() && !view.autoFilterValues().isEmpty();
+    const std::optional<RowFilter::Range> filterRange =
+        filtered ? RowFilter::range(activeSheet()) : std::nullopt;
     const int row = indexAt(gy, rows, [&](int r) {
         if (hiddenRows.contains(r) || collapsed.contains(r) ||
-            !RowFilter::rowVisible(activeSheet(), r, view.autoFilterEnabled(), view.autoFilterValues()))
+            (filtered && !RowFilter::rowVisible(activeSheet(), r, true, view.autoFilterValues(), filterRange)))
             return 0.0;
         return heights.value(r, EditorState::baseCellHeight) * zoom;
     });

@@ -87,6 +87,7 @@ void ClipboardCommands::copyCell() {
         m_copyText = clipboardText(buffer.front().front());
     }
     ctx.state.clipboard.copiedCellBuffer = std::move(buffer);
+    ctx.state.clipboard.copiedSheetId = m_access.hasActiveSheet() ? m_access.activeSheet().id : QUuid();
     ctx.state.clipboard.marchingAntsActive = true;
     ctx.state.clipboard.marchingAntsPhase = 0;
     if (m_clipboard)

@@ -79,10 +79,14 @@ KeyResult EditorKeyHandler::handleKeyPress(const KeyPress& press) {
     case Qt::Key_F2:
         return f2();
     case Qt::Key_Home:
+        if (editing())
+            return KeyResult::Ignored;
         state.selection.selectedCell = CellAddress{0, 0};
         state.selection.selectionEnd = std::nullopt;
         return KeyResult::Handled;
     case Qt::Key_End:
+        if (editing())
+            return KeyResult::Ignored;
         m_editor.navigation().goToLastUsedCell();
         return KeyResult::Handled;
     case Qt::Key_F4:

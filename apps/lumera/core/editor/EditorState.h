@@ -95,6 +95,7 @@ struct ClipboardState {
     Observable<QList<QList<Cell>>> copiedCellBuffer; // rows of copied cells
     Observable<OptionalAddress> copiedCellOrigin;
     Observable<OptionalAddress> copiedCellEnd;
+    Observable<QUuid> copiedSheetId; // the sheet the outline belongs to
     Observable<double> marchingAntsPhase{0};
     Observable<bool> marchingAntsActive{false};
 };

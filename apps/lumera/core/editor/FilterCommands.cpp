@@ -2,6 +2,7 @@
 
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
+#include "model/RowFilter.h"
 #include "model/TextUnits.h"
 
 #include <QCollator>
@@ -17,9 +18,12 @@ QStringList FilterCommands::uniqueValuesInColumn(int col) const {
     if (!m_access.hasActiveSheet() || col < 0)
         return values;
     const Sheet& sheet = m_access.activeSheet();
+    const std::optional<RowFilter::Range> range = RowFilter::range(sheet);
+    if (!range)
+        return values;
     QSet<QString> seen;
-    // The first row is the header row: it is never a value.
-    sheet.forEachStoredCellIn(1, col, sheet.rowCount() - 1, col, [&](int, int, const Cell& cell) {
+    // The header row is never a value; rows after the data hold none.
+    sheet.forEachStoredCellIn(range->headerRow + 1, col, range->lastRow, col, [&](int, int, const Cell& cell) {
         QString text = TextUnits::nfc(cell.displayValue());
         if (text.isEmpty() || seen.contains(text))
             return;

@@ -16,7 +16,7 @@ class FilterCommands {
 public:
     explicit FilterCommands(const std::shared_ptr<EditorContext>& context);
 
-    // The distinct display texts of the column below the header row, without
+    // The distinct display texts of the column in the filter's data rows, without
     // the empty text, sorted case-insensitively in the user's locale (values
     // equal without case in code-point order).
     QStringList uniqueValuesInColumn(int col) const;

@@ -1,9 +1,18 @@
 #include "formula/FunctionArguments.h"
 
+#include "formula/functions/FunctionLibrary.h"
 #include "model/TextUnits.h"
 
 bool FunctionArguments::isOptional(QStringView argumentName) {
     return argumentName.endsWith(u"...");
+}
+
+bool FunctionArguments::isOptional(const FunctionDef& function, int index) {
+    const QStringList names = function.argumentNames();
+    if (index >= 0 && index < names.size() && isOptional(names[index]))
+        return true;
+    const BuiltinFunction* builtin = FunctionLibrary::find(function.name.toUpper());
+    return builtin && index >= builtin->minArgs;
 }
 
 bool FunctionArguments::hasRequiredArgs(const FunctionDef& function, const QStringList& values) {

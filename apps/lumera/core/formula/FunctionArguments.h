@@ -15,6 +15,10 @@ public:
     // An argument whose name ends with "..." (the repeatable tail) is
     // optional; every other one is required.
     static bool isOptional(QStringView argumentName);
+    // The argument at `index` of `function` is optional: its name ends with
+    // "...", or the function can be called without it (its position is at or
+    // past the least number of arguments the function takes).
+    static bool isOptional(const FunctionDef& function, int index);
 
     // Whether the call may be inserted: a function without arguments or
     // whose first argument is optional always may; otherwise the first field

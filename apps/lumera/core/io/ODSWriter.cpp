@@ -43,7 +43,7 @@ QByteArray stylesXml(const LumeraDocument& document) {
     const double size = document.defaultFontSize && std::isfinite(*document.defaultFontSize) &&
                                 *document.defaultFontSize > 0
                             ? std::min(*document.defaultFontSize, 409.0)
-                            : 11.0;
+                            : CellFormat::standardFontSize;
     QByteArray out = R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
                      R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
                      R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2">)"

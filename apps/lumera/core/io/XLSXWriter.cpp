@@ -226,7 +226,7 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
     const XlsxSheetNames names(sheets);
     const XlsxSharedStrings strings(sheets);
     const XlsxStyleTable styles(sheets, document.defaultFontName.value_or(QString()),
-                                document.defaultFontSize.value_or(11));
+                                document.defaultFontSize.value_or(CellFormat::standardFontSize));
 
     // The workbook opens on its first visible sheet; a file whose sheets are
     // all hidden cannot be opened elsewhere, so then the first one is shown.

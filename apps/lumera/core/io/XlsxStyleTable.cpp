@@ -45,7 +45,8 @@ std::optional<QString> XlsxStyleTable::builtInFormatCode(int id) {
 
 XlsxStyleTable::XlsxStyleTable(const QList<Sheet>& sheets, const QString& defaultFontName, double defaultFontSize)
     : m_defaultFontName(defaultFontName.isEmpty() ? QStringLiteral("Calibri") : defaultFontName),
-      m_defaultFontSize(std::isfinite(defaultFontSize) && defaultFontSize > 0 ? qMin(defaultFontSize, 409.0) : 11.0) {
+      m_defaultFontSize(std::isfinite(defaultFontSize) && defaultFontSize > 0 ? qMin(defaultFontSize, 409.0)
+                                                                            : CellFormat::standardFontSize) {
     m_fills = {QString(), QString()}; // none and gray125
     m_fillIndex.insert(QString(), 0);
     m_borders.append(BorderKey{});

@@ -20,6 +20,10 @@ inline constexpr RawValueTable<CellAlignment, 6> cellAlignmentRaw{{{
 // Everything about a cell's look. Formats repeat across many cells, so cells
 // hold a pointer to one interned copy (see CellFormat::intern) instead of the fields.
 struct CellFormat {
+    // The size in points of text whose format names none, as drawn and as
+    // saved for a workbook that names no default font size.
+    static constexpr double standardFontSize = 12;
+
     bool isBold = false;
     bool isItalic = false;
     bool isUnderline = false;

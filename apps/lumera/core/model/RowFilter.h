@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 // The auto filter's row test, shared by the grid and the editor so both hide the
 // same rows. The choices map a column index to the display texts a row may show
@@ -14,11 +15,29 @@ namespace RowFilter {
 
 using Choices = QMap<int, QSet<QString>>;
 
-// True when `row` shows: the filter is off or has no choices, the row lies past
-// the sheet's rows, or every choice whose column the row reaches accepts the
-// row's text there. A choice with an empty set accepts nothing; a choice on a
-// column past the end of a short row is ignored and the others still apply, so
-// the order of the choices never matters.
+// The block the filter works on: the header row (the first row holding
+// something), the data rows below it down to the last row holding something,
+// and the columns from the first to the last holding something. The filter
+// buttons sit on the header cells; only the data rows are ever hidden.
+struct Range {
+    int headerRow = 0;
+    int lastRow = 0;
+    int left = 0;
+    int right = 0;
+    bool operator==(const Range&) const = default;
+};
+
+// None on a sheet that holds nothing.
+std::optional<Range> range(const Sheet& sheet);
+
+// True when `row` shows: the filter is off or has no choices, the row is not
+// a data row of `range`, or every choice whose column the row reaches accepts
+// the row's text there. A choice with an empty set accepts nothing; a choice
+// on a column past the end of a short row is ignored and the others still
+// apply, so the order of the choices never matters.
+bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choices,
+                const std::optional<Range>& range);
+// The same with the sheet's range worked out for this one row.
 bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choices);
 
 // Same columns with the same sets of texts.

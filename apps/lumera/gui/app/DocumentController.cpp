@@ -24,6 +24,22 @@ void DocumentController::start(const QStringList& files) {
         newDocument();
     for (const QString& file : files)
         openFile(file);
+    if (!files.isEmpty() && windows().isEmpty()) {
+        // Nothing opened: the blank workbook comes at once, and the error
+        // boxes sit over it rather than behind it.
+        DocumentWindow* window = newDocument();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || box->objectName() != QLatin1String("openError"))
+                continue;
+            box->hide();
+            box->setParent(window, box->windowFlags());
+            box->setWindowModality(Qt::WindowModal);
+            box->open();
+            box->raise();
+            box->activateWindow();
+        }
+    }
     QTimer::singleShot(startupCheckMs, this, [this] {
         for (DocumentWindow* w : windows())
             if (w->isVisible())

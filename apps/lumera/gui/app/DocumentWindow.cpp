@@ -18,6 +18,7 @@
 #include "app/SheetTabStrip.h"
 #include <QToolButton>
 #include "formula/FormulaAssistViews.h"
+#include "grid/GridPainter.h"
 #include "grid/GridView.h"
 #include "editor/SystemClipboard.h"
 #include "editor/UndoStackAdapter.h"
@@ -49,10 +50,22 @@ bool isWritable(DocumentType type) {
 
 } // namespace
 
+namespace {
+
+// A workbook that names no default font gets the one its plain cells are drawn
+// in, so that a save writes the font the user saw.
+LumeraDocument namingTheDrawnFont(LumeraDocument document) {
+    if (!document.defaultFontName || document.defaultFontName->isEmpty())
+        document.defaultFontName = GridPainter::drawnFamily(CellFormat{});
+    return document;
+}
+
+} // namespace
+
 DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument document,
                                const QString& filePath, std::optional<DocumentType> fileType,
                                const QString& untitledName)
-    : m_controller(controller), m_binding(new DocumentBinding(std::move(document), this)), m_filePath(filePath),
+    : m_controller(controller), m_binding(new DocumentBinding(namingTheDrawnFont(std::move(document)), this)), m_filePath(filePath),
       m_fileType(fileType), m_untitledName(untitledName), m_undoStack(new QUndoStack(this)),
       m_undoAdapter(std::make_unique<UndoStackAdapter>(m_undoStack)),
       m_clipboard(std::make_unique<SystemClipboard>()),

@@ -2,6 +2,10 @@
 
 #include "editor/EditorController.h"
 #include "editor/FormulaEntryRule.h"
+#include "editor/KeyEventPress.h"
+#include "grid/GridPainter.h"
+#include "themes/PaletteBinding.h"
+#include "themes/SuiteTheme.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -10,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <limits>
 
 namespace {
 
@@ -53,7 +58,10 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
     divider->setFixedSize(1, 16);
+    // A light rule, not a dark one that reads as a text caret beside the name box.
+    PaletteBinding::bind(divider, QPalette::WindowText, SuiteTheme::dividerColor());
     row->addWidget(divider, 0, Qt::AlignTop | Qt::AlignVCenter);
 
     m_fx = new QToolButton(this);
@@ -78,6 +86,7 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
     m_field->setFont(monospaced(12));
     m_field->setAccessibleName(tr("Formula bar"));
     m_field->setAccessibleDescription(tr("Edit cell formula or value, press Return to apply"));
+    m_field->setMaxLength(std::numeric_limits<int>::max()); // as long as a cell's text
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         auto action = m_editor->state().action();
@@ -96,6 +105,7 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
     m_expanded->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_expanded->setAccessibleName(tr("Formula editor"));
     m_expanded->setAccessibleDescription(tr("Edit cell formula or value, press Return to apply"));
+    m_expanded->installEventFilter(this);
     connect(m_expanded, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_expanded->toPlainText();
         if (text == m_editor->state().editing.formulaBarText())
@@ -146,9 +156,9 @@ void FormulaBar::loadSelectedCell() {
     auto action = s.action();
     const Cell cell = m_editor->access().cellAt(*address);
     s.editing.formulaBarText = cell.hasFormula() ? u'=' + cell.formula() : cell.value();
-    // Only the font picker applies a font; selecting just shows the cell's.
-    if (cell.format().fontName)
-        s.view.selectedFont = *cell.format().fontName;
+    // Only the font picker applies a font; selecting just shows the one the
+    // cell is drawn in.
+    s.view.selectedFont = GridPainter::drawnFamily(cell.format());
     if (!s.editing.nameBoxEditing())
         s.editing.nameBoxText = selectionLabel();
 }
@@ -194,7 +204,11 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::FocusOut) {
             endNameBoxEditing();
         }
-    } else if (watched == m_field) {
+    } else if ((watched == m_field || watched == m_expanded) && event->type() == QEvent::KeyPress) {
+        if (typedInBar(*static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    if (watched == m_field) {
         if (event->type() == QEvent::MouseButtonPress)
             FormulaEntryRule::formulaFieldClicked(m_editor->state());
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
@@ -203,6 +217,54 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool FormulaBar::typedInBar(const QKeyEvent& event) {
+    if (isModifierKey(event.key()))
+        return false;
+    EditorState& s = m_editor->state();
+    if (!s.editing.editingCell()) {
+        // A key in the bar edits the selected cell with the bar's text, so the
+        // editor's keys leave the text's own keys to the field.
+        if (!s.selection.selectedCell())
+            return false;
+        auto action = s.action();
+        s.editing.editingCell = s.selection.selectedCell();
+    }
+    if (event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier) {
+        cancelEdit();
+        return true;
+    }
+    return m_editor->keys().handleKeyPress(keyPressFromEvent(event)) == KeyResult::Handled;
+}
+
+void FormulaBar::cancelEdit() {
+    EditorState& s = m_editor->state();
+    {
+        auto action = s.action();
+        s.editing.editingCell = std::nullopt;
+    }
+    loadSelectedCell();
 }
 
 void FormulaBar::endNameBoxEditing() {
@@ -233,6 +295,9 @@ void FormulaBar::commitFormula() {
     const OptionalAddress cell = m_editor->state().selection.selectedCell();
     if (cell)
         m_editor->values().setCellValue(*cell, m_editor->state().editing.formulaBarText());
+    // The edit the bar started ends with its commit.
+    auto action = m_editor->state().action();
+    m_editor->state().editing.editingCell = std::nullopt;
 }
 
 void FormulaBar::showState() {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class EditorController;
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
@@ -37,6 +38,11 @@ private:
     void commitNameBox();
     void endNameBoxEditing();
     void commitFormula();
+    // A key pressed in the formula field or the expanded editor: starts the
+    // edit of the selected cell, then offers the press to the editor's key
+    // handler; true when it was handled there (or cancelled the edit).
+    bool typedInBar(const QKeyEvent& event);
+    void cancelEdit();
     void showState();
 
     // The window deletes its editor before its widgets, whose focus may still move.

@@ -162,6 +162,9 @@ ConditionalFormatDialog::ConditionalFormatDialog(EditorController& editor, QWidg
     m_blocker->setObjectName(QStringLiteral("cfBlocker"));
     m_blocker->setPalette(secondary);
     m_blocker->setWordWrap(true);
+    // The line keeps its place when it empties, so the buttons below stay put.
+    m_blocker->setMinimumHeight(2 * m_blocker->fontMetrics().lineSpacing());
+    m_blocker->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     rule->addWidget(m_blocker);
 
     m_format = buildFormatSection();
@@ -434,7 +437,6 @@ void ConditionalFormatDialog::refresh() {
 
     const std::optional<QString> blocker = m_editor.conditionalFormats().applyBlocker();
     m_blocker->setText(blocker.value_or(QString()));
-    m_blocker->setVisible(blocker.has_value());
     confirmButton()->setEnabled(!blocker);
 
     refreshRules();

@@ -5,7 +5,11 @@
 #include "formula/FunctionArgumentsPanel.h"
 #include "formula/InsertFunctionBrowser.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace {
@@ -61,6 +65,8 @@ FormulaAssistViews::FormulaAssistViews(EditorController& editor, QWidget* editor
     syncBrowser();
     syncPanel();
     syncAutocomplete();
+    // The typing field's Down, Up and Tab reach the autocomplete list while it shows.
+    qApp->installEventFilter(this);
 }
 
 FormulaAssistViews::~FormulaAssistViews() {
@@ -91,7 +97,11 @@ void FormulaAssistViews::syncPanel() {
     const FunctionState& functions = m_editor.state().functions;
     const bool shown = functions.showFunctionArgs() && functions.functionArgsFunction().has_value();
     if (!shown) {
+        // The keyboard goes back to the grid, not to the next field in the window.
+        const bool hadFocus = m_panel->isAncestorOf(QApplication::focusWidget());
         m_panel->hide();
+        if (hadFocus && m_gridArea)
+            m_gridArea->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (m_panel->function().id != functions.functionArgsFunction()->id || m_panel->isHidden())
@@ -113,7 +123,36 @@ void FormulaAssistViews::placePanel() {
         m_panel->move(m_gridArea->width() - m_panel->width() - kPanelInset, kPanelInset);
 }
 
+bool FormulaAssistViews::autocompleteKey(QObject* watched, const QKeyEvent& key) {
+    if (!m_autocomplete->isVisible() || (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
+        return false;
+    // Only the fields a formula is typed in: the in-cell field and the formula bar.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget != QApplication::focusWidget() || widget->window() != m_autocomplete->window() ||
+        (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QPlainTextEdit*>(widget)) ||
+        m_panel->isAncestorOf(widget))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Down:
+        m_autocomplete->moveHighlight(1);
+        return true;
+    case Qt::Key_Up:
+        m_autocomplete->moveHighlight(-1);
+        return true;
+    case Qt::Key_Tab:
+        if (const FunctionDef* function = m_autocomplete->chosen()) {
+            const FunctionDef picked = *function;
+            m_editor.functions().applyAutocompleteSuggestion(picked);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool FormulaAssistViews::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && autocompleteKey(watched, *static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == m_gridArea && event->type() == QEvent::Resize) {
         placePanel();
     } else if (watched == m_browser && event->type() == QEvent::Hide) {

@@ -8,6 +8,7 @@
 class EditorController;
 class FormulaAutocompleteList;
 class FunctionArgumentsPanel;
+class QKeyEvent;
 class QWidget;
 
 // Puts the formula-assistance views of one editor window on screen and keeps
@@ -46,6 +47,9 @@ private:
     void syncPanel();
     void syncAutocomplete();
     void placePanel();
+    // Down, Up and Tab in a typing field while the autocomplete list shows;
+    // true when the list took the key.
+    bool autocompleteKey(QObject* watched, const QKeyEvent& key);
 
     EditorController& m_editor;
     QPointer<QWidget> m_gridArea;

@@ -29,7 +29,7 @@ FormulaAutocompleteList::FormulaAutocompleteList(QWidget* parent) : QFrame(paren
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -63,6 +63,28 @@ void FormulaAutocompleteList::setSuggestions(const QList<const FunctionDef*>& su
 
 const QList<FunctionDef>& FormulaAutocompleteList::suggestions() const {
     return m_model->entries();
+}
+
+int FormulaAutocompleteList::highlightedRow() const {
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void FormulaAutocompleteList::moveHighlight(int delta) {
+    const int count = m_model->rowCount();
+    if (count == 0)
+        return;
+    const int row = std::clamp(highlightedRow() < 0 ? (delta > 0 ? 0 : count - 1) : highlightedRow() + delta, 0,
+                               count - 1);
+    m_list->selectionModel()->select(m_model->index(row, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+const FunctionDef* FormulaAutocompleteList::chosen() const {
+    const QList<FunctionDef>& entries = m_model->entries();
+    if (entries.isEmpty())
+        return nullptr;
+    const int row = highlightedRow();
+    return &entries[row < 0 ? 0 : row];
 }
 
 void FormulaAutocompleteList::paintEvent(QPaintEvent*) {

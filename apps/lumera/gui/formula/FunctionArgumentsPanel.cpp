@@ -22,7 +22,7 @@ using FormulaAssistStyle::systemFont;
 // an accent outline while the row is the active one.
 class ArgumentRow : public QWidget {
 public:
-    ArgumentRow(const QString& name, QWidget* parent) : QWidget(parent) {
+    ArgumentRow(const QString& name, bool optional, QWidget* parent) : QWidget(parent) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 3, 3, 3);
         layout->setSpacing(8);
@@ -32,9 +32,8 @@ public:
         layout->addWidget(m_label);
         m_field = new QLineEdit(this);
         m_field->setFont(monoFont(12));
-        m_field->setPlaceholderText(FunctionArguments::isOptional(name)
-                                        ? FunctionArgumentsPanel::tr("optional")
-                                        : FunctionArgumentsPanel::tr("required"));
+        m_field->setPlaceholderText(optional ? FunctionArgumentsPanel::tr("optional")
+                                             : FunctionArgumentsPanel::tr("required"));
         layout->addWidget(m_field, 1);
         setActive(false);
     }
@@ -201,7 +200,7 @@ void FunctionArgumentsPanel::rebuildRows() {
     m_rows.clear();
     const QStringList names = m_function.argumentNames();
     for (int i = 0; i < names.size(); ++i) {
-        auto* row = new ArgumentRow(names[i], m_rowsHost);
+        auto* row = new ArgumentRow(names[i], FunctionArguments::isOptional(m_function, i), m_rowsHost);
         m_rowsHost->layout()->addWidget(row);
         row->field()->installEventFilter(this);
         connect(row->field(), &QLineEdit::textEdited, this,

@@ -22,9 +22,10 @@ void FunctionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const {
     const QWidget* widget = option.widget;
     painter->save();
-    if (option.state & QStyle::State_MouseOver) {
+    // The row the keys have chosen stands out more than the one under the pointer.
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) {
         QColor hover = SuiteTheme::accentBlue().resolve(widget);
-        hover.setAlphaF(0.08);
+        hover.setAlphaF(option.state & QStyle::State_Selected ? 0.2 : 0.08);
         painter->fillRect(option.rect, hover);
     }
     const QRect content = option.rect.adjusted(m_look.horizontalPadding, m_look.verticalPadding,

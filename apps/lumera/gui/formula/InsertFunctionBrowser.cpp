@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -125,6 +126,7 @@ InsertFunctionBrowser::InsertFunctionBrowser(QWidget* parent) : QFrame(parent, Q
     QPalette clear = m_search->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     m_search->setPalette(clear);
+    m_search->installEventFilter(this);
     boxLayout->addWidget(m_search, 1);
     searchBlock->addWidget(box);
     m_count = label(QString(), systemFont(10), SuiteTheme::textSecondary(), this);
@@ -154,7 +156,7 @@ InsertFunctionBrowser::InsertFunctionBrowser(QWidget* parent) : QFrame(parent, Q
     m_list->setUniformItemSizes(true);
     m_list->setLayoutMode(QListView::Batched);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -199,9 +201,46 @@ QString InsertFunctionBrowser::resultCountText(int count) {
     return count == 1 ? tr("1 result") : tr("%1 results").arg(count);
 }
 
+bool InsertFunctionBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int rows = m_model->rowCount();
+        const int current = m_list->currentIndex().isValid() ? m_list->currentIndex().row() : -1;
+        switch (key->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            if (rows > 0)
+                setCurrentRow(std::clamp(current + (key->key() == Qt::Key_Down ? 1 : -1), 0, rows - 1));
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (current >= 0)
+                emit functionPicked(m_model->entryAt(current));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+int InsertFunctionBrowser::currentRow() const {
+    return m_list->currentIndex().isValid() ? m_list->currentIndex().row() : -1;
+}
+
+void InsertFunctionBrowser::setCurrentRow(int row) {
+    const QModelIndex index = m_model->index(row, 0);
+    m_list->setCurrentIndex(index);
+    m_list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    m_list->scrollTo(index);
+}
+
 void InsertFunctionBrowser::refilter() {
     m_model->setEntries(FunctionCatalogue::filtered(m_search->text(), m_category));
     const int rows = m_model->rowCount();
+    // The first result is the one Return chooses until the arrows pick another.
+    if (rows > 0)
+        setCurrentRow(0);
     m_count->setText(resultCountText(rows));
     for (CategoryChip* chip : m_chips)
         chip->setSelected(chip->category() == m_category);

@@ -13,8 +13,8 @@ class CategoryChip;
 
 // The Insert Function browser: a popup under the formula bar's fx button that
 // lists the catalogue filtered by a category chip and a search text. A click
-// on a row is the pick; there is no selection, no Insert button and no key of
-// its own (Return in the search field does nothing).
+// on a row is the pick; from the search field, Up and Down move the chosen row
+// (the first after every new filter) and Return picks it.
 //
 // The search text and the category belong to the presenter, which sets them
 // before showing the browser and keeps what the user changes (the change
@@ -34,6 +34,8 @@ public:
     const QList<FunctionDef>& filteredFunctions() const;
     // "1 result", otherwise "N results".
     static QString resultCountText(int count);
+    // The row the keys have chosen, -1 when the list is empty.
+    int currentRow() const;
 
     // Shows the browser below `anchor`, horizontally centred on it and kept on
     // the anchor's screen, with the keyboard focus in the search field.
@@ -46,9 +48,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refilter();
+    void setCurrentRow(int row);
 
     FunctionCategory m_category = FunctionCategory::All;
     QLineEdit* m_search;

@@ -107,6 +107,14 @@ GridRecord EditorGridHost::buildRecord() const {
     r.cellComments = s.view.cellComments();
     r.autoFilterEnabled = s.view.autoFilterEnabled();
     r.autoFilterValues = s.view.autoFilterValues();
+    if (r.autoFilterEnabled) {
+        if (m_filterRangeSheet != r.activeSheetIndex || m_filterRangeRevision != m_revision) {
+            m_filterRange = RowFilter::range(sheet);
+            m_filterRangeSheet = r.activeSheetIndex;
+            m_filterRangeRevision = m_revision;
+        }
+        r.autoFilterRange = m_filterRange;
+    }
     r.formulaMode = s.editing.formulaMode();
     r.pointingRangeStart = s.editing.pointingRangeStart();
     r.pointingRangeEnd = s.editing.pointingRangeEnd();
@@ -116,8 +124,12 @@ GridRecord EditorGridHost::buildRecord() const {
     r.dataValidations = sheet.dataValidations;
     r.frozenRows = sheet.frozenRows;
     r.frozenColumns = sheet.frozenColumns;
-    r.copiedRangeOrigin = s.clipboard.copiedCellOrigin();
-    r.copiedRangeEnd = s.clipboard.copiedCellEnd();
+    // The outline shows around the whole copied block, on its own sheet, until
+    // a paste or Escape ends it.
+    if (s.clipboard.copiedCellEnd() && s.clipboard.copiedSheetId() == sheet.id) {
+        r.copiedRangeOrigin = s.clipboard.copiedCellOrigin();
+        r.copiedRangeEnd = s.clipboard.copiedCellEnd();
+    }
     r.marchingAntsPhase = s.clipboard.marchingAntsPhase();
     r.defaultColumnWidth = EditorState::defaultColumnWidth;
     r.baseCellHeight = EditorState::baseCellHeight;
@@ -155,4 +167,8 @@ void EditorGridHost::setFormulaBarText(const QString& text) {
 
 LumeraEditorActions* EditorGridHost::editorActions() const {
     return &m_editor->state().editorActions;
+}
+
+KeyResult EditorGridHost::handleKey(const KeyPress& press) {
+    return m_editor->keys().handleKeyPress(press);
 }

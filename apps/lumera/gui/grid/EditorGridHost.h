@@ -31,6 +31,7 @@ public:
     void setFormulaBarText(const QString& text) override;
     const GridCallbacks& callbacks() const override { return m_callbacks; }
     LumeraEditorActions* editorActions() const override;
+    KeyResult handleKey(const KeyPress& press) override;
 
 private:
     void publish();
@@ -39,6 +40,10 @@ private:
     GridView* m_view;
     GridCallbacks m_callbacks;
     quint64 m_revision = 0;
+    // The auto filter's block, worked out again only when the document or the sheet changed.
+    mutable std::optional<RowFilter::Range> m_filterRange;
+    mutable quint64 m_filterRangeRevision = 0;
+    mutable int m_filterRangeSheet = -1;
     QSet<int> m_resizedColumns; // since the last end of a resize
     QSet<int> m_resizedRows;
 };

@@ -1,19 +1,28 @@
 #include "grid/GridCellEditor.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <limits>
 
 GridCellEditor::GridCellEditor(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
     setObjectName(QStringLiteral("gridCellEditor"));
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 void GridCellEditor::focusAtEndLater() {
     QTimer::singleShot(0, this, [self = QPointer<GridCellEditor>(this)] {
         if (!self || !self->window()->isVisible())
             return;
-        self->setFocus(Qt::OtherFocusReason);
+        // Typing in another text field (the formula bar) keeps the keyboard there.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool otherText = focus && focus != self && !self->parentWidget()->isAncestorOf(focus) &&
+                               (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus));
+        if (!otherText)
+            self->setFocus(Qt::OtherFocusReason);
         self->deselect();
         self->setCursorPosition(int(self->text().size()));
     });
@@ -22,6 +31,10 @@ void GridCellEditor::focusAtEndLater() {
 bool GridCellEditor::event(QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
+        if (e->type() == QEvent::KeyPress && onKey && onKey(*key)) {
+            e->accept();
+            return true;
+        }
         if (claimsShortcut && claimsShortcut(*key) && !key->matches(QKeySequence::Copy) &&
             !key->matches(QKeySequence::Cut) && !key->matches(QKeySequence::Paste) &&
             !key->matches(QKeySequence::SelectAll)) {

@@ -6,10 +6,13 @@
 class QKeyEvent;
 
 // The in-cell editor: a single-line field laid over the cell being edited.
-// It edits its text itself (arrows, Home and End move the caret only) and
-// hands Return or Enter, Tab, Shift+Tab and Escape to its owner before focus
-// navigation can take them. Copy, cut, paste and select all act on its text;
-// other shortcuts the owner claims (`claimsShortcut`) go to `onShortcut`.
+// Each key press goes to `onKey` (the editor's key handler) first; what that
+// leaves, the field does: it edits its text itself (arrows outside formula
+// pointing, Home and End move the caret) and hands Return or Enter, Tab,
+// Shift+Tab and Escape to its owner before focus navigation can take them.
+// Copy, cut, paste and select all act on its text; other shortcuts the owner
+// claims (`claimsShortcut`) go to `onShortcut`. It holds as much text as a
+// cell does.
 class GridCellEditor : public QLineEdit {
     Q_OBJECT
 public:
@@ -17,6 +20,7 @@ public:
 
     explicit GridCellEditor(QWidget* parent);
 
+    std::function<bool(const QKeyEvent&)> onKey; // true when the press was handled
     std::function<void(Command)> onCommand;
     std::function<bool(const QKeyEvent&)> claimsShortcut;
     std::function<void(const QKeyEvent&)> onShortcut;

@@ -33,9 +33,10 @@ GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoo
                          zoomed(record.columnWidths, z), std::move(hiddenCols));
 
     std::vector<int> zeroRows(record.hiddenRows.cbegin(), record.hiddenRows.cend());
-    if (record.autoFilterEnabled && !record.autoFilterValues.isEmpty()) {
-        for (int r = 0; r < rows; ++r)
-            if (!RowFilter::rowVisible(sheet, r, true, record.autoFilterValues))
+    if (record.autoFilterEnabled && !record.autoFilterValues.isEmpty() && record.autoFilterRange) {
+        const int last = std::min(record.autoFilterRange->lastRow, rows - 1);
+        for (int r = record.autoFilterRange->headerRow + 1; r <= last; ++r)
+            if (!RowFilter::rowVisible(sheet, r, true, record.autoFilterValues, record.autoFilterRange))
                 zeroRows.push_back(r);
     }
     const QSet<int> collapsed = collapsedRows(sheet, rows);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LumeraDocument.h"
+#include "editor/KeyPress.h"
 #include "editor/LumeraEditorActions.h"
 
 #include <QList>
@@ -55,6 +56,10 @@ public:
     // The editor's action callbacks for shortcuts and the context menu; none
     // when the host has no editor.
     virtual LumeraEditorActions* editorActions() const { return nullptr; }
+    // The editor's key handler, offered every press of the grid and of its
+    // in-cell field first; the grid acts only on what it ignores. A host
+    // without an editor ignores every press.
+    virtual KeyResult handleKey(const KeyPress&) { return KeyResult::Ignored; }
 
     // The sheet at `index`, or the first when the index is past the last.
     static const Sheet& activeSheet(const LumeraDocument& document, int index);

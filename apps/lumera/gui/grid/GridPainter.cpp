@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr double kTextInset = 4;     // unzoomed, as the headers' label inset
-constexpr double kDefaultFontSize = 12;
 constexpr double kHeaderFontSize = 11;
 
 quint64 cellKey(int col, int row) {
@@ -190,6 +190,13 @@ void GridPainter::prepare(const Frame& f) {
     m_headerFont.setWeight(QFont::Medium);
 }
 
+QString GridPainter::drawnFamily(const CellFormat& format) {
+    if (format.fontName && QFontDatabase::hasFamily(*format.fontName))
+        return *format.fontName;
+    // The family the application's font resolves to, not an alias such as "Sans Serif".
+    return QFontInfo(QApplication::font()).family();
+}
+
 GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, bool bold, bool italic, double zoom) {
     int id = m_formatIds.value(format, -1);
     if (id < 0) {
@@ -200,9 +207,8 @@ GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, bool bold
     if (const auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
         return **it;
     QFont font = QApplication::font();
-    if (format->fontName && QFontDatabase::hasFamily(*format->fontName))
-        font.setFamily(*format->fontName);
-    const double size = format->fontSize.value_or(kDefaultFontSize) * zoom;
+    font.setFamily(drawnFamily(*format));
+    const double size = format->fontSize.value_or(CellFormat::standardFontSize) * zoom;
     font.setPixelSize(std::max(1, int(std::lround(size))));
     font.setBold(bold);
     font.setItalic(italic);
@@ -384,6 +390,19 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
         }
         break;
     }
+
+    // The auto filter's button on each header cell of its block.
+    if (rec.autoFilterEnabled && rec.autoFilterRange && row == rec.autoFilterRange->headerRow &&
+        col >= rec.autoFilterRange->left && col <= rec.autoFilterRange->right) {
+        const double z = f.geometry.zoom();
+        const QRectF button(rect.right() - GridPainter::filterButtonWidth * z, rect.top(),
+                            GridPainter::filterButtonWidth * z, std::min(rect.height(), f.geometry.rowHeight(row)));
+        p.fillRect(button, pal.controlBackground);
+        strokeRect(p, button, pal.separator, 0.5);
+        const QPointF m = button.center();
+        fillTriangle(p, {m.x() - 3.5 * z, m.y() - 2 * z}, {m.x() + 3.5 * z, m.y() - 2 * z}, {m.x(), m.y() + 2.2 * z},
+                     rec.autoFilterValues.contains(col) ? pal.accent : pal.headerText);
+    }
 }
 
 double GridPainter::textWidth(const Frame& f, const Cell& cell) {
@@ -545,7 +564,6 @@ void GridPainter::paintOverlays(QPainter& p, const Frame& f) {
 void GridPainter::paintColumnHeaders(QPainter& p, const Frame& f, const Pane& pane) {
     const GridGeometry& g = f.geometry;
     const GridPalette& pal = f.palette;
-    const double z = g.zoom();
     const double h = g.headerHeight();
     const QRectF strip(pane.view.left(), 0, pane.view.width(), h);
     if (strip.width() <= 0)
@@ -565,14 +583,10 @@ void GridPainter::paintColumnHeaders(QPainter& p, const Frame& f, const Pane& pa
             p.fillRect(cell, pal.selectionTint);
         strokeRect(p, cell, pal.gridLine, 0.5);
         p.setPen(pal.headerText);
-        p.drawText(QRectF(cell.left(), (h - fm.height()) / 2, cell.width(), fm.height()),
+        // A column partly hidden under frozen columns shows its letter in the part that shows.
+        const QRectF shown = cell.intersected(strip);
+        p.drawText(QRectF(shown.left(), (h - fm.height()) / 2, shown.width(), fm.height()),
                    int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine), LumeraDocument::columnLetter(c.index));
-        if (f.record.autoFilterEnabled) {
-            const double bx = cell.right() - 7 * z - 4 * z;
-            const double by = cell.center().y() - 3.5 * z;
-            fillTriangle(p, {bx, by}, {bx + 7 * z, by}, {bx + 3.5 * z, by + 4.2 * z},
-                         f.record.autoFilterValues.contains(c.index) ? pal.accent : pal.headerText);
-        }
     }
     p.restore();
 }

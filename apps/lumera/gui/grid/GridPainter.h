@@ -31,6 +31,12 @@ class QPainter;
 // made anew for every paint.
 class GridPainter {
 public:
+    // Width of the auto filter's button at the right of a header cell, unzoomed.
+    static constexpr double filterButtonWidth = 16;
+    // The font family a cell of this format is drawn in: its own when the
+    // system has it, else the application's.
+    static QString drawnFamily(const CellFormat& format);
+
     struct Frame {
         const GridRecord& record;
         const Sheet& sheet;

@@ -5,7 +5,7 @@ bool GridRecord::geometryInputsDiffer(const GridRecord& a, const GridRecord& b) 
            a.defaultColumnWidth != b.defaultColumnWidth || a.baseCellHeight != b.baseCellHeight ||
            a.baseRowHeaderWidth != b.baseRowHeaderWidth || a.columnWidths != b.columnWidths ||
            a.rowHeights != b.rowHeights || a.hiddenColumns != b.hiddenColumns || a.hiddenRows != b.hiddenRows ||
-           a.autoFilterEnabled != b.autoFilterEnabled ||
+           a.autoFilterEnabled != b.autoFilterEnabled || a.autoFilterRange != b.autoFilterRange ||
            !RowFilter::choicesEqual(a.autoFilterValues, b.autoFilterValues);
 }
 

@@ -42,6 +42,8 @@ struct GridRecord {
     QHash<CellAddress, QString> cellComments; // carried for the window; the grid draws no mark
     bool autoFilterEnabled = false;
     RowFilter::Choices autoFilterValues;
+    // The block the auto filter works on while it is on (header row, data rows, columns).
+    std::optional<RowFilter::Range> autoFilterRange;
     FormulaEntryMode formulaMode = FormulaEntryMode::None;
     std::optional<CellAddress> pointingRangeStart;
     std::optional<CellAddress> pointingRangeEnd;

@@ -2,6 +2,7 @@
 
 #include "editor/EdgeJump.h"
 #include "editor/FillHandle.h"
+#include "editor/KeyEventPress.h"
 #include "grid/GridAccessible.h"
 
 #include <QAccessible>
@@ -33,7 +34,9 @@ QString storedText(const Cell& cell) {
 GridView::GridView(GridHost* host, QWidget* parent) : QAbstractScrollArea(parent), m_host(host) {
     Q_ASSERT(host);
     GridAccessible::install();
-    setFocusPolicy(Qt::StrongFocus);
+    // A click takes the keyboard only when it selects (see mousePressEvent):
+    // pointing at cells while a formula is typed leaves it in the text field.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
@@ -405,6 +408,12 @@ void GridView::keyPressEvent(QKeyEvent* e) {
     }
     if (m_record.showFunctionArgsDialog)
         qCDebug(lcGrid) << "key in the function-arguments panel" << e->key();
+    // Return and Escape answer the function-arguments panel while it is open;
+    // every other press goes to the editor's key handler first.
+    const bool panelKey = m_record.showFunctionArgsDialog &&
+                          (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape);
+    if (!panelKey && offerKey(*e))
+        return;
     if (runShortcut(*e))
         return;
     const Qt::KeyboardModifiers m = e->modifiers();
@@ -496,6 +505,18 @@ void GridView::keyPressEvent(QKeyEvent* e) {
     typeText(text);
 }
 
+bool GridView::offerKey(const QKeyEvent& e) {
+    const GridSelection before{m_record.selectedCell, m_record.selectionEnd};
+    if (m_host->handleKey(keyPressFromEvent(e)) != KeyResult::Handled)
+        return false;
+    // The record came back with the handler's changes: keep the moved corner in view.
+    if (m_record.selectionEnd && m_record.selectionEnd != before.end)
+        scrollToCell(m_record.selectionEnd->col, m_record.selectionEnd->row);
+    else if (m_record.selectedCell && m_record.selectedCell != before.anchor)
+        scrollToCell(m_record.selectedCell->col, m_record.selectedCell->row);
+    return true;
+}
+
 void GridView::inputMethodEvent(QInputMethodEvent* e) {
     if (!m_record.editingCell && m_record.selectedCell && !e->commitString().isEmpty()) {
         typeText(e->commitString());
@@ -538,6 +559,9 @@ void GridView::syncEditField() {
         m_editField = new GridCellEditor(viewport());
         m_editField->setAutoFillBackground(true);
         connect(m_editField, &QLineEdit::textEdited, this, [this](const QString& text) { setFormulaBarText(text); });
+        m_editField->onKey = [this](const QKeyEvent& e) {
+            return m_host->handleKey(keyPressFromEvent(e)) == KeyResult::Handled;
+        };
         m_editField->onCommand = [this](GridCellEditor::Command command) { editorCommand(command); };
         m_editField->claimsShortcut = [this](const QKeyEvent& e) {
             return m_host->editorActions() && shortcutAction(*m_host->editorActions(), e);
@@ -683,11 +707,14 @@ std::optional<CellPosition> GridView::dragCell(QPointF p) const {
 
 void GridView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
         QAbstractScrollArea::mousePressEvent(e);
         return;
     }
-    setFocus(Qt::MouseFocusReason);
     press(e->position(), 1, e->modifiers());
+    // Pointing at cells leaves the keyboard in the text being typed.
+    if (!m_pointDragStart && !(m_editField && m_editField->hasFocus()))
+        setFocus(Qt::MouseFocusReason);
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -771,13 +798,6 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
         const int c = hit.col;
         if (c < 0)
             return;
-        const double right = viewportRect(c, 0, m_geometry.cellRect(c, 0)).right();
-        if (m_record.autoFilterEnabled && p.x() > right - 14 * z) {
-            if (calls.onFilterColumn)
-                calls.onFilterColumn(c);
-            viewport()->update();
-            return;
-        }
         if (shift && m_record.selectedCell) {
             const int a = m_record.selectedCell->col;
             setSelection(CellPosition{std::min(c, a), 0}, CellPosition{std::max(c, a), lastRow()});
@@ -836,6 +856,17 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
     }
 
     const CellPosition cell{hit.col, hit.row};
+    if (const std::optional<RowFilter::Range>& f = m_record.autoFilterRange;
+        m_record.autoFilterEnabled && f && cell.row == f->headerRow && cell.col >= f->left && cell.col <= f->right) {
+        const double right = viewportRect(cell.col, cell.row, m_geometry.cellRect(cell.col, cell.row)).right();
+        if (p.x() > right - GridPainter::filterButtonWidth * z) {
+            setSelection(cell, std::nullopt);
+            if (calls.onFilterColumn)
+                calls.onFilterColumn(cell.col);
+            viewport()->update();
+            return;
+        }
+    }
     for (const DataValidationRule& rule : std::as_const(m_record.dataValidations)) {
         if (!rule.applies(cell.col, cell.row) || !rule.showDropdown)
             continue;

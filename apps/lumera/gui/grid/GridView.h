@@ -142,6 +142,8 @@ private:
     void setFormulaBarText(const QString& text);
     void openEditor(CellPosition cell, const QString& text);
     void typeText(const QString& text);
+    // Offers a press to the host's key handler; true when it was handled.
+    bool offerKey(const QKeyEvent& event);
     void editorCommand(GridCellEditor::Command command);
     void closeEditField();
     void restoreGridFocus();

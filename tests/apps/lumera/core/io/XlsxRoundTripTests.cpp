@@ -29,7 +29,7 @@ CellFormat spelledOut(CellFormat f) {
     if (!f.fontName)
         f.fontName = QStringLiteral("Calibri");
     if (!f.fontSize)
-        f.fontSize = 11;
+        f.fontSize = CellFormat::standardFontSize;
     if (!f.numberFormat && f.numberFormatId == 0)
         f.numberFormat = QStringLiteral("General");
     return f;

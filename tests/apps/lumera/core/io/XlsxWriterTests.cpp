@@ -189,7 +189,7 @@ TEST(XlsxStyles, PlainWorkbookHasTheMinimalTables) {
               (QStringList{"fonts", "fills", "borders", "cellStyleXfs", "cellXfs", "cellStyles"}));
     EXPECT_EQ(st.at("fonts").attr("count"), "1");
     EXPECT_EQ(st.at("fonts/font/name").attr("val"), "Calibri");
-    EXPECT_EQ(st.at("fonts/font/sz").attr("val"), "11");
+    EXPECT_EQ(st.at("fonts/font/sz").attr("val"), "12");
     EXPECT_EQ(texts(st.at("fills").all("fill"), {}).size(), 2);
     EXPECT_EQ(st.at("fills").children[1].at("patternFill").attr("patternType"), "gray125");
     EXPECT_EQ(st.at("borders").attr("count"), "1");
@@ -725,7 +725,7 @@ TEST(XlsxWriterInput, HostileTextsAndValuesStillSave) {
     EXPECT_FALSE(p.xml("xl/worksheets/sheet2.xml").at("sheetPr").exists());
     const XmlNode& st = p.xml("xl/styles.xml");
     EXPECT_EQ(st.at("fonts").children[1].at("name").attr("val"), "A&B \"<font>\"");
-    EXPECT_EQ(st.at("fonts").children[1].at("sz").attr("val"), "11");
+    EXPECT_EQ(st.at("fonts").children[1].at("sz").attr("val"), "12");
     EXPECT_FALSE(st.at("fonts").children[1].at("color").exists());
     EXPECT_EQ(st.at("fills").attr("count"), "2");
     EXPECT_EQ(st.at("numFmts/numFmt").attr("formatCode"), "0.0 \"<&>\"");

@@ -85,16 +85,27 @@ TEST_F(DocumentShell, StartsWithOneUntitledWindowAndOpensAndSavesCsv) {
         << saved.left(40).toStdString();
 }
 
-TEST_F(DocumentShell, FailedStartupOpenShowsTheMessageThenAnUntitledWindow) {
+TEST_F(DocumentShell, FailedStartupOpenShowsTheMessageOverAnUntitledWindow) {
+    writeFile(dir.filePath(QStringLiteral("broken.xlsx")), "PK\x03\x04 not a package");
     DocumentController controller;
-    controller.start({dir.filePath(QStringLiteral("missing.csv"))});
-    EXPECT_TRUE(controller.windows().isEmpty());
-    QMessageBox* box = visibleTopLevel<QMessageBox>(QStringLiteral("openError"));
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->text(), QStringLiteral("The file couldn’t be opened because there is no such file."));
-    box->accept();
-    EXPECT_TRUE(waitUntil([&] { return controller.windows().size() == 1; }));
-    EXPECT_EQ(controller.windows().first()->displayName(), QStringLiteral("Untitled"));
+    controller.start({dir.filePath(QStringLiteral("missing.csv")), dir.filePath(QStringLiteral("broken.xlsx"))});
+    ASSERT_EQ(controller.windows().size(), 1);
+    DocumentWindow* window = controller.windows().first();
+    EXPECT_EQ(window->displayName(), QStringLiteral("Untitled"));
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == "openError")
+            boxes << box;
+    ASSERT_EQ(boxes.size(), 2);
+    // Each box belongs to the window, so it stays in front of it.
+    for (QMessageBox* box : boxes)
+        EXPECT_EQ(box->parentWidget(), window);
+    QStringList texts{boxes[0]->text(), boxes[1]->text()};
+    EXPECT_TRUE(texts.contains(QStringLiteral("The file couldn’t be opened because there is no such file.")));
+    for (QMessageBox* box : boxes)
+        box->accept();
+    QTest::qWait(50);
+    EXPECT_EQ(controller.windows().size(), 1);
 }
 
 TEST_F(DocumentShell, SaveAsProposesXlsxAndTheChosenFilterDecidesTheType) {

@@ -3,6 +3,7 @@
 #include "DialogTestWindow.h"
 #include "grid/GridView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -121,9 +122,13 @@ TEST(ConditionalFormatDialog, ApplyStoresTheRuleOrSaysWhyItCannot) {
     EXPECT_EQ(w.find<QLabel>("cfBlocker")->text(), QStringLiteral("Enter a number."));
     QTest::keyClick(w.find<QLineEdit>("cfValue"), Qt::Key_Return); // Return cannot apply either
     EXPECT_FALSE(w.closed());
+    const int applyY = w.apply()->mapTo(w.d, QPoint()).y();
     w.type("cfValue", "12");
     EXPECT_TRUE(w.apply()->isEnabled());
-    EXPECT_FALSE(w.shown("cfBlocker"));
+    EXPECT_TRUE(w.find<QLabel>("cfBlocker")->text().isEmpty());
+    // The emptied line keeps its place: Apply does not jump under the pointer.
+    QApplication::processEvents();
+    EXPECT_EQ(w.apply()->mapTo(w.d, QPoint()).y(), applyY);
 
     // "12" left in the shared value is no bar colour: the default is stored.
     w.choose("dataBar");

@@ -10,6 +10,7 @@
 #include "formula/InsertFunctionBrowser.h"
 #include "editor/Preferences.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -195,4 +196,54 @@ TEST(FormulaAssistViews, TheAutocompleteListFollowsTheFormulaTextWhileEditing) {
     EXPECT_FALSE(list->isVisible());
     w.state().editing.formulaBarFocused = true;
     EXPECT_TRUE(list->isVisible());
+}
+
+TEST(FormulaAssistViews, APanelFieldTakesTheKeyboardAndInsertGivesItBack) {
+    Window w;
+    w.select("D1", "D1");
+    w.editor.functions().insertFunction(*FunctionCatalogue::find(u"VLOOKUP"));
+    ASSERT_TRUE(w.views.panel()->isVisible());
+    QList<QLineEdit*> fields = w.fields();
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[2]->placeholderText(), "required");
+    EXPECT_EQ(fields[3]->placeholderText(), "optional"); // the function runs without it
+    for (int i : {0, 2}) {
+        QTest::mouseClick(fields[i], Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), fields[i]);
+        QTest::keyClicks(QApplication::focusWidget(), i == 0 ? "A1" : "2");
+    }
+    EXPECT_EQ(w.state().functions.functionArgsValues(), QStringList({"A1", "", "2", ""}));
+    EXPECT_TRUE(w.cell("D1").isEmpty());
+    QTest::mouseClick(w.panelButton("Insert"), Qt::LeftButton);
+    EXPECT_EQ(w.cell("D1").formula(), "VLOOKUP(A1,,2)");
+    EXPECT_EQ(QApplication::focusWidget(), w.grid);
+}
+
+TEST(FormulaAssistViews, DownUpAndTabChooseFromTheAutocompleteList) {
+    Window w;
+    FormulaAutocompleteList* list = w.views.autocompleteList();
+    {
+        auto action = w.state().action();
+        w.state().selection.selectedCell = at("B7");
+    }
+    w.grid->setFocus();
+    QTest::keyClicks(w.grid, "=");
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != w.grid; }));
+    QWidget* field = QApplication::focusWidget();
+    QTest::keyClicks(field, "av");
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->suggestions().size(), 3);
+    EXPECT_EQ(list->highlightedRow(), -1);
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+        QTest::keyClick(field, key);
+    EXPECT_EQ(list->highlightedRow(), 1);
+    EXPECT_EQ(w.state().editing.formulaBarText(), "=av"); // the arrows did not point
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(w.state().editing.formulaBarText(), "=" + list->suggestions().value(1).name + "(");
+    EXPECT_EQ(w.state().editing.editingCell(), at("B7")); // Tab took the suggestion, not the cell
+    // Return still commits the cell, list or not.
+    QTest::keyClicks(field, "B2:B6)");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(w.cell("B7").formula().isEmpty());
 }

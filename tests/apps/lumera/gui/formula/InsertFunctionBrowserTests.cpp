@@ -103,21 +103,32 @@ TEST(InsertFunctionBrowser, ListsTheCatalogueByCategoryAndSearch) {
     EXPECT_EQ(b.countLine(), "0 results");
 }
 
-TEST(InsertFunctionBrowser, ARowClickPicksOnceAndReturnDoesNothing) {
+TEST(InsertFunctionBrowser, ARowClickOrTheKeysPickOnce) {
     Browser b;
     QList<QString> picked;
     QObject::connect(&b.widget, &InsertFunctionBrowser::functionPicked,
                      [&](const FunctionDef& def) { picked.append(def.name); });
     b.type("round");
-    QTest::keyClick(b.search, Qt::Key_Return);
-    EXPECT_TRUE(picked.isEmpty());
-    EXPECT_TRUE(b.widget.isVisible());
-    EXPECT_EQ(b.search->text(), "round");
-
+    ASSERT_GE(b.rows().size(), 3);
+    EXPECT_EQ(b.widget.currentRow(), 0);
     b.clickRow(1);
     EXPECT_EQ(picked, QList<QString>({"ROUNDUP"}));
     // The browser keeps its search: closing is the presenter's.
     EXPECT_EQ(b.search->text(), "round");
+
+    // Down and Up move through the results within the list; Return picks.
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up})
+        QTest::keyClick(b.search, key);
+    EXPECT_EQ(b.widget.currentRow(), 0);
+    QTest::keyClick(b.search, Qt::Key_Down);
+    QTest::keyClick(b.search, Qt::Key_Down);
+    QTest::keyClick(b.search, Qt::Key_Return);
+    EXPECT_EQ(picked, QList<QString>({"ROUNDUP", b.rows()[2]}));
+    // A new search chooses its first result; one without results picks nothing.
+    b.type("zzzz");
+    EXPECT_EQ(b.widget.currentRow(), -1);
+    QTest::keyClick(b.search, Qt::Key_Return);
+    EXPECT_EQ(picked.size(), 2);
 }
 
 TEST(InsertFunctionBrowser, ThePresenterKeepsSearchAndCategoryAcrossOpenings) {

@@ -62,23 +62,27 @@ TEST(GridGeometry, HiddenColumnHasNoWidthAndNoHits) {
 }
 
 TEST(GridGeometry, FilteredRowsHaveNoHeight) {
-    Sheet s = sheetOf(4, 2);
-    s.cellPtr(0, 0)->setValue(QStringLiteral("East"));
-    s.cellPtr(1, 0)->setValue(QStringLiteral("West"));
-    s.cellPtr(2, 0)->setValue(QStringLiteral("East"));
+    // A header in row 2 over data in rows 3 to 6 (one of them blank); rows
+    // above and below the block are no data.
+    Sheet s = sheetOf(9, 2);
+    s.cellPtr(1, 0)->setValue(QStringLiteral("Where"));
+    s.cellPtr(2, 0)->setValue(QStringLiteral("West"));
     s.cellPtr(3, 0)->setValue(QStringLiteral("East"));
+    s.cellPtr(5, 0)->setValue(QStringLiteral("East"));
+    s.cellPtr(5, 1)->setValue(QStringLiteral("x"));
     GridRecord r;
     r.autoFilterEnabled = true;
     r.autoFilterValues = {{0, {QStringLiteral("East")}}};
+    r.autoFilterRange = RowFilter::range(s);
+    ASSERT_EQ(r.autoFilterRange, (RowFilter::Range{1, 5, 0, 1}));
     const GridGeometry g(r, s);
-    EXPECT_EQ(g.rowHeight(0), 24);
-    EXPECT_EQ(g.rowHeight(1), 0);
-    EXPECT_EQ(g.rowHeight(3), 24);
-    EXPECT_EQ(g.contentHeight(), 24 + 3 * 24);
-    EXPECT_EQ(g.cellAt({60, 48.5}), (CellPosition{0, 2}));
+    const std::vector<double> heights = {24, 24, 0, 24, 0, 24, 24, 24, 24};
+    for (int row = 0; row < 9; ++row)
+        EXPECT_EQ(g.rowHeight(row), heights[row]) << row;
+    EXPECT_EQ(g.cellAt({60, 2 * 24 + 24.5}), (CellPosition{0, 3}));
 
     r.autoFilterEnabled = false;
-    EXPECT_EQ(GridGeometry(r, s).rowHeight(1), 24);
+    EXPECT_EQ(GridGeometry(r, s).rowHeight(2), 24);
 }
 
 TEST(GridGeometry, CollapsedGroupRowsHaveNoHeightAndNoHits) {

@@ -336,17 +336,20 @@ TEST(GridMouse, HeadersCornerFilterListAndOutline) {
     Grid g(doc);
     g.update([](GridRecord& r) {
         r.autoFilterEnabled = true;
+        r.autoFilterRange = RowFilter::Range{0, 3, 0, 2}; // buttons on A1:C1
         DataValidationRule rule;
         rule.validationType.listValues = {QStringLiteral("yes"), QStringLiteral("no")};
         rule.startCol = rule.endCol = 2;
         rule.startRow = rule.endRow = 2;
         r.dataValidations = {rule};
     });
-    g.click({147, 10}); // 3 left of the border: a resize, not the filter
-    g.click({140, 10});
+    g.click({147, 10}); // 3 left of the border: a resize
+    g.click({140, 10}); // the column letter has no filter button
+    g.click({140, 36}); // the button on the header cell A1
+    g.click({340, 36}); // D1 lies outside the filtered block
     const QRectF c3 = g.view.viewportRect(2, 2, g.view.geometry().cellRect(2, 2));
     g.click((c3.topRight() + QPointF(-5, 5)).toPoint());
-    EXPECT_EQ(g.host.log, (QStringList{"filter 0", "list C3 yes,no"}));
+    EXPECT_EQ(g.host.log, (QStringList{"column 0", "filter 0", "list C3 yes,no"}));
     EXPECT_EQ(g.selection(), "C3");
 
     g.select("D7");

@@ -411,6 +411,18 @@ TEST(GridPainterFrozen, PanesStayWithTheirHeadersWhenScrolled) {
     EXPECT_EQ(pic.render().copy(QRect(50, 24, 98, 46)), image.copy(QRect(50, 24, 98, 46)));
 }
 
+TEST(GridPainterFrozen, APartlyCoveredColumnShowsItsLetterInItsShownPart) {
+    Picture pic;
+    pic.record.frozenColumns = 1;
+    pic.scroll = QPointF(60, 0); // column B (150..250) shows from 150 to 190
+    const QImage image = pic.render();
+    const QColor header = pic.palette().headerBackground;
+    const auto [first, last] = inkSpan(image, QRect(151, 4, 37, 16), header);
+    EXPECT_GE(first, 155);
+    EXPECT_LE(last, 186);
+    EXPECT_GT(last - first, 3); // the whole letter, not a sliver
+}
+
 TEST(GridPainterFrozen, AFrozenCellLooksAsItWouldUnfrozen) {
     Picture pic;
     CellFormat format;

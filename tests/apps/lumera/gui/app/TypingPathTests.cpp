@@ -1,0 +1,217 @@
+// Typing and pointing through the real widgets of a window: the grid, its
+// in-cell field and the formula bar all hand their keys to the editor first.
+#include "app/DocumentWindow.h"
+#include "app/FormulaBar.h"
+#include "editor/EditorController.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+struct Window {
+    explicit Window(LumeraDocument doc = LumeraDocument(QList<Sheet>{Sheet(QStringLiteral("S"), 500, 26)}))
+        : window(nullptr, std::move(doc), {}, std::nullopt, QStringLiteral("Untitled")) {
+        window.resize(1000, 700);
+        EXPECT_TRUE(showActive(&window));
+        grid()->setFocus();
+    }
+    DocumentWindow window;
+    EditorState& state() { return window.editor()->state(); }
+    GridView* grid() { return window.grid(); }
+    const Sheet& sheet(int index = 0) { return window.document().sheets[index]; }
+    void select(CellAddress cell) {
+        auto action = state().action();
+        state().selection.selectedCell = cell;
+        state().selection.selectionEnd = std::nullopt;
+    }
+    QString selection() {
+        const OptionalAddress a = state().selection.selectedCell();
+        const OptionalAddress b = state().selection.selectionEnd();
+        return (a ? a->label() : QStringLiteral("none")) + (b ? QStringLiteral(":") + b->label() : QString());
+    }
+    QPoint centre(int col, int row) {
+        return grid()->viewportRect(col, row, grid()->geometry().cellRect(col, row)).center().toPoint();
+    }
+    // The widget that has the keyboard once pending focus moves have run.
+    QWidget* keyboard() {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+    // Types into whichever widget has the keyboard, as a user does.
+    void type(const QString& text) {
+        for (QChar c : text)
+            QTest::keyClicks(keyboard(), QString(c));
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(keyboard(), k, m); }
+    void drag(QPoint from, QPoint to) {
+        QWidget* v = grid()->viewport();
+        QTest::mousePress(v, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), v->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(v, &move);
+        QTest::mouseRelease(v, Qt::LeftButton, {}, to);
+    }
+    QString formula(int col, int row) { return sheet().cellAt(row, col).formula(); }
+    QString value(int col, int row) { return sheet().cellAt(row, col).value(); }
+};
+
+} // namespace
+
+TEST(TypingPath, ATableTypedWithTabAndReturn) {
+    Window w;
+    w.select(CellAddress{0, 0});
+    w.type("Item");
+    w.key(Qt::Key_Tab);
+    w.type("Qty");
+    w.key(Qt::Key_Return);
+    w.type("7");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.value(0, 0), QStringLiteral("Item"));
+    EXPECT_EQ(w.value(1, 0), QStringLiteral("Qty"));
+    EXPECT_EQ(w.value(1, 1), QStringLiteral("7"));
+    EXPECT_EQ(w.selection(), QStringLiteral("B3"));
+    // Return on a cell chosen by a click moves down; it opens no editor.
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(3, 4));
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.selection(), QStringLiteral("D6"));
+    EXPECT_FALSE(w.state().editing.editingCell());
+}
+
+TEST(TypingPath, ClicksAndDragsWhileAFormulaIsTypedPoint) {
+    Window w;
+    w.select(CellAddress{2, 1});
+    w.type("=");
+    ASSERT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Enter);
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(0, 1));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=A2"));
+    EXPECT_EQ(w.state().editing.editingCell(), (CellAddress{2, 1}));
+    EXPECT_EQ(w.keyboard(), w.grid()->editField()); // the keyboard stays in the text
+    w.type("+SUM(");
+    w.drag(w.centre(0, 3), w.centre(1, 5));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=A2+SUM(A4:B6"));
+    w.type(")");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(2, 1), QStringLiteral("A2+SUM(A4:B6)"));
+    EXPECT_TRUE(w.value(0, 1).isEmpty()); // the pointed cell was never written
+    EXPECT_EQ(w.selection(), QStringLiteral("C3"));
+}
+
+TEST(TypingPath, ArrowsPointInEntryAndMoveTheCaretInEdit) {
+    Window w;
+    w.select(CellAddress{2, 1});
+    w.type("=");
+    w.key(Qt::Key_Left);
+    w.key(Qt::Key_Left);
+    w.type("*");
+    w.key(Qt::Key_Left);
+    w.key(Qt::Key_Up, Qt::ShiftModifier);
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(2, 1), QStringLiteral("A2*B2:B1"));
+
+    // F2 edits by hand: the arrows move the caret, not the pointer.
+    w.select(CellAddress{2, 1});
+    w.key(Qt::Key_F2);
+    ASSERT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Edit);
+    w.key(Qt::Key_Home);
+    w.key(Qt::Key_Right);
+    w.type("-");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(2, 1), QStringLiteral("-A2*B2:B1"));
+}
+
+TEST(TypingPath, TheFormulaBarTypesPointsAndCancels) {
+    Window w;
+    w.select(CellAddress{3, 0});
+    QLineEdit* field = w.window.formulaBar()->formulaField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus();
+    w.type("=");
+    EXPECT_EQ(w.state().editing.editingCell(), (CellAddress{3, 0}));
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(0, 2));
+    EXPECT_EQ(field->text(), QStringLiteral("=A3"));
+    EXPECT_EQ(w.keyboard(), field);
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(3, 0), QStringLiteral("A3"));
+    EXPECT_FALSE(w.state().editing.editingCell());
+
+    // Backspace and Escape belong to the text: the cell keeps its content.
+    field->setFocus();
+    w.key(Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("=A"));
+    w.key(Qt::Key_Escape);
+    EXPECT_EQ(field->text(), QStringLiteral("=A3"));
+    EXPECT_EQ(w.formula(3, 0), QStringLiteral("A3"));
+}
+
+TEST(TypingPath, LongTextsSurviveReEditing) {
+    Window w;
+    const QString longText(40008, u'x');
+    w.window.editor()->values().setCellValue(CellAddress{0, 2}, longText);
+    w.select(CellAddress{0, 2});
+    EXPECT_EQ(w.window.formulaBar()->formulaField()->text().size(), 40008);
+    w.key(Qt::Key_F2);
+    ASSERT_NE(w.grid()->editField(), nullptr);
+    EXPECT_EQ(w.grid()->editField()->text().size(), 40008);
+    w.key(Qt::Key_End);
+    w.type("X");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.value(0, 2), longText + u'X');
+}
+
+TEST(TypingPath, SheetKeysAndTheLastUsedCell) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("One"), 500, 26), Sheet(QStringLiteral("Two"), 500, 26)});
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("1"));
+    doc.sheets[0].cellPtr(1, 1)->setValue(QStringLiteral("2"));
+    Window w(std::move(doc));
+    w.select(CellAddress{0, 0});
+    w.key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.selection(), QStringLiteral("B2"));
+    w.key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
+    w.key(Qt::Key_PageDown, Qt::ControlModifier); // no sheet after the last
+    EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
+    w.key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w.state().selection.activeSheetIndex(), 0);
+}
+
+TEST(TypingPath, TheCopyOutlineRingsTheBlockOnItsOwnSheetUntilPasted) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("One"), 50, 10), Sheet(QStringLiteral("Two"), 50, 10)});
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("1"));
+    Window w(std::move(doc));
+    {
+        auto action = w.state().action();
+        w.state().selection.selectedCell = CellAddress{0, 0};
+        w.state().selection.selectionEnd = CellAddress{1, 2};
+    }
+    w.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(w.grid()->record().copiedRangeOrigin, (CellAddress{0, 0}));
+    EXPECT_EQ(w.grid()->record().copiedRangeEnd, (CellAddress{1, 2}));
+    w.key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_FALSE(w.grid()->record().copiedRangeOrigin); // not on the other sheet
+    w.key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w.grid()->record().copiedRangeEnd, (CellAddress{1, 2}));
+    w.select(CellAddress{4, 4});
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.value(4, 4), QStringLiteral("1"));
+    EXPECT_FALSE(w.grid()->record().copiedRangeOrigin);
+    EXPECT_FALSE(w.grid()->record().copiedRangeEnd);
+}
+
+TEST(TypingPath, TheToolbarNamesTheFontACellIsDrawnIn) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("S"), 10, 5)});
+    doc.sheets[0].cellPtr(1, 0)->editFormat([](CellFormat& f) { f.fontName = QStringLiteral("No Such Font Xq"); });
+    Window w(std::move(doc));
+    const QString drawn = QFontInfo(QApplication::font()).family();
+    w.select(CellAddress{0, 0});
+    EXPECT_EQ(w.state().view.selectedFont(), drawn);
+    w.select(CellAddress{0, 1}); // a font the system lacks is drawn in the application's
+    EXPECT_EQ(w.state().view.selectedFont(), drawn);
+    // A save names the same font as the workbook's default.
+    EXPECT_EQ(w.window.document().defaultFontName, drawn);
+}
