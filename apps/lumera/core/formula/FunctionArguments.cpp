@@ -3,6 +3,8 @@
 #include "formula/functions/FunctionLibrary.h"
 #include "model/TextUnits.h"
 
+#include <algorithm>
+
 bool FunctionArguments::isOptional(QStringView argumentName) {
     return argumentName.endsWith(u"...");
 }
@@ -12,7 +14,8 @@ bool FunctionArguments::isOptional(const FunctionDef& function, int index) {
     if (index >= 0 && index < names.size() && isOptional(names[index]))
         return true;
     const BuiltinFunction* builtin = FunctionLibrary::find(function.name.toUpper());
-    return builtin && index >= builtin->minArgs;
+    // The first argument of a function that takes any is never left out here.
+    return builtin && index >= std::max(builtin->minArgs, 1);
 }
 
 bool FunctionArguments::hasRequiredArgs(const FunctionDef& function, const QStringList& values) {

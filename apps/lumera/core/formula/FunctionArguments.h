@@ -17,7 +17,7 @@ public:
     static bool isOptional(QStringView argumentName);
     // The argument at `index` of `function` is optional: its name ends with
     // "...", or the function can be called without it (its position is at or
-    // past the least number of arguments the function takes).
+    // past the least number of arguments the function takes, and not the first).
     static bool isOptional(const FunctionDef& function, int index);
 
     // Whether the call may be inserted: a function without arguments or

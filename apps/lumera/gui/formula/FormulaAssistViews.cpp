@@ -70,6 +70,7 @@ FormulaAssistViews::FormulaAssistViews(EditorController& editor, QWidget* editor
 }
 
 FormulaAssistViews::~FormulaAssistViews() {
+    qApp->removeEventFilter(this); // the views it looks at go first
     if (m_browser) {
         m_browser->removeEventFilter(this);
         delete m_browser.data();

@@ -116,6 +116,7 @@ TEST(CellAccess, CellUnderAPoint) {
     group.summaryRow = 10;
     group.isCollapsed = true;
     doc.sheets[0].outlineGroups = {group};
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("Head")); // the filter's header row
     doc.sheets[0].cellPtr(13, 0)->setValue(QStringLiteral("out"));
     EditorFixture f(doc);
     f.state().view.autoFilterEnabled = true;

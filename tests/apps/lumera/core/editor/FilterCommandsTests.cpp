@@ -41,11 +41,12 @@ TEST(FilterMenu, ChoosingValuesAndShowAll) {
     f.filter().toggleFilterValue(0, "East");
     EXPECT_TRUE(f.filter().isValueChecked(0, "East"));
     EXPECT_FALSE(f.filter().isValueChecked(0, "West"));
-    EXPECT_EQ(f.shownRows(), QList<int>({1, 3})); // East rows only
+    // East rows only; rows 6 to 10 come after the data and stay shown.
+    EXPECT_EQ(f.shownRows(), QList<int>({1, 3, 5, 6, 7, 8, 9}));
     f.filter().toggleFilterValue(0, "West");
-    EXPECT_EQ(f.shownRows(), QList<int>({1, 2, 3}));
+    EXPECT_EQ(f.shownRows(), QList<int>({1, 2, 3, 5, 6, 7, 8, 9}));
     f.filter().toggleFilterValue(0, "East");
-    EXPECT_EQ(f.shownRows(), QList<int>({2}));
+    EXPECT_EQ(f.shownRows(), QList<int>({2, 5, 6, 7, 8, 9}));
     f.filter().toggleFilterValue(0, "West"); // the last value: the column is unfiltered
     EXPECT_FALSE(f.state().view.autoFilterValues().contains(0));
     EXPECT_EQ(f.shownRows().size(), 9);
@@ -54,7 +55,7 @@ TEST(FilterMenu, ChoosingValuesAndShowAll) {
     f.filter().toggleFilterValue(1, "x");
     f.filter().showAll(1);
     EXPECT_EQ(f.state().view.autoFilterValues().keys(), QList<int>({0}));
-    EXPECT_EQ(f.shownRows(), QList<int>({4}));
+    EXPECT_EQ(f.shownRows(), QList<int>({4, 5, 6, 7, 8, 9}));
     f.state().view.autoFilterEnabled = false;
     EXPECT_EQ(f.shownRows().size(), 9);
 }

@@ -122,6 +122,7 @@ TEST(ConditionalFormatDialog, ApplyStoresTheRuleOrSaysWhyItCannot) {
     EXPECT_EQ(w.find<QLabel>("cfBlocker")->text(), QStringLiteral("Enter a number."));
     QTest::keyClick(w.find<QLineEdit>("cfValue"), Qt::Key_Return); // Return cannot apply either
     EXPECT_FALSE(w.closed());
+    QApplication::processEvents(); // the dialog fits its sections once the change is done
     const int applyY = w.apply()->mapTo(w.d, QPoint()).y();
     w.type("cfValue", "12");
     EXPECT_TRUE(w.apply()->isEnabled());

@@ -56,7 +56,7 @@ TEST(FunctionArgumentsPanel, SumRowsPlaceholdersAndTheInsertCheck) {
     const QList<QLineEdit*> fields = p.fields();
     ASSERT_EQ(fields.size(), 3);
     EXPECT_EQ(fields[0]->placeholderText(), "required");
-    EXPECT_EQ(fields[1]->placeholderText(), "required");
+    EXPECT_EQ(fields[1]->placeholderText(), "optional"); // SUM needs one number only
     EXPECT_EQ(fields[2]->placeholderText(), "optional");
     QPushButton* insert = p.button("Insert");
     EXPECT_FALSE(insert->isEnabled());

@@ -41,6 +41,8 @@ TEST(EditorGridHost, RecordFollowsTheEditorAndTheSheet) {
         const auto action = g.editor.state().action();
         g.editor.state().selection.selectedCell = CellAddress{3, 4};
         g.editor.state().clipboard.copiedCellOrigin = CellAddress{1, 1};
+        g.editor.state().clipboard.copiedCellEnd = CellAddress{2, 2};
+        g.editor.state().clipboard.copiedSheetId = g.editor.access().activeSheet().id;
     }
     EXPECT_EQ(g.host->view()->record().selectedCell, (CellAddress{3, 4}));
     EXPECT_EQ(g.host->view()->record().copiedRangeOrigin, (CellAddress{1, 1}));

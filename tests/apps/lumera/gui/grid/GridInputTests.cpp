@@ -346,7 +346,7 @@ TEST(GridMouse, HeadersCornerFilterListAndOutline) {
     g.click({147, 10}); // 3 left of the border: a resize
     g.click({140, 10}); // the column letter has no filter button
     g.click({140, 36}); // the button on the header cell A1
-    g.click({340, 36}); // D1 lies outside the filtered block
+    g.click({440, 36}); // E1 lies outside the filtered block
     const QRectF c3 = g.view.viewportRect(2, 2, g.view.geometry().cellRect(2, 2));
     g.click((c3.topRight() + QPointF(-5, 5)).toPoint());
     EXPECT_EQ(g.host.log, (QStringList{"column 0", "filter 0", "list C3 yes,no"}));
