@@ -630,12 +630,20 @@ void GridView::editorCommand(GridCellEditor::Command command) {
     setEditingCell(std::nullopt);
     // The limits of the sheet after the commit.
     CellPosition next = cell;
-    if (command == GridCellEditor::Command::Return)
+    if (command == GridCellEditor::Command::Return) {
         next.row = std::min(cell.row + 1, lastRow());
-    else if (command == GridCellEditor::Command::Tab)
+        // After a row typed with Tab, Return starts the next row under its first cell.
+        if (m_tabRun && m_tabRun->next == cell)
+            next.col = m_tabRun->startColumn;
+        m_tabRun.reset();
+    } else if (command == GridCellEditor::Command::Tab) {
         next.col = std::min(cell.col + 1, lastColumn());
-    else
+        const int start = m_tabRun && m_tabRun->next == cell ? m_tabRun->startColumn : cell.col;
+        m_tabRun = TabRun{start, next};
+    } else {
         next.col = std::max(cell.col - 1, 0);
+        m_tabRun.reset();
+    }
     setSelection(next, m_record.selectionEnd);
     syncFormulaBar(next);
     restoreGridFocus();

@@ -162,6 +162,13 @@ private:
     HeaderDrag m_headerDrag = HeaderDrag::None;
     int m_headerDragStart = 0;
     GridCellEditor* m_editField = nullptr;
+    // Cells committed with Tab one after another: the column the row began in,
+    // and the cell the last Tab moved to.
+    struct TabRun {
+        int startColumn;
+        CellPosition next;
+    };
+    std::optional<TabRun> m_tabRun;
     std::function<void(QMenu&)> m_menuHook;
 
     GridHost* m_host;

@@ -69,13 +69,21 @@ TEST(TypingPath, ATableTypedWithTabAndReturn) {
     w.type("Item");
     w.key(Qt::Key_Tab);
     w.type("Qty");
-    w.key(Qt::Key_Return);
+    w.key(Qt::Key_Return); // the next row starts under the row's first cell
+    w.type("Pear");
+    w.key(Qt::Key_Tab);
     w.type("7");
     w.key(Qt::Key_Return);
     EXPECT_EQ(w.value(0, 0), QStringLiteral("Item"));
     EXPECT_EQ(w.value(1, 0), QStringLiteral("Qty"));
+    EXPECT_EQ(w.value(0, 1), QStringLiteral("Pear"));
     EXPECT_EQ(w.value(1, 1), QStringLiteral("7"));
-    EXPECT_EQ(w.selection(), QStringLiteral("B3"));
+    EXPECT_EQ(w.selection(), QStringLiteral("A3"));
+    // Return without a run of Tabs moves straight down.
+    w.select(CellAddress{2, 0});
+    w.type("x");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.selection(), QStringLiteral("C2"));
     // Return on a cell chosen by a click moves down; it opens no editor.
     QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(3, 4));
     w.key(Qt::Key_Return);
