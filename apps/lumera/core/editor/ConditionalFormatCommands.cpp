@@ -144,7 +144,7 @@ std::optional<QString> ConditionalFormatCommands::applyBlocker() const {
         return QCoreApplication::translate("ConditionalFormatCommands", "Enter a number.");
     const CellAddress a = *ctx.state.selection.selectedCell();
     const CellAddress b = ctx.state.selection.selectionEnd().value_or(a);
-    if (m_access.hasActiveSheet() && !mayFormat(QRect(QPoint(a.col, a.row), QPoint(b.col, b.row)).normalized()))
+    if (m_access.hasActiveSheet() && !mayFormat(cellSpan(a, b)))
         return QCoreApplication::translate("ConditionalFormatCommands", "The sheet is protected: its locked cells cannot be formatted.");
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "editor/ClipboardCommands.h"
 #include "editor/CommentCommands.h"
 #include "editor/ConditionalFormatCommands.h"
+#include "editor/DataToolCommands.h"
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorKeyHandler.h"
@@ -102,6 +103,8 @@ public:
     ChartCommands& charts() { return m_charts; }
     // The column width and row height dialogs.
     SizeDialogCommands& sizeDialogs() { return m_sizeDialogs; }
+    // The data tools: name manager, pivot table, consolidation, duplicates.
+    DataToolCommands& dataTools() { return m_dataTools; }
 
     void insertAutoSum() override { m_fills.insertAutoSum(); }
     void insertRowAbove() override { m_rowsAndColumns.insertRowAbove(); }
@@ -158,4 +161,5 @@ private:
     CommentCommands m_comments;
     ChartCommands m_charts;
     SizeDialogCommands m_sizeDialogs;
+    DataToolCommands m_dataTools{m_context};
 };

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUuid>
 #include <optional>
@@ -88,6 +89,32 @@ struct DialogState {
     // The format bar's colour popovers, true while shown.
     Observable<bool> showFillColorPopover{false};
     Observable<bool> showTextColorPopover{false};
+};
+
+// The data tools' dialog fields: they live as long as the window; each
+// dialog's opening resets or prefills what must start fresh.
+struct DataToolState {
+    // Name manager.
+    Observable<QString> nmName;
+    Observable<QString> nmRefersTo;
+    Observable<QString> nmScope; // empty: the workbook
+    Observable<QString> nmMessage; // why the last Add was refused
+    // Pivot table.
+    Observable<QString> ptSourceRange;
+    Observable<int> ptRowField{0};
+    Observable<int> ptColField{1};
+    Observable<int> ptValueField{2};
+    Observable<AggregationType> ptAggregation{AggregationType::Sum};
+    Observable<QString> ptMessage;
+    // Data consolidation.
+    Observable<QString> dcFunction{QStringLiteral("SUM")};
+    Observable<QStringList> dcRanges{QStringList{QString()}};
+    Observable<QString> dcDestination;
+    Observable<QString> dcMessage;
+    // Remove duplicates.
+    Observable<QSet<int>> rdSelectedColumns;
+    Observable<bool> rdHasHeaders{true};
+    Observable<QString> rdResultMessage;
 };
 
 // The editor's own copy buffer and its animated outline.
@@ -197,6 +224,7 @@ public:
     FindState find;
     ChartState charts;
     FunctionState functions;
+    DataToolState dataTools;
 
     // Callbacks for menus, the format bar and grid shortcuts.
     LumeraEditorActions editorActions;

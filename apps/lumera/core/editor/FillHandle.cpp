@@ -82,7 +82,7 @@ void FillHandle::fillTo(const CellAddress& target) {
     if (!anchor || !m_access.hasActiveSheet())
         return;
     const CellAddress end = ctx.state.selection.selectionEnd().value_or(*anchor);
-    const QRect block = QRect(QPoint(anchor->col, anchor->row), QPoint(end.col, end.row)).normalized();
+    const QRect block = cellSpan(*anchor, end);
     const std::optional<QRect> area = targetArea(block, target);
     const int index = m_access.activeSheetIndex();
     if (area) {

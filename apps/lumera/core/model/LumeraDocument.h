@@ -6,7 +6,9 @@
 
 #include <QHashFunctions>
 #include <QList>
+#include <QRect>
 #include <QString>
+#include <algorithm>
 #include <compare>
 #include <optional>
 
@@ -24,6 +26,13 @@ struct CellPosition {
     // Column letters and the one-based row: (27, 9) is "AB10".
     QString label() const;
 };
+
+// The rectangle two corners span, in either order (columns as x, rows as y).
+// QRect::normalized() is no substitute: it is off by one for reversed corners.
+inline QRect cellSpan(const CellPosition& a, const CellPosition& b) {
+    return QRect(QPoint(std::min(a.col, b.col), std::min(a.row, b.row)),
+                 QPoint(std::max(a.col, b.col), std::max(a.row, b.row)));
+}
 
 inline size_t qHash(const CellPosition& p, size_t seed = 0) {
     return qHashMulti(seed, p.col, p.row);

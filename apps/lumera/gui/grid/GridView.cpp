@@ -164,7 +164,7 @@ void GridView::paintFillTarget(QPainter& painter, const GridPalette& palette) {
         return;
     const CellPosition a = *m_record.selectedCell;
     const CellPosition e = m_record.selectionEnd.value_or(a);
-    const QRect block = QRect(QPoint(a.col, a.row), QPoint(e.col, e.row)).normalized();
+    const QRect block = cellSpan(a, e);
     const std::optional<QRect> area = FillHandle::targetArea(block, *m_fillDragEnd);
     if (!area)
         return;

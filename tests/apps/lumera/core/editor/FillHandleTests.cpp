@@ -45,6 +45,19 @@ TEST(FillHandle, ContinuesASelectedPairAsOneUndoableEdit) {
     EXPECT_EQ(f.shown("A4"), "11");
 }
 
+TEST(FillHandle, ASelectionMadeUpwardFillsFromItsWholeBlock) {
+    Fill f;
+    f.set("A1", "5");
+    f.set("A2", "7");
+    f.set("B1", "1");
+    f.set("B2", "2");
+    f.select("B2", "A1"); // anchored at the bottom right
+    f.editor.fillHandle().fillTo(at("B4"));
+    EXPECT_EQ(f.shown("A3"), "9");
+    EXPECT_EQ(f.shown("A4"), "11");
+    EXPECT_EQ(f.shown("B4"), "4");
+}
+
 TEST(FillHandle, FormulasMoveTheirRelativeReferences) {
     Fill f;
     f.set("A1", "1");

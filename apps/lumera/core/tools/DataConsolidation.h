@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/Sheet.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Consolidation: several ranges of one sheet combined position by position
+// (in reading order) with SUM, COUNT, AVERAGE, MIN or MAX, the block of
+// results written as two-decimal numbers from a destination cell. Range
+// texts that are not two references are skipped; every source is read before
+// anything is written, so a block over its own sources reads them as they were.
+namespace DataConsolidation {
+
+// The most cells a block or a range may span: more is refused with a message.
+inline constexpr qint64 kMaxCells = 5'000'000;
+
+struct Written {
+    int row = 0;
+    int col = 0;
+    QString value;
+};
+
+struct Plan {
+    // The cells to write, in reading order; results past the sheet's limits are dropped.
+    QList<Written> cells;
+    // The rectangle the written cells span (empty when none is written).
+    QRect target;
+    // Why nothing may be written, when a limit refuses the run.
+    QString refusal;
+};
+
+// The ranges a consolidation would read: each text that reads as two
+// references on this sheet (a "!" names another sheet and is skipped).
+QList<QRect> acceptedRanges(const QStringList& rangeTexts);
+
+// The plan of a run, or none when the destination is no cell or no range is accepted.
+std::optional<Plan> plan(const Sheet& sheet, const QString& function, const QStringList& rangeTexts,
+                         const QString& destination);
+
+} // namespace DataConsolidation

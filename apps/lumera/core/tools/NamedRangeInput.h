@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/LumeraDocument.h"
+
+#include <QString>
+#include <optional>
+#include <variant>
+
+// What the name manager makes of its form: a new defined name, or why it
+// refuses one. The reference is two corners of the lenient reader joined by
+// ":" (normalised, "C10:A1" is A1:C10); the name must be one a formula can
+// name (a letter, "_" or "\" first, then letters, digits, "_" and "."; not a
+// cell reference in either style, not TRUE or FALSE) and new in its scope,
+// ignoring case.
+namespace NamedRangeInput {
+
+// Refusal texts, shown under the form.
+QString invalidNameMessage();
+QString duplicateNameMessage();
+
+bool isValidName(const QString& name);
+
+// The record to add, or a refusal message; none when the reference text is
+// not two references (the form then just keeps its text).
+std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& document, const QString& name,
+                                                      const QString& refersTo, const QString& scope);
+
+// The text a list row shows for a name: "A1:C10", or "=" and its expression.
+QString referenceText(const NamedRange& name);
+
+} // namespace NamedRangeInput

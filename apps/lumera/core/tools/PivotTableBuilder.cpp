@@ -1,0 +1,172 @@
+#include "tools/PivotTableBuilder.h"
+
+#include "model/TextUnits.h"
+#include "tools/ToolInput.h"
+
+#include <QHash>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace PivotTableBuilder {
+
+namespace {
+
+constexpr int kMinRows = 50;
+constexpr int kMinColumns = 26;
+
+// Running figures of one list of entries: enough for every aggregation.
+struct Figures {
+    double sum = 0;
+    qint64 count = 0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+
+    void add(double v) {
+        sum += v;
+        ++count;
+        min = std::min(min, v);
+        max = std::max(max, v);
+    }
+    double result(AggregationType kind) const {
+        switch (kind) {
+        case AggregationType::Sum:
+            return sum;
+        case AggregationType::Count:
+            return double(count);
+        case AggregationType::Average:
+            return sum / double(count);
+        case AggregationType::Min:
+            return min;
+        case AggregationType::Max:
+            return max;
+        }
+        return sum;
+    }
+};
+
+// Distinct keys in first-seen order, each with its slot.
+struct KeySet {
+    QHash<QString, int> index;
+    QStringList keys;
+    int slotOf(const QString& key) {
+        const auto found = index.constFind(key);
+        if (found != index.constEnd())
+            return *found;
+        const int slot = int(keys.size());
+        index.insert(key, slot);
+        keys.append(key);
+        return slot;
+    }
+    // Slot numbers in sorted key order.
+    std::vector<int> sortedSlots() const {
+        std::vector<int> order(size_t(keys.size()));
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        std::sort(order.begin(), order.end(), [this](int a, int b) {
+            return TextUnits::compareCodePoints(keys[a], keys[b]) < 0;
+        });
+        return order;
+    }
+};
+
+QString keyAt(const Sheet& sheet, int row, int col, const QRect& block) {
+    if (col < block.left() || col > block.right())
+        return {};
+    return TextUnits::nfc(sheet.cellAt(row, col).value());
+}
+
+} // namespace
+
+std::optional<QRect> sourceBlock(const Sheet& sheet, const std::optional<QRect>& source) {
+    const int usedRows = ToolInput::usedRowEnd(sheet);
+    QRect block;
+    if (source) {
+        block = source->intersected(QRect(0, 0, sheet.columnCount(), sheet.rowCount()));
+    } else {
+        const int usedCols = std::max(1, ToolInput::usedColumnEnd(sheet, usedRows));
+        block = QRect(0, 0, usedCols, usedRows);
+    }
+    if (block.isEmpty())
+        return std::nullopt;
+    block.setBottom(std::min(block.bottom(), usedRows - 1));
+    if (block.height() < 2)
+        return std::nullopt;
+    return block;
+}
+
+QString freeSheetName(const QList<Sheet>& sheets) {
+    for (qsizetype n = sheets.size() + 1;; ++n) {
+        const QString name = QStringLiteral("Pivot_%1").arg(n);
+        const bool taken = std::any_of(sheets.begin(), sheets.end(), [&](const Sheet& s) {
+            return s.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!taken)
+            return name;
+    }
+}
+
+std::optional<Sheet> build(const Sheet& source, const Request& request, const QString& name) {
+    const std::optional<QRect> found = sourceBlock(source, request.source);
+    if (!found)
+        return std::nullopt;
+    const QRect block = *found;
+
+    KeySet rowKeys;
+    KeySet columnKeys;
+    // Per (row slot, column slot) figures, and per row slot the line's figures.
+    QHash<quint64, Figures> pairs;
+    std::vector<Figures> lines;
+    for (int row = block.top() + 1; row <= block.bottom(); ++row) {
+        const int r = rowKeys.slotOf(keyAt(source, row, request.rowField, block));
+        const int c = columnKeys.slotOf(keyAt(source, row, request.columnField, block));
+        const bool hasValue = request.valueField >= block.left() && request.valueField <= block.right();
+        const double value = hasValue ? ToolInput::numberOf(source.cellAt(row, request.valueField)) : 0;
+        pairs[(quint64(quint32(r)) << 32) | quint32(c)].add(value);
+        if (size_t(r) >= lines.size())
+            lines.resize(size_t(r) + 1);
+        lines[size_t(r)].add(value);
+    }
+
+    const std::vector<int> rowOrder = rowKeys.sortedSlots();
+    const std::vector<int> columnOrder = columnKeys.sortedSlots();
+    const int width = int(columnOrder.size()) + 2;
+    const int height = int(rowOrder.size()) + 1;
+    Sheet pivot(name, std::max(height, kMinRows), std::max(width, kMinColumns));
+    const auto put = [&pivot](int row, int col, const QString& text) {
+        if (text.isEmpty())
+            return;
+        Cell cell;
+        cell.setValue(text);
+        pivot.setCell(row, col, cell);
+    };
+
+    for (int i = 0; i < int(columnOrder.size()); ++i)
+        put(0, i + 1, columnKeys.keys[columnOrder[size_t(i)]]);
+    put(0, width - 1, QStringLiteral("Total"));
+    for (int line = 0; line < int(rowOrder.size()); ++line) {
+        const int r = rowOrder[size_t(line)];
+        put(line + 1, 0, rowKeys.keys[r]);
+        for (int i = 0; i < int(columnOrder.size()); ++i) {
+            const auto pair = pairs.constFind((quint64(quint32(r)) << 32) | quint32(columnOrder[size_t(i)]));
+            if (pair != pairs.constEnd())
+                put(line + 1, i + 1, ToolInput::twoDecimals(pair->result(request.aggregation)));
+        }
+        put(line + 1, width - 1, ToolInput::twoDecimals(lines[size_t(r)].result(request.aggregation)));
+    }
+
+    PivotTable record;
+    record.name = name;
+    record.sourceStartCol = block.left();
+    record.sourceStartRow = block.top();
+    record.sourceEndCol = block.right();
+    record.sourceEndRow = block.bottom();
+    record.rowField = request.rowField;
+    record.columnField = request.columnField;
+    record.valueField = request.valueField;
+    record.aggregation = request.aggregation;
+    pivot.pivotTables = {record};
+    return pivot;
+}
+
+} // namespace PivotTableBuilder

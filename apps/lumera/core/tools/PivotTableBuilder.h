@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/Sheet.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+// The cross table of a pivot: the data rows of a source block grouped by the
+// text of a row field and of a column field, the numbers of a value field
+// aggregated per pair, and a Total column that aggregates every entry of the
+// line with the same aggregation. Keys are compared as canonical (NFC) text,
+// case counting, and sorted by code point, the empty key first. The result is
+// a new sheet of plain cells with the table at its top-left corner.
+namespace PivotTableBuilder {
+
+struct Request {
+    int rowField = 0;
+    int columnField = 1;
+    int valueField = 2;
+    AggregationType aggregation = AggregationType::Sum;
+    // The block read, header row at its top; none: the sheet's used cells.
+    std::optional<QRect> source;
+};
+
+// The block a request reads: the source given, or the used cells, with its
+// bottom cut to the last row that holds anything. None without a data row.
+std::optional<QRect> sourceBlock(const Sheet& sheet, const std::optional<QRect>& source);
+
+// The name of a new pivot sheet: "Pivot_N" for the smallest N from the sheet
+// count plus one that no sheet has (names compared ignoring case).
+QString freeSheetName(const QList<Sheet>& sheets);
+
+// The pivot sheet, named `name`, or none when the source has no data row.
+std::optional<Sheet> build(const Sheet& source, const Request& request, const QString& name);
+
+} // namespace PivotTableBuilder

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/Cell.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+class Sheet;
+
+// What the data tools read from what a user types and from the cells they
+// summarise, one way for every tool.
+namespace ToolInput {
+
+// A range typed as two references joined by ":" ("A1:C10", "$a$1 : $c$10"):
+// the text is split at every ":" with empty pieces dropped, and exactly two
+// pieces must each be a reference of the lenient reader. The corners come back
+// normalised (columns as x, rows as y), so nothing walks a reversed range.
+std::optional<QRect> parseRange(QStringView text);
+
+// The range text of a rectangle: "B2:D5", always two corners ("C3:C3").
+QString rangeText(const QRect& cells);
+
+// A cell's number for a summary: its shown value when that is a number, else
+// its shown text when the whole text reads as one; anything else is 0.
+double numberOf(const Cell& cell);
+
+// The text two decimals wide that the tools write for a result ("12.50").
+QString twoDecimals(double value);
+
+// The rows that hold anything: one past the last row with a cell that is not
+// empty (0 for a sheet without content).
+int usedRowEnd(const Sheet& sheet);
+// One past the last column with content in rows 0..rowEnd-1.
+int usedColumnEnd(const Sheet& sheet, int rowEnd);
+
+} // namespace ToolInput

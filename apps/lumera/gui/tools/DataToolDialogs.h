@@ -1,0 +1,10 @@
+#pragma once
+
+class DialogHost;
+class EditorController;
+
+// Registers the data tools' dialogs (name manager, pivot table, data
+// consolidation, remove duplicates) with a window's dialog host.
+namespace DataToolDialogs {
+void registerAll(DialogHost& host, EditorController& editor);
+}

@@ -1,0 +1,170 @@
+#include "tools/NameManagerDialog.h"
+
+#include "editor/EditorController.h"
+#include "themes/SuiteTheme.h"
+#include "tools/NamedRangeInput.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+NameManagerDialog::NameManagerDialog(EditorController& editor, QWidget* parent)
+    : ToolDialogFrame(tr("Name Manager"),
+                      tr("Create, edit, and manage named ranges to use in formulas instead of cell references."), 12,
+                      12, parent),
+      m_editor(editor), m_list(new QWidget(form())), m_rows(new QVBoxLayout(m_list)) {
+    EditorState& state = editor.state();
+    DataToolState& tools = state.dataTools;
+
+    auto* listSection = new QVBoxLayout;
+    listSection->setSpacing(8);
+    listSection->addWidget(caption(tr("Defined names"), form()));
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+    m_list->setObjectName(QStringLiteral("nameList"));
+    listSection->addWidget(m_list);
+    formLayout()->addLayout(listSection);
+
+    auto* formSection = new QVBoxLayout;
+    formSection->setSpacing(8);
+    formSection->addWidget(caption(tr("Define new name"), form()));
+    const auto field = [&](const char* name, const QString& placeholder, Observable<QString>& target) {
+        auto* edit = new QLineEdit(form());
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setPlaceholderText(placeholder);
+        edit->setFont(dialogFont(12));
+        edit->setText(target());
+        connect(edit, &QLineEdit::textEdited, this, [&state, &target](const QString& text) {
+            auto action = state.action();
+            target = text;
+        });
+        target.onChange(edit, [edit, &target] {
+            if (edit->text() != target())
+                edit->setText(target());
+        });
+        return edit;
+    };
+    formSection->addWidget(field("nmName", tr("Name"), tools.nmName));
+    auto* refers = new QVBoxLayout;
+    refers->setSpacing(4);
+    refers->addWidget(caption(tr("Refers to"), form()));
+    refers->addWidget(field("nmRefersTo", tr("A1:C10"), tools.nmRefersTo));
+    refers->addWidget(hint(tr("Use absolute cell references like A1:C10."), form()));
+    formSection->addLayout(refers);
+
+    auto* scopeRow = new QHBoxLayout;
+    scopeRow->setSpacing(12);
+    scopeRow->addWidget(caption(tr("Scope"), form()));
+    auto* scope = new QComboBox(form());
+    scope->setObjectName(QStringLiteral("nmScope"));
+    scope->setFont(dialogFont(11));
+    scope->addItem(tr("Workbook"), QString());
+    for (const Sheet& sheet : editor.document().sheets)
+        scope->addItem(sheet.name, sheet.name);
+    scope->setCurrentIndex(std::max(0, scope->findData(tools.nmScope())));
+    connect(scope, &QComboBox::activated, this, [&state, &tools, scope](int index) {
+        auto action = state.action();
+        tools.nmScope = scope->itemData(index).toString();
+    });
+    tools.nmScope.onChange(scope, [scope, &tools] { scope->setCurrentIndex(std::max(0, scope->findData(tools.nmScope()))); });
+    scopeRow->addWidget(scope);
+    scopeRow->addStretch(1);
+    formSection->addLayout(scopeRow);
+    formLayout()->addLayout(formSection);
+    formLayout()->addStretch(1);
+
+    QPushButton* add = addConfirmButton(tr("Add"));
+    const auto refresh = [this, add, &tools] {
+        add->setEnabled(!tools.nmName().isEmpty() && !tools.nmRefersTo().isEmpty());
+        setMessage(tools.nmMessage());
+    };
+    connect(add, &QPushButton::clicked, this, [&editor] { editor.dataTools().saveNamedRange(); });
+    tools.nmName.onChange(this, refresh);
+    tools.nmRefersTo.onChange(this, refresh);
+    tools.nmMessage.onChange(this, refresh);
+    refresh();
+
+    connect(&editor.binding(), &DocumentBinding::changed, this, [this] { rebuildList(); });
+    rebuildList();
+}
+
+void NameManagerDialog::rebuildList() {
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        // A row may be deleting itself from its own button: let it finish first.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const QList<NamedRange>& names = m_editor.document().namedRanges;
+    const QColor secondary = SuiteTheme::textSecondary().resolve(this);
+    if (names.isEmpty()) {
+        auto* empty = new QWidget(m_list);
+        empty->setObjectName(QStringLiteral("nameListEmpty"));
+        auto* column = new QVBoxLayout(empty);
+        column->setSpacing(8);
+        auto* icon = new QLabel(empty);
+        icon->setPixmap(QIcon::fromTheme(QStringLiteral("tag"), style()->standardIcon(QStyle::SP_FileDialogInfoView))
+                            .pixmap(32, 32));
+        icon->setAlignment(Qt::AlignCenter);
+        column->addWidget(icon);
+        auto* line = new QLabel(tr("No named ranges defined"), empty);
+        line->setFont(dialogFont(12, QFont::Medium));
+        line->setAlignment(Qt::AlignCenter);
+        column->addWidget(line);
+        QLabel* help = hint(tr("Create a named range to reference cells by name in formulas"), empty);
+        help->setAlignment(Qt::AlignCenter);
+        column->addWidget(help);
+        line->setStyleSheet(QStringLiteral("color: %1").arg(secondary.name()));
+        empty->setMaximumHeight(120);
+        m_rows->addWidget(empty);
+        return;
+    }
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(10);
+    for (const NamedRange& name : names) {
+        auto* row = new QFrame(m_list);
+        row->setObjectName(QStringLiteral("nameRow"));
+        row->setStyleSheet(QStringLiteral("QFrame#nameRow { background: rgba(128,128,128,28); border-radius: 6px; }"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(10, 8, 10, 8);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        auto* title = new QLabel(name.name, row);
+        title->setFont(dialogFont(12, QFont::Bold));
+        title->setTextFormat(Qt::PlainText);
+        texts->addWidget(title);
+        auto* ref = new QLabel(NamedRangeInput::referenceText(name), row);
+        ref->setFont(mono);
+        ref->setTextFormat(Qt::PlainText);
+        ref->setStyleSheet(QStringLiteral("color: %1").arg(secondary.name()));
+        texts->addWidget(ref);
+        line->addLayout(texts);
+        line->addStretch(1);
+        if (name.sheetName) {
+            auto* badge = new QLabel(*name.sheetName, row);
+            badge->setTextFormat(Qt::PlainText);
+            badge->setFont(dialogFont(9, QFont::Medium));
+            badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 3px; padding: 2px 6px;")
+                                     .arg(secondary.name()));
+            line->addWidget(badge);
+        }
+        auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("nameDelete"));
+        remove->setAutoRaise(true);
+        remove->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
+        remove->setToolTip(tr("Delete"));
+        remove->setAccessibleName(tr("Delete %1").arg(name.name));
+        const QUuid id = name.id;
+        connect(remove, &QToolButton::clicked, this, [this, id] { m_editor.dataTools().deleteNamedRange(id); });
+        line->addWidget(remove);
+        m_rows->addWidget(row);
+    }
+}

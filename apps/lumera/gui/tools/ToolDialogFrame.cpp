@@ -1,0 +1,87 @@
+#include "tools/ToolDialogFrame.h"
+
+#include "themes/SuiteTheme.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kGap = 18;
+constexpr int kHeaderGap = 14;
+
+constexpr int kMaxFormHeight = 560;
+
+// A form area as tall as its form, up to a cap, scrolling beyond it.
+class FormScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QSize form = widget() ? widget()->sizeHint() : QSize();
+        return {form.width(), std::min(form.height(), kMaxFormHeight)};
+    }
+    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 120)}; }
+};
+
+void makeSecondary(QLabel* label) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SuiteTheme::textSecondary().resolve(label));
+    label->setPalette(palette);
+}
+} // namespace
+
+ToolDialogFrame::ToolDialogFrame(const QString& title, const QString& subtitle, int spacing, int inset,
+                                 QWidget* parent)
+    : DialogFrame(title, subtitle, parent), m_scroll(new FormScrollArea(this)), m_form(new QWidget),
+      m_formLayout(new QVBoxLayout(m_form)), m_message(new QLabel(this)) {
+    m_formLayout->setContentsMargins(0, inset, 0, inset);
+    m_formLayout->setSpacing(spacing);
+    m_scroll->setObjectName(QStringLiteral("toolForm"));
+    m_scroll->setWidget(m_form);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_form->setAutoFillBackground(false);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(0, kHeaderGap, 0, kGap);
+    body->setSpacing(6);
+    body->addWidget(m_scroll, 1);
+    m_message->setObjectName(QStringLiteral("toolMessage"));
+    m_message->setFont(dialogFont(11));
+    m_message->setWordWrap(true);
+    m_message->hide();
+    body->addWidget(m_message);
+    addSection(body);
+}
+
+void ToolDialogFrame::setBand(QWidget* band) {
+    // The band stands above the form's own items.
+    band->setParent(m_form);
+    m_formLayout->insertWidget(0, band);
+}
+
+void ToolDialogFrame::setMessage(const QString& text, bool warning) {
+    m_message->setText(text);
+    QPalette palette = m_message->palette();
+    palette.setColor(QPalette::WindowText,
+                     warning ? QColor(0xD7, 0x26, 0x1E) : SuiteTheme::textSecondary().resolve(m_message));
+    m_message->setPalette(palette);
+    m_message->setVisible(!text.isEmpty());
+}
+
+QLabel* ToolDialogFrame::caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(dialogFont(11, QFont::Medium));
+    makeSecondary(label);
+    return label;
+}
+
+QLabel* ToolDialogFrame::hint(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(dialogFont(10));
+    label->setWordWrap(true);
+    makeSecondary(label);
+    return label;
+}

@@ -1,0 +1,157 @@
+#include "EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Tools : EditorFixture {
+    Tools() : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Data"), 30, 6)})) {}
+    void rows(const QList<QStringList>& texts) {
+        for (int r = 0; r < texts.size(); ++r)
+            for (int c = 0; c < texts[r].size(); ++c)
+                editor.values().setCellValue({c, r}, texts[r][c]);
+    }
+    QString shown(int sheetIndex, int row, int col) const { return sheet(sheetIndex).cellAt(row, col).displayValue(); }
+    DataToolState& tools() { return state().dataTools; }
+    void protect(const QRect& unlocked = {}) {
+        binding.modify([&](LumeraDocument& d) {
+            Sheet& s = d.sheets[0];
+            s.isProtected = true;
+            for (int r = unlocked.top(); r <= unlocked.bottom(); ++r)
+                for (int c = unlocked.left(); c <= unlocked.right(); ++c)
+                    if (Cell* cell = s.cellPtr(r, c))
+                        cell->editFormat([](CellFormat& f) { f.isLocked = false; });
+        });
+    }
+};
+
+TEST(DataToolCommands, PivotAppendsAnActiveSheetAsOneUndoStep) {
+    Tools f;
+    f.rows({{"Region", "Product", "Sales"}, {"East", "A", "10"}, {"West", "B", "5"}, {"East", "B", "7"}});
+    const quint64 generation = f.binding.editGeneration();
+    const size_t steps = f.undo.steps.size();
+    ASSERT_TRUE(f.editor.dataTools().createPivotTable());
+    ASSERT_EQ(f.doc().sheets.size(), 2);
+    EXPECT_EQ(f.sheet(1).name, u"Pivot_2");
+    EXPECT_EQ(f.state().selection.activeSheetIndex(), 1);
+    EXPECT_EQ(f.shown(1, 1, 0) + f.shown(1, 1, 1) + f.shown(1, 1, 2) + f.shown(1, 1, 3), u"East10.007.0017.00");
+    EXPECT_GT(f.binding.editGeneration(), generation);
+    EXPECT_EQ(f.undo.steps.size(), steps + 1);
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.doc().sheets.size(), 1);
+    EXPECT_EQ(f.state().selection.activeSheetIndex(), 0);
+
+    // A protected workbook structure refuses the new sheet, with its reason.
+    f.binding.modify([](LumeraDocument& d) { d.isWorkbookProtected = true; });
+    EXPECT_FALSE(f.editor.dataTools().createPivotTable());
+    EXPECT_EQ(f.doc().sheets.size(), 1);
+    EXPECT_FALSE(f.tools().ptMessage().isEmpty());
+}
+
+TEST(DataToolCommands, ConsolidationWritesPlainValuesAndObeysProtection) {
+    Tools f;
+    f.rows({{"1", "2", "", "10", "20"}, {"3", "4", "", "30", "40"}});
+    f.editor.values().setCellValue({4, 3}, QStringLiteral("=SUM(A1:B2)"));
+    f.editor.values().setCellValue({5, 5}, QStringLiteral("=E4*2"));
+    {
+        auto action = f.state().action();
+        f.tools().dcRanges = QStringList{"A1:B2", "D1:E2"};
+        f.tools().dcDestination = QStringLiteral("D4");
+        f.tools().dcFunction = QStringLiteral("SUM");
+    }
+    ASSERT_TRUE(f.editor.dataTools().performConsolidation());
+    EXPECT_EQ(f.shown(0, 3, 3), u"11.00");
+    EXPECT_EQ(f.shown(0, 4, 4), u"44.00");
+    // The formula that stood at E4 is replaced by the value; its reader follows.
+    EXPECT_FALSE(f.sheet().cellAt(3, 4).hasFormula());
+    EXPECT_EQ(f.shown(0, 3, 4), u"22.00");
+    EXPECT_EQ(f.shown(0, 5, 5), u"44");
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.sheet().cellAt(3, 4).formula(), u"SUM(A1:B2)");
+    EXPECT_EQ(f.shown(0, 3, 3), u"");
+
+    // Results reaching past the grid grow it.
+    {
+        auto action = f.state().action();
+        f.tools().dcDestination = QStringLiteral("Z100");
+    }
+    ASSERT_TRUE(f.editor.dataTools().performConsolidation());
+    EXPECT_GE(f.sheet().rowCount(), 101);
+    EXPECT_EQ(f.shown(0, 100, 26), u"44.00");
+    f.undo.undo();
+
+    f.protect(QRect(0, 0, 6, 3));
+    {
+        auto action = f.state().action();
+        f.tools().dcDestination = QStringLiteral("D4");
+    }
+    EXPECT_FALSE(f.editor.dataTools().performConsolidation());
+    EXPECT_EQ(f.shown(0, 3, 3), u"");
+    EXPECT_FALSE(f.tools().dcMessage().isEmpty());
+    {
+        auto action = f.state().action();
+        f.tools().dcDestination = QStringLiteral("C1"); // over its own sources: read first
+    }
+    EXPECT_TRUE(f.editor.dataTools().performConsolidation());
+    EXPECT_EQ(f.shown(0, 0, 2), u"11.00");
+    EXPECT_EQ(f.shown(0, 1, 3), u"44.00");
+}
+
+TEST(DataToolCommands, RemoveDuplicatesReportsAndUndoBringsRowsBack) {
+    Tools f;
+    f.rows({{"Name"}, {"x"}, {"x"}, {"y"}});
+    f.editor.dataTools().removeDuplicatesOnAppear();
+    EXPECT_EQ(f.tools().rdSelectedColumns(), QSet<int>{0});
+    f.editor.dataTools().performRemoveDuplicates();
+    EXPECT_EQ(f.tools().rdResultMessage(), u"1 duplicate row(s) removed, 2 unique row(s) remain.");
+    EXPECT_EQ(f.shown(0, 2, 0), u"y");
+    EXPECT_EQ(f.shown(0, 3, 0), u"");
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.shown(0, 2, 0), u"x");
+    EXPECT_EQ(f.shown(0, 3, 0), u"y");
+
+    f.protect();
+    f.editor.dataTools().performRemoveDuplicates();
+    EXPECT_EQ(f.shown(0, 2, 0), u"x");
+    EXPECT_NE(f.tools().rdResultMessage(), u"1 duplicate row(s) removed, 2 unique row(s) remain.");
+}
+
+TEST(DataToolCommands, NamesAreAddedForFormulasAndRefusedWithAReason) {
+    Tools f;
+    f.rows({{"1"}, {"2"}, {"3"}});
+    {
+        auto action = f.state().action();
+        f.state().selection.selectedCell = CellAddress{3, 4};
+        f.state().selection.selectionEnd = CellAddress{1, 1};
+    }
+    f.editor.dataTools().nameManagerOnAppear();
+    EXPECT_EQ(f.tools().nmRefersTo(), u"B2:D5");
+    {
+        auto action = f.state().action();
+        f.tools().nmName = QStringLiteral("Sales");
+        f.tools().nmRefersTo = QStringLiteral("$a$1:$a$3");
+    }
+    ASSERT_TRUE(f.editor.dataTools().saveNamedRange());
+    EXPECT_TRUE(f.tools().nmName().isEmpty());
+    f.editor.values().setCellValue({2, 0}, QStringLiteral("=SUM(Sales)"));
+    EXPECT_EQ(f.shown(0, 0, 2), u"6");
+
+    for (const char* name : {"sales", "A1", "R1C1"}) {
+        SCOPED_TRACE(name);
+        {
+            auto action = f.state().action();
+            f.tools().nmName = QString::fromLatin1(name);
+            f.tools().nmRefersTo = QStringLiteral("A1:A2");
+        }
+        EXPECT_FALSE(f.editor.dataTools().saveNamedRange());
+        EXPECT_EQ(f.tools().nmName(), QString::fromLatin1(name)); // the form keeps its text
+        EXPECT_FALSE(f.tools().nmMessage().isEmpty());
+    }
+    EXPECT_EQ(f.doc().namedRanges.size(), 1);
+    f.editor.dataTools().deleteNamedRange(f.doc().namedRanges[0].id);
+    EXPECT_TRUE(f.doc().namedRanges.isEmpty());
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.doc().namedRanges.size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+#include "model/LumeraDocument.h"
+#include "tools/DataConsolidation.h"
+#include "tools/DuplicateRows.h"
+#include "tools/NamedRangeInput.h"
+#include "tools/PivotTableBuilder.h"
+#include "tools/ToolInput.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A sheet whose rows are the given texts, typed in as a user would.
+Sheet sheetOf(const QList<QStringList>& rows, int height = 60, int width = 26) {
+    Sheet sheet(QStringLiteral("Data"), height, width);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            Cell cell;
+            cell.setValue(rows[r][c]);
+            sheet.setCell(r, c, cell);
+        }
+    return sheet;
+}
+
+QStringList rowTexts(const Sheet& sheet, int row, int width) {
+    QStringList out;
+    for (int c = 0; c < width; ++c)
+        out.append(sheet.cellAt(row, c).displayValue());
+    return out;
+}
+
+TEST(ToolInput, LenientReferencesAndRanges) {
+    struct Case {
+        const char16_t* text;
+        std::optional<CellPosition> expected;
+    };
+    const Case cases[] = {
+        {u"A1", CellPosition{0, 0}},      {u"b2", CellPosition{1, 1}},
+        {u" $C$3 ", CellPosition{2, 2}},  {u"XFD1", CellPosition{16383, 0}},
+        {u"1A", CellPosition{0, 0}},      {u"A1:B2", CellPosition{27, 11}},
+        {u"A1.5", CellPosition{0, 14}},   {u"A-1", CellPosition{0, 0}},
+        {u"A0", std::nullopt},            {u"A", std::nullopt},
+        {u"12", std::nullopt},            {u"", std::nullopt},
+        {u"$$", std::nullopt},            {u"A\u00B2", std::nullopt},
+        {u"A99999999999999999999", std::nullopt},
+        {u"\u00DF1", std::nullopt},       {u"\u0416\u0416\u0416" "1", std::nullopt},
+        {u"XFE1", std::nullopt},          {u"A1048577", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        EXPECT_EQ(LumeraDocument::parseCellRef(QString::fromUtf16(c.text)), c.expected);
+    }
+    EXPECT_EQ(ToolInput::parseRange(u"C10:A1"), QRect(QPoint(0, 0), QPoint(2, 9)));
+    EXPECT_EQ(ToolInput::parseRange(u":A1:B2"), QRect(QPoint(0, 0), QPoint(1, 1)));
+    EXPECT_EQ(ToolInput::parseRange(u"A1::B2"), QRect(QPoint(0, 0), QPoint(1, 1)));
+    EXPECT_FALSE(ToolInput::parseRange(u"A1"));
+    EXPECT_FALSE(ToolInput::parseRange(u"A1:B2:C3"));
+    EXPECT_EQ(ToolInput::rangeText(QRect(QPoint(1, 1), QPoint(3, 4))), u"B2:D5");
+}
+
+TEST(ToolInput, NumbersOfCells) {
+    const Sheet sheet = sheetOf({{"12", "1e3", " 7", "1,000", "abc", "12%", "inf", "", "TRUE"}});
+    const double expected[] = {12, 1000, 0, 0, 0, 0, 0, 0, 0};
+    for (int c = 0; c < 9; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(ToolInput::numberOf(sheet.cellAt(0, c)), expected[c]);
+    }
+    EXPECT_EQ(ToolInput::twoDecimals(2.5), u"2.50");
+    EXPECT_EQ(ToolInput::twoDecimals(-1.234), u"-1.23");
+}
+
+const QList<QStringList> kSales = {{"Region", "Product", "Sales"},
+                                   {"East", "A", "10"},
+                                   {"West", "B", "5"},
+                                   {"East", "B", "7"},
+                                   {"East", "A", "x"}};
+
+TEST(PivotTableBuilder, AggregatesPairsAndTotalsPerLine) {
+    struct Case {
+        AggregationType aggregation;
+        QStringList east;
+        QStringList west;
+    };
+    const Case cases[] = {
+        {AggregationType::Sum, {"East", "10.00", "7.00", "17.00"}, {"West", "", "5.00", "5.00"}},
+        {AggregationType::Count, {"East", "2.00", "1.00", "3.00"}, {"West", "", "1.00", "1.00"}},
+        // The Total averages every entry of the line: (10 + 0 + 7) / 3.
+        {AggregationType::Average, {"East", "5.00", "7.00", "5.67"}, {"West", "", "5.00", "5.00"}},
+        {AggregationType::Min, {"East", "0.00", "7.00", "0.00"}, {"West", "", "5.00", "5.00"}},
+        {AggregationType::Max, {"East", "10.00", "7.00", "10.00"}, {"West", "", "5.00", "5.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.aggregation));
+        PivotTableBuilder::Request request;
+        request.aggregation = c.aggregation;
+        const std::optional<Sheet> pivot = PivotTableBuilder::build(sheetOf(kSales), request, "Pivot_2");
+        ASSERT_TRUE(pivot);
+        EXPECT_EQ(rowTexts(*pivot, 0, 4), (QStringList{"", "A", "B", "Total"}));
+        EXPECT_EQ(rowTexts(*pivot, 1, 4), c.east);
+        EXPECT_EQ(rowTexts(*pivot, 2, 4), c.west);
+        EXPECT_EQ(rowTexts(*pivot, 3, 4), (QStringList{"", "", "", ""}));
+        EXPECT_GE(pivot->rowCount(), 50);
+        EXPECT_GE(pivot->columnCount(), 26);
+        ASSERT_EQ(pivot->pivotTables.size(), 1);
+        EXPECT_EQ(pivot->pivotTables[0].name, u"Pivot_2");
+        EXPECT_EQ(pivot->pivotTables[0].sourceEndRow, 4);
+    }
+}
+
+TEST(PivotTableBuilder, KeysAreCanonicalTextInCodePointOrder) {
+    const Sheet source = sheetOf({{"K", "C", "V"},
+                                  {"10", "x", "1"},
+                                  {"9", "x", "1"},
+                                  {"Apple", "x", "1"},
+                                  {"a", "x", "1"},
+                                  {"B", "x", "1"},
+                                  {"", "x", "1"},
+                                  {"e\u0301", "x", "1"},
+                                  {"\u00E9", "x", "1"}});
+    const std::optional<Sheet> pivot = PivotTableBuilder::build(source, {}, "P");
+    ASSERT_TRUE(pivot);
+    QStringList keys;
+    for (int r = 1; r <= 7; ++r)
+        keys.append(pivot->cellAt(r, 0).displayValue());
+    EXPECT_EQ(keys, (QStringList{"", "10", "9", "Apple", "B", "a", "\u00E9"}));
+    EXPECT_EQ(pivot->cellAt(7, 2).displayValue(), u"2.00"); // both forms of é
+}
+
+TEST(PivotTableBuilder, SourceBlockNamesAndNoData) {
+    PivotTableBuilder::Request request;
+    EXPECT_FALSE(PivotTableBuilder::build(sheetOf({{"H", "I", "J"}}), request, "P"));
+    EXPECT_FALSE(PivotTableBuilder::build(sheetOf({}), request, "P"));
+    // A typed source range restricts the rows read; its top row is the header.
+    request.source = QRect(QPoint(0, 0), QPoint(2, 2));
+    const std::optional<Sheet> pivot = PivotTableBuilder::build(sheetOf(kSales), request, "P");
+    ASSERT_TRUE(pivot);
+    EXPECT_EQ(rowTexts(*pivot, 1, 4), (QStringList{"East", "10.00", "", "10.00"}));
+    EXPECT_EQ(rowTexts(*pivot, 2, 4), (QStringList{"West", "", "5.00", "5.00"}));
+
+    QList<Sheet> sheets{Sheet("Sheet 1", 1, 1), Sheet("pivot_3", 1, 1)};
+    EXPECT_EQ(PivotTableBuilder::freeSheetName(sheets), u"Pivot_4");
+    sheets.removeLast();
+    EXPECT_EQ(PivotTableBuilder::freeSheetName(sheets), u"Pivot_2");
+}
+
+TEST(DataConsolidation, CombinesByReadingOrderPosition) {
+    const Sheet sheet = sheetOf({{"1", "2", "", "10", "20", "30"}, {"3", "4", "", "", "", ""}});
+    struct Case {
+        const char* function;
+        QStringList ranges;
+        QStringList expected; // H1, I1, J1, H2, I2, J2
+    };
+    const Case cases[] = {
+        {"SUM", {"A1:B2", "D1:E1"}, {"11.00", "22.00", "", "3.00", "4.00", ""}},
+        {"COUNT", {"A1:B2", "D1:E1"}, {"2.00", "2.00", "", "1.00", "1.00", ""}},
+        {"AVERAGE", {"a1:b2", "D1:E1"}, {"5.50", "11.00", "", "3.00", "4.00", ""}},
+        // Different shapes pair by reading order: J1 gets A2 + F1.
+        {"SUM", {"A1:B2", "D1:F1"}, {"11.00", "22.00", "33.00", "4.00", "", ""}},
+        {"MIN", {":A1:B2", "A1::B2", "A1", "A1:B2:C3", "Sheet2!A1:B2"}, {"1.00", "2.00", "", "3.00", "4.00", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " " + c.ranges.join(u' ').toStdString());
+        const std::optional<DataConsolidation::Plan> plan =
+            DataConsolidation::plan(sheet, QString::fromLatin1(c.function), c.ranges, "H1");
+        ASSERT_TRUE(plan);
+        QStringList got(6);
+        for (const auto& w : plan->cells)
+            got[(w.row) * 3 + (w.col - 7)] = w.value;
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_FALSE(DataConsolidation::plan(sheet, "SUM", {"A1:B2"}, "E"));
+    EXPECT_FALSE(DataConsolidation::plan(sheet, "SUM", {"A1"}, "E1"));
+    const auto huge = DataConsolidation::plan(sheet, "SUM", {"A1:XFD1048576"}, "A1");
+    ASSERT_TRUE(huge);
+    EXPECT_TRUE(huge->cells.isEmpty());
+    EXPECT_FALSE(huge->refusal.isEmpty());
+    // Results past the grid's last column are dropped, never wrapped.
+    const auto edge = DataConsolidation::plan(sheet, "SUM", {"A1:B1"}, "XFD1");
+    ASSERT_TRUE(edge);
+    ASSERT_EQ(edge->cells.size(), 1);
+    EXPECT_EQ(edge->cells[0].col, 16383);
+}
+
+TEST(DuplicateRows, FirstOccurrenceStaysAndKeysAreExactTexts) {
+    struct Case {
+        QList<QStringList> rows;
+        QSet<int> columns;
+        bool headers;
+        std::vector<int> duplicates;
+    };
+    const Case cases[] = {
+        {{{"H"}, {"x"}, {"x"}, {"y"}}, {0}, true, {2}},
+        {{{"x"}, {"x"}}, {0}, false, {1}},
+        {{{"H"}, {"a"}, {"A"}, {"1"}, {"1.0"}, {"b "}, {"b"}}, {0}, true, {}},
+        // Columns A and C agree, B differs: duplicates over A and C only.
+        {{{"H", "H", "H"}, {"1", "x", "2"}, {"1", "y", "2"}}, {0, 2}, true, {2}},
+        {{{"H", "H"}, {"1", "x"}, {"1", "y"}}, {0, 1}, true, {}},
+        // A tab inside a text never joins two texts into one key.
+        {{{"H", "H"}, {"a\tb", "c"}, {"a", "b\tc"}}, {0, 1}, true, {}},
+        {{{"H"}, {"e\u0301"}, {"\u00E9"}}, {0}, true, {2}},
+    };
+    for (const Case& c : cases) {
+        Sheet sheet = sheetOf(c.rows);
+        const DuplicateRows::Found found = DuplicateRows::find(sheet, c.columns, c.headers);
+        EXPECT_EQ(found.duplicates, c.duplicates);
+    }
+    Sheet sheet = sheetOf({{"H", "k"}, {"x", "1"}, {"x", "2"}, {"y", "3"}, {"x", "4"}, {"z", "5"}});
+    const DuplicateRows::Found found = DuplicateRows::find(sheet, {0}, true);
+    DuplicateRows::remove(sheet, found);
+    QStringList left;
+    for (int r = 0; r < 6; ++r)
+        left.append(sheet.cellAt(r, 0).displayValue() + sheet.cellAt(r, 1).displayValue());
+    EXPECT_EQ(left, (QStringList{"Hk", "x1", "y3", "z5", "", ""}));
+    EXPECT_EQ(sheet.rowCount(), 60);
+}
+
+TEST(NamedRangeInput, ReferencesNamesAndScopes) {
+    LumeraDocument doc;
+    const auto made = NamedRangeInput::make(doc, "Sales", "a1:c10", {});
+    ASSERT_TRUE(made);
+    const NamedRange record = std::get<NamedRange>(*made);
+    EXPECT_EQ((QList<int>{record.startCol, record.startRow, record.endCol, record.endRow}), (QList<int>{0, 0, 2, 9}));
+    EXPECT_EQ(NamedRangeInput::referenceText(record), u"A1:C10");
+    for (const char* text : {"$A$1:$C$10", "A1 : C10", "C10:A1"}) {
+        SCOPED_TRACE(text);
+        const auto other = NamedRangeInput::make(doc, "Sales", QString::fromLatin1(text), {});
+        ASSERT_TRUE(other);
+        EXPECT_EQ(NamedRangeInput::referenceText(std::get<NamedRange>(*other)), u"A1:C10");
+    }
+    for (const char* text : {"B2", "A1:", "A0:B2", "A1:B2:C3"})
+        EXPECT_FALSE(NamedRangeInput::make(doc, "Sales", QString::fromLatin1(text), {})) << text;
+
+    for (const char* name : {"Sales", "_tax", "Rate.2026", "\\x", "Données"})
+        EXPECT_TRUE(NamedRangeInput::isValidName(QString::fromUtf8(name))) << name;
+    for (const char* name : {"A1", "xfd1048576", "R1C1", "r", "C", "TRUE", "1abc", "has space", "a-b", "", "$A"})
+        EXPECT_FALSE(NamedRangeInput::isValidName(QString::fromUtf8(name))) << name;
+
+    doc.namedRanges.append(record);
+    const auto again = NamedRangeInput::make(doc, "SALES", "A1:A2", {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::get<QString>(*again), NamedRangeInput::duplicateNameMessage());
+    // The same text on a sheet's own scope is another name.
+    const auto scoped = NamedRangeInput::make(doc, "SALES", "A1:A2", doc.sheets[0].name);
+    ASSERT_TRUE(scoped);
+    EXPECT_TRUE(std::holds_alternative<NamedRange>(*scoped));
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "../dialogs/DialogTestWindow.h"
+#include "tools/ToolDialogFrame.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUndoStack>
+
+namespace {
+
+struct Window : DialogTestWindow {
+    QDialog* d = nullptr;
+    QDialog* open(PresentedSheet sheet) {
+        d = present(sheet);
+        if (d)
+            QTest::qWaitForWindowExposed(d);
+        return d;
+    }
+    ToolDialogFrame* frame() { return d->findChild<ToolDialogFrame*>(); }
+    void type(const char* field, const QString& text) {
+        QLineEdit* edit = child<QLineEdit>(d, field);
+        ASSERT_NE(edit, nullptr) << field;
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+    void table(const QList<QStringList>& rows) {
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                set(c, r, rows[r][c]);
+    }
+};
+
+TEST(DataToolDialogs, FramesHaveTheirWidthsTitlesAndEscapeChangesNothing) {
+    struct Case {
+        PresentedSheet sheet;
+        const char* title;
+        int width;
+        const char* confirm;
+    };
+    const Case cases[] = {
+        {PresentedSheet::NameManager, "Name Manager", 440, "Add"},
+        {PresentedSheet::PivotTable, "Create Pivot Table", 460, "Create"},
+        {PresentedSheet::DataConsolidation, "Data Consolidation", 440, "Consolidate"},
+        {PresentedSheet::RemoveDuplicates, "Remove Duplicates", 400, "Remove"},
+    };
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"H"}, {"x"}, {"x"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_NE(w.open(c.sheet), nullptr);
+        EXPECT_EQ(w.frame()->titleLabel()->text(), QString::fromLatin1(c.title));
+        EXPECT_FALSE(w.frame()->subtitleLabel()->text().isEmpty());
+        EXPECT_EQ(w.d->width(), c.width);
+        EXPECT_EQ(w.frame()->confirmButton()->text(), QString::fromLatin1(c.confirm));
+        const int steps = w.window.undoStack()->count();
+        QTest::keyClick(w.d, Qt::Key_Escape);
+        EXPECT_TRUE(w.closed());
+        EXPECT_EQ(w.window.undoStack()->count(), steps);
+        EXPECT_EQ(w.window.editor()->document().sheets.size(), 1);
+        EXPECT_EQ(w.text(0, 2), QStringLiteral("x"));
+    }
+}
+
+TEST(DataToolDialogs, NameManagerAddsFromTheKeyboardAndListsTheName) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    ASSERT_NE(w.open(PresentedSheet::NameManager), nullptr);
+    EXPECT_NE(w.child<QWidget>(w.d, "nameListEmpty"), nullptr);
+    // Return does nothing while Add is off.
+    QTest::keyClick(w.child<QLineEdit>(w.d, "nmName"), Qt::Key_Return);
+    EXPECT_FALSE(w.closed());
+    EXPECT_FALSE(w.frame()->confirmButton()->isEnabled());
+
+    w.type("nmName", QStringLiteral("Sales"));
+    w.type("nmRefersTo", QStringLiteral("a1:c10"));
+    EXPECT_TRUE(w.frame()->confirmButton()->isEnabled());
+    QTest::keyClick(w.child<QLineEdit>(w.d, "nmRefersTo"), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.editor().document().namedRanges.size(), 1);
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(w.child<QLineEdit>(w.d, "nmName")->text().isEmpty());
+    QList<QLabel*> labels = w.d->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"A1:C10"; }));
+
+    // A name that reads as a cell is refused with the reason, the form kept.
+    w.type("nmName", QStringLiteral("B2"));
+    w.type("nmRefersTo", QStringLiteral("A1:A2"));
+    QTest::mouseClick(w.frame()->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(w.editor().document().namedRanges.size(), 1);
+    EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
+    EXPECT_EQ(w.child<QLineEdit>(w.d, "nmName")->text(), QStringLiteral("B2"));
+
+    // Delete, then Undo brings the name back.
+    QCoreApplication::processEvents();
+    QToolButton* remove = w.child<QToolButton>(w.d, "nameDelete");
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.editor().document().namedRanges.isEmpty());
+    w.window.undoStack()->undo();
+    EXPECT_EQ(w.editor().document().namedRanges.size(), 1);
+}
+
+TEST(DataToolDialogs, PivotCreatesTheSheetAndClosesOnReturn) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"Region", "Product", "Sales"}, {"East", "A", "10"}, {"West", "B", "5"}, {"East", "B", "7"}});
+    ASSERT_NE(w.open(PresentedSheet::PivotTable), nullptr);
+    QComboBox* rows = w.child<QComboBox>(w.d, "ptRowField");
+    ASSERT_EQ(rows->count(), 3);
+    EXPECT_EQ(rows->itemText(0), QStringLiteral("Region"));
+    EXPECT_EQ(w.child<QComboBox>(w.d, "ptValueField")->currentText(), QStringLiteral("Sales"));
+    QTest::keyClick(w.d, Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    const LumeraDocument& doc = w.editor().document();
+    ASSERT_EQ(doc.sheets.size(), 2);
+    EXPECT_EQ(doc.sheets[1].name, QStringLiteral("Pivot_2"));
+    EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
+    EXPECT_EQ(doc.sheets[1].cellAt(1, 3).displayValue(), QStringLiteral("17.00"));
+    w.window.undoStack()->undo();
+    EXPECT_EQ(w.editor().document().sheets.size(), 1);
+}
+
+TEST(DataToolDialogs, ConsolidationRowsAndRemoveDuplicatesFromTheirControls) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"1", "10"}, {"2", "20"}, {"2", "20"}});
+    ASSERT_NE(w.open(PresentedSheet::DataConsolidation), nullptr);
+    EXPECT_EQ(w.child<QToolButton>(w.d, "dcRemove1"), nullptr);
+    w.type("dcRange1", QStringLiteral("A1:A2"));
+    QTest::mouseClick(w.child<QPushButton>(w.d, "dcAddRange"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_NE(w.child<QToolButton>(w.d, "dcRemove1"), nullptr);
+    w.type("dcRange2", QStringLiteral("B1:B2"));
+    w.type("dcDestination", QStringLiteral("D1"));
+    QTest::keyClick(w.child<QLineEdit>(w.d, "dcDestination"), Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.text(3, 0), QStringLiteral("11.00"));
+    EXPECT_EQ(w.text(3, 1), QStringLiteral("22.00"));
+
+    ASSERT_NE(w.open(PresentedSheet::RemoveDuplicates), nullptr);
+    EXPECT_EQ(w.child<QLabel>(w.d, "rdCount")->text(), QStringLiteral("4 columns selected"));
+    QTest::mouseClick(w.child<QPushButton>(w.d, "rdDeselectAll"), Qt::LeftButton);
+    EXPECT_EQ(w.child<QLabel>(w.d, "rdCount")->text(), QStringLiteral("0 columns selected"));
+    EXPECT_FALSE(w.frame()->confirmButton()->isEnabled());
+    w.child<QCheckBox>(w.d, "rdHasHeaders")->click();
+    w.child<QCheckBox>(w.d, "rdColumn0")->click();
+    EXPECT_EQ(w.child<QLabel>(w.d, "rdCount")->text(), QStringLiteral("1 column selected"));
+    QTest::mouseClick(w.frame()->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.closed());
+    EXPECT_EQ(w.child<QLabel>(w.d, "rdResult")->text(),
+              QStringLiteral("1 duplicate row(s) removed, 2 unique row(s) remain."));
+    EXPECT_EQ(w.text(0, 2), QString());
+    w.window.undoStack()->undo();
+    EXPECT_EQ(w.text(0, 2), QStringLiteral("2"));
+}
+
+} // namespace
