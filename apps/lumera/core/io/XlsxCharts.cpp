@@ -5,6 +5,7 @@
 #include "io/XlsxRange.h"
 #include "io/XlsxSheetNames.h"
 #include "io/XlsxXmlText.h"
+#include "charts/ChartTrendlines.h"
 
 namespace XlsxCharts {
 
@@ -76,6 +77,26 @@ void appendColor(XlsxXmlText& x, const ChartData& d, int index) {
             .raw("\"/></a:solidFill></c:spPr>");
 }
 
+// The chart's trendline on each series it is drawn for; a moving average
+// spans the window the chart view draws.
+void appendTrendline(XlsxXmlText& x, const EmbeddedChart& chart) {
+    if (!chart.showTrendline)
+        return;
+    x.raw("<c:trendline><c:trendlineType val=\"");
+    switch (chart.trendlineType) {
+    case TrendlineType::Linear:
+        x.raw("linear\"/>");
+        break;
+    case TrendlineType::Exponential:
+        x.raw("exp\"/>");
+        break;
+    case TrendlineType::MovingAverage:
+        x.raw("movingAvg\"/><c:period").attr("val", kMovingAverageWindow).raw("/>");
+        break;
+    }
+    x.raw("<c:dispRSqr val=\"0\"/><c:dispEq val=\"0\"/></c:trendline>");
+}
+
 // A series of the category chart types; false when its column or rows lie
 // outside the sheet or run backwards.
 bool appendCategorySeries(XlsxXmlText& x, const EmbeddedChart& chart, const ChartData& d, int i) {
@@ -86,6 +107,8 @@ bool appendCategorySeries(XlsxXmlText& x, const EmbeddedChart& chart, const Char
     if (d.headerInSheet())
         appendRef(x, "tx", "strRef", d.cell(col, d.headerRow));
     appendColor(x, d, i);
+    if (chart.chartType == ChartType::Line)
+        appendTrendline(x, chart);
     if (chart.hasCategoryColumn && d.columnInSheet(chart.dataStartCol))
         appendRef(x, "cat", "strRef", d.column(chart.dataStartCol));
     appendRef(x, "val", "numRef", d.column(col));
@@ -101,6 +124,7 @@ void appendScatterSeries(XlsxXmlText& x, const EmbeddedChart& chart, const Chart
         x.raw("<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>");
         if (d.headerInSheet())
             appendRef(x, "tx", "strRef", d.cell(xCol, d.headerRow));
+        appendTrendline(x, chart);
         appendRef(x, "yVal", "numRef", d.column(xCol));
         x.raw("</c:ser>");
         return;
@@ -113,6 +137,7 @@ void appendScatterSeries(XlsxXmlText& x, const EmbeddedChart& chart, const Chart
         if (chart.hasHeaderRow && d.headerInSheet())
             appendRef(x, "tx", "strRef", d.cell(yCol, d.headerRow));
         appendColor(x, d, j);
+        appendTrendline(x, chart);
         appendRef(x, "xVal", "numRef", d.column(xCol));
         appendRef(x, "yVal", "numRef", d.column(yCol));
         x.raw("</c:ser>");
@@ -120,6 +145,48 @@ void appendScatterSeries(XlsxXmlText& x, const EmbeddedChart& chart, const Chart
 }
 
 const char* kAxisIds = "<c:axId val=\"1\"/><c:axId val=\"2\"/>";
+// The line half of a combo chart on its own value axis, on the right.
+const char* kSecondaryAxisIds = "<c:axId val=\"3\"/><c:axId val=\"4\"/>";
+
+void appendAxis(XlsxXmlText& x, const char* kind, int id, int crossId, const char* position, bool gridLines,
+                bool deleted = false, bool crossesAtMax = false) {
+    x.raw("<c:").raw(kind).raw("><c:axId").attr("val", id).raw("/><c:scaling><c:orientation val=\"minMax\"/>"
+                                                              "</c:scaling><c:delete val=\"")
+        .raw(deleted ? "1" : "0")
+        .raw("\"/><c:axPos val=\"")
+        .raw(position)
+        .raw("\"/>");
+    if (gridLines)
+        x.raw("<c:majorGridlines/>");
+    x.raw("<c:crossAx").attr("val", crossId).raw("/>");
+    if (crossesAtMax)
+        x.raw("<c:crosses val=\"max\"/>");
+    x.raw("</c:").raw(kind).raw(">");
+}
+
+// What the chart format has no place for (the kind where it is ours alone,
+// the data block with its header and category flags, the whole palette) in
+// an extension of our own, so a chart saved here opens as it was; other
+// programs skip it and draw from the standard parts.
+void appendOwnRecord(XlsxXmlText& x, const EmbeddedChart& chart) {
+    x.raw("<c:extLst><c:ext uri=\"").raw(XlsxCharts::kOwnExtensionUri).raw("\" xmlns:lm=\"")
+        .raw(XlsxCharts::kOwnNamespace)
+        .raw("\"><lm:chart")
+        .attr("id", chart.id.toString(QUuid::WithoutBraces))
+        .attr("type", chartTypeRaw.rawValue(chart.chartType))
+        .attr("c1", chart.dataStartCol)
+        .attr("r1", chart.dataStartRow)
+        .attr("c2", chart.dataEndCol)
+        .attr("r2", chart.dataEndRow)
+        .attr("header", chart.hasHeaderRow ? "1" : "0")
+        .attr("category", chart.hasCategoryColumn ? "1" : "0")
+        .attr("gridLines", chart.showGridLines ? "1" : "0")
+        .attr("trendline", chart.showTrendline ? "1" : "0")
+        .attr("trendlineType", trendlineTypeRaw.rawValue(chart.trendlineType))
+        .attr("secondaryAxis", chart.useSecondaryYAxis ? "1" : "0")
+        .attr("palette", chart.colorPalette.join(u' '))
+        .raw("/></c:ext></c:extLst>");
+}
 
 } // namespace
 
@@ -220,7 +287,7 @@ QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QStrin
         if (d.seriesCount >= 2) {
             x.raw("<c:lineChart><c:grouping val=\"standard\"/>");
             categorySeries(1, d.seriesCount);
-            x.raw(kAxisIds).raw("</c:lineChart>");
+            x.raw(chart.useSecondaryYAxis ? kSecondaryAxisIds : kAxisIds).raw("</c:lineChart>");
         }
         break;
     case ChartType::Scatter:
@@ -229,22 +296,25 @@ QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QStrin
         x.raw(kAxisIds).raw("</c:scatterChart>");
         break;
     }
-    if (chart.chartType == ChartType::Scatter)
+    if (chart.chartType == ChartType::Scatter) {
         // Scatter charts plot numbers on both axes; a category axis there
         // makes other programs drop the chart.
-        x.raw("<c:valAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
-              "<c:delete val=\"0\"/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:valAx>"
-              "<c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
-              "<c:delete val=\"0\"/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>");
-    else if (chart.chartType != ChartType::Pie)
-        x.raw("<c:catAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
-              "<c:delete val=\"0\"/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx>"
-              "<c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
-              "<c:delete val=\"0\"/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>");
+        appendAxis(x, "valAx", 1, 2, "b", false);
+        appendAxis(x, "valAx", 2, 1, "l", chart.showGridLines);
+    } else if (chart.chartType != ChartType::Pie) {
+        appendAxis(x, "catAx", 1, 2, "b", false);
+        appendAxis(x, "valAx", 2, 1, "l", chart.showGridLines);
+        if (chart.chartType == ChartType::Combo && chart.useSecondaryYAxis && d.seriesCount >= 2) {
+            appendAxis(x, "catAx", 3, 4, "b", false, true);
+            appendAxis(x, "valAx", 4, 3, "r", false, false, true);
+        }
+    }
     x.raw("</c:plotArea>");
     if (chart.showLegend)
         x.raw("<c:legend><c:legendPos val=\"b\"/><c:overlay val=\"0\"/></c:legend>");
-    x.raw("<c:plotVisOnly val=\"1\"/></c:chart></c:chartSpace>");
+    x.raw("<c:plotVisOnly val=\"1\"/></c:chart>");
+    appendOwnRecord(x, chart);
+    x.raw("</c:chartSpace>");
     return x.take();
 }
 

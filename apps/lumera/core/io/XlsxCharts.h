@@ -11,6 +11,10 @@
 // (no cached values), so the receiving program draws them from the cells.
 namespace XlsxCharts {
 
+// The extension that carries a chart's own record beside the standard parts.
+inline constexpr const char* kOwnExtensionUri = "{6F1D2C3A-8B4E-4F6A-9C21-5E7B0A3D9F42}";
+inline constexpr const char* kOwnNamespace = "urn:lumera:chart";
+
 // Anchors chart k (1-based position in the list) under relationship "rIdk".
 QByteArray drawingXml(const QList<EmbeddedChart>& charts);
 QByteArray drawingRelsXml(const QList<int>& chartNumbers);

@@ -3,6 +3,7 @@
 #include "formula/FormulaTokenizer.h"
 #include "formatkit/OOXMLArchive.h"
 #include "platform/ParallelFor.h"
+#include "io/XlsxChartReader.h"
 #include "io/XlsxRepair.h"
 #include "io/XlsxSharedStringsReader.h"
 #include "io/XlsxSheetReader.h"
@@ -286,8 +287,10 @@ Result<LumeraDocument> read(const QByteArray& package) {
             SheetJob& job = jobs[size_t(j)];
             if (!own)
                 job.failure = FileError::reader(own.error().description());
-            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsPerSheet)))
+            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsPerSheet))) {
                 job.sheet.cellComments = readComments(*own.value(), job.path);
+                job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, workbook.sheets[job.entry].name);
+            }
             if (job.failure) {
                 qsizetype seen = firstFailed;
                 while (j < seen && !firstFailed.compare_exchange_weak(seen, j)) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Builds XLSX packages for the tests from XML texts, as other spreadsheet
@@ -20,6 +21,8 @@ struct XlsxFixture {
         QString state;
         std::optional<QString> comments; // children of commentList
         std::optional<QString> whole;    // the whole part, in place of the worksheet element
+        QString drawing;                 // children of xdr:wsDr; chart k is its relationship "rIdk"
+        QStringList charts;              // children of c:chartSpace, one per chart
     };
     QList<SheetPart> sheets;
     std::optional<QString> sharedStrings; // children of sst
@@ -28,7 +31,7 @@ struct XlsxFixture {
     QString workbookDeclaration;          // put before the workbook element instead of the default
 
     XlsxFixture& sheet(const QString& body, const QString& name = QStringLiteral("Sheet1")) {
-        sheets.append({name, body, {}, std::nullopt, std::nullopt});
+        sheets.append({name, body, {}, std::nullopt, std::nullopt, {}, {}});
         return *this;
     }
 
@@ -87,19 +90,52 @@ struct XlsxFixture {
                          s.whole ? *s.whole
                                  : QStringLiteral("<worksheet xmlns=\"%1\" xmlns:r=\"%2\">%3</worksheet>")
                                        .arg(mainNs, relNs, s.body));
+            QString sheetRels;
             if (s.comments) {
-                w.addXMLPart(
-                    QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(i + 1),
-                    QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                                   "relationships\"><Relationship Id=\"rId1\" Type=\"%1/comments\" "
-                                   "Target=\"../comments%2.xml\"/></Relationships>")
-                        .arg(relNs)
-                        .arg(i + 1));
+                sheetRels += QStringLiteral("<Relationship Id=\"rId1\" Type=\"%1/comments\" "
+                                            "Target=\"../comments%2.xml\"/>")
+                                 .arg(relNs)
+                                 .arg(i + 1);
                 w.addXMLPart(QStringLiteral("xl/comments%1.xml").arg(i + 1),
                              QStringLiteral("<comments xmlns=\"%1\"><authors><author>A</author></authors>"
                                             "<commentList>%2</commentList></comments>")
                                  .arg(mainNs, *s.comments));
             }
+            if (!s.drawing.isEmpty()) {
+                sheetRels += QStringLiteral("<Relationship Id=\"rId2\" Type=\"%1/drawing\" "
+                                            "Target=\"../drawings/drawing%2.xml\"/>")
+                                 .arg(relNs)
+                                 .arg(i + 1);
+                w.addXMLPart(QStringLiteral("xl/drawings/drawing%1.xml").arg(i + 1),
+                             QStringLiteral("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/"
+                                            "2006/spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/"
+                                            "drawingml/2006/main\" xmlns:r=\"%1\" xmlns:c=\"http://schemas."
+                                            "openxmlformats.org/drawingml/2006/chart\">%2</xdr:wsDr>")
+                                 .arg(relNs, s.drawing));
+                QString chartRels;
+                for (int k = 0; k < s.charts.size(); ++k) {
+                    const QString part = QStringLiteral("chart%1_%2.xml").arg(i + 1).arg(k + 1);
+                    chartRels += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2/chart\" "
+                                                "Target=\"../charts/%3\"/>")
+                                     .arg(k + 1)
+                                     .arg(relNs, part);
+                    w.addXMLPart("xl/charts/" + part,
+                                 QStringLiteral("<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/"
+                                                "drawingml/2006/chart\" xmlns:a=\"http://schemas.openxmlformats."
+                                                "org/drawingml/2006/main\">%1</c:chartSpace>")
+                                     .arg(s.charts[k]));
+                }
+                w.addXMLPart(QStringLiteral("xl/drawings/_rels/drawing%1.xml.rels").arg(i + 1),
+                             QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+                                            "2006/relationships\">%1</Relationships>")
+                                 .arg(chartRels));
+            }
+            if (!sheetRels.isEmpty())
+                w.addXMLPart(
+                    QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(i + 1),
+                    QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                   "relationships\">%1</Relationships>")
+                        .arg(sheetRels));
         }
         if (sharedStrings)
             w.addXMLPart("xl/sharedStrings.xml",

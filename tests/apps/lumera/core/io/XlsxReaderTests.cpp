@@ -509,7 +509,7 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     badStrings.sheet("<sheetData/>");
     XlsxFixture manySheets;
     for (int i = 0; i < 10001; ++i)
-        manySheets.sheets.append({QString(), QString(), QString(), std::nullopt, std::nullopt});
+        manySheets.sheets.append({QString(), QString(), QString(), std::nullopt, std::nullopt, {}, {}});
     XlsxFixture missingSheet;
     missingSheet.sheet("<sheetData/>");
     QByteArray withoutSheet;

@@ -783,3 +783,35 @@ TEST(XlsxWorksheet, OnlyWhatTheFormatHoldsIsWritten) {
     read.id = any.id;
     EXPECT_EQ(read, any);
 }
+
+// Trendlines, grid lines and the combo's second axis in the chart format's own
+// elements, so other programs draw them too.
+TEST(XlsxCharts, TrendlinesGridLinesAndSecondAxis) {
+    LumeraDocument doc = workbook(1);
+    EmbeddedChart line = chart(ChartType::Line, 0, 0, 2, 3);
+    line.showTrendline = true, line.trendlineType = TrendlineType::MovingAverage;
+    EmbeddedChart combo = chart(ChartType::Combo, 0, 0, 3, 3);
+    combo.useSecondaryYAxis = true, combo.showGridLines = false;
+    EmbeddedChart bar = chart(ChartType::Bar, 0, 0, 2, 3);
+    bar.showTrendline = true; // drawn for line and scatter charts only
+    doc.sheets[0].charts = {line, combo, bar};
+    const TestPackage p = save(doc);
+
+    const XmlNode& plot1 = p.xml("xl/charts/chart1.xml").at("c:chart/c:plotArea");
+    const QList<const XmlNode*> series = plot1.at("c:lineChart").all("c:ser");
+    ASSERT_EQ(series.size(), 2);
+    for (const XmlNode* s : series) {
+        EXPECT_EQ(s->at("c:trendline/c:trendlineType").attr("val"), "movingAvg");
+        EXPECT_EQ(s->at("c:trendline/c:period").attr("val"), "3");
+    }
+    EXPECT_TRUE(plot1.at("c:valAx/c:majorGridlines").exists());
+
+    const XmlNode& plot2 = p.xml("xl/charts/chart2.xml").at("c:chart/c:plotArea");
+    EXPECT_EQ(plot2.childNames(),
+              (QStringList{"c:layout", "c:barChart", "c:lineChart", "c:catAx", "c:valAx", "c:catAx", "c:valAx"}));
+    EXPECT_EQ(plot2.at("c:lineChart").all("c:axId").last()->attr("val"), "4");
+    EXPECT_EQ(plot2.all("c:valAx").last()->at("c:axPos").attr("val"), "r");
+    EXPECT_FALSE(plot2.at("c:valAx/c:majorGridlines").exists());
+
+    EXPECT_FALSE(p.xml("xl/charts/chart3.xml").at("c:chart/c:plotArea/c:barChart/c:ser/c:trendline").exists());
+}

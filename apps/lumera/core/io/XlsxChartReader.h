@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/SheetRecords.h"
+
+#include <QList>
+#include <QString>
+
+class OOXMLArchive;
+
+// The charts drawn on one worksheet of an XLSX package: the drawing the sheet
+// refers to, its anchors, and each chart part behind them. A chart saved here
+// comes back as the record it was; another program's bar, line, area, pie and
+// scatter charts come back with their series ranges, title and place. Charts
+// of other kinds, or drawing from other sheets' cells, are skipped.
+namespace XlsxChartReader {
+
+QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const QString& sheetName);
+
+} // namespace XlsxChartReader

@@ -1,0 +1,182 @@
+#include "XlsxFixture.h"
+#include "io/XLSXWriter.h"
+#include "io/XlsxReader.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LumeraDocument reopen(const LumeraDocument& doc) {
+    Result<QByteArray> bytes = XLSXWriter::write(doc);
+    EXPECT_TRUE(bytes.ok());
+    Result<LumeraDocument> back = XlsxReader::read(bytes.ok() ? bytes.value() : QByteArray());
+    EXPECT_TRUE(back.ok());
+    return back.ok() ? back.take() : LumeraDocument();
+}
+
+LumeraDocument open(const XlsxFixture& fixture) {
+    Result<LumeraDocument> doc = XlsxReader::read(fixture.build());
+    EXPECT_TRUE(doc.ok());
+    return doc.ok() ? doc.take() : LumeraDocument();
+}
+
+QString twoCellAnchor(int col, int row, int toCol, int toRow, int rel) {
+    return QStringLiteral("<xdr:twoCellAnchor><xdr:from><xdr:col>%1</xdr:col><xdr:colOff>0</xdr:colOff>"
+                          "<xdr:row>%2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>%3</xdr:col>"
+                          "<xdr:colOff>0</xdr:colOff><xdr:row>%4</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
+                          "<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"rId%5\"/></a:graphicData>"
+                          "</a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>")
+        .arg(col)
+        .arg(row)
+        .arg(toCol)
+        .arg(toRow)
+        .arg(rel);
+}
+
+QString series(const QString& tx, const QString& cat, const QString& val, const QString& extra = {}) {
+    return QStringLiteral("<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>") +
+           (tx.isEmpty() ? QString() : QStringLiteral("<c:tx><c:strRef><c:f>%1</c:f></c:strRef></c:tx>").arg(tx)) +
+           extra +
+           (cat.isEmpty() ? QString()
+                          : QStringLiteral("<c:cat><c:strRef><c:f>%1</c:f></c:strRef></c:cat>").arg(cat)) +
+           QStringLiteral("<c:val><c:numRef><c:f>%1</c:f><c:numCache><c:ptCount val=\"3\"/></c:numCache>"
+                          "</c:numRef></c:val></c:ser>")
+               .arg(val);
+}
+
+} // namespace
+
+// Every kind, with and without its switches, comes back as the record it was.
+TEST(XlsxChartReader, ChartsSavedHereRoundTrip) {
+    LumeraDocument doc(QList<Sheet>{Sheet("Data", 30, 10), Sheet("It's mine", 30, 10)});
+    QList<EmbeddedChart> charts;
+    for (ChartType type : chartTypeRaw.allCases()) {
+        for (int variant = 0; variant < 2; ++variant) {
+            EmbeddedChart c;
+            c.chartType = type;
+            c.title = variant ? QStringLiteral("Sales & <costs>") : QString();
+            c.dataStartCol = 1, c.dataStartRow = 2, c.dataEndCol = 3, c.dataEndRow = 8;
+            c.anchorCol = 5 + variant, c.anchorRow = 1 + 3 * int(charts.size());
+            c.widthCols = 8, c.heightRows = 15 + variant;
+            c.showLegend = variant == 0;
+            c.showGridLines = variant == 1;
+            c.showTrendline = variant == 1;
+            c.trendlineType = variant ? TrendlineType::MovingAverage : TrendlineType::Exponential;
+            c.useSecondaryYAxis = variant == 1;
+            c.hasHeaderRow = variant == 0;
+            c.hasCategoryColumn = variant == 1;
+            if (variant)
+                c.colorPalette = {"112233", "AABBCC"};
+            charts.append(c);
+        }
+    }
+    // A block past the stored cells and one drawn backwards keep their corners.
+    EmbeddedChart wide;
+    wide.dataEndCol = 40, wide.dataEndRow = 900;
+    EmbeddedChart reversed;
+    reversed.chartType = ChartType::Area;
+    reversed.dataStartRow = 5, reversed.dataEndRow = 1;
+    charts << wide << reversed;
+    doc.sheets[0].charts = charts;
+    doc.sheets[1].charts = {charts[3]};
+    const LumeraDocument back = reopen(doc);
+    ASSERT_EQ(back.sheets.size(), 2);
+    ASSERT_EQ(back.sheets[0].charts.size(), charts.size());
+    for (qsizetype i = 0; i < charts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.sheets[0].charts[i], charts[i]);
+    }
+    EXPECT_EQ(back.sheets[1].charts, QList<EmbeddedChart>{charts[3]});
+}
+
+// Another program's charts: kind, series block, title, legend, colours,
+// trendline and place; what our record cannot hold is skipped.
+TEST(XlsxChartReader, OtherProgramsChartsKeepTheirSeries) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "My Data");
+    const QString barSeries =
+        series("'My Data'!$B$1", "'My Data'!$A$2:$A$4", "'My Data'!$B$2:$B$4",
+               "<c:spPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr>") +
+        series("'My Data'!$C$1", "'My Data'!$A$2:$A$4", "'My Data'!$C$2:$C$4");
+    f.sheets[0].charts = {
+        // 1: a clustered bar chart with a title and legend
+        "<c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Q</a:t></a:r><a:r><a:t>1</a:t></a:r></a:p></c:rich></c:tx>"
+        "</c:title><c:plotArea><c:barChart><c:barDir val=\"col\"/>" +
+            barSeries +
+            "<c:axId val=\"7\"/><c:axId val=\"8\"/></c:barChart><c:catAx/><c:valAx><c:axId val=\"8\"/>"
+            "<c:majorGridlines/></c:valAx></c:plotArea><c:legend/></c:chart>",
+        // 2: a line chart without category or header, with a trendline
+        "<c:chart><c:plotArea><c:lineChart>" +
+            series("", "", "'My Data'!$D$5:$D$9",
+                   "<c:trendline><c:trendlineType val=\"exp\"/></c:trendline>") +
+            "</c:lineChart></c:plotArea></c:chart>",
+        // 3: bar and line on two axes
+        "<c:chart><c:plotArea><c:barChart>" + series("", "$A$2:$A$4", "$B$2:$B$4") +
+            "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:lineChart>" +
+            series("", "$A$2:$A$4", "$C$2:$C$4") +
+            "<c:axId val=\"3\"/><c:axId val=\"4\"/></c:lineChart></c:plotArea></c:chart>",
+        // 4: a scatter chart
+        "<c:chart><c:plotArea><c:scatterChart><c:ser><c:tx><c:strRef><c:f>'My Data'!$F$1</c:f></c:strRef>"
+        "</c:tx><c:xVal><c:numRef><c:f>'My Data'!$E$2:$E$6</c:f></c:numRef></c:xVal><c:yVal><c:numRef>"
+        "<c:f>'My Data'!$F$2:$F$6</c:f></c:numRef></c:yVal></c:ser></c:scatterChart></c:plotArea></c:chart>",
+        // 5: a radar chart, a kind of its own: skipped
+        "<c:chart><c:plotArea><c:radarChart>" + series("", "", "$B$2:$B$4") +
+            "</c:radarChart></c:plotArea></c:chart>",
+        // 6: series on another sheet: skipped
+        "<c:chart><c:plotArea><c:pieChart>" + series("", "", "Other!$B$2:$B$4") +
+            "</c:pieChart></c:plotArea></c:chart>",
+        // 7: a series in a row: skipped
+        "<c:chart><c:plotArea><c:areaChart>" + series("", "", "$B$2:$E$2") +
+            "</c:areaChart></c:plotArea></c:chart>",
+    };
+    for (int k = 0; k < f.sheets[0].charts.size(); ++k)
+        f.sheets[0].drawing += twoCellAnchor(4, 2 + k, 12, 18 + k, k + 1);
+    // A one-cell anchor sized in EMU, and an anchor whose chart part is missing.
+    f.sheets[0].drawing.replace(twoCellAnchor(4, 5, 12, 21, 4),
+                                "<xdr:oneCellAnchor><xdr:from><xdr:col>2</xdr:col><xdr:row>3</xdr:row></xdr:from>"
+                                "<xdr:ext cx=\"3048000\" cy=\"1905000\"/><xdr:graphicFrame><a:graphic>"
+                                "<a:graphicData><c:chart r:id=\"rId4\"/></a:graphicData></a:graphic>"
+                                "</xdr:graphicFrame><xdr:clientData/></xdr:oneCellAnchor>");
+    f.sheets[0].drawing += twoCellAnchor(0, 0, 3, 3, 99);
+
+    const LumeraDocument doc = open(f);
+    const QList<EmbeddedChart>& charts = doc.sheets[0].charts;
+    ASSERT_EQ(charts.size(), 4);
+
+    const EmbeddedChart& bar = charts[0];
+    EXPECT_EQ(bar.chartType, ChartType::Bar);
+    EXPECT_EQ(bar.title, "Q1");
+    EXPECT_TRUE(bar.showLegend);
+    EXPECT_TRUE(bar.showGridLines);
+    EXPECT_TRUE(bar.hasHeaderRow);
+    EXPECT_TRUE(bar.hasCategoryColumn);
+    EXPECT_EQ((QList<int>{bar.dataStartCol, bar.dataStartRow, bar.dataEndCol, bar.dataEndRow}),
+              (QList<int>{0, 0, 2, 3}));
+    EXPECT_EQ((QList<int>{bar.anchorCol, bar.anchorRow, bar.widthCols, bar.heightRows}),
+              (QList<int>{4, 2, 8, 16}));
+    EXPECT_EQ(bar.colorPalette, (QStringList{"FF0000", defaultChartPalette()[1]}));
+
+    const EmbeddedChart& line = charts[1];
+    EXPECT_EQ(line.chartType, ChartType::Line);
+    EXPECT_FALSE(line.hasHeaderRow);
+    EXPECT_FALSE(line.hasCategoryColumn);
+    EXPECT_FALSE(line.showLegend);
+    EXPECT_TRUE(line.showTrendline);
+    EXPECT_EQ(line.trendlineType, TrendlineType::Exponential);
+    EXPECT_EQ((QList<int>{line.dataStartCol, line.dataStartRow, line.dataEndCol, line.dataEndRow}),
+              (QList<int>{3, 4, 3, 8}));
+    EXPECT_EQ(line.colorPalette, defaultChartPalette());
+
+    EXPECT_EQ(charts[2].chartType, ChartType::Combo);
+    EXPECT_TRUE(charts[2].useSecondaryYAxis);
+    EXPECT_EQ(charts[2].dataEndCol, 2);
+
+    const EmbeddedChart& scatter = charts[3];
+    EXPECT_EQ(scatter.chartType, ChartType::Scatter);
+    EXPECT_EQ((QList<int>{scatter.dataStartCol, scatter.dataStartRow, scatter.dataEndCol, scatter.dataEndRow}),
+              (QList<int>{4, 0, 5, 5}));
+    EXPECT_EQ((QList<int>{scatter.anchorCol, scatter.anchorRow, scatter.widthCols, scatter.heightRows}),
+              (QList<int>{2, 3, 5, 10}));
+    EXPECT_NE(charts[0].id, charts[1].id);
+}
