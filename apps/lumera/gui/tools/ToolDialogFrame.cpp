@@ -3,7 +3,9 @@
 #include "themes/SuiteTheme.h"
 
 #include <QLabel>
+#include <QEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,6 +23,36 @@ public:
         return {form.width(), std::min(form.height(), kMaxFormHeight)};
     }
     QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 120)}; }
+};
+
+// When the form grows (a result line appears, rows are added), the window
+// grows with it up to the form's cap, so nothing new hides below the fold.
+class GrowWithForm : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && !m_pending) {
+            m_pending = true;
+            auto* form = static_cast<QWidget*>(watched);
+            QTimer::singleShot(0, this, [this, form] {
+                m_pending = false;
+                QWidget* window = form->window();
+                if (window == form || !window->layout())
+                    return;
+                // The scroll area's hint follows its form: let the layouts up to the window ask again.
+                if (QWidget* area = form->parentWidget() ? form->parentWidget()->parentWidget() : nullptr)
+                    area->updateGeometry();
+                window->layout()->activate();
+                const int wanted = window->sizeHint().height();
+                if (window->isVisible() && window->height() < wanted && window->maximumHeight() >= wanted)
+                    window->resize(window->width(), wanted);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool m_pending = false;
 };
 
 void makeSecondary(QLabel* label) {
@@ -43,6 +75,7 @@ ToolDialogFrame::ToolDialogFrame(const QString& title, const QString& subtitle, 
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_form->setAutoFillBackground(false);
+    m_form->installEventFilter(new GrowWithForm(this));
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, kHeaderGap, 0, kGap);

@@ -155,6 +155,10 @@ TEST(DataToolDialogs, ConsolidationRowsAndRemoveDuplicatesFromTheirControls) {
     EXPECT_FALSE(w.closed());
     EXPECT_EQ(w.child<QLabel>(w.d, "rdResult")->text(),
               QStringLiteral("1 duplicate row(s) removed, 2 unique row(s) remain."));
+    // The dialog grows to show the result line, not hide it below the fold.
+    QTest::qWait(50);
+    QLabel* result = w.child<QLabel>(w.d, "rdResult");
+    EXPECT_EQ(result->visibleRegion().boundingRect().height(), result->height());
     EXPECT_EQ(w.text(0, 2), QString());
     w.window.undoStack()->undo();
     EXPECT_EQ(w.text(0, 2), QStringLiteral("2"));
