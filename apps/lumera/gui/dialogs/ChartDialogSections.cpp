@@ -1,8 +1,10 @@
 #include "dialogs/ChartDialogSections.h"
 
 #include "charts/LumeraChartView.h"
+#include "dialogs/DialogFrame.h"
 #include "themes/SuiteTheme.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,6 +15,14 @@ QLabel* header(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     SuiteTheme::applyLabelStyle(label);
     return label;
+}
+
+QCheckBox* toggle(const char* objectName, const QString& text, bool on, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setFont(dialogFont(12));
+    box->setChecked(on);
+    return box;
 }
 
 LumeraChartView* addPreview(QVBoxLayout* body, QWidget* parent) {

@@ -16,14 +16,6 @@
 
 namespace {
 
-QCheckBox* toggle(const char* name, const QString& text, bool on, QWidget* parent) {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setFont(dialogFont(12));
-    box->setChecked(on);
-    return box;
-}
-
 QString rangeText(const ChartRange& r) {
     return LumeraDocument::cellLabel(r.startCol, r.startRow) + u':' + LumeraDocument::cellLabel(r.endCol, r.endRow);
 }
@@ -85,14 +77,15 @@ ChartInsertDialog::ChartInsertDialog(EditorController& editor, QWidget* parent)
     }
     range->setPalette(palette);
     body->addWidget(range);
-    QCheckBox* header = toggle("chartHasHeaderRow", tr("First row contains headers"), m_hasHeaderRow, this);
+    QCheckBox* header = ChartDialogSections::toggle("chartHasHeaderRow", tr("First row contains headers"),
+                                                    m_hasHeaderRow, this);
     connect(header, &QCheckBox::toggled, this, [this](bool on) {
         m_hasHeaderRow = on;
         refreshPreview();
     });
     body->addWidget(header);
-    QCheckBox* category =
-        toggle("chartHasCategoryColumn", tr("First column contains category labels"), m_hasCategoryColumn, this);
+    QCheckBox* category = ChartDialogSections::toggle(
+        "chartHasCategoryColumn", tr("First column contains category labels"), m_hasCategoryColumn, this);
     connect(category, &QCheckBox::toggled, this, [this](bool on) {
         m_hasCategoryColumn = on;
         refreshPreview();
@@ -109,7 +102,7 @@ ChartInsertDialog::ChartInsertDialog(EditorController& editor, QWidget* parent)
         refreshPreview();
     });
     body->addWidget(title);
-    QCheckBox* legend = toggle("chartShowLegend", tr("Show legend"), m_showLegend, this);
+    QCheckBox* legend = ChartDialogSections::toggle("chartShowLegend", tr("Show legend"), m_showLegend, this);
     connect(legend, &QCheckBox::toggled, this, [this](bool on) {
         m_showLegend = on;
         refreshPreview();

@@ -60,7 +60,7 @@ DialogHost::Size DialogHost::sizeOf(PresentedSheet sheet) {
     case PresentedSheet::ChartEdit:
         return Size{Size::Fixed, QSize(480, 580)};
     case PresentedSheet::ExportPDF:
-        return Size{};
+        return width(380);
     }
     return Size{};
 }

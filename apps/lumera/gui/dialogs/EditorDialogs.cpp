@@ -5,6 +5,7 @@
 #include "dialogs/CommentDialog.h"
 #include "dialogs/ConditionalFormatDialog.h"
 #include "dialogs/DialogHost.h"
+#include "dialogs/ExportPdfDialog.h"
 #include "editor/EditorController.h"
 #include "dialogs/PasteSpecialDialog.h"
 #include "dialogs/SizeDialog.h"
@@ -30,6 +31,8 @@ void registerAll(DialogHost& host, EditorController& editor) {
                              return id ? new ChartEditDialog(*e, *id, parent) : new QWidget(parent);
                          },
                                                      {}});
+    host.registerContent(PresentedSheet::ExportPDF,
+                         {[e](QWidget* parent) { return new ExportPdfDialog(*e, parent); }, {}});
     host.registerContent(PresentedSheet::PasteSpecial,
                          {[e](QWidget* parent) { return new PasteSpecialDialog(*e, parent); }, {}});
     host.registerContent(PresentedSheet::ColumnWidth, {[e](QWidget* parent) {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QtCore/qnamespace.h>
+
+struct ChartData;
+struct EmbeddedChart;
+
+// How a text is set: size in points, weight (400 regular, 500 medium, 600
+// semibold, 700 bold), italic, colour as 0xAARRGGBB.
+struct PdfTextStyle {
+    double size = 10;
+    int weight = 400;
+    bool italic = false;
+    quint32 color = 0xFF000000;
+    bool operator==(const PdfTextStyle&) const = default;
+};
+
+// What a printed sheet is drawn through: a few primitives in PDF points, with
+// the origin at the page's lower-left corner and y upward (a rectangle's y is
+// its lower edge). The PDF backend flips y once; a recording backend keeps
+// the calls for tests.
+class PdfCanvas {
+public:
+    virtual ~PdfCanvas() = default;
+
+    virtual void beginPage(const QSizeF& size) = 0;
+    virtual void endPage() = 0;
+
+    virtual void fillRect(const QRectF& rect, quint32 argb) = 0;
+    virtual void strokeRect(const QRectF& rect, quint32 argb, double width) = 0;
+    virtual void line(const QPointF& from, const QPointF& to, quint32 argb, double width) = 0;
+    // One line of `text` inside `box`, placed by `align` (left, centre or right;
+    // top or bottom). With `elide`, a text wider than the box is cut with an
+    // ellipsis at the box's right, and nothing is drawn beyond the box grown
+    // by 2 above and below (a cell's edges, for a cell's text box).
+    virtual void text(const QRectF& box, const QString& text, const PdfTextStyle& style, Qt::Alignment align,
+                      bool elide) = 0;
+    // A chart card filling `rect`, drawn by the chart renderer, clipped to `clip`.
+    virtual void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
+                       const ChartData& data) = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMarginsF>
+#include <QSizeF>
+#include <QString>
+#include <optional>
+
+// The options of one PDF export of a sheet. Lengths are PDF points.
+struct PdfPageSetup {
+    QSizeF paperSize{595, 842}; // portrait
+    QMarginsF margins{36, 36, 36, 36};
+    bool landscape = false;
+    bool showGridLines = true;
+    bool showHeaders = true;      // column letters and row numbers
+    bool repeatFrozenRows = true; // at the top of continuation pages
+    bool scaleToFit = false;      // carried; pages are never scaled
+    std::optional<QString> title; // above the rows of a column page's first page
+
+    // The page as printed: the paper turned when landscape.
+    QSizeF pageSize() const { return landscape ? paperSize.transposed() : paperSize; }
+
+    // The portrait paper of a paper tag: "Letter" 612 x 792, "Legal" 612 x 1008,
+    // anything else A4 595 x 842.
+    static QSizeF paperSizeFor(const QString& tag);
+
+    // What the export dialog prints with: the paper of `tag`, margins of 36,
+    // frozen rows repeated, the sheet's name as title.
+    static PdfPageSetup forExport(const QString& sheetName, const QString& paperTag, bool landscape,
+                                  bool showHeaders, bool showGridLines);
+};

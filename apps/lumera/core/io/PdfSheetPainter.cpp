@@ -1,0 +1,170 @@
+#include "io/PdfSheetPainter.h"
+
+#include "charts/ChartExtraction.h"
+#include "formatkit/HexColor.h"
+#include "formatkit/NumberText.h"
+#include "model/LumeraDocument.h"
+#include "model/Sheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLabelOffset = 2;
+constexpr double kTextInsetX = 3;
+constexpr double kTextInsetY = 2;
+constexpr double kCellGridWidth = 0.25;
+constexpr double kHeaderOutlineWidth = 1;
+constexpr double kSeparatorWidth = 0.5;
+constexpr double kFooterLeft = 40;
+constexpr double kFooterBelow = 14;
+constexpr double kFooterHeight = 12;
+constexpr double kTitleBoxHeight = 24;
+
+const PdfTextStyle kHeaderStyle{9, 500, false, PdfSheetPainter::kHeaderText};
+const PdfTextStyle kTitleStyle{14, 600, false, 0xFF000000};
+const PdfTextStyle kFooterStyle{8, 400, false, PdfSheetPainter::kFooterText};
+
+} // namespace
+
+PdfSheetPainter::PdfSheetPainter(const Sheet& sheet, const PdfSheetLayout& layout)
+    : m_sheet(sheet), m_layout(layout), m_chartData(size_t(sheet.charts.size())) {}
+
+PdfTextStyle PdfSheetPainter::cellStyle(const CellFormat& format) {
+    PdfTextStyle style;
+    const double size = format.fontSize.value_or(kDefaultFontSize);
+    style.size = std::isfinite(size) ? std::clamp(size, kMinFontSize, kMaxFontSize) : kDefaultFontSize;
+    style.weight = format.isBold ? 700 : 400;
+    style.italic = format.isItalic && !format.isBold;
+    if (format.fontColor)
+        style.color = HexColor::parse(*format.fontColor).value_or(0xFF000000);
+    return style;
+}
+
+Qt::Alignment PdfSheetPainter::cellAlignment(const Cell& cell) {
+    switch (cell.format().alignment) {
+    case CellAlignment::Center:
+        return Qt::AlignHCenter;
+    case CellAlignment::Right:
+        return Qt::AlignRight;
+    case CellAlignment::General:
+        return NumberText::parse(cell.displayValue()) ? Qt::AlignRight : Qt::AlignLeft;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+const PdfSheetPainter::FormatLook& PdfSheetPainter::lookOf(const CellFormat* format) {
+    if (const auto it = m_looks.constFind(format); it != m_looks.constEnd())
+        return *it;
+    FormatLook look;
+    if (format->fillColor)
+        look.fill = HexColor::parse(*format->fillColor);
+    look.style = cellStyle(*format);
+    return *m_looks.insert(format, look);
+}
+
+const ChartData& PdfSheetPainter::chartData(int index) {
+    std::optional<ChartData>& data = m_chartData[size_t(index)];
+    if (!data)
+        data = extractChartData(m_sheet, m_sheet.charts[index]);
+    return *data;
+}
+
+void PdfSheetPainter::paint(PdfCanvas& canvas) {
+    for (const PdfPage& page : m_layout.pages)
+        paintPage(canvas, page);
+}
+
+void PdfSheetPainter::paintPage(PdfCanvas& canvas, const PdfPage& page) {
+    const PdfPageSetup& setup = m_layout.setup;
+    const QSizeF size = m_layout.pageSize;
+    const double left = setup.margins.left();
+    const double top = m_layout.topLine();
+    const double h = PdfSheetLayout::kRowHeight;
+    canvas.beginPage(size);
+
+    if (page.showTitle) {
+        const double width = size.width() - left - setup.margins.right();
+        canvas.text(QRectF(left, top - PdfSheetLayout::kTitleBaseline, width, kTitleBoxHeight),
+                    setup.title.value_or(QString()), kTitleStyle, Qt::AlignLeft | Qt::AlignBottom, true);
+    } else if (page.repeatedRows > 0) {
+        double y = top;
+        for (int r = 0; r < page.repeatedRows; ++r) {
+            y -= h;
+            drawRow(canvas, page, r, y);
+        }
+        const double length = m_layout.span(page.firstColumn, page.lastColumn + 1);
+        canvas.line(QPointF(left, y), QPointF(left + length, y), kSeparator, kSeparatorWidth);
+    }
+    if (setup.showHeaders)
+        drawBand(canvas, page, page.bodyTop);
+
+    double y = page.bodyTop;
+    for (int r = page.firstRow; r < page.firstRow + page.rowCount; ++r) {
+        y -= h;
+        drawRow(canvas, page, r, y);
+    }
+
+    for (const PdfChartPlacement& placed : page.charts)
+        canvas.chart(placed.rect, placed.clip, m_sheet.charts[placed.chart], chartData(placed.chart));
+
+    const double footerX = size.width() - setup.margins.right() - kFooterLeft;
+    canvas.text(QRectF(footerX, setup.margins.bottom() - kFooterBelow, size.width() - footerX, kFooterHeight),
+                QStringLiteral("Page %1").arg(page.number), kFooterStyle, Qt::AlignLeft | Qt::AlignBottom,
+                false);
+    canvas.endPage();
+}
+
+void PdfSheetPainter::drawBand(PdfCanvas& canvas, const PdfPage& page, double y) {
+    const double band = PdfSheetLayout::kBandHeight;
+    double x = m_layout.cellLeft();
+    for (int c = page.firstColumn; c <= page.lastColumn; ++c) {
+        const double w = m_layout.columnWidth(c);
+        const QRectF cell(x, y, w, band);
+        canvas.fillRect(cell, kHeaderBackground);
+        if (m_layout.setup.showGridLines)
+            canvas.strokeRect(cell, kGridColor, kHeaderOutlineWidth);
+        canvas.text(QRectF(x, y + kLabelOffset, w, band - kLabelOffset), LumeraDocument::columnLetter(c),
+                    kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom, false);
+        x += w;
+    }
+}
+
+void PdfSheetPainter::drawRow(PdfCanvas& canvas, const PdfPage& page, int row, double y) {
+    const PdfPageSetup& setup = m_layout.setup;
+    const double h = PdfSheetLayout::kRowHeight;
+    double x = setup.margins.left();
+    if (setup.showHeaders) {
+        const QRectF number(x, y, PdfSheetLayout::kRowNumberWidth, h);
+        canvas.fillRect(number, kHeaderBackground);
+        if (setup.showGridLines)
+            canvas.strokeRect(number, kGridColor, kHeaderOutlineWidth);
+        canvas.text(QRectF(x, y + kLabelOffset, PdfSheetLayout::kRowNumberWidth, h - kLabelOffset),
+                    QString::number(row + 1), kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom, false);
+        x += PdfSheetLayout::kRowNumberWidth;
+    }
+    for (int c = page.firstColumn; c <= page.lastColumn; ++c) {
+        const double w = m_layout.columnWidth(c);
+        const QRectF rect(x, y, w, h);
+        x += w;
+        const Cell& cell = m_sheet.cellAt(row, c);
+        const FormatLook& look = lookOf(cell.formatPointer());
+        if (look.fill)
+            canvas.fillRect(rect, *look.fill);
+        if (setup.showGridLines)
+            canvas.strokeRect(rect, kGridColor, kCellGridWidth);
+        if (cell.isDefault())
+            continue;
+        const QString shown = cell.displayValue();
+        if (shown.isEmpty())
+            continue;
+        const CellFormat& format = cell.format();
+        const QString text = m_formatter.format(shown, format.numberFormatId, format.numberFormat);
+        const QRectF box = rect.adjusted(kTextInsetX, kTextInsetY, -kTextInsetX, -kTextInsetY);
+        if (text.isEmpty() || box.width() <= 0)
+            continue;
+        canvas.text(box, text, look.style, cellAlignment(cell) | Qt::AlignTop, true);
+    }
+}

@@ -1,0 +1,105 @@
+#include "dialogs/ExportPdfDialog.h"
+
+#include "dialogs/ChartDialogSections.h"
+#include "editor/EditorController.h"
+#include "io/PdfPageSetup.h"
+#include "pdf/PdfExport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString chooseFile(QWidget* parent, const QString& proposedName) {
+    QFileDialog chooser(parent, ExportPdfDialog::tr("Export PDF"), QDir::homePath(),
+                        ExportPdfDialog::tr("PDF documents (*.pdf)"));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    chooser.setDefaultSuffix(QStringLiteral("pdf"));
+    chooser.selectFile(proposedName);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return {};
+    return chooser.selectedFiles().constFirst();
+}
+
+} // namespace
+
+ExportPdfDialog::ExportPdfDialog(EditorController& editor, QWidget* parent)
+    : DialogFrame(tr("Export PDF"), QString(), parent), m_editor(editor), m_chooser(chooseFile) {
+    setObjectName(QStringLiteral("exportPdfDialog"));
+    const CellAccess& access = editor.access();
+    if (access.hasActiveSheet())
+        m_sheet = access.activeSheet();
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(0, 12, 0, 12);
+    body->setSpacing(8);
+
+    body->addWidget(ChartDialogSections::header(tr("Page Setup"), this));
+    auto* form = new QFormLayout;
+    form->setContentsMargins(0, 0, 0, 0);
+    m_paper = new QComboBox(this);
+    m_paper->setObjectName(QStringLiteral("pdfPaperSize"));
+    m_paper->addItem(tr("A4"), QStringLiteral("A4"));
+    m_paper->addItem(tr("US Letter"), QStringLiteral("Letter"));
+    m_paper->addItem(tr("Legal"), QStringLiteral("Legal"));
+    auto* paperLabel = new QLabel(tr("Paper Size"), this);
+    paperLabel->setFont(dialogFont(12));
+    paperLabel->setBuddy(m_paper);
+    m_paper->setAccessibleName(paperLabel->text());
+    form->addRow(paperLabel, m_paper);
+    body->addLayout(form);
+    m_landscape = ChartDialogSections::toggle("pdfLandscape", tr("Landscape"), false, this);
+    body->addWidget(m_landscape);
+
+    body->addSpacing(4);
+    body->addWidget(ChartDialogSections::header(tr("Content"), this));
+    m_headers = ChartDialogSections::toggle("pdfShowHeaders", tr("Show row/column headers"), true, this);
+    body->addWidget(m_headers);
+    m_gridLines = ChartDialogSections::toggle("pdfShowGridLines", tr("Show grid lines"), true, this);
+    body->addWidget(m_gridLines);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("pdfExportError"));
+    m_error->setFont(dialogFont(12));
+    m_error->setWordWrap(true);
+    QPalette palette = m_error->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xFF3B30));
+    m_error->setPalette(palette);
+    m_error->hide();
+    body->addWidget(m_error);
+    body->addStretch(1);
+    addSection(body);
+
+    QPushButton* exportButton = addConfirmButton(tr("Export"));
+    connect(exportButton, &QPushButton::clicked, this, &ExportPdfDialog::exportPdf);
+}
+
+void ExportPdfDialog::exportPdf() {
+    const PdfPageSetup setup =
+        PdfPageSetup::forExport(m_sheet.name, m_paper->currentData().toString(), m_landscape->isChecked(),
+                                m_headers->isChecked(), m_gridLines->isChecked());
+    const QString path = m_chooser(this, proposedFileName(m_sheet.name));
+    if (path.isEmpty()) {
+        finish();
+        return;
+    }
+    if (const std::optional<QString> failure = PdfExport::exportToFile(m_sheet, setup, path)) {
+        m_error->setText(tr("Could not save PDF: %1").arg(*failure));
+        m_error->show();
+        return;
+    }
+    finish();
+}
+
+void ExportPdfDialog::finish() {
+    EditorState& state = m_editor.state();
+    auto action = state.action();
+    state.dialogs.presentedSheet = std::nullopt;
+}

@@ -1,0 +1,67 @@
+#include "pdf/PdfExport.h"
+
+#include "formatkit/AtomicFile.h"
+#include "io/PdfPagination.h"
+#include "io/PdfSheetPainter.h"
+#include "model/Sheet.h"
+#include "pdf/PdfPainterCanvas.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace PdfExport {
+
+QByteArray emptyDocument() {
+    QByteArray pdf("%PDF-1.4\n");
+    const qsizetype catalog = pdf.size();
+    pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const qsizetype pages = pdf.size();
+    pdf += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 3\n0000000000 65535 f \n";
+    pdf += QByteArray::number(catalog).rightJustified(10, '0') + " 00000 n \n";
+    pdf += QByteArray::number(pages).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup) {
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, setup);
+    if (layout.pages.empty())
+        return emptyDocument();
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        const QPageSize paper(setup.paperSize, QPageSize::Point, QString(), QPageSize::ExactMatch);
+        if (!writer.setPageLayout(
+                QPageLayout(paper, setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                            QMarginsF(0, 0, 0, 0), QPageLayout::Point)))
+            return std::nullopt;
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return std::nullopt;
+        PdfPainterCanvas canvas(painter, layout.pageSize.height(), [&writer] { writer.newPage(); });
+        PdfSheetPainter(sheet, layout).paint(canvas);
+        if (!painter.end())
+            return std::nullopt;
+    }
+    buffer.close();
+    return bytes;
+}
+
+std::optional<QString> exportToFile(const Sheet& sheet, const PdfPageSetup& setup, const QString& path) {
+    const std::optional<QByteArray> pdf = render(sheet, setup);
+    if (!pdf)
+        return QCoreApplication::translate("PdfExport", "the PDF could not be made");
+    return AtomicFile::write(path, *pdf);
+}
+
+} // namespace PdfExport

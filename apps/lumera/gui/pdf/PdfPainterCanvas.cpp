@@ -1,0 +1,127 @@
+#include "pdf/PdfPainterCanvas.h"
+
+#include "charts/ChartRenderer.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+constexpr double kClipMargin = 2;
+} // namespace
+
+PdfPainterCanvas::PdfPainterCanvas(QPainter& painter, double pageHeight, std::function<void()> newPage)
+    : m_painter(painter), m_height(pageHeight), m_newPage(std::move(newPage)) {}
+
+PdfPainterCanvas::~PdfPainterCanvas() = default;
+
+QRectF PdfPainterCanvas::flipped(const QRectF& rect) const {
+    return QRectF(rect.x(), m_height - rect.y() - rect.height(), rect.width(), rect.height());
+}
+
+QPointF PdfPainterCanvas::flipped(const QPointF& point) const {
+    return QPointF(point.x(), m_height - point.y());
+}
+
+void PdfPainterCanvas::beginPage(const QSizeF&) {
+    if (m_pages++ > 0 && m_newPage)
+        m_newPage();
+}
+
+void PdfPainterCanvas::endPage() {}
+
+void PdfPainterCanvas::setPen(quint32 argb, double width) {
+    const std::pair<quint32, double> pen(argb, width);
+    if (m_pen == pen)
+        return;
+    m_pen = pen;
+    m_painter.setPen(QPen(QColor::fromRgba(argb), width));
+}
+
+void PdfPainterCanvas::fillRect(const QRectF& rect, quint32 argb) {
+    m_painter.fillRect(flipped(rect), QColor::fromRgba(argb));
+}
+
+void PdfPainterCanvas::strokeRect(const QRectF& rect, quint32 argb, double width) {
+    setPen(argb, width);
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawRect(flipped(rect));
+}
+
+void PdfPainterCanvas::line(const QPointF& from, const QPointF& to, quint32 argb, double width) {
+    setPen(argb, width);
+    m_painter.drawLine(flipped(from), flipped(to));
+}
+
+const PdfPainterCanvas::Font& PdfPainterCanvas::fontFor(const PdfTextStyle& style) {
+    const quint64 key =
+        (quint64(std::lround(style.size * 100)) << 16) | (quint64(style.weight) << 1) | quint64(style.italic);
+    if (const auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
+        return **it;
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(style.size);
+    font.setWeight(QFont::Weight(style.weight));
+    font.setItalic(style.italic);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    // Metrics of the device drawn on: on a page of 72 units per inch a point is a unit.
+    auto made = std::make_shared<const Font>(Font{font, QFontMetricsF(font, m_painter.device())});
+    return **m_fonts.insert(key, std::move(made));
+}
+
+QFont PdfPainterCanvas::fontOf(const PdfTextStyle& style) {
+    return fontFor(style).font;
+}
+
+void PdfPainterCanvas::text(const QRectF& box, const QString& text, const PdfTextStyle& style,
+                            Qt::Alignment align, bool elide) {
+    if (text.isEmpty())
+        return;
+    const Font& font = fontFor(style);
+    const QRectF r = flipped(box);
+    QString shown = text;
+    double width = font.metrics.horizontalAdvance(shown);
+    if (elide && width > r.width()) {
+        shown = font.metrics.elidedText(shown, Qt::ElideRight, r.width());
+        if (shown.isEmpty())
+            return;
+        width = font.metrics.horizontalAdvance(shown);
+    }
+    double x = r.left();
+    if (align & Qt::AlignRight)
+        x = r.right() - width;
+    else if (align & Qt::AlignHCenter)
+        x = r.left() + (r.width() - width) / 2;
+    double baseline = r.top() + font.metrics.ascent();
+    if (align & Qt::AlignBottom)
+        baseline = r.bottom() - font.metrics.descent();
+    else if (align & Qt::AlignVCenter)
+        baseline = r.center().y() + (font.metrics.ascent() - font.metrics.descent()) / 2;
+
+    if (m_currentFont != &font) {
+        m_painter.setFont(font.font);
+        m_currentFont = &font;
+    }
+    setPen(style.color, 1);
+    const QRectF area = r.adjusted(0, -kClipMargin, 0, kClipMargin);
+    const bool clip = elide && font.metrics.height() > area.height();
+    if (clip) {
+        m_painter.save();
+        m_painter.setClipRect(area, Qt::IntersectClip);
+    }
+    m_painter.drawText(QPointF(x, baseline), shown);
+    if (clip)
+        m_painter.restore();
+}
+
+void PdfPainterCanvas::chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
+                             const ChartData& data) {
+    m_painter.save();
+    m_painter.setClipRect(flipped(clip), Qt::IntersectClip);
+    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    ChartRenderer::drawCard(m_painter, flipped(rect), chart, data, ChartTheme::print());
+    m_painter.restore();
+    // The renderer leaves its own font and pen; set ours again on the next use.
+    m_currentFont = nullptr;
+    m_pen.reset();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "io/PdfCanvas.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <functional>
+#include <memory>
+
+class QPainter;
+
+// The canvas on a QPainter whose device has one unit per point (a QPdfWriter
+// at resolution 72, or an image for tests). The page's y is flipped here, and
+// only here: rectangles arrive with their lower edge as y and are drawn with
+// Qt's top-left origin. Fonts and their metrics are made once per (size,
+// weight, italic) and kept; texts are placed by hand on their baseline.
+class PdfPainterCanvas final : public PdfCanvas {
+public:
+    // `newPage` runs before every page but the first (QPdfWriter::newPage).
+    PdfPainterCanvas(QPainter& painter, double pageHeight, std::function<void()> newPage = {});
+    ~PdfPainterCanvas() override;
+
+    void beginPage(const QSizeF& size) override;
+    void endPage() override;
+    void fillRect(const QRectF& rect, quint32 argb) override;
+    void strokeRect(const QRectF& rect, quint32 argb, double width) override;
+    void line(const QPointF& from, const QPointF& to, quint32 argb, double width) override;
+    void text(const QRectF& box, const QString& text, const PdfTextStyle& style, Qt::Alignment align,
+              bool elide) override;
+    void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
+               const ChartData& data) override;
+
+    // The font a style is set in.
+    QFont fontOf(const PdfTextStyle& style);
+    int fontsMade() const { return int(m_fonts.size()); }
+
+private:
+    struct Font {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Font& fontFor(const PdfTextStyle& style);
+    QRectF flipped(const QRectF& rect) const;
+    QPointF flipped(const QPointF& point) const;
+    void setPen(quint32 argb, double width);
+
+    QPainter& m_painter;
+    double m_height;
+    std::function<void()> m_newPage;
+    int m_pages = 0;
+    QHash<quint64, std::shared_ptr<const Font>> m_fonts;
+    const Font* m_currentFont = nullptr;
+    std::optional<std::pair<quint32, double>> m_pen;
+};

@@ -1,0 +1,85 @@
+#include "BenchMemory.h"
+#include "OffscreenApplication.h"
+#include "io/PdfPageSetup.h"
+#include "io/PdfPagination.h"
+#include "model/Sheet.h"
+#include "pdf/PdfExport.h"
+
+#include <benchmark/benchmark.h>
+
+// A PDF export of a sheet, in memory: 500 x 26 cells with 5 bar charts, and
+// 10,000 x 26 cells (about 300 pages) without. Texts, numbers, a percentage
+// column and a few formats, as a working sheet holds. Reported: pages, the
+// PDF's size and the process's peak resident size.
+
+namespace {
+
+Sheet workingSheet(int rows, int charts) {
+    constexpr int cols = 26;
+    Sheet sheet(QStringLiteral("Ledger"), rows, cols);
+    Cell bold;
+    bold.editFormat([](CellFormat& f) {
+        f.isBold = true;
+        f.fillColor = QStringLiteral("DDEEFF");
+    });
+    Cell percent;
+    percent.editFormat([](CellFormat& f) { f.numberFormatId = 9; });
+    for (int c = 0; c < cols; ++c) {
+        Cell h = bold;
+        h.setValue(QStringLiteral("Column %1").arg(c + 1));
+        sheet.setCell(0, c, h);
+    }
+    for (int r = 1; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            Cell cell = c == 2 ? percent : Cell();
+            if (c == 0)
+                cell.setValue(QStringLiteral("Item %1").arg(r));
+            else if (c == 2)
+                cell.setValue(QString::number(double(r % 100) / 100));
+            else
+                cell.setValue(QString::number((r * 37 + c * 11) % 1000));
+            sheet.setCell(r, c, cell);
+        }
+    sheet.frozenRows = 1;
+    for (int i = 0; i < charts; ++i) {
+        EmbeddedChart chart;
+        chart.title = QStringLiteral("Chart %1").arg(i + 1);
+        chart.dataStartRow = 0;
+        chart.dataEndCol = 3;
+        chart.dataEndRow = 12;
+        chart.anchorCol = 4 + 5 * i;
+        chart.anchorRow = 2 + 30 * i;
+        chart.widthCols = 6;
+        chart.heightRows = 15;
+        sheet.charts.append(chart);
+    }
+    return sheet;
+}
+
+void exportSheet(benchmark::State& state) {
+    offscreenApplication();
+    const Sheet sheet = workingSheet(int(state.range(0)), int(state.range(1)));
+    const PdfPageSetup setup = PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
+    BenchMemory::resetPeakResident();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const std::optional<QByteArray> pdf = PdfExport::render(sheet, setup);
+        bytes = pdf ? pdf->size() : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["pages"] = double(PdfSheetLayout::paginate(sheet, setup).pages.size());
+    state.counters["pdf_MB"] = double(bytes) / 1e6;
+    state.counters["peak_MB"] = BenchMemory::peakResidentMB();
+}
+
+void paginateSheet(benchmark::State& state) {
+    const Sheet sheet = workingSheet(int(state.range(0)), 0);
+    const PdfPageSetup setup = PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PdfSheetLayout::paginate(sheet, setup).pages.size());
+}
+
+} // namespace
+
+BENCHMARK(exportSheet)->Args({500, 5})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(paginateSheet)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,376 @@
+#include "RecordingPdfCanvas.h"
+#include "io/PdfPagination.h"
+#include "io/PdfSheetPainter.h"
+#include "model/Sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Kind = RecordingPdfCanvas::Kind;
+
+PdfPageSetup letter(bool title = true, bool headers = true) {
+    PdfPageSetup setup =
+        PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("Letter"), false, headers, true);
+    if (!title)
+        setup.title.reset();
+    return setup;
+}
+
+Sheet sheetOf(int rows, int cols) {
+    return Sheet(QStringLiteral("Budget"), rows, cols);
+}
+
+void put(Sheet& sheet, int row, int col, const QString& value, void (*edit)(CellFormat&) = nullptr) {
+    Cell cell;
+    cell.setValue(value);
+    if (edit)
+        cell.editFormat(edit);
+    sheet.setCell(row, col, cell);
+}
+
+RecordingPdfCanvas paintAll(const Sheet& sheet, const PdfSheetLayout& layout) {
+    RecordingPdfCanvas canvas;
+    PdfSheetPainter(sheet, layout).paint(canvas);
+    return canvas;
+}
+
+} // namespace
+
+TEST(PdfSheetLayout, RowsPerPageFollowTheTitleBandAndHeaders) {
+    const Sheet sheet = sheetOf(100, 3);
+    const PdfSheetLayout both = PdfSheetLayout::paginate(sheet, letter());
+    ASSERT_EQ(both.pages.size(), 3u);
+    EXPECT_EQ(both.pageSize, QSizeF(612, 792));
+    EXPECT_EQ(both.pages[0].rowCount, 33);
+    EXPECT_DOUBLE_EQ(both.pages[0].bodyTop, 712);
+    EXPECT_TRUE(both.pages[0].showTitle);
+    EXPECT_EQ(both.pages[1].firstRow, 33);
+    EXPECT_EQ(both.pages[1].rowCount, 35);
+    EXPECT_DOUBLE_EQ(both.pages[1].bodyTop, 740);
+    EXPECT_FALSE(both.pages[1].showTitle);
+    EXPECT_EQ(both.pages[2].rowCount, 100 - 68);
+
+    const PdfSheetLayout neither = PdfSheetLayout::paginate(sheet, letter(false, false));
+    ASSERT_EQ(neither.pages.size(), 3u);
+    EXPECT_EQ(neither.pages[0].rowCount, 36);
+    EXPECT_EQ(neither.pages[1].rowCount, 36);
+    EXPECT_DOUBLE_EQ(neither.pages[0].bodyTop, 756);
+
+    PdfPageSetup landscape = letter();
+    landscape.landscape = true;
+    EXPECT_EQ(PdfSheetLayout::paginate(sheet, landscape).pageSize, QSizeF(792, 612));
+    EXPECT_EQ(PdfPageSetup::forExport({}, QStringLiteral("A4"), false, true, true).pageSize(),
+              QSizeF(595, 842));
+    EXPECT_EQ(PdfPageSetup::paperSizeFor(QStringLiteral("Legal")), QSizeF(612, 1008));
+    EXPECT_EQ(PdfPageSetup::paperSizeFor(QStringLiteral("Tabloid")), QSizeF(595, 842));
+}
+
+TEST(PdfSheetLayout, ColumnsAreCutIntoPagesThatFitTheWidth) {
+    Sheet sheet = sheetOf(50, 10);
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+    // 30 + 6 x 80 = 510 fits 540; a seventh column would not.
+    ASSERT_EQ(layout.pages.size(), 4u);
+    EXPECT_EQ(std::make_pair(layout.pages[0].firstColumn, layout.pages[0].lastColumn), std::make_pair(0, 5));
+    EXPECT_EQ(std::make_pair(layout.pages[1].firstColumn, layout.pages[1].lastColumn), std::make_pair(0, 5));
+    EXPECT_EQ(layout.pages[1].firstRow, 33); // down, then across
+    EXPECT_EQ(std::make_pair(layout.pages[2].firstColumn, layout.pages[2].lastColumn), std::make_pair(6, 9));
+    EXPECT_TRUE(layout.pages[2].showTitle);
+    EXPECT_EQ(layout.pages[3].number, 4);
+
+    // A column wider than the page stands alone.
+    EXPECT_EQ(PdfSheetLayout::columnPages({80, 600, 80}, 540, 30),
+              (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
+    EXPECT_TRUE(PdfSheetLayout::columnPages({}, 540, 30).empty());
+}
+
+TEST(PdfSheetLayout, StoredColumnWidthsBecomePoints) {
+    struct Case {
+        double stored;
+        double points;
+    };
+    const Case cases[] = {{10, 75},
+                          {0, 0},
+                          {-4, 80},
+                          {std::nan(""), 80},
+                          {std::numeric_limits<double>::infinity(), 80},
+                          {1e300, 255 * 7.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Sheet sheet = sheetOf(1, 3);
+        sheet.columnWidths.insert(1, c.stored);
+        sheet.rowHeights.insert(0, 90); // stored heights do not print
+        const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+        EXPECT_EQ(layout.columnWidths, (std::vector<double>{80, c.points, 80}));
+    }
+}
+
+TEST(PdfSheetLayout, EmptySheetsGiveNoPages) {
+    EXPECT_TRUE(PdfSheetLayout::paginate(sheetOf(0, 5), letter()).pages.empty());
+    EXPECT_TRUE(PdfSheetLayout::paginate(sheetOf(5, 0), letter()).pages.empty());
+}
+
+TEST(PdfSheetLayout, RepeatedFrozenRowsLeaveRoomForABodyRow) {
+    Sheet sheet = sheetOf(200, 2);
+    sheet.frozenRows = 2;
+    const PdfSheetLayout two = PdfSheetLayout::paginate(sheet, letter());
+    EXPECT_EQ(two.pages[0].repeatedRows, 0);
+    EXPECT_EQ(two.pages[1].repeatedRows, 2);
+    EXPECT_DOUBLE_EQ(two.pages[1].bodyTop, 756 - 40 - 16);
+
+    // 40 frozen rows cannot all repeat: every page still advances, and rows
+    // already printed above are not printed twice.
+    sheet.frozenRows = 40;
+    const PdfSheetLayout many = PdfSheetLayout::paginate(sheet, letter());
+    int row = 0;
+    for (const PdfPage& page : many.pages) {
+        EXPECT_EQ(page.firstRow, row);
+        EXPECT_GE(page.rowCount, 1);
+        EXPECT_LE(page.repeatedRows, page.firstRow);
+        EXPECT_GE(page.bodyTop - page.rowCount * 20, 36);
+        row += page.rowCount;
+    }
+    EXPECT_EQ(row, 200);
+    EXPECT_EQ(many.pages[1].repeatedRows, 33);
+    EXPECT_EQ(many.pages[1].rowCount, 2);
+    EXPECT_EQ(many.pages[2].repeatedRows, 34);
+    EXPECT_EQ(many.pages[2].rowCount, 1);
+
+    sheet.frozenRows = 5000; // past the rows
+    EXPECT_NO_FATAL_FAILURE(PdfSheetLayout::paginate(sheet, letter()));
+
+    // A page too short for even one row still prints one a page.
+    PdfPageSetup tiny = letter();
+    tiny.paperSize = QSizeF(200, 90);
+    const PdfSheetLayout cramped = PdfSheetLayout::paginate(sheetOf(3, 1), tiny);
+    ASSERT_EQ(cramped.pages.size(), 3u);
+    EXPECT_EQ(cramped.pages[2].firstRow, 2);
+}
+
+TEST(PdfSheetLayout, ChartsArePlacedFromThePagesOwnFirstRowAndColumn) {
+    Sheet sheet = sheetOf(100, 10);
+    EmbeddedChart chart;
+    chart.anchorCol = 2;
+    chart.anchorRow = 3;
+    chart.widthCols = 8;
+    chart.heightRows = 15;
+    sheet.charts = {chart};
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+    // Columns 0-5 (first row page), 0-5 (rows 33..), 0-5, 6-9 ...
+    const PdfPage& first = layout.pages[0];
+    ASSERT_EQ(first.charts.size(), 1u);
+    EXPECT_EQ(first.charts[0].rect, QRectF(226, 352, 640, 300));
+    EXPECT_EQ(first.charts[0].clip, QRectF(66, 712 - 33 * 20, 480, 33 * 20));
+    EXPECT_TRUE(layout.pages[1].charts.empty()); // rows 33..67
+
+    const auto second = std::find_if(layout.pages.begin(), layout.pages.end(),
+                                     [](const PdfPage& p) { return p.firstColumn == 6; });
+    ASSERT_NE(second, layout.pages.end());
+    ASSERT_EQ(second->charts.size(), 1u);
+    // Columns 2-5 lie on the page before: the chart starts 320 left of the cells.
+    EXPECT_EQ(second->charts[0].rect, QRectF(66 - 320, 352, 640, 300));
+    EXPECT_EQ(second->charts[0].clip.left(), 66);
+    EXPECT_EQ(second->charts[0].clip.width(), 320);
+
+    // A chart across a row page break continues on the next page.
+    sheet.charts[0].anchorRow = 30;
+    const PdfSheetLayout split = PdfSheetLayout::paginate(sheet, letter());
+    ASSERT_EQ(split.pages[1].charts.size(), 1u);
+    EXPECT_EQ(split.pages[0].charts[0].rect, QRectF(226, 712 - 600 - 300, 640, 300));
+    EXPECT_EQ(split.pages[1].charts[0].rect, QRectF(226, 740 + 60 - 300, 640, 300));
+}
+
+TEST(PdfSheetLayout, HostileChartRecordsAreSkippedOrClamped) {
+    Sheet sheet = sheetOf(40, 4);
+    EmbeddedChart chart;
+    const auto with = [&](int col, int row, int w, int h) {
+        EmbeddedChart c = chart;
+        c.anchorCol = col;
+        c.anchorRow = row;
+        c.widthCols = w;
+        c.heightRows = h;
+        return c;
+    };
+    sheet.charts = {
+        with(-1, 0, 4, 4), with(0, -5, 4, 4),
+        with(0, 0, -4, 4), with(0, 0, 4, -4),
+        with(0, 0, 0, 4),  with(1, 1, std::numeric_limits<int>::max(), std::numeric_limits<int>::max())};
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+    ASSERT_EQ(layout.pages[0].charts.size(), 1u);
+    const PdfChartPlacement& placed = layout.pages[0].charts[0];
+    EXPECT_EQ(placed.chart, 5);
+    EXPECT_TRUE(std::isfinite(placed.rect.width()) && std::isfinite(placed.rect.height()));
+    EXPECT_EQ(placed.rect.width(), 80 * 3 + 80.0 * (kMaxColumns - 4)); // clamped to the grid
+    EXPECT_EQ(placed.rect.height(), 20.0 * (kMaxRows - 1));
+}
+
+TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
+    Sheet sheet = sheetOf(40, 2);
+    put(sheet, 0, 0, QStringLiteral("Item"));
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+    const RecordingPdfCanvas canvas = paintAll(sheet, layout);
+    ASSERT_EQ(canvas.pages.size(), 2u);
+
+    const auto* title = canvas.findText(0, QStringLiteral("Budget"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->rect.topLeft(), QPointF(36, 740)); // (x, lower edge): 16 below the top margin line
+    EXPECT_EQ(title->style, (PdfTextStyle{14, 600, false, 0xFF000000}));
+    EXPECT_EQ(canvas.findText(1, QStringLiteral("Budget")), nullptr); // only on a column page's first page
+
+    const auto* a = canvas.findText(0, QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->rect, QRectF(66, 712 + 2, 80, 14));
+    EXPECT_EQ(a->align, Qt::AlignHCenter | Qt::AlignBottom);
+    const auto* one = canvas.findText(0, QStringLiteral("1"));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->rect, QRectF(36, 692 + 2, 30, 18));
+    const auto* item = canvas.findText(0, QStringLiteral("Item"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->rect, QRectF(69, 694, 74, 16)); // inset 3 and 2
+    EXPECT_EQ(item->align, Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_TRUE(item->elide);
+    EXPECT_EQ(canvas.findText(1, QStringLiteral("34"))->rect.y(), 740 - 20 + 2);
+
+    for (int page : {0, 1}) {
+        const auto* footer = canvas.findText(page, QStringLiteral("Page %1").arg(page + 1));
+        ASSERT_NE(footer, nullptr);
+        EXPECT_EQ(footer->rect.topLeft(), QPointF(612 - 36 - 40, 36 - 14));
+        EXPECT_EQ(footer->style.size, 8);
+    }
+
+    // Grid lines: the header cells' outlines are 1 wide, the cells' 0.25.
+    const auto strokes = canvas.of(Kind::Stroke, 0);
+    EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(), [](const auto& o) {
+        return o.rect == QRectF(66, 692, 80, 20) && o.width == 0.25 && o.color == PdfSheetPainter::kGridColor;
+    }));
+    EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(),
+                            [](const auto& o) { return o.rect == QRectF(66, 712, 80, 16) && o.width == 1; }));
+    PdfPageSetup plain = letter();
+    plain.showGridLines = false;
+    EXPECT_TRUE(paintAll(sheet, PdfSheetLayout::paginate(sheet, plain)).of(Kind::Stroke).empty());
+}
+
+TEST(PdfSheetPainter, FrozenRowsRepeatAboveTheBandWithTheSeparator) {
+    Sheet sheet = sheetOf(60, 2);
+    sheet.frozenRows = 2;
+    put(sheet, 0, 0, QStringLiteral("Month"));
+    put(sheet, 1, 0, QStringLiteral("Units"));
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    ASSERT_EQ(canvas.pages.size(), 2u);
+    const QStringList later = canvas.texts(1);
+    // Rows 1 and 2, the band, then the continuing rows from row 34.
+    const QStringList start = {QStringLiteral("1"),     QStringLiteral("Month"), QStringLiteral("2"),
+                               QStringLiteral("Units"), QStringLiteral("A"),     QStringLiteral("B"),
+                               QStringLiteral("34")};
+    EXPECT_EQ(later.mid(0, start.size()), start);
+    const auto lines = canvas.of(Kind::Line, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].from, QPointF(36, 716));
+    EXPECT_EQ(lines[0].to, QPointF(36 + 160, 716));
+    EXPECT_EQ(lines[0].color, PdfSheetPainter::kSeparator);
+    EXPECT_EQ(lines[0].width, 0.5);
+    EXPECT_TRUE(canvas.of(Kind::Line, 0).empty());
+    EXPECT_EQ(canvas.texts(0).count(QStringLiteral("Month")), 1);
+}
+
+TEST(PdfSheetPainter, CellsPrintAsTheGridShowsThem) {
+    Sheet sheet = sheetOf(3, 8);
+    put(sheet, 0, 0, QStringLiteral("#FF0000"),
+        [](CellFormat& f) { f.fillColor = QStringLiteral("#FF0000"); });
+    put(sheet, 0, 1, QStringLiteral("FF0000"), [](CellFormat& f) { f.fillColor = QStringLiteral("FF0000"); });
+    put(sheet, 0, 2, QStringLiteral("x"), [](CellFormat& f) {
+        f.fillColor = QStringLiteral("FFFF0000");
+        f.fontColor = QStringLiteral("bogus");
+    });
+    put(sheet, 0, 3, QStringLiteral("b"), [](CellFormat& f) {
+        f.isBold = f.isItalic = true;
+        f.fontSize = 12;
+    });
+    put(sheet, 0, 4, QStringLiteral("i"), [](CellFormat& f) {
+        f.isItalic = true;
+        f.fontColor = QStringLiteral("00FF00");
+        f.fontSize = 5000;
+    });
+    put(sheet, 1, 0, QStringLiteral("0.5"), [](CellFormat& f) { f.numberFormatId = 9; });
+    put(sheet, 1, 1, QStringLiteral("12"));
+    put(sheet, 1, 2, QStringLiteral("r"), [](CellFormat& f) {
+        f.alignment = CellAlignment::Right;
+        f.fontSize = -3;
+    });
+    put(sheet, 1, 3, QStringLiteral("c"), [](CellFormat& f) { f.alignment = CellAlignment::Center; });
+    put(sheet, 1, 4, QStringLiteral("j"), [](CellFormat& f) { f.alignment = CellAlignment::Justify; });
+    put(sheet, 1, 5, QString(500, u'W'));
+    Cell formula;
+    formula.setValue(QStringLiteral("=1+1"));
+    formula.setComputedValue(QString());
+    sheet.setCell(2, 0, formula); // an empty result prints nothing
+
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    const auto fills = canvas.of(Kind::Fill);
+    const auto redAt = [&](double x) {
+        return std::count_if(fills.begin(), fills.end(), [x](const auto& o) {
+            return o.color == 0xFFFF0000 && o.rect == QRectF(x, 692, 80, 20);
+        });
+    };
+    EXPECT_EQ(redAt(66), 1);
+    EXPECT_EQ(redAt(146), 1);
+    EXPECT_EQ(redAt(226), 0);
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("x"))->style.color, 0xFF000000u);
+
+    const auto style = [&](const char* text) { return canvas.findText(0, QString::fromLatin1(text))->style; };
+    EXPECT_EQ(style("b"), (PdfTextStyle{12, 700, false, 0xFF000000})); // bold italic prints bold
+    EXPECT_EQ(style("i"), (PdfTextStyle{409, 400, true, 0xFF00FF00}));
+    EXPECT_EQ(style("r").size, 1);
+    EXPECT_EQ(style("#FF0000").size, CellFormat::standardFontSize);
+
+    const auto align = [&](const QString& text) {
+        return canvas.findText(0, text)->align & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_NE(canvas.findText(0, QStringLiteral("50%")), nullptr); // through the number format
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("0.5")), nullptr);
+    EXPECT_EQ(align(QStringLiteral("50%")), Qt::AlignRight);
+    EXPECT_EQ(align(QStringLiteral("12")), Qt::AlignRight);
+    EXPECT_EQ(align(QStringLiteral("r")), Qt::AlignRight);
+    EXPECT_EQ(align(QStringLiteral("c")), Qt::AlignHCenter);
+    EXPECT_EQ(align(QStringLiteral("j")), Qt::AlignLeft);
+    const auto* wide = canvas.findText(0, QString(500, u'W'));
+    EXPECT_TRUE(wide->elide);
+    EXPECT_EQ(wide->rect.width(), 74);
+    const auto texts = canvas.of(Kind::Text, 0);
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(),
+                             [](const auto& o) { return o.rect.topLeft() == QPointF(69, 654); }));
+}
+
+TEST(PdfSheetPainter, ChartsGoToTheCanvasWithTheirSeries) {
+    Sheet sheet = sheetOf(10, 6);
+    put(sheet, 0, 0, QStringLiteral("Q"));
+    put(sheet, 0, 1, QStringLiteral("Sales"));
+    const char* values[] = {"10", "1,5", "40"};
+    for (int r = 0; r < 3; ++r) {
+        put(sheet, r + 1, 0, QStringLiteral("Q%1").arg(r + 1));
+        put(sheet, r + 1, 1, QString::fromLatin1(values[r]));
+    }
+    EmbeddedChart chart;
+    chart.chartType = ChartType::Pie;
+    chart.dataEndCol = 1;
+    chart.dataEndRow = 3;
+    chart.anchorCol = 3;
+    chart.anchorRow = 0;
+    chart.widthCols = 3;
+    chart.heightRows = 8;
+    sheet.charts = {chart};
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    const auto charts = canvas.of(Kind::Chart, 0);
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_EQ(charts[0].rect, QRectF(66 + 240, 712 - 160, 240, 160));
+    EXPECT_EQ(charts[0].chart, chart);
+    ASSERT_EQ(charts[0].data.series.size(), 1u);
+    EXPECT_EQ(charts[0].data.series[0].values, (std::vector<double>{10, 15, 40}));
+    // Charts come after the cells and before the footer.
+    EXPECT_EQ(canvas.ops.back().text, QStringLiteral("Page 1"));
+    EXPECT_EQ(canvas.ops[canvas.ops.size() - 2].kind, Kind::Chart);
+}

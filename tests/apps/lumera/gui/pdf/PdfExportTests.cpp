@@ -1,0 +1,244 @@
+#include "../dialogs/DialogTestWindow.h"
+#include "charts/ChartColor.h"
+#include "dialogs/ExportPdfDialog.h"
+#include "io/PdfPagination.h"
+#include "io/PdfSheetPainter.h"
+#include "pdf/PdfExport.h"
+#include "pdf/PdfPainterCanvas.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+Sheet budget(int rows) {
+    Sheet sheet(QStringLiteral("Budget"), rows, 3);
+    for (int r = 0; r < rows; ++r) {
+        Cell cell;
+        cell.setValue(QStringLiteral("Item %1").arg(r + 1));
+        sheet.setCell(r, 0, cell);
+    }
+    return sheet;
+}
+
+int pageCount(const QByteArray& pdf) {
+    return int(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
+}
+
+// The first page's media box.
+QSizeF mediaBox(const QByteArray& pdf) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
+            .match(QString::fromLatin1(pdf));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+// A page drawn into an image of one pixel per point.
+QImage drawPage(const Sheet& sheet, const PdfPageSetup& setup, int page = 0) {
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, setup);
+    QImage image(layout.pageSize.toSize(), QImage::Format_ARGB32);
+    image.setDotsPerMeterX(2835); // 72 per inch
+    image.setDotsPerMeterY(2835);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PdfPainterCanvas canvas(painter, layout.pageSize.height());
+    PdfSheetPainter(sheet, layout).paintPage(canvas, layout.pages[size_t(page)]);
+    return image;
+}
+
+int pixelsOf(const QImage& image, const QRect& area, QRgb color) {
+    int n = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    return n;
+}
+
+} // namespace
+
+TEST(PdfExport, WritesOnePdfPagePerLaidOutPageAtTheExactPaperSize) {
+    PdfPageSetup setup =
+        PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("Letter"), true, true, true);
+    const std::optional<QByteArray> pdf = PdfExport::render(budget(60), setup);
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->startsWith("%PDF-"));
+    EXPECT_EQ(pageCount(*pdf), int(PdfSheetLayout::paginate(budget(60), setup).pages.size()));
+    EXPECT_EQ(mediaBox(*pdf), QSizeF(792, 612));
+
+    setup = PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("A4"), false, true, true);
+    EXPECT_EQ(mediaBox(*PdfExport::render(budget(5), setup)), QSizeF(595, 842));
+}
+
+TEST(PdfExport, AnEmptySheetGivesAValidDocumentOfNoPages) {
+    const PdfPageSetup setup =
+        PdfPageSetup::forExport(QStringLiteral("E"), QStringLiteral("A4"), false, true, true);
+    const std::optional<QByteArray> pdf = PdfExport::render(Sheet(QStringLiteral("E"), 0, 4), setup);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(*pdf, PdfExport::emptyDocument());
+    EXPECT_EQ(pageCount(*pdf), 0);
+    EXPECT_TRUE(pdf->contains("/Count 0"));
+    // The cross-reference table points at the objects it names.
+    const QByteArray& bytes = *pdf;
+    const qsizetype xref =
+        bytes.mid(bytes.lastIndexOf("startxref") + 10).trimmed().split('\n')[0].toLongLong();
+    EXPECT_TRUE(bytes.mid(xref).startsWith("xref"));
+    const QList<QByteArray> entries = bytes.mid(xref).split('\n');
+    EXPECT_TRUE(bytes.mid(entries[3].left(10).toLongLong()).startsWith("1 0 obj"));
+    EXPECT_TRUE(bytes.mid(entries[4].left(10).toLongLong()).startsWith("2 0 obj"));
+}
+
+TEST(PdfExport, AFailedWriteKeepsTheOldFileWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Budget.pdf"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    const PdfPageSetup setup =
+        PdfPageSetup::forExport(QStringLiteral("B"), QStringLiteral("A4"), false, true, true);
+    // A folder where the file should be is refused before anything is written.
+    EXPECT_TRUE(PdfExport::exportToFile(budget(3), setup, dir.path()).has_value());
+    EXPECT_TRUE(PdfExport::exportToFile(budget(3), setup, dir.filePath(QStringLiteral("no/such/x.pdf"))));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (!QFileInfo(dir.path()).isWritable()) { // not as root
+        EXPECT_TRUE(PdfExport::exportToFile(budget(3), setup, path).has_value());
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old contents");
+        old.close();
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(PdfExport::exportToFile(budget(3), setup, path).has_value());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(old.readAll().startsWith("%PDF-"));
+}
+
+TEST(PdfPainterCanvas, FlipsYOnceAndKeepsFontsPerStyle) {
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PdfPainterCanvas canvas(painter, 100);
+    canvas.fillRect(QRectF(0, 0, 10, 10), 0xFFFF0000); // the lower-left corner
+    painter.end();
+    EXPECT_EQ(image.pixel(5, 95), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255));
+
+    QImage sink(10, 10, QImage::Format_ARGB32);
+    QPainter p2(&sink);
+    PdfPainterCanvas texts(p2, 10);
+    for (int i = 0; i < 200; ++i)
+        texts.text(QRectF(0, 0, 10, 10), QStringLiteral("t%1").arg(i),
+                   PdfTextStyle{double(10 + i % 2), 400, false}, Qt::AlignLeft, true);
+    EXPECT_EQ(texts.fontsMade(), 2);
+    EXPECT_TRUE(texts.fontOf(PdfTextStyle{12, 700, false}).bold());
+    EXPECT_FALSE(texts.fontOf(PdfTextStyle{12, 700, false}).italic());
+}
+
+TEST(PdfPainterCanvas, ChartsAreDrawnByTheChartRendererInsideTheCellArea) {
+    // A bar chart of three values anchored at D2, on Letter portrait.
+    Sheet sheet(QStringLiteral("Budget"), 60, 10);
+    const char* rows[][2] = {{"", "Sales"}, {"Q1", "10"}, {"Q2", "20"}, {"Q3", "40"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 2; ++c) {
+            Cell cell;
+            cell.setValue(QString::fromLatin1(rows[r][c]));
+            sheet.setCell(r, c, cell);
+        }
+    EmbeddedChart chart;
+    chart.title = QStringLiteral("Sales");
+    chart.dataEndCol = 1;
+    chart.dataEndRow = 3;
+    chart.anchorCol = 3;
+    chart.anchorRow = 1;
+    chart.widthCols = 5; // E..H: past the first column page's F
+    chart.heightRows = 12;
+    sheet.charts = {chart};
+    const PdfPageSetup setup =
+        PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("Letter"), false, true, true);
+    const QImage page = drawPage(sheet, setup);
+    const QRgb bar = chartPaletteColor(chart.colorPalette, 0);
+    // The card sits at x 66 + 240 = 306, top 792 - 712 + 20 = 100 (image y), 240 high.
+    EXPECT_GT(pixelsOf(page, QRect(306, 100, 240, 240), bar), 500);
+    EXPECT_EQ(pixelsOf(page, QRect(0, 0, 612, 99), bar), 0);
+    EXPECT_EQ(pixelsOf(page, QRect(547, 0, 65, 792), bar), 0); // clipped at the cell area's right
+}
+
+TEST(ExportPdfDialog, OpensFromTheFileMenuWithItsDefaults) {
+    DialogTestWindow w;
+    ASSERT_TRUE(showActive(&w.window));
+    QAction* item = w.window.findChild<QAction*>(QStringLiteral("actionExportPDF"));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    QTest::keyClick(&w.window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QDialog* dialog = w.window.dialogs()->dialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(dialog->width(), 380);
+    auto* d = dialog->findChild<ExportPdfDialog*>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->paperPicker()->currentText(), "A4");
+    EXPECT_FALSE(w.child<QCheckBox>(dialog, "pdfLandscape")->isChecked());
+    EXPECT_TRUE(w.child<QCheckBox>(dialog, "pdfShowHeaders")->isChecked());
+    EXPECT_TRUE(w.child<QCheckBox>(dialog, "pdfShowGridLines")->isChecked());
+    EXPECT_EQ(ExportPdfDialog::proposedFileName(QStringLiteral("Budget")), "Budget.pdf");
+    EXPECT_EQ(ExportPdfDialog::proposedFileName(QString()), ".pdf");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(w.closed());
+}
+
+TEST(ExportPdfDialog, ExportWritesTheChosenFileOrShowsWhyNot) {
+    DialogTestWindow w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.window.binding()->modify([](LumeraDocument& d) { d.sheets[0].name = QStringLiteral("Budget"); });
+    w.set(0, 0, QStringLiteral("Hello"));
+    QTemporaryDir dir;
+    QString asked;
+    QString answer = dir.filePath(QStringLiteral("missing/Budget.pdf"));
+    const auto open = [&] {
+        QDialog* dialog = w.present(PresentedSheet::ExportPDF);
+        auto* d = dialog ? dialog->findChild<ExportPdfDialog*>() : nullptr;
+        if (d)
+            d->setFileChooser([&](QWidget*, const QString& proposed) {
+                asked = proposed;
+                return answer;
+            });
+        return d;
+    };
+
+    ExportPdfDialog* d = open();
+    ASSERT_TRUE(d);
+    auto* landscape = w.child<QCheckBox>(d, "pdfLandscape");
+    QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(8, landscape->height() / 2));
+    ASSERT_TRUE(landscape->isChecked());
+    d->paperPicker()->setCurrentIndex(1);
+    QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(asked, "Budget.pdf");
+    EXPECT_FALSE(w.closed()); // the folder does not exist
+    EXPECT_TRUE(d->errorLabel()->isVisible());
+    EXPECT_TRUE(d->errorLabel()->text().startsWith("Could not save PDF: "));
+
+    answer = dir.filePath(QStringLiteral("Budget.pdf"));
+    QTest::keyClick(d, Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    QFile file(answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_EQ(mediaBox(pdf), QSizeF(792, 612)); // US Letter, landscape
+
+    // A cancelled chooser writes nothing and closes.
+    answer.clear();
+    file.close();
+    QFile::remove(dir.filePath(QStringLiteral("Budget.pdf")));
+    d = open();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->paperPicker()->currentText(), "A4"); // every opening starts afresh
+    QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.closed());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
