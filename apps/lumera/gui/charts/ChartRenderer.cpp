@@ -192,6 +192,7 @@ void paintCard(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, c
     QPainterPath shape;
     shape.addRoundedRect(l.card, l.cornerRadius, l.cornerRadius);
     p.fillPath(shape, theme.background);
+    p.save();
     p.setClipPath(shape, Qt::IntersectClip);
 
     drawText(p, l.title, theme, fonts);
@@ -207,7 +208,8 @@ void paintCard(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, c
     }
     if (l.tooltip)
         drawTooltip(p, *l.tooltip, theme, fonts);
-    p.setClipping(false);
+    // Back to the caller's clip (a printed page clips a chart to its cells).
+    p.restore();
 
     const double width = l.selected ? 2 : 1;
     p.setPen(QPen(l.selected ? theme.accent : theme.border, width));

@@ -166,7 +166,8 @@ TEST(PdfPainterCanvas, ChartsAreDrawnByTheChartRendererInsideTheCellArea) {
     // The card sits at x 66 + 240 = 306, top 792 - 712 + 20 = 100 (image y), 240 high.
     EXPECT_GT(pixelsOf(page, QRect(306, 100, 240, 240), bar), 500);
     EXPECT_EQ(pixelsOf(page, QRect(0, 0, 612, 99), bar), 0);
-    EXPECT_EQ(pixelsOf(page, QRect(547, 0, 65, 792), bar), 0); // clipped at the cell area's right
+    // Clipped at the cell area's right, the card's outline included.
+    EXPECT_EQ(pixelsOf(page, QRect(547, 0, 65, 700), qRgb(255, 255, 255)), 65 * 700);
 }
 
 TEST(ExportPdfDialog, OpensFromTheFileMenuWithItsDefaults) {
