@@ -90,6 +90,14 @@ void DialogHost::dismissShown() {
     old->disconnect(this);
     old->hide();
     old->deleteLater();
+    giveBackKeyboard();
+}
+
+void DialogHost::giveBackKeyboard() {
+    // The window takes the keyboard back, so its menus and shortcuts answer at
+    // once (without a window manager nothing else hands it back).
+    if (m_window)
+        m_window->activateWindow();
 }
 
 void DialogHost::open(PresentedSheet sheet) {
@@ -133,6 +141,7 @@ void DialogHost::open(PresentedSheet sheet) {
             return;
         m_dialog = nullptr;
         m_shown.reset();
+        giveBackKeyboard();
         auto action = m_state.action();
         m_state.dialogs.presentedSheet = std::nullopt;
     });

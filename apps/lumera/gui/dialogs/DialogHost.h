@@ -61,6 +61,7 @@ private:
     void follow();
     void open(PresentedSheet sheet);
     void dismissShown();
+    void giveBackKeyboard();
 
     EditorState& m_state;
     QWidget* m_window;
