@@ -95,6 +95,7 @@ void PdfSheetPainter::paintPage(PdfCanvas& canvas, const PdfPage& page) {
             y -= h;
             drawRow(canvas, page, r, y);
         }
+        drawCellGrid(canvas, page, top, page.repeatedRows);
         const double length = m_layout.span(page.firstColumn, page.lastColumn + 1);
         canvas.line(QPointF(left, y), QPointF(left + length, y), kSeparator, kSeparatorWidth);
     }
@@ -106,6 +107,7 @@ void PdfSheetPainter::paintPage(PdfCanvas& canvas, const PdfPage& page) {
         y -= h;
         drawRow(canvas, page, r, y);
     }
+    drawCellGrid(canvas, page, page.bodyTop, page.rowCount);
 
     for (const PdfChartPlacement& placed : page.charts)
         canvas.chart(placed.rect, placed.clip, m_sheet.charts[placed.chart], chartData(placed.chart));
@@ -132,6 +134,26 @@ void PdfSheetPainter::drawBand(PdfCanvas& canvas, const PdfPage& page, double y)
     }
 }
 
+// The cells' outlines as one lattice of lines over a block of `rows` rows
+// from `top` down: the same picture as an outline per cell, in a fraction of
+// the drawing, and never half covered by a neighbour's fill.
+void PdfSheetPainter::drawCellGrid(PdfCanvas& canvas, const PdfPage& page, double top, int rows) {
+    if (!m_layout.setup.showGridLines || rows <= 0)
+        return;
+    const double h = PdfSheetLayout::kRowHeight;
+    const double left = m_layout.cellLeft();
+    const double right = left + m_layout.span(page.firstColumn, page.lastColumn + 1);
+    const double bottom = top - rows * h;
+    for (int r = 0; r <= rows; ++r)
+        canvas.line(QPointF(left, top - r * h), QPointF(right, top - r * h), kGridColor, kCellGridWidth);
+    double x = left;
+    for (int c = page.firstColumn; c <= page.lastColumn + 1; ++c) {
+        canvas.line(QPointF(x, top), QPointF(x, bottom), kGridColor, kCellGridWidth);
+        if (c <= page.lastColumn)
+            x += m_layout.columnWidth(c);
+    }
+}
+
 void PdfSheetPainter::drawRow(PdfCanvas& canvas, const PdfPage& page, int row, double y) {
     const PdfPageSetup& setup = m_layout.setup;
     const double h = PdfSheetLayout::kRowHeight;
@@ -153,8 +175,6 @@ void PdfSheetPainter::drawRow(PdfCanvas& canvas, const PdfPage& page, int row, d
         const FormatLook& look = lookOf(cell.formatPointer());
         if (look.fill)
             canvas.fillRect(rect, *look.fill);
-        if (setup.showGridLines)
-            canvas.strokeRect(rect, kGridColor, kCellGridWidth);
         if (cell.isDefault())
             continue;
         const QString shown = cell.displayValue();

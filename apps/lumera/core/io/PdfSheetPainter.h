@@ -49,6 +49,7 @@ private:
     };
     void drawBand(PdfCanvas& canvas, const PdfPage& page, double y);
     void drawRow(PdfCanvas& canvas, const PdfPage& page, int row, double y);
+    void drawCellGrid(PdfCanvas& canvas, const PdfPage& page, double top, int rows);
     const FormatLook& lookOf(const CellFormat* format);
     const ChartData& chartData(int index);
 

@@ -8,6 +8,8 @@
 
 namespace {
 constexpr double kClipMargin = 2;
+// Widths kept before the oldest are dropped: texts seen long ago rarely return.
+constexpr qsizetype kMeasuredLimit = 50000;
 } // namespace
 
 PdfPainterCanvas::PdfPainterCanvas(QPainter& painter, double pageHeight, std::function<void()> newPage)
@@ -53,7 +55,7 @@ void PdfPainterCanvas::line(const QPointF& from, const QPointF& to, quint32 argb
     m_painter.drawLine(flipped(from), flipped(to));
 }
 
-const PdfPainterCanvas::Font& PdfPainterCanvas::fontFor(const PdfTextStyle& style) {
+PdfPainterCanvas::Font& PdfPainterCanvas::fontFor(const PdfTextStyle& style) {
     const quint64 key =
         (quint64(std::lround(style.size * 100)) << 16) | (quint64(style.weight) << 1) | quint64(style.italic);
     if (const auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
@@ -65,8 +67,19 @@ const PdfPainterCanvas::Font& PdfPainterCanvas::fontFor(const PdfTextStyle& styl
     font.setUnderline(false);
     font.setStrikeOut(false);
     // Metrics of the device drawn on: on a page of 72 units per inch a point is a unit.
-    auto made = std::make_shared<const Font>(Font{font, QFontMetricsF(font, m_painter.device())});
+    auto made = std::make_shared<Font>(Font{font, QFontMetricsF(font, m_painter.device()), {}});
     return **m_fonts.insert(key, std::move(made));
+}
+
+double PdfPainterCanvas::widthOf(Font& font, const QString& text) {
+    if (const auto it = font.widths.constFind(text); it != font.widths.constEnd())
+        return *it;
+    if (++m_measured > kMeasuredLimit) {
+        for (const std::shared_ptr<Font>& f : std::as_const(m_fonts))
+            f->widths.clear();
+        m_measured = 1;
+    }
+    return *font.widths.insert(text, font.metrics.horizontalAdvance(text));
 }
 
 QFont PdfPainterCanvas::fontOf(const PdfTextStyle& style) {
@@ -77,15 +90,15 @@ void PdfPainterCanvas::text(const QRectF& box, const QString& text, const PdfTex
                             Qt::Alignment align, bool elide) {
     if (text.isEmpty())
         return;
-    const Font& font = fontFor(style);
+    Font& font = fontFor(style);
     const QRectF r = flipped(box);
     QString shown = text;
-    double width = font.metrics.horizontalAdvance(shown);
+    double width = widthOf(font, shown);
     if (elide && width > r.width()) {
         shown = font.metrics.elidedText(shown, Qt::ElideRight, r.width());
         if (shown.isEmpty())
             return;
-        width = font.metrics.horizontalAdvance(shown);
+        width = widthOf(font, shown);
     }
     double x = r.left();
     if (align & Qt::AlignRight)

@@ -14,7 +14,9 @@ class QPainter;
 // at resolution 72, or an image for tests). The page's y is flipped here, and
 // only here: rectangles arrive with their lower edge as y and are drawn with
 // Qt's top-left origin. Fonts and their metrics are made once per (size,
-// weight, italic) and kept; texts are placed by hand on their baseline.
+// weight, italic) and kept, with the widths of the texts measured in them (a
+// sheet repeats its numbers and every column page its row numbers); texts
+// are placed by hand on their baseline.
 class PdfPainterCanvas final : public PdfCanvas {
 public:
     // `newPage` runs before every page but the first (QPdfWriter::newPage).
@@ -39,8 +41,10 @@ private:
     struct Font {
         QFont font;
         QFontMetricsF metrics;
+        QHash<QString, double> widths; // texts measured in this font
     };
-    const Font& fontFor(const PdfTextStyle& style);
+    Font& fontFor(const PdfTextStyle& style);
+    double widthOf(Font& font, const QString& text);
     QRectF flipped(const QRectF& rect) const;
     QPointF flipped(const QPointF& point) const;
     void setPen(quint32 argb, double width);
@@ -49,7 +53,8 @@ private:
     double m_height;
     std::function<void()> m_newPage;
     int m_pages = 0;
-    QHash<quint64, std::shared_ptr<const Font>> m_fonts;
+    QHash<quint64, std::shared_ptr<Font>> m_fonts;
+    qsizetype m_measured = 0;
     const Font* m_currentFont = nullptr;
     std::optional<std::pair<quint32, double>> m_pen;
 };

@@ -242,16 +242,30 @@ TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
         EXPECT_EQ(footer->style.size, 8);
     }
 
-    // Grid lines: the header cells' outlines are 1 wide, the cells' 0.25.
+    // Grid lines: the header cells' outlines are 1 wide; the cells' are a
+    // lattice of 0.25 lines over the page's rows and columns.
     const auto strokes = canvas.of(Kind::Stroke, 0);
-    EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(), [](const auto& o) {
-        return o.rect == QRectF(66, 692, 80, 20) && o.width == 0.25 && o.color == PdfSheetPainter::kGridColor;
-    }));
     EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(),
                             [](const auto& o) { return o.rect == QRectF(66, 712, 80, 16) && o.width == 1; }));
+    EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(),
+                            [](const auto& o) { return o.rect == QRectF(36, 692, 30, 20) && o.width == 1; }));
+    const auto lines = canvas.of(Kind::Line, 0);
+    ASSERT_EQ(lines.size(), 34u + 3u); // 33 rows, 2 columns
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.width, 0.25);
+        EXPECT_EQ(l.color, PdfSheetPainter::kGridColor);
+    }
+    EXPECT_EQ(lines[0].from, QPointF(66, 712));
+    EXPECT_EQ(lines[0].to, QPointF(226, 712));
+    EXPECT_EQ(lines[33].from, QPointF(66, 712 - 33 * 20));
+    EXPECT_EQ(lines[34].from, QPointF(66, 712));
+    EXPECT_EQ(lines[34].to, QPointF(66, 52));
+    EXPECT_EQ(lines[36].from, QPointF(226, 712));
     PdfPageSetup plain = letter();
     plain.showGridLines = false;
-    EXPECT_TRUE(paintAll(sheet, PdfSheetLayout::paginate(sheet, plain)).of(Kind::Stroke).empty());
+    const RecordingPdfCanvas bare = paintAll(sheet, PdfSheetLayout::paginate(sheet, plain));
+    EXPECT_TRUE(bare.of(Kind::Stroke).empty());
+    EXPECT_TRUE(bare.of(Kind::Line).empty());
 }
 
 TEST(PdfSheetPainter, FrozenRowsRepeatAboveTheBandWithTheSeparator) {
@@ -267,13 +281,19 @@ TEST(PdfSheetPainter, FrozenRowsRepeatAboveTheBandWithTheSeparator) {
                                QStringLiteral("Units"), QStringLiteral("A"),     QStringLiteral("B"),
                                QStringLiteral("34")};
     EXPECT_EQ(later.mid(0, start.size()), start);
-    const auto lines = canvas.of(Kind::Line, 1);
+    const auto separators = [&](int page) {
+        std::vector<RecordingPdfCanvas::Op> out;
+        for (const auto& o : canvas.of(Kind::Line, page))
+            if (o.color == PdfSheetPainter::kSeparator)
+                out.push_back(o);
+        return out;
+    };
+    const auto lines = separators(1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].from, QPointF(36, 716));
     EXPECT_EQ(lines[0].to, QPointF(36 + 160, 716));
-    EXPECT_EQ(lines[0].color, PdfSheetPainter::kSeparator);
     EXPECT_EQ(lines[0].width, 0.5);
-    EXPECT_TRUE(canvas.of(Kind::Line, 0).empty());
+    EXPECT_TRUE(separators(0).empty());
     EXPECT_EQ(canvas.texts(0).count(QStringLiteral("Month")), 1);
 }
 

@@ -1,5 +1,7 @@
+#include "../../core/io/RecordingPdfCanvas.h"
 #include "../dialogs/DialogTestWindow.h"
 #include "charts/ChartColor.h"
+#include "charts/ChartRenderer.h"
 #include "dialogs/ExportPdfDialog.h"
 #include "io/PdfPagination.h"
 #include "io/PdfSheetPainter.h"
@@ -168,6 +170,61 @@ TEST(PdfPainterCanvas, ChartsAreDrawnByTheChartRendererInsideTheCellArea) {
     EXPECT_EQ(pixelsOf(page, QRect(0, 0, 612, 99), bar), 0);
     // Clipped at the cell area's right, the card's outline included.
     EXPECT_EQ(pixelsOf(page, QRect(547, 0, 65, 700), qRgb(255, 255, 255)), 65 * 700);
+}
+
+TEST(PdfSheetPainter, ChartsPrintAsTheChartRendererLaysThemOut) {
+    // Categories in A; 10, 20, 40 in B (bar); 1, 1, 2 in C (pie); texts in D.
+    Sheet sheet(QStringLiteral("Budget"), 40, 8);
+    const char* rows[][4] = {{"", "Sales", "Share", "Text"},
+                             {"Q1", "10", "1", "1,5"},
+                             {"Q2", "20", "1", "x"},
+                             {"Q3", "40", "2", " 7"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            Cell cell;
+            cell.setValue(QString::fromLatin1(rows[r][c]));
+            sheet.setCell(r, c, cell);
+        }
+    const auto chartOf = [](ChartType type, int first, int last, int anchorRow) {
+        EmbeddedChart chart;
+        chart.chartType = type;
+        chart.dataStartCol = first;
+        chart.dataEndCol = last;
+        chart.dataEndRow = 3;
+        chart.hasCategoryColumn = first == 0;
+        chart.anchorCol = 4;
+        chart.anchorRow = anchorRow;
+        chart.widthCols = 4;
+        chart.heightRows = 10;
+        return chart;
+    };
+    sheet.charts = {chartOf(ChartType::Bar, 0, 1, 0), chartOf(ChartType::Pie, 2, 2, 11),
+                    chartOf(ChartType::Bar, 3, 3, 22)};
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(
+        sheet, PdfPageSetup::forExport(sheet.name, QStringLiteral("Letter"), false, true, true));
+    RecordingPdfCanvas canvas;
+    PdfSheetPainter(sheet, layout).paint(canvas);
+    const auto charts = canvas.of(RecordingPdfCanvas::Kind::Chart, 0); // columns A-F
+    ASSERT_EQ(charts.size(), 3u);
+
+    const ChartCardLayout bar =
+        ChartRenderer::layoutCard(charts[0].chart, charts[0].data, charts[0].rect, false);
+    ASSERT_EQ(bar.chart.bars.size(), 3u);
+    const double unit = bar.chart.bars[0].rect.height();
+    EXPECT_GT(unit, 0);
+    EXPECT_NEAR(bar.chart.bars[1].rect.height(), 2 * unit, 1e-6);
+    EXPECT_NEAR(bar.chart.bars[2].rect.height(), 4 * unit, 1e-6);
+    EXPECT_LT(bar.chart.bars[0].rect.left(), bar.chart.bars[1].rect.left());
+
+    const ChartCardLayout pie =
+        ChartRenderer::layoutCard(charts[1].chart, charts[1].data, charts[1].rect, false);
+    ASSERT_EQ(pie.chart.sectors.size(), 3u);
+    const std::pair<double, double> sweeps[] = {{90, -90}, {0, -90}, {-90, -180}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(pie.chart.sectors[i].startAngle, sweeps[i].first);
+        EXPECT_DOUBLE_EQ(pie.chart.sectors[i].spanAngle, sweeps[i].second);
+    }
+    EXPECT_EQ(charts[2].data.series[0].values, (std::vector<double>{15, 0, 0}));
 }
 
 TEST(ExportPdfDialog, OpensFromTheFileMenuWithItsDefaults) {
