@@ -141,6 +141,11 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
                                   layout.span(int(c.firstCol), int(c.endCol)), height);
                 page.charts.push_back({c.index, rect, clip});
             }
+            if (int(layout.pages.size()) == kMaxPages) {
+                layout.pages.clear();
+                layout.tooManyPages = true;
+                return layout;
+            }
             layout.pages.push_back(std::move(page));
             row += layout.pages.back().rowCount;
         }

@@ -45,12 +45,16 @@ struct PdfSheetLayout {
     static constexpr double kTitleBaseline = 16;   // title box's lower edge below the top margin
     static constexpr double kWidthFactor = 7.5;    // stored character width -> points
     static constexpr double kMaxStoredWidth = 255; // characters
+    // More pages than this are not laid out (a sheet of a million rows and
+    // thousands of columns would print for hours): the export says so instead.
+    static constexpr int kMaxPages = 10000;
 
     PdfPageSetup setup;
     QSizeF pageSize;
     double rowNumberWidth = 0; // 30 with headers, else 0
     std::vector<double> columnWidths;
     std::vector<PdfPage> pages;
+    bool tooManyPages = false; // then `pages` is empty
 
     double topLine() const { return pageSize.height() - setup.margins.top(); }
     double cellLeft() const { return setup.margins.left() + rowNumberWidth; }

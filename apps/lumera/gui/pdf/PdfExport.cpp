@@ -28,15 +28,24 @@ QByteArray emptyDocument() {
     return pdf;
 }
 
-std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup) {
+std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure) {
+    const auto fail = [failure](const QString& reason) -> std::optional<QByteArray> {
+        if (failure)
+            *failure = reason;
+        return std::nullopt;
+    };
     const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, setup);
+    if (layout.tooManyPages)
+        return fail(QCoreApplication::translate("PdfExport", "the sheet would print on more than %L1 pages")
+                        .arg(PdfSheetLayout::kMaxPages));
     if (layout.pages.empty())
         return emptyDocument();
 
+    const QString unmade = QCoreApplication::translate("PdfExport", "the PDF could not be made");
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly))
-        return std::nullopt;
+        return fail(unmade);
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
@@ -51,16 +60,17 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup) 
         PdfPainterCanvas canvas(painter, layout.pageSize.height(), [&writer] { writer.newPage(); });
         PdfSheetPainter(sheet, layout).paint(canvas);
         if (!painter.end())
-            return std::nullopt;
+            return fail(unmade);
     }
     buffer.close();
     return bytes;
 }
 
 std::optional<QString> exportToFile(const Sheet& sheet, const PdfPageSetup& setup, const QString& path) {
-    const std::optional<QByteArray> pdf = render(sheet, setup);
+    QString failure;
+    const std::optional<QByteArray> pdf = render(sheet, setup, &failure);
     if (!pdf)
-        return QCoreApplication::translate("PdfExport", "the PDF could not be made");
+        return failure;
     return AtomicFile::write(path, *pdf);
 }
 

@@ -14,9 +14,10 @@ class Sheet;
 // QGuiApplication (fonts).
 namespace PdfExport {
 
-// The whole document; none when the PDF writer cannot be set up. A sheet
-// without rows or columns gives a valid document of no pages.
-std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup);
+// The whole document. A sheet without rows or columns gives a valid document
+// of no pages. None, with the reason in `failure`, when the PDF writer cannot
+// be set up or the sheet would print on more pages than the limit.
+std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure = nullptr);
 
 // A valid PDF document with no pages (the PDF writer always makes one).
 QByteArray emptyDocument();

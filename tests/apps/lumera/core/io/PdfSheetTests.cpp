@@ -109,9 +109,18 @@ TEST(PdfSheetLayout, StoredColumnWidthsBecomePoints) {
     }
 }
 
-TEST(PdfSheetLayout, EmptySheetsGiveNoPages) {
+TEST(PdfSheetLayout, EmptySheetsGiveNoPagesAndHugeOnesAreRefused) {
     EXPECT_TRUE(PdfSheetLayout::paginate(sheetOf(0, 5), letter()).pages.empty());
     EXPECT_TRUE(PdfSheetLayout::paginate(sheetOf(5, 0), letter()).pages.empty());
+    EXPECT_FALSE(PdfSheetLayout::paginate(sheetOf(0, 5), letter()).tooManyPages);
+
+    // The whole grid: 1,048,576 rows by 16,384 columns would be millions of pages.
+    const PdfSheetLayout whole = PdfSheetLayout::paginate(sheetOf(kMaxRows, kMaxColumns), letter());
+    EXPECT_TRUE(whole.tooManyPages);
+    EXPECT_TRUE(whole.pages.empty());
+    // 35 rows a page after the first 33: 10,000 pages hold 349,998 rows.
+    EXPECT_EQ(PdfSheetLayout::paginate(sheetOf(349998, 1), letter()).pages.size(), 10000u);
+    EXPECT_TRUE(PdfSheetLayout::paginate(sheetOf(349999, 1), letter()).tooManyPages);
 }
 
 TEST(PdfSheetLayout, RepeatedFrozenRowsLeaveRoomForABodyRow) {

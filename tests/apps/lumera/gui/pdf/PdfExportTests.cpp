@@ -108,6 +108,9 @@ TEST(PdfExport, AFailedWriteKeepsTheOldFileWhole) {
     // A folder where the file should be is refused before anything is written.
     EXPECT_TRUE(PdfExport::exportToFile(budget(3), setup, dir.path()).has_value());
     EXPECT_TRUE(PdfExport::exportToFile(budget(3), setup, dir.filePath(QStringLiteral("no/such/x.pdf"))));
+    const std::optional<QString> huge =
+        PdfExport::exportToFile(Sheet(QStringLiteral("H"), kMaxRows, kMaxColumns), setup, path);
+    EXPECT_EQ(huge, "the sheet would print on more than 10,000 pages");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     if (!QFileInfo(dir.path()).isWritable()) { // not as root
         EXPECT_TRUE(PdfExport::exportToFile(budget(3), setup, path).has_value());
