@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -93,9 +94,23 @@ void ExportPdfDialog::exportPdf() {
     if (const std::optional<QString> failure = PdfExport::exportToFile(m_sheet, setup, path)) {
         m_error->setText(tr("Could not save PDF: %1").arg(*failure));
         m_error->show();
+        growToFit();
         return;
     }
     finish();
+}
+
+// The dialog grows to show the error line whole.
+void ExportPdfDialog::growToFit() {
+    QWidget* dialog = window();
+    QLayout* layout = dialog->layout();
+    if (dialog == this || !layout)
+        return;
+    layout->activate();
+    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog->width())
+                                                   : dialog->sizeHint().height();
+    if (dialog->height() < wanted)
+        dialog->resize(dialog->width(), wanted);
 }
 
 void ExportPdfDialog::finish() {

@@ -33,6 +33,7 @@ public:
 
 private:
     void exportPdf();
+    void growToFit();
     void finish();
 
     EditorController& m_editor;

@@ -283,6 +283,8 @@ TEST(ExportPdfDialog, ExportWritesTheChosenFileOrShowsWhyNot) {
     EXPECT_FALSE(w.closed()); // the folder does not exist
     EXPECT_TRUE(d->errorLabel()->isVisible());
     EXPECT_TRUE(d->errorLabel()->text().startsWith("Could not save PDF: "));
+    QLabel* error = d->errorLabel();
+    EXPECT_EQ(error->visibleRegion().boundingRect().height(), error->height()); // shown whole
 
     answer = dir.filePath(QStringLiteral("Budget.pdf"));
     QTest::keyClick(d, Qt::Key_Return);
