@@ -31,7 +31,6 @@ public:
     virtual void endPage() = 0;
 
     virtual void fillRect(const QRectF& rect, quint32 argb) = 0;
-    virtual void strokeRect(const QRectF& rect, quint32 argb, double width) = 0;
     virtual void line(const QPointF& from, const QPointF& to, quint32 argb, double width) = 0;
     // One line of `text` inside `box`, placed by `align` (left, centre or right;
     // top or bottom). With `elide`, a text wider than the box is cut with an

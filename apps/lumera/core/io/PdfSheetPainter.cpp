@@ -90,24 +90,14 @@ void PdfSheetPainter::paintPage(PdfCanvas& canvas, const PdfPage& page) {
         canvas.text(QRectF(left, top - PdfSheetLayout::kTitleBaseline, width, kTitleBoxHeight),
                     setup.title.value_or(QString()), kTitleStyle, Qt::AlignLeft | Qt::AlignBottom, true);
     } else if (page.repeatedRows > 0) {
-        double y = top;
-        for (int r = 0; r < page.repeatedRows; ++r) {
-            y -= h;
-            drawRow(canvas, page, r, y);
-        }
-        drawCellGrid(canvas, page, top, page.repeatedRows);
+        drawRows(canvas, page, 0, page.repeatedRows, top);
+        const double y = top - page.repeatedRows * h;
         const double length = m_layout.span(page.firstColumn, page.lastColumn + 1);
         canvas.line(QPointF(left, y), QPointF(left + length, y), kSeparator, kSeparatorWidth);
     }
     if (setup.showHeaders)
         drawBand(canvas, page, page.bodyTop);
-
-    double y = page.bodyTop;
-    for (int r = page.firstRow; r < page.firstRow + page.rowCount; ++r) {
-        y -= h;
-        drawRow(canvas, page, r, y);
-    }
-    drawCellGrid(canvas, page, page.bodyTop, page.rowCount);
+    drawRows(canvas, page, page.firstRow, page.rowCount, page.bodyTop);
 
     for (const PdfChartPlacement& placed : page.charts)
         canvas.chart(placed.rect, placed.clip, m_sheet.charts[placed.chart], chartData(placed.chart));
@@ -119,39 +109,62 @@ void PdfSheetPainter::paintPage(PdfCanvas& canvas, const PdfPage& page) {
     canvas.endPage();
 }
 
-void PdfSheetPainter::drawBand(PdfCanvas& canvas, const PdfPage& page, double y) {
-    const double band = PdfSheetLayout::kBandHeight;
-    double x = m_layout.cellLeft();
-    for (int c = page.firstColumn; c <= page.lastColumn; ++c) {
-        const double w = m_layout.columnWidth(c);
-        const QRectF cell(x, y, w, band);
-        canvas.fillRect(cell, kHeaderBackground);
-        if (m_layout.setup.showGridLines)
-            canvas.strokeRect(cell, kGridColor, kHeaderOutlineWidth);
-        canvas.text(QRectF(x, y + kLabelOffset, w, band - kLabelOffset), LumeraDocument::columnLetter(c),
-                    kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom, false);
-        x += w;
-    }
+// The outlines of a block of `rows` cells of `height` from `top` down, between
+// the column edges `xs`, as one lattice of lines: the same picture as an
+// outline per cell in a fraction of the drawing, never half covered by a
+// neighbour's fill.
+void PdfSheetPainter::drawLattice(PdfCanvas& canvas, const std::vector<double>& xs, double top, int rows,
+                                  double height, double width) {
+    if (xs.size() < 2 || rows <= 0)
+        return;
+    const double bottom = top - rows * height;
+    for (int r = 0; r <= rows; ++r)
+        canvas.line(QPointF(xs.front(), top - r * height), QPointF(xs.back(), top - r * height), kGridColor,
+                    width);
+    for (double x : xs)
+        canvas.line(QPointF(x, top), QPointF(x, bottom), kGridColor, width);
 }
 
-// The cells' outlines as one lattice of lines over a block of `rows` rows
-// from `top` down: the same picture as an outline per cell, in a fraction of
-// the drawing, and never half covered by a neighbour's fill.
-void PdfSheetPainter::drawCellGrid(PdfCanvas& canvas, const PdfPage& page, double top, int rows) {
-    if (!m_layout.setup.showGridLines || rows <= 0)
-        return;
-    const double h = PdfSheetLayout::kRowHeight;
-    const double left = m_layout.cellLeft();
-    const double right = left + m_layout.span(page.firstColumn, page.lastColumn + 1);
-    const double bottom = top - rows * h;
-    for (int r = 0; r <= rows; ++r)
-        canvas.line(QPointF(left, top - r * h), QPointF(right, top - r * h), kGridColor, kCellGridWidth);
-    double x = left;
-    for (int c = page.firstColumn; c <= page.lastColumn + 1; ++c) {
-        canvas.line(QPointF(x, top), QPointF(x, bottom), kGridColor, kCellGridWidth);
-        if (c <= page.lastColumn)
-            x += m_layout.columnWidth(c);
+std::vector<double> PdfSheetPainter::columnEdges(const PdfPage& page) const {
+    std::vector<double> xs{m_layout.cellLeft()};
+    for (int c = page.firstColumn; c <= page.lastColumn; ++c)
+        xs.push_back(xs.back() + m_layout.columnWidth(c));
+    return xs;
+}
+
+void PdfSheetPainter::drawBand(PdfCanvas& canvas, const PdfPage& page, double y) {
+    const double band = PdfSheetLayout::kBandHeight;
+    const std::vector<double> xs = columnEdges(page);
+    canvas.fillRect(QRectF(xs.front(), y, xs.back() - xs.front(), band), kHeaderBackground);
+    for (int c = page.firstColumn; c <= page.lastColumn; ++c) {
+        const double x = xs[size_t(c - page.firstColumn)];
+        canvas.text(QRectF(x, y + kLabelOffset, m_layout.columnWidth(c), band - kLabelOffset),
+                    LumeraDocument::columnLetter(c), kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom, false);
     }
+    if (m_layout.setup.showGridLines)
+        drawLattice(canvas, xs, y + band, 1, band, kHeaderOutlineWidth);
+}
+
+// Rows first..first+count-1 from `top` down: the row-number column's
+// background, each row's number and cells, then the outlines over them.
+void PdfSheetPainter::drawRows(PdfCanvas& canvas, const PdfPage& page, int first, int count, double top) {
+    const PdfPageSetup& setup = m_layout.setup;
+    const double h = PdfSheetLayout::kRowHeight;
+    const double left = setup.margins.left();
+    if (setup.showHeaders)
+        canvas.fillRect(QRectF(left, top - count * h, PdfSheetLayout::kRowNumberWidth, count * h),
+                        kHeaderBackground);
+    double y = top;
+    for (int r = first; r < first + count; ++r) {
+        y -= h;
+        drawRow(canvas, page, r, y);
+    }
+    if (!setup.showGridLines)
+        return;
+    drawLattice(canvas, columnEdges(page), top, count, h, kCellGridWidth);
+    if (setup.showHeaders)
+        drawLattice(canvas, {left, left + PdfSheetLayout::kRowNumberWidth}, top, count, h,
+                    kHeaderOutlineWidth);
 }
 
 void PdfSheetPainter::drawRow(PdfCanvas& canvas, const PdfPage& page, int row, double y) {
@@ -159,10 +172,6 @@ void PdfSheetPainter::drawRow(PdfCanvas& canvas, const PdfPage& page, int row, d
     const double h = PdfSheetLayout::kRowHeight;
     double x = setup.margins.left();
     if (setup.showHeaders) {
-        const QRectF number(x, y, PdfSheetLayout::kRowNumberWidth, h);
-        canvas.fillRect(number, kHeaderBackground);
-        if (setup.showGridLines)
-            canvas.strokeRect(number, kGridColor, kHeaderOutlineWidth);
         canvas.text(QRectF(x, y + kLabelOffset, PdfSheetLayout::kRowNumberWidth, h - kLabelOffset),
                     QString::number(row + 1), kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom, false);
         x += PdfSheetLayout::kRowNumberWidth;

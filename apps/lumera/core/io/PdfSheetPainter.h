@@ -48,8 +48,11 @@ private:
         PdfTextStyle style;
     };
     void drawBand(PdfCanvas& canvas, const PdfPage& page, double y);
+    void drawRows(PdfCanvas& canvas, const PdfPage& page, int first, int count, double top);
     void drawRow(PdfCanvas& canvas, const PdfPage& page, int row, double y);
-    void drawCellGrid(PdfCanvas& canvas, const PdfPage& page, double top, int rows);
+    static void drawLattice(PdfCanvas& canvas, const std::vector<double>& xs, double top, int rows,
+                            double height, double width);
+    std::vector<double> columnEdges(const PdfPage& page) const;
     const FormatLook& lookOf(const CellFormat* format);
     const ChartData& chartData(int index);
 

@@ -44,12 +44,6 @@ void PdfPainterCanvas::fillRect(const QRectF& rect, quint32 argb) {
     m_painter.fillRect(flipped(rect), QColor::fromRgba(argb));
 }
 
-void PdfPainterCanvas::strokeRect(const QRectF& rect, quint32 argb, double width) {
-    setPen(argb, width);
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.drawRect(flipped(rect));
-}
-
 void PdfPainterCanvas::line(const QPointF& from, const QPointF& to, quint32 argb, double width) {
     setPen(argb, width);
     m_painter.drawLine(flipped(from), flipped(to));

@@ -26,7 +26,6 @@ public:
     void beginPage(const QSizeF& size) override;
     void endPage() override;
     void fillRect(const QRectF& rect, quint32 argb) override;
-    void strokeRect(const QRectF& rect, quint32 argb, double width) override;
     void line(const QPointF& from, const QPointF& to, quint32 argb, double width) override;
     void text(const QRectF& box, const QString& text, const PdfTextStyle& style, Qt::Alignment align,
               bool elide) override;

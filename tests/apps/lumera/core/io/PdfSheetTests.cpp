@@ -251,30 +251,35 @@ TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
         EXPECT_EQ(footer->style.size, 8);
     }
 
-    // Grid lines: the header cells' outlines are 1 wide; the cells' are a
-    // lattice of 0.25 lines over the page's rows and columns.
-    const auto strokes = canvas.of(Kind::Stroke, 0);
-    EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(),
-                            [](const auto& o) { return o.rect == QRectF(66, 712, 80, 16) && o.width == 1; }));
-    EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(),
-                            [](const auto& o) { return o.rect == QRectF(36, 692, 30, 20) && o.width == 1; }));
-    const auto lines = canvas.of(Kind::Line, 0);
-    ASSERT_EQ(lines.size(), 34u + 3u); // 33 rows, 2 columns
-    for (const auto& l : lines) {
-        EXPECT_EQ(l.width, 0.25);
-        EXPECT_EQ(l.color, PdfSheetPainter::kGridColor);
-    }
-    EXPECT_EQ(lines[0].from, QPointF(66, 712));
-    EXPECT_EQ(lines[0].to, QPointF(226, 712));
-    EXPECT_EQ(lines[33].from, QPointF(66, 712 - 33 * 20));
-    EXPECT_EQ(lines[34].from, QPointF(66, 712));
-    EXPECT_EQ(lines[34].to, QPointF(66, 52));
-    EXPECT_EQ(lines[36].from, QPointF(226, 712));
+    // Grid lines: lattices of 0.25 over the cells and of 1 around the header
+    // cells; the headers' backgrounds are one fill per band and column.
+    const auto linesOf = [&](double width) {
+        std::vector<std::pair<QPointF, QPointF>> out;
+        for (const auto& o : canvas.of(Kind::Line, 0)) {
+            EXPECT_EQ(o.color, PdfSheetPainter::kGridColor);
+            if (o.width == width)
+                out.emplace_back(o.from, o.to);
+        }
+        return out;
+    };
+    const auto cells = linesOf(0.25);
+    ASSERT_EQ(cells.size(), 34u + 3u); // 33 rows, 2 columns
+    EXPECT_EQ(cells[0], std::make_pair(QPointF(66, 712), QPointF(226, 712)));
+    EXPECT_EQ(cells[33].first, QPointF(66, 712 - 33 * 20));
+    EXPECT_EQ(cells[34], std::make_pair(QPointF(66, 712), QPointF(66, 52)));
+    EXPECT_EQ(cells[36].first, QPointF(226, 712));
+    const auto headers = linesOf(1);
+    ASSERT_EQ(headers.size(), (2u + 3u) + (34u + 2u)); // the band, the row numbers
+    EXPECT_EQ(headers[0], std::make_pair(QPointF(66, 728), QPointF(226, 728)));
+    EXPECT_EQ(headers[5], std::make_pair(QPointF(36, 712), QPointF(66, 712)));
+    const auto fills = canvas.of(Kind::Fill, 0);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].rect, QRectF(66, 712, 160, 16));
+    EXPECT_EQ(fills[1].rect, QRectF(36, 52, 30, 660));
+    EXPECT_EQ(fills[1].color, PdfSheetPainter::kHeaderBackground);
     PdfPageSetup plain = letter();
     plain.showGridLines = false;
-    const RecordingPdfCanvas bare = paintAll(sheet, PdfSheetLayout::paginate(sheet, plain));
-    EXPECT_TRUE(bare.of(Kind::Stroke).empty());
-    EXPECT_TRUE(bare.of(Kind::Line).empty());
+    EXPECT_TRUE(paintAll(sheet, PdfSheetLayout::paginate(sheet, plain)).of(Kind::Line).empty());
 }
 
 TEST(PdfSheetPainter, FrozenRowsRepeatAboveTheBandWithTheSeparator) {

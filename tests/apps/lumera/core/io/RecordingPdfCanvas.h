@@ -9,7 +9,7 @@
 
 // A canvas that keeps every call, in order, for tests of exact coordinates.
 struct RecordingPdfCanvas final : PdfCanvas {
-    enum class Kind { Fill, Stroke, Line, Text, Chart };
+    enum class Kind { Fill, Line, Text, Chart };
     struct Op {
         Kind kind = Kind::Fill;
         int page = 0;
@@ -31,11 +31,6 @@ struct RecordingPdfCanvas final : PdfCanvas {
     void beginPage(const QSizeF& size) override { pages.push_back(size); }
     void endPage() override {}
     void fillRect(const QRectF& r, quint32 argb) override { ops.push_back(op(Kind::Fill, r, argb)); }
-    void strokeRect(const QRectF& r, quint32 argb, double width) override {
-        Op o = op(Kind::Stroke, r, argb);
-        o.width = width;
-        ops.push_back(o);
-    }
     void line(const QPointF& from, const QPointF& to, quint32 argb, double width) override {
         Op o = op(Kind::Line, {}, argb);
         o.from = from;
