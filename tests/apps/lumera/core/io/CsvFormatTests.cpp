@@ -206,8 +206,8 @@ TEST(CsvFormat, BadInput) {
     for (const char* mark : {"\xFF\xFE", "\xFE\xFF"}) {
         auto utf16 = CsvFormat::read(QByteArray(mark) + QByteArray("x\0,\0y\0", 6));
         ASSERT_FALSE(utf16);
-        EXPECT_EQ(utf16.error().userMessage(), "The file couldn’t be opened because its text is in UTF-16. "
-                                               "Save it as UTF-8 text and open it again.");
+        EXPECT_EQ(utf16.error().userMessage(),
+                  "The file couldn’t be opened because its text is in UTF-16. Save it as UTF-8 text and open it again.");
     }
 
     auto bom = CsvFormat::read("\xEF\xBB\xBFx,y");

@@ -1,12 +1,12 @@
-#include "formatkit/OOXMLArchive.h"
-#include "formula/WorkbookCalculator.h"
 #include "io/DocumentIO.h"
+#include "formatkit/OOXMLArchive.h"
 #include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
+#include "formula/WorkbookCalculator.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -205,14 +205,10 @@ TEST(DocumentIO, TouchingSpillsKeepTheirOwnRanges) {
         QStringList expected;
     };
     const Case cases[] = {
-        {DocumentType::Xlsx,
-         "xl/worksheets/sheet1.xml",
-         QRegularExpression(R"~(<c r="([A-Z]+\d+)"[^>]*><f t="array" ref="([^"]+)")~"),
+        {DocumentType::Xlsx, "xl/worksheets/sheet1.xml", QRegularExpression(R"~(<c r="([A-Z]+\d+)"[^>]*><f t="array" ref="([^"]+)")~"),
          {"B1 B1:B3", "F1 F1:F2", "A2 A2:A3", "C2 C2:D2"}},
-        {DocumentType::Ods,
-         "content.xml",
-         QRegularExpression(
-             R"~(of:=([^"]*)" table:number-matrix-columns-spanned="(\d+)" table:number-matrix-rows-spanned="(\d+)")~"),
+        {DocumentType::Ods, "content.xml",
+         QRegularExpression(R"~(of:=([^"]*)" table:number-matrix-columns-spanned="(\d+)" table:number-matrix-rows-spanned="(\d+)")~"),
          {"SEQUENCE(3) 1 3", "[.B1:.B2]*2 1 2", "SEQUENCE(2) 1 2", "SEQUENCE(1;2) 2 1"}},
     };
     for (const Case& c : cases) {
@@ -237,13 +233,11 @@ TEST(DocumentIO, TouchingSpillsKeepTheirOwnRanges) {
         const Sheet& b = back.value().sheets[0];
         for (int r = 0; r < 5; ++r)
             for (int col = 0; col < 4; ++col)
-                EXPECT_EQ(b.cellAt(r, col).isSpillResult(), s.cellAt(r, col).isSpillResult())
-                    << r << ' ' << col;
+                EXPECT_EQ(b.cellAt(r, col).isSpillResult(), s.cellAt(r, col).isSpillResult()) << r << ' ' << col;
         WorkbookCalculator().recalculateAll(back.value());
         for (int r = 0; r < 5; ++r)
             for (int col = 0; col < 4; ++col)
-                EXPECT_EQ(b.cellAt(r, col).displayValue(), s.cellAt(r, col).displayValue())
-                    << r << ' ' << col;
+                EXPECT_EQ(b.cellAt(r, col).displayValue(), s.cellAt(r, col).displayValue()) << r << ' ' << col;
     }
 }
 
@@ -277,10 +271,8 @@ TEST(DocumentIO, ASaveThatRunsOutOfRoomKeepsTheOriginal) {
         }
         const int result = filesizelimit::runLimited(4096, [&] {
             const std::optional<FileError> error = DocumentIO::saveFile(doc, path, type);
-            return error && error->userMessage() ==
-                                QStringLiteral("The file couldn’t be saved: File too large")
-                       ? 0
-                       : 1;
+            return error && error->userMessage() == QStringLiteral("The file couldn’t be saved: File too large") ? 0
+                                                                                                                 : 1;
         });
         EXPECT_EQ(result, 0);
         QFile f(path);

@@ -1,8 +1,8 @@
-#include "XlsxTestPackage.h"
-#include "formatkit/OOXMLArchiveWriter.h"
 #include "io/DocumentIO.h"
 #include "io/ODSReader.h"
 #include "io/XLSXWriter.h"
+#include "XlsxTestPackage.h"
+#include "formatkit/OOXMLArchiveWriter.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -180,7 +180,7 @@ TEST(ODSReader, ValuesKeepTheirTypes) {
         int formatId;
     };
     const Case cases[] = {
-        {0, CellKind::Text, "00123", 0},       {1, CellKind::Text, "=A1", 0},
+        {0, CellKind::Text, "00123", 0},      {1, CellKind::Text, "=A1", 0},
         {2, CellKind::Number, "45413.75", 22}, {3, CellKind::Number, "1.5208333333333333", 21},
         {4, CellKind::Number, "-2.5", 0},      {5, CellKind::Boolean, "FALSE", 0},
         {6, CellKind::Text, "someday", 0},     {7, CellKind::Boolean, "FALSE", 0},
@@ -222,17 +222,15 @@ TEST(ODSReader, NumberStylesBecomeFormatCodes) {
     for (int i = 1; i <= 10; ++i)
         cells += "<table:table-cell table:style-name=\"ce" + QByteArray::number(i) +
                  R"(" office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell>)";
-    const Sheet s = readOne(
-        R"(<table:table-column table:number-columns-repeated="2" table:default-cell-style-name="ce4"/>)"
-        "<table:table-row>" +
-            cells + "</table:table-row>" +
-            R"(<table:table-row><table:table-cell table:number-columns-repeated="2" office:value-type="date" office:date-value="2024-05-01"/></table:table-row>)",
-        styles);
+    const Sheet s = readOne(R"(<table:table-column table:number-columns-repeated="2" table:default-cell-style-name="ce4"/>)"
+                            "<table:table-row>" + cells + "</table:table-row>" +
+                                R"(<table:table-row><table:table-cell table:number-columns-repeated="2" office:value-type="date" office:date-value="2024-05-01"/></table:table-row>)",
+                            styles);
     // A cell without a style takes its column's default one.
     EXPECT_EQ(s.cellAt(1, 1).format().numberFormat.value_or(""), "yyyy-mm-dd");
     // N3 maps values of at least zero to N2: that is its first section.
-    const char* codes[] = {"#,##0.00", "0.0%", "0.0%;[$€] 0.00", "yyyy-mm-dd", "[h]:mm", "d. mmmm yy",
-                           "0.00E+00", "@",    "0\" kg\""};
+    const char* codes[] = {"#,##0.00", "0.0%",   "0.0%;[$€] 0.00", "yyyy-mm-dd", "[h]:mm",
+                           "d. mmmm yy", "0.00E+00", "@",        "0\" kg\""};
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(codes[i]);
         EXPECT_EQ(s.cellAt(0, i).format().numberFormat.value_or("(none)"), QString::fromUtf8(codes[i]));
@@ -294,8 +292,7 @@ TEST(ODSReader, NamesAndFrozenPanesComeBack) {
     const NamedRange& prices = d.namedRanges[1];
     EXPECT_EQ(prices.sheetName.value_or(""), "Data");
     EXPECT_FALSE(prices.formula);
-    EXPECT_EQ(std::tuple(prices.startCol, prices.startRow, prices.endCol, prices.endRow),
-              std::tuple(1, 1, 2, 9));
+    EXPECT_EQ(std::tuple(prices.startCol, prices.startRow, prices.endCol, prices.endRow), std::tuple(1, 1, 2, 9));
     EXPECT_EQ(d.namedRanges[2].sheetName.value_or(""), "It's");
     EXPECT_EQ(std::tuple(d.namedRanges[2].startCol, d.namedRanges[2].endRow), std::tuple(3, 3));
     EXPECT_EQ(d.namedRanges[3].formula.value_or(""), "0.2");
@@ -398,14 +395,12 @@ TEST(ODSReader, BadInputFailsClearly) {
     EXPECT_EQ(openFailure(package("<x/>", QStringLiteral("other.xml"))),
               "Could not open this ODS file: File not found in archive: content.xml");
     // An XML fault names itself and where it is.
-    EXPECT_EQ(
-        openFailure(package("<office:document-content><table:table>")),
-        "Could not open this ODS file: The content part is damaged: XML parse error at line 2, column 39: "
-        "no element found");
-    EXPECT_EQ(
-        openFailure(ods(table("<table:table-row><table:table-cell></table:table-row>"))),
-        "Could not open this ODS file: The content part is damaged: XML parse error at line 2, column 494: "
-        "mismatched tag");
+    EXPECT_EQ(openFailure(package("<office:document-content><table:table>")),
+              "Could not open this ODS file: The content part is damaged: XML parse error at line 2, column 39: "
+              "no element found");
+    EXPECT_EQ(openFailure(ods(table("<table:table-row><table:table-cell></table:table-row>"))),
+              "Could not open this ODS file: The content part is damaged: XML parse error at line 2, column 494: "
+              "mismatched tag");
 
     const char* tooLarge =
         "Could not open this ODS file: The sheet is larger than 1,048,576 rows by 16,384 columns.";
@@ -520,17 +515,9 @@ QStringList describe(const QList<Sheet>& sheets) {
                    .arg(QStringList(sheet.cellComments.keys()).join(u','))
                    .arg(sheet.dataValidations.size());
         for (const MergedRegion& m : sheet.mergedRegions)
-            out << QStringLiteral("merge %1,%2 %3,%4")
-                       .arg(m.startRow)
-                       .arg(m.startCol)
-                       .arg(m.endRow)
-                       .arg(m.endCol);
+            out << QStringLiteral("merge %1,%2 %3,%4").arg(m.startRow).arg(m.startCol).arg(m.endRow).arg(m.endCol);
         for (const DataValidationRule& v : sheet.dataValidations)
-            out << QStringLiteral("validation %1,%2 %3,%4")
-                       .arg(v.startRow)
-                       .arg(v.startCol)
-                       .arg(v.endRow)
-                       .arg(v.endCol);
+            out << QStringLiteral("validation %1,%2 %3,%4").arg(v.startRow).arg(v.startCol).arg(v.endRow).arg(v.endCol);
         sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
             if (!cell.isDefault())
                 out << QStringLiteral("%1,%2 %3|%4|%5|%6|%7|%8")
@@ -563,25 +550,20 @@ QByteArray largeContent(const QByteArray& between = {}) {
             rows += R"(<table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="2">)"
                     R"(<text:p>merged</text:p></table:table-cell><table:covered-table-cell/>)";
         else if (r % 501 == 0)
-            rows +=
-                R"(<table:table-cell table:content-validation-name="v1"><office:annotation><text:p>note )" +
-                n + "</text:p></office:annotation></table:table-cell>";
+            rows += R"(<table:table-cell table:content-validation-name="v1"><office:annotation><text:p>note )" + n +
+                    "</text:p></office:annotation></table:table-cell>";
         else if (r == 5000)
-            rows +=
-                R"(<table:table-cell table:formula="of:=[.A1:.A3000]" table:number-matrix-columns-spanned="1")"
-                R"( table:number-matrix-rows-spanned="3000" office:value-type="float" office:value="0">)"
-                "<text:p>0</text:p></table:table-cell>";
+            rows += R"(<table:table-cell table:formula="of:=[.A1:.A3000]" table:number-matrix-columns-spanned="1")"
+                    R"( table:number-matrix-rows-spanned="3000" office:value-type="float" office:value="0">)"
+                    "<text:p>0</text:p></table:table-cell>";
         else if (r > 5000 && r < 8000)
-            rows +=
-                R"(<table:table-cell office:value-type="float" office:value="7"><text:p>7</text:p></table:table-cell>)";
+            rows += R"(<table:table-cell office:value-type="float" office:value="7"><text:p>7</text:p></table:table-cell>)";
         else
-            rows +=
-                R"(<table:table-cell table:number-columns-repeated="3" office:value-type="float" office:value="5">)"
-                "<text:p>5</text:p></table:table-cell>";
+            rows += R"(<table:table-cell table:number-columns-repeated="3" office:value-type="float" office:value="5">)"
+                    "<text:p>5</text:p></table:table-cell>";
         rows += "</table:table-row>";
         if (r % 4000 == 0)
-            rows +=
-                R"(<table:table-row table:number-rows-repeated="40"><table:table-cell/></table:table-row>)";
+            rows += R"(<table:table-row table:number-rows-repeated="40"><table:table-cell/></table:table-row>)";
         if (r == 6000)
             rows += between;
     }
@@ -589,12 +571,9 @@ QByteArray largeContent(const QByteArray& between = {}) {
         R"(<style:style style:name="bold" style:family="table-cell"><style:text-properties fo:font-weight="bold"/>)"
         "</style:style>";
     return ods("<table:content-validations><table:content-validation table:name=\"v1\" "
-               "table:condition=\"of:cell-content-is-whole-number() and "
-               "cell-content-is-between(1,100)\"/></table:content-validations>" +
-                   table(rows, "First") +
-                   table("<table:table-row><table:table-cell><text:p>small</text:p>"
-                         "</table:table-cell></table:table-row>",
-                         "Second") +
+               "table:condition=\"of:cell-content-is-whole-number() and cell-content-is-between(1,100)\"/></table:content-validations>" +
+                   table(rows, "First") + table("<table:table-row><table:table-cell><text:p>small</text:p>"
+                                                "</table:table-cell></table:table-row>", "Second") +
                    table(rows, "Third"),
                styles);
 }
@@ -669,8 +648,7 @@ TEST(ODSReader, FormulaResultsKeepTheirTypesIntoXlsx) {
     const TestPackage p = TestPackage::read(xlsx.value());
     const QList<const XmlNode*> cells = p.xml("xl/worksheets/sheet1.xml").at("sheetData/row").all("c");
     ASSERT_EQ(cells.size(), 4);
-    const std::pair<const char*, const char*> expected[] = {
-        {"str", "001"}, {"e", "#NUM!"}, {"e", "#DIV/0!"}, {"", "2"}};
+    const std::pair<const char*, const char*> expected[] = {{"str", "001"}, {"e", "#NUM!"}, {"e", "#DIV/0!"}, {"", "2"}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cells[i]->attr("t"), expected[i].first);
@@ -690,18 +668,18 @@ TEST(ODSReader, FormulaResultsKeepTheirTypesIntoXlsx) {
 // cannot hold (still in the ODS form) is not written, and a name is written
 // once (in any case).
 TEST(ODSReader, NamesReachXlsxInItsOwnSyntax) {
-    const QByteArray bytes =
-        ods(table(R"~(<table:table-row><table:table-cell office:value-type="float" office:value="1">)~"
-                  R"~(<text:p>1</text:p></table:table-cell></table:table-row>)~",
-                  "Data") +
-            R"~(<table:named-expressions>)~"
-            R"~(<table:named-range table:name="Short" table:base-cell-address="$Data.$A$1")~"
-            R"~( table:cell-range-address="$Data.$A$1:$B$5"/>)~"
-            R"~(<table:named-range table:name="Odd" table:base-cell-address="$Data.$A$1")~"
-            R"~( table:cell-range-address="$Data.$A$1:.$A$2 $Data.$C$1"/>)~"
-            R"~(<table:named-range table:name="SHORT" table:base-cell-address="$Data.$A$1")~"
-            R"~( table:cell-range-address="$Data.$C$1"/>)~"
-            R"~(</table:named-expressions>)~");
+    const QByteArray bytes = ods(
+        table(R"~(<table:table-row><table:table-cell office:value-type="float" office:value="1">)~"
+              R"~(<text:p>1</text:p></table:table-cell></table:table-row>)~",
+              "Data") +
+        R"~(<table:named-expressions>)~"
+        R"~(<table:named-range table:name="Short" table:base-cell-address="$Data.$A$1")~"
+        R"~( table:cell-range-address="$Data.$A$1:$B$5"/>)~"
+        R"~(<table:named-range table:name="Odd" table:base-cell-address="$Data.$A$1")~"
+        R"~( table:cell-range-address="$Data.$A$1:.$A$2 $Data.$C$1"/>)~"
+        R"~(<table:named-range table:name="SHORT" table:base-cell-address="$Data.$A$1")~"
+        R"~( table:cell-range-address="$Data.$C$1"/>)~"
+        R"~(</table:named-expressions>)~");
     Result<LumeraDocument> doc = DocumentIO::open(bytes, "names.ods", std::nullopt);
     ASSERT_TRUE(doc);
     const Result<QByteArray> xlsx = XLSXWriter::write(doc.value());

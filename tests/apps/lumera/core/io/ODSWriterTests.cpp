@@ -1,9 +1,9 @@
-#include "formatkit/OOXMLArchive.h"
+#include "model/CellTextFormatter.h"
 #include "io/DocumentIO.h"
+#include "model/LumeraDocument.h"
 #include "io/ODSReader.h"
 #include "io/ODSWriter.h"
-#include "model/CellTextFormatter.h"
-#include "model/LumeraDocument.h"
+#include "formatkit/OOXMLArchive.h"
 #include "support/QtPrinters.h"
 
 #include <QRegularExpression>
@@ -227,8 +227,9 @@ TEST(ODSWriter, NumberFormatsAndBordersBecomeStyles) {
     set(3, 1.75, 164, "[h]:mm:ss");
     set(4, 45306.5, 22, "m/d/yy h:mm");
     set(5, 3, 164, "yyyy-mm-dd"); // shares the first style
-    s.cellPtr(1, 0)->editFormat(
-        [](CellFormat& f) { f.borderTop = f.borderLeft = f.borderThickBottom = true; });
+    s.cellPtr(1, 0)->editFormat([](CellFormat& f) {
+        f.borderTop = f.borderLeft = f.borderThickBottom = true;
+    });
     const QString xml = content({s});
     const QStringList expected = {
         R"~(<number:date-style style:name="N1"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>)~",
@@ -303,12 +304,11 @@ TEST(ODSWriter, NamesHiddenTablesAndFrozenPanes) {
     const QString quoted = QString("$'It''s'").replace("'", "&apos;");
     EXPECT_TRUE(xml.contains(R"(<table:named-range table:name="Box" table:base-cell-address=")" + quoted +
                              R"(.$A$1" table:cell-range-address=")" + quoted + R"(.$A$1:.$B$3"/>)"));
-    EXPECT_TRUE(xml.contains(R"(<table:named-expression table:name="Twice" table:base-cell-address=")" +
-                             quoted + R"(.$A$1" table:expression="of:=[)" + quoted + R"(.$A$1]*2"/>)"));
+    EXPECT_TRUE(xml.contains(R"(<table:named-expression table:name="Twice" table:base-cell-address=")" + quoted +
+                             R"(.$A$1" table:expression="of:=[)" + quoted + R"(.$A$1]*2"/>)"));
     const QString settings = part(bytes.value(), "settings.xml");
-    EXPECT_TRUE(
-        settings.contains(R"(<config:config-item-map-entry config:name="It&apos;s">)"
-                          R"(<config:config-item config:name="HorizontalSplitMode" config:type="short">2<)"));
+    EXPECT_TRUE(settings.contains(R"(<config:config-item-map-entry config:name="It&apos;s">)"
+                                  R"(<config:config-item config:name="HorizontalSplitMode" config:type="short">2<)"));
     EXPECT_TRUE(settings.contains(R"("VerticalSplitPosition" config:type="int">1<)"));
     EXPECT_TRUE(part(bytes.value(), "META-INF/manifest.xml").contains("settings.xml"));
 
@@ -441,8 +441,7 @@ TEST(ODSWriter, MergesCostWhatTheirRowsStore) {
         return m;
     };
     EXPECT_EQ(sorted(r.mergedRegions), sorted(s.mergedRegions.mid(0, 4)));
-    for (const auto& [row, col, text] :
-         {std::tuple{0, 0, "a"}, {3, 0, "between"}, {6, 4, "e7"}, {20, 2, "below"}})
+    for (const auto& [row, col, text] : {std::tuple{0, 0, "a"}, {3, 0, "between"}, {6, 4, "e7"}, {20, 2, "below"}})
         EXPECT_EQ(r.cellAt(row, col).value(), text) << row << "," << col;
     EXPECT_EQ(r.cellComments.value(Sheet::commentKey(0, 11)), "under");
     const QStringList written = rows(content({s}));
@@ -459,9 +458,8 @@ TEST(ODSWriter, SpillsAreMatrixFormulasAndComeBack) {
         s.cellPtr(r, c)->setSpillResult(true);
     }
     const QString xml = content({s});
-    EXPECT_TRUE(xml.contains(
-        R"~(table:formula="of:=SEQUENCE(2;2)" table:number-matrix-columns-spanned="2" )~"
-        R"~(table:number-matrix-rows-spanned="2" office:value-type="float" office:value="1">)~"));
+    EXPECT_TRUE(xml.contains(R"~(table:formula="of:=SEQUENCE(2;2)" table:number-matrix-columns-spanned="2" )~"
+                             R"~(table:number-matrix-rows-spanned="2" office:value-type="float" office:value="1">)~"));
     const Result<QList<Sheet>> back = ODSReader(writeOds({s})).parse();
     ASSERT_TRUE(back);
     const Sheet& b = back.value()[0];
@@ -509,8 +507,7 @@ TEST(ODSWriter, ValidationsComeBack) {
     ValidationType custom{ValidationType::Kind::Custom, {}, {}, {}, {}, {}, "AND(H1>0,H1<Sheet2!A1)"};
     s.dataValidations.append(rule(custom, 7, 0, 7, 0));
     // Any value, kept for its prompt.
-    DataValidationRule prompt =
-        rule(ValidationType{ValidationType::Kind::Any, {}, {}, {}, {}, {}, {}}, 8, 0, 8, 2);
+    DataValidationRule prompt = rule(ValidationType{ValidationType::Kind::Any, {}, {}, {}, {}, {}, {}}, 8, 0, 8, 2);
     prompt.inputTitle = "Note";
     prompt.inputMessage = "Anything goes";
     s.dataValidations.append(prompt);
@@ -548,8 +545,7 @@ TEST(ODSWriter, ValidationsComeBack) {
 // Codes of several sections are styles mapped by the value's sign, their
 // colours as text colours, and read back whole.
 TEST(ODSWriter, SectionedNumberFormatsComeBack) {
-    const char* codes[] = {"#,##0.00;[Red]-#,##0.00", "0.0;(0.0);0", "[$€] #,##0.00;[Blue]-[$€] #,##0.00",
-                           "0.00%"};
+    const char* codes[] = {"#,##0.00;[Red]-#,##0.00", "0.0;(0.0);0", "[$€] #,##0.00;[Blue]-[$€] #,##0.00", "0.00%"};
     Sheet s = sheetWith({});
     for (int c = 0; c < 4; ++c) {
         s.cellPtr(0, c)->setNumber(-1234.5);

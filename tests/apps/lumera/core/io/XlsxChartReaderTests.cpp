@@ -22,12 +22,11 @@ LumeraDocument open(const XlsxFixture& fixture) {
 }
 
 QString twoCellAnchor(int col, int row, int toCol, int toRow, int rel) {
-    return QStringLiteral(
-               "<xdr:twoCellAnchor><xdr:from><xdr:col>%1</xdr:col><xdr:colOff>0</xdr:colOff>"
-               "<xdr:row>%2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>%3</xdr:col>"
-               "<xdr:colOff>0</xdr:colOff><xdr:row>%4</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
-               "<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"rId%5\"/></a:graphicData>"
-               "</a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>")
+    return QStringLiteral("<xdr:twoCellAnchor><xdr:from><xdr:col>%1</xdr:col><xdr:colOff>0</xdr:colOff>"
+                          "<xdr:row>%2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>%3</xdr:col>"
+                          "<xdr:colOff>0</xdr:colOff><xdr:row>%4</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
+                          "<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"rId%5\"/></a:graphicData>"
+                          "</a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>")
         .arg(col)
         .arg(row)
         .arg(toCol)
@@ -37,8 +36,7 @@ QString twoCellAnchor(int col, int row, int toCol, int toRow, int rel) {
 
 QString series(const QString& tx, const QString& cat, const QString& val, const QString& extra = {}) {
     return QStringLiteral("<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>") +
-           (tx.isEmpty() ? QString()
-                         : QStringLiteral("<c:tx><c:strRef><c:f>%1</c:f></c:strRef></c:tx>").arg(tx)) +
+           (tx.isEmpty() ? QString() : QStringLiteral("<c:tx><c:strRef><c:f>%1</c:f></c:strRef></c:tx>").arg(tx)) +
            extra +
            (cat.isEmpty() ? QString()
                           : QStringLiteral("<c:cat><c:strRef><c:f>%1</c:f></c:strRef></c:cat>").arg(cat)) +
@@ -103,8 +101,7 @@ TEST(XlsxChartReader, OtherProgramsChartsKeepTheirSeries) {
         series("'My Data'!$C$1", "'My Data'!$A$2:$A$4", "'My Data'!$C$2:$C$4");
     f.sheets[0].charts = {
         // 1: a clustered bar chart with a title and legend
-        "<c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Q</a:t></a:r><a:r><a:t>1</a:t></a:r></a:p></c:rich></"
-        "c:tx>"
+        "<c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Q</a:t></a:r><a:r><a:t>1</a:t></a:r></a:p></c:rich></c:tx>"
         "</c:title><c:plotArea><c:barChart><c:barDir val=\"col\"/>" +
             barSeries +
             "<c:axId val=\"7\"/><c:axId val=\"8\"/></c:barChart><c:catAx/><c:valAx><c:axId val=\"8\"/>"
@@ -136,12 +133,11 @@ TEST(XlsxChartReader, OtherProgramsChartsKeepTheirSeries) {
     for (int k = 0; k < f.sheets[0].charts.size(); ++k)
         f.sheets[0].drawing += twoCellAnchor(4, 2 + k, 12, 18 + k, k + 1);
     // A one-cell anchor sized in EMU, and an anchor whose chart part is missing.
-    f.sheets[0].drawing.replace(
-        twoCellAnchor(4, 5, 12, 21, 4),
-        "<xdr:oneCellAnchor><xdr:from><xdr:col>2</xdr:col><xdr:row>3</xdr:row></xdr:from>"
-        "<xdr:ext cx=\"3048000\" cy=\"1905000\"/><xdr:graphicFrame><a:graphic>"
-        "<a:graphicData><c:chart r:id=\"rId4\"/></a:graphicData></a:graphic>"
-        "</xdr:graphicFrame><xdr:clientData/></xdr:oneCellAnchor>");
+    f.sheets[0].drawing.replace(twoCellAnchor(4, 5, 12, 21, 4),
+                                "<xdr:oneCellAnchor><xdr:from><xdr:col>2</xdr:col><xdr:row>3</xdr:row></xdr:from>"
+                                "<xdr:ext cx=\"3048000\" cy=\"1905000\"/><xdr:graphicFrame><a:graphic>"
+                                "<a:graphicData><c:chart r:id=\"rId4\"/></a:graphicData></a:graphic>"
+                                "</xdr:graphicFrame><xdr:clientData/></xdr:oneCellAnchor>");
     f.sheets[0].drawing += twoCellAnchor(0, 0, 3, 3, 99);
 
     const LumeraDocument doc = open(f);
@@ -178,9 +174,8 @@ TEST(XlsxChartReader, OtherProgramsChartsKeepTheirSeries) {
 
     const EmbeddedChart& scatter = charts[3];
     EXPECT_EQ(scatter.chartType, ChartType::Scatter);
-    EXPECT_EQ(
-        (QList<int>{scatter.dataStartCol, scatter.dataStartRow, scatter.dataEndCol, scatter.dataEndRow}),
-        (QList<int>{4, 0, 5, 5}));
+    EXPECT_EQ((QList<int>{scatter.dataStartCol, scatter.dataStartRow, scatter.dataEndCol, scatter.dataEndRow}),
+              (QList<int>{4, 0, 5, 5}));
     EXPECT_EQ((QList<int>{scatter.anchorCol, scatter.anchorRow, scatter.widthCols, scatter.heightRows}),
               (QList<int>{2, 3, 5, 10}));
     EXPECT_NE(charts[0].id, charts[1].id);

@@ -106,13 +106,12 @@ struct XlsxFixture {
                                             "Target=\"../drawings/drawing%2.xml\"/>")
                                  .arg(relNs)
                                  .arg(i + 1);
-                w.addXMLPart(
-                    QStringLiteral("xl/drawings/drawing%1.xml").arg(i + 1),
-                    QStringLiteral("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/"
-                                   "2006/spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/"
-                                   "drawingml/2006/main\" xmlns:r=\"%1\" xmlns:c=\"http://schemas."
-                                   "openxmlformats.org/drawingml/2006/chart\">%2</xdr:wsDr>")
-                        .arg(relNs, s.drawing));
+                w.addXMLPart(QStringLiteral("xl/drawings/drawing%1.xml").arg(i + 1),
+                             QStringLiteral("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/"
+                                            "2006/spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/"
+                                            "drawingml/2006/main\" xmlns:r=\"%1\" xmlns:c=\"http://schemas."
+                                            "openxmlformats.org/drawingml/2006/chart\">%2</xdr:wsDr>")
+                                 .arg(relNs, s.drawing));
                 QString chartRels;
                 for (int k = 0; k < s.charts.size(); ++k) {
                     const QString part = QStringLiteral("chart%1_%2.xml").arg(i + 1).arg(k + 1);
@@ -120,18 +119,16 @@ struct XlsxFixture {
                                                 "Target=\"../charts/%3\"/>")
                                      .arg(k + 1)
                                      .arg(relNs, part);
-                    w.addXMLPart(
-                        "xl/charts/" + part,
-                        QStringLiteral("<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/"
-                                       "drawingml/2006/chart\" xmlns:a=\"http://schemas.openxmlformats."
-                                       "org/drawingml/2006/main\">%1</c:chartSpace>")
-                            .arg(s.charts[k]));
+                    w.addXMLPart("xl/charts/" + part,
+                                 QStringLiteral("<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/"
+                                                "drawingml/2006/chart\" xmlns:a=\"http://schemas.openxmlformats."
+                                                "org/drawingml/2006/main\">%1</c:chartSpace>")
+                                     .arg(s.charts[k]));
                 }
-                w.addXMLPart(
-                    QStringLiteral("xl/drawings/_rels/drawing%1.xml.rels").arg(i + 1),
-                    QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
-                                   "2006/relationships\">%1</Relationships>")
-                        .arg(chartRels));
+                w.addXMLPart(QStringLiteral("xl/drawings/_rels/drawing%1.xml.rels").arg(i + 1),
+                             QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+                                            "2006/relationships\">%1</Relationships>")
+                                 .arg(chartRels));
             }
             if (!sheetRels.isEmpty())
                 w.addXMLPart(

@@ -1,10 +1,10 @@
-#include "XlsxFixture.h"
-#include "formatkit/OOXMLArchive.h"
-#include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
-#include "io/XLSXWriter.h"
-#include "io/XlsxReader.h"
+#include "formatkit/OOXMLArchive.h"
 #include "support/QtPrinters.h"
+#include "io/XLSXWriter.h"
+#include "XlsxFixture.h"
+#include "formula/WorkbookRecalc.h"
+#include "io/XlsxReader.h"
 
 #include <gtest/gtest.h>
 
@@ -60,18 +60,19 @@ TEST(XlsxReader, CellTextsAndFormulas) {
     XlsxFixture f;
     f.sharedStrings = "<si><t>plain</t></si><si><r><t>Hel</t></r><r><rPr><b/></rPr><t>lo</t></r></si>"
                       "<si><t>A&amp;B</t><rPh><t>hint</t></rPh></si>";
-    f.sheet("<sheetData><row r=\"1\">"
-            "<c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><f>A1+B1</f><v>3</v></c>"
-            "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"b\"><v>0</v></c>"
-            "<c r=\"F1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
-            "<c r=\"G1\" t=\"inlineStr\"><is><t>inline &lt;t&gt;</t></is></c>"
-            "<c r=\"H1\" t=\"s\"><v>1</v></c><c r=\"I1\"><v>7</v></c><c r=\"J1\"><v>-1</v></c>"
-            "<c r=\"K1\" t=\"s\"><v>2</v></c><c r=\"L1\"><v>0.1000</v></c><c r=\"M1\" "
-            "t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
-            "<c r=\"N1\"><f>_xlfn.XLOOKUP(1,A1:A2,B1:B2)+_xlfn._xlws.SORT(A1)</f><v>5</v></c>"
-            "<c r=\"O1\"><f>LEN(\"_xlfn.keep\")</f><v>10</v></c>"
-            "<c r=\"P1\" s=\"0\"/><c><v>next</v></c>"
-            "</row></sheetData>");
+    f.sheet(
+        "<sheetData><row r=\"1\">"
+        "<c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><f>A1+B1</f><v>3</v></c>"
+        "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"b\"><v>0</v></c>"
+        "<c r=\"F1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+        "<c r=\"G1\" t=\"inlineStr\"><is><t>inline &lt;t&gt;</t></is></c>"
+        "<c r=\"H1\" t=\"s\"><v>1</v></c><c r=\"I1\"><v>7</v></c><c r=\"J1\"><v>-1</v></c>"
+        "<c r=\"K1\" t=\"s\"><v>2</v></c><c r=\"L1\"><v>0.1000</v></c><c r=\"M1\" "
+        "t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
+        "<c r=\"N1\"><f>_xlfn.XLOOKUP(1,A1:A2,B1:B2)+_xlfn._xlws.SORT(A1)</f><v>5</v></c>"
+        "<c r=\"O1\"><f>LEN(\"_xlfn.keep\")</f><v>10</v></c>"
+        "<c r=\"P1\" s=\"0\"/><c><v>next</v></c>"
+        "</row></sheetData>");
     const Sheet s = open(f).sheets[0];
     struct Case {
         int col;
@@ -195,8 +196,7 @@ TEST(XlsxReader, TypesFromTheFileAreKept) {
     };
     QString rows; // one case a row
     for (int i = 0; i < int(std::size(cases)); ++i)
-        rows += rowXml(i + 1,
-                       QStringLiteral("<c r=\"A%1\"%2</c>").arg(i + 1).arg(QString::fromUtf8(cases[i].xml)));
+        rows += rowXml(i + 1, QStringLiteral("<c r=\"A%1\"%2</c>").arg(i + 1).arg(QString::fromUtf8(cases[i].xml)));
     f.sheet("<sheetData>" + rows + "</sheetData>");
     const Sheet s = open(f).sheets[0];
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -217,10 +217,9 @@ TEST(XlsxReader, TypesFromTheFileAreKept) {
 // kept for its messages.
 TEST(XlsxReader, PromptOnlyValidationsAreKept) {
     XlsxFixture f;
-    f.sheet(
-        "<sheetData/><dataValidations>"
-        "<dataValidation showInputMessage=\"1\" promptTitle=\"Hint\" prompt=\"Type a note\" sqref=\"B2:B4\"/>"
-        "<dataValidation type=\"none\" errorTitle=\"E\" sqref=\"C1\"/></dataValidations>");
+    f.sheet("<sheetData/><dataValidations>"
+            "<dataValidation showInputMessage=\"1\" promptTitle=\"Hint\" prompt=\"Type a note\" sqref=\"B2:B4\"/>"
+            "<dataValidation type=\"none\" errorTitle=\"E\" sqref=\"C1\"/></dataValidations>");
     const LumeraDocument doc = open(f);
     const QList<DataValidationRule>& rules = doc.sheets[0].dataValidations;
     ASSERT_EQ(rules.size(), 2);
@@ -249,9 +248,8 @@ TEST(XlsxReader, SharedStringIndexTheTableLacksFailsTheOpen) {
     }
     XlsxFixture noTable;
     noTable.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>");
-    EXPECT_EQ(openMessage(noTable.build()),
-              "Could not open this XLSX file: A cell names a shared string, but the "
-              "workbook has no sharedStrings table.");
+    EXPECT_EQ(openMessage(noTable.build()), "Could not open this XLSX file: A cell names a shared string, but the "
+                                            "workbook has no sharedStrings table.");
     XlsxFixture valueless;
     valueless.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\" s=\"0\"/></row></sheetData>");
     EXPECT_EQ(openMessage(valueless.build()), "(opened)") << "a string cell without a value is empty";
@@ -545,10 +543,9 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
         auto archive = OOXMLArchive::fromData(f.build()).take();
         OOXMLArchiveWriter w;
         for (const QString& path : archive->listEntries())
-            w.addPart(path,
-                      path == "xl/sharedStrings.xml"
-                          ? QByteArray("<!DOCTYPE sst [<!ENTITY e \"x\">]><sst><si><t>&e;</t></si></sst>")
-                          : archive->readPart(path).value());
+            w.addPart(path, path == "xl/sharedStrings.xml"
+                                ? QByteArray("<!DOCTYPE sst [<!ENTITY e \"x\">]><sst><si><t>&e;</t></si></sst>")
+                                : archive->readPart(path).value());
         entities = w.writeToData().take();
     }
     const QString declarations = "The file contains XML document type or entity declarations, which are not "

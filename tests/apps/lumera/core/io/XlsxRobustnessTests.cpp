@@ -1,12 +1,12 @@
-#include "XlsxFixture.h"
+#include "io/DocumentIO.h"
 #include "formatkit/OOXMLArchive.h"
 #include "formatkit/OOXMLArchiveWriter.h"
-#include "io/DocumentIO.h"
+#include "support/QtPrinters.h"
+#include "XlsxFixture.h"
 #include "io/XlsxReader.h"
 #include "io/XlsxRepair.h"
 #include "io/XlsxSheetReader.h"
 #include "io/XlsxStyles.h"
-#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -208,8 +208,7 @@ TEST(XlsxReader, SheetsReadInParallelAsInOrder) {
     for (int s = 0; s < 6; ++s) {
         QString rows;
         for (int r = 1; r <= 20000; ++r)
-            rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\" "
-                                   "t=\"inlineStr\"><is><t>s%3</t></is></c></row>")
+            rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\" t=\"inlineStr\"><is><t>s%3</t></is></c></row>")
                         .arg(r)
                         .arg(r * 10 + s)
                         .arg(s);

@@ -1,8 +1,8 @@
-#include "XlsxFixture.h"
-#include "XlsxTestPackage.h"
-#include "io/XLSXWriter.h"
-#include "io/XlsxReader.h"
 #include "support/QtPrinters.h"
+#include "io/XLSXWriter.h"
+#include "XlsxFixture.h"
+#include "io/XlsxReader.h"
+#include "XlsxTestPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -119,12 +119,10 @@ LumeraDocument richWorkbook() {
         v.showDropdown = false;
         return v;
     };
-    DataValidationRule whole =
-        validation(ValidationType::Kind::WholeNumber, 0, ValidationErrorStyle::Warning);
+    DataValidationRule whole = validation(ValidationType::Kind::WholeNumber, 0, ValidationErrorStyle::Warning);
     whole.validationType.min = 1;
     whole.validationType.max = 10;
-    DataValidationRule decimal =
-        validation(ValidationType::Kind::Decimal, 1, ValidationErrorStyle::Information);
+    DataValidationRule decimal = validation(ValidationType::Kind::Decimal, 1, ValidationErrorStyle::Information);
     decimal.validationType.min = 0.5;
     DataValidationRule length = validation(ValidationType::Kind::TextLength, 2, ValidationErrorStyle::Stop);
     length.validationType.max = 20;

@@ -1,6 +1,6 @@
-#include "XlsxFixture.h"
-#include "formatkit/OOXMLArchive.h"
 #include "io/DocumentIO.h"
+#include "formatkit/OOXMLArchive.h"
+#include "XlsxFixture.h"
 #include "io/XlsxRowSplitter.h"
 #include "io/XlsxSheetReader.h"
 #include "io/XlsxStyles.h"
@@ -48,8 +48,7 @@ TEST(XlsxRowSplitter, CutsWholeRowsApartFromWhatSurroundsThem) {
     }
 
     // A prefix names the rows too; one large piece when rows are short.
-    const QByteArray prefixed =
-        "<x:worksheet><x:sheetData><x:row r=\"1\"/><x:row r=\"2\"/></x:sheetData></x:worksheet>";
+    const QByteArray prefixed = "<x:worksheet><x:sheetData><x:row r=\"1\"/><x:row r=\"2\"/></x:sheetData></x:worksheet>";
     const Split p = split(prefixed, 1 << 20, 5);
     EXPECT_EQ(p.outside, "<x:worksheet><x:sheetData></x:sheetData></x:worksheet>");
     EXPECT_EQ(p.pieces, QList<QByteArray>{"<x:row r=\"1\"/><x:row r=\"2\"/>"});
@@ -88,23 +87,20 @@ QString largeWorksheet(bool numberedRows, const QString& prefix, const QString& 
         const auto cell = [&](const char* col, const QString& attrs, const QString& inner) {
             rows += QStringLiteral("<%1c r=\"%2%3\"%4>%5</%1c>").arg(p, QLatin1String(col), rs, attrs, inner);
         };
-        cell("A", {},
-             QStringLiteral("<%1v>%2</%1v>").arg(p, r % 7 == 0 ? QStringLiteral("%1.50").arg(r) : rs));
+        cell("A", {}, QStringLiteral("<%1v>%2</%1v>").arg(p, r % 7 == 0 ? QStringLiteral("%1.50").arg(r) : rs));
         cell("B", QStringLiteral(" t=\"s\""), QStringLiteral("<%1v>%2</%1v>").arg(p).arg(r % 3));
         cell("C", {},
              (r == 1 ? QStringLiteral("<%1f t=\"shared\" ref=\"C1:C36000\" si=\"0\">A1*2</%1f>").arg(p)
                      : QStringLiteral("<%1f t=\"shared\" si=\"0\"/>").arg(p)) +
                  QStringLiteral("<%1v>%2</%1v>").arg(p).arg(r * 2));
         cell("D", {},
-             (r % 5000 == 1
-                  ? QStringLiteral("<%1f t=\"shared\" si=\"1\">A%2+%3</%1f>").arg(p).arg(r).arg(r / 5000)
-                  : QStringLiteral("<%1f t=\"shared\" si=\"1\"/>").arg(p)) +
+             (r % 5000 == 1 ? QStringLiteral("<%1f t=\"shared\" si=\"1\">A%2+%3</%1f>").arg(p).arg(r).arg(r / 5000)
+                            : QStringLiteral("<%1f t=\"shared\" si=\"1\"/>").arg(p)) +
                  QStringLiteral("<%1v>0</%1v>").arg(p));
         if (r % 1000 == 0)
-            cell("E", {},
-                 QStringLiteral("<%1f t=\"array\" ref=\"E%2:F%3\">SEQUENCE(41,2)</%1f><%1v>1</%1v>")
-                     .arg(p, rs)
-                     .arg(r + 40));
+            cell("E", {}, QStringLiteral("<%1f t=\"array\" ref=\"E%2:F%3\">SEQUENCE(41,2)</%1f><%1v>1</%1v>")
+                              .arg(p, rs)
+                              .arg(r + 40));
         else if (r > 1000 && r % 1000 <= 40)
             cell("E", {}, QStringLiteral("<%1v>%2</%1v>").arg(p).arg(r % 1000));
         if (r > 1000 && r % 1000 <= 40)
@@ -117,10 +113,9 @@ QString largeWorksheet(bool numberedRows, const QString& prefix, const QString& 
     }
     rows += QStringLiteral("<%1row r=\"5\"><%1c r=\"H5\"><%1v>9</%1v></%1c></%1row>").arg(p);
     rows += extraRows;
-    return QStringLiteral(
-               "<%1worksheet xmlns%2=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-               "<%1sheetData>%3</%1sheetData><%1mergeCells><%1mergeCell ref=\"A1:B1\"/></%1mergeCells>"
-               "</%1worksheet>")
+    return QStringLiteral("<%1worksheet xmlns%2=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                          "<%1sheetData>%3</%1sheetData><%1mergeCells><%1mergeCell ref=\"A1:B1\"/></%1mergeCells>"
+                          "</%1worksheet>")
         .arg(p, p.isEmpty() ? QString() : u':' + p.chopped(1), rows);
 }
 
@@ -147,8 +142,8 @@ ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = 
     budget.freeWorksheetBytes = freeWorksheetBytes;
     Sheet sheet;
     ReadOutcome out;
-    if (const auto failure = XlsxSheetReader(styles, &strings, budget)
-                                 .read(*archive, "xl/worksheets/sheet1.xml", sheet, threads)) {
+    if (const auto failure =
+            XlsxSheetReader(styles, &strings, budget).read(*archive, "xl/worksheets/sheet1.xml", sheet, threads)) {
         out.failure = DocumentIO::xlsxOpenError(*failure).userMessage();
         return out;
     }
@@ -183,8 +178,7 @@ TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
         {"unnumbered rows", largeWorksheet(false, {}), XlsxImportBudget::kMaxCells},
         {"a comment among the rows", largeWorksheet(true, {}, "<!-- <row r=\"9\"/> --><row r=\"36001\"/>"),
          XlsxImportBudget::kMaxCells},
-        {"damaged near the end", largeWorksheet(true, {}, "<row r=\"36002\"><c></row>"),
-         XlsxImportBudget::kMaxCells},
+        {"damaged near the end", largeWorksheet(true, {}, "<row r=\"36002\"><c></row>"), XlsxImportBudget::kMaxCells},
         {"a bad row number", largeWorksheet(true, {}, "<row r=\"0\"/>"), XlsxImportBudget::kMaxCells},
         {"past the cell budget", largeWorksheet(true, {}), 100000},
     };
@@ -206,8 +200,7 @@ TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     // What the comparison rests on.
     const ReadOutcome read = readWith(cases[0].worksheet, 4);
     EXPECT_TRUE(read.failure.isEmpty());
-    EXPECT_TRUE(read.cells.contains("29999,2 60000|A30000*2|60000|1"))
-        << "group 0 far from where it was defined";
+    EXPECT_TRUE(read.cells.contains("29999,2 60000|A30000*2|60000|1")) << "group 0 far from where it was defined";
     EXPECT_TRUE(read.cells.contains("12000,3 0|A12001+2|0|1")) << "group 1 as defined anew at row 10001";
     EXPECT_TRUE(read.cells.contains("20018,4 ||19|0s")) << "an array's cached results";
     EXPECT_TRUE(read.cells.contains("20018,5 ||x20019|0s"));
@@ -240,10 +233,9 @@ TEST(XlsxSheetReader, ALargeWorksheetOpensWhileItHoldsCellsAndJunkIsRefused) {
         const ReadOutcome read = readWith(dense, threads, XlsxImportBudget::kMaxCells, kFree);
         EXPECT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
         EXPECT_EQ(read.cells.size(), 200000);
-        EXPECT_EQ(
-            readWith(junk, threads, XlsxImportBudget::kMaxCells, kFree).failure,
-            "Could not open this XLSX file: A worksheet is larger than 1 MB and holds fewer than one cell "
-            "for each 256 bytes.");
+        EXPECT_EQ(readWith(junk, threads, XlsxImportBudget::kMaxCells, kFree).failure,
+                  "Could not open this XLSX file: A worksheet is larger than 1 MB and holds fewer than one cell "
+                  "for each 256 bytes.");
     }
     EXPECT_TRUE(readWith(junk, 1).failure.isEmpty()) << "within the size read freely";
 }

@@ -1,9 +1,9 @@
-#include "XlsxTestPackage.h"
 #include "io/DocumentIO.h"
+#include "support/QtPrinters.h"
 #include "io/XLSXWriter.h"
 #include "io/XlsxFormulaText.h"
 #include "io/XlsxSheetNames.h"
-#include "support/QtPrinters.h"
+#include "XlsxTestPackage.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -363,11 +363,21 @@ TEST(XlsxWorksheet, CellVariants) {
         const char* value;
     };
     const Case cases[] = {
-        {"A1", "", "", "42"},        {"B1", "", "A1+1", "43"},      {"C1", "str", "A1&\"x\"", "42x"},
-        {"D1", "", "NOW()", ""},     {"E1", "e", "1/0", "#DIV/0!"}, {"F1", "s", "", "0"},
-        {"A2", "s", "", "1"},        {"B2", "b", "", "1"},          {"C2", "e", "", "#N/A"},
-        {"D2", "e", "", "#REF!"},    {"E2", "b", "A1>1", "0"},      {"F2", "e", "FOO(1)", "#NAME?"},
-        {"A3", "e", "1+", "#NAME?"}, {"B3", "s", "", "2"},          {"C3", "", "", "1.50"},
+        {"A1", "", "", "42"},
+        {"B1", "", "A1+1", "43"},
+        {"C1", "str", "A1&\"x\"", "42x"},
+        {"D1", "", "NOW()", ""},
+        {"E1", "e", "1/0", "#DIV/0!"},
+        {"F1", "s", "", "0"},
+        {"A2", "s", "", "1"},
+        {"B2", "b", "", "1"},
+        {"C2", "e", "", "#N/A"},
+        {"D2", "e", "", "#REF!"},
+        {"E2", "b", "A1>1", "0"},
+        {"F2", "e", "FOO(1)", "#NAME?"},
+        {"A3", "e", "1+", "#NAME?"},
+        {"B3", "s", "", "2"},
+        {"C3", "", "", "1.50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ref);
@@ -742,10 +752,8 @@ TEST(XlsxWorksheet, OnlyWhatTheFormatHoldsIsWritten) {
     Sheet& s = doc.sheets[0];
     s.mergedRegions = {{0, 0, 1, 1}, {1, 1, 2, 2}, {3, 0, 4, 0}, {4, 0, 5, 3}};
     doc.namedRanges = {
-        NamedRange{
-            .name = "Total", .sheetName = "Sheet 1", .startCol = 0, .startRow = 0, .endCol = 0, .endRow = 4},
-        NamedRange{
-            .name = "TOTAL", .sheetName = "Sheet 2", .startCol = 1, .startRow = 0, .endCol = 1, .endRow = 4},
+        NamedRange{.name = "Total", .sheetName = "Sheet 1", .startCol = 0, .startRow = 0, .endCol = 0, .endRow = 4},
+        NamedRange{.name = "TOTAL", .sheetName = "Sheet 2", .startCol = 1, .startRow = 0, .endCol = 1, .endRow = 4},
         NamedRange{.name = "Rate", .sheetName = "Sheet 2", .formula = "0.2"},
         NamedRange{.name = "Rate", .formula = "0.25"},
     };
@@ -799,12 +807,11 @@ TEST(XlsxCharts, TrendlinesGridLinesAndSecondAxis) {
     EXPECT_TRUE(plot1.at("c:valAx/c:majorGridlines").exists());
 
     const XmlNode& plot2 = p.xml("xl/charts/chart2.xml").at("c:chart/c:plotArea");
-    EXPECT_EQ(plot2.childNames(), (QStringList{"c:layout", "c:barChart", "c:lineChart", "c:catAx", "c:valAx",
-                                               "c:catAx", "c:valAx"}));
+    EXPECT_EQ(plot2.childNames(),
+              (QStringList{"c:layout", "c:barChart", "c:lineChart", "c:catAx", "c:valAx", "c:catAx", "c:valAx"}));
     EXPECT_EQ(plot2.at("c:lineChart").all("c:axId").last()->attr("val"), "4");
     EXPECT_EQ(plot2.all("c:valAx").last()->at("c:axPos").attr("val"), "r");
     EXPECT_FALSE(plot2.at("c:valAx/c:majorGridlines").exists());
 
-    EXPECT_FALSE(
-        p.xml("xl/charts/chart3.xml").at("c:chart/c:plotArea/c:barChart/c:ser/c:trendline").exists());
+    EXPECT_FALSE(p.xml("xl/charts/chart3.xml").at("c:chart/c:plotArea/c:barChart/c:ser/c:trendline").exists());
 }
