@@ -4,11 +4,12 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 namespace {
 constexpr double kClipMargin = 2;
-// Widths kept before the oldest are dropped: texts seen long ago rarely return.
+// Laid-out texts kept before all are dropped: texts seen long ago rarely return.
 constexpr qsizetype kMeasuredLimit = 50000;
 } // namespace
 
@@ -65,15 +66,29 @@ PdfPainterCanvas::Font& PdfPainterCanvas::fontFor(const PdfTextStyle& style) {
     return **m_fonts.insert(key, std::move(made));
 }
 
-double PdfPainterCanvas::widthOf(Font& font, const QString& text) {
-    if (const auto it = font.widths.constFind(text); it != font.widths.constEnd())
+std::shared_ptr<const PdfPainterCanvas::Line> PdfPainterCanvas::lineOf(Font& font, const QString& text) {
+    if (const auto it = font.lines.constFind(text); it != font.lines.constEnd())
         return *it;
     if (++m_measured > kMeasuredLimit) {
         for (const std::shared_ptr<Font>& f : std::as_const(m_fonts))
-            f->widths.clear();
+            f->lines.clear();
         m_measured = 1;
     }
-    return *font.widths.insert(text, font.metrics.horizontalAdvance(text));
+    QTextLayout layout(text, font.font, m_painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    auto made = std::make_shared<Line>();
+    if (line.isValid()) {
+        made->runs = line.glyphRuns();
+        made->width = line.horizontalAdvance();
+        made->ascent = line.ascent();
+    }
+    font.lines.insert(text, made);
+    return made;
 }
 
 QFont PdfPainterCanvas::fontOf(const PdfTextStyle& style) {
@@ -86,14 +101,14 @@ void PdfPainterCanvas::text(const QRectF& box, const QString& text, const PdfTex
         return;
     Font& font = fontFor(style);
     const QRectF r = flipped(box);
-    QString shown = text;
-    double width = widthOf(font, shown);
-    if (elide && width > r.width()) {
-        shown = font.metrics.elidedText(shown, Qt::ElideRight, r.width());
+    std::shared_ptr<const Line> line = lineOf(font, text);
+    if (elide && line->width > r.width()) {
+        const QString shown = font.metrics.elidedText(text, Qt::ElideRight, r.width());
         if (shown.isEmpty())
             return;
-        width = widthOf(font, shown);
+        line = lineOf(font, shown);
     }
+    const double width = line->width;
     double x = r.left();
     if (align & Qt::AlignRight)
         x = r.right() - width;
@@ -116,7 +131,8 @@ void PdfPainterCanvas::text(const QRectF& box, const QString& text, const PdfTex
         m_painter.save();
         m_painter.setClipRect(area, Qt::IntersectClip);
     }
-    m_painter.drawText(QPointF(x, baseline), shown);
+    for (const QGlyphRun& run : line->runs)
+        m_painter.drawGlyphRun(QPointF(x, baseline - line->ascent), run);
     if (clip)
         m_painter.restore();
 }

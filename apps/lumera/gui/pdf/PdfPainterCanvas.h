@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -14,9 +15,9 @@ class QPainter;
 // at resolution 72, or an image for tests). The page's y is flipped here, and
 // only here: rectangles arrive with their lower edge as y and are drawn with
 // Qt's top-left origin. Fonts and their metrics are made once per (size,
-// weight, italic) and kept, with the widths of the texts measured in them (a
-// sheet repeats its numbers and every column page its row numbers); texts
-// are placed by hand on their baseline.
+// weight, italic) and kept, with the texts laid out in them (a sheet repeats
+// its numbers and every column page its row numbers): a text is shaped once
+// and drawn as glyphs, placed by hand on its baseline.
 class PdfPainterCanvas final : public PdfCanvas {
 public:
     // `newPage` runs before every page but the first (QPdfWriter::newPage).
@@ -37,13 +38,19 @@ public:
     int fontsMade() const { return int(m_fonts.size()); }
 
 private:
+    // A text laid out once: its glyphs, placed from the line's top-left corner.
+    struct Line {
+        QList<QGlyphRun> runs;
+        double width = 0;
+        double ascent = 0;
+    };
     struct Font {
         QFont font;
         QFontMetricsF metrics;
-        QHash<QString, double> widths; // texts measured in this font
+        QHash<QString, std::shared_ptr<const Line>> lines; // texts laid out in this font
     };
     Font& fontFor(const PdfTextStyle& style);
-    double widthOf(Font& font, const QString& text);
+    std::shared_ptr<const Line> lineOf(Font& font, const QString& text);
     QRectF flipped(const QRectF& rect) const;
     QPointF flipped(const QPointF& point) const;
     void setPen(quint32 argb, double width);

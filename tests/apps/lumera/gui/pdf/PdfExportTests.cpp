@@ -141,6 +141,20 @@ TEST(PdfPainterCanvas, FlipsYOnceAndKeepsFontsPerStyle) {
         texts.text(QRectF(0, 0, 10, 10), QStringLiteral("t%1").arg(i),
                    PdfTextStyle{double(10 + i % 2), 400, false}, Qt::AlignLeft, true);
     EXPECT_EQ(texts.fontsMade(), 2);
+    p2.end();
+
+    // A long text stops at its box with an ellipsis; other scripts draw too.
+    QImage line(200, 40, QImage::Format_ARGB32);
+    line.fill(Qt::white);
+    QPainter p3(&line);
+    PdfPainterCanvas elided(p3, 40);
+    elided.text(QRectF(10, 0, 80, 20), QString(100, u'W'), PdfTextStyle{12, 400, false}, Qt::AlignLeft, true);
+    elided.text(QRectF(10, 20, 180, 20), QStringLiteral("Привет 你好 مرحبا"), PdfTextStyle{12, 400, false},
+                Qt::AlignLeft, true);
+    p3.end();
+    EXPECT_LT(pixelsOf(line, QRect(10, 20, 80, 20), qRgb(255, 255, 255)), 80 * 20);   // ink in the box
+    EXPECT_EQ(pixelsOf(line, QRect(91, 20, 109, 20), qRgb(255, 255, 255)), 109 * 20); // none past it
+    EXPECT_LT(pixelsOf(line, QRect(0, 0, 200, 20), qRgb(255, 255, 255)), 200 * 20);
     EXPECT_TRUE(texts.fontOf(PdfTextStyle{12, 700, false}).bold());
     EXPECT_FALSE(texts.fontOf(PdfTextStyle{12, 700, false}).italic());
 }
