@@ -1,5 +1,6 @@
 #include "BenchMemory.h"
 #include "OffscreenApplication.h"
+#include "TunedBenchmarkMain.h"
 #include "io/PdfPageSetup.h"
 #include "io/PdfPagination.h"
 #include "model/Sheet.h"
@@ -10,7 +11,8 @@
 // A PDF export of a sheet, in memory: 500 x 26 cells with 5 bar charts, and
 // 10,000 x 26 cells (about 300 pages) without. Texts, numbers, a percentage
 // column and a few formats, as a working sheet holds. Reported: pages, the
-// PDF's size and the process's peak resident size.
+// PDF's size and the process's peak resident size. Then the pagination alone
+// of 60,000 x 26 cells (about 8,600 pages, under the page limit).
 
 namespace {
 
@@ -75,11 +77,20 @@ void exportSheet(benchmark::State& state) {
 void paginateSheet(benchmark::State& state) {
     const Sheet sheet = workingSheet(int(state.range(0)), 0);
     const PdfPageSetup setup = PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PdfSheetLayout::paginate(sheet, setup).pages.size());
+    size_t pages = 0;
+    for (auto _ : state) {
+        pages = PdfSheetLayout::paginate(sheet, setup).pages.size();
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["pages"] = double(pages);
 }
 
 } // namespace
 
 BENCHMARK(exportSheet)->Args({500, 5})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(paginateSheet)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(paginateSheet)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// Timed as the application runs: with the allocator set up as it sets it up.
+int main(int argc, char** argv) {
+    return tunedBenchmarkMain(argc, argv);
+}
