@@ -1,5 +1,6 @@
 #include "../../core/io/RecordingPdfCanvas.h"
 #include "../dialogs/DialogTestWindow.h"
+#include "app/TbIconButton.h"
 #include "charts/ChartColor.h"
 #include "charts/ChartRenderer.h"
 #include "dialogs/ExportPdfDialog.h"
@@ -265,6 +266,16 @@ TEST(ExportPdfDialog, OpensFromTheFileMenuWithItsDefaults) {
     EXPECT_EQ(ExportPdfDialog::proposedFileName(QString()), ".pdf");
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(w.closed());
+
+    // The format bar's button opens it too.
+    TbIconButton* button = nullptr;
+    for (TbIconButton* b : w.window.findChildren<TbIconButton*>())
+        if (b->toolTip().startsWith(QStringLiteral("Export as PDF")))
+            button = b;
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(w.state().dialogs.presentedSheet(), PresentedSheet::ExportPDF);
 }
 
 TEST(ExportPdfDialog, ExportWritesTheChosenFileOrShowsWhyNot) {
