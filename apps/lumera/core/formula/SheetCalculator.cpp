@@ -257,7 +257,6 @@ void SheetCalculator::loadAll() {
     m_forms.clear();
     m_volatile.clear();
     m_spills.clear();
-    m_spillOwner.clear();
     m_displaced.clear();
     m_circular.clear();
     m_calculated = true;
@@ -576,7 +575,7 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
         m_graph.removeClaim(origin);
         cellAt(origin).setResult(CellValue::fromText(QString()));
         noteChanged(origin);
-        m_spills.insert(origin, {});
+        m_spills.insert(origin, std::nullopt);
         return;
     }
     const qint64 lastRow = qint64(row0) + rows.size() - 1;
@@ -601,8 +600,8 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
             const Cell& target = m_cells.cellAt(int(row), int(col));
             bool occupied = !target.content().isEmpty() || hasFormulaText(target);
             if (!occupied && target.isSpillResult()) {
-                const auto owner = m_spillOwner.constFind(DependencyGraph::key(int(col), int(row)));
-                if (owner == m_spillOwner.constEnd() || precedes(*owner, origin))
+                const std::optional<Key> owner = spillOwner(int(col), int(row));
+                if (!owner || precedes(*owner, origin))
                     occupied = true;
                 else
                     displaced.insert(*owner);
@@ -624,39 +623,58 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
         noteChanged(other);
         m_displaced.append(other);
     }
-    QList<Key> area;
+    growTo(int(lastRow), int(lastCol));
     for (qsizetype r = 0; r < rows.size(); ++r) {
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
             const int row = int(row0 + r), col = int(col0 + c);
-            growTo(row, col);
             Cell& target = cellAt(DependencyGraph::key(col, row));
             target.setResult(rows[r][c].toCellValue());
             noteChanged(DependencyGraph::key(col, row));
             if (r == 0 && c == 0)
                 continue;
             target.setSpillResult(true);
-            area.append(DependencyGraph::key(col, row));
-            m_spillOwner.insert(DependencyGraph::key(col, row), origin);
         }
     }
-    m_spills.insert(origin, area);
+    m_spills.insert(origin, claim);
+}
+
+std::optional<SheetCalculator::Key> SheetCalculator::spillOwner(int col, int row) const {
+    // Results of two arrays never share a cell, so the first block holding the
+    // cell (past its origin) is its owner.
+    for (auto it = m_spills.cbegin(); it != m_spills.cend(); ++it) {
+        const auto& area = it.value();
+        if (area && area->contains(col, row) &&
+            !(col == DependencyGraph::colOf(it.key()) && row == DependencyGraph::rowOf(it.key())))
+            return it.key();
+    }
+    return std::nullopt;
 }
 
 void SheetCalculator::clearSpill(Key origin) {
     const auto it = m_spills.find(origin);
     if (it == m_spills.end())
         return;
-    for (Key k : *it) {
-        m_spillOwner.remove(k);
-        const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-        Cell* cell = m_cells.cellPtr(row, col);
-        if (!cell)
-            continue;
-        cell->setSpillResult(false);
-        // A cell that has meanwhile received a formula keeps its result.
-        if (!hasFormulaText(*cell))
-            cell->clearComputedValue();
-        noteChanged(k);
+    if (const auto& area = it.value()) {
+        const int originCol = DependencyGraph::colOf(origin), originRow = DependencyGraph::rowOf(origin);
+        const int bottom = std::min(area->bottom, m_cells.rowCount() - 1);
+        const int right = std::min(area->right, m_cells.columnCount() - 1);
+        for (int row = area->top; row <= bottom; ++row) {
+            for (int col = area->left; col <= right; ++col) {
+                if (col == originCol && row == originRow)
+                    continue;
+                // Cells of a short row of the result were never written.
+                if (!m_cells.cellAt(row, col).isSpillResult())
+                    continue;
+                Cell* cell = m_cells.cellPtr(row, col);
+                if (!cell)
+                    continue;
+                cell->setSpillResult(false);
+                // A cell that has meanwhile received a formula keeps its result.
+                if (!hasFormulaText(*cell))
+                    cell->clearComputedValue();
+                noteChanged(DependencyGraph::key(col, row));
+            }
+        }
     }
     m_spills.erase(it);
 }

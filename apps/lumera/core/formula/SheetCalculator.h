@@ -10,6 +10,7 @@
 #include "model/SheetRecords.h"
 
 #include <QHash>
+#include <optional>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -189,8 +190,11 @@ private:
     QHash<QString, DependencyGraph> m_external;
     bool m_trackChanges = false; // only after the full recalculation
     QList<Key> m_changed;
-    QHash<Key, QList<Key>> m_spills;
-    QHash<Key, Key> m_spillOwner; // spilled cell -> its origin
+    // Each array's origin -> the block its results cover (none for an empty
+    // result). Kept as blocks, not cells, so a million-cell result costs one entry.
+    QHash<Key, std::optional<DependencyGraph::Area>> m_spills;
+    // The origin of the array whose results cover a cell, if any.
+    std::optional<Key> spillOwner(int col, int row) const;
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
     mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets
