@@ -138,6 +138,8 @@ void PdfSheetPainter::drawBand(PdfCanvas& canvas, const PdfPage& page, double y)
     canvas.fillRect(QRectF(xs.front(), y, xs.back() - xs.front(), band), kHeaderBackground);
     for (int c = page.firstColumn; c <= page.lastColumn; ++c) {
         const double x = xs[size_t(c - page.firstColumn)];
+        if (m_layout.columnWidth(c) <= 0)
+            continue; // a hidden column: no room for its letters
         canvas.text(QRectF(x, y + kLabelOffset, m_layout.columnWidth(c), band - kLabelOffset),
                     LumeraDocument::columnLetter(c), kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom, false);
     }

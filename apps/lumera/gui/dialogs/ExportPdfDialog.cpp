@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -91,7 +92,10 @@ void ExportPdfDialog::exportPdf() {
         finish();
         return;
     }
-    if (const std::optional<QString> failure = PdfExport::exportToFile(m_sheet, setup, path)) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a long sheet takes a moment
+    const std::optional<QString> failure = PdfExport::exportToFile(m_sheet, setup, path);
+    QGuiApplication::restoreOverrideCursor();
+    if (failure) {
         m_error->setText(tr("Could not save PDF: %1").arg(*failure));
         m_error->show();
         growToFit();

@@ -106,6 +106,11 @@ TEST(PdfSheetLayout, StoredColumnWidthsBecomePoints) {
         sheet.rowHeights.insert(0, 90); // stored heights do not print
         const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
         EXPECT_EQ(layout.columnWidths, (std::vector<double>{80, c.points, 80}));
+        const RecordingPdfCanvas canvas = paintAll(sheet, layout);
+        EXPECT_EQ(canvas.texts(-1).contains(QStringLiteral("B")),
+                  c.points > 0); // a hidden column has no letter
+        if (c.points <= 80)
+            EXPECT_EQ(canvas.findText(0, QStringLiteral("C"))->rect.x(), 66 + 80 + c.points);
     }
 }
 

@@ -152,9 +152,12 @@ TEST(PdfPainterCanvas, FlipsYOnceAndKeepsFontsPerStyle) {
     elided.text(QRectF(10, 0, 80, 20), QString(100, u'W'), PdfTextStyle{12, 400, false}, Qt::AlignLeft, true);
     elided.text(QRectF(10, 20, 180, 20), QStringLiteral("Привет 你好 مرحبا"), PdfTextStyle{12, 400, false},
                 Qt::AlignLeft, true);
+    elided.text(QRectF(100, 0, 80, 20), QStringLiteral("one\ntwo"), PdfTextStyle{12, 400, false},
+                Qt::AlignLeft, true);
     p3.end();
-    EXPECT_LT(pixelsOf(line, QRect(10, 20, 80, 20), qRgb(255, 255, 255)), 80 * 20);   // ink in the box
-    EXPECT_EQ(pixelsOf(line, QRect(91, 20, 109, 20), qRgb(255, 255, 255)), 109 * 20); // none past it
+    EXPECT_LT(pixelsOf(line, QRect(10, 20, 80, 20), qRgb(255, 255, 255)), 80 * 20); // ink in the box
+    EXPECT_EQ(pixelsOf(line, QRect(91, 20, 8, 20), qRgb(255, 255, 255)), 8 * 20);   // none past it
+    EXPECT_LT(pixelsOf(line, QRect(100, 20, 80, 20), qRgb(255, 255, 255)), 80 * 20);
     EXPECT_LT(pixelsOf(line, QRect(0, 0, 200, 20), qRgb(255, 255, 255)), 200 * 20);
     EXPECT_TRUE(texts.fontOf(PdfTextStyle{12, 700, false}).bold());
     EXPECT_FALSE(texts.fontOf(PdfTextStyle{12, 700, false}).italic());
