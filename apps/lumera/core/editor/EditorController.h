@@ -17,6 +17,7 @@
 #include "editor/FindCommands.h"
 #include "editor/FormatCommands.h"
 #include "editor/FunctionCommands.h"
+#include "editor/MacroCommands.h"
 #include "editor/NavigationCommands.h"
 #include "editor/PaneCommands.h"
 #include "editor/PasteSpecialCommands.h"
@@ -105,6 +106,8 @@ public:
     SizeDialogCommands& sizeDialogs() { return m_sizeDialogs; }
     // The data tools: name manager, pivot table, consolidation, duplicates.
     DataToolCommands& dataTools() { return m_dataTools; }
+    // The macro editor: its opening, runs and output.
+    MacroCommands& macros() { return m_macros; }
 
     void insertAutoSum() override { m_fills.insertAutoSum(); }
     void insertRowAbove() override { m_rowsAndColumns.insertRowAbove(); }
@@ -162,4 +165,5 @@ private:
     ChartCommands m_charts;
     SizeDialogCommands m_sizeDialogs;
     DataToolCommands m_dataTools{m_context};
+    MacroCommands m_macros{m_context};
 };

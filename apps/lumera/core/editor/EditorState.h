@@ -8,6 +8,7 @@
 #include "editor/Observable.h"
 #include "editor/PresentedSheet.h"
 #include "model/Sheet.h"
+#include "tools/OutputLines.h"
 
 #include <QHash>
 #include <QList>
@@ -115,6 +116,14 @@ struct DataToolState {
     Observable<QSet<int>> rdSelectedColumns;
     Observable<bool> rdHasHeaders{true};
     Observable<QString> rdResultMessage;
+};
+
+// The macro editor's script and output: they belong to the window, never to
+// the workbook, and stay while the window lives.
+struct MacroState {
+    Observable<QString> macroScript;
+    Observable<OutputLines> macroOutput; // accumulates until cleared
+    Observable<bool> macroRunning{false};
 };
 
 // The editor's own copy buffer and its animated outline.
@@ -225,6 +234,7 @@ public:
     ChartState charts;
     FunctionState functions;
     DataToolState dataTools;
+    MacroState macros;
 
     // Callbacks for menus, the format bar and grid shortcuts.
     LumeraEditorActions editorActions;

@@ -1,0 +1,137 @@
+#include "tools/ScriptEngine.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Joined by line feeds, no line feed after the last line.
+const char* const kPreludeLines[] = {
+    "    // Convert column letter to index: colIndex(\"A\") = 0",
+    "    function colIndex(letter) {",
+    "        letter = letter.toUpperCase();",
+    "        var result = 0;",
+    "        for (var i = 0; i < letter.length; i++) {",
+    "            result = result * 26 + (letter.charCodeAt(i) - 64);",
+    "        }",
+    "        return result - 1;",
+    "    }",
+    "",
+    "    // Get cell by reference string: cell(\"A1\") -> value",
+    "    function cell(ref) {",
+    "        var match = ref.match(/^([A-Za-z]+)(\\d+)$/);",
+    "        if (!match) return \"\";",
+    "        var col = colIndex(match[1]);",
+    "        var row = parseInt(match[2]) - 1;",
+    "        return getCell(col, row);",
+    "    }",
+    "",
+    "    // Set cell by reference string: setRef(\"A1\", \"hello\")",
+    "    function setRef(ref, value) {",
+    "        var match = ref.match(/^([A-Za-z]+)(\\d+)$/);",
+    "        if (!match) return;",
+    "        var col = colIndex(match[1]);",
+    "        var row = parseInt(match[2]) - 1;",
+    "        setCell(col, row, String(value));",
+    "    }",
+    "",
+    "    // Get numeric value",
+    "    function num(ref) {",
+    "        return parseFloat(cell(ref)) || 0;",
+    "    }",
+};
+
+// Stops a run from another thread once its time is up, unless the run ends first.
+class Watchdog {
+public:
+    Watchdog(QJSEngine& js, std::chrono::milliseconds limit, std::atomic<bool>& fired)
+        : m_thread([this, &js, limit, &fired] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
+                  fired = true;
+                  js.setInterrupted(true);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread; // last: it starts once the rest is built
+};
+
+} // namespace
+
+ScriptEngine::ScriptEngine() {
+    // No installExtensions(): a script gets the language and our functions only.
+    QJSEngine::setObjectOwnership(&m_host, QJSEngine::CppOwnership);
+    const QJSValue host = m_js.newQObject(&m_host);
+    registerHostFunction("log", "message", host);
+    m_js.evaluate(QStringLiteral("var console = { log: log, warn: log, error: log };"));
+    registerHostFunction("getCell", "col, row", host);
+    registerHostFunction("setCell", "col, row, value", host);
+    registerHostFunction("getRange", "startCol, startRow, endCol, endRow", host);
+    registerHostFunction("recalculate", "", host);
+    m_js.evaluate(prelude());
+}
+
+ScriptEngine::~ScriptEngine() = default;
+
+QString ScriptEngine::prelude() {
+    QStringList lines;
+    for (const char* line : kPreludeLines)
+        lines.append(QString::fromLatin1(line));
+    return lines.join(u'\n');
+}
+
+// A global function of fixed parameters that calls the host's method: a
+// missing argument arrives as undefined and extra ones are dropped, and the
+// host object itself stays out of the script's reach.
+void ScriptEngine::registerHostFunction(const char* name, const char* parameters, const QJSValue& host) {
+    const QString maker = QStringLiteral("(function (method) { return function %1(%2) { return method(%2); }; })")
+                              .arg(QLatin1String(name), QLatin1String(parameters));
+    const QJSValue function = m_js.evaluate(maker).call({host.property(QLatin1String(name))});
+    m_js.globalObject().setProperty(QLatin1String(name), function);
+}
+
+void ScriptEngine::run(const QString& script) {
+    m_timedOut = false;
+    QString error;
+    bool failed = false;
+    {
+        // The thrown value's text is read under the watchdog too: its
+        // toString() is the script's own code.
+        Watchdog watchdog(m_js, m_timeLimit, m_timedOut);
+        QStringList trace;
+        const QJSValue result = m_js.evaluate(script, QString(), 1, &trace);
+        // Only a thrown value leaves a trace; an Error object a script merely
+        // ends with is no failure.
+        failed = !trace.isEmpty() || (result.isError() && m_timedOut);
+        if (failed && !m_timedOut)
+            error = errorText(result);
+    }
+    if (m_timedOut) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timeLimit).count();
+        m_output.append(QStringLiteral("Error: The macro was stopped after running for %1 seconds.").arg(seconds));
+    } else if (failed) {
+        m_output.append(QStringLiteral("Error: ") + error);
+    }
+}
+
+QString ScriptEngine::errorText(const QJSValue& thrown) const {
+    // An Error's text is its name and message ("ReferenceError: foo is not
+    // defined"); never its stack.
+    const QString text = thrown.toString();
+    if (text.isEmpty() && !thrown.isString())
+        return QStringLiteral("Unknown JS error");
+    return text;
+}

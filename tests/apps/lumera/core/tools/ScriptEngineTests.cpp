@@ -1,0 +1,216 @@
+#include "tools/ScriptEngine.h"
+
+#include "support/CoreApplication.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An engine whose handlers record each call ("get 1,2", "set 1,1=5") and
+// answer reads with the texts of `cells` (keyed "col,row").
+struct WithApplication {
+    WithApplication() { ensureCoreApplication(); }
+};
+
+struct Recorder : WithApplication {
+    Recorder() {
+        engine.getCellHandler = [this](qint64 c, qint64 r) {
+            calls << QStringLiteral("get %1,%2").arg(c).arg(r);
+            return cells.value(QStringLiteral("%1,%2").arg(c).arg(r));
+        };
+        engine.setCellHandler = [this](qint64 c, qint64 r, const QString& text) {
+            calls << QStringLiteral("set %1,%2=%3").arg(c).arg(r).arg(text);
+        };
+        engine.getRangeHandler = [this](qint64 sc, qint64 sr, qint64 ec, qint64 er) {
+            calls << QStringLiteral("range %1,%2:%3,%4").arg(sc).arg(sr).arg(ec).arg(er);
+            QList<QStringList> rows;
+            for (qint64 r = sr; r <= er; ++r) {
+                QStringList line;
+                for (qint64 c = sc; c <= ec; ++c)
+                    line << QStringLiteral("%1%2").arg(c).arg(r);
+                rows << line;
+            }
+            return rows;
+        };
+        engine.recalcHandler = [this] { calls << QStringLiteral("recalc"); };
+    }
+    QStringList run(const QString& script) {
+        engine.run(script);
+        return engine.output().lines();
+    }
+    ScriptEngine engine;
+    QStringList calls;
+    QHash<QString, QString> cells;
+};
+
+TEST(ScriptEngine, PrintsLinesAndTurnsUncaughtExceptionsIntoOneErrorLine) {
+    struct Case {
+        const char* script;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"console.log(42)", {"42"}},
+        {"console.warn('w'); console.error('e'); log('plain')", {"w", "e", "plain"}},
+        {"log('a'); log('b'); foo()", {"a", "b", "Error: ReferenceError: foo is not defined"}},
+        {"throw 'boom'", {"Error: boom"}},
+        {"throw new TypeError('bad')", {"Error: TypeError: bad"}},
+        {"log(); log(1, 2); log(null)", {"undefined", "1", "null"}},
+        {"new Error('only made, never thrown')", {}},
+        {"   \n\t", {}},
+        {"var = ;", {"Error: SyntaxError: Expected token `identifier'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Recorder r;
+        EXPECT_EQ(r.run(QString::fromUtf8(c.script)), c.lines);
+    }
+}
+
+TEST(ScriptEngine, PreludeReadsReferencesOnlyInTheirPlainForm) {
+    struct Case {
+        const char* script;
+        QStringList calls;
+        const char* printed; // what the script logged
+    };
+    const Case cases[] = {
+        {"log(cell('$A$1') + cell('Sheet1!A1') + cell('A') + cell('12') + cell('A1:B2'))", {}, ""},
+        {"log(cell('a1'))", {"get 0,0"}, "A1 text"},
+        {"log(cell('A0'))", {"get 0,-1"}, ""},
+        {"setRef('b2', 5)", {"set 1,1=5"}, nullptr},
+        {"setRef('AA10', true); setRef('$A$1', 1); setRef('A', 2)", {"set 26,9=true"}, nullptr},
+        {"log(num('C3') + num('A1') + num('B1') + num('Z9'))", {"get 2,2", "get 0,0", "get 1,0", "get 25,8"}, "12.5"},
+        {"log(colIndex('A') + ',' + colIndex('z') + ',' + colIndex('AZ'))", {}, "0,25,51"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Recorder r;
+        r.cells = {{"0,0", "A1 text"}, {"2,2", "12.5kg"}, {"1,0", "x1"}};
+        const QStringList lines = r.run(QString::fromUtf8(c.script));
+        EXPECT_EQ(r.calls, c.calls);
+        if (c.printed)
+            EXPECT_EQ(lines, QStringList{QString::fromUtf8(c.printed)});
+    }
+    EXPECT_EQ(ScriptEngine::prelude().size(), 997);
+    EXPECT_EQ(ScriptEngine::prelude().count(u'\n'), 31);
+}
+
+TEST(ScriptEngine, PositionsOffTheSheetAndMissingArgumentsReadNothing) {
+    Recorder r;
+    const QStringList lines = r.run(QStringLiteral(
+        "log(getCell(NaN, 0) + '|' + getCell(0) + '|' + getCell(1.9, -0.5));"
+        "setCell(NaN, 1, 'x'); setCell(1e30, -Infinity, 'y'); setCell(-9223372036854775808, 2, 'z');"
+        "setCell(3, 4);"));
+    EXPECT_EQ(lines, QStringList{"||"});
+    EXPECT_EQ(r.calls, (QStringList{"get 1,0", "set 9007199254740992,-9007199254740992=y",
+                                    "set -9007199254740992,2=z", "set 3,4=undefined"}));
+}
+
+TEST(ScriptEngine, GetRangeIsBoundedAndOrdered) {
+    Recorder r;
+    const QStringList lines = r.run(QStringLiteral(
+        "var a = getRange(0, 0, 1, 2); log(a.length + 'x' + a[0].length + ' ' + a[2][1]);"
+        "log(JSON.stringify(getRange(3, 0, 1, 0)) + JSON.stringify(getRange(0, 5, 0, 4)));"
+        "log(JSON.stringify(getRange(NaN, 0, 1, 1)));"
+        "getRange(0, 0, 1e9, 1e9);"
+        "log('not reached');"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], u"3x2 12");
+    EXPECT_EQ(lines[1], u"[][]");
+    EXPECT_EQ(lines[2], u"[]");
+    EXPECT_EQ(lines[3], u"Error: RangeError: getRange: a range may hold at most 1,000,000 cells");
+    EXPECT_EQ(r.calls, QStringList{"range 0,0:1,2"});
+}
+
+TEST(ScriptEngine, WithoutHandlersTheHostFunctionsDoNothing) {
+    ensureCoreApplication();
+    ScriptEngine engine;
+    engine.run(QStringLiteral("setCell(0, 0, 'x'); recalculate(); log(JSON.stringify([getCell(0, 0), getRange(0, 0, 1, 1)]))"));
+    EXPECT_EQ(engine.output().lines(), QStringList{"[\"\",[]]"});
+}
+
+TEST(ScriptEngine, NothingOfARunReachesTheNextEngine) {
+    Recorder first;
+    first.run(QStringLiteral("cell = function () { return 'mine'; }; var kept = 1; log(cell('A1'))"));
+    EXPECT_EQ(first.engine.output().lines(), QStringList{"mine"});
+    Recorder second;
+    EXPECT_EQ(second.run(QStringLiteral("log(typeof kept); cell('A1')")), QStringList{"undefined"});
+    EXPECT_EQ(second.calls, QStringList{"get 0,0"});
+}
+
+TEST(ScriptEngine, ScriptsReachNoFilesNetworkOrModules) {
+    Recorder r;
+    const QStringList lines = r.run(QStringLiteral(
+        "log([typeof require, typeof XMLHttpRequest, typeof Qt, typeof print, typeof gc, typeof importScripts,"
+        " typeof fetch, typeof process, typeof readFile].join());"));
+    EXPECT_EQ(lines, QStringList{QStringList(9, QStringLiteral("undefined")).join(u',')});
+    // Module loading is no part of a script's language.
+    for (const char* script : {"import('/etc/passwd')", "import data from '/etc/passwd'"}) {
+        SCOPED_TRACE(script);
+        Recorder m;
+        const QStringList out = m.run(QString::fromUtf8(script));
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_TRUE(out[0].startsWith(u"Error: SyntaxError")) << out[0].toStdString();
+    }
+}
+
+TEST(ScriptEngine, RunawayScriptsEndWithOneErrorLine) {
+    struct Case {
+        const char* script;
+        const char* lastLineStart;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        {"log('before'); while (true) {}", "Error: The macro was stopped after running for", true},
+        {"throw { toString: function () { for (;;) {} } }", "Error: The macro was stopped", true},
+        {"function down(n) { return down(n + 1) + 1; } down(0)", "Error: RangeError: Maximum call stack size", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Recorder r;
+        r.engine.setTimeLimit(300ms);
+        const QStringList lines = r.run(QString::fromUtf8(c.script));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(c.lastLineStart))) << lines.last().toStdString();
+        EXPECT_EQ(r.engine.timedOut(), c.timedOut);
+    }
+    // Lines printed before the stop stay, in order.
+    Recorder r;
+    r.engine.setTimeLimit(300ms);
+    EXPECT_EQ(r.run(QStringLiteral("log('before'); while (true) {}")).first(), u"before");
+}
+
+TEST(ScriptEngine, OutputKeepsTheLastHundredThousandLines) {
+    Recorder r;
+    const QStringList lines = r.run(QStringLiteral("for (var i = 0; i < 1000000; i++) console.log(i);"));
+    EXPECT_EQ(lines.size(), OutputLines::kMaxLines);
+    EXPECT_EQ(r.engine.output().dropped(), 900000);
+    EXPECT_EQ(lines.first(), u"900000");
+    EXPECT_EQ(lines.last(), u"999999");
+}
+
+TEST(OutputLines, CutsLongLinesAndCarriesDroppedCounts) {
+    OutputLines run;
+    run.append(QString(OutputLines::kMaxLineLength + 5, u'x'));
+    EXPECT_EQ(run.lines().first().left(OutputLines::kMaxLineLength), QString(OutputLines::kMaxLineLength, u'x'));
+    EXPECT_TRUE(run.lines().first().endsWith(u"(5 more characters)"));
+
+    // The character budget drops old lines, never the newest one.
+    OutputLines big;
+    const QString line(OutputLines::kMaxLineLength, u'y');
+    for (int i = 0; i < 2100; ++i)
+        big.append(line);
+    EXPECT_LE(big.lines().size() * OutputLines::kMaxLineLength, OutputLines::kMaxCharacters);
+    EXPECT_EQ(big.dropped() + big.lines().size(), 2100);
+
+    OutputLines panel;
+    panel.append(QStringLiteral("earlier"));
+    panel.append(big);
+    EXPECT_EQ(panel.dropped(), big.dropped() + 1);
+    EXPECT_FALSE(panel.isEmpty());
+    panel.clear();
+    EXPECT_TRUE(panel.isEmpty());
+}
+
+} // namespace
