@@ -5,6 +5,7 @@
 #include "dialogs/EditorDialogs.h"
 #include "dialogs/FindBar.h"
 #include "tools/DataToolDialogs.h"
+#include "tools/MacroEditorDialog.h"
 #include "app/DocumentController.h"
 #include "app/EditorActionsRegistry.h"
 #include "app/EditorMenuBar.h"
@@ -124,6 +125,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_typingFade->attach(m_statusBar);
     EditorDialogs::registerAll(*m_dialogs, *m_editor);
     DataToolDialogs::registerAll(*m_dialogs, *m_editor);
+    MacroEditorDialog::registerWith(*m_dialogs, *m_editor);
     // Ctrl+H; "Find…" is the menu bar's.
     m_findBar->addReplaceActionTo(this);
     connect(m_findBar, &FindBar::keyboardReleased, this, [this] { m_gridHost->view()->setFocus(); });

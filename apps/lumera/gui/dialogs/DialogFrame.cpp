@@ -20,9 +20,16 @@ QFont dialogFont(double points, QFont::Weight weight) {
     return font;
 }
 
+QFont dialogMonospacedFont(double points) {
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(points);
+    return font;
+}
+
 DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent), m_column(new QVBoxLayout(this)), m_sections(new QVBoxLayout),
-      m_buttons(new QHBoxLayout), m_title(new QLabel(title, this)), m_subtitle(new QLabel(subtitle, this)),
+      m_buttons(new QHBoxLayout), m_headerRow(new QHBoxLayout), m_title(new QLabel(title, this)), m_subtitle(new QLabel(subtitle, this)),
       m_cancel(new QPushButton(tr("Cancel"), this)) {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -43,11 +50,13 @@ DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget*
     m_subtitle->setVisible(!subtitle.isEmpty());
 
     auto* header = new QVBoxLayout;
-    header->setContentsMargins(kInset, kInset, kInset, 0);
     header->setSpacing(2);
     header->addWidget(m_title);
     header->addWidget(m_subtitle);
-    m_column->addLayout(header);
+    m_headerRow->setContentsMargins(kInset, kInset, kInset, 0);
+    m_headerRow->setSpacing(8);
+    m_headerRow->addLayout(header, 1);
+    m_column->addLayout(m_headerRow);
 
     m_sections->setContentsMargins(kInset, 0, kInset, 0);
     m_sections->setSpacing(0);
@@ -63,6 +72,11 @@ DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget*
     });
     m_buttons->addWidget(m_cancel);
     m_column->addLayout(m_buttons);
+}
+
+void DialogFrame::addHeaderAccessory(QWidget* accessory) {
+    accessory->setParent(this);
+    m_headerRow->addWidget(accessory, 0, Qt::AlignVCenter);
 }
 
 void DialogFrame::addSection(QWidget* section) {

@@ -10,6 +10,8 @@ class QVBoxLayout;
 
 // The application font at `points`, as the dialogs and bars of the editor use it.
 QFont dialogFont(double points, QFont::Weight weight = QFont::Normal);
+// The monospaced font at `points`, for code and output in dialogs.
+QFont dialogMonospacedFont(double points);
 
 // The frame every dialog of the editor shares: a header with a title and a
 // second line, content sections and a button row with "Cancel" (Escape) and,
@@ -24,6 +26,8 @@ class DialogFrame : public QWidget {
 public:
     DialogFrame(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 
+    // Adds a control at the right end of the header, after the previous one.
+    void addHeaderAccessory(QWidget* accessory);
     // Adds a content section below the previous one.
     void addSection(QWidget* section);
     void addSection(QLayout* section);
@@ -44,6 +48,7 @@ private:
     QVBoxLayout* m_column;
     QVBoxLayout* m_sections;
     QHBoxLayout* m_buttons;
+    QHBoxLayout* m_headerRow;
     QLabel* m_title;
     QLabel* m_subtitle;
     QPushButton* m_cancel;

@@ -65,7 +65,7 @@ void makeSecondary(QLabel* label) {
 ToolDialogFrame::ToolDialogFrame(const QString& title, const QString& subtitle, int spacing, int inset,
                                  QWidget* parent)
     : DialogFrame(title, subtitle, parent), m_scroll(new FormScrollArea(this)), m_form(new QWidget),
-      m_formLayout(new QVBoxLayout(m_form)), m_message(new QLabel(this)) {
+      m_formLayout(new QVBoxLayout(m_form)), m_message(new QLabel(this)), m_body(new QVBoxLayout) {
     m_formLayout->setContentsMargins(0, inset, 0, inset);
     m_formLayout->setSpacing(spacing);
     m_scroll->setObjectName(QStringLiteral("toolForm"));
@@ -77,7 +77,7 @@ ToolDialogFrame::ToolDialogFrame(const QString& title, const QString& subtitle, 
     m_form->setAutoFillBackground(false);
     m_form->installEventFilter(new GrowWithForm(this));
 
-    auto* body = new QVBoxLayout;
+    auto* body = m_body;
     body->setContentsMargins(0, kHeaderGap, 0, kGap);
     body->setSpacing(6);
     body->addWidget(m_scroll, 1);
@@ -87,6 +87,10 @@ ToolDialogFrame::ToolDialogFrame(const QString& title, const QString& subtitle, 
     m_message->hide();
     body->addWidget(m_message);
     addSection(body);
+}
+
+void ToolDialogFrame::setGaps(int belowHeader, int aboveButtons) {
+    m_body->setContentsMargins(0, belowHeader, 0, aboveButtons);
 }
 
 void ToolDialogFrame::setBand(QWidget* band) {

@@ -21,6 +21,8 @@ public:
 
     QWidget* form() const { return m_form; }
     QVBoxLayout* formLayout() const { return m_formLayout; }
+    // The room under the header (14) and above the buttons (18), for a tool that differs.
+    void setGaps(int belowHeader, int aboveButtons);
     // A band of the tool's own under the header.
     void setBand(QWidget* band);
     // The line under the form; hidden while empty. `warning` shows it in red.
@@ -36,4 +38,5 @@ private:
     QWidget* m_form;
     QVBoxLayout* m_formLayout;
     QLabel* m_message;
+    QVBoxLayout* m_body;
 };

@@ -108,13 +108,30 @@ TEST(EditorMenuBar, NoKeySequenceIsBoundTwiceInAWindow) {
 
 TEST(EditorMenuBar, DialogItemsAreEnabledOnceTheirDialogIsRegistered) {
     Window w;
-    QAction* macros = w.action("actionMacroEditor");
-    EXPECT_FALSE(macros->isEnabled());
+    const std::pair<const char*, PresentedSheet> items[] = {
+        {"actionGoalSeek", PresentedSheet::GoalSeek},
+        {"actionSolver", PresentedSheet::Solver},
+        {"actionScenarioManager", PresentedSheet::ScenarioManager},
+        {"actionProtectSheet", PresentedSheet::ProtectSheet},
+        {"actionWorkbookProtection", PresentedSheet::WorkbookProtect},
+        {"actionSparkline", PresentedSheet::Sparkline},
+        {"actionSubtotals", PresentedSheet::Subtotals},
+        {"actionTextToColumns", PresentedSheet::TextToColumns},
+        {"actionMacroEditor", PresentedSheet::MacroEditor},
+    };
+    DialogHost* dialogs = w.window.dialogs();
+    for (const auto& [name, sheet] : items)
+        EXPECT_EQ(w.action(name)->isEnabled(), dialogs->hasContent(sheet)) << name;
     EXPECT_TRUE(w.action("actionMergeCells")->isEnabled());
     EXPECT_TRUE(w.action("actionInsertFunction")->isEnabled());
-    w.window.dialogs()->registerContent(PresentedSheet::MacroEditor,
-                                        {[](QWidget* parent) { return new QWidget(parent); }, {}});
-    EXPECT_TRUE(macros->isEnabled());
+    // Registering a dialog not built yet enables its item.
+    for (const auto& [name, sheet] : items) {
+        if (dialogs->hasContent(sheet))
+            continue;
+        dialogs->registerContent(sheet, {[](QWidget* parent) { return new QWidget(parent); }, {}});
+        EXPECT_TRUE(w.action(name)->isEnabled()) << name;
+        break;
+    }
 }
 
 TEST(EditorMenuBar, KeysReachTheFocusedEditorsCallbacks) {
