@@ -115,13 +115,14 @@ CellFormatSnapshot CellAccess::currentCellFormatSnapshot() const {
 CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {
     const ViewState& view = m_context.state.view;
     const double zoom = view.zoomLevel();
-    const double gx = x - EditorState::baseRowHeaderWidth * zoom;
-    const double gy = y - EditorState::baseCellHeight * zoom;
+    const bool headers = view.showRowColHeaders();
+    const double gx = x - (headers ? EditorState::baseRowHeaderWidth * zoom : 0);
+    const double gy = y - (headers ? EditorState::baseCellHeight * zoom : 0);
 
     const QSet<int>& hiddenColumns = view.hiddenColumns();
     const QMap<int, double>& widths = view.columnWidths();
     const int col = indexAt(gx, visibleCols(), [&](int c) {
-        return hiddenColumns.contains(c) ? 0.0 : widths.value(c, EditorState::defaultColumnWidth) * zoom;
+        return hiddenColumns.contains(c) ? 0.0 : widths.value(c, view.defaultColumnWidth()) * zoom;
     });
 
     const int rows = visibleRows();

@@ -5,6 +5,7 @@
 #include "editor/Clipboard.h"
 #include "editor/ClipboardText.h"
 #include "editor/CopyBuffer.h"
+#include "editor/CutMove.h"
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorLog.h"
@@ -14,6 +15,7 @@
 #include "editor/ValueCommands.h"
 
 #include <QUuid>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,26 @@ bool holdsCells(const Sheet& sheet, int row, int left, int right) {
     sheet.forEachStoredCellIn(row, left, row, right, [&](int, int, const Cell&) { found = true; });
     return found;
 }
+
+// Steps on several sheets taken back and done again as one.
+class StepList final : public UndoStep {
+public:
+    StepList(QString name, std::vector<std::unique_ptr<UndoStep>> steps)
+        : m_name(std::move(name)), m_steps(std::move(steps)) {}
+    QString actionName() const override { return m_name; }
+    void undo() override {
+        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
+            (*it)->undo();
+    }
+    void redo() override {
+        for (auto& step : m_steps)
+            step->redo();
+    }
+
+private:
+    QString m_name;
+    std::vector<std::unique_ptr<UndoStep>> m_steps;
+};
 
 } // namespace
 
@@ -114,6 +136,8 @@ void ClipboardCommands::cutCell() {
     sheet.forEachStoredCellIn(rect.top(), rect.left(), rect.bottom(), rect.right(),
                               [&](int row, int col, const Cell&) { cleared.append(CellText{{col, row}, {}}); });
     ValueCommands(m_context).setCellValues(cleared, QStringLiteral("Cut"));
+    // The next paste of this buffer moves the cells rather than copying them.
+    m_cutMark = m_copyMark;
 }
 
 bool ClipboardCommands::clipboardHoldsCopy() const {
@@ -136,6 +160,10 @@ void ClipboardCommands::pasteCell() {
     ctx.state.clipboard.copiedCellEnd = OptionalAddress();
     const QList<QList<Cell>>& buffer = ctx.state.clipboard.copiedCellBuffer();
     if (!buffer.isEmpty() && clipboardHoldsCopy()) {
+        const bool move = !m_cutMark.isEmpty() && m_cutMark == m_copyMark;
+        m_cutMark.clear();
+        if (move && pasteMoved(*cell))
+            return;
         pasteBuffer(*cell);
         return;
     }
@@ -184,6 +212,80 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
     if (ctx.undo)
         ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, QStringLiteral("Paste"),
                                                       CellFields::contentAndFormat(), std::move(changes)));
+}
+
+bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
+    EditorContext& ctx = *m_context;
+    const LumeraDocument& doc = ctx.binding.document();
+    const int from = CellEditStep::sheetIndexOf(doc, ctx.state.clipboard.copiedSheetId());
+    const OptionalAddress origin = ctx.state.clipboard.copiedCellOrigin();
+    if (from < 0 || !origin || !m_access.hasActiveSheet())
+        return false; // the cut's sheet is gone: a plain paste
+    const int to = m_access.activeSheetIndex();
+    const QList<QList<Cell>>& rows = ctx.state.clipboard.copiedCellBuffer();
+    const CopyBuffer block(rows, origin, anchor);
+    const QRect rect = block.targets(kMaxRows, kMaxColumns);
+    if (rect.isEmpty())
+        return true;
+    const Sheet& target = doc.sheets[to];
+    if (!SheetProtection::allows(target, ProtectedAction::EditContents, rect)) {
+        qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
+        return true;
+    }
+    const int width = rows.isEmpty() ? 0 : int(rows.front().size());
+    CutMove move;
+    move.fromSheet = doc.sheets[from].name;
+    move.from = QRect(origin->col, origin->row, width, int(rows.size()));
+    move.toSheet = target.name;
+    move.rowDelta = block.rowDelta();
+    move.colDelta = block.colDelta();
+
+    // The moved cells, their formulas naming what they named before.
+    QList<QList<CellChange>> changes(doc.sheets.size());
+    block.forEachTarget(kMaxRows, kMaxColumns, [&](const CellAddress& at, const Cell& source) {
+        const Cell& before = target.cellAt(at.row, at.col);
+        if (source.isDefault() && before.isDefault())
+            return;
+        Cell pasted = source;
+        if (source.hasFormula() && !source.formula().isEmpty()) {
+            pasted.setFormula(move.rewritten(source.formula(), move.fromSheet, move.toSheet).value_or(source.formula()));
+            pasted.clearValue();
+            pasted.clearComputedValue();
+        }
+        changes[to].append({at, before, std::move(pasted)});
+    });
+    // Formulas everywhere else follow the cells they read.
+    for (int s = 0; s < doc.sheets.size(); ++s) {
+        const Sheet& sheet = doc.sheets[s];
+        sheet.forEachStoredCell([&](int row, int col, const Cell& cell) {
+            if (!cell.hasFormula() || (s == to && rect.contains(col, row)))
+                return;
+            const std::optional<QString> text = move.rewritten(cell.formula(), sheet.name, sheet.name);
+            if (!text)
+                return;
+            Cell after = cell;
+            after.setFormula(*text);
+            changes[s].append({{col, row}, cell, std::move(after)});
+        });
+    }
+    ctx.binding.modify(
+        [&](LumeraDocument& d) {
+            d.ensureGridSize(to, rect.bottom() + 1, rect.right() + 1);
+            for (int s = 0; s < changes.size(); ++s)
+                if (!changes[s].isEmpty())
+                    CellWriter::write(ctx, d, s, CellFields::contentAndFormat(), changes[s], CellWriter::Side::After);
+            ++d.changeCount;
+        },
+        DocumentChange::workbook());
+    if (ctx.undo) {
+        std::vector<std::unique_ptr<UndoStep>> steps;
+        for (int s = 0; s < changes.size(); ++s)
+            if (!changes[s].isEmpty())
+                steps.push_back(std::make_unique<CellEditStep>(m_context, doc.sheets[s].id, QStringLiteral("Paste"),
+                                                               CellFields::contentAndFormat(), std::move(changes[s])));
+        ctx.undo->push(std::make_unique<StepList>(QStringLiteral("Paste"), std::move(steps)));
+    }
+    return true;
 }
 
 void ClipboardCommands::pasteText(const CellAddress& anchor, const QString& text) {

@@ -13,7 +13,8 @@ struct EditorContext;
 // the window's copy buffer as whole cells and writes its text to the
 // clipboard (a block also as an HTML table). Paste writes the buffer at the
 // current cell, formulas moved by the distance from where they were copied,
-// while the clipboard still holds what the copy wrote; otherwise it pastes the
+// while the clipboard still holds what the copy wrote; the first paste after a
+// cut moves the cells instead, and formulas that read them follow them; otherwise it pastes the
 // clipboard's text as typed values. Cut and both pastes are one undo step each
 // and are refused as a whole when they would change a locked cell of a
 // protected sheet; blocks are clipped at the grid's limits.
@@ -39,11 +40,14 @@ private:
     // True while the clipboard holds what this window's last copy wrote.
     bool clipboardHoldsCopy() const;
     void pasteBuffer(const CellAddress& anchor);
+    // Pastes a cut block as a move; false when it can only be copied.
+    bool pasteMoved(const CellAddress& anchor);
     void pasteText(const CellAddress& anchor, const QString& text);
 
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;
     Clipboard* m_clipboard = nullptr;
     QByteArray m_copyMark;
+    QByteArray m_cutMark; // the copy mark of a cut not yet pasted
     QString m_copyText;
 };

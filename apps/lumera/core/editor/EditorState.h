@@ -76,6 +76,11 @@ struct ViewState {
     Observable<QString> selectedFont; // the preferences' fallback family at start
     Observable<QString> gridLineColorHex{QStringLiteral("D2D2D7")}; // preference
     Observable<bool> toolbarFadeEnabled{true};                      // preference
+    Observable<bool> showGridLines{true};                           // preference
+    Observable<bool> showRowColHeaders{true};                       // preference
+    // Points at zoom 1 of a column without a width of its own: the preference
+    // read when the window was made.
+    Observable<double> defaultColumnWidth{100};
     Observable<double> windowWidth{1200};
 };
 
@@ -90,6 +95,9 @@ struct DialogState {
     // The format bar's colour popovers, true while shown.
     Observable<bool> showFillColorPopover{false};
     Observable<bool> showTextColorPopover{false};
+    // Why the last command did nothing, for the window to show; it clears it
+    // once shown.
+    Observable<QString> commandRefusal;
 };
 
 // The data tools' dialog fields: they live as long as the window; each
@@ -213,12 +221,16 @@ class EditorState : public QObject, private EditorStateDetail::BatchHolder {
 public:
     // Sizes in points at zoom 1, fixed for the editor's life.
     static constexpr double toolbarCollapseWidth = 900;
-    static constexpr double defaultColumnWidth = 100;
+    static constexpr double defaultColumnWidth = 100; // without a preference
+    static constexpr double minimumColumnWidth = 20;
+    static constexpr double maximumColumnWidth = 1785; // 255 characters
     static constexpr double baseRowHeaderWidth = 50;
     static constexpr double baseCellHeight = 24;
 
     // Reads the stored preferences from `preferences` (null: the shared
-    // ones), follows their changes and writes its own back.
+    // ones), follows their changes and writes its own back. The default zoom
+    // and column width are read once, for the new window; grid lines and
+    // headers follow every change.
     explicit EditorState(Preferences* preferences = nullptr, QObject* parent = nullptr);
     ~EditorState() override;
 

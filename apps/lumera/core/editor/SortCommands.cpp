@@ -66,6 +66,33 @@ int lastContentRow(const Sheet& sheet, int first, int col) {
     return first;
 }
 
+// Rows first..last move in blocks of this many rows: the height of the merged
+// cells among them (1 without merges spanning rows). None when a merge reaches
+// out of the rows, the merges differ in height or a block would cut one.
+std::optional<int> mergedBlockHeight(const Sheet& sheet, int first, int last) {
+    int height = 1;
+    for (const MergedRegion& m : sheet.mergedRegions) {
+        if (m.endRow < first || m.startRow > last)
+            continue;
+        if (m.startRow < first || m.endRow > last)
+            return std::nullopt;
+        const int h = m.endRow - m.startRow + 1;
+        if (h == 1)
+            continue;
+        if (height != 1 && h != height)
+            return std::nullopt;
+        height = h;
+    }
+    if (height == 1)
+        return 1;
+    if ((last - first + 1) % height != 0)
+        return std::nullopt;
+    for (const MergedRegion& m : sheet.mergedRegions)
+        if (m.startRow >= first && m.endRow <= last && m.endRow > m.startRow && (m.startRow - first) % height != 0)
+            return std::nullopt;
+    return height;
+}
+
 } // namespace
 
 SortCommands::SortCommands(const std::shared_ptr<EditorContext>& context) : m_context(context), m_access(*context) {}
@@ -127,9 +154,20 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
         qCDebug(lcEditor) << "sort refused on a protected sheet";
         return;
     }
+    // Sorting rows one by one would pull a merged block's text out of it.
+    const std::optional<int> block = mergedBlockHeight(sheet, first, last);
+    if (!block) {
+        auto action = ctx.state.action();
+        ctx.state.dialogs.commandRefusal = QCoreApplication::translate(
+            "SortCommands", "The rows to sort cut through merged cells. Sort a range that holds whole merged "
+                            "cells of the same height, or unmerge them first.");
+        return;
+    }
+    const int h = *block;
 
-    // Keys are read once per row, not at every comparison.
+    // Keys are read once per block (its first row), not at every comparison.
     const int n = last - first + 1;
+    const int blocks = n / h;
     // Case is folded before collating: collators of some locales (C among
     // them) compare code points and would ignore the case setting.
     QCollator collator;
@@ -139,8 +177,8 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     std::vector<std::vector<KeyValue>> values(size_t(keys.size()));
     for (qsizetype k = 0; k < keys.size(); ++k) {
         std::vector<KeyValue>& column = values[size_t(k)];
-        column.reserve(size_t(n));
-        for (int r = first; r <= last; ++r) {
+        column.reserve(size_t(blocks));
+        for (int r = first; r <= last; r += h) {
             QString text = sheet.cellAt(r, keys[k].column).displayValue();
             const std::optional<double> number = NumberText::parse(QStringView(text));
             const QString key = number ? QString() : text;
@@ -151,9 +189,9 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
             column.push_back(KeyValue{std::move(text), number, std::move(folded), std::move(cased)});
         }
     }
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    std::vector<int> blockOrder(static_cast<size_t>(blocks));
+    std::iota(blockOrder.begin(), blockOrder.end(), 0);
+    std::stable_sort(blockOrder.begin(), blockOrder.end(), [&](int a, int b) {
         for (qsizetype k = 0; k < keys.size(); ++k) {
             const std::vector<KeyValue>& column = values[size_t(k)];
             const int c = compareKey(column[size_t(a)], column[size_t(b)]);
@@ -162,6 +200,10 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
         }
         return false;
     });
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int b = 0; b < blocks; ++b)
+        for (int j = 0; j < h; ++j)
+            order[size_t(b * h + j)] = blockOrder[size_t(b)] * h + j;
     int moved = 0;
     for (int i = 0; i < n; ++i)
         moved += order[size_t(i)] != i;
@@ -203,6 +245,14 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
                     comments.insert(it.key(), it.value());
             }
             target.cellComments = comments;
+            // Merged cells move with their rows.
+            for (MergedRegion& m : target.mergedRegions) {
+                if (m.startRow < first || m.endRow > last)
+                    continue;
+                const int top = placeOf[size_t(m.startRow - first)];
+                m.endRow = top + (m.endRow - m.startRow);
+                m.startRow = top;
+            }
             // The grid changed under the kept calculator (the saved copy keeps
             // the old storage): the sheet is evaluated again.
             ctx.calculators.recalculate(doc, index, {});

@@ -23,7 +23,10 @@ struct SortKey {
 // texts in the user's collation; descending is the exact reverse; rows whose
 // keys tie keep their order. Each sort is one undo step ("Sort"), recalculates
 // the sheet, and is refused on a protected sheet that does not allow sorting
-// when the rows hold a locked cell.
+// when the rows hold a locked cell. Merged cells move with their rows; a sort
+// whose rows cut through merged cells, or hold merged cells of different
+// heights, is refused with a message (dialogs.commandRefusal), and merged
+// blocks of one height move as blocks.
 class SortCommands {
 public:
     explicit SortCommands(const std::shared_ptr<EditorContext>& context);

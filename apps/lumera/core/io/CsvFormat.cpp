@@ -3,6 +3,7 @@
 #include "formatkit/NumberText.h"
 #include "formula/FormulaParser.h"
 #include "io/TextCache.h"
+#include "model/CellTextFormatter.h"
 
 #include <cstring>
 #include <string>
@@ -128,15 +129,15 @@ private:
     std::vector<Kept> m_kept = std::vector<Kept>(4096);
 };
 
-// Appends a field's text: quoted, its quotes doubled, when it holds a comma,
-// a quote or a line break. Plain ASCII text, the most common, is copied
-// without an encoded copy of its own.
-void appendField(QByteArray& out, const QString& text) {
+// Appends a field's text: quoted, its quotes doubled, when it holds the
+// separator, a quote or a line break. Plain ASCII text, the most common, is
+// copied without an encoded copy of its own.
+void appendField(QByteArray& out, const QString& text, char separator) {
     bool quote = false;
     bool ascii = true;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u',' || u == u'"' || u == u'\n' || u == u'\r') {
+        if (u == char16_t(separator) || u == u'"' || u == u'\n' || u == u'\r') {
             quote = true;
             break;
         }
@@ -162,18 +163,26 @@ void appendField(QByteArray& out, const QString& text) {
 }
 
 // A cell's display text: its result when it has one, else its content; a
-// number shown in its canonical text is written without building a string.
-void appendCell(QByteArray& out, const Cell& cell) {
+// number shown in its canonical text is written without building a string. A
+// date or time is written as it shows, so that it reads back as a date.
+void appendCell(QByteArray& out, const Cell& cell, char separator, const CellTextFormatter& formatter) {
     const CellValue value = cell.shownValue();
     if (value.isEmpty())
         return;
+    if (value.isNumber() && !cell.hasDefaultFormat()) {
+        const CellFormat& format = cell.format();
+        if (formatter.showsDateOrTime(format.numberFormatId, format.numberFormat)) {
+            appendField(out, formatter.format(value.text(), format.numberFormatId, format.numberFormat), separator);
+            return;
+        }
+    }
     if (value.isNumber() && value.typedText().isEmpty()) {
         char buf[NumberText::kFormatBufferSize];
         const std::string_view text = NumberText::formatInto(value.numberValue(), buf);
         out.append(text.data(), qsizetype(text.size()));
         return;
     }
-    appendField(out, value.text());
+    appendField(out, value.text(), separator);
 }
 
 } // namespace
@@ -261,28 +270,38 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
     return LumeraDocument(QList<Sheet>{std::move(sheet)});
 }
 
-Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars) {
+Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, char separator) {
     if (document.sheets.isEmpty())
         return QByteArray();
     const Sheet& sheet = document.sheets.first();
-    const int columns = sheet.columnCount();
+    // The empty grid past the data is no one's data: write up to the last row
+    // and column that hold something.
+    int rows = 0;
+    int columns = 0;
+    sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+        if (cell.shownValue().isEmpty())
+            return;
+        rows = std::max(rows, r + 1);
+        columns = std::max(columns, c + 1);
+    });
     // Every row takes at least a separator per column: refuse at once what
     // cannot fit, rather than after building most of it.
-    if (qint64(sheet.rowCount()) * qMax(columns, 1) > maxChars)
+    if (qint64(rows) * qMax(columns, 1) > maxChars)
         return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
+    const CellTextFormatter formatter;
     QByteArray out;
-    out.reserve(qsizetype(sheet.rowCount()) * qMax(columns, 1));
-    for (int r = 0; r < sheet.rowCount(); ++r) {
+    out.reserve(qsizetype(rows) * qMax(columns, 1));
+    for (int r = 0; r < rows; ++r) {
         // Cells never written are blank and still take their field.
         const auto row = sheet.storedRow(r);
         const int stored = std::min(int(row.size()), columns);
         for (int c = 0; c < stored; ++c) {
             if (c > 0)
-                out += ',';
-            appendCell(out, row[size_t(c)]);
+                out += separator;
+            appendCell(out, row[size_t(c)], separator, formatter);
         }
         if (columns > stored)
-            out.append(qsizetype(columns - std::max(stored, 1)), ',');
+            out.append(qsizetype(columns - std::max(stored, 1)), separator);
         out += '\n';
         if (out.size() > maxChars)
             return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));

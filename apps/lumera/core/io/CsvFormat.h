@@ -7,7 +7,8 @@
 #include <QStringList>
 
 // Comma-separated text (RFC 4180): one sheet "Sheet 1" read from UTF-8 text, and
-// the first sheet's display texts written back. Quoted fields may hold commas,
+// the first sheet's display texts written back: the block from A1 to the last
+// row and column holding something, a date or time as the text it shows. Quoted fields may hold commas,
 // line breaks and doubled quotes; a quote inside an unquoted field is a
 // character like any other; blank records leave no empty row. Fields are typed
 // as entered text is (numbers, TRUE/FALSE, "=" formulas, texts).
@@ -21,7 +22,9 @@ Result<LumeraDocument> read(const QByteArray& bytes);
 // Fails rather than build a text of more than `maxChars` characters (a sheet
 // whose far corner is used is mostly commas, and could exhaust memory).
 inline constexpr qsizetype kMaxWrittenChars = qsizetype(512) << 20;
-Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars = kMaxWrittenChars);
+// `separator` (',' ';' or a tab) stands between fields.
+Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars = kMaxWrittenChars,
+                         char separator = ',');
 
 // The fields of one record (no line breaks outside quotes).
 QStringList parseLine(QStringView line);

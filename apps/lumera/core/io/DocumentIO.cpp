@@ -147,6 +147,11 @@ Result<LumeraDocument> openFile(const QString& path, const SpreadsheetCodecs& co
 }
 
 Result<QByteArray> save(const LumeraDocument& document, DocumentType type, const SpreadsheetCodecs& codecs) {
+    return save(document, type, SaveOptions{}, codecs);
+}
+
+Result<QByteArray> save(const LumeraDocument& document, DocumentType type, const SaveOptions& options,
+                        const SpreadsheetCodecs& codecs) {
     if (type == DocumentType::Xlsx) {
         if (!codecs.writeXlsx)
             return FileError::writeFailed(QStringLiteral("XLSX export produced empty data."));
@@ -157,17 +162,70 @@ Result<QByteArray> save(const LumeraDocument& document, DocumentType type, const
             return FileError::writeFailed(QStringLiteral("ODS export produced empty data."));
         return codecs.writeOds(document);
     }
-    return CsvFormat::write(document);
+    return CsvFormat::write(document, CsvFormat::kMaxWrittenChars, options.csvSeparator);
 }
 
 std::optional<FileError> saveFile(const LumeraDocument& document, const QString& path, DocumentType type,
                                   const SpreadsheetCodecs& codecs) {
-    Result<QByteArray> bytes = save(document, type, codecs);
+    return saveFile(document, path, type, SaveOptions{}, codecs);
+}
+
+std::optional<FileError> saveFile(const LumeraDocument& document, const QString& path, DocumentType type,
+                                  const SaveOptions& options, const SpreadsheetCodecs& codecs) {
+    Result<QByteArray> bytes = save(document, type, options, codecs);
     if (!bytes)
         return bytes.error();
     if (const std::optional<QString> reason = AtomicFile::write(path, bytes.value()))
         return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + *reason);
     return std::nullopt;
+}
+
+QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {
+    QStringList lost;
+    if (type == DocumentType::Xlsx || document.sheets.isEmpty())
+        return lost;
+    const auto any = [&](auto&& holds) {
+        for (const Sheet& sheet : document.sheets)
+            if (holds(sheet))
+                return true;
+        return false;
+    };
+    if (type == DocumentType::Ods) {
+        if (any([](const Sheet& s) { return !s.charts.isEmpty(); }))
+            lost << QStringLiteral("charts");
+        if (any([](const Sheet& s) { return !s.conditionalFormats.isEmpty(); }))
+            lost << QStringLiteral("conditional formats");
+        if (document.isWorkbookProtected || any([](const Sheet& s) { return s.isProtected; }))
+            lost << QStringLiteral("protection");
+        if (any([](const Sheet& s) { return s.tabColorHex.has_value(); }))
+            lost << QStringLiteral("sheet tab colours");
+        return lost;
+    }
+    // CSV keeps the first sheet's shown texts and nothing else.
+    const Sheet& first = document.sheets.first();
+    bool formulas = false;
+    bool formats = !first.mergedRegions.isEmpty();
+    first.forEachStoredCell([&](int, int, const Cell& cell) {
+        formulas = formulas || cell.hasFormula();
+        formats = formats || !(cell.hasDefaultFormat() || cell.format() == CellFormat());
+    });
+    if (document.sheets.size() > 1)
+        lost << QStringLiteral("other sheets");
+    if (formulas)
+        lost << QStringLiteral("formulas");
+    if (formats)
+        lost << QStringLiteral("formats");
+    if (!first.cellComments.isEmpty())
+        lost << QStringLiteral("comments");
+    if (!first.charts.isEmpty())
+        lost << QStringLiteral("charts");
+    if (!document.namedRanges.isEmpty())
+        lost << QStringLiteral("names");
+    if (!first.dataValidations.isEmpty())
+        lost << QStringLiteral("validations");
+    if (!first.conditionalFormats.isEmpty())
+        lost << QStringLiteral("conditional formats");
+    return lost;
 }
 
 } // namespace DocumentIO

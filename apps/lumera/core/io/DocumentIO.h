@@ -31,6 +31,11 @@ struct SpreadsheetCodecs {
     static const SpreadsheetCodecs& builtin();
 };
 
+// What a save takes from the user's settings.
+struct SaveOptions {
+    char csvSeparator = ',';
+};
+
 namespace DocumentIO {
 
 // In the order the open panel offers them: XLSX, CSV, ODS, plain data.
@@ -55,9 +60,18 @@ Result<LumeraDocument> openFile(const QString& path,
 // else is the CSV text of the first sheet.
 Result<QByteArray> save(const LumeraDocument& document, DocumentType type,
                         const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
+Result<QByteArray> save(const LumeraDocument& document, DocumentType type, const SaveOptions& options,
+                        const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
 // Saves atomically: a failure leaves any existing file untouched.
 std::optional<FileError> saveFile(const LumeraDocument& document, const QString& path, DocumentType type,
                                   const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
+std::optional<FileError> saveFile(const LumeraDocument& document, const QString& path, DocumentType type,
+                                  const SaveOptions& options,
+                                  const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
+
+// What the workbook holds that a save as `type` would leave out, in words a
+// user reads ("other sheets", "formulas", ...); empty when nothing is lost.
+QStringList lostOnSave(const LumeraDocument& document, DocumentType type);
 
 // The user message for a failure of the XLSX import, chosen by keywords.
 FileError xlsxOpenError(const FileError& failure);

@@ -754,6 +754,16 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
     return value;
 }
 
+bool CellTextFormatter::showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const {
+    const bool codeInForce =
+        numberFormat && !numberFormat->isEmpty() && *numberFormat != u"General" && *numberFormat != u"@";
+    if (!codeInForce)
+        return numberFormatId >= 14 && numberFormatId <= 22;
+    // The first section decides, as format() does for a positive number.
+    const Section& s = codeFor(*numberFormat).sections.front();
+    return numberFormatId != 44 && !s.hasDollar && !s.hasPercent && s.looksLikeDate;
+}
+
 QString CellTextFormatter::formatCellText(const QString& value, qint64 numberFormatId,
                                           const std::optional<QString>& numberFormat) {
     thread_local std::unique_ptr<CellTextFormatter> formatter;

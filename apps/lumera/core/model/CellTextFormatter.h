@@ -26,6 +26,9 @@ public:
     QString format(const QString& value, qint64 numberFormatId,
                    const std::optional<QString>& numberFormat) const;
 
+    // Whether `format` shows a number under this format as a date or a time.
+    bool showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const;
+
     // `format` in the user's current locale (the default QLocale), through a
     // formatter kept per thread and rebuilt when the default locale changes.
     static QString formatCellText(const QString& value, qint64 numberFormatId,

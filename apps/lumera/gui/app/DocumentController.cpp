@@ -9,19 +9,40 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
-DocumentController::DocumentController(QObject* parent) : QObject(parent) {}
+DocumentController::DocumentController(QObject* parent, Preferences* preferences, const QString& recoveryFolder)
+    : QObject(parent), m_preferences(preferences ? preferences : &Preferences::shared()),
+      m_recovery(std::make_unique<RecoveryStore>(recoveryFolder)) {}
 
 DocumentController::~DocumentController() {
     for (const QPointer<DocumentWindow>& w : m_windows)
         delete w.data();
-    delete m_preferences.data();
+    delete m_preferencesWindow.data();
 }
 
 void DocumentController::start(const QStringList& files) {
-    if (files.isEmpty())
-        newDocument();
+    if (files.isEmpty()) {
+        if (m_preferences->newWindowBehavior() == u"open") {
+            // Cancelling the dialog leaves no window: a blank workbook comes
+            // then, rather than the application ending unseen.
+            m_startupDialogOpen = true;
+            const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+            QGuiApplication::setQuitOnLastWindowClosed(false);
+            QFileDialog* dialog = openWithDialog(nullptr);
+            connect(dialog, &QDialog::finished, this, [this, quitOnClose] {
+                m_startupDialogOpen = false;
+                QTimer::singleShot(0, this, [this, quitOnClose] {
+                    if (windows().isEmpty())
+                        newDocument();
+                    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+                });
+            });
+        } else {
+            newDocument();
+        }
+    }
     for (const QString& file : files)
         openFile(file);
     if (!files.isEmpty() && windows().isEmpty()) {
@@ -41,11 +62,67 @@ void DocumentController::start(const QStringList& files) {
         }
     }
     QTimer::singleShot(startupCheckMs, this, [this] {
+        if (m_startupDialogOpen)
+            return;
         for (DocumentWindow* w : windows())
             if (w->isVisible())
                 return;
         newDocument();
     });
+    offerRecovery();
+}
+
+void DocumentController::offerRecovery() {
+    m_pendingRecovery = m_recovery->leftBehind();
+    offerNextRecovery();
+}
+
+void DocumentController::offerNextRecovery() {
+    if (m_pendingRecovery.isEmpty())
+        return;
+    const RecoveryStore::Copy copy = m_pendingRecovery.takeFirst();
+    const QList<DocumentWindow*> open = windows();
+    QWidget* parent = open.isEmpty() ? nullptr : open.last();
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Recover Unsaved Changes"),
+                                tr("“%1” has changes that were not saved when Lumera last ended.").arg(copy.name),
+                                QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("recoveryQuestion"));
+    box->setInformativeText(tr("Restore them to keep working, or discard them for good."));
+    QPushButton* restoreButton = box->addButton(tr("Restore"), QMessageBox::AcceptRole);
+    QPushButton* discardButton = box->addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(restoreButton);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    connect(box, &QMessageBox::finished, this, [this, box, copy, restoreButton, discardButton](int) {
+        if (box->clickedButton() == restoreButton)
+            restore(copy);
+        else if (box->clickedButton() == discardButton)
+            RecoveryStore::discard(copy);
+        // Closed any other way: the copy stays for the next start.
+        QTimer::singleShot(0, this, [this] { offerNextRecovery(); });
+    });
+    box->open();
+    box->raise();
+}
+
+DocumentWindow* DocumentController::restore(const RecoveryStore::Copy& copy) {
+    Result<LumeraDocument> document = DocumentIO::openFile(copy.path);
+    if (!document) {
+        auto* box = new QMessageBox(QMessageBox::Warning, copy.name, document.error().userMessage(),
+                                    QMessageBox::Ok, QApplication::activeWindow());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return nullptr;
+    }
+    const QString untitled = copy.sourcePath.isEmpty() ? nextUntitledName() : QString();
+    auto* window = new DocumentWindow(this, document.take(), copy.sourcePath,
+                                      copy.sourcePath.isEmpty() ? std::nullopt : copy.sourceType, untitled);
+    window->markUnsaved();
+    addWindow(window);
+    // The window keeps its own copy from now on.
+    window->writeRecoveryCopy();
+    RecoveryStore::discard(copy);
+    return window;
 }
 
 QList<DocumentWindow*> DocumentController::windows() const {
@@ -54,6 +131,21 @@ QList<DocumentWindow*> DocumentController::windows() const {
         if (w)
             list << w.data();
     return list;
+}
+
+DocumentWindow* DocumentController::windowFor(const QString& path) const {
+    const QFileInfo wanted(path);
+    const QString canonical = wanted.canonicalFilePath();
+    for (DocumentWindow* w : windows()) {
+        if (w->filePath().isEmpty())
+            continue;
+        const QFileInfo held(w->filePath());
+        // Links and "..": the same file by any name.
+        if (held.absoluteFilePath() == wanted.absoluteFilePath() ||
+            (!canonical.isEmpty() && held.canonicalFilePath() == canonical))
+            return w;
+    }
+    return nullptr;
 }
 
 QString DocumentController::nextUntitledName() {
@@ -73,11 +165,24 @@ DocumentWindow* DocumentController::addWindow(DocumentWindow* window) {
 }
 
 DocumentWindow* DocumentController::newDocument() {
-    return addWindow(new DocumentWindow(this, LumeraDocument(), {}, std::nullopt, nextUntitledName()));
+    LumeraDocument blank;
+    const double size = m_preferences->defaultFontSize();
+    // A size no font can take is no setting: the workbook keeps the usual one.
+    if (size >= 1 && size <= 409)
+        blank.defaultFontSize = size;
+    return addWindow(new DocumentWindow(this, std::move(blank), {}, std::nullopt, nextUntitledName()));
 }
 
 DocumentWindow* DocumentController::openFile(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    // A second window on the same file could save over the first one's work:
+    // the open window comes forward instead.
+    if (DocumentWindow* open = windowFor(absolute)) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
     Result<LumeraDocument> document = DocumentIO::openFile(absolute);
     if (!document) {
         QWidget* parent = QApplication::activeWindow();
@@ -95,7 +200,7 @@ DocumentWindow* DocumentController::openFile(const QString& path) {
                                         DocumentIO::typeForFileName(absolute), QString()));
 }
 
-void DocumentController::openWithDialog(QWidget* parent) {
+QFileDialog* DocumentController::openWithDialog(QWidget* parent) {
     auto* dialog = new QFileDialog(parent, tr("Open"));
     dialog->setObjectName(QStringLiteral("openDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -113,14 +218,15 @@ void DocumentController::openWithDialog(QWidget* parent) {
             openFile(path);
     });
     dialog->open();
+    return dialog;
 }
 
 void DocumentController::showPreferences() {
-    if (!m_preferences)
-        m_preferences = new PreferencesWindow(Preferences::shared());
-    m_preferences->show();
-    m_preferences->raise();
-    m_preferences->activateWindow();
+    if (!m_preferencesWindow)
+        m_preferencesWindow = new PreferencesWindow(*m_preferences);
+    m_preferencesWindow->show();
+    m_preferencesWindow->raise();
+    m_preferencesWindow->activateWindow();
 }
 
 void DocumentController::quit() {
@@ -130,8 +236,8 @@ void DocumentController::quit() {
 void DocumentController::closeNextForQuit() {
     const QList<DocumentWindow*> open = windows();
     if (open.isEmpty()) {
-        if (m_preferences)
-            m_preferences->close();
+        if (m_preferencesWindow)
+            m_preferencesWindow->close();
         QCoreApplication::quit();
         return;
     }

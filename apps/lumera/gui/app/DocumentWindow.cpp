@@ -12,6 +12,8 @@
 #include "app/EditorWindowWiring.h"
 #include "app/TypingFade.h"
 #include "editor/EditorController.h"
+#include "editor/Preferences.h"
+#include "io/RecoveryStore.h"
 #include "grid/EditorGridHost.h"
 #include "app/EditorStatusBar.h"
 #include "app/FormatBar.h"
@@ -36,6 +38,9 @@
 #include <QFrame>
 #include <QVBoxLayout>
 #include <QUndoStack>
+#include <QTimer>
+#include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -71,7 +76,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
       m_fileType(fileType), m_untitledName(untitledName), m_undoStack(new QUndoStack(this)),
       m_undoAdapter(std::make_unique<UndoStackAdapter>(m_undoStack)),
       m_clipboard(std::make_unique<SystemClipboard>()),
-      m_editor(new EditorController(*m_binding, m_undoAdapter.get(), nullptr, QLocale(), this)) {
+      m_editor(new EditorController(*m_binding, m_undoAdapter.get(), controller ? &controller->preferences() : nullptr, QLocale(), this)) {
     m_editor->clipboard().setClipboard(m_clipboard.get());
     m_savedGeneration = m_binding->editGeneration();
     connect(m_binding, &DocumentBinding::changed, this, [this] {
@@ -136,6 +141,33 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_formatBar->setDialogAvailable([dialogs = m_dialogs](PresentedSheet sheet) { return dialogs->hasContent(sheet); });
     connect(m_dialogs, &DialogHost::contentRegistered, m_formatBar, &FormatBar::refresh);
     refreshTitle();
+
+    // A command that refused says why, over the window.
+    m_editor->state().dialogs.commandRefusal.onChange(this, [this] {
+        const QString reason = m_editor->state().dialogs.commandRefusal();
+        if (reason.isEmpty())
+            return;
+        QTimer::singleShot(0, this, [this, reason] {
+            {
+                auto scope = m_editor->state().action();
+                m_editor->state().dialogs.commandRefusal = QString();
+            }
+            auto* box = new QMessageBox(QMessageBox::Information, displayName(), reason, QMessageBox::Ok, this);
+            box->setObjectName(QStringLiteral("commandRefusal"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::WindowModal);
+            box->open();
+        });
+    });
+
+    m_recoveryKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_autoSave = new QTimer(this);
+    connect(m_autoSave, &QTimer::timeout, this, &DocumentWindow::writeRecoveryCopy);
+    connect(&preferences(), &Preferences::changed, this, [this](const QString& key) {
+        if (key == Preferences::autoSaveIntervalKey)
+            followAutoSaveInterval();
+    });
+    followAutoSaveInterval();
 }
 
 DocumentWindow::~DocumentWindow() {
@@ -183,16 +215,48 @@ void DocumentWindow::showError(const QString& message) {
     box->open();
 }
 
+namespace {
+
+SaveOptions saveOptions(const Preferences& preferences) {
+    SaveOptions options;
+    const QString separator = preferences.csvSeparator();
+    if (separator == u"semicolon")
+        options.csvSeparator = ';';
+    else if (separator == u"tab")
+        options.csvSeparator = '\t';
+    return options;
+}
+
+// The type the preferences name for new saves.
+std::optional<DocumentType> preferredType(const Preferences& preferences) {
+    const std::optional<DocumentType> type =
+        DocumentIO::typeForFileName(QStringLiteral("x.") + preferences.defaultFileFormat());
+    return type && isWritable(*type) ? type : std::nullopt;
+}
+
+} // namespace
+
 bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
-    if (const std::optional<FileError> error = DocumentIO::saveFile(document(), path, type)) {
+    const bool lossy = !DocumentIO::lostOnSave(document(), type).isEmpty();
+    if (const std::optional<FileError> error =
+            DocumentIO::saveFile(document(), path, type, saveOptions(preferences()))) {
         showError(error->userMessage());
         return false;
     }
     m_filePath = path;
     m_fileType = type;
-    m_savedGeneration = m_binding->editGeneration();
+    // The file holds less than the window: the changes are not safe yet.
+    if (!lossy) {
+        m_savedGeneration = m_binding->editGeneration();
+        dropRecoveryCopy();
+    }
     refreshTitle();
     return true;
+}
+
+void DocumentWindow::markUnsaved() {
+    m_savedGeneration = ~quint64(0);
+    refreshTitle();
 }
 
 void DocumentWindow::save(Done done) {
@@ -201,12 +265,65 @@ void DocumentWindow::save(Done done) {
         saveAs(std::move(done));
         return;
     }
-    const bool ok = saveTo(m_filePath, *m_fileType);
-    if (done)
-        done(ok);
+    saveChecked(m_filePath, *m_fileType, std::move(done));
+}
+
+void DocumentWindow::saveChecked(const QString& path, DocumentType type, Done done) {
+    const QStringList lost = DocumentIO::lostOnSave(document(), type);
+    const bool agreed = m_lossAcceptedType == type && m_lossAcceptedPath == path;
+    if (lost.isEmpty() || agreed) {
+        const bool ok = saveTo(path, type);
+        if (done)
+            done(ok);
+        return;
+    }
+    const QString typeName = QString::fromLatin1(DocumentIO::info(type).extension).toUpper();
+    auto* box = new QMessageBox(QMessageBox::Warning, displayName(),
+                                tr("Saving as %1 leaves out what this workbook holds besides the first "
+                                   "sheet’s values: %2.")
+                                    .arg(typeName, QLocale().createSeparatedList(lost)),
+                                QMessageBox::NoButton, this);
+    if (type != DocumentType::Csv)
+        box->setText(tr("Saving as %1 leaves out what this workbook holds: %2.")
+                         .arg(typeName, QLocale().createSeparatedList(lost)));
+    box->setObjectName(QStringLiteral("lossQuestion"));
+    box->setInformativeText(tr("Keep the %1 format, or save an XLSX workbook that keeps everything?").arg(typeName));
+    QPushButton* keep = box->addButton(tr("Keep current format"), QMessageBox::AcceptRole);
+    keep->setObjectName(QStringLiteral("keepFormat"));
+    QPushButton* asXlsx = box->addButton(tr("Save as XLSX"), QMessageBox::ActionRole);
+    asXlsx->setObjectName(QStringLiteral("saveAsXlsx"));
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(asXlsx);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPointer<DocumentWindow> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, keep, asXlsx, path, type, done](int) {
+        if (!self)
+            return;
+        if (box->clickedButton() == keep) {
+            self->m_lossAcceptedPath = path;
+            self->m_lossAcceptedType = type;
+            const bool ok = self->saveTo(path, type);
+            if (done)
+                done(ok);
+        } else if (box->clickedButton() == asXlsx) {
+            QTimer::singleShot(0, self, [self, done] { self->saveAsProposing(DocumentType::Xlsx, done); });
+        } else if (done) {
+            done(false);
+        }
+    });
+    box->open();
 }
 
 void DocumentWindow::saveAs(Done done) {
+    // The window's own type when it can be written, else the preferred one.
+    std::optional<DocumentType> proposed;
+    if (m_fileType && isWritable(*m_fileType))
+        proposed = *m_fileType;
+    saveAsProposing(proposed, std::move(done));
+}
+
+void DocumentWindow::saveAsProposing(std::optional<DocumentType> wanted, Done done) {
     auto* dialog = new QFileDialog(this, tr("Save As"));
     dialog->setObjectName(QStringLiteral("saveDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -216,10 +333,8 @@ void DocumentWindow::saveAs(Done done) {
     for (const DocumentTypeInfo& t : DocumentIO::writableTypes())
         filters << QString::fromLatin1(t.filterLabel);
     dialog->setNameFilters(filters);
-    // XLSX unless the document already is in another type it can be saved as.
-    DocumentType proposed = DocumentType::Xlsx;
-    if (m_fileType && isWritable(*m_fileType))
-        proposed = *m_fileType;
+    const DocumentType proposed =
+        wanted.value_or(preferredType(preferences()).value_or(DocumentType::Xlsx));
     dialog->selectNameFilter(filterOf(proposed));
     const QString base = m_filePath.isEmpty() ? m_untitledName : QFileInfo(m_filePath).completeBaseName();
     if (!m_filePath.isEmpty())
@@ -241,15 +356,57 @@ void DocumentWindow::saveAs(Done done) {
                     type = t.type;
             path += u'.' + QLatin1String(DocumentIO::info(*type).extension);
         }
-        const bool ok = self->saveTo(path, *type);
-        if (done)
-            done(ok);
+        // The question about losses comes after the file dialog has gone.
+        QTimer::singleShot(0, self, [self, path, type, done] {
+            if (self)
+                self->saveChecked(path, *type, done);
+        });
     });
     connect(dialog, &QDialog::finished, this, [=](int) {
         if (!*finished && done)
             done(false);
     });
     dialog->open();
+}
+
+void DocumentWindow::followAutoSaveInterval() {
+    const double seconds = preferences().autoSaveInterval();
+    // Zero or less switches it off; at most once a second, at least once a day.
+    if (!(seconds > 0)) {
+        m_autoSave->stop();
+        return;
+    }
+    m_autoSave->start(int(std::clamp(seconds, 1.0, 86400.0) * 1000));
+}
+
+void DocumentWindow::writeRecoveryCopy() {
+    if (!isModified()) {
+        dropRecoveryCopy();
+        return;
+    }
+    const quint64 generation = m_binding->editGeneration();
+    if (!m_controller)
+        return;
+    RecoveryStore& store = m_controller->recovery();
+    if (generation == m_recoveredGeneration && store.holds(m_recoveryKey))
+        return;
+    RecoveryStore::Copy about;
+    about.sourcePath = m_filePath;
+    about.sourceType = m_fileType;
+    about.name = displayName();
+    // A copy that cannot be written now is tried again at the next interval.
+    if (!store.write(m_recoveryKey, document(), about))
+        m_recoveredGeneration = generation;
+}
+
+Preferences& DocumentWindow::preferences() const {
+    return m_controller ? m_controller->preferences() : Preferences::shared();
+}
+
+void DocumentWindow::dropRecoveryCopy() {
+    if (m_controller)
+        m_controller->recovery().remove(m_recoveryKey);
+    m_recoveredGeneration = 0;
 }
 
 void DocumentWindow::requestClose(Done done) {
@@ -301,6 +458,9 @@ void DocumentWindow::requestClose(Done done) {
 void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (m_closeConfirmed || !isModified()) {
         event->accept();
+        // Saved or discarded: nothing is left to recover.
+        m_autoSave->stop();
+        dropRecoveryCopy();
         emit closed();
         return;
     }

@@ -21,6 +21,8 @@ class GridView;
 class SheetTabStrip;
 class EditorGridHost;
 class FormulaAssistViews;
+class Preferences;
+class QTimer;
 class QUndoStack;
 class UndoStackAdapter;
 class SystemClipboard;
@@ -70,10 +72,21 @@ public:
     bool isModified() const { return m_binding->editGeneration() != m_savedGeneration; }
     QUndoStack* undoStack() const { return m_undoStack; }
 
+    // Saves to the window's file, or asks for one. A save to a type that
+    // cannot hold everything the workbook holds asks first, once per file:
+    // "Keep current format" or "Save as XLSX".
     void save(Done done = {});
     void saveAs(Done done = {});
-    // Writes the document to `path` as `type`; a failure is shown to the user.
+    // Writes the document to `path` as `type` without asking; a failure is
+    // shown to the user. After a save that left something out the window
+    // stays modified, so closing still asks.
     bool saveTo(const QString& path, DocumentType type);
+    // Marks the document as holding changes no file has (a restored copy).
+    void markUnsaved();
+    // Writes the recovery copy of unsaved changes now (removes it when there
+    // are none); the auto-save timer calls it at the preferences' interval.
+    void writeRecoveryCopy();
+    QString recoveryKey() const { return m_recoveryKey; }
     // Closes, first asking whether to save a modified document.
     void requestClose(Done done = {});
 
@@ -87,6 +100,11 @@ protected:
 
 private:
     void buildMenus();
+    void saveChecked(const QString& path, DocumentType type, Done done);
+    void saveAsProposing(std::optional<DocumentType> proposed, Done done);
+    void followAutoSaveInterval();
+    void dropRecoveryCopy();
+    Preferences& preferences() const;
     void refreshTitle();
     void showError(const QString& message);
 
@@ -110,6 +128,12 @@ private:
     DialogHost* m_dialogs = nullptr;
     EditorWindowWiring* m_wiring = nullptr;
     TypingFade* m_typingFade = nullptr;
+    QTimer* m_autoSave = nullptr;
+    QString m_recoveryKey;
+    quint64 m_recoveredGeneration = 0;
+    // The file and type the user agreed to save to with losses.
+    QString m_lossAcceptedPath;
+    std::optional<DocumentType> m_lossAcceptedType;
     bool m_closeConfirmed = false;
     bool m_asking = false;
 };

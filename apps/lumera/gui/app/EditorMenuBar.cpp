@@ -170,10 +170,10 @@ public:
     }
 
     // A standard Edit item: the focused text field's slot, else `fallback`.
-    QAction* addStandard(QMenu* menu, const char* name, const QString& text, const QKeySequence& keys,
+    QAction* addStandard(QMenu* menu, const char* name, const QString& text, const QList<QKeySequence>& keys,
                          const char* slot, std::function<void()> fallback) {
         QMainWindow* window = &m_window;
-        return add(menu, name, text, {keys}, [window, slot, fallback] {
+        return add(menu, name, text, keys, [window, slot, fallback] {
             if (QWidget* field = focusedTextField(window))
                 QMetaObject::invokeMethod(field, slot);
             else
@@ -202,18 +202,19 @@ public:
         QMenu* edit = bar->addMenu(EditorMenuBar::tr("&Edit"));
         edit->setObjectName(QStringLiteral("editMenu"));
         QUndoStack* stack = m_shell.undoStack;
-        QAction* undo = addStandard(edit, "actionUndo", EditorMenuBar::tr("&Undo"), ctrl(Qt::Key_Z), "undo",
+        QAction* undo = addStandard(edit, "actionUndo", EditorMenuBar::tr("&Undo"), {ctrl(Qt::Key_Z)}, "undo",
                                     [stack] { stack->undo(); });
-        QAction* redo = addStandard(edit, "actionRedo", EditorMenuBar::tr("&Redo"), ctrlShift(Qt::Key_Z),
+        QAction* redo = addStandard(edit, "actionRedo", EditorMenuBar::tr("&Redo"),
+                                    {ctrlShift(Qt::Key_Z), ctrl(Qt::Key_Y)},
                                     "redo", [stack] { stack->redo(); });
         edit->addSeparator();
-        addStandard(edit, "actionCut", EditorMenuBar::tr("Cu&t"), ctrl(Qt::Key_X), "cut",
+        addStandard(edit, "actionCut", EditorMenuBar::tr("Cu&t"), {ctrl(Qt::Key_X)}, "cut",
                     onFocusedEditor(&A::cutCell));
-        addStandard(edit, "actionCopy", EditorMenuBar::tr("&Copy"), ctrl(Qt::Key_C), "copy",
+        addStandard(edit, "actionCopy", EditorMenuBar::tr("&Copy"), {ctrl(Qt::Key_C)}, "copy",
                     onFocusedEditor(&A::copyCell));
-        addStandard(edit, "actionPaste", EditorMenuBar::tr("&Paste"), ctrl(Qt::Key_V), "paste",
+        addStandard(edit, "actionPaste", EditorMenuBar::tr("&Paste"), {ctrl(Qt::Key_V)}, "paste",
                     onFocusedEditor(&A::pasteCell));
-        addStandard(edit, "actionSelectAll", EditorMenuBar::tr("Select &All"), ctrl(Qt::Key_A), "selectAll",
+        addStandard(edit, "actionSelectAll", EditorMenuBar::tr("Select &All"), {ctrl(Qt::Key_A)}, "selectAll",
                     onFocusedEditor(&A::selectAll));
         edit->addSeparator();
         addItems(edit, {find});

@@ -433,7 +433,9 @@ void FormatBar::refresh() {
     m_italic->setActive(format.isItalic);
     m_find->setActive(s.find.showFindBar());
 
-    const QString size = fontSizeText(format.fontSize);
+    // A cell without a size of its own shows the workbook's.
+    const QString size =
+        fontSizeText(format.fontSize ? format.fontSize : m_editor->binding().document().defaultFontSize);
     if (m_fontSize->text() != size) {
         m_fontSize->setText(size);
         m_fontSize->setAccessibleDescription(size);

@@ -4,6 +4,7 @@
 #include "editor/Preferences.h"
 #include "themes/SuiteTheme.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -117,10 +119,27 @@ PreferencesWindow::PreferencesWindow(Preferences& preferences, const QLocale& lo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
+    // Settings apply as they change: the window only needs closing, by its
+    // button, Escape or Ctrl+W.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(12, 8, 12, 12);
+    buttons->addStretch(1);
+    auto* closeButton = new QPushButton(tr("Close"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setAutoDefault(false);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    buttons->addWidget(closeButton);
+    layout->addLayout(buttons);
+    auto* closeAction = new QAction(tr("Close"), this);
+    closeAction->setObjectName(QStringLiteral("actionClosePreferences"));
+    closeAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
     m_tabs->addTab(generalSettings(), QIcon::fromTheme(QStringLiteral("preferences-system")), tr("General"));
     m_tabs->addTab(gridSettings(), QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")), tr("Grid"));
     m_tabs->addTab(formatSettings(), QIcon::fromTheme(QStringLiteral("text-x-generic")), tr("Formats"));
-    setFixedSize(480, 380);
+    setFixedSize(480, 430);
     connect(&m_preferences, &Preferences::changed, this, &PreferencesWindow::refresh);
     refresh();
 }

@@ -131,9 +131,12 @@ GridRecord EditorGridHost::buildRecord() const {
         r.copiedRangeEnd = s.clipboard.copiedCellEnd();
     }
     r.marchingAntsPhase = s.clipboard.marchingAntsPhase();
-    r.defaultColumnWidth = EditorState::defaultColumnWidth;
+    r.defaultColumnWidth = s.view.defaultColumnWidth();
     r.baseCellHeight = EditorState::baseCellHeight;
     r.baseRowHeaderWidth = EditorState::baseRowHeaderWidth;
+    r.showGridLines = s.view.showGridLines();
+    r.showHeaders = s.view.showRowColHeaders();
+    r.defaultFontSize = document().defaultFontSize.value_or(CellFormat::standardFontSize);
     return r;
 }
 

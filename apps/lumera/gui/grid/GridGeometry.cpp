@@ -29,7 +29,9 @@ GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoo
     const int rows = sheetRows(sheet);
 
     std::vector<int> hiddenCols(record.hiddenColumns.cbegin(), record.hiddenColumns.cend());
-    m_columns = GridAxis(cols, record.defaultColumnWidth * z, record.baseRowHeaderWidth * z,
+    // Hidden headers take no room: the cells start at the corner.
+    const double headers = record.showHeaders ? z : 0.0;
+    m_columns = GridAxis(cols, record.defaultColumnWidth * z, record.baseRowHeaderWidth * headers,
                          zoomed(record.columnWidths, z), std::move(hiddenCols));
 
     std::vector<int> zeroRows(record.hiddenRows.cbegin(), record.hiddenRows.cend());
@@ -41,7 +43,7 @@ GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoo
     }
     const QSet<int> collapsed = collapsedRows(sheet, rows);
     zeroRows.insert(zeroRows.end(), collapsed.begin(), collapsed.end());
-    m_rows = GridAxis(rows, record.baseCellHeight * z, record.baseCellHeight * z,
+    m_rows = GridAxis(rows, record.baseCellHeight * z, record.baseCellHeight * headers,
                       zoomed(record.rowHeights, z), std::move(zeroRows));
 }
 

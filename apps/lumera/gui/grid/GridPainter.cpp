@@ -180,10 +180,11 @@ void GridPainter::prepare(const Frame& f) {
         m_index = std::make_unique<SheetIndex>(f);
         m_drawnMerged.clear();
     }
-    if (m_fontZoom != f.geometry.zoom()) {
+    if (m_fontZoom != f.geometry.zoom() || m_defaultFontSize != f.record.defaultFontSize) {
         m_fonts.clear();
         m_cachedLines = 0;
         m_fontZoom = f.geometry.zoom();
+        m_defaultFontSize = f.record.defaultFontSize;
     }
     m_headerFont = QApplication::font();
     m_headerFont.setPixelSize(std::max(1, int(std::lround(kHeaderFontSize * f.geometry.zoom()))));
@@ -208,7 +209,7 @@ GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, bool bold
         return **it;
     QFont font = QApplication::font();
     font.setFamily(drawnFamily(*format));
-    const double size = format->fontSize.value_or(CellFormat::standardFontSize) * zoom;
+    const double size = format->fontSize.value_or(m_defaultFontSize) * zoom;
     font.setPixelSize(std::max(1, int(std::lround(size))));
     font.setBold(bold);
     font.setItalic(italic);
@@ -232,13 +233,16 @@ void GridPainter::paint(QPainter& p, const Frame& f) {
     // Column headers over the scrolled and the frozen columns, row headers over
     // the scrolled and the frozen rows.
     const GridGeometry& g = f.geometry;
-    p.fillRect(QRectF(0, 0, f.viewport.width(), g.headerHeight()), f.palette.headerBackground);
-    for (const Pane& pane : panes)
-        if (!pane.frozenRows)
-            paintColumnHeaders(p, f, pane);
-    for (const Pane& pane : panes)
-        if (!pane.frozenColumns)
-            paintRowHeaders(p, f, pane);
+    const bool headers = f.record.showHeaders;
+    if (headers) {
+        p.fillRect(QRectF(0, 0, f.viewport.width(), g.headerHeight()), f.palette.headerBackground);
+        for (const Pane& pane : panes)
+            if (!pane.frozenRows)
+                paintColumnHeaders(p, f, pane);
+        for (const Pane& pane : panes)
+            if (!pane.frozenColumns)
+                paintRowHeaders(p, f, pane);
+    }
 
     // Separators along the frozen edges, through the header strips.
     QColor separator = f.palette.accent;
@@ -253,6 +257,8 @@ void GridPainter::paint(QPainter& p, const Frame& f) {
         p.drawLine(QPointF(x, 0), QPointF(x, f.viewport.height()));
     }
 
+    if (!headers)
+        return;
     const QRectF corner(0, 0, g.rowHeaderWidth(), g.headerHeight());
     p.fillRect(corner, f.palette.headerBackground);
     strokeRect(p, corner, f.palette.gridLine, 0.5);
@@ -346,7 +352,8 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
                 p.fillRect(QRectF(inner.topLeft(), QSizeF(inner.width() * fraction, inner.height())), *bar);
         }
 
-    strokeRect(p, rect, pal.gridLine, 0.5);
+    if (rec.showGridLines)
+        strokeRect(p, rect, pal.gridLine, 0.5);
 
     if (format.borderTop || format.borderBottom || format.borderLeft || format.borderRight ||
         format.borderThickBottom) {

@@ -112,6 +112,7 @@ private:
     QHash<const CellFormat*, int> m_formatIds;
     QHash<const CellFormat*, FormatColours> m_colours;
     double m_fontZoom = 0;
+    double m_defaultFontSize = 0; // of the cells without a size of their own
     qsizetype m_cachedLines = 0;
     QFont m_headerFont;
     std::vector<int> m_passMerged;     // merged regions crossing the pane being painted

@@ -6,6 +6,7 @@ bool GridRecord::geometryInputsDiffer(const GridRecord& a, const GridRecord& b) 
            a.baseRowHeaderWidth != b.baseRowHeaderWidth || a.columnWidths != b.columnWidths ||
            a.rowHeights != b.rowHeights || a.hiddenColumns != b.hiddenColumns || a.hiddenRows != b.hiddenRows ||
            a.autoFilterEnabled != b.autoFilterEnabled || a.autoFilterRange != b.autoFilterRange ||
+           a.showHeaders != b.showHeaders ||
            !RowFilter::choicesEqual(a.autoFilterValues, b.autoFilterValues);
 }
 
@@ -13,6 +14,7 @@ bool GridRecord::drawnStateDiffers(const GridRecord& a, const GridRecord& b) {
     return geometryInputsDiffer(a, b) || a.documentRevision != b.documentRevision ||
            a.selectedCell != b.selectedCell || a.selectionEnd != b.selectionEnd ||
            a.editingCell != b.editingCell || a.gridLineColorHex != b.gridLineColorHex ||
+           a.showGridLines != b.showGridLines || a.defaultFontSize != b.defaultFontSize ||
            a.showFormulasMode != b.showFormulasMode || a.formulaMode != b.formulaMode ||
            a.pointingRangeStart != b.pointingRangeStart || a.pointingRangeEnd != b.pointingRangeEnd ||
            a.showFunctionArgsDialog != b.showFunctionArgsDialog ||

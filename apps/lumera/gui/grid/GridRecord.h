@@ -38,6 +38,9 @@ struct GridRecord {
     QSet<int> hiddenRows;
     double zoomLevel = 1.0;
     QString gridLineColorHex = QStringLiteral("D2D2D7");
+    bool showGridLines = true;
+    bool showHeaders = true; // the row and column headers
+    double defaultFontSize = CellFormat::standardFontSize; // the workbook's, in points
     bool showFormulasMode = false;
     QHash<CellAddress, QString> cellComments; // carried for the window; the grid draws no mark
     bool autoFilterEnabled = false;

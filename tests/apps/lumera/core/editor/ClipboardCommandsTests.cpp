@@ -1,4 +1,5 @@
 #include "editor/ClipboardText.h"
+#include "editor/CutMove.h"
 #include "ClipboardFixture.h"
 
 #include <gtest/gtest.h>
@@ -244,3 +245,54 @@ TEST(ClipboardCommands, WholeColumnsOfALongSheetCopyAndPasteWhatTheyHold) {
 }
 
 } // namespace
+
+TEST(CutMove, ReferencesWhollyInsideTheBlockFollowIt) {
+    CutMove move{s("Data"), QRect(QPoint(5, 0), QPoint(7, 2)), s("Data"), 5, 3}; // F1:H3 to I6
+    struct Case {
+        const char* formula;
+        const char* on;
+        const char* expected; // "" when nothing changes
+    };
+    const Case cases[] = {
+        {"=F1+H3", "Data", "=I6+K8"},
+        {"=SUM($F$1:G2)*2", "Data", "=SUM($I$6:J7)*2"},
+        {"=SUM(F1:H4)", "Data", ""}, // only partly inside: the same cells
+        {"=E1+\"F1\"", "Data", ""},
+        {"=Data!F1", "Other", "=Data!I6"},
+        {"=F1", "Other", ""}, // another sheet's F1
+        {"=SUM(F:F)", "Data", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const std::optional<QString> out = move.rewritten(s(c.formula), s(c.on), s(c.on));
+        EXPECT_EQ(out.value_or(QString()), s(c.expected));
+    }
+    // Moved to another sheet: references name where the cells are now.
+    move.toSheet = s("Other");
+    EXPECT_EQ(move.rewritten(s("=F1+A1"), s("Data"), s("Data")).value_or(QString()), s("=Other!I6+A1"));
+    EXPECT_EQ(move.rewritten(s("=F1+A1"), s("Data"), s("Other")).value_or(QString()), s("=I6+Data!A1"));
+}
+
+TEST(ClipboardCommands, CutAndPasteKeepsFormulasElsewhereOnTheMovedCells) {
+    FakeClipboard clip;
+    Editor f(clip, 12, 12);
+    f.set("F1", "1");
+    f.set("H3", "2");
+    f.set("A1", "=F1+H3");
+    f.set("G2", "=F1*10");
+    f.select("F1", "H3");
+    f.editor.clipboard().cutCell();
+    EXPECT_EQ(f.shown("A1"), s("0")); // the cut empties the cells
+    f.paste("I6");
+    EXPECT_EQ(f.formula("A1"), s("I6+K8"));
+    EXPECT_EQ(f.shown("A1"), s("3"));
+    EXPECT_EQ(f.formula("J7"), s("I6*10")); // moved with the block, still reading F1's cell
+    EXPECT_EQ(f.shown("J7"), s("10"));
+    f.undo.undo();
+    EXPECT_EQ(f.formula("A1"), s("F1+H3"));
+    EXPECT_EQ(f.shown("I6"), s(""));
+    // A second paste of the same buffer is a copy.
+    f.undo.redo();
+    f.paste("A8");
+    EXPECT_EQ(f.formula("A1"), s("I6+K8"));
+}

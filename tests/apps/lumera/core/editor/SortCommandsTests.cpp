@@ -150,3 +150,28 @@ TEST(SortCommands, ProtectedSheetRefusesUnlessSortingIsAllowed) {
 }
 
 } // namespace
+
+TEST(SortCommands, MergedCellsMoveAsBlocksOrRefuseTheSort) {
+    Editor e;
+    e.column(0, {"c", "", "a", "", "b", ""});
+    e.column(1, {"3", "33", "1", "11", "2", "22"});
+    const auto merge = [&](int top, int bottom) {
+        e.binding.modify([&](LumeraDocument& d) { d.sheets[0].mergedRegions.append(MergedRegion{0, top, 0, bottom}); });
+    };
+    merge(0, 1);
+    merge(2, 3);
+    merge(4, 5);
+    // Whole merged blocks of one height move together.
+    e.sort().sortRows(0, 5, {SortKey{0, true}}, false);
+    EXPECT_EQ(e.shownColumn(1, 6), (QStringList{"1", "11", "2", "22", "3", "33"}));
+    EXPECT_EQ(e.sheet().mergedRegions.size(), 3);
+    for (const MergedRegion& m : e.sheet().mergedRegions)
+        EXPECT_EQ(m.endRow - m.startRow, 1);
+    EXPECT_TRUE(e.state().dialogs.commandRefusal().isEmpty());
+
+    // Rows that cut through a merge: refused with a reason, nothing moves.
+    const QStringList before = e.shownColumn(1, 6);
+    e.sort().sortRows(1, 5, {SortKey{1, false}}, false);
+    EXPECT_EQ(e.shownColumn(1, 6), before);
+    EXPECT_TRUE(e.state().dialogs.commandRefusal().contains(QStringLiteral("merged cells")));
+}

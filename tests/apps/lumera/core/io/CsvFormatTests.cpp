@@ -1,6 +1,8 @@
 #include "io/CsvFormat.h"
 #include "support/QtPrinters.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 TEST(CsvFormat, SplitsOneLine) {
@@ -175,26 +177,62 @@ TEST(CsvFormat, WritesDisplayTextsOfTheFirstSheetOnly) {
     doc.sheets.append(LumeraDocument::newSheet("Other"));
     doc.sheets[1].cellPtr(0, 0)->setValue("other");
     const QByteArray out = CsvFormat::write(doc).value();
-    EXPECT_TRUE(out.startsWith("2,5,\"a,b\",,"));
+    EXPECT_EQ(out, "2,5,\"a,b\"\n");
     EXPECT_FALSE(out.contains("other"));
     EXPECT_FALSE(out.contains("1+1"));
 }
 
-TEST(CsvFormat, ShortStoredRowsKeepTheSheetWidth) {
+TEST(CsvFormat, WritesTheUsedBlockFromA1) {
     LumeraDocument doc;
     Sheet& s = doc.sheets[0];
-    s.resize(2, 4);
-    s.cellPtr(0, 1)->setValue("b");
-    EXPECT_EQ(CsvFormat::write(doc).value(), ",b,,\n,,,\n");
+    s.cellPtr(1, 1)->setValue("b");
+    s.cellPtr(2, 3)->setValue("d");
+    CellFormat bold;
+    bold.isBold = true;
+    s.cellPtr(5, 6)->setFormat(bold); // formatted but empty: no data
+    EXPECT_EQ(CsvFormat::write(doc).value(), ",,,\n,b,,\n,,,d\n");
     auto tooLarge = CsvFormat::write(doc, 5);
     ASSERT_FALSE(tooLarge);
     EXPECT_EQ(tooLarge.error().userMessage(), "The sheet is too large to save as CSV.");
+    EXPECT_EQ(CsvFormat::write(LumeraDocument()).value(), "");
 }
 
-TEST(CsvFormat, NewWorkbookIs500LinesOf25Commas) {
-    const QByteArray out = CsvFormat::write(LumeraDocument()).value();
-    const QByteArray line = QByteArray(25, ',') + '\n';
-    EXPECT_EQ(out, line.repeated(500));
+TEST(CsvFormat, DatesAndTimesAreWrittenAsShownAndTheSeparatorIsChosen) {
+    QLocale::setDefault(QLocale::c());
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    const struct {
+        const char* value;
+        qint64 id;
+        std::optional<QString> code;
+        const char* written;
+    } cases[] = {
+        {"45292", 14, std::nullopt, nullptr},                 // built-in date
+        {"45292.5", 0, QStringLiteral("yyyy-mm-dd hh:mm"), "2024-01-01 12:00"},
+        {"0.5", 0, QStringLiteral("h:mm"), "12:00"},
+        {"1234.5", 0, QStringLiteral("#,##0.00"), "1234.5"}, // numbers stay plain numbers
+        {"0.25", 10, std::nullopt, "0.25"},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        Cell* cell = s.cellPtr(0, i);
+        cell->setValue(QString::fromLatin1(cases[i].value));
+        CellFormat f;
+        f.numberFormatId = cases[i].id;
+        f.numberFormat = cases[i].code;
+        cell->setFormat(f);
+    }
+    const QList<QByteArray> fields = CsvFormat::write(doc, CsvFormat::kMaxWrittenChars, ';').value().trimmed().split(';');
+    ASSERT_EQ(fields.size(), qsizetype(std::size(cases)));
+    // The built-in date shows the locale's short form: whatever it is, it is not the serial.
+    EXPECT_NE(fields[0], "45292");
+    EXPECT_TRUE(fields[0].contains("2024") || fields[0].contains("24")) << fields[0].toStdString();
+    for (int i = 1; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].value);
+        EXPECT_EQ(fields[i], cases[i].written);
+    }
+    s.cellPtr(1, 0)->setValue("a;b");
+    EXPECT_TRUE(CsvFormat::write(doc, CsvFormat::kMaxWrittenChars, ';').value().contains("\n\"a;b\";"));
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(CsvFormat, BadInput) {

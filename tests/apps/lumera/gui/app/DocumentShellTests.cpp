@@ -81,8 +81,7 @@ TEST_F(DocumentShell, StartsWithOneUntitledWindowAndOpensAndSavesCsv) {
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(window->isWindowModified());
     QByteArray saved = readAll(path);
-    EXPECT_TRUE(saved.startsWith("edited,b,") && saved.contains("\n\"1,5\",2,"))
-        << saved.left(40).toStdString();
+    EXPECT_EQ(saved, "edited,b\n\"1,5\",2\n");
 }
 
 TEST_F(DocumentShell, FailedStartupOpenShowsTheMessageOverAnUntitledWindow) {
@@ -187,7 +186,7 @@ TEST_F(DocumentShell, SaveFromTheCloseQuestionWritesThenCloses) {
     ASSERT_TRUE(question);
     question->button(QMessageBox::Save)->click();
     EXPECT_TRUE(waitUntil([&] { return !alive; }));
-    EXPECT_TRUE(readAll(path).startsWith("edited,"));
+    EXPECT_EQ(readAll(path), "edited\n");
 }
 
 TEST_F(DocumentShell, MenuShortcutsAndPreferences) {

@@ -1,0 +1,46 @@
+#include "editor/CutMove.h"
+
+#include <algorithm>
+
+namespace {
+
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::optional<QString> CutMove::rewritten(const QString& formula, const QString& before, const QString& after) const {
+    const FormulaAdjuster adjuster(formula);
+    bool changed = false;
+    const QString out = adjuster.rewritten([&](const FormulaAdjuster::Reference& ref) {
+        FormulaAdjuster::Reference moved = ref;
+        const QString named = ref.sheet.isEmpty() ? before : ref.sheet;
+        QString lands = named;
+        const int left = std::min(ref.start.col, ref.end.col);
+        const int right = std::max(ref.start.col, ref.end.col);
+        const int top = std::min(ref.start.row, ref.end.row);
+        const int bottom = std::max(ref.start.row, ref.end.row);
+        const bool inside = !ref.wholeColumns && !ref.wholeRows && sameName(named, fromSheet) &&
+                            from.contains(QPoint(left, top)) && from.contains(QPoint(right, bottom));
+        if (inside) {
+            moved.start.col += colDelta;
+            moved.start.row += rowDelta;
+            moved.end.col += colDelta;
+            moved.end.row += rowDelta;
+            lands = toSheet;
+        }
+        // A reference without a sheet reads the sheet its formula stands on:
+        // it names its sheet once that is no longer the same.
+        if (ref.sheet.isEmpty())
+            moved.sheet = sameName(lands, after) ? QString() : lands;
+        else if (inside)
+            moved.sheet = lands;
+        if (moved.start != ref.start || moved.end != ref.end || moved.sheet != ref.sheet)
+            changed = true;
+        return std::optional<FormulaAdjuster::Reference>(moved);
+    });
+    if (!changed)
+        return std::nullopt;
+    return out;
+}

@@ -1,0 +1,100 @@
+// Cut and paste, redo and a refused sort, through the keys and clicks of a real window.
+#include "app/DocumentWindow.h"
+#include "editor/EditorController.h"
+#include "grid/GridView.h"
+#include "support/GuiTestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+namespace {
+
+struct Window {
+    explicit Window(LumeraDocument doc = LumeraDocument(QList<Sheet>{Sheet(QStringLiteral("S"), 100, 26)}))
+        : window(nullptr, std::move(doc), {}, std::nullopt, QStringLiteral("Untitled")) {
+        window.resize(1100, 700);
+        EXPECT_TRUE(showActive(&window));
+        grid()->setFocus();
+    }
+    DocumentWindow window;
+    GridView* grid() { return window.grid(); }
+    const Sheet& sheet() { return window.document().sheets[0]; }
+    QPoint centre(int col, int row) {
+        return grid()->viewportRect(col, row, grid()->geometry().cellRect(col, row)).center().toPoint();
+    }
+    void click(int col, int row) {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, centre(col, row));
+        QApplication::processEvents();
+    }
+    void drag(int c0, int r0, int c1, int r1) {
+        QWidget* v = grid()->viewport();
+        const QPoint to = centre(c1, r1);
+        QTest::mousePress(v, Qt::LeftButton, {}, centre(c0, r0));
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), v->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(v, &move);
+        QTest::mouseRelease(v, Qt::LeftButton, {}, to);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    }
+    void type(int col, int row, const QString& text) {
+        click(col, row);
+        for (QChar c : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        key(Qt::Key_Return);
+    }
+    QString formula(int col, int row) { return sheet().cellAt(row, col).formula(); }
+    QString shown(int col, int row) { return sheet().cellAt(row, col).displayValue(); }
+};
+
+} // namespace
+
+TEST(EditCommandsWindow, CutAndPasteMovesTheCellsAFormulaReads) {
+    Window w;
+    w.type(5, 0, QStringLiteral("1"));      // F1
+    w.type(7, 2, QStringLiteral("2"));      // H3
+    w.type(0, 0, QStringLiteral("=F1+H3")); // A1
+    EXPECT_EQ(w.shown(0, 0), QStringLiteral("3"));
+    w.drag(5, 0, 7, 2);
+    w.key(Qt::Key_X, Qt::ControlModifier);
+    w.click(8, 5); // I6
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.formula(0, 0), QStringLiteral("I6+K8"));
+    EXPECT_EQ(w.shown(0, 0), QStringLiteral("3"));
+    EXPECT_EQ(w.shown(10, 7), QStringLiteral("2"));
+    EXPECT_EQ(w.shown(7, 2), QString());
+}
+
+TEST(EditCommandsWindow, CtrlYRedoesWhatCtrlZUndid) {
+    Window w;
+    w.type(1, 1, QStringLiteral("42"));
+    w.grid()->setFocus();
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.shown(1, 1), QString());
+    w.key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w.shown(1, 1), QStringLiteral("42"));
+}
+
+TEST(EditCommandsWindow, ASortThroughMergedCellsSaysWhyItDidNothing) {
+    Sheet sheet(QStringLiteral("S"), 100, 26);
+    const char* values[] = {"3", "1", "2", "5"};
+    for (int r = 0; r < 4; ++r)
+        sheet.cellPtr(r, 0)->setValue(QString::fromLatin1(values[r]));
+    sheet.cellPtr(1, 1)->setValue(QStringLiteral("merged"));
+    sheet.mergedRegions.append(MergedRegion{1, 1, 1, 2}); // B2:B3, cut by sorting single rows
+    sheet.mergedRegions.append(MergedRegion{2, 0, 2, 0});
+    sheet.mergedRegions.append(MergedRegion{3, 1, 4, 3});
+    Window w(LumeraDocument(QList<Sheet>{sheet}));
+    w.click(0, 0);
+    w.window.findChild<QAction*>(QStringLiteral("actionSortAscending"))->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = w.window.findChild<QMessageBox*>(QStringLiteral("commandRefusal"))); }));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("merged cells"))) << box->text().toStdString();
+    EXPECT_EQ(w.shown(0, 0), QStringLiteral("3")); // nothing moved
+    EXPECT_EQ(w.shown(1, 1), QStringLiteral("merged"));
+    QTest::keyClick(box, Qt::Key_Return);
+}

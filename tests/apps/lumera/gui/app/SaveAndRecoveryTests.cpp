@@ -1,0 +1,333 @@
+// Saving what a type cannot hold, recovery copies of unsaved work, opening a
+// file twice and the preferences taking effect, through the real windows.
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "app/PreferencesWindow.h"
+#include "editor/EditorController.h"
+#include "editor/Preferences.h"
+#include "grid/GridView.h"
+#include "io/RecoveryStore.h"
+#include "support/GuiTestEnvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+template <typename T> T* shown(const QString& objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && t->objectName() == objectName)
+            return t;
+    return nullptr;
+}
+
+// A controller over settings and a recovery folder of the test's own.
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        preferences = std::make_unique<Preferences>(settings.get());
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w))
+                w->close();
+        QApplication::processEvents();
+    }
+    QString recoveryFolder() const { return dir.filePath(QStringLiteral("recovery")); }
+    std::unique_ptr<DocumentController> controller() {
+        return std::make_unique<DocumentController>(nullptr, preferences.get(), recoveryFolder());
+    }
+    // Types into the window's grid as a user does.
+    static void type(DocumentWindow* w, const QString& text) {
+        w->grid()->setFocus();
+        QApplication::processEvents();
+        for (QChar c : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
+    static void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<Preferences> preferences;
+};
+
+// Two sheets, a formula and a bold cell: CSV keeps only the first sheet's values.
+LumeraDocument formattedWorkbook() {
+    Sheet first(QStringLiteral("Data"), 500, 26);
+    first.cellPtr(0, 0)->setValue(QStringLiteral("2"));
+    first.cellPtr(0, 1)->setValue(QStringLiteral("=A1*2"));
+    CellFormat bold;
+    bold.isBold = true;
+    first.cellPtr(0, 0)->setFormat(bold);
+    Sheet second(QStringLiteral("More"), 500, 26);
+    second.cellPtr(0, 0)->setValue(QStringLiteral("x"));
+    return LumeraDocument(QList<Sheet>{first, second});
+}
+
+} // namespace
+
+TEST_F(Shell, SavingToATypeThatLosesDataAsksOnceAndKeepsTheModifiedMark) {
+    auto c = controller();
+    const QString path = dir.filePath(QStringLiteral("book.csv"));
+    QFile(path).open(QIODevice::WriteOnly);
+    DocumentWindow* window = c->openFile(path);
+    ASSERT_TRUE(window);
+    window->modify([](LumeraDocument& d) { d = formattedWorkbook(); });
+    ASSERT_TRUE(showActive(window));
+
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    auto* question = window->findChild<QMessageBox*>(QStringLiteral("lossQuestion"));
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->text().contains(QStringLiteral("other sheets, formulas, and formats")))
+        << question->text().toStdString();
+    EXPECT_TRUE(readAll(path).isEmpty()); // nothing written before the answer
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("keepFormat")), Qt::LeftButton);
+    EXPECT_EQ(readAll(path), "2,4\n");
+    // The file holds less than the window: closing must still ask.
+    EXPECT_TRUE(window->isModified());
+    EXPECT_TRUE(window->isWindowModified());
+
+    // Asked once: the next save of the same file goes straight through.
+    ASSERT_TRUE(waitUntil([&] { return !window->findChild<QMessageBox*>(QStringLiteral("lossQuestion")); }));
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->findChild<QMessageBox*>(QStringLiteral("lossQuestion")));
+
+    window->requestClose();
+    EXPECT_TRUE(window->findChild<QMessageBox*>(QStringLiteral("closeQuestion")));
+}
+
+TEST_F(Shell, SaveAsXlsxFromTheLossQuestionOffersAnXlsxName) {
+    auto c = controller();
+    DocumentWindow* window = c->newDocument();
+    window->modify([](LumeraDocument& d) { d = formattedWorkbook(); });
+    ASSERT_TRUE(showActive(window));
+    window->saveAs();
+    auto* dialog = window->findChild<QFileDialog*>(QStringLiteral("saveDialog"));
+    ASSERT_TRUE(dialog);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(QStringLiteral("table.csv"));
+    static_cast<QDialog*>(dialog)->accept();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = window->findChild<QMessageBox*>(QStringLiteral("lossQuestion"))); }));
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveAsXlsx")), Qt::LeftButton);
+    QFileDialog* again = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* d : window->findChildren<QFileDialog*>(QStringLiteral("saveDialog")))
+            if (d->isVisible())
+                again = d;
+        return again != nullptr;
+    }));
+    EXPECT_EQ(again->selectedNameFilter(), QStringLiteral("XLSX Workbook (*.xlsx)"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("table.csv"))));
+    again->setDirectory(dir.path());
+    again->selectFile(QStringLiteral("table.xlsx"));
+    static_cast<QDialog*>(again)->accept();
+    ASSERT_TRUE(waitUntil([&] { return window->fileType() == DocumentType::Xlsx; }));
+    EXPECT_FALSE(window->isModified());
+}
+
+TEST_F(Shell, UnsavedWorkIsCopiedAtTheIntervalAndOfferedAfterACrash) {
+    preferences->setAutoSaveInterval(1);
+    auto first = controller();
+    DocumentWindow* window = first->newDocument();
+    ASSERT_TRUE(showActive(window));
+    type(window, QStringLiteral("kept"));
+    key(Qt::Key_Return);
+    const QString copy = recoveryFolder();
+    const auto copies = [&] {
+        QStringList found;
+        for (const QString& session : QDir(copy).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString& f : QDir(copy + u'/' + session).entryList({QStringLiteral("*.xlsx")}))
+                found << copy + u'/' + session + u'/' + f;
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return copies().size() == 1; }, 4000));
+
+    // Saving removes the copy.
+    const QString saved = dir.filePath(QStringLiteral("saved.xlsx"));
+    ASSERT_TRUE(window->saveTo(saved, DocumentType::Xlsx));
+    EXPECT_TRUE(copies().isEmpty());
+    EXPECT_EQ(readAll(saved).left(2), "PK"); // the user's file, not a copy over it
+
+    // A new change is copied again; the process "dies" with the window open.
+    type(window, QStringLiteral("more"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return copies().size() == 1; }, 4000));
+    {
+        // What a crash leaves: the copy, and a lock no process holds.
+        QPointer<DocumentWindow> alive(window);
+        window->hide();
+        delete window;
+        first.reset();
+    }
+    ASSERT_EQ(copies().size(), 1);
+
+    auto second = controller();
+    second->start({});
+    QMessageBox* offer = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (offer = shown<QMessageBox>(QStringLiteral("recoveryQuestion"))); }));
+    EXPECT_TRUE(offer->text().contains(QStringLiteral("saved.xlsx"))) << offer->text().toStdString();
+    QPushButton* restore = nullptr;
+    for (QAbstractButton* b : offer->buttons())
+        if (b->text() == QStringLiteral("Restore"))
+            restore = qobject_cast<QPushButton*>(b);
+    ASSERT_TRUE(restore);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    DocumentWindow* restored = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (DocumentWindow* w : second->windows())
+            if (w->filePath() == saved)
+                restored = w;
+        return restored != nullptr;
+    }));
+    EXPECT_TRUE(restored->isModified());
+    EXPECT_EQ(restored->document().sheets[0].cellAt(1, 0).value(), QStringLiteral("more"));
+
+    // Discarding a modified window's changes removes its copy.
+    restored->requestClose();
+    auto* question = restored->findChild<QMessageBox*>(QStringLiteral("closeQuestion"));
+    ASSERT_TRUE(question);
+    question->button(QMessageBox::Discard)->click();
+    EXPECT_TRUE(waitUntil([&] { return copies().isEmpty(); }));
+}
+
+TEST_F(Shell, DiscardingACopyLeftBehindDeletesIt) {
+    {
+        RecoveryStore crashed(recoveryFolder());
+        ASSERT_FALSE(crashed.write(QStringLiteral("w1"), formattedWorkbook(), RecoveryStore::Copy{}));
+    }
+    auto c = controller();
+    c->start({});
+    QMessageBox* offer = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (offer = shown<QMessageBox>(QStringLiteral("recoveryQuestion"))); }));
+    for (QAbstractButton* b : offer->buttons())
+        if (b->text() == QStringLiteral("Discard"))
+            QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !shown<QMessageBox>(QStringLiteral("recoveryQuestion")); }));
+    EXPECT_TRUE(RecoveryStore(recoveryFolder()).leftBehind().isEmpty());
+    EXPECT_TRUE(QDir(recoveryFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(Shell, OpeningAnOpenFileBringsItsWindowForward) {
+    auto c = controller();
+    const QString path = dir.filePath(QStringLiteral("one.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1\n");
+    f.close();
+    DocumentWindow* window = c->openFile(path);
+    ASSERT_TRUE(window);
+    c->newDocument();
+    EXPECT_EQ(c->openFile(dir.path() + QStringLiteral("/./one.csv")), window);
+    EXPECT_EQ(c->windows().size(), 2);
+}
+
+TEST_F(Shell, PreferencesTakeEffectInEveryWindow) {
+    preferences->setDefaultZoom(150);
+    preferences->setDefaultColumnWidth(60);
+    preferences->setDefaultFontSize(16);
+    preferences->setDefaultFileFormat(QStringLiteral("ods"));
+    preferences->setCsvSeparator(QStringLiteral("semicolon"));
+    auto c = controller();
+    DocumentWindow* a = c->newDocument();
+    DocumentWindow* b = c->newDocument();
+    EXPECT_EQ(a->grid()->record().zoomLevel, 1.5);
+    EXPECT_EQ(a->grid()->record().defaultColumnWidth, 60);
+    EXPECT_EQ(a->document().defaultFontSize, 16);
+    EXPECT_EQ(a->grid()->record().defaultFontSize, 16);
+
+    // Grid lines and headers go at once, in every window, from the window's check boxes.
+    c->showPreferences();
+    PreferencesWindow* prefs = c->preferencesWindow();
+    ASSERT_TRUE(showActive(prefs));
+    prefs->tabs()->setCurrentIndex(1);
+    for (const QString& name : {Preferences::showGridLinesKey, Preferences::showRowColHeadersKey}) {
+        auto* box = prefs->findChild<QCheckBox*>(name);
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+    QApplication::processEvents();
+    for (DocumentWindow* w : {a, b}) {
+        EXPECT_FALSE(w->grid()->record().showGridLines);
+        EXPECT_FALSE(w->grid()->record().showHeaders);
+        EXPECT_EQ(w->grid()->geometry().rowHeaderWidth(), 0);
+    }
+    // Nothing of the grid's lines is drawn on an empty sheet.
+    b->resize(900, 600);
+    ASSERT_TRUE(showActive(b));
+    QImage image(b->grid()->viewport()->size(), QImage::Format_RGB32);
+    b->grid()->viewport()->render(&image);
+    const QRgb background = image.pixel(5, 5);
+    int other = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            other += image.pixel(x, y) != background;
+    EXPECT_LT(other, image.width() * image.height() / 9 / 50) << "grid lines drawn";
+
+    // Save As proposes the preferred type, and CSV saves take the separator.
+    a->saveAs();
+    auto* dialog = a->findChild<QFileDialog*>(QStringLiteral("saveDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("OpenDocument Spreadsheet (*.ods)"));
+    dialog->reject();
+    a->modify([](LumeraDocument& d) {
+        d.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("1"));
+        d.sheets[0].cellPtr(0, 1)->setValue(QStringLiteral("x;y"));
+    });
+    ASSERT_TRUE(a->saveTo(dir.filePath(QStringLiteral("s.csv")), DocumentType::Csv));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("s.csv"))), "1;\"x;y\"\n");
+}
+
+TEST_F(Shell, OnLaunchShowsTheOpenDialogAndFallsBackToABlankWorkbook) {
+    preferences->setNewWindowBehavior(QStringLiteral("open"));
+    auto c = controller();
+    c->start({});
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<QFileDialog>(QStringLiteral("openDialog"))); }));
+    EXPECT_TRUE(c->windows().isEmpty());
+    QTest::qWait(DocumentController::startupCheckMs + 100);
+    EXPECT_TRUE(c->windows().isEmpty()); // the dialog is the start
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return c->windows().size() == 1; }));
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+}
+
+TEST_F(Shell, PreferencesCloseWithEscapeCtrlWAndTheirButton) {
+    auto c = controller();
+    DocumentWindow* window = c->newDocument();
+    Q_UNUSED(window);
+    const std::function<void(PreferencesWindow*)> closers[] = {
+        [](PreferencesWindow* p) { QTest::keyClick(p, Qt::Key_Escape); },
+        [](PreferencesWindow* p) { QTest::keyClick(p, Qt::Key_W, Qt::ControlModifier); },
+        [](PreferencesWindow* p) {
+            QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("closeButton")), Qt::LeftButton);
+        },
+    };
+    for (const auto& close : closers) {
+        c->showPreferences();
+        PreferencesWindow* prefs = c->preferencesWindow();
+        ASSERT_TRUE(showActive(prefs));
+        close(prefs);
+        EXPECT_TRUE(waitUntil([&] { return !prefs->isVisible(); }));
+    }
+}
