@@ -126,7 +126,7 @@ TEST_F(DocumentShell, SaveAsProposesXlsxAndTheChosenFilterDecidesTheType) {
     dialog->selectFile(QStringLiteral("table"));
     static_cast<QDialog*>(dialog)->accept();
     const QString expected = dir.filePath(QStringLiteral("table.csv"));
-    EXPECT_EQ(window->filePath(), expected);
+    EXPECT_TRUE(waitUntil([&] { return window->filePath() == expected; }));
     EXPECT_EQ(window->fileType(), DocumentType::Csv);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("table.csv[*]"));
     EXPECT_TRUE(QFile::exists(expected));

@@ -71,7 +71,7 @@ TEST(EditorMenuBar, TheMenusListTheirItemsShortcutsAndDividers) {
          {"&New|Ctrl+N", "&Open…|Ctrl+O", "-", "&Save|Ctrl+S", "Save &As…|Ctrl+Shift+S",
           "Export as PDF…|Ctrl+Shift+E", "&Close|Ctrl+W", "-", "Pre&ferences…|Ctrl+,", "-", "&Quit|Ctrl+Q"}},
         {"editMenu",
-         {"&Undo|Ctrl+Z", "&Redo|Ctrl+Shift+Z", "-", "Cu&t|Ctrl+X", "&Copy|Ctrl+C", "&Paste|Ctrl+V",
+         {"&Undo|Ctrl+Z", "&Redo|Ctrl+Shift+Z|Ctrl+Y", "-", "Cu&t|Ctrl+X", "&Copy|Ctrl+C", "&Paste|Ctrl+V",
           "Select &All|Ctrl+A", "-", "Find…|Ctrl+F"}},
         {"viewMenu", {"Zoom In|Ctrl++|Ctrl+=", "Zoom Out|Ctrl+-", "Actual Size|Ctrl+0"}},
         {"cellMenu",

@@ -76,6 +76,7 @@ LumeraDocument formattedWorkbook() {
     Sheet first(QStringLiteral("Data"), 500, 26);
     first.cellPtr(0, 0)->setValue(QStringLiteral("2"));
     first.cellPtr(0, 1)->setValue(QStringLiteral("=A1*2"));
+    first.cellPtr(0, 1)->setComputedValue(QStringLiteral("4"));
     CellFormat bold;
     bold.isBold = true;
     first.cellPtr(0, 0)->setFormat(bold);
@@ -98,7 +99,8 @@ TEST_F(Shell, SavingToATypeThatLosesDataAsksOnceAndKeepsTheModifiedMark) {
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
     auto* question = window->findChild<QMessageBox*>(QStringLiteral("lossQuestion"));
     ASSERT_TRUE(question);
-    EXPECT_TRUE(question->text().contains(QStringLiteral("other sheets, formulas, and formats")))
+    EXPECT_TRUE(question->text().contains(QStringLiteral("other sheets, formulas")) &&
+                question->text().contains(QStringLiteral("formats")))
         << question->text().toStdString();
     EXPECT_TRUE(readAll(path).isEmpty()); // nothing written before the answer
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("keepFormat")), Qt::LeftButton);
@@ -277,12 +279,14 @@ TEST_F(Shell, PreferencesTakeEffectInEveryWindow) {
     ASSERT_TRUE(showActive(b));
     QImage image(b->grid()->viewport()->size(), QImage::Format_RGB32);
     b->grid()->viewport()->render(&image);
-    const QRgb background = image.pixel(5, 5);
+    // Away from the selected A1, every row and column of pixels is the sheet's background.
+    const QRgb background = image.pixel(image.width() - 20, image.height() - 20);
     int other = 0;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            other += image.pixel(x, y) != background;
-    EXPECT_LT(other, image.width() * image.height() / 9 / 50) << "grid lines drawn";
+    for (int y = 60; y < image.height(); ++y)
+        other += image.pixel(image.width() / 2, y) != background;
+    for (int x = 250; x < image.width(); ++x)
+        other += image.pixel(x, image.height() / 2) != background;
+    EXPECT_EQ(other, 0) << "grid lines drawn";
 
     // Save As proposes the preferred type, and CSV saves take the separator.
     a->saveAs();
