@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <limits>
 
 namespace {
 
@@ -77,6 +78,31 @@ TEST(PdfExport, WritesOnePdfPagePerLaidOutPageAtTheExactPaperSize) {
 
     setup = PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("A4"), false, true, true);
     EXPECT_EQ(mediaBox(*PdfExport::render(budget(5), setup)), QSizeF(595, 842));
+}
+
+TEST(PdfExport, HostileChartsAndCellsStillPrint) {
+    Sheet sheet = budget(40);
+    EmbeddedChart huge;
+    huge.dataStartCol = -5;
+    huge.dataEndCol = 1000000;
+    huge.dataEndRow = std::numeric_limits<int>::max();
+    huge.anchorCol = 1;
+    huge.anchorRow = 1;
+    huge.widthCols = std::numeric_limits<int>::max();
+    huge.heightRows = std::numeric_limits<int>::max();
+    huge.colorPalette.clear();
+    EmbeddedChart negative = huge;
+    negative.widthCols = -3;
+    sheet.charts = {huge, negative};
+    Cell big;
+    big.setValue(QString(40000, u'x'));
+    big.editFormat([](CellFormat& f) { f.fontSize = 1e308; });
+    sheet.setCell(2, 0, big);
+    const PdfPageSetup setup =
+        PdfPageSetup::forExport(QStringLiteral("B"), QStringLiteral("A4"), false, true, true);
+    const std::optional<QByteArray> pdf = PdfExport::render(sheet, setup);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pageCount(*pdf), int(PdfSheetLayout::paginate(sheet, setup).pages.size()));
 }
 
 TEST(PdfExport, AnEmptySheetGivesAValidDocumentOfNoPages) {
