@@ -38,8 +38,8 @@ public:
     // The one instance every window of the process shares, over the user's settings.
     static Preferences& shared();
 
-    // The family shown while "defaultFontName" holds nothing: the system's
-    // fixed-pitch family, which only the GUI can name ("monospace" until it does).
+    // The family shown while "defaultFontName" holds nothing: the family plain
+    // cells are drawn in, which only the GUI can name ("monospace" until it does).
     QString fallbackFontFamily() const { return m_fallbackFontFamily; }
     void setFallbackFontFamily(const QString& family) { m_fallbackFontFamily = family; }
 

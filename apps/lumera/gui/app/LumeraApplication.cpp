@@ -3,7 +3,6 @@
 #include "editor/Preferences.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
 
@@ -24,8 +23,8 @@ void configure(QApplication& app) {
         QIcon::fromTheme(QStringLiteral("lumera"), QIcon(QStringLiteral(":/lumera/lumera.svg")));
     if (!icon.isNull())
         app.setWindowIcon(icon);
-    // The family the fixed-pitch alias resolves to, as a user would name it.
-    Preferences::shared().setFallbackFontFamily(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
+    // The family plain cells are drawn in (the application's font), as a user would name it.
+    Preferences::shared().setFallbackFontFamily(QFontInfo(QApplication::font()).family());
 }
 
 } // namespace LumeraApplication
