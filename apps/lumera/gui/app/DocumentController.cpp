@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QUndoStack>
 
 DocumentController::DocumentController(QObject* parent, Preferences* preferences, const QString& recoveryFolder)
     : QObject(parent), m_preferences(preferences ? preferences : &Preferences::shared()),
@@ -40,7 +41,7 @@ void DocumentController::start(const QStringList& files) {
                 });
             });
         } else {
-            newDocument();
+            m_startupBlank = newDocument();
         }
     }
     for (const QString& file : files)
@@ -119,6 +120,9 @@ DocumentWindow* DocumentController::restore(const RecoveryStore::Copy& copy) {
                                       copy.sourcePath.isEmpty() ? std::nullopt : copy.sourceType, untitled);
     window->markUnsaved();
     addWindow(window);
+    // The blank workbook of the start, still untouched, gives way to the restored work.
+    if (m_startupBlank && !m_startupBlank->isModified() && m_startupBlank->undoStack()->count() == 0)
+        m_startupBlank->close();
     // The window keeps its own copy from now on.
     window->writeRecoveryCopy();
     RecoveryStore::discard(copy);

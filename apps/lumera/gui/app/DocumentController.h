@@ -71,6 +71,7 @@ private:
     std::unique_ptr<RecoveryStore> m_recovery;
     QPointer<PreferencesWindow> m_preferencesWindow;
     QList<RecoveryStore::Copy> m_pendingRecovery;
+    QPointer<DocumentWindow> m_startupBlank; // the untitled window start() opened
     bool m_startupDialogOpen = false;
     int m_untitledCount = 0;
 };

@@ -203,6 +203,8 @@ TEST_F(Shell, UnsavedWorkIsCopiedAtTheIntervalAndOfferedAfterACrash) {
         return restored != nullptr;
     }));
     EXPECT_TRUE(restored->isModified());
+    // The untouched blank window of the start gave way to it.
+    EXPECT_TRUE(waitUntil([&] { return second->windows().size() == 1; }));
     EXPECT_EQ(restored->document().sheets[0].cellAt(1, 0).value(), QStringLiteral("more"));
 
     // Discarding a modified window's changes removes its copy.
