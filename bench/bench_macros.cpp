@@ -6,6 +6,7 @@
 #include "editor/ValueCommands.h"
 #include "tools/MacroOutputView.h"
 #include "tools/OutputLines.h"
+#include "tools/ScriptEngine.h"
 
 #include <QImage>
 #include <QScrollBar>
@@ -41,6 +42,20 @@ void BM_MacroSetRef100k(benchmark::State& state) {
     state.counters["writes_per_s"] = benchmark::Counter(double(kRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MacroSetRef100k)->Unit(benchmark::kMillisecond);
+
+// The script side alone: 100,000 setRef calls into a handler that keeps nothing.
+void BM_ScriptSetRefOnly100k(benchmark::State& state) {
+    offscreenApplication();
+    for (auto _ : state) {
+        ScriptEngine engine;
+        qint64 calls = 0;
+        engine.setCellHandler = [&](qint64, qint64, const QString&) { ++calls; };
+        engine.setTimeLimit(std::chrono::minutes(5));
+        engine.run(QStringLiteral("for (var i = 0; i < 100000; i++) setRef('A' + (i + 1), i);"));
+        benchmark::DoNotOptimize(calls);
+    }
+}
+BENCHMARK(BM_ScriptSetRefOnly100k)->Unit(benchmark::kMillisecond);
 
 // The same 100,000 writes as one command from C++: the editor's own commit.
 void BM_CppSetCells100k(benchmark::State& state) {

@@ -75,12 +75,12 @@ ScriptEngine::ScriptEngine() {
     // No installExtensions(): a script gets the language and our functions only.
     QJSEngine::setObjectOwnership(&m_host, QJSEngine::CppOwnership);
     const QJSValue host = m_js.newQObject(&m_host);
-    registerHostFunction("log", "message", host);
+    registerHostFunction("log", "message", "String(message)", host);
     m_js.evaluate(QStringLiteral("var console = { log: log, warn: log, error: log };"));
-    registerHostFunction("getCell", "col, row", host);
-    registerHostFunction("setCell", "col, row, value", host);
-    registerHostFunction("getRange", "startCol, startRow, endCol, endRow", host);
-    registerHostFunction("recalculate", "", host);
+    registerHostFunction("getCell", "col, row", "col, row", host);
+    registerHostFunction("setCell", "col, row, value", "col, row, String(value)", host);
+    registerHostFunction("getRange", "startCol, startRow, endCol, endRow", "startCol, startRow, endCol, endRow", host);
+    registerHostFunction("recalculate", "", "", host);
     m_js.evaluate(prelude());
 }
 
@@ -93,12 +93,14 @@ QString ScriptEngine::prelude() {
     return lines.join(u'\n');
 }
 
-// A global function of fixed parameters that calls the host's method: a
-// missing argument arrives as undefined and extra ones are dropped, and the
-// host object itself stays out of the script's reach.
-void ScriptEngine::registerHostFunction(const char* name, const char* parameters, const QJSValue& host) {
-    const QString maker = QStringLiteral("(function (method) { return function %1(%2) { return method(%2); }; })")
-                              .arg(QLatin1String(name), QLatin1String(parameters));
+// A global function of fixed parameters that calls the host's method with
+// `arguments`: a missing argument arrives as undefined and extra ones are
+// dropped, texts are made with the language's String() (undefined prints
+// "undefined"), and the host object itself stays out of the script's reach.
+void ScriptEngine::registerHostFunction(const char* name, const char* parameters, const char* arguments,
+                                        const QJSValue& host) {
+    const QString maker = QStringLiteral("(function (method) { return function %1(%2) { return method(%3); }; })")
+                              .arg(QLatin1String(name), QLatin1String(parameters), QLatin1String(arguments));
     const QJSValue function = m_js.evaluate(maker).call({host.property(QLatin1String(name))});
     m_js.globalObject().setProperty(QLatin1String(name), function);
 }

@@ -66,7 +66,8 @@ public:
 private:
     friend class ScriptHost;
 
-    void registerHostFunction(const char* name, const char* parameters, const QJSValue& host);
+    void registerHostFunction(const char* name, const char* parameters, const char* arguments,
+                              const QJSValue& host);
     QString errorText(const QJSValue& thrown) const;
 
     ScriptHost m_host{*this}; // declared first: the engine and its wrapper of the host go first

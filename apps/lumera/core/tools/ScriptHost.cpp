@@ -12,18 +12,17 @@ constexpr double kFarthest = 9007199254740992.0; // 2^53
 
 ScriptHost::ScriptHost(ScriptEngine& engine) : m_engine(engine) {}
 
-std::optional<qint64> ScriptHost::position(const QJSValue& value) {
-    const double number = value.toNumber();
+std::optional<qint64> ScriptHost::position(double number) {
     if (std::isnan(number))
         return std::nullopt;
     return qint64(std::trunc(std::clamp(number, -kFarthest, kFarthest)));
 }
 
-void ScriptHost::log(const QJSValue& message) {
-    m_engine.m_output.append(message.toString());
+void ScriptHost::log(const QString& message) {
+    m_engine.m_output.append(message);
 }
 
-QString ScriptHost::getCell(const QJSValue& col, const QJSValue& row) {
+QString ScriptHost::getCell(double col, double row) {
     const std::optional<qint64> c = position(col);
     const std::optional<qint64> r = position(row);
     if (!c || !r || !m_engine.getCellHandler)
@@ -31,19 +30,15 @@ QString ScriptHost::getCell(const QJSValue& col, const QJSValue& row) {
     return m_engine.getCellHandler(*c, *r);
 }
 
-void ScriptHost::setCell(const QJSValue& col, const QJSValue& row, const QJSValue& value) {
+void ScriptHost::setCell(double col, double row, const QString& value) {
     const std::optional<qint64> c = position(col);
     const std::optional<qint64> r = position(row);
-    // The text is read even for a position that is none: its conversion is
-    // the script's own code and runs as the script expects.
-    const QString text = value.toString();
     if (!c || !r || !m_engine.setCellHandler)
         return;
-    m_engine.setCellHandler(*c, *r, text);
+    m_engine.setCellHandler(*c, *r, value);
 }
 
-QJSValue ScriptHost::getRange(const QJSValue& startCol, const QJSValue& startRow, const QJSValue& endCol,
-                              const QJSValue& endRow) {
+QJSValue ScriptHost::getRange(double startCol, double startRow, double endCol, double endRow) {
     QJSEngine& js = m_engine.m_js;
     const std::optional<qint64> sc = position(startCol);
     const std::optional<qint64> sr = position(startRow);

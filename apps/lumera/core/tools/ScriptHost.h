@@ -21,16 +21,18 @@ class ScriptHost : public QObject {
 public:
     explicit ScriptHost(ScriptEngine& engine);
 
-    Q_INVOKABLE void log(const QJSValue& message);
-    Q_INVOKABLE QString getCell(const QJSValue& col, const QJSValue& row);
-    Q_INVOKABLE void setCell(const QJSValue& col, const QJSValue& row, const QJSValue& value);
+    // Parameters are plain numbers and texts: the engine converts the
+    // script's values the language's way (ToNumber, ToString), and far faster
+    // than it hands over script values.
+    Q_INVOKABLE void log(const QString& message);
+    Q_INVOKABLE QString getCell(double col, double row);
+    Q_INVOKABLE void setCell(double col, double row, const QString& value);
     // Rows of texts, start to end, both ends included; [] when an end lies
     // before its start; a script error past ScriptEngine::kMaxRangeCells cells.
-    Q_INVOKABLE QJSValue getRange(const QJSValue& startCol, const QJSValue& startRow, const QJSValue& endCol,
-                                  const QJSValue& endRow);
+    Q_INVOKABLE QJSValue getRange(double startCol, double startRow, double endCol, double endRow);
     Q_INVOKABLE void recalculate();
 
-    static std::optional<qint64> position(const QJSValue& value);
+    static std::optional<qint64> position(double number);
 
 private:
     ScriptEngine& m_engine;
