@@ -62,8 +62,15 @@ bool XmlEventReader::feed(const char* data, qsizetype size) {
             takeParserError();
             return false;
         }
+        m_fed += n;
         data += n;
         size -= n;
+        // What the parser holds back is the start of a tag not yet whole
+        // (character data is handed on as it comes).
+        if (m_fed - qint64(XML_GetCurrentByteIndex(m_parser)) > kMaxTextBytes) {
+            fail(QStringLiteral("A tag in the file is longer than %1 MB.").arg(kMaxTextBytes >> 20));
+            return false;
+        }
     } while (size > 0);
     return true;
 }
@@ -142,8 +149,13 @@ void XmlEventReader::onEnd(void* self, const char* name) {
 
 void XmlEventReader::onText(void* self, const char* s, int len) {
     auto* r = static_cast<XmlEventReader*>(self);
-    if (!r->m_failed)
-        r->m_text.append(s, size_t(len));
+    if (r->m_failed)
+        return;
+    if (qsizetype(r->m_text.size()) + len > kMaxTextBytes) {
+        r->abort(QStringLiteral("A text in the file is longer than %1 MB.").arg(kMaxTextBytes >> 20));
+        return;
+    }
+    r->m_text.append(s, size_t(len));
 }
 
 void XmlEventReader::onDoctype(void* self, const char*, const char*, const char*, int) {

@@ -13,10 +13,15 @@ struct XML_ParserStruct;
 // are UTF-8 with character and entity references decoded. Input is untrusted:
 // a document type declaration (and with it every entity definition) is
 // refused, external entities are never loaded, and elements nested deeper than
-// the depth cap stop the parse with an error.
+// the depth cap or character data longer than the text cap between two tags
+// stop the parse with an error.
 class XmlEventReader {
 public:
     static constexpr int kDefaultMaxDepth = 256;
+    // Bytes of character data between two tags, and of one tag: far more
+    // than any text or tag a document part holds, little enough that a part
+    // that inflates to a gigabyte of one text is refused before it is held.
+    static constexpr qsizetype kMaxTextBytes = qsizetype(16) << 20;
 
     // The attributes of one start tag, valid during the startElement call.
     class Attributes {
@@ -84,6 +89,7 @@ private:
     Handler& m_handler;
     XML_ParserStruct* m_parser;
     std::string m_text;
+    qint64 m_fed = 0; // bytes handed to the parser
     int m_depth = 0;
     int m_maxDepth;
     bool m_failed = false;

@@ -95,3 +95,51 @@ TEST(XmlEventReader, HandlerAbortStopsTheParse) {
     EXPECT_EQ(reader.errorMessage(), "too many cells");
     EXPECT_FALSE(reader.feed("<more/>"));
 }
+
+// A text past the cap stops the parse before it is held, and so does a tag
+// that is still open past the cap once a piece is fed; a text at the cap is
+// read whole, fed in pieces as a part inflates.
+TEST(XmlEventReader, TextsAndTagsAreCapped) {
+    constexpr qsizetype kCap = XmlEventReader::kMaxTextBytes;
+    const auto feedAll = [](XmlEventReader& reader, const QByteArray& doc) {
+        constexpr qsizetype kPiece = qsizetype(1) << 20;
+        for (qsizetype at = 0; at < doc.size(); at += kPiece)
+            if (!reader.feed(doc.constData() + at, std::min(kPiece, doc.size() - at)))
+                return false;
+        return reader.finish();
+    };
+    class Sizes : public XmlEventReader::Handler {
+    public:
+        qsizetype longest = 0;
+        void startElement(std::string_view, const XmlEventReader::Attributes& a) override {
+            for (int i = 0; i < a.count(); ++i)
+                longest = std::max(longest, qsizetype(a.valueAt(i).size()));
+        }
+        void text(std::string_view t) override { longest = std::max(longest, qsizetype(t.size())); }
+    };
+    struct Case {
+        const char* name;
+        QByteArray doc;
+        const char* message; // empty: the document reads
+        qsizetype longest;
+    };
+    const Case cases[] = {
+        {"text at the cap", "<a>" + QByteArray(kCap, 'x') + "</a>", "", kCap},
+        {"text past the cap", "<a>" + QByteArray(kCap + 1, 'x') + "</a>", "A text in the file is longer than 16 MB.",
+         0},
+        {"blanks past the cap", "<a><b/>" + QByteArray(kCap + 1, ' ') + "<b/></a>",
+         "A text in the file is longer than 16 MB.", 0},
+        {"attribute past the cap", "<a v=\"" + QByteArray(kCap + (qsizetype(2) << 20), 'x') + "\"/>",
+         "A tag in the file is longer than 16 MB.", 0},
+        {"attribute well below the cap", "<a v=\"" + QByteArray(kCap / 2, 'x') + "\"/>", "", kCap / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sizes sizes;
+        XmlEventReader reader(sizes);
+        EXPECT_EQ(feedAll(reader, c.doc), !*c.message);
+        EXPECT_EQ(reader.errorMessage(), QString::fromUtf8(c.message));
+        if (!*c.message)
+            EXPECT_EQ(sizes.longest, c.longest);
+    }
+}

@@ -74,6 +74,11 @@ FileError xlsxOpenError(const FileError& failure) {
     if (contains(d, {"entity declarations", "document type declarations"}))
         return FileError::corrupt(QStringLiteral("The file contains XML document type or entity declarations, "
                                                  "which are not allowed, so it can’t be opened."));
+    // A limit the file passes, in whatever part it was met.
+    for (const QLatin1StringView limit : {QLatin1StringView("A text in the file is longer than"),
+                                          QLatin1StringView("A tag in the file is longer than")})
+        if (const qsizetype at = d.indexOf(limit); at >= 0)
+            return FileError::corrupt(QStringLiteral("Could not open this XLSX file: ") + d.mid(at));
     const bool missingString = contains(d, {"names shared string", "names a shared string"});
     if (!missingString && contains(d, {"sharedStrings part is damaged"}))
         return FileError::corrupt(QStringLiteral(

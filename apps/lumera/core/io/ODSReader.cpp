@@ -1437,7 +1437,11 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         if (xml.failed() || !xml.finish()) {
             if (!handler.failure.isEmpty())
                 return FileError::reader(handler.failure);
-            return FileError::reader(QStringLiteral("The content part is damaged: ") + xml.errorMessage());
+            // A fault of the XML names the part; a limit the file passes speaks for itself.
+            const QString& message = xml.errorMessage();
+            return FileError::reader(message.startsWith(u"XML")
+                                         ? QStringLiteral("The content part is damaged: ") + message
+                                         : message);
         }
     }
     handler.reader = nullptr;

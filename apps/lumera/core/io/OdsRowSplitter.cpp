@@ -62,6 +62,7 @@ bool OdsRowSplitter::emitOutside(qsizetype size) {
     m_passed += size;
     m_held.remove(0, size);
     m_scanned = std::max<qsizetype>(0, m_scanned - size);
+    m_cutScanned = 0;
     return !m_stopped;
 }
 
@@ -71,11 +72,34 @@ bool OdsRowSplitter::emitRows(qsizetype size) {
     m_passed += size;
     m_held.remove(0, size);
     m_scanned = std::max<qsizetype>(0, m_scanned - size);
+    m_cutScanned = 0;
     return !m_stopped;
 }
 
 qsizetype OdsRowSplitter::rowStart(qsizetype from) const {
     return XmlTagSearch::tagStart(std::string_view(m_held.constData(), size_t(m_held.size())), kRowTag, from);
+}
+
+bool OdsRowSplitter::cutPieces() {
+    // Bytes searched while no row started are not searched again as more
+    // arrive: the search goes on where the last one stopped, short of a tag
+    // it may have cut.
+    for (;;) {
+        const qsizetype from = std::max(m_pieceSize, m_cutScanned - qsizetype(kRowTag.size()));
+        const qsizetype cut = rowStart(from);
+        if (cut <= 0)
+            break;
+        if (!emitRows(cut))
+            return false;
+    }
+    m_cutScanned = m_held.size();
+    // Rows that run on this long without a row starting are not cut here:
+    // the split stops, and the caller reads the part whole, as it streams.
+    if (m_held.size() > kMaxPieces * m_pieceSize) {
+        m_stopped = true;
+        return false;
+    }
+    return true;
 }
 
 bool OdsRowSplitter::step() {
@@ -102,10 +126,7 @@ bool OdsRowSplitter::step() {
             const size_t end = find(held, kTableEnd, from);
             if (end == std::string_view::npos) {
                 m_scanned = m_held.size();
-                for (qsizetype cut = rowStart(m_pieceSize); cut > 0; cut = rowStart(m_pieceSize))
-                    if (!emitRows(cut))
-                        return false;
-                return true;
+                return cutPieces();
             }
             qsizetype rows = qsizetype(end);
             while (rows > m_pieceSize) {

@@ -33,6 +33,9 @@ public:
     bool finish();
 
 private:
+    // Pieces' worth of bytes held at most while no row starts to cut at.
+    static constexpr qsizetype kMaxPieces = 32;
+
     enum class State { Outside, Rows, Whole };
 
     bool emitOutside(qsizetype size);
@@ -41,11 +44,15 @@ private:
     // none is whole in the held bytes.
     qsizetype rowStart(qsizetype from) const;
     bool step();
+    // Hands on the pieces of whole rows the held bytes hold past the piece
+    // size; false once a sink stopped, or the rows ran on too long uncut.
+    bool cutPieces();
 
     Sink m_sink;
     qsizetype m_pieceSize;
     State m_state = State::Outside;
     QByteArray m_held;
+    qsizetype m_cutScanned = 0; // held bytes already searched for a row start to cut at
     qsizetype m_scanned = 0;  // held bytes already searched for what the state looks for
     qint64 m_passed = 0;      // bytes handed on so far
     char m_lastOutside = 0;   // the last byte handed on outside

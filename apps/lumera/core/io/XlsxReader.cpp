@@ -225,7 +225,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
     if (archive.hasPart(sstPath)) {
         auto table = XlsxSharedStringsReader::read(archive, sstPath);
         if (!table && table.error().kind == FormatKitError::Kind::EntryTooLarge)
-            return FileError::reader(table.error().description());
+            return FileError::reader(QStringLiteral("The shared strings hold more text than a workbook can open."));
         if (!table)
             return FileError::reader(QStringLiteral("The sharedStrings part is damaged: ") +
                                      table.error().description());

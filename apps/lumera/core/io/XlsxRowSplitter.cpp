@@ -58,6 +58,7 @@ bool XlsxRowSplitter::emitOutside(qsizetype size) {
         m_stopped = !m_sink.outside(m_held.constData(), size);
     m_held.remove(0, size);
     m_scanned = std::max<qsizetype>(0, m_scanned - size);
+    m_cutScanned = 0;
     return !m_stopped;
 }
 
@@ -66,11 +67,34 @@ bool XlsxRowSplitter::emitRows(qsizetype size) {
         m_stopped = !m_sink.rows(m_held.first(size));
     m_held.remove(0, size);
     m_scanned = std::max<qsizetype>(0, m_scanned - size);
+    m_cutScanned = 0;
     return !m_stopped;
 }
 
 qsizetype XlsxRowSplitter::rowStart(qsizetype from) const {
     return XmlTagSearch::tagStart(std::string_view(m_held.constData(), size_t(m_held.size())), m_rowTag, from);
+}
+
+bool XlsxRowSplitter::cutPieces() {
+    // Bytes searched while no row started are not searched again as more
+    // arrive: the search goes on where the last one stopped, short of a tag
+    // it may have cut.
+    for (;;) {
+        const qsizetype from = std::max(m_pieceSize, m_cutScanned - qsizetype(m_rowTag.size()));
+        const qsizetype cut = rowStart(from);
+        if (cut <= 0)
+            break;
+        if (!emitRows(cut))
+            return false;
+    }
+    m_cutScanned = m_held.size();
+    // Rows that run on this long without a row starting are not cut here:
+    // the split stops, and the caller reads the part whole, as it streams.
+    if (m_held.size() > kMaxPieces * m_pieceSize) {
+        m_stopped = true;
+        return false;
+    }
+    return true;
 }
 
 bool XlsxRowSplitter::step() {
@@ -133,10 +157,7 @@ bool XlsxRowSplitter::step() {
             const size_t end = find(held, m_endTag, from);
             if (end == std::string_view::npos) {
                 m_scanned = m_held.size();
-                for (qsizetype cut = rowStart(m_pieceSize); cut > 0; cut = rowStart(m_pieceSize))
-                    if (!emitRows(cut))
-                        return false;
-                return true;
+                return cutPieces();
             }
             qsizetype rows = qsizetype(end);
             while (rows > m_pieceSize) {

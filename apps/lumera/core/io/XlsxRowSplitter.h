@@ -35,6 +35,9 @@ public:
     static bool rowsAreSafe(const QByteArray& piece);
 
 private:
+    // Pieces' worth of bytes held at most while no row starts to cut at.
+    static constexpr qsizetype kMaxPieces = 32;
+
     enum class State { BeforeSheetData, BeforeFirstRow, Rows, After };
 
     bool emitOutside(qsizetype size);
@@ -43,11 +46,15 @@ private:
     // none is whole in the held bytes.
     qsizetype rowStart(qsizetype from) const;
     bool step();
+    // Hands on the pieces of whole rows the held bytes hold past the piece
+    // size; false once a sink stopped, or the rows ran on too long uncut.
+    bool cutPieces();
 
     Sink m_sink;
     qsizetype m_pieceSize;
     State m_state = State::BeforeSheetData;
     QByteArray m_held;
+    qsizetype m_cutScanned = 0; // held bytes already searched for a row start to cut at
     qsizetype m_scanned = 0; // held bytes already searched for what the state looks for
     std::string m_rowTag;    // "<row" or "<x:row"
     std::string m_endTag;    // "</sheetData" or "</x:sheetData"

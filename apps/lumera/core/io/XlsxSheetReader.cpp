@@ -504,9 +504,9 @@ private:
             const qsizetype size = m_sst ? m_sst->size() : 0;
             if (!index || *index < 0 || *index >= size) {
                 fail(m_sst ? QStringLiteral("A cell names shared string %1, but the sharedStrings table "
-                                            "holds %2 items.")
+                                            "holds %2.")
                                  .arg(XlsxXml::text(m_value))
-                                 .arg(size)
+                                 .arg(size == 1 ? QStringLiteral("1 item") : QStringLiteral("%L1 items").arg(size))
                            : QStringLiteral("A cell names a shared string, but the workbook has no "
                                             "sharedStrings table."));
                 return std::nullopt;

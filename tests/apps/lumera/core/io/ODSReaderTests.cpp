@@ -401,6 +401,10 @@ TEST(ODSReader, BadInputFailsClearly) {
     EXPECT_EQ(openFailure(ods(table("<table:table-row><table:table-cell></table:table-row>"))),
               "Could not open this ODS file: The content part is damaged: XML parse error at line 2, column 494: "
               "mismatched tag");
+    // A text past the cap is refused before it is held, and named.
+    EXPECT_EQ(openFailure(ods(table("<table:table-row><table:table-cell><text:p>" + QByteArray(17 << 20, 'x') +
+                                    "</text:p></table:table-cell></table:table-row>"))),
+              "Could not open this ODS file: A text in the file is longer than 16 MB.");
 
     const char* tooLarge =
         "Could not open this ODS file: The sheet is larger than 1,048,576 rows by 16,384 columns.";
@@ -535,6 +539,15 @@ QStringList describe(const QList<Sheet>& sheets) {
 // Rows of every kind, over more content than is read on one thread: typed
 // values, formulas, styles, repeats of rows and cells, merges, comments,
 // spaces, validations and a matrix formula whose area crosses pieces.
+// A row of 17 texts of 1 MB each.
+QByteArray longRow() {
+    QByteArray row = "<table:table-row>";
+    for (int c = 0; c < 17; ++c)
+        row += R"(<table:table-cell office:value-type="string"><text:p>)" + QByteArray(1 << 20, char('a' + c)) +
+               "</text:p></table:table-cell>";
+    return row + "</table:table-row>";
+}
+
 QByteArray largeContent(const QByteArray& between = {}) {
     QByteArray rows;
     for (int r = 0; r < 9000; ++r) {
@@ -593,6 +606,8 @@ TEST(ODSReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
                                          "<text:p>grouped</text:p></table:table-cell></table:table-row>"
                                          "</table:table-row-group>")},
         {"damaged among the rows", largeContent("<table:table-row><table:table-cell></table:table-row>")},
+        // Longer than the pieces a split holds: the content is read whole.
+        {"a row of 17 MB", largeContent(longRow())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,6 +635,11 @@ TEST(ODSReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_FALSE(sheets[0].cellComments.isEmpty());
     EXPECT_FALSE(sheets[0].mergedRegions.isEmpty());
     EXPECT_FALSE(sheets[0].dataValidations.isEmpty());
+    const QList<Sheet> withLongRow = ODSReader(cases[4].bytes, 4).parse().value();
+    int longAt = 0;
+    while (longAt < withLongRow[0].rowCount() && withLongRow[0].cellAt(longAt, 0).value().size() != 1 << 20)
+        ++longAt;
+    EXPECT_EQ(withLongRow[0].cellAt(longAt, 16).value(), QString(1 << 20, u'q'));
 }
 
 // A formula's text result stays a text whatever it looks like, and the

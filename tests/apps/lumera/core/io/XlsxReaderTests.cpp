@@ -550,6 +550,12 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     }
     const QString declarations = "The file contains XML document type or entity declarations, which are not "
                                  "allowed, so it can’t be opened.";
+    // One text past the cap, in a worksheet and in the shared strings.
+    const QString longText(17 << 20, u'x');
+    XlsxFixture longInStrings;
+    longInStrings.sharedStrings = "<si><t>" + longText + "</t></si>";
+    longInStrings.sheet("<sheetData/>");
+    const QString tooLong = prefix + "A text in the file is longer than 16 MB.";
     const Case cases[] = {
         {"not a zip", "hello, world", archiveMessage},
         {"truncated", truncated, archiveMessage},
@@ -574,6 +580,11 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
         {"too many sheets", manySheets.build(), prefix + "The workbook lists more than 10,000 sheets."},
         {"shared strings", badStrings.build(),
          "The file is missing required components (shared strings). It may have been partially saved."},
+        {"a long text in a cell",
+         sheetWith("<sheetData>" + rowXml(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c>") +
+                   "</sheetData>"),
+         tooLong},
+        {"a long text in the shared strings", longInStrings.build(), tooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

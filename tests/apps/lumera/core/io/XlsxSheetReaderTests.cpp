@@ -66,6 +66,20 @@ TEST(XlsxRowSplitter, CutsWholeRowsApartFromWhatSurroundsThem) {
     EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row><!-- <row> --></row>"));
     EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row><c><is><t><![CDATA[<row>]]></t></is></c></row>"));
     EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row><?pi x?></row>"));
+
+    // Rows that run on past 32 pieces without a row starting stop the split,
+    // however they are fed: what is held stays bounded.
+    const QByteArray longRow = "<worksheet><sheetData><row r=\"1\"/><row r=\"2\">" + QByteArray(700, ' ');
+    for (const qsizetype feedSize : {qsizetype(1), qsizetype(64), longRow.size()}) {
+        SCOPED_TRACE(feedSize);
+        XlsxRowSplitter splitter({[](const char*, qsizetype) { return true; }, [](QByteArray) { return true; }},
+                                 20);
+        bool fed = true;
+        for (qsizetype i = 0; i < longRow.size() && fed; i += feedSize)
+            fed = splitter.feed(longRow.constData() + i, qMin(feedSize, longRow.size() - i));
+        EXPECT_FALSE(fed);
+        EXPECT_FALSE(splitter.finish());
+    }
 }
 
 // A worksheet of several megabytes, so that its rows are read in pieces:
@@ -164,6 +178,15 @@ ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = 
     return out;
 }
 
+// A row of 17 texts of 1 MB each, numbered after the large worksheet's rows.
+QString longRow(QStringView prefix) {
+    QString row = QStringLiteral("<%1row r=\"40000\">").arg(prefix);
+    for (int c = 0; c < 17; ++c)
+        row += QStringLiteral("<%1c r=\"%2\" t=\"inlineStr\"><%1is><%1t>%3</%1t></%1is></%1c>")
+                   .arg(prefix, QString(QChar(u'A' + c)) + QStringLiteral("40000"), QString(1 << 20, QChar(u'a' + c)));
+    return row + QStringLiteral("</%1row>").arg(prefix);
+}
+
 // Rows parsed on several threads give exactly what a read on one gives:
 // cells, formulas (shared groups resolved across pieces), spilled array
 // results, sizes, heights and failures.
@@ -181,6 +204,8 @@ TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
         {"damaged near the end", largeWorksheet(true, {}, "<row r=\"36002\"><c></row>"), XlsxImportBudget::kMaxCells},
         {"a bad row number", largeWorksheet(true, {}, "<row r=\"0\"/>"), XlsxImportBudget::kMaxCells},
         {"past the cell budget", largeWorksheet(true, {}), 100000},
+        // Longer than the pieces a split holds: the worksheet is read whole.
+        {"a row of 17 MB", largeWorksheet(true, {}, longRow(u"")), XlsxImportBudget::kMaxCells},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +233,7 @@ TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_TRUE(read.cells.contains("4,7 9|||1")) << "a row given twice keeps both";
     EXPECT_TRUE(read.cells.contains("776,6 3|||1")) << "an unknown group is no formula";
     EXPECT_EQ(read.heights.value(96), 10 + 97 % 20);
+    EXPECT_EQ(readWith(cases[7].worksheet, 4).cells.size(), read.cells.size() + 17);
     EXPECT_EQ(readWith(cases[6].worksheet, 4, 100000).failure,
               "Could not open this XLSX file: The workbook holds more than 50,000,000 cells.");
 }

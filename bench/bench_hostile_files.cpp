@@ -1,0 +1,223 @@
+#include "BenchMemory.h"
+#include "LedgerWorkbook.h"
+#include "StreamedPackage.h"
+#include "TunedBenchmarkMain.h"
+#include "formula/WorkbookRecalc.h"
+#include "io/DocumentIO.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+// Small files that ask for much: a merge over the whole sheet, spans and
+// repeat counts past what a sheet holds, thousands of sheets, a part that
+// inflates to hundreds of megabytes, entity declarations, deep nesting. Each
+// is opened from its file as the application opens it, recalculated where
+// that is the point, and saved; the counters give the input's size, the
+// peak memory the run added and the bound it is held to (20 times the input
+// plus 100 MB), and whether the file opened (a refusal is an answer too).
+namespace {
+
+const QByteArray kOdsNamespaces =
+    R"( xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+    R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")";
+
+// A producer that hands out `head`, then `piece` `count` times, then `tail`.
+std::function<bool(QByteArray&)> repeated(QByteArray head, QByteArray piece, qint64 count, QByteArray tail) {
+    return [=, done = qint64(-1)](QByteArray& out) mutable {
+        if (done < 0) {
+            out += head;
+            done = 0;
+            return true;
+        }
+        for (int i = 0; i < 4096 && done < count; ++i, ++done)
+            out += piece;
+        if (done < count)
+            return true;
+        out += tail;
+        return false;
+    };
+}
+
+bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows) {
+    const QByteArray head = "<office:document-content" + kOdsNamespaces +
+                            "><office:body><office:spreadsheet><table:table table:name=\"T\">";
+    const QByteArray tail = "</table:table></office:spreadsheet></office:body></office:document-content>";
+    bool started = false;
+    bool ended = false;
+    auto content = [=](QByteArray& out) mutable {
+        if (!started) {
+            out += head;
+            started = true;
+            return true;
+        }
+        if (!ended && rows(out))
+            return true;
+        if (!ended) {
+            out += tail;
+            ended = true;
+        }
+        return false;
+    };
+    return StreamedPackage::write(
+        path, {{"mimetype", StreamedPackage::text("application/vnd.oasis.opendocument.spreadsheet"), true},
+               {"content.xml", content}});
+}
+
+std::function<bool(QByteArray&)> sheetXml(const QByteArray& inside, const QByteArray& after = {},
+                                          const QByteArray& prolog = {}) {
+    return StreamedPackage::text(prolog +
+                                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<sheetData>" +
+                                 inside + "</sheetData>" + after + "</worksheet>");
+}
+
+// Opens `input`, recalculates it when asked, saves it as `output` and reports.
+void measure(benchmark::State& state, const QString& input, const QString& output, bool recalc = false) {
+    const double inputMB = double(QFileInfo(input).size()) / 1e6;
+    for (auto _ : state) {
+        BenchMemory::resetPeakResident();
+        const double before = BenchMemory::residentMB();
+        bool opened = false;
+        {
+            Result<LumeraDocument> doc = DocumentIO::openFile(input);
+            if (doc) {
+                opened = true;
+                if (recalc)
+                    WorkbookRecalc::recalculateAll(doc.value());
+                const DocumentType type = DocumentIO::typeForFileName(output).value_or(DocumentType::Xlsx);
+                if (const std::optional<FileError> failure = DocumentIO::saveFile(doc.value(), output, type)) {
+                    state.SkipWithError("save failed");
+                    return;
+                }
+            }
+        }
+        state.counters["peak_added_MB"] = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        state.counters["opened"] = opened ? 1 : 0;
+    }
+    state.counters["input_KB"] = inputMB * 1e3;
+    state.counters["bound_MB"] = 20 * inputMB + 100;
+}
+
+// A 2 KB XLSX whose one merge covers the whole sheet, saved as ODS.
+void BM_WholeSheetMergeXlsxToOds(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("merge.xlsx");
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Merged", sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)",
+                                 R"(<mergeCells count="1"><mergeCell ref="A1:XFD1048576"/></mergeCells>)")}});
+    measure(state, in, dir.filePath("merge.ods"));
+}
+BENCHMARK(BM_WholeSheetMergeXlsxToOds)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An ODS whose first cell spans the whole sheet, with every covered cell
+// written out in repeat counts, read and written back.
+void BM_WholeSheetSpanOdsRoundTrip(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("span.ods");
+    writeOds(in, StreamedPackage::text(
+                     R"(<table:table-row><table:table-cell table:number-columns-spanned="16384")"
+                     R"( table:number-rows-spanned="1048576" office:value-type="float" office:value="1"><text:p>1)"
+                     R"(</text:p></table:table-cell><table:covered-table-cell table:number-columns-repeated="16383"/>)"
+                     R"(</table:table-row><table:table-row table:number-rows-repeated="1048575">)"
+                     R"(<table:covered-table-cell table:number-columns-repeated="16384"/></table:table-row>)"));
+    measure(state, in, dir.filePath("back.ods"));
+}
+BENCHMARK(BM_WholeSheetSpanOdsRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A workbook of many sheets of one number each, recalculated and saved: the
+// calculator's memory follows the sheets, not their pairs.
+void BM_ManySheetsRecalculated(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("many.xlsx");
+    QList<std::pair<QByteArray, std::function<bool(QByteArray&)>>> sheets;
+    for (int i = 0; i < state.range(0); ++i) {
+        // Each sheet after the first adds one to the one before it.
+        const QByteArray cell = i == 0 ? QByteArray(R"(<c r="A1"><v>1</v></c>)")
+                                       : R"(<c r="A1"><f>S)" + QByteArray::number(i) + R"(!A1+1</f></c>)";
+        sheets.append({"S" + QByteArray::number(i + 1), sheetXml("<row r=\"1\">" + cell + "</row>")});
+    }
+    LedgerWorkbook::writeXlsxPackage(in, sheets);
+    measure(state, in, dir.filePath("many-out.xlsx"), true);
+}
+BENCHMARK(BM_ManySheetsRecalculated)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Repeat counts of 2^31 rows of filled cells: refused by the cell cap.
+void BM_RepeatCountPastTheCellCap(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("repeats.ods");
+    writeOds(in, StreamedPackage::text(
+                     R"(<table:table-row table:number-rows-repeated="2147483647"><table:table-cell)"
+                     R"( office:value-type="float" office:value="1" table:number-columns-repeated="2147483647">)"
+                     R"(<text:p>1</text:p></table:table-cell></table:table-row>)"));
+    measure(state, in, dir.filePath("repeats-out.ods"));
+}
+BENCHMARK(BM_RepeatCountPastTheCellCap)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Repeat counts of filled cells that stay under the cell cap: a sheet that
+// truly holds this many values costs what its cells cost, whatever the
+// file's size (the cap on cells bounds it, not the input).
+void BM_RepeatedValuesUnderTheCellCap(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("values.ods");
+    writeOds(in, StreamedPackage::text(R"(<table:table-row table:number-rows-repeated=")" +
+                                       QByteArray::number(state.range(0)) +
+                                       R"("><table:table-cell office:value-type="float" office:value="1")"
+                                       R"( table:number-columns-repeated="16384"><text:p>1</text:p>)"
+                                       R"(</table:table-cell></table:table-row>)"));
+    state.counters["cells_M"] = double(state.range(0)) * 16384 / 1e6;
+    measure(state, in, dir.filePath("values-out.ods"));
+}
+BENCHMARK(BM_RepeatedValuesUnderTheCellCap)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A worksheet that inflates to 500 MB of blanks around one cell: read as it
+// inflates, so the blanks are never held.
+void BM_InflatingWorksheet(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("bomb.xlsx");
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Bomb", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                               R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row>)",
+                               QByteArray(4096, ' '), 500 * 1000 * 1000 / 4096, "</sheetData></worksheet>")}});
+    measure(state, in, dir.filePath("bomb-out.xlsx"));
+}
+BENCHMARK(BM_InflatingWorksheet)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Entities that expand each other a billion times: declarations are refused.
+void BM_EntityExpansion(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("laughs.xlsx");
+    QByteArray doctype = R"(<!DOCTYPE worksheet [<!ENTITY a0 "laugh">)";
+    for (int i = 1; i < 10; ++i) {
+        doctype += "<!ENTITY a" + QByteArray::number(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            doctype += "&a" + QByteArray::number(i - 1) + ';';
+        doctype += "\">";
+    }
+    doctype += "]>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Laughs", sheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&a9;</t></is></c></row>)", {},
+                                 doctype)}});
+    measure(state, in, dir.filePath("laughs-out.xlsx"));
+}
+BENCHMARK(BM_EntityExpansion)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Elements nested a million deep in a worksheet and in the workbook part.
+void BM_DeepNesting(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("deep.xlsx");
+    constexpr qint64 kDepth = 1000000;
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Deep", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                               R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData><extLst>)",
+                               "<x>", kDepth, QByteArray("</x>").repeated(kDepth) + "</extLst></worksheet>")}});
+    measure(state, in, dir.filePath("deep-out.xlsx"));
+}
+BENCHMARK(BM_DeepNesting)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return tunedBenchmarkMain(argc, argv); }
