@@ -10,10 +10,11 @@
 #include "model/SheetRecords.h"
 
 #include <QHash>
-#include <optional>
+#include <QMap>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 // Recalculates one sheet: parses its formulas, orders them by their
 // precedents, evaluates them and writes each result's display text into the
@@ -187,7 +188,9 @@ private:
     QList<std::pair<QString, Key>> m_externalCells;
     QList<std::pair<QString, DependencyGraph::Area>> m_externalAreas;
     // Per other sheet (lower-cased name): the formulas that read its cells.
-    QHash<QString, DependencyGraph> m_external;
+    // (A map holds only the graphs there are; a hash keeps room for dozens of
+    // them, kilobytes per sheet that reads one other.)
+    QMap<QString, DependencyGraph> m_external;
     bool m_trackChanges = false; // only after the full recalculation
     QList<Key> m_changed;
     // Each array's origin -> the block its results cover (none for an empty

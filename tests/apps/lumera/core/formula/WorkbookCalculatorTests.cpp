@@ -114,15 +114,18 @@ TEST(WorkbookCalculator, GridChangedElsewhereIsRecalculatedWhole) {
     EXPECT_EQ(b.shown(1, "A1"), "8");
 }
 
-// A workbook of many sheets without formulas: what the calculator keeps grows
-// with the sheets, not with their pairs (each sheet's calculator once kept an
-// index of every sheet).
+// A workbook of many sheets, each reading the one before: what the calculator
+// keeps grows with the sheets, not with their pairs (each sheet's calculator
+// once kept an index of every sheet), and a sheet that reads one other keeps
+// one graph of its readers, not room for dozens.
 TEST(WorkbookCalculator, ManySheetsCostWhatEachSheetNeeds) {
     constexpr int kSheets = 2000;
     QList<Sheet> sheets;
-    for (int i = 0; i < kSheets; ++i)
+    for (int i = 0; i < kSheets; ++i) {
         sheets.append(Sheet(QStringLiteral("Sheet %1").arg(i + 1), 2, 2));
-    sheets[kSheets - 1].cellPtr(0, 0)->setValue(QStringLiteral("='Sheet 1'!A1+1"));
+        if (i > 0)
+            sheets[i].cellPtr(0, 0)->setValue(QStringLiteral("='Sheet %1'!A1+1").arg(i));
+    }
     sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("41"));
     LumeraDocument doc(sheets);
     const auto heapInUse = [] {
@@ -130,9 +133,11 @@ TEST(WorkbookCalculator, ManySheetsCostWhatEachSheetNeeds) {
         return qint64(info.uordblks + info.hblkhd);
     };
     const qint64 before = heapInUse();
+    // As a one-shot recalculation of the whole workbook runs.
     WorkbookCalculator calculator;
+    calculator.setOneShot(true);
     calculator.recalculateAll(doc);
-    EXPECT_EQ(doc.sheets[kSheets - 1].cellAt(0, 0).displayValue(), "42");
+    EXPECT_EQ(doc.sheets[kSheets - 1].cellAt(0, 0).displayValue(), QString::number(41 + kSheets - 1));
     // A few kilobytes per sheet; a table per pair of sheets would take hundreds of megabytes.
     EXPECT_LT(heapInUse() - before, qint64(kSheets) * 16 * 1024);
 }
