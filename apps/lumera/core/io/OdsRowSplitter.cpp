@@ -80,28 +80,6 @@ qsizetype OdsRowSplitter::rowStart(qsizetype from) const {
     return XmlTagSearch::tagStart(std::string_view(m_held.constData(), size_t(m_held.size())), kRowTag, from);
 }
 
-bool OdsRowSplitter::cutPieces() {
-    // Bytes searched while no row started are not searched again as more
-    // arrive: the search goes on where the last one stopped, short of a tag
-    // it may have cut.
-    for (;;) {
-        const qsizetype from = std::max(m_pieceSize, m_cutScanned - qsizetype(kRowTag.size()));
-        const qsizetype cut = rowStart(from);
-        if (cut <= 0)
-            break;
-        if (!emitRows(cut))
-            return false;
-    }
-    m_cutScanned = m_held.size();
-    // Rows that run on this long without a row starting are not cut here:
-    // the split stops, and the caller reads the part whole, as it streams.
-    if (m_held.size() > kMaxPieces * m_pieceSize) {
-        m_stopped = true;
-        return false;
-    }
-    return true;
-}
-
 bool OdsRowSplitter::step() {
     for (;;) {
         const std::string_view held(m_held.constData(), size_t(m_held.size()));
@@ -126,7 +104,10 @@ bool OdsRowSplitter::step() {
             const size_t end = find(held, kTableEnd, from);
             if (end == std::string_view::npos) {
                 m_scanned = m_held.size();
-                return cutPieces();
+                if (!XmlTagSearch::cutRows(m_held, kRowTag, m_pieceSize, m_cutScanned,
+                                           [&](qsizetype cut) { return emitRows(cut); }))
+                    m_stopped = true;
+                return !m_stopped;
             }
             qsizetype rows = qsizetype(end);
             while (rows > m_pieceSize) {

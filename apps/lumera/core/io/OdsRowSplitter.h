@@ -33,9 +33,6 @@ public:
     bool finish();
 
 private:
-    // Pieces' worth of bytes held at most while no row starts to cut at.
-    static constexpr qsizetype kMaxPieces = 32;
-
     enum class State { Outside, Rows, Whole };
 
     bool emitOutside(qsizetype size);
@@ -44,9 +41,6 @@ private:
     // none is whole in the held bytes.
     qsizetype rowStart(qsizetype from) const;
     bool step();
-    // Hands on the pieces of whole rows the held bytes hold past the piece
-    // size; false once a sink stopped, or the rows ran on too long uncut.
-    bool cutPieces();
 
     Sink m_sink;
     qsizetype m_pieceSize;

@@ -35,9 +35,6 @@ public:
     static bool rowsAreSafe(const QByteArray& piece);
 
 private:
-    // Pieces' worth of bytes held at most while no row starts to cut at.
-    static constexpr qsizetype kMaxPieces = 32;
-
     enum class State { BeforeSheetData, BeforeFirstRow, Rows, After };
 
     bool emitOutside(qsizetype size);
@@ -46,9 +43,6 @@ private:
     // none is whole in the held bytes.
     qsizetype rowStart(qsizetype from) const;
     bool step();
-    // Hands on the pieces of whole rows the held bytes hold past the piece
-    // size; false once a sink stopped, or the rows ran on too long uncut.
-    bool cutPieces();
 
     Sink m_sink;
     qsizetype m_pieceSize;
