@@ -186,6 +186,20 @@ void BM_InflatingWorksheet(benchmark::State& state) {
 }
 BENCHMARK(BM_InflatingWorksheet)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One cell whose text inflates to 300 MB: refused once the text passes what
+// one text may hold, before it is held.
+void BM_OneLongText(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("long.xlsx");
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Long", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                               R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>)",
+                               QByteArray(4096, 'x'), 300 * 1000 * 1000 / 4096,
+                               "</t></is></c></row></sheetData></worksheet>")}});
+    measure(state, in, dir.filePath("long-out.xlsx"));
+}
+BENCHMARK(BM_OneLongText)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Entities that expand each other a billion times: declarations are refused.
 void BM_EntityExpansion(benchmark::State& state) {
     QTemporaryDir dir;
