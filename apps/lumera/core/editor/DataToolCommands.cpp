@@ -8,7 +8,13 @@
 #include "editor/SheetCellsStep.h"
 #include "editor/SheetListStep.h"
 #include "editor/SheetProtection.h"
+#include "editor/FormatCommands.h"
+#include "editor/SheetSnapshotStep.h"
 #include "tools/DataConsolidation.h"
+#include "tools/NumberFormatPresets.h"
+#include "tools/Subtotals.h"
+#include "tools/TextToColumns.h"
+#include "tools/ValidationRuleInput.h"
 #include "tools/DuplicateRows.h"
 #include "tools/NamedRangeInput.h"
 #include "tools/PivotTableBuilder.h"
@@ -283,4 +289,262 @@ void DataToolCommands::performRemoveDuplicates() {
     tools.rdResultMessage = QStringLiteral("%1 duplicate row(s) removed, %2 unique row(s) remain.")
                                 .arg(removed)
                                 .arg(remain);
+}
+
+// Custom number format ------------------------------------------------------
+
+void DataToolCommands::customFormatOnAppear() {
+    auto action = m_context->state.action();
+    m_context->state.dataTools.customFormatMessage = QString();
+    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return;
+    const std::optional<QString>& code = m_access.activeSheet().cellAt(cell->row, cell->col).format().numberFormat;
+    m_context->state.dataTools.customFormatCode = code.value_or(QStringLiteral("#,##0.00"));
+}
+
+QString DataToolCommands::customFormatPreview() const {
+    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    if (!cell)
+        return QStringLiteral("No cell selected");
+    if (!m_access.hasActiveSheet())
+        return QStringLiteral("(empty)");
+    return NumberFormatPresets::preview(m_access.activeSheet().cellAt(cell->row, cell->col),
+                                        m_context->state.dataTools.customFormatCode());
+}
+
+bool DataToolCommands::applyCustomFormat() {
+    const std::optional<SelectionRange> range = m_access.selectionRange();
+    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return true;
+    const QRect cells = range ? QRect(QPoint(range->minCol, range->minRow), QPoint(range->maxCol, range->maxRow))
+                              : QRect(cell->col, cell->row, 1, 1);
+    if (!SheetProtection::allows(m_access.activeSheet(), ProtectedAction::FormatCells, cells)) {
+        auto action = m_context->state.action();
+        m_context->state.dataTools.customFormatMessage =
+            QStringLiteral("The sheet is protected: its locked cells cannot be formatted.");
+        return false;
+    }
+    FormatCommands(m_context).setNumberFormatCode(m_context->state.dataTools.customFormatCode());
+    return true;
+}
+
+// Data validation -----------------------------------------------------------
+
+void DataToolCommands::dataValidationOnAppear() {
+    auto action = m_context->state.action();
+    m_context->state.dataTools.dvMessage = QString();
+}
+
+bool DataToolCommands::applyDataValidation() {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress cell = ctx.state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return true;
+    DataToolState& tools = ctx.state.dataTools;
+    auto action = ctx.state.action();
+    const OptionalAddress end = ctx.state.selection.selectionEnd();
+    const QRect cells = cellSpan(CellPosition{cell->col, cell->row},
+                                 end ? CellPosition{end->col, end->row} : CellPosition{cell->col, cell->row});
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    if (!SheetProtection::allows(sheet, ProtectedAction::FormatCells, cells)) {
+        tools.dvMessage = protectedMessage();
+        return false;
+    }
+    ValidationRuleInput::Fields fields;
+    fields.type = tools.dvType();
+    fields.listValues = tools.dvListValues();
+    fields.min = tools.dvMin();
+    fields.max = tools.dvMax();
+    fields.inputMessage = tools.dvInputMessage();
+    fields.errorMessage = tools.dvErrorMessage();
+    fields.errorStyle = tools.dvErrorStyle();
+    const DataValidationRule rule = ValidationRuleInput::make(fields, cells);
+    SheetsSnapshot before{{sheet}, {}, {}};
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            doc.sheets[index].dataValidations.append(rule);
+            ++doc.changeCount;
+        },
+        DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, QStringLiteral("Data Validation"),
+                                                           std::move(before),
+                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+    tools.dvMessage = QString();
+    return true;
+}
+
+// Sparkline -----------------------------------------------------------------
+
+void DataToolCommands::sparklineOnAppear() {
+    auto action = m_context->state.action();
+    m_context->state.dataTools.sparklineMessage = QString();
+    if (const std::optional<QString> text = selectionRangeText())
+        m_context->state.dataTools.sparklineDataRange = *text;
+}
+
+bool DataToolCommands::insertSparkline() {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress cell = ctx.state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return true;
+    DataToolState& tools = ctx.state.dataTools;
+    auto action = ctx.state.action();
+    const auto corners = ToolInput::parseCorners(tools.sparklineDataRange());
+    if (!corners)
+        return true;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, QRect(cell->col, cell->row, 1, 1))) {
+        tools.sparklineMessage = protectedMessage();
+        return false;
+    }
+    Sparkline record;
+    record.type = tools.sparklineType();
+    // Stored in the order typed; the renderer walks the range from its smaller corner.
+    record.dataStartCol = corners->first.col;
+    record.dataStartRow = corners->first.row;
+    record.dataEndCol = corners->second.col;
+    record.dataEndRow = corners->second.row;
+    record.locationCol = cell->col;
+    record.locationRow = cell->row;
+    record.colorHex = tools.sparklineColor();
+    record.lineWidth = 1.5;
+    SheetsSnapshot before{{sheet}, {}, {}};
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            doc.sheets[index].sparklines.append(record);
+            ++doc.changeCount;
+        },
+        DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, QStringLiteral("Insert Sparkline"),
+                                                           std::move(before),
+                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+    return true;
+}
+
+// Subtotals -----------------------------------------------------------------
+
+void DataToolCommands::subtotalsOnAppear() {
+    auto action = m_context->state.action();
+    m_context->state.dataTools.stMessage = QString();
+}
+
+int DataToolCommands::subtotalColumnCount() const {
+    return m_access.hasActiveSheet() ? Subtotals::width(m_access.activeSheet()) : 0;
+}
+
+QString DataToolCommands::subtotalColumnName(int col) const {
+    if (m_access.hasActiveSheet()) {
+        const QString header = m_access.activeSheet().cellAt(0, col).value();
+        if (!header.isEmpty())
+            return header;
+    }
+    return LumeraDocument::columnLetter(col);
+}
+
+bool DataToolCommands::performSubtotals() {
+    EditorContext& ctx = *m_context;
+    if (!m_access.hasActiveSheet())
+        return true;
+    DataToolState& tools = ctx.state.dataTools;
+    auto action = ctx.state.action();
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    const int rowEnd = ToolInput::usedRowEnd(sheet);
+    if (rowEnd < 2)
+        return true;
+    // Every row from the first data row down moves or is pushed down.
+    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents,
+                                 QRect(0, 1, std::max(1, sheet.columnCount()), std::max(1, sheet.rowCount() - 1)))) {
+        tools.stMessage = protectedMessage();
+        return false;
+    }
+    Subtotals::Request request;
+    request.groupColumn = tools.stGroupByCol();
+    request.function = tools.stFunction();
+    request.columns = tools.stSubtotalCols();
+    Sheet after = sheet;
+    if (!Subtotals::apply(after, request))
+        return true;
+    SheetsSnapshot before{{sheet}, {}, {}};
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            doc.sheets[index] = after;
+            ctx.calculators.recalculateAll(doc);
+            ++doc.changeCount;
+        },
+        DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, QStringLiteral("Subtotals"), std::move(before),
+                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+    return true;
+}
+
+// Text to columns -----------------------------------------------------------
+
+namespace {
+
+TextToColumns::Options splitOptions(const DataToolState& tools) {
+    TextToColumns::Options options;
+    options.delimiter = tools.ttcDelimiter() == u"CUSTOM" ? tools.ttcCustomDelimiter() : tools.ttcDelimiter();
+    options.consecutiveAsOne = tools.ttcConsecutiveAsOne();
+    return options;
+}
+
+} // namespace
+
+void DataToolCommands::textToColumnsOnAppear() {
+    auto action = m_context->state.action();
+    m_context->state.dataTools.ttcMessage = QString();
+    updateTextToColumnsPreview();
+}
+
+void DataToolCommands::updateTextToColumnsPreview() {
+    DataToolState& tools = m_context->state.dataTools;
+    auto action = m_context->state.action();
+    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet()) {
+        tools.ttcPreviewRows = QList<QStringList>();
+        return;
+    }
+    tools.ttcPreviewRows = TextToColumns::preview(m_access.activeSheet(), cell->col, cell->row, splitOptions(tools));
+}
+
+bool DataToolCommands::performTextToColumns() {
+    EditorContext& ctx = *m_context;
+    const OptionalAddress cell = ctx.state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return true;
+    DataToolState& tools = ctx.state.dataTools;
+    auto action = ctx.state.action();
+    const OptionalAddress end = ctx.state.selection.selectionEnd();
+    const int top = std::min(cell->row, end ? end->row : cell->row);
+    const int bottom = std::max(cell->row, end ? end->row : cell->row);
+    const TextToColumns::Options options = splitOptions(tools);
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    const QRect written = TextToColumns::writtenCells(sheet, cell->col, top, bottom, options);
+    if (written.isEmpty())
+        return true;
+    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, written)) {
+        tools.ttcMessage = protectedMessage();
+        return false;
+    }
+    const Sheet before = sheet;
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            TextToColumns::apply(doc.sheets[index], cell->col, top, bottom, options);
+            ctx.calculators.recalculateAll(doc);
+            ++doc.changeCount;
+        },
+        DocumentChange::sheet(before.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetCellsStep>(m_context, before, ctx.binding.document().sheets[index],
+                                                        QStringLiteral("Text to Columns")));
+    return true;
 }

@@ -11,8 +11,9 @@
 
 struct EditorContext;
 
-// The data tools of the Data menu over the editor's state and document: the
-// name manager, the pivot table, data consolidation and remove duplicates.
+// The data tools over the editor's state and document: the name manager, the
+// pivot table, data consolidation, remove duplicates, the custom number
+// format, data validation, sparklines, subtotals and text to columns.
 // Each opening resets or prefills its dialog's fields; each run that changes
 // the workbook is one undo step, marks it edited and is refused as a whole,
 // with the reason in the tool's message field, where the sheet's protection
@@ -46,6 +47,38 @@ public:
     int removeDuplicatesColumnCount() const;
     QString removeDuplicatesColumnName(int col) const;
     void performRemoveDuplicates();
+
+    // Custom number format: the code of the selected cell ("#,##0.00" for a
+    // cell without one); the fields keep their values without a selection.
+    void customFormatOnAppear();
+    // The selected cell under the code being typed; "No cell selected" without one.
+    QString customFormatPreview() const;
+    // Stores the code in every selected cell; false when refused with a message.
+    bool applyCustomFormat();
+
+    // Data validation: appends the form's rule over the selected block;
+    // false when refused with a message.
+    void dataValidationOnAppear();
+    bool applyDataValidation();
+
+    // Sparkline: prefills the data range from a range selection.
+    void sparklineOnAppear();
+    // Appends a sparkline at the selected cell; false when refused with a
+    // message (a range that does not read is no refusal: nothing is added).
+    bool insertSparkline();
+
+    // Subtotals: the columns offered, named by their header text or letters.
+    void subtotalsOnAppear();
+    int subtotalColumnCount() const;
+    QString subtotalColumnName(int col) const;
+    // Sorts, summarises and groups the active sheet; false when refused.
+    bool performSubtotals();
+
+    // Text to columns: the preview of the anchor's column from its row.
+    void textToColumnsOnAppear();
+    void updateTextToColumnsPreview();
+    // Splits the anchor's column over the selected rows; false when refused.
+    bool performTextToColumns();
 
 private:
     // "B2:D5" for a range selection, none for a single cell.

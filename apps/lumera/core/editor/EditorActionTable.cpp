@@ -38,6 +38,7 @@ void fill(LumeraEditorActions& a, EditorOperations& editor) {
     a.openTextToColumns = opener(PresentedSheet::TextToColumns);
     a.openSparkline = opener(PresentedSheet::Sparkline);
     a.openSubtotals = opener(PresentedSheet::Subtotals);
+    a.openDataValidation = opener(PresentedSheet::DataValidation);
     a.openWorkbookProtect = opener(PresentedSheet::WorkbookProtect);
     a.openDataConsolidation = opener(PresentedSheet::DataConsolidation);
     a.openPivotTable = opener(PresentedSheet::PivotTable);

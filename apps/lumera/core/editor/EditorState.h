@@ -124,6 +124,35 @@ struct DataToolState {
     Observable<QSet<int>> rdSelectedColumns;
     Observable<bool> rdHasHeaders{true};
     Observable<QString> rdResultMessage;
+    // Custom number format.
+    Observable<QString> customFormatCode;
+    Observable<QString> selectedFormatCategory{QStringLiteral("Number")};
+    Observable<QString> customFormatMessage;
+    // Data validation: the pickers' tags and the fields as typed.
+    Observable<QString> dvType{QStringLiteral("list")};
+    Observable<QString> dvListValues;
+    Observable<QString> dvMin;
+    Observable<QString> dvMax;
+    Observable<QString> dvInputMessage;
+    Observable<QString> dvErrorMessage;
+    Observable<QString> dvErrorStyle{QStringLiteral("Stop")};
+    Observable<QString> dvMessage;
+    // Sparkline.
+    Observable<SparklineType> sparklineType{SparklineType::Line};
+    Observable<QString> sparklineDataRange;
+    Observable<QString> sparklineColor{QStringLiteral("4285F4")};
+    Observable<QString> sparklineMessage;
+    // Subtotals.
+    Observable<int> stGroupByCol{0};
+    Observable<AggregationType> stFunction{AggregationType::Sum};
+    Observable<QSet<int>> stSubtotalCols;
+    Observable<QString> stMessage;
+    // Text to columns: the delimiter picker's tag ("CUSTOM": the typed one).
+    Observable<QString> ttcDelimiter{QStringLiteral(",")};
+    Observable<QString> ttcCustomDelimiter;
+    Observable<bool> ttcConsecutiveAsOne{false};
+    Observable<QList<QStringList>> ttcPreviewRows;
+    Observable<QString> ttcMessage;
 };
 
 // The macro editor's script and output: they belong to the window, never to

@@ -189,6 +189,13 @@ void FormatCommands::setNumberFormat(int id, const QString& code) {
     });
 }
 
+void FormatCommands::setNumberFormatCode(const QString& code) {
+    apply(QStringLiteral("Number Format"), [&code](CellFormat& f, const Cell&, int, int) {
+        f.numberFormat = code;
+        return true;
+    });
+}
+
 void FormatCommands::increaseDecimal() {
     apply(
         QStringLiteral("Increase Decimal"),

@@ -41,6 +41,8 @@ public:
     // neighbour: `Outside` also clears the inner edges.
     void setBorders(BorderStyle style);
     void setNumberFormat(int id, const QString& code);
+    // The code alone, stored as given (also when empty); the identifier stays.
+    void setNumberFormatCode(const QString& code);
     // One decimal place more or fewer in the code of every selected cell
     // showing a number; general cells become identifier 2. The shown value is
     // left to the display formatting.

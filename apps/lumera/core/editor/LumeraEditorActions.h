@@ -8,7 +8,7 @@
 #include <optional>
 
 // The switchboard through which menus, the format bar and the grid's shortcuts
-// reach the editor of their window: 57 callbacks, each doing nothing until the
+// reach the editor of their window: 58 callbacks, each doing nothing until the
 // editor fills it. It holds no other state; replacing a callback notifies no one.
 class LumeraEditorActions {
 public:
@@ -27,6 +27,7 @@ public:
     std::function<void()> openTextToColumns = []() {};
     std::function<void()> openSparkline = []() {};
     std::function<void()> openSubtotals = []() {};
+    std::function<void()> openDataValidation = []() {};
     std::function<void()> openWorkbookProtect = []() {};
     std::function<void()> openDataConsolidation = []() {};
     std::function<void()> openPivotTable = []() {};

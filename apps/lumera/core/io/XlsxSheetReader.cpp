@@ -52,7 +52,66 @@ enum class Node : quint8 {
     Validation,
     ValidationList,
     ConditionalFormatting, // the element and everything inside it
+    ExtLst,
+    Ext,
+    SparklineGroups,
+    SparklineGroup,
+    Sparklines,
+    Sparkline,
+    SparklineRange,
+    SparklineCell,
 };
+
+// A row's place in the outline, as its row element gives it.
+struct RowOutline {
+    int level = 0;
+    bool hidden = false;
+    bool collapsed = false;
+};
+
+// Outline groups from row levels, with summaries below their rows: each run of
+// rows at level L or deeper is a group of level L whose summary is the row
+// after it; it is collapsed when that row says so or all its rows are hidden.
+QList<OutlineGroup> outlineGroupsOf(const QMap<int, RowOutline>& rows) {
+    QList<OutlineGroup> groups;
+    int depth = 0;
+    for (const RowOutline& r : rows)
+        depth = std::max(depth, r.level);
+    for (int level = 1; level <= depth; ++level) {
+        int start = -1;
+        int last = -1;
+        bool allHidden = true;
+        const auto close = [&] {
+            if (start < 0)
+                return;
+            OutlineGroup g;
+            g.startRow = start;
+            g.endRow = last;
+            g.level = level;
+            g.summaryRow = last + 1;
+            const auto summary = rows.constFind(last + 1);
+            g.isCollapsed = allHidden || (summary != rows.constEnd() && summary->collapsed);
+            groups.append(g);
+            start = -1;
+        };
+        for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
+            if (it->level < level)
+                continue;
+            if (start >= 0 && it.key() != last + 1)
+                close();
+            if (start < 0) {
+                start = it.key();
+                allHidden = true;
+            }
+            last = it.key();
+            allHidden = allHidden && it->hidden;
+        }
+        close();
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const OutlineGroup& a, const OutlineGroup& b) { return a.startRow < b.startRow; });
+    return groups;
+}
 
 // Removes the prefixes that mark newer functions in files ("_xlfn.XLOOKUP"),
 // outside string literals, so the functions evaluate under their own names.
@@ -220,6 +279,7 @@ struct RowPiece {
     std::unordered_map<qint64, ParsedFormulaPtr> groups; // shared formulas defined here, the last of each
     std::vector<Area> arrays;
     QMap<int, double> rowHeights;
+    QMap<int, RowOutline> rowOutlines;
     int maxRowNumber = 0;
     int maxColumn = -1;
     bool failed = false;
@@ -252,6 +312,8 @@ public:
     int frozenRows = 0;
     int frozenColumns = 0;
     QMap<int, double> rowHeights;
+    QMap<int, RowOutline> rowOutlines;
+    QList<Sparkline> sparklines;
     QList<MergedRegion> merges;
     std::optional<QString> tabColor;
     QList<DataValidationRule> validations;
@@ -289,6 +351,46 @@ public:
                 node = Node::Validations;
             else if (name == "conditionalFormatting")
                 node = Node::ConditionalFormatting;
+            else if (name == "extLst")
+                node = Node::ExtLst;
+            break;
+        case Node::ExtLst:
+            if (name == "ext")
+                node = Node::Ext;
+            break;
+        case Node::Ext:
+            if (name == "sparklineGroups")
+                node = Node::SparklineGroups;
+            break;
+        case Node::SparklineGroups:
+            if (name == "sparklineGroup") {
+                node = Node::SparklineGroup;
+                startSparklineGroup(a);
+            }
+            break;
+        case Node::SparklineGroup:
+            if (name == "sparklines") {
+                node = Node::Sparklines;
+            } else if (name == "colorSeries") {
+                const QString rgb = XlsxXml::attributeText(a, "rgb");
+                // ARGB as the format writes it; the model keeps RGB.
+                if (const auto color = HexColor::normalized(rgb.size() == 8 ? rgb.mid(2) : rgb,
+                                                            HexColor::Accept::SixDigits))
+                    m_sparkline.colorHex = *color;
+            }
+            break;
+        case Node::Sparklines:
+            if (name == "sparkline") {
+                node = Node::Sparkline;
+                m_sparklineRange.clear();
+                m_sparklineCell.clear();
+            }
+            break;
+        case Node::Sparkline:
+            if (name == "f")
+                node = Node::SparklineRange;
+            else if (name == "sqref")
+                node = Node::SparklineCell;
             break;
         case Node::SheetData:
             if (name == "row") {
@@ -396,6 +498,8 @@ public:
             endRow();
         else if (node == Node::Validation)
             endValidation();
+        else if (node == Node::Sparkline)
+            endSparkline();
     }
 
     void text(std::string_view t) override {
@@ -416,6 +520,14 @@ public:
             break;
         case Node::ValidationList:
             (m_validation.inSecond ? m_validation.second : m_validation.list).append(t);
+            break;
+        case Node::SparklineRange:
+            if (m_sparklineRange.size() < 4096)
+                m_sparklineRange.append(t);
+            break;
+        case Node::SparklineCell:
+            if (m_sparklineCell.size() < 4096)
+                m_sparklineCell.append(t);
             break;
         case Node::ConditionalFormatting:
             conditionalFormats.text(t);
@@ -461,6 +573,12 @@ private:
         if (ht && XlsxXml::isTrue(a.valueOr("customHeight", "0")))
             if (const auto height = NumberText::parse(*ht))
                 rowHeights.insert(m_row, *height);
+        RowOutline outline;
+        outline.level = int(std::clamp<qint64>(XlsxXml::wholeNumber(a.valueOr("outlineLevel", "0")).value_or(0), 0, 7));
+        outline.hidden = XlsxXml::isTrue(a.valueOr("hidden", "0"));
+        outline.collapsed = XlsxXml::isTrue(a.valueOr("collapsed", "0"));
+        if (outline.level > 0 || outline.collapsed)
+            rowOutlines.insert(m_row, outline);
     }
 
     void startCell(const XmlEventReader::Attributes& a) {
@@ -734,6 +852,7 @@ public:
             m_sharedFormulas.insert_or_assign(index, std::move(form));
         m_arrays.insert(m_arrays.end(), piece.arrays.begin(), piece.arrays.end());
         rowHeights.insert(piece.rowHeights);
+        rowOutlines.insert(piece.rowOutlines);
         maxRowNumber = qMax(maxRowNumber, piece.maxRowNumber);
         maxColumn = qMax(maxColumn, piece.maxColumn);
         return true;
@@ -744,6 +863,7 @@ public:
         m_piece->groups = std::move(m_sharedFormulas);
         m_piece->arrays = std::move(m_arrays);
         m_piece->rowHeights = std::move(rowHeights);
+        m_piece->rowOutlines = std::move(rowOutlines);
         m_piece->maxRowNumber = maxRowNumber;
         m_piece->maxColumn = maxColumn;
     }
@@ -768,6 +888,8 @@ public:
         sheet.rowHeights = rowHeights;
         sheet.mergedRegions = merges;
         sheet.dataValidations = validations;
+        sheet.outlineGroups = outlineGroupsOf(rowOutlines);
+        sheet.sparklines = sparklines;
         sheet.tabColorHex = tabColor;
         sheet.conditionalFormats = conditionalFormats.rules(m_styles.differentialFormats());
     }
@@ -834,6 +956,52 @@ private:
         const auto end = LumeraDocument::parseCellRef(ends[1]);
         if (start && end)
             merges.append(MergedRegion{start->col, start->row, end->col, end->row});
+    }
+
+    // A group's kind, colour, width and markers, shared by its sparklines.
+    void startSparklineGroup(const XmlEventReader::Attributes& a) {
+        m_sparkline = Sparkline();
+        const std::string_view type = a.valueOr("type", "line");
+        m_sparkline.type = type == "column"    ? SparklineType::Bar
+                           : type == "stacked" ? SparklineType::WinLoss
+                                               : SparklineType::Line;
+        m_sparkline.lineWidth = 0.75; // the format's default weight
+        if (const auto weight = a.value("lineWeight"))
+            if (const auto w = NumberText::parse(*weight); w && *w > 0 && *w <= 100)
+                m_sparkline.lineWidth = *w;
+        m_sparkline.showHighPoint = XlsxXml::isTrue(a.valueOr("high", "0"));
+        m_sparkline.showLowPoint = XlsxXml::isTrue(a.valueOr("low", "0"));
+        m_sparkline.showFirstPoint = XlsxXml::isTrue(a.valueOr("first", "0"));
+        m_sparkline.showLastPoint = XlsxXml::isTrue(a.valueOr("last", "0"));
+    }
+
+    // One sparkline: its data range on this sheet (the sheet's name before
+    // "!" is not checked) and the cell it is drawn in. A range or cell that
+    // does not read, or one past the cap, is left out.
+    void endSparkline() {
+        constexpr qsizetype kMaxSparklines = 100000;
+        if (sparklines.size() >= kMaxSparklines)
+            return;
+        QString range = QString::fromUtf8(m_sparklineRange).trimmed();
+        if (const qsizetype bang = range.lastIndexOf(u'!'); bang >= 0)
+            range = range.mid(bang + 1);
+        const QStringList ends = range.split(u':');
+        if (ends.size() != 2)
+            return;
+        const auto start = LumeraDocument::parseCellRef(ends[0]);
+        const auto end = LumeraDocument::parseCellRef(ends[1]);
+        const auto at = firstArea(QString::fromUtf8(m_sparklineCell).trimmed());
+        if (!start || !end || !at)
+            return;
+        Sparkline s = m_sparkline;
+        s.id = freshRecordId();
+        s.dataStartCol = start->col;
+        s.dataStartRow = start->row;
+        s.dataEndCol = end->col;
+        s.dataEndRow = end->row;
+        s.locationCol = at->first.col;
+        s.locationRow = at->first.row;
+        sparklines.append(s);
     }
 
     void endValidation() {
@@ -959,6 +1127,10 @@ private:
     };
     std::vector<KeptString> m_keptStrings = std::vector<KeptString>(2048);
     qint64 m_stringIndex = -1; // of the cell being read, when a shared string
+
+    Sparkline m_sparkline;
+    std::string m_sparklineRange;
+    std::string m_sparklineCell;
 
     struct Validation {
         std::optional<QString> sqref;

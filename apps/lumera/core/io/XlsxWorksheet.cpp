@@ -11,6 +11,9 @@
 #include "io/XlsxRange.h"
 #include "io/XlsxXmlText.h"
 
+#include <QMap>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -72,6 +75,91 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet) {
         x.raw("</cols>");
 }
 
+// What a row element carries besides its cells: a height of its own, and its
+// place in the outline (its level, hidden under a collapsed group, or the
+// summary row of one).
+struct RowLook {
+    std::optional<double> height;
+    int level = 0;
+    bool hidden = false;
+    bool collapsed = false;
+    bool any() const { return height || level > 0 || hidden || collapsed; }
+};
+
+// The format nests at most seven outline levels.
+constexpr int kMaxOutlineLevel = 7;
+
+QMap<int, RowLook> rowLooks(const Sheet& sheet) {
+    QMap<int, RowLook> looks;
+    for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
+        if (it.key() >= 0 && it.key() < kMaxRows && std::isfinite(it.value()) && it.value() >= 0)
+            looks[it.key()].height = qMin(it.value(), kMaxRowHeight);
+    for (const OutlineGroup& g : sheet.outlineGroups) {
+        const int start = std::max(g.startRow, 0);
+        const int end = std::min(g.endRow, kMaxRows - 1);
+        if (start > end)
+            continue;
+        const int level = std::clamp(g.level, 1, kMaxOutlineLevel);
+        for (int r = start; r <= end; ++r) {
+            RowLook& look = looks[r];
+            look.level = std::max(look.level, level);
+            look.hidden = look.hidden || g.isCollapsed;
+        }
+        if (g.isCollapsed && g.summaryRow >= 0 && g.summaryRow < kMaxRows)
+            looks[g.summaryRow].collapsed = true;
+    }
+    return looks;
+}
+
+int outlineDepth(const Sheet& sheet) {
+    int depth = 0;
+    for (const OutlineGroup& g : sheet.outlineGroups)
+        if (g.startRow <= g.endRow)
+            depth = std::max(depth, std::clamp(g.level, 1, kMaxOutlineLevel));
+    return depth;
+}
+
+// The sparklines in the worksheet's extension list, as other programs write
+// them: one group per sparkline, since each carries its own kind and colour.
+void appendSparklines(XlsxXmlText& x, const Sheet& sheet, const XlsxSheetNames& names) {
+    if (sheet.sparklines.isEmpty())
+        return;
+    x.raw("<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
+          "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+          "<x14:sparklineGroups xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">");
+    const QString sheetRef = XlsxSheetNames::quoted(names.renamed(sheet.name).value_or(sheet.name));
+    for (const Sparkline& s : sheet.sparklines) {
+        if (s.locationCol < 0 || s.locationCol >= kMaxColumns || s.locationRow < 0 || s.locationRow >= kMaxRows)
+            continue;
+        x.raw("<x14:sparklineGroup displayEmptyCellsAs=\"gap\"");
+        if (s.type == SparklineType::Bar)
+            x.attr("type", "column");
+        else if (s.type == SparklineType::WinLoss)
+            x.attr("type", "stacked");
+        if (std::isfinite(s.lineWidth) && s.lineWidth > 0)
+            x.attrNumber("lineWeight", qMin(s.lineWidth, 100.0));
+        if (s.showHighPoint)
+            x.attr("high", "1");
+        if (s.showLowPoint)
+            x.attr("low", "1");
+        if (s.showFirstPoint)
+            x.attr("first", "1");
+        if (s.showLastPoint)
+            x.attr("last", "1");
+        const QString color = HexColor::normalized(s.colorHex, HexColor::Accept::SixDigits).value_or(QStringLiteral("4285F4"));
+        x.raw("><x14:colorSeries rgb=\"FF").raw(color.toLatin1()).raw("\"/>");
+        x.raw("<x14:colorNegative rgb=\"FFEA4335\"/><x14:colorMarkers rgb=\"FF").raw(color.toLatin1()).raw("\"/>");
+        // The range is written with its corners in order, as the format wants.
+        const XlsxRange range = XlsxRange::of(s.dataStartCol, s.dataStartRow, s.dataEndCol, s.dataEndRow);
+        x.raw("<x14:sparklines><x14:sparkline><xm:f>")
+            .text(sheetRef + u'!' + range.text())
+            .raw("</xm:f><xm:sqref>")
+            .text(XlsxRange::cell(s.locationCol, s.locationRow))
+            .raw("</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>");
+    }
+    x.raw("</x14:sparklineGroups></ext></extLst>");
+}
+
 class RowWriter {
 public:
     RowWriter(XlsxXmlText& x, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
@@ -81,20 +169,18 @@ public:
     void write(const Sheet& sheet, const SpillAreas& spills) {
         m_spills = &spills;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
-        auto height = sheet.rowHeights.constBegin();
-        const auto heightsEnd = sheet.rowHeights.constEnd();
-        while (height != heightsEnd && height.key() < 0)
-            ++height;
-        for (qsizetype r = 0; r < rowsHeld || (height != heightsEnd && height.key() < kMaxRows); ++r) {
+        const QMap<int, RowLook> looks = rowLooks(sheet);
+        auto look = looks.constBegin();
+        const auto looksEnd = looks.constEnd();
+        for (qsizetype r = 0; r < rowsHeld || look != looksEnd; ++r) {
             if (r >= rowsHeld)
-                r = height.key(); // only heights remain: jump to the next one
-            std::optional<double> ht;
-            if (height != heightsEnd && height.key() == r) {
-                if (std::isfinite(height.value()) && height.value() >= 0)
-                    ht = qMin(height.value(), kMaxRowHeight);
-                ++height;
+                r = look.key(); // only row attributes remain: jump to the next one
+            RowLook l;
+            if (look != looksEnd && look.key() == r) {
+                l = look.value();
+                ++look;
             }
-            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : Sheet::RowView(), int(r), ht);
+            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : Sheet::RowView(), int(r), l);
         }
     }
 
@@ -114,19 +200,25 @@ private:
         return m_lastXf;
     }
 
-    void writeRow(const Sheet::RowView& row, int r, std::optional<double> height) {
+    void writeRow(const Sheet::RowView& row, int r, const RowLook& look) {
         const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
         qsizetype first = 0;
         while (first < cols && !isWritten(row[size_t(first)], xfIndex(row[size_t(first)])))
             ++first;
-        if (first == cols && !height)
+        if (first == cols && !look.any())
             return;
         char rowNumber[16];
         const auto [end, ec] = std::to_chars(rowNumber, rowNumber + sizeof rowNumber, r + 1);
         const std::string_view rowText(rowNumber, size_t(end - rowNumber));
         m_x.raw("<row r=\"").raw(rowText).raw("\"");
-        if (height)
-            m_x.attrNumber("ht", *height).attr("customHeight", "1");
+        if (look.height)
+            m_x.attrNumber("ht", *look.height).attr("customHeight", "1");
+        if (look.hidden)
+            m_x.attr("hidden", "1");
+        if (look.level > 0)
+            m_x.attr("outlineLevel", look.level);
+        if (look.collapsed)
+            m_x.attr("collapsed", "1");
         if (first == cols) {
             m_x.raw("/>");
             return;
@@ -402,6 +494,8 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
             x.raw("<sheetPr><tabColor rgb=\"FF").raw(color->toLatin1()).raw("\"/></sheetPr>");
     }
     appendPanes(x, sheet, options.selected);
+    if (const int depth = outlineDepth(sheet))
+        x.raw("<sheetFormatPr defaultRowHeight=\"15\"").attr("outlineLevelRow", depth).raw("/>");
     appendColumns(x, sheet);
     x.raw("<sheetData>");
     const QList<Sheet> alone{sheet};
@@ -416,6 +510,7 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
         x.raw("<drawing").attr("r:id", options.drawingRelationId).raw("/>");
     if (!options.legacyDrawingRelationId.isEmpty())
         x.raw("<legacyDrawing").attr("r:id", options.legacyDrawingRelationId).raw("/>");
+    appendSparklines(x, sheet, names);
     x.raw("</worksheet>");
     return x.take();
 }

@@ -7,7 +7,7 @@
 
 namespace ToolInput {
 
-std::optional<QRect> parseRange(QStringView text) {
+std::optional<std::pair<CellPosition, CellPosition>> parseCorners(QStringView text) {
     const QList<QStringView> pieces = text.split(u':', Qt::SkipEmptyParts);
     if (pieces.size() != 2)
         return std::nullopt;
@@ -15,7 +15,14 @@ std::optional<QRect> parseRange(QStringView text) {
     const std::optional<CellPosition> b = LumeraDocument::parseCellRef(pieces[1]);
     if (!a || !b)
         return std::nullopt;
-    return cellSpan(*a, *b);
+    return std::pair{*a, *b};
+}
+
+std::optional<QRect> parseRange(QStringView text) {
+    const auto corners = parseCorners(text);
+    if (!corners)
+        return std::nullopt;
+    return cellSpan(corners->first, corners->second);
 }
 
 QString rangeText(const QRect& cells) {

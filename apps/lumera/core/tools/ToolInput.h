@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/Cell.h"
+#include "model/LumeraDocument.h"
 
 #include <QRect>
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <utility>
 
 class Sheet;
 
@@ -18,6 +20,8 @@ namespace ToolInput {
 // pieces must each be a reference of the lenient reader. The corners come back
 // normalised (columns as x, rows as y), so nothing walks a reversed range.
 std::optional<QRect> parseRange(QStringView text);
+// The same two references in the order typed, not normalised.
+std::optional<std::pair<CellPosition, CellPosition>> parseCorners(QStringView text);
 
 // The range text of a rectangle: "B2:D5", always two corners ("C3:C3").
 QString rangeText(const QRect& cells);

@@ -1,0 +1,289 @@
+#include "tools/Subtotals.h"
+
+#include "formatkit/NumberText.h"
+#include "formula/FormulaAdjuster.h"
+#include "model/LumeraDocument.h"
+#include "model/TextUnits.h"
+#include "tools/ToolInput.h"
+
+#include <QCollator>
+#include <QHash>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace Subtotals {
+
+namespace {
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Runs of ASCII digits and runs of anything else, in order.
+QList<QStringView> segments(QStringView text) {
+    QList<QStringView> out;
+    qsizetype start = 0;
+    for (qsizetype i = 1; i <= text.size(); ++i) {
+        if (i == text.size() || isAsciiDigit(text[i]) != isAsciiDigit(text[start])) {
+            out.append(text.mid(start, i - start));
+            start = i;
+        }
+    }
+    return out;
+}
+
+// Digit runs by value, without limit on their length: "007" equals "7".
+int compareDigits(QStringView a, QStringView b) {
+    while (a.size() > 1 && a.front() == u'0')
+        a = a.mid(1);
+    while (b.size() > 1 && b.front() == u'0')
+        b = b.mid(1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int sign(int c) {
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The collators of one run: case folded before collating, since collators of
+// some locales (C among them) compare code points and would ignore case.
+struct GroupOrder {
+    QCollator folded;
+    QCollator cased;
+
+    GroupOrder() {
+        folded.setCaseSensitivity(Qt::CaseInsensitive);
+        cased.setCaseSensitivity(Qt::CaseSensitive);
+    }
+
+    int compare(const QString& a, const QString& b) const {
+        if (a == b)
+            return 0;
+        if (a.isEmpty() || b.isEmpty())
+            return a.isEmpty() ? -1 : 1;
+        const QList<QStringView> sa = segments(a);
+        const QList<QStringView> sb = segments(b);
+        for (qsizetype i = 0; i < std::min(sa.size(), sb.size()); ++i) {
+            const bool da = isAsciiDigit(sa[i].front());
+            const bool db = isAsciiDigit(sb[i].front());
+            int c = 0;
+            if (da && db)
+                c = compareDigits(sa[i], sb[i]);
+            else if (da || db)
+                return da ? -1 : 1;
+            else
+                c = sign(folded.compare(sa[i].toString().toCaseFolded(), sb[i].toString().toCaseFolded()));
+            if (c != 0)
+                return c;
+        }
+        if (sa.size() != sb.size())
+            return sa.size() < sb.size() ? -1 : 1;
+        // Equal but for case, width or leading zeros: still two groups, in a fixed order.
+        if (const int c = sign(cased.compare(a, b)); c != 0)
+            return c;
+        return sign(TextUnits::compareCodePoints(a, b));
+    }
+};
+
+std::optional<double> numberIn(const Cell& cell) {
+    const CellValue shown = cell.shownValue();
+    if (shown.isNumber())
+        return shown.numberValue();
+    if (shown.isText())
+        return NumberText::parse(QStringView(shown.textValue()));
+    return std::nullopt;
+}
+
+struct Aggregate {
+    double sum = 0;
+    int count = 0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+
+    void add(double v) {
+        sum += v;
+        ++count;
+        min = std::min(min, v);
+        max = std::max(max, v);
+    }
+    double result(AggregationType f) const {
+        switch (f) {
+        case AggregationType::Sum:
+            return sum;
+        case AggregationType::Count:
+            return count;
+        case AggregationType::Average:
+            return sum / count;
+        case AggregationType::Min:
+            return min;
+        case AggregationType::Max:
+            return max;
+        }
+        return sum;
+    }
+};
+
+Cell boldCell(const QString& text, bool asText) {
+    Cell cell;
+    if (asText)
+        cell.setText(text);
+    else
+        cell.setValue(text);
+    CellFormat format;
+    format.isBold = true;
+    cell.setFormat(format);
+    return cell;
+}
+
+} // namespace
+
+int compareGroupTexts(const QString& a, const QString& b) {
+    return GroupOrder().compare(a, b);
+}
+
+int width(const Sheet& sheet) {
+    return ToolInput::usedColumnEnd(sheet, ToolInput::usedRowEnd(sheet));
+}
+
+bool apply(Sheet& sheet, const Request& request) {
+    const int rowEnd = ToolInput::usedRowEnd(sheet);
+    if (rowEnd < 2)
+        return false;
+    const int w = width(sheet);
+    const int n = rowEnd - 1;
+    const int groupCol = request.groupColumn;
+
+    // Each row's group text, and each distinct text ranked once.
+    std::vector<QString> texts(static_cast<size_t>(n));
+    QHash<QString, int> rankOf;
+    QList<QString> distinct;
+    for (int i = 0; i < n; ++i) {
+        QString text = sheet.cellAt(1 + i, groupCol).value();
+        if (!rankOf.contains(text)) {
+            rankOf.insert(text, 0);
+            distinct.append(text);
+        }
+        texts[size_t(i)] = std::move(text);
+    }
+    const GroupOrder order;
+    std::sort(distinct.begin(), distinct.end(),
+              [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+    for (qsizetype k = 0; k < distinct.size(); ++k)
+        rankOf[distinct[k]] = int(k);
+    std::vector<int> rank(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        rank[size_t(i)] = rankOf.value(texts[size_t(i)]);
+    std::vector<int> sorted(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        sorted[size_t(i)] = i;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return rank[size_t(a)] < rank[size_t(b)]; });
+
+    // Groups: runs of equal texts, rows without a group text joining the group after them.
+    struct Group {
+        int first = 0; // index into `sorted`
+        int end = 0;
+        QString text;
+    };
+    std::vector<Group> groups;
+    {
+        Group current;
+        QString previous;
+        for (int j = 0; j < n; ++j) {
+            const QString& text = texts[size_t(sorted[size_t(j)])];
+            if (text != previous && !previous.isEmpty()) {
+                current.end = j;
+                current.text = previous;
+                groups.push_back(current);
+                current = Group{j, j, {}};
+            }
+            previous = text;
+        }
+        current.end = n;
+        current.text = previous;
+        groups.push_back(current);
+    }
+    const int extra = int(groups.size()) + 1;
+    if (rowEnd + extra > kMaxRows)
+        return false;
+
+    // The numbers of the summarised columns, read once per row.
+    QList<int> columns;
+    for (int c : request.columns)
+        if (c >= 0 && c < w)
+            columns.append(c);
+    std::sort(columns.begin(), columns.end());
+    std::vector<std::vector<std::optional<double>>> numbers(size_t(columns.size()));
+    for (qsizetype k = 0; k < columns.size(); ++k) {
+        numbers[size_t(k)].resize(size_t(n));
+        for (int i = 0; i < n; ++i)
+            numbers[size_t(k)][size_t(i)] = numberIn(sheet.cellAt(1 + i, columns[k]));
+    }
+    const QString functionName = aggregationTypeRaw.rawValue(request.function);
+    const auto summaryRow = [&](int first, int end, const QString& label) {
+        std::vector<Cell> cells(static_cast<size_t>(w));
+        if (groupCol >= 0 && groupCol < w)
+            cells[size_t(groupCol)] = boldCell(label, true);
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            Aggregate a;
+            for (int j = first; j < end; ++j)
+                if (const std::optional<double>& v = numbers[size_t(k)][size_t(sorted[size_t(j)])])
+                    a.add(*v);
+            if (a.count > 0)
+                cells[size_t(columns[k])] = boldCell(ToolInput::twoDecimals(a.result(request.function)), false);
+        }
+        return cells;
+    };
+
+    // The new order of rows 1.., with the inserted empty rows at the summary places.
+    sheet.insertRows(rowEnd, extra);
+    std::vector<int> layout;
+    layout.reserve(size_t(n + extra));
+    std::vector<std::pair<int, std::vector<Cell>>> summaries;
+    QList<OutlineGroup> outline;
+    int spare = n;
+    for (const Group& g : groups) {
+        const int start = int(layout.size()) + 1;
+        for (int j = g.first; j < g.end; ++j)
+            layout.push_back(sorted[size_t(j)]);
+        const int at = int(layout.size()) + 1;
+        summaries.push_back({at, summaryRow(g.first, g.end, g.text + u' ' + functionName)});
+        layout.push_back(spare++);
+        OutlineGroup record;
+        record.startRow = start;
+        record.endRow = at - 1;
+        record.level = 1;
+        record.isCollapsed = false;
+        record.summaryRow = at;
+        outline.append(record);
+    }
+    summaries.push_back({int(layout.size()) + 1, summaryRow(0, n, QStringLiteral("Grand ") + functionName)});
+    layout.push_back(spare++);
+
+    sheet.reorderRows(1, layout);
+    for (const auto& [row, cells] : summaries)
+        sheet.setRow(row, cells);
+    // A formula's relative references move as far as its row did.
+    for (int j = 0; j < int(layout.size()); ++j) {
+        const int from = layout[size_t(j)];
+        if (from >= n || from == j)
+            continue;
+        const int row = 1 + j;
+        const Sheet::RowView cells = sheet.storedRow(row);
+        std::vector<int> formulaColumns;
+        for (size_t c = 0; c < cells.size(); ++c)
+            if (cells[c].hasFormula())
+                formulaColumns.push_back(int(c));
+        for (int c : formulaColumns) {
+            Cell* cell = sheet.cellPtr(row, c);
+            cell->setFormula(FormulaAdjuster::adjustReferences(cell->formula(), j - from, 0));
+        }
+    }
+    sheet.outlineGroups = outline;
+    return true;
+}
+
+} // namespace Subtotals

@@ -1,0 +1,85 @@
+#include "tools/ValidationRuleInput.h"
+
+#include "formatkit/NumberText.h"
+
+#include <cmath>
+
+namespace ValidationRuleInput {
+
+namespace {
+
+bool isBlank(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedBlanks(QStringView text) {
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text.toString();
+}
+
+std::optional<QString> nonEmpty(const QString& text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QStringList listItems(const QString& text) {
+    QStringList items;
+    for (QStringView piece : QStringView(text).split(u',', Qt::SkipEmptyParts))
+        items.append(trimmedBlanks(piece));
+    return items;
+}
+
+std::optional<double> numberBound(const QString& text, bool whole) {
+    const std::optional<double> value = NumberText::parse(QStringView(text));
+    // 2^63 is the first double past the signed 64-bit range.
+    if (value && whole && !(std::fabs(*value) < 9223372036854775808.0))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> lengthBound(const QString& text) {
+    const std::optional<qint64> value = NumberText::parseInteger(QStringView(text));
+    if (!value)
+        return std::nullopt;
+    return double(*value);
+}
+
+DataValidationRule make(const Fields& fields, const QRect& cells) {
+    DataValidationRule rule;
+    ValidationType& kind = rule.validationType;
+    if (fields.type == u"wholeNumber" || fields.type == u"decimal") {
+        const bool whole = fields.type == u"wholeNumber";
+        kind.kind = whole ? ValidationType::Kind::WholeNumber : ValidationType::Kind::Decimal;
+        kind.min = numberBound(fields.min, whole);
+        kind.max = numberBound(fields.max, whole);
+    } else if (fields.type == u"textLength") {
+        kind.kind = ValidationType::Kind::TextLength;
+        kind.min = lengthBound(fields.min);
+        kind.max = lengthBound(fields.max);
+    } else if (fields.type == u"date") {
+        kind.kind = ValidationType::Kind::Date;
+    } else {
+        kind.kind = ValidationType::Kind::List;
+        if (fields.type == u"list")
+            kind.listValues = listItems(fields.listValues);
+    }
+    rule.startCol = cells.left();
+    rule.startRow = cells.top();
+    rule.endCol = cells.right();
+    rule.endRow = cells.bottom();
+    rule.inputMessage = nonEmpty(fields.inputMessage);
+    rule.errorMessage = nonEmpty(fields.errorMessage);
+    rule.errorStyle = fields.errorStyle == u"Warning"       ? ValidationErrorStyle::Warning
+                      : fields.errorStyle == u"Information" ? ValidationErrorStyle::Information
+                                                            : ValidationErrorStyle::Stop;
+    rule.showDropdown = true;
+    return rule;
+}
+
+} // namespace ValidationRuleInput

@@ -1,0 +1,109 @@
+#include "io/XLSXWriter.h"
+#include "XlsxFixture.h"
+#include "io/XlsxReader.h"
+#include "XlsxTestPackage.h"
+
+#include <gtest/gtest.h>
+
+// Outline groups kept as row outline levels and sparklines kept in the
+// worksheet's extension list, both ways.
+namespace {
+
+LumeraDocument reopen(const LumeraDocument& doc, QByteArray* bytesOut = nullptr) {
+    Result<QByteArray> bytes = XLSXWriter::write(doc);
+    EXPECT_TRUE(bytes.ok());
+    if (!bytes)
+        return {};
+    const TestPackage package = TestPackage::read(bytes.value());
+    EXPECT_TRUE(package.parseErrors.isEmpty()) << package.parseErrors.join(u'\n').toStdString();
+    if (bytesOut)
+        *bytesOut = bytes.value();
+    Result<LumeraDocument> back = XlsxReader::read(bytes.value());
+    EXPECT_TRUE(back.ok());
+    return back ? back.take() : LumeraDocument();
+}
+
+OutlineGroup group(int start, int end, int summary, bool collapsed, int level = 1) {
+    OutlineGroup g;
+    g.startRow = start;
+    g.endRow = end;
+    g.summaryRow = summary;
+    g.isCollapsed = collapsed;
+    g.level = level;
+    return g;
+}
+
+TEST(XlsxOutlineSparklines, RoundTrip) {
+    Sheet sheet(QStringLiteral("Sales data"), 20, 6);
+    for (int r = 0; r < 8; ++r)
+        sheet.cellPtr(r, 0)->setValue(QString::number(r));
+    sheet.outlineGroups = {group(1, 2, 3, false), group(4, 4, 5, true)};
+    Sparkline line;
+    line.dataStartCol = 4; // stored reversed: written in order
+    line.dataEndCol = 0;
+    line.locationCol = 5;
+    line.locationRow = 1;
+    line.colorHex = QStringLiteral("34A853");
+    Sparkline bars = line;
+    bars.type = SparklineType::WinLoss;
+    bars.locationRow = 2;
+    bars.showHighPoint = true;
+    bars.lineWidth = 2.25;
+    sheet.sparklines = {line, bars};
+    const LumeraDocument back = reopen(LumeraDocument({sheet}));
+    ASSERT_EQ(back.sheets.size(), 1);
+    const Sheet& s = back.sheets[0];
+    ASSERT_EQ(s.outlineGroups.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const OutlineGroup& a = s.outlineGroups[i];
+        const OutlineGroup& b = sheet.outlineGroups[i];
+        EXPECT_EQ(std::tuple(a.startRow, a.endRow, a.summaryRow, a.level, a.isCollapsed),
+                  std::tuple(b.startRow, b.endRow, b.summaryRow, b.level, b.isCollapsed));
+    }
+    ASSERT_EQ(s.sparklines.size(), 2);
+    const Sparkline& a = s.sparklines[0];
+    EXPECT_EQ(a.type, SparklineType::Line);
+    EXPECT_EQ(std::tuple(a.dataStartCol, a.dataStartRow, a.dataEndCol, a.dataEndRow), std::tuple(0, 0, 4, 0));
+    EXPECT_EQ(std::tuple(a.locationCol, a.locationRow), std::tuple(5, 1));
+    EXPECT_EQ(a.colorHex, u"34A853");
+    EXPECT_EQ(a.lineWidth, 1.5);
+    EXPECT_EQ(s.sparklines[1].type, SparklineType::WinLoss);
+    EXPECT_TRUE(s.sparklines[1].showHighPoint);
+    EXPECT_EQ(s.sparklines[1].lineWidth, 2.25);
+}
+
+TEST(XlsxOutlineSparklines, ReadAsOtherProgramsWriteThem) {
+    XlsxFixture f;
+    f.sheet(QStringLiteral(
+        "<sheetFormatPr defaultRowHeight=\"15\" outlineLevelRow=\"2\"/><sheetData>"
+        "<row r=\"2\" outlineLevel=\"1\"/><row r=\"3\" outlineLevel=\"2\" hidden=\"1\"/>"
+        "<row r=\"4\" outlineLevel=\"2\" hidden=\"1\"/><row r=\"5\" outlineLevel=\"1\" collapsed=\"1\"/>"
+        "<row r=\"6\"/></sheetData>"
+        "<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
+        "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+        "<x14:sparklineGroups xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
+        "<x14:sparklineGroup type=\"column\"><x14:colorSeries rgb=\"FFEA4335\"/><x14:sparklines>"
+        "<x14:sparkline><xm:f>'Sheet1'!B2:B9</xm:f><xm:sqref>C1</xm:sqref></x14:sparkline>"
+        "<x14:sparkline><xm:f>Sheet1!nonsense</xm:f><xm:sqref>C2</xm:sqref></x14:sparkline>"
+        "<x14:sparkline><xm:f>B2:D2</xm:f><xm:sqref>E2</xm:sqref></x14:sparkline>"
+        "</x14:sparklines></x14:sparklineGroup></x14:sparklineGroups></ext></extLst>"));
+    Result<LumeraDocument> doc = XlsxReader::read(f.build());
+    ASSERT_TRUE(doc.ok());
+    const Sheet& s = doc.value().sheets[0];
+    // Level 1 over rows 2..5 (summary 6, open), level 2 over rows 3..4
+    // (summary 5, collapsed), zero-based.
+    ASSERT_EQ(s.outlineGroups.size(), 2);
+    const OutlineGroup& outer = s.outlineGroups[0];
+    const OutlineGroup& inner = s.outlineGroups[1];
+    EXPECT_EQ(std::tuple(outer.startRow, outer.endRow, outer.summaryRow, outer.level, outer.isCollapsed),
+              std::tuple(1, 4, 5, 1, false));
+    EXPECT_EQ(std::tuple(inner.startRow, inner.endRow, inner.summaryRow, inner.level, inner.isCollapsed),
+              std::tuple(2, 3, 4, 2, true));
+    ASSERT_EQ(s.sparklines.size(), 2);
+    EXPECT_EQ(s.sparklines[0].type, SparklineType::Bar);
+    EXPECT_EQ(s.sparklines[0].colorHex, u"EA4335");
+    EXPECT_EQ(std::tuple(s.sparklines[0].dataStartCol, s.sparklines[0].dataEndRow), std::tuple(1, 8));
+    EXPECT_EQ(std::tuple(s.sparklines[1].locationCol, s.sparklines[1].locationRow), std::tuple(4, 1));
+}
+
+} // namespace

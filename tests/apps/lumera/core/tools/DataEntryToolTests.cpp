@@ -1,0 +1,235 @@
+#include "model/CellTextFormatter.h"
+#include "model/LumeraDocument.h"
+#include "tools/NumberFormatPresets.h"
+#include "tools/Subtotals.h"
+#include "tools/TextToColumns.h"
+#include "tools/ToolInput.h"
+#include "tools/ValidationRuleInput.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Sheet sheetOf(const QList<QStringList>& rows, int height = 60, int width = 26) {
+    Sheet sheet(QStringLiteral("Data"), height, width);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            Cell cell;
+            cell.setValue(rows[r][c]);
+            sheet.setCell(r, c, cell);
+        }
+    return sheet;
+}
+
+QString rowText(const Sheet& sheet, int row, int width = 2) {
+    QStringList out;
+    for (int c = 0; c < width; ++c)
+        out.append(sheet.cellAt(row, c).displayValue());
+    return out.join(u'|');
+}
+
+Sheet regionSales() {
+    return sheetOf({{"Region", "Sales"}, {"East", "10"}, {"West", "5"}, {"East", "20"}});
+}
+
+Subtotals::Request sumOfSales(AggregationType f = AggregationType::Sum) {
+    Subtotals::Request r;
+    r.groupColumn = 0;
+    r.function = f;
+    r.columns = {1};
+    return r;
+}
+
+TEST(Subtotals, GroupsSummariesGrandRowAndOutline) {
+    Sheet sheet = regionSales();
+    const int height = sheet.rowCount();
+    ASSERT_TRUE(Subtotals::apply(sheet, sumOfSales()));
+    const QStringList expected = {"Region|Sales", "East|10", "East|20", "East SUM|30.00",
+                                  "West|5",       "West SUM|5.00",       "Grand SUM|35.00", "|"};
+    for (int r = 0; r < expected.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rowText(sheet, r), expected[r]);
+    }
+    for (int r : {3, 5, 6}) {
+        EXPECT_TRUE(sheet.cellAt(r, 0).isBold());
+        EXPECT_TRUE(sheet.cellAt(r, 1).isBold());
+    }
+    EXPECT_FALSE(sheet.cellAt(1, 0).isBold());
+    ASSERT_EQ(sheet.outlineGroups.size(), 2);
+    const OutlineGroup& a = sheet.outlineGroups[0];
+    const OutlineGroup& b = sheet.outlineGroups[1];
+    EXPECT_EQ(std::tuple(a.startRow, a.endRow, a.summaryRow, a.level, a.isCollapsed), std::tuple(1, 2, 3, 1, false));
+    EXPECT_EQ(std::tuple(b.startRow, b.endRow, b.summaryRow, b.level, b.isCollapsed), std::tuple(4, 4, 5, 1, false));
+    EXPECT_EQ(sheet.rowCount(), height + 3);
+}
+
+TEST(Subtotals, EachFunction) {
+    struct Case {
+        AggregationType f;
+        const char* east;
+        const char* west;
+        const char* grand;
+    };
+    const Case cases[] = {{AggregationType::Count, "2.00", "1.00", "3.00"},
+                          {AggregationType::Average, "15.00", "5.00", "11.67"},
+                          {AggregationType::Min, "10.00", "5.00", "5.00"},
+                          {AggregationType::Max, "20.00", "5.00", "20.00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.east);
+        Sheet sheet = regionSales();
+        ASSERT_TRUE(Subtotals::apply(sheet, sumOfSales(c.f)));
+        EXPECT_EQ(sheet.cellAt(3, 1).displayValue(), QString::fromLatin1(c.east));
+        EXPECT_EQ(sheet.cellAt(5, 1).displayValue(), QString::fromLatin1(c.west));
+        EXPECT_EQ(sheet.cellAt(6, 1).displayValue(), QString::fromLatin1(c.grand));
+        EXPECT_TRUE(sheet.cellAt(6, 0).displayValue().startsWith(u"Grand "));
+    }
+}
+
+TEST(Subtotals, EdgeCases) {
+    // A header alone changes nothing.
+    Sheet header = sheetOf({{"Region", "Sales"}});
+    EXPECT_FALSE(Subtotals::apply(header, sumOfSales()));
+    EXPECT_TRUE(header.outlineGroups.isEmpty());
+
+    // A data row named like a summary stays data: it is summed and grouped.
+    Sheet checksum = sheetOf({{"Kind", "N"}, {"CHECKSUM", "4"}, {"A", "1"}});
+    ASSERT_TRUE(Subtotals::apply(checksum, sumOfSales()));
+    EXPECT_EQ(rowText(checksum, 1), u"A|1");
+    EXPECT_EQ(rowText(checksum, 3), u"CHECKSUM|4");
+    EXPECT_EQ(rowText(checksum, 4), u"CHECKSUM SUM|4.00");
+    EXPECT_EQ(rowText(checksum, 5), u"Grand SUM|5.00");
+    EXPECT_EQ(checksum.outlineGroups.size(), 2);
+
+    // Texts without numbers leave the result cell empty, not 0.00.
+    Sheet texts = sheetOf({{"K", "V"}, {"a", "x"}, {"a", "1,5"}});
+    ASSERT_TRUE(Subtotals::apply(texts, sumOfSales()));
+    EXPECT_EQ(rowText(texts, 3), u"a SUM|");
+
+    // A formula moves with its row and keeps pointing at its own row.
+    Sheet formulas = sheetOf({{"K", "V", "W"}, {"b", "2", "=B2*10"}, {"a", "3", "=B3*10"}});
+    ASSERT_TRUE(Subtotals::apply(formulas, sumOfSales()));
+    EXPECT_EQ(formulas.cellAt(1, 2).formula(), u"B2*10");
+    EXPECT_EQ(formulas.cellAt(1, 1).displayValue(), u"3");
+    EXPECT_EQ(formulas.cellAt(3, 2).formula(), u"B4*10");
+}
+
+TEST(Subtotals, NaturalStableOrder) {
+    Sheet sheet = sheetOf({{"K", "V"}, {"10", "1"}, {"2", "1"}, {"b", "1"}, {"9", "1"}, {"B", "1"}, {"a", "1"}});
+    ASSERT_TRUE(Subtotals::apply(sheet, sumOfSales(AggregationType::Count)));
+    QStringList labels;
+    for (const OutlineGroup& g : sheet.outlineGroups)
+        labels.append(sheet.cellAt(g.summaryRow, 0).displayValue());
+    ASSERT_EQ(labels.size(), 6);
+    EXPECT_EQ(labels.mid(0, 4), (QStringList{"2 COUNT", "9 COUNT", "10 COUNT", "a COUNT"}));
+    // "b" and "B" are two groups, next to each other.
+    EXPECT_EQ(QSet<QString>(labels.begin() + 4, labels.end()), (QSet<QString>{"b COUNT", "B COUNT"}));
+
+    EXPECT_LT(Subtotals::compareGroupTexts(QString(), QStringLiteral("a")), 0);
+    EXPECT_LT(Subtotals::compareGroupTexts(QStringLiteral("Item 2"), QStringLiteral("Item 10")), 0);
+    EXPECT_LT(Subtotals::compareGroupTexts(QStringLiteral("a"), QStringLiteral("B")), 0);
+    EXPECT_NE(Subtotals::compareGroupTexts(QStringLiteral("a"), QStringLiteral("A")), 0);
+    EXPECT_NE(Subtotals::compareGroupTexts(QStringLiteral("7"), QStringLiteral("007")), 0);
+    EXPECT_LT(Subtotals::compareGroupTexts(QStringLiteral("1") + QString(40, u'9'), QStringLiteral("2") + QString(40, u'0')), 0);
+}
+
+TEST(TextToColumns, SplitPreviewAndApply) {
+    const TextToColumns::Options comma{QStringLiteral(","), false};
+    const TextToColumns::Options commaOne{QStringLiteral(","), true};
+    EXPECT_EQ(TextToColumns::split(QStringLiteral("a, b ,c"), comma), (QStringList{"a", " b ", "c"}));
+    EXPECT_EQ(TextToColumns::split(QStringLiteral("a,,b"), comma).size(), 3);
+    EXPECT_EQ(TextToColumns::split(QStringLiteral("a,,b"), commaOne), (QStringList{"a", "b"}));
+    EXPECT_EQ(TextToColumns::split(QString(), commaOne), QStringList());
+    EXPECT_EQ(TextToColumns::split(QStringLiteral("a|b"), {QStringLiteral("|"), false}), (QStringList{"a", "b"}));
+    EXPECT_EQ(TextToColumns::split(QStringLiteral("a<>b<>c"), {QStringLiteral("<>"), false}).size(), 3);
+    // An empty custom delimiter splits nothing.
+    EXPECT_EQ(TextToColumns::split(QStringLiteral("a,b"), {QString(), false}), (QStringList{"a,b"}));
+
+    Sheet sheet = sheetOf({{"x", "a, b ,c"}, {"", "1,2"}, {"", "=1+2"}, {"", "p,q"}, {"", "r"}, {"", "s,t"},
+                           {"", "u,v,w"}}, 10, 3);
+    sheet.cellPtr(2, 1)->setFormula(QStringLiteral("CONCAT(\"m\",\",n\")"));
+    EXPECT_EQ(TextToColumns::preview(sheet, 1, 0, comma).size(), 5);
+    EXPECT_EQ(TextToColumns::writtenCells(sheet, 1, 0, 6, comma), QRect(1, 0, 3, 7));
+    EXPECT_EQ(TextToColumns::apply(sheet, 1, 0, 6, comma), 6);
+    EXPECT_EQ(rowText(sheet, 0, 4), u"x|a|b|c");
+    EXPECT_EQ(rowText(sheet, 1, 4), u"|1|2|");
+    EXPECT_TRUE(sheet.cellAt(1, 1).content().isNumber());
+    EXPECT_TRUE(sheet.cellAt(2, 1).hasFormula()); // formulas stay
+    EXPECT_EQ(rowText(sheet, 6, 4), u"|u|v|w");
+    EXPECT_GE(sheet.columnCount(), 4); // the grid grew for the third part
+}
+
+TEST(ValidationRuleInput, ListsBoundsAndStyles) {
+    EXPECT_EQ(ValidationRuleInput::listItems(QStringLiteral("Red, Green,,Blue ,")),
+              (QStringList{"Red", "Green", "Blue"}));
+    EXPECT_EQ(ValidationRuleInput::listItems(QStringLiteral(",,,")), QStringList());
+    EXPECT_EQ(ValidationRuleInput::listItems(QString()), QStringList());
+
+    struct Case {
+        const char* text;
+        bool whole;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {{"1e3", true, 1000.0},     {"2.5", true, 2.5},      {" 1", false, std::nullopt},
+                          {"1 ", false, std::nullopt}, {"1,5", false, std::nullopt}, {"", true, std::nullopt},
+                          {"inf", false, std::nullopt}, {"9223372036854775808", true, std::nullopt},
+                          {"-12.5", false, -12.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ValidationRuleInput::numberBound(QString::fromLatin1(c.text), c.whole), c.expected);
+    }
+    EXPECT_EQ(ValidationRuleInput::lengthBound(QStringLiteral("+3")), 3.0);
+    EXPECT_EQ(ValidationRuleInput::lengthBound(QStringLiteral("-5")), -5.0);
+    for (const char* bad : {"3.0", "-", "+9223372036854775808", " 3"})
+        EXPECT_FALSE(ValidationRuleInput::lengthBound(QString::fromLatin1(bad))) << bad;
+
+    ValidationRuleInput::Fields fields;
+    const DataValidationRule first = ValidationRuleInput::make(fields, QRect(2, 4, 1, 1));
+    EXPECT_EQ(first.validationType.kind, ValidationType::Kind::List);
+    EXPECT_TRUE(first.validationType.listValues.isEmpty());
+    EXPECT_EQ(std::tuple(first.startCol, first.startRow, first.endCol, first.endRow), std::tuple(2, 4, 2, 4));
+    EXPECT_EQ(first.errorStyle, ValidationErrorStyle::Stop);
+    EXPECT_TRUE(first.showDropdown);
+    EXPECT_FALSE(first.inputMessage || first.errorMessage || first.inputTitle || first.errorTitle);
+
+    fields.type = QStringLiteral("date");
+    fields.min = QStringLiteral("5");
+    fields.inputMessage = QStringLiteral("  ");
+    fields.errorStyle = QStringLiteral("Information");
+    const DataValidationRule date = ValidationRuleInput::make(fields, QRect(0, 0, 1, 1));
+    EXPECT_EQ(date.validationType.kind, ValidationType::Kind::Date);
+    EXPECT_FALSE(date.validationType.min);
+    EXPECT_EQ(date.inputMessage, u"  ");
+    EXPECT_EQ(date.errorStyle, ValidationErrorStyle::Information);
+    fields.type = QStringLiteral("textLength");
+    EXPECT_EQ(ValidationRuleInput::make(fields, QRect(0, 0, 1, 1)).validationType.min, 5.0);
+}
+
+TEST(NumberFormatPresets, CategoriesPresetsAndPreview) {
+    EXPECT_EQ(NumberFormatPresets::categories().size(), 10);
+    EXPECT_EQ(NumberFormatPresets::presets(QStringLiteral("Number")).size(), 5);
+    EXPECT_EQ(NumberFormatPresets::presets(QStringLiteral("Custom")), (QStringList{"0", "0.00", "#,##0.00", "General"}));
+    EXPECT_EQ(NumberFormatPresets::presets(QStringLiteral("number")), NumberFormatPresets::presets(QStringLiteral("Custom")));
+    EXPECT_EQ(NumberFormatPresets::presets(QStringLiteral("Text")), QStringList{"@"});
+    EXPECT_EQ(NumberFormatPresets::presets(QStringLiteral("Currency")).size(), 14);
+
+    Cell number;
+    number.setValue(QStringLiteral("0.123"));
+    Cell text;
+    text.setValue(QStringLiteral("abc"));
+    EXPECT_EQ(NumberFormatPresets::preview(Cell(), QStringLiteral("0.00")), u"(empty)");
+    EXPECT_EQ(NumberFormatPresets::preview(text, QStringLiteral("0.00")), u"abc");
+    for (const char* plain : {"", "General", "@"})
+        EXPECT_EQ(NumberFormatPresets::preview(number, QString::fromLatin1(plain)), u"0.123") << plain;
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(NumberFormatPresets::preview(number, QStringLiteral("0.0%")), u"12.3%");
+    // Malformed codes preview without a crash or a hang, keystroke by keystroke.
+    const QString hostile[] = {QStringLiteral("[$"), QString(40, u'0'), QStringLiteral(";;;;"),
+                               QStringLiteral("[$€-407"), QStringLiteral("0.0E+"), QStringLiteral("#,##0.00;(")};
+    for (const QString& code : hostile)
+        for (qsizetype n = 0; n <= code.size(); ++n)
+            (void)NumberFormatPresets::preview(number, code.left(n));
+    QLocale::setDefault(saved);
+}
+
+} // namespace
