@@ -35,6 +35,22 @@ QString structureLockedMessage() {
 DataToolCommands::DataToolCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
 
+void DataToolCommands::changeSheet(int index, const QString& actionName,
+                                   const std::function<void(LumeraDocument&)>& change) {
+    EditorContext& ctx = *m_context;
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    SheetsSnapshot before{{sheet}, {}, {}};
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            change(doc);
+            ++doc.changeCount;
+        },
+        DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, actionName, std::move(before),
+                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+}
+
 std::optional<QString> DataToolCommands::selectionRangeText() const {
     const std::optional<SelectionRange> range = m_access.selectionRange();
     if (!range)
@@ -362,17 +378,8 @@ bool DataToolCommands::applyDataValidation() {
     fields.errorMessage = tools.dvErrorMessage();
     fields.errorStyle = tools.dvErrorStyle();
     const DataValidationRule rule = ValidationRuleInput::make(fields, cells);
-    SheetsSnapshot before{{sheet}, {}, {}};
-    ctx.binding.modify(
-        [&](LumeraDocument& doc) {
-            doc.sheets[index].dataValidations.append(rule);
-            ++doc.changeCount;
-        },
-        DocumentChange::sheet(sheet.id));
-    if (ctx.undo)
-        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, QStringLiteral("Data Validation"),
-                                                           std::move(before),
-                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+    changeSheet(index, QStringLiteral("Data Validation"),
+                [&](LumeraDocument& doc) { doc.sheets[index].dataValidations.append(rule); });
     tools.dvMessage = QString();
     return true;
 }
@@ -413,17 +420,8 @@ bool DataToolCommands::insertSparkline() {
     record.locationRow = cell->row;
     record.colorHex = tools.sparklineColor();
     record.lineWidth = 1.5;
-    SheetsSnapshot before{{sheet}, {}, {}};
-    ctx.binding.modify(
-        [&](LumeraDocument& doc) {
-            doc.sheets[index].sparklines.append(record);
-            ++doc.changeCount;
-        },
-        DocumentChange::sheet(sheet.id));
-    if (ctx.undo)
-        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, QStringLiteral("Insert Sparkline"),
-                                                           std::move(before),
-                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+    changeSheet(index, QStringLiteral("Insert Sparkline"),
+                [&](LumeraDocument& doc) { doc.sheets[index].sparklines.append(record); });
     return true;
 }
 
@@ -471,17 +469,10 @@ bool DataToolCommands::performSubtotals() {
     Sheet after = sheet;
     if (!Subtotals::apply(after, request))
         return true;
-    SheetsSnapshot before{{sheet}, {}, {}};
-    ctx.binding.modify(
-        [&](LumeraDocument& doc) {
-            doc.sheets[index] = after;
-            ctx.calculators.recalculateAll(doc);
-            ++doc.changeCount;
-        },
-        DocumentChange::sheet(sheet.id));
-    if (ctx.undo)
-        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, QStringLiteral("Subtotals"), std::move(before),
-                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
+    changeSheet(index, QStringLiteral("Subtotals"), [&](LumeraDocument& doc) {
+        doc.sheets[index] = after;
+        ctx.calculators.recalculateAll(doc);
+    });
     return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "editor/CellAccess.h"
+#include "model/LumeraDocument.h"
 
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -81,6 +83,9 @@ public:
     bool performTextToColumns();
 
 private:
+    // Makes `change` to the sheet at `index` as one edit and one undo step
+    // that puts the whole sheet back.
+    void changeSheet(int index, const QString& actionName, const std::function<void(LumeraDocument&)>& change);
     // "B2:D5" for a range selection, none for a single cell.
     std::optional<QString> selectionRangeText() const;
 

@@ -1,6 +1,7 @@
 #include "tools/PivotTableBuilder.h"
 
 #include "model/TextUnits.h"
+#include "tools/RunningFigures.h"
 #include "tools/ToolInput.h"
 
 #include <QHash>
@@ -15,35 +16,7 @@ namespace {
 constexpr int kMinRows = 50;
 constexpr int kMinColumns = 26;
 
-// Running figures of one list of entries: enough for every aggregation.
-struct Figures {
-    double sum = 0;
-    qint64 count = 0;
-    double min = std::numeric_limits<double>::infinity();
-    double max = -std::numeric_limits<double>::infinity();
-
-    void add(double v) {
-        sum += v;
-        ++count;
-        min = std::min(min, v);
-        max = std::max(max, v);
-    }
-    double result(AggregationType kind) const {
-        switch (kind) {
-        case AggregationType::Sum:
-            return sum;
-        case AggregationType::Count:
-            return double(count);
-        case AggregationType::Average:
-            return sum / double(count);
-        case AggregationType::Min:
-            return min;
-        case AggregationType::Max:
-            return max;
-        }
-        return sum;
-    }
-};
+using Figures = RunningFigures;
 
 // Distinct keys in first-seen order, each with its slot.
 struct KeySet {

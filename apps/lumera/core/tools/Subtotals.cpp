@@ -4,6 +4,7 @@
 #include "formula/FormulaAdjuster.h"
 #include "model/LumeraDocument.h"
 #include "model/TextUnits.h"
+#include "tools/RunningFigures.h"
 #include "tools/ToolInput.h"
 
 #include <QCollator>
@@ -97,35 +98,6 @@ std::optional<double> numberIn(const Cell& cell) {
         return NumberText::parse(QStringView(shown.textValue()));
     return std::nullopt;
 }
-
-struct Aggregate {
-    double sum = 0;
-    int count = 0;
-    double min = std::numeric_limits<double>::infinity();
-    double max = -std::numeric_limits<double>::infinity();
-
-    void add(double v) {
-        sum += v;
-        ++count;
-        min = std::min(min, v);
-        max = std::max(max, v);
-    }
-    double result(AggregationType f) const {
-        switch (f) {
-        case AggregationType::Sum:
-            return sum;
-        case AggregationType::Count:
-            return count;
-        case AggregationType::Average:
-            return sum / count;
-        case AggregationType::Min:
-            return min;
-        case AggregationType::Max:
-            return max;
-        }
-        return sum;
-    }
-};
 
 Cell boldCell(const QString& text, bool asText) {
     Cell cell;
@@ -228,7 +200,7 @@ bool apply(Sheet& sheet, const Request& request) {
         if (groupCol >= 0 && groupCol < w)
             cells[size_t(groupCol)] = boldCell(label, true);
         for (qsizetype k = 0; k < columns.size(); ++k) {
-            Aggregate a;
+            RunningFigures a;
             for (int j = first; j < end; ++j)
                 if (const std::optional<double>& v = numbers[size_t(k)][size_t(sorted[size_t(j)])])
                     a.add(*v);

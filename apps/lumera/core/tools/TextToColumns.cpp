@@ -1,6 +1,7 @@
 #include "tools/TextToColumns.h"
 
 #include "model/Sheet.h"
+#include "model/TextUnits.h"
 #include "tools/ToolInput.h"
 
 #include <algorithm>
@@ -8,21 +9,6 @@
 namespace TextToColumns {
 
 namespace {
-
-// Blanks a part loses at both ends: the tab and the space separators, not line breaks.
-bool isTrimmed(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmed(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmed(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmed(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // The text a row gives, or none when the cell is a formula's and stays.
 std::optional<QString> sourceText(const Sheet& sheet, int row, int col) {
@@ -93,7 +79,7 @@ int apply(Sheet& sheet, int col, int top, int bottom, const Options& options) {
             sheet.ensureSize(sheet.rowCount(), needed);
         for (int i = 0; i < parts.size() && col + i < kMaxColumns; ++i) {
             Cell cell;
-            const QString part = trimmed(parts[i]);
+            const QString part = TextUnits::trimBlanks(parts[i]).toString();
             // Data stays data: a part that starts with "=" is not made a formula.
             if (part.startsWith(u'='))
                 cell.setText(part);

@@ -1,24 +1,13 @@
 #include "tools/ValidationRuleInput.h"
 
 #include "formatkit/NumberText.h"
+#include "model/TextUnits.h"
 
 #include <cmath>
 
 namespace ValidationRuleInput {
 
 namespace {
-
-bool isBlank(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedBlanks(QStringView text) {
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.mid(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text.toString();
-}
 
 std::optional<QString> nonEmpty(const QString& text) {
     if (text.isEmpty())
@@ -31,7 +20,7 @@ std::optional<QString> nonEmpty(const QString& text) {
 QStringList listItems(const QString& text) {
     QStringList items;
     for (QStringView piece : QStringView(text).split(u',', Qt::SkipEmptyParts))
-        items.append(trimmedBlanks(piece));
+        items.append(TextUnits::trimBlanks(piece).toString());
     return items;
 }
 

@@ -77,6 +77,7 @@ const QList<Menu>& commandMenus() {
             {"actionRemoveDuplicates", "Remove Duplicates…", {}, &A::openRemoveDuplicates, P::RemoveDuplicates},
             {"actionTextToColumns", "Text to Columns…", {}, &A::openTextToColumns, P::TextToColumns},
             {"actionSubtotals", "Subtotals…", {}, &A::openSubtotals, P::Subtotals},
+            {"actionDataValidation", "Data Validation…", {}, &A::openDataValidation, P::DataValidation},
             divider,
             {"actionWorkbookProtection", "Workbook Protection…", {}, &A::openWorkbookProtect, P::WorkbookProtect},
             {"actionDataConsolidation", "Data Consolidation…", {}, &A::openDataConsolidation, P::DataConsolidation},

@@ -119,4 +119,22 @@ void fill(QMenu& menu, EditorController& editor) {
     }
 }
 
+void fillHeader(QMenu& menu, EditorController& editor, int column, int row) {
+    const QPointer<EditorController> guard(&editor);
+    const bool isColumn = column >= 0;
+    menu.addAction(isColumn ? tr("Column Width…") : tr("Row Height…"), &menu, [guard, isColumn, column, row] {
+        if (!guard)
+            return;
+        EditorState& s = guard->state();
+        auto scope = s.action();
+        if (isColumn) {
+            s.dialogs.dialogColumnIndex = column;
+            s.dialogs.presentedSheet = PresentedSheet::ColumnWidth;
+        } else {
+            s.dialogs.dialogRowIndex = row;
+            s.dialogs.presentedSheet = PresentedSheet::RowHeight;
+        }
+    });
+}
+
 } // namespace GridContextMenu

@@ -20,12 +20,18 @@ public:
 
     QString hex() const { return m_hex; }
     bool isSelected() const { return m_target() == m_hex; }
-    QSize sizeHint() const override { return QSize(22, 22); }
+    QSize sizeHint() const override { return QSize(m_side, m_side); }
+    // The swatch's width and height (22 unless set).
+    void setSide(int side) {
+        m_side = side;
+        setFixedSize(side, side);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_hex;
+    int m_side = 22;
     Observable<QString>& m_target;
 };

@@ -1045,6 +1045,14 @@ void GridView::autoFitColumnWidth(int col) {
 
 QMenu* GridView::contextMenuAt(QPointF p) {
     commitEdit();
+    if (const GridHit hit = hitTest(p); m_headerMenuHook && ((hit.area == GridHit::Area::ColumnHeader && hit.col >= 0) ||
+                                                              (hit.area == GridHit::Area::RowHeader && hit.row >= 0))) {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const bool column = hit.area == GridHit::Area::ColumnHeader;
+        m_headerMenuHook(*menu, column ? hit.col : -1, column ? -1 : hit.row);
+        return menu;
+    }
     if (const std::optional<CellPosition> cell = cellAtViewport(p)) {
         const GridSelection sel{m_record.selectedCell, m_record.selectionEnd};
         if (!sel.contains(cell->col, cell->row))

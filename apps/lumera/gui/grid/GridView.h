@@ -91,6 +91,8 @@ public:
     // hook lays out the items; without one the grid offers its own.
     QMenu* contextMenuAt(QPointF viewportPoint);
     void setContextMenuHook(std::function<void(QMenu&)> hook) { m_menuHook = std::move(hook); }
+    // Fills the menu of a column header (column >= 0) or a row header (row >= 0).
+    void setHeaderMenuHook(std::function<void(QMenu&, int column, int row)> hook) { m_headerMenuHook = std::move(hook); }
 
     // The accessible description of the selected cell, and its announcement.
     QString selectedCellDescription() const;
@@ -170,6 +172,7 @@ private:
     };
     std::optional<TabRun> m_tabRun;
     std::function<void(QMenu&)> m_menuHook;
+    std::function<void(QMenu&, int, int)> m_headerMenuHook;
 
     GridHost* m_host;
     GridRecord m_record;

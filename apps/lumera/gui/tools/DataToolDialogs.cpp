@@ -2,7 +2,12 @@
 
 #include "dialogs/DialogHost.h"
 #include "editor/EditorController.h"
+#include "tools/CustomNumberFormatDialog.h"
 #include "tools/DataConsolidationDialog.h"
+#include "tools/DataValidationDialog.h"
+#include "tools/SparklineDialog.h"
+#include "tools/SubtotalsDialog.h"
+#include "tools/TextToColumnsDialog.h"
 #include "tools/NameManagerDialog.h"
 #include "tools/PivotTableDialog.h"
 #include "tools/RemoveDuplicatesDialog.h"
@@ -23,6 +28,21 @@ void registerAll(DialogHost& host, EditorController& editor) {
     host.registerContent(PresentedSheet::RemoveDuplicates,
                          {[e](QWidget* parent) { return new RemoveDuplicatesDialog(*e, parent); },
                           [e] { e->dataTools().removeDuplicatesOnAppear(); }});
+    host.registerContent(PresentedSheet::CustomNumberFormat,
+                         {[e](QWidget* parent) { return new CustomNumberFormatDialog(*e, parent); },
+                          [e] { e->dataTools().customFormatOnAppear(); }});
+    host.registerContent(PresentedSheet::DataValidation,
+                         {[e](QWidget* parent) { return new DataValidationDialog(*e, parent); },
+                          [e] { e->dataTools().dataValidationOnAppear(); }});
+    host.registerContent(PresentedSheet::Sparkline,
+                         {[e](QWidget* parent) { return new SparklineDialog(*e, parent); },
+                          [e] { e->dataTools().sparklineOnAppear(); }});
+    host.registerContent(PresentedSheet::Subtotals,
+                         {[e](QWidget* parent) { return new SubtotalsDialog(*e, parent); },
+                          [e] { e->dataTools().subtotalsOnAppear(); }});
+    host.registerContent(PresentedSheet::TextToColumns,
+                         {[e](QWidget* parent) { return new TextToColumnsDialog(*e, parent); },
+                          [e] { e->dataTools().textToColumnsOnAppear(); }});
 }
 
 } // namespace DataToolDialogs

@@ -1,9 +1,12 @@
 #include "tools/ToolDialogFrame.h"
 
+#include "editor/EditorState.h"
 #include "themes/SuiteTheme.h"
 
 #include <QLabel>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -121,4 +124,31 @@ QLabel* ToolDialogFrame::hint(const QString& text, QWidget* parent) {
     label->setWordWrap(true);
     makeSecondary(label);
     return label;
+}
+
+QLineEdit* ToolDialogFrame::boundField(const char* name, const QString& placeholder, Observable<QString>& target,
+                                       EditorState& state, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setPlaceholderText(placeholder);
+    edit->setFont(dialogFont(12));
+    edit->setText(target());
+    connect(edit, &QLineEdit::textEdited, this, [&state, &target](const QString& text) {
+        auto action = state.action();
+        target = text;
+    });
+    target.onChange(edit, [edit, &target] {
+        if (edit->text() != target())
+            edit->setText(target());
+    });
+    return edit;
+}
+
+void ToolDialogFrame::closeWhenConfirmed(EditorState& state, std::function<bool()> run) {
+    connect(confirmButton(), &QPushButton::clicked, this, [&state, run = std::move(run)] {
+        if (!run())
+            return;
+        auto action = state.action();
+        state.dialogs.presentedSheet = std::nullopt;
+    });
 }

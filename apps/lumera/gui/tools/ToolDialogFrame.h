@@ -1,8 +1,13 @@
 #pragma once
 
 #include "dialogs/DialogFrame.h"
+#include "editor/Observable.h"
 
+#include <functional>
+
+class EditorState;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -32,6 +37,14 @@ public:
     // The text styles of the tools' forms.
     static QLabel* caption(const QString& text, QWidget* parent);
     static QLabel* hint(const QString& text, QWidget* parent);
+
+    // A text field bound to `target` both ways: each edit is stored at once,
+    // and a change made elsewhere is shown.
+    QLineEdit* boundField(const char* name, const QString& placeholder, Observable<QString>& target,
+                          EditorState& state, QWidget* parent);
+    // The confirm button runs `run` and closes the dialog when it returns
+    // true; a refusal leaves the dialog open with its reason under the form.
+    void closeWhenConfirmed(EditorState& state, std::function<bool()> run);
 
 private:
     QScrollArea* m_scroll;

@@ -127,7 +127,7 @@ TEST(CellAccess, CellUnderAPoint) {
     v.hiddenRows = QSet<int>{1};
     v.zoomLevel = 2.0;
     // Header band: 100 wide, 48 high at zoom 2. Columns: A 200, B 80, C hidden,
-    // D 200 ... Rows: 1 48, 2 hidden, 3 48, ..., 6-10 collapsed, 14 filtered out.
+    // D 200 ... Rows: 1 48, 2 hidden, 3 48, ..., 5-10 collapsed, 14 filtered out.
     struct Case {
         double x, y;
         CellAddress cell;
@@ -139,8 +139,8 @@ TEST(CellAccess, CellUnderAPoint) {
         {100 + 280, 48, {3, 0}},     // past B: the hidden C is skipped
         {100 + 10000, 48, {5, 0}},   // right of the last column
         {150, 48 + 48, {0, 2}},      // the hidden row 2 takes no space
-        {150, 48 + 48 * 4, {0, 10}}, // rows 6-10 of the collapsed group are skipped
-        {150, 48 + 48 * 7, {0, 14}}, // row 14 is filtered out
+        {150, 48 + 48 * 3, {0, 10}}, // rows 5-10 of the collapsed group are skipped
+        {150, 48 + 48 * 6, {0, 14}}, // row 14 is filtered out
         {150, 100000, {0, 19}},
     };
     for (const Case& c : cases) {

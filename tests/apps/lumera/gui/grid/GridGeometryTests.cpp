@@ -94,18 +94,18 @@ TEST(GridGeometry, CollapsedGroupRowsHaveNoHeightAndNoHits) {
     group.isCollapsed = true;
     s.outlineGroups = {group};
     const GridGeometry g(GridRecord{}, s);
-    for (int row = 5; row <= 9; ++row)
+    for (int row = 4; row <= 9; ++row)
         EXPECT_EQ(g.rowHeight(row), 0) << row;
-    EXPECT_EQ(g.rowHeight(4), 24);
+    EXPECT_EQ(g.rowHeight(3), 24);
     EXPECT_EQ(g.rowHeight(10), 24);
-    EXPECT_EQ(g.rowY(10), 24 + 5 * 24);
-    EXPECT_EQ(g.cellAt({60, 24 + 5 * 24 + 1}), (CellPosition{0, 10}));
+    EXPECT_EQ(g.rowY(10), 24 + 4 * 24);
+    EXPECT_EQ(g.cellAt({60, 24 + 4 * 24 + 1}), (CellPosition{0, 10}));
 
     s.outlineGroups[0].isCollapsed = false;
     EXPECT_EQ(GridGeometry(GridRecord{}, s).rowHeight(6), 24);
     s.outlineGroups[0] = group;
-    s.outlineGroups[0].endRow = 4; // one row: nothing to hide
-    EXPECT_EQ(GridGeometry(GridRecord{}, s).contentHeight(), 24 + 20 * 24);
+    s.outlineGroups[0].endRow = 4; // a group of one row hides that row
+    EXPECT_EQ(GridGeometry(GridRecord{}, s).contentHeight(), 24 + 19 * 24);
 }
 
 TEST(GridAxis, MixedExceptionsAgreeWithARunningSum) {

@@ -1,0 +1,255 @@
+#include "../dialogs/DialogTestWindow.h"
+#include "dialogs/ColorSwatchButton.h"
+#include "grid/GridView.h"
+#include "tools/ToolDialogFrame.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+struct Window : DialogTestWindow {
+    QDialog* d = nullptr;
+    QDialog* open(PresentedSheet sheet) {
+        d = present(sheet);
+        if (d)
+            QTest::qWaitForWindowExposed(d);
+        return d;
+    }
+    ToolDialogFrame* frame() { return d->findChild<ToolDialogFrame*>(); }
+    void type(const char* field, const QString& text) {
+        QLineEdit* edit = child<QLineEdit>(d, field);
+        ASSERT_NE(edit, nullptr) << field;
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+    void table(const QList<QStringList>& rows) {
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                set(c, r, rows[r][c]);
+    }
+    void select(CellAddress anchor, OptionalAddress end = std::nullopt) {
+        auto action = state().action();
+        state().selection.selectedCell = anchor;
+        state().selection.selectionEnd = end;
+    }
+    void click(const char* name) {
+        QAbstractButton* b = child<QAbstractButton>(d, name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QAction* menuAction(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+};
+
+TEST(DataEntryToolDialogs, FramesHaveTheirWidthsTitlesAndEscapeChangesNothing) {
+    struct Case {
+        PresentedSheet sheet;
+        const char* title;
+        int width;
+        const char* confirm;
+    };
+    const Case cases[] = {
+        {PresentedSheet::CustomNumberFormat, "Custom Number Format", 520, "Apply"},
+        {PresentedSheet::DataValidation, "Data Validation", 440, "Apply"},
+        {PresentedSheet::Sparkline, "Insert Sparkline", 400, "Insert"},
+        {PresentedSheet::Subtotals, "Subtotals", 420, "OK"},
+        {PresentedSheet::TextToColumns, "Text to Columns", 480, "Apply"},
+    };
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"H", "N"}, {"x,y", "1"}, {"x,z", "2"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_NE(w.open(c.sheet), nullptr);
+        EXPECT_EQ(w.frame()->titleLabel()->text(), QString::fromLatin1(c.title));
+        EXPECT_FALSE(w.frame()->subtitleLabel()->text().isEmpty());
+        EXPECT_EQ(w.d->width(), c.width);
+        EXPECT_EQ(w.frame()->confirmButton()->text(), QString::fromLatin1(c.confirm));
+        const int steps = w.window.undoStack()->count();
+        QTest::keyClick(w.d, Qt::Key_Escape);
+        EXPECT_TRUE(w.closed());
+        EXPECT_EQ(w.window.undoStack()->count(), steps);
+        EXPECT_EQ(w.text(0, 1), QStringLiteral("x,y"));
+    }
+    // Every one of them is on a menu (the custom format is the format bar's "Other…").
+    for (const char* name : {"actionDataValidation", "actionSparkline", "actionSubtotals", "actionTextToColumns"}) {
+        QAction* action = w.menuAction(name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_TRUE(action->isEnabled()) << name;
+    }
+}
+
+TEST(DataEntryToolDialogs, SubtotalsFromTheDialogAndUndoneAtOnce) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"Region", "Sales"}, {"East", "10"}, {"West", "5"}, {"East", "20"}});
+    ASSERT_NE(w.open(PresentedSheet::Subtotals), nullptr);
+    EXPECT_EQ(w.child<QComboBox>(w.d, "stGroupByCol")->currentText(), u"Region");
+    EXPECT_EQ(w.child<QComboBox>(w.d, "stFunction")->currentText(), u"SUM");
+    EXPECT_FALSE(w.child<QCheckBox>(w.d, "stReplace")->isEnabled());
+    EXPECT_FALSE(w.child<QCheckBox>(w.d, "stBelow")->isEnabled());
+    QCheckBox* sales = w.child<QCheckBox>(w.d, "stColumn1");
+    ASSERT_NE(sales, nullptr);
+    EXPECT_EQ(sales->text(), u"Sales");
+    sales->click();
+    w.frame()->confirmButton()->click();
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.text(0, 3), u"East SUM");
+    EXPECT_EQ(w.text(1, 3), u"30.00");
+    EXPECT_EQ(w.text(0, 6), u"Grand SUM");
+    EXPECT_EQ(w.text(1, 6), u"35.00");
+    EXPECT_TRUE(w.sheet().cellAt(6, 1).isBold());
+    EXPECT_EQ(w.sheet().outlineGroups.size(), 2);
+    EXPECT_TRUE(w.window.isWindowModified());
+    w.window.undoStack()->undo();
+    EXPECT_EQ(w.text(0, 3), u"East");
+    EXPECT_EQ(w.text(0, 6), u"");
+    EXPECT_TRUE(w.sheet().outlineGroups.isEmpty());
+}
+
+TEST(DataEntryToolDialogs, TextToColumnsPreviewsAndSplits) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"a, b ,c"}, {"d,e"}});
+    w.select(CellAddress{0, 0}, CellAddress{0, 1});
+    ASSERT_NE(w.open(PresentedSheet::TextToColumns), nullptr);
+    auto* preview = w.child<QTableWidget>(w.d, "ttcPreview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    ASSERT_EQ(preview->columnCount(), 3);
+    EXPECT_EQ(preview->item(0, 1)->text(), u" b ");
+    EXPECT_EQ(preview->horizontalHeaderItem(2)->text(), u"C");
+    QLineEdit* custom = w.child<QLineEdit>(w.d, "ttcCustomDelimiter");
+    EXPECT_FALSE(custom->isVisible());
+    auto* delimiter = w.child<QComboBox>(w.d, "ttcDelimiter");
+    delimiter->setCurrentIndex(delimiter->findData(QStringLiteral("CUSTOM")));
+    emit delimiter->activated(delimiter->currentIndex());
+    EXPECT_TRUE(custom->isVisible());
+    EXPECT_EQ(preview->columnCount(), 1); // nothing typed: no split
+    w.type("ttcCustomDelimiter", QStringLiteral(","));
+    EXPECT_EQ(preview->columnCount(), 3);
+    QTest::keyClick(custom, Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.text(0, 0) + u'|' + w.text(1, 0) + u'|' + w.text(2, 0), u"a|b|c");
+    EXPECT_EQ(w.text(1, 1), u"e");
+}
+
+TEST(DataEntryToolDialogs, SparklineKeepsItsChoicesAndDrawsInTheCell) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"1", "4", "2", "8", "5"}});
+    w.select(CellAddress{2, 1});
+    ASSERT_NE(w.open(PresentedSheet::Sparkline), nullptr);
+    EXPECT_TRUE(w.child<QPushButton>(w.d, "sparklineType0")->isChecked());
+    EXPECT_TRUE(w.child<QLineEdit>(w.d, "sparklineDataRange")->text().isEmpty());
+    EXPECT_TRUE(w.child<ColorSwatchButton>(w.d, "swatch_4285F4")->isSelected());
+    w.click("sparklineType2");
+    w.click("swatch_34A853");
+    QTest::keyClick(w.d, Qt::Key_Escape);
+    ASSERT_NE(w.open(PresentedSheet::Sparkline), nullptr);
+    EXPECT_TRUE(w.child<QPushButton>(w.d, "sparklineType2")->isChecked());
+    EXPECT_TRUE(w.child<ColorSwatchButton>(w.d, "swatch_34A853")->isSelected());
+    w.click("sparklineType0");
+
+    GridView* grid = w.window.grid();
+    const QImage before = grid->viewport()->grab().toImage();
+    w.type("sparklineDataRange", QStringLiteral("a1:e1"));
+    QTest::keyClick(w.child<QLineEdit>(w.d, "sparklineDataRange"), Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    ASSERT_EQ(w.sheet().sparklines.size(), 1);
+    const Sparkline& s = w.sheet().sparklines.front();
+    EXPECT_EQ(std::tuple(s.dataStartCol, s.dataEndCol, s.locationCol, s.locationRow), std::tuple(0, 4, 2, 1));
+    QCoreApplication::processEvents();
+    const QImage after = grid->viewport()->grab().toImage();
+    // Something green is drawn now that was not.
+    int green = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const QColor c = after.pixelColor(x, y);
+            green += c.green() > 140 && c.red() < 120 && c.blue() < 140 && before.pixelColor(x, y) != c;
+        }
+    EXPECT_GT(green, 5);
+}
+
+TEST(DataEntryToolDialogs, CustomNumberFormatPresetsPreviewAndApply) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    {
+        auto action = w.state().action();
+        w.state().selection.selectedCell = std::nullopt;
+    }
+    ASSERT_NE(w.open(PresentedSheet::CustomNumberFormat), nullptr);
+    EXPECT_EQ(w.child<QLabel>(w.d, "customFormatPreview")->text(), u"No cell selected");
+    EXPECT_EQ(w.d->findChildren<QPushButton*>(QStringLiteral("preset")).size(), 5);
+    w.click("category_Custom");
+    QCoreApplication::processEvents();
+    QStringList presets;
+    for (QPushButton* b : w.d->findChildren<QPushButton*>(QStringLiteral("preset")))
+        if (!b->isHidden())
+            presets.append(b->text());
+    EXPECT_EQ(presets, (QStringList{"0", "0.00", "#,##0.00", "General"}));
+    QTest::keyClick(w.d, Qt::Key_Escape);
+
+    w.set(0, 0, QStringLiteral("0.123"));
+    w.select(CellAddress{0, 0});
+    ASSERT_NE(w.open(PresentedSheet::CustomNumberFormat), nullptr);
+    QLineEdit* code = w.child<QLineEdit>(w.d, "customFormatCode");
+    EXPECT_EQ(code->text(), u"#,##0.00");
+    code->selectAll();
+    w.type("customFormatCode", QStringLiteral("0.0%"));
+    EXPECT_EQ(w.child<QLabel>(w.d, "customFormatPreview")->text(), u"12.3%");
+    const int steps = w.window.undoStack()->count();
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.sheet().cellAt(0, 0).format().numberFormat, u"0.0%");
+    EXPECT_EQ(w.window.undoStack()->count(), steps + 1);
+}
+
+TEST(DataEntryToolDialogs, ValidationFromTheMenuAndSizesFromTheHeaders) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.select(CellAddress{1, 1}, CellAddress{1, 3});
+    w.window.grid()->setFocus();
+    w.menuAction("actionDataValidation")->trigger();
+    w.d = w.window.dialogs()->dialog();
+    ASSERT_NE(w.d, nullptr);
+    EXPECT_TRUE(w.child<QLineEdit>(w.d, "dvListValues")->isVisible());
+    EXPECT_FALSE(w.child<QLineEdit>(w.d, "dvMin")->isVisible());
+    w.type("dvListValues", QStringLiteral("Red, Green,,Blue ,"));
+    w.click("dvErrorStyleWarning");
+    w.frame()->confirmButton()->click();
+    EXPECT_TRUE(w.closed());
+    ASSERT_EQ(w.sheet().dataValidations.size(), 1);
+    const DataValidationRule& rule = w.sheet().dataValidations.front();
+    EXPECT_EQ(rule.validationType.listValues, (QStringList{"Red", "Green", "Blue"}));
+    EXPECT_EQ(rule.errorStyle, ValidationErrorStyle::Warning);
+    EXPECT_EQ(std::tuple(rule.startRow, rule.endRow), std::tuple(1, 3));
+
+    GridView* grid = w.window.grid();
+    const auto headerMenu = [&](QPointF at) {
+        QMenu* menu = grid->contextMenuAt(at);
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts.append(a->text());
+        menu->deleteLater();
+        return texts;
+    };
+    EXPECT_EQ(headerMenu(QPointF(120, 10)), QStringList{"Column Width…"});
+    EXPECT_EQ(headerMenu(QPointF(10, 60)), QStringList{"Row Height…"});
+    QMenu* menu = grid->contextMenuAt(QPointF(120, 10));
+    menu->actions().front()->trigger();
+    menu->deleteLater();
+    EXPECT_EQ(w.state().dialogs.presentedSheet(), PresentedSheet::ColumnWidth);
+}
+
+} // namespace
