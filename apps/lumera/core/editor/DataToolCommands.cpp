@@ -519,17 +519,17 @@ bool DataToolCommands::performTextToColumns() {
     const TextToColumns::Options options = splitOptions(tools);
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
-    const QRect written = TextToColumns::writtenCells(sheet, cell->col, top, bottom, options);
-    if (written.isEmpty())
+    const TextToColumns::Plan plan = TextToColumns::plan(sheet, cell->col, top, bottom, options);
+    if (plan.written.isEmpty())
         return true;
-    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, written)) {
+    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, plan.written)) {
         tools.ttcMessage = protectedMessage();
         return false;
     }
     const Sheet before = sheet;
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
-            TextToColumns::apply(doc.sheets[index], cell->col, top, bottom, options);
+            TextToColumns::apply(doc.sheets[index], plan);
             ctx.calculators.recalculateAll(doc);
             ++doc.changeCount;
         },

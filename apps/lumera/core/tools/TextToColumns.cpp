@@ -38,46 +38,38 @@ QList<QStringList> preview(const Sheet& sheet, int col, int firstRow, const Opti
     return out;
 }
 
-QRect writtenCells(const Sheet& sheet, int col, int top, int bottom, const Options& options) {
+Plan plan(const Sheet& sheet, int col, int top, int bottom, const Options& options) {
+    Plan out;
+    out.col = col;
+    if (col < 0)
+        return out;
     top = std::max(top, 0);
     bottom = std::min(bottom, sheet.rowCount() - 1);
-    int first = -1;
-    int last = -1;
     int widest = 0;
     for (int r = top; r <= bottom; ++r) {
         const std::optional<QString> text = sourceText(sheet, r, col);
         if (!text)
             continue;
-        const int parts = int(split(*text, options).size());
-        if (parts == 0)
-            continue;
-        if (first < 0)
-            first = r;
-        last = r;
-        widest = std::max(widest, parts);
-    }
-    if (first < 0 || col < 0)
-        return {};
-    return QRect(col, first, widest, last - first + 1);
-}
-
-int apply(Sheet& sheet, int col, int top, int bottom, const Options& options) {
-    if (col < 0)
-        return 0;
-    top = std::max(top, 0);
-    bottom = std::min(bottom, sheet.rowCount() - 1);
-    int rewritten = 0;
-    for (int r = top; r <= bottom; ++r) {
-        const std::optional<QString> text = sourceText(sheet, r, col);
-        if (!text)
-            continue;
-        const QStringList parts = split(*text, options);
+        QStringList parts = split(*text, options);
         if (parts.isEmpty())
             continue;
-        const int needed = std::min(col + int(parts.size()), kMaxColumns);
-        if (needed > sheet.columnCount())
-            sheet.ensureSize(sheet.rowCount(), needed);
-        for (int i = 0; i < parts.size() && col + i < kMaxColumns; ++i) {
+        widest = std::max(widest, int(std::min<qsizetype>(parts.size(), kMaxColumns - col)));
+        out.rows.emplace_back(r, std::move(parts));
+    }
+    if (!out.rows.empty())
+        out.written = QRect(col, out.rows.front().first, widest, out.rows.back().first - out.rows.front().first + 1);
+    return out;
+}
+
+void apply(Sheet& sheet, const Plan& plan) {
+    if (plan.written.isEmpty())
+        return;
+    if (plan.written.right() + 1 > sheet.columnCount())
+        sheet.ensureSize(sheet.rowCount(), plan.written.right() + 1);
+    for (const auto& [row, parts] : plan.rows) {
+        const int n = int(std::min<qsizetype>(parts.size(), kMaxColumns - plan.col));
+        const std::span<Cell> cells = sheet.writableRow(row, plan.col + n);
+        for (int i = 0; i < n && size_t(plan.col + i) < cells.size(); ++i) {
             Cell cell;
             const QString part = TextUnits::trimBlanks(parts[i]).toString();
             // Data stays data: a part that starts with "=" is not made a formula.
@@ -85,11 +77,9 @@ int apply(Sheet& sheet, int col, int top, int bottom, const Options& options) {
                 cell.setText(part);
             else
                 cell.setValue(part);
-            sheet.setCell(r, col + i, cell);
+            cells[size_t(plan.col + i)] = std::move(cell);
         }
-        ++rewritten;
     }
-    return rewritten;
 }
 
 } // namespace TextToColumns

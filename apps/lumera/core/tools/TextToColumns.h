@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 class Sheet;
 
@@ -25,12 +27,16 @@ QStringList split(const QString& text, const Options& options);
 // to the last row holding anything.
 QList<QStringList> preview(const Sheet& sheet, int col, int firstRow, const Options& options, int rows = 5);
 
-// The cells a run over rows top..bottom of column `col` writes, for the
-// protection check; empty when it writes nothing.
-QRect writtenCells(const Sheet& sheet, int col, int top, int bottom, const Options& options);
+// What a run over rows top..bottom (clipped to the grid) of column `col`
+// writes: the parts of each row it rewrites, split once.
+struct Plan {
+    int col = 0;
+    QRect written; // the cells written, for the protection check; empty: nothing
+    std::vector<std::pair<int, QStringList>> rows;
+};
+Plan plan(const Sheet& sheet, int col, int top, int bottom, const Options& options);
 
-// Splits rows top..bottom (clipped to the grid) of column `col`, growing the
-// grid to the right as the parts need; the number of rows rewritten.
-int apply(Sheet& sheet, int col, int top, int bottom, const Options& options);
+// Writes the plan's parts, trimmed, growing the grid to the right as they need.
+void apply(Sheet& sheet, const Plan& plan);
 
 } // namespace TextToColumns

@@ -148,8 +148,10 @@ TEST(TextToColumns, SplitPreviewAndApply) {
                            {"", "u,v,w"}}, 10, 3);
     sheet.cellPtr(2, 1)->setFormula(QStringLiteral("CONCAT(\"m\",\",n\")"));
     EXPECT_EQ(TextToColumns::preview(sheet, 1, 0, comma).size(), 5);
-    EXPECT_EQ(TextToColumns::writtenCells(sheet, 1, 0, 6, comma), QRect(1, 0, 3, 7));
-    EXPECT_EQ(TextToColumns::apply(sheet, 1, 0, 6, comma), 6);
+    const TextToColumns::Plan plan = TextToColumns::plan(sheet, 1, 0, 6, comma);
+    EXPECT_EQ(plan.written, QRect(1, 0, 3, 7));
+    EXPECT_EQ(plan.rows.size(), 6); // the formula's row is left out
+    TextToColumns::apply(sheet, plan);
     EXPECT_EQ(rowText(sheet, 0, 4), u"x|a|b|c");
     EXPECT_EQ(rowText(sheet, 1, 4), u"|1|2|");
     EXPECT_TRUE(sheet.cellAt(1, 1).content().isNumber());
