@@ -30,6 +30,7 @@
 #include "editor/SizeDialogCommands.h"
 #include "editor/SortCommands.h"
 #include "editor/ValueCommands.h"
+#include "editor/WhatIfCommands.h"
 
 #include <QLocale>
 #include <QObject>
@@ -108,6 +109,8 @@ public:
     DataToolCommands& dataTools() { return m_dataTools; }
     // The macro editor: its opening, runs and output.
     MacroCommands& macros() { return m_macros; }
+    // Goal seek, the solver and scenarios.
+    WhatIfCommands& whatIf() { return m_whatIf; }
 
     void insertAutoSum() override { m_fills.insertAutoSum(); }
     void insertRowAbove() override { m_rowsAndColumns.insertRowAbove(); }
@@ -166,4 +169,5 @@ private:
     SizeDialogCommands m_sizeDialogs;
     DataToolCommands m_dataTools{m_context};
     MacroCommands m_macros{m_context};
+    WhatIfCommands m_whatIf{m_context};
 };

@@ -9,6 +9,7 @@
 #include "editor/PresentedSheet.h"
 #include "model/Sheet.h"
 #include "tools/OutputLines.h"
+#include "tools/SolverConstraint.h"
 
 #include <QHash>
 #include <QList>
@@ -163,6 +164,49 @@ struct MacroState {
     Observable<bool> macroRunning{false};
 };
 
+// The cells a scenario's Show replaced on one sheet, as they were before the
+// first Show that reached them, so Restore puts them back there.
+struct ScenarioOriginals {
+    QUuid sheetId;
+    QList<std::pair<CellPosition, Cell>> cells;
+    bool operator==(const ScenarioOriginals& other) const {
+        if (sheetId != other.sheetId || cells.size() != other.cells.size())
+            return false;
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            if (cells[i].first != other.cells[i].first || cells[i].second.value() != other.cells[i].second.value() ||
+                cells[i].second.formulaOpt() != other.cells[i].second.formulaOpt())
+                return false;
+        return true;
+    }
+};
+
+// Goal seek, the solver and the scenario manager: their dialogs' fields, as
+// long as the window lives.
+struct WhatIfState {
+    // Goal seek.
+    Observable<QString> gsTargetCell;
+    Observable<QString> gsTargetValue;
+    Observable<QString> gsChangingCell;
+    Observable<QString> gsResult;
+    Observable<bool> gsFound{false}; // the result is a solution found
+    // Solver.
+    Observable<QString> solverObjectiveCell;
+    Observable<QString> solverObjectiveGoal{QStringLiteral("max")}; // "max", "min" or "value"
+    Observable<QString> solverTargetValue;
+    Observable<QString> solverVariableCells;
+    Observable<QList<SolverConstraint>> solverConstraints;
+    Observable<QString> solverResultMessage;
+    Observable<bool> solverSolved{false}; // the message reports a solution found
+    Observable<bool> solverRunning{false};
+    // Scenario manager.
+    Observable<QString> scenarioName;
+    Observable<QString> scenarioChangingCells;
+    Observable<QString> scenarioComment;
+    Observable<std::optional<QUuid>> scenarioEditingId;
+    Observable<QList<ScenarioOriginals>> scenarioOriginalValues;
+    Observable<QString> scenarioMessage; // why the last Show or Restore was refused
+};
+
 // The editor's own copy buffer and its animated outline.
 struct ClipboardState {
     Observable<QList<QList<Cell>>> copiedCellBuffer; // rows of copied cells
@@ -276,6 +320,7 @@ public:
     FunctionState functions;
     DataToolState dataTools;
     MacroState macros;
+    WhatIfState whatIf;
 
     // Callbacks for menus, the format bar and grid shortcuts.
     LumeraEditorActions editorActions;

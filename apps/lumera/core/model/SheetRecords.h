@@ -274,5 +274,6 @@ struct Scenario {
     QString name;
     QMap<QString, QString> changingCells; // value text by A1 reference
     QString comment;
+    QUuid sheetId; // the sheet it was captured from (files keep it with that sheet)
     bool operator==(const Scenario&) const = default;
 };
