@@ -13,6 +13,7 @@
 #include "io/XlsxXmlText.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -268,6 +269,16 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         options.selected = n - 1 == activeSheet;
         const SpillAreas spills(sheets, n - 1, document.namedRanges);
         options.spills = &spills;
+        // Each scenario stays with the sheet it was captured from; one whose
+        // sheet is gone goes with the first.
+        for (const Scenario& scenario : document.scenarios) {
+            const bool own = scenario.sheetId == sheets[n - 1].id;
+            const bool orphan = n == 1 && std::none_of(sheets.begin(), sheets.end(), [&](const Sheet& s) {
+                                    return s.id == scenario.sheetId;
+                                });
+            if (own || orphan)
+                options.scenarios.append(scenario);
+        }
         int nextRel = 1;
         if (p.hasCharts())
             options.drawingRelationId = QStringLiteral("rId%1").arg(nextRel++);

@@ -257,6 +257,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
         qsizetype entry = 0;
         Sheet sheet;
         std::optional<FileError> failure;
+        QList<Scenario> scenarios;
     };
     std::vector<SheetJob> jobs;
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
@@ -287,7 +288,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
             SheetJob& job = jobs[size_t(j)];
             if (!own)
                 job.failure = FileError::reader(own.error().description());
-            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsPerSheet))) {
+            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsPerSheet,
+                                                               &job.scenarios))) {
                 job.sheet.cellComments = readComments(*own.value(), job.path);
                 job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, workbook.sheets[job.entry].name);
             }
@@ -302,6 +304,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
         return *jobs[size_t(firstFailed.load())].failure;
 
     QList<Sheet> sheets;
+    QList<Scenario> scenarios; // the workbook's, sheet by sheet
     QStringList finalNames; // by position in the workbook's list, for sheet-local names
     auto job = jobs.begin();
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
@@ -311,6 +314,10 @@ Result<LumeraDocument> read(const QByteArray& package) {
             continue;
         }
         Sheet sheet = std::move(job->sheet);
+        for (Scenario& scenario : job->scenarios) {
+            scenario.sheetId = sheet.id;
+            scenarios.append(std::move(scenario));
+        }
         ++job;
         sheet.name = entry.name.isEmpty() ? QStringLiteral("Sheet %1").arg(sheets.size() + 1) : entry.name;
         sheet.isHidden = entry.hidden;
@@ -321,6 +328,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
     LumeraDocument document(std::move(sheets));
     document.defaultFontName = styles.defaultFontName();
     document.defaultFontSize = styles.defaultFontSize();
+    document.scenarios = std::move(scenarios);
     for (const DefinedName& d : workbook.names)
         if (auto range = namedRange(d, finalNames))
             document.namedRanges.append(*range);

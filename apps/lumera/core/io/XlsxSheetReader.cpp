@@ -60,6 +60,8 @@ enum class Node : quint8 {
     Sparkline,
     SparklineRange,
     SparklineCell,
+    Scenarios,
+    Scenario,
 };
 
 // A row's place in the outline, as its row element gives it.
@@ -112,6 +114,10 @@ QList<OutlineGroup> outlineGroupsOf(const QMap<int, RowOutline>& rows) {
                      [](const OutlineGroup& a, const OutlineGroup& b) { return a.startRow < b.startRow; });
     return groups;
 }
+
+// What a hostile file may make of a sheet's scenarios.
+constexpr qsizetype kMaxScenarios = 4096;
+constexpr qsizetype kMaxScenarioCells = 32768;
 
 // Removes the prefixes that mark newer functions in files ("_xlfn.XLOOKUP"),
 // outside string literals, so the functions evaluate under their own names.
@@ -315,6 +321,7 @@ public:
     QMap<int, RowOutline> rowOutlines;
     QList<Sparkline> sparklines;
     QList<MergedRegion> merges;
+    QList<Scenario> scenarios; // the sheet's own, in file order
     std::optional<QString> tabColor;
     QList<DataValidationRule> validations;
     XlsxConditionalFormatReader conditionalFormats;
@@ -353,6 +360,26 @@ public:
                 node = Node::ConditionalFormatting;
             else if (name == "extLst")
                 node = Node::ExtLst;
+            else if (name == "scenarios")
+                node = Node::Scenarios;
+            break;
+        case Node::Scenarios:
+            if (name == "scenario" && scenarios.size() < kMaxScenarios) {
+                node = Node::Scenario;
+                Scenario scenario;
+                scenario.name = XlsxXml::attributeText(a, "name");
+                scenario.comment = XlsxXml::attributeText(a, "comment");
+                scenarios.append(scenario);
+            }
+            break;
+        case Node::Scenario:
+            if (name == "inputCells" && scenarios.back().changingCells.size() < kMaxScenarioCells) {
+                const std::optional<CellPosition> at =
+                    LumeraDocument::parseCellRef(XlsxXml::attributeText(a, "r"));
+                if (at)
+                    scenarios.back().changingCells.insert(LumeraDocument::cellLabel(at->col, at->row),
+                                                          XlsxXml::attributeText(a, "val"));
+            }
             break;
         case Node::ExtLst:
             if (name == "ext")
@@ -1197,7 +1224,7 @@ XlsxSheetReader::XlsxSheetReader(const XlsxStyles& styles, const QStringList* sh
     : m_styles(styles), m_sharedStrings(sharedStrings), m_budget(budget) {}
 
 std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, const QString& path, Sheet& sheet,
-                                               int threads) {
+                                               int threads, QList<Scenario>* scenarios) {
     if (const auto size = archive.partSize(path); threads > 1 && size && *size >= kPiecewiseFrom) {
         sheet.resize(kMaxRows, kMaxColumns);
         SheetHandler handler(m_styles, m_sharedStrings, m_budget, &sheet);
@@ -1215,6 +1242,8 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
         };
         if (readInPieces(archive, path, m_budget, handler, threads - 1, readPiece)) {
             handler.fillSheet(sheet);
+            if (scenarios)
+                *scenarios = handler.scenarios;
             return std::nullopt;
         }
         // Read whole, the worksheet gives the failure a serial read names.
@@ -1242,5 +1271,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
     if (!reader.finish())
         return FileError::reader(reader.errorMessage());
     handler.fillSheet(sheet);
+    if (scenarios)
+        *scenarios = handler.scenarios;
     return std::nullopt;
 }

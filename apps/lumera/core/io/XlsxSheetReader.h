@@ -40,7 +40,7 @@ struct XlsxImportBudget {
 
 // Streams one worksheet part into a Sheet: cells with their texts, formulas
 // and formats, row heights, column widths, frozen panes, merged regions, the
-// tab colour and data validations. Cells are stored as they are read, each row
+// tab colour, data validations and scenarios. Cells are stored as they are read, each row
 // charged to the budget up to its last cell.
 class XlsxSheetReader {
 public:
@@ -50,9 +50,10 @@ public:
     // is FileError::reader with a description naming what was wrong. Several
     // sheets may be read at once, each from its own archive. A large
     // worksheet's rows are parsed on up to `threads` threads, with the same
-    // result as a read on one.
+    // result as a read on one. The sheet's scenarios go to `scenarios` when
+    // it is given.
     std::optional<FileError> read(const OOXMLArchive& archive, const QString& path, Sheet& sheet,
-                                  int threads = 1);
+                                  int threads = 1, QList<Scenario>* scenarios = nullptr);
 
 private:
     const XlsxStyles& m_styles;

@@ -12,6 +12,7 @@
 #include "io/XlsxXmlText.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <charconv>
@@ -346,6 +347,35 @@ void appendProtection(XlsxXmlText& x, const Sheet& sheet) {
     x.raw("/>");
 }
 
+// A scenario's cells are written by their plain labels ("$B$2" as B2), each
+// cell once; a scenario without a cell the format can name is left out, as
+// the format needs at least one.
+void appendScenarios(XlsxXmlText& x, const QList<Scenario>& scenarios) {
+    XlsxXmlText list;
+    for (const Scenario& scenario : scenarios) {
+        QList<std::pair<QString, QString>> cells;
+        QSet<CellPosition> seen;
+        for (auto it = scenario.changingCells.cbegin(); it != scenario.changingCells.cend(); ++it) {
+            const std::optional<CellPosition> at = LumeraDocument::parseCellRef(it.key());
+            if (!at || seen.contains(*at))
+                continue;
+            seen.insert(*at);
+            cells.append({LumeraDocument::cellLabel(at->col, at->row), it.value()});
+        }
+        if (cells.isEmpty())
+            continue;
+        list.raw("<scenario").attr("name", scenario.name).attr("count", qint64(cells.size()));
+        if (!scenario.comment.isEmpty())
+            list.attr("comment", scenario.comment);
+        list.raw(">");
+        for (const auto& [ref, value] : cells)
+            list.raw("<inputCells").attr("r", ref).attr("val", value).raw("/>");
+        list.raw("</scenario>");
+    }
+    if (!list.bytes().isEmpty())
+        x.raw("<scenarios>").raw(list.bytes()).raw("</scenarios>");
+}
+
 // Overlapping merges, which the format does not allow, are written as the
 // first of them.
 void appendMerges(XlsxXmlText& x, const Sheet& sheet) {
@@ -503,6 +533,7 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
     RowWriter(x, strings, styles, names).write(sheet, options.spills ? *options.spills : own);
     x.raw("</sheetData>");
     appendProtection(x, sheet);
+    appendScenarios(x, options.scenarios);
     appendMerges(x, sheet);
     XlsxConditionalFormats::append(x, sheet, styles);
     appendValidations(x, sheet, names);

@@ -12,7 +12,7 @@
 // One worksheet part of an XLSX package: tab colour, frozen panes, column
 // widths, rows (heights and cells: values, formulas with cached results,
 // format indexes), protection, merged regions, conditional formats, data
-// validations and the references to the sheet's drawing and comment shapes.
+// validations, scenarios and the references to the sheet's drawing and comment shapes.
 namespace XlsxWorksheet {
 
 struct Options {
@@ -20,6 +20,7 @@ struct Options {
     QString drawingRelationId;       // the sheet's charts, when it has any
     QString legacyDrawingRelationId; // the comment shapes, when it has comments
     const SpillAreas* spills = nullptr; // the sheet's arrays; read from the sheet alone when none
+    QList<Scenario> scenarios;          // the workbook's scenarios kept with this sheet
 };
 
 QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,

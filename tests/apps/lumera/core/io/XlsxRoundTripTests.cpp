@@ -288,3 +288,54 @@ TEST(XlsxRoundTrip, SpilledResultsComeBackAsTheArraysResults) {
         EXPECT_EQ(b.cellAt(r, 0).displayValue(), QString::number(r + 1));
     }
 }
+
+namespace {
+
+TEST(XlsxRoundTrip, ScenariosStayWithTheirSheets) {
+    LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("One")), LumeraDocument::newSheet(QStringLiteral("Two"))});
+    Scenario high;
+    high.name = QStringLiteral("High <&\"> case");
+    high.changingCells = {{QStringLiteral("A2"), QStringLiteral("100")}, {QStringLiteral("$B$3"), QStringLiteral("=x")}};
+    high.comment = QStringLiteral("best\ncase");
+    high.sheetId = doc.sheets[1].id;
+    Scenario low;
+    low.name = QStringLiteral("Low");
+    low.changingCells = {{QStringLiteral("A2"), QStringLiteral("1")}, {QStringLiteral("$A$2"), QStringLiteral("2")}};
+    low.sheetId = doc.sheets[0].id;
+    Scenario empty;
+    empty.name = QStringLiteral("Nothing");
+    empty.sheetId = doc.sheets[0].id;
+    doc.scenarios = {high, low, empty};
+
+    const Result<QByteArray> bytes = XLSXWriter::write(doc);
+    ASSERT_TRUE(bytes.ok());
+    const TestPackage p = TestPackage::read(bytes.value());
+    EXPECT_EQ(p.xml("xl/worksheets/sheet2.xml").at("scenarios/scenario").attr("count"), "2");
+
+    const LumeraDocument back = reopen(doc);
+    // Sheet by sheet; a cell named twice is kept once, a scenario without cells is left out.
+    ASSERT_EQ(back.scenarios.size(), 2);
+    EXPECT_EQ(back.scenarios[0].name, u"Low");
+    EXPECT_EQ(back.scenarios[0].changingCells, (QMap<QString, QString>{{"A2", "2"}}));
+    EXPECT_EQ(back.scenarios[0].sheetId, back.sheets[0].id);
+    EXPECT_EQ(back.scenarios[1].name, high.name);
+    EXPECT_EQ(back.scenarios[1].comment, high.comment);
+    EXPECT_EQ(back.scenarios[1].changingCells, (QMap<QString, QString>{{"A2", "100"}, {"B3", "=x"}}));
+    EXPECT_EQ(back.scenarios[1].sheetId, back.sheets[1].id);
+}
+
+TEST(XlsxRoundTrip, HostileScenariosAreBounded) {
+    XlsxFixture fixture;
+    QString many = QStringLiteral("<sheetData/><scenarios>");
+    for (int i = 0; i < 5000; ++i)
+        many += QStringLiteral("<scenario name=\"s\"><inputCells r=\"A1\" val=\"1\"/>"
+                               "<inputCells r=\"bogus\" val=\"2\"/></scenario>");
+    many += QStringLiteral("</scenarios>");
+    fixture.sheet(many);
+    const Result<LumeraDocument> doc = XlsxReader::read(fixture.build());
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.value().scenarios.size(), 4096);
+    EXPECT_EQ(doc.value().scenarios[0].changingCells.size(), 1);
+}
+
+} // namespace
