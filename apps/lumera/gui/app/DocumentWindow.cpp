@@ -6,6 +6,7 @@
 #include "dialogs/FindBar.h"
 #include "tools/DataToolDialogs.h"
 #include "tools/MacroEditorDialog.h"
+#include "tools/WhatIfDialogs.h"
 #include "app/DocumentController.h"
 #include "app/EditorActionsRegistry.h"
 #include "app/EditorMenuBar.h"
@@ -133,6 +134,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     EditorDialogs::registerAll(*m_dialogs, *m_editor);
     DataToolDialogs::registerAll(*m_dialogs, *m_editor);
     MacroEditorDialog::registerWith(*m_dialogs, *m_editor);
+    WhatIfDialogs::registerAll(*m_dialogs, *m_editor);
     // Ctrl+H; "Find…" is the menu bar's.
     m_findBar->addReplaceActionTo(this);
     connect(m_findBar, &FindBar::keyboardReleased, this, [this] { m_gridHost->view()->setFocus(); });
