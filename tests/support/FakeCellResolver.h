@@ -113,6 +113,12 @@ public:
         return CellRange{CellRef{left, top, range.sheet()}, CellRef{right, bottom, range.sheet()}};
     }
     std::optional<CellRef> formulaCell() const override { return m_formulaCell; }
+    bool date1904() const override { return m_date1904; }
+    // Dates count from 1 January 1904, as in a workbook of that date system.
+    FakeCellResolver& setDate1904(bool on) {
+        m_date1904 = on;
+        return *this;
+    }
     std::optional<QString> namedFormula(const QString& name) const override {
         const auto it = m_formulaNames.find(name.toUpper());
         if (it == m_formulaNames.end())
@@ -127,6 +133,7 @@ public:
     }
 
 private:
+    bool m_date1904 = false;
     using Sheet = QHash<quint64, Cell>;
 
     static quint64 key(int col, int row) { return (quint64(quint32(row)) << 32) | quint32(col); }

@@ -68,6 +68,10 @@ public:
     // COLUMN() without arguments; none when evaluating outside a cell.
     virtual std::optional<CellRef> formulaCell() const { return std::nullopt; }
 
+    // Whether the workbook counts dates from 1 January 1904 rather than from
+    // 30 December 1899.
+    virtual bool date1904() const { return false; }
+
     // Where functions keep data derived from stable ranges; none when the
     // resolver keeps nothing between calls.
     virtual RangeMemo* rangeMemo() const { return nullptr; }

@@ -103,7 +103,7 @@ FormulaNode FormulaParser::parseExpression(int minPrecedence) {
     return left;
 }
 
-// primary := number | string | bool | reference (':' reference)? | '#REF!'
+// primary := number | string | bool | error | reference (':' reference)? | '#REF!'
 //          | name '(' (expression (',' expression)*)? ')' | name
 //          | '{' array '}'
 //          | ('+' | '-') primary | '(' expression ')'
@@ -123,6 +123,9 @@ FormulaNode FormulaParser::parsePrimary() {
     case Token::Kind::Bool:
         ++m_pos;
         return FormulaNode::literal(FormulaValue::boolean(t->boolean));
+    case Token::Kind::ErrorLiteral:
+        ++m_pos;
+        return FormulaNode::literal(*FormulaError::fromDisplayText(t->text));
     case Token::Kind::CellRef:
     case Token::Kind::SheetCellRef:
     case Token::Kind::RefError: {
@@ -231,7 +234,7 @@ FormulaNode FormulaParser::parseReference(const Token& first) {
 }
 
 // array := row (';' row)*, row := element (',' element)*,
-// element := ('+' | '-')? number | string | bool; every row as long as the first.
+// element := ('+' | '-')? number | string | bool | error; every row as long as the first.
 FormulaNode FormulaParser::parseArrayConstant() {
     FormulaArray rows;
     FormulaRow row;
@@ -259,6 +262,12 @@ FormulaNode FormulaParser::parseArrayConstant() {
             break;
         case Token::Kind::Bool:
             row.append(FormulaValue::boolean(t->boolean));
+            break;
+        case Token::Kind::ErrorLiteral:
+            row.append(FormulaValue(*FormulaError::fromDisplayText(t->text)));
+            break;
+        case Token::Kind::RefError:
+            row.append(FormulaValue(FormulaError::InvalidReference));
             break;
         default:
             return fail(FormulaError::generic(kUnexpectedToken));

@@ -105,6 +105,7 @@ bool endsOperand(const QList<Token>& tokens, QStringView text) {
     case Token::Kind::RParen:
     case Token::Kind::Percent:
     case Token::Kind::RefError:
+    case Token::Kind::ErrorLiteral:
     case Token::Kind::RBrace:
         return true;
     default:
@@ -215,8 +216,8 @@ QList<Token> FormulaTokenizer::tokenize() {
             readQuotedSheet(tokens);
         } else if (isIdentifierStart(c)) {
             readIdentifierToken(tokens);
-        } else if (c == '#' && readRefError(tokens)) {
-            // "#REF!" where a reference was deleted.
+        } else if (c == '#' && (readRefError(tokens) || readErrorLiteral(tokens))) {
+            // "#REF!", also where a reference was deleted; "#N/A" and the other error constants.
         } else {
             advance();
         }
@@ -310,9 +311,14 @@ void FormulaTokenizer::readIdentifierToken(QList<Token>& tokens) {
     tokens.append(simple(Token::Kind::FunctionName, begin, m_pos, upperCased(id)));
 }
 
+// After "Sheet!": a cell reference, or a name in that sheet's scope, which
+// reads as the name token "Sheet!NAME".
 Token FormulaTokenizer::sheetReference(const QString& sheet, qsizetype begin) {
     const QStringView id = readIdentifier();
     auto ref = parseCellRef(id);
+    if (!ref && !sheet.isEmpty() && !id.isEmpty() && isIdentifierStart(id.front().unicode()) &&
+        current() != '(' && current() != '!')
+        return simple(Token::Kind::FunctionName, begin, m_pos, sheet + u'!' + upperCased(id));
     if (!ref || sheet.isEmpty())
         return simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Invalid reference"));
     ref->kind = Token::Kind::SheetCellRef;
@@ -365,6 +371,23 @@ bool FormulaTokenizer::readRefError(QList<Token>& tokens) {
     }
     tokens.append(simple(Token::Kind::RefError, begin, m_pos));
     return true;
+}
+
+// error := '#DIV/0!' | '#VALUE!' | '#NAME?' | '#NUM!' | '#N/A' | '#NULL!' | '#SPILL!'
+// in any case; "#REF!" is read by readRefError.
+bool FormulaTokenizer::readErrorLiteral(QList<Token>& tokens) {
+    static constexpr QStringView kLiterals[] = {u"#DIV/0!", u"#VALUE!", u"#NAME?", u"#NUM!",
+                                                u"#N/A",    u"#NULL!",  u"#SPILL!"};
+    const QStringView rest = m_text.mid(m_pos);
+    for (QStringView literal : kLiterals) {
+        if (!rest.startsWith(literal, Qt::CaseInsensitive))
+            continue;
+        const qsizetype begin = m_pos;
+        m_pos += literal.size();
+        tokens.append(simple(Token::Kind::ErrorLiteral, begin, m_pos, literal.toString()));
+        return true;
+    }
+    return false;
 }
 
 // whole := '$'? letters ':' '$'? letters | '$'? digits ':' '$'? digits, not

@@ -34,6 +34,7 @@ private:
     void readIdentifierToken(QList<Token>& tokens);
     void readQuotedSheet(QList<Token>& tokens);
     bool readRefError(QList<Token>& tokens);
+    bool readErrorLiteral(QList<Token>& tokens);
     bool readWholeLines(QList<Token>& tokens, const QString& sheet, qsizetype begin);
     Token sheetReference(const QString& sheet, qsizetype begin);
 

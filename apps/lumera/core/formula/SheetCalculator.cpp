@@ -764,19 +764,28 @@ bool SheetCalculator::isStable(const CellRange& range) const {
     return stable && covered == width * (qint64(bottom) - range.top() + 1);
 }
 
-const NamedRange* SheetCalculator::findName(const QString& name) const {
+// A name in the scope of the sheet being calculated, then in the workbook's;
+// "Sheet!Name" looks in that sheet's scope first.
+const NamedRange* SheetCalculator::findName(const QString& qualified) const {
+    QString sheet = m_currentSheetName;
+    QString name = qualified;
+    if (const qsizetype bang = qualified.lastIndexOf(u'!'); bang > 0) {
+        sheet = qualified.left(bang);
+        name = qualified.mid(bang + 1);
+    }
+    const auto named = [&](const NamedRange& n) { return n.name.compare(name, Qt::CaseInsensitive) == 0; };
     for (const NamedRange& n : m_names) {
-        if (n.sheetName && n.name.compare(name, Qt::CaseInsensitive) == 0 &&
-            n.sheetName->compare(m_currentSheetName, Qt::CaseInsensitive) == 0)
+        const std::optional<QString> scope = n.scope();
+        if (scope && named(n) && scope->compare(sheet, Qt::CaseInsensitive) == 0)
             return &n;
     }
     for (const NamedRange& n : m_names) {
-        if (!n.sheetName && n.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (!n.scope() && named(n))
             return &n;
     }
     // A range on another sheet, as other programs' workbook names are.
     for (const NamedRange& n : m_names) {
-        if (!n.formula && n.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (!n.formula && named(n))
             return &n;
     }
     return nullptr;

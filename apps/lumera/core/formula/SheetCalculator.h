@@ -54,6 +54,12 @@ public:
                      const SheetIndex& sheetIndex);
     static SheetIndex indexOf(const QList<Sheet>& sheets);
     void setSheet(Sheet sheet);
+    // The workbook's date system; a change recalculates everything at the next request.
+    void setDate1904(bool on) {
+        if (on != m_date1904)
+            m_calculated = false;
+        m_date1904 = on;
+    }
     const Sheet& sheet() const { return m_cells; }
     Sheet takeSheet();
     // Lends the cells out (to the document they belong to) keeping everything
@@ -128,6 +134,7 @@ public:
     std::optional<CellRange> clipToStored(const CellRange& range) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
     std::optional<QString> namedFormula(const QString& name) const override;
+    bool date1904() const override { return m_date1904; }
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
 
@@ -177,6 +184,7 @@ private:
     mutable int m_nameDepth = 0; // expression names followed while collecting precedents
 
     bool m_calculated = false;
+    bool m_date1904 = false;
     bool m_oneShot = false;
     bool m_parallel = true;
     int m_minParallelLevel = kDefaultMinParallelLevel;

@@ -4,8 +4,10 @@
 
 // One token of formula text. `begin` and `end` give its span in the source (in
 // UTF-16 units), which the reference shifter uses to rewrite references in
-// place. `RefError` is the "#REF!" left where a reference was deleted; `Invalid`
-// marks text that cannot be tokenized (its message becomes the parse error).
+// place. `RefError` is "#REF!", also where a reference was deleted; `ErrorLiteral`
+// is one of the other error constants ("#N/A", "#DIV/0!"), its text the error's
+// display text; `Invalid` marks text that cannot be tokenized (its message
+// becomes the parse error).
 struct Token {
     enum class Kind : quint8 {
         Number,       // number
@@ -24,6 +26,7 @@ struct Token {
         RBrace,    // "}"
         Semicolon, // ";" between the rows of an array constant
         RefError,
+        ErrorLiteral,
         Invalid, // text = message
     };
 

@@ -68,6 +68,7 @@ WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& docu
 template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int sheetIndex, F&& request) {
     Kept& kept = keptFor(document, sheetIndex);
     SheetCalculator& calculator = *kept.calculator;
+    calculator.setDate1904(document.date1904);
     Sheet& sheet = document.sheets[sheetIndex];
     const bool inStep = calculator.isCalculated() && kept.grid == sheet.cellStorageKey();
     Sheet grid;

@@ -1,3 +1,4 @@
+#include "formula/CellResolver.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formatkit/NumberText.h"
@@ -11,8 +12,14 @@
 
 namespace {
 
-// The whole day of a date argument: #VALUE! when it has no number, #NUM! when
-// it is no date.
+// Days are counted here from 30 December 1899; a workbook that counts from
+// 1 January 1904 has its serials that many days lower.
+qint64 systemShift(const FunctionArgs& a) {
+    return a.resolver().date1904() ? SerialDate::k1904Shift : 0;
+}
+
+// The whole day of a date argument, counted from 1899: #VALUE! when it has no
+// number, #NUM! when it is no date.
 ArgResult<qint64> dayArg(const FunctionArgs& a, int i) {
     const auto n = a.number(i);
     if (!n)
@@ -20,26 +27,28 @@ ArgResult<qint64> dayArg(const FunctionArgs& a, int i) {
     const auto day = SerialDate::wholeDay(*n);
     if (!day)
         return FormulaError::InvalidNumber;
-    return *day;
+    return *day + systemShift(a);
 }
 
-FormulaValue serialOrError(std::optional<qint64> serial) {
-    return serial ? FormulaValue(*serial) : FormulaValue(FormulaError::InvalidNumber);
+// A day counted from 1899 as a serial of the workbook's date system.
+FormulaValue serialOrError(const FunctionArgs& a, std::optional<qint64> day) {
+    return day ? FormulaValue(*day - systemShift(a)) : FormulaValue(FormulaError::InvalidNumber);
 }
 
 qint64 serialOf(QDate date) {
     return *SerialDate::fromParts(date.year(), date.month(), date.day());
 }
 
-FormulaValue fnToday(FunctionArgs&) {
-    return serialOf(QDate::currentDate());
+FormulaValue fnToday(FunctionArgs& a) {
+    return serialOrError(a, serialOf(QDate::currentDate()));
 }
 
-FormulaValue fnNow(FunctionArgs&) {
+FormulaValue fnNow(FunctionArgs& a) {
     // One reading of the clock, so the day and the time always agree.
     const QDateTime now = QDateTime::currentDateTime();
     const QTime time = now.time();
-    return double(serialOf(now.date())) + (time.hour() * 3600 + time.minute() * 60 + time.second()) / 86400.0;
+    return double(serialOf(now.date()) - systemShift(a)) +
+           (time.hour() * 3600 + time.minute() * 60 + time.second()) / 86400.0;
 }
 
 template <int SerialDate::Civil::*Field> FormulaValue datePart(FunctionArgs& a) {
@@ -75,15 +84,18 @@ FormulaValue fnDate(FunctionArgs& a) {
             return part.error();
         parts[i] = *part;
     }
-    return serialOrError(SerialDate::fromParts(parts[0], parts[1], parts[2]));
+    return serialOrError(a, SerialDate::fromParts(parts[0], parts[1], parts[2]));
 }
 
 // HOUR, MINUTE, SECOND read their argument's display text as a number, so a
-// time text, a logical value or a blank is no time.
+// time text, a logical value or a blank is no time; an error passes on.
 template <int SerialDate::TimeOfDay::*Field> FormulaValue timePart(FunctionArgs& a) {
     if (!a.has(0))
         return FormulaError::InvalidValue;
-    const auto serial = NumberText::parse(a.value(0).description());
+    const FormulaValue value = a.value(0);
+    if (value.isError())
+        return value;
+    const auto serial = NumberText::parse(value.description());
     if (!serial)
         return FormulaError::InvalidValue;
     return SerialDate::timeOfDay(*serial).*Field;
@@ -91,8 +103,8 @@ template <int SerialDate::TimeOfDay::*Field> FormulaValue timePart(FunctionArgs&
 
 FormulaValue fnDateValue(FunctionArgs& a) {
     const auto text = a.text(0);
-    const auto serial = text ? SerialDate::parseDate(*text) : std::nullopt;
-    return serial ? FormulaValue(*serial) : FormulaValue(FormulaError::InvalidValue);
+    const auto day = text ? SerialDate::parseDate(*text) : std::nullopt;
+    return day ? serialOrError(a, day) : FormulaValue(FormulaError::InvalidValue);
 }
 
 FormulaValue fnTimeValue(FunctionArgs& a) {
@@ -108,7 +120,7 @@ template <std::optional<qint64> (*Move)(qint64, qint64)> FormulaValue monthStep(
     const auto months = a.integer(1);
     if (!months)
         return months.error();
-    return serialOrError(Move(*day, *months));
+    return serialOrError(a, Move(*day, *months));
 }
 
 FormulaValue fnDays(FunctionArgs& a) {
@@ -175,7 +187,7 @@ ArgResult<QList<qint64>> holidaysFrom(const FunctionArgs& a, int i) {
         const auto day = n ? SerialDate::wholeDay(*n) : std::nullopt;
         if (!day)
             return n ? FormulaError::InvalidNumber : FormulaError::InvalidValue;
-        days.append(*day);
+        days.append(*day + systemShift(a));
     }
     return days;
 }
@@ -236,7 +248,7 @@ FormulaValue fnWorkday(FunctionArgs& a) {
         return calendar.error();
     if ((*calendar).week.workdaysPerWeek() == 0 && *days != 0)
         return FormulaError::InvalidValue;
-    return serialOrError((*calendar).week.workday(*start, *days, (*calendar).holidays));
+    return serialOrError(a, (*calendar).week.workday(*start, *days, (*calendar).holidays));
 }
 
 FormulaValue fnYearFrac(FunctionArgs& a) {

@@ -9,8 +9,12 @@ constexpr int kRateSteps = 100;
 constexpr int kIrrSteps = 100;
 constexpr double kTolerance = 1e-10;
 
-// (1 + r)^n - 1, keeping its digits for small rates.
+// (1 + r)^n - 1, keeping its digits for small rates. A rate of -100% or
+// below has a growth factor of zero or a negative one, which only whole
+// period counts raise to a number.
 double growthMinusOne(double r, double n) {
+    if (r <= -1.0)
+        return std::pow(1.0 + r, n) - 1.0;
     return std::expm1(n * std::log1p(r));
 }
 
@@ -44,7 +48,7 @@ namespace FinanceMath {
 double presentValue(double rate, double nper, double pmt, double fv, bool atStart) {
     if (rate == 0.0)
         return -(pmt * nper + fv);
-    const double discountedAway = -std::expm1(-nper * std::log1p(rate)); // 1 - (1 + r)^-n
+    const double discountedAway = -growthMinusOne(rate, -nper); // 1 - (1 + r)^-n
     const double t = atStart ? 1.0 : 0.0;
     // Payments at the start of each period are worth one period's interest more.
     return -(pmt * (discountedAway / rate + t * discountedAway) + fv * (1.0 - discountedAway));

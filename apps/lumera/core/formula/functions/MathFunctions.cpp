@@ -259,8 +259,13 @@ FormulaValue fnLog(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x || *x <= 0)
         return FormulaError::InvalidNumber;
+    // Bases 10 and 2 through their own logarithms, exact at the powers of the base.
     const auto base = a.number(1);
-    return std::log(*x) / (base ? std::log(*base) : std::log(10.0));
+    if (!base || *base == 10)
+        return std::log10(*x);
+    if (*base == 2)
+        return std::log2(*x);
+    return std::log(*x) / std::log(*base);
 }
 
 FormulaValue fnPi(FunctionArgs&) {

@@ -11,8 +11,7 @@ namespace ProbabilityMath {
 // The standard normal distribution and its density.
 double normalCdf(double z);
 double normalDensity(double z);
-// Its inverse (Acklam's rational approximation, relative error below 1.2e-9),
-// for 0 < p < 1.
+// Its inverse, accurate to double precision, for 0 < p < 1.
 double normalInverse(double p);
 
 // P(a, x) and Q(a, x) = 1 - P(a, x), for a > 0 and x >= 0.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <limits>
 #include <numeric>
 
 // Rounding, integer arithmetic, number bases and Roman numerals.
@@ -251,9 +252,14 @@ FormulaValue fnCombin(FunctionArgs& a) {
     const qint64 m = std::min(k, n - k);
     double result = 1;
     // Each step's value is C(n - m + i, i), a whole number; past the double
-    // range the loop stops (C(2m, m) overflows within about 520 steps).
-    for (qint64 i = 1; i <= m && std::isfinite(result); ++i)
-        result = std::round(result * double(n - m + i) / double(i));
+    // range the loop stops (C(2m, m) overflows within about 520 steps). Near
+    // the top of the range the division goes first, so a result that fits is
+    // not lost to an overflowing product.
+    for (qint64 i = 1; i <= m && std::isfinite(result); ++i) {
+        const double factor = double(n - m + i);
+        result = result > std::numeric_limits<double>::max() / factor ? result / double(i) * factor
+                                                                       : std::round(result * factor / double(i));
+    }
     return std::isfinite(result) ? FormulaValue(result) : FormulaValue(FormulaError::InvalidNumber);
 }
 

@@ -14,6 +14,10 @@ namespace SerialDate {
 // Serials beyond this magnitude (about 270,000 years) are no date.
 inline constexpr qint64 kMaxSerial = 100'000'000;
 
+// Workbooks of the 1904 date system count days from 1 January 1904 (serial 0),
+// which is serial 1462 here.
+inline constexpr qint64 k1904Shift = 1462;
+
 // The whole day of a serial, truncated toward zero (-0.5 is day 0); none when
 // it is not finite or out of range.
 std::optional<qint64> wholeDay(double serial);

@@ -1,4 +1,5 @@
 #include "model/CellTextFormatter.h"
+#include "formula/CellResolver.h"
 #include "formula/FormulaLimits.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
@@ -367,7 +368,7 @@ FormulaValue fnText(FunctionArgs& a) {
     const auto format = a.text(1);
     if (!format)
         return FormulaError::InvalidValue;
-    return CellTextFormatter::formatCellText(NumberText::format(*value), 0, *format);
+    return CellTextFormatter::formatCellText(NumberText::format(*value), 0, *format, a.resolver().date1904());
 }
 
 // "-1234567.89" -> "-1,234,567.89".

@@ -64,6 +64,9 @@ QString describe(const QString& formula) {
         case Token::Kind::RefError:
             out << "#REF!";
             break;
+        case Token::Kind::ErrorLiteral:
+            out << "e:" + t.text;
+            break;
         case Token::Kind::Invalid:
             out << "!" + t.text;
             break;
@@ -111,7 +114,9 @@ TEST(FormulaTokenizer, Tokens) {
         {"A:A1 AB:XFE 0:1 SUM:X(", "f:A : 0,0 f:AB : f:XFE 0 : 1 f:SUM : f:X ("},
         {"   ", ""},
         {"'Data", "!Unterminated sheet name"},
-        {"Data!Total", "!Invalid reference"},
+        {"Data!Total+'My Data'!rate", "f:Data!TOTAL + f:My Data!RATE"},
+        {"Data!Total(", "!Invalid reference ("},
+        {"#n/a+#DIV/0!&#VALUE!,#NAME?;#NUM! #NULL! #SPILL!", "e:#N/A + e:#DIV/0! & e:#VALUE! , e:#NAME? ; e:#NUM! e:#NULL! e:#SPILL!"},
         {"#REF!A1:A3+#ref!", "#REF! : 0,2 + #REF!"},
         {"NORM.S.DIST(1)", "f:NORM.S.DIST ( 1 )"},
         {"é1", "f:É1"},
