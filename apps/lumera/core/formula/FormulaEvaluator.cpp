@@ -50,28 +50,152 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     case FormulaNode::Kind::CellRef:
         return m_resolver.cellValue(reference(node.ref()));
     case FormulaNode::Kind::Range:
+        if (m_elementWise)
+            return rangeArray(range(node.range()));
         return FormulaError::InvalidValue;
     case FormulaNode::Kind::UnaryOp: {
-        const auto n = evaluate(node.operand(), depth + 1).asNumber();
-        if (!n || !std::isfinite(*n))
-            return FormulaError::InvalidValue;
-        return node.op() == FormulaNode::Op::Minus ? -*n : *n;
+        const bool minus = node.op() == FormulaNode::Op::Minus;
+        const auto unary = [minus](const FormulaValue& v) -> FormulaValue {
+            const auto n = v.asNumber();
+            if (!n || !std::isfinite(*n))
+                return FormulaError::InvalidValue;
+            return minus ? -*n : *n;
+        };
+        const FormulaValue v = evaluate(node.operand(), depth + 1);
+        return m_elementWise && v.isArray() ? elementWiseUnary(v, unary) : unary(v);
     }
     case FormulaNode::Kind::Percent: {
-        const auto n = evaluate(node.operand(), depth + 1).asNumber();
-        if (!n)
-            return FormulaError::InvalidValue;
-        return checked(*n / 100);
+        const auto percent = [](const FormulaValue& v) -> FormulaValue {
+            const auto n = v.asNumber();
+            if (!n)
+                return FormulaError::InvalidValue;
+            return checked(*n / 100);
+        };
+        const FormulaValue v = evaluate(node.operand(), depth + 1);
+        return m_elementWise && v.isArray() ? elementWiseUnary(v, percent) : percent(v);
     }
     case FormulaNode::Kind::BinaryOp: {
         const FormulaValue a = evaluate(node.left(), depth + 1);
         const FormulaValue b = evaluate(node.right(), depth + 1);
+        if (m_elementWise && (a.isArray() || b.isArray()))
+            return elementWiseBinary(node.op(), a, b);
         return applyBinary(node.op(), a, b);
     }
     case FormulaNode::Kind::FunctionCall:
         return evaluateFunction(node, depth + 1);
     }
     return FormulaError::InvalidValue;
+}
+
+FormulaValue FormulaEvaluator::rangeArray(const CellRange& r) const {
+    if (r.left() < 0 || r.top() < 0)
+        return FormulaError::InvalidReference;
+    if (r.cellCount() > FormulaLimits::kMaxArrayElements)
+        return FormulaError::InvalidNumber;
+    QList<FormulaValue> values;
+    values.reserve(r.cellCount());
+    m_resolver.appendValues(r, values);
+    const int width = r.columnCount();
+    if (values.size() != r.cellCount())
+        return FormulaError::InvalidReference; // an unknown sheet
+    FormulaArray rows;
+    rows.reserve(r.rowCount());
+    for (qsizetype i = 0; i < values.size(); i += width) {
+        FormulaRow row = values.mid(i, width);
+        // A blank cell counts as 0 or the empty text as its operator needs.
+        for (FormulaValue& v : row)
+            if (v.isEmpty())
+                v = FormulaValue(0.0);
+        rows.append(std::move(row));
+    }
+    return FormulaValue::array(std::move(rows));
+}
+
+// The element of an operand at (r, c): a single value everywhere, a single row
+// or column stretched, #N/A past a smaller array.
+FormulaValue FormulaEvaluator::elementAt(const FormulaValue& v, qsizetype r, qsizetype c) {
+    if (!v.isArray())
+        return v;
+    const FormulaArray& rows = v.arrayRows();
+    if (rows.isEmpty())
+        return FormulaError::NotAvailable;
+    const qsizetype rr = rows.size() == 1 ? 0 : r;
+    if (rr >= rows.size())
+        return FormulaError::NotAvailable;
+    const FormulaRow& row = rows[rr];
+    const qsizetype cc = row.size() == 1 ? 0 : c;
+    return cc < row.size() ? row[cc] : FormulaValue(FormulaError::NotAvailable);
+}
+
+std::pair<qsizetype, qsizetype> FormulaEvaluator::shapeOf(const FormulaValue& v) {
+    if (!v.isArray())
+        return {1, 1};
+    qsizetype width = 0;
+    for (const FormulaRow& row : v.arrayRows())
+        width = std::max(width, row.size());
+    return {v.arrayRows().size(), width};
+}
+
+FormulaValue FormulaEvaluator::elementWiseUnary(const FormulaValue& v,
+                                                const std::function<FormulaValue(const FormulaValue&)>& f) {
+    FormulaArray out;
+    for (const FormulaRow& row : v.arrayRows()) {
+        FormulaRow mapped;
+        mapped.reserve(row.size());
+        for (const FormulaValue& e : row)
+            mapped.append(e.isArray() ? FormulaValue(FormulaError::InvalidValue) : f(e));
+        out.append(std::move(mapped));
+    }
+    return FormulaValue::array(std::move(out));
+}
+
+FormulaValue FormulaEvaluator::elementWiseBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) {
+    const auto [ar, ac] = shapeOf(a);
+    const auto [br, bc] = shapeOf(b);
+    const qsizetype rows = std::max(ar, br), cols = std::max(ac, bc);
+    if (rows * cols > FormulaLimits::kMaxArrayElements)
+        return FormulaError::InvalidNumber;
+    FormulaArray out;
+    out.reserve(rows);
+    for (qsizetype r = 0; r < rows; ++r) {
+        FormulaRow row;
+        row.reserve(cols);
+        for (qsizetype c = 0; c < cols; ++c)
+            row.append(applyBinary(op, elementAt(a, r, c), elementAt(b, r, c)));
+        out.append(std::move(row));
+    }
+    return FormulaValue::array(std::move(out));
+}
+
+// IF over an array of conditions: each element picks from the other two
+// arguments' elements (each argument evaluated once).
+FormulaValue FormulaEvaluator::elementWiseIf(std::span<const FormulaNode> args, int depth) const {
+    const FormulaValue condition = evaluate(args[0], depth + 1);
+    if (!condition.isArray())
+        return FormulaValue(); // not element-wise: the ordinary body decides
+    const FormulaValue yes = args.size() > 1 ? evaluate(args[1], depth + 1) : FormulaValue::boolean(true);
+    const FormulaValue no = args.size() > 2 ? evaluate(args[2], depth + 1) : FormulaValue::boolean(false);
+    const auto [cr, cc] = shapeOf(condition);
+    const auto [yr, yc] = shapeOf(yes);
+    const auto [nr, nc] = shapeOf(no);
+    const qsizetype rows = std::max({cr, yr, nr}), cols = std::max({cc, yc, nc});
+    if (rows * cols > FormulaLimits::kMaxArrayElements)
+        return FormulaError::InvalidNumber;
+    FormulaArray out;
+    for (qsizetype r = 0; r < rows; ++r) {
+        FormulaRow row;
+        for (qsizetype c = 0; c < cols; ++c) {
+            const FormulaValue test = elementAt(condition, r, c);
+            if (test.isError()) {
+                row.append(test);
+                continue;
+            }
+            const auto truth = test.isEmpty() ? std::optional<bool>(false) : test.asBool();
+            row.append(!truth ? FormulaValue(FormulaError::InvalidValue) : elementAt(*truth ? yes : no, r, c));
+        }
+        out.append(std::move(row));
+    }
+    return FormulaValue::array(std::move(out));
 }
 
 std::optional<CellRef> FormulaEvaluator::formulaCell() const {
@@ -196,6 +320,11 @@ FormulaValue FormulaEvaluator::checked(FormulaValue v) {
 }
 
 FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int depth) const {
+    if (m_elementWise && call.name() == u"IF" && call.args().size() >= 2 && call.args().size() <= 3) {
+        FormulaValue v = elementWiseIf(call.args(), depth);
+        if (!v.isEmpty())
+            return v;
+    }
     if (const BuiltinFunction* f = call.function())
         return callBuiltin(*f, call.name(), call.args(), depth);
     if (!call.args().empty())
@@ -254,6 +383,8 @@ FormulaValue FormulaEvaluator::definedName(const QString& name, int depth) const
     }
     if (range->isSingleCell())
         return m_resolver.cellValue(range->start);
+    if (m_elementWise)
+        return rangeArray(*range);
     QList<double> numbers;
     m_resolver.appendNumbers(*range, numbers);
     double sum = 0;

@@ -4,6 +4,7 @@
 #include "formula/FormulaNode.h"
 #include "formula/FormulaValue.h"
 
+#include <functional>
 #include <span>
 
 // Computes the value of a FormulaNode through a CellResolver. Never fails:
@@ -26,6 +27,21 @@ public:
 
     explicit FormulaEvaluator(const CellResolver& resolver, std::optional<Site> site = std::nullopt)
         : m_resolver(resolver), m_site(std::move(site)) {}
+
+    // Element by element, as an array formula read from a file computes: a
+    // range (or a name of one) is the array of its values, operators and IF
+    // work on each element of their array operands (a single row or column
+    // stretching to the other's size, positions past a smaller operand #N/A).
+    void setElementWise(bool on) { m_elementWise = on; }
+    bool elementWise() const { return m_elementWise; }
+    // The values of a range as an array; #NUM! past the limit on array elements.
+    FormulaValue rangeArray(const CellRange& range) const;
+    // The element an operand gives at (row, col) of an element-wise result: a
+    // single value everywhere, a single row or column stretched, #N/A past a
+    // smaller array.
+    static FormulaValue elementAt(const FormulaValue& v, qsizetype row, qsizetype col);
+    // Rows and columns of a value (1 x 1 for a single value).
+    static std::pair<qsizetype, qsizetype> shapeOf(const FormulaValue& v);
 
     const CellResolver& resolver() const { return m_resolver; }
     // The cell being evaluated (else the resolver's answer), for ROW() and COLUMN().
@@ -59,7 +75,13 @@ private:
 
     static constexpr int kMaxNameNesting = 64;
 
+    // Operators over arrays, element by element.
+    static FormulaValue elementWiseUnary(const FormulaValue& v, const std::function<FormulaValue(const FormulaValue&)>& f);
+    static FormulaValue elementWiseBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b);
+    FormulaValue elementWiseIf(std::span<const FormulaNode> args, int depth) const;
+
     const CellResolver& m_resolver;
     std::optional<Site> m_site;
+    bool m_elementWise = false;
     mutable int m_nameNesting = 0;
 };

@@ -238,9 +238,63 @@ FormulaValue SheetCalculator::evaluateCell(Key k) const {
         return FormulaValue();
     if (!form->ok())
         return form->error();
-    const FormulaEvaluator evaluator(
+    FormulaEvaluator evaluator(
         *this, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(), col - form->anchorCol()});
-    return evaluator.evaluate(form->tree());
+    if (!cellAt(k).isArrayFormula())
+        return evaluator.evaluate(form->tree());
+    evaluator.setElementWise(true);
+    return arrayFormulaResult(k, evaluator.evaluate(form->tree()));
+}
+
+// An array formula fills its range, the cells flagged as its results to the
+// right and below: a single value in every cell, a single row or column
+// stretched, #N/A where a smaller result has no element; a larger result
+// spills past the range. A formula this engine cannot compute (a function it
+// lacks) keeps the values its range holds.
+FormulaValue SheetCalculator::arrayFormulaResult(Key k, const FormulaValue& v) const {
+    const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+    const auto owned = [&](int r, int c) {
+        if (r >= m_cells.rowCount() || c >= m_cells.columnCount())
+            return false;
+        const Cell& cell = m_cells.cellAt(r, c);
+        if (!cell.isSpillResult() || cell.hasFormula())
+            return false;
+        const auto owner = m_spillOwner.constFind(DependencyGraph::key(c, r));
+        return owner == m_spillOwner.constEnd() || *owner == k;
+    };
+    qsizetype rows = 1, cols = 1;
+    while (owned(row, col + int(cols)))
+        ++cols;
+    while (owned(row + int(rows), col))
+        ++rows;
+    const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction;
+    if (unknown) {
+        FormulaArray kept;
+        for (qsizetype r = 0; r < rows; ++r) {
+            FormulaRow line;
+            for (qsizetype c = 0; c < cols; ++c) {
+                const Cell& cell = m_cells.cellAt(row + int(r), col + int(c));
+                line.append((r || c || cell.hasComputedValue()) ? FormulaValue::fromCell(cell) : v);
+            }
+            kept.append(std::move(line));
+        }
+        return rows * cols == 1 ? kept[0][0] : FormulaValue::array(std::move(kept));
+    }
+    const auto [vr, vc] = FormulaEvaluator::shapeOf(v);
+    rows = std::max(rows, vr);
+    cols = std::max(cols, vc);
+    if (rows * cols == 1)
+        return v.isArray() ? FormulaEvaluator::elementAt(v, 0, 0) : v;
+    FormulaArray out;
+    out.reserve(rows);
+    for (qsizetype r = 0; r < rows; ++r) {
+        FormulaRow line;
+        line.reserve(cols);
+        for (qsizetype c = 0; c < cols; ++c)
+            line.append(FormulaEvaluator::elementAt(v, r, c));
+        out.append(std::move(line));
+    }
+    return FormulaValue::array(std::move(out));
 }
 
 void SheetCalculator::recalculateAll() {
@@ -787,6 +841,17 @@ const NamedRange* SheetCalculator::findName(const QString& qualified) const {
     for (const NamedRange& n : m_names) {
         if (!n.formula && named(n))
             return &n;
+    }
+    // "Sheet2.NAME", as the OpenDocument form qualifies a sheet's name.
+    if (qualified.lastIndexOf(u'!') < 0) {
+        for (qsizetype dot = name.indexOf(u'.'); dot > 0; dot = name.indexOf(u'.', dot + 1)) {
+            QString prefix = name.left(dot);
+            if (prefix.startsWith(u'$'))
+                prefix.remove(0, 1);
+            if (!prefix.isEmpty() && (isThisSheet(prefix) || m_sheetIndex.contains(prefix.toLower())))
+                if (const NamedRange* n = findName(prefix + u'!' + name.mid(dot + 1)))
+                    return n;
+        }
     }
     return nullptr;
 }

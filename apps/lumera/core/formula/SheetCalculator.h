@@ -160,6 +160,7 @@ private:
     }
     void dropFormula(Key k);
     FormulaValue evaluateCell(Key k) const;
+    FormulaValue arrayFormulaResult(Key k, const FormulaValue& v) const;
     // Evaluates the cells in order and marks the circular ones. Returns the
     // cells to recalculate from because an array's claim changed: the origin
     // and the formulas that read its former area.

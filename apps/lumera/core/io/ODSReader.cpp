@@ -337,6 +337,7 @@ public:
     QList<NamedRange> names;
     std::optional<QString> defaultFontName;
     std::optional<double> defaultFontSize;
+    bool date1904 = false; // the null date is 1 January 1904
     QString failure;
 
     // A copy that reads a piece of rows apart, from where this one stands
@@ -414,6 +415,9 @@ public:
                 if (const auto w = attr(a, "column-width"))
                     m_columnWidth = columnWidth(*w);
             }
+        } else if (local == "null-date") {
+            // Another null date than these two is kept in the 1899 system.
+            date1904 = attr(a, "date-value") == std::optional<std::string_view>("1904-01-01");
         } else if (local == "named-range" || local == "named-expression") {
             readName(local == "named-range", a);
         } else if (local == "content-validation") {
@@ -630,8 +634,16 @@ private:
             return;
         if (range) {
             const QString address = attrText(a, "cell-range-address");
-            if (!readRangeAddress(address, n))
+            if (!readRangeAddress(address, n)) {
                 n.formula = OpenFormula::toEngine(u'[' + address + u']');
+                n.sheetName = m_inTable ? std::optional<QString>(m_sheetName) : std::nullopt;
+            } else if (!m_inTable) {
+                n.workbookScope = true; // the workbook's name, its range on a sheet
+            } else if (n.sheetName->compare(m_sheetName, Qt::CaseInsensitive) != 0) {
+                // A sheet's name for cells of another sheet: only a formula says that.
+                n.formula = OpenFormula::toEngine(u'[' + address + u']');
+                n.sheetName = m_sheetName;
+            }
         } else {
             const QString expressionText = attrText(a, "expression");
             const QStringView expression(expressionText);
@@ -986,7 +998,9 @@ private:
                 m_typedValue = CellValue::number(*NumberText::parse(*attr(a, "value")), attrText(a, "value"));
         } else if (type == "date") {
             // A date is its day serial, shown as a date.
-            if (const auto serial = dateSerial(attrText(a, "date-value"))) {
+            if (auto serial = dateSerial(attrText(a, "date-value"))) {
+                if (date1904)
+                    *serial -= double(SerialDate::k1904Shift);
                 m_typedValue = CellValue::number(*serial);
                 m_defaultFormatId = *serial == std::floor(*serial) ? 14 : 22;
             }
@@ -1016,6 +1030,8 @@ private:
                 OpenFormula::toEngine(QString::fromUtf8(formula.data(), qsizetype(formula.size()))));
             const qint64 matrixColumns = countAttr(a, "number-matrix-columns-spanned");
             const qint64 matrixRows = countAttr(a, "number-matrix-rows-spanned");
+            // A matrix formula computes element by element over its area.
+            m_cell.setArrayFormula(attr(a, "number-matrix-columns-spanned") || attr(a, "number-matrix-rows-spanned"));
             if (matrixColumns > 1 || matrixRows > 1)
                 m_rowMatrices.append({m_cellPosition, matrixRows, matrixColumns});
         }
@@ -1294,6 +1310,7 @@ struct Workbook {
     QList<NamedRange> names;
     std::optional<QString> defaultFontName;
     std::optional<double> defaultFontSize;
+    bool date1904 = false;
 };
 
 // The content is streamed, never held whole: any up to kFreeContentBytes is
@@ -1457,7 +1474,7 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
             }
         }
     }
-    return Workbook{handler.sheets, handler.names, handler.defaultFontName, handler.defaultFontSize};
+    return Workbook{handler.sheets, handler.names, handler.defaultFontName, handler.defaultFontSize, handler.date1904};
 }
 
 } // namespace
@@ -1481,5 +1498,6 @@ Result<LumeraDocument> ODSReader::parseDocument() const {
     document.namedRanges = workbook.value().names;
     document.defaultFontName = workbook.value().defaultFontName;
     document.defaultFontSize = workbook.value().defaultFontSize;
+    document.date1904 = workbook.value().date1904;
     return document;
 }

@@ -318,6 +318,7 @@ public:
     void write(const QList<Sheet>& sheets, const QStringList& tableNames, const QList<NamedRange>& names,
                const OOXMLArchiveWriter::Flush& flush) {
         m_tableNames = tableNames;
+        m_names = &names;
         m_flush = &flush;
         QList<SheetPlan> plans;
         for (const Sheet& sheet : sheets)
@@ -329,6 +330,9 @@ public:
         out += kContentStart;
         writeAutomaticStyles(out);
         out += "</office:automatic-styles><office:body><office:spreadsheet>";
+        if (m_date1904)
+            out += "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/>"
+                   "</table:calculation-settings>";
         writeValidations(out, plans);
         m_validationBase = 0;
         for (qsizetype i = 0; i < sheets.size(); ++i) {
@@ -662,6 +666,7 @@ private:
             r += repeatRows;
             flushFull(out);
         }
+        writeNamedExpressions(out, *m_names, sheet.name);
         out += "</table:table>";
     }
 
@@ -730,7 +735,7 @@ private:
         if (!formula.isEmpty())
             appendAttribute(out, "table:formula", QStringLiteral("of:=") + formula);
         // A spilling formula is the matrix formula of its whole result.
-        if (cell.hasFormula() && spill.spills())
+        if (cell.hasFormula() && (spill.spills() || cell.isArrayFormula()))
             out += R"( table:number-matrix-columns-spanned=")" + QByteArray::number(spill.columns) +
                    R"(" table:number-matrix-rows-spanned=")" + QByteArray::number(spill.rows) + '"';
         const bool hasText = !formula.isEmpty() || !shown.isEmpty();
@@ -739,7 +744,7 @@ private:
                 appendNumber(out, value, cell.format());
                 const QString code = StyleKey::formatCode(cell.format());
                 if (!code.isEmpty())
-                    shown = CellTextFormatter::formatCellText(shown, cell.format().numberFormatId, code);
+                    shown = CellTextFormatter::formatCellText(shown, cell.format().numberFormatId, code, m_date1904);
             } else if (value.isBoolean()) {
                 out += value.booleanValue() ? R"( office:value-type="boolean" office:boolean-value="true")"
                                             : R"( office:value-type="boolean" office:boolean-value="false")";
@@ -767,7 +772,7 @@ private:
 
     // A number as its format shows it: a date or time as one, a percentage as
     // one, anything else as a float.
-    static void appendNumber(QByteArray& out, const CellValue& value, const CellFormat& format) {
+    void appendNumber(QByteArray& out, const CellValue& value, const CellFormat& format) const {
         const QString code = StyleKey::formatCode(format);
         const double n = value.numberValue();
         if (!code.isEmpty() && OdsNumberStyle::isDateCode(code) && std::isfinite(n)) {
@@ -785,7 +790,8 @@ private:
             }
             if (dateShown && n >= 1 && n < double(SerialDate::kMaxSerial)) {
                 const double day = std::floor(n);
-                const SerialDate::Civil civil = SerialDate::toCivil(qint64(day));
+                const SerialDate::Civil civil =
+                    SerialDate::toCivil(qint64(day) + (m_date1904 ? SerialDate::k1904Shift : 0));
                 if (civil.year >= 1 && civil.year <= 9999) {
                     QString iso = QStringLiteral("%1-%2-%3")
                                       .arg(civil.year, 4, 10, QChar(u'0'))
@@ -810,11 +816,23 @@ private:
 
     // Range names as named ranges, constant and expression names as named
     // expressions; each is based on its sheet's first cell (or the first table's).
-    void writeNamedExpressions(QByteArray& out, const QList<NamedRange>& names) {
+    // The names of one sheet (`scope`) go inside its table, the workbook's after the tables.
+    void writeNamedExpressions(QByteArray& out, const QList<NamedRange>& names,
+                               const std::optional<QString>& scope = std::nullopt) {
         if (names.isEmpty() || m_tableNames.isEmpty())
+            return;
+        const auto inScope = [&](const NamedRange& n) {
+            const std::optional<QString> own = n.scope();
+            if (!scope) // a name of a sheet the workbook lacks goes with the workbook's
+                return !own || !hasSheet(*own);
+            return own && own->compare(*scope, Qt::CaseInsensitive) == 0;
+        };
+        if (std::none_of(names.begin(), names.end(), inScope))
             return;
         out += "<table:named-expressions>";
         for (const NamedRange& n : names) {
+            if (!inScope(n))
+                continue;
             const QString sheet = tableFor(n.sheetName);
             const QString base = quotedTable(sheet) + QStringLiteral(".$A$1");
             if (n.formula) {
@@ -838,6 +856,12 @@ private:
         out += "</table:named-expressions>";
     }
 
+    bool hasSheet(const QString& sheetName) const {
+        return std::any_of(m_sheetNames.begin(), m_sheetNames.end(), [&](const QString& name) {
+            return name.compare(sheetName, Qt::CaseInsensitive) == 0;
+        });
+    }
+
     // The written name of the table a model sheet name denotes (any case).
     QString tableFor(const std::optional<QString>& sheetName) const {
         if (sheetName) {
@@ -857,9 +881,12 @@ private:
 
 public:
     QStringList m_sheetNames;
+    bool m_date1904 = false; // serials count from 1904
 
 private:
     QStringList m_tableNames;
+    const QList<NamedRange>* m_names = nullptr;
+
     int m_validationBase = 0; // validations of the sheets before the one written
     QSet<std::pair<int, int>> m_validatedStyles; // cell style, validation number
     QHash<const CellFormat*, int> m_formatIndex;
@@ -965,6 +992,7 @@ Result<QByteArray> write(const LumeraDocument& document) {
         ContentWriter content;
         for (const Sheet& sheet : sheets)
             content.m_sheetNames.append(sheet.name);
+        content.m_date1904 = document.date1904;
         content.write(sheets, names, document.namedRanges, flush);
     });
     if (settings)

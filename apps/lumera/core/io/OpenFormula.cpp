@@ -1,7 +1,11 @@
 #include "io/OpenFormula.h"
 
 #include "formula/FormulaTokenizer.h"
+#include "formula/functions/FunctionLibrary.h"
+#include "io/XlsxFormulaText.h"
 #include "model/LumeraDocument.h"
+
+#include <QSet>
 
 #include <optional>
 
@@ -61,6 +65,27 @@ bool isBracketCell(QStringView s) {
         digits = digits && c.unicode() >= u'0' && c.unicode() <= u'9';
     }
     return letters || digits;
+}
+
+// The namespaces other programs write function names in ("COM.MICROSOFT.CONCAT").
+constexpr QStringView kNamespaces[] = {u"COM.MICROSOFT.", u"ORG.OPENOFFICE.", u"ORG.LIBREOFFICE.", u"_XLFN._XLWS.",
+                                       u"_XLFN."};
+
+// Functions newer than the file form's standard that it names in the
+// COM.MICROSOFT namespace; the standard's own are written as they are.
+bool isNamespacedInFile(QStringView upperName) {
+    static const QSet<QString> standard = [] {
+        QSet<QString> set;
+        for (const char* n : {"ACOT",     "ACOTH",       "ARABIC",   "BASE",     "BITAND",      "BITLSHIFT", "BITOR",
+                              "BITRSHIFT", "BITXOR",     "COMBINA",  "COT",      "COTH",        "CSC",       "CSCH",
+                              "DAYS",     "DECIMAL",     "GAMMA",    "GAUSS",    "IFNA",        "ISFORMULA", "ISOWEEKNUM",
+                              "NUMBERVALUE", "PDURATION", "PERMUTATIONA", "PHI", "RRI",        "SEC",       "SECH",
+                              "SHEET",    "SHEETS",      "UNICHAR",  "UNICODE",  "XOR",         "IMCOSH",    "IMCOT",
+                              "IMCSC",    "IMCSCH",      "IMSEC",    "IMSECH",   "IMSINH",      "IMTAN"})
+            set.insert(QString::fromLatin1(n));
+        return set;
+    }();
+    return XlsxFormulaText::prefixFor(upperName) && !standard.contains(upperName.toString());
 }
 
 // ---- File form to engine form ----
@@ -180,6 +205,22 @@ qsizetype emptyCallEnd(QStringView t, qsizetype i) {
     return i < t.size() && t[i] == u')' ? i + 1 : -1;
 }
 
+// The index of the "." after a quoted sheet name at t[i] that a name follows
+// ('My Sheet'.TOTAL), or -1.
+qsizetype quotedSheetNameEnd(QStringView t, qsizetype i) {
+    for (++i; i < t.size(); ++i) {
+        if (t[i] != u'\'')
+            continue;
+        if (i + 1 < t.size() && t[i + 1] == u'\'') {
+            ++i;
+            continue;
+        }
+        const qsizetype dot = i + 1;
+        return dot + 1 < t.size() && t[dot] == u'.' && isIdentifierStart(t[dot + 1]) ? dot : -1;
+    }
+    return -1;
+}
+
 // ---- Engine form to file form ----
 
 QString fileSheetName(const QString& name) {
@@ -233,11 +274,28 @@ QString toEngine(QStringView t) {
             else
                 out += t.mid(i, close - i + 1);
             i = close + 1;
+        } else if (c == u'\'' && quotedSheetNameEnd(t, i) > 0) {
+            // 'My Sheet'.NAME: a name of that sheet.
+            const qsizetype dot = quotedSheetNameEnd(t, i);
+            out += t.mid(i, dot - i);
+            out += u'!';
+            i = dot + 1;
         } else if (isIdentifierStart(c)) {
             const qsizetype end = identifierEnd(t, i);
             const QStringView word = t.mid(i, end - i);
-            out += word;
             i = end;
+            // A function of this engine named in a namespace is that function.
+            QStringView name = word;
+            if (i < t.size() && t[i] == u'(') {
+                for (QStringView space : kNamespaces) {
+                    if (word.size() > space.size() && word.startsWith(space, Qt::CaseInsensitive) &&
+                        FunctionLibrary::find(word.mid(space.size()).toString().toUpper())) {
+                        name = word.mid(space.size());
+                        break;
+                    }
+                }
+            }
+            out += name;
             if (isBoolWord(word)) {
                 const qsizetype callEnd = emptyCallEnd(t, i);
                 if (callEnd >= 0)
@@ -306,6 +364,16 @@ QString fromEngine(QStringView t) {
         case Token::Kind::Bool:
             out += token.boolean ? QStringLiteral("TRUE()") : QStringLiteral("FALSE()");
             break;
+        case Token::Kind::FunctionName: {
+            if (token.end < t.size() && t[token.end] == u'(' && isNamespacedInFile(token.text))
+                out += QStringLiteral("COM.MICROSOFT.");
+            // A sheet's name "Sheet2!NAME" is "Sheet2.NAME" in the file form.
+            QString written = t.mid(token.begin, token.end - token.begin).toString();
+            if (token.text.contains(u'!'))
+                written[written.lastIndexOf(u'!')] = u'.';
+            out += written;
+            break;
+        }
         default:
             out += t.mid(token.begin, token.end - token.begin);
             break;

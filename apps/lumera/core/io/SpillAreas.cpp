@@ -43,6 +43,9 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     if (const auto error = FormulaError::fromDisplayText(origin.computedValue());
         error && error->kind() == FormulaError::Spill)
         return {};
+    // An array formula read from a file covers the cells its results fill.
+    if (origin.isArrayFormula())
+        return flaggedFrom(sheet, row, col);
 
     if (!m_resolver) {
         m_resolver = std::make_unique<SheetCalculator>(sheet);

@@ -125,6 +125,8 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
     XlsxXmlText x = XlsxXmlText::part(1024);
     x.raw("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
+    if (document.date1904)
+        x.raw("<workbookPr date1904=\"1\"/>");
     if (document.isWorkbookProtected)
         // Without a password: the workbook holds only a salted verifier, from
         // which the format's own password hash cannot be derived.
@@ -144,12 +146,12 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
         // The format holds one name per scope (in any case): the first is kept.
         QSet<QString> written;
         for (const NamedRange& name : document.namedRanges) {
-            // A constant or expression name keeps its scope; a range name's
-            // sheet is written in its reference.
+            // A name of one sheet is written with that sheet's scope; a range
+            // name's sheet is written in its reference too.
             int scope = -1;
-            if (name.formula && name.sheetName) {
+            if (const std::optional<QString> sheet = name.scope()) {
                 for (int i = 0; i < document.sheets.size(); ++i) {
-                    if (document.sheets[i].name.compare(*name.sheetName, Qt::CaseInsensitive) == 0) {
+                    if (document.sheets[i].name.compare(*sheet, Qt::CaseInsensitive) == 0) {
                         scope = i;
                         break;
                     }

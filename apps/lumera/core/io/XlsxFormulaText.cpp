@@ -186,7 +186,7 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
     if (formula.startsWith(u'='))
         formula = formula.mid(1);
     // Without calls or sheet qualifiers nothing changes.
-    if (!formula.contains(u'(') && (!names.anyRenamed() || !formula.contains(u'!')))
+    if (!formula.contains(u'(') && !formula.contains(u'.') && (!names.anyRenamed() || !formula.contains(u'!')))
         return formula.toString();
     // Only function names and sheet qualifiers change; everything between
     // them is copied as written.
@@ -196,10 +196,32 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
     qsizetype copied = 0;
     for (const Token& t : tokens) {
         if (t.kind == Token::Kind::FunctionName && t.end < formula.size() && formula[t.end] == u'(') {
-            if (const char* prefix = prefixFor(t.text)) {
+            // A name in the OpenDocument form's namespace is written in this format's spelling.
+            if (t.text.startsWith(u"COM.MICROSOFT.") && t.text.size() > 14) {
+                out += formula.mid(copied, t.begin - copied);
+                const QString name = t.text.mid(14);
+                if (const char* prefix = prefixFor(name))
+                    out += QLatin1String(prefix);
+                out += formula.mid(t.begin + 14, t.end - t.begin - 14);
+                copied = t.end;
+            } else if (const char* prefix = prefixFor(t.text)) {
                 out += formula.mid(copied, t.begin - copied);
                 out += QLatin1String(prefix);
                 copied = t.begin;
+            }
+        } else if (t.kind == Token::Kind::FunctionName && !t.text.contains(u'!')) {
+            // "Sheet2.NAME", the OpenDocument form of a sheet's name, as "Sheet2!NAME".
+            const QStringView written = formula.mid(t.begin, t.end - t.begin);
+            for (qsizetype dot = written.indexOf(u'.'); dot > 0; dot = written.indexOf(u'.', dot + 1)) {
+                QStringView sheet = written.left(dot);
+                if (sheet.startsWith(u'$'))
+                    sheet = sheet.mid(1);
+                if (!sheet.isEmpty() && names.contains(sheet)) {
+                    out += formula.mid(copied, t.begin - copied);
+                    out += XlsxSheetNames::quoted(sheet.toString()) + u'!' + written.mid(dot + 1);
+                    copied = t.end;
+                    break;
+                }
             }
         } else if (t.kind == Token::Kind::SheetCellRef) {
             if (const std::optional<QString> renamed = names.renamed(t.text)) {

@@ -39,6 +39,7 @@ class WorkbookHandler : public XmlEventReader::Handler {
 public:
     QList<SheetEntry> sheets;
     QList<DefinedName> names;
+    bool date1904 = false;
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = localName(qname);
@@ -48,7 +49,10 @@ public:
         if (m_depth < kTracked)
             m_path[m_depth] = name == "sheets" ? "sheets" : name == "definedNames" ? "definedNames" : "";
         ++m_depth;
-        if (m_depth == 3 && parent == "sheets" && name == "sheet") {
+        if (m_depth == 2 && name == "workbookPr") {
+            const std::string_view flag = a.valueOr("date1904", "");
+            date1904 = flag == "1" || flag == "true";
+        } else if (m_depth == 3 && parent == "sheets" && name == "sheet") {
             SheetEntry e;
             e.name = XlsxXml::attributeText(a, "name");
             // The relationship id is namespaced, under whatever prefix the file chose.
@@ -190,6 +194,8 @@ std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sh
             range.formula = reference;
             return range;
         }
+        // A workbook name whose range lies on a sheet stays the workbook's.
+        range.workbookScope = !range.sheetName;
         range.sheetName = first.text;
     }
     range.startCol = first.col;
@@ -329,6 +335,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
     document.defaultFontName = styles.defaultFontName();
     document.defaultFontSize = styles.defaultFontSize();
     document.scenarios = std::move(scenarios);
+    document.date1904 = workbook.date1904;
     for (const DefinedName& d : workbook.names)
         if (auto range = namedRange(d, finalNames))
             document.namedRanges.append(*range);

@@ -23,6 +23,13 @@ public:
     // had to be renamed, else none.
     std::optional<QString> renamed(const QString& name) const;
     bool anyRenamed() const { return !m_renamed.isEmpty(); }
+    // Whether a sheet is written under this name (any case).
+    bool contains(QStringView fileName) const {
+        for (const QString& n : m_names)
+            if (n.compare(fileName, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
 
     // The name as a formula writes it before "!": quoted with inner quotes
     // doubled unless it is a plain identifier that reads as nothing else.

@@ -31,6 +31,10 @@ namespace {
 
 using XlsxXml::localName;
 
+bool isXmlBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 enum class Node : quint8 {
     Other,
     Worksheet,
@@ -680,8 +684,14 @@ private:
                 return CellValue::number(*serial);
             return CellValue::fromText(m_texts.get(m_value));
         }
-        if (const auto n = NumberText::parse(std::string_view(m_value)))
-            return CellValue::number(*n, NumberText::isCanonical(m_value, *n) ? QString() : m_texts.get(m_value));
+        // The format's number type allows blanks around the digits ("<v> 41</v>").
+        std::string_view digits = m_value;
+        while (!digits.empty() && isXmlBlank(digits.front()))
+            digits.remove_prefix(1);
+        while (!digits.empty() && isXmlBlank(digits.back()))
+            digits.remove_suffix(1);
+        if (const auto n = NumberText::parse(digits))
+            return CellValue::number(*n, NumberText::isCanonical(digits, *n) ? QString() : m_texts.get(digits));
         return CellValue::fromText(m_texts.get(m_value));
     }
 
@@ -714,6 +724,8 @@ private:
             return FormulaSet::None;
         if (!shared) {
             cell.setFormula(formula);
+            // An array formula computes element by element over its range.
+            cell.setArrayFormula(m_formulaType == "array");
             m_rowFormulas += 1 + formula.size() / XlsxImportBudget::kFormulaCharactersPerUnit;
             return FormulaSet::Set;
         }

@@ -273,7 +273,7 @@ private:
             // A spilling formula is the array formula of its whole result, so
             // other programs show every value of it.
             const SpillAreas::Area area = m_spills->at(r, c);
-            if (area.spills())
+            if (area.spills() || cell.isArrayFormula())
                 m_x.raw("<f t=\"array\"")
                     .attr("ref", XlsxRange::of(c, r, c + area.columns - 1, r + area.rows - 1).text())
                     .raw(">");

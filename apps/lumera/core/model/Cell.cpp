@@ -217,6 +217,7 @@ void Cell::setFormula(const QString& f) {
     e.formCol = 0;
     e.ownText = true;
     m_flags |= HasFormula;
+    m_flags &= quint8(~ArrayFormula); // a formula typed anew is an ordinary one
 }
 
 void Cell::setSharedFormula(SharedFormulaRef form, int row, int col) {
@@ -249,7 +250,7 @@ void Cell::clearFormula() {
         return;
     m_extra->formula = SharedFormulaRef();
     m_extra->ownText = false;
-    m_flags &= quint8(~HasFormula);
+    m_flags &= quint8(~(HasFormula | ArrayFormula));
     dropExtraIfUnused();
 }
 

@@ -128,6 +128,10 @@ public:
 
     bool isSpillResult() const { return m_flags & SpillResult; }
     void setSpillResult(bool on) { on ? m_flags |= SpillResult : m_flags &= quint8(~SpillResult); }
+    // An array formula read from a file: computed element by element over the
+    // range its spilled results cover (see FormulaEvaluator::setElementWise).
+    bool isArrayFormula() const { return m_flags & ArrayFormula; }
+    void setArrayFormula(bool on) { on ? m_flags |= ArrayFormula : m_flags &= quint8(~ArrayFormula); }
 
     // The computed text when present (even when empty), else the value.
     QString displayValue() const { return hasComputedValue() ? computedValue() : value(); }
@@ -176,6 +180,7 @@ private:
         HasResult = 4,
         SpillResult = 8,
         HasExtra = 16, // m_extra holds the formula, the result and the content payload
+        ArrayFormula = 32,
     };
 
     // Encodes `v` into `p`; true when `p` is then a InternedText (a reference taken).

@@ -473,7 +473,8 @@ QString padded(qint64 number, int width) {
     return QString::number(number).rightJustified(width, u'0');
 }
 
-QString formatDate(double serial, const Section& s, const Marks& marks) {
+// `epochShift`: days from 30 December 1899 to the workbook's day 0.
+QString formatDate(double serial, const Section& s, const Marks& marks, qint64 epochShift) {
     using Kind = DateToken::Kind;
     // The time is rounded to the finest digit shown: a second, or the
     // fraction digits of "ss.0".
@@ -489,7 +490,7 @@ QString formatDate(double serial, const Section& s, const Marks& marks) {
         days += 1;
         ticks -= perDay;
     }
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(days) + epochShift);
     const qint64 secs = ticks / perSecond;
     const int hour = int(secs / 3600);
     const int minute = int(secs / 60 % 60);
@@ -667,7 +668,7 @@ const CellTextFormatter::Code& CellTextFormatter::codeFor(const QString& code) c
 }
 
 QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
-                                  const std::optional<QString>& numberFormat) const {
+                                  const std::optional<QString>& numberFormat, bool date1904) const {
     const bool codeInForce =
         numberFormat && !numberFormat->isEmpty() && *numberFormat != u"General" && *numberFormat != u"@";
     if (!codeInForce && numberFormatId == 0)
@@ -729,11 +730,13 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
 
     const bool builtinDate = id >= 14 && id <= 22;
     if (builtinDate || (hasCode && s.looksLikeDate)) {
-        if (!(v > 0 && v < kLastSerial))
+        // 1904 workbooks count 1 January 1904 as day 0 (1462 days after 1899's).
+        const qint64 epochShift = date1904 ? 1462 : 0;
+        if (!((date1904 ? v >= 0 : v > 0) && v + double(epochShift) < kLastSerial))
             return value;
         const Section& date =
             builtinDate && s.isEmpty ? codeFor(CellFormat::builtInNumberFormats().value(int(id))).sections.front() : s;
-        return formatDate(v, date, marks);
+        return formatDate(v, date, marks, epochShift);
     }
 
     if (s.isFraction)
@@ -765,12 +768,12 @@ bool CellTextFormatter::showsDateOrTime(qint64 numberFormatId, const std::option
 }
 
 QString CellTextFormatter::formatCellText(const QString& value, qint64 numberFormatId,
-                                          const std::optional<QString>& numberFormat) {
+                                          const std::optional<QString>& numberFormat, bool date1904) {
     thread_local std::unique_ptr<CellTextFormatter> formatter;
     const QLocale current;
     if (!formatter || formatter->locale() != current)
         formatter = std::make_unique<CellTextFormatter>(current);
-    return formatter->format(value, numberFormatId, numberFormat);
+    return formatter->format(value, numberFormatId, numberFormat, date1904);
 }
 
 std::optional<QString> CellTextFormatter::extractCurrencySymbol(QStringView code) {

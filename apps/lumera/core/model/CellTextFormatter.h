@@ -23,8 +23,9 @@ public:
     CellTextFormatter(const CellTextFormatter&) = delete;
     CellTextFormatter& operator=(const CellTextFormatter&) = delete;
 
-    QString format(const QString& value, qint64 numberFormatId,
-                   const std::optional<QString>& numberFormat) const;
+    // `date1904`: dates count from 1 January 1904 (the workbook's date system).
+    QString format(const QString& value, qint64 numberFormatId, const std::optional<QString>& numberFormat,
+                   bool date1904 = false) const;
 
     // Whether `format` shows a number under this format as a date or a time.
     bool showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const;
@@ -32,7 +33,7 @@ public:
     // `format` in the user's current locale (the default QLocale), through a
     // formatter kept per thread and rebuilt when the default locale changes.
     static QString formatCellText(const QString& value, qint64 numberFormatId,
-                                  const std::optional<QString>& numberFormat);
+                                  const std::optional<QString>& numberFormat, bool date1904 = false);
 
     // The symbol named by a code's first currency block ("[$€-407]" -> "€",
     // "[$-409]" -> "$"), else "$" when the code holds a "$", else none.

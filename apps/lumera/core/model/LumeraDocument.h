@@ -55,6 +55,9 @@ public:
     // font of their own use it. None: the files' usual Calibri 11.
     std::optional<QString> defaultFontName;
     std::optional<double> defaultFontSize;
+    // Dates count from 1 January 1904 (serial 0) instead of 30 December 1899,
+    // as the workbook's file says.
+    bool date1904 = false;
 
     // A new workbook: one "Sheet 1" of 500 rows and 26 columns.
     LumeraDocument();

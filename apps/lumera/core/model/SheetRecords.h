@@ -18,6 +18,10 @@ inline QUuid freshRecordId() {
 // A defined name. Most name a range of cells; a name may instead stand for a
 // constant or an expression (`formula`, without "=", e.g. "0.2" or
 // "Data!$A$1*2"), and then the range fields are unused.
+// A name with a `sheetName` belongs to that sheet (it hides a workbook name of
+// the same text there) and its range lies on it; a workbook name whose range
+// lies on a sheet, as other programs' files keep them, has `workbookScope` set
+// and `sheetName` is only where its range lies. scope() says which applies.
 struct NamedRange {
     QUuid id = freshRecordId();
     QString name;
@@ -27,6 +31,10 @@ struct NamedRange {
     int endCol = 0;
     int endRow = 0;
     std::optional<QString> formula;
+    bool workbookScope = false;
+
+    // The sheet the name belongs to; none for a workbook name.
+    std::optional<QString> scope() const { return workbookScope ? std::nullopt : sheetName; }
 };
 
 struct MergedRegion {

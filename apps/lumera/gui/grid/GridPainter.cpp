@@ -419,7 +419,7 @@ double GridPainter::textWidth(const Frame& f, const Cell& cell) {
                                                                        : cell.displayValue();
     if (shown.isEmpty())
         return 0;
-    const QString text = m_formatter->format(shown, format.numberFormatId, format.numberFormat);
+    const QString text = m_formatter->format(shown, format.numberFormatId, format.numberFormat, f.date1904);
     if (text.isEmpty())
         return 0;
     return fontFor(cell.formatPointer(), format.isBold, format.isItalic, f.geometry.zoom())
@@ -433,7 +433,7 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int r
                                                                           : cell.displayValue();
     if (shown.isEmpty())
         return;
-    const QString text = m_formatter->format(shown, format.numberFormatId, format.numberFormat);
+    const QString text = m_formatter->format(shown, format.numberFormatId, format.numberFormat, f.date1904);
     if (text.isEmpty())
         return;
 

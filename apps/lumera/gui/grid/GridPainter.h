@@ -45,6 +45,7 @@ public:
         GridSelection selection;
         QPointF scroll;  // the body's offset into the content
         QSizeF viewport; // the painted area, from (0, 0)
+        bool date1904 = false; // the workbook counts dates from 1904
     };
 
     // A part of the viewport showing content: content = viewport point + offset.

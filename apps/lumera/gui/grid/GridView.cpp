@@ -147,8 +147,10 @@ QRectF GridView::viewportRect(int col, int row, const QRectF& contentRect) const
 }
 
 GridPainter::Frame GridView::frame(const GridPalette& palette) const {
-    return GridPainter::Frame{m_record,           activeSheet(), m_geometry, palette, effectiveSelection(),
-                              scrollOffset(), QSizeF(viewport()->size())};
+    return GridPainter::Frame{m_record,       activeSheet(),
+                              m_geometry,     palette,
+                              effectiveSelection(), scrollOffset(),
+                              QSizeF(viewport()->size()), m_host->document().date1904};
 }
 
 void GridView::paintEvent(QPaintEvent*) {

@@ -29,6 +29,7 @@ struct XlsxFixture {
     std::optional<QString> styles;        // children of styleSheet
     QString definedNames;                 // children of definedNames
     QString workbookDeclaration;          // put before the workbook element instead of the default
+    QString workbookPr;                   // a workbookPr element, before the sheets
 
     XlsxFixture& sheet(const QString& body, const QString& name = QStringLiteral("Sheet1")) {
         sheets.append({name, body, {}, std::nullopt, std::nullopt, {}, {}});
@@ -71,11 +72,12 @@ struct XlsxFixture {
                     "<Relationship Id=\"rIdT\" Type=\"%1/styles\" Target=\"/xl/styles.xml\"/>")
                     .arg(relNs);
         const QString workbook =
-            QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\"><sheets>%3</sheets>%4</workbook>")
+            QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\">%5<sheets>%3</sheets>%4</workbook>")
                 .arg(mainNs, relNs, sheetList,
                      definedNames.isEmpty()
                          ? QString()
-                         : QStringLiteral("<definedNames>%1</definedNames>").arg(definedNames));
+                         : QStringLiteral("<definedNames>%1</definedNames>").arg(definedNames),
+                     workbookPr);
         if (workbookDeclaration.isEmpty())
             w.addXMLPart("xl/workbook.xml", workbook);
         else

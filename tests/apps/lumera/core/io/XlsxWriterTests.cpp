@@ -769,8 +769,9 @@ TEST(XlsxWorksheet, OnlyWhatTheFormatHoldsIsWritten) {
     const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
     EXPECT_EQ(texts(ws.at("mergeCells").all("mergeCell"), "ref"), (QStringList{"A1:B2", "D1:E1"}));
     const QList<const XmlNode*> names = p.xml("xl/workbook.xml").at("definedNames").all("definedName");
-    EXPECT_EQ(texts(names), (QStringList{"'Sheet 1'!$A$1:$A$5", "0.2", "0.25"}));
-    EXPECT_EQ(texts(names, "localSheetId"), (QStringList{"", "1", ""}));
+    // Each sheet's Total is a name of its own scope.
+    EXPECT_EQ(texts(names), (QStringList{"'Sheet 1'!$A$1:$A$5", "'Sheet 2'!$B$1:$B$5", "0.2", "0.25"}));
+    EXPECT_EQ(texts(names, "localSheetId"), (QStringList{"0", "1", "1", ""}));
     const XmlNode& dv = ws.at("dataValidations/dataValidation");
     EXPECT_EQ(dv.attr("type"), "none");
     EXPECT_EQ(dv.attr("prompt"), "Anything goes");

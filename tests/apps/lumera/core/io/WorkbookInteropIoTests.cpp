@@ -1,0 +1,307 @@
+#include "XlsxFixture.h"
+#include "XlsxTestPackage.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "formula/WorkbookRecalc.h"
+#include "io/ODSReader.h"
+#include "io/ODSWriter.h"
+#include "io/OpenFormula.h"
+#include "io/XLSXWriter.h"
+#include "io/XlsxFormulaText.h"
+#include "io/XlsxReader.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+// Workbooks as other programs write them: error constants, the 1904 date
+// system, names of one sheet beside the workbook's, namespaced function
+// names, numbers with blanks around them; each read, calculated and written
+// back as they were.
+
+namespace {
+
+LumeraDocument fromXlsx(const QByteArray& bytes) {
+    Result<LumeraDocument> doc = XlsxReader::read(bytes);
+    EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error().description.toStdString());
+    return doc.ok() ? doc.take() : LumeraDocument();
+}
+
+LumeraDocument fromOds(const QByteArray& bytes) {
+    Result<LumeraDocument> doc = ODSReader(bytes).parseDocument();
+    EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error().description.toStdString());
+    return doc.ok() ? doc.take() : LumeraDocument();
+}
+
+QByteArray xlsxOf(const LumeraDocument& doc) {
+    Result<QByteArray> bytes = XLSXWriter::write(doc);
+    EXPECT_TRUE(bytes.ok());
+    return bytes.ok() ? bytes.take() : QByteArray();
+}
+
+QByteArray odsOf(const LumeraDocument& doc) {
+    Result<QByteArray> bytes = ODSWriter::write(doc);
+    EXPECT_TRUE(bytes.ok());
+    return bytes.ok() ? bytes.take() : QByteArray();
+}
+
+QString shown(const LumeraDocument& doc, int sheet, const char* cell) {
+    const auto at = LumeraDocument::parseCellRef(QString::fromLatin1(cell));
+    return doc.sheets[sheet].cellAt(at->row, at->col).displayValue();
+}
+
+QString c(const char* ref, const char* formula, const char* value = nullptr, const char* type = nullptr) {
+    QString out = QStringLiteral("<c r=\"%1\"%2>").arg(ref, type ? QStringLiteral(" t=\"%1\"").arg(type) : QString());
+    if (formula)
+        out += QStringLiteral("<f>%1</f>").arg(QString::fromUtf8(formula).toHtmlEscaped());
+    if (value)
+        out += QStringLiteral("<v>%1</v>").arg(value);
+    return out + "</c>";
+}
+
+// Three sheets; NAMEX is a workbook name (Sheet2!A1) and a name of Sheet2
+// (B1) and of Sheet3 (A1); LOCAL_B3 is Sheet2's only. A 1904 workbook.
+XlsxFixture interopWorkbook() {
+    XlsxFixture f;
+    f.workbookPr = "<workbookPr date1904=\"1\"/>";
+    // Row 1 holds the formulas; column B one error constant per row.
+    const char* errors[] = {"#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!", "#SPILL!"};
+    QString rows;
+    for (int r = 1; r <= 8; ++r) {
+        const QByteArray ref = "B" + QByteArray::number(r);
+        rows += QStringLiteral("<row r=\"%1\">").arg(r);
+        if (r == 1)
+            rows += c("A1", nullptr, " 41");
+        rows += c(ref.constData(), errors[r - 1], errors[r - 1], "e");
+        if (r == 1)
+            rows += c("C1", "DATE(2024,1,1)", "43830") + c("D1", "NAMEX", "10") + c("E1", "Sheet2!NAMEX", "20") +
+                    c("F1", "Sheet2!LOCAL_B3", "30") + c("G1", "ISNA(B1)+ERROR.TYPE(#NULL!)", "2") +
+                    c("H1", "YEAR(0)", "1904") + c("I1", nullptr, "\n 2.5\t");
+        rows += "</row>";
+    }
+    f.sheet("<sheetData>" + rows + "</sheetData>", "Sheet1");
+    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "10") + c("B1", nullptr, "20") + c("C1", "NAMEX", "20") +
+                "</row><row r=\"3\">" + c("B3", nullptr, "30") + "</row></sheetData>",
+            "Sheet2");
+    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "5") + c("C1", "NAMEX", "5") + "</row></sheetData>", "Sheet3");
+    f.definedNames = "<definedName name=\"LOCAL_B3\" localSheetId=\"1\">Sheet2!$B$3</definedName>"
+                     "<definedName name=\"NAMEX\" localSheetId=\"1\">Sheet2!$B$1</definedName>"
+                     "<definedName name=\"NAMEX\">Sheet2!$A$1</definedName>"
+                     "<definedName name=\"NAMEX\" localSheetId=\"2\">Sheet3!$A$1</definedName>";
+    return f;
+}
+
+// What the interop workbook must show after a recalculation.
+void expectInteropResults(const LumeraDocument& doc) {
+    SCOPED_TRACE("results");
+    ASSERT_EQ(doc.sheets.size(), 3);
+    EXPECT_TRUE(doc.date1904);
+    EXPECT_EQ(shown(doc, 0, "A1"), "41");
+    EXPECT_EQ(shown(doc, 0, "I1"), "2.5");
+    EXPECT_EQ(shown(doc, 0, "C1"), "43830");
+    EXPECT_EQ(shown(doc, 0, "H1"), "1904");
+    EXPECT_EQ(shown(doc, 0, "D1"), "10");
+    EXPECT_EQ(shown(doc, 0, "E1"), "20");
+    EXPECT_EQ(shown(doc, 0, "F1"), "30");
+    EXPECT_EQ(shown(doc, 0, "G1"), "2");
+    EXPECT_EQ(shown(doc, 1, "C1"), "20");
+    EXPECT_EQ(shown(doc, 2, "C1"), "5");
+    const char* errors[] = {"#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!", "#SPILL!"};
+    for (int r = 0; r < 8; ++r) {
+        SCOPED_TRACE(errors[r]);
+        EXPECT_EQ(doc.sheets[0].cellAt(r, 1).formula(), QStringLiteral("=") + errors[r]);
+        EXPECT_EQ(doc.sheets[0].cellAt(r, 1).displayValue(), errors[r]);
+    }
+    QStringList scopes;
+    for (const NamedRange& n : doc.namedRanges)
+        scopes << n.name + "@" + n.scope().value_or("*") + ":" + n.sheetName.value_or("") +
+                      QString::number(n.startCol) + QString::number(n.startRow);
+    scopes.sort();
+    EXPECT_EQ(scopes, (QStringList{"LOCAL_B3@Sheet2:Sheet212", "NAMEX@*:Sheet200", "NAMEX@Sheet2:Sheet210",
+                                   "NAMEX@Sheet3:Sheet300"}));
+}
+
+} // namespace
+
+TEST(WorkbookInterop, OtherProgramsWorkbookReadsCalculatesAndRoundTrips) {
+    LumeraDocument doc = fromXlsx(interopWorkbook().build());
+    WorkbookRecalc::recalculateAll(doc);
+    expectInteropResults(doc);
+
+    // XLSX: the date system and every name's scope are written back.
+    const QByteArray xlsx = xlsxOf(doc);
+    const TestPackage p = TestPackage::read(xlsx);
+    const XmlNode& workbook = p.xml("xl/workbook.xml");
+    EXPECT_EQ(workbook.at("workbookPr").attr("date1904"), "1");
+    QStringList names;
+    for (const XmlNode* n : workbook.at("definedNames").all("definedName"))
+        names << n->attr("name") + "@" + n->attr("localSheetId") + "=" + n->text;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"LOCAL_B3@1=Sheet2!$B$3", "NAMEX@1=Sheet2!$B$1", "NAMEX@2=Sheet3!$A$1",
+                                  "NAMEX@=Sheet2!$A$1"}));
+    LumeraDocument again = fromXlsx(xlsx);
+    WorkbookRecalc::recalculateAll(again);
+    expectInteropResults(again);
+
+    // ODS: the null date, names inside their tables, error constants and
+    // sheet-qualified names in the file form.
+    const QByteArray ods = odsOf(doc);
+    auto archive = OOXMLArchive::fromData(ods);
+    ASSERT_TRUE(archive);
+    const QString content = QString::fromUtf8(archive.value()->readPart(QStringLiteral("content.xml")).value());
+    EXPECT_TRUE(content.contains(R"(<table:null-date table:date-value="1904-01-01"/>)"));
+    EXPECT_TRUE(content.contains(R"(table:formula="of:=#N/A")"));
+    EXPECT_TRUE(content.contains(R"(table:formula="of:=Sheet2.LOCAL_B3")"));
+    LumeraDocument fromOdsDoc = fromOds(ods);
+    WorkbookRecalc::recalculateAll(fromOdsDoc);
+    expectInteropResults(fromOdsDoc);
+}
+
+// Dates typed into an ODS file are day counts of the file's null date.
+TEST(WorkbookInterop, OdsDatesFollowTheNullDate) {
+    LumeraDocument doc;
+    doc.date1904 = true;
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("43830"));
+    CellFormat date;
+    date.numberFormatId = 14;
+    doc.sheets[0].cellPtr(0, 0)->setFormat(date);
+    const QByteArray ods = odsOf(doc);
+    auto archive = OOXMLArchive::fromData(ods);
+    ASSERT_TRUE(archive);
+    const QString content = QString::fromUtf8(archive.value()->readPart(QStringLiteral("content.xml")).value());
+    EXPECT_TRUE(content.contains(R"(office:date-value="2024-01-01")")) << content.toStdString();
+    const LumeraDocument back = fromOds(ods);
+    EXPECT_TRUE(back.date1904);
+    EXPECT_EQ(shown(back, 0, "A1"), "43830");
+}
+
+// Function names of the OpenDocument form's namespaces.
+TEST(WorkbookInterop, NamespacedFunctionNames) {
+    struct Case {
+        const char* file;
+        const char* engine;
+    };
+    const Case toEngine[] = {
+        {"COM.MICROSOFT.CONCAT(\"a\";\"b\")", "CONCAT(\"a\",\"b\")"},
+        {"com.microsoft.ifna([.A1];0)", "ifna(A1,0)"},
+        {"COM.MICROSOFT.NOSUCHFUNCTION(1)", "COM.MICROSOFT.NOSUCHFUNCTION(1)"},
+        {"ORG.LIBREOFFICE.NOSUCH(1)", "ORG.LIBREOFFICE.NOSUCH(1)"},
+        {"Sheet2.LOCAL_B3+'My Data'.RATE", "Sheet2.LOCAL_B3+'My Data'!RATE"},
+        {"\"COM.MICROSOFT.CONCAT(\"", "\"COM.MICROSOFT.CONCAT(\""},
+    };
+    for (const Case& c : toEngine) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(OpenFormula::toEngine(QString::fromUtf8(c.file)), QString::fromUtf8(c.engine));
+    }
+    const Case fromEngine[] = {
+        {"COM.MICROSOFT.CONCAT(\"a\";\"b\")", "CONCAT(\"a\",\"b\")"},
+        {"COM.MICROSOFT.NORM.S.INV(0.5)+SUM(1)", "NORM.S.INV(0.5)+SUM(1)"},
+        {"IFNA(1;2)+XOR(TRUE();FALSE())", "IFNA(1,2)+XOR(TRUE,FALSE)"},
+        {"Sheet2.LOCAL_B3", "Sheet2!LOCAL_B3"},
+    };
+    for (const Case& c : fromEngine) {
+        SCOPED_TRACE(c.engine);
+        EXPECT_EQ(OpenFormula::fromEngine(QString::fromUtf8(c.engine)), QString::fromUtf8(c.file));
+    }
+    // The XLSX form: the format's own spelling, with the prefix of newer functions.
+    const XlsxSheetNames sheets({LumeraDocument::newSheet(QStringLiteral("Sheet2"))});
+    EXPECT_EQ(XlsxFormulaText::toFile(u"COM.MICROSOFT.CONCAT(\"a\",\"b\")&COM.MICROSOFT.ROUND(1,0)", sheets),
+              "_xlfn.CONCAT(\"a\",\"b\")&ROUND(1,0)");
+    EXPECT_EQ(XlsxFormulaText::toFile(u"Sheet2.LOCAL_B3+Other.NAME", sheets), "Sheet2!LOCAL_B3+Other.NAME");
+
+    // Read from an ODS file, a namespaced function computes.
+    const QByteArray content =
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>)"
+        R"(<table:table table:name="T"><table:table-row>)"
+        R"(<table:table-cell table:formula="of:=COM.MICROSOFT.CONCAT(&quot;a&quot;;&quot;b&quot;)"/>)"
+        R"(<table:table-cell table:formula="of:=COM.MICROSOFT.IFNA(#N/A;7)"/>)"
+        R"(<table:table-cell table:formula="of:=#N/A" office:value-type="string"><text:p xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">Err:502</text:p></table:table-cell>)"
+        R"(</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>)";
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addXMLPart(QStringLiteral("content.xml"), content);
+    LumeraDocument doc = fromOds(writer.writeToData().take());
+    WorkbookRecalc::recalculateAll(doc);
+    EXPECT_EQ(shown(doc, 0, "A1"), "ab");
+    EXPECT_EQ(shown(doc, 0, "B1"), "7");
+    EXPECT_EQ(shown(doc, 0, "C1"), "#N/A");
+}
+
+namespace {
+
+QString arrayCell(const char* ref, const char* area, const char* formula, const char* value) {
+    return QStringLiteral("<c r=\"%1\"><f t=\"array\" ref=\"%2\">%3</f><v>%4</v></c>")
+        .arg(ref, area, QString::fromUtf8(formula).toHtmlEscaped(), value);
+}
+
+void expectArrayResults(const LumeraDocument& doc) {
+    struct Case {
+        const char* cell;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"B1", "10"}, {"B2", "20"}, {"B3", "30"},           // A1:A3*10
+        {"C1", "1"},  {"C2", "2"},  {"C3", "3"},            // the name R of A1:A3
+        {"D1", "14"},                                       // SUM(A1:A3*A1:A3), one cell
+        {"E1", "5"},                                        // SUM(IF(A1:A3>1,A1:A3))
+        {"F1", "7"},  {"F2", "8"},                          // a function this engine lacks: kept
+        {"G1", "5"},  {"G2", "5"},  {"G3", "5"},            // a single value fills the range
+        {"H1", "2"},  {"H3", "6"},  {"H4", "#N/A"},         // past a smaller result
+        {"I1", "11"}, {"J1", "21"}, {"K1", "31"},           // a column plus a row, stretched
+        {"I2", "12"}, {"K3", "33"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(shown(doc, 0, c.cell), c.shown);
+    }
+}
+
+} // namespace
+
+// Array formulas of other programs' files compute element by element over
+// their ranges, through a recalculation and back to both formats.
+TEST(WorkbookInterop, ArrayFormulasFromFilesComputeElementByElement) {
+    XlsxFixture f;
+    const QString row1 = c("A1", nullptr, "1") + arrayCell("B1", "B1:B3", "A1:A3*10", "10") +
+                         arrayCell("C1", "C1:C3", "R", "1") + arrayCell("D1", "D1", "SUM(A1:A3*A1:A3)", "14") +
+                         arrayCell("E1", "E1", "SUM(IF(A1:A3>1,A1:A3))", "5") +
+                         arrayCell("F1", "F1:F2", "NOSUCHFN(A1:A3)", "7") + arrayCell("G1", "G1:G3", "5", "5") +
+                         arrayCell("H1", "H1:H4", "A1:A3*2", "2") + arrayCell("I1", "I1:K3", "A1:A3+{10,20,30}", "11") +
+                         c("J1", nullptr, "21") + c("K1", nullptr, "31");
+    const QString row2 = c("A2", nullptr, "2") + c("B2", nullptr, "20") + c("C2", nullptr, "2") +
+                         c("F2", nullptr, "8") + c("G2", nullptr, "5") + c("H2", nullptr, "4") + c("I2", nullptr, "12") +
+                         c("J2", nullptr, "22") + c("K2", nullptr, "32");
+    const QString row3 = c("A3", nullptr, "3") + c("B3", nullptr, "30") + c("C3", nullptr, "3") +
+                         c("G3", nullptr, "5") + c("H3", nullptr, "6") + c("I3", nullptr, "13") +
+                         c("J3", nullptr, "23") + c("K3", nullptr, "33");
+    const QString row4 = c("H4", nullptr, "#N/A", "e");
+    f.sheet("<sheetData><row r=\"1\">" + row1 + "</row><row r=\"2\">" + row2 + "</row><row r=\"3\">" + row3 +
+            "</row><row r=\"4\">" + row4 + "</row></sheetData>");
+    f.definedNames = "<definedName name=\"R\">Sheet1!$A$1:$A$3</definedName>";
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+    expectArrayResults(doc);
+
+    const QByteArray xlsx = xlsxOf(doc);
+    const TestPackage p = TestPackage::read(xlsx);
+    QStringList arrays;
+    for (const XmlNode* row : p.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
+        for (const XmlNode* cell : row->all("c"))
+            if (cell->at("f").attr("t") == "array")
+                arrays << cell->at("f").attr("ref");
+    EXPECT_EQ(arrays, (QStringList{"B1:B3", "C1:C3", "D1", "E1", "F1:F2", "G1:G3", "H1:H4", "I1:K3"}));
+    LumeraDocument again = fromXlsx(xlsx);
+    WorkbookRecalc::recalculateAll(again);
+    expectArrayResults(again);
+
+    LumeraDocument fromOdsDoc = fromOds(odsOf(doc));
+    WorkbookRecalc::recalculateAll(fromOdsDoc);
+    expectArrayResults(fromOdsDoc);
+
+    // A changed input reaches every element.
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("4"));
+    WorkbookRecalc::recalculateAll(doc);
+    EXPECT_EQ(shown(doc, 0, "B1"), "40");
+    EXPECT_EQ(shown(doc, 0, "B3"), "30");
+    EXPECT_EQ(shown(doc, 0, "D1"), "29");
+}
