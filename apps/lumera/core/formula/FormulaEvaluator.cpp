@@ -155,13 +155,20 @@ FormulaValue FormulaEvaluator::elementWiseBinary(FormulaNode::Op op, const Formu
     const qsizetype rows = std::max(ar, br), cols = std::max(ac, bc);
     if (rows * cols > FormulaLimits::kMaxArrayElements)
         return FormulaError::InvalidNumber;
+    return arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
+        return applyBinary(op, elementAt(a, r, c), elementAt(b, r, c));
+    });
+}
+
+FormulaValue FormulaEvaluator::arrayOf(qsizetype rows, qsizetype cols,
+                                       const std::function<FormulaValue(qsizetype, qsizetype)>& element) {
     FormulaArray out;
     out.reserve(rows);
     for (qsizetype r = 0; r < rows; ++r) {
         FormulaRow row;
         row.reserve(cols);
         for (qsizetype c = 0; c < cols; ++c)
-            row.append(applyBinary(op, elementAt(a, r, c), elementAt(b, r, c)));
+            row.append(element(r, c));
         out.append(std::move(row));
     }
     return FormulaValue::array(std::move(out));
@@ -181,21 +188,13 @@ FormulaValue FormulaEvaluator::elementWiseIf(std::span<const FormulaNode> args, 
     const qsizetype rows = std::max({cr, yr, nr}), cols = std::max({cc, yc, nc});
     if (rows * cols > FormulaLimits::kMaxArrayElements)
         return FormulaError::InvalidNumber;
-    FormulaArray out;
-    for (qsizetype r = 0; r < rows; ++r) {
-        FormulaRow row;
-        for (qsizetype c = 0; c < cols; ++c) {
-            const FormulaValue test = elementAt(condition, r, c);
-            if (test.isError()) {
-                row.append(test);
-                continue;
-            }
-            const auto truth = test.isEmpty() ? std::optional<bool>(false) : test.asBool();
-            row.append(!truth ? FormulaValue(FormulaError::InvalidValue) : elementAt(*truth ? yes : no, r, c));
-        }
-        out.append(std::move(row));
-    }
-    return FormulaValue::array(std::move(out));
+    return arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
+        const FormulaValue test = elementAt(condition, r, c);
+        if (test.isError())
+            return test;
+        const auto truth = test.isEmpty() ? std::optional<bool>(false) : test.asBool();
+        return !truth ? FormulaValue(FormulaError::InvalidValue) : elementAt(*truth ? yes : no, r, c);
+    });
 }
 
 std::optional<CellRef> FormulaEvaluator::formulaCell() const {

@@ -42,6 +42,9 @@ public:
     static FormulaValue elementAt(const FormulaValue& v, qsizetype row, qsizetype col);
     // Rows and columns of a value (1 x 1 for a single value).
     static std::pair<qsizetype, qsizetype> shapeOf(const FormulaValue& v);
+    // The rows x cols array of element(row, col).
+    static FormulaValue arrayOf(qsizetype rows, qsizetype cols,
+                                const std::function<FormulaValue(qsizetype, qsizetype)>& element);
 
     const CellResolver& resolver() const { return m_resolver; }
     // The cell being evaluated (else the resolver's answer), for ROW() and COLUMN().

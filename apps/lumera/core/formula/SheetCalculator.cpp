@@ -246,55 +246,57 @@ FormulaValue SheetCalculator::evaluateCell(Key k) const {
     return arrayFormulaResult(k, evaluator.evaluate(form->tree()));
 }
 
-// An array formula fills its range, the cells flagged as its results to the
-// right and below: a single value in every cell, a single row or column
-// stretched, #N/A where a smaller result has no element; a larger result
-// spills past the range. A formula this engine cannot compute (a function it
-// lacks) keeps the values its range holds.
-FormulaValue SheetCalculator::arrayFormulaResult(Key k, const FormulaValue& v) const {
-    const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-    const auto owned = [&](int r, int c) {
+// An array formula's range as read: its cell and the flagged results to its
+// right and below, with the values they hold.
+FormulaArray SheetCalculator::arrayAsRead(int row, int col) const {
+    // Arrays are read in reading order: a flagged cell inside the range of one
+    // read before belongs to that one (arrays that touch).
+    const auto claimed = [&](int r, int c) {
+        for (auto it = m_arrays.cbegin(); it != m_arrays.cend(); ++it) {
+            const int top = DependencyGraph::rowOf(it.key()), left = DependencyGraph::colOf(it.key());
+            if (r >= top && r < top + it->size() && c >= left && c < left + (it->isEmpty() ? 1 : it->front().size()))
+                return true;
+        }
+        return false;
+    };
+    const auto flagged = [&](int r, int c) {
         if (r >= m_cells.rowCount() || c >= m_cells.columnCount())
             return false;
         const Cell& cell = m_cells.cellAt(r, c);
-        if (!cell.isSpillResult() || cell.hasFormula())
-            return false;
-        const auto owner = m_spillOwner.constFind(DependencyGraph::key(c, r));
-        return owner == m_spillOwner.constEnd() || *owner == k;
+        return cell.isSpillResult() && !cell.hasFormula() && !claimed(r, c);
     };
-    qsizetype rows = 1, cols = 1;
-    while (owned(row, col + int(cols)))
+    int rows = 1, cols = 1;
+    while (flagged(row, col + cols))
         ++cols;
-    while (owned(row + int(rows), col))
+    while (flagged(row + rows, col))
         ++rows;
-    const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction;
-    if (unknown) {
-        FormulaArray kept;
-        for (qsizetype r = 0; r < rows; ++r) {
-            FormulaRow line;
-            for (qsizetype c = 0; c < cols; ++c) {
-                const Cell& cell = m_cells.cellAt(row + int(r), col + int(c));
-                line.append((r || c || cell.hasComputedValue()) ? FormulaValue::fromCell(cell) : v);
-            }
-            kept.append(std::move(line));
-        }
-        return rows * cols == 1 ? kept[0][0] : FormulaValue::array(std::move(kept));
-    }
-    const auto [vr, vc] = FormulaEvaluator::shapeOf(v);
-    rows = std::max(rows, vr);
-    cols = std::max(cols, vc);
-    if (rows * cols == 1)
-        return v.isArray() ? FormulaEvaluator::elementAt(v, 0, 0) : v;
-    FormulaArray out;
-    out.reserve(rows);
-    for (qsizetype r = 0; r < rows; ++r) {
+    FormulaArray values;
+    for (int r = 0; r < rows; ++r) {
         FormulaRow line;
-        line.reserve(cols);
-        for (qsizetype c = 0; c < cols; ++c)
-            line.append(FormulaEvaluator::elementAt(v, r, c));
-        out.append(std::move(line));
+        for (int c = 0; c < cols; ++c)
+            line.append(FormulaValue::fromCell(m_cells.cellAt(row + r, col + c)));
+        values.append(std::move(line));
     }
-    return FormulaValue::array(std::move(out));
+    return values;
+}
+
+// An array formula fills its range: a single value in every cell, a single
+// row or column stretched, #N/A where a smaller result has no element; a
+// larger result spills past the range. A formula this engine cannot compute
+// (a function it lacks) keeps the values its range was read with.
+FormulaValue SheetCalculator::arrayFormulaResult(Key k, const FormulaValue& v) const {
+    const FormulaArray& read = m_arrays.value(k);
+    const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction;
+    if (unknown && !read.isEmpty() && !read.front().isEmpty() && !read.front().front().isEmpty())
+        return read.size() * read.front().size() == 1 ? read.front().front() : FormulaValue::array(read);
+    const auto [vr, vc] = FormulaEvaluator::shapeOf(v);
+    const qsizetype rows = std::max(read.size(), vr);
+    const qsizetype cols = std::max(read.isEmpty() ? 1 : read.front().size(), vc);
+    if (rows * cols == 1)
+        return FormulaEvaluator::elementAt(v, 0, 0);
+    return FormulaEvaluator::arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
+        return FormulaEvaluator::elementAt(v, r, c);
+    });
 }
 
 void SheetCalculator::recalculateAll() {
@@ -324,11 +326,14 @@ void SheetCalculator::loadAll() {
     formulas.reserve(formulaCount);
     std::vector<Key> stale;
     // The form a cell holds goes into the forms now, the others after parsing.
+    m_arrays.clear();
     m_cells.forEachStoredCell([&](int r, int c, const Cell& cell) {
         if (cell.isSpillResult())
             stale.push_back(DependencyGraph::key(c, r));
         if (!cell.hasFormula())
             return;
+        if (cell.isArrayFormula())
+            m_arrays.insert(DependencyGraph::key(c, r), arrayAsRead(r, c));
         if (const SharedFormula* held = cell.sharedFormula()) {
             formulas.push_back(DependencyGraph::key(c, r));
             m_forms(c, r) = ParsedFormulaPtr::of(SharedFormulaRef(held));

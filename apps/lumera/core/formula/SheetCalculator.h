@@ -161,6 +161,7 @@ private:
     void dropFormula(Key k);
     FormulaValue evaluateCell(Key k) const;
     FormulaValue arrayFormulaResult(Key k, const FormulaValue& v) const;
+    FormulaArray arrayAsRead(int row, int col) const;
     // Evaluates the cells in order and marks the circular ones. Returns the
     // cells to recalculate from because an array's claim changed: the origin
     // and the formulas that read its former area.
@@ -207,6 +208,7 @@ private:
     QHash<Key, std::optional<DependencyGraph::Area>> m_spills;
     // The origin of the array whose results cover a cell, if any.
     std::optional<Key> spillOwner(int col, int row) const;
+    QHash<Key, FormulaArray> m_arrays; // array formulas read from files -> their ranges' values as read
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
     mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets

@@ -666,7 +666,7 @@ private:
             r += repeatRows;
             flushFull(out);
         }
-        writeNamedExpressions(out, *m_names, sheet.name);
+        writeNamedExpressions(out, *m_names, name);
         out += "</table:table>";
     }
 
@@ -816,16 +816,17 @@ private:
 
     // Range names as named ranges, constant and expression names as named
     // expressions; each is based on its sheet's first cell (or the first table's).
-    // The names of one sheet (`scope`) go inside its table, the workbook's after the tables.
+    // The names of one sheet go inside its table (`table`, as written), the
+    // workbook's after the tables.
     void writeNamedExpressions(QByteArray& out, const QList<NamedRange>& names,
-                               const std::optional<QString>& scope = std::nullopt) {
+                               const std::optional<QString>& table = std::nullopt) {
         if (names.isEmpty() || m_tableNames.isEmpty())
             return;
         const auto inScope = [&](const NamedRange& n) {
             const std::optional<QString> own = n.scope();
-            if (!scope) // a name of a sheet the workbook lacks goes with the workbook's
+            if (!table) // a name of a sheet the workbook lacks goes with the workbook's
                 return !own || !hasSheet(*own);
-            return own && own->compare(*scope, Qt::CaseInsensitive) == 0;
+            return own && hasSheet(*own) && tableFor(own) == *table;
         };
         if (std::none_of(names.begin(), names.end(), inScope))
             return;

@@ -71,8 +71,8 @@ bool isBracketCell(QStringView s) {
 constexpr QStringView kNamespaces[] = {u"COM.MICROSOFT.", u"ORG.OPENOFFICE.", u"ORG.LIBREOFFICE.", u"_XLFN._XLWS.",
                                        u"_XLFN."};
 
-// Functions newer than the file form's standard that it names in the
-// COM.MICROSOFT namespace; the standard's own are written as they are.
+// Functions newer than the file form's standard that other programs name in
+// the COM.MICROSOFT namespace; the standard's own are written as they are.
 bool isNamespacedInFile(QStringView upperName) {
     static const QSet<QString> standard = [] {
         QSet<QString> set;
@@ -85,7 +85,19 @@ bool isNamespacedInFile(QStringView upperName) {
             set.insert(QString::fromLatin1(n));
         return set;
     }();
-    return XlsxFormulaText::prefixFor(upperName) && !standard.contains(upperName.toString());
+    // The dynamic-array generation (SEQUENCE, XLOOKUP, LET ...) is written as it is.
+    static const QSet<QString> plain = [] {
+        QSet<QString> set;
+        for (const char* n : {"ARRAYTOTEXT", "BYCOL",    "BYROW",    "CHOOSECOLS", "CHOOSEROWS", "DROP",      "EXPAND",
+                              "FIELDVALUE",  "FILTER",   "HSTACK",   "ISOMITTED",  "LAMBDA",     "LET",       "MAKEARRAY",
+                              "MAP",         "RANDARRAY", "REDUCE",  "SCAN",       "SEQUENCE",   "SINGLE",    "SORT",
+                              "SORTBY",      "TAKE",     "TEXTAFTER", "TEXTBEFORE", "TEXTSPLIT", "TOCOL",     "TOROW",
+                              "UNIQUE",      "VALUETOTEXT", "VSTACK", "WRAPCOLS",  "WRAPROWS",   "XLOOKUP",   "XMATCH"})
+            set.insert(QString::fromLatin1(n));
+        return set;
+    }();
+    const QString name = upperName.toString();
+    return XlsxFormulaText::prefixFor(upperName) && !standard.contains(name) && !plain.contains(name);
 }
 
 // ---- File form to engine form ----

@@ -218,7 +218,7 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
                     sheet = sheet.mid(1);
                 if (!sheet.isEmpty() && names.contains(sheet)) {
                     out += formula.mid(copied, t.begin - copied);
-                    out += XlsxSheetNames::quoted(sheet.toString()) + u'!' + written.mid(dot + 1);
+                    out += XlsxSheetNames::quoted(sheet.toString()) + u'!' + written.mid(dot + 1).toString();
                     copied = t.end;
                     break;
                 }

@@ -275,7 +275,8 @@ private:
             const SpillAreas::Area area = m_spills->at(r, c);
             if (area.spills() || cell.isArrayFormula())
                 m_x.raw("<f t=\"array\"")
-                    .attr("ref", XlsxRange::of(c, r, c + area.columns - 1, r + area.rows - 1).text())
+                    .attr("ref", area.spills() ? XlsxRange::of(c, r, c + area.columns - 1, r + area.rows - 1).text()
+                                               : LumeraDocument::cellLabel(c, r))
                     .raw(">");
             else
                 m_x.raw("<f>");

@@ -9,6 +9,7 @@
 #include "io/XLSXWriter.h"
 #include "io/XlsxFormulaText.h"
 #include "io/XlsxReader.h"
+#include "model/CellTextFormatter.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ void expectInteropResults(const LumeraDocument& doc) {
     const char* errors[] = {"#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!", "#SPILL!"};
     for (int r = 0; r < 8; ++r) {
         SCOPED_TRACE(errors[r]);
-        EXPECT_EQ(doc.sheets[0].cellAt(r, 1).formula(), QStringLiteral("=") + errors[r]);
+        EXPECT_EQ(doc.sheets[0].cellAt(r, 1).formula(), errors[r]);
         EXPECT_EQ(doc.sheets[0].cellAt(r, 1).displayValue(), errors[r]);
     }
     QStringList scopes;
@@ -172,6 +173,14 @@ TEST(WorkbookInterop, OdsDatesFollowTheNullDate) {
     const LumeraDocument back = fromOds(ods);
     EXPECT_TRUE(back.date1904);
     EXPECT_EQ(shown(back, 0, "A1"), "43830");
+
+    // A cell under a date format shows the day of the workbook's system.
+    const CellTextFormatter formatter(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::optional<QString> iso = QStringLiteral("yyyy-mm-dd");
+    EXPECT_EQ(formatter.format("43830", 0, iso, true), "2024-01-01");
+    EXPECT_EQ(formatter.format("0", 0, iso, true), "1904-01-01");
+    EXPECT_EQ(formatter.format("43830", 0, iso), "2019-12-31");
+    EXPECT_EQ(formatter.format("0", 0, iso), "0");
 }
 
 // Function names of the OpenDocument form's namespaces.
@@ -210,13 +219,13 @@ TEST(WorkbookInterop, NamespacedFunctionNames) {
 
     // Read from an ODS file, a namespaced function computes.
     const QByteArray content =
-        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-        R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>)"
-        R"(<table:table table:name="T"><table:table-row>)"
-        R"(<table:table-cell table:formula="of:=COM.MICROSOFT.CONCAT(&quot;a&quot;;&quot;b&quot;)"/>)"
-        R"(<table:table-cell table:formula="of:=COM.MICROSOFT.IFNA(#N/A;7)"/>)"
-        R"(<table:table-cell table:formula="of:=#N/A" office:value-type="string"><text:p xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">Err:502</text:p></table:table-cell>)"
-        R"(</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>)";
+        R"~(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")~"
+        R"~( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>)~"
+        R"~(<table:table table:name="T"><table:table-row>)~"
+        R"~(<table:table-cell table:formula="of:=COM.MICROSOFT.CONCAT(&quot;a&quot;;&quot;b&quot;)"/>)~"
+        R"~(<table:table-cell table:formula="of:=COM.MICROSOFT.IFNA(#N/A;7)"/>)~"
+        R"~(<table:table-cell table:formula="of:=#N/A" office:value-type="string"><text:p xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">Err:502</text:p></table:table-cell>)~"
+        R"~(</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>)~";
     OOXMLArchiveWriter writer;
     writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
     writer.addXMLPart(QStringLiteral("content.xml"), content);
