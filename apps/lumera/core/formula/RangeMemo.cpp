@@ -15,12 +15,12 @@ RangeMemo& RangeMemo::operator=(const RangeMemo& other) {
     // Copied oldest first, so the copy keeps the order of use.
     std::vector<std::pair<Key, Sized>> entries;
     {
-        QMutexLocker locker(&other.m_lock);
+        std::lock_guard locker(other.m_lock);
         for (auto it = other.m_uses.rbegin(); it != other.m_uses.rend(); ++it)
             entries.emplace_back(*it, other.m_entries.value(*it).value);
     }
     clear();
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     for (auto& [key, value] : entries)
         insertLocked(std::move(key), std::move(value));
     return *this;
@@ -33,14 +33,14 @@ void RangeMemo::touchLocked(const Entry& entry) const {
 std::shared_ptr<const void> RangeMemo::findData(const CellRange& range, Kind kind,
                                                 const QString& detail) const {
     const Key key = keyOf(range, kind, detail);
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     bool found = false;
-    return waitAndTake(key, found);
+    return waitAndTake(locker, key, found);
 }
 
-std::shared_ptr<const void> RangeMemo::waitAndTake(const Key& key, bool& found) const {
-    while (m_building.contains(key))
-        m_built.wait(&m_lock);
+std::shared_ptr<const void> RangeMemo::waitAndTake(std::unique_lock<std::mutex>& locker, const Key& key,
+                                                   bool& found) const {
+    m_built.wait(locker, [&] { return !m_building.contains(key); });
     const auto it = m_entries.constFind(key);
     found = it != m_entries.cend();
     if (!found)
@@ -50,16 +50,16 @@ std::shared_ptr<const void> RangeMemo::waitAndTake(const Key& key, bool& found) 
 }
 
 void RangeMemo::finishBuilding(const Key& key, const std::optional<Sized>& built) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     m_building.remove(key);
     if (built)
         insertLocked(key, *built);
-    m_built.wakeAll();
+    m_built.notify_all();
 }
 
 void RangeMemo::store(const CellRange& range, Kind kind, Sized data, const QString& detail) {
     Key key = keyOf(range, kind, detail);
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     insertLocked(std::move(key), std::move(data));
 }
 
@@ -84,13 +84,13 @@ void RangeMemo::insertLocked(Key key, Sized value) {
 }
 
 void RangeMemo::clear() {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     m_entries.clear();
     m_uses.clear();
     m_bytes = 0;
 }
 
 qint64 RangeMemo::bytes() const {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     return m_bytes;
 }

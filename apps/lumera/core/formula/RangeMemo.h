@@ -3,11 +3,11 @@
 #include "formula/CellRange.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QSet>
 #include <QString>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <list>
+#include <mutex>
 #include <memory>
 #include <optional>
 
@@ -83,9 +83,9 @@ private:
     std::shared_ptr<const void> findData(const CellRange& range, Kind kind, const QString& detail) const;
     template <typename Build> std::shared_ptr<const void> findOrBuildData(const Key& key, Build& build) {
         {
-            QMutexLocker locker(&m_lock);
+            std::unique_lock locker(m_lock);
             bool found = false;
-            if (auto data = waitAndTake(key, found); found)
+            if (auto data = waitAndTake(locker, key, found); found)
                 return data;
             m_building.insert(key);
         }
@@ -101,13 +101,15 @@ private:
     }
     // Under the lock: waits while another thread builds the key, then its data
     // (marked most recently used) and whether the key is held.
-    std::shared_ptr<const void> waitAndTake(const Key& key, bool& found) const;
+    std::shared_ptr<const void> waitAndTake(std::unique_lock<std::mutex>& locker, const Key& key, bool& found) const;
     void finishBuilding(const Key& key, const std::optional<Sized>& built);
     void insertLocked(Key key, Sized value);
     void touchLocked(const Entry& entry) const;
 
-    mutable QMutex m_lock;
-    mutable QWaitCondition m_built;
+    // Standard primitives rather than Qt's, so the thread checker sees the
+    // condition's wait release and retake the lock.
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_built;
     QHash<Key, Entry> m_entries;
     mutable std::list<Key> m_uses; // most recently used first
     QSet<Key> m_building;
