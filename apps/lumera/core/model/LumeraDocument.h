@@ -50,7 +50,7 @@ public:
     QList<NamedRange> namedRanges;
     QList<Scenario> scenarios;
     bool isWorkbookProtected = false;
-    std::optional<QString> workbookPassword; // a PasswordVerifier text, never clear text
+    std::optional<PasswordVerifier> workbookPassword; // never the password itself
     // The workbook's own default font, as its file gave it; cells without a
     // font of their own use it. None: the files' usual Calibri 11.
     std::optional<QString> defaultFontName;

@@ -2,6 +2,7 @@
 
 #include "model/Cell.h"
 #include "model/CellGrid.h"
+#include "model/PasswordVerifier.h"
 #include "model/SheetRecords.h"
 
 #include <QList>
@@ -37,7 +38,7 @@ public:
     QList<EmbeddedChart> charts;
     QList<Sparkline> sparklines;
     bool isProtected = false;
-    std::optional<QString> protectionPassword; // a PasswordVerifier text, never clear text
+    std::optional<PasswordVerifier> protectionPassword; // never the password itself
     SheetProtectionOptions protectionOptions;
     QList<OutlineGroup> outlineGroups;
     QList<PivotTable> pivotTables;

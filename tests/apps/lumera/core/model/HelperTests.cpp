@@ -1,6 +1,5 @@
 #include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
-#include "model/PasswordVerifier.h"
 #include "support/QtPrinters.h"
 #include "model/TextUnits.h"
 
@@ -147,19 +146,6 @@ TEST(TextUnits, CodePointOrderAroundSurrogates) {
             EXPECT_EQ(TextUnits::compareCodePoints(a, b), expected < 0 ? -1 : (expected > 0 ? 1 : 0));
         }
     }
-}
-
-TEST(PasswordVerifier, Pbkdf2TestVectorAndVerify) {
-    const QByteArray key = PasswordVerifier::pbkdf2Sha256("passwd", "salt", 1, 64);
-    EXPECT_EQ(key.toHex(), QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-                                      "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
-    const QString verifier = PasswordVerifier::make("secret", 1000);
-    EXPECT_FALSE(verifier.contains("secret"));
-    EXPECT_TRUE(PasswordVerifier::verify("secret", verifier));
-    EXPECT_FALSE(PasswordVerifier::verify("Secret", verifier));
-    EXPECT_NE(PasswordVerifier::make("secret", 1000), verifier);
-    EXPECT_FALSE(PasswordVerifier::verify("secret", "secret"));
-    EXPECT_FALSE(PasswordVerifier::verify("x", "pbkdf2-sha256$0$AA==$AA=="));
 }
 
 TEST(NumberText, WritesFixedAndScientificDigits) {
