@@ -5,6 +5,7 @@
 #include "formatkit/OOXMLArchive.h"
 #include "io/InflateAhead.h"
 #include "io/OdsNumberStyle.h"
+#include "io/OdsProtection.h"
 #include "io/OdsRowSplitter.h"
 #include "io/OdsValidations.h"
 #include "io/OpenFormula.h"
@@ -235,6 +236,7 @@ struct CellStyle {
     std::optional<QString> fillColor;
     std::optional<QString> alignment;
     bool wrap = false;
+    bool unlocked = false;
     bool borderTop = false;
     bool borderBottom = false;
     bool borderLeft = false;
@@ -253,6 +255,7 @@ struct CellStyle {
         f.fontColor = fontColor;
         f.fillColor = fillColor;
         f.wrapText = wrap;
+        f.isLocked = !unlocked;
         f.borderTop = borderTop;
         f.borderBottom = borderBottom;
         f.borderLeft = borderLeft;
@@ -338,6 +341,8 @@ public:
     std::optional<QString> defaultFontName;
     std::optional<double> defaultFontSize;
     bool date1904 = false; // the null date is 1 January 1904
+    bool structureProtected = false;
+    std::optional<PasswordVerifier> structureKey;
     QString failure;
 
     // A copy that reads a piece of rows apart, from where this one stands
@@ -400,6 +405,9 @@ public:
                     m_style.fillColor = colourAttr(a, "background-color");
                 if (attr(a, "wrap-option") == "wrap")
                     m_style.wrap = true;
+                // "none", or formulas hidden without protection.
+                if (const auto protect = attr(a, "cell-protect"))
+                    m_style.unlocked = protect->find("protected") == std::string_view::npos;
                 readBorders(a);
             }
         } else if (local == "paragraph-properties") {
@@ -432,6 +440,13 @@ public:
                 m_ignoreDepth = 1; // a table inside a sheet is not a sheet
             else
                 startTable(a);
+        } else if (local == "table-protection") {
+            if (m_inTable && !m_inRow)
+                m_tableOptions = OdsProtection::readOptions(a);
+        } else if (local == "spreadsheet") {
+            structureProtected = attr(a, "structure-protected") == std::optional<std::string_view>("true");
+            if (structureProtected)
+                structureKey = OdsProtection::readKey(a);
         } else if (local == "table-column") {
             if (m_inTable && !m_inRow)
                 readColumn(a);
@@ -773,6 +788,9 @@ private:
             attr(a, "name") ? attrText(a, "name") : QStringLiteral("Sheet %1").arg(sheets.size() + 1);
         // A table whose style says it is not displayed is a hidden sheet.
         m_tableHidden = attr(a, "style-name") && m_hiddenTableStyles.contains(attrText(a, "style-name"));
+        m_tableProtected = attr(a, "protected") == std::optional<std::string_view>("true");
+        m_tableKey = m_tableProtected ? OdsProtection::readKey(a) : std::nullopt;
+        m_tableOptions = SheetProtectionOptions();
         m_rows.clear();
         m_pendingRows.clear();
         m_rowPosition = 0;
@@ -966,6 +984,9 @@ private:
         sheet.mergedRegions = m_merges;
         sheet.cellComments = m_comments;
         sheet.isHidden = m_tableHidden;
+        sheet.isProtected = m_tableProtected;
+        sheet.protectionPassword = m_tableKey;
+        sheet.protectionOptions = m_tableOptions;
         sheet.dataValidations = m_validations.takeRules();
         sheets.append(std::move(sheet));
         m_rows.clear();
@@ -1151,6 +1172,9 @@ private:
     bool m_inTable = false;
     QString m_sheetName;
     bool m_tableHidden = false;
+    bool m_tableProtected = false;
+    std::optional<PasswordVerifier> m_tableKey;
+    SheetProtectionOptions m_tableOptions;
     QSet<QString> m_hiddenTableStyles;
     QList<RowRun> m_rows;
     QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
@@ -1311,6 +1335,8 @@ struct Workbook {
     std::optional<QString> defaultFontName;
     std::optional<double> defaultFontSize;
     bool date1904 = false;
+    bool structureProtected = false;
+    std::optional<PasswordVerifier> structureKey;
 };
 
 // The content is streamed, never held whole: any up to kFreeContentBytes is
@@ -1474,7 +1500,9 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
             }
         }
     }
-    return Workbook{handler.sheets, handler.names, handler.defaultFontName, handler.defaultFontSize, handler.date1904};
+    return Workbook{handler.sheets,           handler.names,           handler.defaultFontName,
+                    handler.defaultFontSize,  handler.date1904,        handler.structureProtected,
+                    handler.structureKey};
 }
 
 } // namespace
@@ -1499,5 +1527,7 @@ Result<LumeraDocument> ODSReader::parseDocument() const {
     document.defaultFontName = workbook.value().defaultFontName;
     document.defaultFontSize = workbook.value().defaultFontSize;
     document.date1904 = workbook.value().date1904;
+    document.isWorkbookProtected = workbook.value().structureProtected;
+    document.workbookPassword = workbook.value().structureKey;
     return document;
 }

@@ -7,6 +7,7 @@
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "model/CellTextFormatter.h"
 #include "io/OdsNumberStyle.h"
+#include "io/OdsProtection.h"
 #include "io/OdsValidations.h"
 #include "io/OpenFormula.h"
 #include "io/SavedValue.h"
@@ -61,7 +62,9 @@ const char kContentStart[] =
     R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
     R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
     R"( xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2")"
-    R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" office:version="1.2">)"
+    R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0")"
+    R"( xmlns:loext="urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0")"
+    R"( xmlns:lumera="urn:lumera:xmlns:protection:1.0" office:version="1.2">)"
     R"(<office:automatic-styles>)";
 
 // The formatting the writer carries, compared as a whole.
@@ -78,6 +81,7 @@ struct StyleKey {
     QString numberFormat; // the code the cell shows with; empty for general
     bool wrap = false;
     quint8 borders = 0; // top, bottom, left, right, thick bottom
+    bool unlocked = false;
 
     bool operator==(const StyleKey&) const = default;
 
@@ -99,6 +103,7 @@ struct StyleKey {
         k.alignment = f.alignment;
         k.numberFormat = formatCode(f);
         k.wrap = f.wrapText;
+        k.unlocked = !f.isLocked;
         k.borders = quint8(int(f.borderTop) | int(f.borderBottom) << 1 | int(f.borderLeft) << 2 |
                            int(f.borderRight) << 3 | int(f.borderThickBottom) << 4);
         return k;
@@ -122,7 +127,7 @@ size_t qHash(const StyleKey& k, size_t seed = 0) {
     seed = combine(seed, k.fillColor);
     seed = combine(seed, int(k.alignment));
     seed = combine(seed, k.numberFormat);
-    seed = combine(seed, int(k.wrap) | int(k.borders) << 1);
+    seed = combine(seed, int(k.wrap) | int(k.borders) << 1 | int(k.unlocked) << 6);
     return seed;
 }
 
@@ -167,8 +172,10 @@ void appendCellStyleProperties(QByteArray& out, const StyleKey& k) {
             appendAttribute(out, "fo:color", '#' + k.fontColor.toLatin1());
         out += "/>";
     }
-    if (!k.fillColor.isEmpty() || k.wrap || k.borders != 0) {
+    if (!k.fillColor.isEmpty() || k.wrap || k.borders != 0 || k.unlocked) {
         out += "<style:table-cell-properties";
+        if (k.unlocked)
+            out += R"( style:cell-protect="none")";
         if (!k.fillColor.isEmpty())
             appendAttribute(out, "fo:background-color", '#' + k.fillColor.toLatin1());
         if (k.wrap)
@@ -315,6 +322,9 @@ public:
     // Writes the document in pieces of about kPieceSize bytes, each handed
     // to `flush` as it fills: the content of a large workbook never sits whole
     // in memory.
+    // The workbook's structure protection, on the spreadsheet element.
+    QByteArray spreadsheetAttributes;
+
     void write(const QList<Sheet>& sheets, const QStringList& tableNames, const QList<NamedRange>& names,
                const OOXMLArchiveWriter::Flush& flush) {
         m_tableNames = tableNames;
@@ -329,7 +339,9 @@ public:
         out.reserve(kPieceSize + (kPieceSize >> 2));
         out += kContentStart;
         writeAutomaticStyles(out);
-        out += "</office:automatic-styles><office:body><office:spreadsheet>";
+        out += "</office:automatic-styles><office:body><office:spreadsheet";
+        out += spreadsheetAttributes;
+        out += '>';
         if (m_date1904)
             out += "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/>"
                    "</table:calculation-settings>";
@@ -535,7 +547,11 @@ private:
         appendAttribute(out, "table:name", name);
         if (sheet.isHidden)
             out += R"( table:style-name="ta-hidden")";
+        if (sheet.isProtected)
+            out += R"( table:protected="true")" + OdsProtection::keyAttributes(sheet.protectionPassword);
         out += '>';
+        if (sheet.isProtected)
+            out += OdsProtection::optionsElement(sheet.protectionOptions);
         // Columns, and below them runs of blank rows and cells, are written
         // once with a repeat count: a sheet whose far corner is used stays small.
         for (int c = 0; c < plan.columns;) {
@@ -991,6 +1007,9 @@ Result<QByteArray> write(const LumeraDocument& document) {
     package.addXMLPart(QStringLiteral("styles.xml"), stylesXml(document));
     package.addStreamedXMLPart(QStringLiteral("content.xml"), [&](const OOXMLArchiveWriter::Flush& flush) {
         ContentWriter content;
+        if (document.isWorkbookProtected)
+            content.spreadsheetAttributes = R"( table:structure-protected="true")" +
+                                            OdsProtection::keyAttributes(document.workbookPassword);
         for (const Sheet& sheet : sheets)
             content.m_sheetNames.append(sheet.name);
         content.m_date1904 = document.date1904;

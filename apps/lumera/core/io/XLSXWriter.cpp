@@ -5,6 +5,7 @@
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "io/XlsxCharts.h"
 #include "io/XlsxComments.h"
+#include "io/XlsxProtection.h"
 #include "io/XlsxRange.h"
 #include "io/XlsxSharedStrings.h"
 #include "io/XlsxSheetNames.h"
@@ -127,10 +128,7 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
     if (document.date1904)
         x.raw("<workbookPr date1904=\"1\"/>");
-    if (document.isWorkbookProtected)
-        // Without a password: the workbook holds only a salted verifier, from
-        // which the format's own password hash cannot be derived.
-        x.raw("<workbookProtection lockStructure=\"1\"/>");
+    XlsxProtection::appendWorkbook(x, document);
     if (activeSheet != 0)
         x.raw("<bookViews><workbookView").attr("activeTab", activeSheet).raw("/></bookViews>");
     x.raw("<sheets>");

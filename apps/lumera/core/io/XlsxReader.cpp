@@ -4,6 +4,7 @@
 #include "formatkit/OOXMLArchive.h"
 #include "platform/ParallelFor.h"
 #include "io/XlsxChartReader.h"
+#include "io/XlsxProtection.h"
 #include "io/XlsxRepair.h"
 #include "io/XlsxSharedStringsReader.h"
 #include "io/XlsxSheetReader.h"
@@ -40,6 +41,7 @@ public:
     QList<SheetEntry> sheets;
     QList<DefinedName> names;
     bool date1904 = false;
+    XlsxProtection::WorkbookProtection protection;
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = localName(qname);
@@ -49,6 +51,8 @@ public:
         if (m_depth < kTracked)
             m_path[m_depth] = name == "sheets" ? "sheets" : name == "definedNames" ? "definedNames" : "";
         ++m_depth;
+        if (m_depth == 2 && name == "workbookProtection")
+            protection = XlsxProtection::readWorkbook(a);
         if (m_depth == 2 && name == "workbookPr") {
             const std::string_view flag = a.valueOr("date1904", "");
             date1904 = flag == "1" || flag == "true";
@@ -336,6 +340,9 @@ Result<LumeraDocument> read(const QByteArray& package) {
     document.defaultFontSize = styles.defaultFontSize();
     document.scenarios = std::move(scenarios);
     document.date1904 = workbook.date1904;
+    document.isWorkbookProtected = workbook.protection.lockStructure;
+    if (document.isWorkbookProtected)
+        document.workbookPassword = workbook.protection.verifier;
     for (const DefinedName& d : workbook.names)
         if (auto range = namedRange(d, finalNames))
             document.namedRanges.append(*range);

@@ -1,6 +1,7 @@
 #include "io/XlsxSheetReader.h"
 
 #include "io/XlsxConditionalFormatReader.h"
+#include "io/XlsxProtection.h"
 #include "io/XlsxRowSplitter.h"
 
 #include "formatkit/HexColor.h"
@@ -327,6 +328,7 @@ public:
     QList<MergedRegion> merges;
     QList<Scenario> scenarios; // the sheet's own, in file order
     std::optional<QString> tabColor;
+    XlsxProtection::SheetProtection protection;
     QList<DataValidationRule> validations;
     XlsxConditionalFormatReader conditionalFormats;
 
@@ -366,6 +368,8 @@ public:
                 node = Node::ExtLst;
             else if (name == "scenarios")
                 node = Node::Scenarios;
+            else if (name == "sheetProtection")
+                protection = XlsxProtection::readSheet(a);
             break;
         case Node::Scenarios:
             if (name == "scenario" && scenarios.size() < kMaxScenarios) {
@@ -930,6 +934,9 @@ public:
         sheet.outlineGroups = outlineGroupsOf(rowOutlines);
         sheet.sparklines = sparklines;
         sheet.tabColorHex = tabColor;
+        sheet.isProtected = protection.isProtected;
+        sheet.protectionOptions = protection.options;
+        sheet.protectionPassword = protection.isProtected ? protection.verifier : std::nullopt;
         sheet.conditionalFormats = conditionalFormats.rules(m_styles.differentialFormats());
     }
 

@@ -39,6 +39,7 @@ struct Xf {
     bool hasAlignment = false;
     QString horizontal;
     bool wrapText = false;
+    bool locked = true;
 };
 
 // An ARGB or RGB colour attribute as six upper-case digits; none for anything
@@ -149,6 +150,9 @@ public:
                 x.hasAlignment = true;
                 x.horizontal = XlsxXml::attributeText(a, "horizontal");
                 x.wrapText = XlsxXml::isTrue(a.valueOr("wrapText", ""));
+            } else if (name == "protection" && parent == "xf" && !xfs.empty()) {
+                const std::string_view locked = a.valueOr("locked", "1");
+                xfs.back().locked = !(locked == "0" || locked == "false");
             }
         }
     }
@@ -255,6 +259,7 @@ XlsxStyles XlsxStyles::parse(const QByteArray& stylesXml) {
             f.alignment = cellAlignmentRaw.fromRaw(x.horizontal).value_or(CellAlignment::General);
             f.wrapText = x.wrapText;
         }
+        f.isLocked = x.locked;
         styles.m_formats.append(CellFormat::intern(f));
     }
     return styles;

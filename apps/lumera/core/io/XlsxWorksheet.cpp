@@ -8,6 +8,7 @@
 #include "formula/functions/SerialDate.h"
 #include "io/XlsxConditionalFormats.h"
 #include "io/XlsxFormulaText.h"
+#include "io/XlsxProtection.h"
 #include "io/XlsxRange.h"
 #include "io/XlsxXmlText.h"
 
@@ -321,33 +322,6 @@ private:
     int m_lastXf = 0;
 };
 
-void appendProtection(XlsxXmlText& x, const Sheet& sheet) {
-    if (!sheet.isProtected)
-        return;
-    // The workbook keeps only a salted verifier of the password, from which
-    // the format's own password hash cannot be derived: the protection is
-    // written without a password rather than with anything derived from it.
-    const SheetProtectionOptions& o = sheet.protectionOptions;
-    x.raw("<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"");
-    // In the file an attribute set to 1 forbids the action; the defaults
-    // forbid all but selecting cells.
-    const std::pair<const char*, bool> allowed[] = {
-        {"formatCells", o.allowFormatCells}, {"formatColumns", o.allowFormatColumns},
-        {"formatRows", o.allowFormatRows},   {"insertColumns", o.allowInsertColumns},
-        {"insertRows", o.allowInsertRows},   {"deleteColumns", o.allowDeleteColumns},
-        {"deleteRows", o.allowDeleteRows},   {"sort", o.allowSort},
-        {"autoFilter", o.allowAutoFilter},
-    };
-    for (const auto& [name, allow] : allowed)
-        if (allow)
-            x.attr(name, "0");
-    if (!o.allowSelectLockedCells)
-        x.attr("selectLockedCells", "1");
-    if (!o.allowSelectUnlockedCells)
-        x.attr("selectUnlockedCells", "1");
-    x.raw("/>");
-}
-
 // A scenario's cells are written by their plain labels ("$B$2" as B2), each
 // cell once; a scenario without a cell the format can name is left out, as
 // the format needs at least one.
@@ -533,7 +507,7 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
     const SpillAreas own(alone, 0);
     RowWriter(x, strings, styles, names).write(sheet, options.spills ? *options.spills : own);
     x.raw("</sheetData>");
-    appendProtection(x, sheet);
+    XlsxProtection::appendSheet(x, sheet);
     appendScenarios(x, options.scenarios);
     appendMerges(x, sheet);
     XlsxConditionalFormats::append(x, sheet, styles);

@@ -96,7 +96,7 @@ TEST(ODSWriter, PackageEntriesAreDeflatedAfterAStoredMimetype) {
     const QString empty = part(writeOds({}), "content.xml");
     EXPECT_TRUE(empty.contains("<office:body><office:spreadsheet></office:spreadsheet></office:body>"));
     EXPECT_EQ(empty.indexOf("<office:automatic-styles>") + int(strlen("<office:automatic-styles>")),
-              56 + 513);
+              56 + 643);
 }
 
 TEST(ODSWriter, RowsWrittenAndValueTypes) {

@@ -408,7 +408,7 @@ TEST(XlsxWorksheet, MergesProtectionValidationsAndTabColour) {
     s.mergedRegions = {{2, 2, 1, 1}, {0, 5, 0, 5}};
     s.tabColorHex = "00b050";
     s.isProtected = true;
-    s.protectionPassword = QStringLiteral("pbkdf2-sha256$1$c2FsdA==$a2V5");
+    s.protectionPassword = PasswordVerifier::make(QStringLiteral("abc"), 10);
     s.protectionOptions.allowSort = true;
     s.protectionOptions.allowSelectLockedCells = false;
     DataValidationRule list;
@@ -429,7 +429,7 @@ TEST(XlsxWorksheet, MergesProtectionValidationsAndTabColour) {
     whole.errorMessage = "1 to 10";
     s.dataValidations = {list, source, whole};
     doc.isWorkbookProtected = true;
-    doc.workbookPassword = s.protectionPassword;
+    doc.workbookPassword = PasswordVerifier::legacy(u"CC1A");
     const TestPackage p = save(doc);
     const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
     EXPECT_EQ(ws.childNames(),
@@ -442,12 +442,15 @@ TEST(XlsxWorksheet, MergesProtectionValidationsAndTabColour) {
     EXPECT_EQ(prot.attr("sort"), "0");
     EXPECT_EQ(prot.attr("selectLockedCells"), "1");
     EXPECT_FALSE(prot.has("formatCells"));
-    // No password in any form: the verifier is not the format's hash.
-    for (const char* a : {"password", "hashValue", "saltValue", "algorithmName"})
-        EXPECT_FALSE(prot.has(a)) << a;
-    EXPECT_FALSE(p.text("xl/worksheets/sheet1.xml").contains("pbkdf2"));
+    // The verifier in the format's own form, never the password.
+    EXPECT_EQ(prot.attr("algorithmName"), "SHA-512");
+    EXPECT_EQ(prot.attr("hashValue"), s.protectionPassword->hashBase64());
+    EXPECT_EQ(prot.attr("saltValue"), s.protectionPassword->saltBase64());
+    EXPECT_EQ(prot.attr("spinCount"), "10");
+    EXPECT_FALSE(prot.has("password"));
+    EXPECT_FALSE(p.text("xl/worksheets/sheet1.xml").contains("abc"));
     EXPECT_EQ(p.xml("xl/workbook.xml").at("workbookProtection").attrs,
-              (QMap<QString, QString>{{"lockStructure", "1"}}));
+              (QMap<QString, QString>{{"lockStructure", "1"}, {"workbookPassword", "CC1A"}}));
 
     const QList<const XmlNode*> dv = ws.at("dataValidations").all("dataValidation");
     ASSERT_EQ(dv.size(), 3);
