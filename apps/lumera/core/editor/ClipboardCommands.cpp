@@ -127,6 +127,7 @@ void ClipboardCommands::cutCell() {
     // Refused before the copy: a cut that cannot empty its cells takes nothing.
     if (!SheetProtection::allows(m_access.activeSheet(), ProtectedAction::EditContents, rect)) {
         qCDebug(lcEditor) << "cut refused: locked cells on a protected sheet";
+        SheetProtection::refused(*m_context, ProtectedAction::EditContents);
         return;
     }
     auto action = ctx.state.action();
@@ -185,6 +186,7 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
         return;
     if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, rect)) {
         qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
+        SheetProtection::refused(*m_context, ProtectedAction::EditContents);
         return;
     }
     QList<CellChange> changes;

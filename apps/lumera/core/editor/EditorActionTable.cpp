@@ -84,6 +84,7 @@ void fill(LumeraEditorActions& a, EditorOperations& editor) {
     a.fillRight = [e] { e->fillRight(); };
     // Opens the dialog; nothing is pasted until a mode is chosen there.
     a.pasteSpecial = opener(PresentedSheet::PasteSpecial);
+    a.toggleLocked = [e] { e->toggleLocked(); };
 }
 
 } // namespace EditorActionTable

@@ -22,6 +22,7 @@
 #include "editor/PaneCommands.h"
 #include "editor/PasteSpecialCommands.h"
 #include "editor/PointingCommands.h"
+#include "editor/ProtectionCommands.h"
 #include "editor/RowColumnCommands.h"
 #include "editor/SelectionStats.h"
 #include "editor/SheetTabsController.h"
@@ -111,6 +112,8 @@ public:
     MacroCommands& macros() { return m_macros; }
     // Goal seek, the solver and scenarios.
     WhatIfCommands& whatIf() { return m_whatIf; }
+    // Sheet and workbook protection, and locking cells.
+    ProtectionCommands& protection() { return m_protection; }
 
     void insertAutoSum() override { m_fills.insertAutoSum(); }
     void insertRowAbove() override { m_rowsAndColumns.insertRowAbove(); }
@@ -140,6 +143,7 @@ public:
     void selectAll() override { m_navigation.selectAll(); }
     void fillDown() override { m_fills.fillDown(); }
     void fillRight() override { m_fills.fillRight(); }
+    void toggleLocked() override { m_protection.toggleLocked(); }
 
 private:
     EditorState* m_state;
@@ -170,4 +174,5 @@ private:
     DataToolCommands m_dataTools{m_context};
     MacroCommands m_macros{m_context};
     WhatIfCommands m_whatIf{m_context};
+    ProtectionCommands m_protection{m_context};
 };

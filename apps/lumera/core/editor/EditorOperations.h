@@ -46,4 +46,6 @@ public:
     virtual void selectAll() = 0;
     virtual void fillDown() = 0;
     virtual void fillRight() = 0;
+    // Format > Locked over the selection.
+    virtual void toggleLocked() {}
 };

@@ -207,6 +207,20 @@ struct WhatIfState {
     Observable<QString> scenarioMessage; // why the last Show or Restore was refused
 };
 
+// The sheet and workbook protection dialogs' fields. The password fields
+// are emptied whenever a dialog opens and once a password has been used.
+struct ProtectionState {
+    Observable<QString> protectPassword;
+    Observable<QString> protectConfirmPassword;
+    Observable<QString> protectCurrentPassword; // asked for while the sheet has a password
+    Observable<SheetProtectionOptions> protectOptions;
+    Observable<QString> protectMessage;
+    Observable<QString> wbProtectPassword;
+    Observable<QString> wbProtectConfirm;
+    Observable<QString> wbCurrentPassword; // asked for while the workbook has a password
+    Observable<QString> wbMessage;         // "Incorrect password."
+};
+
 // The editor's own copy buffer and its animated outline.
 struct ClipboardState {
     Observable<QList<QList<Cell>>> copiedCellBuffer; // rows of copied cells
@@ -321,6 +335,7 @@ public:
     DataToolState dataTools;
     MacroState macros;
     WhatIfState whatIf;
+    ProtectionState protection;
 
     // Callbacks for menus, the format bar and grid shortcuts.
     LumeraEditorActions editorActions;
@@ -337,6 +352,9 @@ public:
 signals:
     // After every delivery of changes, once.
     void settled();
+    // A command was refused because it would change locked cells of a
+    // protected sheet (or the sheets of a workbook whose structure is locked).
+    void protectionRefused(const QString& message);
 
 private:
     Preferences* m_preferences;

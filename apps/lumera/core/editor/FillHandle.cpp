@@ -92,6 +92,7 @@ void FillHandle::fillTo(const CellAddress& target) {
         // Refused as a whole, before the grid grows.
         if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, *area)) {
             qCDebug(lcEditor) << "fill refused: a locked target on a protected sheet";
+            SheetProtection::refused(*m_context, ProtectedAction::EditContents);
             return;
         }
         const Sheet before = sheet;

@@ -52,6 +52,7 @@ std::optional<QRect> FormatCommands::allowedRect(ProtectedAction action) const {
         return std::nullopt;
     if (!SheetProtection::allows(m_access.activeSheet(), action, *rect)) {
         qCDebug(lcEditor) << "formatting refused: locked cells on a protected sheet";
+        SheetProtection::refused(*m_context, action);
         return std::nullopt;
     }
     return rect;
@@ -123,6 +124,13 @@ void FormatCommands::toggleStrikethrough() {
 void FormatCommands::toggleWrapText() {
     apply(QStringLiteral("Wrap Text"),
           [](CellFormat& f, const Cell&, int, int) { return f.wrapText = !f.wrapText, true; });
+}
+
+void FormatCommands::setLocked(bool locked) {
+    if (!m_access.hasActiveSheet() || m_access.activeSheet().isProtected)
+        return;
+    apply(locked ? QStringLiteral("Lock Cells") : QStringLiteral("Unlock Cells"),
+          [locked](CellFormat& f, const Cell&, int, int) { return f.isLocked = locked, true; });
 }
 
 void FormatCommands::setAlignment(CellAlignment alignment) {
@@ -260,6 +268,7 @@ void FormatCommands::toggleMergeCells() {
     const QRect rect(QPoint(range->minCol, range->minRow), QPoint(range->maxCol, range->maxRow));
     if (!SheetProtection::allows(sheet, ProtectedAction::FormatCells, rect)) {
         qCDebug(lcEditor) << "merge refused: locked cells on a protected sheet";
+        SheetProtection::refused(*m_context, ProtectedAction::FormatCells);
         return;
     }
     const MergedRegion selected{range->minCol, range->minRow, range->maxCol, range->maxRow};

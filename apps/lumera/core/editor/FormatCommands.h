@@ -48,6 +48,9 @@ public:
     // left to the display formatting.
     void increaseDecimal();
     void decreaseDecimal();
+    // Locks or unlocks the selected cells; nothing while the sheet is
+    // protected, whatever its options allow.
+    void setLocked(bool locked);
     // Every format field back to a new cell's, the lock kept.
     void clearFormatting();
     // Contents and formats cleared as one step; refused when a selected cell

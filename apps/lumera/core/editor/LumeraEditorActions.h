@@ -70,4 +70,5 @@ public:
     std::function<void()> fillDown = []() {};
     std::function<void()> fillRight = []() {};
     std::function<void()> pasteSpecial = []() {};
+    std::function<void()> toggleLocked = []() {};
 };

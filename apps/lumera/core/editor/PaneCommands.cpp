@@ -45,6 +45,7 @@ void PaneCommands::toggleAutoFilter() {
         const Sheet& sheet = m_access.activeSheet();
         if (!SheetProtection::allows(sheet, ProtectedAction::AutoFilter, QRect(0, 0, qMax(1, sheet.columnCount()), 1))) {
             qCDebug(lcEditor) << "auto filter refused on a protected sheet";
+            SheetProtection::refused(*m_context, ProtectedAction::AutoFilter);
             return;
         }
     }

@@ -53,6 +53,7 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
     if (!SheetProtection::allows(sheet, formatting ? ProtectedAction::FormatCells : ProtectedAction::EditContents,
                                  rect)) {
         qCDebug(lcEditor) << "paste special refused: locked cells on a protected sheet";
+        SheetProtection::refused(*m_context, formatting ? ProtectedAction::FormatCells : ProtectedAction::EditContents);
         return;
     }
 

@@ -85,6 +85,7 @@ void RowColumnCommands::edit(const RowColumnShift& requested) {
                                : QRect(shift.at, 0, shift.count, std::max(1, sheet.rowCount()));
     if (!SheetProtection::allows(sheet, protectedAction(shift), touched)) {
         qCDebug(lcEditor) << "row or column edit refused on a protected sheet";
+        SheetProtection::refused(*m_context, protectedAction(shift));
         return;
     }
 

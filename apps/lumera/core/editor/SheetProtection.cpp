@@ -1,6 +1,10 @@
 #include "editor/SheetProtection.h"
 
+#include "editor/EditorContext.h"
+#include "editor/EditorState.h"
 #include "model/Sheet.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -30,4 +34,33 @@ bool SheetProtection::allows(const Sheet& sheet, ProtectedAction action, const Q
             if (sheet.cellAt(r, c).isLocked())
                 return false;
     return true;
+}
+
+QString SheetProtection::refusalMessage(ProtectedAction action) {
+    switch (action) {
+    case ProtectedAction::EditContents:
+        return QCoreApplication::translate("SheetProtection",
+                                           "The cells you are changing are locked on a protected sheet.");
+    case ProtectedAction::FormatCells:
+    case ProtectedAction::FormatColumns:
+    case ProtectedAction::FormatRows:
+        return QCoreApplication::translate("SheetProtection",
+                                           "Locked cells of a protected sheet cannot be formatted.");
+    case ProtectedAction::InsertColumns:
+    case ProtectedAction::InsertRows:
+    case ProtectedAction::DeleteColumns:
+    case ProtectedAction::DeleteRows:
+        return QCoreApplication::translate("SheetProtection",
+                                           "Rows and columns with locked cells of a protected sheet cannot be "
+                                           "inserted or deleted.");
+    case ProtectedAction::Sort:
+        return QCoreApplication::translate("SheetProtection", "Locked cells of a protected sheet cannot be sorted.");
+    case ProtectedAction::AutoFilter:
+        return QCoreApplication::translate("SheetProtection", "The filter of a protected sheet cannot be changed.");
+    }
+    return QString();
+}
+
+void SheetProtection::refused(EditorContext& context, ProtectedAction action) {
+    emit context.state.protectionRefused(refusalMessage(action));
 }

@@ -3,6 +3,8 @@
 #include <QRect>
 
 class Sheet;
+class QString;
+struct EditorContext;
 
 // The kinds of change a protected sheet's options may allow.
 enum class ProtectedAction {
@@ -26,5 +28,11 @@ enum class ProtectedAction {
 namespace SheetProtection {
 
 bool allows(const Sheet& sheet, ProtectedAction action, const QRect& cells);
+
+// What the window tells the user when `action` was refused.
+QString refusalMessage(ProtectedAction action);
+// Tells the window of `context` that a command was refused by the rule, so
+// the user learns why nothing happened.
+void refused(EditorContext& context, ProtectedAction action);
 
 } // namespace SheetProtection

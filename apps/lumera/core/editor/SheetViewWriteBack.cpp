@@ -33,6 +33,7 @@ void SheetViewWriteBack::keepSize(Axis axis, int index) {
     if (!SheetProtection::allows(sheet, columns ? ProtectedAction::FormatColumns : ProtectedAction::FormatRows,
                                  line)) {
         qCDebug(lcEditor) << "resizing refused on a protected sheet";
+        SheetProtection::refused(*m_context, columns ? ProtectedAction::FormatColumns : ProtectedAction::FormatRows);
         SheetViewCommands(m_context).loadSheetDimensions();
         return;
     }

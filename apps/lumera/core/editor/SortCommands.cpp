@@ -152,6 +152,7 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
         return;
     if (!mayReorder(sheet, first, last)) {
         qCDebug(lcEditor) << "sort refused on a protected sheet";
+        SheetProtection::refused(*m_context, ProtectedAction::Sort);
         return;
     }
     // Sorting rows one by one would pull a merged block's text out of it.

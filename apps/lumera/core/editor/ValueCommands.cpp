@@ -83,6 +83,7 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
             continue;
         if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, QRect(t.at.col, t.at.row, 1, 1))) {
             qCDebug(lcEditor) << "commit refused: locked cell" << t.at.label() << "on a protected sheet";
+            SheetProtection::refused(*m_context, ProtectedAction::EditContents);
             return;
         }
         accepted.append(t);
@@ -157,6 +158,7 @@ void ValueCommands::setCellFillColor(const CellAddress& cell, const std::optiona
     const Sheet& sheet = ctx.binding.document().sheets[index];
     if (!SheetProtection::allows(sheet, ProtectedAction::FormatCells, QRect(cell.col, cell.row, 1, 1))) {
         qCDebug(lcEditor) << "fill colour refused: locked cell" << cell.label() << "on a protected sheet";
+        SheetProtection::refused(*m_context, ProtectedAction::FormatCells);
         return;
     }
     const Cell before = sheet.cellAt(cell.row, cell.col);

@@ -7,6 +7,7 @@
 #include "tools/DataToolDialogs.h"
 #include "tools/MacroEditorDialog.h"
 #include "tools/WhatIfDialogs.h"
+#include "tools/ProtectionDialogs.h"
 #include "app/DocumentController.h"
 #include "app/EditorActionsRegistry.h"
 #include "app/EditorMenuBar.h"
@@ -135,11 +136,14 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     DataToolDialogs::registerAll(*m_dialogs, *m_editor);
     MacroEditorDialog::registerWith(*m_dialogs, *m_editor);
     WhatIfDialogs::registerAll(*m_dialogs, *m_editor);
+    ProtectionDialogs::registerAll(*m_dialogs, *m_editor);
+    connect(&m_editor->state(), &EditorState::protectionRefused, this, &DocumentWindow::showRefusal);
     // Ctrl+H; "Find…" is the menu bar's.
     m_findBar->addReplaceActionTo(this);
     connect(m_findBar, &FindBar::keyboardReleased, this, [this] { m_gridHost->view()->setFocus(); });
 
     buildMenus();
+    followLockedItem();
     m_formatBar->setEditActions(findChild<QAction*>(QStringLiteral("actionUndo")),
                                 findChild<QAction*>(QStringLiteral("actionRedo")));
     m_formatBar->setDialogAvailable([dialogs = m_dialogs](PresentedSheet sheet) { return dialogs->hasContent(sheet); });
@@ -239,6 +243,34 @@ std::optional<DocumentType> preferredType(const Preferences& preferences) {
 }
 
 } // namespace
+
+void DocumentWindow::showRefusal(const QString& message) {
+    // A dialog says why in its own message line; one notice at a time.
+    if (m_editor->state().dialogs.presentedSheet() || m_refusal)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, displayName(), message, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("protectionNotice"));
+    box->setInformativeText(tr("To change it, unprotect the sheet with Data > Protect Sheet…"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_refusal = box;
+    box->open();
+}
+
+void DocumentWindow::followLockedItem() {
+    // Format > Locked shows whether the whole selection is locked.
+    auto* locked = findChild<QAction*>(QStringLiteral("actionLocked"));
+    auto* format = menuBar()->findChild<QMenu*>(QStringLiteral("formatMenu"));
+    if (!locked || !format)
+        return;
+    locked->setCheckable(true);
+    connect(format, &QMenu::aboutToShow, locked, [this, locked] {
+        const std::optional<bool> all = m_editor->protection().selectionLocked();
+        locked->setChecked(all.value_or(false));
+        // Enabled on a protected sheet too: choosing it says why nothing changes.
+        locked->setEnabled(all.has_value());
+    });
+}
 
 bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
     const bool lossy = !DocumentIO::lostOnSave(document(), type).isEmpty();

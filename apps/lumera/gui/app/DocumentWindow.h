@@ -5,6 +5,7 @@
 #include "model/LumeraDocument.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -23,6 +24,7 @@ class EditorGridHost;
 class FormulaAssistViews;
 class Preferences;
 class QTimer;
+class QMessageBox;
 class QUndoStack;
 class UndoStackAdapter;
 class SystemClipboard;
@@ -107,6 +109,9 @@ private:
     Preferences& preferences() const;
     void refreshTitle();
     void showError(const QString& message);
+    // Why a command changed nothing on a protected sheet.
+    void showRefusal(const QString& message);
+    void followLockedItem();
 
     DocumentController* m_controller;
     DocumentBinding* m_binding;
@@ -134,6 +139,7 @@ private:
     // The file and type the user agreed to save to with losses.
     QString m_lossAcceptedPath;
     std::optional<DocumentType> m_lossAcceptedType;
+    QPointer<QMessageBox> m_refusal;
     bool m_closeConfirmed = false;
     bool m_asking = false;
 };

@@ -98,6 +98,8 @@ const QList<Menu>& commandMenus() {
             divider,
             {"actionConditionalFormatting", "Conditional Formatting…", {}, &A::showConditionalFormatting,
              P::ConditionalFormat},
+            divider,
+            {"actionLocked", "Locked", {}, &A::toggleLocked, {}},
         }},
     };
     return menus;

@@ -85,7 +85,7 @@ TEST(EditorMenuBar, TheMenusListTheirItemsShortcutsAndDividers) {
           "Workbook Protection…", "Data Consolidation…", "Pivot Table…", "Name Manager…", "-",
           "Scenario Manager…", "Solver…"}},
         {"toolsMenu", {"Macro Editor…|Ctrl+Alt+M"}},
-        {"formatMenu", {"Number…", "Currency…", "Percentage…", "-", "Conditional Formatting…"}},
+        {"formatMenu", {"Number…", "Currency…", "Percentage…", "-", "Conditional Formatting…", "-", "Locked"}},
     };
     for (const auto& [name, expected] : menus) {
         SCOPED_TRACE(name);
