@@ -250,10 +250,12 @@ void DocumentWindow::showRefusal(const QString& message) {
         return;
     auto* box = new QMessageBox(QMessageBox::Information, displayName(), message, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("protectionNotice"));
-    box->setInformativeText(tr("To change it, unprotect the sheet with Data > Protect Sheet…"));
+    box->setInformativeText(tr("Unprotect the sheet with Data > Protect Sheet… to make this change."));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     m_refusal = box;
+    // The window takes the keyboard back, so its menus answer at once.
+    connect(box, &QMessageBox::finished, this, [this] { activateWindow(); });
     box->open();
 }
 

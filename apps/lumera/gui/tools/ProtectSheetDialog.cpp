@@ -5,6 +5,7 @@
 #include "themes/SuiteTheme.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -15,8 +16,9 @@
 
 namespace {
 
-// A titled group of check boxes on a light rounded box.
-QWidget* checkBoxGroup(const QString& title, QWidget* parent, QList<QCheckBox*> boxes) {
+// A titled group of check boxes on a light rounded box, in `columns` columns
+// filled top to bottom.
+QWidget* checkBoxGroup(const QString& title, QWidget* parent, QList<QCheckBox*> boxes, int columns = 1) {
     auto* section = new QWidget(parent);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
@@ -27,13 +29,16 @@ QWidget* checkBoxGroup(const QString& title, QWidget* parent, QList<QCheckBox*> 
     auto* box = new QFrame(section);
     box->setObjectName(QStringLiteral("protectOptionBox"));
     box->setStyleSheet(QStringLiteral("QFrame#protectOptionBox { background: rgba(128,128,128,24); border-radius: 4px; }"));
-    auto* inner = new QVBoxLayout(box);
+    auto* inner = new QGridLayout(box);
     inner->setContentsMargins(8, 4, 8, 4);
-    inner->setSpacing(8);
-    for (QCheckBox* b : boxes) {
-        b->setParent(box);
-        inner->addWidget(b);
+    inner->setHorizontalSpacing(16);
+    inner->setVerticalSpacing(8);
+    const int rows = (int(boxes.size()) + columns - 1) / columns;
+    for (int i = 0; i < boxes.size(); ++i) {
+        boxes[i]->setParent(box);
+        inner->addWidget(boxes[i], i % rows, i / rows);
     }
+    inner->setColumnStretch(columns, 1);
     column->addWidget(box);
     return section;
 }
@@ -93,6 +98,7 @@ ProtectSheetDialog::ProtectSheetDialog(EditorController& editor, QWidget* parent
 
     const auto bind = [&state](QLineEdit* field, Observable<QString>& value) { bindPassword(field, value, state); };
 
+    QLineEdit* currentField = nullptr;
     if (commands.activeSheetHasPassword()) {
         auto* current = new QVBoxLayout;
         current->setSpacing(8);
@@ -100,6 +106,8 @@ ProtectSheetDialog::ProtectSheetDialog(EditorController& editor, QWidget* parent
         QLineEdit* field = passwordField(tr("Password the sheet is protected with"),
                                          QStringLiteral("protectCurrentPassword"), form());
         bind(field, p.protectCurrentPassword);
+        field->setFocus(); // the keyboard starts where the dialog asks first
+        currentField = field;
         current->addWidget(field);
         formLayout()->addLayout(current);
     }
@@ -111,6 +119,8 @@ ProtectSheetDialog::ProtectSheetDialog(EditorController& editor, QWidget* parent
     QLineEdit* confirm = passwordField(tr("Confirm password"), QStringLiteral("protectConfirmPassword"), form());
     bind(first, p.protectPassword);
     bind(confirm, p.protectConfirmPassword);
+    if (!commands.activeSheetHasPassword())
+        first->setFocus();
     password->addWidget(first);
     password->addWidget(confirm);
     formLayout()->addLayout(password);
@@ -151,9 +161,9 @@ ProtectSheetDialog::ProtectSheetDialog(EditorController& editor, QWidget* parent
         }
         return out;
     };
-    // Each group as wide as its boxes, centred.
-    formLayout()->addWidget(checkBoxGroup(tr("Selection"), form(), boxes(selection)), 0, Qt::AlignHCenter);
-    formLayout()->addWidget(checkBoxGroup(tr("Editing"), form(), boxes(editing)), 0, Qt::AlignHCenter);
+    // Editing in two columns: the whole dialog fits without scrolling.
+    formLayout()->addWidget(checkBoxGroup(tr("Selection"), form(), boxes(selection)));
+    formLayout()->addWidget(checkBoxGroup(tr("Editing"), form(), boxes(editing), 2));
     formLayout()->addStretch(1);
 
     if (commands.activeSheetProtected()) {
@@ -163,6 +173,11 @@ ProtectSheetDialog::ProtectSheetDialog(EditorController& editor, QWidget* parent
     }
     QPushButton* protect = addConfirmButton(tr("Protect"));
     connect(protect, &QPushButton::clicked, this, [&commands] { commands.applySheetProtection(); });
-    p.protectMessage.onChange(this, [this, &p] { setMessage(p.protectMessage()); });
+    p.protectMessage.onChange(this, [this, &p, currentField] {
+        setMessage(p.protectMessage());
+        // A wrong password is typed again where it was asked for.
+        if (currentField && p.protectMessage() == ProtectionCommands::incorrectPasswordMessage())
+            currentField->setFocus();
+    });
     setMessage(p.protectMessage());
 }

@@ -39,11 +39,14 @@ WorkbookProtectDialog::WorkbookProtectDialog(EditorController& editor, QWidget* 
         ProtectSheetDialog::bindPassword(field, value, state);
     };
 
+    QLineEdit* currentField = nullptr;
     if (commands.workbookHasPassword()) {
         formLayout()->addWidget(caption(tr("Current password"), form()));
         QLineEdit* current = ProtectSheetDialog::passwordField(tr("Password the workbook is protected with"),
                                                               QStringLiteral("wbCurrentPassword"), form());
         bind(current, p.wbCurrentPassword);
+        current->setFocus();
+        currentField = current;
         formLayout()->addWidget(current);
     }
     formLayout()->addWidget(caption(tr("Password"), form()));
@@ -51,6 +54,8 @@ WorkbookProtectDialog::WorkbookProtectDialog(EditorController& editor, QWidget* 
     QLineEdit* confirm = ProtectSheetDialog::passwordField(tr("Confirm password"), QStringLiteral("wbProtectConfirm"), form());
     bind(first, p.wbProtectPassword);
     bind(confirm, p.wbProtectConfirm);
+    if (!commands.workbookHasPassword())
+        first->setFocus();
     formLayout()->addWidget(first);
     formLayout()->addWidget(confirm);
     auto* mismatch = new QLabel(ProtectionCommands::mismatchMessage(), form());
@@ -74,6 +79,10 @@ WorkbookProtectDialog::WorkbookProtectDialog(EditorController& editor, QWidget* 
     }
     QPushButton* protect = addConfirmButton(tr("Protect"));
     connect(protect, &QPushButton::clicked, this, [&commands] { commands.applyWorkbookProtection(); });
-    p.wbMessage.onChange(this, [this, &p] { setMessage(p.wbMessage()); });
+    p.wbMessage.onChange(this, [this, &p, currentField] {
+        setMessage(p.wbMessage());
+        if (currentField && p.wbMessage() == ProtectionCommands::incorrectPasswordMessage())
+            currentField->setFocus();
+    });
     setMessage(p.wbMessage());
 }

@@ -19,6 +19,8 @@ struct Window : DialogTestWindow {
     QDialog* d = nullptr;
     // Opens a dialog the way a user does: its menu item.
     QDialog* choose(const char* action) {
+        // The window has the keyboard back once a dialog closed.
+        waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == &window; });
         QAction* item = window.findChild<QAction*>(QString::fromLatin1(action));
         if (!item || !item->isEnabled())
             return nullptr;
@@ -90,7 +92,10 @@ TEST(ProtectionDialogs, ANewSheetsDialogThenAMismatchThenProtect) {
     QLineEdit* confirm = w.child<QLineEdit>(w.d, "protectConfirmPassword");
     confirm->clear();
     w.type("protectConfirmPassword", QStringLiteral("abc"));
-    QTest::mouseClick(w.child<QCheckBox>(w.d, "allowSort"), Qt::LeftButton);
+    // A click on the box itself, as a check box takes it.
+    QCheckBox* sort = w.child<QCheckBox>(w.d, "allowSort");
+    QTest::mouseClick(sort, Qt::LeftButton, {}, QPoint(8, sort->height() / 2));
+    EXPECT_TRUE(sort->isChecked());
     QTest::keyClick(confirm, Qt::Key_Return);
     EXPECT_TRUE(w.closed());
     EXPECT_TRUE(w.sheet().isProtected);
