@@ -3,6 +3,7 @@
 #include "platform/AllocatorTuning.h"
 #include "formatkit/AtomicFile.h"
 #include "io/CsvFormat.h"
+#include "io/OdsProtection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -200,8 +201,13 @@ QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {
             lost << QStringLiteral("charts");
         if (any([](const Sheet& s) { return !s.conditionalFormats.isEmpty(); }))
             lost << QStringLiteral("conditional formats");
-        if (document.isWorkbookProtected || any([](const Sheet& s) { return s.isProtected; }))
-            lost << QStringLiteral("protection");
+        // Protection is kept; a password only where the format has a form for its hash.
+        const auto passwordLost = [](bool isProtected, const std::optional<PasswordVerifier>& v) {
+            return isProtected && v && OdsProtection::keyAttributes(v).isEmpty();
+        };
+        if (passwordLost(document.isWorkbookProtected, document.workbookPassword) ||
+            any([&](const Sheet& s) { return passwordLost(s.isProtected, s.protectionPassword); }))
+            lost << QStringLiteral("protection passwords");
         if (any([](const Sheet& s) { return s.tabColorHex.has_value(); }))
             lost << QStringLiteral("sheet tab colours");
         return lost;

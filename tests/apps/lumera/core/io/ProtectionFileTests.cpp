@@ -88,9 +88,12 @@ TEST(ProtectionFiles, SheetAndWorkbookProtectionSurviveXlsxAndOds) {
             ASSERT_TRUE(back.workbookPassword);
             EXPECT_TRUE(back.workbookPassword->verify(QStringLiteral("wb")));
         } else {
-            // ODS has no place for a salted hash: protected, without one.
+            // ODS has no place for a salted hash: protected, without one,
+            // and saving as ODS says so first.
             EXPECT_FALSE(s.protectionPassword);
             EXPECT_FALSE(back.workbookPassword);
+            EXPECT_EQ(DocumentIO::lostOnSave(doc, type), QStringList{"protection passwords"});
+            EXPECT_TRUE(DocumentIO::lostOnSave(back, type).isEmpty());
         }
     }
 }
