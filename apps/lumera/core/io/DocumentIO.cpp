@@ -210,6 +210,12 @@ QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {
             lost << QStringLiteral("protection passwords");
         if (any([](const Sheet& s) { return s.tabColorHex.has_value(); }))
             lost << QStringLiteral("sheet tab colours");
+        if (any([](const Sheet& s) { return !s.sparklines.isEmpty(); }))
+            lost << QStringLiteral("sparklines");
+        if (any([](const Sheet& s) { return !s.outlineGroups.isEmpty(); }))
+            lost << QStringLiteral("outline groups");
+        if (!document.scenarios.isEmpty())
+            lost << QStringLiteral("scenarios");
         return lost;
     }
     // CSV keeps the first sheet's shown texts and nothing else.
@@ -236,6 +242,12 @@ QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {
         lost << QStringLiteral("validations");
     if (!first.conditionalFormats.isEmpty())
         lost << QStringLiteral("conditional formats");
+    if (!first.sparklines.isEmpty())
+        lost << QStringLiteral("sparklines");
+    if (!first.outlineGroups.isEmpty())
+        lost << QStringLiteral("outline groups");
+    if (!document.scenarios.isEmpty())
+        lost << QStringLiteral("scenarios");
     return lost;
 }
 

@@ -302,4 +302,14 @@ TEST(DocumentIO, WhatASaveWouldLeaveOut) {
               (QStringList{"other sheets", "formulas", "formats", "comments", "charts", "names", "validations"}));
     EXPECT_EQ(DocumentIO::lostOnSave(rich, DocumentType::Ods), QStringList{"charts"});
     EXPECT_TRUE(DocumentIO::lostOnSave(rich, DocumentType::Xlsx).isEmpty());
+
+    // What only XLSX keeps: sparklines, outline groups and scenarios.
+    LumeraDocument tools = plain;
+    tools.sheets[0].sparklines.append(Sparkline{});
+    tools.sheets[0].outlineGroups.append(OutlineGroup{});
+    tools.scenarios.append(Scenario{});
+    const QStringList xlsxOnly{"sparklines", "outline groups", "scenarios"};
+    EXPECT_EQ(DocumentIO::lostOnSave(tools, DocumentType::Ods), xlsxOnly);
+    EXPECT_EQ(DocumentIO::lostOnSave(tools, DocumentType::Csv), xlsxOnly);
+    EXPECT_TRUE(DocumentIO::lostOnSave(tools, DocumentType::Xlsx).isEmpty());
 }
