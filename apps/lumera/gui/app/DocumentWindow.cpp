@@ -179,6 +179,9 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
 }
 
 DocumentWindow::~DocumentWindow() {
+    // A dialog still shown finishes its session with the editor while the editor is there.
+    delete m_dialogs;
+    m_dialogs = nullptr;
     // Undo steps hold the editor weakly; drop them before it goes.
     m_undoStack->clear();
     delete m_editor;
