@@ -1,4 +1,4 @@
-#include "../dialogs/DialogTestWindow.h"
+#include "ToolDialogTestWindow.h"
 #include "dialogs/ColorSwatchButton.h"
 #include "grid/GridView.h"
 #include "tools/ToolDialogFrame.h"
@@ -18,35 +18,11 @@
 
 namespace {
 
-struct Window : DialogTestWindow {
-    QDialog* d = nullptr;
-    QDialog* open(PresentedSheet sheet) {
-        d = present(sheet);
-        if (d)
-            QTest::qWaitForWindowExposed(d);
-        return d;
-    }
-    ToolDialogFrame* frame() { return d->findChild<ToolDialogFrame*>(); }
-    void type(const char* field, const QString& text) {
-        QLineEdit* edit = child<QLineEdit>(d, field);
-        ASSERT_NE(edit, nullptr) << field;
-        edit->setFocus();
-        QTest::keyClicks(edit, text);
-    }
-    void table(const QList<QStringList>& rows) {
-        for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < rows[r].size(); ++c)
-                set(c, r, rows[r][c]);
-    }
+struct Window : ToolDialogTestWindow {
     void select(CellAddress anchor, OptionalAddress end = std::nullopt) {
         auto action = state().action();
         state().selection.selectedCell = anchor;
         state().selection.selectionEnd = end;
-    }
-    void click(const char* name) {
-        QAbstractButton* b = child<QAbstractButton>(d, name);
-        ASSERT_NE(b, nullptr) << name;
-        QTest::mouseClick(b, Qt::LeftButton);
     }
     QAction* menuAction(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
 };

@@ -1,4 +1,4 @@
-#include "../dialogs/DialogTestWindow.h"
+#include "ToolDialogTestWindow.h"
 #include "tools/ToolDialogFrame.h"
 
 #include <QCheckBox>
@@ -12,27 +12,7 @@
 
 namespace {
 
-struct Window : DialogTestWindow {
-    QDialog* d = nullptr;
-    QDialog* open(PresentedSheet sheet) {
-        d = present(sheet);
-        if (d)
-            QTest::qWaitForWindowExposed(d);
-        return d;
-    }
-    ToolDialogFrame* frame() { return d->findChild<ToolDialogFrame*>(); }
-    void type(const char* field, const QString& text) {
-        QLineEdit* edit = child<QLineEdit>(d, field);
-        ASSERT_NE(edit, nullptr) << field;
-        edit->setFocus();
-        QTest::keyClicks(edit, text);
-    }
-    void table(const QList<QStringList>& rows) {
-        for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < rows[r].size(); ++c)
-                set(c, r, rows[r][c]);
-    }
-};
+using Window = ToolDialogTestWindow;
 
 TEST(DataToolDialogs, FramesHaveTheirWidthsTitlesAndEscapeChangesNothing) {
     struct Case {

@@ -1,4 +1,4 @@
-#include "../dialogs/DialogTestWindow.h"
+#include "ToolDialogTestWindow.h"
 #include "tools/ToolDialogFrame.h"
 
 #include <QComboBox>
@@ -12,22 +12,7 @@
 
 namespace {
 
-struct Window : DialogTestWindow {
-    QDialog* d = nullptr;
-    QDialog* open(PresentedSheet sheet) {
-        d = present(sheet);
-        if (d)
-            QTest::qWaitForWindowExposed(d);
-        return d;
-    }
-    ToolDialogFrame* frame() { return d->findChild<ToolDialogFrame*>(); }
-    QLineEdit* field(const char* name) { return child<QLineEdit>(d, name); }
-    void type(const char* name, const QString& text) {
-        QLineEdit* edit = field(name);
-        ASSERT_NE(edit, nullptr) << name;
-        edit->setFocus();
-        QTest::keyClicks(edit, text);
-    }
+struct Window : ToolDialogTestWindow {
     // A2 = 3 and B2 = A2*2, as a new user would set them up.
     void twoCells() {
         set(0, 1, QStringLiteral("3"));
