@@ -12,6 +12,7 @@
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
 #include "editor/SheetProtection.h"
+#include "editor/StepGroup.h"
 #include "editor/ValueCommands.h"
 
 #include <QUuid>
@@ -25,26 +26,6 @@ bool holdsCells(const Sheet& sheet, int row, int left, int right) {
     sheet.forEachStoredCellIn(row, left, row, right, [&](int, int, const Cell&) { found = true; });
     return found;
 }
-
-// Steps on several sheets taken back and done again as one.
-class StepList final : public UndoStep {
-public:
-    StepList(QString name, std::vector<std::unique_ptr<UndoStep>> steps)
-        : m_name(std::move(name)), m_steps(std::move(steps)) {}
-    QString actionName() const override { return m_name; }
-    void undo() override {
-        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
-            (*it)->undo();
-    }
-    void redo() override {
-        for (auto& step : m_steps)
-            step->redo();
-    }
-
-private:
-    QString m_name;
-    std::vector<std::unique_ptr<UndoStep>> m_steps;
-};
 
 } // namespace
 
@@ -285,7 +266,7 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
             if (!changes[s].isEmpty())
                 steps.push_back(std::make_unique<CellEditStep>(m_context, doc.sheets[s].id, QStringLiteral("Paste"),
                                                                CellFields::contentAndFormat(), std::move(changes[s])));
-        ctx.undo->push(std::make_unique<StepList>(QStringLiteral("Paste"), std::move(steps)));
+        ctx.undo->push(std::make_unique<StepGroup>(QStringLiteral("Paste"), std::move(steps)));
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
 #include "editor/SheetProtection.h"
+#include "editor/StepGroup.h"
 #include "tools/GoalSeek.h"
 #include "tools/ScenarioCells.h"
 #include "tools/Solver.h"
@@ -58,26 +59,6 @@ QList<std::pair<CellPosition, Cell>> contentOf(const Sheet& sheet, const QList<C
         out.append({at, sheet.cellAt(at.row, at.col)});
     return out;
 }
-
-// Several steps taken back and done again as one.
-class StepGroup final : public UndoStep {
-public:
-    StepGroup(QString name, std::vector<std::unique_ptr<UndoStep>> steps)
-        : m_name(std::move(name)), m_steps(std::move(steps)) {}
-    QString actionName() const override { return m_name; }
-    void undo() override {
-        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
-            (*it)->undo();
-    }
-    void redo() override {
-        for (auto& step : m_steps)
-            step->redo();
-    }
-
-private:
-    QString m_name;
-    std::vector<std::unique_ptr<UndoStep>> m_steps;
-};
 
 // The workbook's scenario list on either side of an add or a delete.
 class ScenarioListStep final : public UndoStep {
