@@ -511,6 +511,9 @@ bool GridView::offerKey(const QKeyEvent& e) {
     const GridSelection before{m_record.selectedCell, m_record.selectionEnd};
     if (m_host->handleKey(keyPressFromEvent(e)) != KeyResult::Handled)
         return false;
+    // Selecting the whole sheet leaves the view where it is.
+    if (e.matches(QKeySequence::SelectAll))
+        return true;
     // The record came back with the handler's changes: keep the moved corner in view.
     if (m_record.selectionEnd && m_record.selectionEnd != before.end)
         scrollToCell(m_record.selectionEnd->col, m_record.selectionEnd->row);

@@ -42,10 +42,22 @@ public:
                 QWidget* window = form->window();
                 if (window == form || !window->layout())
                     return;
-                // The scroll area's hint follows its form: let the layouts up to the window ask again.
-                if (QWidget* area = form->parentWidget() ? form->parentWidget()->parentWidget() : nullptr)
+                // The scroll area's hint follows its form. Each widget's layout
+                // from the area up to the window measures again now, innermost
+                // first: a layout's activation reaches its nested layouts, not
+                // those of the widgets it holds, and posted requests would come
+                // after this measure on a real display.
+                QWidget* area = form->parentWidget() ? form->parentWidget()->parentWidget() : nullptr;
+                if (area)
                     area->updateGeometry();
-                window->layout()->activate();
+                for (QWidget* w = area ? area->parentWidget() : nullptr; w; w = w->parentWidget()) {
+                    if (w->layout()) {
+                        w->layout()->invalidate();
+                        w->layout()->activate();
+                    }
+                    if (w == window)
+                        break;
+                }
                 const int wanted = window->sizeHint().height();
                 if (window->isVisible() && window->height() < wanted && window->maximumHeight() >= wanted)
                     window->resize(window->width(), wanted);

@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace {
 
@@ -186,6 +187,19 @@ TEST(TypingPath, SheetKeysAndTheLastUsedCell) {
     EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
     w.key(Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(w.state().selection.activeSheetIndex(), 0);
+}
+
+TEST(TypingPath, SelectAllLeavesTheViewWhereItIs) {
+    Window w;
+    w.select(CellAddress{0, 0});
+    w.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.selection(), QStringLiteral("A1:Z500"));
+    EXPECT_EQ(w.grid()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(w.grid()->horizontalScrollBar()->value(), 0);
+    // Extending the selection with the keyboard still brings its moving corner into view.
+    w.select(CellAddress{0, 0});
+    w.key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_GT(w.grid()->verticalScrollBar()->value(), 0);
 }
 
 TEST(TypingPath, TheCopyOutlineRingsTheBlockOnItsOwnSheetUntilPasted) {
