@@ -129,14 +129,17 @@ void BM_DeleteRowAtTopOf100kFormulas(benchmark::State& state) {
 BENCHMARK(BM_DeleteRowAtTopOf100kFormulas)->Unit(benchmark::kMillisecond);
 
 // Sorting 100,000 rows of five columns by a text key (one undo step, the
-// sheet recalculated), taken back between runs.
-void BM_SortHundredThousandRowsByText(benchmark::State& state) {
+// sheet recalculated), taken back between runs; with `formulas` the last
+// column holds a formula per row reading its own row.
+void sortByText(benchmark::State& state, bool formulas) {
     Sheet s(QStringLiteral("Sheet 1"), 100000, 5);
     for (int r = 0; r < 100000; ++r) {
         const std::span<Cell> row = s.writableRow(r, 5);
         row[0].setValue(QStringLiteral("name %1").arg((qint64(r) * 7919) % 100000));
         for (int c = 1; c < 5; ++c)
             row[c].setValue(QString::number(r * 5 + c));
+        if (formulas)
+            row[4].setFormula(QStringLiteral("B%1*2").arg(r + 1));
     }
     Window w(LumeraDocument({s}));
     for (auto _ : state) {
@@ -146,8 +149,19 @@ void BM_SortHundredThousandRowsByText(benchmark::State& state) {
         w.undo.steps.pop_back();
         state.ResumeTiming();
     }
+    if (formulas && w.binding.document().sheets[0].cellAt(5, 4).displayValue() != QStringLiteral("52"))
+        state.SkipWithError("wrong result after the sort and its undo");
+}
+
+void BM_SortHundredThousandRowsByText(benchmark::State& state) {
+    sortByText(state, false);
 }
 BENCHMARK(BM_SortHundredThousandRowsByText)->Unit(benchmark::kMillisecond);
+
+void BM_SortHundredThousandRowsWithFormulasByText(benchmark::State& state) {
+    sortByText(state, true);
+}
+BENCHMARK(BM_SortHundredThousandRowsWithFormulasByText)->Unit(benchmark::kMillisecond);
 
 // The clipboard of the benchmarks: whatever a copy wrote, or another program's text.
 class BenchClipboard : public Clipboard {

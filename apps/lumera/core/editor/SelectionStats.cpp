@@ -5,42 +5,34 @@
 #include "editor/EditorState.h"
 #include "editor/EditorSheetRead.h"
 
+#include "formatkit/NumberText.h"
+
 #include <QString>
 #include <cmath>
+#include <span>
+#include <string>
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// sign? (digits ('.' digits?)? | '.' digits) (('e'|'E') sign? digits)?
-bool isPlainDecimal(const QByteArray& s) {
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    if (i < n && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < n && isDigit(s[i]))
-        ++i, ++digits;
-    if (i < n && s[i] == '.') {
-        ++i;
-        while (i < n && isDigit(s[i]))
-            ++i, ++digits;
+// The number a cell shows, read from its typed value where that gives the same
+// figure as its shown text would (a number kept in its canonical text), else
+// from the shown text.
+std::optional<double> shownNumber(const Cell& cell) {
+    const CellValue value = cell.shownValue();
+    switch (value.kind()) {
+    case CellKind::Empty:
+        return std::nullopt;
+    case CellKind::Number:
+        // A canonical text reads back to the same double; a typed text
+        // ("50%", "$5") is read as shown.
+        // Zero's text is "0" whatever its sign.
+        if (value.typedText().isEmpty() && std::isfinite(value.numberValue()))
+            return value.numberValue() == 0 ? 0.0 : value.numberValue();
+        break;
+    default:
+        break;
     }
-    if (digits == 0)
-        return false;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        qsizetype exponent = 0;
-        while (i < n && isDigit(s[i]))
-            ++i, ++exponent;
-        if (exponent == 0)
-            return false;
-    }
-    return i == n;
+    return SelectionStats::numericValue(value.text());
 }
 
 } // namespace
@@ -48,23 +40,24 @@ bool isPlainDecimal(const QByteArray& s) {
 std::optional<double> SelectionStats::numericValue(const QString& text) {
     if (text.isEmpty())
         return std::nullopt;
-    QByteArray plain;
-    plain.reserve(text.size());
+    // Most texts fail at their first letter: no buffer is made for them.
+    char stackBuf[128];
+    std::string heapBuf;
+    char* buf = stackBuf;
+    if (text.size() >= qsizetype(sizeof stackBuf)) {
+        heapBuf.resize(size_t(text.size()));
+        buf = heapBuf.data();
+    }
+    size_t n = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u',' || u == u'$' || u == u'%')
             continue;
-        if (u > 0x7f)
+        if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u'+' || u == u'-' || u == u'e' || u == u'E'))
             return std::nullopt;
-        plain.append(char(u));
+        buf[n++] = char(u);
     }
-    if (!isPlainDecimal(plain))
-        return std::nullopt;
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::parse(std::string_view(buf, n));
 }
 
 SelectionStats SelectionStats::compute(const EditorContext& context) {
@@ -85,19 +78,20 @@ SelectionStats SelectionStats::compute(const EditorContext& context) {
     const int lastRow = qMin(range.maxRow, EditorSheetRead::storedRows(sheet) - 1);
     const int lastCol = qMin(range.maxCol, EditorSheetRead::columnCount(sheet) - 1);
     double sum = 0, low = 0, high = 0;
-    for (int row = range.minRow; row <= lastRow; ++row) {
-        for (int col = range.minCol; col <= lastCol; ++col) {
-            const auto value = numericValue(sheet.cellAt(row, col).displayValue());
-            if (!value)
-                continue;
-            if (stats.count == 0)
-                low = high = *value;
-            sum += *value;
-            low = qMin(low, *value);
-            high = qMax(high, *value);
-            ++stats.count;
-        }
-    }
+    sheet.forEachStoredRunIn(range.minRow, range.minCol, lastRow, lastCol,
+                             [&](int, int, std::span<const Cell> cells) {
+                                 for (const Cell& cell : cells) {
+                                     const auto value = shownNumber(cell);
+                                     if (!value)
+                                         continue;
+                                     if (stats.count == 0)
+                                         low = high = *value;
+                                     sum += *value;
+                                     low = qMin(low, *value);
+                                     high = qMax(high, *value);
+                                     ++stats.count;
+                                 }
+                             });
     if (stats.count > 0) {
         stats.sum = sum;
         stats.average = sum / stats.count;

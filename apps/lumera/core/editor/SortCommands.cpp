@@ -24,25 +24,24 @@ bool hasContent(const Cell& cell) {
     return cell.hasFormula() || !cell.displayValue().isEmpty();
 }
 
-// One row's key in one column, read once: its shown text, as a number when
-// the whole text is one, and its collation keys: of the text with case
-// folded, and (case-sensitive sorts only) of the text itself, which breaks
-// ties between texts that differ only in case.
+// One row's key in one column, read once: its shown text as a number when
+// the whole text is one, else the collation keys of the text with case folded
+// and (case-sensitive sorts only) of the text itself, which breaks ties
+// between texts that differ only in case.
 struct KeyValue {
-    QString text;
     std::optional<double> number;
     QCollatorSortKey folded;
     std::optional<QCollatorSortKey> cased;
 };
 
 // -1, 0 or 1: a before b, a tie (the next key decides), a after b; ascending.
+// Equal texts have equal keys, so they tie without being compared as texts.
 int compareKey(const KeyValue& a, const KeyValue& b) {
-    if (a.text == b.text)
-        return 0;
-    if (a.number && b.number)
-        return *a.number < *b.number ? -1 : (*a.number > *b.number ? 1 : 0);
-    if (a.number || b.number)
+    if (a.number || b.number) {
+        if (a.number && b.number)
+            return *a.number < *b.number ? -1 : (*a.number > *b.number ? 1 : 0);
         return a.number ? -1 : 1; // numbers before texts
+    }
     int c = a.folded.compare(b.folded);
     if (c == 0 && a.cased && b.cased)
         c = a.cased->compare(b.cased.value());
@@ -180,14 +179,14 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
         std::vector<KeyValue>& column = values[size_t(k)];
         column.reserve(size_t(blocks));
         for (int r = first; r <= last; r += h) {
-            QString text = sheet.cellAt(r, keys[k].column).displayValue();
+            const QString text = sheet.cellAt(r, keys[k].column).displayValue();
             const std::optional<double> number = NumberText::parse(QStringView(text));
             const QString key = number ? QString() : text;
             QCollatorSortKey folded = collator.sortKey(key.toCaseFolded());
             std::optional<QCollatorSortKey> cased;
             if (caseSensitive)
                 cased = casedCollator.sortKey(key);
-            column.push_back(KeyValue{std::move(text), number, std::move(folded), std::move(cased)});
+            column.push_back(KeyValue{number, std::move(folded), std::move(cased)});
         }
     }
     std::vector<int> blockOrder(static_cast<size_t>(blocks));

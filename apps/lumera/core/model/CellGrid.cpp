@@ -310,6 +310,65 @@ void CellGrid::truncate(int rows, int cols) {
     }
 }
 
+void CellGrid::reorderRows(int first, const std::vector<int>& order) {
+    const int n = int(order.size());
+    if (n == 0 || first < 0 || !m_store)
+        return;
+    const int last = first + n - 1;
+    squeezeBlock(m_lastBlock);
+    m_lastBlock = -1;
+    const CellGrid source = *this; // the old blocks stay readable while new ones replace them
+    const auto sourceRow = [&](int row) { return row >= first && row <= last ? first + order[size_t(row - first)] : row; };
+    for (int b = first / kRowsPerBlock; b <= last / kRowsPerBlock; ++b) {
+        const int base = b * kRowsPerBlock;
+        // The runs of each source row, found once; the sizes let the new block
+        // be allocated exactly.
+        std::pair<const Block*, size_t> rowRuns[kRowsPerBlock];
+        size_t runCount = 0;
+        size_t cellCount = 0;
+        for (int r = 0; r < kRowsPerBlock; ++r) {
+            const int from = sourceRow(base + r);
+            const Block* src = source.block(from / kRowsPerBlock);
+            rowRuns[r] = {src, 0};
+            if (!src)
+                continue;
+            const int sr = from % kRowsPerBlock;
+            size_t i = src->lowerBound(sr, 0);
+            rowRuns[r].second = i;
+            for (; i < src->runs.size() && int(src->runs[i].row) == sr; ++i) {
+                ++runCount;
+                cellCount += src->runs[i].count;
+            }
+        }
+        QExplicitlySharedDataPointer<Block> built;
+        if (runCount > 0) {
+            built = new Block;
+            built->runs.reserve(runCount);
+            built->cells.reserve(cellCount);
+            for (int r = 0; r < kRowsPerBlock; ++r) {
+                const Block* src = rowRuns[r].first;
+                if (!src)
+                    continue;
+                const int sr = sourceRow(base + r) % kRowsPerBlock;
+                for (size_t i = rowRuns[r].second; i < src->runs.size() && int(src->runs[i].row) == sr; ++i) {
+                    const Run& run = src->runs[i];
+                    built->runs.push_back(makeRun(built->cells.size(), int(run.count), int(run.first), r));
+                    const auto begin = src->cells.begin() + ptrdiff_t(run.offset);
+                    built->cells.insert(built->cells.end(), begin, begin + ptrdiff_t(run.count));
+                }
+            }
+        }
+        if (!built && !block(b))
+            continue;
+        m_store.detach();
+        QExplicitlySharedDataPointer<Page>& page = m_store->pages[b / kBlocksPerPage];
+        if (!page)
+            page = new Page;
+        page.detach();
+        page->blocks[b % kBlocksPerPage] = std::move(built);
+    }
+}
+
 int CellGrid::storedRowEnd() const {
     for (int b = kPages * kBlocksPerPage - 1; b >= 0; --b) {
         if (!m_store || !m_store->pages[b / kBlocksPerPage]) {

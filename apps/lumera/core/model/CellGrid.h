@@ -108,6 +108,11 @@ public:
     void setRow(int row, std::span<const Cell> cells);
     // Drops the stored cells at or past row `rows` or column `cols`.
     void truncate(int rows, int cols);
+    // Puts rows first..first+order.size()-1 in a new order: the row placed at
+    // first+i is the one that stood at first+order[i]. Each block the rows
+    // cover is built anew, row by row, from the stored runs of its source rows;
+    // blocks outside them stay shared.
+    void reorderRows(int first, const std::vector<int>& order);
     // One past the last row that has stored cells.
     int storedRowEnd() const;
     RowView row(int row) const;

@@ -129,13 +129,7 @@ void Sheet::reorderRows(int first, const std::vector<int>& order) {
     const int n = int(order.size());
     if (n == 0 || first < 0 || first + n > m_rowCount)
         return;
-    std::vector<int> placeOf(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        placeOf[size_t(order[size_t(i)])] = first + i;
-    CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
-        return std::pair{r >= first && r < first + n ? placeOf[size_t(r - first)] : r, c};
-    });
-    m_cells.swap(moved);
+    m_cells.reorderRows(first, order);
 }
 
 std::optional<std::pair<int, int>> Sheet::parseCommentKey(const QString& key) {

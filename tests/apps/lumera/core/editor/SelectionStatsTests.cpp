@@ -65,3 +65,30 @@ TEST(SelectionStats, FiguresOfTheRangeAndOfOneCell) {
     EXPECT_EQ(s.count, 0);
     EXPECT_FALSE(s.sum || s.average || s.min || s.max);
 }
+
+// Numbers are read from the typed cells, texts from what they show: the
+// figures are those of the shown texts, whatever the cell holds.
+TEST(SelectionStats, TypedNumbersCountAsTheirShownTexts) {
+    Editor e;
+    const char* entries[] = {"1.50", "1e3", "-0", "$1,234.50", "TRUE", "=1/0", "=\"12%\"", "=2^1100",
+                             "x",    "=-3", "'7", "=A1*4",     "1e-3", "",     "=\"\"",    "-2.5e2"};
+    for (int i = 0; i < int(std::size(entries)); ++i)
+        e.editor.values().setCellValue(CellAddress{i % 4, i / 4}, QString::fromUtf8(entries[i]));
+    e.select("A1", "D4");
+    const SelectionStats s = e.editor.selectionStats();
+    int count = 0;
+    double sum = 0;
+    std::optional<double> low;
+    for (int i = 0; i < int(std::size(entries)); ++i) {
+        const auto v = SelectionStats::numericValue(e.sheet().cellAt(i / 4, i % 4).displayValue());
+        if (!v)
+            continue;
+        ++count;
+        sum += *v;
+        low = low ? std::min(*low, *v) : *v;
+    }
+    EXPECT_EQ(count, 9);
+    EXPECT_EQ(s.count, count);
+    EXPECT_EQ(s.sum, sum);
+    EXPECT_EQ(s.min, low);
+}

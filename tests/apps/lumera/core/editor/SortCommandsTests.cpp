@@ -1,4 +1,9 @@
 #include "EditorFixture.h"
+#include "formatkit/NumberText.h"
+
+#include <QCollator>
+#include <algorithm>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +96,45 @@ TEST(SortCommands, FormulasMoveWithTheirRowsAndOneUndoStepRestores) {
     const size_t oneSteps = one.undo.steps.size();
     one.sort().sortColumn(false);
     EXPECT_EQ(one.undo.steps.size(), oneSteps);
+}
+
+// Awkward keys (accents, case, digits, blanks, errors, numbers spelt two
+// ways) sort as the collator compares them, two by two: numbers by value
+// first, texts in the user's collation with case folded, ties in their order.
+TEST(SortCommands, KeysSortAsTheCollatorComparesThem) {
+    const QStringList keys{"é",  "e",    "E",   "f",  "",     "#N/A", "10",  "9",    "1.0",  "1",      "Zebra",
+                           "a2", "a10",  "A2",  "ß",  "ss",   "Ä",    "-5",  "1e1",  "x y",  "x-y",    "=1/0",
+                           "Été", "ete", "ÉTÉ", "z",  "ø",    "o",    "0.5", "text", "Text", "#DIV/0!"};
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto before = [&](const QString& a, const QString& b) {
+        const auto na = NumberText::parse(QStringView(a));
+        const auto nb = NumberText::parse(QStringView(b));
+        if (na || nb)
+            return na && nb ? *na < *nb : bool(na);
+        return collator.compare(a.toCaseFolded(), b.toCaseFolded()) < 0;
+    };
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "up" : "down");
+        Editor f;
+        f.binding.modify([](LumeraDocument& d) { d.sheets[0].resize(40, 3); });
+        QList<int> rows(keys.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        for (int r = 0; r < keys.size(); ++r) {
+            f.editor.values().setCellValue({0, r}, keys[r]);
+            f.editor.values().setCellValue({1, r}, QString::number(r));
+        }
+        // Keys are what the cells show ("=1/0" shows "#DIV/0!").
+        const QStringList shown = f.shownColumn(0, int(keys.size()));
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            return ascending ? before(shown[a], shown[b]) : before(shown[b], shown[a]);
+        });
+        QStringList expected;
+        for (const int r : rows)
+            expected.append(QString::number(r));
+        f.sort().sortRows(0, int(keys.size()) - 1, {SortKey{0, ascending}}, false);
+        EXPECT_EQ(f.shownColumn(1, int(keys.size())), expected);
+    }
 }
 
 TEST(SortCommands, MultiKeySortUsesEachKeyInTurn) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -83,6 +85,48 @@ TEST(CellGrid, RandomWritesMatchAPlainMap) {
     }
     expectSame(sheet, model);
     expectSame(snapshot, snapshotModel);
+}
+
+// Reordering rows moves each row's stored cells whole (several runs, far
+// columns, empty rows), across block boundaries, and leaves a copy taken
+// before it and the rows outside the range as they were.
+TEST(CellGrid, ReorderedRowsMatchAPlainMap) {
+    std::mt19937 random(11);
+    const int rows = 400, cols = 200;
+    Sheet sheet(QStringLiteral("S"), rows, cols);
+    Model model;
+    for (int r = 0; r < rows; ++r) {
+        // Rows 128..191 are empty: a whole block that fills up, and blocks that empty.
+        if ((r >= 128 && r < 192) || random() % 4 == 0)
+            continue;
+        for (int c : {0, 1, 5, int(random() % unsigned(cols))}) {
+            sheet.cellPtr(r, c)->setNumber(r * 1000 + c);
+            model[{r, c}] = r * 1000 + c;
+        }
+    }
+    const Sheet before = sheet;
+    const Model beforeModel = model;
+    struct Case {
+        int first;
+        int count;
+    };
+    for (const Case& c : {Case{0, rows}, Case{30, 250}, Case{100, 100}, Case{64, 64}}) {
+        SCOPED_TRACE(c.first);
+        std::vector<int> order(static_cast<size_t>(c.count));
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), random);
+        Model expected;
+        for (const auto& [at, n] : model) {
+            int row = at.first;
+            if (row >= c.first && row < c.first + c.count)
+                row = c.first + int(std::find(order.begin(), order.end(), row - c.first) - order.begin());
+            expected[{row, at.second}] = n;
+        }
+        sheet.reorderRows(c.first, order);
+        model = expected;
+        expectSame(sheet, model);
+    }
+    expectSame(before, beforeModel);
 }
 
 TEST(CellGrid, FarCellsAndCopiesCostWhatTheyTouch) {
