@@ -114,10 +114,13 @@ public:
     // nothing of the others per sheet).
     // (Assigned empty: clearing a shared list would keep a buffer of its
     // capacity, one sheet's room per sheet of the workbook.)
+    // The memo goes too: every request starts without it, and between
+    // requests it would only hold whole columns of values.
     void releaseWorkbook() {
         m_sheets = {};
         m_sheetIndex = {};
         m_names = {};
+        m_memo.clear();
     }
 
     // Evaluation on several threads (on by default); levels smaller than

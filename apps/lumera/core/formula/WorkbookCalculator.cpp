@@ -90,6 +90,7 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
     const int n = int(document.sheets.size());
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     const SheetCalculator::SheetIndex& byName = m_sheetIndex;
+    m_finished.clear();
     for (int i = 0; i < n; ++i) {
         keptFor(document, i).grid = nullptr; // from scratch
         run(document, i, [](SheetCalculator& c, bool) { c.loadAll(); });
@@ -115,6 +116,14 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
         // Sheets of one component read one another: the earlier ones read the
         // later ones before these were evaluated.
         propagate(document, again);
+        // No later component changes these sheets: a calculator that will
+        // see no other request gives back its graph and forms now.
+        if (m_oneShot) {
+            for (int i : component) {
+                m_kept.erase(document.sheets[i].id);
+                m_finished.insert(document.sheets[i].id);
+            }
+        }
     }
 }
 
@@ -173,7 +182,8 @@ void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue
         const Change change = queue.takeFirst();
         const QString source = document.sheets[change.sheet].name;
         for (int t = 0; t < document.sheets.size(); ++t) {
-            if (t == change.sheet)
+            // A finished sheet reads none of the sheets still changing.
+            if (t == change.sheet || m_finished.contains(document.sheets[t].id))
                 continue;
             Kept& kept = keptFor(document, t);
             if (!kept.calculator->isCalculated() || kept.grid != document.sheets[t].cellStorageKey()) {

@@ -4,6 +4,7 @@
 #include "formula/SheetCalculator.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <map>
 #include <memory>
@@ -53,6 +54,8 @@ private:
 
     std::map<QUuid, Kept> m_kept;
     SheetCalculator::SheetIndex m_sheetIndex; // of the document of the request running, made once per request
+    // One-shot: sheets whose evaluation is over (their calculators are gone).
+    QSet<QUuid> m_finished;
     bool m_oneShot = false;
     bool m_parallel = true;
 };

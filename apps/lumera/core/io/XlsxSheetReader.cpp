@@ -9,6 +9,7 @@
 #include "io/PieceReaders.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/OOXMLArchive.h"
+#include "formula/FormulaRuns.h"
 #include "formula/ParsedFormula.h"
 #include "formula/functions/SerialDate.h"
 #include "io/TextCache.h"
@@ -727,10 +728,18 @@ private:
         if (formula.isEmpty())
             return FormulaSet::None;
         if (!shared) {
+            m_rowFormulas += 1 + formula.size() / XlsxImportBudget::kFormulaCharactersPerUnit;
+            // A column of formulas written out one by one shares one parsed
+            // form per run of the same shape, as a shared-formula group does.
+            if (m_formulaType != "array") {
+                if (SharedFormulaRef form = m_formulaRuns.formFor(formula, m_row, m_col)) {
+                    cell.setSharedFormula(std::move(form), m_row, m_col);
+                    return FormulaSet::Set;
+                }
+            }
             cell.setFormula(formula);
             // An array formula computes element by element over its range.
             cell.setArrayFormula(m_formulaType == "array");
-            m_rowFormulas += 1 + formula.size() / XlsxImportBudget::kFormulaCharactersPerUnit;
             return FormulaSet::Set;
         }
         const qint64 weight = XlsxImportBudget::kParsedFormulaWeight + formula.size();
@@ -1166,6 +1175,7 @@ private:
     }
     std::optional<qint64> m_sharedIndex;
     std::unordered_map<qint64, ParsedFormulaPtr> m_sharedFormulas;
+    FormulaRuns m_formulaRuns;
     TextCache m_texts{&XlsxXml::text};
     struct KeptString {
         qint64 index = -1;

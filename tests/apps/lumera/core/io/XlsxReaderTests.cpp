@@ -156,6 +156,36 @@ TEST(XlsxReader, SharedFormulaGroupsRecalculate) {
     EXPECT_EQ(s.cellAt(2, 2).formula(), "A3*$B$1");
 }
 
+// Formulas written out one by one down a column share one parsed form per
+// run of one shape, as a shared-formula group does; texts and results are
+// those of the file's formulas.
+TEST(XlsxReader, ColumnsOfSeparateFormulasShareTheirForm) {
+    XlsxFixture f;
+    QByteArray rows;
+    for (int r = 1; r <= 6; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        const QByteArray formula = r == 4 ? "A4*100" : "A" + n + "*$B$1+C" + n;
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><v>10</v></c>"
+                "<c r=\"D" + n + "\"><f>" + formula + "</f><v>0</v></c>"
+                "<c r=\"E" + n + "\" t=\"array\"><f t=\"array\" ref=\"E" + n + "\">A" + n + "+1</f><v>0</v></c></row>";
+    }
+    f.sheet("<sheetData>" + rows + "</sheetData>");
+    LumeraDocument doc = open(f);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.cellAt(0, 3).sharedFormula(), nullptr) << "the first of the run keeps its text";
+    ASSERT_NE(s.cellAt(1, 3).sharedFormula(), nullptr);
+    for (int r : {2, 4, 5})
+        EXPECT_EQ(s.cellAt(r, 3).sharedFormula(), s.cellAt(1, 3).sharedFormula()) << r;
+    EXPECT_EQ(s.cellAt(3, 3).sharedFormula(), nullptr);
+    EXPECT_EQ(s.cellAt(5, 4).sharedFormula(), nullptr) << "array formulas keep their texts";
+    EXPECT_EQ(s.cellAt(5, 3).formula(), "A6*$B$1+C6");
+    EXPECT_EQ(s.cellAt(3, 3).formula(), "A4*100");
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(doc.sheets[0].cellAt(r, 3).computedValue(), QString::number(r == 3 ? 400 : (r + 1) * 10)) << r;
+    EXPECT_EQ(reopen(doc).sheets[0].cellAt(5, 3).formula(), "A6*$B$1+C6");
+}
+
 // A cell keeps the type the file gave it: strings stay text whatever they look
 // like, booleans, errors and ISO dates are read as such, numbers keep a
 // non-canonical text beside the number.
