@@ -2,6 +2,7 @@
 #include "formatkit/NumberText.h"
 #include "formula/SheetCalculator.h"
 #include "LedgerWorkbook.h"
+#include "SweepWorkloads.h"
 #include "TunedBenchmarkMain.h"
 #include "io/DocumentIO.h"
 
@@ -256,77 +257,65 @@ void BM_RecalcLedgerWorkbook(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcLedgerWorkbook)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The sweep's workloads at 100,000 and 1,000,000 rows: a table under a header
-// (A: ids 1..n, B: amounts, C: one of 20 categories) and formulas over whole
-// columns of it in E (and F). Each scales at most linearly with the rows.
-Sheet sweepTable(int rows) {
-    Sheet sheet(QStringLiteral("Data"), rows + 1, 6);
-    sheet.cellPtr(0, 0)->setValue(QStringLiteral("Id"));
-    sheet.cellPtr(0, 1)->setValue(QStringLiteral("Amount"));
-    sheet.cellPtr(0, 2)->setValue(QStringLiteral("Category"));
-    QStringList categories;
-    for (int i = 0; i < 20; ++i)
-        categories.append(QStringLiteral("Cat%1").arg(i));
-    for (int r = 1; r <= rows; ++r) {
-        const std::span<Cell> row = sheet.writableRow(r, 3);
-        row[0].setValue(QString::number(r));
-        row[1].setValue(QString::number((r * 7919) % 1000));
-        row[2].setValue(categories[r % 20]);
+// The sweep's workloads at 100,000 and 1,000,000 rows, recalculated in memory
+// (the whole-process benchmark writes them as files for the converters).
+QList<Sheet> sweepWorkbook(SweepWorkloads::Kind kind, qint64 rows) {
+    QList<Sheet> sheets;
+    std::vector<SweepWorkloads::CellText> cells;
+    for (const SweepWorkloads::SheetPlan& plan : SweepWorkloads::workbook(kind, rows)) {
+        Sheet sheet(plan.name, int(plan.rows), plan.cols);
+        for (qint64 r = 0; r < plan.rows; ++r) {
+            cells.clear();
+            plan.cellsOf(r, cells);
+            const std::span<Cell> row = sheet.writableRow(int(r), cells.empty() ? 0 : cells.back().col + 1);
+            for (const SweepWorkloads::CellText& cell : cells) {
+                if (cell.type == SweepWorkloads::CellText::Formula)
+                    row[size_t(cell.col)].setFormula(cell.text);
+                else
+                    row[size_t(cell.col)].setValue(cell.text);
+            }
+        }
+        sheets.append(std::move(sheet));
     }
-    return sheet;
+    return sheets;
 }
 
-enum class Sweep { SumIfs, IndexMatch, XLookup, VLookupApprox, Unique, Sort, Filter };
-
-Sheet sweepSheet(Sweep kind, int rows) {
-    Sheet sheet = sweepTable(rows);
-    const QString last = QString::number(rows + 1);
-    const auto everyTenth = [&](const auto& formulaFor) {
-        for (int r = 1; r <= rows; r += 10)
-            sheet.cellPtr(r, 4)->setFormula(formulaFor(QString::number((qint64(r) * 37) % rows + 1)));
-    };
-    switch (kind) {
-    case Sweep::SumIfs:
-        for (int i = 0; i < 1000; ++i)
-            sheet.cellPtr(i, 4)->setFormula(QStringLiteral("SUMIFS(B:B,C:C,\"Cat%1\",A:A,\">%2\")")
-                                                .arg(i % 20)
-                                                .arg(qint64(i) * rows / 1000));
-        break;
-    case Sweep::IndexMatch:
-        everyTenth([](const QString& id) { return QStringLiteral("INDEX(B:B,MATCH(%1,A:A,0))").arg(id); });
-        break;
-    case Sweep::XLookup:
-        everyTenth([](const QString& id) { return QStringLiteral("XLOOKUP(%1,A:A,B:B)").arg(id); });
-        break;
-    case Sweep::VLookupApprox:
-        everyTenth([](const QString& id) { return QStringLiteral("VLOOKUP(%1.5,A:B,2,TRUE)").arg(id); });
-        break;
-    case Sweep::Unique:
-        sheet.cellPtr(0, 4)->setFormula(QStringLiteral("UNIQUE(B2:B") + last + u')');
-        break;
-    case Sweep::Sort:
-        sheet.cellPtr(0, 4)->setFormula(QStringLiteral("SORT(B2:B") + last + u')');
-        break;
-    case Sweep::Filter:
-        sheet.cellPtr(0, 4)->setFormula(QStringLiteral("FILTER(A2:A%1,B2:B%1>500)").arg(last));
-        break;
+void BM_Sweep(benchmark::State& state, SweepWorkloads::Kind kind) {
+    const QList<Sheet> workbook = sweepWorkbook(kind, state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<Sheet> sheets;
+        for (const Sheet& sheet : workbook)
+            sheets.append(withOwnRows(sheet));
+        auto doc = std::make_unique<LumeraDocument>(sheets);
+        state.ResumeTiming();
+        WorkbookRecalc::recalculateAll(*doc);
+        benchmark::DoNotOptimize(doc->sheets[0]);
+        doc.reset();
     }
-    return sheet;
 }
-
-void BM_Sweep(benchmark::State& state, Sweep kind) {
-    const Sheet sheet = sweepSheet(kind, int(state.range(0)));
-    recalcSheet(state, sheet);
-}
-#define SWEEP(name) \
-    BENCHMARK_CAPTURE(BM_Sweep, name, Sweep::name)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)
+#define SWEEP(name)                                                                                                   \
+    BENCHMARK_CAPTURE(BM_Sweep, name, SweepWorkloads::Kind::name)                                                     \
+        ->Arg(100000)                                                                                                 \
+        ->Arg(1000000)                                                                                                \
+        ->Unit(benchmark::kMillisecond)                                                                               \
+        ->Iterations(1)
 SWEEP(SumIfs);
+SWEEP(CountIfs);
+SWEEP(AverageIfs);
 SWEEP(IndexMatch);
 SWEEP(XLookup);
 SWEEP(VLookupApprox);
+SWEEP(HLookupApprox);
+SWEEP(MatchAscending);
+SWEEP(MatchDescending);
+SWEEP(XLookupNextSmaller);
+SWEEP(XLookupNextLarger);
 SWEEP(Unique);
 SWEEP(Sort);
 SWEEP(Filter);
+SWEEP(TextFunctions);
+SWEEP(CrossSheet);
 
 // A workbook of many empty sheets: the calculator's memory grows with the
 // sheets, not with their pairs.

@@ -1,5 +1,6 @@
 #include "BenchMemory.h"
 #include "LedgerWorkbook.h"
+#include "WholeProcess.h"
 #include "formatkit/NumberText.h"
 #include "io/XlsxReader.h"
 
@@ -12,14 +13,8 @@
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
-#include <chrono>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <zip.h>
-
-extern char** environ;
 
 namespace {
 
@@ -224,68 +219,10 @@ void BM_XlsxOpenMillionNumbers(benchmark::State& state) {
 }
 BENCHMARK(BM_XlsxOpenMillionNumbers)->Unit(benchmark::kMillisecond);
 
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    double peakMB = 0;
-};
-
-// The peak resident size, in MB, of the present image of a running process;
-// 0 once it has ended.
-double peakResidentMB(pid_t pid) {
-    return BenchMemory::peakResidentKB(QString::number(pid)) / 1024.0;
-}
-
-// Runs a program to its end with its output discarded: wall time and peak
-// resident memory, watched every few milliseconds while it runs (the peak the
-// kernel reports at the end would count this benchmark's own memory too).
-Run runProgram(const QStringList& args) {
-    std::vector<QByteArray> storage;
-    std::vector<char*> argv;
-    for (const QString& a : args)
-        storage.push_back(a.toLocal8Bit());
-    for (QByteArray& a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Run run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        for (;;) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
-                run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                break;
-            }
-            if (done < 0)
-                break;
-            // A peak never falls within one image: a lower one is a new
-            // image (the spawned program's after this benchmark's, or the
-            // program's after it re-executed itself), whose peak is wanted.
-            const double peak = peakResidentMB(pid);
-            if (peak > 0)
-                run.peakMB = peak < run.peakMB ? peak : std::max(run.peakMB, peak);
-            usleep(2000);
-        }
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
-
-QString convertDriver() {
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).dir().filePath("lumera-convert");
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using WholeProcess::convertDriver;
+using WholeProcess::median;
+using WholeProcess::Run;
+using WholeProcess::runProgram;
 
 // Runs lumera-convert IN OUT.csv --recalc and ssconvert --recalc on the same
 // file, alternating for `rounds` rounds, and reports the medians of the times,
