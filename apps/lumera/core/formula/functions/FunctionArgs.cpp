@@ -241,7 +241,7 @@ std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const Cell
 std::optional<CellRange> FunctionArgs::listRange(int i) const {
     if (!has(i) || node(i).kind() != FormulaNode::Kind::Range)
         return std::nullopt;
-    return readableRange(m_evaluator.range(node(i).range()), FormulaLimits::kMaxArrayElements);
+    return readableRange(m_evaluator.range(node(i).range()), FormulaLimits::kMaxAggregateCells);
 }
 
 std::shared_ptr<const QList<FormulaValue>> FunctionArgs::aggregateValues(int i,

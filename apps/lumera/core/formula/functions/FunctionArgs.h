@@ -100,10 +100,12 @@ public:
     // values of its range; an array result its elements row by row; any other
     // argument its one evaluated value.
     QList<FormulaValue> values(int i) const;
-    // The range values(i) reads for an argument written as a range (past the
-    // limit on array results, its stored part); none for any other argument.
+    // The range a lookup searches for an argument written as a range (past the
+    // limit on array results, its stored part, as aggregateValues(i) reads it);
+    // none for any other argument.
     std::optional<CellRange> listRange(int i) const;
-    // The same for a function that aggregates them (criteria functions): not
+    // The same for a function that aggregates or searches them (criteria
+    // functions, the lists of MATCH, XMATCH and XLOOKUP): not
     // bound by the limit on array results (a range is clipped to the stored
     // cells past it, as values() clips it). A large range that cannot change
     // is read once and kept; `stable` is then set to the range whose values

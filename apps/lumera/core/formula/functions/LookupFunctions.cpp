@@ -82,8 +82,10 @@ qsizetype findEqual(const FunctionArgs& a, int listArg, const QList<FormulaValue
 // below or above; not found: the fourth argument or #N/A.
 FormulaValue fnXLookup(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
-    const QList<FormulaValue> keys = a.values(1);
-    const QList<FormulaValue> results = a.values(2);
+    // Searched lists, not array results: read up to the aggregate limit, so a
+    // whole column of a full sheet is searched too.
+    const QList<FormulaValue> keys = *a.aggregateValues(1);
+    const QList<FormulaValue> results = *a.aggregateValues(2);
     const std::optional<FormulaValue> notFound = a.count() >= 4 ? std::optional(a.value(3)) : std::nullopt;
     double mode = 0;
     if (a.count() >= 5)
@@ -184,7 +186,7 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
 // lookup value; any other: the last number not below it.
 FormulaValue fnMatch(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
-    const QList<FormulaValue> list = a.values(1);
+    const QList<FormulaValue> list = *a.aggregateValues(1);
     const double type = std::trunc(a.number(2).value_or(1));
     if (type == 0) {
         const qsizetype p = findEqual(a, 1, list, lookup, Qt::CaseSensitive);
@@ -210,7 +212,7 @@ FormulaValue fnMatch(FunctionArgs& a) {
 // not above the lookup value; any other: the first of the smallest not below.
 FormulaValue fnXMatch(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
-    const QList<FormulaValue> list = a.values(1);
+    const QList<FormulaValue> list = *a.aggregateValues(1);
     const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
     if (mode == 0) {
         const qsizetype p = findEqual(a, 1, list, lookup, Qt::CaseSensitive);

@@ -293,3 +293,31 @@ TEST(StableRanges, WholeColumnCriteriaPastTheArrayLimit) {
     EXPECT_EQ(s.shown(3, 2), "2000000");
     EXPECT_EQ(s.shown(4, 2), "1000000");
 }
+
+// The lists MATCH, XMATCH and XLOOKUP search are not array results: whole
+// columns of more rows than an array may hold are searched whole.
+TEST(StableRanges, WholeColumnLookupsPastTheArrayLimit) {
+    constexpr int kRows = 1'000'001;
+    Sheet grid(QStringLiteral("Sheet 1"), kRows, 3);
+    grid.cellPtr(0, 0)->setValue(QStringLiteral("id"));
+    for (int r = 1; r < kRows; ++r) {
+        const std::span<Cell> row = grid.writableRow(r, 2);
+        row[0].setValue(QString::number(r));
+        row[1].setValue(QString::number(r * 2));
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"=MATCH(999999,A:A,0)", "1000000"},
+        {"=MATCH(700000.5,A:A,1)", "700001"},
+        {"=XMATCH(1000000,A:A)", "1000001"},
+        {"=XLOOKUP(999999,A:A,B:B)", "1999998"},
+        {"=XLOOKUP(250000.5,A:A,B:B,\"none\",1)", "500002"},
+        {"=XLOOKUP(250000.5,A:A,B:B,\"none\",-1)", "500000"},
+        {"=XLOOKUP(2000000,A:A,B:B,\"none\")", "none"},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        grid.cellPtr(i, 2)->setValue(QString::fromLatin1(cases[i].first));
+    Sheet1 s(std::move(grid));
+    s.m_calc.recalculateAll();
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(s.shown(i, 2), QString::fromLatin1(cases[i].second)) << cases[i].first;
+}
