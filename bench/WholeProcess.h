@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +30,7 @@ struct Run {
     bool ok = false;
     bool timedOut = false;
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of it and the children it waited for
     double peakMB = 0;
 };
 
@@ -50,7 +52,7 @@ inline void descendants(pid_t pid, std::vector<pid_t>& out) {
     }
 }
 
-// Runs a program to its end with its output discarded: wall time and the
+// Runs a program to its end with its output discarded: wall and CPU time and the
 // largest peak resident memory of it and of the processes it starts (an office
 // suite's launcher runs the suite as its child), watched every few
 // milliseconds while it runs (the peak the kernel reports at the end would
@@ -80,8 +82,11 @@ inline Run runProgram(const QStringList& args, double timeoutSeconds = 0) {
     if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
         int status = 0;
         for (;;) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
+            rusage usage{};
+            const pid_t done = wait4(pid, &status, WNOHANG, &usage);
             if (done == pid) {
+                const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+                run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
                 run.ok = !run.timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
                 break;
             }

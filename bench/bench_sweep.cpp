@@ -35,7 +35,9 @@
 //   LUMERA_SWEEP_PEER   "ssconvert" or "libreoffice": that peer alone (two
 //                       runs, one per peer, can then go side by side)
 //   LUMERA_SWEEP_TIMEOUT seconds after which a run is stopped (default 1800)
-// Each benchmark also appends a line to LUMERA_SWEEP_DIR/sweep-results.tsv.
+// Each benchmark also appends a line to LUMERA_SWEEP_DIR/sweep-results.tsv:
+// workload, rows, our wall time, CPU time, peak MB, load and check; then per
+// peer its wall time, CPU time, peak MB, equality and where the figures come from.
 namespace {
 
 using SweepWorkloads::Kind;
@@ -213,7 +215,7 @@ std::function<QStringList()> csvRecords(const QString& path) {
 }
 
 // A peer's run of one workbook, kept in DIR/peers as NAME.csv and NAME.run
-// ("seconds peak_MB ok timed_out when load").
+// ("seconds peak_MB ok timed_out when load cpu_seconds").
 struct PeerRun {
     Run run;
     QString csv;
@@ -235,6 +237,7 @@ std::optional<PeerRun> keptRun(const QString& base) {
     peer.run.timedOut = f[3] == u'1';
     peer.when = f[4];
     peer.load = f[5].trimmed();
+    peer.run.cpuSeconds = f.size() > 6 ? f[6].toDouble() : -1; // kept before CPU times were
     peer.csv = base + QStringLiteral(".csv");
     peer.measured = true;
     return peer;
@@ -260,12 +263,13 @@ PeerRun runPeer(const QString& program, const QString& in, const QString& base) 
     peer.measured = true;
     QFile file(base + QStringLiteral(".run"));
     if (file.open(QIODevice::WriteOnly))
-        file.write(QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+        file.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                        .arg(peer.run.seconds)
                        .arg(peer.run.peakMB)
                        .arg(int(peer.run.ok))
                        .arg(int(peer.run.timedOut))
                        .arg(peer.when, peer.load)
+                       .arg(peer.run.cpuSeconds)
                        .toUtf8());
     return peer;
 }
@@ -309,7 +313,7 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
 
     for (auto _ : state) {
         // Ours: three rounds below a million rows, one above; the medians.
-        std::vector<double> times, peaks;
+        std::vector<double> times, cpu, peaks;
         const QString ours = dir.filePath(QStringLiteral("lumera-") + name + QStringLiteral(".csv"));
         const QString ourLoad = loadAverage();
         if (mode != QLatin1String("only")) {
@@ -321,11 +325,13 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
                     return;
                 }
                 times.push_back(run.seconds);
+                cpu.push_back(run.cpuSeconds);
                 peaks.push_back(run.peakMB);
             }
             const double seconds = WholeProcess::median(times);
             state.SetIterationTime(seconds);
             state.counters["lumera_s"] = seconds;
+            state.counters["lumera_cpu_s"] = WholeProcess::median(cpu);
             state.counters["lumera_peak_MB"] = WholeProcess::median(peaks);
             const qint64 wrong = mismatches(ours, expectedRecords(workload, rows), col, name + QStringLiteral(" expected"));
             state.counters["lumera_wrong_rows"] = double(wrong);
@@ -335,10 +341,11 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
 
         // The peers: 1 = the same results as ours, 0 = not, -1 = the peer lacks a
         // function of the workload, -2 = not run (not installed, failed or stopped).
-        QString line = QStringLiteral("%1\t%2\t%3\t%4\t%5").arg(QLatin1String(workload.name)).arg(rows);
-        line = line.arg(times.empty() ? QStringLiteral("-") : QString::number(WholeProcess::median(times), 'f', 3),
-                        peaks.empty() ? QStringLiteral("-") : QString::number(WholeProcess::median(peaks), 'f', 0),
-                        ourLoad);
+        const auto figure = [](const std::vector<double>& v, int decimals) {
+            return v.empty() ? QStringLiteral("-") : QString::number(WholeProcess::median(v), 'f', decimals);
+        };
+        QString line = QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6").arg(QLatin1String(workload.name)).arg(rows);
+        line = line.arg(figure(times, 3), figure(cpu, 3), figure(peaks, 0), ourLoad);
         line += times.empty() ? QStringLiteral("\t-")
                               : QStringLiteral("\t%1").arg(state.counters["lumera_wrong_rows"].value == 0 ? "right"
                                                                                                       : "WRONG");
@@ -367,10 +374,15 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
                 }
                 if (peer->run.ok) {
                     state.counters[key.toStdString() + "_s"] = peer->run.seconds;
+                    if (peer->run.cpuSeconds >= 0)
+                        state.counters[key.toStdString() + "_cpu_s"] = peer->run.cpuSeconds;
                     state.counters[key.toStdString() + "_peak_MB"] = peer->run.peakMB;
                     if (!times.empty()) {
                         state.counters["x_faster_than_" + key.toStdString()] =
                             peer->run.seconds / WholeProcess::median(times);
+                        if (peer->run.cpuSeconds >= 0)
+                            state.counters["x_less_cpu_than_" + key.toStdString()] =
+                                peer->run.cpuSeconds / WholeProcess::median(cpu);
                         const qint64 wrong = mismatches(ours, csvRecords(peer->csv), col, name + u' ' + key);
                         equal = wrong == 0 ? 1 : 0;
                         state.counters[key.toStdString() + "_differing_rows"] = double(wrong);
@@ -382,8 +394,10 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
             }
             state.counters["equal_" + key.toStdString()] = equal;
             const bool ran = peer && peer->run.ok;
-            line += QStringLiteral("\t%1\t%2\t%3\t%4")
+            line += QStringLiteral("\t%1\t%2\t%3\t%4\t%5")
                         .arg(ran ? QString::number(peer->run.seconds, 'f', 3) : QStringLiteral("-"),
+                             ran && peer->run.cpuSeconds >= 0 ? QString::number(peer->run.cpuSeconds, 'f', 3)
+                                                              : QStringLiteral("-"),
                              ran ? QString::number(peer->run.peakMB, 'f', 0) : QStringLiteral("-"),
                              equal == 1 ? QStringLiteral("equal")
                              : equal == 0 ? QStringLiteral("DIFFERS")
