@@ -6,6 +6,7 @@
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/ParsedFormula.h"
 #include "formatkit/NumberText.h"
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
@@ -46,6 +47,24 @@ int compareKey(const KeyValue& a, const KeyValue& b) {
     if (c == 0 && a.cased && b.cased)
         c = a.cased->compare(b.cased.value());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Gives `target`, the copy of `source` (at row, col) moved `distance` rows,
+// the formula moved with it: relative references move as far. A parsed form
+// the cell shares stays shared, read at the new row, where that is exactly the
+// text moving each reference gives: every reference stays on the sheet at both
+// rows, and the new row is not the form's own (where its text is as written).
+// Otherwise the moved text is written, to be parsed again.
+void moveFormula(Cell& target, const Cell& source, int row, int col, int distance) {
+    const ParsedFormulaPtr form = ParsedFormulaPtr::of(source.sharedFormulaRef());
+    const int to = row + distance;
+    if (form && form->ok() && !source.isArrayFormula() && source.formulaRow() == row &&
+        source.formulaColumn() == col && to != form->anchorRow() && form->referencesStayOnSheetAt(row, col) &&
+        form->referencesStayOnSheetAt(to, col)) {
+        target.setSharedFormula(form.ref(), to, col);
+        return;
+    }
+    target.setFormula(FormulaAdjuster::adjustReferences(source.formula(), distance, 0));
 }
 
 // The last row at or after `first` holding content in column `col` (any
@@ -219,24 +238,16 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
             Sheet& target = doc.sheets[index];
             target.reorderRows(first, order);
             // A formula's relative references move as far as its row did.
-            for (int i = 0; i < n; ++i) {
-                const int distance = i - order[size_t(i)];
-                if (distance == 0)
-                    continue;
-                const int row = first + i;
-                const auto source = before.storedRow(first + order[size_t(i)]);
-                for (size_t col = 0; col < source.size(); ++col) {
-                    const Cell& cell = source[col];
-                    if (!cell.hasFormula())
-                        continue;
-                    target.cellPtr(row, int(col))->setFormula(FormulaAdjuster::adjustReferences(cell.formula(), distance, 0));
-                }
-            }
-            // Comments describe their cells' data and move with them.
-            QMap<QString, QString> comments;
             std::vector<int> placeOf(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
                 placeOf[size_t(order[size_t(i)])] = first + i;
+            before.forEachStoredCellIn(first, 0, last, before.columnCount() - 1, [&](int row, int col, const Cell& cell) {
+                const int to = placeOf[size_t(row - first)];
+                if (cell.hasFormula() && to != row)
+                    moveFormula(*target.cellPtr(to, col), cell, row, col, to - row);
+            });
+            // Comments describe their cells' data and move with them.
+            QMap<QString, QString> comments;
             for (auto it = target.cellComments.cbegin(); it != target.cellComments.cend(); ++it) {
                 const auto key = Sheet::parseCommentKey(it.key());
                 if (key && key->second >= first && key->second <= last)

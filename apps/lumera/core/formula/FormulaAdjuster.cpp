@@ -3,6 +3,7 @@
 #include "formula/FormulaTokenizer.h"
 #include "model/LumeraDocument.h"
 
+#include <algorithm>
 #include <charconv>
 
 FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
@@ -127,6 +128,12 @@ QString FormulaAdjuster::shifted(int rowDelta, int colDelta) const {
         out.start = *start;
         out.end = *end;
         return out;
+    });
+}
+
+bool FormulaAdjuster::shiftKeepsReferences(int rowDelta, int colDelta) const {
+    return std::all_of(m_spans.begin(), m_spans.end(), [&](const Span& span) {
+        return moved(span.ref.start, rowDelta, colDelta) && moved(span.ref.end, rowDelta, colDelta);
     });
 }
 

@@ -46,6 +46,9 @@ public:
     // off the sheet (before A or row 1, past XFD or row 1,048,576) becomes
     // "#REF!". The leading "=" is kept when there is one.
     QString shifted(int rowDelta, int colDelta) const;
+    // Whether shifted(rowDelta, colDelta) keeps every reference on the sheet
+    // (writes no "#REF!").
+    bool shiftKeepsReferences(int rowDelta, int colDelta) const;
     // Whether shifted(rowDelta, colDelta) would give `text`, found without
     // building it (a filled column compares each cell's text this way).
     bool shiftedEquals(int rowDelta, int colDelta, QStringView text) const;

@@ -55,6 +55,10 @@ bool ParsedFormula::hasTextAt(const QString& text, int row, int col) const {
     return adjuster().shiftedEquals(row - m_row, col - m_col, text);
 }
 
+bool ParsedFormula::referencesStayOnSheetAt(int row, int col) const {
+    return adjuster().shiftKeepsReferences(row - m_row, col - m_col);
+}
+
 const FormulaAdjuster& ParsedFormula::adjuster() const {
     // Made on first use: a form read only at its anchor never needs it.
     std::call_once(m_adjusterMade, [this] { m_adjuster.emplace(m_text); });

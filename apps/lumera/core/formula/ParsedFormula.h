@@ -35,6 +35,8 @@ public:
     QString textAt(int row, int col) const override;
     // textAt(row, col) == text, without building the text.
     bool hasTextAt(const QString& text, int row, int col) const;
+    // Whether every reference of textAt(row, col) stays on the sheet.
+    bool referencesStayOnSheetAt(int row, int col) const;
 
 private:
     ParsedFormula() = default;

@@ -1,9 +1,12 @@
 #include "EditorFixture.h"
 #include "formatkit/NumberText.h"
+#include "formula/FormulaAdjuster.h"
+#include "formula/WorkbookRecalc.h"
 
 #include <QCollator>
 #include <algorithm>
 #include <numeric>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,62 @@ TEST(SortCommands, KeysSortAsTheCollatorComparesThem) {
             expected.append(QString::number(r));
         f.sort().sortRows(0, int(keys.size()) - 1, {SortKey{0, ascending}}, false);
         EXPECT_EQ(f.shownColumn(1, int(keys.size())), expected);
+    }
+}
+
+// Formulas sharing a parsed form, of every kind of reference, move with their
+// rows exactly as their texts moved one by one would: the same formula texts,
+// and the values a fresh calculation of those texts gives.
+TEST(SortCommands, SharedFormulasMoveAsTheirTextsWould) {
+    const QStringList shapes{"B%1*2",          "b%1+$B$1",        "SUM(B$1:B%1)",   "B%2-B%1",      "Other!A%1+B%1",
+                             "SUM(B:B)-B%1",   "$B%1&\"B%1\"",  "B%3",            "IF(B%1>5,B%2,0)", "'Other'!$A$2*b%1",
+                             "COUNT(B%1:C%3)", "B1+B%1",          "a%1"};
+    LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("S"), 60, 4),
+                        LumeraDocument::newSheet(QStringLiteral("Other"), 60, 2)});
+    std::mt19937 random(5);
+    const int rows = 52;
+    for (int r = 0; r < rows; ++r) {
+        Sheet& s = doc.sheets[0];
+        s.cellPtr(r, 0)->setValue(QString::number(random() % 20));
+        s.cellPtr(r, 1)->setValue(QString::number(r % 7));
+        // Row 1 has no row above to read; the last rows read below the sorted ones.
+        const QString shape = shapes[r % shapes.size()];
+        s.cellPtr(r, 2)->setFormula(shape.arg(r + 1).arg(std::max(r, 1)).arg(r + 3));
+        doc.sheets[1].cellPtr(r, 0)->setValue(QString::number(r * 10));
+    }
+    Editor f;
+    f.binding.modify([&](LumeraDocument& d) { d = doc; });
+    f.editor.values().recalculateAllFormulas(false);
+    ASSERT_NE(f.sheet().cellAt(20, 2).sharedFormula(), nullptr);
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "up" : "down");
+        // Each row's formula as moving its text would give it, found by the row's B value and key.
+        QList<QPair<QString, QString>> before; // key+B -> formula, in row order
+        for (int r = 0; r < rows; ++r)
+            before.append({f.sheet().cellAt(r, 0).displayValue(), f.sheet().cellAt(r, 2).formula()});
+        const QStringList keysBefore = f.shownColumn(0, rows);
+        QList<int> rowsInOrder(rows);
+        std::iota(rowsInOrder.begin(), rowsInOrder.end(), 0);
+        std::stable_sort(rowsInOrder.begin(), rowsInOrder.end(), [&](int a, int b) {
+            const double x = keysBefore[a].toDouble(), y = keysBefore[b].toDouble();
+            return ascending ? x < y : y < x;
+        });
+        f.sort().sortRows(0, rows - 1, {SortKey{0, ascending}}, false);
+        LumeraDocument fresh = f.doc();
+        for (int i = 0; i < rows; ++i) {
+            SCOPED_TRACE(i);
+            const int from = rowsInOrder[i];
+            const QString expected = FormulaAdjuster::adjustReferences(before[from].second, i - from, 0);
+            EXPECT_EQ(f.sheet().cellAt(i, 2).formula(), expected);
+            fresh.sheets[0].cellPtr(i, 2)->setFormula(expected);
+        }
+        WorkbookRecalc::recalculateAll(fresh);
+        EXPECT_EQ(f.shownColumn(2, rows), [&] {
+            QStringList out;
+            for (int r = 0; r < rows; ++r)
+                out.append(fresh.sheets[0].cellAt(r, 2).displayValue());
+            return out;
+        }());
     }
 }
 
