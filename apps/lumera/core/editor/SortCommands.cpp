@@ -49,22 +49,22 @@ int compareKey(const KeyValue& a, const KeyValue& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Gives `target`, the copy of `source` (at row, col) moved `distance` rows,
-// the formula moved with it: relative references move as far. A parsed form
-// the cell shares stays shared, read at the new row, where that is exactly the
-// text moving each reference gives: every reference stays on the sheet at both
-// rows, and the new row is not the form's own (where its text is as written).
-// Otherwise the moved text is written, to be parsed again.
-void moveFormula(Cell& target, const Cell& source, int row, int col, int distance) {
-    const ParsedFormulaPtr form = ParsedFormulaPtr::of(source.sharedFormulaRef());
-    const int to = row + distance;
-    if (form && form->ok() && !source.isArrayFormula() && source.formulaRow() == row &&
-        source.formulaColumn() == col && to != form->anchorRow() && form->referencesStayOnSheetAt(row, col) &&
-        form->referencesStayOnSheetAt(to, col)) {
-        target.setSharedFormula(form.ref(), to, col);
+// Moves the formula of `cell`, just moved `distance` rows to (row, col), with
+// it: relative references move as far. A parsed form the cell shares stays
+// shared, read at the new row, where that is exactly the text moving each
+// reference gives: every reference stays on the sheet at both rows, and the
+// new row is not the form's own (where its text is as written). Otherwise the
+// moved text is written, to be parsed again.
+void moveFormula(Cell& cell, int row, int col, int distance) {
+    const int from = row - distance;
+    const ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
+    if (form && form->ok() && !cell.isArrayFormula() && cell.formulaRow() == from && cell.formulaColumn() == col &&
+        row != form->anchorRow() && form->referencesStayOnSheetAt(from, col) &&
+        form->referencesStayOnSheetAt(row, col)) {
+        cell.setSharedFormula(form.ref(), row, col);
         return;
     }
-    target.setFormula(FormulaAdjuster::adjustReferences(source.formula(), distance, 0));
+    cell.setFormula(FormulaAdjuster::adjustReferences(cell.formula(), distance, 0));
 }
 
 // The last row at or after `first` holding content in column `col` (any
@@ -237,15 +237,18 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
         [&](LumeraDocument& doc) {
             Sheet& target = doc.sheets[index];
             target.reorderRows(first, order);
-            // A formula's relative references move as far as its row did.
+            // A formula's relative references move as far as its row did; the
+            // moved formulas are found first, then rewritten in grid order.
+            std::vector<std::pair<int, int>> movedFormulas;
+            target.forEachStoredCellIn(first, 0, last, target.columnCount() - 1, [&](int row, int col, const Cell& cell) {
+                if (cell.hasFormula() && order[size_t(row - first)] != row - first)
+                    movedFormulas.emplace_back(row, col);
+            });
+            for (const auto& [row, col] : movedFormulas)
+                moveFormula(*target.cellPtr(row, col), row, col, row - first - order[size_t(row - first)]);
             std::vector<int> placeOf(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
                 placeOf[size_t(order[size_t(i)])] = first + i;
-            before.forEachStoredCellIn(first, 0, last, before.columnCount() - 1, [&](int row, int col, const Cell& cell) {
-                const int to = placeOf[size_t(row - first)];
-                if (cell.hasFormula() && to != row)
-                    moveFormula(*target.cellPtr(to, col), cell, row, col, to - row);
-            });
             // Comments describe their cells' data and move with them.
             QMap<QString, QString> comments;
             for (auto it = target.cellComments.cbegin(); it != target.cellComments.cend(); ++it) {
