@@ -2,6 +2,7 @@
 #include "SweepWorkloads.h"
 #include "WholeProcess.h"
 #include "io/CsvFormat.h"
+#include "io/XlsxFormulaText.h"
 #include "model/LumeraDocument.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,10 @@ QString loadAverage() {
 }
 
 // A worksheet part produced a few thousand rows at a time from its plan.
+// Formulas are stored as spreadsheet programs store them: newer functions
+// under their "_xlfn." prefixes.
 std::function<bool(QByteArray&)> worksheetProducer(const SweepWorkloads::SheetPlan& plan) {
+    static const XlsxSheetNames noRenames{QList<Sheet>{}};
     auto next = std::make_shared<qint64>(-1);
     auto cells = std::make_shared<std::vector<SweepWorkloads::CellText>>();
     return [plan, next, cells](QByteArray& x) {
@@ -95,7 +99,8 @@ std::function<bool(QByteArray&)> worksheetProducer(const SweepWorkloads::SheetPl
                          "</t></is></c>";
                     break;
                 case SweepWorkloads::CellText::Formula: // no <v>: the result is left to be calculated
-                    x += "<c r=\"" + ref + "\"><f>" + cell.text.toHtmlEscaped().toUtf8() + "</f></c>";
+                    x += "<c r=\"" + ref + "\"><f>" +
+                         XlsxFormulaText::toFile(cell.text, noRenames).toHtmlEscaped().toUtf8() + "</f></c>";
                     break;
                 }
             }
