@@ -15,6 +15,7 @@
 #include "io/XlsxStyles.h"
 #include "platform/ParallelFor.h"
 #include "formatkit/XmlEventReader.h"
+#include "formula/FormulaRuns.h"
 
 #include <QHash>
 #include <QSet>
@@ -350,6 +351,8 @@ public:
     ContentHandler rowsReader(std::vector<ParsedRow>* out) const {
         ContentHandler copy(*this);
         copy.reader = nullptr;
+        copy.m_grid = Sheet(); // pieces leave placing rows to this one
+
         copy.m_pieceRows = out;
         copy.m_pieceLevel = 0;
         return copy;
@@ -791,7 +794,10 @@ private:
         m_tableProtected = attr(a, "protected") == std::optional<std::string_view>("true");
         m_tableKey = m_tableProtected ? OdsProtection::readKey(a) : std::nullopt;
         m_tableOptions = SheetProtectionOptions();
-        m_rows.clear();
+        m_grid = Sheet(QString(), kMaxRows, kMaxColumns);
+        m_placedRows = 0;
+        m_distinctRows = 1;
+        m_formulaRuns = FormulaRuns();
         m_pendingRows.clear();
         m_rowPosition = 0;
         m_columnRuns.clear();
@@ -923,9 +929,18 @@ public:
             return false;
         }
         // Empty rows before content keep their height.
-        m_rows.append(m_pendingRows);
+        for (const RowRun& run : std::as_const(m_pendingRows))
+            placeRows(run.cells, run.count);
         m_pendingRows.clear();
-        m_rows.append({cells, count});
+        if (count == 1) {
+            shareFormulas(cells, start);
+            // Read once: its cells move into the grid.
+            ++m_distinctRows;
+            m_grid.takeRow(int(start), cells);
+            ++m_placedRows;
+        } else {
+            placeRows(cells, count);
+        }
         for (qint64 r = start; r < start + count; ++r) {
             for (const RowMerge& m : std::as_const(parsed.merges)) {
                 const qint64 endRow = std::min<qint64>(r + m.rowSpan - 1, kMaxRows - 1);
@@ -944,16 +959,12 @@ private:
     void endTable() {
         m_inTable = false;
         // Trailing empty rows: at most one copy of each run.
-        qint64 rowTotal = 0;
-        for (const RowRun& run : std::as_const(m_rows))
-            rowTotal += run.count;
         for (const RowRun& run : std::as_const(m_pendingRows)) {
-            if (run.count > 0 && rowTotal < kMaxRows) {
-                m_rows.append({run.cells, 1});
-                ++rowTotal;
-            }
+            if (run.count > 0 && m_placedRows < kMaxRows)
+                placeRows(run.cells, 1);
         }
         m_pendingRows.clear();
+        const qint64 rowTotal = m_placedRows;
 
         qint64 columns = std::max<qint64>(m_columnCount, 26);
         qint64 rows = std::max<qint64>(rowTotal, 500);
@@ -962,22 +973,15 @@ private:
             rows = std::max<qint64>(rows, m.endRow + 1);
         }
         // Each distinct row is stored once; its copies share it.
-        qint64 distinctRows = 1;
-        for (const RowRun& run : std::as_const(m_rows))
-            distinctRows += run.cells.isEmpty() ? 0 : 1;
-        m_gridCells += distinctRows * columns;
+        m_gridCells += m_distinctRows * columns;
         if (m_gridCells > ODSReader::kMaxCells)
             return fail(kTooManyCells);
 
+        // The rows were placed as they were read.
         Sheet sheet(m_sheetName, int(rows), int(columns));
-        qint64 r = 0;
-        for (const RowRun& run : std::as_const(m_rows)) {
-            if (!run.cells.isEmpty()) {
-                for (qint64 i = 0; i < run.count; ++i)
-                    sheet.setRow(int(r + i), run.cells);
-            }
-            r += run.count;
-        }
+        sheet.swapCells(m_grid);
+        sheet.resize(int(rows), int(columns));
+        m_grid = Sheet();
         for (const ColumnRun& run : std::as_const(m_columnRuns))
             for (qint64 c = run.start; c < std::min(run.start + run.count, columns); ++c)
                 sheet.columnWidths.insert(int(c), run.width);
@@ -989,7 +993,29 @@ private:
         sheet.protectionOptions = m_tableOptions;
         sheet.dataValidations = m_validations.takeRules();
         sheets.append(std::move(sheet));
-        m_rows.clear();
+    }
+
+    // Writes `count` copies of a row into the table's grid below the rows
+    // placed before.
+    void placeRows(const CellRow& cells, qint64 count) {
+        if (!cells.isEmpty()) {
+            ++m_distinctRows;
+            for (qint64 r = m_placedRows; r < std::min<qint64>(m_placedRows + count, kMaxRows); ++r)
+                m_grid.setRow(int(r), cells);
+        }
+        m_placedRows += count;
+    }
+
+    // Formulas down a column that differ only by where they stand share one
+    // parsed form (see FormulaRuns); only a row read once has a place to read them at.
+    void shareFormulas(CellRow& cells, qint64 row) {
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const Cell& cell = cells.at(c);
+            if (!cell.hasFormula() || cell.isArrayFormula() || cell.sharedFormula())
+                continue;
+            if (SharedFormulaRef form = m_formulaRuns.formFor(cell.formula(), int(row), int(c)))
+                cells[c].setSharedFormula(std::move(form), int(row), int(c));
+        }
     }
 
     // ---- Cells ----
@@ -1176,7 +1202,10 @@ private:
     std::optional<PasswordVerifier> m_tableKey;
     SheetProtectionOptions m_tableOptions;
     QSet<QString> m_hiddenTableStyles;
-    QList<RowRun> m_rows;
+    Sheet m_grid;                 // the table's rows placed so far, in a grid of the limits
+    qint64 m_placedRows = 0;
+    qint64 m_distinctRows = 1;    // rows placed with cells, and one for the rest
+    FormulaRuns m_formulaRuns;
     QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
     qint64 m_rowPosition = 0;
     QList<ColumnRun> m_columnRuns;

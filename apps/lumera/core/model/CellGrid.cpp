@@ -1,5 +1,7 @@
 #include "model/CellGrid.h"
 
+#include <iterator>
+
 namespace {
 
 quint32 keyOf(int row, int col) {
@@ -111,7 +113,7 @@ size_t CellGrid::Block::cover(int row, int lo, int hi) {
     return ma;
 }
 
-void CellGrid::Block::replaceRow(int row, std::span<const Cell> given) {
+template <typename C> void CellGrid::Block::putRow(int row, std::span<C> given) {
     size_t rowBegin = lowerBound(row, 0);
     const size_t rowEnd = lowerBound(row + 1, 0);
     size_t at = rowBegin < runs.size() ? size_t(runs[rowBegin].offset) : cells.size();
@@ -143,7 +145,8 @@ void CellGrid::Block::replaceRow(int row, std::span<const Cell> given) {
     cells.reserve(cells.size() + total);
     size_t pos = at;
     for (const Run& r : added) {
-        cells.insert(cells.begin() + ptrdiff_t(pos), given.begin() + r.first, given.begin() + r.end());
+        cells.insert(cells.begin() + ptrdiff_t(pos), std::make_move_iterator(given.begin() + r.first),
+                     std::make_move_iterator(given.begin() + r.end()));
         pos += r.count;
     }
     runs.insert(runs.begin() + ptrdiff_t(rowBegin), added.begin(), added.end());
@@ -272,6 +275,12 @@ void CellGrid::setRow(int row, std::span<const Cell> cells) {
     if (!block(row / kRowsPerBlock) && std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c.isDefault(); }))
         return;
     writableBlock(row / kRowsPerBlock).replaceRow(row % kRowsPerBlock, cells);
+}
+
+void CellGrid::takeRow(int row, std::span<Cell> cells) {
+    if (!block(row / kRowsPerBlock) && std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c.isDefault(); }))
+        return;
+    writableBlock(row / kRowsPerBlock).takeRow(row % kRowsPerBlock, cells);
 }
 
 void CellGrid::truncate(int rows, int cols) {

@@ -42,12 +42,16 @@ public:
         // Makes one run of `row` cover columns lo..hi-1, taking in the runs
         // within kMaxGap of them; returns its index.
         size_t cover(int row, int lo, int hi);
-        void replaceRow(int row, std::span<const Cell> given);
+        void replaceRow(int row, std::span<const Cell> given) { putRow(row, given); }
+        // The same, moving the given cells in (they are left default).
+        void takeRow(int row, std::span<Cell> given) { putRow(row, given); }
         void dropRowsFrom(int row);
         void dropColumnsFrom(int col);
         void squeeze();
 
     private:
+        // Copies from a span of const cells, moves from a span of cells.
+        template <typename C> void putRow(int row, std::span<C> given);
         void insertCells(size_t at, size_t n);
         void shiftOffsets(size_t fromRun, ptrdiff_t delta);
     };
@@ -106,6 +110,8 @@ public:
     // Replaces the stored cells of `row` with `cells` from column 0, keeping
     // only the runs that hold something other than default cells.
     void setRow(int row, std::span<const Cell> cells);
+    // The same, moving the cells in.
+    void takeRow(int row, std::span<Cell> cells);
     // Drops the stored cells at or past row `rows` or column `cols`.
     void truncate(int rows, int cols);
     // Puts rows first..first+order.size()-1 in a new order: the row placed at

@@ -55,6 +55,13 @@ bool Sheet::setRow(int row, std::span<const Cell> cells) {
     return true;
 }
 
+bool Sheet::takeRow(int row, std::span<Cell> cells) {
+    if (row < 0 || row >= m_rowCount)
+        return false;
+    m_cells.takeRow(row, cells.first(std::min(cells.size(), size_t(m_columnCount))));
+    return true;
+}
+
 namespace {
 
 // A copy of the grid with each stored cell where `place` puts it; a cell placed

@@ -83,6 +83,8 @@ public:
     // Replaces row `row` with `cells` from column 0 (cells past columnCount()
     // are dropped, cells past the given ones become default); false outside the grid.
     bool setRow(int row, std::span<const Cell> cells);
+    // The same, moving the cells in (a reader's row it no longer needs).
+    bool takeRow(int row, std::span<Cell> cells);
     // Inserts `count` rows of default cells before row `at` (0..rowCount());
     // the rows from `at` down move down and the grid grows by `count`, never
     // past the row limit (rows pushed beyond it are dropped).

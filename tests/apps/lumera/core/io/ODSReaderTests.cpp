@@ -160,6 +160,26 @@ TEST(ODSReader, TypedValuesTextsAndFormulas) {
     EXPECT_FALSE(s.cellAt(1, 4).hasComputedValue());
 }
 
+// A column of formulas that differ only by their row shares one parsed form;
+// a row read with a repeat keeps its text in every copy, as the file wrote it.
+TEST(ODSReader, ColumnsOfFormulasShareOneForm) {
+    QByteArray rows;
+    for (int r = 1; r <= 4; ++r)
+        rows += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" + QByteArray::number(r) +
+                "\"/><table:table-cell table:formula=\"of:=[.A" + QByteArray::number(r) + "]*2\"/></table:table-row>";
+    rows += R"(<table:table-row table:number-rows-repeated="2"><table:table-cell/>)"
+            R"(<table:table-cell table:formula="of:=[.A5]*2"/></table:table-row>)";
+    const Sheet s = readOne(rows);
+    EXPECT_EQ(s.cellAt(0, 1).sharedFormula(), nullptr) << "the first of the run keeps its text";
+    ASSERT_NE(s.cellAt(1, 1).sharedFormula(), nullptr);
+    EXPECT_EQ(s.cellAt(3, 1).sharedFormula(), s.cellAt(1, 1).sharedFormula());
+    EXPECT_EQ(s.cellAt(3, 1).formula(), "A4*2");
+    for (int r : {4, 5}) {
+        EXPECT_EQ(s.cellAt(r, 1).sharedFormula(), nullptr) << r;
+        EXPECT_EQ(s.cellAt(r, 1).formula(), "A5*2") << r;
+    }
+}
+
 TEST(ODSReader, ValuesKeepTheirTypes) {
     const Sheet s = readOne(
         R"~(<table:table-row>)~"
