@@ -347,3 +347,45 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+namespace {
+
+// A million rows of nine numbers under a header row, as the ledger workbook's
+// data sheet, in a grid of 26 columns (the grid grows past the data as the
+// window shows more columns).
+LumeraDocument millionRowLedger() {
+    constexpr int kRows = 1'000'001;
+    Sheet s(QStringLiteral("Data"), kRows, 26);
+    for (int c = 0; c < 9; ++c)
+        s.cellPtr(0, c)->setText(QStringLiteral("Head %1").arg(c));
+    for (int r = 1; r < kRows; ++r) {
+        std::span<Cell> row = s.writableRow(r, 9);
+        for (int c = 0; c < 9; ++c)
+            row[size_t(c)].setNumber(double(r) * 9 + c);
+    }
+    return LumeraDocument({s});
+}
+
+// Ctrl+Down from the top of a column of 1,000,001 filled cells to its end, and Ctrl+Up back.
+void BM_JumpThroughAMillionRowColumn(benchmark::State& state) {
+    BenchEditor w(millionRowLedger());
+    NavigationCommands& nav = w.editor.navigation();
+    {
+        auto action = w.editor.state().action();
+        w.editor.state().selection.selectedCell = CellAddress{0, 0};
+    }
+    int i = 0;
+    for (auto _ : state)
+        nav.jumpToEdge(0, i++ % 2 ? -1 : 1);
+}
+BENCHMARK(BM_JumpThroughAMillionRowColumn)->Unit(benchmark::kMillisecond);
+
+// Ctrl+End on the same sheet: the corner of the cells holding something.
+void BM_GoToLastUsedCellOfAMillionRows(benchmark::State& state) {
+    BenchEditor w(millionRowLedger());
+    for (auto _ : state)
+        w.editor.navigation().goToLastUsedCell();
+}
+BENCHMARK(BM_GoToLastUsedCellOfAMillionRows)->Unit(benchmark::kMillisecond);
+
+} // namespace

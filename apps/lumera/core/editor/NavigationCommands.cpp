@@ -7,6 +7,9 @@
 #include "editor/EditorState.h"
 #include "formula/FormulaTokenizer.h"
 
+#include <algorithm>
+#include <span>
+
 NavigationCommands::NavigationCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
 
@@ -71,16 +74,59 @@ void NavigationCommands::extendSelectionToEdge(int dx, int dy) {
     selection.selectionEnd = edgeTarget(selection.selectionEnd().value_or(*anchor), dx, dy);
 }
 
-void NavigationCommands::goToLastUsedCell() {
-    int lastRow = 0, lastCol = 0;
-    if (m_access.hasActiveSheet()) {
-        EditorSheetRead::forEachStoredCell(m_access.activeSheet(), [&](int row, int col, const Cell& cell) {
-            if (EditorSheetRead::rawValue(cell).isEmpty() && !cell.hasFormula())
-                return;
-            lastRow = qMax(lastRow, row);
-            lastCol = qMax(lastCol, col);
-        });
+namespace {
+
+// A cell holding a value or a formula; a format alone, or an empty text, is no use.
+bool holdsValueOrFormula(const Cell& cell) {
+    if (cell.hasFormula())
+        return true;
+    switch (cell.kind()) {
+    case Cell::Kind::Empty:
+        return false;
+    case Cell::Kind::Text:
+        return !EditorSheetRead::rawValue(cell).isEmpty();
+    default:
+        return true;
     }
+}
+
+// The last row and the last column holding a value or a formula (0 for none),
+// found without reading every cell: rows from the bottom up until one holds
+// something; then, in each row, only the cells right of the column found so
+// far, until that column is the sheet's last.
+CellAddress lastUsedCorner(const Sheet& sheet) {
+    const int lastSheetCol = sheet.columnCount() - 1;
+    int lastRow = -1;
+    constexpr int kRowsPerPass = 64;
+    for (int bottom = std::min(sheet.storedRowEnd(), sheet.rowCount()) - 1; bottom >= 0 && lastRow < 0;
+         bottom -= kRowsPerPass) {
+        sheet.forEachStoredRunIn(std::max(0, bottom - kRowsPerPass + 1), 0, bottom, lastSheetCol,
+                                 [&](int row, int, std::span<const Cell> cells) {
+                                     if (row > lastRow && std::any_of(cells.begin(), cells.end(), holdsValueOrFormula))
+                                         lastRow = row;
+                                 });
+    }
+    int lastCol = 0;
+    constexpr int kRowsPerColumnPass = 4096;
+    for (int top = 0; top <= lastRow && lastCol < lastSheetCol; top += kRowsPerColumnPass) {
+        sheet.forEachStoredRunIn(top, lastCol + 1, std::min(lastRow, top + kRowsPerColumnPass - 1), lastSheetCol,
+                                 [&](int, int first, std::span<const Cell> cells) {
+                                     for (int i = int(cells.size()) - 1; i >= 0 && first + i > lastCol; --i)
+                                         if (holdsValueOrFormula(cells[size_t(i)])) {
+                                             lastCol = first + i;
+                                             break;
+                                         }
+                                 });
+    }
+    return CellAddress{lastCol, std::max(lastRow, 0)};
+}
+
+} // namespace
+
+void NavigationCommands::goToLastUsedCell() {
+    const CellAddress corner = m_access.hasActiveSheet() ? lastUsedCorner(m_access.activeSheet()) : CellAddress{0, 0};
+    const int lastRow = corner.row;
+    const int lastCol = corner.col;
     SelectionState& selection = m_context->state.selection;
     const auto action = m_context->state.action();
     selection.selectedCell = CellAddress{lastCol, lastRow};

@@ -142,7 +142,9 @@ public:
                 continue;
             const int base = b * kRowsPerBlock;
             const int lastRow = std::min(bottom - base, kRowsPerBlock - 1);
-            for (size_t i = block->lowerBound(std::max(top - base, 0), 0); i < block->runs.size(); ++i) {
+            // From the block's first row no search is needed: a search reads the
+            // block's runs out of order, which on a long scan costs more than the visit.
+            for (size_t i = top > base ? block->lowerBound(top - base, 0) : 0; i < block->runs.size(); ++i) {
                 const Run& run = block->runs[i];
                 if (int(run.row) > lastRow)
                     break;

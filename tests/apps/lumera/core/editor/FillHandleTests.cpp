@@ -156,4 +156,49 @@ TEST(EdgeJump, RunsToTheEdgeOfABlockOfFilledCells) {
     }
 }
 
+// Down and up a column longer than the pieces a jump reads at a time: blocks
+// of filled rows whose edges fall on and next to piece boundaries (4,096 and
+// 4,096 + 16,384 rows from where a jump starts), and a formatted empty cell in
+// a gap, which is no filled cell. Each landing is checked against a walk cell
+// by cell.
+TEST(EdgeJump, LongColumnsJumpToTheSameEdgesAsCellByCell) {
+    constexpr int kRows = 40000;
+    Sheet sheet(QStringLiteral("Long"), kRows, 2);
+    const auto fill = [&](int first, int last) {
+        for (int r = first; r <= last; ++r)
+            sheet.cellPtr(r, 0)->setValue(QStringLiteral("1"));
+    };
+    fill(0, 4095);
+    fill(4097, 9000);
+    fill(12288, 12288);
+    fill(20479, 20481);
+    fill(39999, 39999);
+    sheet.cellPtr(10000, 0)->editFormat([](CellFormat& f) { f.isBold = true; });
+    const auto filled = [&](int r) { return r >= 0 && r < kRows && !sheet.cellAt(r, 0).isEmpty(); };
+    const auto cellByCell = [&](int from, int step) {
+        int i = from;
+        if (filled(i) && filled(i + step)) {
+            while (filled(i + step))
+                i += step;
+            return i;
+        }
+        for (i += step; i >= 0 && i < kRows; i += step)
+            if (filled(i))
+                return i;
+        return step > 0 ? kRows - 1 : 0;
+    };
+    struct Case { int from, dy, to; };
+    const Case cases[] = {
+        {0, 1, 4095},      {4095, 1, 4097},   {4097, 1, 9000},     {9000, 1, 12288},   {12288, 1, 20479},
+        {20479, 1, 20481}, {20481, 1, 39999}, {39999, 1, 39999},   {39999, -1, 20481}, {20481, -1, 20479},
+        {20479, -1, 12288}, {12288, -1, 9000}, {9000, -1, 4097},   {4097, -1, 4095},   {4095, -1, 0},
+        {10000, -1, 9000}, {10000, 1, 12288}, {5000, 1, 9000},     {5000, -1, 4097},   {30000, 1, 39999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.dy));
+        EXPECT_EQ(cellByCell(c.from, c.dy), c.to);
+        EXPECT_EQ(EdgeJump::target(sheet, CellAddress{0, c.from}, 0, c.dy), (CellAddress{0, c.to}));
+    }
+}
+
 } // namespace

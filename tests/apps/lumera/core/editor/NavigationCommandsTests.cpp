@@ -90,6 +90,21 @@ TEST(NavigationLastUsed, TakesTheCornerOfValuesAndFormulas) {
     EXPECT_EQ(e.anchor(), "E7");
 }
 
+// The corner's column comes from any row above the last one; formats alone and
+// cleared cells below or right of it do not count.
+TEST(NavigationLastUsed, TakesTheWidestRowAndSkipsFormatsAndClearedCells) {
+    Editor e(200, 26);
+    e.set("H3", "wide");
+    e.set("B150", "2");
+    e.set("Z190", "gone");
+    e.set("Z190", "");
+    e.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].cellPtr(199, 25)->editFormat([](CellFormat& f) { f.isBold = true; });
+    });
+    e.nav().goToLastUsedCell();
+    EXPECT_EQ(e.anchor(), "H150");
+}
+
 TEST(ReferenceCycling, ChangesOnlyTheLastUpperCaseReference) {
     struct Case {
         const char* text;
