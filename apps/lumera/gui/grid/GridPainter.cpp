@@ -81,6 +81,9 @@ struct GridPainter::SheetIndex {
     const Sheet* sheet = nullptr;
     int sheetIndex = -1;
     quint64 revision = 0;
+    // Only for a sheet with rules: the evaluator holds a shared copy of the
+    // cells, which would make every later write to the sheet copy the storage
+    // it touches and leave the old storage to be freed by the next paint.
     std::unique_ptr<ConditionalFormatEvaluator> conditional;
     std::vector<int> mergedByStart; // merged regions ordered by start row
     std::vector<int> mergedMaxEnd;  // the largest end row among the first i+1 of them
@@ -89,12 +92,14 @@ struct GridPainter::SheetIndex {
 
     bool isFor(const Frame& f) const {
         return sheet == &f.sheet && sheetIndex == f.record.activeSheetIndex &&
-               revision == f.record.documentRevision && conditional && conditional->isCurrentFor(f.sheet);
+               revision == f.record.documentRevision &&
+               (conditional ? conditional->isCurrentFor(f.sheet) : f.sheet.conditionalFormats.isEmpty());
     }
 
     explicit SheetIndex(const Frame& f)
         : sheet(&f.sheet), sheetIndex(f.record.activeSheetIndex), revision(f.record.documentRevision),
-          conditional(std::make_unique<ConditionalFormatEvaluator>(f.sheet)) {
+          conditional(f.sheet.conditionalFormats.isEmpty() ? nullptr
+                                                           : std::make_unique<ConditionalFormatEvaluator>(f.sheet)) {
         const QList<MergedRegion>& regions = f.sheet.mergedRegions;
         mergedByStart.resize(size_t(regions.size()));
         for (size_t i = 0; i < mergedByStart.size(); ++i)
@@ -329,7 +334,8 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
     const GridPalette& pal = f.palette;
     const Cell& cell = f.sheet.cellAt(row, col);
     const CellFormat& format = cell.format();
-    const std::optional<ConditionalStyle> style = m_index->conditional->evaluate(col, row);
+    const std::optional<ConditionalStyle> style =
+        m_index->conditional ? m_index->conditional->evaluate(col, row) : std::nullopt;
 
     const bool inSelection = f.selection.contains(col, row);
     const bool isActive = f.selection.isAnchor(col, row);
