@@ -14,6 +14,12 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <cstdio>
+#include <ctime>
 #include <benchmark/benchmark.h>
 
 // The editor window on large sheets: a keystroke in the formula field and in
@@ -138,20 +144,24 @@ BENCHMARK(BM_CopyOutlineTickWithoutPaint)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// Notes when a widget has painted for the first time (the end of its first paint event).
+// Notes when a widget has painted for the first time (the end of its first
+// paint event) and how long that paint took.
 class PaintWatch : public QObject {
 public:
     PaintWatch(QWidget* widget, const QElapsedTimer& timer) : m_widget(widget), m_timer(timer) {
         widget->installEventFilter(this);
     }
     double paintedMs = -1;
+    double paintMs = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_widget && event->type() == QEvent::Paint && paintedMs < 0) {
             m_widget->removeEventFilter(this);
+            const double start = double(m_timer.nsecsElapsed()) / 1e6;
             QApplication::sendEvent(m_widget, event); // the paint itself, timed to its end
             paintedMs = double(m_timer.nsecsElapsed()) / 1e6;
+            paintMs = paintedMs - start;
             return true;
         }
         return false;
@@ -226,5 +236,205 @@ void BM_MillionRowWorkbookInTheWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MillionRowWorkbookInTheWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The ledger workbook of 1,000,000 rows, opened once and shown in a window
+// until its first frame is painted and the calculation after it has run.
+struct LedgerWindow {
+    LedgerWindow() : app(offscreenApplication()) {}
+    bool open() {
+        const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
+        const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+        const QString path = dir.filePath(QStringLiteral("ledger-1000000.xlsx"));
+        if (!QFile::exists(path) && !LedgerWorkbook::writeXlsx(path, 1000000))
+            return false;
+        Result<LumeraDocument> document = DocumentIO::openFile(path);
+        if (!document)
+            return false;
+        window = std::make_unique<DocumentWindow>(nullptr, document.take(), path, std::nullopt,
+                                                  QStringLiteral("Ledger"));
+        window->resize(1400, 900);
+        window->show();
+        QElapsedTimer timer;
+        timer.start();
+        PaintWatch watch(window->grid()->viewport(), timer);
+        while (watch.paintedMs < 0)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The calculation that follows the first frame, then the frame showing its results.
+        PaintWatch after(window->grid()->viewport(), timer);
+        QApplication::processEvents();
+        window->grid()->viewport()->update();
+        while (after.paintedMs < 0)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        paintAfterCalculationMs = after.paintMs;
+        return true;
+    }
+    double paintAfterCalculationMs = 0;
+    ~LedgerWindow() {
+        window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QApplication& app;
+    QTemporaryDir temporary;
+    std::unique_ptr<DocumentWindow> window;
+};
+
+// Times each step of a walk through the window, from the input event until
+// the frame it asked for is painted, and keeps the worst.
+class FrameWalk : public QObject {
+public:
+    explicit FrameWalk(GridView* grid) : m_grid(grid) { grid->viewport()->installEventFilter(this); }
+
+    template <typename Input>
+    void frame(const char* step, Input&& input) {
+        QElapsedTimer t;
+        t.start();
+        const double cpuStart = threadCpuMs();
+        m_paintMs = 0;
+        input();
+        QApplication::processEvents(); // layout, the paint the step asked for, what follows it
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuStart;
+        if (cpuMs > m_worstCpuMs) {
+            m_worstCpuMs = cpuMs;
+            m_worstCpuStep = step;
+        }
+        if (ms > m_worstMs) {
+            m_worstMs = ms;
+            m_worstStep = step;
+        }
+        m_totalMs += ms;
+        ++m_frames;
+        if (qEnvironmentVariableIsSet("LUMERA_BENCH_FRAMES"))
+            std::fprintf(stderr, "%-24s %8.2f ms (this thread's CPU %6.2f, paint %6.2f)  row %d, scrolled to %d\n",
+                         step, ms, cpuMs, m_paintMs,
+                         m_grid->record().selectedCell ? m_grid->record().selectedCell->row + 1 : 0,
+                         m_grid->verticalScrollBar()->value());
+    }
+
+    void key(const char* step, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        frame(step, [&] {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(m_grid, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+            QApplication::sendEvent(m_grid, &release);
+        });
+    }
+
+    // Drags the vertical scroll bar's handle from the top to the bottom in `moves` moves.
+    void dragScrollBarToEnd(int moves) {
+        QScrollBar* bar = m_grid->verticalScrollBar();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.subControls = QStyle::SC_All;
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        const QPoint start = handle.center();
+        const int travel = groove.bottom() - handle.height() / 2 - start.y() + 2;
+        const auto mouse = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(bar, &event);
+        };
+        frame("scroll bar press", [&] { mouse(QEvent::MouseButtonPress, start, Qt::LeftButton); });
+        for (int i = 1; i <= moves; ++i) {
+            const QPoint at(start.x(), start.y() + travel * i / moves);
+            frame("scroll bar drag", [&] { mouse(QEvent::MouseMove, at, Qt::LeftButton); });
+        }
+        frame("scroll bar release", [&] {
+            mouse(QEvent::MouseButtonRelease, QPoint(start.x(), start.y() + travel), Qt::NoButton);
+        });
+    }
+
+    double worstMs() const { return m_worstMs; }
+    double worstCpuMs() const { return m_worstCpuMs; }
+    const char* worstCpuStep() const { return m_worstCpuStep; }
+    const char* worstStep() const { return m_worstStep; }
+    double meanMs() const { return m_frames ? m_totalMs / m_frames : 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_grid->viewport() || event->type() != QEvent::Paint)
+            return false;
+        m_grid->viewport()->removeEventFilter(this);
+        QElapsedTimer t;
+        t.start();
+        QApplication::sendEvent(m_grid->viewport(), event);
+        m_paintMs += double(t.nsecsElapsed()) / 1e6;
+        m_grid->viewport()->installEventFilter(this);
+        return true;
+    }
+
+private:
+    // The CPU time of the window's thread: steadier than the wall clock on a busy machine.
+    static double threadCpuMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+
+    GridView* m_grid;
+    double m_paintMs = 0;
+    double m_worstCpuMs = 0;
+    const char* m_worstCpuStep = "";
+    double m_worstMs = 0;
+    double m_totalMs = 0;
+    int m_frames = 0;
+    const char* m_worstStep = "";
+};
+
+// Scrolling the ledger workbook of 1,000,000 rows in the window to its last
+// row and back, every way a user does: page downs, Ctrl+Down to the end of
+// the block and Ctrl+Home, Ctrl+End and Ctrl+Home, dragging the scroll bar's
+// handle to the bottom, page ups there, Ctrl+Up and Ctrl+Home. Each frame is
+// timed from its input until painted; the worst frame and its step are
+// reported (LUMERA_BENCH_FRAMES=1 lists every frame). The time is the worst
+// frame's.
+void BM_MillionRowScrollWalk(benchmark::State& state) {
+    LedgerWindow w;
+    if (!w.open()) {
+        state.SkipWithError("the workbook did not open");
+        return;
+    }
+    GridView* grid = w.window->grid();
+    grid->setFocus();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        FrameWalk walk(grid);
+        walk.key("ctrl+home", Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 10; ++i)
+            walk.key("page down", Qt::Key_PageDown);
+        walk.key("ctrl+down", Qt::Key_Down, Qt::ControlModifier);
+        walk.key("down", Qt::Key_Down);
+        walk.key("up", Qt::Key_Up);
+        for (int i = 0; i < 5; ++i)
+            walk.key("page up at the end", Qt::Key_PageUp);
+        walk.key("ctrl+home", Qt::Key_Home, Qt::ControlModifier);
+        walk.key("ctrl+end", Qt::Key_End, Qt::ControlModifier);
+        walk.key("ctrl+up", Qt::Key_Up, Qt::ControlModifier);
+        walk.key("ctrl+home", Qt::Key_Home, Qt::ControlModifier);
+        walk.dragScrollBarToEnd(30);
+        for (int i = 0; i < 5; ++i)
+            walk.key("page down at the end", Qt::Key_PageDown);
+        walk.key("ctrl+home", Qt::Key_Home, Qt::ControlModifier);
+        state.SetIterationTime(walk.worstMs() / 1e3);
+        state.counters["worst_frame_ms"] = walk.worstMs();
+        state.counters["mean_frame_ms"] = walk.meanMs();
+        state.counters["paint_after_calculation_ms"] = w.paintAfterCalculationMs;
+        state.counters["worst_frame_thread_cpu_ms"] = walk.worstCpuMs();
+        state.SetLabel(std::string(walk.worstStep()) + "; by CPU: " + walk.worstCpuStep());
+    }
+}
+BENCHMARK(BM_MillionRowScrollWalk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
