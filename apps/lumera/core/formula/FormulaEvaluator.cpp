@@ -98,17 +98,11 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& r) const {
     const int width = r.columnCount();
     if (values.size() != r.cellCount())
         return FormulaError::InvalidReference; // an unknown sheet
-    FormulaArray rows;
-    rows.reserve(r.rowCount());
-    for (qsizetype i = 0; i < values.size(); i += width) {
-        FormulaRow row = values.mid(i, width);
-        // A blank cell counts as 0 or the empty text as its operator needs.
-        for (FormulaValue& v : row)
-            if (v.isEmpty())
-                v = FormulaValue(0.0);
-        rows.append(std::move(row));
-    }
-    return FormulaValue::array(std::move(rows));
+    // A blank cell counts as 0 or the empty text as its operator needs.
+    for (FormulaValue& v : values)
+        if (v.isEmpty())
+            v = FormulaValue(0.0);
+    return FormulaValue::array(FormulaArray(std::move(values), width));
 }
 
 // The element of an operand at (r, c): a single value everywhere, a single row
@@ -116,35 +110,29 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& r) const {
 FormulaValue FormulaEvaluator::elementAt(const FormulaValue& v, qsizetype r, qsizetype c) {
     if (!v.isArray())
         return v;
-    const FormulaArray& rows = v.arrayRows();
-    if (rows.isEmpty())
+    const FormulaArray& array = v.arrayValue();
+    const qsizetype rr = array.rowCount() == 1 ? 0 : r;
+    const qsizetype cc = array.columnCount() == 1 ? 0 : c;
+    if (rr >= array.rowCount() || cc >= array.columnCount())
         return FormulaError::NotAvailable;
-    const qsizetype rr = rows.size() == 1 ? 0 : r;
-    if (rr >= rows.size())
-        return FormulaError::NotAvailable;
-    const FormulaRow& row = rows[rr];
-    const qsizetype cc = row.size() == 1 ? 0 : c;
-    return cc < row.size() ? row[cc] : FormulaValue(FormulaError::NotAvailable);
+    return array.at(rr, cc);
 }
 
 std::pair<qsizetype, qsizetype> FormulaEvaluator::shapeOf(const FormulaValue& v) {
     if (!v.isArray())
         return {1, 1};
-    qsizetype width = 0;
-    for (const FormulaRow& row : v.arrayRows())
-        width = std::max(width, row.size());
-    return {v.arrayRows().size(), width};
+    return {v.arrayValue().rowCount(), v.arrayValue().columnCount()};
 }
 
 FormulaValue FormulaEvaluator::elementWiseUnary(const FormulaValue& v,
                                                 const std::function<FormulaValue(const FormulaValue&)>& f) {
-    FormulaArray out;
-    for (const FormulaRow& row : v.arrayRows()) {
-        FormulaRow mapped;
-        mapped.reserve(row.size());
-        for (const FormulaValue& e : row)
-            mapped.append(e.isArray() ? FormulaValue(FormulaError::InvalidValue) : f(e));
-        out.append(std::move(mapped));
+    const FormulaArray& array = v.arrayValue();
+    FormulaArray out(array.rowCount(), array.columnCount());
+    for (qsizetype r = 0; r < array.rowCount(); ++r) {
+        for (qsizetype c = 0; c < array.columnCount(); ++c) {
+            const FormulaValue& e = array.at(r, c);
+            out.at(r, c) = e.isArray() ? FormulaValue(FormulaError::InvalidValue) : f(e);
+        }
     }
     return FormulaValue::array(std::move(out));
 }
@@ -162,14 +150,10 @@ FormulaValue FormulaEvaluator::elementWiseBinary(FormulaNode::Op op, const Formu
 
 FormulaValue FormulaEvaluator::arrayOf(qsizetype rows, qsizetype cols,
                                        const std::function<FormulaValue(qsizetype, qsizetype)>& element) {
-    FormulaArray out;
-    out.reserve(rows);
+    FormulaArray out(rows, cols);
     for (qsizetype r = 0; r < rows; ++r) {
-        FormulaRow row;
-        row.reserve(cols);
         for (qsizetype c = 0; c < cols; ++c)
-            row.append(element(r, c));
-        out.append(std::move(row));
+            out.at(r, c) = element(r, c);
     }
     return FormulaValue::array(std::move(out));
 }
@@ -305,10 +289,7 @@ FormulaValue FormulaEvaluator::checked(FormulaValue v) {
             return FormulaError::InvalidValue;
         break;
     case FormulaValue::Type::Array: {
-        qint64 elements = 0;
-        for (const FormulaRow& row : v.arrayRows())
-            elements += row.size();
-        if (elements > FormulaLimits::kMaxArrayElements)
+        if (v.arrayValue().elementCount() > FormulaLimits::kMaxArrayElements)
             return FormulaError::InvalidNumber;
         break;
     }

@@ -236,7 +236,7 @@ FormulaNode FormulaParser::parseReference(const Token& first) {
 // array := row (';' row)*, row := element (',' element)*,
 // element := ('+' | '-')? number | string | bool | error; every row as long as the first.
 FormulaNode FormulaParser::parseArrayConstant() {
-    FormulaArray rows;
+    QList<FormulaRow> rows;
     FormulaRow row;
     for (;;) {
         const Token* t = peek();
@@ -290,5 +290,5 @@ FormulaNode FormulaParser::parseArrayConstant() {
         if (sep->kind == Token::Kind::RBrace)
             break;
     }
-    return FormulaNode::literal(FormulaValue::array(std::move(rows)));
+    return FormulaNode::literal(FormulaValue::array(FormulaArray::fromRows(rows)));
 }

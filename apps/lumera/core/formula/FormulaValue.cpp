@@ -19,9 +19,9 @@ FormulaValue FormulaValue::boolean(bool b) {
     return v;
 }
 
-FormulaValue FormulaValue::array(FormulaArray rows) {
+FormulaValue FormulaValue::array(FormulaArray values) {
     FormulaValue v;
-    v.m_v = std::make_shared<const FormulaArray>(std::move(rows));
+    v.m_v = std::make_shared<const FormulaArray>(std::move(values));
     return v;
 }
 
@@ -38,10 +38,10 @@ QString FormulaValue::description() const {
     case Type::Error:
         return errorValue().description();
     case Type::Array: {
-        const FormulaArray& rows = arrayRows();
-        if (rows.isEmpty() || rows.front().isEmpty())
+        const FormulaArray& values = arrayValue();
+        if (values.elementCount() == 0)
             return {};
-        return rows.front().front().description();
+        return values.at(0, 0).description();
     }
     }
     return {};
@@ -146,7 +146,7 @@ bool FormulaValue::operator==(const FormulaValue& other) const {
     case Type::Error:
         return errorValue() == other.errorValue();
     case Type::Array:
-        return arrayRows() == other.arrayRows();
+        return arrayValue() == other.arrayValue();
     }
     return false;
 }

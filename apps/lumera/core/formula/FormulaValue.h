@@ -10,10 +10,10 @@
 
 class Cell;
 class CellValue;
+class FormulaArray;
 class FormulaValue;
+// A list of values, as a row handed to FormulaArray.
 using FormulaRow = QList<FormulaValue>;
-// Rows first; rows may differ in length.
-using FormulaArray = QList<FormulaRow>;
 
 // The result of evaluating anything: a number, text, logical value, error,
 // array or nothing (a blank cell). Small and cheap to copy: texts are
@@ -38,7 +38,7 @@ public:
     static FormulaValue text(const QString& t) { return FormulaValue(t); }
     static FormulaValue boolean(bool b);
     static FormulaValue error(const FormulaError& e) { return FormulaValue(e); }
-    static FormulaValue array(FormulaArray rows);
+    static FormulaValue array(FormulaArray values);
     static FormulaValue empty() { return {}; }
 
     Type type() const { return Type(m_v.index()); }
@@ -54,7 +54,7 @@ public:
     const QString& textValue() const { return std::get<QString>(m_v); }
     bool boolValue() const { return std::get<bool>(m_v); }
     const FormulaError& errorValue() const { return std::get<FormulaError>(m_v); }
-    const FormulaArray& arrayRows() const { return *std::get<std::shared_ptr<const FormulaArray>>(m_v); }
+    const FormulaArray& arrayValue() const { return *std::get<std::shared_ptr<const FormulaArray>>(m_v); }
 
     // The display text: a number by NumberText (not finite: "#NUM!"), a text
     // as it stands, "TRUE"/"FALSE", an error's text, an array's first element,
@@ -87,3 +87,5 @@ private:
     std::variant<std::monostate, double, QString, bool, FormulaError, std::shared_ptr<const FormulaArray>>
         m_v;
 };
+
+#include "formula/FormulaArray.h"

@@ -254,7 +254,7 @@ FormulaArray SheetCalculator::arrayAsRead(int row, int col) const {
     const auto claimed = [&](int r, int c) {
         for (auto it = m_arrays.cbegin(); it != m_arrays.cend(); ++it) {
             const int top = DependencyGraph::rowOf(it.key()), left = DependencyGraph::colOf(it.key());
-            if (r >= top && r < top + it->size() && c >= left && c < left + (it->isEmpty() ? 1 : it->front().size()))
+            if (r >= top && r < top + it->rowCount() && c >= left && c < left + std::max<qsizetype>(it->columnCount(), 1))
                 return true;
         }
         return false;
@@ -270,12 +270,10 @@ FormulaArray SheetCalculator::arrayAsRead(int row, int col) const {
         ++cols;
     while (flagged(row + rows, col))
         ++rows;
-    FormulaArray values;
+    FormulaArray values(rows, cols);
     for (int r = 0; r < rows; ++r) {
-        FormulaRow line;
         for (int c = 0; c < cols; ++c)
-            line.append(FormulaValue::fromCell(m_cells.cellAt(row + r, col + c)));
-        values.append(std::move(line));
+            values.at(r, c) = FormulaValue::fromCell(m_cells.cellAt(row + r, col + c));
     }
     return values;
 }
@@ -287,11 +285,11 @@ FormulaArray SheetCalculator::arrayAsRead(int row, int col) const {
 FormulaValue SheetCalculator::arrayFormulaResult(Key k, const FormulaValue& v) const {
     const FormulaArray& read = m_arrays.value(k);
     const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction;
-    if (unknown && !read.isEmpty() && !read.front().isEmpty() && !read.front().front().isEmpty())
-        return read.size() * read.front().size() == 1 ? read.front().front() : FormulaValue::array(read);
+    if (unknown && read.elementCount() > 0 && !read.at(0, 0).isEmpty())
+        return read.elementCount() == 1 ? read.at(0, 0) : FormulaValue::array(read);
     const auto [vr, vc] = FormulaEvaluator::shapeOf(v);
-    const qsizetype rows = std::max(read.size(), vr);
-    const qsizetype cols = std::max(read.isEmpty() ? 1 : read.front().size(), vc);
+    const qsizetype rows = std::max(read.rowCount(), vr);
+    const qsizetype cols = std::max(read.isEmpty() ? 1 : read.columnCount(), vc);
     if (rows * cols == 1)
         return FormulaEvaluator::elementAt(v, 0, 0);
     return FormulaEvaluator::arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
@@ -596,7 +594,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
 
 void SheetCalculator::writeResult(Key k, const FormulaValue& v) {
     if (v.isArray()) {
-        spillArray(v.arrayRows(), k);
+        spillArray(v.arrayValue(), k);
         return;
     }
     clearSpill(k);
@@ -623,21 +621,19 @@ void SheetCalculator::markCircular(Key k) {
     setComputed(k, FormulaValue(FormulaError(FormulaError::CircularReference)).toCellValue());
 }
 
-void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
+void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     clearSpill(origin);
     const int col0 = DependencyGraph::colOf(origin);
     const int row0 = DependencyGraph::rowOf(origin);
-    qsizetype width = 0;
-    for (const FormulaRow& row : rows)
-        width = std::max(width, row.size());
-    if (rows.isEmpty() || rows.front().isEmpty()) {
+    const qsizetype width = array.columnCount();
+    if (array.elementCount() == 0) {
         m_graph.removeClaim(origin);
         cellAt(origin).setResult(CellValue::fromText(QString()));
         noteChanged(origin);
         m_spills.insert(origin, std::nullopt);
         return;
     }
-    const qint64 lastRow = qint64(row0) + rows.size() - 1;
+    const qint64 lastRow = qint64(row0) + array.rowCount() - 1;
     const qint64 lastCol = qint64(col0) + width - 1;
     const DependencyGraph::Area claim{col0, row0, int(std::min<qint64>(lastCol, kMaxColumns - 1)),
                                       int(std::min<qint64>(lastRow, kMaxRows - 1))};
@@ -651,8 +647,8 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
     };
     bool blocked = lastRow >= kMaxRows || lastCol >= kMaxColumns;
     QSet<Key> displaced;
-    for (qsizetype r = 0; r < rows.size() && !blocked; ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+    for (qsizetype r = 0; r < array.rowCount() && !blocked; ++r) {
+        for (qsizetype c = 0; c < width; ++c) {
             if (r == 0 && c == 0)
                 continue;
             const qsizetype row = row0 + r, col = col0 + c;
@@ -683,11 +679,11 @@ void SheetCalculator::spillArray(const FormulaArray& rows, Key origin) {
         m_displaced.append(other);
     }
     growTo(int(lastRow), int(lastCol));
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+    for (qsizetype r = 0; r < array.rowCount(); ++r) {
+        for (qsizetype c = 0; c < width; ++c) {
             const int row = int(row0 + r), col = int(col0 + c);
             Cell& target = cellAt(DependencyGraph::key(col, row));
-            target.setResult(rows[r][c].toCellValue());
+            target.setResult(array.at(r, c).toCellValue());
             noteChanged(DependencyGraph::key(col, row));
             if (r == 0 && c == 0)
                 continue;

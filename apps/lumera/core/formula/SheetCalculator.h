@@ -177,7 +177,7 @@ private:
     void writeResult(Key k, const FormulaValue& v);
     void setComputed(Key k, const CellValue& result);
     void markCircular(Key k);
-    void spillArray(const FormulaArray& rows, Key origin);
+    void spillArray(const FormulaArray& array, Key origin);
     void clearSpill(Key origin);
     void growTo(int row, int col);
 

@@ -67,13 +67,12 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
             return {};
         return flaggedFrom(sheet, row, col);
     }
-    if (result.arrayRows().isEmpty())
+    const FormulaArray& array = result.arrayValue();
+    if (array.isEmpty())
         return {};
     Area area;
-    area.rows = int(std::min<qsizetype>(result.arrayRows().size(), sheet.rowCount() - row));
-    for (const FormulaRow& r : result.arrayRows())
-        area.columns = int(std::max<qsizetype>(area.columns, r.size()));
-    area.columns = std::min(area.columns, sheet.columnCount() - col);
+    area.rows = int(std::min<qsizetype>(array.rowCount(), sheet.rowCount() - row));
+    area.columns = int(std::min<qsizetype>(array.columnCount(), sheet.columnCount() - col));
     // Every other cell of the array must be one of its spilled results.
     for (int r = 0; r < area.rows; ++r)
         for (int c = 0; c < area.columns; ++c)

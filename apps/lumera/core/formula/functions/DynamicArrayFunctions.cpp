@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <vector>
 
 // Functions that build, reshape, filter and sort arrays. Every result size is
@@ -58,33 +59,31 @@ bool option(const FunctionArgs& a, int i) {
     return n && *n != 0;
 }
 
-qsizetype firstRowWidth(const FormulaArray& grid) {
-    return grid.isEmpty() ? 0 : grid.front().size();
-}
-
-qsizetype widestRow(const FormulaArray& grid) {
-    qsizetype width = 0;
-    for (const FormulaRow& row : grid)
-        width = std::max(width, row.size());
-    return width;
-}
-
-// The grid turned over: as many rows as the widest row, short rows padded
-// with empty values. None past the cap.
-std::optional<FormulaArray> transposed(const FormulaArray& grid) {
-    const qsizetype width = widestRow(grid);
-    if (!fits(width, grid.size()))
-        return std::nullopt;
-    FormulaArray out(width, FormulaRow(grid.size()));
-    for (qsizetype r = 0; r < grid.size(); ++r) {
-        for (qsizetype c = 0; c < grid[r].size(); ++c)
-            out[c][r] = grid[r][c];
+// The array turned over: its columns become rows. An array without
+// elements has no rows either way.
+FormulaArray transposed(const FormulaArray& grid) {
+    if (grid.elementCount() == 0)
+        return {};
+    FormulaArray out(grid.columnCount(), grid.rowCount());
+    for (qsizetype r = 0; r < grid.rowCount(); ++r) {
+        for (qsizetype c = 0; c < grid.columnCount(); ++c)
+            out.at(c, r) = grid.at(r, c);
     }
     return out;
 }
 
-FormulaValue arrayOrTooLarge(const std::optional<FormulaArray>& rows) {
-    return rows ? FormulaValue::array(*rows) : tooLarge();
+// The rows of the grid at the given indexes, in that order.
+FormulaArray pickedRows(const FormulaArray& grid, std::span<const qsizetype> indexes) {
+    const qsizetype width = grid.columnCount();
+    if (width == 0)
+        return FormulaArray(qsizetype(indexes.size()), 0);
+    QList<FormulaValue> values;
+    values.reserve(qsizetype(indexes.size()) * width);
+    for (const qsizetype i : indexes) {
+        for (const FormulaValue& v : grid.row(i))
+            values.append(v);
+    }
+    return FormulaArray(std::move(values), width);
 }
 
 // Rows kept by their key, the display texts joined by tabs (so the number 1
@@ -92,12 +91,13 @@ FormulaValue arrayOrTooLarge(const std::optional<FormulaArray>& rows) {
 // occur once.
 FormulaArray uniqueRows(const FormulaArray& rows, bool exactlyOnce) {
     QList<QString> keys;
-    keys.reserve(rows.size());
+    keys.reserve(rows.rowCount());
     QHash<QString, qsizetype> counts;
-    counts.reserve(rows.size());
-    for (const FormulaRow& row : rows) {
+    counts.reserve(rows.rowCount());
+    for (qsizetype r = 0; r < rows.rowCount(); ++r) {
         QString key;
-        for (qsizetype i = 0; i < row.size(); ++i) {
+        const std::span<const FormulaValue> row = rows.row(r);
+        for (size_t i = 0; i < row.size(); ++i) {
             if (i > 0)
                 key += u'\t';
             key += row[i].description();
@@ -105,16 +105,16 @@ FormulaArray uniqueRows(const FormulaArray& rows, bool exactlyOnce) {
         ++counts[key];
         keys.append(std::move(key));
     }
-    FormulaArray out;
+    std::vector<qsizetype> kept;
     QSet<QString> seen;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
+    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
         if (exactlyOnce ? counts.value(keys[i]) == 1 : !seen.contains(keys[i])) {
-            out.append(rows[i]);
+            kept.push_back(i);
             if (!exactlyOnce)
                 seen.insert(keys[i]);
         }
     }
-    return out;
+    return pickedRows(rows, kept);
 }
 
 // The sort order of values: numbers ascending, then texts in the user's
@@ -183,18 +183,14 @@ private:
 
 // The items reordered by their keys, stably; descending reverses the
 // comparison, so equal keys keep their order either way.
-FormulaArray sortedBy(FormulaArray items, const QList<FormulaValue>& keys, bool ascending) {
+FormulaArray sortedBy(const FormulaArray& items, const QList<FormulaValue>& keys, bool ascending) {
     const ValueOrder order(keys);
-    std::vector<qsizetype> index(size_t(items.size()));
+    std::vector<qsizetype> index(size_t(items.rowCount()));
     std::iota(index.begin(), index.end(), 0);
     std::stable_sort(index.begin(), index.end(), [&](qsizetype a, qsizetype b) {
         return ascending ? order.before(a, b) : order.before(b, a);
     });
-    FormulaArray out;
-    out.reserve(items.size());
-    for (const qsizetype i : index)
-        out.append(std::move(items[i]));
-    return out;
+    return pickedRows(items, index);
 }
 
 FormulaValue fnSequence(FunctionArgs& a) {
@@ -206,26 +202,21 @@ FormulaValue fnSequence(FunctionArgs& a) {
         return valueError();
     if (!fits(rows, columns))
         return tooLarge();
-    FormulaArray out;
-    out.reserve(rows);
+    QList<FormulaValue> values;
+    values.reserve(rows * columns);
     double value = start;
-    for (qint64 r = 0; r < rows; ++r) {
-        FormulaRow row;
-        row.reserve(columns);
-        for (qint64 c = 0; c < columns; ++c) {
-            row.append(value);
-            value += step;
-        }
-        out.append(std::move(row));
+    for (qint64 i = 0; i < rows * columns; ++i) {
+        values.append(value);
+        value += step;
     }
-    return FormulaValue::array(std::move(out));
+    return FormulaValue::array(FormulaArray(std::move(values), columns));
 }
 
 FormulaValue fnTranspose(FunctionArgs& a) {
     const FormulaArray grid = a.rows(0);
     if (grid.isEmpty())
         return valueError();
-    return arrayOrTooLarge(transposed(grid));
+    return FormulaValue::array(transposed(grid));
 }
 
 FormulaValue fnUnique(FunctionArgs& a) {
@@ -238,14 +229,11 @@ FormulaValue fnUnique(FunctionArgs& a) {
         FormulaArray out = uniqueRows(grid, exactlyOnce);
         return out.isEmpty() ? notAvailable() : FormulaValue::array(std::move(out));
     }
-    const auto columns = transposed(grid);
-    if (!columns)
-        return tooLarge();
-    return arrayOrTooLarge(transposed(uniqueRows(*columns, exactlyOnce)));
+    return FormulaValue::array(transposed(uniqueRows(transposed(grid), exactlyOnce)));
 }
 
 FormulaValue fnSort(FunctionArgs& a) {
-    FormulaArray grid = a.rows(0);
+    const FormulaArray grid = a.rows(0);
     if (grid.isEmpty())
         return valueError();
     const qint64 index = wholeOr(a, 1, 1);
@@ -257,29 +245,22 @@ FormulaValue fnSort(FunctionArgs& a) {
 
     const auto keysAt = [](const FormulaArray& items, qint64 position) {
         QList<FormulaValue> keys;
-        keys.reserve(items.size());
-        for (const FormulaRow& item : items)
-            keys.append(position >= 0 && position < item.size() ? item[position] : FormulaValue());
+        if (position < 0) {
+            keys.resize(items.rowCount());
+            return keys;
+        }
+        keys.reserve(items.rowCount());
+        for (qsizetype r = 0; r < items.rowCount(); ++r)
+            keys.append(items.at(r, qsizetype(position)));
         return keys;
     };
     if (!byColumn) {
-        const qint64 position = std::min<qint64>(index - 1, firstRowWidth(grid) - 1);
-        const QList<FormulaValue> keys = keysAt(grid, position);
-        return FormulaValue::array(sortedBy(std::move(grid), keys, ascending));
+        const qint64 position = std::min<qint64>(index - 1, grid.columnCount() - 1);
+        return FormulaValue::array(sortedBy(grid, keysAt(grid, position), ascending));
     }
-    auto columns = transposed(grid);
-    if (!columns)
-        return tooLarge();
-    const qint64 position = std::min<qint64>(index - 1, grid.size() - 1);
-    // Back to rows: as many as the grid has, short columns padded.
-    const QList<FormulaValue> keys = keysAt(*columns, position);
-    FormulaArray sorted = sortedBy(std::move(*columns), keys, ascending);
-    FormulaArray out(grid.size(), FormulaRow(sorted.size()));
-    for (qsizetype c = 0; c < sorted.size(); ++c) {
-        for (qsizetype r = 0; r < sorted[c].size() && r < out.size(); ++r)
-            out[r][c] = sorted[c][r];
-    }
-    return FormulaValue::array(std::move(out));
+    const FormulaArray columns = transposed(grid);
+    const qint64 position = std::min<qint64>(index - 1, grid.rowCount() - 1);
+    return FormulaValue::array(transposed(sortedBy(columns, keysAt(columns, position), ascending)));
 }
 
 // An include value counts as true when it is TRUE or a non-zero number
@@ -295,21 +276,22 @@ FormulaValue fnFilter(FunctionArgs& a) {
     const FormulaArray grid = a.rows(0);
     const QList<FormulaValue> include = a.values(1);
     const std::optional<FormulaValue> ifEmpty = a.count() >= 3 ? std::optional(a.value(2)) : std::nullopt;
-    FormulaArray out;
-    for (qsizetype i = 0; i < grid.size(); ++i) {
-        if (i < include.size() && includes(include[i]))
-            out.append(grid[i]);
+    std::vector<qsizetype> kept;
+    const qsizetype rows = std::min(grid.rowCount(), include.size());
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (includes(include[i]))
+            kept.push_back(i);
     }
-    if (out.isEmpty())
+    if (kept.empty())
         return ifEmpty ? *ifEmpty : notAvailable();
-    return FormulaValue::array(std::move(out));
+    return FormulaValue::array(pickedRows(grid, kept));
 }
 
 FormulaValue fnWrapRows(FunctionArgs& a) {
     const auto count = a.number(1);
     if (!count)
         return valueError();
-    const QList<FormulaValue> values = a.values(0);
+    QList<FormulaValue> values = a.values(0);
     const qint64 width = saturated(*count);
     if (width < 1)
         return valueError();
@@ -318,14 +300,8 @@ FormulaValue fnWrapRows(FunctionArgs& a) {
     const qint64 rows = (values.size() + width - 1) / width;
     if (!fits(rows, width))
         return tooLarge();
-    FormulaArray out;
-    out.reserve(rows);
-    for (qint64 start = 0; start < values.size(); start += width) {
-        FormulaRow row = values.mid(start, width);
-        row.resize(width);
-        out.append(std::move(row));
-    }
-    return FormulaValue::array(std::move(out));
+    // The last row is padded with empty values.
+    return FormulaValue::array(FormulaArray(std::move(values), qsizetype(width)));
 }
 
 FormulaValue fnWrapCols(FunctionArgs& a) {
@@ -339,28 +315,30 @@ FormulaValue fnWrapCols(FunctionArgs& a) {
     const qint64 columns = (values.size() + height - 1) / height;
     if (height > kCap || !fits(height, columns))
         return tooLarge();
-    FormulaArray out(height, FormulaRow(columns));
+    FormulaArray out(height, columns);
     for (qsizetype i = 0; i < values.size(); ++i)
-        out[i % height][i / height] = values[i];
+        out.at(i % height, i / height) = values[i];
     return FormulaValue::array(std::move(out));
-}
-
-FormulaRow flattened(const FormulaArray& grid) {
-    FormulaRow all;
-    for (const FormulaRow& row : grid)
-        all.append(row);
-    return all;
 }
 
 FormulaValue fnToCol(FunctionArgs& a) {
-    FormulaArray out;
-    for (const FormulaValue& v : flattened(a.rows(0)))
-        out.append(FormulaRow{v});
-    return FormulaValue::array(std::move(out));
+    return FormulaValue::array(FormulaArray::column(a.rows(0).values()));
 }
 
 FormulaValue fnToRow(FunctionArgs& a) {
-    return FormulaValue::array(FormulaArray{flattened(a.rows(0))});
+    const QList<FormulaValue> values = a.rows(0).values();
+    FormulaArray out(1, values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        out.at(0, i) = values[i];
+    return FormulaValue::array(std::move(out));
+}
+
+// `source` copied into `out` with its first element at (top, left).
+void place(FormulaArray& out, const FormulaArray& source, qsizetype top, qsizetype left) {
+    for (qsizetype r = 0; r < source.rowCount(); ++r) {
+        for (qsizetype c = 0; c < source.columnCount(); ++c)
+            out.at(top + r, left + c) = source.at(r, c);
+    }
 }
 
 FormulaValue fnHStack(FunctionArgs& a) {
@@ -369,21 +347,18 @@ FormulaValue fnHStack(FunctionArgs& a) {
     qint64 width = 0;
     for (int i = 0; i < a.count(); ++i) {
         grids.append(a.rows(i));
-        height = std::max(height, grids.back().size());
-        width += widestRow(grids.back());
+        height = std::max(height, grids.back().rowCount());
+        width += grids.back().columnCount();
     }
     if (height < 1)
         return notAvailable();
     if (!fits(height, width))
         return tooLarge();
-    FormulaArray out(height);
+    FormulaArray out(height, width);
+    qsizetype left = 0;
     for (const FormulaArray& grid : grids) {
-        for (qsizetype r = 0; r < height; ++r) {
-            if (r < grid.size())
-                out[r].append(grid[r]);
-            else
-                out[r].append(FormulaRow(firstRowWidth(grid)));
-        }
+        place(out, grid, 0, left);
+        left += grid.columnCount();
     }
     return FormulaValue::array(std::move(out));
 }
@@ -394,81 +369,65 @@ FormulaValue fnVStack(FunctionArgs& a) {
     qint64 rows = 0;
     for (int i = 0; i < a.count(); ++i) {
         grids.append(a.rows(i));
-        width = std::max(width, firstRowWidth(grids.back()));
-        rows += grids.back().size();
+        width = std::max(width, grids.back().columnCount());
+        rows += grids.back().rowCount();
     }
     if (rows == 0)
         return notAvailable();
-    qint64 elements = 0;
-    for (const FormulaArray& grid : grids) {
-        for (const FormulaRow& row : grid)
-            elements += std::max(row.size(), width);
-    }
-    if (elements > kCap)
+    if (!fits(rows, width))
         return tooLarge();
-    FormulaArray out;
-    out.reserve(rows);
+    FormulaArray out(rows, width);
+    qsizetype top = 0;
     for (const FormulaArray& grid : grids) {
-        for (FormulaRow row : grid) {
-            if (row.size() < width)
-                row.resize(width);
-            out.append(std::move(row));
-        }
+        place(out, grid, top, 0);
+        top += grid.rowCount();
     }
     return FormulaValue::array(std::move(out));
 }
 
-// The part of a list TAKE keeps (or DROP removes): the first n items for
-// n > 0, the last |n| for n < 0, all for 0.
-template <typename List> List cut(const List& list, qint64 n, bool take) {
-    const qint64 size = list.size();
+// The positions [begin, end) of `size` items that TAKE keeps (or DROP leaves):
+// the first n items for n > 0, the last |n| for n < 0, all for 0.
+std::pair<qsizetype, qsizetype> cut(qsizetype size, qint64 n, bool take) {
     if (n == 0)
-        return list;
+        return {0, size};
     const quint64 magnitude = n > 0 ? quint64(n) : quint64(-(n + 1)) + 1;
-    const qint64 count = magnitude >= quint64(size) ? size : qint64(magnitude);
+    const qsizetype count = magnitude >= quint64(size) ? size : qsizetype(magnitude);
     if (take)
-        return n > 0 ? list.first(count) : list.last(count);
-    return n > 0 ? list.last(size - count) : list.first(size - count);
+        return n > 0 ? std::pair<qsizetype, qsizetype>(0, count) : std::pair(size - count, size);
+    return n > 0 ? std::pair(count, size) : std::pair<qsizetype, qsizetype>(0, size - count);
 }
 
 template <bool Take> FormulaValue takeOrDrop(FunctionArgs& a) {
-    FormulaArray grid = a.rows(0);
+    const FormulaArray grid = a.rows(0);
     if (grid.isEmpty())
         return notAvailable();
     if (a.count() < 2)
-        return FormulaValue::array(std::move(grid));
-    const qint64 r = wholeOr(a, 1, 0);
-    const qint64 c = a.count() >= 3 ? wholeOr(a, 2, 0) : 0;
-    FormulaArray out = cut(grid, r, Take);
-    if (c != 0) {
-        for (FormulaRow& row : out)
-            row = cut(row, c, Take);
-    }
-    if (out.isEmpty())
+        return FormulaValue::array(grid);
+    const auto [top, bottom] = cut(grid.rowCount(), wholeOr(a, 1, 0), Take);
+    const auto [left, right] = cut(grid.columnCount(), a.count() >= 3 ? wholeOr(a, 2, 0) : 0, Take);
+    if (bottom == top)
         return notAvailable();
+    FormulaArray out(bottom - top, right - left);
+    for (qsizetype r = top; r < bottom; ++r) {
+        for (qsizetype c = left; c < right; ++c)
+            out.at(r - top, c - left) = grid.at(r, c);
+    }
     return FormulaValue::array(std::move(out));
 }
 
 FormulaValue fnExpand(FunctionArgs& a) {
     const FormulaArray grid = a.rows(0);
-    const qint64 rows = a.count() >= 2 ? wholeOr(a, 1, 0) : grid.size();
-    const qint64 columns = a.count() >= 3 ? wholeOr(a, 2, 0) : firstRowWidth(grid);
+    const qint64 rows = a.count() >= 2 ? wholeOr(a, 1, 0) : grid.rowCount();
+    const qint64 columns = a.count() >= 3 ? wholeOr(a, 2, 0) : grid.columnCount();
     if (rows < 0 || columns < 0)
         return valueError();
     if (rows > kCap || columns > kCap || !fits(rows, columns))
         return tooLarge();
     const FormulaValue filler = a.count() >= 4 ? a.value(3) : notAvailable();
-    const qsizetype width = firstRowWidth(grid);
-    FormulaArray out;
-    out.reserve(rows);
-    for (qint64 r = 0; r < rows; ++r) {
-        FormulaRow row;
-        row.reserve(columns);
-        for (qint64 c = 0; c < columns; ++c) {
-            const bool inside = r < grid.size() && c < width && c < grid[r].size();
-            row.append(inside ? grid[r][c] : filler);
-        }
-        out.append(std::move(row));
+    FormulaArray out(rows, columns, filler);
+    for (qsizetype r = 0; r < std::min<qint64>(rows, grid.rowCount()); ++r) {
+        for (qsizetype c = 0; c < std::min<qint64>(columns, grid.columnCount()); ++c)
+            out.at(r, c) = grid.at(r, c);
     }
     return FormulaValue::array(std::move(out));
 }
@@ -489,19 +448,16 @@ FormulaValue fnChooseCols(FunctionArgs& a) {
     if (grid.isEmpty())
         return notAvailable();
     const QList<qint64> picks = positions(a);
-    if (!fits(grid.size(), picks.size()))
+    if (!fits(grid.rowCount(), picks.size()))
         return tooLarge();
-    FormulaArray out;
-    out.reserve(grid.size());
-    for (const FormulaRow& row : grid) {
-        FormulaRow chosen;
-        chosen.reserve(picks.size());
-        for (const qint64 p : picks) {
-            if (p < 1)
-                return valueError();
-            chosen.append(p <= row.size() ? row[p - 1] : FormulaValue());
+    if (std::any_of(picks.begin(), picks.end(), [](qint64 p) { return p < 1; }))
+        return valueError();
+    FormulaArray out(grid.rowCount(), picks.size());
+    for (qsizetype r = 0; r < grid.rowCount(); ++r) {
+        for (qsizetype i = 0; i < picks.size(); ++i) {
+            if (picks[i] <= grid.columnCount())
+                out.at(r, i) = grid.at(r, qsizetype(picks[i] - 1));
         }
-        out.append(std::move(chosen));
     }
     return FormulaValue::array(std::move(out));
 }
@@ -511,10 +467,7 @@ FormulaValue fnChooseRows(FunctionArgs& a) {
     if (grid.isEmpty())
         return notAvailable();
     const QList<qint64> picks = positions(a);
-    qint64 elements = 0;
-    for (const qint64 p : picks)
-        elements += p >= 1 && p <= grid.size() ? grid[p - 1].size() : firstRowWidth(grid);
-    if (elements > kCap)
+    if (!fits(picks.size(), grid.columnCount()))
         return tooLarge();
     const auto rows = ValueFilters::pickRows(grid, picks);
     return rows ? FormulaValue::array(*rows) : FormulaValue(rows.error());
@@ -531,14 +484,10 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
         return valueError();
     if (rows > kCap || columns > kCap || !fits(rows, columns))
         return tooLarge();
-    FormulaArray out;
-    out.reserve(rows);
+    FormulaArray out(rows, columns);
     for (qint64 r = 0; r < rows; ++r) {
-        FormulaRow row;
-        row.reserve(columns);
         for (qint64 c = 0; c < columns; ++c)
-            row.append(double(r * columns + c + 1));
-        out.append(std::move(row));
+            out.at(r, c) = double(r * columns + c + 1);
     }
     return FormulaValue::array(std::move(out));
 }

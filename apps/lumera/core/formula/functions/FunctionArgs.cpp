@@ -142,23 +142,19 @@ void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const
         raise(v.errorValue());
     if (v.isArray()) {
         if (errors == Errors::Propagate) {
-            for (const FormulaRow& row : v.arrayRows()) {
-                for (const FormulaValue& e : row) {
-                    if (e.isError()) {
-                        raise(e.errorValue());
-                        break;
-                    }
+            for (const FormulaValue& e : v.arrayValue().values()) {
+                if (e.isError()) {
+                    raise(e.errorValue());
+                    break;
                 }
             }
         }
-        for (const FormulaRow& row : v.arrayRows()) {
-            // Elements count as cells do: numbers and logical values, not texts.
-            for (const FormulaValue& e : row) {
-                if (e.isNumber())
-                    out.append(e.numberValue());
-                else if (e.isBool())
-                    out.append(e.boolValue() ? 1 : 0);
-            }
+        // Elements count as cells do: numbers and logical values, not texts.
+        for (const FormulaValue& e : v.arrayValue().values()) {
+            if (e.isNumber())
+                out.append(e.numberValue());
+            else if (e.isBool())
+                out.append(e.boolValue() ? 1 : 0);
         }
         return;
     }
@@ -217,8 +213,7 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
         out.append(v);
         return out;
     }
-    for (const FormulaRow& row : v.arrayRows())
-        out.append(row);
+    out.append(v.arrayValue().values());
     return out;
 }
 
@@ -274,16 +269,16 @@ FormulaArray FunctionArgs::rows(int i) const {
         if (!readable)
             return out;
         QList<FormulaValue> flat;
+        flat.reserve(readable->cellCount());
         resolver().appendValues(*readable, flat);
         const int width = readable->columnCount();
-        for (qsizetype start = 0; start + width <= flat.size(); start += width)
-            out.append(flat.mid(start, width));
-        return out;
+        // Whole rows only.
+        flat.resize(flat.size() - flat.size() % width);
+        return FormulaArray(std::move(flat), width);
     }
     noteDeletedReference(n);
     const FormulaValue v = value(i);
     if (v.isArray())
-        return v.arrayRows();
-    out.append(FormulaRow{v});
-    return out;
+        return v.arrayValue();
+    return FormulaArray(1, 1, v);
 }

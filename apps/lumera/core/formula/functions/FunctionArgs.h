@@ -116,8 +116,8 @@ public:
     // The range must be readable (values() clips ranges past the limit).
     std::shared_ptr<const QList<FormulaValue>> stableValues(const CellRange& range) const;
 
-    // The argument as rows: a range row by row, an array result its rows,
-    // anything else one row of one value.
+    // The argument as an array: a range's values row by row, an array result
+    // itself, anything else one value.
     FormulaArray rows(int i) const;
     // The cells the argument names: a range, a reference or a defined name.
     std::optional<CellRange> reference(int i) const;

@@ -250,10 +250,10 @@ FormulaValue fnIndex(FunctionArgs& a) {
         const FormulaValue v = a.value(0);
         if (v.isError())
             return v;
-        rows = v.isArray() ? v.arrayRows() : FormulaArray{FormulaRow{v}};
+        rows = v.isArray() ? v.arrayValue() : FormulaArray(1, 1, v);
     }
-    const qint64 height = range ? range->rowCount() : rows->size();
-    const qint64 width = range ? range->columnCount() : (rows->isEmpty() ? 0 : rows->first().size());
+    const qint64 height = range ? range->rowCount() : rows->rowCount();
+    const qint64 width = range ? range->columnCount() : rows->columnCount();
     const auto first = a.number(1);
     if (!first)
         return FormulaError::InvalidValue;
@@ -263,10 +263,8 @@ FormulaValue fnIndex(FunctionArgs& a) {
         std::swap(r, c);
     if (!r || !c || *r < 1 || *c < 1 || *r > height || *c > width)
         return FormulaError::InvalidReference;
-    if (!range) {
-        const FormulaRow& row = (*rows)[qsizetype(*r - 1)];
-        return *c <= row.size() ? row[qsizetype(*c - 1)] : FormulaValue(FormulaError::NotAvailable);
-    }
+    if (!range)
+        return rows->at(qsizetype(*r - 1), qsizetype(*c - 1));
     return a.resolver().cellValue(
         CellRef{range->left() + int(*c - 1), range->top() + int(*r - 1), range->sheet()});
 }
@@ -305,8 +303,8 @@ template <bool Rows> FormulaValue extent(FunctionArgs& a) {
         return v;
     if (!v.isArray())
         return 1;
-    const FormulaArray& rows = v.arrayRows();
-    return Rows ? qint64(rows.size()) : qint64(rows.isEmpty() ? 0 : rows.first().size());
+    const FormulaArray& array = v.arrayValue();
+    return Rows ? qint64(array.rowCount()) : qint64(array.isEmpty() ? 0 : array.columnCount());
 }
 
 // "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or any other.

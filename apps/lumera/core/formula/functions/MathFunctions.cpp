@@ -43,23 +43,17 @@ FormulaValue fnSumProduct(FunctionArgs& a) {
     const FormulaArray first = a.rows(0);
     QList<FormulaArray> arrays{first};
     for (int i = 1; i < a.count(); ++i) {
-        FormulaArray rows = a.rows(i);
-        if (rows.size() != first.size())
+        FormulaArray array = a.rows(i);
+        if (array.rowCount() != first.rowCount() || array.columnCount() != first.columnCount())
             return FormulaError::InvalidValue;
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            if (rows[r].size() != first[r].size())
-                return FormulaError::InvalidValue;
-        }
-        arrays.append(std::move(rows));
+        arrays.append(std::move(array));
     }
     double total = 0;
-    for (qsizetype r = 0; r < first.size(); ++r) {
-        for (qsizetype c = 0; c < first[r].size(); ++c) {
-            double product = 1;
-            for (const FormulaArray& array : arrays)
-                product *= numberOrZero(array[r][c]);
-            total += product;
-        }
+    for (qsizetype e = 0; e < first.elementCount(); ++e) {
+        double product = 1;
+        for (const FormulaArray& array : arrays)
+            product *= numberOrZero(array.values()[e]);
+        total += product;
     }
     return total;
 }

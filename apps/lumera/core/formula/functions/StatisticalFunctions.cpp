@@ -328,14 +328,11 @@ FormulaValue fnFrequency(FunctionArgs& a) {
     QList<qint64> counts(bins.size() + 1, 0);
     for (double d : data)
         ++counts[std::lower_bound(bins.begin(), bins.end(), d) - bins.begin()];
-    FormulaArray rows;
-    rows.reserve(counts.size());
-    for (qint64 c : counts) {
-        FormulaRow row;
-        row.append(FormulaValue(c));
-        rows.append(row);
-    }
-    return FormulaValue::array(std::move(rows));
+    QList<FormulaValue> column;
+    column.reserve(counts.size());
+    for (qint64 c : counts)
+        column.append(FormulaValue(c));
+    return FormulaValue::array(FormulaArray::column(std::move(column)));
 }
 
 // The share of the numbers below x, at most 1.

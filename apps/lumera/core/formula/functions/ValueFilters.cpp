@@ -41,29 +41,29 @@ qint64 countBelow(const QList<double>& numbers, double x) {
 }
 
 FormulaArray splitIntoCells(const QStringList& rowPieces, const QString& columnDelimiter) {
-    FormulaArray out;
-    out.reserve(rowPieces.size());
+    QList<FormulaRow> rows;
+    rows.reserve(rowPieces.size());
     for (const QString& piece : rowPieces) {
         FormulaRow row;
         const QStringList cells =
             columnDelimiter.isEmpty() ? QStringList{piece} : piece.split(columnDelimiter, Qt::KeepEmptyParts);
         for (const QString& cell : cells)
             row.append(FormulaValue(cell));
-        out.append(row);
+        rows.append(row);
     }
-    return out;
+    return FormulaArray::fromRows(rows);
 }
 
 ArgResult<FormulaArray> pickRows(const FormulaArray& rows, const QList<qint64>& indexes) {
-    FormulaArray out;
-    const qsizetype width = rows.isEmpty() ? 0 : rows.front().size();
-    for (qint64 index : indexes) {
+    FormulaArray out(indexes.size(), rows.columnCount());
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const qint64 index = indexes[i];
         if (index < 1)
             return FormulaError::InvalidValue;
-        if (index <= rows.size())
-            out.append(rows[qsizetype(index - 1)]);
-        else
-            out.append(FormulaRow(width));
+        if (index <= rows.rowCount()) {
+            for (qsizetype c = 0; c < rows.columnCount(); ++c)
+                out.at(i, c) = rows.at(qsizetype(index - 1), c);
+        }
     }
     return out;
 }

@@ -21,10 +21,11 @@ QList<double> positiveNumbers(const QList<double>& numbers);
 // PERCENTRANK: how many numbers are strictly below x.
 qint64 countBelow(const QList<double>& numbers, double x);
 // TEXTSPLIT with a row delimiter: each row piece cut at every occurrence of
-// the column delimiter (exact, case-sensitive; empty pieces kept), as texts.
+// the column delimiter (exact, case-sensitive; empty pieces kept), as texts;
+// rows with fewer pieces are padded with empty values.
 FormulaArray splitIntoCells(const QStringList& rowPieces, const QString& columnDelimiter);
 // CHOOSEROWS: the rows at the 1-based indexes, in argument order; an index
-// past the last row gives a row of empty values as wide as the first row; an
+// past the last row gives a row of empty values; an
 // index below 1 gives #VALUE!.
 ArgResult<FormulaArray> pickRows(const FormulaArray& rows, const QList<qint64>& indexes);
 // RIGHT: the last `count` user-perceived characters; a negative count gives

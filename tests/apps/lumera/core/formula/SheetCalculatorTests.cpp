@@ -17,13 +17,11 @@ FormulaValue fnArrayOf(FunctionArgs& a) {
     const auto rows = a.integer(0), cols = a.integer(1);
     if (!rows.ok() || !cols.ok())
         return FormulaError::InvalidValue;
-    FormulaArray out;
+    FormulaArray out(*rows, *cols);
     int next = 2;
     for (qint64 r = 0; r < *rows; ++r) {
-        FormulaRow row;
         for (qint64 c = 0; c < *cols; ++c)
-            row.append(a.count() > 2 ? a.value(next++) : FormulaValue(double(r * *cols + c + 1)));
-        out.append(row);
+            out.at(r, c) = a.count() > 2 ? a.value(next++) : FormulaValue(double(r * *cols + c + 1));
     }
     return FormulaValue::array(out);
 }

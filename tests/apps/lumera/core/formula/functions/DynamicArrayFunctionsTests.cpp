@@ -14,9 +14,10 @@ QString shown(const FormulaValue& v) {
     if (!v.isArray())
         return v.description();
     QStringList rows;
-    for (const FormulaRow& row : v.arrayRows()) {
+    const FormulaArray& array = v.arrayValue();
+    for (qsizetype r = 0; r < array.rowCount(); ++r) {
         QStringList cells;
-        for (const FormulaValue& cell : row)
+        for (const FormulaValue& cell : array.row(r))
             cells.append(cell.description());
         rows.append(cells.join(u','));
     }

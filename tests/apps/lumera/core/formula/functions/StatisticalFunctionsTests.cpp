@@ -169,13 +169,10 @@ TEST(StatisticalFunctions, FrequencyGivesAColumn) {
         cells.set(QStringLiteral("A%1").arg(i), QString::number(i));
     cells.set("B1", "4").set("B2", "2").set("A7", "");
     const auto column = [](std::initializer_list<int> counts) {
-        FormulaArray rows;
-        for (int c : counts) {
-            FormulaRow row;
-            row.append(FormulaValue(c));
-            rows.append(row);
-        }
-        return FormulaValue::array(rows);
+        QList<FormulaValue> column;
+        for (int c : counts)
+            column.append(FormulaValue(c));
+        return FormulaValue::array(FormulaArray::column(column));
     };
     EXPECT_EQ(cells.evaluate("=FREQUENCY(A1:A7,B1:B2)"), column({2, 2, 1}));
     EXPECT_EQ(cells.evaluate("=FREQUENCY(C1:C3,B1:B2)"), column({0, 0, 0}));

@@ -1,0 +1,55 @@
+#include "formula/FormulaArray.h"
+
+#include <algorithm>
+
+FormulaArray::FormulaArray(qsizetype rows, qsizetype columns, const FormulaValue& fill)
+    : m_rows(rows), m_columns(columns) {
+    Q_ASSERT(rows >= 0 && columns >= 0);
+    m_values.fill(fill, rows * columns);
+}
+
+FormulaArray::FormulaArray(QList<FormulaValue> values, qsizetype columns)
+    : m_values(std::move(values)), m_columns(columns) {
+    Q_ASSERT(columns >= 0);
+    if (m_columns == 0) {
+        m_values.clear();
+        return;
+    }
+    m_rows = (m_values.size() + m_columns - 1) / m_columns;
+    m_values.resize(m_rows * m_columns);
+}
+
+FormulaArray::FormulaArray(std::initializer_list<FormulaRow> rows)
+    : FormulaArray(fromRows(std::span<const FormulaRow>(rows.begin(), rows.size()))) {}
+
+FormulaArray FormulaArray::fromRows(std::span<const FormulaRow> rows) {
+    FormulaArray out;
+    for (const FormulaRow& row : rows)
+        out.m_columns = std::max(out.m_columns, row.size());
+    out.m_rows = qsizetype(rows.size());
+    out.m_values.reserve(out.m_rows * out.m_columns);
+    for (const FormulaRow& row : rows) {
+        out.m_values.append(row);
+        out.m_values.resize(out.m_values.size() + out.m_columns - row.size());
+    }
+    return out;
+}
+
+void FormulaArray::widenTo(qsizetype columns) {
+    if (columns <= m_columns)
+        return;
+    QList<FormulaValue> wider(m_rows * columns);
+    for (qsizetype r = 0; r < m_rows; ++r)
+        std::copy_n(m_values.constData() + r * m_columns, m_columns, wider.begin() + r * columns);
+    m_values = std::move(wider);
+    m_columns = columns;
+}
+
+void FormulaArray::appendRow(std::span<const FormulaValue> row) {
+    widenTo(qsizetype(row.size()));
+    m_values.reserve(m_values.size() + m_columns);
+    for (const FormulaValue& v : row)
+        m_values.append(v);
+    m_values.resize(m_values.size() + m_columns - qsizetype(row.size()));
+    ++m_rows;
+}
