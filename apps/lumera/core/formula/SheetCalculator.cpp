@@ -537,13 +537,21 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         }
         const std::optional<DependencyGraph::Area> after = m_graph.claim(k);
         if (after != before) {
-            changed.append(k);
+            // The readers of the area, former and new, read it again; the
+            // array itself only when it reads its own area (a reader then).
+            changed += m_graph.dependents(k);
             changed += formerReaders;
-            // Arrays that competed for the same cells try again.
+            // Other arrays that competed for the same cells try again.
+            const auto others = [&](const DependencyGraph::Area& area) {
+                for (Key other : m_graph.claimsMeeting(area)) {
+                    if (other != k)
+                        changed.append(other);
+                }
+            };
             if (before)
-                changed += m_graph.claimsMeeting(*before);
+                others(*before);
             if (after)
-                changed += m_graph.claimsMeeting(*after);
+                others(*after);
         }
         for (Key p : std::exchange(m_displaced, {})) {
             changed.append(p);
@@ -679,6 +687,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
         m_displaced.append(other);
     }
     growTo(int(lastRow), int(lastCol));
+    m_cells.storeArea(row0, col0, int(lastRow), int(lastCol));
     for (qsizetype r = 0; r < array.rowCount(); ++r) {
         for (qsizetype c = 0; c < width; ++c) {
             const int row = int(row0 + r), col = int(col0 + c);

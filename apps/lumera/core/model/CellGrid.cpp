@@ -113,6 +113,54 @@ size_t CellGrid::Block::cover(int row, int lo, int hi) {
     return ma;
 }
 
+void CellGrid::Block::coverRows(int rowLo, int rowHi, int lo, int hi) {
+    std::vector<Run> newRuns;
+    std::vector<Cell> newCells;
+    newRuns.reserve(runs.size() + size_t(rowHi - rowLo + 1));
+    newCells.reserve(cells.size() + size_t(rowHi - rowLo + 1) * size_t(hi - lo));
+    const auto keep = [&](const Run& r) {
+        newRuns.push_back(makeRun(newCells.size(), int(r.count), int(r.first), int(r.row)));
+        std::move(cells.begin() + ptrdiff_t(r.offset), cells.begin() + ptrdiff_t(r.offset + r.count),
+                  std::back_inserter(newCells));
+    };
+    size_t k = 0;
+    for (int row = 0; row < kRowsPerBlock; ++row) {
+        size_t rowEnd = k;
+        while (rowEnd < runs.size() && int(runs[rowEnd].row) == row)
+            ++rowEnd;
+        if (row < rowLo || row > rowHi) {
+            for (size_t i = k; i < rowEnd; ++i)
+                keep(runs[i]);
+            k = rowEnd;
+            continue;
+        }
+        // The runs within kMaxGap of lo..hi-1 join it, as in cover().
+        size_t ma = k;
+        while (ma < rowEnd && runs[ma].end() + kMaxGap < lo)
+            ++ma;
+        size_t mb = ma;
+        while (mb < rowEnd && int(runs[mb].first) <= hi + kMaxGap)
+            ++mb;
+        for (size_t i = k; i < ma; ++i)
+            keep(runs[i]);
+        const int first = ma < mb ? std::min(lo, int(runs[ma].first)) : lo;
+        const int end = ma < mb ? std::max(hi, runs[mb - 1].end()) : hi;
+        const size_t at = newCells.size();
+        newRuns.push_back(makeRun(at, end - first, first, row));
+        newCells.resize(at + size_t(end - first));
+        for (size_t i = ma; i < mb; ++i) {
+            const Run& r = runs[i];
+            std::move(cells.begin() + ptrdiff_t(r.offset), cells.begin() + ptrdiff_t(r.offset + r.count),
+                      newCells.begin() + ptrdiff_t(at + size_t(int(r.first) - first)));
+        }
+        for (size_t i = mb; i < rowEnd; ++i)
+            keep(runs[i]);
+        k = rowEnd;
+    }
+    runs = std::move(newRuns);
+    cells = std::move(newCells);
+}
+
 template <typename C> void CellGrid::Block::putRow(int row, std::span<C> given) {
     size_t rowBegin = lowerBound(row, 0);
     const size_t rowEnd = lowerBound(row + 1, 0);
@@ -255,6 +303,16 @@ void CellGrid::squeezeBlock(int index) {
     Block* block = page->blocks[index % kBlocksPerPage].data();
     if (block && block->ref.loadRelaxed() == 1)
         block->squeeze();
+}
+
+void CellGrid::storeArea(int top, int left, int bottom, int right) {
+    if (top > bottom || left > right)
+        return;
+    for (int b = top / kRowsPerBlock; b <= bottom / kRowsPerBlock; ++b) {
+        const int base = b * kRowsPerBlock;
+        writableBlock(b).coverRows(std::max(top - base, 0), std::min(bottom - base, kRowsPerBlock - 1), left,
+                                   right + 1);
+    }
 }
 
 std::span<Cell> CellGrid::rowFromStart(int row, int width) {

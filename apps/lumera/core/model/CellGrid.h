@@ -42,6 +42,9 @@ public:
         // Makes one run of `row` cover columns lo..hi-1, taking in the runs
         // within kMaxGap of them; returns its index.
         size_t cover(int row, int lo, int hi);
+        // cover() for every row of rowLo..rowHi at once: the cells are laid
+        // out again once, not moved along for each row.
+        void coverRows(int rowLo, int rowHi, int lo, int hi);
         void replaceRow(int row, std::span<const Cell> given) { putRow(row, given); }
         // The same, moving the given cells in (they are left default).
         void takeRow(int row, std::span<Cell> given) { putRow(row, given); }
@@ -105,6 +108,9 @@ public:
     }
     // The cell at (row, col) for writing, stored from now on.
     Cell* cellFor(int row, int col) { return writableBlock(row / kRowsPerBlock).cellFor(row % kRowsPerBlock, col); }
+    // Stores every cell of rows top..bottom and columns left..right
+    // (inclusive), so that writing them one by one moves no other cell.
+    void storeArea(int top, int left, int bottom, int right);
     // The cells of `row` from column 0 for writing, stored up to at least `width`.
     std::span<Cell> rowFromStart(int row, int width);
     // Replaces the stored cells of `row` with `cells` from column 0, keeping

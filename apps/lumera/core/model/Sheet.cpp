@@ -42,6 +42,11 @@ bool Sheet::setCell(int row, int col, const Cell& cell) {
     return true;
 }
 
+void Sheet::storeArea(int top, int left, int bottom, int right) {
+    m_cells.storeArea(std::max(top, 0), std::max(left, 0), std::min(bottom, m_rowCount - 1),
+                      std::min(right, m_columnCount - 1));
+}
+
 std::span<Cell> Sheet::writableRow(int row, int width) {
     if (row < 0 || row >= m_rowCount)
         return {};

@@ -66,6 +66,10 @@ public:
     // call that writes to this sheet (cellPtr, writableRow, setCell, resize) or
     // copies it.
     Cell* cellPtr(int row, int col);
+    // Stores every cell of rows top..bottom and columns left..right (clipped
+    // to the grid) at once, for writing many of them with cellPtr: a block of
+    // rows is laid out once instead of its cells moving along for each write.
+    void storeArea(int top, int left, int bottom, int right);
     // Replaces the cell at (row, col); false (nothing changes) outside the grid.
     bool setCell(int row, int col, const Cell& cell);
 
