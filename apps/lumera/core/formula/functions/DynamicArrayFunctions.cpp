@@ -117,80 +117,81 @@ FormulaArray uniqueRows(const FormulaArray& rows, bool exactlyOnce) {
     return pickedRows(rows, kept);
 }
 
-// The sort order of values: numbers ascending, then texts in the user's
-// locale ignoring case, then every other value, all equal to each other.
-// Texts are compared through collation keys made once per value.
-class ValueOrder {
-public:
-    explicit ValueOrder(const QList<FormulaValue>& keys) {
-        const QCollator& collator = textCollator();
-        m_entries.reserve(size_t(keys.size()));
-        for (const FormulaValue& v : keys) {
-            Entry e;
-            if (v.isNumber()) {
-                e.rank = 0;
-                e.number = v.numberValue();
-            } else if (v.isText()) {
-                e.rank = 1;
-                e.text = qint32(m_textKeys.size());
-                m_textKeys.push_back(collator.sortKey(v.textValue()));
-            }
-            m_entries.push_back(e);
-        }
-    }
-    // Whether key a comes before key b.
-    bool before(qsizetype a, qsizetype b) const {
-        const Entry& x = m_entries[size_t(a)];
-        const Entry& y = m_entries[size_t(b)];
-        if (x.rank != y.rank)
-            return x.rank < y.rank;
-        if (x.rank == 0)
-            return x.number < y.number;
-        if (x.rank != 1)
-            return false;
-        return m_textKeys[size_t(x.text)].compare(m_textKeys[size_t(y.text)]) < 0;
-    }
-
-private:
-    struct Entry {
-        double number = 0;
-        qint32 text = -1;
-        qint8 rank = 2;
-    };
-
-    // One case-insensitive collator per thread for the current default locale.
-    // The C locale collates by plain code, ignoring the case setting, so it
-    // takes the neutral English collation instead.
-    static const QCollator& textCollator() {
-        thread_local QLocale locale;
-        thread_local QCollator collator = makeCollator(locale);
-        if (locale != QLocale()) {
-            locale = QLocale();
-            collator = makeCollator(locale);
-        }
-        return collator;
-    }
-    static QCollator makeCollator(const QLocale& locale) {
-        QCollator c(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                    : locale);
+// One case-insensitive collator per thread for the current default locale.
+// The C locale collates by plain code, ignoring the case setting, so it takes
+// the neutral English collation instead.
+const QCollator& textCollator() {
+    const auto make = [](const QLocale& locale) {
+        QCollator c(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
+    };
+    thread_local QLocale locale;
+    thread_local QCollator collator = make(locale);
+    if (locale != QLocale()) {
+        locale = QLocale();
+        collator = make(locale);
     }
+    return collator;
+}
 
-    std::vector<Entry> m_entries;
-    std::vector<QCollatorSortKey> m_textKeys;
-};
-
-// The items reordered by their keys, stably; descending reverses the
-// comparison, so equal keys keep their order either way.
-FormulaArray sortedBy(const FormulaArray& items, const QList<FormulaValue>& keys, bool ascending) {
-    const ValueOrder order(keys);
-    std::vector<qsizetype> index(size_t(items.rowCount()));
-    std::iota(index.begin(), index.end(), 0);
-    std::stable_sort(index.begin(), index.end(), [&](qsizetype a, qsizetype b) {
-        return ascending ? order.before(a, b) : order.before(b, a);
+// The positions of the keys in sort order: numbers ascending, then texts in
+// the user's locale ignoring case, then every other value, all equal to each
+// other. Stable; descending reverses the comparison, so equal keys keep their
+// order either way. Each kind is sorted apart on compact entries of its own,
+// texts through collation keys made once per value.
+std::vector<qsizetype> sortOrder(const QList<FormulaValue>& keys, bool ascending) {
+    std::vector<std::pair<double, qsizetype>> numbers;
+    std::vector<qsizetype> texts;
+    std::vector<qsizetype> others;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const FormulaValue& v = keys[i];
+        if (v.isNumber())
+            numbers.emplace_back(v.numberValue(), i);
+        else if (v.isText())
+            texts.push_back(i);
+        else
+            others.push_back(i);
+    }
+    std::stable_sort(numbers.begin(), numbers.end(), [ascending](const auto& x, const auto& y) {
+        return ascending ? x.first < y.first : y.first < x.first;
     });
-    return pickedRows(items, index);
+    std::vector<QCollatorSortKey> textKeys;
+    textKeys.reserve(texts.size());
+    const QCollator& collator = textCollator();
+    for (const qsizetype i : texts)
+        textKeys.push_back(collator.sortKey(keys[i].textValue()));
+    std::vector<qsizetype> textOrder(texts.size());
+    std::iota(textOrder.begin(), textOrder.end(), 0);
+    std::stable_sort(textOrder.begin(), textOrder.end(), [&](qsizetype x, qsizetype y) {
+        const int c = textKeys[size_t(x)].compare(textKeys[size_t(y)]);
+        return ascending ? c < 0 : c > 0;
+    });
+    std::vector<qsizetype> out;
+    out.reserve(size_t(keys.size()));
+    const auto addNumbers = [&] {
+        for (const auto& n : numbers)
+            out.push_back(n.second);
+    };
+    const auto addTexts = [&] {
+        for (const qsizetype t : textOrder)
+            out.push_back(texts[size_t(t)]);
+    };
+    if (ascending) {
+        addNumbers();
+        addTexts();
+        out.insert(out.end(), others.begin(), others.end());
+    } else {
+        out.insert(out.end(), others.begin(), others.end());
+        addTexts();
+        addNumbers();
+    }
+    return out;
+}
+
+// The items reordered by their keys (see sortOrder).
+FormulaArray sortedBy(const FormulaArray& items, const QList<FormulaValue>& keys, bool ascending) {
+    return pickedRows(items, sortOrder(keys, ascending));
 }
 
 FormulaValue fnSequence(FunctionArgs& a) {

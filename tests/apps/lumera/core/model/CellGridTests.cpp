@@ -34,7 +34,7 @@ void expectSame(const Sheet& sheet, const Model& model) {
 
 } // namespace
 
-// Random writes, whole rows, shrinking and copies against a plain map: every
+// Random writes, whole rows, stored areas, shrinking and copies against a plain map: every
 // stored cell reads back where it was written, and copies never see each
 // other's writes.
 TEST(CellGrid, RandomWritesMatchAPlainMap) {
@@ -81,6 +81,15 @@ TEST(CellGrid, RandomWritesMatchAPlainMap) {
             sheet.resize(rows, cols);
             for (auto it = model.begin(); it != model.end();)
                 it = it->first.first >= keepRows || it->first.second >= keepCols ? model.erase(it) : std::next(it);
+        } else {
+            // An area stored at once (over several blocks of rows, among the
+            // runs already there), then one of its cells written.
+            const int left = pick(4) == 0 ? pick(cols) : pick(12);
+            const int bottom = std::min(rows - 1, r + pick(130)), right = std::min(cols - 1, left + pick(20));
+            sheet.storeArea(r, left, bottom, right);
+            const int wr = r + pick(bottom - r + 1), wc = left + pick(right - left + 1);
+            sheet.cellPtr(wr, wc)->setNumber(step + 0.25);
+            model[{wr, wc}] = step + 0.25;
         }
     }
     expectSame(sheet, model);
