@@ -637,8 +637,23 @@ void GridPainter::paintRowHeaders(QPainter& p, const Frame& f, const Pane& pane)
                 p.drawLine(QPointF(c.x(), c.y() - 2.5 * z), QPointF(c.x(), c.y() + 2.5 * z));
         }
         p.setPen(pal.headerText);
-        p.drawText(QRectF(kTextInset, cell.top() + (r.size - fm.height()) / 2, w - 2 * kTextInset, fm.height()),
-                   int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine), QString::number(r.index + 1));
+        const QString label = QString::number(r.index + 1);
+        const double room = w - 2 * kTextInset;
+        const double need = fm.horizontalAdvance(label);
+        if (need > room && room > 0) {
+            // Row numbers of six or seven digits: the header's font shrinks to
+            // fit the number rather than cutting its digits off.
+            QFont narrow = m_headerFont;
+            narrow.setPixelSize(std::max(1, int(std::floor(m_headerFont.pixelSize() * room / need))));
+            const QFontMetricsF nm(narrow);
+            p.setFont(narrow);
+            p.drawText(QRectF(kTextInset, cell.top() + (r.size - nm.height()) / 2, room, nm.height()),
+                       int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine), label);
+            p.setFont(m_headerFont);
+            continue;
+        }
+        p.drawText(QRectF(kTextInset, cell.top() + (r.size - fm.height()) / 2, room, fm.height()),
+                   int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine), label);
     }
     p.restore();
 }

@@ -464,3 +464,19 @@ TEST(GridPainterFrozen, FrozenRowsPastTheEndAreNumberedEmptyRows) {
     EXPECT_COLOR(at(image, 150, 24 + 4 * 24 + 12), pal.gridLine);
     EXPECT_FALSE(hasInk(image, QRect(2, 24 + 5 * 24 + 3, 46, 18), pal.sheetBackground)); // nothing after
 }
+
+TEST(GridPainter, SevenDigitRowNumbersFitTheirHeader) {
+    Picture pic;
+    pic.sheet = Sheet(QStringLiteral("S"), 1000100, 2);
+    pic.scroll = QPointF(0, 24.0 * 999990); // rows 999,991 onwards at the top
+    pic.record.baseRowHeaderWidth = 36;     // narrower than seven digits in any font
+    const QImage image = pic.render();
+    const QColor background = pic.palette().headerBackground;
+    // Row 1,000,000 (index 999,999) lies 9 rows below the column header.
+    const int top = 24 + 9 * 24;
+    const auto [first, last] = inkSpan(image, QRect(1, top + 3, 33, 18), background);
+    ASSERT_GE(first, 0) << "the number is drawn";
+    // The label's room is 36 less two insets of 4: a number cut at its edges
+    // fills it from edge to edge, a number drawn whole leaves a margin.
+    EXPECT_LT(last - first + 1, 28) << first << ".." << last;
+}
