@@ -5,6 +5,7 @@
 #include "formula/functions/FunctionLibrary.h"
 #include "platform/ParallelFor.h"
 
+#include <array>
 #include <utility>
 
 
@@ -13,6 +14,8 @@ namespace {
 constexpr int kMaxClaimRounds = 4;
 // Cells of one level evaluated at once before their results are written.
 constexpr qsizetype kEvaluationBatch = 1 << 16;
+// Shapes of one column remembered while parsing it.
+constexpr size_t kRecentShapes = 4;
 
 bool hasFormulaText(const Cell& cell) {
     // A parsed form always has text: asking would build it for nothing.
@@ -210,18 +213,27 @@ void SheetCalculator::parseByShape(const std::vector<Key>& formulas) {
     std::erase_if(byColumn, [](const std::vector<quint32>& c) { return c.empty(); });
     const auto readColumns = [&](qsizetype begin, qsizetype end) {
         for (qsizetype c = begin; c < end; ++c) {
-            const ParsedFormulaPtr* last = nullptr;
+            // The last few shapes of the column, most recent first: a column
+            // of one shape interrupted every few rows by another (a lookup
+            // every 50th row) parses each shape once, not again after each
+            // interruption.
+            std::array<const ParsedFormulaPtr*, kRecentShapes> recent{};
             for (quint32 i : byColumn[size_t(c)]) {
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
                 ParsedFormulaPtr* form = m_forms.find(col, row);
                 const QString text = std::as_const(*this).cellAt(k).formula();
-                if (last && (*last)->hasTextAt(text, row, col)) {
-                    *form = *last;
+                const auto same = std::find_if(recent.begin(), recent.end(), [&](const ParsedFormulaPtr* shape) {
+                    return shape && (*shape)->hasTextAt(text, row, col);
+                });
+                if (same != recent.end()) {
+                    *form = **same;
+                    std::rotate(recent.begin(), same, same + 1);
                     continue;
                 }
                 *form = ParsedFormula::parse(text, row, col);
-                last = form;
+                std::rotate(recent.begin(), recent.end() - 1, recent.end());
+                recent.front() = form;
             }
         }
     };
@@ -240,7 +252,7 @@ FormulaValue SheetCalculator::evaluateCell(Key k) const {
         return form->error();
     FormulaEvaluator evaluator(
         *this, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(), col - form->anchorCol()});
-    if (!cellAt(k).isArrayFormula())
+    if (!m_arrayFormulas || !cellAt(k).isArrayFormula())
         return evaluator.evaluate(form->tree());
     evaluator.setElementWise(true);
     return arrayFormulaResult(k, evaluator.evaluate(form->tree()));
@@ -325,13 +337,16 @@ void SheetCalculator::loadAll() {
     std::vector<Key> stale;
     // The form a cell holds goes into the forms now, the others after parsing.
     m_arrays.clear();
-    m_cells.forEachStoredCell([&](int r, int c, const Cell& cell) {
+    m_arrayFormulas = false;
+    const auto take = [&](int r, int c, const Cell& cell) {
         if (cell.isSpillResult())
             stale.push_back(DependencyGraph::key(c, r));
         if (!cell.hasFormula())
             return;
-        if (cell.isArrayFormula())
+        if (cell.isArrayFormula()) {
             m_arrays.insert(DependencyGraph::key(c, r), arrayAsRead(r, c));
+            m_arrayFormulas = true;
+        }
         if (const SharedFormula* held = cell.sharedFormula()) {
             formulas.push_back(DependencyGraph::key(c, r));
             m_forms(c, r) = ParsedFormulaPtr::of(SharedFormulaRef(held));
@@ -339,7 +354,8 @@ void SheetCalculator::loadAll() {
             formulas.push_back(DependencyGraph::key(c, r));
             m_forms(c, r) = ParsedFormulaPtr();
         }
-    });
+    };
+    m_cells.forEachStoredCell(take);
     // Spill areas are rebuilt from scratch.
     for (Key k : stale) {
         Cell& target = cellAt(k);
@@ -491,6 +507,8 @@ void SheetCalculator::recalculate(const QList<CellRef>& refs) {
     for (Key k : std::as_const(changed)) {
         const Cell& cell = std::as_const(*this).cellAt(k);
         if (hasFormulaText(cell)) {
+            if (cell.isArrayFormula())
+                m_arrayFormulas = true;
             ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
             if (!form) {
                 form = ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
@@ -553,9 +571,11 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             if (after)
                 others(*after);
         }
-        for (Key p : std::exchange(m_displaced, {})) {
-            changed.append(p);
-            changed += m_graph.dependents(p);
+        if (!m_displaced.isEmpty()) {
+            for (Key p : std::exchange(m_displaced, {})) {
+                changed.append(p);
+                changed += m_graph.dependents(p);
+            }
         }
     };
     std::vector<FormulaValue> results;
@@ -784,6 +804,26 @@ void SheetCalculator::appendNumbers(const CellRange& range, QList<double>& out) 
                                   if (const auto n = FormulaValue::numberFromCell(cell))
                                       out.append(*n);
                               });
+}
+
+// Row by row over the stored cells only: no value is built for the cells
+// that hold none, and a whole column costs what the sheet holds.
+std::optional<FormulaError> SheetCalculator::firstError(const CellRange& range) const {
+    const Sheet* grid = gridFor(range.sheet());
+    if (!grid)
+        return FormulaError(FormulaError::InvalidReference);
+    std::optional<FormulaError> found;
+    grid->forEachStoredRunIn(std::max(range.top(), 0), std::max(range.left(), 0), range.bottom(), range.right(),
+                             [&](int, int, std::span<const Cell> cells) {
+                                 for (size_t i = 0; i < cells.size() && !found; ++i) {
+                                     const Cell& cell = cells[i];
+                                     if (cell.isDefault())
+                                         continue;
+                                     if (const FormulaValue v = FormulaValue::fromCell(cell); v.isError())
+                                         found = v.errorValue();
+                                 }
+                             });
+    return found;
 }
 
 std::optional<CellRange> SheetCalculator::clipToStored(const CellRange& range) const {

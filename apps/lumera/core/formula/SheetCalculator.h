@@ -134,6 +134,7 @@ public:
     FormulaValue cellValue(const CellRef& ref) const override;
     void appendValues(const CellRange& range, QList<FormulaValue>& out) const override;
     void appendNumbers(const CellRange& range, QList<double>& out) const override;
+    std::optional<FormulaError> firstError(const CellRange& range) const override;
     std::optional<CellRange> clipToStored(const CellRange& range) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
     std::optional<QString> namedFormula(const QString& name) const override;
@@ -212,6 +213,7 @@ private:
     // The origin of the array whose results cover a cell, if any.
     std::optional<Key> spillOwner(int col, int row) const;
     QHash<Key, FormulaArray> m_arrays; // array formulas read from files -> their ranges' values as read
+    bool m_arrayFormulas = false; // whether any formula cell may be an array formula
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
     mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets

@@ -28,6 +28,13 @@ size_t CellGrid::Block::lowerBound(int row, int col) const {
 }
 
 const Cell* CellGrid::Block::find(int row, int col) const {
+    // Where the run would be if every row held as many runs (a filled
+    // table: one run per row): a hit needs no search.
+    if (const size_t n = runs.size(); n > 0) {
+        const Run& guess = runs[std::min(size_t(row) * n / kRowsPerBlock, n - 1)];
+        if (int(guess.row) == row && int(guess.first) <= col && col < guess.end())
+            return &cells[guess.offset + size_t(col - int(guess.first))];
+    }
     const quint32 key = keyOf(row, col);
     auto it = std::partition_point(runs.begin(), runs.end(), [&](const Run& r) { return r.key() <= key; });
     if (it == runs.begin())

@@ -359,6 +359,49 @@ TEST(SheetCalculator, WholeSheetRangesCostWhatTheSheetHolds) {
     EXPECT_EQ(s.shown("B1"), "3");
 }
 
+// Aggregates pass on the first error of a range in reading order, read from
+// the cells themselves; texts that look like errors stay texts.
+TEST(SheetCalculator, RangesPassOnTheirFirstError) {
+    Script s;
+    s.set("A1", "1").set("A2", "=1/0").set("A3", "=NA()").set("A4", "#N/A");
+    s.set("C2", "=NA()").set("D1", "=1/0");
+    const std::pair<const char*, const char*> cases[] = {
+        {"=SUM(A1:A3)", "#DIV/0!"},         {"=SUM(A3:A1048576)", "#N/A"},
+        {"=SUM(C1:D2)", "#DIV/0!"},         {"=SUM(A4:A9)", "0"},
+        {"=SUM(Nowhere!A1:A3)", "#REF!"},   {"=AVERAGE(A1:A1)", "1"},
+        {"=MAX(A1,A3:A1048576)", "#N/A"},
+    };
+    int row = 0;
+    for (const auto& [formula, _] : cases)
+        s.set(qPrintable(QStringLiteral("F%1").arg(++row)), formula);
+    s.recalculateAll();
+    row = 0;
+    for (const auto& [formula, shown] : cases)
+        EXPECT_EQ(s.shown(qPrintable(QStringLiteral("F%1").arg(++row))), shown) << formula;
+    s.commit("A2", "2");
+    EXPECT_EQ(s.shown("F1"), "#N/A");
+}
+
+// A column of one shape interrupted by others (a lookup every few rows):
+// each cell computes its own formula, whichever shape it shares.
+TEST(SheetCalculator, InterleavedShapesKeepTheirOwnFormulas) {
+    Script s(40, 4);
+    for (int r = 1; r <= 40; ++r) {
+        const QString n = QString::number(r);
+        s.set(qPrintable(QStringLiteral("A") + n), qPrintable(n));
+        const QString formula = r % 7 == 0   ? QStringLiteral("=A%1*100").arg(r)
+                                : r % 5 == 0 ? QStringLiteral("=A%1+%2").arg(r).arg(r)
+                                : r % 3 == 0 ? QStringLiteral("=A%1+2").arg(r)
+                                             : QStringLiteral("=A%1+1").arg(r);
+        s.set(qPrintable(QStringLiteral("B") + n), qPrintable(formula));
+    }
+    s.recalculateAll();
+    for (int r = 1; r <= 40; ++r) {
+        const double expected = r % 7 == 0 ? r * 100.0 : r % 5 == 0 ? 2.0 * r : r % 3 == 0 ? r + 2.0 : r + 1.0;
+        EXPECT_EQ(s.shown(qPrintable(QStringLiteral("B%1").arg(r))), QString::number(expected)) << r;
+    }
+}
+
 TEST(SheetCalculator, ArrayFunctionsSpill) {
     Script s;
     s.set("A1", "=SEQUENCE(3)").set("B1", "=SUM(A1:A3)").set("C1", "=A3+1");
