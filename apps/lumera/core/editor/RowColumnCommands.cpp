@@ -98,10 +98,9 @@ void RowColumnCommands::edit(const RowColumnShift& requested) {
     RowColumnShift::Result result;
     ctx.binding.modify(
         [&](LumeraDocument& d) {
-            result = shift.apply(d, index);
-            // The grid changed under the kept calculator: the sheet and what
-            // reads it are evaluated again.
-            ctx.calculators.recalculate(d, index, {});
+            // The kept calculators move with the cells and evaluate only what
+            // the edit changed.
+            ctx.calculators.moveCells(d, index, shift, [&](LumeraDocument& edited) { result = shift.apply(edited, index); });
             ++d.changeCount;
         },
         DocumentChange::workbook());
@@ -128,5 +127,6 @@ void RowColumnCommands::edit(const RowColumnShift& requested) {
     ctx.undo->push(std::make_unique<SheetSnapshotStep>(
         m_context, actionName(shift),
         SheetsSnapshot{sheetsAt(sheetsBefore, result.sheets), namesSaved, viewBefore.restorer()},
-        SheetsSnapshot{sheetsAt(ctx.binding.document().sheets, result.sheets), namesAfter, viewAfter.restorer()}));
+        SheetsSnapshot{sheetsAt(ctx.binding.document().sheets, result.sheets), namesAfter, viewAfter.restorer()},
+        SheetSnapshotStep::Moved{sheet.id, shift}));
 }

@@ -1,6 +1,11 @@
 #include "editor/RowColumnShift.h"
 
+#include "formula/ParsedFormula.h"
+
 #include <algorithm>
+#include <limits>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -13,6 +18,132 @@ struct Rewrite {
 
 bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Formula cells of one sheet held in parsed form, planned from their forms'
+// references without building their texts. A formula whose references move
+// exactly as its cell does needs nothing but to be read at its new place (the
+// cells' move does that); one that keeps naming what it named from a cell that
+// stays needs nothing at all. The others are grouped by form and by how each
+// reference changes: one group's cells all take one new form, parsed once from
+// the first cell's rewritten text, so a filled column stays one shape.
+class FormulaPlan {
+public:
+    // A cell (where it stood before the edit) taking the new form of a group.
+    struct Regroup {
+        int row;
+        int col;
+        int group;
+    };
+    // A new form and the place its text was written for.
+    struct Group {
+        QString text;
+        int row;
+        int col;
+        ParsedFormulaPtr form;
+    };
+
+    FormulaPlan(const RowColumnShift& shift, const QString& sheetName, bool onSheet)
+        : m_shift(shift), m_sheetName(sheetName), m_onSheet(onSheet) {}
+
+    // Plans the formula of the cell at (row, col); false when it is not held
+    // in parsed form for its place, and must be rewritten from its text.
+    bool plan(int row, int col, const Cell& cell);
+    // Parses the groups' texts.
+    void parseGroups() {
+        for (Group& g : groups)
+            g.form = ParsedFormula::parse(g.text, g.row, g.col);
+    }
+
+    QList<Regroup> regroups;
+    std::vector<Group> groups;
+
+private:
+    struct Form {
+        QList<FormulaAdjuster::Reference> refs;
+        std::vector<char> ours; // the reference names the edited sheet
+        bool any = false;
+    };
+    const Form& formOf(const ParsedFormula* form);
+
+    const RowColumnShift& m_shift;
+    QString m_sheetName;
+    bool m_onSheet;
+    QHash<const ParsedFormula*, Form> m_forms;
+    std::map<std::pair<const ParsedFormula*, std::vector<int>>, int> m_groups;
+    std::vector<int> m_signature;
+};
+
+const FormulaPlan::Form& FormulaPlan::formOf(const ParsedFormula* form) {
+    auto it = m_forms.find(form);
+    if (it != m_forms.end())
+        return *it;
+    Form f;
+    f.refs = form->adjuster().references();
+    for (const FormulaAdjuster::Reference& ref : std::as_const(f.refs)) {
+        const bool ours = ref.sheet.isEmpty() ? m_onSheet : sameName(ref.sheet, m_sheetName);
+        f.ours.push_back(ours);
+        f.any = f.any || ours;
+    }
+    return *m_forms.insert(form, std::move(f));
+}
+
+bool FormulaPlan::plan(int row, int col, const Cell& cell) {
+    const auto* form = dynamic_cast<const ParsedFormula*>(cell.sharedFormula());
+    if (!form || cell.formulaRow() != row || cell.formulaColumn() != col)
+        return false;
+    const Form& f = formOf(form);
+    if (!f.any && !m_onSheet)
+        return true;
+    const bool rows = m_shift.axis == RowColumnShift::Axis::Rows;
+    int ownRow = 0, ownCol = 0;
+    if (m_onSheet) {
+        const auto moved = m_shift.index(rows ? row : col);
+        if (!moved)
+            return false;
+        (rows ? ownRow : ownCol) = *moved - (rows ? row : col);
+    }
+    const int offRow = row - form->anchorRow(), offCol = col - form->anchorCol();
+    m_signature.clear();
+    bool follows = true;
+    for (qsizetype i = 0; i < f.refs.size(); ++i) {
+        FormulaAdjuster::Reference actual = f.refs[i];
+        for (FormulaAdjuster::Corner* c : {&actual.start, &actual.end}) {
+            if (!c->absRow)
+                c->row += offRow;
+            if (!c->absCol)
+                c->col += offCol;
+            if (c->row < 0 || c->col < 0 || c->row >= kMaxRows || c->col >= kMaxColumns)
+                return false;
+        }
+        const std::optional<FormulaAdjuster::Reference> wanted =
+            f.ours[size_t(i)] ? m_shift.reference(actual) : std::optional(actual);
+        if (!wanted) {
+            follows = false;
+            m_signature.insert(m_signature.end(), 4, std::numeric_limits<int>::min());
+            continue;
+        }
+        const std::pair<const FormulaAdjuster::Corner*, const FormulaAdjuster::Corner*> corners[] = {
+            {&actual.start, &wanted->start}, {&actual.end, &wanted->end}};
+        for (const auto& [was, now] : corners) {
+            const int dRow = now->row - was->row, dCol = now->col - was->col;
+            follows = follows && dRow == (was->absRow ? 0 : ownRow) && dCol == (was->absCol ? 0 : ownCol);
+            m_signature.push_back(dRow);
+            m_signature.push_back(dCol);
+        }
+    }
+    if (follows)
+        return true;
+    m_signature.push_back(ownRow);
+    m_signature.push_back(ownCol);
+    const auto [it, added] = m_groups.try_emplace({form, m_signature}, int(groups.size()));
+    if (added) {
+        const QString text = cell.formula();
+        groups.push_back(Group{m_shift.formula(text, m_sheetName, m_onSheet).value_or(text), row + ownRow,
+                               col + ownCol, {}});
+    }
+    regroups.append(Regroup{row, col, it->second});
+    return true;
 }
 
 // Moves a rectangle (start and end corners, inclusive) along the edit; false
@@ -57,34 +188,6 @@ template <typename T, typename F> void moveRecords(QList<T>& list, F&& move) {
 }
 
 } // namespace
-
-std::optional<int> RowColumnShift::index(int i) const {
-    if (i < at)
-        return i;
-    if (insert) {
-        const qint64 moved = qint64(i) + count;
-        return moved < limit() ? std::optional<int>(int(moved)) : std::nullopt;
-    }
-    if (i < at + count)
-        return std::nullopt;
-    return i - count;
-}
-
-std::optional<std::pair<int, int>> RowColumnShift::span(int first, int last) const {
-    if (insert) {
-        const auto f = index(first);
-        if (!f)
-            return std::nullopt;
-        // A span reaching past the limit is cut at the limit.
-        return std::make_pair(*f, index(last).value_or(limit() - 1));
-    }
-    const int deletedEnd = at + count - 1;
-    if (first >= at && last <= deletedEnd)
-        return std::nullopt;
-    const int f = first < at ? first : (first > deletedEnd ? first - count : at);
-    const int l = last < at ? last : (last > deletedEnd ? last - count : at - 1);
-    return std::make_pair(f, l);
-}
 
 std::optional<FormulaAdjuster::Reference> RowColumnShift::reference(const FormulaAdjuster::Reference& ref) const {
     const bool rows = axis == Axis::Rows;
@@ -148,8 +251,14 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
         Sheet& sheet = doc.sheets[s];
         const bool onSheet = s == sheetIndex;
         QList<Rewrite> rewrites;
+        FormulaPlan plan(*this, name, onSheet);
         sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
             if (!cell.hasFormula())
+                return;
+            int row = r, col = c;
+            if (onSheet && !movePoint(*this, col, row))
+                return; // deleted with its row or column
+            if (plan.plan(r, c, cell))
                 return;
             const QString text = cell.formula();
             // Other sheets reach this one only through a qualified reference.
@@ -158,14 +267,18 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
             if (auto moved = formula(text, name, onSheet))
                 rewrites.append({r, c, std::move(*moved)});
         });
+        plan.parseGroups();
         if (onSheet) {
             const bool rows = axis == Axis::Rows;
+            // Formulas in parsed form follow their cells: their relative
+            // references move with them.
+            const Sheet::FormulaMoved follow = [](int row, int col, Cell& cell) { cell.setFormulaPlace(row, col); };
             if (insert)
-                rows ? sheet.insertRows(at, count) : sheet.insertColumns(at, count);
+                rows ? sheet.insertRows(at, count, follow) : sheet.insertColumns(at, count, follow);
             else
-                rows ? sheet.removeRows(at, count) : sheet.removeColumns(at, count);
+                rows ? sheet.removeRows(at, count, follow) : sheet.removeColumns(at, count, follow);
             applyToRecords(sheet);
-        } else if (rewrites.isEmpty()) {
+        } else if (rewrites.isEmpty() && plan.regroups.isEmpty()) {
             continue;
         } else {
             result.sheets.append(s);
@@ -176,6 +289,13 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
                 continue;
             if (Cell* cell = sheet.cellPtr(row, col))
                 cell->setFormula(w.text);
+        }
+        for (const FormulaPlan::Regroup& g : std::as_const(plan.regroups)) {
+            int row = g.row, col = g.col;
+            if (onSheet && !movePoint(*this, col, row))
+                continue;
+            if (Cell* cell = sheet.cellPtr(row, col))
+                cell->setSharedFormula(plan.groups[size_t(g.group)].form.ref(), row, col);
         }
     }
 

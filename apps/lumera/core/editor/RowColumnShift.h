@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/FormulaAdjuster.h"
+#include "formula/GridShift.h"
 #include "model/LumeraDocument.h"
 
 #include <QList>
@@ -16,14 +17,7 @@
 // "#REF!"), and a span grows when rows are inserted inside it and shrinks at
 // its edges when some of its rows are deleted. Absolute ("$") references move
 // like relative ones: they name the same cells as before.
-struct RowColumnShift {
-    enum class Axis { Rows, Columns };
-
-    Axis axis = Axis::Rows;
-    int at = 0;        // the first row or column inserted or deleted
-    int count = 1;     // how many
-    bool insert = true;
-
+struct RowColumnShift : GridShift {
     // What apply() changed: the sheets whose cells or records it rewrote (the
     // edited sheet first) and whether the workbook's names changed.
     struct Result {
@@ -31,11 +25,6 @@ struct RowColumnShift {
         bool namesChanged = false;
     };
 
-    // The new index of a row (or column) on the edited axis; none when it was
-    // deleted or pushed past the grid limit.
-    std::optional<int> index(int i) const;
-    // The new span first..last on the axis; none when all of it was deleted.
-    std::optional<std::pair<int, int>> span(int first, int last) const;
     // A reference into the edited sheet, moved; none for "#REF!".
     std::optional<FormulaAdjuster::Reference> reference(const FormulaAdjuster::Reference& ref) const;
     // Formula text with its references to `sheetName` moved (and references
@@ -61,6 +50,5 @@ struct RowColumnShift {
     QSet<int> movedIndexes(const QSet<int>& in) const;
 
 private:
-    int limit() const { return axis == Axis::Rows ? kMaxRows : kMaxColumns; }
     void applyToRecords(Sheet& sheet) const;
 };

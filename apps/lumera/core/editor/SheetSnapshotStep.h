@@ -1,11 +1,13 @@
 #pragma once
 
+#include "formula/GridShift.h"
 #include "model/LumeraDocument.h"
 #include "editor/UndoStep.h"
 
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct EditorContext;
 
@@ -25,18 +27,27 @@ struct SheetsSnapshot {
 // needs evaluating again. Sheets that are gone are left alone.
 class SheetSnapshotStep final : public UndoStep {
 public:
+    // Rows or columns of one sheet inserted or deleted by the command: the
+    // window's calculators then move with the cells both ways and evaluate
+    // only what changed, instead of starting again at the next commit.
+    struct Moved {
+        QUuid sheetId;
+        GridShift shift; // from the `before` side to the `after` side
+    };
+
     SheetSnapshotStep(const std::shared_ptr<EditorContext>& context, QString actionName, SheetsSnapshot before,
-                      SheetsSnapshot after);
+                      SheetsSnapshot after, std::optional<Moved> moved = std::nullopt);
 
     QString actionName() const override { return m_actionName; }
-    void undo() override { apply(m_before); }
-    void redo() override { apply(m_after); }
+    void undo() override { apply(m_before, false); }
+    void redo() override { apply(m_after, true); }
 
 private:
-    void apply(const SheetsSnapshot& side);
+    void apply(const SheetsSnapshot& side, bool forward);
 
     std::weak_ptr<EditorContext> m_context;
     QString m_actionName;
     SheetsSnapshot m_before;
     SheetsSnapshot m_after;
+    std::optional<Moved> m_moved;
 };

@@ -202,6 +202,126 @@ void DependencyGraph::releaseArea(int id, Key user) {
     m_freeAreaIds.push_back(id);
 }
 
+// --- rows and columns moved ----------------------------------------------------
+
+std::optional<Key> DependencyGraph::moved(const GridShift& shift, Key k) {
+    const int col = colOf(k), row = rowOf(k);
+    if (shift.axis == GridShift::Axis::Rows) {
+        const auto r = shift.index(row);
+        return r ? std::optional<Key>(key(col, *r)) : std::nullopt;
+    }
+    const auto c = shift.index(col);
+    return c ? std::optional<Key>(key(*c, row)) : std::nullopt;
+}
+
+// Everything is laid out afresh in one pass over the slots, in their order
+// (the order a full evaluation follows); the indexes for dependents are built
+// again on the next question.
+QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool namedCells) {
+    const bool rows = shift.axis == GridShift::Axis::Rows;
+    QList<Key> again;
+
+    std::vector<AreaRecord> areas;
+    QHash<Area, int> areaIds;
+    std::vector<int> newId(m_areas.size(), -1);
+    std::vector<char> cut(m_areas.size(), 0);
+    for (size_t id = 0; id < m_areas.size(); ++id) {
+        if (m_areas[id].users.isEmpty())
+            continue;
+        Area area = m_areas[id].area;
+        if (namedCells) {
+            int& first = rows ? area.top : area.left;
+            int& last = rows ? area.bottom : area.right;
+            cut[id] = shift.cuts(first, last);
+            const auto span = shift.span(first, last);
+            if (!span)
+                continue;
+            std::tie(first, last) = *span;
+        }
+        const auto found = areaIds.constFind(area);
+        if (found != areaIds.cend()) {
+            newId[id] = *found;
+            continue;
+        }
+        newId[id] = int(areas.size());
+        areaIds.insert(area, newId[id]);
+        areas.push_back(AreaRecord{area, {}});
+    }
+
+    std::vector<Slot> movedSlots;
+    movedSlots.reserve(size_t(m_formulaCount));
+    std::vector<Key> cellPool;
+    cellPool.reserve(m_cellPool.size());
+    std::vector<int> areaPool;
+    areaPool.reserve(m_areaPool.size());
+    DenseCellMap<int> ids(-1);
+    for (const Slot& slot : m_slots) {
+        if (!slot.alive)
+            continue;
+        Key k = slot.key;
+        if (formulaCells) {
+            const auto to = moved(shift, k);
+            if (!to)
+                continue;
+            k = *to;
+        }
+        bool attachAgain = false;
+        Slot out{k, quint32(cellPool.size()), 0, quint32(areaPool.size()), 0, true};
+        // Moving keeps the cells in key order: rows move in step within a
+        // column, columns in step among themselves.
+        for (Key p : cellsOf(slot)) {
+            if (namedCells) {
+                const auto to = moved(shift, p);
+                if (!to) {
+                    attachAgain = true;
+                    continue;
+                }
+                p = *to;
+            }
+            cellPool.push_back(p);
+        }
+        for (int id : areasOf(slot)) {
+            attachAgain = attachAgain || cut[size_t(id)];
+            const int n = newId[size_t(id)];
+            if (n < 0 || std::find(areaPool.begin() + out.areaBegin, areaPool.end(), n) != areaPool.end())
+                continue;
+            areaPool.push_back(n);
+            areas[size_t(n)].users.append(k);
+        }
+        out.cellCount = quint32(cellPool.size() - out.cellBegin);
+        out.areaCount = quint32(areaPool.size() - out.areaBegin);
+        ids(colOf(k), rowOf(k)) = int(movedSlots.size());
+        movedSlots.push_back(out);
+        if (attachAgain)
+            again.append(k);
+    }
+
+    QHash<Key, Area> claims;
+    for (auto it = m_claims.cbegin(); it != m_claims.cend(); ++it) {
+        const auto origin = formulaCells ? moved(shift, it.key()) : std::optional<Key>(it.key());
+        Area area = *it;
+        int& first = rows ? area.top : area.left;
+        int& last = rows ? area.bottom : area.right;
+        const auto span = shift.span(first, last);
+        if (!origin || !span)
+            continue;
+        std::tie(first, last) = *span;
+        claims.insert(*origin, area);
+    }
+
+    const qsizetype formulaCount = qsizetype(movedSlots.size());
+    *this = DependencyGraph();
+    m_slots = std::move(movedSlots);
+    m_formulaCount = formulaCount;
+    m_ids = std::move(ids);
+    m_cellPool = std::move(cellPool);
+    m_areaPool = std::move(areaPool);
+    m_areas = std::move(areas);
+    m_areaIds = std::move(areaIds);
+    m_claims = std::move(claims);
+    return again;
+}
+
 // --- indexes for dependents ---------------------------------------------------
 
 void DependencyGraph::buildIndexes() const {

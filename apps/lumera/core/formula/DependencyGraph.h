@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/DenseCellMap.h"
+#include "formula/GridShift.h"
 
 #include <QHash>
 #include <QList>
@@ -75,6 +76,16 @@ public:
     // `starts` and every formula cell reachable from them through dependents,
     // each once.
     QList<Key> reachableFrom(const QList<Key>& starts) const;
+
+    // Rows or columns were inserted or deleted: the formula cells move with
+    // them when `formulaCells` (the graph's own sheet was edited), and the
+    // cells and areas they name when `namedCells` (the sheet they read was).
+    // Deleted formula cells leave the graph. Returns the formulas whose
+    // precedents no longer follow from moving: those naming a deleted cell or
+    // an area the edit cut (see GridShift::cuts); attach them again.
+    QList<Key> move(const GridShift& shift, bool formulaCells, bool namedCells);
+    // The cell `k` names after the edit; none when it was deleted.
+    static std::optional<Key> moved(const GridShift& shift, Key k);
 
     // Builds now the indexes that finding dependents needs (else built on the
     // first question), so that question costs only its answer.

@@ -87,6 +87,14 @@ std::optional<FormulaAdjuster::Corner> FormulaAdjuster::moved(Corner c, int rowD
     return c;
 }
 
+QList<FormulaAdjuster::Reference> FormulaAdjuster::references() const {
+    QList<Reference> out;
+    out.reserve(m_spans.size());
+    for (const Span& span : m_spans)
+        out.append(span.ref);
+    return out;
+}
+
 QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
     if (m_spans.isEmpty())
         return m_text;

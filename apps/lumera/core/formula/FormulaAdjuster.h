@@ -52,6 +52,8 @@ public:
     // Whether shifted(rowDelta, colDelta) would give `text`, found without
     // building it (a filled column compares each cell's text this way).
     bool shiftedEquals(int rowDelta, int colDelta, QStringView text) const;
+    // The references as written, in the order they stand.
+    QList<Reference> references() const;
     // Every reference passed through the rewriter; unchanged ones keep their text.
     QString rewritten(const Rewriter& rewriter) const;
 

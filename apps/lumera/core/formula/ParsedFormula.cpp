@@ -25,6 +25,38 @@ bool callsVolatile(const FormulaNode& node) {
     }
 }
 
+// Whether any node of the tree satisfies `test`.
+template <typename F> bool anyNode(const FormulaNode& node, F&& test) {
+    if (test(node))
+        return true;
+    switch (node.kind()) {
+    case FormulaNode::Kind::UnaryOp:
+    case FormulaNode::Kind::Percent:
+        return anyNode(node.operand(), test);
+    case FormulaNode::Kind::BinaryOp:
+        return anyNode(node.left(), test) || anyNode(node.right(), test);
+    case FormulaNode::Kind::FunctionCall:
+        for (const FormulaNode& arg : node.args()) {
+            if (anyNode(arg, test))
+                return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool namesPlace(const FormulaNode& node) {
+    return anyNode(node, [](const FormulaNode& n) {
+        if (n.kind() != FormulaNode::Kind::FunctionCall)
+            return false;
+        // A name, or a function this engine lacks, stands for whatever it names.
+        if (!n.function())
+            return true;
+        return n.name() == u"ROW" || n.name() == u"COLUMN";
+    });
+}
+
 } // namespace
 
 ParsedFormulaPtr ParsedFormula::parse(const QString& text, int row, int col) {
@@ -37,6 +69,7 @@ ParsedFormulaPtr ParsedFormula::parse(const QString& text, int row, int col) {
     if (parsed.ok()) {
         form->m_tree = parsed.tree();
         form->m_volatile = callsVolatile(*form->m_tree);
+        form->m_readsPlace = namesPlace(*form->m_tree);
     } else {
         form->m_error = parsed.error();
     }

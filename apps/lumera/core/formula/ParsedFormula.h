@@ -29,6 +29,12 @@ public:
     int anchorCol() const { return m_col; }
     // The tree calls a volatile function (RAND, NOW ...).
     bool isVolatile() const { return m_volatile; }
+    // The result may change when cells move though the references keep
+    // naming the same cells: the tree asks for a position (ROW, COLUMN) or
+    // reads a defined name (whose cells may change with them).
+    bool readsPlace() const { return m_readsPlace; }
+    // The anchor's text tokenized, made once on first use.
+    const FormulaAdjuster& adjuster() const;
 
     // The formula text (without "=") of the cell at (row, col): the anchor's
     // text with its relative references moved.
@@ -40,7 +46,6 @@ public:
 
 private:
     ParsedFormula() = default;
-    const FormulaAdjuster& adjuster() const;
 
     QString m_text;
     mutable std::once_flag m_adjusterMade;
@@ -50,6 +55,7 @@ private:
     int m_row = 0;
     int m_col = 0;
     bool m_volatile = false;
+    bool m_readsPlace = false;
 };
 
 // A counted reference to a parsed form (copies share it), as cells hold it.

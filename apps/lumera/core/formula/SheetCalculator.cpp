@@ -527,6 +527,110 @@ void SheetCalculator::recalculate(const QList<CellRef>& refs) {
     recalculateFrom(roots);
 }
 
+bool SheetCalculator::moveCells(const GridShift& shift) {
+    // Array results claim blocks that an edit may cut through: evaluated afresh.
+    if (!m_calculated || !m_spills.isEmpty() || !m_arrays.isEmpty()) {
+        m_calculated = false;
+        return false;
+    }
+    const auto moved = [&](Key k) { return DependencyGraph::moved(shift, k); };
+    QList<Key> again;
+    for (Key k : std::as_const(m_movedAgain)) {
+        if (const auto to = moved(k))
+            again.append(*to);
+    }
+    again += m_graph.move(shift, true, true);
+    m_movedAgain = std::move(again);
+    for (DependencyGraph& readers : m_external)
+        readers.move(shift, true, false);
+    DenseCellMap<ParsedFormulaPtr> forms;
+    m_forms.forEachIn(0, 0, m_forms.columnSpan() - 1, kMaxRows - 1,
+                      [&](int col, int row, const ParsedFormulaPtr& form) {
+                          if (!form)
+                              return;
+                          if (const auto to = moved(DependencyGraph::key(col, row)))
+                              forms(DependencyGraph::colOf(*to), DependencyGraph::rowOf(*to)) = form;
+                      });
+    m_forms = std::move(forms);
+    const auto movedSet = [&](const QSet<Key>& keys) {
+        QSet<Key> out;
+        for (Key k : keys) {
+            if (const auto to = moved(k))
+                out.insert(*to);
+        }
+        return out;
+    };
+    m_volatile = movedSet(m_volatile);
+    m_circular = movedSet(m_circular);
+    m_changed.clear();
+    m_memo.clear();
+    return true;
+}
+
+void SheetCalculator::moveReadCells(const QString& sheetName, const GridShift& shift) {
+    const auto it = m_external.find(sheetName.toLower());
+    if (it != m_external.end())
+        m_movedAgain += it->move(shift, false, true);
+    m_memo.clear();
+}
+
+void SheetCalculator::attachHeld(Key k) {
+    if (DependencyGraph::rowOf(k) >= m_cells.rowCount() || DependencyGraph::colOf(k) >= m_cells.columnCount()) {
+        dropFormula(k);
+        return;
+    }
+    const Cell& cell = std::as_const(*this).cellAt(k);
+    if (!hasFormulaText(cell)) {
+        dropFormula(k);
+        Cell& plain = cellAt(k);
+        plain.setResult(plain.content());
+        noteChanged(k);
+        return;
+    }
+    ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
+    if (!form) {
+        form = ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
+        keepForm(k, form);
+    }
+    attach(k, std::move(form));
+}
+
+void SheetCalculator::settleMove() {
+    if (!m_calculated) {
+        m_movedAgain.clear();
+        recalculateAll();
+        return;
+    }
+    QList<Key> attachAgain = std::exchange(m_movedAgain, {});
+    QList<Key> roots;
+    qsizetype known = 0;
+    m_cells.forEachStoredCell([&](int row, int col, const Cell& cell) {
+        if (!cell.hasFormula())
+            return;
+        const Key k = DependencyGraph::key(col, row);
+        if (m_graph.hasFormula(k))
+            ++known;
+        const ParsedFormulaPtr& form = m_forms.value(col, row);
+        if (!form || cell.sharedFormula() != form.get())
+            attachAgain.append(k);
+        else if (form->readsPlace())
+            roots.append(k);
+    });
+    // Formulas the cells no longer hold (an undo put values back).
+    if (known != m_graph.formulaCount()) {
+        for (Key k : m_graph.formulaCells()) {
+            if (!std::as_const(*this).cellAt(k).hasFormula())
+                attachAgain.append(k);
+        }
+    }
+    for (Key k : std::as_const(attachAgain))
+        attachHeld(k);
+    roots += attachAgain;
+    for (Key k : std::as_const(m_volatile))
+        roots.append(k);
+    recalculateFrom(roots);
+}
+
 void SheetCalculator::recalculateFrom(QList<Key> roots) {
     for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty(); ++round) {
         const QList<Key> reach = m_graph.reachableFrom(roots);

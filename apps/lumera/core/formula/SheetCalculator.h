@@ -4,6 +4,7 @@
 #include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
 #include "formula/FormulaNode.h"
+#include "formula/GridShift.h"
 #include "platform/ParallelFor.h"
 #include "formula/ParsedFormula.h"
 #include "model/Sheet.h"
@@ -89,6 +90,24 @@ public:
     // dependent of any of them is evaluated once.
     void recalculate(const QList<CellRef>& cells);
 
+    // Rows or columns of this sheet were inserted or deleted. The calculator
+    // moves what it knows with the cells instead of starting again: call it
+    // with the cells lent out, hand back the edited cells (returnSheet) and
+    // the workbook, then settleMove(). False when it cannot follow (arrays on
+    // the sheet): the next request recalculates everything.
+    bool moveCells(const GridShift& shift);
+    // Rows or columns of the sheet named `sheetName` were inserted or
+    // deleted: what this sheet's formulas read there moves with its cells;
+    // settleMove() next, once the workbook is set.
+    void moveReadCells(const QString& sheetName, const GridShift& shift);
+    // Finishes a move: formulas whose cell now holds another form than the
+    // one known (their text was rewritten for the edit, or an undo put other
+    // cells back) are attached again and evaluated, and so are formulas that
+    // read cells the edit cut into or deleted, formulas that read a position
+    // or a name, volatile formulas, and everything that depends on them. The
+    // results equal a full recalculation's.
+    void settleMove();
+
     // Formulas of this sheet, and what depends on them, evaluated again
     // because cells of another sheet they read changed.
     void recalculateFormulas(const QList<CellRef>& formulas);
@@ -163,6 +182,9 @@ private:
             m_changed.append(k);
     }
     void dropFormula(Key k);
+    // Attaches the formula the cell holds (parsing a text once and keeping the
+    // form), or forgets the formula of a cell that holds none.
+    void attachHeld(Key k);
     FormulaValue evaluateCell(Key k) const;
     FormulaValue arrayFormulaResult(Key k, const FormulaValue& v) const;
     FormulaArray arrayAsRead(int row, int col) const;
@@ -216,5 +238,6 @@ private:
     bool m_arrayFormulas = false; // whether any formula cell may be an array formula
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
+    QList<Key> m_movedAgain; // formulas a move left to attach again (see settleMove)
     mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets
 };

@@ -163,6 +163,53 @@ void WorkbookCalculator::recalculate(LumeraDocument& document, int sheetIndex, c
     propagate(document, queue);
 }
 
+void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, const GridShift& shift,
+                                   const std::function<void(LumeraDocument&)>& edit) {
+    if (sheetIndex < 0 || sheetIndex >= document.sheets.size()) {
+        edit(document);
+        return;
+    }
+    // Which calculators know the cells as they stand before the edit.
+    QList<QUuid> inStep;
+    for (const Sheet& sheet : std::as_const(document.sheets)) {
+        const auto kept = m_kept.find(sheet.id);
+        if (kept != m_kept.end() && kept->second.calculator->isCalculated() &&
+            kept->second.grid == sheet.cellStorageKey())
+            inStep.append(sheet.id);
+    }
+    const Sheet& edited = document.sheets[sheetIndex];
+    const QUuid editedId = edited.id;
+    const QString editedName = edited.name;
+    edit(document);
+    if (sheetIndex >= document.sheets.size() || document.sheets[sheetIndex].id != editedId)
+        return;
+    if (!inStep.contains(editedId) || !m_kept[editedId].calculator->moveCells(shift)) {
+        recalculate(document, sheetIndex, {});
+        return;
+    }
+    QList<int> others;
+    for (int t = 0; t < document.sheets.size(); ++t) {
+        const Sheet& sheet = document.sheets[t];
+        if (!inStep.contains(sheet.id))
+            continue;
+        Kept& kept = m_kept[sheet.id];
+        if (t != sheetIndex) {
+            kept.calculator->moveReadCells(editedName, shift);
+            others.append(t);
+        }
+        kept.grid = sheet.cellStorageKey(); // the calculator follows the edited cells
+    }
+    m_sheetIndex = SheetCalculator::indexOf(document.sheets);
+    QList<Change> queue;
+    run(document, sheetIndex, [](SheetCalculator& c, bool) { c.settleMove(); });
+    queue.append(Change{sheetIndex, m_kept[editedId].calculator->takeChanged()});
+    for (int t : std::as_const(others)) {
+        run(document, t, [](SheetCalculator& c, bool) { c.settleMove(); });
+        queue.append(Change{t, m_kept[document.sheets[t].id].calculator->takeChanged()});
+    }
+    propagate(document, queue);
+}
+
 void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue, bool markCycles) {
     for (int step = 0; !queue.isEmpty(); ++step) {
         if (step == kMaxPropagationSteps) {

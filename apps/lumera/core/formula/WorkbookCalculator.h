@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QUuid>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,14 @@ public:
     // The cells of the sheet at `sheetIndex` changed (written into the
     // document already): one cell typed, or a batch from a paste, fill or sort.
     void recalculate(LumeraDocument& document, int sheetIndex, const QList<CellRef>& cells);
+
+    // Rows or columns of the sheet at `sheetIndex` are inserted or deleted by
+    // `edit` (which moves the cells, rewrites the formulas that name moved
+    // cells, in any sheet, and may put whole sheets back, as an undo does).
+    // Calculators in step before it move their indexes with the cells and
+    // evaluate only what the edit changed; the others recalculate.
+    void moveCells(LumeraDocument& document, int sheetIndex, const GridShift& shift,
+                   const std::function<void(LumeraDocument&)>& edit);
 
     // Calculators that will not see commits skip the indexes commits need.
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }

@@ -245,6 +245,13 @@ int Cell::formulaColumn() const {
     return hasFormula() ? m_extra->formCol : 0;
 }
 
+void Cell::setFormulaPlace(int row, int col) {
+    if (!hasFormula() || m_extra->ownText)
+        return;
+    m_extra->formRow = row;
+    m_extra->formCol = col;
+}
+
 void Cell::clearFormula() {
     if (!(m_flags & HasExtra))
         return;

@@ -103,6 +103,10 @@ public:
     // The position the shared form is read at (0, 0 without one).
     int formulaRow() const;
     int formulaColumn() const;
+    // Reads the shared form at (row, col) from now on: the formula follows its
+    // cell moved there, relative references moving with it. Nothing happens
+    // to a formula held as text.
+    void setFormulaPlace(int row, int col);
     void clearFormula();
 
     // --- Result ----------------------------------------------------------

@@ -70,14 +70,20 @@ bool Sheet::takeRow(int row, std::span<Cell> cells) {
 namespace {
 
 // A copy of the grid with each stored cell where `place` puts it; a cell placed
-// at a negative row or column is dropped.
-template <typename Place> CellGrid movedCells(const CellGrid& grid, int rows, int cols, Place&& place) {
+// at a negative row or column is dropped. Moved formula cells go to `formulaMoved`.
+template <typename Place>
+CellGrid movedCells(const CellGrid& grid, int rows, int cols, Place&& place,
+                    const Sheet::FormulaMoved& formulaMoved = {}) {
     CellGrid moved;
     grid.forEachRunIn(0, 0, rows - 1, cols - 1, [&](int row, int first, std::span<const Cell> cells) {
         for (size_t i = 0; i < cells.size(); ++i) {
             const auto [r, c] = place(row, first + int(i));
-            if (r >= 0 && c >= 0)
-                *moved.cellFor(r, c) = cells[i];
+            if (r < 0 || c < 0)
+                continue;
+            Cell* cell = moved.cellFor(r, c);
+            *cell = cells[i];
+            if (formulaMoved && cell->hasFormula())
+                formulaMoved(r, c, *cell);
         }
     });
     return moved;
@@ -85,7 +91,7 @@ template <typename Place> CellGrid movedCells(const CellGrid& grid, int rows, in
 
 } // namespace
 
-void Sheet::insertRows(int at, int count) {
+void Sheet::insertRows(int at, int count, const FormulaMoved& formulaMoved) {
     at = std::clamp(at, 0, m_rowCount);
     count = std::clamp(count, 0, kMaxRows - at);
     if (count == 0)
@@ -94,24 +100,24 @@ void Sheet::insertRows(int at, int count) {
     CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
         const int row = r < at ? r : r + count;
         return std::pair{row < total ? row : -1, c};
-    });
+    }, formulaMoved);
     m_cells.swap(moved);
     m_rowCount = total;
 }
 
-void Sheet::removeRows(int at, int count) {
+void Sheet::removeRows(int at, int count, const FormulaMoved& formulaMoved) {
     at = std::clamp(at, 0, m_rowCount);
     count = std::clamp(count, 0, m_rowCount - at);
     if (count == 0)
         return;
     CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
         return std::pair{r < at ? r : (r < at + count ? -1 : r - count), c};
-    });
+    }, formulaMoved);
     m_cells.swap(moved);
     m_rowCount -= count;
 }
 
-void Sheet::insertColumns(int at, int count) {
+void Sheet::insertColumns(int at, int count, const FormulaMoved& formulaMoved) {
     at = std::clamp(at, 0, m_columnCount);
     count = std::clamp(count, 0, kMaxColumns - at);
     if (count == 0)
@@ -120,19 +126,19 @@ void Sheet::insertColumns(int at, int count) {
     CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
         const int col = c < at ? c : c + count;
         return std::pair{r, col < total ? col : -1};
-    });
+    }, formulaMoved);
     m_cells.swap(moved);
     m_columnCount = total;
 }
 
-void Sheet::removeColumns(int at, int count) {
+void Sheet::removeColumns(int at, int count, const FormulaMoved& formulaMoved) {
     at = std::clamp(at, 0, m_columnCount);
     count = std::clamp(count, 0, m_columnCount - at);
     if (count == 0)
         return;
     CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
         return std::pair{r, c < at ? c : (c < at + count ? -1 : c - count)};
-    });
+    }, formulaMoved);
     m_cells.swap(moved);
     m_columnCount -= count;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -89,15 +90,18 @@ public:
     bool setRow(int row, std::span<const Cell> cells);
     // The same, moving the cells in (a reader's row it no longer needs).
     bool takeRow(int row, std::span<Cell> cells);
+    // Called with each moved cell that holds a formula, at its new place, as
+    // it is moved: a formula can follow its cell there on the way.
+    using FormulaMoved = std::function<void(int row, int col, Cell& cell)>;
     // Inserts `count` rows of default cells before row `at` (0..rowCount());
     // the rows from `at` down move down and the grid grows by `count`, never
     // past the row limit (rows pushed beyond it are dropped).
-    void insertRows(int at, int count);
+    void insertRows(int at, int count, const FormulaMoved& moved = {});
     // Removes rows at..at+count-1 (clipped to the grid); the rows below move up.
-    void removeRows(int at, int count);
+    void removeRows(int at, int count, const FormulaMoved& moved = {});
     // The same for columns, in every row.
-    void insertColumns(int at, int count);
-    void removeColumns(int at, int count);
+    void insertColumns(int at, int count, const FormulaMoved& moved = {});
+    void removeColumns(int at, int count, const FormulaMoved& moved = {});
     // Puts rows first..first+order.size()-1 in a new order: the row placed at
     // first+i is the one that stood at first+order[i]. `order` must be a
     // permutation of 0..order.size()-1 inside the grid.

@@ -239,3 +239,110 @@ TEST(RowColumnCommands, EdgesOfTheGridAndProtection) {
 }
 
 } // namespace
+
+// Two sheets that read across each other and across every edit below: a
+// filled column, absolute and running references, ranges that grow and shrink,
+// whole columns, positions, names, a cycle, a formula that does not parse.
+LumeraDocument crossReadingWorkbook() {
+    Sheet data = LumeraDocument::newSheet(QStringLiteral("Data"), 30, 8);
+    const auto put = [](Sheet& s, int row, int col, const QString& formula) { s.cellPtr(row, col)->setFormula(formula); };
+    for (int r = 0; r < 30; ++r) {
+        const QString n = QString::number(r + 1);
+        data.cellPtr(r, 0)->setValue(QString::number((r * 7) % 11 + 1));
+        put(data, r, 1, QStringLiteral("A%1*2").arg(n));
+        put(data, r, 2, QStringLiteral("$A$1+A%1").arg(n));
+        put(data, r, 3, QStringLiteral("SUM($A$1:A%1)").arg(n));
+        put(data, r, 5, QStringLiteral("Other!A%1+B%1").arg(n));
+    }
+    const char* column[] = {
+        "SUM(A5:A20)", "ROWS(A5:A20)", "ROW()", "ROW(A10)", "COUNTBLANK(A3:A25)", "SUM(A:A)",
+        "INDEX(A1:A30,5)", "VLOOKUP(7,A1:B30,2,FALSE)", "SUM(Total)*Rate", "Data!A7+E1", "E12+1", "E11+1",
+        "SUM(", "COUNT(3:3)", "SUM(A2:C2)", "MATCH(5,A1:A30,0)", "COLUMN()", "SUM(B1:B30)-SUM(C1:D30)",
+        "E1+E2+E3", "IF(A1>3,SUM(A1:A3),Other!B2)"};
+    for (int r = 0; r < int(std::size(column)); ++r)
+        put(data, r, 4, QString::fromUtf8(column[r]));
+    Sheet other = LumeraDocument::newSheet(QStringLiteral("Other"), 30, 6);
+    for (int r = 0; r < 30; ++r) {
+        const QString n = QString::number(r + 1);
+        other.cellPtr(r, 0)->setValue(QString::number(r % 5));
+        put(other, r, 1, QStringLiteral("Data!A%1+1").arg(n));
+        put(other, r, 2, QStringLiteral("SUM(Data!A1:A%1)").arg(n));
+        put(other, r, 3, QStringLiteral("Data!$B$5+Data!E%1").arg(n));
+        put(other, r, 4, QStringLiteral("COUNT(Data!A:A)+SUM(Data!B3:C12)"));
+    }
+    LumeraDocument doc({data, other});
+    NamedRange total;
+    total.name = QStringLiteral("Total");
+    total.sheetName = QStringLiteral("Data");
+    total.workbookScope = true;
+    total.startRow = 0, total.endRow = 9; // Data!A1:A10
+    NamedRange rate;
+    rate.name = QStringLiteral("Rate");
+    rate.formula = QStringLiteral("Data!$A$2*2");
+    rate.workbookScope = true;
+    doc.namedRanges = {total, rate};
+    return doc;
+}
+
+// Every shown value of every sheet, next to those of a fresh full calculation.
+void expectFullRecalculation(const LumeraDocument& doc, const QString& when) {
+    SCOPED_TRACE(when.toStdString());
+    LumeraDocument fresh = doc;
+    WorkbookCalculator calculator;
+    calculator.recalculateAll(fresh);
+    for (int s = 0; s < doc.sheets.size(); ++s) {
+        const Sheet& kept = doc.sheets[s];
+        for (int r = 0; r < kept.rowCount(); ++r) {
+            for (int c = 0; c < kept.columnCount(); ++c) {
+                SCOPED_TRACE(QStringLiteral("%1!%2 = %3").arg(kept.name, CellAddress{c, r}.label(),
+                                                              kept.cellAt(r, c).formula()).toStdString());
+                ASSERT_EQ(kept.cellAt(r, c).displayValue().toStdString(),
+                          fresh.sheets[s].cellAt(r, c).displayValue().toStdString());
+            }
+        }
+    }
+}
+
+TEST(RowColumnCommands, MovedCalculationEqualsAFullRecalculationAfterEveryEditUndoRedoAndCommit) {
+    struct Case {
+        int sheet;
+        Axis axis;
+        int at;
+        bool insert;
+    };
+    // Top, middle and end of each axis, each edit in turn on what the last left.
+    const Case cases[] = {
+        {0, Axis::Rows, 0, true},     {0, Axis::Rows, 0, false},    {0, Axis::Rows, 9, true},
+        {0, Axis::Rows, 4, false},    {0, Axis::Rows, 11, false},   {0, Axis::Rows, 29, true},
+        {0, Axis::Rows, 29, false},   {0, Axis::Columns, 0, true},  {0, Axis::Columns, 0, false},
+        {0, Axis::Columns, 2, true},  {0, Axis::Columns, 1, false}, {0, Axis::Columns, 7, false},
+        {1, Axis::Rows, 0, true},     {1, Axis::Rows, 3, false},    {1, Axis::Columns, 0, false},
+        {0, Axis::Rows, 0, false},    {0, Axis::Columns, 0, false},
+    };
+    Editor f(crossReadingWorkbook());
+    expectFullRecalculation(f.doc(), QStringLiteral("opened"));
+    int step = 0;
+    for (const Case& c : cases) {
+        const QString what = QStringLiteral("edit %1: %2 %3 at %4 on sheet %5")
+                                 .arg(step++)
+                                 .arg(c.insert ? "insert" : "delete", c.axis == Axis::Rows ? "row" : "column")
+                                 .arg(c.at)
+                                 .arg(c.sheet);
+        f.state().selection.activeSheetIndex = c.sheet;
+        const QList<Sheet> before = f.doc().sheets;
+        f.commands().edit(RowColumnShift{c.axis, c.at, 1, c.insert});
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), what));
+        ASSERT_TRUE(f.undo.undo());
+        for (int s = 0; s < before.size(); ++s)
+            EXPECT_EQ(f.sheet(s).rowCount(), before[s].rowCount());
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), what + QStringLiteral(", undone")));
+        ASSERT_TRUE(f.undo.redo());
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), what + QStringLiteral(", redone")));
+        // The calculators' indexes follow the edit: a commit after it reaches
+        // every formula that reads the cell.
+        f.editor.values().setCellValue(CellAddress{0, 1}, QString::number(step * 3));
+        f.state().selection.activeSheetIndex = 1 - c.sheet;
+        f.editor.values().setCellValue(CellAddress{0, 2}, QString::number(step));
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), what + QStringLiteral(", then committed")));
+    }
+}
