@@ -59,17 +59,28 @@ public:
     std::vector<Group> groups;
 
 private:
+    // A reference of a form, as written at the form's anchor.
+    struct Ref {
+        FormulaAdjuster::Corner start;
+        FormulaAdjuster::Corner end;
+        bool isRange;
+        bool wholeColumns;
+        bool wholeRows;
+        bool ours; // names the edited sheet
+    };
     struct Form {
-        QList<FormulaAdjuster::Reference> refs;
-        std::vector<char> ours; // the reference names the edited sheet
-        bool any = false;
+        std::vector<Ref> refs;
+        bool any = false; // some reference names the edited sheet
     };
     const Form& formOf(const ParsedFormula* form);
 
     const RowColumnShift& m_shift;
     QString m_sheetName;
     bool m_onSheet;
-    QHash<const ParsedFormula*, Form> m_forms;
+    QHash<const SharedFormula*, Form> m_forms;
+    const SharedFormula* m_lastShared = nullptr;
+    const ParsedFormula* m_lastForm = nullptr;
+    const Form* m_last = nullptr;
     std::map<std::pair<const ParsedFormula*, std::vector<int>>, int> m_groups;
     std::vector<int> m_signature;
 };
@@ -79,20 +90,29 @@ const FormulaPlan::Form& FormulaPlan::formOf(const ParsedFormula* form) {
     if (it != m_forms.end())
         return *it;
     Form f;
-    f.refs = form->adjuster().references();
-    for (const FormulaAdjuster::Reference& ref : std::as_const(f.refs)) {
+    for (const FormulaAdjuster::Reference& ref : form->adjuster().references()) {
         const bool ours = ref.sheet.isEmpty() ? m_onSheet : sameName(ref.sheet, m_sheetName);
-        f.ours.push_back(ours);
+        f.refs.push_back(Ref{ref.start, ref.end, ref.isRange, ref.isRange && ref.wholeColumns,
+                             ref.isRange && ref.wholeRows, ours});
         f.any = f.any || ours;
     }
     return *m_forms.insert(form, std::move(f));
 }
 
 bool FormulaPlan::plan(int row, int col, const Cell& cell) {
-    const auto* form = dynamic_cast<const ParsedFormula*>(cell.sharedFormula());
+    // Cells of a filled column come one after another with the same form.
+    const SharedFormula* shared = cell.sharedFormula();
+    if (!shared)
+        return false;
+    if (shared != m_lastShared) {
+        m_lastShared = shared;
+        m_lastForm = dynamic_cast<const ParsedFormula*>(shared);
+        m_last = m_lastForm ? &formOf(m_lastForm) : nullptr;
+    }
+    const ParsedFormula* form = m_lastForm;
     if (!form || cell.formulaRow() != row || cell.formulaColumn() != col)
         return false;
-    const Form& f = formOf(form);
+    const Form& f = *m_last;
     if (!f.any && !m_onSheet)
         return true;
     const bool rows = m_shift.axis == RowColumnShift::Axis::Rows;
@@ -106,28 +126,25 @@ bool FormulaPlan::plan(int row, int col, const Cell& cell) {
     const int offRow = row - form->anchorRow(), offCol = col - form->anchorCol();
     m_signature.clear();
     bool follows = true;
-    for (qsizetype i = 0; i < f.refs.size(); ++i) {
-        FormulaAdjuster::Reference actual = f.refs[i];
-        for (FormulaAdjuster::Corner* c : {&actual.start, &actual.end}) {
-            if (!c->absRow)
-                c->row += offRow;
-            if (!c->absCol)
-                c->col += offCol;
-            if (c->row < 0 || c->col < 0 || c->row >= kMaxRows || c->col >= kMaxColumns)
+    for (const Ref& ref : f.refs) {
+        FormulaAdjuster::Corner was[2] = {ref.start, ref.end};
+        for (FormulaAdjuster::Corner& c : was) {
+            if (!c.absRow)
+                c.row += offRow;
+            if (!c.absCol)
+                c.col += offCol;
+            if (c.row < 0 || c.col < 0 || c.row >= kMaxRows || c.col >= kMaxColumns)
                 return false;
         }
-        const std::optional<FormulaAdjuster::Reference> wanted =
-            f.ours[size_t(i)] ? m_shift.reference(actual) : std::optional(actual);
-        if (!wanted) {
+        FormulaAdjuster::Corner now[2] = {was[0], was[1]};
+        if (ref.ours && !m_shift.moveCorners(ref.isRange, ref.wholeColumns, ref.wholeRows, now[0], now[1])) {
             follows = false;
             m_signature.insert(m_signature.end(), 4, std::numeric_limits<int>::min());
             continue;
         }
-        const std::pair<const FormulaAdjuster::Corner*, const FormulaAdjuster::Corner*> corners[] = {
-            {&actual.start, &wanted->start}, {&actual.end, &wanted->end}};
-        for (const auto& [was, now] : corners) {
-            const int dRow = now->row - was->row, dCol = now->col - was->col;
-            follows = follows && dRow == (was->absRow ? 0 : ownRow) && dCol == (was->absCol ? 0 : ownCol);
+        for (int i = 0; i < 2; ++i) {
+            const int dRow = now[i].row - was[i].row, dCol = now[i].col - was[i].col;
+            follows = follows && dRow == (was[i].absRow ? 0 : ownRow) && dCol == (was[i].absCol ? 0 : ownCol);
             m_signature.push_back(dRow);
             m_signature.push_back(dCol);
         }
@@ -190,27 +207,34 @@ template <typename T, typename F> void moveRecords(QList<T>& list, F&& move) {
 } // namespace
 
 std::optional<FormulaAdjuster::Reference> RowColumnShift::reference(const FormulaAdjuster::Reference& ref) const {
+    FormulaAdjuster::Reference out = ref;
+    if (!moveCorners(ref.isRange, ref.isRange && ref.wholeColumns, ref.isRange && ref.wholeRows, out.start, out.end))
+        return std::nullopt;
+    return out;
+}
+
+bool RowColumnShift::moveCorners(bool isRange, bool wholeColumns, bool wholeRows, FormulaAdjuster::Corner& start,
+                                 FormulaAdjuster::Corner& end) const {
     const bool rows = axis == Axis::Rows;
     // "A:A" spans every row and "1:3" every column: they do not move across.
-    if (ref.isRange && (rows ? ref.wholeColumns : ref.wholeRows))
-        return ref;
-    FormulaAdjuster::Reference out = ref;
-    int& s = rows ? out.start.row : out.start.col;
-    int& e = rows ? out.end.row : out.end.col;
-    if (!ref.isRange) {
+    if (rows ? wholeColumns : wholeRows)
+        return true;
+    int& s = rows ? start.row : start.col;
+    int& e = rows ? end.row : end.col;
+    if (!isRange) {
         const auto moved = index(s);
         if (!moved)
-            return std::nullopt;
+            return false;
         s = e = *moved;
-        return out;
+        return true;
     }
     const bool reversed = s > e;
     const auto moved = span(std::min(s, e), std::max(s, e));
     if (!moved)
-        return std::nullopt;
+        return false;
     s = reversed ? moved->second : moved->first;
     e = reversed ? moved->first : moved->second;
-    return out;
+    return true;
 }
 
 std::optional<QString> RowColumnShift::formula(const QString& text, const QString& sheetName, bool onSheet) const {

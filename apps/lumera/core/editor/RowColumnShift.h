@@ -27,6 +27,10 @@ struct RowColumnShift : GridShift {
 
     // A reference into the edited sheet, moved; none for "#REF!".
     std::optional<FormulaAdjuster::Reference> reference(const FormulaAdjuster::Reference& ref) const;
+    // The same on the corners of a reference of that kind, in place; false
+    // for "#REF!".
+    bool moveCorners(bool isRange, bool wholeColumns, bool wholeRows, FormulaAdjuster::Corner& start,
+                     FormulaAdjuster::Corner& end) const;
     // Formula text with its references to `sheetName` moved (and references
     // without a sheet, when the formula stands on that sheet); none when no
     // reference changed.

@@ -204,16 +204,6 @@ void DependencyGraph::releaseArea(int id, Key user) {
 
 // --- rows and columns moved ----------------------------------------------------
 
-std::optional<Key> DependencyGraph::moved(const GridShift& shift, Key k) {
-    const int col = colOf(k), row = rowOf(k);
-    if (shift.axis == GridShift::Axis::Rows) {
-        const auto r = shift.index(row);
-        return r ? std::optional<Key>(key(col, *r)) : std::nullopt;
-    }
-    const auto c = shift.index(col);
-    return c ? std::optional<Key>(key(*c, row)) : std::nullopt;
-}
-
 // Everything is laid out afresh in one pass over the slots, in their order
 // (the order a full evaluation follows); the indexes for dependents are built
 // again on the next question.

@@ -85,7 +85,15 @@ public:
     // an area the edit cut (see GridShift::cuts); attach them again.
     QList<Key> move(const GridShift& shift, bool formulaCells, bool namedCells);
     // The cell `k` names after the edit; none when it was deleted.
-    static std::optional<Key> moved(const GridShift& shift, Key k);
+    static std::optional<Key> moved(const GridShift& shift, Key k) {
+        const int col = colOf(k), row = rowOf(k);
+        if (shift.axis == GridShift::Axis::Rows) {
+            const auto r = shift.index(row);
+            return r ? std::optional<Key>(key(col, *r)) : std::nullopt;
+        }
+        const auto c = shift.index(col);
+        return c ? std::optional<Key>(key(*c, row)) : std::nullopt;
+    }
 
     // Builds now the indexes that finding dependents needs (else built on the
     // first question), so that question costs only its answer.

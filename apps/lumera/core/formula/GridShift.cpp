@@ -1,23 +1,5 @@
 #include "formula/GridShift.h"
 
-#include "model/Sheet.h"
-
-int GridShift::limit() const {
-    return axis == Axis::Rows ? kMaxRows : kMaxColumns;
-}
-
-std::optional<int> GridShift::index(int i) const {
-    if (i < at)
-        return i;
-    if (insert) {
-        const qint64 moved = qint64(i) + count;
-        return moved < limit() ? std::optional<int>(int(moved)) : std::nullopt;
-    }
-    if (i < at + count)
-        return std::nullopt;
-    return i - count;
-}
-
 std::optional<std::pair<int, int>> GridShift::span(int first, int last) const {
     if (insert) {
         const auto f = index(first);

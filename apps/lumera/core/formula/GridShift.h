@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Sheet.h"
+
 #include <optional>
 #include <utility>
 
@@ -18,7 +20,17 @@ struct GridShift {
 
     // The new index of a row (or column) on the edited axis; none when it was
     // deleted or pushed past the grid limit.
-    std::optional<int> index(int i) const;
+    std::optional<int> index(int i) const {
+        if (i < at)
+            return i;
+        if (insert) {
+            const qint64 moved = qint64(i) + count;
+            return moved < limit() ? std::optional<int>(int(moved)) : std::nullopt;
+        }
+        if (i < at + count)
+            return std::nullopt;
+        return i - count;
+    }
     // The new span first..last on the axis; none when all of it was deleted.
     std::optional<std::pair<int, int>> span(int first, int last) const;
     // Whether the edit happens inside first..last: rows inserted between two
@@ -29,5 +41,5 @@ struct GridShift {
     GridShift inverse() const { return GridShift{axis, at, count, !insert}; }
 
 protected:
-    int limit() const;
+    int limit() const { return axis == Axis::Rows ? kMaxRows : kMaxColumns; }
 };

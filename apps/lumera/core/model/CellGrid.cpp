@@ -336,6 +336,23 @@ std::span<Cell> CellGrid::rowFromStart(int row, int width) {
     return {b.cells.data() + b.runs[i].offset, size_t(b.runs[i].count)};
 }
 
+std::span<Cell> CellGrid::appendRun(int row, int first, std::span<const Cell> given) {
+    if (given.empty())
+        return {};
+    Block& b = writableBlock(row / kRowsPerBlock);
+    const int r = row % kRowsPerBlock;
+    Q_ASSERT(b.runs.empty() || int(b.runs.back().row) < r ||
+             (int(b.runs.back().row) == r && b.runs.back().end() <= first));
+    const size_t at = b.cells.size();
+    b.cells.insert(b.cells.end(), given.begin(), given.end());
+    Run* last = b.runs.empty() ? nullptr : &b.runs.back();
+    if (last && int(last->row) == r && last->end() == first && size_t(last->offset + last->count) == at)
+        last->count += given.size();
+    else
+        b.runs.push_back(makeRun(at, int(given.size()), first, r));
+    return {b.cells.data() + at, given.size()};
+}
+
 void CellGrid::setRow(int row, std::span<const Cell> cells) {
     if (!block(row / kRowsPerBlock) && std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c.isDefault(); }))
         return;

@@ -118,6 +118,10 @@ public:
     void setRow(int row, std::span<const Cell> cells);
     // The same, moving the cells in.
     void takeRow(int row, std::span<Cell> cells);
+    // Stores copies of `cells` at `row` from column `first`, after every cell
+    // stored so far in reading order (a grid copied row by row); returns them
+    // for writing.
+    std::span<Cell> appendRun(int row, int first, std::span<const Cell> cells);
     // Drops the stored cells at or past row `rows` or column `cols`.
     void truncate(int rows, int cols);
     // Puts rows first..first+order.size()-1 in a new order: the row placed at

@@ -89,6 +89,27 @@ CellGrid movedCells(const CellGrid& grid, int rows, int cols, Place&& place,
     return moved;
 }
 
+// The same for a move of whole rows that keeps their order (`rowOf` gives a
+// row's new index, or a negative one for a row dropped): each stored run is
+// copied whole, in reading order.
+template <typename RowOf>
+CellGrid movedRows(const CellGrid& grid, int rows, int cols, RowOf&& rowOf, const Sheet::FormulaMoved& formulaMoved) {
+    CellGrid moved;
+    grid.forEachRunIn(0, 0, rows - 1, cols - 1, [&](int row, int first, std::span<const Cell> cells) {
+        const int r = rowOf(row);
+        if (r < 0)
+            return;
+        const std::span<Cell> copied = moved.appendRun(r, first, cells);
+        if (!formulaMoved)
+            return;
+        for (size_t i = 0; i < copied.size(); ++i) {
+            if (copied[i].hasFormula())
+                formulaMoved(r, first + int(i), copied[i]);
+        }
+    });
+    return moved;
+}
+
 } // namespace
 
 void Sheet::insertRows(int at, int count, const FormulaMoved& formulaMoved) {
@@ -97,9 +118,9 @@ void Sheet::insertRows(int at, int count, const FormulaMoved& formulaMoved) {
     if (count == 0)
         return;
     const int total = std::min(m_rowCount + count, kMaxRows);
-    CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
+    CellGrid moved = movedRows(m_cells, m_rowCount, m_columnCount, [&](int r) {
         const int row = r < at ? r : r + count;
-        return std::pair{row < total ? row : -1, c};
+        return row < total ? row : -1;
     }, formulaMoved);
     m_cells.swap(moved);
     m_rowCount = total;
@@ -110,8 +131,8 @@ void Sheet::removeRows(int at, int count, const FormulaMoved& formulaMoved) {
     count = std::clamp(count, 0, m_rowCount - at);
     if (count == 0)
         return;
-    CellGrid moved = movedCells(m_cells, m_rowCount, m_columnCount, [&](int r, int c) {
-        return std::pair{r < at ? r : (r < at + count ? -1 : r - count), c};
+    CellGrid moved = movedRows(m_cells, m_rowCount, m_columnCount, [&](int r) {
+        return r < at ? r : (r < at + count ? -1 : r - count);
     }, formulaMoved);
     m_cells.swap(moved);
     m_rowCount -= count;
