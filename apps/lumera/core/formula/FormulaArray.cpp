@@ -31,8 +31,29 @@ FormulaArray FormulaArray::fromRows(std::span<const FormulaRow> rows) {
     for (const FormulaRow& row : rows) {
         out.m_values.append(row);
         out.m_values.resize(out.m_values.size() + out.m_columns - row.size());
+        if (row.size() != out.m_columns && out.m_lengths.isEmpty()) {
+            out.m_lengths.reserve(out.m_rows);
+            for (const FormulaRow& each : rows)
+                out.m_lengths.append(each.size());
+        }
     }
     return out;
+}
+
+FormulaArray FormulaArray::emptyOfSameShape() const {
+    FormulaArray out(m_rows, m_columns);
+    out.m_lengths = m_lengths;
+    return out;
+}
+
+// Records the length of the row being appended (row m_rows), once the width
+// is known; lengths are kept only while some row is short.
+void FormulaArray::noteLength(qsizetype length) {
+    if (m_lengths.isEmpty() && length == m_columns)
+        return;
+    if (m_lengths.isEmpty())
+        m_lengths.fill(m_columns, m_rows);
+    m_lengths.append(length);
 }
 
 void FormulaArray::widenTo(qsizetype columns) {
@@ -42,11 +63,15 @@ void FormulaArray::widenTo(qsizetype columns) {
     for (qsizetype r = 0; r < m_rows; ++r)
         std::copy_n(m_values.constData() + r * m_columns, m_columns, wider.begin() + r * columns);
     m_values = std::move(wider);
+    // The rows so far keep their lengths: they are now shorter than the width.
+    if (m_lengths.isEmpty() && m_rows > 0)
+        m_lengths.fill(m_columns, m_rows);
     m_columns = columns;
 }
 
 void FormulaArray::appendRow(std::span<const FormulaValue> row) {
     widenTo(qsizetype(row.size()));
+    noteLength(qsizetype(row.size()));
     m_values.reserve(m_values.size() + m_columns);
     for (const FormulaValue& v : row)
         m_values.append(v);

@@ -112,8 +112,12 @@ FormulaValue FormulaEvaluator::elementAt(const FormulaValue& v, qsizetype r, qsi
         return v;
     const FormulaArray& array = v.arrayValue();
     const qsizetype rr = array.rowCount() == 1 ? 0 : r;
-    const qsizetype cc = array.columnCount() == 1 ? 0 : c;
-    if (rr >= array.rowCount() || cc >= array.columnCount())
+    if (rr >= array.rowCount())
+        return FormulaError::NotAvailable;
+    // A row is stretched or ends by its own length (a ragged array's short row).
+    const qsizetype length = array.rowLength(rr);
+    const qsizetype cc = length == 1 ? 0 : c;
+    if (cc >= length)
         return FormulaError::NotAvailable;
     return array.at(rr, cc);
 }
@@ -127,9 +131,9 @@ std::pair<qsizetype, qsizetype> FormulaEvaluator::shapeOf(const FormulaValue& v)
 FormulaValue FormulaEvaluator::elementWiseUnary(const FormulaValue& v,
                                                 const std::function<FormulaValue(const FormulaValue&)>& f) {
     const FormulaArray& array = v.arrayValue();
-    FormulaArray out(array.rowCount(), array.columnCount());
+    FormulaArray out = array.emptyOfSameShape();
     for (qsizetype r = 0; r < array.rowCount(); ++r) {
-        for (qsizetype c = 0; c < array.columnCount(); ++c) {
+        for (qsizetype c = 0; c < array.rowLength(r); ++c) {
             const FormulaValue& e = array.at(r, c);
             out.at(r, c) = e.isArray() ? FormulaValue(FormulaError::InvalidValue) : f(e);
         }

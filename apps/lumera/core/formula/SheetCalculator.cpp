@@ -780,7 +780,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     bool blocked = lastRow >= kMaxRows || lastCol >= kMaxColumns;
     QSet<Key> displaced;
     for (qsizetype r = 0; r < array.rowCount() && !blocked; ++r) {
-        for (qsizetype c = 0; c < width; ++c) {
+        for (qsizetype c = 0; c < array.rowLength(r); ++c) {
             if (r == 0 && c == 0)
                 continue;
             const qsizetype row = row0 + r, col = col0 + c;
@@ -813,7 +813,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     growTo(int(lastRow), int(lastCol));
     m_cells.storeArea(row0, col0, int(lastRow), int(lastCol));
     for (qsizetype r = 0; r < array.rowCount(); ++r) {
-        for (qsizetype c = 0; c < width; ++c) {
+        for (qsizetype c = 0; c < array.rowLength(r); ++c) {
             const int row = int(row0 + r), col = int(col0 + c);
             Cell& target = cellAt(DependencyGraph::key(col, row));
             target.setResult(array.at(r, c).toCellValue());

@@ -264,7 +264,8 @@ FormulaValue fnIndex(FunctionArgs& a) {
     if (!r || !c || *r < 1 || *c < 1 || *r > height || *c > width)
         return FormulaError::InvalidReference;
     if (!range)
-        return rows->at(qsizetype(*r - 1), qsizetype(*c - 1));
+        return *c <= rows->rowLength(qsizetype(*r - 1)) ? rows->at(qsizetype(*r - 1), qsizetype(*c - 1))
+                                                          : FormulaValue(FormulaError::NotAvailable);
     return a.resolver().cellValue(
         CellRef{range->left() + int(*c - 1), range->top() + int(*r - 1), range->sheet()});
 }
@@ -304,7 +305,7 @@ template <bool Rows> FormulaValue extent(FunctionArgs& a) {
     if (!v.isArray())
         return 1;
     const FormulaArray& array = v.arrayValue();
-    return Rows ? qint64(array.rowCount()) : qint64(array.isEmpty() ? 0 : array.columnCount());
+    return Rows ? qint64(array.rowCount()) : qint64(array.isEmpty() ? 0 : array.rowLength(0));
 }
 
 // "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or any other.

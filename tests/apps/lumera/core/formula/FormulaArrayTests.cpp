@@ -45,6 +45,12 @@ TEST(FormulaArray, ShortRowsArePadded) {
     EXPECT_EQ(grown.at(1, 1), c);
     ASSERT_EQ(grown.row(1).size(), 2u);
     EXPECT_EQ(grown.row(1)[0], b);
+    // Each row keeps its own length: a ragged array reads row by row as it stands.
+    EXPECT_EQ(grown.row(0).size(), 1u);
+    EXPECT_EQ(grown.rowLength(2), 0);
+    EXPECT_TRUE(grown.isRagged());
+    EXPECT_FALSE((FormulaArray{{a, b}, {c, a}}).isRagged());
+    EXPECT_NE((FormulaArray{{a, b}, {c}}), (FormulaArray{{a, b}, {c, FormulaValue()}}));
 }
 
 // Copies share their elements until one is written; the other keeps its own.

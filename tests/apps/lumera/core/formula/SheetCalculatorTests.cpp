@@ -183,6 +183,19 @@ TEST(SheetCalculator, Spill) {
     EXPECT_FALSE(s.cell("B2").isSpillResult());
 }
 
+// A ragged array spills row by row as it stands: a value beside its short
+// row does not block it.
+TEST(SheetCalculator, ARaggedArraySpillsAsItStands) {
+    Script s;
+    s.set("A1", "=TEXTSPLIT(\"a,b;c\", \",\", \";\")").set("B2", "x");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("A1"), "a");
+    EXPECT_EQ(s.shown("B1"), "b");
+    EXPECT_EQ(s.shown("A2"), "c");
+    EXPECT_EQ(s.shown("B2"), "x");
+    EXPECT_FALSE(s.cell("B2").isSpillResult());
+}
+
 TEST(SheetCalculator, SpillGrowsTheGrid) {
     Script s(2, 2);
     s.set("B2", "=ARRAYOF(3,4)");

@@ -116,7 +116,7 @@ TEST(TextFunctions, Joining) {
                      });
     EXPECT_EQ(cells.evaluate("=TEXTSPLIT(\"a,b;c\",\",\",\";\")"),
               FormulaValue::array({{FormulaValue(QStringLiteral("a")), FormulaValue(QStringLiteral("b"))},
-                                   {FormulaValue(QStringLiteral("c")), FormulaValue()}}));
+                                   {FormulaValue(QStringLiteral("c"))}}));
     EXPECT_EQ(cells.evaluate("=TEXTSPLIT(\"1,,2\",\",\")"),
               FormulaValue::array({{FormulaValue(QStringLiteral("1")), FormulaValue(QString()),
                                     FormulaValue(QStringLiteral("2"))}}));

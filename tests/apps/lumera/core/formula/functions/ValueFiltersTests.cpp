@@ -17,7 +17,7 @@ TEST(ValueFilters, SplitsAndPicks) {
         ValueFilters::splitIntoCells({QStringLiteral("a,,b"), QStringLiteral("c")}, QStringLiteral(","));
     EXPECT_EQ(cells, (FormulaArray{{FormulaValue(QStringLiteral("a")), FormulaValue(QString()),
                                     FormulaValue(QStringLiteral("b"))},
-                                   {FormulaValue(QStringLiteral("c")), FormulaValue(), FormulaValue()}}));
+                                   {FormulaValue(QStringLiteral("c"))}}));
 
     const FormulaArray rows{{FormulaValue(1), FormulaValue(2)}, {FormulaValue(3), FormulaValue(4)}};
     const auto picked = ValueFilters::pickRows(rows, {1, 3});
