@@ -669,8 +669,10 @@ private:
             m_stringIndex = *index;
             return text.isEmpty() ? CellValue() : CellValue::fromText(text);
         }
-        if (type == "inlineStr" || (m_value.empty() && !inlineText.empty()))
+        if (type == "inlineStr" || (m_value.empty() && !inlineText.empty())) {
+            m_inlineString = true;
             return inlineText.empty() ? CellValue() : CellValue::fromText(XlsxXml::text(inlineText));
+        }
         if (m_value.empty())
             return CellValue();
         if (type == "str")
@@ -762,6 +764,7 @@ private:
         ++m_rowCells;
         maxColumn = qMax(maxColumn, m_col);
         m_stringIndex = -1;
+        m_inlineString = false;
         const std::optional<CellValue> content = cellContent();
         if (!content)
             return;
@@ -784,6 +787,8 @@ private:
                 kept.cell.setContent(*content);
             }
             cell = kept.cell;
+        } else if (m_inlineString && content->isText()) {
+            cell = keptInlineCell(content->textValue());
         } else {
             cell = Cell();
             cell.setContent(*content);
@@ -1183,6 +1188,34 @@ private:
     };
     std::vector<KeptString> m_keptStrings = std::vector<KeptString>(2048);
     qint64 m_stringIndex = -1; // of the cell being read, when a shared string
+
+    // Inline strings are mostly each cell's own (a sheet of distinct labels):
+    // each becomes a text of its own rather than an entry among the shared
+    // texts. A short one seen recently is shared with the cell kept for it, so
+    // a column of repeated inline flags still holds one text.
+    struct KeptInline {
+        std::string bytes;
+        Cell cell;
+    };
+    static constexpr size_t kKeptInlineLongest = 32;
+    std::vector<KeptInline> m_keptInline = std::vector<KeptInline>(2048);
+    bool m_inlineString = false; // the cell being read holds an inline string
+
+    Cell keptInlineCell(const QString& text) {
+        const std::string& bytes = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
+        if (bytes.size() > kKeptInlineLongest) {
+            Cell cell;
+            cell.setOwnText(text);
+            return cell;
+        }
+        KeptInline& kept = m_keptInline[std::hash<std::string>{}(bytes) % m_keptInline.size()];
+        if (kept.cell.kind() != CellKind::Text || kept.bytes != bytes) {
+            kept.bytes = bytes;
+            kept.cell = Cell();
+            kept.cell.setOwnText(text);
+        }
+        return kept.cell;
+    }
 
     Sparkline m_sparkline;
     std::string m_sparklineRange;

@@ -167,6 +167,15 @@ void Cell::setText(const QString& t) {
     m_kind = Kind::Text;
 }
 
+void Cell::setOwnText(const QString& t) {
+    clearValue();
+    if (t.isEmpty())
+        return;
+    contentPayloadRef().text = InternedText::own(t);
+    m_flags |= ContentShared;
+    m_kind = Kind::Text;
+}
+
 void Cell::setBoolean(bool b) {
     clearValue();
     contentPayloadRef().number = b ? 1 : 0;

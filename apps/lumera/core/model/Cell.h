@@ -70,6 +70,9 @@ public:
     void setNumber(double n, const QString& typedText = {});
     // A text stays a text even when it looks like a number, boolean or formula.
     void setText(const QString& t);
+    // The same text held by this cell alone (InternedText::own): for a reader's
+    // texts that seldom repeat. Copies of the cell share it.
+    void setOwnText(const QString& t);
     void setBoolean(bool b);
     void setError(const QString& displayText);
     void setContent(const CellValue& v);

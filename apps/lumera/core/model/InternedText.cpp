@@ -75,6 +75,10 @@ const InternedText* InternedText::intern(const QString& text) {
     return InternedTextPool::instance().intern(text);
 }
 
+const InternedText* InternedText::own(const QString& text) {
+    return new InternedText(text, readingOf(text), false);
+}
+
 const InternedText* InternedText::withNumber(const QString& text, double number) {
     return new InternedText(text, number, false);
 }

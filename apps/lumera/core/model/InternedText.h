@@ -15,6 +15,11 @@ public:
 
     // The shared text equal to `text`, with a reference taken for the caller.
     static const InternedText* intern(const QString& text);
+    // A text of its own (not shared), equal to the shared one in all but
+    // memory: for texts that seldom repeat, such as a file's inline strings,
+    // where keeping them findable would cost more than it saves. A reference
+    // is taken.
+    static const InternedText* own(const QString& text);
     // A text of its own (not shared) reading as `number`, with a reference taken.
     static const InternedText* withNumber(const QString& text, double number);
     // The shared text equal to `text` when it reads exactly as `number`, else

@@ -710,3 +710,48 @@ TEST(XlsxReader, ReadsBackWhatTheWriterWrites) {
     EXPECT_EQ(d.namedRanges[0].sheetName, "Data");
     EXPECT_EQ(std::tie(d.namedRanges[0].startRow, d.namedRanges[0].endRow), std::make_tuple(0, 1));
 }
+
+// Inline strings are held as each cell's own text (repeated short ones share
+// one): they read, compare, look up and count exactly as the same texts from
+// the shared-strings table or typed in do.
+TEST(XlsxReader, InlineStringsEqualTheSameSharedAndTypedTexts) {
+    const auto inl = [](const QString& ref, const QString& text) {
+        return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, text);
+    };
+    XlsxFixture f;
+    f.sharedStrings = "<si><t>pear</t></si>";
+    const QString longText(40, u'q'); // past what the reader keeps for sharing
+    f.sheet("<sheetData>" +
+            rowXml(1, inl("A1", "pear") + "<c r=\"B1\" t=\"s\"><v>0</v></c>" + inl("C1", "1.5")) +
+            rowXml(2, inl("A2", "pear") + "<c r=\"B2\" t=\"inlineStr\"><is><r><t>pe</t></r><r><t>ar</t></r></is></c>" +
+                          inl("C2", longText)) +
+            rowXml(3, inl("A3", "plum") + inl("C3", longText)) +
+            rowXml(4, "<c r=\"A4\"><f>A1=B1</f></c><c r=\"B4\"><f>COUNTIF(A1:B3,\"pear\")</f></c>"
+                      "<c r=\"C4\"><f>MATCH(\"plum\",A1:A3,0)</f></c><c r=\"D4\"><f>C2=C3</f></c>"
+                      "<c r=\"E4\"><f>C1*2</f></c><c r=\"F4\"><f>EXACT(B2,A2)</f></c>") +
+            "</sheetData>");
+    LumeraDocument doc = open(f);
+    Sheet& s = doc.sheets[0];
+    s.cellAt(4, 0).setText("pear");
+    s.cellAt(4, 1).setFormula("A5=A2");
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    EXPECT_EQ(s.cellAt(0, 0).text(), "pear");
+    EXPECT_EQ(s.cellAt(1, 1).text(), "pear");
+    EXPECT_EQ(s.cellAt(2, 2).text(), longText);
+    EXPECT_EQ(s.cellAt(0, 2).kind(), CellKind::Text) << "an inline string stays a text";
+    EXPECT_EQ(s.cellAt(3, 0).computedValue(), "TRUE");
+    EXPECT_EQ(s.cellAt(3, 1).computedValue(), "4");
+    EXPECT_EQ(s.cellAt(3, 2).computedValue(), "3");
+    EXPECT_EQ(s.cellAt(3, 3).computedValue(), "TRUE");
+    EXPECT_EQ(s.cellAt(3, 4).computedValue(), "3") << "a text reads as its number in arithmetic";
+    EXPECT_EQ(s.cellAt(3, 5).computedValue(), "TRUE");
+    EXPECT_EQ(s.cellAt(4, 1).computedValue(), "TRUE") << "a typed text equals an inline one";
+
+    // Copies, edits and a save keep the texts.
+    Cell copy = s.cellAt(2, 2);
+    s.cellAt(2, 2).setText("other");
+    EXPECT_EQ(copy.text(), longText);
+    const LumeraDocument back = reopen(doc);
+    EXPECT_EQ(back.sheets[0].cellAt(1, 0).text(), "pear");
+    EXPECT_EQ(back.sheets[0].cellAt(1, 2).text(), longText);
+}
