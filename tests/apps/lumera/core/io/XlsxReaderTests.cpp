@@ -732,8 +732,12 @@ TEST(XlsxReader, InlineStringsEqualTheSameSharedAndTypedTexts) {
             "</sheetData>");
     LumeraDocument doc = open(f);
     Sheet& s = doc.sheets[0];
-    s.cellAt(4, 0).setText("pear");
-    s.cellAt(4, 1).setFormula("A5=A2");
+    Cell typed;
+    typed.setText("pear");
+    s.setCell(4, 0, typed);
+    Cell compare;
+    compare.setFormula("A5=A2");
+    s.setCell(4, 1, compare);
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
     EXPECT_EQ(s.cellAt(0, 0).text(), "pear");
     EXPECT_EQ(s.cellAt(1, 1).text(), "pear");
@@ -749,7 +753,9 @@ TEST(XlsxReader, InlineStringsEqualTheSameSharedAndTypedTexts) {
 
     // Copies, edits and a save keep the texts.
     Cell copy = s.cellAt(2, 2);
-    s.cellAt(2, 2).setText("other");
+    Cell other;
+    other.setText("other");
+    s.setCell(2, 2, other);
     EXPECT_EQ(copy.text(), longText);
     const LumeraDocument back = reopen(doc);
     EXPECT_EQ(back.sheets[0].cellAt(1, 0).text(), "pear");
