@@ -51,6 +51,22 @@ void DataToolCommands::changeSheet(int index, const QString& actionName,
                                                            SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
 }
 
+void DataToolCommands::changeSheetCells(int index, const QString& actionName,
+                                        const std::function<void(LumeraDocument&)>& change) {
+    EditorContext& ctx = *m_context;
+    const Sheet before = ctx.binding.document().sheets[index];
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            change(doc);
+            ctx.calculators.recalculateAll(doc);
+            ++doc.changeCount;
+        },
+        DocumentChange::sheet(before.id));
+    if (ctx.undo)
+        ctx.undo->push(
+            std::make_unique<SheetCellsStep>(m_context, before, ctx.binding.document().sheets[index], actionName));
+}
+
 std::optional<QString> DataToolCommands::selectionRangeText() const {
     const std::optional<SelectionRange> range = m_access.selectionRange();
     if (!range)
@@ -217,28 +233,20 @@ bool DataToolCommands::performConsolidation() {
         tools.dcMessage = protectedMessage();
         return false;
     }
-    const Sheet before = sheet;
-    ctx.binding.modify(
-        [&](LumeraDocument& doc) {
-            doc.ensureGridSize(index, plan->target.bottom() + 1, plan->target.right() + 1);
-            Sheet& target = doc.sheets[index];
-            for (const DataConsolidation::Written& w : plan->cells) {
-                Cell* cell = target.cellPtr(w.row, w.col);
-                if (!cell)
-                    continue;
-                // A result is a plain value: whatever formula stood there goes.
-                cell->clearFormula();
-                cell->clearComputedValue();
-                cell->setSpillResult(false);
-                cell->setValue(w.value);
-            }
-            ctx.calculators.recalculateAll(doc);
-            ++doc.changeCount;
-        },
-        DocumentChange::sheet(before.id));
-    if (ctx.undo)
-        ctx.undo->push(std::make_unique<SheetCellsStep>(m_context, before, ctx.binding.document().sheets[index],
-                                                        QStringLiteral("Consolidate")));
+    changeSheetCells(index, QStringLiteral("Consolidate"), [&](LumeraDocument& doc) {
+        doc.ensureGridSize(index, plan->target.bottom() + 1, plan->target.right() + 1);
+        Sheet& target = doc.sheets[index];
+        for (const DataConsolidation::Written& w : plan->cells) {
+            Cell* cell = target.cellPtr(w.row, w.col);
+            if (!cell)
+                continue;
+            // A result is a plain value: whatever formula stood there goes.
+            cell->clearFormula();
+            cell->clearComputedValue();
+            cell->setSpillResult(false);
+            cell->setValue(w.value);
+        }
+    });
     qCDebug(lcEditor) << "consolidated into" << plan->cells.size() << "cells";
     return true;
 }
@@ -288,17 +296,8 @@ void DataToolCommands::performRemoveDuplicates() {
             tools.rdResultMessage = protectedMessage();
             return;
         }
-        const Sheet before = sheet;
-        ctx.binding.modify(
-            [&](LumeraDocument& doc) {
-                DuplicateRows::remove(doc.sheets[index], found);
-                ctx.calculators.recalculateAll(doc);
-                ++doc.changeCount;
-            },
-            DocumentChange::sheet(before.id));
-        if (ctx.undo)
-            ctx.undo->push(std::make_unique<SheetCellsStep>(
-                m_context, before, ctx.binding.document().sheets[index], QStringLiteral("Remove Duplicates")));
+        changeSheetCells(index, QStringLiteral("Remove Duplicates"),
+                         [&](LumeraDocument& doc) { DuplicateRows::remove(doc.sheets[index], found); });
     }
     const int removed = int(found.duplicates.size());
     const int remain = found.rowEnd - found.firstDataRow - removed;
@@ -526,16 +525,7 @@ bool DataToolCommands::performTextToColumns() {
         tools.ttcMessage = protectedMessage();
         return false;
     }
-    const Sheet before = sheet;
-    ctx.binding.modify(
-        [&](LumeraDocument& doc) {
-            TextToColumns::apply(doc.sheets[index], plan);
-            ctx.calculators.recalculateAll(doc);
-            ++doc.changeCount;
-        },
-        DocumentChange::sheet(before.id));
-    if (ctx.undo)
-        ctx.undo->push(std::make_unique<SheetCellsStep>(m_context, before, ctx.binding.document().sheets[index],
-                                                        QStringLiteral("Text to Columns")));
+    changeSheetCells(index, QStringLiteral("Text to Columns"),
+                     [&](LumeraDocument& doc) { TextToColumns::apply(doc.sheets[index], plan); });
     return true;
 }

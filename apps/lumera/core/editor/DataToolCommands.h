@@ -86,6 +86,9 @@ private:
     // Makes `change` to the sheet at `index` as one edit and one undo step
     // that puts the whole sheet back.
     void changeSheet(int index, const QString& actionName, const std::function<void(LumeraDocument&)>& change);
+    // Makes `change` to the cells of the sheet at `index`, recalculates, and
+    // records one undo step that puts its cells back.
+    void changeSheetCells(int index, const QString& actionName, const std::function<void(LumeraDocument&)>& change);
     // "B2:D5" for a range selection, none for a single cell.
     std::optional<QString> selectionRangeText() const;
 

@@ -34,27 +34,11 @@ NameManagerDialog::NameManagerDialog(EditorController& editor, QWidget* parent)
     auto* formSection = new QVBoxLayout;
     formSection->setSpacing(8);
     formSection->addWidget(caption(tr("Define new name"), form()));
-    const auto field = [&](const char* name, const QString& placeholder, Observable<QString>& target) {
-        auto* edit = new QLineEdit(form());
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setPlaceholderText(placeholder);
-        edit->setFont(dialogFont(12));
-        edit->setText(target());
-        connect(edit, &QLineEdit::textEdited, this, [&state, &target](const QString& text) {
-            auto action = state.action();
-            target = text;
-        });
-        target.onChange(edit, [edit, &target] {
-            if (edit->text() != target())
-                edit->setText(target());
-        });
-        return edit;
-    };
-    formSection->addWidget(field("nmName", tr("Name"), tools.nmName));
+    formSection->addWidget(boundField("nmName", tr("Name"), tools.nmName, state, form()));
     auto* refers = new QVBoxLayout;
     refers->setSpacing(4);
     refers->addWidget(caption(tr("Refers to"), form()));
-    refers->addWidget(field("nmRefersTo", tr("A1:C10"), tools.nmRefersTo));
+    refers->addWidget(boundField("nmRefersTo", tr("A1:C10"), tools.nmRefersTo, state, form()));
     refers->addWidget(hint(tr("Use absolute cell references like A1:C10."), form()));
     formSection->addLayout(refers);
 
