@@ -85,8 +85,101 @@ void paginateSheet(benchmark::State& state) {
     state.counters["pages"] = double(pages);
 }
 
+// Hostile sheets: what a small file can ask of an export. Each reports the
+// pages and the peak resident size; each must finish in seconds.
+enum HostileKind { LongTexts, SharedLongText, LongNonAscii, ChartsOverLongColumns, LongChartTitles, HiddenColumns };
+
+Sheet hostileSheet(HostileKind kind, int n) {
+    Sheet sheet(QStringLiteral("Hostile"), 20000, 26);
+    const auto put = [&sheet](int row, int col, const QString& text) {
+        Cell cell;
+        cell.setValue(text);
+        sheet.setCell(row, col, cell);
+    };
+    switch (kind) {
+    case LongTexts: // n distinct texts of a million characters
+        for (int i = 0; i < n; ++i)
+            put(i, 0, QString(1 << 20, QChar(u'a' + i % 26)));
+        break;
+    case SharedLongText: // n cells sharing one text of a million characters
+        for (int i = 0; i < n; ++i)
+            put(i % 500, i / 500, QString(1 << 20, u'x'));
+        break;
+    case LongNonAscii:
+        put(0, 0, QString(1 << 20, QChar(0x4E2D)));
+        break;
+    case ChartsOverLongColumns: // n line charts over 20,000 rows
+        for (int r = 0; r < 20000; ++r) {
+            put(r, 0, QString::number(r));
+            put(r, 1, QString::number((r * 37) % 1000));
+        }
+        for (int i = 0; i < n; ++i) {
+            EmbeddedChart chart;
+            chart.chartType = i % 2 ? ChartType::Bar : ChartType::Line;
+            chart.dataEndCol = 1;
+            chart.dataEndRow = 19999;
+            chart.anchorCol = 3;
+            chart.anchorRow = 2 + 20 * (i % 50);
+            chart.widthCols = 6;
+            chart.heightRows = 15;
+            sheet.charts.append(chart);
+        }
+        break;
+    case LongChartTitles: // n charts titled with ten million characters
+        put(0, 0, QStringLiteral("1"));
+        put(1, 0, QStringLiteral("2"));
+        for (int i = 0; i < n; ++i) {
+            EmbeddedChart chart;
+            chart.title = QString(10 << 20, u'T');
+            chart.dataEndRow = 1;
+            chart.anchorCol = 2;
+            chart.anchorRow = 16 * i;
+            chart.widthCols = 6;
+            chart.heightRows = 15;
+            sheet.charts.append(chart);
+        }
+        break;
+    case HiddenColumns: // values in n thousand rows of columns of no width
+        for (int c = 0; c < 26; ++c)
+            sheet.columnWidths.insert(c, 0);
+        for (int r = 0; r < n * 1000 && r < 20000; ++r)
+            put(r, r % 26, QStringLiteral("hidden"));
+        break;
+    }
+    return sheet;
+}
+
+void exportHostile(benchmark::State& state) {
+    offscreenApplication();
+    const Sheet sheet = hostileSheet(HostileKind(state.range(0)), int(state.range(1)));
+    const PdfPageSetup setup = PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
+    BenchMemory::resetPeakResident();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const std::optional<QByteArray> pdf = PdfExport::render(sheet, setup);
+        bytes = pdf ? pdf->size() : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["pages"] = double(PdfSheetLayout::paginate(sheet, setup).pages.size());
+    state.counters["pdf_MB"] = double(bytes) / 1e6;
+    state.counters["peak_MB"] = BenchMemory::peakResidentMB();
+}
+
 } // namespace
 
+BENCHMARK(exportHostile)
+    ->ArgNames({"kind", "n"})
+    ->Args({LongTexts, 30})
+    ->Args({LongTexts, 100})
+    ->Args({SharedLongText, 2000})
+    ->Args({LongNonAscii, 1})
+    ->Args({ChartsOverLongColumns, 1})
+    ->Args({ChartsOverLongColumns, 10})
+    ->Args({ChartsOverLongColumns, 1000})
+    ->Args({LongChartTitles, 5})
+    ->Args({HiddenColumns, 9})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(exportSheet)->Args({500, 5})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(paginateSheet)->Arg(60000)->Unit(benchmark::kMillisecond);
 

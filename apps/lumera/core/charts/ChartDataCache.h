@@ -27,6 +27,10 @@ public:
     // How many extractions the cache has run since it was made.
     quint64 extractions() const { return m_extractions; }
 
+    // True when the two charts read the same data the same way (range, flags,
+    // palette): their extracted series are equal.
+    static bool sameSource(const EmbeddedChart& a, const EmbeddedChart& b);
+
 private:
     struct Entry {
         quint64 revision = 0;
@@ -35,7 +39,6 @@ private:
         std::shared_ptr<const ChartData> data;
         quint64 lastUse = 0;
     };
-    static bool sameSource(const EmbeddedChart& a, const EmbeddedChart& b);
     void evictOne();
 
     QHash<QUuid, Entry> m_entries;

@@ -5,6 +5,7 @@
 #include "formatkit/NumberText.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -97,8 +98,21 @@ struct Slots {
 };
 
 Slots categorySlots(const ChartData& data) {
+    // A chart is laid out again for every page and paint it appears on, from
+    // the same extracted data: the last list's slots are kept. The kept copy
+    // shares the list's storage, so an equal pointer means the same texts (a
+    // changed list would have detached from it).
+    struct Memo {
+        QStringList categories;
+        Slots mapped;
+    };
+    static thread_local Memo memo;
+    if (memo.categories.constData() == data.categories.constData() &&
+        memo.categories.size() == data.categories.size() && !data.categories.isEmpty())
+        return memo.mapped;
     Slots slotMap;
     QHash<QString, int> index;
+    index.reserve(data.categories.size());
     slotMap.ofPosition.reserve(size_t(data.categories.size()));
     for (const QString& c : data.categories) {
         auto it = index.constFind(c);
@@ -108,6 +122,9 @@ Slots categorySlots(const ChartData& data) {
         }
         slotMap.ofPosition.push_back(*it);
     }
+    // Only lists worth the keeping: small ones are cheap to map again.
+    if (data.categories.size() >= 256)
+        memo = {data.categories, slotMap};
     return slotMap;
 }
 
@@ -145,6 +162,61 @@ void thinPolyline(std::vector<QPointF>& points, double width) {
     points = std::move(out);
 }
 
+// Where a mark falls: its unit cell of the plot and what it looks like.
+struct MarkKey {
+    qint64 x = 0, y = 0;
+    quint32 look = 0, kind = 0;
+    bool operator==(const MarkKey&) const = default;
+};
+size_t qHash(const MarkKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.x, k.y, k.look, k.kind);
+}
+
+// Thins bars narrower than their pixels: the bars of one series and ink that
+// share a unit column of x become the one bar covering them all, which draws
+// the same picture. A layout then holds at most a bar per column and series
+// instead of one per point.
+void thinBars(std::vector<ChartBar>& bars) {
+    if (bars.size() < 2)
+        return;
+    double narrowest = bars.front().rect.width();
+    for (const ChartBar& b : bars)
+        narrowest = std::min(narrowest, b.rect.width());
+    if (narrowest >= 1)
+        return;
+    std::vector<ChartBar> out;
+    QHash<MarkKey, size_t> merged;
+    for (const ChartBar& b : bars) {
+        const MarkKey key{qint64(std::floor(b.rect.center().x())), 0, quint32(b.series), quint32(b.ink)};
+        if (const auto it = merged.constFind(key); it != merged.constEnd()) {
+            QRectF& r = out[*it].rect;
+            r = r.united(b.rect);
+            continue;
+        }
+        merged.insert(key, out.size());
+        out.push_back(b);
+    }
+    bars = std::move(out);
+}
+
+// Symbols drawn on the same unit of the plot in one colour and shape cover
+// each other: one of them stands for all.
+void thinSymbols(std::vector<ChartSymbolMark>& symbols) {
+    if (symbols.size() < 1024)
+        return;
+    QSet<MarkKey> seen;
+    std::vector<ChartSymbolMark> out;
+    for (const ChartSymbolMark& m : symbols) {
+        const MarkKey key{qint64(std::floor(m.center.x())), qint64(std::floor(m.center.y())), m.color,
+                          quint32(m.symbol)};
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out.push_back(m);
+        }
+    }
+    symbols = std::move(out);
+}
+
 class PlotBuilder {
 public:
     PlotBuilder(const EmbeddedChart& chart, const ChartData& data, const QRectF& frame, const ChartTextMeasure& measure)
@@ -179,6 +251,8 @@ public:
             buildWaterfall();
             break;
         }
+        thinBars(m_out.bars);
+        thinSymbols(m_out.symbols);
         return std::move(m_out);
     }
 

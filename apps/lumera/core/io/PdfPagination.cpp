@@ -2,6 +2,7 @@
 
 #include "model/Sheet.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -75,14 +76,56 @@ std::vector<ChartSpan> placeableCharts(const Sheet& sheet) {
 
 } // namespace
 
+std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet) {
+    const int rows = sheet.rowCount();
+    const int columns = sheet.columnCount();
+    if (rows <= 0 || columns <= 0)
+        return {std::max(rows, 0), std::max(columns, 0)};
+    const auto printable = [&sheet](int col) {
+        const auto stored = sheet.columnWidths.constFind(col);
+        return stored == sheet.columnWidths.constEnd() || pointsOfStoredWidth(*stored) > 0;
+    };
+    // A format prints on an empty cell when it fills or borders it; formats
+    // are few and shared, so each is asked once.
+    QHash<const CellFormat*, bool> marks;
+    const auto formatMarks = [&marks](const CellFormat* format) {
+        if (const auto it = marks.constFind(format); it != marks.constEnd())
+            return *it;
+        const bool m = format->fillColor || format->borderTop || format->borderBottom || format->borderLeft ||
+                       format->borderRight || format->borderThickBottom;
+        marks.insert(format, m);
+        return m;
+    };
+    int lastRow = 0;
+    int lastCol = 0;
+    sheet.forEachStoredRunIn(0, 0, rows - 1, columns - 1, [&](int row, int first, std::span<const Cell> cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Cell& cell = cells[i];
+            if (cell.isDefault() || (cell.isEmpty() && !formatMarks(cell.formatPointer())))
+                continue;
+            const int col = first + int(i);
+            if (col <= lastCol && row <= lastRow)
+                continue;
+            if (!printable(col))
+                continue;
+            lastRow = std::max(lastRow, row);
+            lastCol = std::max(lastCol, col);
+        }
+    });
+    for (const ChartSpan& c : placeableCharts(sheet)) {
+        lastRow = std::max<qint64>(lastRow, c.endRow - 1);
+        lastCol = std::max<qint64>(lastCol, c.endCol - 1);
+    }
+    return {std::min(lastRow + 1, rows), std::min(lastCol + 1, columns)};
+}
+
 PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& setup) {
     PdfSheetLayout layout;
     layout.setup = setup;
     layout.pageSize = setup.pageSize();
     layout.rowNumberWidth = setup.showHeaders ? kRowNumberWidth : 0;
 
-    const int columns = sheet.columnCount();
-    const int rows = sheet.rowCount();
+    const auto [rows, columns] = printedExtent(sheet);
     layout.columnWidths.reserve(size_t(std::max(columns, 0)));
     layout.m_prefix.reserve(size_t(std::max(columns, 0)) + 1);
     layout.m_prefix.assign(1, 0.0);

@@ -65,7 +65,14 @@ struct PdfSheetLayout {
     // columns past the sheet count at the default width.
     double span(int from, int to) const;
 
+    // Lays out the sheet's printed extent (see printedExtent).
     static PdfSheetLayout paginate(const Sheet& sheet, const PdfPageSetup& setup);
+
+    // The rows and columns that print: from the first up to the last that
+    // holds a value, a fill, a border or a chart, in a column that has width;
+    // at least one of each on a sheet that has any. Blank grid beyond what the
+    // sheet holds prints no pages.
+    static std::pair<int, int> printedExtent(const Sheet& sheet);
 
     // A stored width as points: × 7.5, capped at 255 characters; a negative or
     // non-finite width gives the default.

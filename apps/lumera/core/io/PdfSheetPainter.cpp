@@ -1,5 +1,6 @@
 #include "io/PdfSheetPainter.h"
 
+#include "charts/ChartDataCache.h"
 #include "charts/ChartExtraction.h"
 #include "formatkit/HexColor.h"
 #include "formatkit/NumberText.h"
@@ -29,7 +30,12 @@ const PdfTextStyle kFooterStyle{8, 400, false, PdfSheetPainter::kFooterText};
 } // namespace
 
 PdfSheetPainter::PdfSheetPainter(const Sheet& sheet, const PdfSheetLayout& layout)
-    : m_sheet(sheet), m_layout(layout), m_chartData(size_t(sheet.charts.size())) {}
+    : m_sheet(sheet), m_layout(layout), m_chartData(size_t(sheet.charts.size())),
+      m_chartLastPage(size_t(sheet.charts.size()), 0) {
+    for (size_t p = 0; p < layout.pages.size(); ++p)
+        for (const PdfChartPlacement& placed : layout.pages[p].charts)
+            m_chartLastPage[size_t(placed.chart)] = p;
+}
 
 PdfTextStyle PdfSheetPainter::cellStyle(const CellFormat& format) {
     PdfTextStyle style;
@@ -66,15 +72,26 @@ const PdfSheetPainter::FormatLook& PdfSheetPainter::lookOf(const CellFormat* for
 }
 
 const ChartData& PdfSheetPainter::chartData(int index) {
-    std::optional<ChartData>& data = m_chartData[size_t(index)];
-    if (!data)
-        data = extractChartData(m_sheet, m_sheet.charts[index]);
+    std::shared_ptr<const ChartData>& data = m_chartData[size_t(index)];
+    if (data)
+        return *data;
+    const EmbeddedChart& chart = m_sheet.charts[index];
+    for (size_t other = 0; other < m_chartData.size(); ++other)
+        if (m_chartData[other] && ChartDataCache::sameSource(m_sheet.charts[qsizetype(other)], chart)) {
+            data = m_chartData[other];
+            return *data;
+        }
+    data = std::make_shared<const ChartData>(extractChartData(m_sheet, chart));
     return *data;
 }
 
 void PdfSheetPainter::paint(PdfCanvas& canvas) {
-    for (const PdfPage& page : m_layout.pages)
-        paintPage(canvas, page);
+    for (size_t p = 0; p < m_layout.pages.size(); ++p) {
+        paintPage(canvas, m_layout.pages[p]);
+        for (const PdfChartPlacement& placed : m_layout.pages[p].charts)
+            if (m_chartLastPage[size_t(placed.chart)] == p)
+                m_chartData[size_t(placed.chart)].reset();
+    }
 }
 
 void PdfSheetPainter::paintPage(PdfCanvas& canvas, const PdfPage& page) {
@@ -121,8 +138,10 @@ void PdfSheetPainter::drawLattice(PdfCanvas& canvas, const std::vector<double>& 
     for (int r = 0; r <= rows; ++r)
         canvas.line(QPointF(xs.front(), top - r * height), QPointF(xs.back(), top - r * height), kGridColor,
                     width);
-    for (double x : xs)
-        canvas.line(QPointF(x, top), QPointF(x, bottom), kGridColor, width);
+    // Columns of no width share their edge: one line stands for them all.
+    for (size_t i = 0; i < xs.size(); ++i)
+        if (i == 0 || xs[i] != xs[i - 1])
+            canvas.line(QPointF(xs[i], top), QPointF(xs[i], bottom), kGridColor, width);
 }
 
 std::vector<double> PdfSheetPainter::columnEdges(const PdfPage& page) const {
@@ -180,6 +199,8 @@ void PdfSheetPainter::drawRow(PdfCanvas& canvas, const PdfPage& page, int row, d
     }
     for (int c = page.firstColumn; c <= page.lastColumn; ++c) {
         const double w = m_layout.columnWidth(c);
+        if (w <= 0)
+            continue; // a hidden column prints nothing
         const QRectF rect(x, y, w, h);
         x += w;
         const Cell& cell = m_sheet.cellAt(row, c);

@@ -7,6 +7,7 @@
 #include "model/CellTextFormatter.h"
 
 #include <QHash>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -60,5 +61,8 @@ private:
     const PdfSheetLayout& m_layout;
     CellTextFormatter m_formatter;
     QHash<const CellFormat*, FormatLook> m_looks;
-    std::vector<std::optional<ChartData>> m_chartData;
+    // Each chart's series while pages still show it: extracted once, shared by
+    // charts of the same data, and let go after the chart's last page.
+    std::vector<std::shared_ptr<const ChartData>> m_chartData;
+    std::vector<size_t> m_chartLastPage;
 };

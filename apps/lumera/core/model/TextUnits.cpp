@@ -104,4 +104,18 @@ QStringView trimBlanks(QStringView text) {
     return text;
 }
 
+QStringView prefixThatCanShow(QStringView text, double width, double fontSize) {
+    constexpr double kNarrowestAdvance = 0.05; // of the font size
+    constexpr qsizetype kSlack = 8;            // an ellipsis and marks that do not advance
+    if (!(width > 0) || !(fontSize > 0))
+        return text.first(std::min<qsizetype>(text.size(), kSlack));
+    const double fit = width / (fontSize * kNarrowestAdvance);
+    if (!(fit < double(text.size())))
+        return text;
+    qsizetype n = std::min(text.size(), qsizetype(fit) + kSlack);
+    if (n < text.size() && n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    return text.first(n);
+}
+
 } // namespace TextUnits

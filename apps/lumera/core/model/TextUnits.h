@@ -25,4 +25,10 @@ int compareCodePoints(QStringView a, QStringView b);
 // The text without spaces and tabs at either end (line breaks stay).
 QStringView trimBlanks(QStringView text);
 
+// The start of `text` that is all one line set `width` wide at `fontSize` can
+// show: no glyph that advances is narrower than a twentieth of the size, so
+// what lies past that many characters can never be seen. Cut there before
+// measuring, so a text of a million characters costs what a line costs.
+QStringView prefixThatCanShow(QStringView text, double width, double fontSize);
+
 } // namespace TextUnits

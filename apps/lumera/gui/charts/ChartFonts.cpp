@@ -1,5 +1,7 @@
 #include "charts/ChartFonts.h"
 
+#include "model/TextUnits.h"
+
 #include <QFontDatabase>
 #include <cmath>
 
@@ -38,8 +40,14 @@ const ChartFonts& ChartFonts::standard() {
     return fonts;
 }
 
+namespace {
+// No chart is wider than this: a longer text is measured only as far as it could show.
+constexpr double kWidestMeasured = 16384;
+} // namespace
+
 double ChartFonts::width(ChartFont role, const QString& text) const {
-    return std::ceil(m_metrics[size_t(role)].horizontalAdvance(text));
+    const QStringView shown = TextUnits::prefixThatCanShow(text, kWidestMeasured, m_fonts[size_t(role)].pixelSize());
+    return std::ceil(m_metrics[size_t(role)].horizontalAdvance(shown.size() == text.size() ? text : shown.toString()));
 }
 
 double ChartFonts::lineHeight(ChartFont role) const {
@@ -49,6 +57,8 @@ double ChartFonts::lineHeight(ChartFont role) const {
 QString ChartFonts::elided(ChartFont role, const QString& text, double width) const {
     if (width <= 0)
         return {};
-    const QString cut = m_metrics[size_t(role)].elidedText(text, Qt::ElideRight, width);
+    const QStringView shown = TextUnits::prefixThatCanShow(text, width, m_fonts[size_t(role)].pixelSize());
+    const QString cut = m_metrics[size_t(role)].elidedText(shown.size() == text.size() ? text : shown.toString(),
+                                                           Qt::ElideRight, width);
     return cut == QStringLiteral("…") ? QString() : cut;
 }

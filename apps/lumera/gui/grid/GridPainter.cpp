@@ -88,7 +88,16 @@ struct GridPainter::SheetIndex {
     std::vector<int> mergedByStart; // merged regions ordered by start row
     std::vector<int> mergedMaxEnd;  // the largest end row among the first i+1 of them
     QHash<quint64, int> sparklineAt;
+    // Each sparkline's numbers, read once per revision: a range over whole
+    // columns is not walked again on every paint.
+    QHash<int, QList<double>> sparklineValues;
     QHash<int, int> outlineAtSummary;
+
+    const QList<double>& sparklineValuesOf(int i) {
+        if (const auto it = sparklineValues.constFind(i); it != sparklineValues.constEnd())
+            return *it;
+        return *sparklineValues.insert(i, SparklinePainter::values(sheet->sparklines[i], *sheet));
+    }
 
     bool isFor(const Frame& f) const {
         return sheet == &f.sheet && sheetIndex == f.record.activeSheetIndex &&
@@ -385,7 +394,7 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
     paintText(p, f, cell, row, rect, style);
 
     if (const auto it = m_index->sparklineAt.constFind(cellKey(col, row)); it != m_index->sparklineAt.constEnd())
-        SparklinePainter::paint(p, f.sheet.sparklines[*it], rect, f.sheet, pal);
+        SparklinePainter::paintValues(p, f.sheet.sparklines[*it], rect, m_index->sparklineValuesOf(*it), pal);
 
     for (int i : m_passValidation) {
         const DataValidationRule& v = rec.dataValidations[i];

@@ -25,23 +25,49 @@ void paintLine(QPainter& p, const Sparkline& s, const QRectF& r, const QList<dou
     const auto hi = std::max_element(v.begin(), v.end());
     // Halved, a span wider than the largest double still scales.
     const double range = *hi / 2 - *lo / 2 == 0 ? 1 : *hi / 2 - *lo / 2;
+    const auto pointAt = [&](qsizetype i) {
+        return QPointF(r.left() + double(i) * r.width() / double(n - 1),
+                       r.bottom() - (v[i] / 2 - *lo / 2) / range * r.height());
+    };
+    // More points than pixel columns: each column keeps its lowest and highest
+    // point in their order, which draws the same line as every point would.
     QList<QPointF> points;
-    points.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        points.append(QPointF(r.left() + double(i) * r.width() / double(n - 1),
-                              r.bottom() - (v[i] / 2 - *lo / 2) / range * r.height()));
+    const qsizetype columns = std::max<qsizetype>(1, qsizetype(std::ceil(r.width())));
+    if (n <= 4 * columns) {
+        points.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            points.append(pointAt(i));
+    } else {
+        points.reserve(2 * columns + 2);
+        qsizetype i = 0;
+        for (qsizetype c = 0; c < columns && i < n; ++c) {
+            const qsizetype end = c + 1 == columns ? n : std::max(i + 1, (c + 1) * n / columns);
+            const auto [a, b] = std::minmax_element(v.begin() + i, v.begin() + end);
+            const qsizetype first = std::min(a, b) - v.begin();
+            const qsizetype second = std::max(a, b) - v.begin();
+            points.append(pointAt(first));
+            if (second != first)
+                points.append(pointAt(second));
+            i = end;
+        }
+        if (points.front() != pointAt(0))
+            points.prepend(pointAt(0));
+        if (points.back() != pointAt(n - 1))
+            points.append(pointAt(n - 1));
+    }
     // A width from outside that is no sensible length draws a hairline.
     const double width = std::isfinite(s.lineWidth) ? std::clamp(s.lineWidth, 0.0, 100.0) : 0.0;
     QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(points.constData(), int(n));
+    p.drawPolyline(points.constData(), int(points.size()));
 
     p.setPen(Qt::NoPen);
     const auto marker = [&](qsizetype i, const QColor& c) {
         const double d = SparklinePainter::markerDiameter;
         p.setBrush(c);
-        p.drawEllipse(QRectF(points[i].x() - d / 2, points[i].y() - d / 2, d, d));
+        const QPointF at = pointAt(i);
+        p.drawEllipse(QRectF(at.x() - d / 2, at.y() - d / 2, d, d));
     };
     if (s.showFirstPoint)
         marker(0, color);
@@ -62,7 +88,8 @@ void paintBars(QPainter& p, const QRectF& r, const QList<double>& v, const QColo
     const double y0 = r.center().y();
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    for (qsizetype i = 0; i < v.size(); ++i) {
+    // Slots are at least a pixel wide: those past the cell are never seen.
+    for (qsizetype i = 0; i < v.size() && double(i) * slot < r.width(); ++i) {
         const double h = r.height() * (v[i] / m) * 0.5;
         const double x = r.left() + double(i) * slot;
         if (h > 0)
@@ -77,7 +104,7 @@ void paintWinLoss(QPainter& p, const QRectF& r, const QList<double>& v, const QC
     const double slot = std::max(r.width() / double(v.size()), 1.0);
     const double y0 = r.center().y();
     const double half = r.height() * 0.5;
-    for (qsizetype i = 0; i < v.size(); ++i) {
+    for (qsizetype i = 0; i < v.size() && double(i) * slot < r.width(); ++i) {
         const double x = r.left() + double(i) * slot;
         if (v[i] > 0) {
             p.fillRect(QRectF(x, y0 - half, slot - 0.5, half), color);
@@ -98,19 +125,17 @@ QList<double> SparklinePainter::values(const Sparkline& s, const Sheet& sheet) {
     const int c0 = std::max(std::min(s.dataStartCol, s.dataEndCol), 0);
     const int c1 = std::min(std::max(s.dataStartCol, s.dataEndCol), GridGeometry::sheetColumns(sheet) - 1);
     QList<double> out;
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c)
-            if (const std::optional<double> v = NumberText::parse(sheet.cellAt(r, c).displayValue()))
-                out.append(*v);
+    if (r0 > r1 || c0 > c1)
+        return out;
+    // Blank cells hold no number: only the stored part of a range is read,
+    // so a range over whole columns costs what the sheet holds.
+    sheet.forEachStoredRunIn(r0, c0, r1, c1, [&out](int, int, std::span<const Cell> cells) {
+        for (const Cell& cell : cells)
+            if (!cell.isEmpty())
+                if (const std::optional<double> v = NumberText::parse(cell.displayValue()))
+                    out.append(*v);
+    });
     return out;
-}
-
-void SparklinePainter::paint(QPainter& painter, const Sparkline& s, const QRectF& cellRect, const Sheet& sheet,
-                             const GridPalette& palette) {
-    const QRectF inner = cellRect.adjusted(inset, inset, -inset, -inset);
-    if (!(inner.width() > minimumInner) || !(inner.height() > minimumInner))
-        return;
-    paintValues(painter, s, cellRect, values(s, sheet), palette);
 }
 
 void SparklinePainter::paintValues(QPainter& painter, const Sparkline& s, const QRectF& cellRect,

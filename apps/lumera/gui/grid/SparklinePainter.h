@@ -20,9 +20,7 @@ public:
     // stored cells; texts that are no finite decimal number are skipped.
     static QList<double> values(const Sparkline& sparkline, const Sheet& sheet);
 
-    static void paint(QPainter& painter, const Sparkline& sparkline, const QRectF& cellRect, const Sheet& sheet,
-                      const GridPalette& palette);
-    // The same with the numbers already gathered.
+    // Draws the sparkline of `values` (as `values()` gathers them) in the cell.
     static void paintValues(QPainter& painter, const Sparkline& sparkline, const QRectF& cellRect,
                             const QList<double>& values, const GridPalette& palette);
 

@@ -1,6 +1,7 @@
 #include "pdf/PdfPainterCanvas.h"
 
 #include "charts/ChartRenderer.h"
+#include "model/TextUnits.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -95,10 +96,13 @@ QFont PdfPainterCanvas::fontOf(const PdfTextStyle& style) {
     return fontFor(style).font;
 }
 
-void PdfPainterCanvas::text(const QRectF& box, const QString& text, const PdfTextStyle& style,
+void PdfPainterCanvas::text(const QRectF& box, const QString& whole, const PdfTextStyle& style,
                             Qt::Alignment align, bool elide) {
-    if (text.isEmpty())
+    if (whole.isEmpty())
         return;
+    // An elided line shows what fits its box: a longer text is never measured whole.
+    const QStringView fits = elide ? TextUnits::prefixThatCanShow(whole, box.width(), style.size) : QStringView(whole);
+    const QString text = fits.size() == whole.size() ? whole : fits.toString();
     Font& font = fontFor(style);
     const QRectF r = flipped(box);
     std::shared_ptr<const Line> line = lineOf(font, text);

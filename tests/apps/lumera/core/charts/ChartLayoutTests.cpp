@@ -1,6 +1,9 @@
 #include "charts/ChartLayout.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -318,4 +321,57 @@ TEST(ChartScale, NiceTicksAndLabels) {
     const ChartScale negative(-1, 0, 2);
     EXPECT_EQ(negative.label(0), "0.0");
     EXPECT_EQ(ChartScale(0, 7, 10, true).step(), 1);
+}
+
+TEST(ChartLayout, MarksDenserThanTheirUnitsAreThinnedToThePlotsResolution) {
+    // 20,000 points in a plot a few hundred units wide.
+    QStringList categories;
+    std::vector<double> values, squares;
+    for (int i = 0; i < 20000; ++i) {
+        categories.append(QString::number(i));
+        values.push_back(i % 2 ? 100 : 10); // every unit column reaches both 10 and 100
+        squares.push_back(double(i % 7));
+    }
+    const ChartData d = dataOf(categories, {{"A", values}, {"B", squares}});
+    for (const ChartType type : {ChartType::Bar, ChartType::Waterfall, ChartType::Combo}) {
+        SCOPED_TRACE(int(type));
+        const ChartPlotLayout l = ChartLayout::layoutPlot(kindOf(type), d, kBounds, kMeasure);
+        ASSERT_FALSE(l.bars.empty());
+        EXPECT_LE(l.bars.size(), size_t(4 * (l.plot.width() + 2)));
+    }
+    // The thinned bars of one series still cover what the bars covered.
+    const ChartPlotLayout bars = ChartLayout::layoutPlot(kindOf(ChartType::Bar), dataOf(categories, {{"A", values}}),
+                                                         kBounds, kMeasure);
+    double left = bars.bars.front().rect.left(), right = left, top = bars.bars.front().rect.top();
+    for (const ChartBar& b : bars.bars) {
+        left = std::min(left, b.rect.left());
+        right = std::max(right, b.rect.right());
+        top = std::min(top, b.rect.top());
+    }
+    EXPECT_NEAR(top, bars.yScale.map(100, bars.plot.bottom(), bars.plot.top()), 1e-6);
+    EXPECT_LT(left, bars.plot.left() + 1);
+    EXPECT_GT(right, bars.plot.right() - 1);
+
+    // A few bars wide enough to see stay one a point.
+    const ChartPlotLayout wide = ChartLayout::layoutPlot(kindOf(ChartType::Bar), kTwoQuarters, kBounds, kMeasure);
+    EXPECT_EQ(wide.bars.size(), 4u);
+
+    // Scatter symbols on the same unit of the plot are drawn once.
+    std::vector<double> xs(20000), ys(20000);
+    for (int i = 0; i < 20000; ++i) {
+        xs[size_t(i)] = double(i % 50);
+        ys[size_t(i)] = double(i % 40);
+    }
+    EmbeddedChart scatter = kindOf(ChartType::Scatter);
+    const ChartPlotLayout dots = ChartLayout::layoutPlot(scatter, dataOf(categories, {{"X", xs}, {"Y", ys}}),
+                                                         kBounds, kMeasure);
+    EXPECT_LT(dots.symbols.size(), 40000u);
+    QSet<std::pair<qint64, qint64>> units;
+    for (const ChartSymbolMark& m : dots.symbols) {
+        if (m.color != dots.symbols.front().color)
+            continue;
+        const std::pair<qint64, qint64> unit(qint64(std::floor(m.center.x())), qint64(std::floor(m.center.y())));
+        EXPECT_FALSE(units.contains(unit));
+        units.insert(unit);
+    }
 }

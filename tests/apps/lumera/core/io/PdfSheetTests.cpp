@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -21,8 +22,13 @@ PdfPageSetup letter(bool title = true, bool headers = true) {
     return setup;
 }
 
+// A sheet whose last cell holds a value, so that all of it prints.
 Sheet sheetOf(int rows, int cols) {
-    return Sheet(QStringLiteral("Budget"), rows, cols);
+    Sheet sheet(QStringLiteral("Budget"), rows, cols);
+    Cell last;
+    last.setValue(QStringLiteral("end"));
+    sheet.setCell(rows - 1, cols - 1, last);
+    return sheet;
 }
 
 void put(Sheet& sheet, int row, int col, const QString& value, void (*edit)(CellFormat&) = nullptr) {
@@ -111,6 +117,65 @@ TEST(PdfSheetLayout, StoredColumnWidthsBecomePoints) {
                   c.points > 0); // a hidden column has no letter
         if (c.points <= 80)
             EXPECT_EQ(canvas.findText(0, QStringLiteral("C"))->rect.x(), 66 + 80 + c.points);
+    }
+}
+
+TEST(PdfSheetLayout, OnlyWhatTheSheetHoldsPrints) {
+    const auto pagesOf = [](const Sheet& sheet, const PdfPageSetup& setup) {
+        return PdfSheetLayout::paginate(sheet, setup).pages.size();
+    };
+    const PdfPageSetup a4 = PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("A4"), false, true, true);
+
+    // Three rows in a new sheet's grid of 500 x 26: one page, not fifteen.
+    Sheet small(QStringLiteral("Budget"), 500, 26);
+    for (int r = 0; r < 3; ++r)
+        put(small, r, 1, QString::number(r));
+    EXPECT_EQ(PdfSheetLayout::printedExtent(small), std::make_pair(3, 2));
+    EXPECT_EQ(pagesOf(small, a4), 1u);
+
+    // A 300 x 12 table fills 18 pages of A4 portrait (two column pages of nine).
+    Sheet table(QStringLiteral("Budget"), 1000, 26);
+    for (int r = 0; r < 300; ++r)
+        for (int c = 0; c < 12; ++c)
+            put(table, r, c, QStringLiteral("v"));
+    EXPECT_EQ(pagesOf(table, a4), 18u);
+
+    // A blank sheet prints one page.
+    EXPECT_EQ(pagesOf(Sheet(QStringLiteral("Budget"), 500, 26), a4), 1u);
+
+    struct Case {
+        const char* what;
+        std::function<void(Sheet&)> add;
+        std::pair<int, int> extent;
+    };
+    const Case cases[] = {
+        {"fill", [](Sheet& s) { put(s, 40, 9, {}, [](CellFormat& f) { f.fillColor = QStringLiteral("FFEE00"); }); },
+         {41, 10}},
+        {"border", [](Sheet& s) { put(s, 60, 3, {}, [](CellFormat& f) { f.borderRight = true; }); }, {61, 4}},
+        {"bold alone prints nothing", [](Sheet& s) { put(s, 90, 20, {}, [](CellFormat& f) { f.isBold = true; }); },
+         {3, 2}},
+        {"chart",
+         [](Sheet& s) {
+             EmbeddedChart chart;
+             chart.anchorCol = 4;
+             chart.anchorRow = 10;
+             chart.widthCols = 6;
+             chart.heightRows = 15;
+             s.charts = {chart};
+         },
+         {25, 10}},
+        {"value in a hidden column",
+         [](Sheet& s) {
+             s.columnWidths.insert(12, 0);
+             put(s, 200, 12, QStringLiteral("hidden"));
+         },
+         {3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet sheet = small;
+        c.add(sheet);
+        EXPECT_EQ(PdfSheetLayout::printedExtent(sheet), c.extent);
     }
 }
 

@@ -114,6 +114,23 @@ TEST(TextUnits, CountsGraphemesAndComparesCanonically) {
     EXPECT_EQ(TextUnits::graphemeOffset(u"e\u0301x", 1), 2);
 }
 
+TEST(TextUnits, PrefixThatCanShowCutsOnlyWhatCannotBeSeen) {
+    const QString million(1 << 20, u'x');
+    // 80 points of 10-point text show at most 160 glyphs that advance.
+    const QStringView cut = TextUnits::prefixThatCanShow(million, 80, 10);
+    EXPECT_GE(cut.size(), 160);
+    EXPECT_LT(cut.size(), 200);
+    EXPECT_EQ(TextUnits::prefixThatCanShow(u"short", 80, 10), u"short");
+    // A surrogate pair is never split.
+    QString pairs;
+    for (int i = 0; i < 1000; ++i)
+        pairs += QStringLiteral("\U0001F600");
+    const QStringView emoji = TextUnits::prefixThatCanShow(pairs, 80, 10);
+    EXPECT_FALSE(emoji.back().isHighSurrogate());
+    EXPECT_LE(TextUnits::prefixThatCanShow(million, 0, 10).size(), 8);
+    EXPECT_LE(TextUnits::prefixThatCanShow(million, std::nan(""), 10).size(), 8);
+}
+
 TEST(TextUnits, CodePointOrderAroundSurrogates) {
     // Texts that differ at, inside and around surrogate pairs (some unpaired).
     const QString texts[] = {QString(),

@@ -161,3 +161,34 @@ TEST(SparklinePainter, SizeLimitsColourAndClipping) {
     EXPECT_TRUE(start);
     EXPECT_TRUE(middle);
 }
+
+TEST(SparklinePainter, AWholeGridRangeReadsOnlyWhatTheSheetHolds) {
+    Sheet sheet(QStringLiteral("S"), kMaxRows, kMaxColumns);
+    for (int r = 0; r < 1000; ++r)
+        sheet.cellPtr(r, 0)->setValue(QString::number(r));
+    sheet.cellPtr(5, 3)->setValue(QStringLiteral("note"));
+    Sparkline s;
+    s.dataEndCol = kMaxColumns - 1;
+    s.dataEndRow = kMaxRows - 1;
+    const QList<double> values = SparklinePainter::values(s, sheet);
+    ASSERT_EQ(values.size(), 1000);
+    EXPECT_EQ(values.front(), 0);
+    EXPECT_EQ(values.back(), 999);
+}
+
+TEST(SparklinePainter, ADenseLineDrawsEveryColumnsRange) {
+    // 200,000 points alternating between the extremes: every pixel column of
+    // the line reaches from the top of the cell to its bottom.
+    QList<double> values;
+    for (int i = 0; i < 200000; ++i)
+        values.append(i % 2 ? 10 : 0);
+    Sparkline s;
+    s.colorHex = QStringLiteral("0000FF");
+    s.lineWidth = 1;
+    const QImage image = paint(s, values);
+    for (int x = 10; x < 95; x += 17) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(bluish(image.pixelColor(x, 3)));
+        EXPECT_TRUE(bluish(image.pixelColor(x, 51)));
+    }
+}

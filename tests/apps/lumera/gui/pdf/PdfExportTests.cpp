@@ -105,6 +105,34 @@ TEST(PdfExport, HostileChartsAndCellsStillPrint) {
     EXPECT_EQ(pageCount(*pdf), int(PdfSheetLayout::paginate(sheet, setup).pages.size()));
 }
 
+TEST(PdfExport, LongTextsTitlesAndHiddenColumnsPrintWhatFits) {
+    // Texts of a million characters, a chart titled with ten million, and
+    // values in columns of no width: one page, measured only as far as it shows.
+    Sheet sheet = budget(3);
+    for (int r = 0; r < 30; ++r) {
+        Cell cell;
+        cell.setValue(QString(1 << 20, QChar(u'a' + r % 26)));
+        sheet.setCell(r % 3, 1, cell);
+    }
+    sheet.columnWidths.insert(2, 0);
+    sheet.ensureSize(3000, 3);
+    for (int r = 0; r < 3000; ++r)
+        sheet.cellPtr(r, 2)->setValue(QStringLiteral("hidden"));
+    EmbeddedChart chart;
+    chart.title = QString(10 << 20, u'T');
+    chart.dataEndRow = 2;
+    chart.anchorRow = 3;
+    chart.widthCols = 2;
+    chart.heightRows = 10;
+    sheet.charts = {chart};
+    const PdfPageSetup setup =
+        PdfPageSetup::forExport(QStringLiteral("B"), QStringLiteral("A4"), false, true, true);
+    const std::optional<QByteArray> pdf = PdfExport::render(sheet, setup);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pageCount(*pdf), 1);
+    EXPECT_LT(pdf->size(), 1 << 20);
+}
+
 TEST(PdfExport, AnEmptySheetGivesAValidDocumentOfNoPages) {
     const PdfPageSetup setup =
         PdfPageSetup::forExport(QStringLiteral("E"), QStringLiteral("A4"), false, true, true);
@@ -135,8 +163,9 @@ TEST(PdfExport, AFailedWriteKeepsTheOldFileWhole) {
     // A folder where the file should be is refused before anything is written.
     EXPECT_TRUE(PdfExport::exportToFile(budget(3), setup, dir.path()).has_value());
     EXPECT_TRUE(PdfExport::exportToFile(budget(3), setup, dir.filePath(QStringLiteral("no/such/x.pdf"))));
-    const std::optional<QString> huge =
-        PdfExport::exportToFile(Sheet(QStringLiteral("H"), kMaxRows, kMaxColumns), setup, path);
+    Sheet whole(QStringLiteral("H"), kMaxRows, kMaxColumns);
+    whole.cellPtr(kMaxRows - 1, kMaxColumns - 1)->setValue(QStringLiteral("end"));
+    const std::optional<QString> huge = PdfExport::exportToFile(whole, setup, path);
     EXPECT_EQ(huge, "the sheet would print on more than 10,000 pages");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     if (!QFileInfo(dir.path()).isWritable()) { // not as root
