@@ -47,6 +47,59 @@ bool isDecimalLiteral(std::string_view s) {
     return i == n;
 }
 
+// A finite double's shortest round-trip decimal: digits (no leading zero but
+// for zero itself) with the point after the first `point` of them.
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    int point = 0;
+};
+
+Decimal shortestDecimal(double value) {
+    char buf[64];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string_view text(buf, size_t(ptr - buf));
+    Decimal d;
+    size_t i = 0;
+    if (text[i] == '-') {
+        d.negative = true;
+        ++i;
+    }
+    const size_t e = text.find('e');
+    for (; i < e; ++i)
+        if (text[i] != '.')
+            d.digits += text[i];
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+    d.point = exponent + 1;
+    return d;
+}
+
+// Keeps the first `keep` digits, rounding the rest away with halves away from
+// zero; a carry out of the first digit moves the point.
+void roundDigits(Decimal& d, int keep) {
+    if (keep >= int(d.digits.size()))
+        return;
+    const bool up = keep >= 0 && d.digits[size_t(keep)] >= '5';
+    d.digits.resize(size_t(std::max(keep, 0)));
+    if (!up) {
+        if (d.digits.empty()) {
+            d.digits = "0";
+            d.point = 1;
+        }
+        return;
+    }
+    size_t i = d.digits.size();
+    while (i > 0 && d.digits[i - 1] == '9')
+        d.digits[--i] = '0';
+    if (i == 0) {
+        d.digits.insert(d.digits.begin(), '1');
+        ++d.point;
+    } else {
+        ++d.digits[i - 1];
+    }
+}
+
 } // namespace
 
 std::optional<double> parse(std::string_view s) {
@@ -183,6 +236,56 @@ std::optional<QString> formatScientific(double value, int decimals) {
     if (ec != std::errc())
         return std::nullopt;
     return QString::fromLatin1(buf, ptr - buf);
+}
+
+std::optional<QString> formatFixedShown(double value, int decimals, int shift) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    Decimal d = shortestDecimal(value);
+    if (d.digits != "0")
+        d.point += shift;
+    roundDigits(d, d.point + decimals);
+    std::string out;
+    if (d.negative)
+        out += '-';
+    const int size = int(d.digits.size());
+    if (d.point <= 0 || d.digits == "0")
+        out += '0';
+    else
+        for (int i = 0; i < d.point; ++i)
+            out += i < size ? d.digits[size_t(i)] : '0';
+    if (decimals > 0) {
+        out += '.';
+        for (int i = d.point; i < d.point + decimals; ++i)
+            out += i >= 0 && i < size && d.digits != "0" ? d.digits[size_t(i)] : '0';
+    }
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+std::optional<QString> formatScientificShown(double value, int decimals) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    Decimal d = shortestDecimal(value);
+    roundDigits(d, decimals + 1);
+    d.digits.resize(size_t(decimals + 1), '0');
+    std::string out;
+    if (d.negative)
+        out += '-';
+    out += d.digits[0];
+    if (decimals > 0) {
+        out += '.';
+        out.append(d.digits, 1);
+    }
+    const int exponent = d.digits[0] == '0' ? 0 : d.point - 1;
+    char buf[16];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, std::abs(exponent));
+    out += exponent < 0 ? "e-" : "e+";
+    if (ptr - buf < 2)
+        out += '0';
+    out.append(buf, ptr);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 } // namespace NumberText

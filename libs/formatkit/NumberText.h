@@ -43,4 +43,12 @@ std::optional<QString> formatFixed(double value, int decimals);
 // mantissa's point (at most 40), rounded as formatFixed: 12345, 2 -> "1.23e+04".
 std::optional<QString> formatScientific(double value, int decimals);
 
+// The same forms rounded as a spreadsheet shows a number: the shortest decimal
+// text that reads back to `value` (formatInto's digits) is rounded with halves
+// away from zero, so 2.5, 0 -> "3" and 177.625, 2 -> "177.63", where the exact
+// binary value would give "2" and "177.62". `shift` multiplies by a power of
+// ten first, on the decimal digits (2 for a percentage: 0.125 -> "12.5").
+std::optional<QString> formatFixedShown(double value, int decimals, int shift = 0);
+std::optional<QString> formatScientificShown(double value, int decimals);
+
 } // namespace NumberText

@@ -10,6 +10,7 @@
 #include "editor/SheetProtection.h"
 #include "editor/FormatCommands.h"
 #include "editor/SheetSnapshotStep.h"
+#include "model/CellTextFormatter.h"
 #include "tools/DataConsolidation.h"
 #include "tools/NumberFormatPresets.h"
 #include "tools/Subtotals.h"
@@ -339,6 +340,12 @@ bool DataToolCommands::applyCustomFormat() {
         auto action = m_context->state.action();
         m_context->state.dataTools.customFormatMessage =
             QStringLiteral("The sheet is protected: its locked cells cannot be formatted.");
+        return false;
+    }
+    // A code other programs would read otherwise is not stored.
+    if (const auto problem = CellTextFormatter::codeProblem(m_context->state.dataTools.customFormatCode())) {
+        auto action = m_context->state.action();
+        m_context->state.dataTools.customFormatMessage = *problem;
         return false;
     }
     FormatCommands(m_context).setNumberFormatCode(m_context->state.dataTools.customFormatCode());

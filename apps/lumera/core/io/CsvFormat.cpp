@@ -163,16 +163,19 @@ void appendField(QByteArray& out, const QString& text, char separator) {
 }
 
 // A cell's display text: its result when it has one, else its content; a
-// number shown in its canonical text is written without building a string. A
-// date or time is written as it shows, so that it reads back as a date.
-void appendCell(QByteArray& out, const Cell& cell, char separator, const CellTextFormatter& formatter) {
+// number is written whole in its canonical text, without building a string, so
+// that it reads back as the same number. A date or time is written as it shows,
+// so that it reads back as a date.
+void appendCell(QByteArray& out, const Cell& cell, char separator, const CellTextFormatter& formatter,
+                bool date1904) {
     const CellValue value = cell.shownValue();
     if (value.isEmpty())
         return;
     if (value.isNumber() && !cell.hasDefaultFormat()) {
         const CellFormat& format = cell.format();
         if (formatter.showsDateOrTime(format.numberFormatId, format.numberFormat)) {
-            appendField(out, formatter.format(value.text(), format.numberFormatId, format.numberFormat), separator);
+            appendField(out, formatter.format(value.text(), format.numberFormatId, format.numberFormat, date1904),
+                        separator);
             return;
         }
     }
@@ -298,7 +301,7 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
         for (int c = 0; c < stored; ++c) {
             if (c > 0)
                 out += separator;
-            appendCell(out, row[size_t(c)], separator, formatter);
+            appendCell(out, row[size_t(c)], separator, formatter, document.date1904);
         }
         if (columns > stored)
             out.append(qsizetype(columns - std::max(stored, 1)), separator);

@@ -15,6 +15,7 @@ struct PdfPageSetup {
     bool repeatFrozenRows = true; // at the top of continuation pages
     bool scaleToFit = false;      // carried; pages are never scaled
     std::optional<QString> title; // above the rows of a column page's first page
+    bool date1904 = false;        // the workbook counts dates from 1 January 1904
 
     // The page as printed: the paper turned when landscape.
     QSizeF pageSize() const { return landscape ? paperSize.transposed() : paperSize; }

@@ -209,11 +209,7 @@ void PdfSheetPainter::drawRow(PdfCanvas& canvas, const PdfPage& page, int row, d
             canvas.fillRect(rect, *look.fill);
         if (cell.isDefault())
             continue;
-        const QString shown = cell.displayValue();
-        if (shown.isEmpty())
-            continue;
-        const CellFormat& format = cell.format();
-        const QString text = m_formatter.format(shown, format.numberFormatId, format.numberFormat);
+        const QString text = m_formatter.cellText(cell, m_layout.setup.date1904);
         const QRectF box = rect.adjusted(kTextInsetX, kTextInsetY, -kTextInsetX, -kTextInsetY);
         if (text.isEmpty() || box.width() <= 0)
             continue;

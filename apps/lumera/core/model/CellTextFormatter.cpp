@@ -1,5 +1,6 @@
 #include "model/CellTextFormatter.h"
 
+#include "model/Cell.h"
 #include "model/CellFormat.h"
 #include "formatkit/NumberText.h"
 
@@ -36,7 +37,8 @@ struct DateToken {
         ElapsedHours,   // "[h]": hours counted past a day
         ElapsedMinutes, // "[mm]"
         ElapsedSeconds, // "[ss]"
-        AmPm
+        AmPm,           // "AM/PM": the locale's marker
+        AmPmLetter      // "A/P" or "a/p": its first letter, in the case written
     };
     Kind kind = Kind::Literal;
     int width = 1; // digits shown at least (year: 2 means the last two digits)
@@ -67,7 +69,12 @@ struct CellTextFormatter::Section {
     bool isFraction = false;
     bool isScientific = false;
     bool hasDigitPlaceholder = false;
+    bool isGeneral = false; // "General": the number as it shows without a format
+    bool isText = false;    // "@": the section for texts
     bool isEmpty = true;
+    // A negative section that writes its own "-" or parentheses: they are its
+    // sign, among the literals, and no minus is added.
+    bool writesSign = false;
 
     // Number layout.
     bool grouping = false;
@@ -91,15 +98,18 @@ struct CellTextFormatter::Section {
     bool exponentAlwaysSigned = false;
     QChar exponentLetter = u'E';
 
-    // Quoted literals around the number.
+    // Quoted literals around the number (and a negative section's sign).
     QString prefix;
     QString suffix;
+    bool hasLiterals = false;
 
     QList<DateToken> dateTokens;
+    QString source; // a text section's own code
 };
 
 struct CellTextFormatter::Code {
-    QList<Section> sections;
+    QList<Section> sections; // the sections for numbers: positive, negative, zero
+    std::optional<Section> text;
 };
 
 namespace {
@@ -170,8 +180,9 @@ QString layoutText(QStringView code) {
 }
 
 // Quoted literals before the first digit placeholder go before the number, the
-// rest after it. Unquoted text adds nothing; a literal left open is dropped.
-void readLiterals(QStringView section, Section& s) {
+// rest after it. Unquoted text adds nothing, except a negative section's "-"
+// and parentheses, which are its sign; a literal left open is dropped.
+void readLiterals(QStringView section, bool negative, Section& s) {
     bool digitSeen = false;
     for (qsizetype i = 0; i < section.size(); ++i) {
         const QChar c = section[i];
@@ -180,6 +191,7 @@ void readLiterals(QStringView section, Section& s) {
             if (close < 0)
                 return;
             (digitSeen ? s.suffix : s.prefix) += section.mid(i + 1, close - i - 1);
+            s.hasLiterals = true;
             i = close;
         } else if (c == u'\\' || c == u'_' || c == u'*') {
             ++i;
@@ -188,10 +200,27 @@ void readLiterals(QStringView section, Section& s) {
             if (close < 0)
                 return;
             i = close;
-        } else if (c == u'#' || c == u'0' || c == u'.' || c == u',') {
+        } else if (c == u'#' || c == u'0' || c == u'.' || c == u',' || c == u'?') {
             digitSeen = true;
+        } else if (section.mid(i, 7).compare(u"General", Qt::CaseInsensitive) == 0) {
+            digitSeen = true;
+            i += 6;
+        } else if ((c == u'E' || c == u'e') && i + 1 < section.size() &&
+                   (section[i + 1] == u'+' || section[i + 1] == u'-')) {
+            ++i; // an exponent's sign
+        } else if (negative && (c == u'-' || c == u'(' || c == u')')) {
+            (digitSeen ? s.suffix : s.prefix) += c;
+            s.hasLiterals = true;
+            s.writesSign = true;
         }
     }
+}
+
+// Drops the keyword "General" (any case) from a section's code.
+QString withoutGeneral(const QString& code, bool& found) {
+    const qsizetype at = code.indexOf(u"general", 0, Qt::CaseInsensitive);
+    found = at >= 0;
+    return found ? QString(code).remove(at, 7) : code;
 }
 
 void readLayout(const QString& code, Section& s) {
@@ -287,7 +316,8 @@ void appendLiteral(QList<DateToken>& tokens, QStringView text) {
 }
 
 bool isDateField(const DateToken& t) {
-    return t.kind != DateToken::Kind::Literal && t.kind != DateToken::Kind::AmPm;
+    return t.kind != DateToken::Kind::Literal && t.kind != DateToken::Kind::AmPm &&
+           t.kind != DateToken::Kind::AmPmLetter;
 }
 
 // Date and time letters are read without regard to case. "m" and "mm" are
@@ -330,6 +360,10 @@ QList<DateToken> readDateTokens(QStringView section) {
             tokens.append({Kind::AmPm, 1, {}});
             hasAmPm = true;
             i += 4;
+        } else if (section.mid(i, 3).compare(u"A/P", Qt::CaseInsensitive) == 0) {
+            tokens.append({Kind::AmPmLetter, c.isUpper() ? 1 : 0, {}});
+            hasAmPm = true;
+            i += 2;
         } else if (lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's') {
             qsizetype end = i + 1;
             while (end < section.size() && section[end].toLower().unicode() == lower)
@@ -391,18 +425,20 @@ QList<DateToken> readDateTokens(QStringView section) {
         if (minute)
             tokens[index].kind = Kind::Minute;
     }
-    // "hh" is the 24-hour clock unless the code shows AM/PM.
+    // "h" and "hh" are the 24-hour clock unless the code shows AM/PM.
     if (!hasAmPm)
         for (DateToken& t : tokens)
-            if (t.kind == Kind::Hour12 && t.width == 2)
+            if (t.kind == Kind::Hour12)
                 t.kind = Kind::Hour24;
     return tokens;
 }
 
-Section readSection(QStringView text) {
+// `negative`: the section serves negative numbers.
+Section readSection(QStringView text, bool negative) {
     Section s;
     s.isEmpty = text.isEmpty();
-    const QString code = withoutQuotedText(text);
+    const QString code = withoutGeneral(withoutQuotedText(text), s.isGeneral);
+    s.isText = layoutText(code).contains(u'@');
     const QString lower = code.toLower();
     s.hasDollar = hasCurrencyDollar(code);
     s.hasParenthesis = code.contains(u'(');
@@ -420,7 +456,9 @@ Section readSection(QStringView text) {
     s.maxDenominator = code.contains(u"?\?/??") ? 99 : 9;
     if (s.isScientific)
         readScientific(code, s);
-    readLiterals(text, s);
+    readLiterals(text, negative, s);
+    if (s.isText)
+        s.source = text.toString();
     s.dateTokens = readDateTokens(text);
     return s;
 }
@@ -461,12 +499,35 @@ QString localize(QStringView digits, bool grouping, int minFraction, const Marks
     return out;
 }
 
-std::optional<QString> fixed(double value, bool grouping, int minFraction, int maxFraction,
-                             const Marks& marks) {
-    const auto digits = NumberText::formatFixed(value, maxFraction);
+// `shift`: powers of ten to multiply by first (2 for a percentage).
+std::optional<QString> fixed(double value, bool grouping, int minFraction, int maxFraction, const Marks& marks,
+                             int shift = 0) {
+    const auto digits = NumberText::formatFixedShown(value, maxFraction, shift);
     if (!digits)
         return std::nullopt;
     return localize(*digits, grouping, minFraction, marks);
+}
+
+// A number without a format shows at most 15 significant digits: what a double
+// holds past them ("0.30000000000000004") is binary noise. A text with fewer
+// digits, or one that is no number, stays as it is.
+QString generalText(const QString& value) {
+    constexpr int kShownDigits = 15;
+    if (value.size() <= kShownDigits)
+        return value;
+    int significant = 0;
+    for (QChar c : value) {
+        if (c == u'e' || c == u'E')
+            break;
+        if (c.isDigit() && (significant > 0 || c != u'0'))
+            ++significant;
+    }
+    if (significant <= kShownDigits)
+        return value;
+    const auto number = NumberText::parse(value);
+    const auto rounded = number ? NumberText::formatScientificShown(*number, kShownDigits - 1) : std::nullopt;
+    const auto back = rounded ? NumberText::parse(*rounded) : std::nullopt;
+    return back ? NumberText::format(*back) : value;
 }
 
 QString padded(qint64 number, int width) {
@@ -553,6 +614,11 @@ QString formatDate(double serial, const Section& s, const Marks& marks, qint64 e
         case Kind::AmPm:
             out += hour < 12 ? marks.am : marks.pm;
             break;
+        case Kind::AmPmLetter: {
+            const QString letter = (hour < 12 ? marks.am : marks.pm).left(1);
+            out += t.width == 1 ? letter.toUpper() : letter.toLower();
+            break;
+        }
         }
     }
     return out;
@@ -596,14 +662,14 @@ std::optional<QString> formatScientific(double value, const Section& s, const Ma
     // With a step of three the exponent is a multiple of three and the
     // mantissa keeps as many more digits before its point ("12.3E+3").
     int shift = 0;
-    auto text = NumberText::formatScientific(value, s.mantissaDecimals);
+    auto text = NumberText::formatScientificShown(value, s.mantissaDecimals);
     if (!text)
         return std::nullopt;
     if (s.exponentStep > 1 && value != 0) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             const int e = exponentOf(*text);
             shift = e - int(std::floor(double(e) / s.exponentStep)) * s.exponentStep;
-            text = NumberText::formatScientific(value, s.mantissaDecimals + shift);
+            text = NumberText::formatScientificShown(value, s.mantissaDecimals + shift);
             if (!text)
                 return std::nullopt;
             if (exponentOf(*text) == e)
@@ -662,8 +728,18 @@ const CellTextFormatter::Code& CellTextFormatter::codeFor(const QString& code) c
     if (m_codes.size() >= kMaxCachedCodes)
         m_codes.clear();
     auto parsed = std::make_shared<Code>();
-    for (QStringView section : splitSections(code))
-        parsed->sections.append(readSection(section));
+    QList<QStringView> sections = splitSections(code);
+    // The fourth section is for texts; so is a last section that holds "@".
+    if (sections.size() > 4)
+        sections.resize(4);
+    if (sections.size() == 4 || readSection(sections.last(), false).isText) {
+        parsed->text = readSection(sections.last(), false);
+        sections.removeLast();
+    }
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        parsed->sections.append(readSection(sections[i], i == 1));
+    if (parsed->sections.isEmpty())
+        parsed->sections.append(Section());
     return **m_codes.insert(code, std::move(parsed));
 }
 
@@ -672,14 +748,14 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
     const bool codeInForce =
         numberFormat && !numberFormat->isEmpty() && *numberFormat != u"General" && *numberFormat != u"@";
     if (!codeInForce && numberFormatId == 0)
-        return value;
+        return generalText(value);
     const std::optional<double> number = NumberText::parse(value);
     if (!number)
         return value;
     const double v = *number;
 
     // A built-in identifier without a code of its own formats by its built-in code.
-    static const Code noCode{{Section()}};
+    static const Code noCode{{Section()}, std::nullopt};
     const QString* builtIn = nullptr;
     if (!codeInForce) {
         const QMap<int, QString>& builtIns = CellFormat::builtInNumberFormats();
@@ -700,6 +776,13 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
     const double shown = negativeSection ? std::fabs(v) : v;
     const Marks& marks = *m_marks;
     const qint64 id = numberFormatId;
+    // A negative section adds a minus unless it writes its own sign.
+    const QString sign = negativeSection && !s.writesSign ? marks.minus : QString();
+    const auto withLiterals = [&s](const QString& number) { return s.prefix + number + s.suffix; };
+
+    // An empty section of a code with several shows nothing.
+    if (count >= 2 && s.isEmpty)
+        return QString();
 
     if (id == 44 || s.hasDollar) {
         int minFraction = s.minFraction;
@@ -717,15 +800,12 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
             return after ? u'(' + digits + separator + symbol + u')' : u'(' + symbol + digits + u')';
         }
         const QString digits = fixed(shown, s.grouping, minFraction, maxFraction, marks).value_or(value);
-        const QString sign = negativeSection ? marks.minus : QString();
-        if (after)
-            return sign + digits + separator + symbol;
-        return sign + symbol + digits;
+        return withLiterals(after ? sign + digits + separator + symbol : sign + symbol + digits);
     }
 
     if (id == 9 || id == 10 || s.hasPercent) {
-        const auto digits = fixed(shown * 100.0, true, s.percentDecimals, s.percentDecimals, marks);
-        return digits ? *digits + marks.percent : value;
+        const auto digits = fixed(shown, true, s.percentDecimals, s.percentDecimals, marks, 2);
+        return digits ? withLiterals(*digits + marks.percent) : generalText(value);
     }
 
     const bool builtinDate = id >= 14 && id <= 22;
@@ -733,28 +813,82 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
         // 1904 workbooks count 1 January 1904 as day 0 (1462 days after 1899's).
         const qint64 epochShift = date1904 ? 1462 : 0;
         if (!((date1904 ? v >= 0 : v > 0) && v + double(epochShift) < kLastSerial))
-            return value;
+            return generalText(value);
         const Section& date =
             builtinDate && s.isEmpty ? codeFor(CellFormat::builtInNumberFormats().value(int(id))).sections.front() : s;
         return formatDate(v, date, marks, epochShift);
     }
 
-    if (s.isFraction)
-        return formatFraction(shown, s, marks).value_or(value);
+    if (s.isFraction) {
+        const auto fraction = formatFraction(shown, s, marks);
+        return fraction ? withLiterals(*fraction) : generalText(value);
+    }
 
-    if (s.isScientific)
-        return formatScientific(shown, s, marks).value_or(value);
+    if (s.isScientific) {
+        const auto scientific = formatScientific(shown, s, marks);
+        return scientific ? withLiterals(*scientific) : generalText(value);
+    }
 
     if ((id >= 1 && id <= 4) || s.hasDigitPlaceholder) {
         const auto digits = fixed(shown, s.grouping, s.minFraction, s.maxFraction, marks);
-        QString out = digits ? *digits : value;
-        if (negativeSection)
-            out.prepend(marks.minus);
-        if (!s.prefix.isEmpty() || !s.suffix.isEmpty())
-            out = s.prefix + out + s.suffix;
-        return out;
+        return digits ? withLiterals(sign + *digits) : generalText(value);
     }
-    return value;
+
+    if (s.isGeneral)
+        return withLiterals(sign + generalText(negativeSection ? NumberText::format(shown) : value));
+    // A section of literals alone ("-" for zero) shows them.
+    if (s.hasLiterals)
+        return s.prefix + s.suffix;
+    return generalText(value);
+}
+
+QString CellTextFormatter::formatText(const QString& text, const std::optional<QString>& numberFormat) const {
+    if (!numberFormat || numberFormat->isEmpty() || *numberFormat == u"@")
+        return text;
+    const Code& code = codeFor(*numberFormat);
+    if (!code.text)
+        return text;
+    const Section& s = *code.text;
+    if (s.isEmpty)
+        return QString();
+    // "@" stands for the text; quoted literals around it are shown.
+    QString out;
+    const QString section = s.source;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'"') {
+            const qsizetype close = section.indexOf(u'"', i + 1);
+            if (close < 0)
+                break;
+            out += QStringView(section).mid(i + 1, close - i - 1);
+            i = close;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype close = section.indexOf(u']', i + 1);
+            if (close < 0)
+                break;
+            i = close;
+        } else if (c == u'@') {
+            out += text;
+        }
+    }
+    return out;
+}
+
+QString CellTextFormatter::cellText(const Cell& cell, bool date1904) const {
+    const CellFormat& format = cell.format();
+    return cellText(cell, format.numberFormatId, format.numberFormat, date1904);
+}
+
+QString CellTextFormatter::cellText(const Cell& cell, qint64 numberFormatId,
+                                    const std::optional<QString>& numberFormat, bool date1904) const {
+    const QString shown = cell.displayValue();
+    // Booleans and errors show as they are; a text that reads as a number is
+    // shown as one.
+    if (cell.shownValue().isText() && !NumberText::parse(shown))
+        return formatText(shown, numberFormat);
+    return format(shown, numberFormatId, numberFormat, date1904);
 }
 
 bool CellTextFormatter::showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const {
@@ -767,13 +901,101 @@ bool CellTextFormatter::showsDateOrTime(qint64 numberFormatId, const std::option
     return numberFormatId != 44 && !s.hasDollar && !s.hasPercent && s.looksLikeDate;
 }
 
+const CellTextFormatter& CellTextFormatter::current() {
+    thread_local std::unique_ptr<CellTextFormatter> formatter;
+    const QLocale locale;
+    if (!formatter || formatter->locale() != locale)
+        formatter = std::make_unique<CellTextFormatter>(locale);
+    return *formatter;
+}
+
 QString CellTextFormatter::formatCellText(const QString& value, qint64 numberFormatId,
                                           const std::optional<QString>& numberFormat, bool date1904) {
-    thread_local std::unique_ptr<CellTextFormatter> formatter;
-    const QLocale current;
-    if (!formatter || formatter->locale() != current)
-        formatter = std::make_unique<CellTextFormatter>(current);
-    return formatter->format(value, numberFormatId, numberFormat, date1904);
+    return current().format(value, numberFormatId, numberFormat, date1904);
+}
+
+namespace {
+
+// bracket := colour | "Color" 1-56 | condition | elapsed time | "$" currency | numeral system
+bool isKnownBracket(QStringView inner) {
+    static const char16_t* const colours[] = {u"Black", u"Blue",    u"Cyan",  u"Green",
+                                              u"Magenta", u"Red", u"White", u"Yellow"};
+    for (const char16_t* colour : colours)
+        if (inner.compare(QStringView(colour), Qt::CaseInsensitive) == 0)
+            return true;
+    if (inner.startsWith(u"Color", Qt::CaseInsensitive)) {
+        const auto n = NumberText::parseInteger(inner.mid(5));
+        return n && *n >= 1 && *n <= 56 && inner.size() <= 7;
+    }
+    if (inner.startsWith(u'$'))
+        return true;
+    if (!inner.isEmpty() && (inner.front() == u'<' || inner.front() == u'>' || inner.front() == u'=')) {
+        qsizetype i = 1;
+        if (i < inner.size() && (inner[i] == u'=' || inner[i] == u'>'))
+            ++i;
+        return bool(NumberText::parse(inner.mid(i).trimmed()));
+    }
+    if (!inner.isEmpty()) {
+        const QChar unit = inner.front().toLower();
+        if ((unit == u'h' || unit == u'm' || unit == u's') &&
+            std::all_of(inner.begin(), inner.end(), [unit](QChar c) { return c.toLower() == unit; }))
+            return true;
+    }
+    for (const char16_t* system : {u"DBNum", u"NatNum"})
+        if (inner.startsWith(QStringView(system), Qt::CaseInsensitive)) {
+            const auto n = NumberText::parseInteger(inner.mid(QStringView(system).size()));
+            return n && *n >= 0 && *n <= 99;
+        }
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> CellTextFormatter::codeProblem(QStringView code) {
+    if (code.isEmpty() || code == u"General" || code == u"@")
+        return std::nullopt;
+    int sections = 1;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        const char16_t lower = c.toLower().unicode();
+        if (c == u'"') {
+            const qsizetype close = code.indexOf(u'"', i + 1);
+            if (close < 0)
+                return QStringLiteral("A quotation mark is not closed: put literal text between two \" marks.");
+            i = close;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            if (i + 1 >= code.size())
+                return QStringLiteral("“%1” at the end needs a character after it.").arg(c);
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype close = code.indexOf(u']', i + 1);
+            if (close < 0)
+                return QStringLiteral("A “[” is not closed by a “]”.");
+            const QStringView inner = code.mid(i + 1, close - i - 1);
+            if (!isKnownBracket(inner))
+                return QStringLiteral("“[%1]” is not a colour, a condition, an elapsed time or a currency.")
+                    .arg(inner.left(40));
+            i = close;
+        } else if (c == u']') {
+            return QStringLiteral("A “]” has no “[” before it.");
+        } else if (c == u';') {
+            if (++sections > 4)
+                return QStringLiteral("A code has at most four sections separated by “;”.");
+        } else if (code.mid(i, 7).compare(u"General", Qt::CaseInsensitive) == 0) {
+            i += 6;
+        } else if (code.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0) {
+            i += 4;
+        } else if (code.mid(i, 3).compare(u"A/P", Qt::CaseInsensitive) == 0) {
+            i += 2;
+        } else if ((lower == u'e') && i + 1 < code.size() && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
+            ++i;
+        } else if (lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's') {
+            continue;
+        } else if (c.isLetter()) {
+            return QStringLiteral("“%1” is not part of a format code: put literal text between \" marks.").arg(c);
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> CellTextFormatter::extractCurrencySymbol(QStringView code) {

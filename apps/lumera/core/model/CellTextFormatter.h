@@ -7,11 +7,20 @@
 #include <memory>
 #include <optional>
 
+class Cell;
+
 // The text a cell shows under its number format: the cell's built-in format
 // identifier and its optional format code (sections split by ";" for positive,
-// negative and zero values). Only a text that reads as a number is formatted;
-// any other text, and any case that cannot be formatted, is shown unchanged.
-// Decimal and grouping marks, month and day names follow the formatter's locale.
+// negative and zero values, and a fourth, or a last one holding "@", for texts).
+// Only a text that reads as a number is formatted as a number; any case that
+// cannot be formatted is shown unchanged. A format rounds halves away from zero
+// on the number's decimal value; a number without a format shows at most 15
+// significant digits. Decimal and grouping marks, month and day names follow
+// the formatter's locale. Display only: what formulas compute with and what
+// files store keep the whole number.
+//
+// This is the one display path: the grid, the printed pages, the CSV writer's
+// dates, TEXT() and the custom format dialog's preview all go through it.
 //
 // A formatter keeps its locale's marks and every code it has read, so build one
 // and reuse it. It is not for use from several threads at once; formatCellText
@@ -27,6 +36,15 @@ public:
     QString format(const QString& value, qint64 numberFormatId, const std::optional<QString>& numberFormat,
                    bool date1904 = false) const;
 
+    // A text (no number) under the code's text section, else unchanged.
+    QString formatText(const QString& text, const std::optional<QString>& numberFormat) const;
+
+    // What `cell` shows: its result or content under its own format, or under
+    // the one given (a preview).
+    QString cellText(const Cell& cell, bool date1904 = false) const;
+    QString cellText(const Cell& cell, qint64 numberFormatId, const std::optional<QString>& numberFormat,
+                     bool date1904 = false) const;
+
     // Whether `format` shows a number under this format as a date or a time.
     bool showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const;
 
@@ -34,10 +52,18 @@ public:
     // formatter kept per thread and rebuilt when the default locale changes.
     static QString formatCellText(const QString& value, qint64 numberFormatId,
                                   const std::optional<QString>& numberFormat, bool date1904 = false);
+    // That formatter itself.
+    static const CellTextFormatter& current();
 
     // The symbol named by a code's first currency block ("[$€-407]" -> "€",
     // "[$-409]" -> "$"), else "$" when the code holds a "$", else none.
     static std::optional<QString> extractCurrencySymbol(QStringView code);
+
+    // Why `code` is no format code other programs read as this one does: the
+    // first problem met (a quote or bracket left open, a letter that is no
+    // code, a bracket that is no colour, condition, elapsed time or currency,
+    // more than four sections), or none. The empty code, "General" and "@" read.
+    static std::optional<QString> codeProblem(QStringView code);
 
     const QLocale& locale() const { return m_locale; }
 

@@ -46,7 +46,7 @@ QString preview(const Cell& cell, const QString& code) {
     const QString shown = cell.displayValue();
     if (shown.isEmpty())
         return QStringLiteral("(empty)");
-    return CellTextFormatter::formatCellText(shown, 0, code);
+    return CellTextFormatter::current().cellText(cell, 0, code);
 }
 
 } // namespace NumberFormatPresets

@@ -84,9 +84,10 @@ ExportPdfDialog::ExportPdfDialog(EditorController& editor, QWidget* parent)
 }
 
 void ExportPdfDialog::exportPdf() {
-    const PdfPageSetup setup =
+    PdfPageSetup setup =
         PdfPageSetup::forExport(m_sheet.name, m_paper->currentData().toString(), m_landscape->isChecked(),
                                 m_headers->isChecked(), m_gridLines->isChecked());
+    setup.date1904 = m_editor.document().date1904;
     const QString path = m_chooser(this, proposedFileName(m_sheet.name));
     if (path.isEmpty()) {
         finish();

@@ -427,14 +427,17 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
     }
 }
 
+// The formula in show-formulas mode, else the cell's text under its format.
+QString GridPainter::shownText(const Frame& f, const Cell& cell) const {
+    if (f.record.showFormulasMode && cell.hasFormula())
+        return QStringLiteral("=") + cell.formula();
+    return m_formatter->cellText(cell, f.date1904);
+}
+
 double GridPainter::textWidth(const Frame& f, const Cell& cell) {
     prepare(f);
     const CellFormat& format = cell.format();
-    const QString shown = f.record.showFormulasMode && cell.hasFormula() ? QStringLiteral("=") + cell.formula()
-                                                                       : cell.displayValue();
-    if (shown.isEmpty())
-        return 0;
-    const QString text = m_formatter->format(shown, format.numberFormatId, format.numberFormat, f.date1904);
+    const QString text = shownText(f, cell);
     if (text.isEmpty())
         return 0;
     return fontFor(cell.formatPointer(), format.isBold, format.isItalic, f.geometry.zoom())
@@ -444,11 +447,7 @@ double GridPainter::textWidth(const Frame& f, const Cell& cell) {
 void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int row, const QRectF& rect,
                             const std::optional<ConditionalStyle>& style) {
     const CellFormat& format = cell.format();
-    const QString& shown = f.record.showFormulasMode && cell.hasFormula() ? QStringLiteral("=") + cell.formula()
-                                                                          : cell.displayValue();
-    if (shown.isEmpty())
-        return;
-    const QString text = m_formatter->format(shown, format.numberFormatId, format.numberFormat, f.date1904);
+    const QString text = shownText(f, cell);
     if (text.isEmpty())
         return;
 

@@ -97,6 +97,7 @@ private:
     void prepare(const Frame& frame);
     void paintPane(QPainter& p, const Frame& f, const Pane& pane);
     void paintCell(QPainter& p, const Frame& f, int col, int row, const QRectF& rect);
+    QString shownText(const Frame& f, const Cell& cell) const;
     void paintText(QPainter& p, const Frame& f, const Cell& cell, int row, const QRectF& rect,
                    const std::optional<ConditionalStyle>& style);
     void paintOverlays(QPainter& p, const Frame& f);

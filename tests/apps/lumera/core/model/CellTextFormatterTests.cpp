@@ -1,4 +1,6 @@
 #include "model/CellTextFormatter.h"
+#include "formatkit/NumberText.h"
+#include "model/Cell.h"
 #include "support/QtPrinters.h"
 
 #include <QRandomGenerator>
@@ -49,9 +51,9 @@ TEST(CellTextFormatter, NumbersInEnglish) {
                        {u"abc", 14, nullptr, u"abc"},
                        {u"", 0, u"0.00", u""},
                        {u"inf", 0, u"0.00", u"inf"},
-                       // Plain numbers, halves to even on the exact value.
+                       // Plain numbers.
                        {u"1234.5", 0, u"#,##0.00", u"1,234.50"},
-                       {u"0.125", 0, u"0.00", u"0.12"},
+                       {u"0.125", 0, u"0.00", u"0.13"},
                        {u"0.375", 0, u"0.00", u"0.38"},
                        {u"1e3", 0, u"0.00", u"1000.00"},
                        {u"-1234.5", 0, u"#,##0.00", u"-1,234.50"},
@@ -59,7 +61,7 @@ TEST(CellTextFormatter, NumbersInEnglish) {
                        {u"0.5", 0, u"#.##", u"0.5"},
                        {u"1234567", 0, u"#,##0", u"1,234,567"},
                        // Sections: negative through the second, zero through the third.
-                       {u"-5", 0, u"0.00;(0.00)", u"-5.00"},
+                       {u"-5", 0, u"0.00;(0.00)", u"(5.00)"},
                        {u"0", 0, u"0.00;0", u"0.00"},
                        {u"0", 0, u"0.00;0.00;0", u"0"},
                        {u"5", 0, u"0.0;-0.0;0", u"5.0"},
@@ -85,14 +87,14 @@ TEST(CellTextFormatter, CurrencyPercentFractionScientific) {
                        {u"1234.5", 0, u"[$CHF-807] #,##0.00", u"CHF1,234.50"},
                        {u"1234.5", 0, u"_([$€-407]* #,##0.00_)", u"€1,234.50"},
                        {u"1234.5", 0, u"#,##0.00 [$zł-415]", u"1,234.50 zł"},
-                       {u"-1234.5", 0, u"#,##0.00 [$zł-415];(#,##0.00 [$zł-415])", u"-1,234.50 zł"},
+                       {u"-1234.5", 0, u"#,##0.00 [$zł-415];(#,##0.00 [$zł-415])", u"(1,234.50 zł)"},
                        {u"1234.5", 44, u"General", u"$1,234.50"},
 
                        {u"0.1234", 10, u"0.00%", u"12.34%"},
                        {u"0.1234", 9, nullptr, u"12%"},
                        {u"0.1234", 0, u"0.0%", u"12.3%"},
                        {u"-0.5", 0, u"0%", u"-50%"},
-                       {u"-0.5", 0, u"0%;(0%)", u"50%"},
+                       {u"-0.5", 0, u"0%;(0%)", u"(50%)"},
                        {u"1234.5", 0, u"0%", u"123,450%"},
 
                        {u"2.5", 0, u"# ?/?", u"2 1/2"},
@@ -134,8 +136,8 @@ TEST(CellTextFormatter, DatesAndTimes) {
                        {u"0.75", 19, nullptr, u"6:00:00 PM"},
                        {u"0.5", 20, nullptr, u"12:00"},
                        {u"0.5", 0, u"h:mm", u"12:00"},
-                       {u"45000.75", 22, nullptr, u"3/15/23 6:00"},
-                       {u"45000.75", 0, u"m/d/yy h:mm", u"3/15/23 6:00"},
+                       {u"45000.75", 22, nullptr, u"3/15/23 18:00"},
+                       {u"45000.75", 0, u"m/d/yy h:mm", u"3/15/23 18:00"},
                        {u"0", 14, nullptr, u"0"},
                        {u"-1", 14, nullptr, u"-1"},
                        {u"2958466", 14, nullptr, u"2958466"},
@@ -146,7 +148,7 @@ TEST(CellTextFormatter, DatesAndTimes) {
                        {u"0.75", 0, u"hh:mm", u"18:00"},
                        {u"0.75", 0, u"hh:mm AM/PM", u"06:00 PM"},
                        {u"0.0006944", 0, u"mm:ss", u"01:00"},
-                       {u"0.999999", 0, u"h:mm:ss", u"12:00:00"},
+                       {u"0.999999", 0, u"h:mm:ss", u"0:00:00"},
                        {u"45000", 0, u"dddd, mmmm d, yyyy", u"Wednesday, March 15, 2023"},
                        {u"45000", 0, u"ddd d mmm", u"Wed 15 Mar"},
                        {u"45000", 0, u"[$-409]m/d/yy", u"3/15/23"},
@@ -156,11 +158,148 @@ TEST(CellTextFormatter, DatesAndTimes) {
                    });
 }
 
+// A format rounds halves away from zero on the number's shortest decimal text,
+// not on its binary value (177.625 is 177.624999... in binary).
+TEST(CellTextFormatter, RoundsHalvesAwayFromZeroOnTheDecimalValue) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    expectCases(f, {
+                       {u"2.5", 0, u"0", u"3"},
+                       {u"-2.5", 0, u"0", u"-3"},
+                       {u"0.5", 0, u"0", u"1"},
+                       {u"1234.5", 0, u"#,##0", u"1,235"},
+                       {u"177.625", 0, u"0.00", u"177.63"},
+                       {u"1.005", 0, u"0.00", u"1.01"},
+                       {u"0.045", 0, u"#.##", u"0.05"},
+                       {u"0.005", 0, u"0.0", u"0.0"},
+                       {u"9.995", 0, u"0.00", u"10.00"},
+                       {u"-0.0049", 0, u"0.00", u"0.00"},
+                       {u"1e-320", 0, u"0.00", u"0.00"},
+                       {u"123456789012345678", 0, u"#,##0", u"123,456,789,012,345,680"},
+                       {u"2.5", 1, nullptr, u"3"},
+                       {u"1.005", 44, nullptr, u"$1.01"},
+                       {u"-1.005", 0, u"$#,##0.00", u"$-1.01"},
+                       {u"0.125", 0, u"0%", u"13%"},
+                       {u"0.00125", 0, u"0.00%", u"0.13%"},
+                       {u"1.0005", 0, u"0.0%", u"100.1%"},
+                       {u"12.5", 0, u"0.0E+0", u"1.3E+1"},
+                       {u"1.25", 0, u"0.0E+00", u"1.3E+00"},
+                       {u"-1.25", 0, u"0.0E+00", u"-1.3E+00"},
+                       {u"99.95", 0, u"0.00E+00", u"1.00E+02"},
+                       {u"1225", 0, u"##0.0E+0", u"1.2E+3"},
+                       {u"12250", 0, u"##0.0E+0", u"12.3E+3"},
+                       {u"2.5", 0, u"0;0", u"3"},
+                   });
+}
+
+// Without a format a number shows at most 15 significant digits; the text of
+// the number itself keeps every digit.
+TEST(CellTextFormatter, GeneralShowsAtMostFifteenDigits) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    expectCases(f, {
+                       {u"266.40000000000003", 0, nullptr, u"266.4"},
+                       {u"0.30000000000000004", 0, nullptr, u"0.3"},
+                       {u"-0.30000000000000004", 0, u"General", u"-0.3"},
+                       {u"0.30000000000000004", 0, u"@", u"0.3"},
+                       {u"0.30000000000000004", 163, nullptr, u"0.3"},
+                       {u"1.0000000000000002", 0, nullptr, u"1"},
+                       {u"3.3333333333333335", 0, nullptr, u"3.33333333333333"},
+                       {u"6.6666666666666667", 0, nullptr, u"6.66666666666667"},
+                       {u"123456789012345678", 0, nullptr, u"123456789012346000"},
+                       {u"1.2345678901234567e-7", 0, nullptr, u"1.23456789012346e-07"},
+                       {u"0.000012345678901234", 0, nullptr, u"0.000012345678901234"},
+                       {u"999999999999999.9", 0, nullptr, u"1e+15"},
+                       {u"1.50", 0, nullptr, u"1.50"},
+                       {u"123456789012345", 0, nullptr, u"123456789012345"},
+                       {u"ID 1234567890123456789", 0, nullptr, u"ID 1234567890123456789"},
+                       // A section that says General, with its literals.
+                       {u"0.30000000000000004", 0, u"General\" m\"", u"0.3 m"},
+                       {u"-5", 0, u"General;(General)", u"(5)"},
+                       {u"-5", 0, u"General;General", u"-5"},
+                       // Past a date's range a number shows as General.
+                       {u"-0.30000000000000004", 0, u"yyyy-mm-dd", u"-0.3"},
+                   });
+    EXPECT_EQ(NumberText::format(0.1 + 0.2), "0.30000000000000004");
+}
+
+// "h" and "hh" count the hours of the day from 0 to 23 unless the code shows
+// AM/PM or A/P.
+TEST(CellTextFormatter, HoursAreTwentyFourHourUnlessAmPm) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    expectCases(f, {
+                       {u"0.75", 0, u"h:mm", u"18:00"},
+                       {u"0.75", 0, u"h:mm AM/PM", u"6:00 PM"},
+                       {u"0.75", 0, u"hh:mm:ss", u"18:00:00"},
+                       {u"0.25", 0, u"h:mm", u"6:00"},
+                       {u"0", 20, nullptr, u"0"},
+                       {u"1.0", 0, u"h:mm", u"0:00"},
+                       {u"1.0", 0, u"h:mm AM/PM", u"12:00 AM"},
+                       {u"0.75", 20, nullptr, u"18:00"},
+                       {u"0.75", 21, nullptr, u"18:00:00"},
+                       {u"0.75", 18, nullptr, u"6:00 PM"},
+                       {u"0.75", 0, u"h:mm A/P", u"6:00 P"},
+                       {u"0.25", 0, u"h:mm a/p", u"6:00 a"},
+                       {u"0.75", 0, u"h:mm \"h\"", u"18:00 h"},
+                       {u"1.75", 0, u"[h]:mm", u"42:00"},
+                       {u"45000.75", 0, u"d/m/yyyy h:mm", u"15/3/2023 18:00"},
+                   });
+}
+
+// Sections read from files show as the code says: a negative section's own
+// sign, a zero section, a section of literals, empty sections and the text
+// section.
+TEST(CellTextFormatter, SectionsShowAsTheCodeSays) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    expectCases(f, {
+                       {u"-1234", 0, u"#,##0;(#,##0)", u"(1,234)"},
+                       {u"1234", 0, u"#,##0;(#,##0)", u"1,234"},
+                       {u"-1234", 0, u"#,##0;-#,##0", u"-1,234"},
+                       {u"-1234", 0, u"#,##0;[Red]-#,##0", u"-1,234"},
+                       {u"-1234", 0, u"#,##0;\"minus \"#,##0", u"minus -1,234"},
+                       {u"-1234.5", 0, u"$#,##0.00;($#,##0.00)", u"($1,234.50)"},
+                       {u"-0.5", 0, u"0.0%;(0.0%)", u"(50.0%)"},
+                       {u"-12345", 0, u"0.00E+00;(0.00E-00)", u"(1.23E04)"},
+                       {u"-2.5", 0, u"# ?/?;(# ?/?)", u"(2 1/2)"},
+                       {u"0", 0, u"0.00;-0.00;\"-\"", u"-"},
+                       {u"0", 0, u"#,##0;(#,##0);\"zero\"", u"zero"},
+                       {u"0", 0, u"0;-0;", u""},
+                       {u"5", 0, u";;", u""},
+                       {u"-5", 0, u"0;;0", u""},
+                       {u"5", 0, u"0;-0;0;\"x\"@", u"5"},
+                       {u"-5", 0, u"0;-0;0;\"x\"@", u"-5"},
+                       {u"0", 0, u"0;-0;\"nil\";\"x\"@", u"nil"},
+                       {u"-5", 0, u"0;\"x\"@", u"-5"},
+                       {u"1234.5", 0, u"_(* #,##0_);_(* (#,##0);_(* \"-\"??_);_(@_)", u"1,235"},
+                       {u"-1234.5", 0, u"_(* #,##0_);_(* (#,##0);_(* \"-\"??_);_(@_)", u"(1,235)"},
+                       {u"0", 0, u"_(* #,##0_);_(* (#,##0);_(* \"-\"??_);_(@_)", u"-"},
+                       // Quoted literals in every form.
+                       {u"0.5", 0, u"0%\" up\"", u"50% up"},
+                       {u"1234.5", 0, u"\"EUR \"$#,##0.0", u"EUR $1,234.5"},
+                       {u"2.5", 0, u"# ?/?\" in\"", u"2 1/2 in"},
+                       {u"12345", 0, u"0.0E+0\" m\"", u"1.2E+4 m"},
+                   });
+    // Texts show through the text section; booleans and errors do not.
+    EXPECT_EQ(f.formatText(u"abc"_qs, u"0;-0;0;\"x\"@"_qs), "xabc");
+    EXPECT_EQ(f.formatText(u"abc"_qs, u"\"Name: \"@\"!\""_qs), "Name: abc!");
+    EXPECT_EQ(f.formatText(u"abc"_qs, u"0;-0;\"x\"@"_qs), "xabc");
+    EXPECT_EQ(f.formatText(u"abc"_qs, u"_(* #,##0_);_(* (#,##0);_(* \"-\"??_);_(@_)"_qs), "abc");
+    EXPECT_EQ(f.formatText(u"abc"_qs, u";;;"_qs), "");
+    EXPECT_EQ(f.formatText(u"abc"_qs, u"0.00"_qs), "abc");
+    EXPECT_EQ(f.formatText(u"abc"_qs, u"@"_qs), "abc");
+    EXPECT_EQ(f.format(u"abc"_qs, 0, u"0;-0;0;\"x\"@"_qs), "abc");
+
+    Cell text;
+    text.setValue(u"abc"_qs);
+    CellFormat format;
+    format.numberFormat = u"0;-0;0;\"x\"@"_qs;
+    text.setFormat(format);
+    EXPECT_EQ(f.cellText(text), "xabc");
+}
+
 TEST(CellTextFormatter, GermanMarksAndNames) {
     const CellTextFormatter f(QLocale(QLocale::German, QLocale::Germany));
     expectCases(f, {
                        {u"1234.5", 0, u"#,##0.00", u"1.234,50"},
-                       {u"0.125", 0, u"0.00", u"0,12"},
+                       {u"0.125", 0, u"0.00", u"0,13"},
                        {u"-3", 44, nullptr, u"$-3,00"},
                        {u"1234.5", 0, u"[$€-407]#,##0.00", u"€1.234,50"},
                        {u"0.1234", 10, u"0.00%", u"12,34%"},
@@ -188,8 +327,8 @@ TEST(CellTextFormatter, MalformedCodesGiveSensibleText) {
                        {u"3", 0, u"\"abc", u"3"},
                        {u"3", 0, u"[Red0.00", u"3"},
                        {u"3", 0, u"0.00]", u"3.00"},
-                       {u"3", 0, u";;;;", u"3"},
-                       {u"-3", 0, u"0.00;;;;", u"-3"},
+                       {u"3", 0, u";;;;", u""},
+                       {u"-3", 0, u"0.00;;;;", u""},
                        {u"3", 0, u"\\", u"3"},
                        {u"3", 0, u"[$", u"3.00$"},
                        {u"45000", 0, u"yyyy\"", u"2023"},
@@ -243,10 +382,10 @@ TEST(CellTextFormatter, BuiltInIdentifiersWithoutCode) {
                        {u"3.14159", 13, nullptr, u"3 14/99"},
                        {u"45000", 14, nullptr, u"03-15-23"},
                        {u"1234.5678", 37, nullptr, u"1,235"},
-                       {u"-1234.5678", 37, nullptr, u"-1,235"},
-                       {u"-1234.5678", 38, nullptr, u"-1,235"},
+                       {u"-1234.5678", 37, nullptr, u"(1,235)"},
+                       {u"-1234.5678", 38, nullptr, u"(1,235)"},
                        {u"1234.5678", 39, nullptr, u"1,234.57"},
-                       {u"-1234.5678", 40, nullptr, u"-1,234.57"},
+                       {u"-1234.5678", 40, nullptr, u"(1,234.57)"},
                        {u"0.0006944", 45, nullptr, u"01:00"},
                        {u"1.5", 46, nullptr, u"36:00:00"},
                        {u"0.0006944", 47, nullptr, u"0100.0"},
@@ -260,4 +399,53 @@ TEST(CellTextFormatter, BuiltInIdentifiersWithoutCode) {
                        {u"1234.5678", 5, nullptr, u"1234.5678"},
                        {u"1234.5678", 163, nullptr, u"1234.5678"},
                    });
+}
+
+// Codes another program would read otherwise are named with their problem.
+TEST(CellTextFormatter, NamesWhatIsWrongWithACode) {
+    struct Check {
+        const char16_t* code;
+        const char* problem; // a piece of the message; nullptr: the code reads
+    };
+    const Check checks[] = {
+        {u"", nullptr},
+        {u"General", nullptr},
+        {u"@", nullptr},
+        {u"#,##0.00;(#,##0.00)", nullptr},
+        {u"[Red]#,##0;[Blue]-#,##0;[Color12]0", nullptr},
+        {u"[$€-407]#,##0.00", nullptr},
+        {u"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", nullptr},
+        {u"[<100]0;[>=100]#,##0", nullptr},
+        {u"yyyy-mm-dd hh:mm:ss.00 AM/PM", nullptr},
+        {u"[h]:mm:ss", nullptr},
+        {u"h:mm a/p", nullptr},
+        {u"0.00E+00", nullptr},
+        {u"# ??/??", nullptr},
+        {u"0.00 \"kg\"", nullptr},
+        {u"0\\ €", nullptr},
+        {u"dddd, mmmm d", nullptr},
+        {u"0;-0;0;\"x\"@", nullptr},
+        {u"zzz", "“z” is not part of a format code"},
+        {u"0.00 kg", "“k” is not part of a format code"},
+        {u"[Bluee]#,##0", "“[Bluee]” is not a colour"},
+        {u"[Color57]0", "“[Color57]” is not a colour"},
+        {u"[<abc]0", "“[<abc]” is not a colour"},
+        {u"0.00\"kg", "quotation mark is not closed"},
+        {u"[Red0.00", "“[” is not closed"},
+        {u"0.00]", "“]” has no “[”"},
+        {u"0;0;0;@;0", "at most four sections"},
+        {u"0\\", "“\\” at the end"},
+        {u"0*", "“*” at the end"},
+    };
+    for (const Check& c : checks) {
+        const QString code = QString::fromUtf16(c.code);
+        SCOPED_TRACE(code.toStdString());
+        const std::optional<QString> problem = CellTextFormatter::codeProblem(code);
+        if (!c.problem) {
+            EXPECT_EQ(problem, std::nullopt);
+        } else {
+            ASSERT_TRUE(problem);
+            EXPECT_TRUE(problem->contains(QString::fromUtf8(c.problem))) << problem->toStdString();
+        }
+    }
 }

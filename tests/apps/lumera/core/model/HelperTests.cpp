@@ -188,3 +188,35 @@ TEST(NumberText, WritesFixedAndScientificDigits) {
     EXPECT_FALSE(NumberText::formatScientific(std::nan(""), 2));
     EXPECT_EQ(NumberText::formatFixed(1.0, 1000)->size(), 42); // decimals are capped
 }
+
+// The shown forms round the shortest decimal text with halves away from zero.
+TEST(NumberText, WritesShownDigitsRoundedOnTheDecimalValue) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* fixed;
+        const char* scientific;
+    };
+    const Case cases[] = {
+        {0.125, 2, "0.13", "1.25e-01"},       {2.5, 0, "3", "3e+00"},
+        {-2.5, 0, "-3", "-3e+00"},            {177.625, 2, "177.63", "1.78e+02"},
+        {1234.5, 0, "1235", "1e+03"},         {9.995, 2, "10.00", "1.00e+01"},
+        {-0.001, 2, "-0.00", "-1.00e-03"},    {0.5, 0, "1", "5e-01"},
+        {0.05, 1, "0.1", "5.0e-02"},          {0.005, 1, "0.0", "5.0e-03"},
+        {0, 2, "0.00", "0.00e+00"},           {1e20, 1, "100000000000000000000.0", "1.0e+20"},
+        {99999.5, 0, "100000", "1e+05"},      {1e-300, 3, "0.000", "1.000e-300"},
+        {123456789012345678.0, 0, "123456789012345680", "1e+17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixed);
+        EXPECT_EQ(NumberText::formatFixedShown(c.value, c.decimals), QString::fromLatin1(c.fixed));
+        EXPECT_EQ(NumberText::formatScientificShown(c.value, c.decimals), QString::fromLatin1(c.scientific));
+    }
+    EXPECT_EQ(NumberText::formatFixedShown(0.125, 1, 2), "12.5");
+    EXPECT_EQ(NumberText::formatFixedShown(0.00125, 2, 2), "0.13");
+    EXPECT_EQ(NumberText::formatFixedShown(0, 0, 2), "0");
+    EXPECT_EQ(NumberText::formatFixedShown(1e300, 0)->size(), 301);
+    EXPECT_FALSE(NumberText::formatFixedShown(std::numeric_limits<double>::infinity(), 2));
+    EXPECT_FALSE(NumberText::formatScientificShown(std::nan(""), 2));
+    EXPECT_EQ(NumberText::formatFixedShown(1.0, 1000)->size(), 42);
+}
