@@ -210,7 +210,9 @@ TEST(CsvFormat, DatesAndTimesAreWrittenAsShownAndTheSeparatorIsChosen) {
         {"45292", 14, std::nullopt, nullptr},                 // built-in date
         {"45292.5", 0, QStringLiteral("yyyy-mm-dd hh:mm"), "2024-01-01 12:00"},
         {"0.5", 0, QStringLiteral("h:mm"), "12:00"},
+        {"0.75", 0, QStringLiteral("h:mm"), "18:00"},
         {"1234.5", 0, QStringLiteral("#,##0.00"), "1234.5"}, // numbers stay plain numbers
+        {"0.30000000000000004", 0, std::nullopt, "0.30000000000000004"}, // whole, as stored
         {"0.25", 10, std::nullopt, "0.25"},
     };
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -232,6 +234,13 @@ TEST(CsvFormat, DatesAndTimesAreWrittenAsShownAndTheSeparatorIsChosen) {
     }
     s.cellPtr(1, 0)->setValue("a;b");
     EXPECT_TRUE(CsvFormat::write(doc, CsvFormat::kMaxWrittenChars, ';').value().contains("\n\"a;b\";"));
+    // A workbook counting from 1904 writes its own dates.
+    doc.date1904 = true;
+    s.cellPtr(0, 1)->setValue(QStringLiteral("1.5"));
+    CellFormat dateTime;
+    dateTime.numberFormat = QStringLiteral("yyyy-mm-dd hh:mm");
+    s.cellPtr(0, 1)->setFormat(dateTime);
+    EXPECT_TRUE(CsvFormat::write(doc).value().contains("1904-01-02 12:00"));
     QLocale::setDefault(QLocale::system());
 }
 

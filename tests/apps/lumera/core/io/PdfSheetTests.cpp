@@ -478,3 +478,18 @@ TEST(PdfSheetPainter, ChartsGoToTheCanvasWithTheirSeries) {
     EXPECT_EQ(canvas.ops.back().text, QStringLiteral("Page 1"));
     EXPECT_EQ(canvas.ops[canvas.ops.size() - 2].kind, Kind::Chart);
 }
+
+// Printed pages show cells through the grid's display path: the workbook's
+// date system, the text section and at most 15 digits without a format.
+TEST(PdfSheetPainter, CellsPrintThroughTheDisplayPath) {
+    Sheet sheet = sheetOf(3, 3);
+    put(sheet, 0, 0, QStringLiteral("1.75"), [](CellFormat& f) { f.numberFormat = QStringLiteral("yyyy-mm-dd h:mm"); });
+    put(sheet, 0, 1, QStringLiteral("abc"), [](CellFormat& f) { f.numberFormat = QStringLiteral("0;-0;0;\"x\"@"); });
+    put(sheet, 0, 2, QStringLiteral("0.30000000000000004"));
+    PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+    layout.setup.date1904 = true;
+    const RecordingPdfCanvas canvas = paintAll(sheet, layout);
+    EXPECT_NE(canvas.findText(0, QStringLiteral("1904-01-02 18:00")), nullptr);
+    EXPECT_NE(canvas.findText(0, QStringLiteral("xabc")), nullptr);
+    EXPECT_NE(canvas.findText(0, QStringLiteral("0.3")), nullptr);
+}

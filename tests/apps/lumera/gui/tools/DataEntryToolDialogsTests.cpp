@@ -191,6 +191,47 @@ TEST(DataEntryToolDialogs, CustomNumberFormatPresetsPreviewAndApply) {
     EXPECT_EQ(w.window.undoStack()->count(), steps + 1);
 }
 
+// A code another program would read otherwise is refused with what is wrong
+// with it; the dialog stays open and the cell keeps its format.
+TEST(DataEntryToolDialogs, CustomNumberFormatRefusesACodeItCannotRead) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.set(0, 0, QStringLiteral("-1234"));
+    w.select(CellAddress{0, 0});
+    struct Case {
+        QString code;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {QStringLiteral("zzz"), "“z” is not part of a format code"},
+        {QStringLiteral("[Bluee]#,##0"), "“[Bluee]” is not a colour"},
+        {QStringLiteral("0.00\"kg"), "quotation mark is not closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        ASSERT_NE(w.open(PresentedSheet::CustomNumberFormat), nullptr);
+        QLabel* message = w.child<QLabel>(w.d, "toolMessage");
+        EXPECT_FALSE(message->isVisible());
+        w.field("customFormatCode")->selectAll();
+        w.type("customFormatCode", c.code);
+        QTest::keyClick(w.field("customFormatCode"), Qt::Key_Return);
+        EXPECT_FALSE(w.closed());
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_TRUE(message->text().contains(QString::fromUtf8(c.problem))) << message->text().toStdString();
+        EXPECT_EQ(w.sheet().cellAt(0, 0).format().numberFormat, std::nullopt);
+        QTest::keyClick(w.d, Qt::Key_Escape);
+        ASSERT_TRUE(w.closed());
+    }
+    // A code that reads is applied, and the grid shows the cell by it.
+    ASSERT_NE(w.open(PresentedSheet::CustomNumberFormat), nullptr);
+    w.field("customFormatCode")->selectAll();
+    w.type("customFormatCode", QStringLiteral("#,##0;(#,##0)"));
+    EXPECT_EQ(w.child<QLabel>(w.d, "customFormatPreview")->text(), u"(1,234)");
+    QTest::keyClick(w.field("customFormatCode"), Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.sheet().cellAt(0, 0).format().numberFormat, u"#,##0;(#,##0)");
+}
+
 TEST(DataEntryToolDialogs, ValidationFromTheMenuAndSizesFromTheHeaders) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
