@@ -508,6 +508,11 @@ std::optional<QString> fixed(double value, bool grouping, int minFraction, int m
     return localize(*digits, grouping, minFraction, marks);
 }
 
+// A code other than none, the empty code, "General" and "@".
+bool isCodeInForce(const std::optional<QString>& code) {
+    return code && !code->isEmpty() && *code != u"General" && *code != u"@";
+}
+
 // A number without a format shows at most 15 significant digits: what a double
 // holds past them ("0.30000000000000004") is binary noise. A text with fewer
 // digits, or one that is no number, stays as it is.
@@ -745,8 +750,7 @@ const CellTextFormatter::Code& CellTextFormatter::codeFor(const QString& code) c
 
 QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
                                   const std::optional<QString>& numberFormat, bool date1904) const {
-    const bool codeInForce =
-        numberFormat && !numberFormat->isEmpty() && *numberFormat != u"General" && *numberFormat != u"@";
+    const bool codeInForce = isCodeInForce(numberFormat);
     if (!codeInForce && numberFormatId == 0)
         return generalText(value);
     const std::optional<double> number = NumberText::parse(value);
@@ -884,17 +888,20 @@ QString CellTextFormatter::cellText(const Cell& cell, bool date1904) const {
 QString CellTextFormatter::cellText(const Cell& cell, qint64 numberFormatId,
                                     const std::optional<QString>& numberFormat, bool date1904) const {
     const QString shown = cell.displayValue();
-    // Booleans and errors show as they are; a text that reads as a number is
-    // shown as one.
-    if (cell.shownValue().isText() && !NumberText::parse(shown))
-        return formatText(shown, numberFormat);
+    // A text shows as it stands without a format, and through the text section
+    // of a code; one that reads as a number is formatted as one under a code.
+    // Booleans and errors show as they are.
+    if (cell.shownValue().isText()) {
+        if (!NumberText::parse(shown))
+            return formatText(shown, numberFormat);
+        if (!isCodeInForce(numberFormat) && numberFormatId == 0)
+            return shown;
+    }
     return format(shown, numberFormatId, numberFormat, date1904);
 }
 
 bool CellTextFormatter::showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const {
-    const bool codeInForce =
-        numberFormat && !numberFormat->isEmpty() && *numberFormat != u"General" && *numberFormat != u"@";
-    if (!codeInForce)
+    if (!isCodeInForce(numberFormat))
         return numberFormatId >= 14 && numberFormatId <= 22;
     // The first section decides, as format() does for a positive number.
     const Section& s = codeFor(*numberFormat).sections.front();

@@ -293,6 +293,19 @@ TEST(CellTextFormatter, SectionsShowAsTheCodeSays) {
     format.numberFormat = u"0;-0;0;\"x\"@"_qs;
     text.setFormat(format);
     EXPECT_EQ(f.cellText(text), "xabc");
+    // A text that reads as a number is formatted as one under a code, and
+    // shows as it stands without one, however many digits it has.
+    text.setText(u"12.5"_qs);
+    EXPECT_EQ(f.cellText(text), "13");
+    text.setText(u"1234567890123456789"_qs);
+    text.setFormat(CellFormat());
+    EXPECT_EQ(f.cellText(text), "1234567890123456789");
+    Cell number;
+    number.setNumber(0.1 + 0.2);
+    EXPECT_EQ(f.cellText(number), "0.3");
+    number.setBoolean(true);
+    number.setFormat(format);
+    EXPECT_EQ(f.cellText(number), number.displayValue());
 }
 
 TEST(CellTextFormatter, GermanMarksAndNames) {

@@ -213,6 +213,10 @@ TEST(NumberFormatPresets, CategoriesPresetsAndPreview) {
     EXPECT_EQ(NumberFormatPresets::presets(QStringLiteral("number")), NumberFormatPresets::presets(QStringLiteral("Custom")));
     EXPECT_EQ(NumberFormatPresets::presets(QStringLiteral("Text")), QStringList{"@"});
     EXPECT_EQ(NumberFormatPresets::presets(QStringLiteral("Currency")).size(), 14);
+    // Every preset is a code the dialog accepts.
+    for (const QString& category : NumberFormatPresets::categories())
+        for (const QString& code : NumberFormatPresets::presets(category))
+            EXPECT_EQ(CellTextFormatter::codeProblem(code), std::nullopt) << code.toStdString();
 
     Cell number;
     number.setValue(QStringLiteral("0.123"));
