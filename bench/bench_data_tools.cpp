@@ -1,6 +1,7 @@
 #include "tools/DataConsolidation.h"
 #include "tools/DuplicateRows.h"
 #include "tools/PivotTableBuilder.h"
+#include "model/LumeraDocument.h"
 #include "model/Sheet.h"
 
 #include <QSet>
@@ -42,13 +43,13 @@ void BM_PivotTable100k(benchmark::State& state) {
 BENCHMARK(BM_PivotTable100k)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveDuplicates100kBy5(benchmark::State& state) {
-    const Sheet sheet = salesSheet(100000);
+    const LumeraDocument doc({salesSheet(100000)});
     for (auto _ : state) {
-        Sheet copy = sheet;
-        const DuplicateRows::Found found = DuplicateRows::find(copy, {0, 1, 2, 3, 4}, true);
+        LumeraDocument copy = doc;
+        const DuplicateRows::Found found = DuplicateRows::find(copy.sheets[0], {0, 1, 2, 3, 4}, true);
         if (found.duplicates.size() != 50000)
             state.SkipWithError("wrong duplicates");
-        DuplicateRows::remove(copy, found);
+        DuplicateRows::remove(copy, 0, found);
         benchmark::DoNotOptimize(copy);
     }
 }

@@ -68,6 +68,46 @@ void DataToolCommands::changeSheetCells(int index, const QString& actionName,
             std::make_unique<SheetCellsStep>(m_context, before, ctx.binding.document().sheets[index], actionName));
 }
 
+bool DataToolCommands::moveSheetRows(const QString& actionName,
+                                     const std::function<std::optional<RowMoves::Result>(LumeraDocument&)>& change) {
+    EditorContext& ctx = *m_context;
+    const QList<Sheet> sheetsBefore = ctx.binding.document().sheets;
+    const QList<NamedRange> namesBefore = ctx.binding.document().namedRanges;
+    std::optional<RowMoves::Result> result;
+    // The edit is made on a copy first: a tool that moves nothing changes nothing.
+    LumeraDocument edited = ctx.binding.document();
+    result = change(edited);
+    if (!result)
+        return false;
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            for (int i : std::as_const(result->sheets))
+                doc.sheets[i] = edited.sheets[i];
+            if (result->namesChanged)
+                doc.namedRanges = edited.namedRanges;
+            ctx.calculators.recalculateAll(doc);
+            ++doc.changeCount;
+        },
+        DocumentChange::workbook());
+    if (ctx.undo) {
+        const auto sheetsAt = [&](const QList<Sheet>& all) {
+            QList<Sheet> out;
+            for (int i : std::as_const(result->sheets))
+                out.append(all[i]);
+            return out;
+        };
+        std::optional<QList<NamedRange>> namesSaved, namesAfter;
+        if (result->namesChanged) {
+            namesSaved = namesBefore;
+            namesAfter = ctx.binding.document().namedRanges;
+        }
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(
+            m_context, actionName, SheetsSnapshot{sheetsAt(sheetsBefore), namesSaved, {}},
+            SheetsSnapshot{sheetsAt(ctx.binding.document().sheets), namesAfter, {}}));
+    }
+    return true;
+}
+
 std::optional<QString> DataToolCommands::selectionRangeText() const {
     const std::optional<SelectionRange> range = m_access.selectionRange();
     if (!range)
@@ -91,7 +131,8 @@ bool DataToolCommands::saveNamedRange() {
     DataToolState& tools = ctx.state.dataTools;
     auto action = ctx.state.action();
     const auto made =
-        NamedRangeInput::make(ctx.binding.document(), tools.nmName(), tools.nmRefersTo(), tools.nmScope());
+        NamedRangeInput::make(ctx.binding.document(), tools.nmName(), tools.nmRefersTo(), tools.nmScope(),
+                              m_access.hasActiveSheet() ? m_access.activeSheet().name : QString());
     if (!made) {
         tools.nmMessage = QStringLiteral("Enter a range of two cells, like A1:C10.");
         return false;
@@ -297,8 +338,9 @@ void DataToolCommands::performRemoveDuplicates() {
             tools.rdResultMessage = protectedMessage();
             return;
         }
-        changeSheetCells(index, QStringLiteral("Remove Duplicates"),
-                         [&](LumeraDocument& doc) { DuplicateRows::remove(doc.sheets[index], found); });
+        moveSheetRows(QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc) {
+            return std::optional<RowMoves::Result>(DuplicateRows::remove(doc, index, found));
+        });
     }
     const int removed = int(found.duplicates.size());
     const int remain = found.rowEnd - found.firstDataRow - removed;
@@ -472,13 +514,8 @@ bool DataToolCommands::performSubtotals() {
     request.groupColumn = tools.stGroupByCol();
     request.function = tools.stFunction();
     request.columns = tools.stSubtotalCols();
-    Sheet after = sheet;
-    if (!Subtotals::apply(after, request))
-        return true;
-    changeSheet(index, QStringLiteral("Subtotals"), [&](LumeraDocument& doc) {
-        doc.sheets[index] = after;
-        ctx.calculators.recalculateAll(doc);
-    });
+    moveSheetRows(QStringLiteral("Subtotals"),
+                  [&](LumeraDocument& doc) { return Subtotals::apply(doc, index, request); });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CellAccess.h"
+#include "formula/RowMoves.h"
 #include "model/LumeraDocument.h"
 
 #include <QList>
@@ -89,6 +90,10 @@ private:
     // Makes `change` to the cells of the sheet at `index`, recalculates, and
     // records one undo step that puts its cells back.
     void changeSheetCells(int index, const QString& actionName, const std::function<void(LumeraDocument&)>& change);
+    // Moves rows of a sheet through `change` (none: nothing moved), recalculates, and records one undo step that puts back the
+    // sheets and names it changed.
+    bool moveSheetRows(const QString& actionName,
+                       const std::function<std::optional<RowMoves::Result>(LumeraDocument&)>& change);
     // "B2:D5" for a range selection, none for a single cell.
     std::optional<QString> selectionRangeText() const;
 

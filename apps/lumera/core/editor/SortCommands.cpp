@@ -5,8 +5,7 @@
 #include "editor/EditorLog.h"
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
-#include "formula/FormulaAdjuster.h"
-#include "formula/ParsedFormula.h"
+#include "formula/RowMoves.h"
 #include "formatkit/NumberText.h"
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
@@ -47,24 +46,6 @@ int compareKey(const KeyValue& a, const KeyValue& b) {
     if (c == 0 && a.cased && b.cased)
         c = a.cased->compare(b.cased.value());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-// Moves the formula of `cell`, just moved `distance` rows to (row, col), with
-// it: relative references move as far. A parsed form the cell shares stays
-// shared, read at the new row, where that is exactly the text moving each
-// reference gives: every reference stays on the sheet at both rows, and the
-// new row is not the form's own (where its text is as written). Otherwise the
-// moved text is written, to be parsed again.
-void moveFormula(Cell& cell, int row, int col, int distance) {
-    const int from = row - distance;
-    const ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
-    if (form && form->ok() && !cell.isArrayFormula() && cell.formulaRow() == from && cell.formulaColumn() == col &&
-        row != form->anchorRow() && form->referencesStayOnSheetAt(from, col) &&
-        form->referencesStayOnSheetAt(row, col)) {
-        cell.setSharedFormula(form.ref(), row, col);
-        return;
-    }
-    cell.setFormula(FormulaAdjuster::adjustReferences(cell.formula(), distance, 0));
 }
 
 // The last row at or after `first` holding content in column `col` (any
@@ -235,38 +216,8 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     auto action = ctx.state.action();
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
-            Sheet& target = doc.sheets[index];
-            target.reorderRows(first, order);
-            // A formula's relative references move as far as its row did; the
-            // moved formulas are found first, then rewritten in grid order.
-            std::vector<std::pair<int, int>> movedFormulas;
-            target.forEachStoredCellIn(first, 0, last, target.columnCount() - 1, [&](int row, int col, const Cell& cell) {
-                if (cell.hasFormula() && order[size_t(row - first)] != row - first)
-                    movedFormulas.emplace_back(row, col);
-            });
-            for (const auto& [row, col] : movedFormulas)
-                moveFormula(*target.cellPtr(row, col), row, col, row - first - order[size_t(row - first)]);
-            std::vector<int> placeOf(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i)
-                placeOf[size_t(order[size_t(i)])] = first + i;
-            // Comments describe their cells' data and move with them.
-            QMap<QString, QString> comments;
-            for (auto it = target.cellComments.cbegin(); it != target.cellComments.cend(); ++it) {
-                const auto key = Sheet::parseCommentKey(it.key());
-                if (key && key->second >= first && key->second <= last)
-                    comments.insert(Sheet::commentKey(key->first, placeOf[size_t(key->second - first)]), it.value());
-                else
-                    comments.insert(it.key(), it.value());
-            }
-            target.cellComments = comments;
-            // Merged cells move with their rows.
-            for (MergedRegion& m : target.mergedRegions) {
-                if (m.startRow < first || m.endRow > last)
-                    continue;
-                const int top = placeOf[size_t(m.startRow - first)];
-                m.endRow = top + (m.endRow - m.startRow);
-                m.startRow = top;
-            }
+            // Rows move with their formulas, comments, merges and rules.
+            RowMoves{first, n, order}.apply(doc, index);
             // The grid changed under the kept calculator (the saved copy keeps
             // the old storage): the sheet is evaluated again.
             ctx.calculators.recalculate(doc, index, {});

@@ -1,6 +1,6 @@
 #include "tools/DuplicateRows.h"
 
-#include "model/Sheet.h"
+#include "model/LumeraDocument.h"
 #include "model/TextUnits.h"
 #include "tools/ToolInput.h"
 
@@ -33,29 +33,21 @@ Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders) {
     return found;
 }
 
-void remove(Sheet& sheet, const Found& found) {
+RowMoves::Result remove(LumeraDocument& doc, int sheetIndex, const Found& found) {
     if (found.duplicates.empty())
-        return;
-    // Kept rows first in their order, removed rows after them; then the
-    // removed rows, now at the bottom of the block, are emptied.
-    const int first = found.firstDataRow;
-    const int count = found.rowEnd - first;
-    std::vector<int> order;
-    order.reserve(size_t(count));
+        return {};
+    // Kept rows first in their order, then as many new empty rows.
+    RowMoves moves{found.firstDataRow, found.rowEnd - found.firstDataRow, {}};
+    moves.layout.reserve(size_t(moves.oldCount));
     size_t next = 0;
-    std::vector<int> removed;
-    for (int i = 0; i < count; ++i) {
-        if (next < found.duplicates.size() && found.duplicates[next] == first + i) {
-            removed.push_back(i);
+    for (int i = 0; i < moves.oldCount; ++i) {
+        if (next < found.duplicates.size() && found.duplicates[next] == moves.first + i)
             ++next;
-        } else {
-            order.push_back(i);
-        }
+        else
+            moves.layout.push_back(i);
     }
-    order.insert(order.end(), removed.begin(), removed.end());
-    sheet.reorderRows(first, order);
-    for (int row = found.rowEnd - int(removed.size()); row < found.rowEnd; ++row)
-        sheet.setRow(row, {});
+    moves.layout.resize(size_t(moves.oldCount), -1);
+    return moves.apply(doc, sheetIndex);
 }
 
 } // namespace DuplicateRows

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formula/RowMoves.h"
+
 #include <QList>
 #include <QSet>
 #include <vector>
@@ -22,8 +24,9 @@ struct Found {
 // None compared (no data row) gives rowEnd <= firstDataRow.
 Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders);
 
-// The sheet with the listed rows taken out: the rows below move up, the grid
-// keeps its size and the freed rows at the bottom of the compared block are empty.
-void remove(Sheet& sheet, const Found& found);
+// Sheet `sheetIndex` with the listed rows taken out through RowMoves: the
+// rows below them move up with all that follows them, the grid keeps its size
+// and the freed rows at the bottom of the compared block are empty.
+RowMoves::Result remove(LumeraDocument& doc, int sheetIndex, const Found& found);
 
 } // namespace DuplicateRows

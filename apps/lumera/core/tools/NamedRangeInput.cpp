@@ -50,7 +50,8 @@ bool isValidName(const QString& name) {
 }
 
 std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& document, const QString& name,
-                                                      const QString& refersTo, const QString& scope) {
+                                                      const QString& refersTo, const QString& scope,
+                                                      const QString& activeSheet) {
     const std::optional<QRect> cells = ToolInput::parseRange(refersTo.toUpper());
     if (!cells)
         return std::nullopt;
@@ -58,12 +59,16 @@ std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& docu
         return invalidNameMessage();
     const std::optional<QString> sheetName = scope.isEmpty() ? std::nullopt : std::optional<QString>(scope);
     for (const NamedRange& existing : document.namedRanges) {
-        if (existing.sheetName == sheetName && existing.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (existing.scope() == sheetName && existing.name.compare(name, Qt::CaseInsensitive) == 0)
             return duplicateNameMessage();
     }
     NamedRange record;
     record.name = name;
     record.sheetName = sheetName;
+    if (!sheetName && !activeSheet.isEmpty()) {
+        record.sheetName = activeSheet;
+        record.workbookScope = true;
+    }
     record.startCol = cells->left();
     record.startRow = cells->top();
     record.endCol = cells->right();

@@ -21,9 +21,12 @@ QString duplicateNameMessage();
 bool isValidName(const QString& name);
 
 // The record to add, or a refusal message; none when the reference text is
-// not two references (the form then just keeps its text).
+// not two references (the form then just keeps its text). The range lies on
+// the scope's sheet, or for a workbook name on `activeSheet`, the sheet it
+// was made on, so that it follows that sheet's edits and files name it.
 std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& document, const QString& name,
-                                                      const QString& refersTo, const QString& scope);
+                                                      const QString& refersTo, const QString& scope,
+                                                      const QString& activeSheet);
 
 // The text a list row shows for a name: "A1:C10", or "=" and its expression.
 QString referenceText(const NamedRange& name);

@@ -121,20 +121,53 @@ int width(const Sheet& sheet) {
     return ToolInput::usedColumnEnd(sheet, ToolInput::usedRowEnd(sheet));
 }
 
-bool apply(Sheet& sheet, const Request& request) {
+bool isSummaryRow(const Sheet& sheet, int row) {
+    int labels = 0;
+    bool anything = false;
+    for (const Cell& cell : sheet.storedRow(row)) {
+        if (cell.hasFormula())
+            return false;
+        if (cell.value().isEmpty())
+            continue;
+        anything = true;
+        if (!cell.format().isBold)
+            return false;
+        if (NumberText::parse(QStringView(cell.value())))
+            continue;
+        const QString text = cell.value();
+        const bool label = std::any_of(aggregationTypeRaw.entries.begin(), aggregationTypeRaw.entries.end(),
+                                       [&](const auto& e) { return text.endsWith(u' ' + QString::fromUtf16(e.second)); });
+        if (!label || ++labels > 1)
+            return false;
+    }
+    return anything && labels == 1;
+}
+
+std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request) {
+    if (sheetIndex < 0 || sheetIndex >= doc.sheets.size())
+        return std::nullopt;
+    const Sheet& sheet = doc.sheets[sheetIndex];
     const int rowEnd = ToolInput::usedRowEnd(sheet);
     if (rowEnd < 2)
-        return false;
+        return std::nullopt;
     const int w = width(sheet);
-    const int n = rowEnd - 1;
     const int groupCol = request.groupColumn;
+
+    // The data rows: every row under the header but the summaries of an earlier run.
+    std::vector<int> dataRows;
+    for (int row = 1; row < rowEnd; ++row)
+        if (!isSummaryRow(sheet, row))
+            dataRows.push_back(row);
+    const int n = int(dataRows.size());
+    if (n == 0)
+        return std::nullopt;
 
     // Each row's group text, and each distinct text ranked once.
     std::vector<QString> texts(static_cast<size_t>(n));
     QHash<QString, int> rankOf;
     QList<QString> distinct;
     for (int i = 0; i < n; ++i) {
-        QString text = sheet.cellAt(1 + i, groupCol).value();
+        QString text = sheet.cellAt(dataRows[size_t(i)], groupCol).value();
         if (!rankOf.contains(text)) {
             rankOf.insert(text, 0);
             distinct.append(text);
@@ -179,8 +212,8 @@ bool apply(Sheet& sheet, const Request& request) {
         groups.push_back(current);
     }
     const int extra = int(groups.size()) + 1;
-    if (rowEnd + extra > kMaxRows)
-        return false;
+    if (1 + n + extra > kMaxRows)
+        return std::nullopt;
 
     // The numbers of the summarised columns, read once per row.
     QList<int> columns;
@@ -192,7 +225,7 @@ bool apply(Sheet& sheet, const Request& request) {
     for (qsizetype k = 0; k < columns.size(); ++k) {
         numbers[size_t(k)].resize(size_t(n));
         for (int i = 0; i < n; ++i)
-            numbers[size_t(k)][size_t(i)] = numberIn(sheet.cellAt(1 + i, columns[k]));
+            numbers[size_t(k)][size_t(i)] = numberIn(sheet.cellAt(dataRows[size_t(i)], columns[k]));
     }
     const QString functionName = aggregationTypeRaw.rawValue(request.function);
     const auto summaryRow = [&](int first, int end, const QString& label) {
@@ -210,20 +243,19 @@ bool apply(Sheet& sheet, const Request& request) {
         return cells;
     };
 
-    // The new order of rows 1.., with the inserted empty rows at the summary places.
-    sheet.insertRows(rowEnd, extra);
+    // The new order of rows 1..: the data rows by group, each group followed
+    // by a new row for its summary; the earlier summaries are left out.
     std::vector<int> layout;
     layout.reserve(size_t(n + extra));
     std::vector<std::pair<int, std::vector<Cell>>> summaries;
     QList<OutlineGroup> outline;
-    int spare = n;
     for (const Group& g : groups) {
         const int start = int(layout.size()) + 1;
         for (int j = g.first; j < g.end; ++j)
-            layout.push_back(sorted[size_t(j)]);
+            layout.push_back(dataRows[size_t(sorted[size_t(j)])] - 1);
         const int at = int(layout.size()) + 1;
         summaries.push_back({at, summaryRow(g.first, g.end, g.text + u' ' + functionName)});
-        layout.push_back(spare++);
+        layout.push_back(-1);
         OutlineGroup record;
         record.startRow = start;
         record.endRow = at - 1;
@@ -233,29 +265,14 @@ bool apply(Sheet& sheet, const Request& request) {
         outline.append(record);
     }
     summaries.push_back({int(layout.size()) + 1, summaryRow(0, n, QStringLiteral("Grand ") + functionName)});
-    layout.push_back(spare++);
+    layout.push_back(-1);
 
-    sheet.reorderRows(1, layout);
+    const RowMoves::Result result = RowMoves{1, rowEnd - 1, std::move(layout)}.apply(doc, sheetIndex);
+    Sheet& target = doc.sheets[sheetIndex];
     for (const auto& [row, cells] : summaries)
-        sheet.setRow(row, cells);
-    // A formula's relative references move as far as its row did.
-    for (int j = 0; j < int(layout.size()); ++j) {
-        const int from = layout[size_t(j)];
-        if (from >= n || from == j)
-            continue;
-        const int row = 1 + j;
-        const Sheet::RowView cells = sheet.storedRow(row);
-        std::vector<int> formulaColumns;
-        for (size_t c = 0; c < cells.size(); ++c)
-            if (cells[c].hasFormula())
-                formulaColumns.push_back(int(c));
-        for (int c : formulaColumns) {
-            Cell* cell = sheet.cellPtr(row, c);
-            cell->setFormula(FormulaAdjuster::adjustReferences(cell->formula(), j - from, 0));
-        }
-    }
-    sheet.outlineGroups = outline;
-    return true;
+        target.setRow(row, cells);
+    target.outlineGroups = outline;
+    return result;
 }
 
 } // namespace Subtotals

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "formula/RowMoves.h"
 #include "model/SheetRecords.h"
 
 #include <QSet>
 #include <QString>
+#include <optional>
 
 class Sheet;
 
@@ -12,6 +14,8 @@ class Sheet;
 // ("East SUM") with the chosen function over the chosen columns, then one
 // "Grand SUM" row over all data rows. Each group becomes an outline group
 // ending at its summary row, replacing the sheet's earlier outline groups.
+// The summary rows of an earlier run are replaced: they are taken out before
+// the data rows are grouped again, and never counted as data.
 namespace Subtotals {
 
 struct Request {
@@ -23,9 +27,15 @@ struct Request {
 // The columns a summary row spans: every column holding content in the used rows.
 int width(const Sheet& sheet);
 
-// Sorts and summarises in place; false (nothing changed) without a data row.
-// Formulas move with their rows and their relative references with them.
-bool apply(Sheet& sheet, const Request& request);
+// Sorts and summarises sheet `sheetIndex` in place; none (nothing changed)
+// without a data row. The rows move through RowMoves, with all that follows
+// them.
+std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request);
+
+// Whether row `row` is a summary row this tool wrote: no formula, every cell
+// with content bold, one text among them that ends with a space and a
+// function's name ("East SUM", "Grand COUNT") and numbers beside it.
+bool isSummaryRow(const Sheet& sheet, int row);
 
 // A stable, natural order of group texts: the empty text first, letters
 // compared without case by the user's collation, runs of digits by value

@@ -132,8 +132,8 @@ void NameManagerDialog::rebuildList() {
         texts->addWidget(ref);
         line->addLayout(texts);
         line->addStretch(1);
-        if (name.sheetName) {
-            auto* badge = new QLabel(*name.sheetName, row);
+        if (const std::optional<QString> scope = name.scope()) {
+            auto* badge = new QLabel(*scope, row);
             badge->setTextFormat(Qt::PlainText);
             badge->setFont(dialogFont(9, QFont::Medium));
             badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 3px; padding: 2px 6px;")

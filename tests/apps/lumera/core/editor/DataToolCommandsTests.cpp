@@ -154,4 +154,100 @@ TEST(DataToolCommands, NamesAreAddedForFormulasAndRefusedWithAReason) {
     EXPECT_EQ(f.doc().namedRanges.size(), 1);
 }
 
+// A name made in the name manager lies on the sheet it was made on, whatever
+// its scope: it follows that sheet's inserted and deleted rows, and undo and
+// redo bring it back with them.
+TEST(DataToolCommands, WorkbookNamesFollowTheRowsOfTheirSheet) {
+    Tools f;
+    f.rows({{"Rev"}, {"1"}, {"2"}, {"3"}});
+    {
+        auto action = f.state().action();
+        f.tools().nmName = QStringLiteral("SalesRev");
+        f.tools().nmRefersTo = QStringLiteral("A2:A4");
+    }
+    ASSERT_TRUE(f.editor.dataTools().saveNamedRange());
+    const NamedRange& made = f.doc().namedRanges[0];
+    EXPECT_EQ(made.sheetName, u"Data");
+    EXPECT_FALSE(made.scope());
+    f.editor.values().setCellValue({2, 0}, QStringLiteral("=SUM(SalesRev)"));
+    EXPECT_EQ(f.shown(0, 0, 2), u"6");
+
+    const auto rows = [&] { return std::pair(f.doc().namedRanges[0].startRow, f.doc().namedRanges[0].endRow); };
+    {
+        auto action = f.state().action();
+        f.state().selection.selectedCell = CellAddress{0, 1};
+    }
+    f.editor.rowsAndColumns().insertRowAbove();
+    EXPECT_EQ(rows(), std::pair(2, 4));
+    EXPECT_EQ(f.shown(0, 0, 2), u"6");
+    {
+        auto action = f.state().action();
+        f.state().selection.selectedCell = CellAddress{0, 3};
+    }
+    f.editor.rowsAndColumns().insertRowAbove(); // inside the range: it grows
+    EXPECT_EQ(rows(), std::pair(2, 5));
+    f.editor.values().setCellValue({0, 3}, QStringLiteral("10"));
+    EXPECT_EQ(f.shown(0, 0, 2), u"16");
+    f.editor.rowsAndColumns().deleteSelectedRow();
+    EXPECT_EQ(rows(), std::pair(2, 4));
+    EXPECT_EQ(f.shown(0, 0, 2), u"6");
+    ASSERT_TRUE(f.undo.undo()); // the deletion
+    EXPECT_EQ(rows(), std::pair(2, 5));
+    ASSERT_TRUE(f.undo.undo()); // the typed 10
+    ASSERT_TRUE(f.undo.undo()); // the second insertion
+    EXPECT_EQ(rows(), std::pair(2, 4));
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(rows(), std::pair(1, 3));
+    ASSERT_TRUE(f.undo.redo());
+    EXPECT_EQ(rows(), std::pair(2, 4));
+    EXPECT_EQ(f.shown(0, 0, 2), u"6");
+}
+
+// Remove duplicates and subtotals move rows as one undo step that brings the
+// formulas and names back with the rows.
+TEST(DataToolCommands, RowToolsMoveFormulasAndNamesAsOneUndoStep) {
+    Tools f;
+    f.rows({{"Item", "Qty", "Total"}, {"a", "2", "=B2*2"}, {"a", "2", "=B3*2"}, {"b", "4", "=B4*2"}});
+    {
+        auto action = f.state().action();
+        f.tools().nmName = QStringLiteral("Qty");
+        f.tools().nmRefersTo = QStringLiteral("B2:B4");
+    }
+    ASSERT_TRUE(f.editor.dataTools().saveNamedRange());
+    f.editor.values().setCellValue({4, 0}, QStringLiteral("=SUM(Qty)"));
+    EXPECT_EQ(f.shown(0, 0, 4), u"8");
+
+    f.editor.dataTools().removeDuplicatesOnAppear();
+    {
+        auto action = f.state().action();
+        f.tools().rdSelectedColumns = QSet<int>{0};
+    }
+    f.editor.dataTools().performRemoveDuplicates();
+    EXPECT_EQ(f.sheet().cellAt(2, 2).formula(), u"B3*2");
+    EXPECT_EQ(f.shown(0, 2, 2), u"8");
+    EXPECT_EQ(f.doc().namedRanges[0].endRow, 2);
+    EXPECT_EQ(f.shown(0, 0, 4), u"6");
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.sheet().cellAt(3, 2).formula(), u"B4*2");
+    EXPECT_EQ(f.doc().namedRanges[0].endRow, 3);
+    EXPECT_EQ(f.shown(0, 0, 4), u"8");
+
+    {
+        auto action = f.state().action();
+        f.tools().stGroupByCol = 0;
+        f.tools().stFunction = AggregationType::Sum;
+        f.tools().stSubtotalCols = QSet<int>{1};
+    }
+    ASSERT_TRUE(f.editor.dataTools().performSubtotals());
+    // a, a, a SUM, b, b SUM, Grand SUM: the b row's formula reads its own row.
+    EXPECT_EQ(f.sheet().cellAt(4, 2).formula(), u"B5*2");
+    EXPECT_EQ(f.shown(0, 4, 2), u"8");
+    ASSERT_TRUE(f.editor.dataTools().performSubtotals());
+    EXPECT_EQ(f.shown(0, 6, 1), u"8.00");
+    ASSERT_TRUE(f.undo.undo());
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.sheet().cellAt(3, 2).formula(), u"B4*2");
+    EXPECT_EQ(std::pair(f.doc().namedRanges[0].startRow, f.doc().namedRanges[0].endRow), std::pair(1, 3));
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "io/XLSXWriter.h"
 #include "io/XlsxFormulaText.h"
 #include "io/XlsxReader.h"
+#include "tools/NamedRangeInput.h"
 #include "model/CellTextFormatter.h"
 #include "support/QtPrinters.h"
 
@@ -313,4 +314,45 @@ TEST(WorkbookInterop, ArrayFormulasFromFilesComputeElementByElement) {
     EXPECT_EQ(shown(doc, 0, "B1"), "40");
     EXPECT_EQ(shown(doc, 0, "B3"), "30");
     EXPECT_EQ(shown(doc, 0, "D1"), "29");
+}
+
+// A workbook name made in the name manager lies on the sheet it was made on:
+// both formats write that sheet into its reference (quoted where its name
+// needs it), and each read back gives the same result from another sheet.
+TEST(WorkbookInterop, WorkbookNamesMadeHereCarryTheirSheet) {
+    LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("Summary"), 10, 4),
+                        LumeraDocument::newSheet(QStringLiteral("Sales 2026"), 10, 4)});
+    for (int r = 1; r <= 3; ++r)
+        doc.sheets[1].setCell(r, 1, [&] { Cell cell; cell.setValue(QString::number(r * 10)); return cell; }());
+    const auto made = NamedRangeInput::make(doc, QStringLiteral("SalesRev"), QStringLiteral("B2:B4"), {},
+                                            QStringLiteral("Sales 2026"));
+    ASSERT_TRUE(made && std::holds_alternative<NamedRange>(*made));
+    doc.namedRanges.append(std::get<NamedRange>(*made));
+    for (int s = 0; s < 2; ++s)
+        doc.sheets[s].setCell(0, 0, [] { Cell cell; cell.setValue(QStringLiteral("=SUM(SalesRev)")); return cell; }());
+    WorkbookRecalc::recalculateAll(doc);
+    ASSERT_EQ(shown(doc, 0, "A1"), "60");
+    ASSERT_EQ(shown(doc, 1, "A1"), "60");
+
+    const QByteArray xlsx = xlsxOf(doc);
+    const TestPackage package = TestPackage::read(xlsx);
+    const XmlNode& workbook = package.xml("xl/workbook.xml");
+    const XmlNode& name = workbook.at("definedNames").at("definedName");
+    EXPECT_EQ(name.attr("localSheetId"), "");
+    EXPECT_EQ(name.text, "'Sales 2026'!$B$2:$B$4");
+
+    const QByteArray ods = odsOf(doc);
+    auto archive = OOXMLArchive::fromData(ods);
+    ASSERT_TRUE(archive);
+    const QString content = QString::fromUtf8(archive.value()->readPart(QStringLiteral("content.xml")).value());
+    EXPECT_TRUE(content.contains(R"(table:cell-range-address="$&apos;Sales 2026&apos;.$B$2:.$B$4")"));
+
+    for (LumeraDocument again : {fromXlsx(xlsx), fromOds(ods)}) {
+        ASSERT_EQ(again.namedRanges.size(), 1);
+        EXPECT_EQ(again.namedRanges[0].sheetName, u"Sales 2026");
+        EXPECT_FALSE(again.namedRanges[0].scope());
+        WorkbookRecalc::recalculateAll(again);
+        EXPECT_EQ(shown(again, 0, "A1"), "60");
+        EXPECT_EQ(shown(again, 1, "A1"), "60");
+    }
 }

@@ -32,6 +32,14 @@ Sheet regionSales() {
     return sheetOf({{"Region", "Sales"}, {"East", "10"}, {"West", "5"}, {"East", "20"}});
 }
 
+// Runs the tool on a workbook of this one sheet, and gives the sheet back.
+bool subtotal(Sheet& sheet, const Subtotals::Request& request) {
+    LumeraDocument doc({sheet});
+    const bool done = Subtotals::apply(doc, 0, request).has_value();
+    sheet = doc.sheets[0];
+    return done;
+}
+
 Subtotals::Request sumOfSales(AggregationType f = AggregationType::Sum) {
     Subtotals::Request r;
     r.groupColumn = 0;
@@ -43,7 +51,7 @@ Subtotals::Request sumOfSales(AggregationType f = AggregationType::Sum) {
 TEST(Subtotals, GroupsSummariesGrandRowAndOutline) {
     Sheet sheet = regionSales();
     const int height = sheet.rowCount();
-    ASSERT_TRUE(Subtotals::apply(sheet, sumOfSales()));
+    ASSERT_TRUE(subtotal(sheet, sumOfSales()));
     const QStringList expected = {"Region|Sales", "East|10", "East|20", "East SUM|30.00",
                                   "West|5",       "West SUM|5.00",       "Grand SUM|35.00", "|"};
     for (int r = 0; r < expected.size(); ++r) {
@@ -77,7 +85,7 @@ TEST(Subtotals, EachFunction) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.east);
         Sheet sheet = regionSales();
-        ASSERT_TRUE(Subtotals::apply(sheet, sumOfSales(c.f)));
+        ASSERT_TRUE(subtotal(sheet, sumOfSales(c.f)));
         EXPECT_EQ(sheet.cellAt(3, 1).displayValue(), QString::fromLatin1(c.east));
         EXPECT_EQ(sheet.cellAt(5, 1).displayValue(), QString::fromLatin1(c.west));
         EXPECT_EQ(sheet.cellAt(6, 1).displayValue(), QString::fromLatin1(c.grand));
@@ -88,12 +96,12 @@ TEST(Subtotals, EachFunction) {
 TEST(Subtotals, EdgeCases) {
     // A header alone changes nothing.
     Sheet header = sheetOf({{"Region", "Sales"}});
-    EXPECT_FALSE(Subtotals::apply(header, sumOfSales()));
+    EXPECT_FALSE(subtotal(header, sumOfSales()));
     EXPECT_TRUE(header.outlineGroups.isEmpty());
 
     // A data row named like a summary stays data: it is summed and grouped.
     Sheet checksum = sheetOf({{"Kind", "N"}, {"CHECKSUM", "4"}, {"A", "1"}});
-    ASSERT_TRUE(Subtotals::apply(checksum, sumOfSales()));
+    ASSERT_TRUE(subtotal(checksum, sumOfSales()));
     EXPECT_EQ(rowText(checksum, 1), u"A|1");
     EXPECT_EQ(rowText(checksum, 3), u"CHECKSUM|4");
     EXPECT_EQ(rowText(checksum, 4), u"CHECKSUM SUM|4.00");
@@ -102,20 +110,69 @@ TEST(Subtotals, EdgeCases) {
 
     // Texts without numbers leave the result cell empty, not 0.00.
     Sheet texts = sheetOf({{"K", "V"}, {"a", "x"}, {"a", "1,5"}});
-    ASSERT_TRUE(Subtotals::apply(texts, sumOfSales()));
+    ASSERT_TRUE(subtotal(texts, sumOfSales()));
     EXPECT_EQ(rowText(texts, 3), u"a SUM|");
 
     // A formula moves with its row and keeps pointing at its own row.
     Sheet formulas = sheetOf({{"K", "V", "W"}, {"b", "2", "=B2*10"}, {"a", "3", "=B3*10"}});
-    ASSERT_TRUE(Subtotals::apply(formulas, sumOfSales()));
+    ASSERT_TRUE(subtotal(formulas, sumOfSales()));
     EXPECT_EQ(formulas.cellAt(1, 2).formula(), u"B2*10");
     EXPECT_EQ(formulas.cellAt(1, 1).displayValue(), u"3");
     EXPECT_EQ(formulas.cellAt(3, 2).formula(), u"B4*10");
 }
 
+// A second run replaces the first run's summaries: nothing is counted twice.
+TEST(Subtotals, ASecondRunReplacesTheSummariesOfTheFirst) {
+    Sheet sheet = regionSales();
+    ASSERT_TRUE(subtotal(sheet, sumOfSales()));
+    const Sheet once = sheet;
+    ASSERT_TRUE(subtotal(sheet, sumOfSales()));
+    for (int r = 0; r < 8; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rowText(sheet, r), rowText(once, r));
+    }
+    EXPECT_EQ(rowText(sheet, 6), u"Grand SUM|35.00");
+    EXPECT_EQ(sheet.outlineGroups.size(), 2);
+    // Another function replaces them too.
+    ASSERT_TRUE(subtotal(sheet, sumOfSales(AggregationType::Count)));
+    EXPECT_EQ(rowText(sheet, 3), u"East COUNT|2.00");
+    EXPECT_EQ(rowText(sheet, 6), u"Grand COUNT|3.00");
+    EXPECT_EQ(rowText(sheet, 7), u"|");
+}
+
+// The drop-downs of the data rows stay on them, the summary rows get none,
+// and a name over the data grows over the rows inserted inside it.
+TEST(Subtotals, RecordsOfTheRowsGoWithThem) {
+    LumeraDocument doc({regionSales()});
+    DataValidationRule list;
+    list.validationType.kind = ValidationType::Kind::List;
+    list.validationType.listValues = {"East", "West"};
+    list.startRow = 1;
+    list.endRow = 3;
+    doc.sheets[0].dataValidations.append(list);
+    NamedRange sales;
+    sales.name = QStringLiteral("Sales");
+    sales.sheetName = QStringLiteral("Data");
+    sales.workbookScope = true;
+    sales.startCol = sales.endCol = 1;
+    sales.startRow = 1;
+    sales.endRow = 3;
+    doc.namedRanges.append(sales);
+    ASSERT_TRUE(Subtotals::apply(doc, 0, sumOfSales()));
+    const Sheet& sheet = doc.sheets[0];
+    for (int r = 0; r < 8; ++r) {
+        SCOPED_TRACE(r);
+        const bool data = r == 1 || r == 2 || r == 4;
+        EXPECT_EQ(std::any_of(sheet.dataValidations.begin(), sheet.dataValidations.end(),
+                              [&](const DataValidationRule& v) { return v.applies(0, r); }),
+                  data);
+    }
+    EXPECT_EQ(std::pair(doc.namedRanges[0].startRow, doc.namedRanges[0].endRow), std::pair(1, 4));
+}
+
 TEST(Subtotals, NaturalStableOrder) {
     Sheet sheet = sheetOf({{"K", "V"}, {"10", "1"}, {"2", "1"}, {"b", "1"}, {"9", "1"}, {"B", "1"}, {"a", "1"}});
-    ASSERT_TRUE(Subtotals::apply(sheet, sumOfSales(AggregationType::Count)));
+    ASSERT_TRUE(subtotal(sheet, sumOfSales(AggregationType::Count)));
     QStringList labels;
     for (const OutlineGroup& g : sheet.outlineGroups)
         labels.append(sheet.cellAt(g.summaryRow, 0).displayValue());

@@ -1,3 +1,4 @@
+#include "formula/WorkbookRecalc.h"
 #include "model/LumeraDocument.h"
 #include "tools/DataConsolidation.h"
 #include "tools/DuplicateRows.h"
@@ -205,7 +206,9 @@ TEST(DuplicateRows, FirstOccurrenceStaysAndKeysAreExactTexts) {
     }
     Sheet sheet = sheetOf({{"H", "k"}, {"x", "1"}, {"x", "2"}, {"y", "3"}, {"x", "4"}, {"z", "5"}});
     const DuplicateRows::Found found = DuplicateRows::find(sheet, {0}, true);
-    DuplicateRows::remove(sheet, found);
+    LumeraDocument doc({sheet});
+    DuplicateRows::remove(doc, 0, found);
+    sheet = doc.sheets[0];
     QStringList left;
     for (int r = 0; r < 6; ++r)
         left.append(sheet.cellAt(r, 0).displayValue() + sheet.cellAt(r, 1).displayValue());
@@ -213,21 +216,79 @@ TEST(DuplicateRows, FirstOccurrenceStaysAndKeysAreExactTexts) {
     EXPECT_EQ(sheet.rowCount(), 60);
 }
 
+// Rows that move up keep reading their own row, and all that reads or marks
+// rows by position follows them: the total below, another sheet's formulas,
+// the names, the drop-downs, the outline.
+TEST(DuplicateRows, MovedRowsKeepTheirFormulasAndWhatFollowsThem) {
+    Sheet data = sheetOf({{"Item", "Qty", "Price", "Total"},
+                          {"a", "2", "3", "=B2*C2"},
+                          {"a", "2", "3", "=B3*C3"},
+                          {"b", "4", "5", "=B4*C4"},
+                          {},
+                          {"Sum", "", "", "=SUM(D2:D4)"}});
+    DataValidationRule list;
+    list.validationType.kind = ValidationType::Kind::List;
+    list.validationType.listValues = {"2", "4"};
+    list.startCol = list.endCol = 1;
+    list.startRow = 1;
+    list.endRow = 3;
+    data.dataValidations.append(list);
+    data.outlineGroups.append(OutlineGroup{freshRecordId(), 1, 3, 1, false, 4});
+    Sheet report = sheetOf({{"=SUM(Data!D2:D4)", "=Data!D4", "=Data!D3"}});
+    report.name = QStringLiteral("Report");
+    LumeraDocument doc({data, report});
+    NamedRange qty;
+    qty.name = QStringLiteral("Qty");
+    qty.sheetName = QStringLiteral("Data");
+    qty.workbookScope = true;
+    qty.startCol = qty.endCol = 1;
+    qty.startRow = 1;
+    qty.endRow = 3;
+    doc.namedRanges.append(qty);
+    doc.sheets[1].setCell(1, 0, [] { Cell c; c.setValue(QStringLiteral("=SUM(Qty)")); return c; }());
+
+    const DuplicateRows::Found found = DuplicateRows::find(doc.sheets[0], {0}, true);
+    ASSERT_EQ(found.duplicates, std::vector<int>{2});
+    const RowMoves::Result result = DuplicateRows::remove(doc, 0, found);
+    EXPECT_EQ(result.sheets, (QList<int>{0, 1}));
+    EXPECT_TRUE(result.namesChanged);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.cellAt(2, 3).formula(), u"B3*C3");
+    EXPECT_EQ(s.cellAt(4, 3).formula(), u"SUM(D2:D3)");
+    EXPECT_FALSE(s.cellAt(5, 3).hasFormula());
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 0).formula(), u"SUM(Data!D2:D3)");
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 1).formula(), u"Data!D3");
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 2).formula(), u"#REF!");
+    EXPECT_EQ(std::pair(doc.namedRanges[0].startRow, doc.namedRanges[0].endRow), std::pair(1, 2));
+    ASSERT_EQ(s.dataValidations.size(), 1);
+    EXPECT_EQ(std::pair(s.dataValidations[0].startRow, s.dataValidations[0].endRow), std::pair(1, 2));
+    ASSERT_EQ(s.outlineGroups.size(), 1);
+    EXPECT_EQ(std::tuple(s.outlineGroups[0].startRow, s.outlineGroups[0].endRow, s.outlineGroups[0].summaryRow),
+              std::tuple(1, 2, 3));
+
+    // A recalculation reads the moved rows: 6 + 20, and the name's two rows.
+    WorkbookRecalc::recalculateAll(doc);
+    EXPECT_EQ(doc.sheets[0].cellAt(2, 3).displayValue(), u"20");
+    EXPECT_EQ(doc.sheets[0].cellAt(4, 3).displayValue(), u"26");
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 0).displayValue(), u"26");
+    EXPECT_EQ(doc.sheets[1].cellAt(1, 0).displayValue(), u"6");
+}
+
 TEST(NamedRangeInput, ReferencesNamesAndScopes) {
     LumeraDocument doc;
-    const auto made = NamedRangeInput::make(doc, "Sales", "a1:c10", {});
+    const auto made = NamedRangeInput::make(doc, "Sales", "a1:c10", {}, {});
     ASSERT_TRUE(made);
     const NamedRange record = std::get<NamedRange>(*made);
     EXPECT_EQ((QList<int>{record.startCol, record.startRow, record.endCol, record.endRow}), (QList<int>{0, 0, 2, 9}));
     EXPECT_EQ(NamedRangeInput::referenceText(record), u"A1:C10");
     for (const char* text : {"$A$1:$C$10", "A1 : C10", "C10:A1"}) {
         SCOPED_TRACE(text);
-        const auto other = NamedRangeInput::make(doc, "Sales", QString::fromLatin1(text), {});
+        const auto other = NamedRangeInput::make(doc, "Sales", QString::fromLatin1(text), {}, {});
         ASSERT_TRUE(other);
         EXPECT_EQ(NamedRangeInput::referenceText(std::get<NamedRange>(*other)), u"A1:C10");
     }
     for (const char* text : {"B2", "A1:", "A0:B2", "A1:B2:C3"})
-        EXPECT_FALSE(NamedRangeInput::make(doc, "Sales", QString::fromLatin1(text), {})) << text;
+        EXPECT_FALSE(NamedRangeInput::make(doc, "Sales", QString::fromLatin1(text), {}, {})) << text;
 
     for (const char* name : {"Sales", "_tax", "Rate.2026", "\\x", "Données"})
         EXPECT_TRUE(NamedRangeInput::isValidName(QString::fromUtf8(name))) << name;
@@ -235,11 +296,11 @@ TEST(NamedRangeInput, ReferencesNamesAndScopes) {
         EXPECT_FALSE(NamedRangeInput::isValidName(QString::fromUtf8(name))) << name;
 
     doc.namedRanges.append(record);
-    const auto again = NamedRangeInput::make(doc, "SALES", "A1:A2", {});
+    const auto again = NamedRangeInput::make(doc, "SALES", "A1:A2", {}, {});
     ASSERT_TRUE(again);
     EXPECT_EQ(std::get<QString>(*again), NamedRangeInput::duplicateNameMessage());
     // The same text on a sheet's own scope is another name.
-    const auto scoped = NamedRangeInput::make(doc, "SALES", "A1:A2", doc.sheets[0].name);
+    const auto scoped = NamedRangeInput::make(doc, "SALES", "A1:A2", doc.sheets[0].name, {});
     ASSERT_TRUE(scoped);
     EXPECT_TRUE(std::holds_alternative<NamedRange>(*scoped));
 }
