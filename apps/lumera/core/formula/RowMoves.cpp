@@ -246,6 +246,16 @@ bool moveRows(const RowMap& map, int& startRow, int& endRow) {
     return true;
 }
 
+// Keeps the records of a list for which `move` returns true, as it moved them.
+template <typename T, typename F> void keepIf(QList<T>& list, F&& move) {
+    QList<T> kept;
+    kept.reserve(list.size());
+    for (T record : std::as_const(list))
+        if (move(record))
+            kept.append(std::move(record));
+    list = std::move(kept);
+}
+
 bool perCell(const ConditionalRuleType& type) {
     using K = ConditionalRuleType::Kind;
     switch (type.kind) {
@@ -283,19 +293,16 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
     sheet.rowHeights = heights;
 
     // A merge moves whole with its rows; one whose rows part goes by position.
-    QList<MergedRegion> merges;
-    for (MergedRegion m : std::as_const(sheet.mergedRegions)) {
+    keepIf(sheet.mergedRegions, [&](MergedRegion& m) {
         const auto top = map.rowOf(m.startRow);
         const auto bottom = map.rowOf(m.endRow);
         if (top && bottom && *bottom - *top == m.endRow - m.startRow) {
             m.startRow = *top;
             m.endRow = *bottom;
-        } else if (!moveRows(map, m.startRow, m.endRow) || (m.startRow == m.endRow && m.startCol == m.endCol)) {
-            continue;
+            return true;
         }
-        merges.append(m);
-    }
-    sheet.mergedRegions = merges;
+        return moveRows(map, m.startRow, m.endRow) && (m.startRow != m.endRow || m.startCol != m.endCol);
+    });
 
     QList<DataValidationRule> validations;
     for (const DataValidationRule& rule : std::as_const(sheet.dataValidations)) {
@@ -318,35 +325,28 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
 
     if (!map.positional())
         return;
-    QList<OutlineGroup> groups;
-    for (OutlineGroup g : std::as_const(sheet.outlineGroups)) {
+    // Ranges that read rows by position; a place that must stay (a chart's
+    // anchor, a pivot table's output) stays where its row is deleted.
+    const auto keep = [&](int& row) { row = map.index(RowMap::Phase::Both, row).value_or(row); };
+    keepIf(sheet.outlineGroups, [&](OutlineGroup& g) {
         if (!moveRows(map, g.startRow, g.endRow))
-            continue;
-        g.summaryRow =
-            map.index(RowMap::Phase::Both, g.summaryRow).value_or(std::min(g.endRow + 1, kMaxRows - 1));
-        groups.append(g);
-    }
-    sheet.outlineGroups = groups;
-    QList<EmbeddedChart> charts;
-    for (EmbeddedChart c : std::as_const(sheet.charts))
-        if (moveRows(map, c.dataStartRow, c.dataEndRow))
-            charts.append(c);
-    sheet.charts = charts;
-    QList<Sparkline> lines;
-    for (Sparkline s : std::as_const(sheet.sparklines)) {
-        if (!moveRows(map, s.dataStartRow, s.dataEndRow))
-            continue;
-        if (const auto at = map.rowOf(s.locationRow)) {
-            s.locationRow = *at;
-            lines.append(s);
-        }
-    }
-    sheet.sparklines = lines;
-    QList<PivotTable> pivots;
-    for (PivotTable p : std::as_const(sheet.pivotTables))
-        if (moveRows(map, p.sourceStartRow, p.sourceEndRow))
-            pivots.append(p);
-    sheet.pivotTables = pivots;
+            return false;
+        g.summaryRow = map.index(RowMap::Phase::Both, g.summaryRow).value_or(std::min(g.endRow + 1, kMaxRows - 1));
+        return true;
+    });
+    keepIf(sheet.charts, [&](EmbeddedChart& c) {
+        keep(c.anchorRow);
+        return moveRows(map, c.dataStartRow, c.dataEndRow);
+    });
+    keepIf(sheet.sparklines, [&](Sparkline& line) {
+        const auto at = map.rowOf(line.locationRow);
+        line.locationRow = at.value_or(0);
+        return at && moveRows(map, line.dataStartRow, line.dataEndRow);
+    });
+    keepIf(sheet.pivotTables, [&](PivotTable& p) {
+        keep(p.outputStartRow);
+        return moveRows(map, p.sourceStartRow, p.sourceEndRow);
+    });
 }
 
 // Puts the block's cells in their new places: new rows are empty, deleted

@@ -69,7 +69,14 @@ TEST(SortCommands, FormulasMoveWithTheirRowsAndOneUndoStepRestores) {
     Editor f;
     f.column(0, {"Value", "=B2*2", "=B3*2", "=B4*2", "=B5*2"});
     f.column(1, {"", "4", "3", "2", "1"});
-    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellComments.insert(Sheet::commentKey(0, 4), "low"); });
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].cellComments.insert(Sheet::commentKey(0, 4), "low");
+        // The drop-down of row 5 goes with the row, like its comment.
+        DataValidationRule list;
+        list.startCol = list.endCol = 1;
+        list.startRow = list.endRow = 4;
+        d.sheets[0].dataValidations.append(list);
+    });
     f.state().view.cellComments = QHash<CellAddress, QString>{{addressOf("A5"), QStringLiteral("low")}};
     const LumeraDocument before = f.doc();
     const size_t steps = f.undo.steps.size();
@@ -79,6 +86,8 @@ TEST(SortCommands, FormulasMoveWithTheirRowsAndOneUndoStepRestores) {
     EXPECT_EQ(f.cell("A2").formula(), QStringLiteral("B2*2"));
     EXPECT_EQ(f.cell("A5").formula(), QStringLiteral("B5*2"));
     EXPECT_EQ(f.sheet().cellComments.keys(), QStringList{Sheet::commentKey(0, 1)});
+    ASSERT_EQ(f.sheet().dataValidations.size(), 1);
+    EXPECT_EQ(f.sheet().dataValidations[0].startRow, 1);
     EXPECT_EQ(f.state().view.cellComments().keys(), QList<CellAddress>{addressOf("A2")});
     ASSERT_EQ(f.undo.steps.size(), steps + 1);
     EXPECT_EQ(f.undo.steps.back()->actionName(), QStringLiteral("Sort"));
