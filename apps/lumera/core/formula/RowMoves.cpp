@@ -20,12 +20,12 @@ public:
     explicit RowMap(const RowMoves& moves) : m_first(moves.first), m_old(moves.oldCount) {
         m_new = int(moves.layout.size());
         m_newOf.assign(size_t(m_old), -1);
+        m_rankOf.assign(size_t(m_old), -1);
         for (int j = 0; j < m_new; ++j) {
             const int o = moves.layout[size_t(j)];
             if (o < 0)
                 continue;
             m_newOf[size_t(o)] = j;
-            m_rankOf.resize(size_t(m_old), -1);
             m_rankOf[size_t(o)] = int(m_placeOfRank.size());
             m_placeOfRank.push_back(j);
         }
@@ -389,7 +389,8 @@ void moveCells(Sheet& sheet, const RowMoves& moves) {
 
 RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     Result result;
-    if (sheetIndex < 0 || sheetIndex >= doc.sheets.size() || oldCount <= 0 || first < 0)
+    if (sheetIndex < 0 || sheetIndex >= doc.sheets.size() || oldCount <= 0 || first < 0 ||
+        qint64(first) + oldCount > doc.sheets[sheetIndex].rowCount() || qint64(first) + qint64(layout.size()) > kMaxRows)
         return result;
     const RowMap map(*this);
     result.sheets.append(sheetIndex);

@@ -54,11 +54,11 @@ SubtotalsDialog::SubtotalsDialog(EditorController& editor, QWidget* parent)
     m_columnRows->setSpacing(0);
     section(tr("Add subtotal to"), scroll);
 
-    // Summaries always go below their data, and a run adds to what is there
-    // (Undo takes a run back): the two choices are shown as they stand.
+    // Summaries always go below their data, and a run replaces the summary
+    // rows of an earlier one: the two choices are shown as they stand.
     auto* replace = new QCheckBox(tr("Replace current subtotals"), form());
     replace->setObjectName(QStringLiteral("stReplace"));
-    replace->setChecked(false);
+    replace->setChecked(true);
     replace->setEnabled(false);
     auto* below = new QCheckBox(tr("Summary below data"), form());
     below->setObjectName(QStringLiteral("stBelow"));

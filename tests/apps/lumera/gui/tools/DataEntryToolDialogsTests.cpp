@@ -73,6 +73,7 @@ TEST(DataEntryToolDialogs, SubtotalsFromTheDialogAndUndoneAtOnce) {
     EXPECT_EQ(w.child<QComboBox>(w.d, "stGroupByCol")->currentText(), u"Region");
     EXPECT_EQ(w.child<QComboBox>(w.d, "stFunction")->currentText(), u"SUM");
     EXPECT_FALSE(w.child<QCheckBox>(w.d, "stReplace")->isEnabled());
+    EXPECT_TRUE(w.child<QCheckBox>(w.d, "stReplace")->isChecked());
     EXPECT_FALSE(w.child<QCheckBox>(w.d, "stBelow")->isEnabled());
     QCheckBox* sales = w.child<QCheckBox>(w.d, "stColumn1");
     ASSERT_NE(sales, nullptr);
@@ -87,6 +88,14 @@ TEST(DataEntryToolDialogs, SubtotalsFromTheDialogAndUndoneAtOnce) {
     EXPECT_TRUE(w.sheet().cellAt(6, 1).isBold());
     EXPECT_EQ(w.sheet().outlineGroups.size(), 2);
     EXPECT_TRUE(w.window.isWindowModified());
+    // A second run replaces the summaries of the first: nothing counts twice.
+    ASSERT_NE(w.open(PresentedSheet::Subtotals), nullptr);
+    w.frame()->confirmButton()->click();
+    EXPECT_EQ(w.text(0, 6), u"Grand SUM");
+    EXPECT_EQ(w.text(1, 6), u"35.00");
+    EXPECT_EQ(w.text(0, 7), u"");
+    w.window.undoStack()->undo();
+    EXPECT_EQ(w.text(1, 6), u"35.00");
     w.window.undoStack()->undo();
     EXPECT_EQ(w.text(0, 3), u"East");
     EXPECT_EQ(w.text(0, 6), u"");
