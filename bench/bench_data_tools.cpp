@@ -8,7 +8,8 @@
 #include <benchmark/benchmark.h>
 
 // The data tools over large blocks: a pivot of 100,000 rows into 1,000 x 50
-// groups, remove duplicates over 100,000 x 5 cells (every other row repeats),
+// groups, remove duplicates over 100,000 x 5 cells (every other row repeats;
+// also with a formula in each row),
 // and a consolidation writing 26,000 cells.
 
 namespace {
@@ -54,6 +55,23 @@ void BM_RemoveDuplicates100kBy5(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RemoveDuplicates100kBy5)->Unit(benchmark::kMillisecond);
+
+// The same with a formula in each row reading its own row, rewritten as the
+// rows below the removed ones move up.
+void BM_RemoveDuplicates100kWithFormulas(benchmark::State& state) {
+    Sheet sheet = salesSheet(100000);
+    sheet.ensureSize(sheet.rowCount(), 6);
+    for (int r = 1; r <= 100000; ++r)
+        sheet.cellPtr(r, 5)->setFormula(QStringLiteral("C%1*D%1").arg(r + 1));
+    const LumeraDocument doc({sheet});
+    for (auto _ : state) {
+        LumeraDocument copy = doc;
+        const DuplicateRows::Found found = DuplicateRows::find(copy.sheets[0], {0, 1, 2, 3, 4}, true);
+        DuplicateRows::remove(copy, 0, found);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_RemoveDuplicates100kWithFormulas)->Unit(benchmark::kMillisecond);
 
 void BM_ConsolidateWriting26kCells(benchmark::State& state) {
     const Sheet sheet = salesSheet(13000);
