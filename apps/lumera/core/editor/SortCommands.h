@@ -18,8 +18,8 @@ struct SortKey {
 // Reordering the rows of the active sheet: the quick sort by the current
 // cell's column (a header row guessed) and the multi-key sort of the sort
 // dialog (up to three keys, a header switch, a case switch). Whole rows move
-// with their formats and comments; a formula's relative references move by
-// the distance its row moved. Ascending puts numbers by value before texts,
+// through RowMoves with their formats, comments, drop-downs and per-cell
+// rules; a formula's relative references move by the distance its row moved. Ascending puts numbers by value before texts,
 // texts in the user's collation; descending is the exact reverse; rows whose
 // keys tie keep their order. Each sort is one undo step ("Sort"), recalculates
 // the sheet, and is refused on a protected sheet that does not allow sorting
