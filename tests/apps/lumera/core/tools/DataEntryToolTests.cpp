@@ -158,7 +158,23 @@ TEST(Subtotals, RecordsOfTheRowsGoWithThem) {
     sales.startRow = 1;
     sales.endRow = 3;
     doc.namedRanges.append(sales);
+    // A rule of each cell goes with the data rows; a scale over the range grows.
+    ConditionalFormatRule over;
+    over.ruleType = ConditionalRuleType::number(ConditionalRuleType::Kind::GreaterThan, 7);
+    over.startCol = over.endCol = 1;
+    over.startRow = 1;
+    over.endRow = 3;
+    ConditionalFormatRule scale = over;
+    scale.id = freshRecordId();
+    scale.ruleType = ConditionalRuleType::colorScale2(QStringLiteral("FFFFFF"), QStringLiteral("00FF00"));
+    doc.sheets[0].conditionalFormats = {over, scale};
     ASSERT_TRUE(Subtotals::apply(doc, 0, sumOfSales()));
+    QStringList rules;
+    for (const ConditionalFormatRule& r : doc.sheets[0].conditionalFormats)
+        rules << QStringLiteral("%1:%2-%3").arg(int(r.ruleType.kind)).arg(r.startRow).arg(r.endRow);
+    EXPECT_EQ(rules, (QStringList{QStringLiteral("%1:1-2").arg(int(ConditionalRuleType::Kind::GreaterThan)),
+                                  QStringLiteral("%1:4-4").arg(int(ConditionalRuleType::Kind::GreaterThan)),
+                                  QStringLiteral("%1:1-4").arg(int(ConditionalRuleType::Kind::ColorScale2))}));
     const Sheet& sheet = doc.sheets[0];
     for (int r = 0; r < 8; ++r) {
         SCOPED_TRACE(r);
