@@ -428,7 +428,8 @@ public:
             }
         } else if (local == "null-date") {
             // Another null date than these two is kept in the 1899 system.
-            date1904 = attr(a, "date-value") == std::optional<std::string_view>("1904-01-01");
+            // The date is read as a date: "1904-1-1" is the same day.
+            date1904 = dateSerial(attrText(a, "date-value")) == double(SerialDate::k1904Shift);
         } else if (local == "named-range" || local == "named-expression") {
             readName(local == "named-range", a);
         } else if (local == "content-validation") {

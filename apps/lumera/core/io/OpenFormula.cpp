@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace OpenFormula {
@@ -70,6 +71,14 @@ bool isBracketCell(QStringView s) {
 // The namespaces other programs write function names in ("COM.MICROSOFT.CONCAT").
 constexpr QStringView kNamespaces[] = {u"COM.MICROSOFT.", u"ORG.OPENOFFICE.", u"ORG.LIBREOFFICE.", u"_XLFN._XLWS.",
                                        u"_XLFN."};
+
+// Functions the file form keeps in the LEGACY namespace, beside its own ones
+// of the same name and another meaning; other programs read them only so.
+bool isLegacyInFile(QStringView upperName) {
+    constexpr QStringView legacy[] = {u"CHIDIST", u"CHIINV",    u"CHITEST",  u"FDIST",
+                                      u"FINV",    u"NORMSDIST", u"NORMSINV", u"TDIST"};
+    return std::find(std::begin(legacy), std::end(legacy), upperName) != std::end(legacy);
+}
 
 // Functions newer than the file form's standard that other programs name in
 // the COM.MICROSOFT namespace; the standard's own are written as they are.
@@ -299,13 +308,19 @@ QString toEngine(QStringView t) {
             // A function of this engine named in a namespace is that function.
             QStringView name = word;
             if (i < t.size() && t[i] == u'(') {
+                const auto inSpace = [&](QStringView space) {
+                    return word.size() > space.size() && word.startsWith(space, Qt::CaseInsensitive) &&
+                           FunctionLibrary::find(word.mid(space.size()).toString().toUpper());
+                };
                 for (QStringView space : kNamespaces) {
-                    if (word.size() > space.size() && word.startsWith(space, Qt::CaseInsensitive) &&
-                        FunctionLibrary::find(word.mid(space.size()).toString().toUpper())) {
+                    if (inSpace(space)) {
                         name = word.mid(space.size());
                         break;
                     }
                 }
+                constexpr QStringView legacy = u"LEGACY.";
+                if (inSpace(legacy) && isLegacyInFile(word.mid(legacy.size()).toString().toUpper()))
+                    name = word.mid(legacy.size());
             }
             out += name;
             if (isBoolWord(word)) {
@@ -377,8 +392,12 @@ QString fromEngine(QStringView t) {
             out += token.boolean ? QStringLiteral("TRUE()") : QStringLiteral("FALSE()");
             break;
         case Token::Kind::FunctionName: {
-            if (token.end < t.size() && t[token.end] == u'(' && isNamespacedInFile(token.text))
-                out += QStringLiteral("COM.MICROSOFT.");
+            if (token.end < t.size() && t[token.end] == u'(') {
+                if (isNamespacedInFile(token.text))
+                    out += QStringLiteral("COM.MICROSOFT.");
+                else if (isLegacyInFile(token.text) && FunctionLibrary::find(token.text))
+                    out += QStringLiteral("LEGACY.");
+            }
             // A sheet's name "Sheet2!NAME" is "Sheet2.NAME" in the file form.
             QString written = t.mid(token.begin, token.end - token.begin).toString();
             if (token.text.contains(u'!'))

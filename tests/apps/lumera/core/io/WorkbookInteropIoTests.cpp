@@ -175,6 +175,30 @@ TEST(WorkbookInterop, OdsDatesFollowTheNullDate) {
     EXPECT_TRUE(back.date1904);
     EXPECT_EQ(shown(back, 0, "A1"), "43830");
 
+    // The null date as other programs write it, with or without zero padding.
+    struct NullDate {
+        const char* written;
+        bool date1904;
+    };
+    for (const NullDate& n : {NullDate{"1904-1-1", true}, NullDate{"1904-01-01T00:00:00", true},
+                              NullDate{"1899-12-30", false}, NullDate{"1904-1-2", false}}) {
+        SCOPED_TRACE(n.written);
+        OOXMLArchiveWriter writer;
+        writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+        writer.addXMLPart(
+            QStringLiteral("content.xml"),
+            QStringLiteral(R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+                           R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body>)"
+                           R"(<office:spreadsheet><table:calculation-settings><table:null-date table:date-value="%1"/>)"
+                           R"(</table:calculation-settings><table:table table:name="T"><table:table-row>)"
+                           R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"/>)"
+                           R"(</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>)")
+                .arg(QString::fromUtf8(n.written)));
+        const LumeraDocument read = fromOds(writer.writeToData().take());
+        EXPECT_EQ(read.date1904, n.date1904);
+        EXPECT_EQ(shown(read, 0, "A1"), n.date1904 ? "43830" : "45292");
+    }
+
     // A cell under a date format shows the day of the workbook's system.
     const CellTextFormatter formatter(QLocale(QLocale::English, QLocale::UnitedStates));
     const std::optional<QString> iso = QStringLiteral("yyyy-mm-dd");
@@ -197,6 +221,10 @@ TEST(WorkbookInterop, NamespacedFunctionNames) {
         {"ORG.LIBREOFFICE.NOSUCH(1)", "ORG.LIBREOFFICE.NOSUCH(1)"},
         {"Sheet2.LOCAL_B3+'My Data'.RATE", "Sheet2.LOCAL_B3+'My Data'!RATE"},
         {"\"COM.MICROSOFT.CONCAT(\"", "\"COM.MICROSOFT.CONCAT(\""},
+        // The older distributions the file form keeps apart from its own.
+        {"LEGACY.NORMSDIST([.A1])+legacy.normsinv(0.5)", "NORMSDIST(A1)+normsinv(0.5)"},
+        {"LEGACY.NORMDIST(1;0;1;1)", "LEGACY.NORMDIST(1,0,1,1)"}, // not one of them
+        {"LEGACY.CHIDIST(3;2)", "LEGACY.CHIDIST(3,2)"},           // one this engine lacks
     };
     for (const Case& c : toEngine) {
         SCOPED_TRACE(c.file);
@@ -207,6 +235,9 @@ TEST(WorkbookInterop, NamespacedFunctionNames) {
         {"COM.MICROSOFT.NORM.S.INV(0.5)+SUM(1)", "NORM.S.INV(0.5)+SUM(1)"},
         {"IFNA(1;2)+XOR(TRUE();FALSE())", "IFNA(1,2)+XOR(TRUE,FALSE)"},
         {"Sheet2.LOCAL_B3", "Sheet2!LOCAL_B3"},
+        {"LEGACY.NORMSDIST(1)+LEGACY.NORMSINV(0.5)+NORMDIST(1;0;1;TRUE())",
+         "NORMSDIST(1)+NORMSINV(0.5)+NORMDIST(1,0,1,TRUE)"},
+        {"CHIDIST(3;2)", "CHIDIST(3,2)"},
     };
     for (const Case& c : fromEngine) {
         SCOPED_TRACE(c.engine);
@@ -226,6 +257,7 @@ TEST(WorkbookInterop, NamespacedFunctionNames) {
         R"~(<table:table-cell table:formula="of:=COM.MICROSOFT.CONCAT(&quot;a&quot;;&quot;b&quot;)"/>)~"
         R"~(<table:table-cell table:formula="of:=COM.MICROSOFT.IFNA(#N/A;7)"/>)~"
         R"~(<table:table-cell table:formula="of:=#N/A" office:value-type="string"><text:p xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">Err:502</text:p></table:table-cell>)~"
+        R"~(<table:table-cell table:formula="of:=LEGACY.NORMSDIST(0)+LEGACY.NORMSINV(0.5)"/>)~"
         R"~(</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>)~";
     OOXMLArchiveWriter writer;
     writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
@@ -235,6 +267,10 @@ TEST(WorkbookInterop, NamespacedFunctionNames) {
     EXPECT_EQ(shown(doc, 0, "A1"), "ab");
     EXPECT_EQ(shown(doc, 0, "B1"), "7");
     EXPECT_EQ(shown(doc, 0, "C1"), "#N/A");
+    EXPECT_EQ(shown(doc, 0, "D1"), "0.5");
+    const QString written = QString::fromUtf8(
+        OOXMLArchive::fromData(odsOf(doc)).value()->readPart(QStringLiteral("content.xml")).value());
+    EXPECT_TRUE(written.contains(R"~(table:formula="of:=LEGACY.NORMSDIST(0)+LEGACY.NORMSINV(0.5)")~"));
 }
 
 namespace {
