@@ -11,6 +11,15 @@ std::optional<bool> logicalWord(const QString& text) {
     return CellValue::logicalWord(text);
 }
 
+// Whether readers see the cell's result rather than its content. A formula's
+// result is what it shows, the empty text included: a file's cached value
+// stands in as that result only until the formula is evaluated, and the
+// content a file gave a formula cell is never read. Another cell's empty
+// result falls back to its content.
+bool readsResult(const Cell& cell, const CellValue& result) {
+    return cell.hasComputedValue() && (cell.hasFormula() || !result.hasEmptyText());
+}
+
 } // namespace
 
 FormulaValue FormulaValue::boolean(bool b) {
@@ -77,7 +86,7 @@ std::optional<bool> FormulaValue::asBool() const {
 
 FormulaValue FormulaValue::fromCell(const Cell& cell) {
     CellValue value = cell.result();
-    const bool useResult = cell.hasComputedValue() && !value.hasEmptyText();
+    const bool useResult = readsResult(cell, value);
     if (!useResult)
         value = cell.content();
     switch (value.kind()) {
@@ -123,7 +132,7 @@ CellValue FormulaValue::toCellValue() const {
 
 std::optional<double> FormulaValue::numberFromCell(const Cell& cell) {
     CellValue v = cell.result();
-    if (!cell.hasComputedValue() || v.hasEmptyText())
+    if (!readsResult(cell, v))
         v = cell.content();
     if (v.isNumber() || v.isBoolean())
         return v.numberValue();

@@ -69,10 +69,10 @@ public:
     // error, array and empty: none.
     std::optional<bool> asBool() const;
 
-    // The value formulas read from a cell: its computed text when present and
-    // not empty (a number, exactly "TRUE"/"FALSE", an error's display text, or
-    // text), else its raw value (empty, a number, TRUE/FALSE in any case, or
-    // text).
+    // The value formulas read from a cell: a formula's result (the empty text
+    // included), another cell's computed text when present and not empty (a
+    // number, exactly "TRUE"/"FALSE", an error's display text, or text), else
+    // its raw value (empty, a number, TRUE/FALSE in any case, or text).
     static FormulaValue fromCell(const Cell& cell);
     // The value as a cell's typed result (an array gives its first element's text).
     CellValue toCellValue() const;

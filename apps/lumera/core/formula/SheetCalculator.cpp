@@ -731,7 +731,9 @@ void SheetCalculator::writeResult(Key k, const FormulaValue& v) {
     }
     clearSpill(k);
     m_graph.removeClaim(k);
-    setComputed(k, v.toCellValue());
+    // A formula whose value is a blank cell shows 0, as its readers then
+    // read it, the way a blank element of an array result does.
+    setComputed(k, v.isEmpty() ? CellValue::number(0) : v.toCellValue());
 }
 
 // Results are written typed: ="123" stays a text, ="#N/A" a text, not an error.

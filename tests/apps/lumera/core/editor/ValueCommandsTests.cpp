@@ -1,5 +1,9 @@
+#include "../io/XlsxFixture.h"
 #include "EditorFixture.h"
 #include "editor/TypedText.h"
+#include "io/XLSXWriter.h"
+#include "io/XlsxReader.h"
+#include "support/QtPrinters.h"
 
 #include <QLoggingCategory>
 #include <gtest/gtest.h>
@@ -269,6 +273,35 @@ TEST(ValueCommit, TheFirstRecalculationIsNoEdit) {
     EXPECT_EQ(f.shown("B1"), QStringLiteral("3"));
     EXPECT_EQ(f.binding.editGeneration(), 0u);
     EXPECT_EQ(f.doc().changeCount, 0);
+}
+
+// A formula's result, the empty text included, is what the cells that read it
+// see after a commit, never the value the file had cached, and what is saved.
+TEST(ValueCommit, FormulasReadAnEmptyResultNotTheCachedValue) {
+    XlsxFixture file;
+    file.sheet("<sheetData><row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"B3\"><f>IF(A3=1,\"\",5)</f><v>5</v></c>"
+               "<c r=\"C3\" t=\"str\"><f>B3&amp;\"|\"</f><v>5|</v></c><c r=\"D3\"><f>SUM(B3,10)</f><v>15</v></c>"
+               "<c r=\"E3\"><f>B3</f><v>5</v></c></row></sheetData>");
+    Result<LumeraDocument> doc = XlsxReader::read(file.build());
+    ASSERT_TRUE(doc.ok());
+    Editor f(doc.take());
+    f.editor.values().recalculateAllFormulas(false);
+    const auto expectRow = [&](const LumeraDocument& d, QStringList values) {
+        for (const char* ref : {"B3", "C3", "D3", "E3"}) {
+            const CellAddress a = at(ref);
+            EXPECT_EQ(d.sheets[0].cellAt(a.row, a.col).displayValue(), values.takeFirst()) << ref;
+        }
+    };
+    expectRow(f.doc(), {"5", "5|", "15", "5"});
+    f.set("A3", "1");
+    expectRow(f.doc(), {"", "|", "10", ""});
+    Result<QByteArray> saved = XLSXWriter::write(f.doc());
+    ASSERT_TRUE(saved.ok());
+    Result<LumeraDocument> back = XlsxReader::read(saved.value());
+    ASSERT_TRUE(back.ok());
+    expectRow(back.value(), {"", "|", "10", ""});
+    f.undo.undo();
+    expectRow(f.doc(), {"5", "5|", "15", "5"});
 }
 
 // Collects what the editor logs while it is switched on.

@@ -3,6 +3,7 @@
 #include "formatkit/OOXMLArchive.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "formula/WorkbookRecalc.h"
+#include "io/CsvFormat.h"
 #include "io/ODSReader.h"
 #include "io/ODSWriter.h"
 #include "io/OpenFormula.h"
@@ -391,4 +392,107 @@ TEST(WorkbookInterop, WorkbookNamesMadeHereCarryTheirSheet) {
         EXPECT_EQ(shown(again, 0, "A1"), "60");
         EXPECT_EQ(shown(again, 1, "A1"), "60");
     }
+}
+
+namespace {
+
+// B3 gives the empty text and B4 a blank cell once A3 and A4 hold 1; the
+// file's cached values are those of when they held 2. Each other column
+// reads B: the formula (%1 stands for B's cell), the cached value, its type.
+struct Reader {
+    const char* col;
+    const char* formula;
+    const char* cached;
+    const char* type;
+};
+constexpr Reader kReaders[] = {
+    {"C", "%1&\"|\"", "5|", "str"}, {"D", "SUM(%1,10)", "15", nullptr}, {"E", "%1", "5", nullptr},
+    {"F", "MIN(%1,7)", "5", nullptr}, {"G", "COUNT(%1)", "1", nullptr}, {"H", "ISNUMBER(%1)", "1", "b"},
+    {"I", "COUNTA(%1)", "1", nullptr}, {"J", "LEN(%1)", "1", nullptr},
+};
+const char* const kEmptyResultFormulas[] = {"IF(A3=1,\"\",5)", "IF(A4=1,A9,5)"};
+
+XlsxFixture emptyResultWorkbook() {
+    QString rows;
+    for (int r : {3, 4}) {
+        const QString n = QString::number(r);
+        const auto ref = [&](const char* col) { return (QString::fromLatin1(col) + n).toUtf8(); };
+        rows += "<row r=\"" + n + "\">" + c(ref("A"), nullptr, "1") + c(ref("B"), kEmptyResultFormulas[r - 3], "5");
+        for (const Reader& reader : kReaders)
+            rows += c(ref(reader.col), QString::fromUtf8(reader.formula).arg("B" + n).toUtf8(), reader.cached,
+                      reader.type);
+        rows += "</row>";
+    }
+    XlsxFixture f;
+    f.sheet("<sheetData>" + rows + "</sheetData>");
+    return f;
+}
+
+// The same as an ODS file, with the same cached values.
+QByteArray emptyResultOds() {
+    QString rows;
+    for (int r : {3, 4}) {
+        const QString n = QString::number(r);
+        const auto cell = [](const QString& formula, const char* cached, const char* type) {
+            const QString engine = OpenFormula::fromEngine(formula);
+            const QString typed = type && QByteArray(type) == "str"
+                                      ? QStringLiteral(R"( office:value-type="string"><text:p>%1</text:p>)").arg(cached)
+                                  : type ? QStringLiteral(R"( office:value-type="boolean" office:boolean-value="true">)")
+                                         : QStringLiteral(R"( office:value-type="float" office:value="%1">)").arg(cached);
+            return QStringLiteral(R"(<table:table-cell table:formula="of:=%1")").arg(engine.toHtmlEscaped()) + typed +
+                   "</table:table-cell>";
+        };
+        rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"/>)" +
+                cell(QString::fromUtf8(kEmptyResultFormulas[r - 3]), "5", nullptr);
+        for (const Reader& reader : kReaders)
+            rows += cell(QString::fromUtf8(reader.formula).arg("B" + n), reader.cached, reader.type);
+        rows += "</table:table-row>";
+    }
+    const QString content =
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>)"
+        R"(<table:table table:name="Sheet1"><table:table-row/><table:table-row/>)" +
+        rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addXMLPart(QStringLiteral("content.xml"), content);
+    return writer.writeToData().take();
+}
+
+// What LibreOffice and Gnumeric show for rows 3 and 4 (LibreOffice: H4 FALSE).
+void expectEmptyResultsRead(const LumeraDocument& doc) {
+    const char* const rows[2][9] = {{"", "|", "10", "", "7", "0", "FALSE", "1", "0"},
+                                    {"0", "0|", "10", "0", "0", "1", "TRUE", "1", "1"}};
+    for (int r : {3, 4}) {
+        for (int i = 0; i < 9; ++i) {
+            const QByteArray ref = (i == 0 ? QByteArray("B") : QByteArray(kReaders[i - 1].col)) + QByteArray::number(r);
+            SCOPED_TRACE(ref.constData());
+            EXPECT_EQ(shown(doc, 0, ref.constData()), QString::fromUtf8(rows[r - 3][i]));
+        }
+    }
+}
+
+} // namespace
+
+// A file's cached value stands in for a formula's result only until the
+// formula is evaluated: its result, the empty text and a blank cell's 0
+// included, is then what every reader and every writer sees.
+TEST(WorkbookInterop, FormulasReadAnEmptyResultNotTheCachedValue) {
+    LumeraDocument doc = fromXlsx(emptyResultWorkbook().build());
+    WorkbookRecalc::recalculateAll(doc);
+    expectEmptyResultsRead(doc);
+    // Saved and opened again without a recalculation.
+    expectEmptyResultsRead(fromXlsx(xlsxOf(doc)));
+    expectEmptyResultsRead(fromOds(odsOf(doc)));
+    Result<QByteArray> csv = CsvFormat::write(doc);
+    ASSERT_TRUE(csv.ok());
+    const QList<QByteArray> lines = csv.value().split('\n');
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_EQ(lines[2].trimmed(), "1,,|,10,,7,0,FALSE,1,0");
+    EXPECT_EQ(lines[3].trimmed(), "1,0,0|,10,0,0,1,TRUE,1,1");
+
+    LumeraDocument fromOdsDoc = fromOds(emptyResultOds());
+    WorkbookRecalc::recalculateAll(fromOdsDoc);
+    expectEmptyResultsRead(fromOdsDoc);
 }

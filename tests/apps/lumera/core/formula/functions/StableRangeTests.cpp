@@ -232,8 +232,10 @@ TEST(StableRanges, IndexesAnswerAsScansDo) {
         calc.recalculateAll();
         for (int r = 0; r < formulas.size(); ++r) {
             SCOPED_TRACE(formulas[r].toStdString());
+            // A lookup that finds a blank cell gives it; its cell shows 0.
+            const FormulaValue scanned = scan.evaluate(u'=' + formulas[r]);
             EXPECT_EQ(FormulaValue::fromCell(calc.sheet().cellAt(r, 0)).description(),
-                      scan.evaluate(u'=' + formulas[r]).description());
+                      scanned.isEmpty() ? QStringLiteral("0") : scanned.description());
         }
         EXPECT_GT(calc.rangeMemo()->bytes(), 0);
     }
