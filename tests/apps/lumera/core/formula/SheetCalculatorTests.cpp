@@ -610,6 +610,71 @@ TEST(SheetCalculator, ParallelRecalculationMatchesSerial) {
     }
 }
 
+// Array formulas read from a file take their place in the dependency order
+// like any other formula, on one thread or several: random sheets whose
+// formulas give single values, some flagged as one-cell array formulas and
+// every formula holding a stale cached result, compute as the same sheets
+// without the flags.
+TEST(SheetCalculator, ArrayFormulasTakeTheirPlaceInTheOrder) {
+    QRandomGenerator rng(4711);
+    const int rows = 30, cols = 8;
+    const auto randomRef = [&] {
+        return LumeraDocument::cellLabel(int(rng.bounded(cols)), int(rng.bounded(rows)));
+    };
+    const auto randomRange = [&] { return randomRef() + u':' + randomRef(); };
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        Sheet plain = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols);
+        Sheet flagged = plain;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                QString text;
+                switch (rng.bounded(6)) {
+                case 0:
+                    text = QString::number(rng.bounded(10));
+                    break;
+                case 1:
+                    text = QStringLiteral("=SUM(") + randomRange() + u')';
+                    break;
+                case 2:
+                    text = u'=' + randomRef() + u'+' + randomRef();
+                    break;
+                case 3:
+                    text = QStringLiteral("=AND(") + randomRange() + u')';
+                    break;
+                case 4:
+                    text = QStringLiteral("=COUNT(") + randomRange() + u')';
+                    break;
+                default:
+                    continue;
+                }
+                const bool array = text.startsWith(u'=') && rng.bounded(3) == 0;
+                for (Sheet* sheet : {&plain, &flagged}) {
+                    Cell* cell = sheet->cellPtr(r, c);
+                    cell->setValue(text);
+                    if (cell->hasFormula())
+                        cell->setComputedValue(QStringLiteral("777"));
+                }
+                flagged.cellPtr(r, c)->setArrayFormula(array);
+            }
+        }
+        for (const bool parallel : {false, true}) {
+            SheetCalculator expected(plain), arrays(flagged);
+            for (SheetCalculator* calc : {&expected, &arrays}) {
+                calc->setParallel(parallel, 1);
+                calc->setWorkbook({calc->sheet()}, plain.name, {});
+                calc->recalculateAll();
+            }
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < cols; ++c) {
+                    ASSERT_EQ(arrays.sheet().cellAt(r, c).displayValue(), expected.sheet().cellAt(r, c).displayValue())
+                        << LumeraDocument::cellLabel(c, r).toStdString() << (parallel ? " in parallel" : "");
+                }
+            }
+        }
+    }
+}
+
 // A formula's result keeps its type in the cells that read it; a value typed
 // in keeps the typing it had.
 TEST(SheetCalculator, ResultsKeepTheirTypeInDependents) {

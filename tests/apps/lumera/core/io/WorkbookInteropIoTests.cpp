@@ -496,3 +496,30 @@ TEST(WorkbookInterop, FormulasReadAnEmptyResultNotTheCachedValue) {
     WorkbookRecalc::recalculateAll(fromOdsDoc);
     expectEmptyResultsRead(fromOdsDoc);
 }
+
+// A one-cell array formula over a column of formulas that read formulas:
+// every level is evaluated before the array, so none of the values the file
+// cached (from when D6 held -1) reaches it. LibreOffice and Gnumeric show
+// TRUE in G3 and H3.
+TEST(WorkbookInterop, AnArrayFormulaReadsTheFormulasBelowItAsEvaluated) {
+    QString rows = "<row r=\"3\"><c r=\"G3\" t=\"b\"><f t=\"array\" ref=\"G3\">AND(F4:F65536)</f><v>0</v></c>" +
+                   c("H3", "G3", "0", "b") + "</row>";
+    for (int r = 4; r <= 7; ++r) {
+        const QString n = QString::number(r);
+        const auto ref = [&](const char* col) { return (QString::fromLatin1(col) + n).toUtf8(); };
+        const bool cleared = r == 6;
+        rows += "<row r=\"" + n + "\">" + (cleared ? QString() : c(ref("D"), nullptr, "1")) +
+                c(ref("E"), QStringLiteral("IF(D%1=\"\",\"\",D%1*1)").arg(n).toUtf8(), cleared ? "-1" : "1") +
+                c(ref("F"), QStringLiteral("IF(E%1=\"\",\"\",E%1>0)").arg(n).toUtf8(), cleared ? "0" : "1", "b") +
+                "</row>";
+    }
+    XlsxFixture f;
+    f.sheet("<sheetData>" + rows + "</sheetData>");
+    LumeraDocument doc = fromXlsx(f.build());
+    ASSERT_TRUE(doc.sheets[0].cellAt(2, 6).isArrayFormula());
+    WorkbookRecalc::recalculateAll(doc);
+    for (const auto& [cell, value] : {std::pair{"E6", ""}, {"F6", ""}, {"F7", "TRUE"}, {"G3", "TRUE"}, {"H3", "TRUE"}}) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(shown(doc, 0, cell), QString::fromUtf8(value));
+    }
+}
