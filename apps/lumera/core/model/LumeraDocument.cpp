@@ -1,5 +1,7 @@
 #include "model/LumeraDocument.h"
 
+#include <limits>
+
 LumeraDocument::LumeraDocument() {
     sheets.append(newSheet());
 }
@@ -55,30 +57,41 @@ int LumeraDocument::columnIndex(QStringView letters) {
 }
 
 std::optional<CellPosition> LumeraDocument::parseCellRef(QStringView text) {
+    return readTypedReference(text).cell;
+}
+
+LumeraDocument::TypedReference LumeraDocument::readTypedReference(QStringView text) {
     QString letters;
     qint64 row = 0;
     bool anyDigit = false;
+    bool manyLetters = false;
     for (QChar c : text) {
         if (c.isLetter()) {
-            if (letters.size() > 3)
-                return std::nullopt;
-            letters.append(c);
+            const char16_t u = c.unicode();
+            if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')))
+                return {};
+            // Past three letters only the count matters: the column is past XFD.
+            if (letters.size() < 3)
+                letters.append(c);
+            else
+                manyLetters = true;
         } else if (c.isNumber()) {
             const char16_t u = c.unicode();
             if (u < u'0' || u > u'9')
-                return std::nullopt;
+                return {};
             anyDigit = true;
-            row = row * 10 + (u - u'0');
-            if (row > kMaxRows)
-                return std::nullopt;
+            const int digit = u - u'0';
+            if (row > (std::numeric_limits<qint64>::max() - digit) / 10)
+                return {};
+            row = row * 10 + digit;
         }
     }
     if (letters.isEmpty() || !anyDigit || row < 1)
-        return std::nullopt;
-    const int col = columnIndex(letters);
-    if (col < 0)
-        return std::nullopt;
-    return CellPosition{col, int(row - 1)};
+        return {};
+    const int col = manyLetters ? -1 : columnIndex(letters);
+    if (col < 0 || row > kMaxRows)
+        return {std::nullopt, true};
+    return {CellPosition{col, int(row - 1)}, false};
 }
 
 QString CellPosition::label() const {

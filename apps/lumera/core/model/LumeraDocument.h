@@ -79,6 +79,17 @@ public:
     // digits are picked out wherever they stand. None for no letters or digits,
     // row 0, letters outside A-Z, or anything past XFD1048576.
     static std::optional<CellPosition> parseCellRef(QStringView text);
+    // The same reader with its verdict on what is no cell: a reference past the
+    // grid's limits (more than three letters, past XFD or row 1,048,576) is
+    // still a reference, so a tool can say it is out of range. No letters or
+    // digits, row 0, letters outside A-Z, digits other than 0-9 and a row past
+    // 64 bits are no reference.
+    struct TypedReference {
+        std::optional<CellPosition> cell; // inside the grid's limits
+        bool pastGrid = false;
+        bool isReference() const { return cell || pastGrid; }
+    };
+    static TypedReference readTypedReference(QStringView text);
     // "A1"-style label of a zero-based position.
     static QString cellLabel(int col, int row) { return columnLetter(col) + QString::number(row + 1); }
 };

@@ -1,6 +1,7 @@
 #include "tools/GoalSeek.h"
 
 #include "formatkit/NumberText.h"
+#include "tools/ToolInput.h"
 #include "tools/WhatIfCells.h"
 
 #include <cmath>
@@ -28,47 +29,88 @@ QString invalidInputMessage() {
 }
 
 std::variant<Plan, Result> plan(const Sheet& sheet, const Request& request) {
-    const std::optional<CellPosition> setCell = LumeraDocument::parseCellRef(request.setCell);
-    const std::optional<CellPosition> changing = LumeraDocument::parseCellRef(request.byChanging);
+    if (ToolInput::namesSheet(request.setCell))
+        return refusal(ToolInput::namesSheetMessage(request.setCell, QStringLiteral("B2")));
+    if (ToolInput::namesSheet(request.byChanging))
+        return refusal(ToolInput::namesSheetMessage(request.byChanging, QStringLiteral("A2")));
+    const LumeraDocument::TypedReference setCell = LumeraDocument::readTypedReference(request.setCell);
+    const LumeraDocument::TypedReference changing = LumeraDocument::readTypedReference(request.byChanging);
     const std::optional<double> target = NumberText::parse(request.toValue);
-    if (!setCell || !changing || !target)
+    if (!setCell.isReference() || !changing.isReference() || !target)
         return refusal(invalidInputMessage());
-    if (!insideGrid(sheet, *changing))
+    if (!changing.cell || !insideGrid(sheet, *changing.cell))
         return refusal(QStringLiteral("Changing cell out of range."));
-    if (!insideGrid(sheet, *setCell))
+    if (!setCell.cell || !insideGrid(sheet, *setCell.cell))
         return refusal(QStringLiteral("Target cell out of range."));
     // A value written over a formula would lose it, and the formula would
     // not follow the trials anyway.
-    if (sheet.cellAt(changing->row, changing->col).hasFormula())
+    if (sheet.cellAt(changing.cell->row, changing.cell->col).hasFormula())
         return refusal(QStringLiteral("The changing cell holds a formula. Goal Seek changes a cell that holds a value."));
-    return Plan{*setCell, *changing, *target};
+    return Plan{*setCell.cell, *changing.cell, *target};
 }
 
-Result run(WhatIfCells& cells, const Plan& plan) {
+namespace {
+
+// One bisection over the interval, in one direction: rising assumes the set
+// cell grows with the changing cell, falling that it shrinks.
+struct Search {
+    bool rising = true;
     double low = kLow;
     double high = kHigh;
-    bool sawNumber = false;
-    for (int trial = 1; trial <= kMaxTrials; ++trial) {
-        const double mid = (high + low) * 0.5;
-        cells.write({{plan.changing, WhatIfCells::numberText(mid)}});
-        const std::optional<double> shown = cells.numberAt(plan.setCell);
-        sawNumber = sawNumber || shown.has_value();
-        if (shown && std::abs(*shown - plan.target) < kTolerance)
-            return Result{Outcome::Found, QStringLiteral("Found solution: ") + sixDecimals(mid), trial};
-        // What is no number counts as 0 for the direction, and never as a hit.
-        if (shown.value_or(0) < plan.target)
-            low = mid;
-        else
-            high = mid;
+    // The last trial whose set cell showed a number, and that number.
+    std::optional<double> lastNumberTrial;
+    double lastNumber = 0;
+};
+
+} // namespace
+
+Result run(WhatIfCells& cells, const Plan& plan) {
+    const Cell before = cells.sheet().cellAt(plan.changing.row, plan.changing.col);
+    const double start = cells.numberAt(plan.changing).value_or(0);
+    int trials = 0;
+    Search searches[2];
+    searches[1].rising = false;
+    for (Search& search : searches) {
+        for (int trial = 1; trial <= kMaxTrials; ++trial) {
+            const double mid = (search.high + search.low) * 0.5;
+            cells.write({{plan.changing, WhatIfCells::numberText(mid)}});
+            ++trials;
+            const std::optional<double> shown = cells.numberAt(plan.setCell);
+            if (shown && std::abs(*shown - plan.target) < kTolerance)
+                return Result{Outcome::Found, QStringLiteral("Found solution: ") + sixDecimals(mid), trials};
+            bool up;
+            if (!shown) {
+                // An error or a word says the trial went where the formula has
+                // no answer (a rate so high it overflows): go back toward the
+                // value the cell started from.
+                up = start > mid;
+            } else {
+                search.lastNumberTrial = mid;
+                search.lastNumber = *shown;
+                up = (*shown < plan.target) == search.rising;
+            }
+            (up ? search.low : search.high) = mid;
+        }
     }
-    if (!sawNumber)
+    // No hit either way: report the direction that came closer, the rising
+    // one on a tie, and leave the cell at a trial that showed a number.
+    const Search* best = nullptr;
+    for (const Search& search : searches) {
+        if (search.lastNumberTrial &&
+            (!best || std::abs(search.lastNumber - plan.target) < std::abs(best->lastNumber - plan.target)))
+            best = &search;
+    }
+    if (!best) {
+        cells.restore({{plan.changing, before}});
         return Result{Outcome::NoNumber,
                       QStringLiteral("The set cell showed no number for any trial value, so no solution was found."),
-                      kMaxTrials};
+                      trials};
+    }
+    cells.write({{plan.changing, WhatIfCells::numberText(*best->lastNumberTrial)}});
     return Result{Outcome::Approximate,
-                  QStringLiteral("Approximate solution: ") + sixDecimals((low + high) * 0.5) +
+                  QStringLiteral("Approximate solution: ") + sixDecimals((best->low + best->high) * 0.5) +
                       QStringLiteral(" (may not be exact)"),
-                  kMaxTrials};
+                  trials};
 }
 
 } // namespace GoalSeek

@@ -9,10 +9,12 @@ class WhatIfCells;
 
 // Goal seek: finds the value of one changing cell for which a set cell shows
 // a wanted number. It bisects the changing cell over -100000..100000 for at
-// most 200 trials, assuming the set cell rises with the changing cell; each
-// trial writes the value as a commit would and recalculates only what depends
-// on it. A trial is a hit only when the set cell shows a number within 1e-8
-// of the wanted one.
+// most 200 trials, assuming the set cell rises with the changing cell, and
+// when that finds nothing, 200 more assuming it falls. A trial whose set cell
+// shows no number (an error, a word) moves toward the changing cell's
+// starting value. Each trial writes the value as a commit would and
+// recalculates only what depends on it. A trial is a hit only when the set
+// cell shows a number within 1e-8 of the wanted one.
 namespace GoalSeek {
 
 inline constexpr double kLow = -100000;
@@ -49,7 +51,9 @@ QString invalidInputMessage();
 // run. Nothing is written.
 std::variant<Plan, Result> plan(const Sheet& sheet, const Request& request);
 
-// Runs the trials; the changing cell keeps the hit's value, or the last trial's.
+// Runs the trials; the changing cell keeps the hit's value, or without a hit
+// the last trial of the closer direction that showed a number (its content
+// as it was when no trial did).
 Result run(WhatIfCells& cells, const Plan& plan);
 
 } // namespace GoalSeek

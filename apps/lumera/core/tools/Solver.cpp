@@ -1,6 +1,7 @@
 #include "tools/Solver.h"
 
 #include "formatkit/NumberText.h"
+#include "tools/ToolInput.h"
 #include "tools/WhatIfCells.h"
 
 #include <QHash>
@@ -55,6 +56,46 @@ std::optional<Constraint> readConstraint(const Sheet& sheet, const SolverConstra
     c.cell = *at;
     c.limit = *limit;
     return c;
+}
+
+// The variable cells typed as references or ranges separated by commas,
+// each range's cells row by row, in the order typed, duplicates kept.
+std::variant<QList<CellPosition>, QString> readVariables(const Sheet& sheet, const QString& text) {
+    QList<CellPosition> cells;
+    for (QStringView typed : QStringView(text).split(u',', Qt::SkipEmptyParts)) {
+        const QString piece = trimmedBlanks(typed).toUpper();
+        if (ToolInput::namesSheet(piece))
+            return ToolInput::namesSheetMessage(piece, QStringLiteral("A1:A3"));
+        QRect block;
+        if (piece.contains(u':')) {
+            const std::optional<QRect> range = ToolInput::parseRange(piece);
+            if (!range)
+                return QStringLiteral("Invalid variable cell: ") + piece;
+            block = *range;
+        } else {
+            const LumeraDocument::TypedReference at = LumeraDocument::readTypedReference(piece);
+            if (!at.isReference())
+                return QStringLiteral("Invalid variable cell: ") + piece;
+            if (!at.cell)
+                return QStringLiteral("Variable cell out of range: ") + piece;
+            block = QRect(at.cell->col, at.cell->row, 1, 1);
+        }
+        // A cell the grid does not hold would never be written: moving it searches nothing.
+        if (!insideGrid(sheet, CellPosition{block.right(), block.bottom()}))
+            return QStringLiteral("Variable cell out of range: ") + piece;
+        if (qint64(block.width()) * block.height() + cells.size() > kMaxVariables)
+            return QStringLiteral("Too many variable cells: the solver changes at most %1.").arg(kMaxVariables);
+        for (int row = block.top(); row <= block.bottom(); ++row) {
+            for (int col = block.left(); col <= block.right(); ++col) {
+                // Trial values written over a formula would lose it.
+                if (sheet.cellAt(row, col).hasFormula())
+                    return QStringLiteral("Variable cell %1 holds a formula. The solver changes cells that hold values.")
+                        .arg(LumeraDocument::cellLabel(col, row));
+                cells.append(CellPosition{col, row});
+            }
+        }
+    }
+    return cells;
 }
 
 // One run's search state over the sheet.
@@ -152,21 +193,21 @@ QString messageNumber(double value) {
 
 std::variant<Plan, QString> plan(const Sheet& sheet, const Request& request) {
     Plan p;
-    const std::optional<CellPosition> objective = readRef(request.objective);
-    if (!objective)
+    if (ToolInput::namesSheet(request.objective))
+        return ToolInput::namesSheetMessage(request.objective, QStringLiteral("B1"));
+    const LumeraDocument::TypedReference objective = LumeraDocument::readTypedReference(request.objective.toUpper());
+    if (!objective.isReference())
         return QStringLiteral("Invalid objective cell reference.");
-    p.objective = *objective;
-    for (QStringView piece : QStringView(request.variables).split(u',', Qt::SkipEmptyParts)) {
-        const QString text = trimmedBlanks(piece).toUpper();
-        const std::optional<CellPosition> at = LumeraDocument::parseCellRef(text);
-        if (!at)
-            return QStringLiteral("Invalid variable cell: ") + text;
-        // Trial values written over a formula would lose it.
-        if (insideGrid(sheet, *at) && sheet.cellAt(at->row, at->col).hasFormula())
-            return QStringLiteral("Variable cell %1 holds a formula. The solver changes cells that hold values.")
-                .arg(LumeraDocument::cellLabel(at->col, at->row));
-        p.variables.append(*at);
-    }
+    if (!objective.cell)
+        return QStringLiteral("Objective cell out of range.");
+    p.objective = *objective.cell;
+    const std::variant<QList<CellPosition>, QString> variables = readVariables(sheet, request.variables);
+    if (const QString* refusal = std::get_if<QString>(&variables))
+        return *refusal;
+    p.variables = std::get<QList<CellPosition>>(variables);
+    // With nothing to change there is nothing to search: no run may report a solution.
+    if (p.variables.isEmpty())
+        return QStringLiteral("Enter the variable cells to change, like A1 or A1:A3.");
     p.goal = request.goal;
     p.target = NumberText::parse(request.target).value_or(0);
     for (const SolverConstraint& row : request.constraints)

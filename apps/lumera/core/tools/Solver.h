@@ -26,13 +26,15 @@ inline constexpr double kSmallestStep = 1e-10;
 inline constexpr double kConstraintTolerance = 1e-9;
 inline constexpr double kValueConvergence = 1e-6;
 inline constexpr double kValueReached = 0.01;
+// The most variable cells a run moves: each costs up to two evaluations per iteration.
+inline constexpr int kMaxVariables = 200;
 
 // The dialog's fields, as typed.
 struct Request {
     QString objective;
     Goal goal = Goal::Max;
     QString target;
-    QString variables; // references separated by commas
+    QString variables; // references or ranges separated by commas
     QList<SolverConstraint> constraints;
 };
 

@@ -25,6 +25,14 @@ std::optional<QRect> parseRange(QStringView text) {
     return cellSpan(corners->first, corners->second);
 }
 
+bool namesSheet(QStringView text) {
+    return text.contains(u'!');
+}
+
+QString namesSheetMessage(const QString& text, const QString& example) {
+    return QStringLiteral("%1 names a sheet. Use a reference on this sheet, like %2.").arg(text.trimmed(), example);
+}
+
 QString rangeText(const QRect& cells) {
     return LumeraDocument::cellLabel(cells.left(), cells.top()) + u':' +
            LumeraDocument::cellLabel(cells.right(), cells.bottom());

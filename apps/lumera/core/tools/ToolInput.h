@@ -23,6 +23,14 @@ std::optional<QRect> parseRange(QStringView text);
 // The same two references in the order typed, not normalised.
 std::optional<std::pair<CellPosition, CellPosition>> parseCorners(QStringView text);
 
+// A typed reference that names a sheet ("Sheet1!A1"): the tools read cells of
+// the active sheet only, and the lenient reader would take the sheet name's
+// letters and digits for the cell's.
+bool namesSheet(QStringView text);
+// Why such a reference is refused: "Sheet1!A1 names a sheet. Use a cell of
+// this sheet, like A1." (`example` is "A1" or "A1:C10").
+QString namesSheetMessage(const QString& text, const QString& example);
+
 // The range text of a rectangle: "B2:D5", always two corners ("C3:C3").
 QString rangeText(const QRect& cells);
 

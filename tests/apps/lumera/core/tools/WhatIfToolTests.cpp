@@ -81,11 +81,38 @@ TEST(GoalSeek, BisectsTypedCellsToTheWantedValue) {
     EXPECT_EQ(zero.shown("A1"), u"0");
 }
 
+TEST(GoalSeek, ErrorsLeadBackAndAFallingCellIsSearchedDownward) {
+    // A loan's rate: trials of huge rates overflow the payment to an error,
+    // which must turn the search back, not count as 0.
+    Workbook loan({{"B1", "200000"}, {"B2", "0.05"}, {"B3", "30"}, {"B4", "=PMT(B2/12,B3*12,-B1)"}});
+    const GoalSeek::Result rate = loan.seek("B4", "1200", "B2");
+    EXPECT_EQ(rate.outcome, GoalSeek::Outcome::Found);
+    EXPECT_TRUE(rate.message.startsWith(u"Found solution: 0.060")) << rate.message.toStdString();
+    EXPECT_TRUE(loan.shown("B2").startsWith(u"0.060")) << loan.shown("B2").toStdString();
+    EXPECT_TRUE(loan.shown("B4").startsWith(u"1200")) << loan.shown("B4").toStdString();
+
+    // A set cell that falls as the changing cell rises is searched downward
+    // once the rising search finds nothing.
+    Workbook falling({{"A1", "1"}, {"B1", "=-A1"}});
+    const GoalSeek::Result down = falling.seek("B1", "5", "A1");
+    EXPECT_EQ(down.outcome, GoalSeek::Outcome::Found);
+    EXPECT_EQ(down.message, u"Found solution: -5.000000");
+    EXPECT_GT(down.trials, GoalSeek::kMaxTrials);
+    EXPECT_NEAR(falling.cell("B1").shownValue().numberValue(), 5, GoalSeek::kTolerance);
+
+    // No hit: the cell is left at a trial that showed a number, never an error.
+    Workbook root({{"A1", "4"}, {"B1", "=SQRT(A1)"}});
+    const GoalSeek::Result none = root.seek("B1", "-3", "A1");
+    EXPECT_EQ(none.outcome, GoalSeek::Outcome::Approximate);
+    EXPECT_FALSE(root.cell("B1").shownValue().isError()) << root.shown("B1").toStdString();
+    EXPECT_TRUE(root.cell("B1").shownValue().isNumber());
+}
+
 TEST(GoalSeek, UnreachableTargetsEndAtTheIntervalsEnds) {
     Workbook below({{"A1", "1"}, {"B1", "=5"}});
     const GoalSeek::Result r = below.seek("B1", "10", "A1");
     EXPECT_EQ(r.outcome, GoalSeek::Outcome::Approximate);
-    EXPECT_EQ(r.trials, 200);
+    EXPECT_EQ(r.trials, 2 * GoalSeek::kMaxTrials); // rising, then falling
     EXPECT_EQ(r.message, u"Approximate solution: 100000.000000 (may not be exact)");
     EXPECT_EQ(below.shown("A1"), u"100000");
 
@@ -99,8 +126,10 @@ TEST(GoalSeek, ANonNumberIsNeverAHit) {
     Workbook w({{"A1", "1"}, {"B1", "=1/0"}});
     const GoalSeek::Result r = w.seek("B1", "0", "A1");
     EXPECT_EQ(r.outcome, GoalSeek::Outcome::NoNumber);
-    EXPECT_EQ(r.trials, 200);
+    EXPECT_EQ(r.trials, 2 * GoalSeek::kMaxTrials);
     EXPECT_FALSE(r.message.contains(u"Found"));
+    // No trial showed a number: the changing cell is as it was.
+    EXPECT_EQ(w.shown("A1"), u"1");
 
     Workbook word({{"A1", "1"}, {"B1", "=IF(A1>0,\"up\",0)"}});
     const GoalSeek::Result mixed = word.seek("B1", "0", "A1");
@@ -121,6 +150,13 @@ TEST(GoalSeek, RefusesBeforeAnyWrite) {
         {"B2", "10", "A0", "Invalid input. Use cell references like A1, B2."},
         {"B2", "10", "A41", "Changing cell out of range."},
         {"B41", "10", "A2", "Target cell out of range."},
+        // Past the grid's limits is still a reference, only out of range.
+        {"B2", "10", "XFE1", "Changing cell out of range."},
+        {"B2", "10", "A1048577", "Changing cell out of range."},
+        {"ABCD2", "10", "A2", "Target cell out of range."},
+        {"B2", "10", "A99999999999999999999", "Invalid input. Use cell references like A1, B2."},
+        {"Sheet1!B2", "10", "A2", "Sheet1!B2 names a sheet. Use a reference on this sheet, like B2."},
+        {"B2", "10", "Sheet1!A2", "Sheet1!A2 names a sheet. Use a reference on this sheet, like A2."},
         {"A2", "10", "B2", "The changing cell holds a formula. Goal Seek changes a cell that holds a value."},
     };
     for (const Case& c : cases) {
@@ -202,6 +238,13 @@ TEST(Solver, AnInfeasibleEndPutsTheVariablesBack) {
     EXPECT_TRUE(word.cell("A1").content().isText());
 }
 
+TEST(Solver, RangesOfVariablesAreSearched) {
+    Workbook w({{"A1", "0"}, {"A2", "0"}, {"B1", "=(A1-3)^2+(A2+2)^2"}});
+    EXPECT_EQ(w.solve("B1", Solver::Goal::Min, "A1:A2").message, u"Solution found. Objective = 0");
+    EXPECT_EQ(w.shown("A1"), u"3");
+    EXPECT_EQ(w.shown("A2"), u"-2");
+}
+
 TEST(Solver, WritesVariablesExactly) {
     // A whole number of seven digits stays whole; a fraction keeps every digit.
     Workbook w({{"A1", "1234567"}, {"B1", "=A1"}});
@@ -225,6 +268,16 @@ TEST(Solver, ReadsVariablesAndRefusesWhatItCannotUse) {
     const Case cases[] = {
         {"C1", "B2,X", "Invalid variable cell: X"},
         {"C1", "B2, ,", "Invalid variable cell: "},
+        {"C1", "B2:", "Invalid variable cell: B2:"},
+        {"C1", "B2:C3:D4", "Invalid variable cell: B2:C3:D4"},
+        {"C1", "XFE1", "Variable cell out of range: XFE1"},
+        {"C1", "B2:B41", "Variable cell out of range: B2:B41"},
+        {"C1", "A1:A1000", "Variable cell out of range: A1:A1000"},
+        {"C1", "Sheet1!B2", "SHEET1!B2 names a sheet. Use a reference on this sheet, like A1:A3."},
+        {"C1", ",,", "Enter the variable cells to change, like A1 or A1:A3."},
+        {"C1", "", "Enter the variable cells to change, like A1 or A1:A3."},
+        {"XFE1", "B2", "Objective cell out of range."},
+        {"Sheet1!C1", "B2", "Sheet1!C1 names a sheet. Use a reference on this sheet, like B1."},
         {" ", " ", "Invalid objective cell reference."},
         {"C1", "B2,D1", "Variable cell D1 holds a formula. The solver changes cells that hold values."},
     };
@@ -233,6 +286,17 @@ TEST(Solver, ReadsVariablesAndRefusesWhatItCannotUse) {
         EXPECT_EQ(w.solve(c.objective, Solver::Goal::Max, c.variables).message, QString::fromUtf8(c.message));
         EXPECT_EQ(w.shown("B2"), u"1");
     }
+    // Ranges name their cells row by row, in the order typed.
+    const auto ranged = Solver::plan(w.doc.sheets[0], {"C1", Solver::Goal::Max, {}, "b2:b3, $B$4", {}});
+    ASSERT_TRUE(std::holds_alternative<Solver::Plan>(ranged));
+    EXPECT_EQ(std::get<Solver::Plan>(ranged).variables, expected);
+    const auto block = Solver::plan(w.doc.sheets[0], {"C1", Solver::Goal::Max, {}, "F2:E1", {}});
+    ASSERT_TRUE(std::holds_alternative<Solver::Plan>(block));
+    EXPECT_EQ(std::get<Solver::Plan>(block).variables, (QList<CellPosition>{{4, 0}, {5, 0}, {4, 1}, {5, 1}}));
+    const auto many = Solver::plan(w.doc.sheets[0], {"C1", Solver::Goal::Max, {}, "A1:J30", {}});
+    ASSERT_TRUE(std::holds_alternative<QString>(many));
+    EXPECT_EQ(std::get<QString>(many), u"Too many variable cells: the solver changes at most 200.");
+
     // Constraints that cannot be read take no part.
     const auto loose = Solver::plan(w.doc.sheets[0], {"C1", Solver::Goal::Max, {}, "B2",
                                                       {constraint("B2", "<=", ""), constraint("B2", "<=", "5 "),

@@ -110,6 +110,63 @@ TEST(WhatIfDialogs, GoalSeekFromTheKeyboardShowsTheOutcomeAndUndoes) {
     EXPECT_FALSE(w.child<QWidget>(w.d, "gsResultBlock")->isVisible());
 }
 
+TEST(WhatIfDialogs, GoalSeekFindsALoansRateAndSaysWhatIsOutOfRange) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.set(1, 0, QStringLiteral("200000"));
+    w.set(1, 1, QStringLiteral("0.05"));
+    w.set(1, 2, QStringLiteral("30"));
+    w.set(1, 3, QStringLiteral("=PMT(B2/12,B3*12,-B1)"));
+    ASSERT_NE(w.open(PresentedSheet::GoalSeek), nullptr);
+    w.type("gsTargetCell", QStringLiteral("B4"));
+    w.type("gsTargetValue", QStringLiteral("1200"));
+    w.type("gsChangingCell", QStringLiteral("B2"));
+    QTest::keyClick(w.field("gsChangingCell"), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QLabel* result = w.child<QLabel>(w.d, "gsResult");
+    EXPECT_TRUE(result->text().startsWith(u"Found solution: 0.060")) << result->text().toStdString();
+    EXPECT_TRUE(greenish(drawnAt(result, 3))) << drawnAt(result, 3).name().toStdString();
+    EXPECT_TRUE(w.text(1, 1).startsWith(u"0.060")) << w.text(1, 1).toStdString();
+
+    // A reference past the grid is out of range; one naming a sheet says so.
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("XFE1"), QStringLiteral("Changing cell out of range.")},
+        {QStringLiteral("S!B2"), QStringLiteral("S!B2 names a sheet. Use a reference on this sheet, like A2.")},
+    };
+    for (const auto& [changing, message] : cases) {
+        w.field("gsChangingCell")->clear();
+        w.type("gsChangingCell", changing);
+        QTest::mouseClick(w.frame()->confirmButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(result->text(), message);
+        EXPECT_TRUE(result->isVisible());
+        EXPECT_TRUE(orangeish(drawnAt(result, 3))) << drawnAt(result, 3).name().toStdString();
+    }
+}
+
+TEST(WhatIfDialogs, SolverReadsARangeOfVariableCells) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.set(4, 0, QStringLiteral("0"));
+    w.set(4, 1, QStringLiteral("0"));
+    w.set(0, 0, QStringLiteral("=(E1-3)^2+(E2+2)^2"));
+    ASSERT_NE(w.open(PresentedSheet::Solver), nullptr);
+    w.type("solverObjectiveCell", QStringLiteral("A1"));
+    QTest::mouseClick(w.child<QPushButton>(w.d, "solverGoal_min"), Qt::LeftButton);
+    w.type("solverVariableCells", QStringLiteral(","));
+    QTest::mouseClick(w.frame()->confirmButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QLabel* result = w.child<QLabel>(w.d, "solverResult");
+    EXPECT_EQ(result->text(), QStringLiteral("Enter the variable cells to change, like A1 or A1:A3."));
+    w.field("solverVariableCells")->clear();
+    w.type("solverVariableCells", QStringLiteral("E1:E2"));
+    QTest::mouseClick(w.frame()->confirmButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(result->text(), QStringLiteral("Solution found. Objective = 0"));
+    EXPECT_EQ(w.text(4, 0), QStringLiteral("3"));
+    EXPECT_EQ(w.text(4, 1), QStringLiteral("-2"));
+}
+
 TEST(WhatIfDialogs, SolverMaximisesUnderAConstraintRow) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
