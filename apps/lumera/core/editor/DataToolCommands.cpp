@@ -184,9 +184,23 @@ void DataToolCommands::deleteNamedRange(const QUuid& id) {
 
 void DataToolCommands::pivotTableOnAppear() {
     auto action = m_context->state.action();
-    m_context->state.dataTools.ptMessage = QString();
-    if (const std::optional<QString> text = selectionRangeText())
-        m_context->state.dataTools.ptSourceRange = *text;
+    DataToolState& tools = m_context->state.dataTools;
+    tools.ptMessage = QString();
+    // The field says what Create reads: a range selection, else the sheet's
+    // used block, never a range left from an earlier opening.
+    const std::optional<SelectionRange> range = m_access.selectionRange();
+    if (range && (range->minCol != range->maxCol || range->minRow != range->maxRow)) {
+        tools.ptSourceRange = *selectionRangeText();
+        return;
+    }
+    QString used;
+    if (m_access.hasActiveSheet()) {
+        const Sheet& sheet = m_access.activeSheet();
+        const int rows = ToolInput::usedRowEnd(sheet);
+        if (rows > 0)
+            used = ToolInput::rangeText(QRect(0, 0, std::max(1, ToolInput::usedColumnEnd(sheet, rows)), rows));
+    }
+    tools.ptSourceRange = used;
 }
 
 QList<std::pair<int, QString>> DataToolCommands::pivotColumnChoices() const {
@@ -210,6 +224,7 @@ bool DataToolCommands::createPivotTable() {
         return false;
     DataToolState& tools = ctx.state.dataTools;
     auto action = ctx.state.action();
+    tools.ptMessage = QString();
     const LumeraDocument& document = ctx.binding.document();
     if (document.isWorkbookProtected) {
         tools.ptMessage = structureLockedMessage();
@@ -220,11 +235,25 @@ bool DataToolCommands::createPivotTable() {
     request.columnField = tools.ptColField();
     request.valueField = tools.ptValueField();
     request.aggregation = tools.ptAggregation();
-    request.source = ToolInput::parseRange(tools.ptSourceRange());
+    // An empty field reads the whole sheet; anything else must be a range of it.
+    const QString sourceText = tools.ptSourceRange().trimmed();
+    if (ToolInput::namesSheet(sourceText)) {
+        tools.ptMessage = ToolInput::namesSheetMessage(sourceText, QStringLiteral("A1:D20"));
+        return false;
+    }
+    if (!sourceText.isEmpty()) {
+        request.source = ToolInput::parseRange(sourceText);
+        if (!request.source) {
+            tools.ptMessage = QStringLiteral("Enter the source range as two cells, like A1:D20.");
+            return false;
+        }
+    }
     std::optional<Sheet> pivot = PivotTableBuilder::build(
         m_access.activeSheet(), request, PivotTableBuilder::freeSheetName(document.sheets));
-    if (!pivot)
+    if (!pivot) {
+        tools.ptMessage = QStringLiteral("The source range has no data rows below its header row.");
         return false;
+    }
     SheetListSnapshot before = SheetListSnapshot::of(document, m_access.activeSheetIndex());
     int index = 0;
     ctx.binding.modify([&](LumeraDocument& doc) {
@@ -261,24 +290,22 @@ bool DataToolCommands::performConsolidation() {
     auto action = ctx.state.action();
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
-    const std::optional<DataConsolidation::Plan> plan =
+    const DataConsolidation::Plan plan =
         DataConsolidation::plan(sheet, tools.dcFunction(), tools.dcRanges(), tools.dcDestination());
-    if (!plan)
-        return true;
-    if (!plan->refusal.isEmpty()) {
-        tools.dcMessage = plan->refusal;
+    if (!plan.refusal.isEmpty()) {
+        tools.dcMessage = plan.refusal;
         return false;
     }
-    if (plan->cells.isEmpty())
+    if (plan.cells.isEmpty())
         return true;
-    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, plan->target)) {
+    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, plan.target)) {
         tools.dcMessage = protectedMessage();
         return false;
     }
     changeSheetCells(index, QStringLiteral("Consolidate"), [&](LumeraDocument& doc) {
-        doc.ensureGridSize(index, plan->target.bottom() + 1, plan->target.right() + 1);
+        doc.ensureGridSize(index, plan.target.bottom() + 1, plan.target.right() + 1);
         Sheet& target = doc.sheets[index];
-        for (const DataConsolidation::Written& w : plan->cells) {
+        for (const DataConsolidation::Written& w : plan.cells) {
             Cell* cell = target.cellPtr(w.row, w.col);
             if (!cell)
                 continue;
@@ -289,7 +316,7 @@ bool DataToolCommands::performConsolidation() {
             cell->setValue(w.value);
         }
     });
-    qCDebug(lcEditor) << "consolidated into" << plan->cells.size() << "cells";
+    qCDebug(lcEditor) << "consolidated into" << plan.cells.size() << "cells";
     return true;
 }
 
@@ -396,21 +423,49 @@ bool DataToolCommands::applyCustomFormat() {
 
 // Data validation -----------------------------------------------------------
 
+std::optional<QRect> DataToolCommands::validationCells() const {
+    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return std::nullopt;
+    const OptionalAddress end = m_context->state.selection.selectionEnd();
+    return cellSpan(CellPosition{cell->col, cell->row},
+                    end ? CellPosition{end->col, end->row} : CellPosition{cell->col, cell->row});
+}
+
 void DataToolCommands::dataValidationOnAppear() {
     auto action = m_context->state.action();
-    m_context->state.dataTools.dvMessage = QString();
+    DataToolState& tools = m_context->state.dataTools;
+    tools.dvMessage = QString();
+    const std::optional<QRect> cells = validationCells();
+    if (!cells)
+        return;
+    const Sheet& sheet = m_access.activeSheet();
+    const std::pair<QUuid, QRect> shownFor{sheet.id, *cells};
+    if (tools.dvShownFor == shownFor)
+        return; // the same cells again: the fields stay as typed
+    tools.dvShownFor = shownFor;
+    // The rule set last for the block's first cell, else an empty one.
+    ValidationRuleInput::Fields fields;
+    for (const DataValidationRule& rule : sheet.dataValidations)
+        if (rule.applies(cells->left(), cells->top()))
+            fields = ValidationRuleInput::fieldsOf(rule);
+    tools.dvType = fields.type;
+    tools.dvListValues = fields.listValues;
+    tools.dvMin = fields.min;
+    tools.dvMax = fields.max;
+    tools.dvInputMessage = fields.inputMessage;
+    tools.dvErrorMessage = fields.errorMessage;
+    tools.dvErrorStyle = fields.errorStyle;
 }
 
 bool DataToolCommands::applyDataValidation() {
     EditorContext& ctx = *m_context;
-    const OptionalAddress cell = ctx.state.selection.selectedCell();
-    if (!cell || !m_access.hasActiveSheet())
+    const std::optional<QRect> selected = validationCells();
+    if (!selected)
         return true;
+    const QRect cells = *selected;
     DataToolState& tools = ctx.state.dataTools;
     auto action = ctx.state.action();
-    const OptionalAddress end = ctx.state.selection.selectionEnd();
-    const QRect cells = cellSpan(CellPosition{cell->col, cell->row},
-                                 end ? CellPosition{end->col, end->row} : CellPosition{cell->col, cell->row});
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
     if (!SheetProtection::allows(sheet, ProtectedAction::FormatCells, cells)) {
@@ -425,6 +480,10 @@ bool DataToolCommands::applyDataValidation() {
     fields.inputMessage = tools.dvInputMessage();
     fields.errorMessage = tools.dvErrorMessage();
     fields.errorStyle = tools.dvErrorStyle();
+    if (const QString problem = ValidationRuleInput::problem(fields); !problem.isEmpty()) {
+        tools.dvMessage = problem;
+        return false;
+    }
     const DataValidationRule rule = ValidationRuleInput::make(fields, cells);
     changeSheet(index, QStringLiteral("Data Validation"),
                 [&](LumeraDocument& doc) { doc.sheets[index].dataValidations.append(rule); });
@@ -448,9 +507,16 @@ bool DataToolCommands::insertSparkline() {
         return true;
     DataToolState& tools = ctx.state.dataTools;
     auto action = ctx.state.action();
-    const auto corners = ToolInput::parseCorners(tools.sparklineDataRange());
-    if (!corners)
-        return true;
+    const QString rangeText = tools.sparklineDataRange();
+    if (ToolInput::namesSheet(rangeText)) {
+        tools.sparklineMessage = ToolInput::namesSheetMessage(rangeText, QStringLiteral("A1:E1"));
+        return false;
+    }
+    const auto corners = ToolInput::parseCorners(rangeText);
+    if (!corners) {
+        tools.sparklineMessage = QStringLiteral("Enter the data range as two cells, like A1:E1.");
+        return false;
+    }
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
     if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, QRect(cell->col, cell->row, 1, 1))) {
@@ -501,6 +567,10 @@ bool DataToolCommands::performSubtotals() {
     auto action = ctx.state.action();
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
+    if (tools.stSubtotalCols().isEmpty()) {
+        tools.stMessage = QStringLiteral("Choose at least one column to subtotal.");
+        return false;
+    }
     const int rowEnd = ToolInput::usedRowEnd(sheet);
     if (rowEnd < 2)
         return true;
@@ -560,6 +630,10 @@ bool DataToolCommands::performTextToColumns() {
     const int top = std::min(cell->row, end ? end->row : cell->row);
     const int bottom = std::max(cell->row, end ? end->row : cell->row);
     const TextToColumns::Options options = splitOptions(tools);
+    if (options.delimiter.isEmpty()) {
+        tools.ttcMessage = QStringLiteral("Enter a custom delimiter.");
+        return false;
+    }
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
     const TextToColumns::Plan plan = TextToColumns::plan(sheet, cell->col, top, bottom, options);

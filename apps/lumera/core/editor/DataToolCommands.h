@@ -5,6 +5,7 @@
 #include "model/LumeraDocument.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -96,6 +97,8 @@ private:
                        const std::function<std::optional<RowMoves::Result>(LumeraDocument&)>& change);
     // "B2:D5" for a range selection, none for a single cell.
     std::optional<QString> selectionRangeText() const;
+    // The selected block of the active sheet a validation rule is for; none without a selection.
+    std::optional<QRect> validationCells() const;
 
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;

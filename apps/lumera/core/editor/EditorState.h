@@ -15,6 +15,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QRect>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <optional>
+#include <utility>
 
 class Preferences;
 
@@ -138,6 +140,9 @@ struct DataToolState {
     Observable<QString> dvErrorMessage;
     Observable<QString> dvErrorStyle{QStringLiteral("Stop")};
     Observable<QString> dvMessage;
+    // The sheet and cells the fields were last shown for: opened on others,
+    // the dialog starts from their rule, or an empty one.
+    std::optional<std::pair<QUuid, QRect>> dvShownFor;
     // Sparkline.
     Observable<SparklineType> sparklineType{SparklineType::Line};
     Observable<QString> sparklineDataRange;

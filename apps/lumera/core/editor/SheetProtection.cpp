@@ -36,6 +36,11 @@ bool SheetProtection::allows(const Sheet& sheet, ProtectedAction action, const Q
     return true;
 }
 
+bool SheetProtection::allowsResizing(const Sheet& sheet, bool column, int index) {
+    const QRect line = column ? QRect(index, 0, 1, qMax(1, sheet.rowCount())) : QRect(0, index, qMax(1, sheet.columnCount()), 1);
+    return allows(sheet, column ? ProtectedAction::FormatColumns : ProtectedAction::FormatRows, line);
+}
+
 QString SheetProtection::refusalMessage(ProtectedAction action) {
     switch (action) {
     case ProtectedAction::EditContents:

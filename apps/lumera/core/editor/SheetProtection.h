@@ -28,6 +28,9 @@ enum class ProtectedAction {
 namespace SheetProtection {
 
 bool allows(const Sheet& sheet, ProtectedAction action, const QRect& cells);
+// Resizing column (or row) `index`: the format-columns (format-rows) action
+// over the whole line.
+bool allowsResizing(const Sheet& sheet, bool column, int index);
 
 // What the window tells the user when `action` was refused.
 QString refusalMessage(ProtectedAction action);

@@ -27,11 +27,7 @@ void SheetViewWriteBack::keepSize(Axis axis, int index) {
     const ViewState& view = m_context->state.view;
     const QMap<int, double>& shown = columns ? view.columnWidths() : view.rowHeights();
     const std::optional<double> size = shown.contains(index) ? std::optional(shown.value(index)) : std::nullopt;
-    const Sheet& sheet = m_access.activeSheet();
-    const QRect line = columns ? QRect(index, 0, 1, qMax(1, sheet.rowCount()))
-                               : QRect(0, index, qMax(1, sheet.columnCount()), 1);
-    if (!SheetProtection::allows(sheet, columns ? ProtectedAction::FormatColumns : ProtectedAction::FormatRows,
-                                 line)) {
+    if (!SheetProtection::allowsResizing(m_access.activeSheet(), columns, index)) {
         qCDebug(lcEditor) << "resizing refused on a protected sheet";
         SheetProtection::refused(*m_context, columns ? ProtectedAction::FormatColumns : ProtectedAction::FormatRows);
         SheetViewCommands(m_context).loadSheetDimensions();

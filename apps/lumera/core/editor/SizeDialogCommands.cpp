@@ -1,8 +1,10 @@
 #include "editor/SizeDialogCommands.h"
 
+#include "editor/CellAccess.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
 #include "formatkit/NumberText.h"
+#include "editor/SheetProtection.h"
 #include "editor/SheetViewCommands.h"
 #include "editor/SheetViewWriteBack.h"
 
@@ -76,16 +78,39 @@ void SizeDialogCommands::stepUp(Axis axis) {
         setFieldText(axis, wholePoints(qMin(std::trunc(*v) + l.step, std::trunc(l.ceiling))));
 }
 
-bool SizeDialogCommands::confirm(Axis axis) {
-    const std::optional<double> v = readSize(fieldText(axis), axis);
-    if (!v || *v < limits(axis).floor)
-        return false;
-    store(axis, *v);
-    return true;
+QString SizeDialogCommands::protectionRefusal(Axis axis) const {
+    const CellAccess access(*m_context);
+    if (!access.hasActiveSheet())
+        return {};
+    const bool column = axis == Axis::Column;
+    const int index = column ? m_context->state.dialogs.dialogColumnIndex() : m_context->state.dialogs.dialogRowIndex();
+    if (SheetProtection::allowsResizing(access.activeSheet(), column, index))
+        return {};
+    return column ? QStringLiteral("The sheet is protected: its column widths cannot be changed.")
+                  : QStringLiteral("The sheet is protected: its row heights cannot be changed.");
 }
 
-void SizeDialogCommands::autoFit(Axis axis) {
+QString SizeDialogCommands::confirm(Axis axis) {
+    const QString text = fieldText(axis);
+    if (text.isEmpty())
+        return {};
+    const Limits l = limits(axis);
+    const std::optional<double> v = readSize(text, axis);
+    if (!v || *v < l.floor)
+        return QStringLiteral("Enter a %1 from %2 to %3 points.")
+            .arg(axis == Axis::Column ? QStringLiteral("width") : QStringLiteral("height"), wholePoints(l.floor),
+                 wholePoints(l.ceiling));
+    if (const QString refusal = protectionRefusal(axis); !refusal.isEmpty())
+        return refusal;
+    store(axis, *v);
+    return {};
+}
+
+QString SizeDialogCommands::autoFit(Axis axis) {
+    if (const QString refusal = protectionRefusal(axis); !refusal.isEmpty())
+        return refusal;
     store(axis, limits(axis).autoFit);
+    return {};
 }
 
 void SizeDialogCommands::store(Axis axis, double points) {

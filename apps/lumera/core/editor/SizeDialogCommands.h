@@ -37,12 +37,17 @@ public:
 
     void stepDown(Axis axis);
     void stepUp(Axis axis);
-    // Stores the field's size when it is accepted; true when it stored.
-    bool confirm(Axis axis);
-    void autoFit(Axis axis);
+    // Stores the field's size when it is accepted (an empty field keeps the
+    // size); else says why not: a size that is no number or outside the
+    // limits, or a protected sheet. Empty when nothing was refused.
+    QString confirm(Axis axis);
+    // Stores the auto-fit size; why not on a protected sheet.
+    QString autoFit(Axis axis);
 
 private:
     std::optional<double> storedSize(Axis axis) const;
+    // Why the sheet's protection refuses resizing the dialog's line; empty when allowed.
+    QString protectionRefusal(Axis axis) const;
     void store(Axis axis, double points);
 
     std::shared_ptr<EditorContext> m_context;

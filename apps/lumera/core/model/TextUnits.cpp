@@ -118,4 +118,13 @@ QStringView prefixThatCanShow(QStringView text, double width, double fontSize) {
     return text.first(n);
 }
 
+QStringView trimSpaces(QStringView text) {
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
 } // namespace TextUnits

@@ -24,6 +24,9 @@ int compareCodePoints(QStringView a, QStringView b);
 
 // The text without spaces and tabs at either end (line breaks stay).
 QStringView trimBlanks(QStringView text);
+// The text without tabs and Unicode space separators (the no-break space, the
+// ideographic space and their like) at either end; line breaks stay.
+QStringView trimSpaces(QStringView text);
 
 // The start of `text` that is all one line set `width` wide at `fontSize` can
 // show: no glyph that advances is narrower than a twentieth of the size, so

@@ -8,29 +8,40 @@
 
 namespace DataConsolidation {
 
-QList<QRect> acceptedRanges(const QStringList& rangeTexts) {
+std::variant<QList<QRect>, QString> acceptedRanges(const QStringList& rangeTexts) {
     QList<QRect> ranges;
     for (const QString& text : rangeTexts) {
-        if (text.contains(u'!'))
-            continue;
+        if (ToolInput::namesSheet(text))
+            return ToolInput::namesSheetMessage(text, QStringLiteral("A1:C10"));
         if (const std::optional<QRect> range = ToolInput::parseRange(text))
             ranges.append(*range);
     }
+    if (ranges.isEmpty())
+        return QStringLiteral("Enter a source range of two cells, like A1:C10.");
     return ranges;
 }
 
-std::optional<Plan> plan(const Sheet& sheet, const QString& function, const QStringList& rangeTexts,
-                         const QString& destination) {
-    if (destination.contains(u'!'))
-        return std::nullopt;
-    const std::optional<CellPosition> origin = LumeraDocument::parseCellRef(destination);
-    if (!origin)
-        return std::nullopt;
-    const QList<QRect> ranges = acceptedRanges(rangeTexts);
-    if (ranges.isEmpty())
-        return std::nullopt;
-
+Plan plan(const Sheet& sheet, const QString& function, const QStringList& rangeTexts, const QString& destination) {
     Plan result;
+    const auto refuse = [&result](const QString& reason) {
+        result.refusal = reason;
+        return result;
+    };
+    if (destination.trimmed().isEmpty())
+        return refuse(QStringLiteral("Enter a destination cell, like E1."));
+    if (ToolInput::namesSheet(destination))
+        return refuse(ToolInput::namesSheetMessage(destination, QStringLiteral("E1")));
+    const LumeraDocument::TypedReference typed = LumeraDocument::readTypedReference(destination);
+    if (!typed.isReference())
+        return refuse(QStringLiteral("The destination is no cell reference. Enter one like E1."));
+    if (!typed.cell)
+        return refuse(QStringLiteral("Destination cell out of range."));
+    const CellPosition origin = *typed.cell;
+    const std::variant<QList<QRect>, QString> accepted = acceptedRanges(rangeTexts);
+    if (const QString* reason = std::get_if<QString>(&accepted))
+        return refuse(*reason);
+    const QList<QRect>& ranges = std::get<QList<QRect>>(accepted);
+
     qint64 blockHeight = 0;
     qint64 blockWidth = 0;
     for (const QRect& r : ranges) {
@@ -63,8 +74,8 @@ std::optional<Plan> plan(const Sheet& sheet, const QString& function, const QStr
         }
         if (count == 0)
             continue;
-        const qint64 row = origin->row + k / blockWidth;
-        const qint64 col = origin->col + k % blockWidth;
+        const qint64 row = origin.row + k / blockWidth;
+        const qint64 col = origin.col + k % blockWidth;
         if (row >= kMaxRows || col >= kMaxColumns)
             continue;
         double value = sum;

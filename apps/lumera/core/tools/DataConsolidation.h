@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <variant>
 
 // Consolidation: several ranges of one sheet combined position by position
 // (in reading order) with SUM, COUNT, AVERAGE, MIN or MAX, the block of
@@ -34,11 +35,12 @@ struct Plan {
 };
 
 // The ranges a consolidation would read: each text that reads as two
-// references on this sheet (a "!" names another sheet and is skipped).
-QList<QRect> acceptedRanges(const QStringList& rangeTexts);
+// references; others are skipped. Why none can be read instead: a range
+// that names a sheet (only this sheet's cells are read), or no range at all.
+std::variant<QList<QRect>, QString> acceptedRanges(const QStringList& rangeTexts);
 
-// The plan of a run, or none when the destination is no cell or no range is accepted.
-std::optional<Plan> plan(const Sheet& sheet, const QString& function, const QStringList& rangeTexts,
-                         const QString& destination);
+// The plan of a run; its refusal says why nothing may be written (no
+// destination cell, no range, a limit).
+Plan plan(const Sheet& sheet, const QString& function, const QStringList& rangeTexts, const QString& destination);
 
 } // namespace DataConsolidation

@@ -90,9 +90,11 @@ std::optional<Sheet> build(const Sheet& source, const Request& request, const QS
     // Per (row slot, column slot) figures, and per row slot the line's figures.
     QHash<quint64, Figures> pairs;
     std::vector<Figures> lines;
+    const bool hasColumns = request.columnField >= block.left() && request.columnField <= block.right();
     for (int row = block.top() + 1; row <= block.bottom(); ++row) {
         const int r = rowKeys.slotOf(keyAt(source, row, request.rowField, block));
-        const int c = columnKeys.slotOf(keyAt(source, row, request.columnField, block));
+        // A column field outside the data makes no column: the lines have their totals alone.
+        const int c = hasColumns ? columnKeys.slotOf(keyAt(source, row, request.columnField, block)) : 0;
         const bool hasValue = request.valueField >= block.left() && request.valueField <= block.right();
         const double value = hasValue ? ToolInput::numberOf(source.cellAt(row, request.valueField)) : 0;
         pairs[(quint64(quint32(r)) << 32) | quint32(c)].add(value);

@@ -1,18 +1,13 @@
 #include "tools/ScenarioCells.h"
 
+#include "model/TextUnits.h"
+
 namespace ScenarioCells {
 
 QStringList keys(QStringView text) {
     QStringList out;
-    for (QStringView piece : text.split(u',', Qt::SkipEmptyParts)) {
-        qsizetype from = 0, to = piece.size();
-        const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-        while (from < to && blank(piece[from]))
-            ++from;
-        while (to > from && blank(piece[to - 1]))
-            --to;
-        out.append(piece.sliced(from, to - from).toString().toUpper());
-    }
+    for (QStringView piece : text.split(u',', Qt::SkipEmptyParts))
+        out.append(TextUnits::trimSpaces(piece).toString().toUpper());
     return out;
 }
 

@@ -71,7 +71,7 @@ void apply(Sheet& sheet, const Plan& plan) {
         const std::span<Cell> cells = sheet.writableRow(row, plan.col + n);
         for (int i = 0; i < n && size_t(plan.col + i) < cells.size(); ++i) {
             Cell cell;
-            const QString part = TextUnits::trimBlanks(parts[i]).toString();
+            const QString part = TextUnits::trimSpaces(parts[i]).toString();
             // Data stays data: a part that starts with "=" is not made a formula.
             if (part.startsWith(u'='))
                 cell.setText(part);

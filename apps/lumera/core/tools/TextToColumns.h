@@ -10,8 +10,8 @@
 class Sheet;
 
 // Text to columns: the texts of one column split at a delimiter and spread
-// over that column and the columns to its right, each part trimmed of spaces and
-// tabs (line breaks kept). Cells holding a formula are left as they are.
+// over that column and the columns to its right, each part trimmed of tabs and
+// Unicode spaces (line breaks kept). Cells holding a formula are left as they are.
 namespace TextToColumns {
 
 struct Options {

@@ -39,6 +39,54 @@ std::optional<double> lengthBound(const QString& text) {
     return double(*value);
 }
 
+QString problem(const Fields& fields) {
+    const bool numbers = fields.type == u"wholeNumber" || fields.type == u"decimal";
+    if (!numbers && fields.type != u"textLength")
+        return {};
+    const auto reads = [&](const QString& text) {
+        return text.isEmpty() ||
+               (numbers ? numberBound(text, fields.type == u"wholeNumber") : lengthBound(text)).has_value();
+    };
+    const QString kind = numbers ? QStringLiteral("a number") : QStringLiteral("a whole number");
+    if (!reads(fields.min))
+        return QStringLiteral("The minimum is not %1.").arg(kind);
+    if (!reads(fields.max))
+        return QStringLiteral("The maximum is not %1.").arg(kind);
+    return {};
+}
+
+Fields fieldsOf(const DataValidationRule& rule) {
+    Fields fields;
+    const ValidationType& kind = rule.validationType;
+    const auto bound = [](const std::optional<double>& v) { return v ? NumberText::format(*v) : QString(); };
+    switch (kind.kind) {
+    case ValidationType::Kind::WholeNumber:
+        fields.type = QStringLiteral("wholeNumber");
+        break;
+    case ValidationType::Kind::Decimal:
+        fields.type = QStringLiteral("decimal");
+        break;
+    case ValidationType::Kind::TextLength:
+        fields.type = QStringLiteral("textLength");
+        break;
+    case ValidationType::Kind::Date:
+        fields.type = QStringLiteral("date");
+        break;
+    default:
+        fields.type = QStringLiteral("list");
+        fields.listValues = kind.listValues.join(QStringLiteral(", "));
+        break;
+    }
+    fields.min = bound(kind.min);
+    fields.max = bound(kind.max);
+    fields.inputMessage = rule.inputMessage.value_or(QString());
+    fields.errorMessage = rule.errorMessage.value_or(QString());
+    fields.errorStyle = rule.errorStyle == ValidationErrorStyle::Warning       ? QStringLiteral("Warning")
+                        : rule.errorStyle == ValidationErrorStyle::Information ? QStringLiteral("Information")
+                                                                                : QStringLiteral("Stop");
+    return fields;
+}
+
 DataValidationRule make(const Fields& fields, const QRect& cells) {
     DataValidationRule rule;
     ValidationType& kind = rule.validationType;

@@ -31,7 +31,14 @@ std::optional<double> numberBound(const QString& text, bool whole);
 // A bound of a text-length rule: an optional sign and digits within 64 bits.
 std::optional<double> lengthBound(const QString& text);
 
+// Why the fields make no rule: a bound that is typed but reads as no number
+// (an empty bound is no bound). Empty when the rule can be made.
+QString problem(const Fields& fields);
+
 // The rule over `cells` (columns as x, rows as y, normalised), with a dropdown.
 DataValidationRule make(const Fields& fields, const QRect& cells);
+
+// The fields that show a stored rule (the one number writer's texts for bounds).
+Fields fieldsOf(const DataValidationRule& rule);
 
 } // namespace ValidationRuleInput

@@ -27,6 +27,15 @@ QFont dialogMonospacedFont(double points) {
     return font;
 }
 
+void showDialogMessage(QLabel* line, const QString& text, bool warning) {
+    line->setText(text);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText,
+                     warning ? QColor(0xD7, 0x26, 0x1E) : SuiteTheme::textSecondary().resolve(line));
+    line->setPalette(palette);
+    line->setVisible(!text.isEmpty());
+}
+
 DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent), m_column(new QVBoxLayout(this)), m_sections(new QVBoxLayout),
       m_buttons(new QHBoxLayout), m_headerRow(new QHBoxLayout), m_title(new QLabel(title, this)), m_subtitle(new QLabel(subtitle, this)),

@@ -13,6 +13,10 @@ QFont dialogFont(double points, QFont::Weight weight = QFont::Normal);
 // The monospaced font at `points`, for code and output in dialogs.
 QFont dialogMonospacedFont(double points);
 
+// Shows `text` on a dialog's message line, red when `warning`, else in the
+// secondary colour; the line is hidden while the text is empty.
+void showDialogMessage(QLabel* line, const QString& text, bool warning = true);
+
 // The frame every dialog of the editor shares: a header with a title and a
 // second line, content sections and a button row with "Cancel" (Escape) and,
 // where the dialog has one, a confirming default button (Return). Sections

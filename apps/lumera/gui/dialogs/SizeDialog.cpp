@@ -3,6 +3,7 @@
 #include "editor/EditorController.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -26,7 +27,7 @@ QString subtitleOf(const EditorState& state, Axis axis) {
 
 SizeDialog::SizeDialog(EditorController& editor, Axis axis, QWidget* parent)
     : DialogFrame(titleOf(axis), subtitleOf(editor.state(), axis), parent), m_editor(editor), m_axis(axis),
-      m_field(new QLineEdit(this)) {
+      m_field(new QLineEdit(this)), m_message(new QLabel(this)) {
     SizeDialogCommands& commands = editor.sizeDialogs();
     m_field->setObjectName(QStringLiteral("sizeField"));
     m_field->setAccessibleName(axis == Axis::Column ? tr("Width") : tr("Height"));
@@ -62,22 +63,23 @@ SizeDialog::SizeDialog(EditorController& editor, Axis axis, QWidget* parent)
     auto* autoFit = new QPushButton(tr("Auto-fit"), this);
     autoFit->setObjectName(QStringLiteral("sizeAutoFit"));
     autoFit->setAutoDefault(false);
-    connect(autoFit, &QPushButton::clicked, this, [this, &commands] {
-        commands.autoFit(m_axis);
-        close();
-    });
+    connect(autoFit, &QPushButton::clicked, this, [this, &commands] { closeUnlessRefused(commands.autoFit(m_axis)); });
+
+    m_message->setObjectName(QStringLiteral("sizeMessage"));
+    m_message->setFont(dialogFont(11));
+    m_message->setWordWrap(true);
+    m_message->hide();
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 14, 0, 12);
     body->setSpacing(10);
     body->addLayout(row);
     body->addWidget(autoFit);
+    body->addWidget(m_message);
     addSection(body);
 
-    connect(addConfirmButton(tr("OK")), &QPushButton::clicked, this, [this, &commands] {
-        commands.confirm(m_axis);
-        close();
-    });
+    connect(addConfirmButton(tr("OK")), &QPushButton::clicked, this,
+            [this, &commands] { closeUnlessRefused(commands.confirm(m_axis)); });
     refresh();
     m_field->setFocus();
 }
@@ -87,6 +89,15 @@ void SizeDialog::refresh() {
     if (m_field->text() != commands.fieldText(m_axis))
         m_field->setText(commands.fieldText(m_axis));
     m_field->setPlaceholderText(commands.placeholder(m_axis));
+}
+
+void SizeDialog::closeUnlessRefused(const QString& refusal) {
+    // A refused size keeps the dialog open and says why above the buttons.
+    if (!refusal.isEmpty()) {
+        showDialogMessage(m_message, refusal);
+        return;
+    }
+    close();
 }
 
 void SizeDialog::close() {

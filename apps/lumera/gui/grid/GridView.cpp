@@ -81,6 +81,9 @@ void GridView::setRecord(const GridRecord& record) {
         rebuildGeometry();
         updateScrollBars();
     }
+    // Another sheet opens where its selected cell is, not where the last one was scrolled to.
+    if (!first && old.activeSheetIndex != record.activeSheetIndex && record.selectedCell)
+        scrollToCell(record.selectedCell->col, record.selectedCell->row);
     if (first || GridRecord::drawnStateDiffers(old, record)) {
         viewport()->update();
         return;

@@ -123,9 +123,12 @@ void TextToColumnsDialog::showPreview() {
     m_table->clear();
     m_table->setRowCount(int(rows.size()));
     m_table->setColumnCount(columns);
+    // The parts land in the source column and those to its right: label them so.
+    const OptionalAddress source = m_editor.state().selection.selectedCell();
+    const int first = source ? source->col : 0;
     QStringList headers;
     for (int c = 0; c < columns; ++c)
-        headers.append(LumeraDocument::columnLetter(c));
+        headers.append(LumeraDocument::columnLetter(first + c));
     m_table->setHorizontalHeaderLabels(headers);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size(); ++c)

@@ -115,12 +115,7 @@ void ToolDialogFrame::setBand(QWidget* band) {
 }
 
 void ToolDialogFrame::setMessage(const QString& text, bool warning) {
-    m_message->setText(text);
-    QPalette palette = m_message->palette();
-    palette.setColor(QPalette::WindowText,
-                     warning ? QColor(0xD7, 0x26, 0x1E) : SuiteTheme::textSecondary().resolve(m_message));
-    m_message->setPalette(palette);
-    m_message->setVisible(!text.isEmpty());
+    showDialogMessage(m_message, text, warning);
 }
 
 QLabel* ToolDialogFrame::caption(const QString& text, QWidget* parent) {

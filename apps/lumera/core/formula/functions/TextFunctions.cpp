@@ -139,14 +139,7 @@ FormulaValue fnProper(FunctionArgs& a) {
 
 // Leading and trailing space separators and tabs; line breaks stay.
 FormulaValue fnTrim(FunctionArgs& a) {
-    const QString text = *a.text(0);
-    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0, end = text.size();
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
+    return TextUnits::trimSpaces(*a.text(0)).toString();
 }
 
 FormulaValue fnClean(FunctionArgs& a) {

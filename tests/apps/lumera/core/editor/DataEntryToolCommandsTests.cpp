@@ -55,6 +55,14 @@ TEST(DataEntryToolCommands, SubtotalsAreOneUndoStep) {
     EXPECT_FALSE(f.run().performSubtotals());
     EXPECT_FALSE(f.tools().stMessage().isEmpty());
     EXPECT_EQ(f.shown(3, 0), u"East");
+
+    // With no column ticked there is nothing to total.
+    {
+        auto action = f.state().action();
+        f.tools().stSubtotalCols = QSet<int>{};
+    }
+    EXPECT_FALSE(f.run().performSubtotals());
+    EXPECT_EQ(f.tools().stMessage(), u"Choose at least one column to subtotal.");
 }
 
 TEST(DataEntryToolCommands, TextToColumnsFromTheTopOfAnUpwardSelection) {
@@ -84,6 +92,17 @@ TEST(DataEntryToolCommands, TextToColumnsFromTheTopOfAnUpwardSelection) {
     EXPECT_EQ(f.tools().ttcPreviewRows().front(), (QStringList{"x", "y"}));
     EXPECT_TRUE(f.run().performTextToColumns());
     EXPECT_EQ(f.shown(0, 1), u"y");
+    // An empty custom delimiter is asked for, not taken as no split.
+    {
+        auto action = f.state().action();
+        f.tools().ttcCustomDelimiter = QString();
+    }
+    EXPECT_FALSE(f.run().performTextToColumns());
+    EXPECT_EQ(f.tools().ttcMessage(), u"Enter a custom delimiter.");
+    {
+        auto action = f.state().action();
+        f.tools().ttcCustomDelimiter = QStringLiteral("|");
+    }
 
     f.protect();
     f.rows({});
@@ -114,10 +133,62 @@ TEST(DataEntryToolCommands, ValidationRuleOverTheSelectedBlock) {
     ASSERT_TRUE(f.undo.undo());
     EXPECT_EQ(f.sheet().dataValidations.size(), 1);
 
+    // A bound that is typed but is no number is refused, not stored as none.
+    {
+        auto action = f.state().action();
+        f.tools().dvType = QStringLiteral("wholeNumber");
+        f.tools().dvMin = QStringLiteral("abc");
+    }
+    EXPECT_FALSE(f.run().applyDataValidation());
+    EXPECT_EQ(f.tools().dvMessage(), u"The minimum is not a number.");
+    EXPECT_EQ(f.sheet().dataValidations.size(), 1);
+
     f.protect();
+    {
+        auto action = f.state().action();
+        f.tools().dvMin = QString();
+    }
     EXPECT_FALSE(f.run().applyDataValidation());
     EXPECT_FALSE(f.tools().dvMessage().isEmpty());
     EXPECT_EQ(f.sheet().dataValidations.size(), 1);
+}
+
+TEST(DataEntryToolCommands, ValidationOpensOnTheRuleOfTheSelectedCells) {
+    Tools f;
+    f.select("B2", "C3");
+    f.run().dataValidationOnAppear();
+    {
+        auto action = f.state().action();
+        f.tools().dvType = QStringLiteral("decimal");
+        f.tools().dvMin = QStringLiteral("1.5");
+        f.tools().dvInputMessage = QStringLiteral("Between 1.5 and 9");
+        f.tools().dvErrorStyle = QStringLiteral("Warning");
+    }
+    ASSERT_TRUE(f.run().applyDataValidation());
+
+    // Other cells without a rule start from an empty one.
+    f.select("E5");
+    f.run().dataValidationOnAppear();
+    EXPECT_EQ(f.tools().dvType(), u"list");
+    EXPECT_EQ(f.tools().dvMin(), u"");
+    EXPECT_EQ(f.tools().dvInputMessage(), u"");
+    EXPECT_EQ(f.tools().dvErrorStyle(), u"Stop");
+    {
+        auto action = f.state().action();
+        f.tools().dvListValues = QStringLiteral("typed, not applied");
+    }
+    // Opened again on the same cells, what was typed stays.
+    f.run().dataValidationOnAppear();
+    EXPECT_EQ(f.tools().dvListValues(), u"typed, not applied");
+
+    // Cells under the rule show it.
+    f.select("C3");
+    f.run().dataValidationOnAppear();
+    EXPECT_EQ(f.tools().dvType(), u"decimal");
+    EXPECT_EQ(f.tools().dvMin(), u"1.5");
+    EXPECT_EQ(f.tools().dvMax(), u"");
+    EXPECT_EQ(f.tools().dvInputMessage(), u"Between 1.5 and 9");
+    EXPECT_EQ(f.tools().dvErrorStyle(), u"Warning");
 }
 
 TEST(DataEntryToolCommands, SparklineAtTheSelectedCell) {
@@ -143,13 +214,24 @@ TEST(DataEntryToolCommands, SparklineAtTheSelectedCell) {
     }
     EXPECT_TRUE(f.run().insertSparkline());
     EXPECT_EQ(f.sheet().sparklines.back().dataStartCol, 4);
-    for (const char* bad : {"A1", "A1:B1:C1", ":", "A:1", ""}) {
+    struct Bad {
+        const char* text;
+        const char* message;
+    };
+    const Bad bad[] = {{"A1", "Enter the data range as two cells, like A1:E1."},
+                       {"A1:B1:C1", "Enter the data range as two cells, like A1:E1."},
+                       {":", "Enter the data range as two cells, like A1:E1."},
+                       {"A:1", "Enter the data range as two cells, like A1:E1."},
+                       {"", "Enter the data range as two cells, like A1:E1."},
+                       {"Sheet2!A1:E1", "Sheet2!A1:E1 names a sheet. Use a reference on this sheet, like A1:E1."}};
+    for (const Bad& b : bad) {
         {
             auto action = f.state().action();
-            f.tools().sparklineDataRange = QString::fromLatin1(bad);
+            f.tools().sparklineDataRange = QString::fromLatin1(b.text);
         }
-        EXPECT_TRUE(f.run().insertSparkline());
-        EXPECT_EQ(f.sheet().sparklines.size(), 2) << bad;
+        EXPECT_FALSE(f.run().insertSparkline()) << b.text;
+        EXPECT_EQ(f.tools().sparklineMessage(), QString::fromLatin1(b.message));
+        EXPECT_EQ(f.sheet().sparklines.size(), 2) << b.text;
     }
     // Opening over a range selection prefills it in order.
     f.select("C3", "A1");

@@ -48,6 +48,85 @@ TEST(DataToolCommands, PivotAppendsAnActiveSheetAsOneUndoStep) {
     EXPECT_FALSE(f.tools().ptMessage().isEmpty());
 }
 
+TEST(DataToolCommands, PivotSourceIsWhatTheFieldSays) {
+    Tools f;
+    f.rows({{"Region", "Product", "Sales"}, {"East", "A", "10"}, {"West", "B", "5"}, {"East", "B", "7"}});
+    const auto select = [&](CellAddress anchor, OptionalAddress end) {
+        auto action = f.state().action();
+        f.state().selection.selectedCell = anchor;
+        f.state().selection.selectionEnd = end;
+    };
+    // A range selection fills the field; a later opening on one cell takes
+    // the used block afresh instead of the range left from before.
+    select({0, 0}, CellAddress{3, 2});
+    f.editor.dataTools().pivotTableOnAppear();
+    EXPECT_EQ(f.tools().ptSourceRange(), u"A1:D3");
+    select({1, 1}, std::nullopt);
+    f.editor.dataTools().pivotTableOnAppear();
+    EXPECT_EQ(f.tools().ptSourceRange(), u"A1:C4");
+    select({1, 1}, CellAddress{1, 1});
+    f.editor.dataTools().pivotTableOnAppear();
+    EXPECT_EQ(f.tools().ptSourceRange(), u"A1:C4");
+
+    struct Case {
+        const char* source;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"xyz", "Enter the source range as two cells, like A1:D20."},
+        {"A1", "Enter the source range as two cells, like A1:D20."},
+        {"Data!A1:C4", "Data!A1:C4 names a sheet. Use a reference on this sheet, like A1:D20."},
+        {"A1:C1", "The source range has no data rows below its header row."},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.source);
+        {
+            auto action = f.state().action();
+            f.tools().ptSourceRange = QString::fromLatin1(c.source);
+        }
+        EXPECT_FALSE(f.editor.dataTools().createPivotTable());
+        EXPECT_EQ(f.tools().ptMessage(), QString::fromLatin1(c.message));
+        EXPECT_EQ(f.doc().sheets.size(), 1);
+    }
+    // An empty field reads the whole sheet.
+    {
+        auto action = f.state().action();
+        f.tools().ptSourceRange = QString();
+    }
+    ASSERT_TRUE(f.editor.dataTools().createPivotTable());
+    EXPECT_EQ(f.shown(1, 1, 3), u"17.00");
+}
+
+TEST(DataToolCommands, ConsolidationSaysWhatItCannotRead) {
+    Tools f;
+    f.rows({{"1", "2"}, {"3", "4"}});
+    struct Case {
+        QStringList ranges;
+        const char* destination;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"A1:B2"}, "", "Enter a destination cell, like E1."},
+        {{"A1:B2"}, " ", "Enter a destination cell, like E1."},
+        {{"A1:B2"}, "E", "The destination is no cell reference. Enter one like E1."},
+        {{"A1:B2"}, "XFE1", "Destination cell out of range."},
+        {{"A1:B2"}, "Data!E1", "Data!E1 names a sheet. Use a reference on this sheet, like E1."},
+        {{"A1:B2", "Data!A1:B2"}, "E1", "Data!A1:B2 names a sheet. Use a reference on this sheet, like A1:C10."},
+        {{"", "A1"}, "E1", "Enter a source range of two cells, like A1:C10."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ranges.join(u' ').toStdString() + " -> " + c.destination);
+        {
+            auto action = f.state().action();
+            f.tools().dcRanges = c.ranges;
+            f.tools().dcDestination = QString::fromLatin1(c.destination);
+        }
+        EXPECT_FALSE(f.editor.dataTools().performConsolidation());
+        EXPECT_EQ(f.tools().dcMessage(), QString::fromLatin1(c.message));
+        EXPECT_EQ(f.shown(0, 0, 4), u"");
+    }
+}
+
 TEST(DataToolCommands, ConsolidationWritesPlainValuesAndObeysProtection) {
     Tools f;
     f.rows({{"1", "2", "", "10", "20"}, {"3", "4", "", "30", "40"}});

@@ -52,15 +52,21 @@ TEST(SizeDialogCommands, OkStoresAcceptedSizesInTheEditorAndTheSheet) {
         const char* text;
         bool stored;
     };
-    const Case cases[] = {{"19.99", false}, {" 50", false}, {"50 pt", false}, {"", false},
-                          {"inf", false},   {"nan", false}, {"0x1p4", false}, {"9e18", false},
-                          {"1e309", false}, {"1786", false}, {"20", true},    {"150.5", true}};
+    const Case cases[] = {{"19.99", false}, {" 50", false}, {"50 pt", false}, {"inf", false},
+                          {"nan", false},   {"0x1p4", false}, {"9e18", false}, {"1e309", false},
+                          {"1786", false},  {"20", true},    {"150.5", true}};
     for (const Case& c : cases) {
         s.d().setFieldText(Axis::Column, QString::fromUtf8(c.text));
         const quint64 before = s.binding.editGeneration();
-        EXPECT_EQ(s.d().confirm(Axis::Column), c.stored) << c.text;
+        const QString refusal = s.d().confirm(Axis::Column);
+        EXPECT_EQ(refusal, c.stored ? QString() : QStringLiteral("Enter a width from 20 to 1785 points.")) << c.text;
         EXPECT_EQ(s.binding.editGeneration() != before, c.stored) << c.text;
     }
+    // An empty field keeps the size: nothing to refuse, nothing stored.
+    s.d().setFieldText(Axis::Column, QString());
+    const quint64 before = s.binding.editGeneration();
+    EXPECT_EQ(s.d().confirm(Axis::Column), QString());
+    EXPECT_EQ(s.binding.editGeneration(), before);
     EXPECT_EQ(s.state().view.columnWidths().value(0), 150.5);
     EXPECT_DOUBLE_EQ(s.sheet().columnWidths.value(0), 150.5 / 7);
     s.d().setFieldText(Axis::Column, QString());
@@ -68,10 +74,27 @@ TEST(SizeDialogCommands, OkStoresAcceptedSizesInTheEditorAndTheSheet) {
 
     s.state().dialogs.dialogRowIndex = 11;
     s.d().setFieldText(Axis::Row, QStringLiteral("410"));
-    EXPECT_FALSE(s.d().confirm(Axis::Row));
+    EXPECT_EQ(s.d().confirm(Axis::Row), u"Enter a height from 10 to 409 points.");
     s.d().setFieldText(Axis::Row, QStringLiteral("409"));
-    EXPECT_TRUE(s.d().confirm(Axis::Row));
+    EXPECT_EQ(s.d().confirm(Axis::Row), QString());
     EXPECT_EQ(s.sheet().rowHeights.value(11), 409);
+}
+
+TEST(SizeDialogCommands, AProtectedSheetSaysWhyItKeepsItsSizes) {
+    Sizes s;
+    s.binding.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
+    s.d().setFieldText(Axis::Column, QStringLiteral("150"));
+    s.d().setFieldText(Axis::Row, QStringLiteral("30"));
+    const quint64 before = s.binding.editGeneration();
+    EXPECT_EQ(s.d().confirm(Axis::Column), u"The sheet is protected: its column widths cannot be changed.");
+    EXPECT_EQ(s.d().autoFit(Axis::Column), u"The sheet is protected: its column widths cannot be changed.");
+    EXPECT_EQ(s.d().confirm(Axis::Row), u"The sheet is protected: its row heights cannot be changed.");
+    EXPECT_EQ(s.binding.editGeneration(), before);
+    EXPECT_FALSE(s.state().view.columnWidths().contains(0));
+    // The options may allow resizing.
+    s.binding.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowFormatColumns = true; });
+    EXPECT_EQ(s.d().confirm(Axis::Column), QString());
+    EXPECT_DOUBLE_EQ(s.sheet().columnWidths.value(0), 150.0 / 7);
 }
 
 TEST(SizeDialogCommands, PlaceholderShowsTheSizeDrawnAndAutoFitStoresTheDefault) {

@@ -218,7 +218,7 @@ TEST(TextToColumns, SplitPreviewAndApply) {
     EXPECT_EQ(TextToColumns::split(QStringLiteral("a,b"), {QString(), false}), (QStringList{"a,b"}));
 
     Sheet sheet = sheetOf({{"x", "a, b ,c"}, {"", "1,2"}, {"", "=1+2"}, {"", "p,q"}, {"", "r"}, {"", "s,t"},
-                           {"", "u,v,w"}}, 10, 3);
+                           {"", "u,\u00A0v\u3000\t,w\n"}}, 10, 3);
     sheet.cellPtr(2, 1)->setFormula(QStringLiteral("CONCAT(\"m\",\",n\")"));
     EXPECT_EQ(TextToColumns::preview(sheet, 1, 0, comma).size(), 5);
     const TextToColumns::Plan plan = TextToColumns::plan(sheet, 1, 0, 6, comma);
@@ -229,7 +229,8 @@ TEST(TextToColumns, SplitPreviewAndApply) {
     EXPECT_EQ(rowText(sheet, 1, 4), u"|1|2|");
     EXPECT_TRUE(sheet.cellAt(1, 1).content().isNumber());
     EXPECT_TRUE(sheet.cellAt(2, 1).hasFormula()); // formulas stay
-    EXPECT_EQ(rowText(sheet, 6, 4), u"|u|v|w");
+    // Every Unicode blank goes from both ends of a part; a line break stays.
+    EXPECT_EQ(rowText(sheet, 6, 4), u"|u|v|w\n");
     EXPECT_GE(sheet.columnCount(), 4); // the grid grew for the third part
 }
 
@@ -277,6 +278,46 @@ TEST(ValidationRuleInput, ListsBoundsAndStyles) {
     EXPECT_EQ(date.errorStyle, ValidationErrorStyle::Information);
     fields.type = QStringLiteral("textLength");
     EXPECT_EQ(ValidationRuleInput::make(fields, QRect(0, 0, 1, 1)).validationType.min, 5.0);
+
+    // A bound typed but unreadable is named; an empty one is no bound.
+    struct Problem {
+        const char *type, *min, *max, *message;
+    };
+    const Problem problems[] = {
+        {"wholeNumber", "abc", "", "The minimum is not a number."},
+        {"decimal", "1", "1,5", "The maximum is not a number."},
+        {"textLength", "2.5", "", "The minimum is not a whole number."},
+        {"decimal", "", "", ""},
+        {"wholeNumber", "2.5", "1e3", ""},
+        {"date", "abc", "abc", ""},
+        {"list", "abc", "", ""},
+    };
+    for (const Problem& p : problems) {
+        SCOPED_TRACE(std::string(p.type) + " " + p.min + " " + p.max);
+        fields.type = QString::fromLatin1(p.type);
+        fields.min = QString::fromLatin1(p.min);
+        fields.max = QString::fromLatin1(p.max);
+        EXPECT_EQ(ValidationRuleInput::problem(fields), QString::fromLatin1(p.message));
+    }
+
+    // A stored rule shows as the fields that make it again.
+    ValidationRuleInput::Fields typed;
+    typed.type = QStringLiteral("decimal");
+    typed.min = QStringLiteral("1.5");
+    typed.max = QStringLiteral("1e3");
+    typed.errorMessage = QStringLiteral("Too big");
+    typed.errorStyle = QStringLiteral("Warning");
+    const DataValidationRule rule = ValidationRuleInput::make(typed, QRect(1, 1, 2, 2));
+    const ValidationRuleInput::Fields shown = ValidationRuleInput::fieldsOf(rule);
+    EXPECT_EQ(shown.type, u"decimal");
+    EXPECT_EQ(shown.min, u"1.5");
+    EXPECT_EQ(shown.max, u"1000");
+    EXPECT_EQ(shown.errorMessage, u"Too big");
+    EXPECT_EQ(shown.errorStyle, u"Warning");
+    EXPECT_EQ(ValidationRuleInput::make(shown, QRect(1, 1, 2, 2)).validationType, rule.validationType);
+    typed.type = QStringLiteral("list");
+    typed.listValues = QStringLiteral("Red,Green");
+    EXPECT_EQ(ValidationRuleInput::fieldsOf(ValidationRuleInput::make(typed, QRect())).listValues, u"Red, Green");
 }
 
 TEST(NumberFormatPresets, CategoriesPresetsAndPreview) {

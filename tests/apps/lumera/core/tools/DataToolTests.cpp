@@ -50,6 +50,29 @@ TEST(ToolInput, LenientReferencesAndRanges) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
         EXPECT_EQ(LumeraDocument::parseCellRef(QString::fromUtf16(c.text)), c.expected);
     }
+    // The same reader's verdict: past the grid's limits is still a reference.
+    struct Typed {
+        const char16_t* text;
+        bool reference;
+        bool pastGrid;
+    };
+    const Typed typed[] = {
+        {u"XFD1048576", true, false}, {u"XFE1", true, true},        {u"A1048577", true, true},
+        {u"ABCD1", true, true},       {u"Sheet1!A1", true, true},   {u"A9223372036854775807", true, true},
+        {u"A99999999999999999999", false, false},                   {u"Ä1", false, false},
+        {u"A0", false, false},        {u"A١", false, false},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(QString::fromUtf16(t.text).toStdString());
+        const LumeraDocument::TypedReference read = LumeraDocument::readTypedReference(QString::fromUtf16(t.text));
+        EXPECT_EQ(read.isReference(), t.reference);
+        EXPECT_EQ(read.pastGrid, t.pastGrid);
+        EXPECT_EQ(read.cell.has_value(), t.reference && !t.pastGrid);
+    }
+    EXPECT_TRUE(ToolInput::namesSheet(u"'My sheet'!A1"));
+    EXPECT_EQ(ToolInput::namesSheetMessage(QStringLiteral(" Sheet2!B3 "), QStringLiteral("A1")),
+              u"Sheet2!B3 names a sheet. Use a reference on this sheet, like A1.");
+
     EXPECT_EQ(ToolInput::parseRange(u"C10:A1"), QRect(QPoint(0, 0), QPoint(2, 9)));
     EXPECT_EQ(ToolInput::parseRange(u":A1:B2"), QRect(QPoint(0, 0), QPoint(1, 1)));
     EXPECT_EQ(ToolInput::parseRange(u"A1::B2"), QRect(QPoint(0, 0), QPoint(1, 1)));
@@ -137,6 +160,15 @@ TEST(PivotTableBuilder, SourceBlockNamesAndNoData) {
     EXPECT_EQ(rowTexts(*pivot, 1, 4), (QStringList{"East", "10.00", "", "10.00"}));
     EXPECT_EQ(rowTexts(*pivot, 2, 4), (QStringList{"West", "", "5.00", "5.00"}));
 
+    // A column field outside the block makes no empty-headed column of zeros:
+    // each line keeps its key and its total.
+    request.columnField = 5;
+    const std::optional<Sheet> lines = PivotTableBuilder::build(sheetOf(kSales), request, "P");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(rowTexts(*lines, 0, 3), (QStringList{"", "Total", ""}));
+    EXPECT_EQ(rowTexts(*lines, 1, 3), (QStringList{"East", "10.00", ""}));
+    EXPECT_EQ(rowTexts(*lines, 2, 3), (QStringList{"West", "5.00", ""}));
+
     QList<Sheet> sheets{Sheet("Sheet 1", 1, 1), Sheet("pivot_3", 1, 1)};
     EXPECT_EQ(PivotTableBuilder::freeSheetName(sheets), u"Pivot_4");
     sheets.removeLast();
@@ -156,29 +188,29 @@ TEST(DataConsolidation, CombinesByReadingOrderPosition) {
         {"AVERAGE", {"a1:b2", "D1:E1"}, {"5.50", "11.00", "", "3.00", "4.00", ""}},
         // Different shapes pair by reading order: J1 gets A2 + F1.
         {"SUM", {"A1:B2", "D1:F1"}, {"11.00", "22.00", "33.00", "4.00", "", ""}},
-        {"MIN", {":A1:B2", "A1::B2", "A1", "A1:B2:C3", "Sheet2!A1:B2"}, {"1.00", "2.00", "", "3.00", "4.00", ""}},
+        {"MIN", {":A1:B2", "A1::B2", "A1", "A1:B2:C3", "xyz"}, {"1.00", "2.00", "", "3.00", "4.00", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.function) + " " + c.ranges.join(u' ').toStdString());
-        const std::optional<DataConsolidation::Plan> plan =
+        const DataConsolidation::Plan plan =
             DataConsolidation::plan(sheet, QString::fromLatin1(c.function), c.ranges, "H1");
-        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan.refusal, QString());
         QStringList got(6);
-        for (const auto& w : plan->cells)
+        for (const auto& w : plan.cells)
             got[(w.row) * 3 + (w.col - 7)] = w.value;
         EXPECT_EQ(got, c.expected);
     }
-    EXPECT_FALSE(DataConsolidation::plan(sheet, "SUM", {"A1:B2"}, "E"));
-    EXPECT_FALSE(DataConsolidation::plan(sheet, "SUM", {"A1"}, "E1"));
+    EXPECT_EQ(DataConsolidation::plan(sheet, "SUM", {"A1:B2"}, "E").refusal,
+              u"The destination is no cell reference. Enter one like E1.");
+    EXPECT_EQ(DataConsolidation::plan(sheet, "SUM", {"A1"}, "E1").refusal,
+              u"Enter a source range of two cells, like A1:C10.");
     const auto huge = DataConsolidation::plan(sheet, "SUM", {"A1:XFD1048576"}, "A1");
-    ASSERT_TRUE(huge);
-    EXPECT_TRUE(huge->cells.isEmpty());
-    EXPECT_FALSE(huge->refusal.isEmpty());
+    EXPECT_TRUE(huge.cells.isEmpty());
+    EXPECT_FALSE(huge.refusal.isEmpty());
     // Results past the grid's last column are dropped, never wrapped.
     const auto edge = DataConsolidation::plan(sheet, "SUM", {"A1:B1"}, "XFD1");
-    ASSERT_TRUE(edge);
-    ASSERT_EQ(edge->cells.size(), 1);
-    EXPECT_EQ(edge->cells[0].col, 16383);
+    ASSERT_EQ(edge.cells.size(), 1);
+    EXPECT_EQ(edge.cells[0].col, 16383);
 }
 
 TEST(DuplicateRows, FirstOccurrenceStaysAndKeysAreExactTexts) {

@@ -121,12 +121,128 @@ TEST(DataEntryToolDialogs, TextToColumnsPreviewsAndSplits) {
     emit delimiter->activated(delimiter->currentIndex());
     EXPECT_TRUE(custom->isVisible());
     EXPECT_EQ(preview->columnCount(), 1); // nothing typed: no split
+    // Apply with nothing typed asks for the delimiter.
+    QTest::keyClick(custom, Qt::Key_Return);
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
+    EXPECT_EQ(w.frame()->messageLabel()->text(), u"Enter a custom delimiter.");
     w.type("ttcCustomDelimiter", QStringLiteral(","));
     EXPECT_EQ(preview->columnCount(), 3);
     QTest::keyClick(custom, Qt::Key_Return);
     EXPECT_TRUE(w.closed());
     EXPECT_EQ(w.text(0, 0) + u'|' + w.text(1, 0) + u'|' + w.text(2, 0), u"a|b|c");
     EXPECT_EQ(w.text(1, 1), u"e");
+}
+
+TEST(DataEntryToolDialogs, TextToColumnsPreviewNamesTheColumnsItWrites) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.set(2, 0, QStringLiteral("a,b,c"));
+    w.select(CellAddress{2, 0});
+    ASSERT_NE(w.open(PresentedSheet::TextToColumns), nullptr);
+    auto* preview = w.child<QTableWidget>(w.d, "ttcPreview");
+    ASSERT_EQ(preview->columnCount(), 3);
+    EXPECT_EQ(preview->horizontalHeaderItem(0)->text(), u"C");
+    EXPECT_EQ(preview->horizontalHeaderItem(2)->text(), u"E");
+}
+
+TEST(DataEntryToolDialogs, ToolsSayWhatIsWrongAndStayOpen) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"Region", "Sales"}, {"East", "10"}, {"West", "5"}});
+    w.select(CellAddress{3, 1});
+    ASSERT_NE(w.open(PresentedSheet::Sparkline), nullptr);
+    w.type("sparklineDataRange", QStringLiteral("xyz"));
+    QTest::keyClick(w.field("sparklineDataRange"), Qt::Key_Return);
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
+    EXPECT_EQ(w.frame()->messageLabel()->text(), u"Enter the data range as two cells, like A1:E1.");
+    EXPECT_TRUE(w.sheet().sparklines.isEmpty());
+    QTest::keyClick(w.d, Qt::Key_Escape);
+
+    ASSERT_NE(w.open(PresentedSheet::Subtotals), nullptr);
+    w.frame()->confirmButton()->click();
+    EXPECT_FALSE(w.closed());
+    EXPECT_EQ(w.frame()->messageLabel()->text(), u"Choose at least one column to subtotal.");
+    EXPECT_EQ(w.text(0, 3), u"");
+    QTest::keyClick(w.d, Qt::Key_Escape);
+
+    ASSERT_NE(w.open(PresentedSheet::DataValidation), nullptr);
+    auto* type = w.child<QComboBox>(w.d, "dvType");
+    type->setCurrentIndex(type->findData(QStringLiteral("wholeNumber")));
+    emit type->activated(type->currentIndex());
+    w.type("dvMin", QStringLiteral("abc"));
+    w.frame()->confirmButton()->click();
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
+    EXPECT_EQ(w.frame()->messageLabel()->text(), u"The minimum is not a number.");
+    EXPECT_TRUE(w.sheet().dataValidations.isEmpty());
+}
+
+TEST(DataEntryToolDialogs, ValidationOpensOnTheRuleOfTheCellsItIsFor) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.select(CellAddress{0, 0}, CellAddress{0, 2});
+    ASSERT_NE(w.open(PresentedSheet::DataValidation), nullptr);
+    w.type("dvListValues", QStringLiteral("Yes, No"));
+    w.type("dvInputMessage", QStringLiteral("Pick one"));
+    w.frame()->confirmButton()->click();
+    ASSERT_TRUE(w.closed());
+
+    // Another range without a rule starts empty, not with the last messages.
+    w.select(CellAddress{3, 4});
+    ASSERT_NE(w.open(PresentedSheet::DataValidation), nullptr);
+    EXPECT_EQ(w.field("dvListValues")->text(), u"");
+    EXPECT_EQ(w.field("dvInputMessage")->text(), u"");
+    QTest::keyClick(w.d, Qt::Key_Escape);
+
+    // A cell under the rule shows it.
+    w.select(CellAddress{0, 1});
+    ASSERT_NE(w.open(PresentedSheet::DataValidation), nullptr);
+    EXPECT_EQ(w.field("dvListValues")->text(), u"Yes, No");
+    EXPECT_EQ(w.field("dvInputMessage")->text(), u"Pick one");
+}
+
+TEST(DataEntryToolDialogs, SizeDialogsSayWhyTheyKeepTheSize) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    QDialog* d = w.present(PresentedSheet::ColumnWidth);
+    ASSERT_NE(d, nullptr);
+    QTest::qWaitForWindowExposed(d);
+    auto* field = w.child<QLineEdit>(d, "sizeField");
+    QLabel* message = w.child<QLabel>(d, "sizeMessage");
+    EXPECT_FALSE(message->isVisible());
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("5000"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), u"Enter a width from 20 to 1785 points.");
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("wide"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(message->text(), u"Enter a width from 20 to 1785 points.");
+    EXPECT_FALSE(w.state().view.columnWidths().contains(0));
+    QTest::keyClick(d, Qt::Key_Escape);
+
+    w.editor().binding().modify([](LumeraDocument& doc) { doc.sheets[0].isProtected = true; });
+    d = w.present(PresentedSheet::RowHeight);
+    ASSERT_NE(d, nullptr);
+    QTest::qWaitForWindowExposed(d);
+    field = w.child<QLineEdit>(d, "sizeField");
+    message = w.child<QLabel>(d, "sizeMessage");
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("30"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(w.closed());
+    EXPECT_EQ(message->text(), u"The sheet is protected: its row heights cannot be changed.");
+    QTest::mouseClick(w.child<QPushButton>(d, "sizeAutoFit"), Qt::LeftButton);
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(message->isVisible());
+    // Drawn in full, not cut off at the dialog's edge.
+    QTest::qWait(50);
+    EXPECT_EQ(message->visibleRegion().boundingRect().height(), message->height());
+    EXPECT_TRUE(w.sheet().rowHeights.isEmpty());
 }
 
 TEST(DataEntryToolDialogs, SparklineKeepsItsChoicesAndDrawsInTheCell) {

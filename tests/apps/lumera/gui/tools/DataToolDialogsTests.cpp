@@ -1,4 +1,5 @@
 #include "ToolDialogTestWindow.h"
+#include "grid/GridView.h"
 #include "tools/ToolDialogFrame.h"
 
 #include <QCheckBox>
@@ -6,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
@@ -108,6 +110,68 @@ TEST(DataToolDialogs, PivotCreatesTheSheetAndClosesOnReturn) {
     EXPECT_EQ(doc.sheets[1].cellAt(1, 3).displayValue(), QStringLiteral("17.00"));
     w.window.undoStack()->undo();
     EXPECT_EQ(w.editor().document().sheets.size(), 1);
+}
+
+TEST(DataToolDialogs, PivotSourceIsPrefilledAfreshAndItsNewSheetOpensAtA1) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"Region", "Product", "Sales"}, {"East", "A", "10"}, {"West", "B", "5"}, {"East", "B", "7"}});
+    const auto select = [&](CellAddress anchor, OptionalAddress end) {
+        auto action = w.state().action();
+        w.state().selection.selectedCell = anchor;
+        w.state().selection.selectionEnd = end;
+    };
+    select({0, 0}, CellAddress{3, 2});
+    ASSERT_NE(w.open(PresentedSheet::PivotTable), nullptr);
+    EXPECT_EQ(w.field("ptSourceRange")->text(), u"A1:D3");
+    QTest::keyClick(w.d, Qt::Key_Escape);
+    select({1, 1}, std::nullopt);
+    ASSERT_NE(w.open(PresentedSheet::PivotTable), nullptr);
+    EXPECT_EQ(w.field("ptSourceRange")->text(), u"A1:C4");
+
+    // A source that is no range is said, and the dialog stays.
+    w.field("ptSourceRange")->clear();
+    w.type("ptSourceRange", QStringLiteral("xyz"));
+    QTest::keyClick(w.field("ptSourceRange"), Qt::Key_Return);
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
+    EXPECT_EQ(w.frame()->messageLabel()->text(), u"Enter the source range as two cells, like A1:D20.");
+    EXPECT_EQ(w.editor().document().sheets.size(), 1);
+
+    // Scrolled away from A1, the new sheet still opens at its top-left cell.
+    w.editor().binding().modify([](LumeraDocument& d) { d.ensureGridSize(0, 300, 60); });
+    QCoreApplication::processEvents();
+    GridView* grid = w.window.grid();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    ASSERT_GT(grid->scrollOffset().manhattanLength(), 0);
+    w.field("ptSourceRange")->clear();
+    w.type("ptSourceRange", QStringLiteral("A1:C4"));
+    QTest::keyClick(w.field("ptSourceRange"), Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.state().selection.activeSheetIndex(), 1);
+    EXPECT_EQ(w.state().selection.selectedCell(), OptionalAddress(CellAddress{0, 0}));
+    EXPECT_EQ(grid->scrollOffset(), QPointF(0, 0));
+}
+
+TEST(DataToolDialogs, ConsolidationSaysWhatIsMissing) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"1", "10"}, {"2", "20"}});
+    ASSERT_NE(w.open(PresentedSheet::DataConsolidation), nullptr);
+    w.type("dcRange1", QStringLiteral("A1:A2"));
+    QTest::mouseClick(w.frame()->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
+    EXPECT_EQ(w.frame()->messageLabel()->text(), u"Enter a destination cell, like E1.");
+    w.field("dcRange1")->clear();
+    w.type("dcRange1", QStringLiteral("S!A1:A2"));
+    w.type("dcDestination", QStringLiteral("D1"));
+    QTest::mouseClick(w.frame()->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.closed());
+    EXPECT_EQ(w.frame()->messageLabel()->text(), u"S!A1:A2 names a sheet. Use a reference on this sheet, like A1:C10.");
+    EXPECT_EQ(w.text(3, 0), QString());
 }
 
 TEST(DataToolDialogs, ConsolidationRowsAndRemoveDuplicatesFromTheirControls) {
