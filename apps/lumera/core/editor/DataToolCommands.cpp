@@ -611,6 +611,8 @@ void DataToolCommands::textToColumnsOnAppear() {
 void DataToolCommands::updateTextToColumnsPreview() {
     DataToolState& tools = m_context->state.dataTools;
     auto action = m_context->state.action();
+    // A changed choice answers an earlier refusal: its reason goes.
+    tools.ttcMessage = QString();
     const OptionalAddress cell = m_context->state.selection.selectedCell();
     if (!cell || !m_access.hasActiveSheet()) {
         tools.ttcPreviewRows = QList<QStringList>();

@@ -36,6 +36,19 @@ void showDialogMessage(QLabel* line, const QString& text, bool warning) {
     line->setVisible(!text.isEmpty());
 }
 
+void growWindowToContent(QWidget* inside) {
+    QWidget* window = inside->window();
+    if (!window->layout())
+        return;
+    // A window's minimum follows its layout's hint without a width, which
+    // gives a wrapped label one line: ask for the height at this width.
+    window->layout()->activate();
+    const int wanted =
+        std::max(window->sizeHint().height(), window->layout()->totalHeightForWidth(window->width()));
+    if (window->height() < wanted)
+        window->resize(window->width(), std::min(wanted, window->maximumHeight()));
+}
+
 DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent), m_column(new QVBoxLayout(this)), m_sections(new QVBoxLayout),
       m_buttons(new QHBoxLayout), m_headerRow(new QHBoxLayout), m_title(new QLabel(title, this)), m_subtitle(new QLabel(subtitle, this)),

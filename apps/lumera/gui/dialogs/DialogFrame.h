@@ -16,6 +16,9 @@ QFont dialogMonospacedFont(double points);
 // Shows `text` on a dialog's message line, red when `warning`, else in the
 // secondary colour; the line is hidden while the text is empty.
 void showDialogMessage(QLabel* line, const QString& text, bool warning = true);
+// Grows the window that holds `inside` to the height its content now needs
+// (wrapped lines included), within its maximum; it never shrinks.
+void growWindowToContent(QWidget* inside);
 
 // The frame every dialog of the editor shares: a header with a title and a
 // second line, content sections and a button row with "Cancel" (Escape) and,

@@ -95,6 +95,7 @@ void SizeDialog::closeUnlessRefused(const QString& refusal) {
     // A refused size keeps the dialog open and says why above the buttons.
     if (!refusal.isEmpty()) {
         showDialogMessage(m_message, refusal);
+        growWindowToContent(this);
         return;
     }
     close();

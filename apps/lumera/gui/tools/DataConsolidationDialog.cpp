@@ -122,7 +122,9 @@ void DataConsolidationDialog::rebuildRanges() {
         line->setContentsMargins(8, 8, 8, 8);
         line->setSpacing(8);
         QLabel* label = caption(tr("Range %1").arg(i + 1), row);
-        label->setFixedWidth(50);
+        // At least 50 wide, never narrower than its text ("Range 10" included).
+        label->setMinimumWidth(50);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         label->setAlignment(Qt::AlignCenter);
         line->addWidget(label);
         auto* edit = new QLineEdit(row);

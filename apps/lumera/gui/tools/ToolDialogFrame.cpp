@@ -116,6 +116,9 @@ void ToolDialogFrame::setBand(QWidget* band) {
 
 void ToolDialogFrame::setMessage(const QString& text, bool warning) {
     showDialogMessage(m_message, text, warning);
+    // The reason takes room of its own, not the form's.
+    if (!text.isEmpty() && isVisible())
+        growWindowToContent(this);
 }
 
 QLabel* ToolDialogFrame::caption(const QString& text, QWidget* parent) {

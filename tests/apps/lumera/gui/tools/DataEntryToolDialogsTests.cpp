@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QUndoStack>
@@ -158,6 +160,15 @@ TEST(DataEntryToolDialogs, ToolsSayWhatIsWrongAndStayOpen) {
     EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
     EXPECT_EQ(w.frame()->messageLabel()->text(), u"Enter the data range as two cells, like A1:E1.");
     EXPECT_TRUE(w.sheet().sparklines.isEmpty());
+    // A reason of two lines takes room of its own: the form still shows whole.
+    w.field("sparklineDataRange")->clear();
+    w.type("sparklineDataRange", QStringLiteral("S!A1:E1"));
+    QTest::keyClick(w.field("sparklineDataRange"), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(w.frame()->messageLabel()->text(), u"S!A1:E1 names a sheet. Use a reference on this sheet, like A1:E1.");
+    QLabel* reason = w.frame()->messageLabel();
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+    EXPECT_FALSE(w.child<QScrollArea>(w.d, "toolForm")->verticalScrollBar()->isVisible());
     QTest::keyClick(w.d, Qt::Key_Escape);
 
     ASSERT_NE(w.open(PresentedSheet::Subtotals), nullptr);
@@ -239,9 +250,10 @@ TEST(DataEntryToolDialogs, SizeDialogsSayWhyTheyKeepTheSize) {
     QTest::mouseClick(w.child<QPushButton>(d, "sizeAutoFit"), Qt::LeftButton);
     EXPECT_FALSE(w.closed());
     EXPECT_TRUE(message->isVisible());
-    // Drawn in full, not cut off at the dialog's edge.
+    // Drawn in full: as tall as its wrapped lines, not squeezed to one.
     QTest::qWait(50);
-    EXPECT_EQ(message->visibleRegion().boundingRect().height(), message->height());
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_GT(message->heightForWidth(message->width()), QFontMetrics(message->font()).height());
     EXPECT_TRUE(w.sheet().rowHeights.isEmpty());
 }
 
