@@ -12,8 +12,9 @@
 // Consolidation: several ranges of one sheet combined position by position
 // (in reading order) with SUM, COUNT, AVERAGE, MIN or MAX, the block of
 // results written as two-decimal numbers from a destination cell. Range
-// texts that are not two references are skipped; every source is read before
-// anything is written, so a block over its own sources reads them as they were.
+// texts that are not two references are skipped, one that names a sheet is
+// refused; every source is read before anything is written, so a block over
+// its own sources reads them as they were.
 namespace DataConsolidation {
 
 // The most cells a block or a range may span: more is refused with a message.

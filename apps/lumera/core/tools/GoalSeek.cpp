@@ -22,6 +22,17 @@ bool insideGrid(const Sheet& sheet, const CellPosition& at) {
     return at.row < sheet.rowCount() && at.col < sheet.columnCount();
 }
 
+// One bisection over the interval, in one direction: rising assumes the set
+// cell grows with the changing cell, falling that it shrinks.
+struct Search {
+    bool rising = true;
+    double low = kLow;
+    double high = kHigh;
+    // The last trial whose set cell showed a number, and that number.
+    std::optional<double> lastNumberTrial;
+    double lastNumber = 0;
+};
+
 } // namespace
 
 QString invalidInputMessage() {
@@ -48,21 +59,6 @@ std::variant<Plan, Result> plan(const Sheet& sheet, const Request& request) {
         return refusal(QStringLiteral("The changing cell holds a formula. Goal Seek changes a cell that holds a value."));
     return Plan{*setCell.cell, *changing.cell, *target};
 }
-
-namespace {
-
-// One bisection over the interval, in one direction: rising assumes the set
-// cell grows with the changing cell, falling that it shrinks.
-struct Search {
-    bool rising = true;
-    double low = kLow;
-    double high = kHigh;
-    // The last trial whose set cell showed a number, and that number.
-    std::optional<double> lastNumberTrial;
-    double lastNumber = 0;
-};
-
-} // namespace
 
 Result run(WhatIfCells& cells, const Plan& plan) {
     const Cell before = cells.sheet().cellAt(plan.changing.row, plan.changing.col);

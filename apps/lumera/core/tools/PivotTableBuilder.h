@@ -10,7 +10,8 @@
 // The cross table of a pivot: the data rows of a source block grouped by the
 // text of a row field and of a column field, the numbers of a value field
 // aggregated per pair, and a Total column that aggregates every entry of the
-// line with the same aggregation. Keys are compared as canonical (NFC) text,
+// line with the same aggregation; a column field outside the block makes no
+// key columns, only the Total. Keys are compared as canonical (NFC) text,
 // case counting, and sorted by code point, the empty key first. The result is
 // a new sheet of plain cells with the table at its top-left corner.
 namespace PivotTableBuilder {
