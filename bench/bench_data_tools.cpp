@@ -78,7 +78,7 @@ void BM_ConsolidateWriting26kCells(benchmark::State& state) {
     for (auto _ : state) {
         auto plan = DataConsolidation::plan(sheet, QStringLiteral("SUM"), {"C2:D13001", "C2:D13001"},
                                             QStringLiteral("H1"));
-        if (!plan || plan->cells.size() != 26000)
+        if (!plan.refusal.isEmpty() || plan.cells.size() != 26000)
             state.SkipWithError("wrong plan");
         benchmark::DoNotOptimize(plan);
     }
