@@ -78,10 +78,12 @@ TEST_F(Flow, OpeningADamagedFileFromTheOpenDialogSaysWhy) {
     ASSERT_TRUE(showActive(window));
     QFileDialog* dialog = controller->openWithDialog(window);
     dialog->selectFile(path);
+    QApplication::setActiveWindow(dialog); // as on a desktop
     static_cast<QDialog*>(dialog)->accept();
     QMessageBox* box = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (box = visibleBox(QStringLiteral("openError"))) != nullptr; }));
     EXPECT_EQ(box->text(), expected);
+    EXPECT_EQ(box->parentWidget(), window); // over the window, not the dialog that went
     EXPECT_EQ(controller->windows().size(), 1);
 }
 
