@@ -1,10 +1,10 @@
 #include "app/FloatingNote.h"
 
 #include <QTimer>
+#include <algorithm>
 
 FloatingNote::FloatingNote(QWidget* parent) : QLabel(parent), m_hide(new QTimer(this)) {
     setWordWrap(true);
-    setMaximumWidth(320);
     setMargin(6);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -20,7 +20,13 @@ FloatingNote::FloatingNote(QWidget* parent) : QLabel(parent), m_hide(new QTimer(
 
 void FloatingNote::showAt(const QString& text, QPoint at, int milliseconds) {
     setText(text);
-    adjustSize();
+    // One line per line of the text while it fits; longer lines wrap.
+    int longest = 0;
+    for (const QString& line : text.split(u'\n'))
+        longest = std::max(longest, fontMetrics().horizontalAdvance(line));
+    const int chrome = 2 * (margin() + frameWidth()) + 2;
+    setFixedWidth(std::min(longest + chrome, kMaximumWidth));
+    setFixedHeight(heightForWidth(width()));
     const QWidget* area = parentWidget();
     const int x = std::clamp(at.x(), 0, std::max(0, area->width() - width()));
     const int y = std::clamp(at.y(), 0, std::max(0, area->height() - height()));

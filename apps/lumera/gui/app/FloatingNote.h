@@ -18,5 +18,6 @@ public:
     void showAt(const QString& text, QPoint at, int milliseconds = 0);
 
 private:
+    static constexpr int kMaximumWidth = 320;
     QTimer* m_hide;
 };

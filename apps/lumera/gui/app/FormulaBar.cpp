@@ -317,9 +317,13 @@ void FormulaBar::commitFormula() {
     // A refused entry keeps its edit, to be corrected.
     if (cell && !m_editor->values().commitEdit(*cell, s.editing.formulaBarText()))
         return;
-    // The edit the bar started ends with its commit.
+    // The edit the bar started ends with its commit; one it took over from
+    // the in-cell field moves on down, as Return there does.
+    const bool fromGrid = m_holdsGridEdit;
     auto action = s.action();
     s.editing.editingCell = std::nullopt;
+    if (fromGrid)
+        m_editor->navigation().moveSelection(0, 1);
 }
 
 void FormulaBar::showState() {

@@ -31,8 +31,10 @@ bool ValidationPrompts::ask(const EntryValidation::Violation& v) {
     QMessageBox box(m_window);
     box.setObjectName(QStringLiteral("validationAlert"));
     box.setWindowModality(Qt::WindowModal);
+    // The title heads the box too: a window-modal box may show no title bar.
     box.setWindowTitle(v.title);
-    box.setText(v.message);
+    box.setText(v.title);
+    box.setInformativeText(v.message);
     switch (v.style) {
     case ValidationErrorStyle::Stop:
         box.setIcon(QMessageBox::Critical);
@@ -41,7 +43,7 @@ bool ValidationPrompts::ask(const EntryValidation::Violation& v) {
         return false;
     case ValidationErrorStyle::Warning:
         box.setIcon(QMessageBox::Warning);
-        box.setInformativeText(tr("Continue?"));
+        box.setInformativeText(v.message + QStringLiteral("\n\n") + tr("Continue?"));
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;

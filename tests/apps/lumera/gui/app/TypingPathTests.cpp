@@ -283,6 +283,7 @@ TEST(TypingPath, AFormulaPointsAtAnotherSheetAndCommitsOnItsOwn) {
         EXPECT_EQ(w.sheet(0).cellAt(4, 2).displayValue(), QStringLiteral("15"));
         EXPECT_EQ(w.value(2, 4, 1), QStringLiteral("keep")); // the other sheet's cell is untouched
         EXPECT_FALSE(w.state().editing.editingCell());
+        EXPECT_EQ(w.selection(), inBar ? QStringLiteral("C5") : QStringLiteral("C6")); // Return in the cell moves on
         // One undo step takes the formula back.
         w.window.undoStack()->undo();
         EXPECT_TRUE(w.formula(2, 4, 0).isEmpty());

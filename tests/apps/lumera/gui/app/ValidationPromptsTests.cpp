@@ -102,7 +102,7 @@ TEST(ValidationPrompts, AStopRuleRefusesAnEntryWithItsMessageAndKeepsTheEdit) {
     w.type("500");
     w.key(Qt::Key_Return);
     ASSERT_EQ(answers.titles, QStringList{QStringLiteral("Out of range")});
-    EXPECT_TRUE(answers.texts.first().startsWith(QStringLiteral("Only 1 to 100.")));
+    EXPECT_EQ(answers.texts.first(), QStringLiteral("Out of range|Only 1 to 100."));
     EXPECT_TRUE(w.value(0, 0).isEmpty());
     EXPECT_EQ(w.state().editing.editingCell(), (CellAddress{0, 0})); // to be corrected
     w.key(Qt::Key_Backspace);
@@ -136,7 +136,7 @@ TEST(ValidationPrompts, WarningAsksAndInformationTellsBeforeKeeping) {
     w.key(Qt::Key_Return); // No: back to the text
     EXPECT_TRUE(w.value(1, 0).isEmpty());
     ASSERT_EQ(answers.texts.size(), 1);
-    EXPECT_EQ(answers.texts[0], QStringLiteral("Enter one of: Venus, Earth.|Continue?"));
+    EXPECT_EQ(answers.texts[0], QStringLiteral("Invalid Entry|Enter one of: Venus, Earth.\n\nContinue?"));
     w.key(Qt::Key_Return); // Yes: kept
     EXPECT_EQ(w.value(1, 0), QStringLiteral("Mars"));
     w.select(1, 2);
