@@ -165,6 +165,19 @@ TEST(ValidationPrompts, APasteThatBreaksAStopRuleChangesNothing) {
     w.key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w.value(0, 1), QStringLiteral("50"));
     EXPECT_EQ(answers.titles.size(), 1);
+
+    // Cells copied in the window are held to the rule of where they land.
+    w.window.editor()->values().setCellValue(CellAddress{4, 0}, QStringLiteral("500"));
+    w.select(4, 0);
+    w.key(Qt::Key_C, Qt::ControlModifier);
+    w.select(0, 5);
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(answers.titles.size(), 2);
+    EXPECT_TRUE(w.value(0, 5).isEmpty());
+    w.select(4, 5); // no rule there
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.value(4, 5), QStringLiteral("500"));
+    EXPECT_EQ(answers.titles.size(), 2);
 }
 
 TEST(ValidationPrompts, TheInputMessageShowsBesideASelectedCellOfTheRule) {
