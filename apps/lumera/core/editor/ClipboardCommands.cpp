@@ -184,6 +184,8 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
         }
         changes.append({at, target, std::move(pasted)});
     });
+    if (!pastedValuesAccepted(changes))
+        return;
     const QUuid sheetId = sheet.id;
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
@@ -237,6 +239,8 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
         }
         changes[to].append({at, before, std::move(pasted)});
     });
+    if (!pastedValuesAccepted(changes[to]))
+        return true;
     // Formulas everywhere else follow the cells they read.
     for (int s = 0; s < doc.sheets.size(); ++s) {
         const Sheet& sheet = doc.sheets[s];
@@ -271,13 +275,23 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
     return true;
 }
 
+bool ClipboardCommands::pastedValuesAccepted(const QList<CellChange>& changes) {
+    // Pasted values are entries to the cells' validation rules; pasted
+    // formulas are not checked, as nothing formulas compute is.
+    QList<CellText> entries;
+    for (const CellChange& c : changes)
+        if (!c.after.hasFormula())
+            entries.append({c.at, c.after.value()});
+    return entries.isEmpty() || ValueCommands(m_context).acceptsEntries(entries);
+}
+
 void ClipboardCommands::pasteText(const CellAddress& anchor, const QString& text) {
     const ClipboardText::Parsed parsed = ClipboardText::parse(text);
     if (parsed.rows.isEmpty())
         return;
     ValueCommands values(m_context);
     if (parsed.single) {
-        values.setCellValues({{anchor, text.trimmed()}}, QStringLiteral("Paste"));
+        values.enterValues({{anchor, text.trimmed()}}, QStringLiteral("Paste"));
         return;
     }
     QList<CellText> texts;
@@ -289,5 +303,5 @@ void ClipboardCommands::pasteText(const CellAddress& anchor, const QString& text
         for (qsizetype c = 0; c < fields.size() && anchor.col + c < kMaxColumns; ++c)
             texts.append({{anchor.col + int(c), row}, fields[c]});
     }
-    values.setCellValues(texts, QStringLiteral("Paste"));
+    values.enterValues(texts, QStringLiteral("Paste"));
 }

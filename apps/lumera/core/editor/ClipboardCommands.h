@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CellAccess.h"
+#include "editor/CellWriter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +41,9 @@ private:
     // True while the clipboard holds what this window's last copy wrote.
     bool clipboardHoldsCopy() const;
     void pasteBuffer(const CellAddress& anchor);
+    // The pasted cells' values keep their cells' validation rules (or the
+    // window let them through).
+    bool pastedValuesAccepted(const QList<CellChange>& changes);
     // Pastes a cut block as a move; false when it can only be copied.
     bool pasteMoved(const CellAddress& anchor);
     void pasteText(const CellAddress& anchor, const QString& text);

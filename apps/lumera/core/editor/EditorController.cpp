@@ -13,6 +13,15 @@ EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, P
       m_pasteSpecial(m_context), m_rowsAndColumns(m_context), m_sorting(m_context), m_comments(m_context), m_charts(m_context),
       m_sizeDialogs(m_context) {
     binding.attach(&m_state->batch());
+    // An edit belongs to the sheet shown when it began.
+    m_state->editing.editingCell.onChange(this, [this] {
+        EditingState& editing = m_state->editing;
+        const bool edited = editing.editingCell().has_value();
+        if (edited == !editing.editingSheetId().isNull())
+            return;
+        auto action = m_state->action();
+        editing.editingSheetId = edited && m_access.hasActiveSheet() ? m_access.activeSheet().id : QUuid();
+    });
 }
 
 EditorController::~EditorController() {

@@ -180,7 +180,8 @@ KeyResult EditorKeyHandler::f2() {
         edit.formulaMode = FormulaEntryMode::Edit;
         break;
     case FormulaEntryMode::None:
-        m_editor.values().setCellValue(*edit.editingCell(), edit.formulaBarText());
+        if (!m_editor.values().commitEdit(*edit.editingCell(), edit.formulaBarText()))
+            break;
         edit.editingCell = std::nullopt;
         edit.formulaMode = FormulaEntryMode::None;
         edit.pointingRangeStart = std::nullopt;
@@ -257,10 +258,10 @@ KeyResult EditorKeyHandler::ctrlShortcut(const KeyPress& press) {
 
 void EditorKeyHandler::stepSheet(int delta) {
     const QList<Sheet>& sheets = m_editor.document().sheets;
-    Observable<int>& active = m_editor.state().selection.activeSheetIndex;
-    for (int i = active() + delta; i >= 0 && i < sheets.size(); i += delta) {
+    const int active = m_editor.state().selection.activeSheetIndex();
+    for (int i = active + delta; i >= 0 && i < sheets.size(); i += delta) {
         if (!sheets[i].isHidden) {
-            active = i;
+            m_editor.sheetTabs().selectSheet(sheets[i].id);
             return;
         }
     }

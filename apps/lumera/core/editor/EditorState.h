@@ -2,6 +2,7 @@
 
 #include "editor/CellAddress.h"
 #include "editor/ChangeBatch.h"
+#include "editor/EntryValidation.h"
 #include "editor/FormulaEntryMode.h"
 #include "formula/FunctionCatalogue.h"
 #include "editor/LumeraEditorActions.h"
@@ -22,6 +23,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUuid>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -41,6 +43,9 @@ struct SelectionState {
 struct EditingState {
     Observable<QString> formulaBarText;
     Observable<OptionalAddress> editingCell;
+    // The sheet the edited cell lies on: pointing may show another sheet
+    // meanwhile; the entry is committed here. Null while nothing is edited.
+    Observable<QUuid> editingSheetId;
     Observable<FormulaEntryMode> formulaMode{FormulaEntryMode::None};
     Observable<OptionalAddress> pointingRangeStart;
     Observable<OptionalAddress> pointingRangeEnd;
@@ -344,6 +349,11 @@ public:
 
     // Callbacks for menus, the format bar and grid shortcuts.
     LumeraEditorActions editorActions;
+    // The window's answer to typed or pasted entries that break their cells'
+    // validation rules (most severe first): true keeps them. An entry under a
+    // Stop rule is refused whatever it answers. Without one, Stop refuses and
+    // Warning and Information keep the entries.
+    std::function<bool(const QList<EntryValidation::Violation>&)> answerInvalidEntries;
     // One-shot, 1.5 s: clears editing.isTyping when it fires.
     QTimer typingTimer;
 

@@ -6,6 +6,9 @@
 #include "editor/EditorSheetRead.h"
 #include "editor/EditorState.h"
 #include "formula/FormulaTokenizer.h"
+#include "model/TextUnits.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <span>
@@ -26,6 +29,87 @@ CellAddress NavigationCommands::stepTarget(const CellAddress& from, int dx, int 
     }
     return {qBound(0, col, qMax(0, m_access.visibleCols() - 1)),
             qBound(0, row, qMax(0, m_access.visibleRows() - 1))};
+}
+
+namespace {
+
+// A cell as a reference token writes it: "B12", "$B$12", either case.
+std::optional<CellAddress> strictCell(QStringView text) {
+    const std::optional<Token> token = FormulaTokenizer::parseCellRef(text);
+    if (!token)
+        return std::nullopt;
+    return CellAddress{token->col, token->row};
+}
+
+} // namespace
+
+QString NavigationCommands::goTo(const QString& typed) {
+    EditorState& state = m_context->state;
+    const LumeraDocument& doc = m_context->binding.document();
+    const QString text = TextUnits::trimBlanks(typed).toString();
+    if (text.isEmpty() || !m_access.hasActiveSheet())
+        return {};
+    std::optional<CellAddress> first, last;
+    int sheetIndex = m_access.activeSheetIndex();
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) {
+        first = last = strictCell(text);
+    } else if (text.indexOf(u':', colon + 1) < 0) {
+        first = strictCell(QStringView(text).left(colon));
+        last = strictCell(QStringView(text).mid(colon + 1));
+        if (!first || !last)
+            first = last = std::nullopt;
+    }
+    if (!first) {
+        const QString sheetName = doc.sheets[sheetIndex].name;
+        const NamedRange* found = nullptr;
+        for (const NamedRange& name : doc.namedRanges) {
+            if (!TextUnits::canonicalEqualsIgnoreCase(name.name, text))
+                continue;
+            // A name of the active sheet wins over a workbook name.
+            if (name.scope() && !TextUnits::canonicalEqualsIgnoreCase(*name.scope(), sheetName))
+                continue;
+            if (!found || name.scope())
+                found = &name;
+        }
+        if (!found)
+            return QCoreApplication::translate("NavigationCommands",
+                                               "“%1” is not a cell, a range of this sheet or a defined name.")
+                .arg(text);
+        if (found->formula && !found->formula->isEmpty())
+            return QCoreApplication::translate("NavigationCommands", "The name “%1” does not refer to cells.")
+                .arg(found->name);
+        if (found->sheetName) {
+            const auto it = std::find_if(doc.sheets.begin(), doc.sheets.end(), [&](const Sheet& s) {
+                return TextUnits::canonicalEqualsIgnoreCase(s.name, *found->sheetName);
+            });
+            if (it == doc.sheets.end() || it->isHidden)
+                return QCoreApplication::translate("NavigationCommands",
+                                                   "The sheet of the name “%1” is not there to show.")
+                    .arg(found->name);
+            sheetIndex = int(it - doc.sheets.begin());
+        }
+        first = CellAddress{std::max(found->startCol, 0), std::max(found->startRow, 0)};
+        last = CellAddress{std::clamp(found->endCol, 0, kMaxColumns - 1), std::clamp(found->endRow, 0, kMaxRows - 1)};
+    }
+    // Cells past the sheet's laid-out grid are taken at its last row or column.
+    const Sheet& sheet = doc.sheets[sheetIndex];
+    const int rows = sheet.rowCount();
+    const int columns = sheet.columnCount();
+    if (rows < 1 || columns < 1)
+        return {};
+    const auto inside = [&](const CellAddress& a) {
+        return CellAddress{std::min(a.col, columns - 1), std::min(a.row, rows - 1)};
+    };
+    const CellAddress topLeft =
+        inside({std::min(first->col, last->col), std::min(first->row, last->row)});
+    const CellAddress bottomRight =
+        inside({std::max(first->col, last->col), std::max(first->row, last->row)});
+    const auto action = state.action();
+    state.selection.activeSheetIndex = sheetIndex;
+    state.selection.selectedCell = topLeft;
+    state.selection.selectionEnd = topLeft == bottomRight ? std::nullopt : std::optional<CellAddress>(bottomRight);
+    return {};
 }
 
 void NavigationCommands::moveSelection(int dx, int dy) {

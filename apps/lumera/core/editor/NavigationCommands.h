@@ -26,6 +26,13 @@ public:
     void goToLastUsedCell();
     // A1 to the last column of the last row laid out.
     void selectAll();
+    // The name box's jump to `text` (blanks around it ignored): a cell
+    // ("B12", "$B$12") or a range ("A1:B3") of the active sheet, or a defined
+    // name of the workbook or of the active sheet (its range, on its own
+    // sheet), becomes the selection, taken inside the sheet's laid-out grid.
+    // Anything else changes nothing: the result says why (empty after a jump,
+    // for a blank text and on a sheet without cells).
+    QString goTo(const QString& text);
     // Cycles the markers of the last upper-case reference in the formula
     // text: A1, $A$1, A$1, $A1, A1. Only that reference changes.
     void cycleReferenceMode();

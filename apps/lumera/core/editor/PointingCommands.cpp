@@ -3,6 +3,7 @@
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
 #include "editor/FunctionCommands.h"
+#include "formula/FormulaAdjuster.h"
 
 PointingCommands::PointingCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
@@ -10,7 +11,11 @@ PointingCommands::PointingCommands(const std::shared_ptr<EditorContext>& context
 void PointingCommands::pointToCell(const CellAddress& start, const std::optional<CellAddress>& end) {
     EditingState& editing = m_context->state.editing;
     const auto action = m_context->state.action();
-    const QString reference = FunctionCommands::refString(start, end);
+    QString reference = FunctionCommands::refString(start, end);
+    // A cell of another sheet than the edited cell's is named with its sheet.
+    const QUuid editedSheet = editing.editingSheetId();
+    if (!editedSheet.isNull() && m_access.hasActiveSheet() && m_access.activeSheet().id != editedSheet)
+        reference = FormulaAdjuster::quotedSheetName(m_access.activeSheet().name) + u'!' + reference;
     const QString text = editing.formulaBarText();
     const std::optional<int> at = editing.pointedRefInsertionIndex();
     if (editing.formulaMode() == FormulaEntryMode::Point && at && *at >= 0 && *at <= text.size()) {

@@ -17,7 +17,8 @@ public:
     explicit PointingCommands(const std::shared_ptr<EditorContext>& context);
 
     // Inserts or replaces the pointed reference ("B3", "B3:D7", corners as
-    // given) and switches to pointing. A stored insertion position past the
+    // given; "Sheet2!B3" on another sheet than the edited cell's) and switches
+    // to pointing. A stored insertion position past the
     // end of the text (text was deleted meanwhile) appends a new reference.
     void pointToCell(const CellAddress& start, const std::optional<CellAddress>& end = std::nullopt);
 

@@ -5,7 +5,10 @@
 #include "editor/EditorLog.h"
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
+#include "editor/ValueCommands.h"
 #include "formula/FormulaAdjuster.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -84,18 +87,34 @@ void SheetTabsController::change(const QString& actionName, const std::function<
             m_context, actionName, std::move(before), SheetListSnapshot::of(ctx.binding.document(), activeIndex())));
 }
 
-void SheetTabsController::selectSheet(const QUuid& id) {
+bool SheetTabsController::selectSheet(const QUuid& id) {
     const int i = indexOf(id);
     if (i < 0)
-        return;
-    auto action = m_context->state.action();
-    m_context->state.selection.activeSheetIndex = i;
+        return false;
+    EditorState& state = m_context->state;
+    auto action = state.action();
+    EditingState& editing = state.editing;
+    const FormulaEntryMode mode = editing.formulaMode();
+    // A formula being typed points at the other sheet; any other edit ends
+    // with its commit on its own sheet first.
+    if (const OptionalAddress cell = editing.editingCell();
+        cell && mode != FormulaEntryMode::Enter && mode != FormulaEntryMode::Point) {
+        if (!ValueCommands(m_context).commitEdit(*cell, editing.formulaBarText()))
+            return false;
+        editing.editingCell = std::nullopt;
+    }
+    state.selection.activeSheetIndex = i;
+    return true;
 }
 
 void SheetTabsController::beginRenaming(const QUuid& id) {
     const int i = indexOf(id);
-    if (i < 0 || structureLocked())
+    if (i < 0)
         return;
+    if (structureLocked()) {
+        refuseLocked(QCoreApplication::translate("SheetTabsController", "Sheets cannot be renamed."));
+        return;
+    }
     auto action = m_context->state.action();
     m_renaming = id;
     m_context->state.tabs.renameText = m_context->binding.document().sheets[i].name;
@@ -186,9 +205,20 @@ QString SheetTabsController::copyName(const QList<Sheet>& sheets, const QString&
     }
 }
 
+void SheetTabsController::refuseLocked(const QString& what) {
+    auto action = m_context->state.action();
+    m_context->state.dialogs.commandRefusal =
+        what + u' ' +
+        QCoreApplication::translate("SheetTabsController",
+                                    "The workbook's structure is protected: unprotect it with Tools > Workbook Protection… "
+                                    "to change its sheets.");
+}
+
 std::optional<QUuid> SheetTabsController::addNewSheet() {
-    if (structureLocked())
+    if (structureLocked()) {
+        refuseLocked(QCoreApplication::translate("SheetTabsController", "No sheet can be added."));
         return std::nullopt;
+    }
     Sheet sheet = LumeraDocument::newSheet(addedSheetName(m_context->binding.document().sheets), kAddedRows,
                                            kAddedColumns);
     const QUuid id = sheet.id;

@@ -14,10 +14,12 @@ struct EditorContext;
 // The sheet tab strip's operations on the workbook's sheet list: each takes
 // the sheet by id, makes one change through the document binding (which marks
 // the window modified) and pushes one undo step. The active sheet follows its
-// id through every change. Refusals are silent and change nothing:
+// id through every change. Refusals change nothing:
 //   - names are never blank and unique ignoring case;
 //   - the last visible sheet is neither hidden nor deleted;
-//   - while the workbook is protected, nothing but tab colours changes.
+//   - while the workbook is protected, nothing but tab colours changes;
+//     adding a sheet and starting a rename then say why (the window shows
+//     the editor's command refusal), the others are silent.
 class SheetTabsController {
 public:
     struct TabColor {
@@ -32,7 +34,10 @@ public:
     // True while the workbook's structure may not change.
     bool structureLocked() const;
 
-    void selectSheet(const QUuid& id);
+    // Shows the sheet. While a formula is typed the edit stays open, so the
+    // other sheet's cells can be pointed at; any other edit is committed
+    // first. False when nothing changed (no such sheet, the entry refused).
+    bool selectSheet(const QUuid& id);
 
     // Renaming: the field starts with the sheet's name; committing renames the
     // sheet to the field's text when that name is free, and ends the rename
@@ -84,6 +89,8 @@ private:
     void change(const QString& actionName, const std::function<void(LumeraDocument&)>& edit,
                 std::optional<QUuid> activate = std::nullopt);
     void publishTabState();
+    // Says why a change of the sheets was refused on a protected workbook.
+    void refuseLocked(const QString& what);
     void moveWithoutUndo(int from, int to);
 
     std::shared_ptr<EditorContext> m_context;

@@ -7,10 +7,12 @@
 #include "editor/EditorLog.h"
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
+#include "editor/EntryValidation.h"
 #include "editor/SheetProtection.h"
 #include "editor/TypedText.h"
 
 #include <QRect>
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +49,64 @@ ValueCommands::ValueCommands(const std::shared_ptr<EditorContext>& context)
 
 void ValueCommands::setCellValue(const CellAddress& cell, const QString& text) {
     commit({{cell, text}}, {}, 0);
+}
+
+bool ValueCommands::enterValues(const QList<CellText>& texts, const QString& actionName) {
+    if (!acceptsEntries(texts))
+        return false;
+    commit(texts, actionName, 0);
+    return true;
+}
+
+bool ValueCommands::acceptsEntries(const QList<CellText>& texts) {
+    EditorContext& ctx = *m_context;
+    if (!m_access.hasActiveSheet())
+        return false;
+    QList<std::pair<CellAddress, QString>> entries;
+    entries.reserve(texts.size());
+    for (const CellText& t : texts)
+        entries.append({t.at, t.text});
+    const QList<EntryValidation::Violation> violations =
+        EntryValidation::check(ctx.binding.document(), m_access.activeSheetIndex(), entries, ctx.locale);
+    if (!violations.isEmpty()) {
+        const auto& answer = ctx.state.answerInvalidEntries;
+        const bool stop = violations.first().style == ValidationErrorStyle::Stop;
+        const bool kept = answer ? answer(violations) : !stop;
+        if (stop || !kept) {
+            qCDebug(lcEditor) << "entry refused by the validation rule of" << violations.first().cell.label();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ValueCommands::showEditedSheet() {
+    EditorState& state = m_context->state;
+    const QUuid sheetId = state.editing.editingSheetId();
+    if (sheetId.isNull())
+        return true;
+    const QList<Sheet>& sheets = m_context->binding.document().sheets;
+    const auto it = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return s.id == sheetId; });
+    if (it == sheets.end())
+        return false;
+    auto action = state.action();
+    state.selection.activeSheetIndex = int(it - sheets.begin());
+    return true;
+}
+
+bool ValueCommands::commitEdit(const CellAddress& cell, const QString& text) {
+    if (!showEditedSheet()) {
+        qCDebug(lcEditor) << "commit dropped: the sheet of the edit is gone";
+        return true;
+    }
+    return enterValues({{cell, text}});
+}
+
+void ValueCommands::cancelEdit() {
+    EditorState& state = m_context->state;
+    auto action = state.action();
+    showEditedSheet();
+    state.editing.editingCell = std::nullopt;
 }
 
 void ValueCommands::setCellChoice(const CellAddress& cell, const QString& text) {

@@ -29,6 +29,20 @@ public:
     // the "="), other text a value read by TypedText. Grows the sheet to reach
     // the cell, recalculates it and its dependents and counts one change.
     void setCellValue(const CellAddress& cell, const QString& text);
+    // A typed or pasted entry: checked first against the validation rules of
+    // its cells (EditorState::answerInvalidEntries decides about entries that
+    // break them), then committed as setCellValues does. False when refused:
+    // nothing changed then.
+    bool enterValues(const QList<CellText>& texts, const QString& actionName = {});
+    // The check of enterValues alone, for entries committed another way
+    // (pasted cells): true when they may be written to the active sheet.
+    bool acceptsEntries(const QList<CellText>& texts);
+    // Ends the edit of `cell` with `text` as an entry on the sheet the edit
+    // began on, which shows again when pointing had shown another. False when
+    // the entry was refused: the edit may stay open.
+    bool commitEdit(const CellAddress& cell, const QString& text);
+    // Ends the edit without a change; the edit's sheet shows again.
+    void cancelEdit();
     // Commits a value chosen from a list as typed, except that text starting
     // with "=" is stored as that text and never becomes a formula.
     void setCellChoice(const CellAddress& cell, const QString& text);
@@ -48,6 +62,8 @@ public:
     void setCellFillColor(const CellAddress& cell, const std::optional<QString>& hex);
 
 private:
+    // Makes the sheet of the edited cell the active one; false when it is gone.
+    bool showEditedSheet();
     // Commits `texts` with `passes` extra changes counted (a selection pass).
     // `formulas` false: "=" starts no formula.
     void commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas = true);

@@ -4,6 +4,7 @@
 #include "formatkit/AtomicFile.h"
 #include "io/CsvFormat.h"
 #include "io/OdsProtection.h"
+#include "io/OdsValidations.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -216,6 +217,16 @@ QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {
             lost << QStringLiteral("outline groups");
         if (!document.scenarios.isEmpty())
             lost << QStringLiteral("scenarios");
+        if (any([](const Sheet& s) { return !s.rowHeights.isEmpty(); }))
+            lost << QStringLiteral("row heights");
+        // The format states a rule by its condition: a kind without bounds has none.
+        if (any([](const Sheet& s) {
+                return std::any_of(s.dataValidations.begin(), s.dataValidations.end(), [](const DataValidationRule& v) {
+                    return v.validationType.kind != ValidationType::Kind::Any &&
+                           OdsValidations::conditionOf(v.validationType).isEmpty();
+                });
+            }))
+            lost << QStringLiteral("validation rules without bounds");
         return lost;
     }
     // CSV keeps the first sheet's shown texts and nothing else.

@@ -177,7 +177,7 @@ DocumentWindow* DocumentController::newDocument() {
     return addWindow(new DocumentWindow(this, std::move(blank), {}, std::nullopt, nextUntitledName()));
 }
 
-DocumentWindow* DocumentController::openFile(const QString& path) {
+DocumentWindow* DocumentController::openFile(const QString& path, QWidget* messageParent) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     // A second window on the same file could save over the first one's work:
     // the open window comes forward instead.
@@ -189,7 +189,10 @@ DocumentWindow* DocumentController::openFile(const QString& path) {
     }
     Result<LumeraDocument> document = DocumentIO::openFile(absolute);
     if (!document) {
-        QWidget* parent = QApplication::activeWindow();
+        // Never over the Open dialog, which goes away with whatever it holds.
+        QWidget* parent = messageParent ? messageParent : QApplication::activeWindow();
+        if (qobject_cast<QFileDialog*>(parent))
+            parent = parent->parentWidget();
         auto* box = new QMessageBox(QMessageBox::Warning, QFileInfo(path).fileName(),
                                     document.error().userMessage(), QMessageBox::Ok, parent);
         box->setObjectName(QStringLiteral("openError"));
@@ -217,9 +220,9 @@ QFileDialog* DocumentController::openWithDialog(QWidget* parent) {
     dialog->setNameFilters(filters);
     // Any file opens: what is none of the spreadsheet types is a new workbook.
     dialog->selectNameFilter(filters.last());
-    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& paths) {
+    connect(dialog, &QFileDialog::filesSelected, this, [this, owner = QPointer<QWidget>(parent)](const QStringList& paths) {
         for (const QString& path : paths)
-            openFile(path);
+            openFile(path, owner);
     });
     dialog->open();
     return dialog;

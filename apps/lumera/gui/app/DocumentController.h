@@ -35,9 +35,10 @@ public:
     static constexpr int startupCheckMs = 300;
 
     DocumentWindow* newDocument();
-    // The new window, or none after showing why the file did not open; a file
-    // already open brings its window forward and returns it.
-    DocumentWindow* openFile(const QString& path);
+    // The new window, or none after showing why the file did not open (over
+    // `messageParent`, else the active window); a file already open brings its
+    // window forward and returns it.
+    DocumentWindow* openFile(const QString& path, QWidget* messageParent = nullptr);
     QFileDialog* openWithDialog(QWidget* parent);
     void showPreferences();
     // Asks about each recovery copy left behind: "Restore" opens it as an

@@ -13,6 +13,7 @@
 #include "app/EditorMenuBar.h"
 #include "app/EditorWindowWiring.h"
 #include "app/TypingFade.h"
+#include "app/ValidationPrompts.h"
 #include "editor/EditorController.h"
 #include "editor/Preferences.h"
 #include "io/RecoveryStore.h"
@@ -141,6 +142,14 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     // Ctrl+H; "Find…" is the menu bar's.
     m_findBar->addReplaceActionTo(this);
     connect(m_findBar, &FindBar::keyboardReleased, this, [this] { m_gridHost->view()->setFocus(); });
+    connect(m_formulaBar, &FormulaBar::keyboardReleased, this, [this] { m_gridHost->view()->setFocus(); });
+    m_validation = new ValidationPrompts(*m_editor, m_gridHost->view(), this);
+    // Undo and redo back to the state last saved: nothing is left unsaved.
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (clean)
+            m_savedGeneration = m_binding->editGeneration();
+        refreshTitle();
+    });
 
     buildMenus();
     followLockedItem();
@@ -289,7 +298,10 @@ bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
     // The file holds less than the window: the changes are not safe yet.
     if (!lossy) {
         m_savedGeneration = m_binding->editGeneration();
+        m_undoStack->setClean();
         dropRecoveryCopy();
+    } else {
+        m_undoStack->resetClean(); // no undo comes back to what a file holds
     }
     refreshTitle();
     return true;
@@ -297,6 +309,7 @@ bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
 
 void DocumentWindow::markUnsaved() {
     m_savedGeneration = ~quint64(0);
+    m_undoStack->resetClean();
     refreshTitle();
 }
 

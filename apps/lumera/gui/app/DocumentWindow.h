@@ -14,6 +14,7 @@ class EditorController;
 class DialogHost;
 class EditorWindowWiring;
 class TypingFade;
+class ValidationPrompts;
 class EditorStatusBar;
 class FindBar;
 class FormatBar;
@@ -65,12 +66,15 @@ public:
     EditorWindowWiring* wiring() const { return m_wiring; }
     // Dims the format bar and the status bar while the user types.
     TypingFade* typingFade() const { return m_typingFade; }
+    // The data validation questions and input messages.
+    ValidationPrompts* validationPrompts() const { return m_validation; }
 
     QString filePath() const { return m_filePath; }
     std::optional<DocumentType> fileType() const { return m_fileType; }
     // The file name, or the untitled name of a document never saved.
     QString displayName() const;
-    // Edited since it was opened or last saved.
+    // Edited since it was opened or last saved; undo or redo back to the
+    // state last saved in full counts as unedited.
     bool isModified() const { return m_binding->editGeneration() != m_savedGeneration; }
     QUndoStack* undoStack() const { return m_undoStack; }
 
@@ -133,6 +137,7 @@ private:
     DialogHost* m_dialogs = nullptr;
     EditorWindowWiring* m_wiring = nullptr;
     TypingFade* m_typingFade = nullptr;
+    ValidationPrompts* m_validation = nullptr;
     QTimer* m_autoSave = nullptr;
     QString m_recoveryKey;
     quint64 m_recoveredGeneration = 0;

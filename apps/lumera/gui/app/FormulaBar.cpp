@@ -1,5 +1,7 @@
 #include "app/FormulaBar.h"
 
+#include "app/FloatingNote.h"
+
 #include "editor/EditorController.h"
 #include "editor/FormulaEntryRule.h"
 #include "editor/KeyEventPress.h"
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QToolButton>
 #include <limits>
 
@@ -22,16 +25,6 @@ QFont monospaced(int size) {
     QFont font(QStringLiteral("monospace"), size);
     font.setStyleHint(QFont::Monospace);
     return font;
-}
-
-// Spaces and tabs only: a line break is part of the text.
-QString trimBlanks(const QString& text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && (text[from] == u' ' || text[from] == u'\t'))
-        ++from;
-    while (to > from && (text[to - 1] == u' ' || text[to - 1] == u'\t'))
-        --to;
-    return text.mid(from, to - from);
 }
 
 } // namespace
@@ -52,7 +45,7 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
     m_nameBox->setMinimumWidth(60);
     m_nameBox->setMaximumWidth(80);
     m_nameBox->setAccessibleName(tr("Cell reference"));
-    m_nameBox->setAccessibleDescription(tr("Type a cell reference like B12 and press Return to jump there"));
+    m_nameBox->setAccessibleDescription(tr("Type a cell like B12, a range like A1:B3 or a defined name and press Return to select it"));
     m_nameBox->installEventFilter(this);
     row->addWidget(m_nameBox, 0, Qt::AlignTop);
 
@@ -138,7 +131,14 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
         if (m_editor->state().selection.selectedCell())
             loadSelectedCell();
     });
-    s.selection.activeSheetIndex.onChange(this, [this] { reloadFromSelection(); });
+    s.selection.activeSheetIndex.onChange(this, [this] {
+        followEditedSheet();
+        reloadFromSelection();
+    });
+    s.editing.editingCell.onChange(this, [this] {
+        if (!m_editor->state().editing.editingCell())
+            releaseKeyboard();
+    });
     connect(&m_editor->binding(), &DocumentBinding::changed, this, [this] { reloadFromSelection(); });
     showState();
 }
@@ -259,12 +259,32 @@ bool FormulaBar::typedInBar(const QKeyEvent& event) {
 }
 
 void FormulaBar::cancelEdit() {
-    EditorState& s = m_editor->state();
-    {
-        auto action = s.action();
-        s.editing.editingCell = std::nullopt;
-    }
+    m_editor->values().cancelEdit();
     loadSelectedCell();
+}
+
+void FormulaBar::followEditedSheet() {
+    const EditorState& s = m_editor->state();
+    const QUuid edited = s.editing.editingSheetId();
+    if (!s.editing.editingCell() || edited.isNull() || !m_editor->access().hasActiveSheet() ||
+        m_editor->access().activeSheet().id == edited)
+        return;
+    QWidget* field = s.editing.formulaBarExpanded() ? static_cast<QWidget*>(m_expanded) : m_field;
+    if (field->hasFocus())
+        return;
+    m_holdsGridEdit = true;
+    field->setFocus(Qt::OtherFocusReason);
+    if (field == m_field)
+        m_field->end(false);
+    else
+        m_expanded->moveCursor(QTextCursor::End);
+}
+
+void FormulaBar::releaseKeyboard() {
+    if (!std::exchange(m_holdsGridEdit, false))
+        return;
+    if (m_field->hasFocus() || m_expanded->hasFocus())
+        emit keyboardReleased();
 }
 
 void FormulaBar::endNameBoxEditing() {
@@ -277,14 +297,14 @@ void FormulaBar::endNameBoxEditing() {
 void FormulaBar::commitNameBox() {
     EditorState& s = m_editor->state();
     auto action = s.action();
-    const std::optional<CellPosition> parsed = LumeraDocument::parseCellRef(trimBlanks(m_nameBox->text()).toUpper());
-    const Sheet& sheet = m_editor->access().activeSheet();
-    const int columns = sheet.columnCount();
-    const int rows = sheet.rowCount();
-    // A sheet without rows or columns has no cell to jump to.
-    if (parsed && columns > 0 && rows > 0) {
-        s.selection.selectedCell = CellAddress{std::min(parsed->col, columns - 1), std::min(parsed->row, rows - 1)};
-        s.selection.selectionEnd = std::nullopt;
+    const QString refusal = m_editor->navigation().goTo(m_nameBox->text());
+    if (!refusal.isEmpty()) {
+        if (!m_nameBoxNote)
+            m_nameBoxNote = new FloatingNote(window());
+        m_nameBoxNote->setObjectName(QStringLiteral("nameBoxNote"));
+        m_nameBoxNote->showAt(refusal, m_nameBox->mapTo(window(), QPoint(0, m_nameBox->height() + 2)), 4000);
+    } else if (m_nameBoxNote) {
+        m_nameBoxNote->hide();
     }
     s.editing.nameBoxEditing = false;
     s.editing.nameBoxText = selectionLabel();
@@ -292,12 +312,18 @@ void FormulaBar::commitNameBox() {
 }
 
 void FormulaBar::commitFormula() {
-    const OptionalAddress cell = m_editor->state().selection.selectedCell();
-    if (cell)
-        m_editor->values().setCellValue(*cell, m_editor->state().editing.formulaBarText());
-    // The edit the bar started ends with its commit.
-    auto action = m_editor->state().action();
-    m_editor->state().editing.editingCell = std::nullopt;
+    EditorState& s = m_editor->state();
+    const OptionalAddress cell = s.editing.editingCell() ? s.editing.editingCell() : s.selection.selectedCell();
+    // A refused entry keeps its edit, to be corrected.
+    if (cell && !m_editor->values().commitEdit(*cell, s.editing.formulaBarText()))
+        return;
+    // The edit the bar started ends with its commit; one it took over from
+    // the in-cell field moves on down, as Return there does.
+    const bool fromGrid = m_holdsGridEdit;
+    auto action = s.action();
+    s.editing.editingCell = std::nullopt;
+    if (fromGrid)
+        m_editor->navigation().moveSelection(0, 1);
 }
 
 void FormulaBar::showState() {

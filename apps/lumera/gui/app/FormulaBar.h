@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class EditorController;
+#include "app/FloatingNote.h"
 class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,6 +28,14 @@ public:
     // Loads the selected cell's text into the bar unless a cell is being
     // edited or the formula field has the focus.
     void reloadFromSelection();
+    // Why the name box did not jump, shown under it for a while; null
+    // before the first refusal.
+    FloatingNote* nameBoxNote() const { return m_nameBoxNote; }
+
+signals:
+    // The bar took the keyboard from the in-cell field (a formula pointing
+    // at another sheet) and its edit has ended: the grid may take it back.
+    void keyboardReleased();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +53,10 @@ private:
     bool typedInBar(const QKeyEvent& event);
     void cancelEdit();
     void showState();
+    // Takes the keyboard for an edit whose cell is on another sheet than the
+    // one shown (its in-cell field closed).
+    void followEditedSheet();
+    void releaseKeyboard();
 
     // The window deletes its editor before its widgets, whose focus may still move.
     QPointer<EditorController> m_editor;
@@ -52,5 +65,7 @@ private:
     QLineEdit* m_field;
     QPlainTextEdit* m_expanded;
     QToolButton* m_expand;
+    QPointer<FloatingNote> m_nameBoxNote;
     bool m_shown = false;
+    bool m_holdsGridEdit = false; // the keyboard came from the in-cell field
 };

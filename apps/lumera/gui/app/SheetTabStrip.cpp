@@ -183,8 +183,10 @@ void SheetTabStrip::relayout() {
         m_tabs.append(tab);
     }
     m_contentWidth = int(std::ceil(x));
+    // Clickable while the workbook is protected too: a click says why no
+    // sheet is added.
     const bool locked = m_editor->sheetTabs().structureLocked();
-    m_add->setEnabled(!locked);
+    m_add->setToolTip(locked ? tr("Add Sheet: the workbook's structure is protected") : tr("Add Sheet"));
 
     // Arrows only while the tabs do not fit beside the add button.
     const int room = width() - 2 * kMargin - kAddSize;

@@ -4,7 +4,7 @@
 #include <QObject>
 
 class EditorState;
-class QPropertyAnimation;
+class QVariantAnimation;
 class QWidget;
 
 // The bars that step back while the user types: each change of the formula
@@ -12,6 +12,10 @@ class QWidget;
 // (1.5 s), whose end turns it off. While it is on and the preference to fade
 // is set, the attached bars are drawn at half opacity, easing in and out over
 // 0.3 s; the pointer entering one of them ends the typing state at once.
+//
+// A bar fades under a veil of its own background colour laid over it, so
+// each control that changes meanwhile is drawn afresh under the veil (an
+// opacity effect would blend the new drawing with the old one).
 class TypingFade : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +27,8 @@ public:
     void attach(QWidget* bar);
     // The opacity the bars are at, or moving to.
     double targetOpacity() const;
+    // The opacity `bar` is drawn at now (1 for a bar not attached).
+    double opacity(const QWidget* bar) const;
     // Length of the fade, 300 ms unless a test shortens it.
     void setFadeDuration(int milliseconds) { m_duration = milliseconds; }
 
@@ -30,9 +36,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class Veil;
     void follow();
 
     EditorState& m_state;
-    QHash<QWidget*, QPropertyAnimation*> m_fades; // one per bar, on its opacity effect
+    QHash<QWidget*, Veil*> m_veils; // one per bar, over it
+    QVariantAnimation* m_animation;
     int m_duration = 300;
 };

@@ -215,6 +215,7 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
     connect(m_find, &QLineEdit::textEdited, this, [this](const QString& text) { setFindText(text); });
     connect(m_find, &QLineEdit::returnPressed, this, [&find] { find.findNext(); });
     m_find->installEventFilter(this);
+    m_replace->installEventFilter(this);
     connect(m_replace, &QLineEdit::textEdited, this, [this](const QString& text) {
         auto action = m_editor.state().action();
         m_editor.state().find.replaceText = text;
@@ -338,7 +339,7 @@ void FindBar::setFindText(const QString& text) {
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_find && event->type() == QEvent::KeyPress &&
+    if ((watched == m_find || watched == m_replace) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         escape();
         return true;

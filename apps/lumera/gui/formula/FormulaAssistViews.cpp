@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -89,7 +90,9 @@ void FormulaAssistViews::syncBrowser() {
     }
     if (m_browser->isVisible())
         return;
-    m_browser->setSearchText(functions.functionSearchText());
+    // Each opening starts with an empty search.
+    m_editor.state().functions.functionSearchText = QString();
+    m_browser->setSearchText(QString());
     m_browser->setCategory(functions.functionCategory());
     m_browser->popup(m_button ? m_button.data() : m_browser->parentWidget());
 }
@@ -105,7 +108,8 @@ void FormulaAssistViews::syncPanel() {
             m_gridArea->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (m_panel->function().id != functions.functionArgsFunction()->id || m_panel->isHidden())
+    const bool opening = m_panel->isHidden();
+    if (m_panel->function().id != functions.functionArgsFunction()->id || opening)
         m_panel->setFunction(*functions.functionArgsFunction());
     m_panel->setValues(functions.functionArgsValues());
     m_panel->setActiveIndex(functions.functionArgsActiveIndex());
@@ -113,6 +117,15 @@ void FormulaAssistViews::syncPanel() {
     placePanel();
     m_panel->show();
     m_panel->raise();
+    if (opening) {
+        // The field that shows as active takes the keys at once, and again
+        // once the Insert Function popup that opened the panel has closed.
+        m_panel->focusActiveField();
+        QTimer::singleShot(0, m_panel, [panel = m_panel] {
+            if (panel->isVisible() && !panel->isAncestorOf(QApplication::focusWidget()))
+                panel->focusActiveField();
+        });
+    }
 }
 
 void FormulaAssistViews::syncAutocomplete() {
@@ -140,6 +153,12 @@ bool FormulaAssistViews::autocompleteKey(QObject* watched, const QKeyEvent& key)
     case Qt::Key_Up:
         m_autocomplete->moveHighlight(-1);
         return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Return takes a suggestion the user moved to; else the entry commits.
+        if (m_autocomplete->highlightedRow() < 0)
+            return false;
+        [[fallthrough]];
     case Qt::Key_Tab:
         if (const FunctionDef* function = m_autocomplete->chosen()) {
             const FunctionDef picked = *function;

@@ -187,6 +187,14 @@ void FunctionArgumentsPanel::setActiveIndex(int index) {
     refresh();
 }
 
+void FunctionArgumentsPanel::focusActiveField() {
+    if (m_activeIndex >= 0 && m_activeIndex < m_rows.size()) {
+        QLineEdit* field = m_rows[m_activeIndex]->field();
+        field->setFocus(Qt::OtherFocusReason);
+        field->end(false);
+    }
+}
+
 QString FunctionArgumentsPanel::formulaPreview() const {
     return FunctionArguments::preview(m_function.name, m_values);
 }

@@ -37,6 +37,9 @@ public:
     int activeIndex() const { return m_activeIndex; }
     void setActiveIndex(int index);
 
+    // Gives the keyboard to the active argument's field.
+    void focusActiveField();
+
     QString formulaPreview() const;
     bool hasRequiredArgs() const;
 

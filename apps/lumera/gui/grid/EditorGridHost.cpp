@@ -12,7 +12,7 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     EditorState& state = editor->state();
 
     m_callbacks.onCellValueCommit = [this](CellPosition cell, const QString& text) {
-        m_editor->values().setCellValue(cell, text);
+        return m_editor->values().commitEdit(cell, text);
     };
     m_callbacks.onDeleteSelection = [this] { m_editor->values().clearContents(); };
     m_callbacks.onRecalculate = [this] { m_editor->values().recalculateAllFormulas(); };
@@ -96,6 +96,7 @@ GridRecord EditorGridHost::buildRecord() const {
     r.selectedCell = s.selection.selectedCell();
     r.selectionEnd = s.selection.selectionEnd();
     r.editingCell = s.editing.editingCell();
+    r.editingOnOtherSheet = r.editingCell && !s.editing.editingSheetId().isNull() && sheet.id != s.editing.editingSheetId();
     r.formulaBarText = s.editing.formulaBarText();
     r.columnWidths = s.view.columnWidths();
     r.rowHeights = s.view.rowHeights();

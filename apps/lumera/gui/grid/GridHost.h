@@ -13,7 +13,9 @@
 // the next GridRecord. The first three are always set; an empty one of the
 // others means the editor offers no such action and the grid skips it.
 struct GridCallbacks {
-    std::function<void(CellPosition, const QString&)> onCellValueCommit;
+    // Ends the edit of a cell with its text; false when the entry was refused
+    // (the edit stays open).
+    std::function<bool(CellPosition, const QString&)> onCellValueCommit;
     std::function<void(int row)> onSelectEntireRow;
     std::function<void(int col)> onSelectEntireColumn;
     std::function<void(int col, double width)> onColumnResize; // unzoomed

@@ -338,7 +338,7 @@ const MergedRegion* GridPainter::mergedRegionAt(int col, int row) const {
 
 void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const QRectF& rect) {
     const GridRecord& rec = f.record;
-    if (rec.editingCell && rec.editingCell->col == col && rec.editingCell->row == row)
+    if (rec.editingCell && !rec.editingOnOtherSheet && rec.editingCell->col == col && rec.editingCell->row == row)
         return; // the in-cell editor stands here
     const GridPalette& pal = f.palette;
     const Cell& cell = f.sheet.cellAt(row, col);

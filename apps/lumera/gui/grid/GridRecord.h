@@ -30,6 +30,9 @@ struct GridRecord {
     std::optional<CellAddress> selectedCell;
     std::optional<CellAddress> selectionEnd;
     std::optional<CellAddress> editingCell;
+    // The edited cell lies on another sheet than the one shown (a formula
+    // pointing there): no field opens over this sheet's cell.
+    bool editingOnOtherSheet = false;
     QString formulaBarText;
 
     QMap<int, double> columnWidths;

@@ -67,7 +67,7 @@ bool GridView::sheetShapeChanged(const Sheet& sheet) const {
 void GridView::setRecord(const GridRecord& record) {
     const GridRecord old = std::exchange(m_record, record);
     const bool first = !m_hasRecord;
-    if (old.editingCell != record.editingCell)
+    if (old.editingCell != record.editingCell || old.editingOnOtherSheet != record.editingOnOtherSheet)
         syncEditField();
     else if (m_editField && m_editField->text() != record.formulaBarText)
         m_editField->setText(record.formulaBarText); // a reference pointed at lands in the field
@@ -517,6 +517,12 @@ bool GridView::offerKey(const QKeyEvent& e) {
     // Selecting the whole sheet leaves the view where it is.
     if (e.matches(QKeySequence::SelectAll))
         return true;
+    // Home goes to A1: the view goes back to the first rows and columns, also
+    // past frozen panes, where A1 shows at any scroll.
+    if (e.key() == Qt::Key_Home && m_record.selectedCell == CellPosition{0, 0}) {
+        setScrollOffset(QPointF(0, 0));
+        return true;
+    }
     // The record came back with the handler's changes: keep the moved corner in view.
     if (m_record.selectionEnd && m_record.selectionEnd != before.end)
         scrollToCell(m_record.selectionEnd->col, m_record.selectionEnd->row);
@@ -558,7 +564,7 @@ void GridView::syncFormulaBar(CellPosition c) {
 }
 
 void GridView::syncEditField() {
-    if (!m_record.editingCell) {
+    if (!m_record.editingCell || m_record.editingOnOtherSheet) {
         closeEditField();
         return;
     }
@@ -605,14 +611,16 @@ void GridView::restoreGridFocus() {
     });
 }
 
-void GridView::commitEdit() {
+bool GridView::commitEdit() {
     if (!m_record.editingCell)
-        return;
+        return true;
     const CellPosition cell = *m_record.editingCell;
     const QString text = m_record.formulaBarText;
-    m_host->callbacks().onCellValueCommit(cell, text);
+    if (!m_host->callbacks().onCellValueCommit(cell, text))
+        return false;
     closeEditField();
     setEditingCell(std::nullopt);
+    return true;
 }
 
 void GridView::editorCommand(GridCellEditor::Command command) {
@@ -633,7 +641,12 @@ void GridView::editorCommand(GridCellEditor::Command command) {
     const CellPosition cell = *m_record.editingCell;
     const QString text = m_editField ? m_editField->text() : m_record.formulaBarText;
     qCDebug(lcGrid) << "commit" << cell.label();
-    m_host->callbacks().onCellValueCommit(cell, text);
+    if (!m_host->callbacks().onCellValueCommit(cell, text)) {
+        // Refused: the text stays to be corrected.
+        if (m_editField)
+            m_editField->focusAtEndLater();
+        return;
+    }
     closeEditField();
     setEditingCell(std::nullopt);
     // The limits of the sheet after the commit.
@@ -786,7 +799,11 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
         }
     }
 
-    commitEdit();
+    // A refused entry keeps its edit; a commit that showed the edited cell's
+    // sheet again leaves this press nothing to act on.
+    const int shownSheet = m_record.activeSheetIndex;
+    if (!commitEdit() || m_record.activeSheetIndex != shownSheet)
+        return;
 
     if (hit.fillHandle) {
         m_isFillDragging = true;
@@ -1052,7 +1069,8 @@ void GridView::autoFitColumnWidth(int col) {
 // ---- context menu
 
 QMenu* GridView::contextMenuAt(QPointF p) {
-    commitEdit();
+    if (!commitEdit())
+        return nullptr;
     if (const GridHit hit = hitTest(p); m_headerMenuHook && ((hit.area == GridHit::Area::ColumnHeader && hit.col >= 0) ||
                                                               (hit.area == GridHit::Area::RowHeader && hit.row >= 0))) {
         auto* menu = new QMenu(this);
@@ -1099,8 +1117,8 @@ QMenu* GridView::contextMenuAt(QPointF p) {
 }
 
 void GridView::contextMenuEvent(QContextMenuEvent* e) {
-    QMenu* menu = contextMenuAt(e->pos());
-    menu->popup(e->globalPos());
+    if (QMenu* menu = contextMenuAt(e->pos()))
+        menu->popup(e->globalPos());
 }
 
 // ---- accessibility

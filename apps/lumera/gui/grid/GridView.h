@@ -78,8 +78,9 @@ public:
     void syncFormulaBar(CellPosition cell);
     void syncEditField();
     GridCellEditor* editField() const { return m_editField; }
-    // Commits the open edit with the formula-bar text and closes the field.
-    void commitEdit();
+    // Commits the open edit with the formula-bar text and closes the field;
+    // false when the entry was refused (the edit stays open).
+    bool commitEdit();
 
     // Runs the editor action of a shortcut; false when the grid has none for it.
     bool runShortcut(const QKeyEvent& event);
@@ -87,7 +88,8 @@ public:
     void autoFitColumnWidth(int col);
 
     // The grid's menu for a secondary click at a viewport point: commits an
-    // open edit and moves the selection to a cell outside it. The window's
+    // open edit (none when its entry is refused) and moves the selection to a
+    // cell outside it. The window's
     // hook lays out the items; without one the grid offers its own.
     QMenu* contextMenuAt(QPointF viewportPoint);
     void setContextMenuHook(std::function<void(QMenu&)> hook) { m_menuHook = std::move(hook); }

@@ -8,7 +8,6 @@
 #include "app/TypingFade.h"
 
 #include <QElapsedTimer>
-#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 
 namespace {
@@ -34,7 +33,7 @@ struct Window {
         f(state());
     }
     double statusOpacity() {
-        return static_cast<QGraphicsOpacityEffect*>(window.editorStatusBar()->graphicsEffect())->opacity();
+        return window.typingFade()->opacity(window.editorStatusBar());
     }
 };
 

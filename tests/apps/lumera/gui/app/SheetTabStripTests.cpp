@@ -151,7 +151,8 @@ TEST(SheetTabStrip, MenusFollowHiddenSheetsAndProtection) {
     for (const char* item : {"Rename", "Duplicate", "Hide", "Unhide", "Delete"})
         EXPECT_FALSE(s.find(menu, QString::fromUtf8(item))->isEnabled()) << item;
     EXPECT_TRUE(s.find(menu, QStringLiteral("Tab Color"))->isEnabled());
-    EXPECT_FALSE(s.strip->addButton()->isEnabled());
+    // The add button stays clickable, to say why nothing is added.
+    EXPECT_TRUE(s.strip->addButton()->toolTip().contains(QStringLiteral("protected")));
 }
 
 TEST(SheetTabStrip, TabColorDrawsAThreePixelBar) {

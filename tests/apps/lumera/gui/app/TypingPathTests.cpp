@@ -1,7 +1,11 @@
 // Typing and pointing through the real widgets of a window: the grid, its
 // in-cell field and the formula bar all hand their keys to the editor first.
 #include "app/DocumentWindow.h"
+#include "app/FloatingNote.h"
 #include "app/FormulaBar.h"
+#include "app/SheetTabStrip.h"
+#include "dialogs/FindBar.h"
+#include "formula/FormulaAssistViews.h"
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
 #include "support/GuiTestEnvironment.h"
@@ -11,6 +15,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolButton>
+#include <QUndoStack>
 
 namespace {
 
@@ -58,9 +64,23 @@ struct Window {
         QApplication::sendEvent(v, &move);
         QTest::mouseRelease(v, Qt::LeftButton, {}, to);
     }
-    QString formula(int col, int row) { return sheet().cellAt(row, col).formula(); }
-    QString value(int col, int row) { return sheet().cellAt(row, col).value(); }
+    QString formula(int col, int row, int sheetIndex = 0) { return sheet(sheetIndex).cellAt(row, col).formula(); }
+    QString value(int col, int row, int sheetIndex = 0) { return sheet(sheetIndex).cellAt(row, col).value(); }
+    // Clicks the tab of the sheet at `index` as a user does.
+    void clickTab(int index) {
+        SheetTabStrip* tabs = window.sheetTabs();
+        const std::optional<QRectF> r = tabs->tabRect(sheet(index).id);
+        ASSERT_TRUE(r);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, r->center().toPoint());
+    }
 };
+
+LumeraDocument twoSheets(const QString& second = QStringLiteral("Sheet2")) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("Sheet1"), 50, 10), Sheet(second, 50, 10)});
+    doc.sheets[1].cellPtr(1, 0)->setValue(QStringLiteral("7"));
+    doc.sheets[1].cellPtr(4, 2)->setValue(QStringLiteral("keep"));
+    return doc;
+}
 
 } // namespace
 
@@ -236,4 +256,170 @@ TEST(TypingPath, TheToolbarNamesTheFontACellIsDrawnIn) {
     EXPECT_EQ(w.state().view.selectedFont(), drawn);
     // A save names the same font as the workbook's default.
     EXPECT_EQ(w.window.document().defaultFontName, drawn);
+}
+
+TEST(TypingPath, AFormulaPointsAtAnotherSheetAndCommitsOnItsOwn) {
+    for (const bool inBar : {false, true}) {
+        SCOPED_TRACE(inBar ? "formula bar" : "in-cell field");
+        Window w(twoSheets());
+        w.select(CellAddress{2, 4});
+        if (inBar) {
+            QLineEdit* field = w.window.formulaBar()->formulaField();
+            QTest::mouseClick(field, Qt::LeftButton);
+            field->setFocus();
+        }
+        w.type("=1+");
+        w.clickTab(1);
+        EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
+        EXPECT_EQ(w.state().editing.editingCell(), (CellAddress{2, 4})); // still typing
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(0, 1));
+        EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=1+Sheet2!A2"));
+        // No field covers the other sheet's cell: the keyboard is in the formula bar.
+        EXPECT_EQ(w.keyboard(), w.window.formulaBar()->formulaField());
+        w.type("*2");
+        w.key(Qt::Key_Return);
+        EXPECT_EQ(w.state().selection.activeSheetIndex(), 0); // its sheet shows again
+        EXPECT_EQ(w.formula(2, 4, 0), QStringLiteral("1+Sheet2!A2*2"));
+        EXPECT_EQ(w.sheet(0).cellAt(4, 2).displayValue(), QStringLiteral("15"));
+        EXPECT_EQ(w.value(2, 4, 1), QStringLiteral("keep")); // the other sheet's cell is untouched
+        EXPECT_FALSE(w.state().editing.editingCell());
+        EXPECT_EQ(w.selection(), inBar ? QStringLiteral("C5") : QStringLiteral("C6")); // Return in the cell moves on
+        // One undo step takes the formula back.
+        w.window.undoStack()->undo();
+        EXPECT_TRUE(w.formula(2, 4, 0).isEmpty());
+        EXPECT_EQ(w.value(2, 4, 1), QStringLiteral("keep"));
+    }
+}
+
+TEST(TypingPath, APointedSheetWithSpacesIsQuotedAndPlainTextCommitsBeforeTheSwitch) {
+    Window w(twoSheets(QStringLiteral("My Sheet")));
+    w.select(CellAddress{0, 0});
+    w.type("=");
+    w.clickTab(1);
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(0, 1));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("='My Sheet'!A2"));
+    w.key(Qt::Key_Escape); // cancelling shows the edit's sheet again, unchanged
+    EXPECT_EQ(w.state().selection.activeSheetIndex(), 0);
+    EXPECT_TRUE(w.formula(0, 0).isEmpty());
+
+    // A plain text is committed on its own sheet before the other shows.
+    w.grid()->setFocus();
+    w.select(CellAddress{2, 4});
+    w.type("note");
+    w.clickTab(1);
+    EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
+    EXPECT_FALSE(w.state().editing.editingCell());
+    EXPECT_EQ(w.value(2, 4, 0), QStringLiteral("note"));
+    EXPECT_EQ(w.value(2, 4, 1), QStringLiteral("keep"));
+}
+
+TEST(TypingPath, AutocompleteTakesTheHighlightedFunctionOnlyWhenMovedTo) {
+    Window w;
+    w.select(CellAddress{0, 0});
+    w.type("=SU");
+    const QList<const FunctionDef*> offered = w.window.editor()->functions().autocompleteSuggestions();
+    ASSERT_GE(offered.size(), 2);
+    w.key(Qt::Key_Down);
+    w.key(Qt::Key_Down);
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.state().editing.editingCell(), (CellAddress{0, 0})); // the entry goes on
+    EXPECT_EQ(w.state().editing.formulaBarText(), u'=' + offered[1]->name + u'(');
+    w.key(Qt::Key_Escape);
+
+    // Without a highlight moved by the user, Return commits what was typed.
+    w.select(CellAddress{0, 2});
+    w.type("=SU");
+    w.key(Qt::Key_Return);
+    EXPECT_FALSE(w.state().editing.editingCell());
+    EXPECT_EQ(w.formula(0, 2), QStringLiteral("SU"));
+}
+
+TEST(TypingPath, TheArgumentsPanelTakesTheKeysAsItOpens) {
+    Window w;
+    w.select(CellAddress{1, 1});
+    EditorController& editor = *w.window.editor();
+    const FunctionDef* sum = FunctionCatalogue::find(u"SUM");
+    ASSERT_TRUE(sum);
+    editor.functions().insertFunction(*sum);
+    w.type("4");
+    EXPECT_EQ(w.state().functions.functionArgsValues().value(0), QStringLiteral("4"));
+    EXPECT_FALSE(w.state().editing.editingCell()); // nothing went into the grid
+    EXPECT_TRUE(w.value(1, 1).isEmpty());
+}
+
+TEST(TypingPath, TheInsertFunctionBrowserOpensWithAnEmptySearch) {
+    Window w;
+    {
+        auto action = w.state().action();
+        w.state().functions.functionSearchText = QStringLiteral("VLOOK");
+    }
+    QTest::mouseClick(w.window.formulaBar()->insertFunctionButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.state().functions.showInsertFunction());
+    EXPECT_TRUE(w.state().functions.functionSearchText().isEmpty());
+    auto* search = w.keyboard();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(search));
+    EXPECT_TRUE(static_cast<QLineEdit*>(search)->text().isEmpty());
+}
+
+TEST(TypingPath, EscapeInTheReplaceFieldClosesTheFindBar) {
+    Window w;
+    w.key(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(w.state().find.showReplaceBar());
+    auto* replace = w.window.findBar()->findChild<QLineEdit*>(QStringLiteral("replaceField"));
+    ASSERT_TRUE(replace);
+    replace->setFocus();
+    w.type("x");
+    w.key(Qt::Key_Escape);
+    EXPECT_FALSE(w.state().find.showFindBar());
+}
+
+TEST(TypingPath, CtrlHomeScrollsBackPastFrozenPanes) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("S"), 500, 60)});
+    doc.sheets[0].frozenRows = 2;
+    doc.sheets[0].frozenColumns = 1;
+    Window w(std::move(doc));
+    w.select(CellAddress{0, 0});
+    w.grid()->setScrollOffset(QPointF(900, 3000));
+    ASSERT_GT(w.grid()->verticalScrollBar()->value(), 0);
+    w.key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.selection(), QStringLiteral("A1"));
+    EXPECT_EQ(w.grid()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(w.grid()->horizontalScrollBar()->value(), 0);
+}
+
+TEST(TypingPath, TheNameBoxSelectsRangesAndNamesAndSaysWhyItDidNot) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("S"), 50, 10), Sheet(QStringLiteral("T"), 50, 10)});
+    NamedRange totals;
+    totals.name = QStringLiteral("Totals");
+    totals.sheetName = QStringLiteral("T");
+    totals.startCol = 1;
+    totals.startRow = 2;
+    totals.endCol = 2;
+    totals.endRow = 5;
+    totals.workbookScope = true;
+    doc.namedRanges = {totals};
+    Window w(std::move(doc));
+    QLineEdit* box = w.window.formulaBar()->nameBox();
+    const auto go = [&](const char* text) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromUtf8(text));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    go("A1:B3");
+    EXPECT_EQ(w.selection(), QStringLiteral("A1:B3"));
+    go("c7");
+    EXPECT_EQ(w.selection(), QStringLiteral("C7"));
+    go("totals");
+    EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
+    EXPECT_EQ(w.selection(), QStringLiteral("B3:C6"));
+    go("A1:B3:C4");
+    EXPECT_EQ(w.selection(), QStringLiteral("B3:C6")); // nothing changed
+    FloatingNote* note = w.window.formulaBar()->nameBoxNote();
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("A1:B3:C4")));
+    EXPECT_EQ(box->text(), QStringLiteral("B3"));
+    go("B2");
+    EXPECT_FALSE(note->isVisible());
 }

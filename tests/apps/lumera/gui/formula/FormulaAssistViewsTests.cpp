@@ -109,9 +109,10 @@ TEST(FormulaAssistViews, BrowseSumIntoThePanelAndInsert) {
     EXPECT_EQ(w.cell("B7").displayValue(), "15");
     EXPECT_FALSE(panel->isVisible());
 
-    // The search and the category are still there on reopening.
+    // Each opening starts with an empty search.
     w.state().functions.showInsertFunction = true;
-    EXPECT_EQ(w.search()->text(), "sum");
+    EXPECT_EQ(w.search()->text(), "");
+    EXPECT_EQ(w.state().functions.functionSearchText(), "");
     QTest::keyClick(w.views.browser(), Qt::Key_Escape);
     EXPECT_FALSE(w.state().functions.showInsertFunction());
 }

@@ -10,7 +10,7 @@
 class FakeGridHost : public GridHost {
 public:
     explicit FakeGridHost(LumeraDocument doc = LumeraDocument()) : doc(std::move(doc)) {
-        calls.onCellValueCommit = [](CellPosition, const QString&) {};
+        calls.onCellValueCommit = [](CellPosition, const QString&) { return true; };
         calls.onSelectEntireRow = [](int) {};
         calls.onSelectEntireColumn = [](int) {};
         calls.onExpandGrid = [this](int rows, int cols) { expansions.append({rows, cols}); };
@@ -20,7 +20,10 @@ public:
 
     // Records every callback the input handling may call, and the shortcuts.
     void recordInput() {
-        calls.onCellValueCommit = [this](CellPosition c, const QString& t) { commits.append({c, t}); };
+        calls.onCellValueCommit = [this](CellPosition c, const QString& t) {
+            commits.append({c, t});
+            return true;
+        };
         calls.onSelectEntireRow = [this](int row) { log << QStringLiteral("row %1").arg(row); };
         calls.onSelectEntireColumn = [this](int col) { log << QStringLiteral("column %1").arg(col); };
         calls.onColumnResize = [this](int col, double w) { columnResizes.append({col, w}); };

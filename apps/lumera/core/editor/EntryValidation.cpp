@@ -1,0 +1,174 @@
+#include "editor/EntryValidation.h"
+
+#include "editor/TypedText.h"
+#include "editor/ValidationChoices.h"
+#include "formatkit/NumberText.h"
+#include "formula/functions/SerialDate.h"
+#include "model/LumeraDocument.h"
+#include "model/TextUnits.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("EntryValidation", text);
+}
+
+// The number a typed entry is stored as, if it is one.
+std::optional<double> typedNumber(const QString& typed, const QLocale& locale) {
+    return NumberText::parse(TypedText::storedValue(typed, locale));
+}
+
+bool withinBounds(double value, const std::optional<double>& min, const std::optional<double>& max) {
+    return (!min || value >= *min) && (!max || value <= *max);
+}
+
+// A date bound as files keep it: a date text or a serial number.
+std::optional<double> dateBound(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    if (const std::optional<qint64> day = SerialDate::parseDate(*text))
+        return double(*day);
+    return NumberText::parse(*text);
+}
+
+QString numberText(double value) {
+    return NumberText::format(value);
+}
+
+// "from 1 to 100", "of at least 1", "of at most 100"; empty without bounds.
+QString boundsText(const std::optional<double>& min, const std::optional<double>& max) {
+    if (min && max)
+        return tr("from %1 to %2").arg(numberText(*min), numberText(*max));
+    if (min)
+        return tr("of at least %1").arg(numberText(*min));
+    if (max)
+        return tr("of at most %1").arg(numberText(*max));
+    return {};
+}
+
+int severity(ValidationErrorStyle style) {
+    switch (style) {
+    case ValidationErrorStyle::Stop:
+        return 0;
+    case ValidationErrorStyle::Warning:
+        return 1;
+    case ValidationErrorStyle::Information:
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool EntryValidation::allows(const ValidationType& type, const QString& typed, const QStringList& choices,
+                             const QLocale& locale) {
+    if (typed.isEmpty() || typed.startsWith(u'='))
+        return true;
+    switch (type.kind) {
+    case ValidationType::Kind::WholeNumber: {
+        const std::optional<double> n = typedNumber(typed, locale);
+        return n && std::trunc(*n) == *n && withinBounds(*n, type.min, type.max);
+    }
+    case ValidationType::Kind::Decimal: {
+        const std::optional<double> n = typedNumber(typed, locale);
+        return n && withinBounds(*n, type.min, type.max);
+    }
+    case ValidationType::Kind::TextLength:
+        return withinBounds(double(TextUnits::graphemeCount(typed)), type.min, type.max);
+    case ValidationType::Kind::List:
+        return std::any_of(choices.begin(), choices.end(),
+                           [&](const QString& choice) { return TextUnits::canonicalEqualsIgnoreCase(choice, typed); });
+    case ValidationType::Kind::Date: {
+        std::optional<double> day = typedNumber(typed, locale);
+        if (!day) {
+            if (const std::optional<qint64> parsed = SerialDate::parseDate(typed))
+                day = double(*parsed);
+        }
+        return day && withinBounds(std::floor(*day), dateBound(type.after), dateBound(type.before));
+    }
+    case ValidationType::Kind::Custom:
+    case ValidationType::Kind::Any:
+        return true;
+    }
+    return true;
+}
+
+QString EntryValidation::describe(const ValidationType& type, const QStringList& choices) {
+    const auto sentence = [](const QString& what, const QString& bounds) {
+        return (bounds.isEmpty() ? what : what + u' ' + bounds) + u'.';
+    };
+    switch (type.kind) {
+    case ValidationType::Kind::WholeNumber:
+        return sentence(tr("Enter a whole number"), boundsText(type.min, type.max));
+    case ValidationType::Kind::Decimal:
+        return sentence(tr("Enter a number"), boundsText(type.min, type.max));
+    case ValidationType::Kind::TextLength:
+        return sentence(tr("Enter a text with a length"), boundsText(type.min, type.max));
+    case ValidationType::Kind::List: {
+        if (choices.isEmpty())
+            return tr("This cell's list allows no values.");
+        constexpr int shown = 8;
+        QString items = choices.mid(0, shown).join(QStringLiteral(", "));
+        if (choices.size() > shown)
+            items += QStringLiteral(", …");
+        return tr("Enter one of: %1.").arg(items);
+    }
+    case ValidationType::Kind::Date: {
+        const std::optional<double> after = dateBound(type.after);
+        const std::optional<double> before = dateBound(type.before);
+        if (after && before)
+            return tr("Enter a date from %1 to %2.").arg(*type.after, *type.before);
+        if (after)
+            return tr("Enter a date on or after %1.").arg(*type.after);
+        if (before)
+            return tr("Enter a date on or before %1.").arg(*type.before);
+        return tr("Enter a date.");
+    }
+    case ValidationType::Kind::Custom:
+    case ValidationType::Kind::Any:
+        break;
+    }
+    return tr("This value does not match the rule for this cell.");
+}
+
+const DataValidationRule* EntryValidation::ruleAt(const LumeraDocument& document, int sheetIndex,
+                                                  const CellAddress& cell) {
+    if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
+        return nullptr;
+    for (const DataValidationRule& rule : document.sheets[sheetIndex].dataValidations)
+        if (rule.applies(cell.col, cell.row))
+            return &rule;
+    return nullptr;
+}
+
+QList<EntryValidation::Violation> EntryValidation::check(const LumeraDocument& document, int sheetIndex,
+                                                         const QList<std::pair<CellAddress, QString>>& texts,
+                                                         const QLocale& locale) {
+    QList<Violation> violations;
+    for (const auto& [cell, typed] : texts) {
+        const DataValidationRule* rule = ruleAt(document, sheetIndex, cell);
+        if (!rule)
+            continue;
+        const QStringList choices = rule->validationType.kind == ValidationType::Kind::List
+                                        ? ValidationChoices::values(document, sheetIndex,
+                                                                    rule->validationType.listValues)
+                                        : QStringList();
+        if (allows(rule->validationType, typed, choices, locale))
+            continue;
+        Violation v;
+        v.cell = cell;
+        v.style = rule->errorStyle;
+        v.title = rule->errorTitle && !rule->errorTitle->isEmpty() ? *rule->errorTitle : tr("Invalid Entry");
+        v.message = rule->errorMessage && !rule->errorMessage->isEmpty()
+                        ? *rule->errorMessage
+                        : describe(rule->validationType, choices);
+        violations.append(v);
+    }
+    std::stable_sort(violations.begin(), violations.end(),
+                     [](const Violation& a, const Violation& b) { return severity(a.style) < severity(b.style); });
+    return violations;
+}

@@ -1,0 +1,78 @@
+#include "app/ValidationPrompts.h"
+
+#include "app/FloatingNote.h"
+#include "editor/EditorController.h"
+#include "grid/GridView.h"
+
+#include <QMessageBox>
+#include <QScrollBar>
+
+ValidationPrompts::ValidationPrompts(EditorController& editor, GridView* grid, QWidget* window)
+    : QObject(window), m_editor(editor), m_grid(grid), m_window(window) {
+    EditorState& s = editor.state();
+    s.answerInvalidEntries = [this](const QList<EntryValidation::Violation>& violations) {
+        return answer(violations);
+    };
+    // After the grid has taken the settled state, so the cell is where it shows.
+    connect(&s, &EditorState::settled, this, &ValidationPrompts::showInputMessage);
+    // The note follows its cell when the grid scrolls.
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { showInputMessage(); });
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { showInputMessage(); });
+}
+
+bool ValidationPrompts::answer(const QList<EntryValidation::Violation>& violations) {
+    const bool kept = ask(violations.first());
+    // The window takes the keyboard back, for the text being corrected.
+    m_window->activateWindow();
+    return kept;
+}
+
+bool ValidationPrompts::ask(const EntryValidation::Violation& v) {
+    QMessageBox box(m_window);
+    box.setObjectName(QStringLiteral("validationAlert"));
+    box.setWindowModality(Qt::WindowModal);
+    // The title heads the box too: a window-modal box may show no title bar.
+    box.setWindowTitle(v.title);
+    box.setText(v.title);
+    box.setInformativeText(v.message);
+    switch (v.style) {
+    case ValidationErrorStyle::Stop:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return false;
+    case ValidationErrorStyle::Warning:
+        box.setIcon(QMessageBox::Warning);
+        box.setInformativeText(v.message + QStringLiteral("\n\n") + tr("Continue?"));
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    case ValidationErrorStyle::Information:
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        return box.exec() == QMessageBox::Ok;
+    }
+    return false;
+}
+
+void ValidationPrompts::showInputMessage() {
+    const EditorState& s = m_editor.state();
+    const OptionalAddress cell = s.selection.selectedCell();
+    const DataValidationRule* rule =
+        cell ? EntryValidation::ruleAt(m_editor.document(), s.selection.activeSheetIndex(), *cell) : nullptr;
+    const QString title = rule ? rule->inputTitle.value_or(QString()) : QString();
+    const QString message = rule ? rule->inputMessage.value_or(QString()) : QString();
+    if (title.isEmpty() && message.isEmpty()) {
+        if (m_note)
+            m_note->hide();
+        return;
+    }
+    if (!m_note) {
+        m_note = new FloatingNote(m_grid->viewport());
+        m_note->setObjectName(QStringLiteral("validationInputMessage"));
+    }
+    const QRectF at = m_grid->viewportRect(cell->col, cell->row, m_grid->geometry().cellRect(cell->col, cell->row));
+    const QString text = title.isEmpty() ? message : message.isEmpty() ? title : title + u'\n' + message;
+    m_note->showAt(text, QPoint(int(at.left()) + 8, int(at.bottom()) + 4));
+}
