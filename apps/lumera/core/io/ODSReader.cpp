@@ -286,6 +286,7 @@ using CellRow = QList<Cell>;
 struct RowRun {
     CellRow cells;
     qint64 count = 0;
+    qint64 styledCells = 0; // empty cells of a look of their own, in one copy
 };
 
 struct ColumnRun {
@@ -326,6 +327,7 @@ struct ParsedRow {
     CellRow cells;
     qint64 repeat = 1;
     qint64 contentCells = 0;
+    qint64 styledCells = 0; // empty cells of a look of their own
     qint64 expandedSpaces = 0;
     qint64 cellElements = 0;
     QList<RowMerge> merges;
@@ -842,6 +844,7 @@ private:
         m_pendingCells.clear();
         m_cellPosition = 0;
         m_rowContentCells = 0;
+        m_rowStyledCells = 0;
         m_rowMerges.clear();
         m_rowComments.clear();
         m_rowValidations.clear();
@@ -852,12 +855,20 @@ private:
 
     void endRow() {
         m_inRow = false;
-        // Trailing empty cells: at most one copy of each run.
-        for (const CellRun& run : std::as_const(m_pendingCells))
-            if (run.count > 0 && m_row.size() < kMaxColumns)
-                m_row.append(run.cell);
+        // Trailing empty cells: every cell of a styled run, so borders and
+        // fills on empty cells stay; one copy of a plain run, or of a styled
+        // one that runs to the sheet's last column (the look of the rest of
+        // the row, which the grid does not hold cell by cell).
+        for (const CellRun& run : std::as_const(m_pendingCells)) {
+            const qint64 start = m_row.size();
+            if (run.count <= 0 || start >= kMaxColumns)
+                continue;
+            const qint64 copies = styled(run.cell) && start + run.count < kMaxColumns ? run.count : 1;
+            appendEmpty(run.cell, copies);
+        }
         m_pendingCells.clear();
-        ParsedRow row{std::exchange(m_row, CellRow()), m_rowRepeat, m_rowContentCells, m_rowSpaces, m_rowCellElements,
+        ParsedRow row{std::exchange(m_row, CellRow()), m_rowRepeat, m_rowContentCells, m_rowStyledCells,
+                      m_rowSpaces, m_rowCellElements,
                       std::exchange(m_rowMerges, {}), std::exchange(m_rowComments, {}),
                       std::exchange(m_rowValidations, {}), std::exchange(m_rowMatrices, {})};
         if (m_pieceRows) {
@@ -912,7 +923,7 @@ public:
             if (plain && !m_pendingRows.isEmpty() && m_pendingRows.last().cells.isEmpty())
                 m_pendingRows.last().count += repeat;
             else
-                m_pendingRows.append({cells, repeat});
+                m_pendingRows.append({cells, repeat, plain ? 0 : parsed.styledCells});
             m_rowPosition += repeat;
             return true;
         }
@@ -924,14 +935,16 @@ public:
             return false;
         }
         const qint64 count = std::min(repeat, kMaxRows - start);
-        m_contentCells += parsed.contentCells * count;
-        if (m_contentCells > ODSReader::kMaxCells) {
-            fail(kTooManyCells);
+        // Styled empty cells count as the cells a file of the other format
+        // would hold for them.
+        if (!charge((parsed.contentCells + parsed.styledCells) * count))
             return false;
-        }
         // Empty rows before content keep their height.
-        for (const RowRun& run : std::as_const(m_pendingRows))
+        for (const RowRun& run : std::as_const(m_pendingRows)) {
+            if (!charge(run.styledCells * run.count))
+                return false;
             placeRows(run.cells, run.count);
+        }
         m_pendingRows.clear();
         if (count == 1) {
             shareFormulas(cells, start);
@@ -959,10 +972,16 @@ private:
 
     void endTable() {
         m_inTable = false;
-        // Trailing empty rows: at most one copy of each run.
+        // Trailing empty rows: every row of a run with styled cells, unless it
+        // runs to the sheet's last row (the look of the rest of the sheet);
+        // one copy of any other run.
         for (const RowRun& run : std::as_const(m_pendingRows)) {
-            if (run.count > 0 && m_placedRows < kMaxRows)
-                placeRows(run.cells, 1);
+            if (run.count <= 0 || m_placedRows >= kMaxRows)
+                continue;
+            const bool every = run.styledCells > 0 && m_placedRows + run.count < kMaxRows;
+            if (every && !charge(run.styledCells * run.count))
+                return;
+            placeRows(run.cells, every ? run.count : 1);
         }
         m_pendingRows.clear();
         const qint64 rowTotal = m_placedRows;
@@ -994,6 +1013,25 @@ private:
         sheet.protectionOptions = m_tableOptions;
         sheet.dataValidations = m_validations.takeRules();
         sheets.append(std::move(sheet));
+    }
+
+    // Counts cells against the workbook's cap; false (and failed) past it.
+    bool charge(qint64 cells) {
+        m_contentCells += cells;
+        if (m_contentCells <= ODSReader::kMaxCells)
+            return true;
+        fail(kTooManyCells);
+        return false;
+    }
+
+    static bool styled(const Cell& cell) { return cell.formatPointer() != CellFormat::defaultFormat(); }
+
+    // Appends `count` copies of an empty cell to the row being read.
+    void appendEmpty(const Cell& cell, qint64 count) {
+        for (qint64 i = 0; i < count; ++i)
+            m_row.append(cell);
+        if (styled(cell))
+            m_rowStyledCells += count;
     }
 
     // Writes `count` copies of a row into the table's grid below the rows
@@ -1163,8 +1201,7 @@ private:
         const qint64 count = std::min(m_cellRepeat, kMaxColumns - start);
         // Empty cells before content keep their width.
         for (const CellRun& run : std::as_const(m_pendingCells))
-            for (qint64 i = 0; i < run.count; ++i)
-                m_row.append(run.cell);
+            appendEmpty(run.cell, run.count);
         m_pendingCells.clear();
         for (qint64 i = 0; i < count; ++i) {
             m_row.append(m_cell);
@@ -1239,6 +1276,7 @@ private:
     QList<CellRun> m_pendingCells; // empty cells whose place depends on what follows
     qint64 m_cellPosition = 0;
     qint64 m_rowContentCells = 0;
+    qint64 m_rowStyledCells = 0;
     QList<RowMerge> m_rowMerges;
     QList<std::pair<qint64, QString>> m_rowComments;
     QList<ValidationRun> m_rowValidations;
