@@ -18,6 +18,7 @@
 #include "formula/FormulaRuns.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <QSet>
 #include <algorithm>
 #include <charconv>
@@ -28,7 +29,53 @@
 
 namespace {
 
-using Attributes = XmlEventReader::Attributes;
+// An element's attributes with their names split once into prefix and local
+// name, so that the many lookups of a cell cost a pass over a few entries.
+// A lookup by local name finds the attribute written without a prefix first,
+// then with each prefix the format uses, in a fixed order; other prefixes
+// never match.
+class Attributes {
+public:
+    explicit Attributes(const XmlEventReader::Attributes& attributes) : m_raw(attributes) {
+        static constexpr std::string_view prefixes[] = {"table", "office", "text", "style", "fo", "of", "number"};
+        for (int i = 0, n = attributes.count(); i < n; ++i) {
+            const std::string_view qualified = attributes.nameAt(i);
+            Entry e{qualified, 0, attributes.valueAt(i)};
+            if (const size_t colon = qualified.rfind(':'); colon != std::string_view::npos) {
+                e.local = qualified.substr(colon + 1);
+                const std::string_view prefix = qualified.substr(0, colon);
+                e.rank = kOther;
+                for (int p = 0; p < int(std::size(prefixes)); ++p)
+                    if (prefix == prefixes[p])
+                        e.rank = p + 1;
+            }
+            m_entries.append(e);
+        }
+    }
+
+    std::optional<std::string_view> value(std::string_view local) const {
+        const Entry* best = nullptr;
+        for (const Entry& e : m_entries)
+            if (e.rank != kOther && e.local == local && (!best || e.rank < best->rank))
+                best = &e;
+        return best ? std::optional(best->value) : std::nullopt;
+    }
+
+    const XmlEventReader::Attributes& raw() const { return m_raw; }
+    int count() const { return int(m_entries.size()); }
+    std::string_view localNameAt(int i) const { return m_entries[i].local; }
+    std::string_view valueAt(int i) const { return m_entries[i].value; }
+
+private:
+    static constexpr int kOther = 100;
+    struct Entry {
+        std::string_view local;
+        int rank = 0; // 0 without a prefix, then by the prefix's place; kOther for any other
+        std::string_view value;
+    };
+    const XmlEventReader::Attributes& m_raw;
+    QVarLengthArray<Entry, 16> m_entries;
+};
 
 const QString kTooLarge = QStringLiteral("The sheet is larger than 1,048,576 rows by 16,384 columns.");
 const QString kTooManyCells = QStringLiteral("The file holds more cells than a workbook can open.");
@@ -45,31 +92,9 @@ std::string_view localName(std::string_view qualified) {
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-// The value of the attribute `name`, looked up as written and then with each
-// prefix the format uses, in a fixed order.
+// The value of the attribute `name` (see Attributes).
 std::optional<std::string_view> attr(const Attributes& attributes, std::string_view name) {
-    static constexpr std::string_view prefixes[] = {"table", "office", "text", "style", "fo", "of", "number"};
-    constexpr int kNone = int(std::size(prefixes)) + 1;
-    int best = kNone;
-    std::optional<std::string_view> value;
-    for (int i = 0, n = attributes.count(); i < n; ++i) {
-        const std::string_view qualified = attributes.nameAt(i);
-        int rank = kNone;
-        if (qualified == name) {
-            rank = 0;
-        } else if (qualified.size() > name.size() + 1 && qualified.ends_with(name) &&
-                   qualified[qualified.size() - name.size() - 1] == ':') {
-            const std::string_view prefix = qualified.substr(0, qualified.size() - name.size() - 1);
-            for (int p = 0; p < int(std::size(prefixes)); ++p)
-                if (prefix == prefixes[p])
-                    rank = p + 1;
-        }
-        if (rank < best) {
-            best = rank;
-            value = attributes.valueAt(i);
-        }
-    }
-    return value;
+    return attributes.value(name);
 }
 
 QString attrText(const Attributes& attributes, std::string_view name) {
@@ -368,7 +393,8 @@ public:
     // Cell elements read so far.
     qint64 cellElements() const { return m_cellElements; }
 
-    void startElement(std::string_view name, const Attributes& a) override {
+    void startElement(std::string_view name, const XmlEventReader::Attributes& raw) override {
+        const Attributes a(raw);
         if (m_pieceRows) {
             // A piece holds whole rows and nothing between them.
             if (m_pieceLevel++ == 1 && localName(name) != "table-row")
@@ -448,11 +474,11 @@ public:
                 startTable(a);
         } else if (local == "table-protection") {
             if (m_inTable && !m_inRow)
-                m_tableOptions = OdsProtection::readOptions(a);
+                m_tableOptions = OdsProtection::readOptions(a.raw());
         } else if (local == "spreadsheet") {
             structureProtected = attr(a, "structure-protected") == std::optional<std::string_view>("true");
             if (structureProtected)
-                structureKey = OdsProtection::readKey(a);
+                structureKey = OdsProtection::readKey(a.raw());
         } else if (local == "table-column") {
             if (m_inTable && !m_inRow)
                 readColumn(a);
@@ -569,9 +595,11 @@ private:
     }
 
     void endStyle() {
-        if (m_styleKind == StyleKind::Cell && !m_styleName.isEmpty())
+        if (m_styleKind == StyleKind::Cell && !m_styleName.isEmpty()) {
             m_cellFormats.insert(m_styleName, CellFormat::intern(m_style.format()));
-        else if (m_styleKind == StyleKind::Column && !m_styleName.isEmpty() && m_columnWidth)
+            m_lastStyleName.clear();
+            m_lastStyleFormat = nullptr;
+        } else if (m_styleKind == StyleKind::Column && !m_styleName.isEmpty() && m_columnWidth)
             m_columnWidths.insert(m_styleName, *m_columnWidth);
         m_styleKind = StyleKind::None;
     }
@@ -617,7 +645,7 @@ private:
         OdsNumberStyle::Part part;
         part.element = QString::fromUtf8(local.data(), qsizetype(local.size()));
         for (int i = 0, n = a.count(); i < n; ++i) {
-            const std::string_view attrName = localName(a.nameAt(i));
+            const std::string_view attrName = a.localNameAt(i);
             const std::string_view value = a.valueAt(i);
             part.attributes.insert(QString::fromUtf8(attrName.data(), qsizetype(attrName.size())),
                                    QString::fromUtf8(value.data(), qsizetype(value.size())));
@@ -795,7 +823,7 @@ private:
         // A table whose style says it is not displayed is a hidden sheet.
         m_tableHidden = attr(a, "style-name") && m_hiddenTableStyles.contains(attrText(a, "style-name"));
         m_tableProtected = attr(a, "protected") == std::optional<std::string_view>("true");
-        m_tableKey = m_tableProtected ? OdsProtection::readKey(a) : std::nullopt;
+        m_tableKey = m_tableProtected ? OdsProtection::readKey(a.raw()) : std::nullopt;
         m_tableOptions = SheetProtectionOptions();
         m_grid = Sheet(QString(), kMaxRows, kMaxColumns);
         m_placedRows = 0;
@@ -1080,8 +1108,12 @@ private:
         const auto type = attr(a, "value-type");
         m_stringType = type == "string";
         if (type == "float" || type == "currency" || type == "percentage") {
-            if (attr(a, "value") && NumberText::parse(*attr(a, "value")))
-                m_typedValue = CellValue::number(*NumberText::parse(*attr(a, "value")), attrText(a, "value"));
+            // The text is kept only where it is not the number's own form.
+            if (const auto text = attr(a, "value"))
+                if (const auto n = NumberText::parse(*text))
+                    m_typedValue = CellValue::number(
+                        *n, NumberText::isCanonical(*text, *n) ? QString()
+                                                               : QString::fromUtf8(text->data(), qsizetype(text->size())));
         } else if (type == "date") {
             // A date is its day serial, shown as a date.
             if (auto serial = dateSerial(attrText(a, "date-value"))) {
@@ -1122,10 +1154,8 @@ private:
                 m_rowMatrices.append({m_cellPosition, matrixRows, matrixColumns});
         }
         if (const auto style = attr(a, "style-name")) {
-            const auto it =
-                m_cellFormats.constFind(QString::fromUtf8(style->data(), qsizetype(style->size())));
-            if (it != m_cellFormats.constEnd())
-                m_cell.setFormatPointer(*it);
+            if (const CellFormat* format = cellFormatNamed(*style))
+                m_cell.setFormatPointer(format);
         } else {
             for (const ColumnFormat& column : std::as_const(m_columnFormats))
                 if (m_cellPosition >= column.start && m_cellPosition < column.start + column.count)
@@ -1140,6 +1170,16 @@ private:
                 f.numberFormat = XlsxStyles::builtInNumberFormats().value(id);
             });
         }
+    }
+
+    // The format of the cell style `name`; cells of a run mostly name the
+    // style of the cell before them, which is looked up once.
+    const CellFormat* cellFormatNamed(std::string_view name) {
+        if (name != std::string_view(m_lastStyleName.constData(), size_t(m_lastStyleName.size()))) {
+            m_lastStyleName = QByteArray(name.data(), qsizetype(name.size()));
+            m_lastStyleFormat = m_cellFormats.value(QString::fromUtf8(m_lastStyleName), nullptr);
+        }
+        return m_lastStyleFormat;
     }
 
     void startParagraph() {
@@ -1230,6 +1270,8 @@ private:
     CellStyle m_style;
     std::optional<double> m_columnWidth;
     QHash<QString, const CellFormat*> m_cellFormats;
+    QByteArray m_lastStyleName;
+    const CellFormat* m_lastStyleFormat = nullptr;
     QHash<QString, double> m_columnWidths;
 
     // Sheet
@@ -1335,7 +1377,7 @@ public:
     };
     QHash<QString, Panes> panes;
 
-    void startElement(std::string_view name, const Attributes& a) override {
+    void startElement(std::string_view name, const XmlEventReader::Attributes& a) override {
         const std::string_view local = localName(name);
         m_itemName.clear();
         m_text.clear();
