@@ -394,7 +394,6 @@ public:
     qint64 cellElements() const { return m_cellElements; }
 
     void startElement(std::string_view name, const XmlEventReader::Attributes& raw) override {
-        const Attributes a(raw);
         if (m_pieceRows) {
             // A piece holds whole rows and nothing between them.
             if (m_pieceLevel++ == 1 && localName(name) != "table-row")
@@ -407,6 +406,14 @@ public:
             return;
         }
         const std::string_view local = localName(name);
+        // A paragraph of a cell has no attribute read.
+        if (local == "p" && m_validationMessage == ValidationMessage::None && m_numberStyleDepth == 0 &&
+            m_inCell) {
+            if (!m_inP)
+                startParagraph();
+            return;
+        }
+        const Attributes a(raw);
         if (m_numberStyleDepth > 0) {
             ++m_numberStyleDepth;
             if (m_numberStyleDepth == 2)
@@ -420,7 +427,18 @@ public:
             m_numberStyleParts = {numberStylePart(local, a)};
             return;
         }
-        if (local == "style") {
+        // A table's cells and paragraphs come by the hundred thousand: they
+        // are told apart before the rest.
+        if (local == "table-cell" || local == "covered-table-cell") {
+            if (m_inRow && !m_inCell)
+                startCell(a, local == "covered-table-cell");
+        } else if (local == "p" && m_validationMessage == ValidationMessage::None) {
+            if (m_inCell && !m_inP)
+                startParagraph();
+        } else if (local == "table-row") {
+            if (m_inTable)
+                startRow(a);
+        } else if (local == "style") {
             startStyle(a);
         } else if (local == "default-style") {
             m_inDefaultStyle = attr(a, "family") == "table-cell";
@@ -482,20 +500,11 @@ public:
         } else if (local == "table-column") {
             if (m_inTable && !m_inRow)
                 readColumn(a);
-        } else if (local == "table-row") {
-            if (m_inTable)
-                startRow(a);
-        } else if (local == "table-cell" || local == "covered-table-cell") {
-            if (m_inRow && !m_inCell)
-                startCell(a, local == "covered-table-cell");
         } else if (local == "annotation") {
             if (m_inCell && !m_inAnnotation) {
                 m_inAnnotation = true;
                 m_hasAnnotation = true;
             }
-        } else if (local == "p") {
-            if (m_inCell && !m_inP)
-                startParagraph();
         } else if (m_inP) {
             if (local == "s")
                 appendSpaces(countAttr(a, "c"));
@@ -530,7 +539,15 @@ public:
             }
             return;
         }
-        if (local == "default-style") {
+        if (local == "p") {
+            m_inP = false;
+        } else if (local == "table-cell" || local == "covered-table-cell") {
+            if (m_inCell)
+                endCell();
+        } else if (local == "table-row") {
+            if (m_inRow)
+                endRow();
+        } else if (local == "default-style") {
             m_inDefaultStyle = false;
         } else if (local == "content-validation") {
             endValidation();
@@ -538,16 +555,8 @@ public:
             m_validationMessage = ValidationMessage::None;
         } else if (local == "style") {
             endStyle();
-        } else if (local == "p") {
-            m_inP = false;
         } else if (local == "annotation") {
             m_inAnnotation = false;
-        } else if (local == "table-cell" || local == "covered-table-cell") {
-            if (m_inCell)
-                endCell();
-        } else if (local == "table-row") {
-            if (m_inRow)
-                endRow();
         } else if (local == "table") {
             if (m_inTable)
                 endTable();
