@@ -109,8 +109,9 @@ inline std::function<bool(QByteArray&)> rowProducer(qint64 rows, std::function<v
 
 // An XLSX package of the given worksheets (name, producer of its part), with
 // a shared-strings part when `sharedStrings` is not empty.
+// `extra` parts (drawings, charts, relationships of sheets) follow the sheets.
 inline bool writeXlsxPackage(const QString& path, const QList<std::pair<QByteArray, std::function<bool(QByteArray&)>>>& sheets,
-                             const QByteArray& sharedStrings = {}) {
+                             const QByteArray& sharedStrings = {}, const QList<StreamedPackage::Part>& extra = {}) {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -141,6 +142,7 @@ inline bool writeXlsxPackage(const QString& path, const QList<std::pair<QByteArr
                                                 "<Relationship Id=\"rId1\" Type=\"" + rel +
                                          "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")});
     parts.prepend({"[Content_Types].xml", StreamedPackage::text(types + "</Types>")});
+    parts.append(extra);
     return StreamedPackage::write(path, parts);
 }
 

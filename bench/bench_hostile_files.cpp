@@ -232,6 +232,46 @@ void BM_DeepNesting(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepNesting)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A drawing of 1,000 anchors all showing one chart that opens as none (its
+// series read another sheet), named by 3,000 relationships of its sheet:
+// each part is read once, so the open costs what the file holds.
+void BM_ManyAnchorsOnOneChart(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("anchors.xlsx");
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    QByteArray sheetRels = rels;
+    for (int i = 1; i <= 3000; ++i)
+        sheetRels += "<Relationship Id=\"rId" + QByteArray::number(i) + "\" Type=\"" + rel +
+                     "/drawing\" Target=\"../drawings/drawing1.xml\"/>";
+    const QByteArray anchor =
+        "<xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row>"
+        "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff>"
+        "<xdr:row>10</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:graphicFrame macro=\"\"><a:graphic>"
+        "<a:graphicData><c:chart r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame>"
+        "<xdr:clientData/></xdr:twoCellAnchor>";
+    const QByteArray drawing =
+        "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" xmlns:r=\"" + rel + "\">" +
+        anchor.repeated(1000) + "</xdr:wsDr>";
+    const QByteArray series = "<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:val><c:numRef>"
+                              "<c:f>Other!$B$2:$B$4</c:f></c:numRef></c:val></c:ser>";
+    const QByteArray chart = "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+                             "<c:chart><c:plotArea><c:barChart>" + series.repeated(20) +
+                             "</c:barChart></c:plotArea></c:chart></c:chartSpace>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Charts", sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}, {},
+        {{"xl/worksheets/_rels/sheet1.xml.rels", StreamedPackage::text(sheetRels + "</Relationships>")},
+         {"xl/drawings/drawing1.xml", StreamedPackage::text(drawing)},
+         {"xl/drawings/_rels/drawing1.xml.rels",
+          StreamedPackage::text(rels + "<Relationship Id=\"rId1\" Type=\"" + rel +
+                                "/chart\" Target=\"../charts/chart1.xml\"/></Relationships>")},
+         {"xl/charts/chart1.xml", StreamedPackage::text(chart)}});
+    measure(state, in, dir.filePath("anchors-out.xlsx"));
+}
+BENCHMARK(BM_ManyAnchorsOnOneChart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) { return tunedBenchmarkMain(argc, argv); }

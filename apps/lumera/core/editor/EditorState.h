@@ -9,6 +9,7 @@
 #include "editor/Observable.h"
 #include "editor/PresentedSheet.h"
 #include "model/Sheet.h"
+#include "model/SheetGeometry.h"
 #include "tools/OutputLines.h"
 #include "tools/SolverConstraint.h"
 
@@ -318,11 +319,11 @@ class EditorState : public QObject, private EditorStateDetail::BatchHolder {
 public:
     // Sizes in points at zoom 1, fixed for the editor's life.
     static constexpr double toolbarCollapseWidth = 900;
-    static constexpr double defaultColumnWidth = 100; // without a preference
+    static constexpr double defaultColumnWidth = SheetGeometry::kDefaultColumnPoints; // without a preference
     static constexpr double minimumColumnWidth = 20;
     static constexpr double maximumColumnWidth = 1785; // 255 characters
     static constexpr double baseRowHeaderWidth = 50;
-    static constexpr double baseCellHeight = 24;
+    static constexpr double baseCellHeight = SheetGeometry::kDefaultRowPoints;
 
     // Reads the stored preferences from `preferences` (null: the shared
     // ones), follows their changes and writes its own back. The default zoom

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CellAccess.h"
+#include "model/SheetGeometry.h"
 
 #include <memory>
 
@@ -20,7 +21,7 @@ public:
     bool filteredRowVisible(int row) const;
 
     // Points per character unit of a stored column width.
-    static constexpr double pointsPerCharacter = 7.0;
+    static constexpr double pointsPerCharacter = SheetGeometry::kPointsPerCharacter;
 
 private:
     std::shared_ptr<EditorContext> m_context;

@@ -18,6 +18,7 @@
 #include "formula/FormulaRuns.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <QSet>
 #include <algorithm>
 #include <charconv>
@@ -28,7 +29,53 @@
 
 namespace {
 
-using Attributes = XmlEventReader::Attributes;
+// An element's attributes with their names split once into prefix and local
+// name, so that the many lookups of a cell cost a pass over a few entries.
+// A lookup by local name finds the attribute written without a prefix first,
+// then with each prefix the format uses, in a fixed order; other prefixes
+// never match.
+class Attributes {
+public:
+    explicit Attributes(const XmlEventReader::Attributes& attributes) : m_raw(attributes) {
+        static constexpr std::string_view prefixes[] = {"table", "office", "text", "style", "fo", "of", "number"};
+        for (int i = 0, n = attributes.count(); i < n; ++i) {
+            const std::string_view qualified = attributes.nameAt(i);
+            Entry e{qualified, 0, attributes.valueAt(i)};
+            if (const size_t colon = qualified.rfind(':'); colon != std::string_view::npos) {
+                e.local = qualified.substr(colon + 1);
+                const std::string_view prefix = qualified.substr(0, colon);
+                e.rank = kOther;
+                for (int p = 0; p < int(std::size(prefixes)); ++p)
+                    if (prefix == prefixes[p])
+                        e.rank = p + 1;
+            }
+            m_entries.append(e);
+        }
+    }
+
+    std::optional<std::string_view> value(std::string_view local) const {
+        const Entry* best = nullptr;
+        for (const Entry& e : m_entries)
+            if (e.rank != kOther && e.local == local && (!best || e.rank < best->rank))
+                best = &e;
+        return best ? std::optional(best->value) : std::nullopt;
+    }
+
+    const XmlEventReader::Attributes& raw() const { return m_raw; }
+    int count() const { return int(m_entries.size()); }
+    std::string_view localNameAt(int i) const { return m_entries[i].local; }
+    std::string_view valueAt(int i) const { return m_entries[i].value; }
+
+private:
+    static constexpr int kOther = 100;
+    struct Entry {
+        std::string_view local;
+        int rank = 0; // 0 without a prefix, then by the prefix's place; kOther for any other
+        std::string_view value;
+    };
+    const XmlEventReader::Attributes& m_raw;
+    QVarLengthArray<Entry, 16> m_entries;
+};
 
 const QString kTooLarge = QStringLiteral("The sheet is larger than 1,048,576 rows by 16,384 columns.");
 const QString kTooManyCells = QStringLiteral("The file holds more cells than a workbook can open.");
@@ -45,31 +92,9 @@ std::string_view localName(std::string_view qualified) {
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-// The value of the attribute `name`, looked up as written and then with each
-// prefix the format uses, in a fixed order.
+// The value of the attribute `name` (see Attributes).
 std::optional<std::string_view> attr(const Attributes& attributes, std::string_view name) {
-    static constexpr std::string_view prefixes[] = {"table", "office", "text", "style", "fo", "of", "number"};
-    constexpr int kNone = int(std::size(prefixes)) + 1;
-    int best = kNone;
-    std::optional<std::string_view> value;
-    for (int i = 0, n = attributes.count(); i < n; ++i) {
-        const std::string_view qualified = attributes.nameAt(i);
-        int rank = kNone;
-        if (qualified == name) {
-            rank = 0;
-        } else if (qualified.size() > name.size() + 1 && qualified.ends_with(name) &&
-                   qualified[qualified.size() - name.size() - 1] == ':') {
-            const std::string_view prefix = qualified.substr(0, qualified.size() - name.size() - 1);
-            for (int p = 0; p < int(std::size(prefixes)); ++p)
-                if (prefix == prefixes[p])
-                    rank = p + 1;
-        }
-        if (rank < best) {
-            best = rank;
-            value = attributes.valueAt(i);
-        }
-    }
-    return value;
+    return attributes.value(name);
 }
 
 QString attrText(const Attributes& attributes, std::string_view name) {
@@ -286,6 +311,7 @@ using CellRow = QList<Cell>;
 struct RowRun {
     CellRow cells;
     qint64 count = 0;
+    qint64 styledCells = 0; // empty cells of a look of their own, in one copy
 };
 
 struct ColumnRun {
@@ -326,6 +352,7 @@ struct ParsedRow {
     CellRow cells;
     qint64 repeat = 1;
     qint64 contentCells = 0;
+    qint64 styledCells = 0; // empty cells of a look of their own
     qint64 expandedSpaces = 0;
     qint64 cellElements = 0;
     QList<RowMerge> merges;
@@ -366,7 +393,7 @@ public:
     // Cell elements read so far.
     qint64 cellElements() const { return m_cellElements; }
 
-    void startElement(std::string_view name, const Attributes& a) override {
+    void startElement(std::string_view name, const XmlEventReader::Attributes& raw) override {
         if (m_pieceRows) {
             // A piece holds whole rows and nothing between them.
             if (m_pieceLevel++ == 1 && localName(name) != "table-row")
@@ -379,6 +406,14 @@ public:
             return;
         }
         const std::string_view local = localName(name);
+        // A paragraph of a cell has no attribute read.
+        if (local == "p" && m_validationMessage == ValidationMessage::None && m_numberStyleDepth == 0 &&
+            m_inCell) {
+            if (!m_inP)
+                startParagraph();
+            return;
+        }
+        const Attributes a(raw);
         if (m_numberStyleDepth > 0) {
             ++m_numberStyleDepth;
             if (m_numberStyleDepth == 2)
@@ -392,7 +427,18 @@ public:
             m_numberStyleParts = {numberStylePart(local, a)};
             return;
         }
-        if (local == "style") {
+        // A table's cells and paragraphs come by the hundred thousand: they
+        // are told apart before the rest.
+        if (local == "table-cell" || local == "covered-table-cell") {
+            if (m_inRow && !m_inCell)
+                startCell(a, local == "covered-table-cell");
+        } else if (local == "p" && m_validationMessage == ValidationMessage::None) {
+            if (m_inCell && !m_inP)
+                startParagraph();
+        } else if (local == "table-row") {
+            if (m_inTable)
+                startRow(a);
+        } else if (local == "style") {
             startStyle(a);
         } else if (local == "default-style") {
             m_inDefaultStyle = attr(a, "family") == "table-cell";
@@ -446,28 +492,19 @@ public:
                 startTable(a);
         } else if (local == "table-protection") {
             if (m_inTable && !m_inRow)
-                m_tableOptions = OdsProtection::readOptions(a);
+                m_tableOptions = OdsProtection::readOptions(a.raw());
         } else if (local == "spreadsheet") {
             structureProtected = attr(a, "structure-protected") == std::optional<std::string_view>("true");
             if (structureProtected)
-                structureKey = OdsProtection::readKey(a);
+                structureKey = OdsProtection::readKey(a.raw());
         } else if (local == "table-column") {
             if (m_inTable && !m_inRow)
                 readColumn(a);
-        } else if (local == "table-row") {
-            if (m_inTable)
-                startRow(a);
-        } else if (local == "table-cell" || local == "covered-table-cell") {
-            if (m_inRow && !m_inCell)
-                startCell(a, local == "covered-table-cell");
         } else if (local == "annotation") {
             if (m_inCell && !m_inAnnotation) {
                 m_inAnnotation = true;
                 m_hasAnnotation = true;
             }
-        } else if (local == "p") {
-            if (m_inCell && !m_inP)
-                startParagraph();
         } else if (m_inP) {
             if (local == "s")
                 appendSpaces(countAttr(a, "c"));
@@ -502,7 +539,15 @@ public:
             }
             return;
         }
-        if (local == "default-style") {
+        if (local == "p") {
+            m_inP = false;
+        } else if (local == "table-cell" || local == "covered-table-cell") {
+            if (m_inCell)
+                endCell();
+        } else if (local == "table-row") {
+            if (m_inRow)
+                endRow();
+        } else if (local == "default-style") {
             m_inDefaultStyle = false;
         } else if (local == "content-validation") {
             endValidation();
@@ -510,16 +555,8 @@ public:
             m_validationMessage = ValidationMessage::None;
         } else if (local == "style") {
             endStyle();
-        } else if (local == "p") {
-            m_inP = false;
         } else if (local == "annotation") {
             m_inAnnotation = false;
-        } else if (local == "table-cell" || local == "covered-table-cell") {
-            if (m_inCell)
-                endCell();
-        } else if (local == "table-row") {
-            if (m_inRow)
-                endRow();
         } else if (local == "table") {
             if (m_inTable)
                 endTable();
@@ -567,9 +604,11 @@ private:
     }
 
     void endStyle() {
-        if (m_styleKind == StyleKind::Cell && !m_styleName.isEmpty())
+        if (m_styleKind == StyleKind::Cell && !m_styleName.isEmpty()) {
             m_cellFormats.insert(m_styleName, CellFormat::intern(m_style.format()));
-        else if (m_styleKind == StyleKind::Column && !m_styleName.isEmpty() && m_columnWidth)
+            m_lastStyleName.clear();
+            m_lastStyleFormat = nullptr;
+        } else if (m_styleKind == StyleKind::Column && !m_styleName.isEmpty() && m_columnWidth)
             m_columnWidths.insert(m_styleName, *m_columnWidth);
         m_styleKind = StyleKind::None;
     }
@@ -615,7 +654,7 @@ private:
         OdsNumberStyle::Part part;
         part.element = QString::fromUtf8(local.data(), qsizetype(local.size()));
         for (int i = 0, n = a.count(); i < n; ++i) {
-            const std::string_view attrName = localName(a.nameAt(i));
+            const std::string_view attrName = a.localNameAt(i);
             const std::string_view value = a.valueAt(i);
             part.attributes.insert(QString::fromUtf8(attrName.data(), qsizetype(attrName.size())),
                                    QString::fromUtf8(value.data(), qsizetype(value.size())));
@@ -793,7 +832,7 @@ private:
         // A table whose style says it is not displayed is a hidden sheet.
         m_tableHidden = attr(a, "style-name") && m_hiddenTableStyles.contains(attrText(a, "style-name"));
         m_tableProtected = attr(a, "protected") == std::optional<std::string_view>("true");
-        m_tableKey = m_tableProtected ? OdsProtection::readKey(a) : std::nullopt;
+        m_tableKey = m_tableProtected ? OdsProtection::readKey(a.raw()) : std::nullopt;
         m_tableOptions = SheetProtectionOptions();
         m_grid = Sheet(QString(), kMaxRows, kMaxColumns);
         m_placedRows = 0;
@@ -842,6 +881,7 @@ private:
         m_pendingCells.clear();
         m_cellPosition = 0;
         m_rowContentCells = 0;
+        m_rowStyledCells = 0;
         m_rowMerges.clear();
         m_rowComments.clear();
         m_rowValidations.clear();
@@ -852,12 +892,20 @@ private:
 
     void endRow() {
         m_inRow = false;
-        // Trailing empty cells: at most one copy of each run.
-        for (const CellRun& run : std::as_const(m_pendingCells))
-            if (run.count > 0 && m_row.size() < kMaxColumns)
-                m_row.append(run.cell);
+        // Trailing empty cells: every cell of a styled run, so borders and
+        // fills on empty cells stay; one copy of a plain run, or of a styled
+        // one that runs to the sheet's last column (the look of the rest of
+        // the row, which the grid does not hold cell by cell).
+        for (const CellRun& run : std::as_const(m_pendingCells)) {
+            const qint64 start = m_row.size();
+            if (run.count <= 0 || start >= kMaxColumns)
+                continue;
+            const qint64 copies = styled(run.cell) && start + run.count < kMaxColumns ? run.count : 1;
+            appendEmpty(run.cell, copies);
+        }
         m_pendingCells.clear();
-        ParsedRow row{std::exchange(m_row, CellRow()), m_rowRepeat, m_rowContentCells, m_rowSpaces, m_rowCellElements,
+        ParsedRow row{std::exchange(m_row, CellRow()), m_rowRepeat, m_rowContentCells, m_rowStyledCells,
+                      m_rowSpaces, m_rowCellElements,
                       std::exchange(m_rowMerges, {}), std::exchange(m_rowComments, {}),
                       std::exchange(m_rowValidations, {}), std::exchange(m_rowMatrices, {})};
         if (m_pieceRows) {
@@ -912,7 +960,7 @@ public:
             if (plain && !m_pendingRows.isEmpty() && m_pendingRows.last().cells.isEmpty())
                 m_pendingRows.last().count += repeat;
             else
-                m_pendingRows.append({cells, repeat});
+                m_pendingRows.append({cells, repeat, plain ? 0 : parsed.styledCells});
             m_rowPosition += repeat;
             return true;
         }
@@ -924,14 +972,16 @@ public:
             return false;
         }
         const qint64 count = std::min(repeat, kMaxRows - start);
-        m_contentCells += parsed.contentCells * count;
-        if (m_contentCells > ODSReader::kMaxCells) {
-            fail(kTooManyCells);
+        // Styled empty cells count as the cells a file of the other format
+        // would hold for them.
+        if (!charge((parsed.contentCells + parsed.styledCells) * count))
             return false;
-        }
         // Empty rows before content keep their height.
-        for (const RowRun& run : std::as_const(m_pendingRows))
+        for (const RowRun& run : std::as_const(m_pendingRows)) {
+            if (!charge(run.styledCells * run.count))
+                return false;
             placeRows(run.cells, run.count);
+        }
         m_pendingRows.clear();
         if (count == 1) {
             shareFormulas(cells, start);
@@ -959,10 +1009,16 @@ private:
 
     void endTable() {
         m_inTable = false;
-        // Trailing empty rows: at most one copy of each run.
+        // Trailing empty rows: every row of a run with styled cells, unless it
+        // runs to the sheet's last row (the look of the rest of the sheet);
+        // one copy of any other run.
         for (const RowRun& run : std::as_const(m_pendingRows)) {
-            if (run.count > 0 && m_placedRows < kMaxRows)
-                placeRows(run.cells, 1);
+            if (run.count <= 0 || m_placedRows >= kMaxRows)
+                continue;
+            const bool every = run.styledCells > 0 && m_placedRows + run.count < kMaxRows;
+            if (every && !charge(run.styledCells * run.count))
+                return;
+            placeRows(run.cells, every ? run.count : 1);
         }
         m_pendingRows.clear();
         const qint64 rowTotal = m_placedRows;
@@ -994,6 +1050,25 @@ private:
         sheet.protectionOptions = m_tableOptions;
         sheet.dataValidations = m_validations.takeRules();
         sheets.append(std::move(sheet));
+    }
+
+    // Counts cells against the workbook's cap; false (and failed) past it.
+    bool charge(qint64 cells) {
+        m_contentCells += cells;
+        if (m_contentCells <= ODSReader::kMaxCells)
+            return true;
+        fail(kTooManyCells);
+        return false;
+    }
+
+    static bool styled(const Cell& cell) { return cell.formatPointer() != CellFormat::defaultFormat(); }
+
+    // Appends `count` copies of an empty cell to the row being read.
+    void appendEmpty(const Cell& cell, qint64 count) {
+        for (qint64 i = 0; i < count; ++i)
+            m_row.append(cell);
+        if (styled(cell))
+            m_rowStyledCells += count;
     }
 
     // Writes `count` copies of a row into the table's grid below the rows
@@ -1042,8 +1117,12 @@ private:
         const auto type = attr(a, "value-type");
         m_stringType = type == "string";
         if (type == "float" || type == "currency" || type == "percentage") {
-            if (attr(a, "value") && NumberText::parse(*attr(a, "value")))
-                m_typedValue = CellValue::number(*NumberText::parse(*attr(a, "value")), attrText(a, "value"));
+            // The text is kept only where it is not the number's own form.
+            if (const auto text = attr(a, "value"))
+                if (const auto n = NumberText::parse(*text))
+                    m_typedValue = CellValue::number(
+                        *n, NumberText::isCanonical(*text, *n) ? QString()
+                                                               : QString::fromUtf8(text->data(), qsizetype(text->size())));
         } else if (type == "date") {
             // A date is its day serial, shown as a date.
             if (auto serial = dateSerial(attrText(a, "date-value"))) {
@@ -1084,10 +1163,8 @@ private:
                 m_rowMatrices.append({m_cellPosition, matrixRows, matrixColumns});
         }
         if (const auto style = attr(a, "style-name")) {
-            const auto it =
-                m_cellFormats.constFind(QString::fromUtf8(style->data(), qsizetype(style->size())));
-            if (it != m_cellFormats.constEnd())
-                m_cell.setFormatPointer(*it);
+            if (const CellFormat* format = cellFormatNamed(*style))
+                m_cell.setFormatPointer(format);
         } else {
             for (const ColumnFormat& column : std::as_const(m_columnFormats))
                 if (m_cellPosition >= column.start && m_cellPosition < column.start + column.count)
@@ -1102,6 +1179,16 @@ private:
                 f.numberFormat = XlsxStyles::builtInNumberFormats().value(id);
             });
         }
+    }
+
+    // The format of the cell style `name`; cells of a run mostly name the
+    // style of the cell before them, which is looked up once.
+    const CellFormat* cellFormatNamed(std::string_view name) {
+        if (name != std::string_view(m_lastStyleName.constData(), size_t(m_lastStyleName.size()))) {
+            m_lastStyleName = QByteArray(name.data(), qsizetype(name.size()));
+            m_lastStyleFormat = m_cellFormats.value(QString::fromUtf8(m_lastStyleName), nullptr);
+        }
+        return m_lastStyleFormat;
     }
 
     void startParagraph() {
@@ -1163,8 +1250,7 @@ private:
         const qint64 count = std::min(m_cellRepeat, kMaxColumns - start);
         // Empty cells before content keep their width.
         for (const CellRun& run : std::as_const(m_pendingCells))
-            for (qint64 i = 0; i < run.count; ++i)
-                m_row.append(run.cell);
+            appendEmpty(run.cell, run.count);
         m_pendingCells.clear();
         for (qint64 i = 0; i < count; ++i) {
             m_row.append(m_cell);
@@ -1193,6 +1279,8 @@ private:
     CellStyle m_style;
     std::optional<double> m_columnWidth;
     QHash<QString, const CellFormat*> m_cellFormats;
+    QByteArray m_lastStyleName;
+    const CellFormat* m_lastStyleFormat = nullptr;
     QHash<QString, double> m_columnWidths;
 
     // Sheet
@@ -1239,6 +1327,7 @@ private:
     QList<CellRun> m_pendingCells; // empty cells whose place depends on what follows
     qint64 m_cellPosition = 0;
     qint64 m_rowContentCells = 0;
+    qint64 m_rowStyledCells = 0;
     QList<RowMerge> m_rowMerges;
     QList<std::pair<qint64, QString>> m_rowComments;
     QList<ValidationRun> m_rowValidations;
@@ -1297,7 +1386,7 @@ public:
     };
     QHash<QString, Panes> panes;
 
-    void startElement(std::string_view name, const Attributes& a) override {
+    void startElement(std::string_view name, const XmlEventReader::Attributes& a) override {
         const std::string_view local = localName(name);
         m_itemName.clear();
         m_text.clear();

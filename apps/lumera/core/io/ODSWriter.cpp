@@ -268,11 +268,12 @@ bool hasValueOrFormula(const Cell& cell) {
 SheetPlan planSheet(const Sheet& sheet) {
     SheetPlan plan;
     qint64 columns = std::max(sheet.columnCount(), 0);
-    // The last row holding a value or formula.
+    // The last row holding a value, a formula or a cell of a look of its
+    // own (borders and fills on empty cells are kept too).
     int lastContent = 0;
     for (int r = sheet.storedRowEnd() - 1; r >= 0 && lastContent == 0; --r) {
         for (const Cell& cell : sheet.storedRow(r)) {
-            if (hasValueOrFormula(cell)) {
+            if (hasValueOrFormula(cell) || cell.formatPointer() != CellFormat::defaultFormat()) {
                 lastContent = r;
                 break;
             }

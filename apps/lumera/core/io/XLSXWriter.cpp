@@ -296,7 +296,7 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         archive.addPart(QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(n), sheetRels(n, p));
         if (p.hasCharts()) {
             archive.addPart(QStringLiteral("xl/drawings/drawing%1.xml").arg(n),
-                            XlsxCharts::drawingXml(sheet.charts));
+                            XlsxCharts::drawingXml(sheet.charts, sheet));
             archive.addPart(QStringLiteral("xl/drawings/_rels/drawing%1.xml.rels").arg(n),
                             XlsxCharts::drawingRelsXml(p.chartNumbers));
             for (qsizetype j = 0; j < sheet.charts.size(); ++j)

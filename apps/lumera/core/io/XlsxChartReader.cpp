@@ -7,7 +7,9 @@
 #include "io/XlsxCharts.h"
 #include "io/XlsxXml.h"
 #include "model/LumeraDocument.h"
+#include "model/SheetGeometry.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -22,8 +24,6 @@ using XlsxXml::localName;
 
 // More charts than a sheet can show: the rest of a hostile drawing is skipped.
 constexpr int kMaxChartsPerSheet = 1000;
-constexpr double kColumnEmu = 609600;
-constexpr double kRowEmu = 190500;
 
 // Tracks the local names of the open elements, so a handler can ask where it is.
 class PathHandler : public XmlEventReader::Handler {
@@ -41,24 +41,30 @@ protected:
     }
 };
 
-struct Anchor {
+// A corner of an anchor: a cell and an offset into it, in EMU.
+struct Corner {
     int col = 0;
     int row = 0;
-    int widthCols = 1;
-    int heightRows = 1;
+    qint64 colOff = 0;
+    qint64 rowOff = 0;
+};
+
+// An anchor as written: its first corner and either its second corner or its
+// size in EMU.
+struct Anchor {
+    Corner from;
+    std::optional<Corner> to;
+    qint64 cx = 0;
+    qint64 cy = 0;
     QString relationshipId;
 };
 
-int emuCells(std::string_view text, double cell) {
-    const auto emu = XlsxXml::wholeNumber(text);
-    if (!emu || *emu <= 0)
-        return 1;
-    return int(qBound(1.0, std::round(double(*emu) / cell), double(kMaxColumns)));
-}
-
-// xdr:wsDr: two-cell, one-cell and absolute anchors around a chart frame.
+// xdr:wsDr: two-cell, one-cell and absolute anchors around a chart frame,
+// at most `capacity` of them.
 class DrawingHandler : public PathHandler {
 public:
+    explicit DrawingHandler(qsizetype capacity) : m_capacity(capacity) {}
+
     QList<Anchor> anchors;
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
@@ -67,13 +73,15 @@ public:
         if (m_path.size() == 2 &&
             (name == "twoCellAnchor" || name == "oneCellAnchor" || name == "absoluteAnchor")) {
             m_anchor = Anchor();
-            m_toCol = m_toRow = -1;
+        } else if (name == "to" && m_path.size() == 3) {
+            m_anchor.to = Corner();
         } else if (name == "ext" && m_path.size() == 3) { // one-cell and absolute anchors: the size
-            m_anchor.widthCols = emuCells(a.valueOr("cx", ""), kColumnEmu);
-            m_anchor.heightRows = emuCells(a.valueOr("cy", ""), kRowEmu);
+            m_anchor.cx = emu(a.valueOr("cx", ""));
+            m_anchor.cy = emu(a.valueOr("cy", ""));
         } else if (name == "pos" && m_path.size() == 3) {
-            m_anchor.col = cellOf(a.valueOr("x", ""), kColumnEmu);
-            m_anchor.row = cellOf(a.valueOr("y", ""), kRowEmu);
+            // An absolute place: offsets from the first cell.
+            m_anchor.from.colOff = emu(a.valueOr("x", ""));
+            m_anchor.from.rowOff = emu(a.valueOr("y", ""));
         } else if (name == "chart" && m_path.size() > 3) {
             for (int i = 0; i < a.count(); ++i)
                 if (localName(a.nameAt(i)) == "id" && a.nameAt(i).find(':') != std::string_view::npos)
@@ -82,45 +90,99 @@ public:
     }
 
     void endElement(std::string_view qname) override {
-        if (m_path.size() == 2 && !m_anchor.relationshipId.isEmpty() && anchors.size() < kMaxChartsPerSheet) {
-            if (m_toCol >= 0 && m_toRow >= 0) {
-                m_anchor.widthCols = qMax(1, m_toCol - m_anchor.col);
-                m_anchor.heightRows = qMax(1, m_toRow - m_anchor.row);
-            }
-            anchors.append(m_anchor);
-            m_anchor = Anchor();
-        }
+        if (m_path.size() == 2 && !m_anchor.relationshipId.isEmpty() && anchors.size() < m_capacity)
+            anchors.append(std::exchange(m_anchor, Anchor()));
         PathHandler::endElement(qname);
     }
 
     void text(std::string_view t) override {
-        if (m_path.size() != 4 || (m_path.back() != "col" && m_path.back() != "row"))
+        if (m_path.size() != 4 || (m_path[2] != "from" && m_path[2] != "to"))
             return;
+        const std::string_view field = m_path.back();
+        Corner& corner = m_path[2] == "from" || !m_anchor.to ? m_anchor.from : *m_anchor.to;
         const auto v = XlsxXml::wholeNumber(t);
         if (!v)
             return;
-        const bool col = m_path.back() == "col";
-        const int value = int(std::clamp<qint64>(*v, 0, col ? kMaxColumns - 1 : kMaxRows - 1));
-        if (m_path[2] == "from")
-            (col ? m_anchor.col : m_anchor.row) = value;
-        else if (m_path[2] == "to")
-            (col ? m_toCol : m_toRow) = value;
+        if (field == "col")
+            corner.col = int(std::clamp<qint64>(*v, 0, kMaxColumns - 1));
+        else if (field == "row")
+            corner.row = int(std::clamp<qint64>(*v, 0, kMaxRows - 1));
+        else if (field == "colOff")
+            corner.colOff = std::max<qint64>(0, *v);
+        else if (field == "rowOff")
+            corner.rowOff = std::max<qint64>(0, *v);
     }
 
 private:
-    static int cellOf(std::string_view text, double cell) {
-        const auto emu = XlsxXml::wholeNumber(text);
-        return emu && *emu > 0 ? int(qMin(double(*emu) / cell, double(kMaxColumns - 1))) : 0;
+    static qint64 emu(std::string_view text) {
+        const auto v = XlsxXml::wholeNumber(text);
+        return v && *v > 0 ? *v : 0;
     }
 
+    qsizetype m_capacity;
     Anchor m_anchor;
-    int m_toCol = -1;
-    int m_toRow = -1;
+};
+
+// Places anchors in whole cells of `sheet`: a corner's offset counts as the
+// part of its cell it covers (at most the whole cell, whatever size the
+// program that wrote it gave the cell), so a chart of nine columns that
+// another program anchored at the far end of the eighth comes back nine wide.
+class AnchorCells {
+public:
+    explicit AnchorCells(const Sheet& sheet) : m_sheet(sheet) {}
+
+    void place(const Anchor& anchor, EmbeddedChart& chart) const {
+        const double col = corner(anchor.from.col, anchor.from.colOff, true);
+        const double row = corner(anchor.from.row, anchor.from.rowOff, false);
+        double toCol, toRow;
+        if (anchor.to) {
+            toCol = corner(anchor.to->col, anchor.to->colOff, true);
+            toRow = corner(anchor.to->row, anchor.to->rowOff, false);
+        } else {
+            toCol = beyond(col, anchor.cx, kMaxColumns, true);
+            toRow = beyond(row, anchor.cy, kMaxRows, false);
+        }
+        chart.anchorCol = std::clamp(int(std::lround(col)), 0, kMaxColumns - 1);
+        chart.anchorRow = std::clamp(int(std::lround(row)), 0, kMaxRows - 1);
+        chart.widthCols = std::clamp(int(std::lround(toCol - col)), 1, kMaxColumns);
+        chart.heightRows = std::clamp(int(std::lround(toRow - row)), 1, kMaxRows);
+    }
+
+private:
+    // Past this many cells an extent is counted in default cells: a sheet
+    // has few sizes of its own, and a hostile extent costs no more.
+    static constexpr int kMostSteps = 4096;
+
+    double size(int index, bool column) const {
+        return column ? XlsxCharts::columnEmu(m_sheet, index) : XlsxCharts::rowEmu(m_sheet, index);
+    }
+
+    double corner(int cell, qint64 offset, bool column) const {
+        const double s = size(cell, column);
+        return cell + (s > 0 ? std::min(1.0, double(offset) / s) : 0.0);
+    }
+
+    // The place `extent` EMU after fractional cell `at`, within `limit`.
+    double beyond(double at, qint64 extent, int limit, bool column) const {
+        int cell = int(at);
+        double left = double(extent) + (at - cell) * size(cell, column);
+        for (int steps = 0; left > 0 && cell < limit && steps < kMostSteps; ++steps, ++cell) {
+            const double s = size(cell, column);
+            if (left < s)
+                return cell + left / s;
+            left -= s;
+        }
+        const double fallback = column ? SheetGeometry::kDefaultColumnPoints * XlsxCharts::kEmuPerPixel
+                                       : SheetGeometry::kDefaultRowPoints * XlsxCharts::kEmuPerPoint;
+        return std::min(cell + std::max(0.0, left) / fallback, double(limit));
+    }
+
+    const Sheet& m_sheet;
 };
 
 struct SeriesRefs {
     QString tx, cat, val, xVal, yVal;
-    QString color;
+    QString fillColor, lineColor;
     QString trendline;
 };
 
@@ -158,8 +220,11 @@ public:
                     groups.last().axisIds.append(*id);
         } else if (inSeries() && depth == 7 && name == "srgbClr" && m_path[5] == "spPr" &&
                    m_path[6] == "solidFill") {
-            if (currentSeries().color.isEmpty())
-                currentSeries().color = a.text("val");
+            currentSeries().fillColor = a.text("val");
+        } else if (inSeries() && depth == 8 && name == "srgbClr" && m_path[5] == "spPr" && m_path[6] == "ln" &&
+                   m_path[7] == "solidFill") {
+            currentSeries().lineColor = a.text("val");
+
         } else if (inSeries() && depth == 6 && name == "trendlineType" && m_path[5] == "trendline") {
             currentSeries().trendline = a.text("val");
         } else if (depth == 4 && at(2, "plotArea") && name == "majorGridlines" && at(3, "valAx")) {
@@ -264,6 +329,8 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
     const bool hasLine = std::any_of(h.groups.begin(), h.groups.end(), [](const PlotGroup& g) {
         return g.kind == "lineChart" || g.kind == "line3DChart";
     });
+    // Bars of every grouping (clustered, stacked, percent) open as the bar
+    // chart, whose series stand on one another here; areas likewise stack.
     if (hasBar && hasLine)
         chart.chartType = ChartType::Combo;
     else if (first == "barChart" || first == "bar3DChart")
@@ -281,9 +348,15 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
 
     const bool scatter = chart.chartType == ChartType::Scatter;
     QList<const SeriesRefs*> series;
-    for (const PlotGroup& g : h.groups)
-        for (const SeriesRefs& s : g.series)
+    QList<QString> colors; // each series' own: a line's stroke, else its fill
+    for (const PlotGroup& g : h.groups) {
+        const bool lines = g.kind == "lineChart" || g.kind == "line3DChart" || g.kind == "scatterChart";
+        for (const SeriesRefs& s : g.series) {
             series.append(&s);
+            const QString& preferred = lines ? s.lineColor : s.fillColor;
+            colors.append(preferred.isEmpty() ? (lines ? s.fillColor : s.lineColor) : preferred);
+        }
+    }
     if (series.isEmpty())
         return std::nullopt;
 
@@ -291,7 +364,8 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
     std::optional<Area> category; // the category (or x) column
     bool header = false;
     chart.colorPalette.clear();
-    for (const SeriesRefs* s : series) {
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        const SeriesRefs* s = series[i];
         const auto v = areaOf(scatter ? s->yVal : s->val, sheetName);
         if (!v || v->startCol != v->endCol)
             return std::nullopt; // only column series are charts of ours
@@ -305,7 +379,7 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
                 category = a;
         if (const auto t = areaOf(s->tx, sheetName); t && t->startRow == v->startRow - 1)
             header = true;
-        const auto color = HexColor::normalized(s->color, HexColor::Accept::SixDigits);
+        const auto color = HexColor::normalized(colors[i], HexColor::Accept::SixDigits);
         chart.colorPalette.append(color.value_or(defaultChartPalette()[chart.colorPalette.size() %
                                                                        defaultChartPalette().size()]));
         if (!s->trendline.isEmpty()) {
@@ -315,7 +389,7 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
                                                                  : TrendlineType::Linear;
         }
     }
-    if (std::all_of(series.begin(), series.end(), [](const SeriesRefs* s) { return s->color.isEmpty(); }))
+    if (std::all_of(colors.begin(), colors.end(), [](const QString& c) { return c.isEmpty(); }))
         chart.colorPalette = defaultChartPalette();
     chart.hasHeaderRow = header;
     chart.dataStartRow = values->startRow - (header ? 1 : 0);
@@ -350,49 +424,65 @@ template <typename Handler> bool parse(const OOXMLArchive& archive, const QStrin
     return reader.parse(bytes.value());
 }
 
+// The chart of one chart part, or none when it is no chart of ours.
+std::optional<EmbeddedChart> readChart(const OOXMLArchive& archive, const QString& path, const QString& sheetName) {
+    ChartHandler handler;
+    if (!parse(archive, path, handler))
+        return std::nullopt;
+    if (!handler.hasOwn)
+        return inferred(handler, sheetName);
+    EmbeddedChart chart = handler.own;
+    chart.title = handler.title;
+    chart.showLegend = handler.legend;
+    return chart;
+}
+
 } // namespace
 
-QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const QString& sheetName) {
+QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const Sheet& sheet,
+                          const QString& sheetName) {
     QList<EmbeddedChart> charts;
+    QSet<QUuid> ids;
+    QSet<QString> drawingsRead;
+    // Each chart part is read once, however many anchors show it.
+    QHash<QString, std::optional<EmbeddedChart>> chartParts;
+    qsizetype anchorsLeft = kMaxChartsPerSheet;
+    const AnchorCells cells(sheet);
     for (const auto& rel : archive.relationshipsOf(sheetPath)) {
+        if (anchorsLeft <= 0)
+            break;
         if (rel.isExternal || !rel.type.endsWith(QLatin1String("/drawing")))
             continue;
+        // A drawing named again shows the same anchors again: read it once.
         const auto drawingPath = OOXMLArchive::resolveTarget(sheetPath, rel);
-        DrawingHandler drawing;
-        if (!drawingPath || !parse(archive, *drawingPath, drawing))
+        if (!drawingPath || drawingsRead.contains(*drawingPath))
             continue;
+        drawingsRead.insert(*drawingPath);
+        DrawingHandler drawing(anchorsLeft);
+        if (!parse(archive, *drawingPath, drawing))
+            continue;
+        anchorsLeft -= drawing.anchors.size();
         const auto drawingRels = archive.relationshipsOf(*drawingPath);
-        QSet<QUuid> ids;
         for (const Anchor& anchor : drawing.anchors) {
             const auto chartRel = drawingRels.constFind(anchor.relationshipId);
             if (chartRel == drawingRels.cend() || chartRel->isExternal ||
                 !chartRel->type.endsWith(QLatin1String("/chart")))
                 continue;
             const auto chartPath = OOXMLArchive::resolveTarget(*drawingPath, *chartRel);
-            ChartHandler handler;
-            if (!chartPath || !parse(archive, *chartPath, handler))
+            if (!chartPath)
                 continue;
-            std::optional<EmbeddedChart> chart;
-            if (handler.hasOwn) {
-                chart = handler.own;
-                chart->title = handler.title;
-                chart->showLegend = handler.legend;
-            } else {
-                chart = inferred(handler, sheetName);
-            }
-            if (!chart)
+            auto part = chartParts.constFind(*chartPath);
+            if (part == chartParts.cend())
+                part = chartParts.insert(*chartPath, readChart(archive, *chartPath, sheetName));
+            if (!*part)
                 continue;
+            EmbeddedChart chart = **part;
             // Two charts never share an id, whatever the file says.
-            if (ids.contains(chart->id))
-                chart->id = freshRecordId();
-            ids.insert(chart->id);
-            chart->anchorCol = anchor.col;
-            chart->anchorRow = anchor.row;
-            chart->widthCols = anchor.widthCols;
-            chart->heightRows = anchor.heightRows;
-            charts.append(*chart);
-            if (charts.size() >= kMaxChartsPerSheet)
-                return charts;
+            if (ids.contains(chart.id))
+                chart.id = freshRecordId();
+            ids.insert(chart.id);
+            cells.place(anchor, chart);
+            charts.append(chart);
         }
     }
     return charts;

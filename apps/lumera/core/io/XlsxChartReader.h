@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Sheet.h"
 #include "model/SheetRecords.h"
 
 #include <QList>
@@ -14,6 +15,8 @@ class OOXMLArchive;
 // of other kinds, or drawing from other sheets' cells, are skipped.
 namespace XlsxChartReader {
 
-QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const QString& sheetName);
+// Anchors are placed in `sheet`'s columns and rows (its widths and heights read).
+QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const Sheet& sheet,
+                          const QString& sheetName);
 
 } // namespace XlsxChartReader

@@ -2,17 +2,18 @@
 
 #include "formatkit/HexColor.h"
 #include "model/LumeraDocument.h"
+#include "model/SheetGeometry.h"
 #include "io/XlsxRange.h"
 #include "io/XlsxSheetNames.h"
 #include "io/XlsxXmlText.h"
 #include "charts/ChartTrendlines.h"
 
+#include <cmath>
+
 namespace XlsxCharts {
 
 namespace {
 
-constexpr qint64 kColumnEmu = 609600;
-constexpr qint64 kRowEmu = 190500;
 
 // The rows and columns one chart draws from, cut to the sheet.
 struct ChartData {
@@ -67,14 +68,56 @@ void appendRef(XlsxXmlText& x, const char* outer, const char* ref, const QString
         .raw(">");
 }
 
-void appendColor(XlsxXmlText& x, const ChartData& d, int index) {
+// How a series is drawn here, and so what its shape properties say.
+enum class SeriesLook { Fill, Line, Area };
+
+// Lines are 2 units wide here: 1.5 points, in EMU.
+constexpr int kLineEmu = 19050;
+// The symbols line marks carry, by series position, as drawn here.
+const char* const kSymbols[] = {"circle", "square", "triangle", "diamond", "plus", "x"};
+
+std::optional<QString> seriesColor(const ChartData& d, int index) {
     // Only valid colours are written; a series without one takes the
     // receiving program's automatic colour.
-    const auto color = HexColor::normalized(d.palette[index % d.palette.size()], HexColor::Accept::SixDigits);
-    if (color)
-        x.raw("<c:spPr><a:solidFill><a:srgbClr val=\"")
-            .raw(color->toLatin1())
-            .raw("\"/></a:solidFill></c:spPr>");
+    return HexColor::normalized(d.palette[index % d.palette.size()], HexColor::Accept::SixDigits);
+}
+
+void appendSolidFill(XlsxXmlText& x, const QString& color, const char* alpha = nullptr) {
+    x.raw("<a:solidFill><a:srgbClr val=\"").raw(color.toLatin1());
+    if (alpha)
+        x.raw("\"><a:alpha val=\"").raw(alpha).raw("\"/></a:srgbClr></a:solidFill>");
+    else
+        x.raw("\"/></a:solidFill>");
+}
+
+void appendLine(XlsxXmlText& x, const QString& color) {
+    x.raw("<a:ln").attr("w", kLineEmu).raw(" cap=\"rnd\">");
+    appendSolidFill(x, color);
+    x.raw("<a:round/></a:ln>");
+}
+
+// The series' shape: bars are filled; lines carry the stroke and the symbol
+// drawn here, so other programs draw the line in its colour rather than
+// markers of their own; areas are filled at the opacity drawn here under
+// their full-colour line.
+void appendLook(XlsxXmlText& x, const ChartData& d, int index, SeriesLook look) {
+    const auto color = seriesColor(d, index);
+    if (!color)
+        return;
+    x.raw("<c:spPr>");
+    if (look == SeriesLook::Line) {
+        appendLine(x, *color);
+        x.raw("</c:spPr><c:marker><c:symbol").attr("val", kSymbols[index % std::size(kSymbols)])
+            .raw("/><c:size val=\"5\"/><c:spPr>");
+        appendSolidFill(x, *color);
+        appendLine(x, *color);
+        x.raw("</c:spPr></c:marker>");
+        return;
+    }
+    appendSolidFill(x, *color, look == SeriesLook::Area ? "30000" : nullptr);
+    if (look == SeriesLook::Area)
+        appendLine(x, *color);
+    x.raw("</c:spPr>");
 }
 
 // The chart's trendline on each series it is drawn for; a moving average
@@ -82,7 +125,10 @@ void appendColor(XlsxXmlText& x, const ChartData& d, int index) {
 void appendTrendline(XlsxXmlText& x, const EmbeddedChart& chart) {
     if (!chart.showTrendline)
         return;
-    x.raw("<c:trendline><c:trendlineType val=\"");
+    // Grey and dashed, as drawn here.
+    x.raw("<c:trendline><c:spPr><a:ln w=\"12700\">");
+    appendSolidFill(x, QStringLiteral("808080"));
+    x.raw("<a:prstDash val=\"dash\"/></a:ln></c:spPr><c:trendlineType val=\"");
     switch (chart.trendlineType) {
     case TrendlineType::Linear:
         x.raw("linear\"/>");
@@ -99,19 +145,21 @@ void appendTrendline(XlsxXmlText& x, const EmbeddedChart& chart) {
 
 // A series of the category chart types; false when its column or rows lie
 // outside the sheet or run backwards.
-bool appendCategorySeries(XlsxXmlText& x, const EmbeddedChart& chart, const ChartData& d, int i) {
+bool appendCategorySeries(XlsxXmlText& x, const EmbeddedChart& chart, const ChartData& d, int i, SeriesLook look) {
     const int col = d.firstSeriesCol + i;
     if (!d.columnInSheet(col) || !d.rowsValid())
         return false;
     x.raw("<c:ser><c:idx val=\"").integer(i).raw("\"/><c:order val=\"").integer(i).raw("\"/>");
     if (d.headerInSheet())
         appendRef(x, "tx", "strRef", d.cell(col, d.headerRow));
-    appendColor(x, d, i);
+    appendLook(x, d, i, look);
     if (chart.chartType == ChartType::Line)
         appendTrendline(x, chart);
     if (chart.hasCategoryColumn && d.columnInSheet(chart.dataStartCol))
         appendRef(x, "cat", "strRef", d.column(chart.dataStartCol));
     appendRef(x, "val", "numRef", d.column(col));
+    if (look == SeriesLook::Line)
+        x.raw("<c:smooth val=\"0\"/>"); // straight segments, as drawn here
     x.raw("</c:ser>");
     return true;
 }
@@ -136,7 +184,7 @@ void appendScatterSeries(XlsxXmlText& x, const EmbeddedChart& chart, const Chart
         x.raw("<c:ser><c:idx val=\"").integer(j).raw("\"/><c:order val=\"").integer(j).raw("\"/>");
         if (chart.hasHeaderRow && d.headerInSheet())
             appendRef(x, "tx", "strRef", d.cell(yCol, d.headerRow));
-        appendColor(x, d, j);
+        appendLook(x, d, j, SeriesLook::Fill);
         appendTrendline(x, chart);
         appendRef(x, "xVal", "numRef", d.column(xCol));
         appendRef(x, "yVal", "numRef", d.column(yCol));
@@ -190,7 +238,15 @@ void appendOwnRecord(XlsxXmlText& x, const EmbeddedChart& chart) {
 
 } // namespace
 
-QByteArray drawingXml(const QList<EmbeddedChart>& charts) {
+double columnEmu(const Sheet& sheet, int col) {
+    return SheetGeometry::columnCharacters(sheet, col) * SheetGeometry::kPointsPerCharacter * kEmuPerPixel;
+}
+
+double rowEmu(const Sheet& sheet, int row) {
+    return SheetGeometry::rowPoints(sheet, row) * kEmuPerPoint;
+}
+
+QByteArray drawingXml(const QList<EmbeddedChart>& charts, const Sheet& sheet) {
     XlsxXmlText x = XlsxXmlText::part(1024);
     x.raw("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
@@ -214,8 +270,9 @@ QByteArray drawingXml(const QList<EmbeddedChart>& charts) {
             .attr("id", k + 1)
             .attr("name", QStringLiteral("Chart %1").arg(k))
             .raw("/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext")
-            .attr("cx", (toCol - col) * kColumnEmu)
-            .attr("cy", (toRow - row) * kRowEmu)
+            .attr("cx", std::llround(SheetGeometry::columnsCharacters(sheet, col, toCol) *
+                                     SheetGeometry::kPointsPerCharacter * kEmuPerPixel))
+            .attr("cy", std::llround(SheetGeometry::rowsPoints(sheet, row, toRow) * kEmuPerPoint))
             .raw("/></xdr:xfrm><a:graphic><a:graphicData "
                  "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
                  "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"")
@@ -252,43 +309,46 @@ QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QStrin
     }
     x.raw("<c:autoTitleDeleted val=\"").raw(chart.title.isEmpty() ? "1" : "0").raw("\"/>");
     x.raw("<c:plotArea><c:layout/>");
-    auto categorySeries = [&](int from, int to) {
+    auto categorySeries = [&](int from, int to, SeriesLook look) {
         for (int i = from; i < to; ++i)
-            appendCategorySeries(x, chart, d, i);
+            appendCategorySeries(x, chart, d, i, look);
+    };
+    // Bars of several series stand on one another at their category, 70% of
+    // its width, as drawn here.
+    auto barGroup = [&](int from, int to, const char* grouping) {
+        x.raw("<c:barChart><c:barDir val=\"col\"/><c:grouping").attr("val", grouping).raw("/>");
+        categorySeries(from, to, SeriesLook::Fill);
+        x.raw("<c:gapWidth val=\"43\"/><c:overlap val=\"100\"/>").raw(kAxisIds).raw("</c:barChart>");
+    };
+    auto lineGroup = [&](int from, int to, const char* axisIds) {
+        x.raw("<c:lineChart><c:grouping val=\"standard\"/>");
+        categorySeries(from, to, SeriesLook::Line);
+        x.raw("<c:marker val=\"1\"/>").raw(axisIds).raw("</c:lineChart>");
     };
     switch (chart.chartType) {
     case ChartType::Bar:
     case ChartType::Waterfall:
-        x.raw("<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"")
-            .raw(chart.chartType == ChartType::Bar ? "clustered" : "stacked")
-            .raw("\"/>");
-        categorySeries(0, d.seriesCount);
-        x.raw(kAxisIds).raw("</c:barChart>");
+        barGroup(0, d.seriesCount, "stacked");
         break;
     case ChartType::Line:
-        x.raw("<c:lineChart><c:grouping val=\"standard\"/>");
-        categorySeries(0, d.seriesCount);
-        x.raw(kAxisIds).raw("</c:lineChart>");
+        lineGroup(0, d.seriesCount, kAxisIds);
         break;
     case ChartType::Area:
-        x.raw("<c:areaChart><c:grouping val=\"standard\"/>");
-        categorySeries(0, d.seriesCount);
+        // Areas stack by running sum, as drawn here.
+        x.raw("<c:areaChart><c:grouping val=\"stacked\"/>");
+        categorySeries(0, d.seriesCount, SeriesLook::Area);
         x.raw(kAxisIds).raw("</c:areaChart>");
         break;
     case ChartType::Pie:
         x.raw("<c:pieChart>");
-        categorySeries(0, qMin(d.seriesCount, 1));
+        categorySeries(0, qMin(d.seriesCount, 1), SeriesLook::Fill);
         x.raw("</c:pieChart>");
         break;
     case ChartType::Combo:
-        x.raw("<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>");
-        categorySeries(0, qMin(d.seriesCount, 1));
-        x.raw(kAxisIds).raw("</c:barChart>");
-        if (d.seriesCount >= 2) {
-            x.raw("<c:lineChart><c:grouping val=\"standard\"/>");
-            categorySeries(1, d.seriesCount);
-            x.raw(chart.useSecondaryYAxis ? kSecondaryAxisIds : kAxisIds).raw("</c:lineChart>");
-        }
+        // One bar series: a stacked group would make some programs stack the lines too.
+        barGroup(0, qMin(d.seriesCount, 1), "clustered");
+        if (d.seriesCount >= 2)
+            lineGroup(1, d.seriesCount, chart.useSecondaryYAxis ? kSecondaryAxisIds : kAxisIds);
         break;
     case ChartType::Scatter:
         x.raw("<c:scatterChart><c:scatterStyle val=\"lineMarker\"/>");

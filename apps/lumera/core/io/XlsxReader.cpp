@@ -301,7 +301,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
             else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsPerSheet,
                                                                &job.scenarios))) {
                 job.sheet.cellComments = readComments(*own.value(), job.path);
-                job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, workbook.sheets[job.entry].name);
+                job.sheet.charts =
+                    XlsxChartReader::read(*own.value(), job.path, job.sheet, workbook.sheets[job.entry].name);
             }
             if (job.failure) {
                 qsizetype seen = firstFailed;

@@ -3,6 +3,7 @@
 #include "formatkit/HexColor.h"
 #include "model/LumeraDocument.h"
 #include "model/MergedRegions.h"
+#include "model/SheetGeometry.h"
 #include "formatkit/NumberText.h"
 #include "io/SavedValue.h"
 #include "formula/functions/SerialDate.h"
@@ -57,24 +58,35 @@ void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
         .raw("/></sheetView></sheetViews>");
 }
 
+// Every column at the width the grid shows it: those of a width of their own
+// one by one, and each run between them at the default width, not marked
+// custom (other programs differ in how they read a sheet's default width, but
+// all read a column's).
 void appendColumns(XlsxXmlText& x, const Sheet& sheet) {
-    bool open = false;
+    x.raw("<cols>");
+    int next = 0; // the first column not yet written
+    auto defaults = [&](int end) {
+        if (end > next)
+            x.raw("<col")
+                .attr("min", next + 1)
+                .attr("max", end)
+                .attrNumber("width", SheetGeometry::kDefaultColumnCharacters)
+                .raw("/>");
+    };
     for (auto it = sheet.columnWidths.constBegin(); it != sheet.columnWidths.constEnd(); ++it) {
         if (it.key() < 0 || it.key() >= kMaxColumns || !std::isfinite(it.value()) || it.value() < 0)
             continue;
-        if (!open) {
-            x.raw("<cols>");
-            open = true;
-        }
+        defaults(it.key());
         x.raw("<col")
             .attr("min", it.key() + 1)
             .attr("max", it.key() + 1)
             .attrNumber("width", qMin(it.value(), kMaxColumnWidth))
             .attr("customWidth", "1")
             .raw("/>");
+        next = it.key() + 1;
     }
-    if (open)
-        x.raw("</cols>");
+    defaults(kMaxColumns);
+    x.raw("</cols>");
 }
 
 // What a row element carries besides its cells: a height of its own, and its
@@ -499,8 +511,15 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
             x.raw("<sheetPr><tabColor rgb=\"FF").raw(color->toLatin1()).raw("\"/></sheetPr>");
     }
     appendPanes(x, sheet, options.selected);
+    // The grid's default sizes, so other programs show the columns and rows
+    // that carry none at the size shown here.
+    x.raw("<sheetFormatPr")
+        .attrNumber("defaultColWidth", SheetGeometry::kDefaultColumnCharacters)
+        .attrNumber("defaultRowHeight", SheetGeometry::kDefaultRowPoints)
+        .attr("customHeight", "1");
     if (const int depth = outlineDepth(sheet))
-        x.raw("<sheetFormatPr defaultRowHeight=\"15\"").attr("outlineLevelRow", depth).raw("/>");
+        x.attr("outlineLevelRow", depth);
+    x.raw("/>");
     appendColumns(x, sheet);
     x.raw("<sheetData>");
     const QList<Sheet> alone{sheet};

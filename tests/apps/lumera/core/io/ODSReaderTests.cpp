@@ -1,5 +1,6 @@
 #include "io/DocumentIO.h"
 #include "io/ODSReader.h"
+#include "io/ODSWriter.h"
 #include "io/XLSXWriter.h"
 #include "XlsxTestPackage.h"
 #include "formatkit/OOXMLArchiveWriter.h"
@@ -729,4 +730,61 @@ TEST(ODSReader, NamesReachXlsxInItsOwnSyntax) {
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0]->attr("name"), "Short");
     EXPECT_EQ(names[0]->text, "Data!$A$1:$B$5");
+}
+
+// Empty cells of a look of their own written as repeated runs: every cell of
+// a run keeps the look, through our own round trip as well; a run to the
+// sheet's edge stays one cell, and runs past the cell cap are refused.
+TEST(ODSReader, StyledEmptyRunsStyleEveryCell) {
+    const QByteArray styles = R"(<style:style style:name="ce1" style:family="table-cell">)"
+                              R"(<style:table-cell-properties fo:background-color="#FFFF00")"
+                              R"( fo:border="0.06pt solid #000000"/></style:style>)";
+    const Sheet s = readOne(
+        R"(<table:table-row><table:table-cell><text:p>Total</text:p></table:table-cell>)"
+        R"(<table:table-cell table:style-name="ce1" table:number-columns-repeated="3"/>)"
+        R"(<table:table-cell table:number-columns-repeated="16380"/></table:table-row>)"
+        R"(<table:table-row table:number-rows-repeated="2">)"
+        R"(<table:table-cell table:style-name="ce1" table:number-columns-repeated="4"/>)"
+        R"(<table:table-cell table:number-columns-repeated="16380"/></table:table-row>)"
+        R"(<table:table-row table:number-rows-repeated="1048573">)"
+        R"(<table:table-cell table:style-name="ce1" table:number-columns-repeated="16384"/></table:table-row>)",
+        styles);
+    const auto filled = [&](int row, int col) { return s.cellAt(row, col).format().fillColor.has_value(); };
+    EXPECT_FALSE(filled(0, 0));
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_TRUE(filled(0, c)) << c;
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 0; c <= 3; ++c) {
+            EXPECT_TRUE(filled(r, c)) << r << "," << c;
+            EXPECT_TRUE(s.cellAt(r, c).format().borderTop) << r << "," << c;
+        }
+    EXPECT_FALSE(filled(1, 4));
+    // The look of the rest of the sheet: one cell, not a sheet of them.
+    EXPECT_TRUE(filled(3, 0));
+    EXPECT_FALSE(filled(3, 1));
+    EXPECT_FALSE(filled(4, 0));
+    EXPECT_EQ(s.rowCount(), 500);
+    EXPECT_EQ(s.columnCount(), 26);
+
+    Sheet mine("Box", 20, 8);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 3; ++c)
+            mine.cellPtr(r, c)->editFormat([](CellFormat& f) {
+                f.borderBottom = true;
+                f.fillColor = QStringLiteral("D9EAD3");
+            });
+    mine.cellPtr(1, 0)->setValue(QStringLiteral("Total"));
+    const QList<Sheet> back = read(ODSWriter::write(QList<Sheet>{mine}).value());
+    ASSERT_EQ(back.size(), 1);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(back[0].cellAt(r, c).format().fillColor, mine.cellAt(r, c).format().fillColor)
+                << r << "," << c;
+
+    // 16,383 styled cells in each of 1,048,575 rows are more cells than a workbook holds.
+    EXPECT_EQ(openFailure(ods(table(R"(<table:table-row table:number-rows-repeated="1048575">)"
+                                    R"(<table:table-cell table:style-name="ce1" table:number-columns-repeated="16383"/>)"
+                                    R"(<table:table-cell/></table:table-row>)"),
+                              styles)),
+              "Could not open this ODS file: The file holds more cells than a workbook can open.");
 }

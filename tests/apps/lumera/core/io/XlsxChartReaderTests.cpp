@@ -3,6 +3,8 @@
 #include "io/XlsxReader.h"
 #include "support/QtPrinters.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,7 +178,110 @@ TEST(XlsxChartReader, OtherProgramsChartsKeepTheirSeries) {
     EXPECT_EQ(scatter.chartType, ChartType::Scatter);
     EXPECT_EQ((QList<int>{scatter.dataStartCol, scatter.dataStartRow, scatter.dataEndCol, scatter.dataEndRow}),
               (QList<int>{4, 0, 5, 5}));
+    // 320 by 150 points: three columns of 100 and six rows of 24, rounded.
     EXPECT_EQ((QList<int>{scatter.anchorCol, scatter.anchorRow, scatter.widthCols, scatter.heightRows}),
-              (QList<int>{2, 3, 5, 10}));
+              (QList<int>{2, 3, 3, 6}));
     EXPECT_NE(charts[0].id, charts[1].id);
+}
+
+namespace {
+
+QString anchorWithOffsets(int col, int row, int toCol, qint64 toColOff, int toRow, qint64 toRowOff, int rel) {
+    return QStringLiteral("<xdr:twoCellAnchor><xdr:from><xdr:col>%1</xdr:col><xdr:colOff>0</xdr:colOff>"
+                          "<xdr:row>%2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>%3</xdr:col>"
+                          "<xdr:colOff>%4</xdr:colOff><xdr:row>%5</xdr:row><xdr:rowOff>%6</xdr:rowOff></xdr:to>"
+                          "<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"rId%7\"/></a:graphicData>"
+                          "</a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>")
+        .arg(col)
+        .arg(row)
+        .arg(toCol)
+        .arg(toColOff)
+        .arg(toRow)
+        .arg(toRowOff)
+        .arg(rel);
+}
+
+QString lineSeries(const QString& val, const QString& fill, const QString& line) {
+    return series("", "$A$2:$A$7", val,
+                  "<c:spPr><a:solidFill><a:srgbClr val=\"" + fill + "\"/></a:solidFill><a:ln w=\"19080\">"
+                  "<a:solidFill><a:srgbClr val=\"" + line + "\"/></a:solidFill></a:ln></c:spPr>");
+}
+
+} // namespace
+
+// Charts as another program saves ours back: anchors end inside their last
+// cell, lines carry their colour in their stroke, bars come clustered, and
+// the combo's line group sits on axes of its own.
+TEST(XlsxChartReader, ChartsSavedBackByAnotherProgram) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "Data");
+    f.sheets[0].charts = {
+        "<c:chart><c:plotArea><c:lineChart><c:grouping val=\"standard\"/>" +
+            lineSeries("$B$2:$B$7", "99CCFF", "4285F4") + lineSeries("$C$2:$C$7", "99CCFF", "EA4335") +
+            "</c:lineChart></c:plotArea></c:chart>",
+        "<c:chart><c:plotArea><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>" +
+            series("", "$A$2:$A$7", "$B$2:$B$7") + series("", "$A$2:$A$7", "$C$2:$C$7") +
+            "<c:gapWidth val=\"100\"/><c:overlap val=\"-27\"/></c:barChart></c:plotArea></c:chart>",
+        "<c:chart><c:plotArea><c:barChart><c:grouping val=\"stacked\"/>" + series("", "$A$2:$A$7", "$B$2:$B$7") +
+            "<c:axId val=\"2209063\"/><c:axId val=\"92764861\"/></c:barChart><c:lineChart>"
+            "<c:grouping val=\"stacked\"/>" +
+            series("", "$A$2:$A$7", "$C$2:$C$7") +
+            "<c:axId val=\"56724031\"/><c:axId val=\"90618534\"/></c:lineChart></c:plotArea></c:chart>",
+    };
+    // A column of the sheet is 952,500 EMU and a row 304,800 here; the other
+    // program measured its cells larger, so its offsets pass ours.
+    f.sheets[0].drawing = anchorWithOffsets(4, 2, 12, 952000, 19, 304200, 1) +
+                          anchorWithOffsets(0, 11, 5, 1387800, 28, 304560, 2) +
+                          anchorWithOffsets(2, 30, 4, 476250, 40, 0, 3);
+
+    const LumeraDocument doc = open(f);
+    const QList<EmbeddedChart>& charts = doc.sheets[0].charts;
+    ASSERT_EQ(charts.size(), 3);
+    struct Place {
+        int col, row, width, height;
+    };
+    const Place places[] = {{4, 2, 9, 18}, {0, 11, 6, 18}, {2, 30, 3, 10}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const EmbeddedChart& c = charts[i];
+        EXPECT_EQ((QList<int>{c.anchorCol, c.anchorRow, c.widthCols, c.heightRows}),
+                  (QList<int>{places[i].col, places[i].row, places[i].width, places[i].height}));
+    }
+    EXPECT_EQ(charts[0].chartType, ChartType::Line);
+    EXPECT_EQ(charts[0].colorPalette, (QStringList{"4285F4", "EA4335"}));
+    EXPECT_EQ(charts[1].chartType, ChartType::Bar); // drawn stacked, as every bar chart here
+    EXPECT_EQ(charts[1].dataEndCol, 2);
+    EXPECT_EQ(charts[2].chartType, ChartType::Combo);
+    EXPECT_TRUE(charts[2].useSecondaryYAxis);
+
+    // A chart saved here keeps its place through another program's anchors.
+    LumeraDocument mine(QList<Sheet>{Sheet("Data", 30, 10)});
+    EmbeddedChart chart;
+    chart.anchorCol = 4, chart.anchorRow = 2, chart.widthCols = 9, chart.heightRows = 18;
+    mine.sheets[0].charts = {chart};
+    mine.sheets[0].columnWidths = {{5, 30}};
+    mine.sheets[0].rowHeights = {{3, 40}};
+    const EmbeddedChart back = reopen(mine).sheets[0].charts.value(0);
+    EXPECT_EQ((QList<int>{back.anchorCol, back.anchorRow, back.widthCols, back.heightRows}),
+              (QList<int>{4, 2, 9, 18}));
+}
+
+// Anchors past what a sheet shows, all on one chart, and drawings named
+// again and again: each part is read once and the anchors stop at the cap.
+TEST(XlsxChartReader, ManyAnchorsAndDrawingsOnOneChart) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "Data");
+    f.sheets[0].charts = {"<c:chart><c:plotArea><c:barChart>" + series("", "$A$2:$A$4", "$B$2:$B$4") +
+                          "</c:barChart></c:plotArea></c:chart>"};
+    for (int i = 0; i < 1500; ++i)
+        f.sheets[0].drawing += twoCellAnchor(i % 20, i, i % 20 + 2, i + 3, 1);
+    f.sheets[0].drawingRelationships = 50;
+    const LumeraDocument doc = open(f);
+    const QList<EmbeddedChart>& charts = doc.sheets[0].charts;
+    ASSERT_EQ(charts.size(), 1000);
+    QSet<QUuid> ids;
+    for (const EmbeddedChart& c : charts)
+        ids.insert(c.id);
+    EXPECT_EQ(ids.size(), 1000);
+    EXPECT_EQ(charts.last().anchorRow, 999);
 }

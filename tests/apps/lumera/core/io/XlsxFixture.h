@@ -23,6 +23,7 @@ struct XlsxFixture {
         std::optional<QString> whole;    // the whole part, in place of the worksheet element
         QString drawing;                 // children of xdr:wsDr; chart k is its relationship "rIdk"
         QStringList charts;              // children of c:chartSpace, one per chart
+        int drawingRelationships = 1;    // how often the sheet names its drawing
     };
     QList<SheetPart> sheets;
     std::optional<QString> sharedStrings; // children of sst
@@ -32,7 +33,7 @@ struct XlsxFixture {
     QString workbookPr;                   // a workbookPr element, before the sheets
 
     XlsxFixture& sheet(const QString& body, const QString& name = QStringLiteral("Sheet1")) {
-        sheets.append({name, body, {}, std::nullopt, std::nullopt, {}, {}});
+        sheets.append({name, body, {}, std::nullopt, std::nullopt, {}, {}, 1});
         return *this;
     }
 
@@ -104,10 +105,12 @@ struct XlsxFixture {
                                  .arg(mainNs, *s.comments));
             }
             if (!s.drawing.isEmpty()) {
-                sheetRels += QStringLiteral("<Relationship Id=\"rId2\" Type=\"%1/drawing\" "
-                                            "Target=\"../drawings/drawing%2.xml\"/>")
-                                 .arg(relNs)
-                                 .arg(i + 1);
+                for (int r = 0; r < s.drawingRelationships; ++r)
+                    sheetRels += QStringLiteral("<Relationship Id=\"rIdD%3\" Type=\"%1/drawing\" "
+                                                "Target=\"../drawings/drawing%2.xml\"/>")
+                                     .arg(relNs)
+                                     .arg(i + 1)
+                                     .arg(r);
                 w.addXMLPart(QStringLiteral("xl/drawings/drawing%1.xml").arg(i + 1),
                              QStringLiteral("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/"
                                             "2006/spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/"

@@ -288,7 +288,13 @@ TEST(XlsxWorksheet, PanesColumnsAndRows) {
     const TestPackage p = save(doc);
 
     const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
-    EXPECT_EQ(ws.childNames(), (QStringList{"sheetViews", "cols", "sheetData"}));
+    EXPECT_EQ(ws.childNames(), (QStringList{"sheetViews", "sheetFormatPr", "cols", "sheetData"}));
+    // Columns and rows without a size of their own are drawn 100 points (of
+    // 7 a character) wide and 24 high.
+    const XmlNode& format = ws.at("sheetFormatPr");
+    EXPECT_NEAR(format.attr("defaultColWidth").toDouble(), 100.0 / 7, 1e-9);
+    EXPECT_EQ(format.attr("defaultRowHeight"), "24");
+    EXPECT_EQ(format.attr("customHeight"), "1");
     const XmlNode& pane = ws.at("sheetViews/sheetView/pane");
     EXPECT_EQ(pane.attr("ySplit"), "1");
     EXPECT_FALSE(pane.has("xSplit"));
@@ -301,8 +307,14 @@ TEST(XlsxWorksheet, PanesColumnsAndRows) {
     // Only the sheet the workbook opens on is selected.
     EXPECT_FALSE(p.xml("xl/worksheets/sheet2.xml").at("sheetViews/sheetView").has("tabSelected"));
 
-    EXPECT_EQ(texts(ws.at("cols").all("col"), "min"), (QStringList{"2", "4"}));
-    EXPECT_EQ(texts(ws.at("cols").all("col"), "width"), (QStringList{"120", "20.5"}));
+    // Every column at the width shown: its own, or the default (not custom).
+    const QList<const XmlNode*> cols = ws.at("cols").all("col");
+    EXPECT_EQ(texts(cols, "min"), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(texts(cols, "max"), (QStringList{"1", "2", "3", "4", "16384"}));
+    EXPECT_EQ(texts(cols, "customWidth"), (QStringList{"", "1", "", "1", ""}));
+    EXPECT_EQ(cols[1]->attr("width"), "120");
+    EXPECT_EQ(cols[3]->attr("width"), "20.5");
+    EXPECT_EQ(cols[4]->attr("width"), format.attr("defaultColWidth"));
     QStringList rows, heights;
     for (const XmlNode* row : ws.at("sheetData").all("row"))
         rows << row->attr("r"), heights << row->attr("ht");
@@ -433,7 +445,8 @@ TEST(XlsxWorksheet, MergesProtectionValidationsAndTabColour) {
     const TestPackage p = save(doc);
     const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
     EXPECT_EQ(ws.childNames(),
-              (QStringList{"sheetPr", "sheetData", "sheetProtection", "mergeCells", "dataValidations"}));
+              (QStringList{"sheetPr", "sheetFormatPr", "cols", "sheetData", "sheetProtection", "mergeCells",
+                           "dataValidations"}));
     EXPECT_EQ(ws.at("sheetPr/tabColor").attr("rgb"), "FF00B050");
     EXPECT_EQ(texts(ws.at("mergeCells").all("mergeCell"), "ref"), (QStringList{"B2:C3", "A6:A6"}));
 
@@ -561,7 +574,8 @@ TEST(XlsxCharts, AnchorsReferencesAndGroups) {
     EXPECT_EQ(anchor.at("xdr:from/xdr:row").text, "1");
     EXPECT_EQ(anchor.at("xdr:to/xdr:col").text, "13");
     EXPECT_EQ(anchor.at("xdr:to/xdr:row").text, "16");
-    EXPECT_EQ(anchor.at("xdr:graphicFrame/xdr:xfrm/a:ext").attr("cx"), QString::number(8 * 609600));
+    // Eight columns of 100 points, drawn as pixels of 9,525 EMU.
+    EXPECT_EQ(anchor.at("xdr:graphicFrame/xdr:xfrm/a:ext").attr("cx"), QString::number(8 * 952500));
 
     const XmlNode& c1 = p.xml("xl/charts/chart1.xml");
     EXPECT_EQ(c1.at("c:chart/c:title/c:tx/c:rich/a:p/a:r/a:t").text, "A & <B>");
@@ -721,7 +735,7 @@ TEST(XlsxWriterInput, HostileTextsAndValuesStillSave) {
     EXPECT_EQ(cellAt(ws, "B1")->at("v").text, "1e308");
     EXPECT_EQ(cellAt(ws, "C1")->at("v").text, "-0");
     EXPECT_EQ(cellAt(ws, "F1")->at("f").text, "\"a_x0001_\"&\"<b>\"");
-    EXPECT_FALSE(ws.at("cols").exists());
+    EXPECT_EQ(ws.at("cols").all("col").size(), 1); // the infinite width is left at the default
     EXPECT_FALSE(ws.at("sheetData/row").has("ht"));
     EXPECT_EQ(p.xml("xl/workbook.xml").at("sheets").children[0].attr("name"), "Bad_ & \"name\"");
     EXPECT_EQ(p.xml("xl/workbook.xml").at("sheets").children[1].attr("state"), "hidden");
@@ -790,23 +804,32 @@ TEST(XlsxWorksheet, OnlyWhatTheFormatHoldsIsWritten) {
 
 // Trendlines, grid lines and the combo's second axis in the chart format's own
 // elements, so other programs draw them too.
-TEST(XlsxCharts, TrendlinesGridLinesAndSecondAxis) {
+TEST(XlsxCharts, SeriesLooksGroupingTrendlinesAndSecondAxis) {
     LumeraDocument doc = workbook(1);
     EmbeddedChart line = chart(ChartType::Line, 0, 0, 2, 3);
     line.showTrendline = true, line.trendlineType = TrendlineType::MovingAverage;
+    line.colorPalette = {"112233", "445566"};
     EmbeddedChart combo = chart(ChartType::Combo, 0, 0, 3, 3);
     combo.useSecondaryYAxis = true, combo.showGridLines = false;
     EmbeddedChart bar = chart(ChartType::Bar, 0, 0, 2, 3);
     bar.showTrendline = true; // drawn for line and scatter charts only
-    doc.sheets[0].charts = {line, combo, bar};
+    EmbeddedChart area = chart(ChartType::Area, 0, 0, 2, 3);
+    doc.sheets[0].charts = {line, combo, bar, area};
     const TestPackage p = save(doc);
 
+    // Lines carry their own stroke and symbol, and the trendline its grey dashes.
     const XmlNode& plot1 = p.xml("xl/charts/chart1.xml").at("c:chart/c:plotArea");
     const QList<const XmlNode*> series = plot1.at("c:lineChart").all("c:ser");
     ASSERT_EQ(series.size(), 2);
-    for (const XmlNode* s : series) {
-        EXPECT_EQ(s->at("c:trendline/c:trendlineType").attr("val"), "movingAvg");
-        EXPECT_EQ(s->at("c:trendline/c:period").attr("val"), "3");
+    const char* symbols[] = {"circle", "square"};
+    for (int i = 0; i < 2; ++i) {
+        const XmlNode& s = *series[i];
+        EXPECT_EQ(s.at("c:spPr/a:ln/a:solidFill/a:srgbClr").attr("val"), line.colorPalette[i]);
+        EXPECT_EQ(s.at("c:spPr/a:ln").attr("w"), "19050");
+        EXPECT_EQ(s.at("c:marker/c:symbol").attr("val"), symbols[i]);
+        EXPECT_EQ(s.at("c:trendline/c:trendlineType").attr("val"), "movingAvg");
+        EXPECT_EQ(s.at("c:trendline/c:period").attr("val"), "3");
+        EXPECT_TRUE(s.at("c:trendline/c:spPr/a:ln/a:prstDash").exists());
     }
     EXPECT_TRUE(plot1.at("c:valAx/c:majorGridlines").exists());
 
@@ -817,5 +840,12 @@ TEST(XlsxCharts, TrendlinesGridLinesAndSecondAxis) {
     EXPECT_EQ(plot2.all("c:valAx").last()->at("c:axPos").attr("val"), "r");
     EXPECT_FALSE(plot2.at("c:valAx/c:majorGridlines").exists());
 
-    EXPECT_FALSE(p.xml("xl/charts/chart3.xml").at("c:chart/c:plotArea/c:barChart/c:ser/c:trendline").exists());
+    // Bars and areas stack, as they are drawn here.
+    const XmlNode& bars = p.xml("xl/charts/chart3.xml").at("c:chart/c:plotArea/c:barChart");
+    EXPECT_FALSE(bars.at("c:ser/c:trendline").exists());
+    EXPECT_EQ(bars.at("c:grouping").attr("val"), "stacked");
+    EXPECT_EQ(bars.at("c:overlap").attr("val"), "100");
+    const XmlNode& areas = p.xml("xl/charts/chart4.xml").at("c:chart/c:plotArea/c:areaChart");
+    EXPECT_EQ(areas.at("c:grouping").attr("val"), "stacked");
+    EXPECT_EQ(areas.at("c:ser/c:spPr/a:solidFill/a:srgbClr/a:alpha").attr("val"), "30000");
 }

@@ -1,0 +1,43 @@
+#include "model/SheetGeometry.h"
+
+#include "model/Sheet.h"
+
+#include <cmath>
+
+namespace SheetGeometry {
+
+namespace {
+
+double stored(const QMap<int, double>& sizes, int index, double fallback) {
+    const auto it = sizes.constFind(index);
+    return it != sizes.constEnd() && std::isfinite(*it) && *it >= 0 ? *it : fallback;
+}
+
+double sum(const QMap<int, double>& sizes, int from, int to, double fallback) {
+    if (to <= from)
+        return 0;
+    double total = double(to - from) * fallback;
+    for (auto it = sizes.lowerBound(from); it != sizes.constEnd() && it.key() < to; ++it)
+        total += stored(sizes, it.key(), fallback) - fallback;
+    return total;
+}
+
+} // namespace
+
+double columnCharacters(const Sheet& sheet, int col) {
+    return stored(sheet.columnWidths, col, kDefaultColumnCharacters);
+}
+
+double rowPoints(const Sheet& sheet, int row) {
+    return stored(sheet.rowHeights, row, kDefaultRowPoints);
+}
+
+double columnsCharacters(const Sheet& sheet, int from, int to) {
+    return sum(sheet.columnWidths, from, to, kDefaultColumnCharacters);
+}
+
+double rowsPoints(const Sheet& sheet, int from, int to) {
+    return sum(sheet.rowHeights, from, to, kDefaultRowPoints);
+}
+
+} // namespace SheetGeometry
