@@ -33,7 +33,7 @@ const LumeraDocument& bigWorkbook() {
 class BenchHost : public GridHost {
 public:
     BenchHost() {
-        m_callbacks.onCellValueCommit = [](CellPosition, const QString&) {};
+        m_callbacks.onCellValueCommit = [](CellPosition, const QString&) { return true; };
         m_callbacks.onSelectEntireRow = [](int) {};
         m_callbacks.onSelectEntireColumn = [](int) {};
         m_callbacks.onColumnResize = [](int, double) {};
