@@ -4,6 +4,7 @@
 #include "TunedBenchmarkMain.h"
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
+#include "model/LumeraDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,10 +43,10 @@ std::function<bool(QByteArray&)> repeated(QByteArray head, QByteArray piece, qin
     };
 }
 
-bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows) {
-    const QByteArray head = "<office:document-content" + kOdsNamespaces +
-                            "><office:body><office:spreadsheet><table:table table:name=\"T\">";
-    const QByteArray tail = "</table:table></office:spreadsheet></office:body></office:document-content>";
+// An ODS whose spreadsheet holds what `tables` produces.
+bool writeOdsTables(const QString& path, const std::function<bool(QByteArray&)>& tables) {
+    const QByteArray head = "<office:document-content" + kOdsNamespaces + "><office:body><office:spreadsheet>";
+    const QByteArray tail = "</office:spreadsheet></office:body></office:document-content>";
     bool started = false;
     bool ended = false;
     auto content = [=](QByteArray& out) mutable {
@@ -54,7 +55,7 @@ bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows)
             started = true;
             return true;
         }
-        if (!ended && rows(out))
+        if (!ended && tables(out))
             return true;
         if (!ended) {
             out += tail;
@@ -65,6 +66,26 @@ bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows)
     return StreamedPackage::write(
         path, {{"mimetype", StreamedPackage::text("application/vnd.oasis.opendocument.spreadsheet"), true},
                {"content.xml", content}});
+}
+
+// An ODS of one table whose rows `rows` produces.
+bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows) {
+    bool started = false;
+    bool ended = false;
+    return writeOdsTables(path, [=](QByteArray& out) mutable {
+        if (!started) {
+            out += "<table:table table:name=\"T\">";
+            started = true;
+            return true;
+        }
+        if (!ended && rows(out))
+            return true;
+        if (!ended) {
+            out += "</table:table>";
+            ended = true;
+        }
+        return false;
+    });
 }
 
 std::function<bool(QByteArray&)> sheetXml(const QByteArray& inside, const QByteArray& after = {},
@@ -271,6 +292,87 @@ void BM_ManyAnchorsOnOneChart(benchmark::State& state) {
     measure(state, in, dir.filePath("anchors-out.xlsx"));
 }
 BENCHMARK(BM_ManyAnchorsOnOneChart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Scenarios of 32,768 cells each, as many as the argument: held only as far
+// as the file's size allows, then refused.
+void BM_ScenarioCells(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("scenarios.xlsx");
+    QByteArray cells;
+    for (int i = 0; i < 32768; ++i)
+        cells += "<inputCells r=\"" + LumeraDocument::cellLabel(i % 100, i / 100).toLatin1() + "\" val=\"1\"/>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Scenarios", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                    R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData><scenarios>)",
+                                    "<scenario name=\"s\">" + cells + "</scenario>", state.range(0),
+                                    "</scenarios></worksheet>")}});
+    measure(state, in, dir.filePath("scenarios-out.xlsx"));
+}
+BENCHMARK(BM_ScenarioCells)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 4,096 scenarios of 8 cells whose values are 32,000 characters each: a
+// 1 MB file of 1 GB of values.
+void BM_AmplifiedScenarioValues(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("values.xlsx");
+    QByteArray cells;
+    for (int i = 1; i <= 8; ++i)
+        cells += "<inputCells r=\"A" + QByteArray::number(i) + "\" val=\"" + QByteArray(32000, 'v') + "\"/>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Values", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                 R"(<sheetData/><scenarios>)",
+                                 "<scenario name=\"s\">" + cells + "</scenario>", 4096, "</scenarios></worksheet>")}});
+    measure(state, in, dir.filePath("values-out.xlsx"));
+}
+BENCHMARK(BM_AmplifiedScenarioValues)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 27,000 inline strings of 32,000 characters: a 1 MB file of 875 MB of text,
+// refused once its texts pass what the file's size allows.
+void BM_InlineTextsPastTheFileSize(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("inline.xlsx");
+    const QByteArray row = R"(<row><c t="inlineStr"><is><t>)" + QByteArray(32000, 'i') + "</t></is></c></row>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Inline", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                 R"(<sheetData>)",
+                                 row, 27000, "</sheetData></worksheet>")}});
+    measure(state, in, dir.filePath("inline-out.csv"));
+}
+BENCHMARK(BM_InlineTextsPastTheFileSize)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 200,000 empty tables from a file of a few kilobytes: refused at the sheet
+// limit before the sheets are built.
+void BM_ManyEmptyOdsTables(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("tables.ods");
+    writeOdsTables(in, repeated({}, "<table:table/>", 200000, {}));
+    measure(state, in, dir.filePath("tables-out.xlsx"));
+}
+BENCHMARK(BM_ManyEmptyOdsTables)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10,000 tables of one name, each of one number, saved as XLSX: each sheet
+// gets a name of its own in linear time.
+void BM_ManySheetsOfOneName(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("alike.ods");
+    writeOdsTables(in, repeated({},
+                                R"(<table:table table:name="Same"><table:table-row><table:table-cell)"
+                                R"( office:value-type="float" office:value="1"/></table:table-row></table:table>)",
+                                10000, {}));
+    measure(state, in, dir.filePath("alike-out.xlsx"));
+}
+BENCHMARK(BM_ManySheetsOfOneName)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One cell of 100 million empty paragraphs, each a line of its text:
+// refused as the text passes what one may hold.
+void BM_OdsParagraphBomb(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("paragraphs.ods");
+    writeOds(in, repeated(R"(<table:table-row><table:table-cell office:value-type="string">)",
+                          QByteArray("<text:p/>").repeated(1000), 100000, "</table:table-cell></table:table-row>"));
+    measure(state, in, dir.filePath("paragraphs-out.xlsx"));
+}
+BENCHMARK(BM_OdsParagraphBomb)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

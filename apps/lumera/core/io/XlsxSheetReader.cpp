@@ -276,6 +276,7 @@ struct RowPiece {
         qint64 elements = 0; // cell elements read, charged to the budget
         qint64 formulas = 0; // formulas set, by their weight in the budget
         int width = 0;       // one past the last column
+        qint64 text = 0;     // characters of inline strings, charged to the budget
     };
     struct Item {
         int col = 0;
@@ -374,20 +375,32 @@ public:
             break;
         case Node::Scenarios:
             if (name == "scenario" && scenarios.size() < kMaxScenarios) {
-                node = Node::Scenario;
                 Scenario scenario;
                 scenario.name = XlsxXml::attributeText(a, "name");
                 scenario.comment = XlsxXml::attributeText(a, "comment");
+                if (const auto failure =
+                        chargeText(XlsxImportBudget::kScenarioCellWeight + scenario.name.size() + scenario.comment.size(),
+                                   tooMuchInScenarios())) {
+                    fail(*failure);
+                    break;
+                }
                 scenarios.append(scenario);
+                node = Node::Scenario;
             }
             break;
         case Node::Scenario:
             if (name == "inputCells" && scenarios.back().changingCells.size() < kMaxScenarioCells) {
                 const std::optional<CellPosition> at =
                     LumeraDocument::parseCellRef(XlsxXml::attributeText(a, "r"));
-                if (at)
-                    scenarios.back().changingCells.insert(LumeraDocument::cellLabel(at->col, at->row),
-                                                          XlsxXml::attributeText(a, "val"));
+                if (!at)
+                    break;
+                const QString value = XlsxXml::attributeText(a, "val");
+                if (const auto failure = chargeText(XlsxImportBudget::kScenarioCellWeight + value.size(),
+                                                    tooMuchInScenarios())) {
+                    fail(*failure);
+                    break;
+                }
+                scenarios.back().changingCells.insert(LumeraDocument::cellLabel(at->col, at->row), value);
             }
             break;
         case Node::ExtLst:
@@ -671,6 +684,7 @@ private:
         }
         if (type == "inlineStr" || (m_value.empty() && !inlineText.empty())) {
             m_inlineString = true;
+            m_rowText += qint64(inlineText.size());
             return inlineText.empty() ? CellValue() : CellValue::fromText(XlsxXml::text(inlineText));
         }
         if (m_value.empty())
@@ -830,8 +844,9 @@ private:
         }
         if (m_piece) {
             if (m_rowCells > 0 || m_rowWidth > 0) {
-                RowPiece::Row row{m_row, m_piece->cells.size(), 0, std::exchange(m_rowCells, 0),
-                                  std::exchange(m_rowFormulas, 0), m_rowWidth};
+                RowPiece::Row row{m_row,        m_piece->cells.size(),          0,
+                                  std::exchange(m_rowCells, 0), std::exchange(m_rowFormulas, 0), m_rowWidth,
+                                  std::exchange(m_rowText, 0)};
                 for (int c : m_scratchSet) {
                     m_piece->cells.push_back(std::move(m_scratch[size_t(c)]));
                     m_piece->items.push_back(m_scratchItems[size_t(c)]);
@@ -841,7 +856,8 @@ private:
             }
         } else {
             if (const auto failure =
-                    charge(m_row, std::exchange(m_rowCells, 0), std::exchange(m_rowFormulas, 0), m_rowWidth)) {
+                    charge(m_row, std::exchange(m_rowCells, 0), std::exchange(m_rowFormulas, 0), m_rowWidth,
+                           std::exchange(m_rowText, 0))) {
                 fail(*failure);
                 return;
             }
@@ -870,7 +886,7 @@ public:
                           std::find(started.begin(), started.end(), item.group) != started.end()))
                     ++formulas;
             }
-            if (charge(row.row, row.elements, formulas, row.width))
+            if (charge(row.row, row.elements, formulas, row.width, row.text))
                 return false;
             m_row = row.row;
             // A row stored from its first column, as most are, is laid out at once.
@@ -925,6 +941,10 @@ public:
         m_piece->maxColumn = maxColumn;
     }
 
+    // The limit of the import this worksheet ran past, if it did: a read
+    // in pieces that fails so needs no second read to name it.
+    const std::optional<QString>& budgetFailure() const { return m_budgetFailure; }
+
     // Cells and formula weight charged for this worksheet so far.
     qint64 chargedUnits() const { return m_chargedCells + m_chargedFormulas; }
 
@@ -933,7 +953,8 @@ public:
         m_budget.cellsLeft += m_chargedCells;
         m_budget.slotsLeft += m_chargedPositions;
         m_budget.formulasLeft += m_chargedFormulas;
-        m_chargedCells = m_chargedPositions = m_chargedFormulas = 0;
+        m_budget.textLeft += m_chargedText;
+        m_chargedCells = m_chargedPositions = m_chargedFormulas = m_chargedText = 0;
     }
 
     // Everything but the cells, which are in the sheet already.
@@ -957,21 +978,37 @@ public:
 private:
     // Charges a row's cells and positions; a row seen before (rows out of
     // order) is charged only for what it widens.
-    std::optional<QString> charge(int row, qint64 cells, qint64 formulas, int width) {
+    std::optional<QString> charge(int row, qint64 cells, qint64 formulas, int width, qint64 text) {
+        if (auto failure = chargeText(text, ImportLimits::tooMuchText()))
+            return failure;
         m_chargedCells += cells;
         if (auto failure = chargeCells(m_budget, cells))
-            return failure;
+            return m_budgetFailure = failure;
         m_chargedFormulas += formulas;
         if (auto failure = chargeFormulas(m_budget, formulas))
-            return failure;
+            return m_budgetFailure = failure;
         const qsizetype stored = row > m_lastRowStored || width == 0 ? 0 : qsizetype(m_sheet->storedRow(row).size());
         const qint64 positions = qMax<qint64>(0, width - stored);
         m_chargedPositions += positions;
         if (auto failure = chargePositions(m_budget, positions))
-            return failure;
+            return m_budgetFailure = failure;
         if (width > 0)
             m_lastRowStored = qMax(m_lastRowStored, row);
         return std::nullopt;
+    }
+
+    // Charges characters of text to the import's budget; `failure` once it runs out.
+    std::optional<QString> chargeText(qint64 text, const QString& failure) {
+        if (text <= 0)
+            return std::nullopt;
+        m_chargedText += text;
+        if (m_budget.textLeft.fetch_sub(text) - text < 0)
+            return m_budgetFailure = failure;
+        return std::nullopt;
+    }
+
+    static QString tooMuchInScenarios() {
+        return QStringLiteral("The file's scenarios hold more cells and values than a workbook can open.");
     }
 
     static std::optional<QString> readColor(const XmlEventReader::Attributes& a) {
@@ -1158,9 +1195,12 @@ private:
     qint64 m_chargedCells = 0;
     qint64 m_chargedPositions = 0;
     qint64 m_chargedFormulas = 0;
+    qint64 m_chargedText = 0;
+    std::optional<QString> m_budgetFailure;
     bool m_rowKnown = false; // a numbered row was read
     qint64 m_rowCells = 0; // cells of the row being read, not yet charged
     qint64 m_rowFormulas = 0; // and the weight of their formulas
+    qint64 m_rowText = 0; // and the characters of their inline strings
     std::vector<Cell> m_scratch;
     std::vector<RowPiece::Item> m_scratchItems;
     std::vector<int> m_scratchSet;
@@ -1308,7 +1348,10 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
                 *scenarios = handler.scenarios;
             return std::nullopt;
         }
-        // Read whole, the worksheet gives the failure a serial read names.
+        // A limit it ran past is the failure a serial read would name,
+        // after holding as much again; any other, read whole, names its own.
+        if (handler.budgetFailure())
+            return FileError::reader(*handler.budgetFailure());
         handler.refund();
         sheet.resize(0, 0);
     }

@@ -195,6 +195,7 @@ public:
                 ++look;
             }
             writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : Sheet::RowView(), int(r), l);
+            m_x.flushIfFull();
         }
     }
 
@@ -338,7 +339,7 @@ private:
 // cell once; a scenario without a cell the format can name is left out, as
 // the format needs at least one.
 void appendScenarios(XlsxXmlText& x, const QList<Scenario>& scenarios) {
-    XlsxXmlText list;
+    bool started = false;
     for (const Scenario& scenario : scenarios) {
         QList<std::pair<QString, QString>> cells;
         QSet<CellPosition> seen;
@@ -351,16 +352,20 @@ void appendScenarios(XlsxXmlText& x, const QList<Scenario>& scenarios) {
         }
         if (cells.isEmpty())
             continue;
-        list.raw("<scenario").attr("name", scenario.name).attr("count", qint64(cells.size()));
+        if (!std::exchange(started, true))
+            x.raw("<scenarios>");
+        x.raw("<scenario").attr("name", scenario.name).attr("count", qint64(cells.size()));
         if (!scenario.comment.isEmpty())
-            list.attr("comment", scenario.comment);
-        list.raw(">");
-        for (const auto& [ref, value] : cells)
-            list.raw("<inputCells").attr("r", ref).attr("val", value).raw("/>");
-        list.raw("</scenario>");
+            x.attr("comment", scenario.comment);
+        x.raw(">");
+        for (const auto& [ref, value] : cells) {
+            x.raw("<inputCells").attr("r", ref).attr("val", value).raw("/>");
+            x.flushIfFull();
+        }
+        x.raw("</scenario>");
     }
-    if (!list.bytes().isEmpty())
-        x.raw("<scenarios>").raw(list.bytes()).raw("</scenarios>");
+    if (started)
+        x.raw("</scenarios>");
 }
 
 // Overlapping merges, which the format does not allow, are written as the
@@ -497,13 +502,11 @@ bool isWritten(const Cell& cell, int xfIndex) {
     return xfIndex != 0 || hasContent(cell);
 }
 
-QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
-               const XlsxSheetNames& names, const Options& options) {
-    // About 40 bytes a cell: reserving up front saves the copies of growing.
-    qsizetype cells = 0;
-    sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
-                             [&](int, int, std::span<const Cell> run) { cells += qsizetype(run.size()); });
-    XlsxXmlText x = XlsxXmlText::part(qMin<qsizetype>(cells * 40, qsizetype(64) << 20) + 1024);
+void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
+           const XlsxSheetNames& names, const Options& options, const std::function<void(QByteArray&)>& flush) {
+    constexpr qsizetype kPieceSize = qsizetype(1) << 20;
+    XlsxXmlText x(4096);
+    x.streamTo(&flush, kPieceSize);
     x.raw("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
     if (sheet.tabColorHex) {
@@ -537,7 +540,7 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
         x.raw("<legacyDrawing").attr("r:id", options.legacyDrawingRelationId).raw("/>");
     appendSparklines(x, sheet, names);
     x.raw("</worksheet>");
-    return x.take();
+    x.finish();
 }
 
 } // namespace XlsxWorksheet

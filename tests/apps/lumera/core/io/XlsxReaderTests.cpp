@@ -586,6 +586,20 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     longInStrings.sharedStrings = "<si><t>" + longText + "</t></si>";
     longInStrings.sheet("<sheetData/>");
     const QString tooLong = prefix + "A text in the file is longer than 16 MB.";
+    // Texts and scenarios far beyond what a file this small may hold, each
+    // text within what one may hold.
+    const QString inlineText = "<is><t>" + QString(12 << 20, u'i') + "</t></is>";
+    const QString longInlineRows = rowXml(1, "<c r=\"A1\" t=\"inlineStr\">" + inlineText + "</c>") +
+                                   rowXml(2, "<c r=\"A2\" t=\"inlineStr\">" + inlineText + "</c>") +
+                                   rowXml(3, "<c r=\"A3\" t=\"inlineStr\">" + inlineText + "</c>");
+    XlsxFixture manyStrings;
+    manyStrings.sharedStrings = QString("<si><t>" + QString(12 << 20, u's') + "</t></si>").repeated(3);
+    manyStrings.sheet("<sheetData/>");
+    const QString scenarioBomb =
+        "<sheetData/><scenarios>" +
+        QString("<scenario name=\"s\">" + QString("<inputCells r=\"A1\" val=\"1\"/>").repeated(32768) + "</scenario>")
+            .repeated(13) +
+        "</scenarios>";
     const Case cases[] = {
         {"not a zip", "hello, world", archiveMessage},
         {"truncated", truncated, archiveMessage},
@@ -615,6 +629,12 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
                    "</sheetData>"),
          tooLong},
         {"a long text in the shared strings", longInStrings.build(), tooLong},
+        {"inline texts past the file's share", sheetWith("<sheetData>" + longInlineRows + "</sheetData>"),
+         prefix + "The file holds more text than a workbook can open."},
+        {"shared strings past the file's share", manyStrings.build(),
+         prefix + "The shared strings hold more text than a workbook can open."},
+        {"scenarios past the file's share", sheetWith(scenarioBomb),
+         prefix + "The file's scenarios hold more cells and values than a workbook can open."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
