@@ -5,7 +5,9 @@
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
 #include "model/LumeraDocument.h"
+#include "tools/ScriptEngine.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -373,6 +375,29 @@ void BM_OdsParagraphBomb(benchmark::State& state) {
     measure(state, in, dir.filePath("paragraphs-out.xlsx"));
 }
 BENCHMARK(BM_OdsParagraphBomb)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A macro that keeps allocating: stopped by the memory budget (1 GB above
+// what the process held at its start), long before the time limit.
+void BM_MacroAllocatingInALoop(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "lumera-bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    for (auto _ : state) {
+        BenchMemory::resetPeakResident();
+        const double before = BenchMemory::residentMB();
+        bool stopped = false;
+        {
+            ScriptEngine engine;
+            engine.run(QStringLiteral("var kept = []; for (var i = 0; ; i++) kept.push('x'.repeat(4096) + i);"));
+            stopped = engine.stoppedBy() == ScriptEngine::Stop::MemoryBudget;
+        }
+        state.counters["peak_added_MB"] = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        state.counters["stopped_by_memory"] = stopped ? 1 : 0;
+    }
+    state.counters["bound_MB"] = double(ScriptEngine::kDefaultMemoryBudget >> 20);
+}
+BENCHMARK(BM_MacroAllocatingInALoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
