@@ -20,7 +20,8 @@
 // is opened from its file as the application opens it, recalculated where
 // that is the point, and saved; the counters give the input's size, the
 // peak memory the run added and the bound it is held to (20 times the input
-// plus 100 MB), and whether the file opened (a refusal is an answer too).
+// plus 100 MB), and whether the file opened and saved (a refusal is an
+// answer too, if it leaves no file behind).
 namespace {
 
 const QByteArray kOdsNamespaces =
@@ -105,6 +106,7 @@ void measure(benchmark::State& state, const QString& input, const QString& outpu
         BenchMemory::resetPeakResident();
         const double before = BenchMemory::residentMB();
         bool opened = false;
+        bool saved = false;
         {
             Result<LumeraDocument> doc = DocumentIO::openFile(input);
             if (doc) {
@@ -112,14 +114,16 @@ void measure(benchmark::State& state, const QString& input, const QString& outpu
                 if (recalc)
                     WorkbookRecalc::recalculateAll(doc.value());
                 const DocumentType type = DocumentIO::typeForFileName(output).value_or(DocumentType::Xlsx);
-                if (const std::optional<FileError> failure = DocumentIO::saveFile(doc.value(), output, type)) {
-                    state.SkipWithError("save failed");
+                saved = !DocumentIO::saveFile(doc.value(), output, type);
+                if (!saved && QFile::exists(output)) {
+                    state.SkipWithError("a refused save left a file");
                     return;
                 }
             }
         }
         state.counters["peak_added_MB"] = std::max(0.0, BenchMemory::peakResidentMB() - before);
         state.counters["opened"] = opened ? 1 : 0;
+        state.counters["saved"] = saved ? 1 : 0;
     }
     state.counters["input_KB"] = inputMB * 1e3;
     state.counters["bound_MB"] = 20 * inputMB + 100;
@@ -375,6 +379,23 @@ void BM_OdsParagraphBomb(benchmark::State& state) {
     measure(state, in, dir.filePath("paragraphs-out.xlsx"));
 }
 BENCHMARK(BM_OdsParagraphBomb)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 3,000 cells of one shared text of 300,000 characters, saved as CSV: the
+// text would pass what a CSV may hold, which is known from the sizes before
+// any of it is built.
+void BM_CsvOfLongTexts(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("texts.xlsx");
+    LedgerWorkbook::writeXlsxPackage(
+        in,
+        {{"Texts", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                            R"(<sheetData>)",
+                            R"(<row><c t="s"><v>0</v></c></row>)", 3000, "</sheetData></worksheet>")}},
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
+            QByteArray(300000, 'c') + "</t></si></sst>");
+    measure(state, in, dir.filePath("texts.csv"));
+}
+BENCHMARK(BM_CsvOfLongTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A macro that keeps allocating: stopped by the memory budget (1 GB above
 // what the process held at its start), long before the time limit.
