@@ -380,6 +380,37 @@ void BM_OdsParagraphBomb(benchmark::State& state) {
 }
 BENCHMARK(BM_OdsParagraphBomb)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Rows whose outline levels climb and fall in a staircase, each with a
+// number, as many as the argument: read in pieces, the rows' levels are
+// gathered in order, never merged into what came before.
+void BM_OutlineStaircase(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("staircase.xlsx");
+    QByteArray block;
+    for (const int level : {1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2})
+        block += R"(<row outlineLevel=")" + QByteArray::number(level) + R"("><c><v>1</v></c></row>)";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Stairs", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                 R"(<sheetData>)",
+                                 block, state.range(0) / 12, "</sheetData></worksheet>")}});
+    measure(state, in, dir.filePath("staircase-out.xlsx"));
+}
+BENCHMARK(BM_OutlineStaircase)->Arg(300000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A million empty rows of two outline levels: a file of some 2.5 MB.
+void BM_OutlineLevelsOnAMillionRows(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("levels.xlsx");
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Levels", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                 R"(<sheetData>)",
+                                 R"(<row outlineLevel="1"/><row outlineLevel="1"/><row outlineLevel="2"/>)"
+                                 R"(<row outlineLevel="2"/>)",
+                                 250000, "</sheetData></worksheet>")}});
+    measure(state, in, dir.filePath("levels-out.xlsx"));
+}
+BENCHMARK(BM_OutlineLevelsOnAMillionRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // 3,000 cells of one shared text of 300,000 characters, saved as CSV: the
 // text would pass what a CSV may hold, which is known from the sizes before
 // any of it is built.

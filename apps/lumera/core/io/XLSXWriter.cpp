@@ -220,14 +220,17 @@ QByteArray sheetRels(int n, const SheetParts& parts) {
 // assembled; a smaller one is built whole, which costs less per part.
 constexpr qsizetype kStreamedFrom = qsizetype(8) << 20;
 
-// About what a worksheet part takes: some 40 bytes a cell or a scenario's cell.
+// About what a worksheet part takes: some 40 bytes a cell, a scenario's
+// cell, or a row of its own height or outline level.
 qsizetype partEstimate(const Sheet& sheet, const QList<Scenario>& scenarios) {
-    qsizetype cells = 0;
+    qsizetype items = sheet.rowHeights.size();
     sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
-                             [&](int, int, std::span<const Cell> run) { cells += qsizetype(run.size()); });
+                             [&](int, int, std::span<const Cell> run) { items += qsizetype(run.size()); });
     for (const Scenario& scenario : scenarios)
-        cells += scenario.changingCells.size();
-    return cells * 40;
+        items += scenario.changingCells.size();
+    for (const OutlineGroup& group : sheet.outlineGroups)
+        items += std::clamp<qsizetype>(qsizetype(group.endRow) - group.startRow + 1, 0, kMaxRows);
+    return items * 40;
 }
 
 } // namespace

@@ -77,19 +77,32 @@ struct RowOutline {
     bool collapsed = false;
 };
 
+// Rows' places in the outline, in file order (a row given again counts as given last).
+using RowOutlines = std::vector<std::pair<int, RowOutline>>;
+
 // Outline groups from row levels, with summaries below their rows: each run of
 // rows at level L or deeper is a group of level L whose summary is the row
 // after it; it is collapsed when that row says so or all its rows are hidden.
-QList<OutlineGroup> outlineGroupsOf(const QMap<int, RowOutline>& rows) {
+QList<OutlineGroup> outlineGroupsOf(RowOutlines rows) {
+    // By row, the last of each row kept.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    RowOutlines byRow;
+    byRow.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (!byRow.empty() && byRow.back().first == row.first)
+            byRow.back() = row;
+        else
+            byRow.push_back(row);
+    }
     QList<OutlineGroup> groups;
     int depth = 0;
-    for (const RowOutline& r : rows)
+    for (const auto& [row, r] : byRow)
         depth = std::max(depth, r.level);
     for (int level = 1; level <= depth; ++level) {
         int start = -1;
         int last = -1;
         bool allHidden = true;
-        const auto close = [&] {
+        const auto close = [&](size_t next) {
             if (start < 0)
                 return;
             OutlineGroup g;
@@ -97,24 +110,26 @@ QList<OutlineGroup> outlineGroupsOf(const QMap<int, RowOutline>& rows) {
             g.endRow = last;
             g.level = level;
             g.summaryRow = last + 1;
-            const auto summary = rows.constFind(last + 1);
-            g.isCollapsed = allHidden || (summary != rows.constEnd() && summary->collapsed);
+            const bool summaryCollapsed =
+                next < byRow.size() && byRow[next].first == last + 1 && byRow[next].second.collapsed;
+            g.isCollapsed = allHidden || summaryCollapsed;
             groups.append(g);
             start = -1;
         };
-        for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
-            if (it->level < level)
+        for (size_t i = 0; i < byRow.size(); ++i) {
+            const auto& [row, r] = byRow[i];
+            if (r.level < level)
                 continue;
-            if (start >= 0 && it.key() != last + 1)
-                close();
+            if (start >= 0 && row != last + 1)
+                close(i);
             if (start < 0) {
-                start = it.key();
+                start = row;
                 allHidden = true;
             }
-            last = it.key();
-            allHidden = allHidden && it->hidden;
+            last = row;
+            allHidden = allHidden && r.hidden;
         }
-        close();
+        close(byRow.size());
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const OutlineGroup& a, const OutlineGroup& b) { return a.startRow < b.startRow; });
@@ -292,7 +307,7 @@ struct RowPiece {
     std::unordered_map<qint64, ParsedFormulaPtr> groups; // shared formulas defined here, the last of each
     std::vector<Area> arrays;
     QMap<int, double> rowHeights;
-    QMap<int, RowOutline> rowOutlines;
+    RowOutlines rowOutlines;
     int maxRowNumber = 0;
     int maxColumn = -1;
     bool failed = false;
@@ -325,7 +340,7 @@ public:
     int frozenRows = 0;
     int frozenColumns = 0;
     QMap<int, double> rowHeights;
-    QMap<int, RowOutline> rowOutlines;
+    RowOutlines rowOutlines;
     QList<Sparkline> sparklines;
     QList<MergedRegion> merges;
     QList<Scenario> scenarios; // the sheet's own, in file order
@@ -627,7 +642,7 @@ private:
         outline.hidden = XlsxXml::isTrue(a.valueOr("hidden", "0"));
         outline.collapsed = XlsxXml::isTrue(a.valueOr("collapsed", "0"));
         if (outline.level > 0 || outline.collapsed)
-            rowOutlines.insert(m_row, outline);
+            rowOutlines.emplace_back(m_row, outline);
     }
 
     void startCell(const XmlEventReader::Attributes& a) {
@@ -924,8 +939,10 @@ public:
         for (auto& [index, form] : piece.groups)
             m_sharedFormulas.insert_or_assign(index, std::move(form));
         m_arrays.insert(m_arrays.end(), piece.arrays.begin(), piece.arrays.end());
-        rowHeights.insert(piece.rowHeights);
-        rowOutlines.insert(piece.rowOutlines);
+        // Added in order after what came before: each insertion is at the end.
+        for (auto it = piece.rowHeights.cbegin(); it != piece.rowHeights.cend(); ++it)
+            rowHeights.insert(rowHeights.cend(), it.key(), it.value());
+        rowOutlines.insert(rowOutlines.end(), piece.rowOutlines.begin(), piece.rowOutlines.end());
         maxRowNumber = qMax(maxRowNumber, piece.maxRowNumber);
         maxColumn = qMax(maxColumn, piece.maxColumn);
         return true;

@@ -93,34 +93,47 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet) {
 // place in the outline (its level, hidden under a collapsed group, or the
 // summary row of one).
 struct RowLook {
-    std::optional<double> height;
-    int level = 0;
+    double height = NAN; // none of its own
+    quint8 level = 0;
     bool hidden = false;
     bool collapsed = false;
-    bool any() const { return height || level > 0 || hidden || collapsed; }
+    bool hasHeight() const { return !std::isnan(height); }
+    bool any() const { return hasHeight() || level > 0 || hidden || collapsed; }
 };
 
 // The format nests at most seven outline levels.
 constexpr int kMaxOutlineLevel = 7;
 
-QMap<int, RowLook> rowLooks(const Sheet& sheet) {
-    QMap<int, RowLook> looks;
+// The looks of the rows up to the last that has one, by row: compact, and
+// read in order as the rows are written.
+std::vector<RowLook> rowLooks(const Sheet& sheet) {
+    int end = 0;
+    for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
+        if (it.key() >= 0 && it.key() < kMaxRows)
+            end = std::max(end, it.key() + 1);
+    for (const OutlineGroup& g : sheet.outlineGroups) {
+        if (std::max(g.startRow, 0) <= std::min(g.endRow, kMaxRows - 1))
+            end = std::max(end, std::min(g.endRow, kMaxRows - 1) + 1);
+        if (g.isCollapsed && g.summaryRow >= 0 && g.summaryRow < kMaxRows)
+            end = std::max(end, g.summaryRow + 1);
+    }
+    std::vector<RowLook> looks(static_cast<size_t>(end));
     for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
         if (it.key() >= 0 && it.key() < kMaxRows && std::isfinite(it.value()) && it.value() >= 0)
-            looks[it.key()].height = qMin(it.value(), kMaxRowHeight);
+            looks[size_t(it.key())].height = qMin(it.value(), kMaxRowHeight);
     for (const OutlineGroup& g : sheet.outlineGroups) {
         const int start = std::max(g.startRow, 0);
-        const int end = std::min(g.endRow, kMaxRows - 1);
-        if (start > end)
+        const int last = std::min(g.endRow, kMaxRows - 1);
+        if (start > last)
             continue;
-        const int level = std::clamp(g.level, 1, kMaxOutlineLevel);
-        for (int r = start; r <= end; ++r) {
-            RowLook& look = looks[r];
+        const auto level = quint8(std::clamp(g.level, 1, kMaxOutlineLevel));
+        for (int r = start; r <= last; ++r) {
+            RowLook& look = looks[size_t(r)];
             look.level = std::max(look.level, level);
             look.hidden = look.hidden || g.isCollapsed;
         }
         if (g.isCollapsed && g.summaryRow >= 0 && g.summaryRow < kMaxRows)
-            looks[g.summaryRow].collapsed = true;
+            looks[size_t(g.summaryRow)].collapsed = true;
     }
     return looks;
 }
@@ -183,18 +196,13 @@ public:
     void write(const Sheet& sheet, const SpillAreas& spills) {
         m_spills = &spills;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
-        const QMap<int, RowLook> looks = rowLooks(sheet);
-        auto look = looks.constBegin();
-        const auto looksEnd = looks.constEnd();
-        for (qsizetype r = 0; r < rowsHeld || look != looksEnd; ++r) {
-            if (r >= rowsHeld)
-                r = look.key(); // only row attributes remain: jump to the next one
-            RowLook l;
-            if (look != looksEnd && look.key() == r) {
-                l = look.value();
-                ++look;
-            }
-            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : Sheet::RowView(), int(r), l);
+        const std::vector<RowLook> looks = rowLooks(sheet);
+        const qsizetype end = std::max(rowsHeld, qsizetype(looks.size()));
+        for (qsizetype r = 0; r < end; ++r) {
+            const RowLook look = size_t(r) < looks.size() ? looks[size_t(r)] : RowLook();
+            if (r >= rowsHeld && !look.any())
+                continue; // only row attributes remain
+            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : Sheet::RowView(), int(r), look);
             m_x.flushIfFull();
         }
     }
@@ -226,12 +234,12 @@ private:
         const auto [end, ec] = std::to_chars(rowNumber, rowNumber + sizeof rowNumber, r + 1);
         const std::string_view rowText(rowNumber, size_t(end - rowNumber));
         m_x.raw("<row r=\"").raw(rowText).raw("\"");
-        if (look.height)
-            m_x.attrNumber("ht", *look.height).attr("customHeight", "1");
+        if (look.hasHeight())
+            m_x.attrNumber("ht", look.height).attr("customHeight", "1");
         if (look.hidden)
             m_x.attr("hidden", "1");
         if (look.level > 0)
-            m_x.attr("outlineLevel", look.level);
+            m_x.attr("outlineLevel", int(look.level));
         if (look.collapsed)
             m_x.attr("collapsed", "1");
         if (first == cols) {
