@@ -5,6 +5,7 @@
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
 #include "model/LumeraDocument.h"
+#include "orvex/docx/DocxParser.h"
 #include "tools/ScriptEngine.h"
 
 #include <QCoreApplication>
@@ -427,6 +428,60 @@ void BM_CsvOfLongTexts(benchmark::State& state) {
     measure(state, in, dir.filePath("texts.csv"));
 }
 BENCHMARK(BM_CsvOfLongTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A DOCX whose 100,000 styles each build on the one before (0.55 MB): the
+// properties of the first styles only are held, resolved where they stand.
+void BM_DocxStyleChain(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("styles.docx");
+    const QByteArray w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+    int next = 0;
+    StreamedPackage::write(
+        in, {{"[Content_Types].xml",
+              StreamedPackage::text(R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+                                    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                                    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+                                    R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+                                    R"(</Types>)")},
+             {"_rels/.rels",
+              StreamedPackage::text(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                                    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+                                    R"(</Relationships>)")},
+             {"word/document.xml", StreamedPackage::text("<w:document " + w +
+                                                         R"(><w:body><w:p><w:pPr><w:pStyle w:val="s99999"/></w:pPr>)"
+                                                         R"(<w:r><w:t>styled</w:t></w:r></w:p></w:body></w:document>)")},
+             {"word/styles.xml", [&, started = false](QByteArray& out) mutable {
+                  if (!std::exchange(started, true)) {
+                      out += "<w:styles " + w + ">";
+                      return true;
+                  }
+                  for (int i = 0; i < 4096 && next < 100000; ++i, ++next) {
+                      out += R"(<w:style w:type="paragraph" w:styleId="s)" + QByteArray::number(next) + R"(">)";
+                      if (next > 0)
+                          out += R"(<w:basedOn w:val="s)" + QByteArray::number(next - 1) + R"("/>)";
+                      out += R"(<w:rPr><w:sz w:val=")" + QByteArray::number(20 + next % 10) + R"("/></w:rPr></w:style>)";
+                  }
+                  if (next < 100000)
+                      return true;
+                  out += "</w:styles>";
+                  return false;
+              }}});
+    const double inputMB = double(QFileInfo(in).size()) / 1e6;
+    for (auto _ : state) {
+        BenchMemory::resetPeakResident();
+        const double before = BenchMemory::residentMB();
+        bool opened = false;
+        {
+            const auto document = orvex::DocxParser::parseFile(in);
+            opened = document.ok();
+        }
+        state.counters["peak_added_MB"] = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        state.counters["opened"] = opened ? 1 : 0;
+    }
+    state.counters["input_KB"] = inputMB * 1e3;
+    state.counters["bound_MB"] = 20 * inputMB + 100;
+}
+BENCHMARK(BM_DocxStyleChain)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A macro that keeps allocating: stopped by the memory budget (1 GB above
 // what the process held at its start), long before the time limit.
