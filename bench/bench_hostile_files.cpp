@@ -483,6 +483,20 @@ void BM_DocxStyleChain(benchmark::State& state) {
 }
 BENCHMARK(BM_DocxStyleChain)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Shared strings with an entity XML does not define, or with bytes that are
+// not UTF-8: refused at once, each with a message naming its fault.
+void BM_FaultyTextInSharedStrings(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("faulty.xlsx");
+    const QByteArray fault = state.range(0) == 0 ? QByteArray("&undefined;") : QByteArray("\xff\xfe");
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Faulty", sheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")}},
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + fault +
+            "</t></si></sst>");
+    measure(state, in, dir.filePath("faulty-out.xlsx"));
+}
+BENCHMARK(BM_FaultyTextInSharedStrings)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A macro that keeps allocating: stopped by the memory budget (1 GB above
 // what the process held at its start), long before the time limit.
 void BM_MacroAllocatingInALoop(benchmark::State& state) {
