@@ -1199,8 +1199,19 @@ private:
         return m_lastStyleFormat;
     }
 
+    // A paragraph after a text's first holds a line break, and reading one
+    // costs far more: it counts as this many characters of the file's text,
+    // so that cells of millions of empty paragraphs are refused long before
+    // all are read.
+    static constexpr qint64 kLineWeight = 64;
+
     void startParagraph() {
         m_inP = true;
+        if ((m_inAnnotation ? m_annotationParagraphs : m_paragraphs) > 0) {
+            m_rowText += kLineWeight;
+            if (m_textChars + m_rowText > textLimit)
+                return fail(kTooMuchText);
+        }
         if (m_inAnnotation) {
             if (m_annotationParagraphs++ > 0)
                 appendText(QStringLiteral("\n"));

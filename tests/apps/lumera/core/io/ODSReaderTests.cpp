@@ -455,6 +455,11 @@ TEST(ODSReader, BadInputFailsClearly) {
                                     ("<text:p>" + QByteArray(1 << 20, 'p') + "</text:p>").repeated(17) +
                                     "</table:table-cell></table:table-row>"))),
               "Could not open this ODS file: A text in the file is longer than 16 MB.");
+    // A cell of empty paragraphs, each a line: refused long before they are all read.
+    EXPECT_EQ(openFailure(ods(table(R"(<table:table-row><table:table-cell office:value-type="string">)" +
+                                    QByteArray("<text:p/>").repeated(600000) +
+                                    "</table:table-cell></table:table-row>"))),
+              "Could not open this ODS file: The file holds more text than a workbook can open.");
     // Texts far beyond what the file's size allows, each within what one may hold.
     EXPECT_EQ(openFailure(ods(table(QByteArray(R"(<table:table-row><table:table-cell><text:p>)") +
                                     QByteArray(8 << 20, 'x') + "</text:p></table:table-cell></table:table-row>")
