@@ -101,8 +101,9 @@ QList<OutlineGroup> outlineGroupsOf(RowOutlines rows) {
     for (int level = 1; level <= depth; ++level) {
         int start = -1;
         int last = -1;
+        size_t lastAt = 0; // where the last row of the run stands in byRow
         bool allHidden = true;
-        const auto close = [&](size_t next) {
+        const auto close = [&] {
             if (start < 0)
                 return;
             OutlineGroup g;
@@ -110,6 +111,7 @@ QList<OutlineGroup> outlineGroupsOf(RowOutlines rows) {
             g.endRow = last;
             g.level = level;
             g.summaryRow = last + 1;
+            const size_t next = lastAt + 1;
             const bool summaryCollapsed =
                 next < byRow.size() && byRow[next].first == last + 1 && byRow[next].second.collapsed;
             g.isCollapsed = allHidden || summaryCollapsed;
@@ -121,15 +123,16 @@ QList<OutlineGroup> outlineGroupsOf(RowOutlines rows) {
             if (r.level < level)
                 continue;
             if (start >= 0 && row != last + 1)
-                close(i);
+                close();
             if (start < 0) {
                 start = row;
                 allHidden = true;
             }
             last = row;
+            lastAt = i;
             allHidden = allHidden && r.hidden;
         }
-        close(byRow.size());
+        close();
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const OutlineGroup& a, const OutlineGroup& b) { return a.startRow < b.startRow; });

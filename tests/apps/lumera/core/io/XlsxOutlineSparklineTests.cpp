@@ -146,6 +146,20 @@ TEST(XlsxOutlineSparklines, AStaircaseReadInPiecesGivesTheGroupsOfASerialRead) {
     EXPECT_EQ(one[2], std::tuple(3, 3, 2, 4, false));
     EXPECT_EQ(one[3], std::tuple(6, 10, 1, 11, false));
     EXPECT_EQ(one.last(), std::tuple(6 * kBlocks - 4, 6 * kBlocks - 4, 3, 6 * kBlocks - 3, false));
+
+    // A summary row of a lower level, with deeper rows after it, still closes its group.
+    XlsxFixture small;
+    small.sheet(QStringLiteral("<sheetData><row r=\"2\" outlineLevel=\"2\"/><row r=\"3\" outlineLevel=\"2\"/>"
+                               "<row r=\"4\" outlineLevel=\"1\" collapsed=\"1\"/><row r=\"5\" outlineLevel=\"2\"/>"
+                               "</sheetData>"));
+    Result<LumeraDocument> doc = XlsxReader::read(small.build());
+    ASSERT_TRUE(doc.ok());
+    const QList<OutlineGroup>& groups = doc.value().sheets[0].outlineGroups;
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(std::tuple(groups[1].startRow, groups[1].endRow, groups[1].level, groups[1].isCollapsed),
+              std::tuple(1, 2, 2, true));
+    EXPECT_EQ(std::tuple(groups[2].startRow, groups[2].endRow, groups[2].level, groups[2].isCollapsed),
+              std::tuple(4, 4, 2, false));
 }
 
 } // namespace
