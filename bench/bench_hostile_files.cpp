@@ -4,7 +4,11 @@
 #include "TunedBenchmarkMain.h"
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
+#include "model/LumeraDocument.h"
+#include "orvex/docx/DocxParser.h"
+#include "tools/ScriptEngine.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,7 +21,8 @@
 // is opened from its file as the application opens it, recalculated where
 // that is the point, and saved; the counters give the input's size, the
 // peak memory the run added and the bound it is held to (20 times the input
-// plus 100 MB), and whether the file opened (a refusal is an answer too).
+// plus 100 MB), and whether the file opened and saved (a refusal is an
+// answer too, if it leaves no file behind).
 namespace {
 
 const QByteArray kOdsNamespaces =
@@ -42,10 +47,10 @@ std::function<bool(QByteArray&)> repeated(QByteArray head, QByteArray piece, qin
     };
 }
 
-bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows) {
-    const QByteArray head = "<office:document-content" + kOdsNamespaces +
-                            "><office:body><office:spreadsheet><table:table table:name=\"T\">";
-    const QByteArray tail = "</table:table></office:spreadsheet></office:body></office:document-content>";
+// An ODS whose spreadsheet holds what `tables` produces.
+bool writeOdsTables(const QString& path, const std::function<bool(QByteArray&)>& tables) {
+    const QByteArray head = "<office:document-content" + kOdsNamespaces + "><office:body><office:spreadsheet>";
+    const QByteArray tail = "</office:spreadsheet></office:body></office:document-content>";
     bool started = false;
     bool ended = false;
     auto content = [=](QByteArray& out) mutable {
@@ -54,7 +59,7 @@ bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows)
             started = true;
             return true;
         }
-        if (!ended && rows(out))
+        if (!ended && tables(out))
             return true;
         if (!ended) {
             out += tail;
@@ -65,6 +70,26 @@ bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows)
     return StreamedPackage::write(
         path, {{"mimetype", StreamedPackage::text("application/vnd.oasis.opendocument.spreadsheet"), true},
                {"content.xml", content}});
+}
+
+// An ODS of one table whose rows `rows` produces.
+bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows) {
+    bool started = false;
+    bool ended = false;
+    return writeOdsTables(path, [=](QByteArray& out) mutable {
+        if (!started) {
+            out += "<table:table table:name=\"T\">";
+            started = true;
+            return true;
+        }
+        if (!ended && rows(out))
+            return true;
+        if (!ended) {
+            out += "</table:table>";
+            ended = true;
+        }
+        return false;
+    });
 }
 
 std::function<bool(QByteArray&)> sheetXml(const QByteArray& inside, const QByteArray& after = {},
@@ -82,6 +107,7 @@ void measure(benchmark::State& state, const QString& input, const QString& outpu
         BenchMemory::resetPeakResident();
         const double before = BenchMemory::residentMB();
         bool opened = false;
+        bool saved = false;
         {
             Result<LumeraDocument> doc = DocumentIO::openFile(input);
             if (doc) {
@@ -89,14 +115,16 @@ void measure(benchmark::State& state, const QString& input, const QString& outpu
                 if (recalc)
                     WorkbookRecalc::recalculateAll(doc.value());
                 const DocumentType type = DocumentIO::typeForFileName(output).value_or(DocumentType::Xlsx);
-                if (const std::optional<FileError> failure = DocumentIO::saveFile(doc.value(), output, type)) {
-                    state.SkipWithError("save failed");
+                saved = !DocumentIO::saveFile(doc.value(), output, type);
+                if (!saved && QFile::exists(output)) {
+                    state.SkipWithError("a refused save left a file");
                     return;
                 }
             }
         }
         state.counters["peak_added_MB"] = std::max(0.0, BenchMemory::peakResidentMB() - before);
         state.counters["opened"] = opened ? 1 : 0;
+        state.counters["saved"] = saved ? 1 : 0;
     }
     state.counters["input_KB"] = inputMB * 1e3;
     state.counters["bound_MB"] = 20 * inputMB + 100;
@@ -271,6 +299,226 @@ void BM_ManyAnchorsOnOneChart(benchmark::State& state) {
     measure(state, in, dir.filePath("anchors-out.xlsx"));
 }
 BENCHMARK(BM_ManyAnchorsOnOneChart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Scenarios of 32,768 cells each, as many as the argument: held only as far
+// as the file's size allows, then refused.
+void BM_ScenarioCells(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("scenarios.xlsx");
+    QByteArray cells;
+    for (int i = 0; i < 32768; ++i)
+        cells += "<inputCells r=\"" + LumeraDocument::cellLabel(i % 100, i / 100).toLatin1() + "\" val=\"1\"/>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Scenarios", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                    R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData><scenarios>)",
+                                    "<scenario name=\"s\">" + cells + "</scenario>", state.range(0),
+                                    "</scenarios></worksheet>")}});
+    measure(state, in, dir.filePath("scenarios-out.xlsx"));
+}
+BENCHMARK(BM_ScenarioCells)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 4,096 scenarios of 8 cells whose values are 32,000 characters each: a
+// 1 MB file of 1 GB of values.
+void BM_AmplifiedScenarioValues(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("values.xlsx");
+    QByteArray cells;
+    for (int i = 1; i <= 8; ++i)
+        cells += "<inputCells r=\"A" + QByteArray::number(i) + "\" val=\"" + QByteArray(32000, 'v') + "\"/>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Values", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                 R"(<sheetData/><scenarios>)",
+                                 "<scenario name=\"s\">" + cells + "</scenario>", 4096, "</scenarios></worksheet>")}});
+    measure(state, in, dir.filePath("values-out.xlsx"));
+}
+BENCHMARK(BM_AmplifiedScenarioValues)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 27,000 inline strings of 32,000 characters: a 1 MB file of 875 MB of text,
+// refused once its texts pass what the file's size allows.
+void BM_InlineTextsPastTheFileSize(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("inline.xlsx");
+    const QByteArray row = R"(<row><c t="inlineStr"><is><t>)" + QByteArray(32000, 'i') + "</t></is></c></row>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Inline", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                 R"(<sheetData>)",
+                                 row, 27000, "</sheetData></worksheet>")}});
+    measure(state, in, dir.filePath("inline-out.csv"));
+}
+BENCHMARK(BM_InlineTextsPastTheFileSize)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 200,000 empty tables from a file of a few kilobytes: refused at the sheet
+// limit before the sheets are built.
+void BM_ManyEmptyOdsTables(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("tables.ods");
+    writeOdsTables(in, repeated({}, "<table:table/>", 200000, {}));
+    measure(state, in, dir.filePath("tables-out.xlsx"));
+}
+BENCHMARK(BM_ManyEmptyOdsTables)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10,000 tables of one name, each of one number, saved as XLSX: each sheet
+// gets a name of its own in linear time.
+void BM_ManySheetsOfOneName(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("alike.ods");
+    writeOdsTables(in, repeated({},
+                                R"(<table:table table:name="Same"><table:table-row><table:table-cell)"
+                                R"( office:value-type="float" office:value="1"/></table:table-row></table:table>)",
+                                10000, {}));
+    measure(state, in, dir.filePath("alike-out.xlsx"));
+}
+BENCHMARK(BM_ManySheetsOfOneName)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One cell of 100 million empty paragraphs, each a line of its text:
+// refused as the text passes what one may hold.
+void BM_OdsParagraphBomb(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("paragraphs.ods");
+    writeOds(in, repeated(R"(<table:table-row><table:table-cell office:value-type="string">)",
+                          QByteArray("<text:p/>").repeated(1000), 100000, "</table:table-cell></table:table-row>"));
+    measure(state, in, dir.filePath("paragraphs-out.xlsx"));
+}
+BENCHMARK(BM_OdsParagraphBomb)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Rows whose outline levels climb and fall in a staircase, each with a
+// number, as many as the argument: read in pieces, the rows' levels are
+// gathered in order, never merged into what came before.
+void BM_OutlineStaircase(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("staircase.xlsx");
+    QByteArray block;
+    for (const int level : {1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2})
+        block += R"(<row outlineLevel=")" + QByteArray::number(level) + R"("><c><v>1</v></c></row>)";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Stairs", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                 R"(<sheetData>)",
+                                 block, state.range(0) / 12, "</sheetData></worksheet>")}});
+    measure(state, in, dir.filePath("staircase-out.xlsx"));
+}
+BENCHMARK(BM_OutlineStaircase)->Arg(300000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A million empty rows of two outline levels: a file of some 2.5 MB.
+void BM_OutlineLevelsOnAMillionRows(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("levels.xlsx");
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Levels", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                 R"(<sheetData>)",
+                                 R"(<row outlineLevel="1"/><row outlineLevel="1"/><row outlineLevel="2"/>)"
+                                 R"(<row outlineLevel="2"/>)",
+                                 250000, "</sheetData></worksheet>")}});
+    measure(state, in, dir.filePath("levels-out.xlsx"));
+}
+BENCHMARK(BM_OutlineLevelsOnAMillionRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 3,000 cells of one shared text of 300,000 characters, saved as CSV: the
+// text would pass what a CSV may hold, which is known from the sizes before
+// any of it is built.
+void BM_CsvOfLongTexts(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("texts.xlsx");
+    LedgerWorkbook::writeXlsxPackage(
+        in,
+        {{"Texts", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                            R"(<sheetData>)",
+                            R"(<row><c t="s"><v>0</v></c></row>)", 3000, "</sheetData></worksheet>")}},
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
+            QByteArray(300000, 'c') + "</t></si></sst>");
+    measure(state, in, dir.filePath("texts.csv"));
+}
+BENCHMARK(BM_CsvOfLongTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A DOCX whose 100,000 styles each build on the one before (0.55 MB): the
+// properties of the first styles only are held, resolved where they stand.
+void BM_DocxStyleChain(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("styles.docx");
+    const QByteArray w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+    int next = 0;
+    StreamedPackage::write(
+        in, {{"[Content_Types].xml",
+              StreamedPackage::text(R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+                                    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                                    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+                                    R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+                                    R"(</Types>)")},
+             {"_rels/.rels",
+              StreamedPackage::text(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                                    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+                                    R"(</Relationships>)")},
+             {"word/document.xml", StreamedPackage::text("<w:document " + w +
+                                                         R"(><w:body><w:p><w:pPr><w:pStyle w:val="s99999"/></w:pPr>)"
+                                                         R"(<w:r><w:t>styled</w:t></w:r></w:p></w:body></w:document>)")},
+             {"word/styles.xml", [&, started = false](QByteArray& out) mutable {
+                  if (!std::exchange(started, true)) {
+                      out += "<w:styles " + w + ">";
+                      return true;
+                  }
+                  for (int i = 0; i < 4096 && next < 100000; ++i, ++next) {
+                      out += R"(<w:style w:type="paragraph" w:styleId="s)" + QByteArray::number(next) + R"(">)";
+                      if (next > 0)
+                          out += R"(<w:basedOn w:val="s)" + QByteArray::number(next - 1) + R"("/>)";
+                      out += R"(<w:rPr><w:sz w:val=")" + QByteArray::number(20 + next % 10) + R"("/></w:rPr></w:style>)";
+                  }
+                  if (next < 100000)
+                      return true;
+                  out += "</w:styles>";
+                  return false;
+              }}});
+    const double inputMB = double(QFileInfo(in).size()) / 1e6;
+    for (auto _ : state) {
+        BenchMemory::resetPeakResident();
+        const double before = BenchMemory::residentMB();
+        bool opened = false;
+        {
+            const auto document = orvex::DocxParser::parseFile(in);
+            opened = document.ok();
+        }
+        state.counters["peak_added_MB"] = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        state.counters["opened"] = opened ? 1 : 0;
+    }
+    state.counters["input_KB"] = inputMB * 1e3;
+    state.counters["bound_MB"] = 20 * inputMB + 100;
+}
+BENCHMARK(BM_DocxStyleChain)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Shared strings with an entity XML does not define, or with bytes that are
+// not UTF-8: refused at once, each with a message naming its fault.
+void BM_FaultyTextInSharedStrings(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("faulty.xlsx");
+    const QByteArray fault = state.range(0) == 0 ? QByteArray("&undefined;") : QByteArray("\xff\xfe");
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Faulty", sheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")}},
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + fault +
+            "</t></si></sst>");
+    measure(state, in, dir.filePath("faulty-out.xlsx"));
+}
+BENCHMARK(BM_FaultyTextInSharedStrings)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A macro that keeps allocating: stopped by the memory budget (1 GB above
+// what the process held at its start), long before the time limit.
+void BM_MacroAllocatingInALoop(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "lumera-bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    for (auto _ : state) {
+        BenchMemory::resetPeakResident();
+        const double before = BenchMemory::residentMB();
+        bool stopped = false;
+        {
+            ScriptEngine engine;
+            engine.run(QStringLiteral("var kept = []; for (var i = 0; ; i++) kept.push('x'.repeat(4096) + i);"));
+            stopped = engine.stoppedBy() == ScriptEngine::Stop::MemoryBudget;
+        }
+        state.counters["peak_added_MB"] = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        state.counters["stopped_by_memory"] = stopped ? 1 : 0;
+    }
+    state.counters["bound_MB"] = double(ScriptEngine::kDefaultMemoryBudget >> 20);
+}
+BENCHMARK(BM_MacroAllocatingInALoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

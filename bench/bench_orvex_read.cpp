@@ -109,10 +109,13 @@ void BM_ResolveInheritanceChain(benchmark::State& state) {
         xml += "</w:style>";
     }
     xml += "</w:styles>";
-    StylesParser reader;
-    reader.run(xml);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(reader.resolveInheritance());
+    for (auto _ : state) {
+        state.PauseTiming();
+        StylesParser reader;
+        reader.run(xml);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(reader.takeResolved());
+    }
 }
 BENCHMARK(BM_ResolveInheritanceChain)->Arg(5000)->ArgName("styles")->Unit(benchmark::kMillisecond);
 

@@ -122,6 +122,9 @@ private:
             m_changed.notify_all();
         }
         m_thread.join();
+        // The source lives until the whole package is written: it keeps nothing.
+        m_current = QByteArray();
+        m_offset = 0;
     }
 
     std::function<void(const OOXMLArchiveWriter::Flush&)> m_produce;

@@ -105,14 +105,39 @@ void XmlEventReader::fail(const QString& message) {
     m_error = message;
 }
 
+namespace {
+
+// Whether the bytes start with a sequence that is not UTF-8 (or is cut short).
+bool startsWithInvalidUtf8(const char* p, qsizetype n) {
+    if (n <= 0)
+        return false;
+    const auto lead = static_cast<unsigned char>(p[0]);
+    if (lead < 0x80)
+        return false;
+    const qsizetype length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    return length == 0 || n < length || !QByteArrayView(p, length).isValidUtf8();
+}
+
+} // namespace
+
 void XmlEventReader::takeParserError() {
     if (m_failed)
         return; // a handler's own failure stopped the parser: keep its message
     const XML_Error code = XML_GetErrorCode(m_parser);
+    QString what = QString::fromUtf8(XML_ErrorString(code));
+    // Bytes that are not UTF-8 read as a token the parser does not know: say what they are.
+    int offset = 0;
+    int size = 0;
+    if (code == XML_ERROR_INVALID_TOKEN || code == XML_ERROR_PARTIAL_CHAR) {
+        if (const char* context = XML_GetInputContext(m_parser, &offset, &size);
+            context && startsWithInvalidUtf8(context + offset, size - offset))
+            what = QStringLiteral("text that is not valid UTF-8");
+    }
     fail(QStringLiteral("XML parse error at line %1, column %2: %3")
              .arg(XML_GetCurrentLineNumber(m_parser))
              .arg(XML_GetCurrentColumnNumber(m_parser) + 1)
-             .arg(QString::fromUtf8(XML_ErrorString(code))));
+             .arg(what));
 }
 
 void XmlEventReader::flushText() {

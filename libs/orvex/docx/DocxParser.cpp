@@ -110,7 +110,7 @@ OrvexResult<RichDocument> DocxParser::parseArchive(std::shared_ptr<OOXMLArchive>
     if (stylesBytes) {
         StylesParser reader;
         reader.run(*stylesBytes);
-        styles = reader.resolveInheritance();
+        styles = reader.takeResolved();
     }
     NumberingLookup numbering;
     if (numberingBytes) {

@@ -431,8 +431,8 @@ void DocxWriter::chooseStylesAndNumbering() {
         return;
     StylesParser styles;
     styles.run(*m_keptStyles);
-    for (auto it = styles.styles().cbegin(); it != styles.styles().cend(); ++it)
-        m_keptStyleIds.insert(it.key());
+    for (const QString& id : styles.styleIds())
+        m_keptStyleIds.insert(id);
     // The kept styles name the package's own numbering: keep it too, and
     // add our lists under ids it does not use.
     const std::optional<QByteArray> numbering =

@@ -32,7 +32,9 @@ void StylesParser::start(std::string_view name, const DocxAttributes& a) {
 
 void StylesParser::end(std::string_view name) {
     if (name == "style" && m_currentStyleId) {
-        m_styles.insert(*m_currentStyleId, ParsedStyle{m_pStyle, m_cStyle, m_basedOn});
+        m_ids.insert(*m_currentStyleId);
+        if (m_styles.size() < kMaxStyles || m_styles.contains(*m_currentStyleId))
+            m_styles.insert(*m_currentStyleId, ParsedStyle{m_pStyle, m_cStyle, m_basedOn});
         m_currentStyleId.reset();
     }
     if (!m_stack.empty() && m_stack.back() == name)
@@ -51,63 +53,71 @@ ParsedStyle inherit(ParsedStyle child, const ParsedStyle& parent) {
 
 } // namespace
 
-StyleLookup StylesParser::resolveInheritance() const {
+StyleLookup StylesParser::takeResolved() {
     // Folding is associative, so a chain that ends (no parent, or a parent
     // that does not exist) resolves as its own style over its resolved parent,
-    // each once. A chain that runs into a cycle folds each ancestor once.
-    StyleLookup out;
-    out.reserve(m_styles.size());
-    QSet<QString> cyclic;
+    // each once, in place. A style on a cycle folds the cycle's other styles
+    // from its own place round: all of them at once, as the sliding window
+    // of the cycle walked twice, so a long cycle costs what a chain does.
+    StyleLookup& styles = m_styles;
+    QSet<QString> resolved;
+    resolved.reserve(styles.size());
     std::vector<QString> chain;
-    for (auto it = m_styles.cbegin(); it != m_styles.cend(); ++it) {
-        if (out.contains(it.key()) || cyclic.contains(it.key()))
+    QHash<QString, qsizetype> onChain; // position in the chain walked
+    for (auto it = styles.cbegin(); it != styles.cend(); ++it) {
+        if (resolved.contains(it.key()))
             continue;
         chain.clear();
-        QSet<QString> onChain;
+        onChain.clear();
         QString id = it.key();
-        bool cycle = false;
+        qsizetype cycleAt = -1;
         for (;;) {
-            if (out.contains(id))
-                break; // resolved already: fold onto it
+            onChain.insert(id, qsizetype(chain.size()));
             chain.push_back(id);
-            onChain.insert(id);
-            const auto& basedOn = m_styles.value(id).basedOn;
-            if (!basedOn || !m_styles.contains(*basedOn))
+            const auto& basedOn = styles.constFind(id)->basedOn;
+            if (!basedOn || !styles.contains(*basedOn) || resolved.contains(*basedOn))
                 break;
-            if (onChain.contains(*basedOn) || cyclic.contains(*basedOn)) {
-                cycle = true;
+            if (const auto seen = onChain.constFind(*basedOn); seen != onChain.cend()) {
+                cycleAt = *seen;
                 break;
             }
             id = *basedOn;
         }
-        if (cycle) {
-            for (const QString& c : chain)
-                cyclic.insert(c);
-            continue;
+        qsizetype tailEnd = qsizetype(chain.size());
+        if (cycleAt >= 0) {
+            // The cycle c[0] .. c[n-1], each based on the next and the last on
+            // the first: c[i] folds c[i], .., c[n-1], c[0], .., c[i-1].
+            const std::vector<QString> cycle(chain.begin() + cycleAt, chain.end());
+            const size_t n = cycle.size();
+            std::vector<ParsedStyle> suffix(n); // suffix[i]: c[i] over .. over c[n-1]
+            suffix[n - 1] = styles.value(cycle[n - 1]);
+            for (size_t i = n - 1; i-- > 0;)
+                suffix[i] = inherit(styles.value(cycle[i]), suffix[i + 1]);
+            ParsedStyle prefix = styles.value(cycle[0]); // c[0] over .. over c[i-1]
+            for (size_t i = 0; i < n; ++i) {
+                ParsedStyle folded = i == 0 ? suffix[0] : inherit(suffix[i], prefix);
+                if (i > 0)
+                    prefix = inherit(std::move(prefix), styles.value(cycle[i]));
+                suffix[i] = std::move(folded);
+            }
+            for (size_t i = 0; i < n; ++i) {
+                styles[cycle[i]] = std::move(suffix[i]);
+                resolved.insert(cycle[i]);
+            }
+            tailEnd = cycleAt;
         }
-        for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
-            const ParsedStyle& own = m_styles.value(*c);
-            const auto parent = own.basedOn ? out.constFind(*own.basedOn) : out.cend();
-            out.insert(*c, parent != out.cend() ? inherit(own, *parent) : own);
+        // The rest of the chain, nearest the resolved end first.
+        for (qsizetype c = tailEnd - 1; c >= 0; --c) {
+            ParsedStyle& own = styles[chain[size_t(c)]];
+            if (own.basedOn) {
+                const auto parent = styles.constFind(*own.basedOn);
+                if (parent != styles.cend() && resolved.contains(parent.key()))
+                    own = inherit(own, *parent);
+            }
+            resolved.insert(chain[size_t(c)]);
         }
     }
-    // Styles whose chain meets a cycle: each ancestor once, nearest first.
-    for (const QString& id : cyclic) {
-        const ParsedStyle& own = m_styles.value(id);
-        ParsedStyle resolved = own;
-        QSet<QString> visited;
-        const ParsedStyle* current = &own;
-        while (current->basedOn && !visited.contains(*current->basedOn)) {
-            const auto parent = m_styles.constFind(*current->basedOn);
-            if (parent == m_styles.cend())
-                break;
-            visited.insert(parent.key());
-            resolved = inherit(std::move(resolved), *parent);
-            current = &parent.value();
-        }
-        out.insert(id, std::move(resolved));
-    }
-    return out;
+    return std::exchange(m_styles, {});
 }
 
 } // namespace orvex

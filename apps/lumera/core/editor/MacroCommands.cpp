@@ -196,6 +196,8 @@ void MacroCommands::executeMacro() {
     macros.macroRunning = true;
 
     ScriptEngine engine;
+    engine.setTimeLimit(m_timeLimit);
+    engine.setMemoryBudget(m_memoryBudget);
     MacroSheet sheet(m_context, ctx.state.selection.activeSheetIndex());
     sheet.bind(engine);
     engine.run(script);
@@ -208,7 +210,10 @@ void MacroCommands::executeMacro() {
     });
     sheet.finish();
     macros.macroRunning = false;
-    qCDebug(lcEditor) << "macro run ended" << (engine.timedOut() ? "at the time limit" : "");
+    qCDebug(lcEditor) << "macro run ended"
+                      << (engine.stoppedBy() == ScriptEngine::Stop::TimeLimit      ? "at the time limit"
+                          : engine.stoppedBy() == ScriptEngine::Stop::MemoryBudget ? "at the memory budget"
+                                                                                     : "");
 }
 
 void MacroCommands::clearOutput() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "tools/ScriptEngine.h"
+
 #include <QString>
+#include <chrono>
 #include <memory>
 
 struct EditorContext;
@@ -15,7 +18,8 @@ struct EditorContext;
 // to a locked cell of a protected sheet is left undone and the run's output
 // says so once. A text starting with "=" is held as written until the run
 // recalculates (recalculate() or the run's end), which makes it the cell's
-// formula.
+// formula. A run stopped at its time limit or memory budget keeps what it
+// wrote before, as one undo step.
 class MacroCommands {
 public:
     explicit MacroCommands(const std::shared_ptr<EditorContext>& context);
@@ -32,6 +36,14 @@ public:
     void executeMacro();
     void clearOutput();
 
+    // The limits of each run (the engine's defaults unless set).
+    void setLimits(std::chrono::milliseconds time, qint64 memoryBytes) {
+        m_timeLimit = time;
+        m_memoryBudget = memoryBytes;
+    }
+
 private:
     std::shared_ptr<EditorContext> m_context;
+    std::chrono::milliseconds m_timeLimit = ScriptEngine::kDefaultTimeLimit;
+    qint64 m_memoryBudget = ScriptEngine::kDefaultMemoryBudget;
 };

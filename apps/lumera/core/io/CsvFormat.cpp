@@ -16,7 +16,9 @@ namespace {
 // Splits UTF-8 text into records of fields. A field that starts with a quote
 // is quoted: commas and line breaks inside it are text, a doubled quote is one
 // quote, and after the closing quote the field runs on to the next comma. A
-// quote anywhere else is an ordinary character (Monitor 27" wide). Outside
+// quote anywhere else is an ordinary character (Monitor 27" wide), and so is
+// an opening quote never closed: its field ends at the next comma or line
+// break, as other programs read it, instead of taking the rest of the text. Outside
 // quotes CR LF, CR and LF end a record; records with no characters at all are
 // dropped. `onField(std::string_view)` receives each field (valid until it
 // returns), `onRecord()` the end of a record and may return false to stop.
@@ -33,14 +35,16 @@ void splitRecords(std::string_view text, OnField&& onField, OnRecord&& onRecord)
         // One record: fields up to a line break outside quotes.
         for (;;) {
             const char* fieldEnd = p;
-            if (p < end && *p == '"') {
+            bool quoted = p < end && *p == '"';
+            if (quoted) {
+                const char* opening = p;
                 unquoted.clear();
                 ++p;
                 for (;;) {
                     const char* quote = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
-                    if (!quote) { // never closed: the rest of the text
-                        unquoted.append(p, end);
-                        p = end;
+                    if (!quote) { // never closed: a plain field after all
+                        p = opening;
+                        quoted = false;
                         break;
                     }
                     unquoted.append(p, quote);
@@ -52,6 +56,8 @@ void splitRecords(std::string_view text, OnField&& onField, OnRecord&& onRecord)
                     }
                     break;
                 }
+            }
+            if (quoted) {
                 fieldEnd = p;
                 while (fieldEnd < end && *fieldEnd != ',' && *fieldEnd != '\n' && *fieldEnd != '\r')
                     ++fieldEnd;
@@ -281,15 +287,20 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     // and column that hold something.
     int rows = 0;
     int columns = 0;
+    qint64 texts = 0; // characters of the texts, at least a byte each in the file
     sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
-        if (cell.shownValue().isEmpty())
+        const CellValue value = cell.shownValue();
+        if (value.isEmpty())
             return;
         rows = std::max(rows, r + 1);
         columns = std::max(columns, c + 1);
+        if (value.isText())
+            texts += value.textValue().size();
     });
-    // Every row takes at least a separator per column: refuse at once what
-    // cannot fit, rather than after building most of it.
-    if (qint64(rows) * qMax(columns, 1) > maxChars)
+    // Every row takes at least a separator per column, and every text its
+    // characters: refuse at once what cannot fit, rather than after building
+    // most of it.
+    if (qint64(rows) * qMax(columns, 1) + texts > maxChars)
         return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
     const CellTextFormatter formatter;
     QByteArray out;

@@ -76,6 +76,18 @@ FileError xlsxOpenError(const FileError& failure) {
     if (contains(d, {"entity declarations", "document type declarations"}))
         return FileError::corrupt(QStringLiteral("The file contains XML document type or entity declarations, "
                                                  "which are not allowed, so it can’t be opened."));
+    // Faults of the text itself, named as such (and the shared strings, where they are met).
+    const bool inStrings = contains(d, {"sharedStrings part is damaged"});
+    if (contains(d, {"undefined entity"}))
+        return FileError::corrupt(inStrings ? QStringLiteral("The file’s shared strings use an XML entity that is "
+                                                             "not defined, so the file can’t be opened.")
+                                            : QStringLiteral("The file uses an XML entity that is not defined, "
+                                                             "so it can’t be opened."));
+    if (contains(d, {"not valid UTF-8"}))
+        return FileError::corrupt(inStrings ? QStringLiteral("The file’s shared strings contain text that is not "
+                                                             "valid UTF-8, so the file can’t be opened.")
+                                            : QStringLiteral("The file contains text that is not valid UTF-8, "
+                                                             "so it can’t be opened."));
     // A limit the file passes, in whatever part it was met.
     for (const QLatin1StringView limit : {QLatin1StringView("A text in the file is longer than"),
                                           QLatin1StringView("A tag in the file is longer than")})

@@ -3,6 +3,7 @@
 #include "formatkit/HexColor.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/OOXMLArchive.h"
+#include "io/ImportLimits.h"
 #include "io/InflateAhead.h"
 #include "io/OdsNumberStyle.h"
 #include "io/OdsProtection.h"
@@ -79,7 +80,7 @@ private:
 
 const QString kTooLarge = QStringLiteral("The sheet is larger than 1,048,576 rows by 16,384 columns.");
 const QString kTooManyCells = QStringLiteral("The file holds more cells than a workbook can open.");
-const QString kTooMuchText = QStringLiteral("The file holds more text than a workbook can open.");
+const QString kTooMuchText = ImportLimits::tooMuchText();
 
 // Characters that text:s may add to all cell texts of one file together.
 constexpr qint64 kMaxExpandedSpaces = 64 * 1024 * 1024;
@@ -359,6 +360,7 @@ struct ParsedRow {
     QList<std::pair<qint64, QString>> comments;
     QList<ValidationRun> validations;
     QList<MatrixStart> matrices;
+    qint64 text = 0; // characters of the cells' texts and notes
 };
 
 class ContentHandler : public XmlEventReader::Handler {
@@ -372,6 +374,7 @@ public:
     bool structureProtected = false;
     std::optional<PasswordVerifier> structureKey;
     QString failure;
+    qint64 textLimit = ImportLimits::kFreeTextChars; // characters of text the tables may hold
 
     // A copy that reads a piece of rows apart, from where this one stands
     // between rows of a table: the rows go to `out`, unplaced.
@@ -826,6 +829,9 @@ private:
     // ---- Tables, columns, rows ----
 
     void startTable(const Attributes& a) {
+        // Refused before the sheet is built: each one costs memory however empty.
+        if (sheets.size() >= ImportLimits::kMaxSheets)
+            return fail(ImportLimits::tooManySheets());
         m_inTable = true;
         m_sheetName =
             attr(a, "name") ? attrText(a, "name") : QStringLiteral("Sheet %1").arg(sheets.size() + 1);
@@ -888,6 +894,7 @@ private:
         m_rowMatrices.clear();
         m_rowSpaces = 0;
         m_rowCellElements = 0;
+        m_rowText = 0;
     }
 
     void endRow() {
@@ -907,7 +914,7 @@ private:
         ParsedRow row{std::exchange(m_row, CellRow()), m_rowRepeat, m_rowContentCells, m_rowStyledCells,
                       m_rowSpaces, m_rowCellElements,
                       std::exchange(m_rowMerges, {}), std::exchange(m_rowComments, {}),
-                      std::exchange(m_rowValidations, {}), std::exchange(m_rowMatrices, {})};
+                      std::exchange(m_rowValidations, {}), std::exchange(m_rowMatrices, {}), m_rowText};
         if (m_pieceRows) {
             m_expandedSpaces += row.expandedSpaces;
             m_pieceRows->push_back(std::move(row));
@@ -923,7 +930,8 @@ public:
         if (!failure.isEmpty())
             return false;
         m_expandedSpaces += parsed.expandedSpaces;
-        if (m_expandedSpaces > kMaxExpandedSpaces) {
+        m_textChars += parsed.text;
+        if (m_expandedSpaces > kMaxExpandedSpaces || m_textChars > textLimit) {
             fail(kTooMuchText);
             return false;
         }
@@ -1191,17 +1199,36 @@ private:
         return m_lastStyleFormat;
     }
 
+    // A paragraph after a text's first holds a line break, and reading one
+    // costs far more: it counts as this many characters of the file's text,
+    // so that cells of millions of empty paragraphs are refused long before
+    // all are read.
+    static constexpr qint64 kLineWeight = 64;
+
     void startParagraph() {
         m_inP = true;
+        if ((m_inAnnotation ? m_annotationParagraphs : m_paragraphs) > 0) {
+            m_rowText += kLineWeight;
+            if (m_textChars + m_rowText > textLimit)
+                return fail(kTooMuchText);
+        }
         if (m_inAnnotation) {
             if (m_annotationParagraphs++ > 0)
-                m_annotation += u'\n';
+                appendText(QStringLiteral("\n"));
         } else if (m_paragraphs++ > 0) {
-            m_text += u'\n';
+            appendText(QStringLiteral("\n"));
         }
     }
 
-    void appendText(const QString& text) { (m_inAnnotation ? m_annotation : m_text) += text; }
+    // A cell's text and note grow piece by piece (paragraphs, spans): one
+    // that passes what a text may hold is refused as it grows.
+    void appendText(const QString& text) {
+        QString& to = m_inAnnotation ? m_annotation : m_text;
+        if (to.size() + text.size() > XmlEventReader::kMaxTextBytes)
+            return fail(QStringLiteral("A text in the file is longer than %1 MB.")
+                            .arg(XmlEventReader::kMaxTextBytes >> 20));
+        to += text;
+    }
 
     void appendSpaces(qint64 count) {
         m_rowSpaces += count;
@@ -1220,6 +1247,7 @@ private:
         // over the displayed text, which may be formatted.
         // A string is a text whatever it looks like.
         const QString text = m_stringValue && m_text.isEmpty() ? *m_stringValue : m_text;
+        m_rowText += text.size() + (m_hasAnnotation ? m_annotation.size() : 0);
         if (m_cell.hasFormula()) {
             if (m_typedValue)
                 m_cell.setResult(*m_typedValue);
@@ -1333,6 +1361,7 @@ private:
     QList<ValidationRun> m_rowValidations;
     QList<MatrixStart> m_rowMatrices;
     qint64 m_rowSpaces = 0;       // spaces text:s added to the row's texts
+    qint64 m_rowText = 0;         // characters of the row's texts and notes
     qint64 m_rowCellElements = 0;
 
     // Reading a piece of rows apart: where its rows go, and the element depth inside the piece.
@@ -1372,6 +1401,7 @@ private:
     qint64 m_contentCells = 0;
     qint64 m_gridCells = 0;
     qint64 m_expandedSpaces = 0;
+    qint64 m_textChars = 0;
     qint64 m_cellElements = 0;
 };
 
@@ -1555,6 +1585,7 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         return FileError::reader(archive.error().description());
     // The parts stream through the parser: no copy of them is held.
     ContentHandler handler;
+    handler.textLimit = ImportLimits::maxTextChars(data.size());
     // styles.xml first: the number styles of named cell styles. A fault there
     // loses only those styles.
     if (archive.value()->hasPart(QStringLiteral("styles.xml"))) {
@@ -1576,6 +1607,8 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         ContentHandler inPieces = handler.rowsReader(nullptr);
         if ((read = readRowsInPieces(*archive.value(), inPieces, threads - 1)))
             handler = std::move(inPieces);
+        else if (!inPieces.failure.isEmpty())
+            return FileError::reader(inPieces.failure); // a limit: read again, it would fail alike
     }
     if (!read) {
         XmlEventReader xml(handler);

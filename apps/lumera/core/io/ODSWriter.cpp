@@ -12,7 +12,9 @@
 #include "io/OpenFormula.h"
 #include "io/SavedValue.h"
 #include "formula/functions/SerialDate.h"
+#include "io/ImportLimits.h"
 #include "io/SpillAreas.h"
+#include "io/UniqueNameSet.h"
 #include "io/XlsxStyleTable.h"
 #include "formatkit/XmlText.h"
 
@@ -931,13 +933,10 @@ QByteArray metaXml() {
 // number, so every table keeps its own.
 QStringList tableNames(const QList<Sheet>& sheets) {
     QStringList names;
-    QSet<QString> taken;
+    UniqueNameSet taken;
     for (const Sheet& sheet : sheets) {
-        QString name = sheet.name.isEmpty() ? QStringLiteral("Sheet") : sheet.name;
-        for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
-            name = (sheet.name.isEmpty() ? QStringLiteral("Sheet") : sheet.name) + u' ' + QString::number(n);
-        taken.insert(name.toCaseFolded());
-        names.append(name);
+        const QString name = sheet.name.isEmpty() ? QStringLiteral("Sheet") : sheet.name;
+        names.append(taken.claim(name, [&](int n) { return name + u' ' + QString::number(n); }));
     }
     return names;
 }
@@ -994,6 +993,8 @@ Result<QByteArray> write(const QList<Sheet>& sheets) {
 
 Result<QByteArray> write(const LumeraDocument& document) {
     const QList<Sheet>& sheets = document.sheets;
+    if (sheets.size() > ImportLimits::kMaxSheets)
+        return FileError::writeFailed(QStringLiteral("ODS export failed: ") + ImportLimits::tooManySheetsToSave());
     const QStringList names = tableNames(sheets);
     const std::optional<QByteArray> settings = settingsXml(sheets, names);
     OOXMLArchiveWriter package;

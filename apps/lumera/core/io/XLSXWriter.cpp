@@ -2,6 +2,7 @@
 
 #include "io/XlsxFormulaText.h"
 
+#include "io/ImportLimits.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "io/XlsxCharts.h"
 #include "io/XlsxComments.h"
@@ -215,6 +216,23 @@ QByteArray sheetRels(int n, const SheetParts& parts) {
     return x.take();
 }
 
+// A worksheet part from this size on is written in pieces as the package is
+// assembled; a smaller one is built whole, which costs less per part.
+constexpr qsizetype kStreamedFrom = qsizetype(8) << 20;
+
+// About what a worksheet part takes: some 40 bytes a cell, a scenario's
+// cell, or a row of its own height or outline level.
+qsizetype partEstimate(const Sheet& sheet, const QList<Scenario>& scenarios) {
+    qsizetype items = sheet.rowHeights.size();
+    sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
+                             [&](int, int, std::span<const Cell> run) { items += qsizetype(run.size()); });
+    for (const Scenario& scenario : scenarios)
+        items += scenario.changingCells.size();
+    for (const OutlineGroup& group : sheet.outlineGroups)
+        items += std::clamp<qsizetype>(qsizetype(group.endRow) - group.startRow + 1, 0, kMaxRows);
+    return items * 40;
+}
+
 } // namespace
 
 namespace {
@@ -223,6 +241,8 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
     const QList<Sheet>& sheets = document.sheets;
     if (sheets.isEmpty())
         return FileError::writeFailed(QStringLiteral("XLSX export failed: the workbook has no sheets."));
+    if (sheets.size() > ImportLimits::kMaxSheets)
+        return FileError::writeFailed(QStringLiteral("XLSX export failed: ") + ImportLimits::tooManySheetsToSave());
 
     const XlsxSheetNames names(sheets);
     const XlsxSharedStrings strings(sheets);
@@ -267,8 +287,6 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         const SheetParts& p = parts[n - 1];
         XlsxWorksheet::Options options;
         options.selected = n - 1 == activeSheet;
-        const SpillAreas spills(sheets, n - 1, document.namedRanges);
-        options.spills = &spills;
         // Each scenario stays with the sheet it was captured from; one whose
         // sheet is gone goes with the first.
         for (const Scenario& scenario : document.scenarios) {
@@ -284,8 +302,24 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
             options.drawingRelationId = QStringLiteral("rId%1").arg(nextRel++);
         if (p.hasComments())
             options.legacyDrawingRelationId = QStringLiteral("rId%1").arg(nextRel + 1);
-        archive.addPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(n),
-                        XlsxWorksheet::xml(sheets[n - 1], strings, styles, names, options));
+        const QString path = QStringLiteral("xl/worksheets/sheet%1.xml").arg(n);
+        auto writeSheet = [&sheets, &strings, &styles, &names, &document, options,
+                                 n](const OOXMLArchiveWriter::Flush& flush) mutable {
+            const SpillAreas spills(sheets, n - 1, document.namedRanges);
+            options.spills = &spills;
+            XlsxWorksheet::write(sheets[n - 1], strings, styles, names, options, flush);
+        };
+        if (partEstimate(sheets[n - 1], options.scenarios) < kStreamedFrom) {
+            QByteArray part = XlsxXmlText::part().take();
+            writeSheet(OOXMLArchiveWriter::Flush([&part](QByteArray& piece) {
+                part += piece;
+                piece.clear();
+            }));
+            archive.addPart(path, part);
+        } else {
+            // Written as the package is assembled, in pieces (all it reads outlives the write).
+            archive.addStreamedXMLPart(path, writeSheet);
+        }
     }
     int vmlBlock = 1;
     for (int n = 1; n <= sheets.size(); ++n) {

@@ -21,9 +21,6 @@ namespace {
 
 using XlsxXml::localName;
 
-// More sheets than anyone keeps in one workbook: a list this long is hostile.
-constexpr qsizetype kMaxSheets = 10000;
-
 struct SheetEntry {
     QString name;
     QString relationshipId;
@@ -228,18 +225,24 @@ Result<LumeraDocument> read(const QByteArray& package) {
             .value_or(QStringLiteral("xl/workbook.xml"));
     const auto workbookRels = archive.relationshipsOf(workbookPath);
 
+    // What the workbook's sheets may build; its text is bounded by the file's size.
+    XlsxImportBudget budget;
+    budget.textLeft = ImportLimits::maxTextChars(package.size());
+
     // Shared strings: a package may have none; one that is there must read.
     std::optional<QStringList> sharedStrings;
     const QString sstPath = partOfType(workbookRels, workbookPath, QLatin1String("sharedStrings"))
                                 .value_or(QStringLiteral("xl/sharedStrings.xml"));
     if (archive.hasPart(sstPath)) {
-        auto table = XlsxSharedStringsReader::read(archive, sstPath);
+        auto table = XlsxSharedStringsReader::read(archive, sstPath, budget.textLeft);
         if (!table && table.error().kind == FormatKitError::Kind::EntryTooLarge)
             return FileError::reader(QStringLiteral("The shared strings hold more text than a workbook can open."));
         if (!table)
             return FileError::reader(QStringLiteral("The sharedStrings part is damaged: ") +
                                      table.error().description());
         sharedStrings = table.take();
+        for (const QString& item : *sharedStrings)
+            budget.textLeft -= item.size();
     }
 
     XlsxStyles styles;
@@ -258,8 +261,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
             return FileError::reader(reader.errorMessage());
     }
 
-    if (workbook.sheets.size() > kMaxSheets)
-        return FileError::reader(QStringLiteral("The workbook lists more than %L1 sheets.").arg(kMaxSheets));
+    if (workbook.sheets.size() > ImportLimits::kMaxSheets)
+        return FileError::reader(ImportLimits::tooManySheets());
     // The parts of the worksheets, in the workbook's order; chart sheets and
     // the like hold no cells and are skipped.
     struct SheetJob {
@@ -286,7 +289,6 @@ Result<LumeraDocument> read(const QByteArray& package) {
     // an archive of its own (one is not safe for concurrent use). The first
     // failure in the workbook's order is the one reported, as a serial read
     // would report it.
-    XlsxImportBudget budget;
     XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
     // Sheets after a failed one need not be read.
     std::atomic<qsizetype> firstFailed = qsizetype(jobs.size());

@@ -10,10 +10,10 @@ namespace XlsxSharedStringsReader {
 namespace {
 
 constexpr qsizetype kMaxItems = qsizetype(16) << 20;
-constexpr qint64 kMaxChars = qint64(256) << 20;
 
 class Handler : public XmlEventReader::Handler {
 public:
+    explicit Handler(qint64 maxChars) : m_maxChars(maxChars) {}
     QStringList items;
     bool tooLarge = false;
     void attach(XmlEventReader* reader) { m_reader = reader; }
@@ -38,7 +38,7 @@ public:
             m_chars += items.last().size();
             m_inItem = false;
             // Past these the table could not be held: a hostile part repeats tiny items.
-            if (items.size() > kMaxItems || m_chars > kMaxChars) {
+            if (items.size() > kMaxItems || m_chars > m_maxChars) {
                 tooLarge = true;
                 m_reader->abort(QString());
             }
@@ -54,6 +54,7 @@ public:
 
 private:
     XmlEventReader* m_reader = nullptr;
+    qint64 m_maxChars;
     qint64 m_chars = 0;
     XlsxXml::RichTextItem m_item;
     int m_depth = 0;
@@ -62,8 +63,8 @@ private:
 
 } // namespace
 
-FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& path) {
-    Handler handler;
+FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& path, qint64 maxChars) {
+    Handler handler(maxChars);
     XmlEventReader reader(handler);
     handler.attach(&reader);
     auto failure =

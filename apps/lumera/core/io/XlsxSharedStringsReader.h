@@ -12,8 +12,9 @@ class OOXMLArchive;
 // Phonetic hints are not part of the text.
 namespace XlsxSharedStringsReader {
 
-// Streams the part at `path`. Fails with the archive's error or an
-// XmlParsingFailed error.
-FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& path);
+// Streams the part at `path`. Fails with the archive's error, an
+// XmlParsingFailed error, or EntryTooLarge once the items hold more than
+// `maxChars` characters (or more items than a table could hold).
+FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& path, qint64 maxChars);
 
 } // namespace XlsxSharedStringsReader

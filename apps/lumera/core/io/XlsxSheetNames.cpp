@@ -2,6 +2,8 @@
 
 #include "formula/FormulaAdjuster.h"
 
+#include "io/UniqueNameSet.h"
+
 #include <QSet>
 
 namespace {
@@ -87,13 +89,13 @@ QString folded(const QString& s) {
 XlsxSheetNames::XlsxSheetNames(const QList<Sheet>& sheets) {
     // Names that are valid and not taken keep themselves; the rest are repaired
     // afterwards, so a repaired name never takes a name some sheet has already.
-    QSet<QString> used;
+    UniqueNameSet used;
     QList<bool> kept(sheets.size(), false);
     m_names.resize(sheets.size());
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         const QString& name = sheets[i].name;
-        if (isValid(name) && !used.contains(folded(name))) {
-            used.insert(folded(name));
+        if (isValid(name) && !used.contains(name)) {
+            used.insert(name);
             m_names[i] = name;
             kept[i] = true;
         }
@@ -102,12 +104,10 @@ XlsxSheetNames::XlsxSheetNames(const QList<Sheet>& sheets) {
         if (kept[i])
             continue;
         const QString base = repaired(sheets[i].name, int(i));
-        QString candidate = base;
-        for (int n = 2; used.contains(folded(candidate)); ++n) {
+        const QString candidate = used.claim(base, [&](int n) {
             const QString suffix = QStringLiteral(" (%1)").arg(n);
-            candidate = cut(base, kMaxLength - suffix.size()) + suffix;
-        }
-        used.insert(folded(candidate));
+            return cut(base, kMaxLength - suffix.size()) + suffix;
+        });
         m_names[i] = candidate;
         const QString& original = sheets[i].name;
         if (!m_renamed.contains(original))

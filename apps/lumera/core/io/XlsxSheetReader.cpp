@@ -77,17 +77,31 @@ struct RowOutline {
     bool collapsed = false;
 };
 
+// Rows' places in the outline, in file order (a row given again counts as given last).
+using RowOutlines = std::vector<std::pair<int, RowOutline>>;
+
 // Outline groups from row levels, with summaries below their rows: each run of
 // rows at level L or deeper is a group of level L whose summary is the row
 // after it; it is collapsed when that row says so or all its rows are hidden.
-QList<OutlineGroup> outlineGroupsOf(const QMap<int, RowOutline>& rows) {
+QList<OutlineGroup> outlineGroupsOf(RowOutlines rows) {
+    // By row, the last of each row kept.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    RowOutlines byRow;
+    byRow.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (!byRow.empty() && byRow.back().first == row.first)
+            byRow.back() = row;
+        else
+            byRow.push_back(row);
+    }
     QList<OutlineGroup> groups;
     int depth = 0;
-    for (const RowOutline& r : rows)
+    for (const auto& [row, r] : byRow)
         depth = std::max(depth, r.level);
     for (int level = 1; level <= depth; ++level) {
         int start = -1;
         int last = -1;
+        size_t lastAt = 0; // where the last row of the run stands in byRow
         bool allHidden = true;
         const auto close = [&] {
             if (start < 0)
@@ -97,22 +111,26 @@ QList<OutlineGroup> outlineGroupsOf(const QMap<int, RowOutline>& rows) {
             g.endRow = last;
             g.level = level;
             g.summaryRow = last + 1;
-            const auto summary = rows.constFind(last + 1);
-            g.isCollapsed = allHidden || (summary != rows.constEnd() && summary->collapsed);
+            const size_t next = lastAt + 1;
+            const bool summaryCollapsed =
+                next < byRow.size() && byRow[next].first == last + 1 && byRow[next].second.collapsed;
+            g.isCollapsed = allHidden || summaryCollapsed;
             groups.append(g);
             start = -1;
         };
-        for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
-            if (it->level < level)
+        for (size_t i = 0; i < byRow.size(); ++i) {
+            const auto& [row, r] = byRow[i];
+            if (r.level < level)
                 continue;
-            if (start >= 0 && it.key() != last + 1)
+            if (start >= 0 && row != last + 1)
                 close();
             if (start < 0) {
-                start = it.key();
+                start = row;
                 allHidden = true;
             }
-            last = it.key();
-            allHidden = allHidden && it->hidden;
+            last = row;
+            lastAt = i;
+            allHidden = allHidden && r.hidden;
         }
         close();
     }
@@ -276,6 +294,7 @@ struct RowPiece {
         qint64 elements = 0; // cell elements read, charged to the budget
         qint64 formulas = 0; // formulas set, by their weight in the budget
         int width = 0;       // one past the last column
+        qint64 text = 0;     // characters of inline strings, charged to the budget
     };
     struct Item {
         int col = 0;
@@ -291,7 +310,7 @@ struct RowPiece {
     std::unordered_map<qint64, ParsedFormulaPtr> groups; // shared formulas defined here, the last of each
     std::vector<Area> arrays;
     QMap<int, double> rowHeights;
-    QMap<int, RowOutline> rowOutlines;
+    RowOutlines rowOutlines;
     int maxRowNumber = 0;
     int maxColumn = -1;
     bool failed = false;
@@ -324,7 +343,7 @@ public:
     int frozenRows = 0;
     int frozenColumns = 0;
     QMap<int, double> rowHeights;
-    QMap<int, RowOutline> rowOutlines;
+    RowOutlines rowOutlines;
     QList<Sparkline> sparklines;
     QList<MergedRegion> merges;
     QList<Scenario> scenarios; // the sheet's own, in file order
@@ -374,20 +393,32 @@ public:
             break;
         case Node::Scenarios:
             if (name == "scenario" && scenarios.size() < kMaxScenarios) {
-                node = Node::Scenario;
                 Scenario scenario;
                 scenario.name = XlsxXml::attributeText(a, "name");
                 scenario.comment = XlsxXml::attributeText(a, "comment");
+                if (const auto failure =
+                        chargeText(XlsxImportBudget::kScenarioCellWeight + scenario.name.size() + scenario.comment.size(),
+                                   tooMuchInScenarios())) {
+                    fail(*failure);
+                    break;
+                }
                 scenarios.append(scenario);
+                node = Node::Scenario;
             }
             break;
         case Node::Scenario:
             if (name == "inputCells" && scenarios.back().changingCells.size() < kMaxScenarioCells) {
                 const std::optional<CellPosition> at =
                     LumeraDocument::parseCellRef(XlsxXml::attributeText(a, "r"));
-                if (at)
-                    scenarios.back().changingCells.insert(LumeraDocument::cellLabel(at->col, at->row),
-                                                          XlsxXml::attributeText(a, "val"));
+                if (!at)
+                    break;
+                const QString value = XlsxXml::attributeText(a, "val");
+                if (const auto failure = chargeText(XlsxImportBudget::kScenarioCellWeight + value.size(),
+                                                    tooMuchInScenarios())) {
+                    fail(*failure);
+                    break;
+                }
+                scenarios.back().changingCells.insert(LumeraDocument::cellLabel(at->col, at->row), value);
             }
             break;
         case Node::ExtLst:
@@ -614,7 +645,7 @@ private:
         outline.hidden = XlsxXml::isTrue(a.valueOr("hidden", "0"));
         outline.collapsed = XlsxXml::isTrue(a.valueOr("collapsed", "0"));
         if (outline.level > 0 || outline.collapsed)
-            rowOutlines.insert(m_row, outline);
+            rowOutlines.emplace_back(m_row, outline);
     }
 
     void startCell(const XmlEventReader::Attributes& a) {
@@ -671,6 +702,7 @@ private:
         }
         if (type == "inlineStr" || (m_value.empty() && !inlineText.empty())) {
             m_inlineString = true;
+            m_rowText += qint64(inlineText.size());
             return inlineText.empty() ? CellValue() : CellValue::fromText(XlsxXml::text(inlineText));
         }
         if (m_value.empty())
@@ -830,8 +862,9 @@ private:
         }
         if (m_piece) {
             if (m_rowCells > 0 || m_rowWidth > 0) {
-                RowPiece::Row row{m_row, m_piece->cells.size(), 0, std::exchange(m_rowCells, 0),
-                                  std::exchange(m_rowFormulas, 0), m_rowWidth};
+                RowPiece::Row row{m_row,        m_piece->cells.size(),          0,
+                                  std::exchange(m_rowCells, 0), std::exchange(m_rowFormulas, 0), m_rowWidth,
+                                  std::exchange(m_rowText, 0)};
                 for (int c : m_scratchSet) {
                     m_piece->cells.push_back(std::move(m_scratch[size_t(c)]));
                     m_piece->items.push_back(m_scratchItems[size_t(c)]);
@@ -841,7 +874,8 @@ private:
             }
         } else {
             if (const auto failure =
-                    charge(m_row, std::exchange(m_rowCells, 0), std::exchange(m_rowFormulas, 0), m_rowWidth)) {
+                    charge(m_row, std::exchange(m_rowCells, 0), std::exchange(m_rowFormulas, 0), m_rowWidth,
+                           std::exchange(m_rowText, 0))) {
                 fail(*failure);
                 return;
             }
@@ -870,7 +904,7 @@ public:
                           std::find(started.begin(), started.end(), item.group) != started.end()))
                     ++formulas;
             }
-            if (charge(row.row, row.elements, formulas, row.width))
+            if (charge(row.row, row.elements, formulas, row.width, row.text))
                 return false;
             m_row = row.row;
             // A row stored from its first column, as most are, is laid out at once.
@@ -908,8 +942,10 @@ public:
         for (auto& [index, form] : piece.groups)
             m_sharedFormulas.insert_or_assign(index, std::move(form));
         m_arrays.insert(m_arrays.end(), piece.arrays.begin(), piece.arrays.end());
-        rowHeights.insert(piece.rowHeights);
-        rowOutlines.insert(piece.rowOutlines);
+        // Added in order after what came before: each insertion is at the end.
+        for (auto it = piece.rowHeights.cbegin(); it != piece.rowHeights.cend(); ++it)
+            rowHeights.insert(rowHeights.cend(), it.key(), it.value());
+        rowOutlines.insert(rowOutlines.end(), piece.rowOutlines.begin(), piece.rowOutlines.end());
         maxRowNumber = qMax(maxRowNumber, piece.maxRowNumber);
         maxColumn = qMax(maxColumn, piece.maxColumn);
         return true;
@@ -925,6 +961,10 @@ public:
         m_piece->maxColumn = maxColumn;
     }
 
+    // The limit of the import this worksheet ran past, if it did: a read
+    // in pieces that fails so needs no second read to name it.
+    const std::optional<QString>& budgetFailure() const { return m_budgetFailure; }
+
     // Cells and formula weight charged for this worksheet so far.
     qint64 chargedUnits() const { return m_chargedCells + m_chargedFormulas; }
 
@@ -933,7 +973,8 @@ public:
         m_budget.cellsLeft += m_chargedCells;
         m_budget.slotsLeft += m_chargedPositions;
         m_budget.formulasLeft += m_chargedFormulas;
-        m_chargedCells = m_chargedPositions = m_chargedFormulas = 0;
+        m_budget.textLeft += m_chargedText;
+        m_chargedCells = m_chargedPositions = m_chargedFormulas = m_chargedText = 0;
     }
 
     // Everything but the cells, which are in the sheet already.
@@ -957,21 +998,37 @@ public:
 private:
     // Charges a row's cells and positions; a row seen before (rows out of
     // order) is charged only for what it widens.
-    std::optional<QString> charge(int row, qint64 cells, qint64 formulas, int width) {
+    std::optional<QString> charge(int row, qint64 cells, qint64 formulas, int width, qint64 text) {
+        if (auto failure = chargeText(text, ImportLimits::tooMuchText()))
+            return failure;
         m_chargedCells += cells;
         if (auto failure = chargeCells(m_budget, cells))
-            return failure;
+            return m_budgetFailure = failure;
         m_chargedFormulas += formulas;
         if (auto failure = chargeFormulas(m_budget, formulas))
-            return failure;
+            return m_budgetFailure = failure;
         const qsizetype stored = row > m_lastRowStored || width == 0 ? 0 : qsizetype(m_sheet->storedRow(row).size());
         const qint64 positions = qMax<qint64>(0, width - stored);
         m_chargedPositions += positions;
         if (auto failure = chargePositions(m_budget, positions))
-            return failure;
+            return m_budgetFailure = failure;
         if (width > 0)
             m_lastRowStored = qMax(m_lastRowStored, row);
         return std::nullopt;
+    }
+
+    // Charges characters of text to the import's budget; `failure` once it runs out.
+    std::optional<QString> chargeText(qint64 text, const QString& failure) {
+        if (text <= 0)
+            return std::nullopt;
+        m_chargedText += text;
+        if (m_budget.textLeft.fetch_sub(text) - text < 0)
+            return m_budgetFailure = failure;
+        return std::nullopt;
+    }
+
+    static QString tooMuchInScenarios() {
+        return QStringLiteral("The file's scenarios hold more cells and values than a workbook can open.");
     }
 
     static std::optional<QString> readColor(const XmlEventReader::Attributes& a) {
@@ -1158,9 +1215,12 @@ private:
     qint64 m_chargedCells = 0;
     qint64 m_chargedPositions = 0;
     qint64 m_chargedFormulas = 0;
+    qint64 m_chargedText = 0;
+    std::optional<QString> m_budgetFailure;
     bool m_rowKnown = false; // a numbered row was read
     qint64 m_rowCells = 0; // cells of the row being read, not yet charged
     qint64 m_rowFormulas = 0; // and the weight of their formulas
+    qint64 m_rowText = 0; // and the characters of their inline strings
     std::vector<Cell> m_scratch;
     std::vector<RowPiece::Item> m_scratchItems;
     std::vector<int> m_scratchSet;
@@ -1308,7 +1368,10 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
                 *scenarios = handler.scenarios;
             return std::nullopt;
         }
-        // Read whole, the worksheet gives the failure a serial read names.
+        // A limit it ran past is the failure a serial read would name,
+        // after holding as much again; any other, read whole, names its own.
+        if (handler.budgetFailure())
+            return FileError::reader(*handler.budgetFailure());
         handler.refund();
         sheet.resize(0, 0);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/FileError.h"
+#include "io/ImportLimits.h"
 #include "model/LumeraDocument.h"
 
 #include <QHash>
@@ -35,6 +36,12 @@ struct XlsxImportBudget {
     std::atomic<qint64> cellsLeft{kMaxCells};
     std::atomic<qint64> slotsLeft{kMaxCells};
     std::atomic<qint64> formulasLeft{kMaxFormulas};
+    // Characters of text still to be held: inline strings and scenarios
+    // charge it as they are read (the reader sets it by the input's size,
+    // less what the shared strings took). A scenario's cell counts as its
+    // texts and kScenarioCellWeight more, for the entry that holds them.
+    static constexpr qint64 kScenarioCellWeight = 96;
+    std::atomic<qint64> textLeft{ImportLimits::kFreeTextChars};
     qint64 freeWorksheetBytes = kFreeWorksheetBytes;
 };
 

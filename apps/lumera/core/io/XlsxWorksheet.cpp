@@ -93,34 +93,47 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet) {
 // place in the outline (its level, hidden under a collapsed group, or the
 // summary row of one).
 struct RowLook {
-    std::optional<double> height;
-    int level = 0;
+    double height = NAN; // none of its own
+    quint8 level = 0;
     bool hidden = false;
     bool collapsed = false;
-    bool any() const { return height || level > 0 || hidden || collapsed; }
+    bool hasHeight() const { return !std::isnan(height); }
+    bool any() const { return hasHeight() || level > 0 || hidden || collapsed; }
 };
 
 // The format nests at most seven outline levels.
 constexpr int kMaxOutlineLevel = 7;
 
-QMap<int, RowLook> rowLooks(const Sheet& sheet) {
-    QMap<int, RowLook> looks;
+// The looks of the rows up to the last that has one, by row: compact, and
+// read in order as the rows are written.
+std::vector<RowLook> rowLooks(const Sheet& sheet) {
+    int end = 0;
+    for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
+        if (it.key() >= 0 && it.key() < kMaxRows)
+            end = std::max(end, it.key() + 1);
+    for (const OutlineGroup& g : sheet.outlineGroups) {
+        if (std::max(g.startRow, 0) <= std::min(g.endRow, kMaxRows - 1))
+            end = std::max(end, std::min(g.endRow, kMaxRows - 1) + 1);
+        if (g.isCollapsed && g.summaryRow >= 0 && g.summaryRow < kMaxRows)
+            end = std::max(end, g.summaryRow + 1);
+    }
+    std::vector<RowLook> looks(static_cast<size_t>(end));
     for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
         if (it.key() >= 0 && it.key() < kMaxRows && std::isfinite(it.value()) && it.value() >= 0)
-            looks[it.key()].height = qMin(it.value(), kMaxRowHeight);
+            looks[size_t(it.key())].height = qMin(it.value(), kMaxRowHeight);
     for (const OutlineGroup& g : sheet.outlineGroups) {
         const int start = std::max(g.startRow, 0);
-        const int end = std::min(g.endRow, kMaxRows - 1);
-        if (start > end)
+        const int last = std::min(g.endRow, kMaxRows - 1);
+        if (start > last)
             continue;
-        const int level = std::clamp(g.level, 1, kMaxOutlineLevel);
-        for (int r = start; r <= end; ++r) {
-            RowLook& look = looks[r];
+        const auto level = quint8(std::clamp(g.level, 1, kMaxOutlineLevel));
+        for (int r = start; r <= last; ++r) {
+            RowLook& look = looks[size_t(r)];
             look.level = std::max(look.level, level);
             look.hidden = look.hidden || g.isCollapsed;
         }
         if (g.isCollapsed && g.summaryRow >= 0 && g.summaryRow < kMaxRows)
-            looks[g.summaryRow].collapsed = true;
+            looks[size_t(g.summaryRow)].collapsed = true;
     }
     return looks;
 }
@@ -183,18 +196,14 @@ public:
     void write(const Sheet& sheet, const SpillAreas& spills) {
         m_spills = &spills;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
-        const QMap<int, RowLook> looks = rowLooks(sheet);
-        auto look = looks.constBegin();
-        const auto looksEnd = looks.constEnd();
-        for (qsizetype r = 0; r < rowsHeld || look != looksEnd; ++r) {
-            if (r >= rowsHeld)
-                r = look.key(); // only row attributes remain: jump to the next one
-            RowLook l;
-            if (look != looksEnd && look.key() == r) {
-                l = look.value();
-                ++look;
-            }
-            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : Sheet::RowView(), int(r), l);
+        const std::vector<RowLook> looks = rowLooks(sheet);
+        const qsizetype end = std::max(rowsHeld, qsizetype(looks.size()));
+        for (qsizetype r = 0; r < end; ++r) {
+            const RowLook look = size_t(r) < looks.size() ? looks[size_t(r)] : RowLook();
+            if (r >= rowsHeld && !look.any())
+                continue; // only row attributes remain
+            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : Sheet::RowView(), int(r), look);
+            m_x.flushIfFull();
         }
     }
 
@@ -225,12 +234,12 @@ private:
         const auto [end, ec] = std::to_chars(rowNumber, rowNumber + sizeof rowNumber, r + 1);
         const std::string_view rowText(rowNumber, size_t(end - rowNumber));
         m_x.raw("<row r=\"").raw(rowText).raw("\"");
-        if (look.height)
-            m_x.attrNumber("ht", *look.height).attr("customHeight", "1");
+        if (look.hasHeight())
+            m_x.attrNumber("ht", look.height).attr("customHeight", "1");
         if (look.hidden)
             m_x.attr("hidden", "1");
         if (look.level > 0)
-            m_x.attr("outlineLevel", look.level);
+            m_x.attr("outlineLevel", int(look.level));
         if (look.collapsed)
             m_x.attr("collapsed", "1");
         if (first == cols) {
@@ -338,7 +347,7 @@ private:
 // cell once; a scenario without a cell the format can name is left out, as
 // the format needs at least one.
 void appendScenarios(XlsxXmlText& x, const QList<Scenario>& scenarios) {
-    XlsxXmlText list;
+    bool started = false;
     for (const Scenario& scenario : scenarios) {
         QList<std::pair<QString, QString>> cells;
         QSet<CellPosition> seen;
@@ -351,16 +360,20 @@ void appendScenarios(XlsxXmlText& x, const QList<Scenario>& scenarios) {
         }
         if (cells.isEmpty())
             continue;
-        list.raw("<scenario").attr("name", scenario.name).attr("count", qint64(cells.size()));
+        if (!std::exchange(started, true))
+            x.raw("<scenarios>");
+        x.raw("<scenario").attr("name", scenario.name).attr("count", qint64(cells.size()));
         if (!scenario.comment.isEmpty())
-            list.attr("comment", scenario.comment);
-        list.raw(">");
-        for (const auto& [ref, value] : cells)
-            list.raw("<inputCells").attr("r", ref).attr("val", value).raw("/>");
-        list.raw("</scenario>");
+            x.attr("comment", scenario.comment);
+        x.raw(">");
+        for (const auto& [ref, value] : cells) {
+            x.raw("<inputCells").attr("r", ref).attr("val", value).raw("/>");
+            x.flushIfFull();
+        }
+        x.raw("</scenario>");
     }
-    if (!list.bytes().isEmpty())
-        x.raw("<scenarios>").raw(list.bytes()).raw("</scenarios>");
+    if (started)
+        x.raw("</scenarios>");
 }
 
 // Overlapping merges, which the format does not allow, are written as the
@@ -497,13 +510,11 @@ bool isWritten(const Cell& cell, int xfIndex) {
     return xfIndex != 0 || hasContent(cell);
 }
 
-QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
-               const XlsxSheetNames& names, const Options& options) {
-    // About 40 bytes a cell: reserving up front saves the copies of growing.
-    qsizetype cells = 0;
-    sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
-                             [&](int, int, std::span<const Cell> run) { cells += qsizetype(run.size()); });
-    XlsxXmlText x = XlsxXmlText::part(qMin<qsizetype>(cells * 40, qsizetype(64) << 20) + 1024);
+void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
+           const XlsxSheetNames& names, const Options& options, const std::function<void(QByteArray&)>& flush) {
+    constexpr qsizetype kPieceSize = qsizetype(1) << 20;
+    XlsxXmlText x(4096);
+    x.streamTo(&flush, kPieceSize);
     x.raw("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
     if (sheet.tabColorHex) {
@@ -537,7 +548,7 @@ QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxS
         x.raw("<legacyDrawing").attr("r:id", options.legacyDrawingRelationId).raw("/>");
     appendSparklines(x, sheet, names);
     x.raw("</worksheet>");
-    return x.take();
+    x.finish();
 }
 
 } // namespace XlsxWorksheet

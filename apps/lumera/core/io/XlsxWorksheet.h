@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // One worksheet part of an XLSX package: tab colour, frozen panes, column
 // widths, rows (heights and cells: values, formulas with cached results,
@@ -23,8 +24,11 @@ struct Options {
     QList<Scenario> scenarios;          // the workbook's scenarios kept with this sheet
 };
 
-QByteArray xml(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
-               const XlsxSheetNames& names, const Options& options);
+// The part's document (after its declaration line), handed to `flush` in
+// pieces as it is built: a sheet of a million rows or of thousands of
+// scenarios never sits whole in memory.
+void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
+           const XlsxSheetNames& names, const Options& options, const std::function<void(QByteArray&)>& flush);
 
 // Whether a cell is written at all: it has content or a look of its own.
 bool isWritten(const Cell& cell, int xfIndex);

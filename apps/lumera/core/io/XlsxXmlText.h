@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <string_view>
 
 // One XML part of an XLSX package being built as UTF-8 text: markup the writer
@@ -59,6 +60,28 @@ public:
     // ends with white space (which readers would otherwise drop).
     XlsxXmlText& textElement(std::string_view name, QStringView text);
 
+    // Streams the part: at each point a caller marks with flushIfFull(), what
+    // was built is handed to `flush` once it reaches `pieceSize` bytes, so a
+    // large part never sits whole in memory; finish() hands the rest.
+    using Flush = std::function<void(QByteArray& piece)>;
+    void streamTo(const Flush* flush, qsizetype pieceSize = qsizetype(1) << 20) {
+        m_flush = flush;
+        m_pieceSize = pieceSize;
+    }
+    void flushIfFull() {
+        if (m_flush && m_out.size() >= m_pieceSize) {
+            (*m_flush)(m_out);
+            // A part this large fills its pieces: room for one saves regrowing.
+            m_out = QByteArray();
+            m_out.reserve(m_pieceSize + (m_pieceSize >> 2));
+        }
+    }
+    void finish() {
+        if (m_flush && !m_out.isEmpty())
+            (*m_flush)(m_out);
+        m_out = QByteArray();
+    }
+
     const QByteArray& bytes() const { return m_out; }
     QByteArray take() { return std::move(m_out); }
     qsizetype size() const { return m_out.size(); }
@@ -72,4 +95,6 @@ private:
     }
 
     QByteArray m_out;
+    const Flush* m_flush = nullptr;
+    qsizetype m_pieceSize = 0;
 };

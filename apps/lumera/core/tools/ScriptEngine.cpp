@@ -1,5 +1,7 @@
 #include "tools/ScriptEngine.h"
 
+#include "platform/ProcessMemory.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,16 +44,31 @@ const char* const kPreludeLines[] = {
     "    }",
 };
 
-// Stops a run from another thread once its time is up, unless the run ends first.
+// Stops a run from another thread once its time is up or the process has
+// grown past the budget, unless the run ends first. Memory is looked at every
+// few milliseconds: a script that allocates in a loop is stopped soon after
+// it passes the budget.
 class Watchdog {
 public:
-    Watchdog(QJSEngine& js, std::chrono::milliseconds limit, std::atomic<bool>& fired)
-        : m_thread([this, &js, limit, &fired] {
+    Watchdog(QJSEngine& js, std::chrono::milliseconds limit, qint64 budget, std::atomic<ScriptEngine::Stop>& stop)
+        : m_thread([this, &js, limit, ceiling = ProcessMemory::residentBytes() + budget, &stop] {
+              const auto deadline = std::chrono::steady_clock::now() + limit;
               std::unique_lock lock(m_mutex);
-              if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
-                  fired = true;
-                  js.setInterrupted(true);
+              for (;;) {
+                  const auto now = std::chrono::steady_clock::now();
+                  if (now >= deadline) {
+                      stop = ScriptEngine::Stop::TimeLimit;
+                      break;
+                  }
+                  if (m_done.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, kLook),
+                                      [this] { return m_finished; }))
+                      return;
+                  if (ProcessMemory::residentBytes() > ceiling) {
+                      stop = ScriptEngine::Stop::MemoryBudget;
+                      break;
+                  }
               }
+              js.setInterrupted(true);
           }) {}
     ~Watchdog() {
         {
@@ -63,6 +80,7 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kLook{5};
     std::mutex m_mutex;
     std::condition_variable m_done;
     bool m_finished = false;
@@ -106,24 +124,28 @@ void ScriptEngine::registerHostFunction(const char* name, const char* parameters
 }
 
 void ScriptEngine::run(const QString& script) {
-    m_timedOut = false;
+    m_stoppedBy = Stop::None;
     QString error;
     bool failed = false;
     {
         // The thrown value's text is read under the watchdog too: its
         // toString() is the script's own code.
-        Watchdog watchdog(m_js, m_timeLimit, m_timedOut);
+        Watchdog watchdog(m_js, m_timeLimit, m_memoryBudget, m_stoppedBy);
         QStringList trace;
         const QJSValue result = m_js.evaluate(script, QString(), 1, &trace);
+        const bool stopped = m_stoppedBy != Stop::None;
         // Only a thrown value leaves a trace; an Error object a script merely
         // ends with is no failure.
-        failed = !trace.isEmpty() || (result.isError() && m_timedOut);
-        if (failed && !m_timedOut)
+        failed = !trace.isEmpty() || (result.isError() && stopped);
+        if (failed && !stopped)
             error = errorText(result);
     }
-    if (m_timedOut) {
+    if (m_stoppedBy == Stop::TimeLimit) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timeLimit).count();
         m_output.append(QStringLiteral("Error: The macro was stopped after running for %1 seconds.").arg(seconds));
+    } else if (m_stoppedBy == Stop::MemoryBudget) {
+        m_output.append(QStringLiteral("Error: The macro was stopped after using more than %L1 MB of memory.")
+                            .arg(m_memoryBudget >> 20));
     } else if (failed) {
         m_output.append(QStringLiteral("Error: ") + error);
     }

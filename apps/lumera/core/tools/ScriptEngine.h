@@ -21,9 +21,10 @@
 // The script gets no extension of the engine: no file, network, process or
 // module access; what it can reach of the application is the host functions.
 // A run stops at its end, at its first uncaught exception (one line "Error: "
-// and the exception's text) or at the time limit, when a watchdog thread
-// interrupts it (one "Error: " line saying so). What the handlers did before
-// stays done.
+// and the exception's text), or when a watchdog thread interrupts it at the
+// time limit or once the process holds more than the memory budget above
+// what it held when the run began (one "Error: " line saying which). What the
+// handlers did before stays done.
 class ScriptEngine {
 public:
     using GetCellHandler = std::function<QString(qint64 col, qint64 row)>;
@@ -36,6 +37,7 @@ public:
     // getRange refuses blocks of more cells than this with a script error.
     static constexpr qint64 kMaxRangeCells = 1'000'000;
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{10'000};
+    static constexpr qint64 kDefaultMemoryBudget = qint64(1) << 30;
 
     ScriptEngine();
     ~ScriptEngine();
@@ -48,12 +50,17 @@ public:
     RecalcHandler recalcHandler;
 
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    // Bytes a run may add to the process's resident memory.
+    void setMemoryBudget(qint64 bytes) { m_memoryBudget = bytes; }
 
     // Evaluates `script` on the calling thread until it ends, throws or runs
     // past the time limit.
     void run(const QString& script);
+    // Why the last run was stopped from outside, if it was.
+    enum class Stop { None, TimeLimit, MemoryBudget };
+    Stop stoppedBy() const { return m_stoppedBy; }
     // True when the last run was stopped by the time limit.
-    bool timedOut() const { return m_timedOut; }
+    bool timedOut() const { return m_stoppedBy == Stop::TimeLimit; }
 
     // Every line printed and every error line, in order.
     const OutputLines& output() const { return m_output; }
@@ -74,5 +81,6 @@ private:
     QJSEngine m_js;
     OutputLines m_output;
     std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
-    std::atomic<bool> m_timedOut = false;
+    qint64 m_memoryBudget = kDefaultMemoryBudget;
+    std::atomic<Stop> m_stoppedBy = Stop::None;
 };

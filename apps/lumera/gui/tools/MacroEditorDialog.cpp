@@ -79,7 +79,8 @@ QWidget* apiTable(QWidget* parent) {
 MacroEditorDialog::MacroEditorDialog(EditorController& editor, QWidget* parent)
     : ToolDialogFrame(tr("Macro Editor"), tr("Write and run JavaScript macros to automate spreadsheet tasks."), 0, 0,
                       parent),
-      m_editor(editor), m_script(new QPlainTextEdit(form())), m_output(new MacroOutputView(form())) {
+      m_editor(editor), m_script(new QPlainTextEdit(form())), m_output(new MacroOutputView(form())),
+      m_status(hint(QString(), form())) {
     EditorState& state = editor.state();
     MacroState& macros = state.macros;
     setGaps(12, 16);
@@ -149,6 +150,10 @@ MacroEditorDialog::MacroEditorDialog(EditorController& editor, QWidget* parent)
     auto* outHeader = new QHBoxLayout;
     outHeader->setSpacing(8);
     outHeader->addWidget(caption(tr("Output"), form()));
+    m_status->setObjectName(QStringLiteral("macroStatus"));
+    m_status->setWordWrap(false);
+    m_status->hide();
+    outHeader->addWidget(m_status);
     outHeader->addStretch(1);
     QLabel* dropped = hint(QString(), form());
     dropped->setObjectName(QStringLiteral("macroDropped"));
@@ -219,9 +224,18 @@ void MacroEditorDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void MacroEditorDialog::run() {
-    // The run holds the window until it ends (at most the engine's time limit).
+    // The run holds the window until it ends (at most the engine's limits),
+    // so what shows it is busy is drawn before it starts.
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_status->setText(tr("Running…"));
+    m_status->show();
+    confirmButton()->setEnabled(false);
+    if (QLayout* layout = form()->layout())
+        layout->activate();
+    repaint();
     m_editor.macros().executeMacro();
+    m_status->hide();
+    confirmButton()->setEnabled(!m_editor.state().macros.macroScript().isEmpty());
     QApplication::restoreOverrideCursor();
 }
 

@@ -5,13 +5,16 @@
 class DialogHost;
 class EditorController;
 class MacroOutputView;
+class QLabel;
 class QPlainTextEdit;
 
 // The macro editor: the window's script in a plain-text editor (Return is a
 // new line, Tab indents), the API reference folded away, the output panel
 // with "Clear Output", and "Run" on Ctrl+Return, enabled while there is a
-// script. A run keeps the dialog open; "Close" and Escape leave script and
-// output as they are for the next opening.
+// script. A run keeps the dialog open and holds the window until it ends,
+// which the window shows: a busy cursor, "Run" disabled and a status beside
+// the output's title. "Close" and Escape leave script and output as they are
+// for the next opening.
 class MacroEditorDialog : public ToolDialogFrame {
     Q_OBJECT
 public:
@@ -32,4 +35,5 @@ private:
     EditorController& m_editor;
     QPlainTextEdit* m_script;
     MacroOutputView* m_output;
+    QLabel* m_status;
 };

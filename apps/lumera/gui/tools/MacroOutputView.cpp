@@ -119,7 +119,8 @@ void MacroOutputView::showOutput(const OutputLines& output) {
         m_count = lines.size();
     }
     updateGutterWidth();
-    bar->setValue(std::min(scrolled, bar->maximum()));
+    // New lines are followed to the end; otherwise the view stays where it was.
+    bar->setValue(newEnd > shownEnd && m_count > 0 ? bar->maximum() : std::min(scrolled, bar->maximum()));
     m_gutter->update();
 }
 

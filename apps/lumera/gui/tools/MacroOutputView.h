@@ -9,7 +9,7 @@ class OutputLines;
 // A line break inside a printed line stays inside its block. The text document
 // lays out only what is shown, so a panel of 100,000 lines appends and
 // scrolls as fast as a short one; it shows the placeholder while empty and
-// never scrolls to new lines by itself.
+// scrolls to the end when new lines come.
 class MacroOutputView : public QPlainTextEdit {
     Q_OBJECT
 public:

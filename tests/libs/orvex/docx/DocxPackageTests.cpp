@@ -86,7 +86,7 @@ TEST(DocxPackage, StylesAreKeptAsReadAndResolvedThroughChains) {
         <w:style><w:rPr><w:i/></w:rPr></w:style>)");
     StylesParser reader;
     EXPECT_FALSE(reader.run(styles));
-    const auto resolved = reader.resolveInheritance();
+    auto resolved = reader.takeResolved();
     ASSERT_EQ(resolved.size(), 6);
     EXPECT_FALSE(resolved["A"].characterStyle.isBold); // defaults reach no style
     EXPECT_EQ(resolved["A"].characterStyle.color, std::nullopt);
@@ -108,6 +108,45 @@ TEST(DocxPackage, StylesAreKeptAsReadAndResolvedThroughChains) {
 
     const auto doc = readBody(p(r("x")), {{"word/styles.xml", styles}});
     EXPECT_EQ(doc.rawStylesXML, QString::fromUtf8(styles));
+}
+
+// A style on a cycle folds each other style of it once, nearest first, however
+// long the cycle; a style whose chain runs into the cycle folds it after its
+// own ancestors.
+TEST(DocxPackage, CyclesOfStylesFoldEachStyleOnceNearestFirst) {
+    StylesParser small;
+    EXPECT_FALSE(small.run(wrapPart("styles", R"(
+        <w:style w:styleId="A"><w:basedOn w:val="B"/><w:rPr><w:rFonts w:ascii="Font A"/></w:rPr></w:style>
+        <w:style w:styleId="B"><w:basedOn w:val="C"/><w:rPr><w:sz w:val="30"/><w:b/></w:rPr></w:style>
+        <w:style w:styleId="C"><w:basedOn w:val="A"/><w:rPr><w:rFonts w:ascii="Font C"/><w:i/></w:rPr></w:style>
+        <w:style w:styleId="T"><w:basedOn w:val="B"/><w:rPr><w:u w:val="single"/></w:rPr></w:style>)")));
+    auto r = small.takeResolved();
+    const auto look = [&](const char* id) {
+        const CharacterStyle& c = r[id].characterStyle;
+        return std::tuple(c.fontName.value_or(QString()), c.fontSize.value_or(0), c.isBold, c.isItalic, c.isUnderline);
+    };
+    EXPECT_EQ(look("A"), std::tuple(QString("Font A"), 15.0, true, true, false));
+    EXPECT_EQ(look("B"), std::tuple(QString("Font C"), 15.0, true, true, false));
+    EXPECT_EQ(look("C"), std::tuple(QString("Font C"), 15.0, true, true, false));
+    EXPECT_EQ(look("T"), std::tuple(QString("Font C"), 15.0, true, true, true));
+    EXPECT_EQ(r["A"].basedOn, QString("B"));
+
+    // A cycle through every style of a large part, and more styles than are
+    // held: every id stays known, the first ones resolved.
+    QByteArray many;
+    const int count = StylesParser::kMaxStyles + 10;
+    for (int i = 0; i < count; ++i)
+        many += "<w:style w:styleId=\"s" + QByteArray::number(i) + "\"><w:basedOn w:val=\"s" +
+                QByteArray::number((i + 1) % StylesParser::kMaxStyles) + "\"/>" +
+                (i == 7 ? "<w:rPr><w:b/></w:rPr>" : "") + "</w:style>";
+    StylesParser large;
+    EXPECT_FALSE(large.run(wrapPart("styles", many)));
+    EXPECT_EQ(large.styleIds().size(), count);
+    const StyleLookup resolved = large.takeResolved();
+    ASSERT_EQ(resolved.size(), StylesParser::kMaxStyles);
+    EXPECT_TRUE(resolved["s0"].characterStyle.isBold);
+    EXPECT_TRUE(resolved["s19999"].characterStyle.isBold);
+    EXPECT_FALSE(resolved.contains("s20000"));
 }
 
 TEST(DocxPackage, NumberingKeysPerLevel) {

@@ -114,6 +114,23 @@ TEST(MacroCommands, AFailedRunKeepsItsWritesAndRecalculates) {
     EXPECT_EQ(f.undo.steps.size(), 2u);
 }
 
+// A script that allocates without end is stopped once the process holds more
+// than the budget above what it held at the start, long before the time
+// limit: what it wrote stays, as one undo step, and the output says why.
+TEST(MacroCommands, ARunPastItsMemoryBudgetStopsAndKeepsItsWrites) {
+    Macro f;
+    f.editor.macros().setLimits(std::chrono::seconds(60), qint64(64) << 20);
+    const QStringList lines = f.run(QStringLiteral(
+        "setRef('A1', 'started'); log('allocating');"
+        "var kept = []; for (var i = 0; ; i++) kept.push('x'.repeat(4096) + i);"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], u"allocating");
+    EXPECT_EQ(lines[1], u"Error: The macro was stopped after using more than 64 MB of memory.");
+    EXPECT_EQ(f.shown(0, 0), u"started");
+    EXPECT_EQ(f.undo.steps.size(), 1u);
+    EXPECT_FALSE(f.macros().macroRunning());
+}
+
 TEST(MacroCommands, LockedCellsOfAProtectedSheetStayAndTheOutputSaysSoOnce) {
     Macro f;
     f.binding.modify([](LumeraDocument& d) {

@@ -195,6 +195,13 @@ TEST(CsvFormat, WritesTheUsedBlockFromA1) {
     ASSERT_FALSE(tooLarge);
     EXPECT_EQ(tooLarge.error().userMessage(), "The sheet is too large to save as CSV.");
     EXPECT_EQ(CsvFormat::write(LumeraDocument()).value(), "");
+
+    // Long texts in few cells count too, before any text is built.
+    LumeraDocument texts;
+    for (int r = 0; r < 3; ++r)
+        texts.sheets[0].cellPtr(r, 0)->setValue(QString(100, u't'));
+    EXPECT_TRUE(CsvFormat::write(texts, 400));
+    EXPECT_FALSE(CsvFormat::write(texts, 299));
 }
 
 TEST(CsvFormat, DatesAndTimesAreWrittenAsShownAndTheSeparatorIsChosen) {
@@ -269,7 +276,13 @@ TEST(CsvFormat, BadInput) {
     ASSERT_TRUE(nul);
     EXPECT_EQ(nul.value().sheets[0].cellAt(0, 0).value().size(), 4096);
 
-    auto unterminated = CsvFormat::read("\"never closed,\nstill");
+    // A quote never closed is a character of its field, which ends at the
+    // comma or the line's end: the rest of the file keeps its cells.
+    auto unterminated = CsvFormat::read("a,\"b,c\nd,e\nf,g\"\"h\n");
     ASSERT_TRUE(unterminated);
-    EXPECT_EQ(unterminated.value().sheets[0].cellAt(0, 0).value(), "never closed,\nstill");
+    const Sheet& lone = unterminated.value().sheets[0];
+    const QStringList expected[] = {{"a", "\"b", "c"}, {"d", "e", ""}, {"f", "g\"\"h", ""}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(lone.cellAt(r, c).value(), expected[r][c]) << r << "," << c;
 }

@@ -323,3 +323,37 @@ TEST(DocumentIO, WhatASaveWouldLeaveOut) {
     EXPECT_EQ(DocumentIO::lostOnSave(sized, DocumentType::Ods),
               (QStringList{"row heights", "validation rules without bounds"}));
 }
+
+// A workbook of more sheets than a workbook opens is not saved in a format
+// that would then fail to open: the save fails with its reason and leaves no
+// file. Sheets of one name get names of their own on the way.
+TEST(DocumentIO, MoreSheetsThanAWorkbookOpensAreNotSaved) {
+    QTemporaryDir dir;
+    LumeraDocument doc;
+    doc.sheets.clear();
+    for (int i = 0; i <= 10000; ++i)
+        doc.sheets.append(Sheet(QStringLiteral("Same"), 1, 1));
+    for (const auto& [type, name, message] :
+         {std::tuple{DocumentType::Xlsx, "many.xlsx", "XLSX export failed: "},
+          std::tuple{DocumentType::Ods, "many.ods", "ODS export failed: "}}) {
+        SCOPED_TRACE(name);
+        const std::optional<FileError> failure = DocumentIO::saveFile(doc, dir.filePath(name), type);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->userMessage(),
+                  QString(message) + "the workbook has more than 10,000 sheets, more than a workbook can open.");
+        EXPECT_FALSE(QFile::exists(dir.filePath(name)));
+    }
+
+    doc.sheets.removeLast();
+    doc.sheets[2].name = "Same 2"; // a name the numbering would give is kept by its sheet
+    for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "most.xlsx"}, std::pair{DocumentType::Ods, "most.ods"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(DocumentIO::saveFile(doc, dir.filePath(name), type));
+        Result<LumeraDocument> back = DocumentIO::openFile(dir.filePath(name));
+        ASSERT_TRUE(back);
+        QSet<QString> names;
+        for (const Sheet& sheet : back.value().sheets)
+            names.insert(sheet.name.toCaseFolded());
+        EXPECT_EQ(names.size(), 10000);
+    }
+}

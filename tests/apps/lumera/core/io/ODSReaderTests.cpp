@@ -444,10 +444,30 @@ TEST(ODSReader, BadInputFailsClearly) {
                               R"(<table:table-cell table:number-columns-repeated="16384"><text:p>x</text:p>)"
                               R"(</table:table-cell></table:table-row>)"))),
         "Could not open this ODS file: The file holds more cells than a workbook can open.");
-    EXPECT_EQ(openFailure(ods(table(R"(<table:table-row><table:table-cell><text:p>)" +
-                                    QByteArray(R"(<text:s text:c="1048576"/>)").repeated(70) +
-                                    "</text:p></table:table-cell></table:table-row>"))),
+    EXPECT_EQ(openFailure(ods(table("<table:table-row>" +
+                                    QByteArray(R"(<table:table-cell><text:p><text:s text:c="1048576"/>)"
+                                               R"(</text:p></table:table-cell>)")
+                                        .repeated(70) +
+                                    "</table:table-row>"))),
               "Could not open this ODS file: The file holds more text than a workbook can open.");
+    // One cell's paragraphs, each adding to its text: refused as the text grows.
+    EXPECT_EQ(openFailure(ods(table(R"(<table:table-row><table:table-cell office:value-type="string">)" +
+                                    ("<text:p>" + QByteArray(1 << 20, 'p') + "</text:p>").repeated(17) +
+                                    "</table:table-cell></table:table-row>"))),
+              "Could not open this ODS file: A text in the file is longer than 16 MB.");
+    // A cell of empty paragraphs, each a line: refused long before they are all read.
+    EXPECT_EQ(openFailure(ods(table(R"(<table:table-row><table:table-cell office:value-type="string">)" +
+                                    QByteArray("<text:p/>").repeated(600000) +
+                                    "</table:table-cell></table:table-row>"))),
+              "Could not open this ODS file: The file holds more text than a workbook can open.");
+    // Texts far beyond what the file's size allows, each within what one may hold.
+    EXPECT_EQ(openFailure(ods(table(QByteArray(R"(<table:table-row><table:table-cell><text:p>)") +
+                                    QByteArray(8 << 20, 'x') + "</text:p></table:table-cell></table:table-row>")
+                                  .repeated(5))),
+              "Could not open this ODS file: The file holds more text than a workbook can open.");
+    // More tables than a workbook holds, refused before they are built.
+    EXPECT_EQ(openFailure(ods(QByteArray("<table:table/>").repeated(10001))),
+              "Could not open this ODS file: The workbook lists more than 10,000 sheets.");
 }
 
 TEST(ODSReader, OversizedRepeatsGiveSmallSheets) {

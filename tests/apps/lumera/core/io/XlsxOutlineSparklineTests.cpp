@@ -1,6 +1,9 @@
 #include "io/XLSXWriter.h"
 #include "XlsxFixture.h"
 #include "io/XlsxReader.h"
+#include "io/XlsxSheetReader.h"
+#include "io/XlsxStyles.h"
+#include "formatkit/OOXMLArchive.h"
 #include "XlsxTestPackage.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +107,59 @@ TEST(XlsxOutlineSparklines, ReadAsOtherProgramsWriteThem) {
     EXPECT_EQ(s.sparklines[0].colorHex, u"EA4335");
     EXPECT_EQ(std::tuple(s.sparklines[0].dataStartCol, s.sparklines[0].dataEndRow), std::tuple(1, 8));
     EXPECT_EQ(std::tuple(s.sparklines[1].locationCol, s.sparklines[1].locationRow), std::tuple(4, 1));
+}
+
+// A staircase of levels down a worksheet large enough to be parsed in
+// pieces: the groups are those a read on one thread gives, each row's place
+// as the file gave it last.
+TEST(XlsxOutlineSparklines, AStaircaseReadInPiecesGivesTheGroupsOfASerialRead) {
+    constexpr int kBlocks = 20000;
+    const int steps[] = {1, 2, 3, 2, 1, 0};
+    QString rows;
+    for (int b = 0; b < kBlocks; ++b)
+        for (int i = 0; i < 6; ++i) {
+            const int r = b * 6 + i + 1;
+            rows += QStringLiteral("<row r=\"%1\" outlineLevel=\"%2\"><c r=\"A%1\"><v>%1</v></c></row>").arg(r).arg(steps[i]);
+        }
+    // Row 3 again, at level 1: the later one counts.
+    rows += QStringLiteral("<row r=\"3\" outlineLevel=\"1\"/>");
+    XlsxFixture f;
+    f.sheet("<sheetData>" + rows + "</sheetData>");
+    const QByteArray bytes = f.build();
+    const auto read = [&](int threads) {
+        auto archive = OOXMLArchive::fromData(bytes).take();
+        const XlsxStyles styles;
+        XlsxImportBudget budget;
+        Sheet sheet;
+        EXPECT_FALSE(XlsxSheetReader(styles, nullptr, budget).read(*archive, "xl/worksheets/sheet1.xml", sheet, threads));
+        QList<std::tuple<int, int, int, int, bool>> groups;
+        for (const OutlineGroup& g : sheet.outlineGroups)
+            groups.append({g.startRow, g.endRow, g.level, g.summaryRow, g.isCollapsed});
+        return groups;
+    };
+    const auto one = read(1);
+    EXPECT_EQ(read(4), one);
+    // Three groups a block; in the first, row 3 at level 1 splits level 2 in two.
+    ASSERT_EQ(one.size(), 3 * kBlocks);
+    EXPECT_EQ(one[0], std::tuple(0, 4, 1, 5, false));
+    EXPECT_EQ(one[1], std::tuple(1, 1, 2, 2, false));
+    EXPECT_EQ(one[2], std::tuple(3, 3, 2, 4, false));
+    EXPECT_EQ(one[3], std::tuple(6, 10, 1, 11, false));
+    EXPECT_EQ(one.last(), std::tuple(6 * kBlocks - 4, 6 * kBlocks - 4, 3, 6 * kBlocks - 3, false));
+
+    // A summary row of a lower level, with deeper rows after it, still closes its group.
+    XlsxFixture small;
+    small.sheet(QStringLiteral("<sheetData><row r=\"2\" outlineLevel=\"2\"/><row r=\"3\" outlineLevel=\"2\"/>"
+                               "<row r=\"4\" outlineLevel=\"1\" collapsed=\"1\"/><row r=\"5\" outlineLevel=\"2\"/>"
+                               "</sheetData>"));
+    Result<LumeraDocument> doc = XlsxReader::read(small.build());
+    ASSERT_TRUE(doc.ok());
+    const QList<OutlineGroup>& groups = doc.value().sheets[0].outlineGroups;
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(std::tuple(groups[1].startRow, groups[1].endRow, groups[1].level, groups[1].isCollapsed),
+              std::tuple(1, 2, 2, true));
+    EXPECT_EQ(std::tuple(groups[2].startRow, groups[2].endRow, groups[2].level, groups[2].isCollapsed),
+              std::tuple(4, 4, 2, false));
 }
 
 } // namespace

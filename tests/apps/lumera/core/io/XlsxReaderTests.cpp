@@ -586,8 +586,56 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     longInStrings.sharedStrings = "<si><t>" + longText + "</t></si>";
     longInStrings.sheet("<sheetData/>");
     const QString tooLong = prefix + "A text in the file is longer than 16 MB.";
+    // Texts and scenarios far beyond what a file this small may hold, each
+    // text within what one may hold.
+    const QString inlineText = "<is><t>" + QString(12 << 20, u'i') + "</t></is>";
+    const QString longInlineRows = rowXml(1, "<c r=\"A1\" t=\"inlineStr\">" + inlineText + "</c>") +
+                                   rowXml(2, "<c r=\"A2\" t=\"inlineStr\">" + inlineText + "</c>") +
+                                   rowXml(3, "<c r=\"A3\" t=\"inlineStr\">" + inlineText + "</c>");
+    XlsxFixture manyStrings;
+    manyStrings.sharedStrings = QString("<si><t>" + QString(12 << 20, u's') + "</t></si>").repeated(3);
+    manyStrings.sheet("<sheetData/>");
+    const QString scenarioBomb =
+        "<sheetData/><scenarios>" +
+        QString("<scenario name=\"s\">" + QString("<inputCells r=\"A1\" val=\"1\"/>").repeated(32768) + "</scenario>")
+            .repeated(13) +
+        "</scenarios>";
+    // An entity XML does not define, and bytes that are not UTF-8, each named.
+    XlsxFixture undefinedInStrings;
+    undefinedInStrings.sharedStrings = "<si><t>a &foo; b</t></si>";
+    undefinedInStrings.sheet("<sheetData/>");
+    QByteArray badUtf8InStrings;
+    {
+        XlsxFixture f;
+        f.sharedStrings = "<si><t>a MARK b</t></si>";
+        f.sheet("<sheetData/>");
+        auto archive = OOXMLArchive::fromData(f.build()).take();
+        OOXMLArchiveWriter w;
+        for (const QString& path : archive->listEntries())
+            w.addPart(path, archive->readPart(path).value().replace("MARK", "\xff\xfe"));
+        badUtf8InStrings = w.writeToData().take();
+    }
+    QByteArray badUtf8InSheet;
+    {
+        XlsxFixture f;
+        f.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>MARK</t></is></c>") + "</sheetData>");
+        auto archive = OOXMLArchive::fromData(f.build()).take();
+        OOXMLArchiveWriter w;
+        for (const QString& path : archive->listEntries())
+            w.addPart(path, archive->readPart(path).value().replace("MARK", "\xc3\x28"));
+        badUtf8InSheet = w.writeToData().take();
+    }
     const Case cases[] = {
         {"not a zip", "hello, world", archiveMessage},
+        {"an undefined entity in the shared strings", undefinedInStrings.build(),
+         "The file’s shared strings use an XML entity that is not defined, so the file can’t be opened."},
+        {"an undefined entity in a worksheet",
+         sheetWith("<sheetData>" + rowXml(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>&foo;</t></is></c>") + "</sheetData>"),
+         "The file uses an XML entity that is not defined, so it can’t be opened."},
+        {"bytes that are not UTF-8 in the shared strings", badUtf8InStrings,
+         "The file’s shared strings contain text that is not valid UTF-8, so the file can’t be opened."},
+        {"bytes that are not UTF-8 in a worksheet", badUtf8InSheet,
+         "The file contains text that is not valid UTF-8, so it can’t be opened."},
         {"truncated", truncated, archiveMessage},
         {"zip bomb", bomb, archiveMessage},
         {"missing worksheet", withoutSheet, archiveMessage},
@@ -615,6 +663,12 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
                    "</sheetData>"),
          tooLong},
         {"a long text in the shared strings", longInStrings.build(), tooLong},
+        {"inline texts past the file's share", sheetWith("<sheetData>" + longInlineRows + "</sheetData>"),
+         prefix + "The file holds more text than a workbook can open."},
+        {"shared strings past the file's share", manyStrings.build(),
+         prefix + "The shared strings hold more text than a workbook can open."},
+        {"scenarios past the file's share", sheetWith(scenarioBomb),
+         prefix + "The file's scenarios hold more cells and values than a workbook can open."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

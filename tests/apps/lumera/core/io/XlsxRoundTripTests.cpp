@@ -324,6 +324,33 @@ TEST(XlsxRoundTrip, ScenariosStayWithTheirSheets) {
     EXPECT_EQ(back.scenarios[1].sheetId, back.sheets[1].id);
 }
 
+// A worksheet large enough to be written in pieces as the package is
+// assembled reads back whole: its cells and its scenarios.
+TEST(XlsxRoundTrip, ALargeSheetWrittenInPiecesReadsBackWhole) {
+    LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("Large"), 50000, 5)});
+    Sheet& sheet = doc.sheets[0];
+    for (int r = 0; r < 50000; ++r)
+        for (int c = 0; c < 5; ++c)
+            sheet.cellPtr(r, c)->setValue(QString::number(r * 5 + c));
+    Scenario scenario;
+    scenario.name = QStringLiteral("Many");
+    for (int r = 0; r < 30000; ++r)
+        scenario.changingCells.insert(LumeraDocument::cellLabel(5, r), QString::number(r));
+    scenario.sheetId = sheet.id;
+    doc.scenarios = {scenario};
+
+    const LumeraDocument back = reopen(doc);
+    ASSERT_EQ(back.sheets.size(), 1);
+    const Sheet& read = back.sheets[0];
+    int differ = 0;
+    for (int r = 0; r < 50000; ++r)
+        for (int c = 0; c < 5; ++c)
+            differ += read.cellAt(r, c).value() != QString::number(r * 5 + c);
+    EXPECT_EQ(differ, 0);
+    ASSERT_EQ(back.scenarios.size(), 1);
+    EXPECT_EQ(back.scenarios[0].changingCells, scenario.changingCells);
+}
+
 TEST(XlsxRoundTrip, HostileScenariosAreBounded) {
     XlsxFixture fixture;
     QString many = QStringLiteral("<sheetData/><scenarios>");

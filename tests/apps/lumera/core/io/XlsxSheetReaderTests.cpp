@@ -154,6 +154,7 @@ ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = 
     XlsxImportBudget budget;
     budget.cellsLeft = cellBudget;
     budget.freeWorksheetBytes = freeWorksheetBytes;
+    budget.textLeft = qint64(1) << 40; // these reads are not about the text the input's size allows
     Sheet sheet;
     ReadOutcome out;
     if (const auto failure =

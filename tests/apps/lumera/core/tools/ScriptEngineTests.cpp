@@ -179,6 +179,16 @@ TEST(ScriptEngine, RunawayScriptsEndWithOneErrorLine) {
     Recorder r;
     r.engine.setTimeLimit(300ms);
     EXPECT_EQ(r.run(QStringLiteral("log('before'); while (true) {}")).first(), u"before");
+    EXPECT_EQ(r.engine.stoppedBy(), ScriptEngine::Stop::TimeLimit);
+
+    // A script that keeps what it allocates stops at the memory budget.
+    Recorder hungry;
+    hungry.engine.setMemoryBudget(qint64(32) << 20);
+    const QStringList lines =
+        hungry.run(QStringLiteral("var a = []; for (;;) a.push(new Array(1024).fill(a.length));"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), u"Error: The macro was stopped after using more than 32 MB of memory.");
+    EXPECT_EQ(hungry.engine.stoppedBy(), ScriptEngine::Stop::MemoryBudget);
 }
 
 TEST(ScriptEngine, OutputKeepsTheLastHundredThousandLines) {

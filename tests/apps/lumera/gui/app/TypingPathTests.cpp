@@ -112,6 +112,40 @@ TEST(TypingPath, ATableTypedWithTabAndReturn) {
     EXPECT_FALSE(w.state().editing.editingCell());
 }
 
+// A long table typed row by row, as a user fills a sheet: Tab between the
+// cells, Return at each row's end, formulas among the numbers, the window
+// scrolling and painting as it goes. Every cell holds what was typed and every
+// formula its result.
+TEST(TypingPath, ALongTableTypedRowByRow) {
+    Window w;
+    w.select(CellAddress{0, 0});
+    constexpr int kRows = 60;
+    for (int r = 1; r <= kRows; ++r) {
+        const QString n = QString::number(r);
+        const QStringList cells{"Item " + n, n, QString::number(r % 7 + 1), "=B" + n + "*C" + n,
+                                "=SUM(D$1:D" + n + ")", r % 5 == 0 ? "=E" + n + "/A1" : "note " + n};
+        for (int c = 0; c < cells.size(); ++c) {
+            w.type(cells[c]);
+            w.key(c + 1 < cells.size() ? Qt::Key_Tab : Qt::Key_Return);
+        }
+        QApplication::processEvents(); // paints and scrolls as the table grows
+        ASSERT_EQ(w.selection(), "A" + QString::number(r + 1)) << "after row " << r;
+    }
+    double total = 0;
+    for (int r = 1; r <= kRows; ++r) {
+        const int row = r - 1;
+        total += double(r) * (r % 7 + 1);
+        EXPECT_EQ(w.value(0, row), "Item " + QString::number(r));
+        EXPECT_EQ(w.formula(3, row), "B" + QString::number(r) + "*C" + QString::number(r));
+        EXPECT_EQ(w.sheet().cellAt(row, 3).displayValue(), QString::number(r * (r % 7 + 1)));
+        EXPECT_EQ(w.sheet().cellAt(row, 4).displayValue(), QString::number(total));
+        if (r % 5 == 0)
+            EXPECT_EQ(w.sheet().cellAt(row, 5).displayValue(), u"#VALUE!") << "a sum over a text";
+    }
+    EXPECT_FALSE(w.state().editing.editingCell());
+    EXPECT_FALSE(w.window.grab().isNull());
+}
+
 TEST(TypingPath, ClicksAndDragsWhileAFormulaIsTypedPoint) {
     Window w;
     w.select(CellAddress{2, 1});

@@ -4,6 +4,7 @@
 #include "tools/MacroOutputView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -142,8 +143,59 @@ TEST(MacroEditorDialog, TheOutputPanelNumbersLinesAndSaysWhatItDropped) {
     QLabel* dropped = w.d->findChild<QLabel*>(QStringLiteral("macroDropped"));
     EXPECT_TRUE(dropped->isVisible());
     EXPECT_TRUE(dropped->text().contains(u"earlier lines dropped"));
-    // The panel does not follow new lines by itself.
-    EXPECT_EQ(w.output()->verticalScrollBar()->value(), 0);
+    // The panel follows new lines to the end.
+    QScrollBar* bar = w.output()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    QTest::mouseClick(w.d->findChild<QPushButton*>(QStringLiteral("macroClearOutput")), Qt::LeftButton);
+    w.replaceScript(QStringLiteral("for (var i = 0; i < 300; i++) log('line ' + i);"));
+    QTest::mouseClick(w.run(), Qt::LeftButton);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(w.output()->cursorForPosition(QPoint(w.output()->gutterWidth() + 4,
+                                                   w.output()->viewport()->height() - 4))
+                  .block()
+                  .text(),
+              u"line 299");
+}
+
+// While a run holds the window, it shows so: the status beside the output's
+// title, Run disabled and the busy cursor, drawn before the run starts; all
+// gone once it ends.
+TEST(MacroEditorDialog, ARunShowsTheWindowIsBusy) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    ASSERT_TRUE(w.openFromKeys());
+    QLabel* status = w.d->findChild<QLabel*>(QStringLiteral("macroStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->isVisible());
+
+    struct Watcher : QObject {
+        QStringList drawn;
+        bool runDisabled = false;
+        bool busyCursor = false;
+        QPushButton* run = nullptr;
+        bool eventFilter(QObject* target, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                drawn << static_cast<QLabel*>(target)->text();
+                runDisabled = !run->isEnabled();
+                busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            }
+            return false;
+        }
+    } watcher;
+    watcher.run = w.run();
+    status->installEventFilter(&watcher);
+    w.replaceScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 50) {} log('done');"));
+    QTest::keyClick(w.script(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(watcher.drawn.contains(u"Running…"));
+    EXPECT_TRUE(watcher.runDisabled);
+    EXPECT_TRUE(watcher.busyCursor);
+    EXPECT_EQ(w.state().macros.macroOutput().lines(), QStringList{"done"});
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_TRUE(w.run()->isEnabled());
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 } // namespace
