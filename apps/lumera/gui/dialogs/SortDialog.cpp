@@ -41,7 +41,7 @@ SortDialog::SortDialog(EditorController& editor, QWidget* parent)
                             const QString& accessible) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(name);
-        combo->setFixedWidth(100);
+        combo->setFixedWidth(120); // room for a header name
         combo->setAccessibleName(accessible);
         for (const auto& [label, value] : items)
             combo->addItem(label, value);

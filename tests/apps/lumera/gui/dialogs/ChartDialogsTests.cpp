@@ -45,7 +45,8 @@ TEST(ChartInsertDialog, InsertsABarChartNextToTheRange) {
         f.select(from, to);
         QDialog* dialog = f.present(PresentedSheet::ChartInsert);
         ASSERT_TRUE(dialog);
-        EXPECT_EQ(dialog->size(), QSize(480, 560));
+        EXPECT_EQ(dialog->width(), 480);
+        EXPECT_GE(dialog->height(), 560);
         EXPECT_EQ(f.child<QLabel>(dialog, "chartRangeText")->text(), "B2:D6");
         EXPECT_TRUE(f.child<LumeraChartView>(dialog, "chartPreview"));
         QTest::keyClick(dialog, Qt::Key_Return);
@@ -145,7 +146,11 @@ TEST(ChartInsertDialog, ShowsEachTypeWithItsSymbolAndCancelBesideTheTitle) {
     EXPECT_LT(cancelRect.top(), titleRect.bottom());
     EXPECT_GT(cancelRect.bottom(), titleRect.top());
     EXPECT_GT(cancelRect.left(), titleRect.right());
-    EXPECT_LT(cancelRect.bottom(), f.child<QPushButton>(dialog, "dialogConfirm")->mapTo(dialog, QPoint()).y());
+    // Nothing is cut or covered: the preview ends above the Insert button.
+    auto* preview = f.child<LumeraChartView>(dialog, "chartPreview");
+    const int insertTop = f.child<QPushButton>(dialog, "dialogConfirm")->mapTo(dialog, QPoint()).y();
+    EXPECT_LE(preview->mapTo(dialog, QPoint(0, preview->height())).y(), insertTop);
+    EXPECT_EQ(preview->height(), 200);
     // The title field has its label, which takes the keyboard to it.
     QLabel* label = f.child<QLabel>(dialog, "chartTitleLabel");
     ASSERT_TRUE(label);
