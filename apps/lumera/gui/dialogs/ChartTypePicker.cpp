@@ -45,11 +45,6 @@ ChartTypePicker::ChartTypePicker(ChartType current, QWidget* parent, Look look)
         button->setToolButtonStyle(look == Look::TextAndSymbol ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextOnly);
         button->setIconSize(QSize(kSymbolSize, kSymbolSize));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        if (look == Look::TextAndSymbol) {
-            // The symbol stands over the name: the name alone sets the width.
-            button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(text) + 12);
-        }
         button->setFocusPolicy(Qt::StrongFocus);
         m_group->addButton(button, int(type));
         row->addWidget(button);
