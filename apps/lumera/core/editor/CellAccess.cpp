@@ -130,8 +130,7 @@ CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {
     const QSet<int> collapsed = hasActiveSheet() ? collapsedRows(activeSheet(), rows) : QSet<int>();
     const QMap<int, double>& heights = view.rowHeights();
     const bool filtered = hasActiveSheet() && view.autoFilterEnabled() && !view.autoFilterValues().isEmpty();
-    const std::optional<RowFilter::Range> filterRange =
-        filtered ? RowFilter::range(activeSheet()) : std::nullopt;
+    const std::optional<RowFilter::Range> filterRange = filtered ? autoFilterRange() : std::nullopt;
     const int row = indexAt(gy, rows, [&](int r) {
         if (hiddenRows.contains(r) || collapsed.contains(r) ||
             (filtered && !RowFilter::rowVisible(activeSheet(), r, true, view.autoFilterValues(), filterRange)))
@@ -139,6 +138,14 @@ CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {
         return heights.value(r, EditorState::baseCellHeight) * zoom;
     });
     return {col, row};
+}
+
+std::optional<RowFilter::Range> CellAccess::autoFilterRange() const {
+    if (!hasActiveSheet())
+        return std::nullopt;
+    if (const std::optional<RowFilter::Range>& stored = m_context.state.view.autoFilterRange())
+        return stored;
+    return RowFilter::range(activeSheet());
 }
 
 std::optional<ChartRange> CellAccess::chartSelectionRange() const {

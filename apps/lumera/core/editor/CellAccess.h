@@ -3,6 +3,7 @@
 #include "editor/CellAddress.h"
 #include "editor/CellFormatSnapshot.h"
 #include "model/LumeraDocument.h"
+#include "model/RowFilter.h"
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,9 @@ public:
     // the auto filter hides and rows of collapsed outline groups take no space.
     CellAddress cellAddressAtPixel(double x, double y) const;
     std::optional<ChartRange> chartSelectionRange() const;
+    // The block the auto filter works on: the one it was turned on over, else
+    // the active sheet's used block; none without an active sheet.
+    std::optional<RowFilter::Range> autoFilterRange() const;
 
 private:
     const EditorContext& m_context;

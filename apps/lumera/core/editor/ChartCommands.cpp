@@ -4,6 +4,7 @@
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
+#include "editor/SheetProtection.h"
 
 #include <algorithm>
 
@@ -95,7 +96,19 @@ bool ChartCommands::insertChart(const EmbeddedChart& chart) {
     }, true);
 }
 
+bool ChartCommands::mayEditObjects() const {
+    return !m_access.hasActiveSheet() || SheetProtection::allowsEditingObjects(m_access.activeSheet());
+}
+
+void ChartCommands::refuseObjectEdit() {
+    SheetProtection::refused(*m_context, ProtectedAction::EditObjects);
+}
+
 bool ChartCommands::moveChart(const QUuid& id, int anchorCol, int anchorRow) {
+    if (!mayEditObjects()) {
+        refuseObjectEdit();
+        return false;
+    }
     return change(QStringLiteral("Move Chart"), [&](QList<EmbeddedChart>& charts) {
         const qsizetype i = indexOf(charts, id);
         if (i < 0)
@@ -107,6 +120,10 @@ bool ChartCommands::moveChart(const QUuid& id, int anchorCol, int anchorRow) {
 }
 
 bool ChartCommands::resizeChart(const QUuid& id, int widthCols, int heightRows) {
+    if (!mayEditObjects()) {
+        refuseObjectEdit();
+        return false;
+    }
     return change(QStringLiteral("Resize Chart"), [&](QList<EmbeddedChart>& charts) {
         const qsizetype i = indexOf(charts, id);
         if (i < 0)
@@ -118,6 +135,10 @@ bool ChartCommands::resizeChart(const QUuid& id, int widthCols, int heightRows) 
 }
 
 bool ChartCommands::deleteChart(const QUuid& id) {
+    if (!mayEditObjects()) {
+        refuseObjectEdit();
+        return false;
+    }
     const bool removed = change(QStringLiteral("Delete Chart"), [&](QList<EmbeddedChart>& charts) {
         return charts.removeIf([&](const EmbeddedChart& c) { return c.id == id; }) > 0;
     }, true);

@@ -25,6 +25,12 @@ public:
 
     // Appends the chart to the active sheet, above the others.
     bool insertChart(const EmbeddedChart& chart);
+    // Whether the active sheet's protection lets charts be moved, resized or
+    // deleted; when not, those commands change nothing and the window is told
+    // why (refuseObjectEdit tells it for a gesture the overlay stops itself).
+    bool mayEditObjects() const;
+    void refuseObjectEdit();
+
     // A new anchor cell (negative values read 0).
     bool moveChart(const QUuid& id, int anchorCol, int anchorRow);
     // A new size in cells.

@@ -8,6 +8,7 @@
 #include "editor/LumeraEditorActions.h"
 #include "editor/Observable.h"
 #include "editor/PresentedSheet.h"
+#include "model/RowFilter.h"
 #include "model/Sheet.h"
 #include "model/SheetGeometry.h"
 #include "tools/OutputLines.h"
@@ -79,6 +80,8 @@ struct ViewState {
     Observable<bool> showFormulasMode{false};
     Observable<bool> autoFilterEnabled{false};
     Observable<QMap<int, QSet<QString>>> autoFilterValues;
+    // The block the filter was turned on over; none: the sheet's used block.
+    Observable<std::optional<RowFilter::Range>> autoFilterRange;
     Observable<QHash<CellAddress, QString>> cellComments;
     Observable<double> zoomLevel{1.0};
     Observable<bool> formatPainterActive{false};

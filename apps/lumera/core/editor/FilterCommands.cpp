@@ -1,7 +1,10 @@
 #include "editor/FilterCommands.h"
 
 #include "editor/EditorContext.h"
+#include "editor/DocumentBinding.h"
 #include "editor/EditorState.h"
+#include "formatkit/NumberText.h"
+#include "model/CellTextFormatter.h"
 #include "model/RowFilter.h"
 #include "model/TextUnits.h"
 
@@ -13,14 +16,15 @@
 FilterCommands::FilterCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
 
-QStringList FilterCommands::uniqueValuesInColumn(int col) const {
-    QStringList values;
+QList<FilterCommands::Value> FilterCommands::valuesInColumn(int col) const {
+    QList<Value> values;
     if (!m_access.hasActiveSheet() || col < 0)
         return values;
     const Sheet& sheet = m_access.activeSheet();
-    const std::optional<RowFilter::Range> range = RowFilter::range(sheet);
+    const std::optional<RowFilter::Range> range = m_access.autoFilterRange();
     if (!range)
         return values;
+    const bool date1904 = m_context->binding.document().date1904;
     QSet<QString> seen;
     // The header row is never a value; rows after the data hold none.
     sheet.forEachStoredCellIn(range->headerRow + 1, col, range->lastRow, col, [&](int, int, const Cell& cell) {
@@ -28,25 +32,44 @@ QStringList FilterCommands::uniqueValuesInColumn(int col) const {
         if (text.isEmpty() || seen.contains(text))
             return;
         seen.insert(text);
-        values.append(std::move(text));
+        const CellFormat& format = cell.format();
+        QString shown = CellTextFormatter::formatCellText(text, format.numberFormatId, format.numberFormat, date1904);
+        values.append(Value{std::move(text), std::move(shown)});
     });
-    // One collation key per value, made from its case-folded form (the C
-    // locale's collator does not honour case insensitivity); values equal
-    // without case keep code-point order.
-    QCollator collator(m_context->locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QCollatorSortKey, QString>> keyed;
-    keyed.reserve(values.size());
-    for (QString& v : values)
-        keyed.emplace_back(collator.sortKey(v.toCaseFolded()), std::move(v));
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        const int order = a.first.compare(b.first);
-        return order != 0 ? order < 0 : TextUnits::compareCodePoints(a.second, b.second) < 0;
+    // Numbers by value, then texts by one collation key each, made from the
+    // case-folded form (values equal without case keep code-point order).
+    const QCollator collator = TextUnits::collator(m_context->locale);
+    struct Keyed {
+        std::optional<double> number;
+        QCollatorSortKey key;
+        Value value;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(values.size()));
+    for (Value& v : values) {
+        const std::optional<double> number = NumberText::parse(QStringView(v.value));
+        keyed.push_back(Keyed{number, collator.sortKey(number ? QString() : v.value.toCaseFolded()), std::move(v)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.number || b.number) {
+            if (a.number && b.number)
+                return *a.number < *b.number;
+            return a.number.has_value();
+        }
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : TextUnits::compareCodePoints(a.value.value, b.value.value) < 0;
     });
     values.clear();
-    for (auto& [key, value] : keyed)
-        values.append(std::move(value));
+    for (Keyed& k : keyed)
+        values.append(std::move(k.value));
     return values;
+}
+
+QStringList FilterCommands::uniqueValuesInColumn(int col) const {
+    QStringList out;
+    for (const Value& v : valuesInColumn(col))
+        out.append(v.value);
+    return out;
 }
 
 bool FilterCommands::isValueChecked(int col, const QString& value) const {

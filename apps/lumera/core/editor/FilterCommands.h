@@ -16,9 +16,16 @@ class FilterCommands {
 public:
     explicit FilterCommands(const std::shared_ptr<EditorContext>& context);
 
-    // The distinct display texts of the column in the filter's data rows, without
-    // the empty text, sorted case-insensitively in the user's locale (values
-    // equal without case in code-point order).
+    // One distinct value of a column: the text the filter compares and the
+    // text its first cell shows under its number format ($ amounts, dates).
+    struct Value {
+        QString value;
+        QString shown;
+    };
+    // The distinct display texts of the column in the filter's data rows,
+    // without the empty text: numbers by value first, then texts in the
+    // sorts' collation (values equal without case in code-point order).
+    QList<Value> valuesInColumn(int col) const;
     QStringList uniqueValuesInColumn(int col) const;
     // The value is checked: the column is filtered and lets it show.
     bool isValueChecked(int col, const QString& value) const;

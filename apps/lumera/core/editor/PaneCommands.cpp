@@ -39,19 +39,36 @@ void PaneCommands::toggleFreezePanes() {
             SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
 }
 
+std::optional<RowFilter::Range> PaneCommands::filterBlock() const {
+    if (!m_access.hasActiveSheet())
+        return std::nullopt;
+    const std::optional<SelectionRange> r = m_access.selectionRange();
+    if (r && (r->minRow != r->maxRow || r->minCol != r->maxCol))
+        return RowFilter::Range{r->minRow, r->maxRow, r->minCol, r->maxCol};
+    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    if (cell)
+        if (std::optional<RowFilter::Range> block = RowFilter::blockAround(m_access.activeSheet(), cell->row, cell->col))
+            return block;
+    return std::nullopt;
+}
+
 void PaneCommands::toggleAutoFilter() {
     EditorContext& ctx = *m_context;
+    const bool on = !ctx.state.view.autoFilterEnabled();
+    const std::optional<RowFilter::Range> block = on ? filterBlock() : m_access.autoFilterRange();
     if (m_access.hasActiveSheet()) {
         const Sheet& sheet = m_access.activeSheet();
-        if (!SheetProtection::allows(sheet, ProtectedAction::AutoFilter, QRect(0, 0, qMax(1, sheet.columnCount()), 1))) {
+        const QRect header = block ? QRect(block->left, block->headerRow, block->right - block->left + 1, 1)
+                                   : QRect(0, 0, qMax(1, sheet.columnCount()), 1);
+        if (!SheetProtection::allows(sheet, ProtectedAction::AutoFilter, header)) {
             qCDebug(lcEditor) << "auto filter refused on a protected sheet";
             SheetProtection::refused(*m_context, ProtectedAction::AutoFilter);
             return;
         }
     }
     auto action = ctx.state.action();
-    const bool on = !ctx.state.view.autoFilterEnabled();
     ctx.state.view.autoFilterEnabled = on;
     if (!on)
         ctx.state.view.autoFilterValues = QMap<int, QSet<QString>>();
+    ctx.state.view.autoFilterRange = on ? block : std::nullopt;
 }

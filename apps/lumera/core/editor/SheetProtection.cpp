@@ -20,6 +20,7 @@ bool optionAllows(const SheetProtectionOptions& o, ProtectedAction action) {
     case ProtectedAction::DeleteRows: return o.allowDeleteRows;
     case ProtectedAction::Sort: return o.allowSort;
     case ProtectedAction::AutoFilter: return o.allowAutoFilter;
+    case ProtectedAction::EditObjects: return o.allowEditObjects;
     }
     return false;
 }
@@ -39,6 +40,10 @@ bool SheetProtection::allows(const Sheet& sheet, ProtectedAction action, const Q
 bool SheetProtection::allowsResizing(const Sheet& sheet, bool column, int index) {
     const QRect line = column ? QRect(index, 0, 1, qMax(1, sheet.rowCount())) : QRect(0, index, qMax(1, sheet.columnCount()), 1);
     return allows(sheet, column ? ProtectedAction::FormatColumns : ProtectedAction::FormatRows, line);
+}
+
+bool SheetProtection::allowsEditingObjects(const Sheet& sheet) {
+    return !sheet.isProtected || sheet.protectionOptions.allowEditObjects;
 }
 
 QString SheetProtection::refusalMessage(ProtectedAction action) {
@@ -62,6 +67,9 @@ QString SheetProtection::refusalMessage(ProtectedAction action) {
         return QCoreApplication::translate("SheetProtection", "Locked cells of a protected sheet cannot be sorted.");
     case ProtectedAction::AutoFilter:
         return QCoreApplication::translate("SheetProtection", "The filter of a protected sheet cannot be changed.");
+    case ProtectedAction::EditObjects:
+        return QCoreApplication::translate("SheetProtection",
+                                           "Charts on a protected sheet cannot be moved, resized or deleted.");
     }
     return QString();
 }

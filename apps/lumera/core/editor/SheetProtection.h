@@ -18,6 +18,7 @@ enum class ProtectedAction {
     DeleteRows,
     Sort,
     AutoFilter,
+    EditObjects, // charts: move, resize, delete
 };
 
 // The one protection check every changing command makes before it changes
@@ -31,6 +32,9 @@ bool allows(const Sheet& sheet, ProtectedAction action, const QRect& cells);
 // Resizing column (or row) `index`: the format-columns (format-rows) action
 // over the whole line.
 bool allowsResizing(const Sheet& sheet, bool column, int index);
+// Objects (charts) belong to no cell: a protected sheet refuses changing them
+// unless its options allow editing objects.
+bool allowsEditingObjects(const Sheet& sheet);
 
 // What the window tells the user when `action` was refused.
 QString refusalMessage(ProtectedAction action);

@@ -30,5 +30,7 @@ bool SheetViewCommands::filteredRowVisible(int row) const {
     if (!m_access.hasActiveSheet())
         return true;
     const ViewState& view = m_context->state.view;
-    return RowFilter::rowVisible(m_access.activeSheet(), row, view.autoFilterEnabled(), view.autoFilterValues());
+    if (!view.autoFilterEnabled() || view.autoFilterValues().isEmpty())
+        return true;
+    return RowFilter::rowVisible(m_access.activeSheet(), row, true, view.autoFilterValues(), m_access.autoFilterRange());
 }

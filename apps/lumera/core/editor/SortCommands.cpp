@@ -10,6 +10,7 @@
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
+#include "model/TextUnits.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -48,17 +49,19 @@ int compareKey(const KeyValue& a, const KeyValue& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// The last row at or after `first` holding content in column `col` (any
-// column when col < 0); `first` when there is none.
-int lastContentRow(const Sheet& sheet, int first, int col) {
-    for (int r = std::min(sheet.storedRowEnd(), sheet.rowCount()) - 1; r > first; --r) {
+// The last row from `first` to `limit` holding content in column `col`, or in
+// any of columns left..right when col < 0; `first` when there is none.
+int lastContentRow(const Sheet& sheet, int first, int col, int limit = kMaxRows, int left = 0,
+                   int right = kMaxColumns) {
+    for (int r = std::min({sheet.storedRowEnd(), sheet.rowCount(), limit + 1}) - 1; r > first; --r) {
         if (col >= 0) {
             if (hasContent(sheet.cellAt(r, col)))
                 return r;
             continue;
         }
-        for (const Cell& cell : sheet.storedRow(r)) {
-            if (hasContent(cell))
+        const Sheet::RowView row = sheet.storedRow(r);
+        for (size_t c = size_t(std::max(left, 0)); c <= size_t(right) && c < row.size(); ++c) {
+            if (hasContent(row[c]))
                 return r;
         }
     }
@@ -67,7 +70,9 @@ int lastContentRow(const Sheet& sheet, int first, int col) {
 
 // Rows first..last move in blocks of this many rows: the height of the merged
 // cells among them (1 without merges spanning rows). None when a merge reaches
-// out of the rows, the merges differ in height or a block would cut one.
+// out of the rows, the merges differ in height, a block would cut one, or a
+// block holds no merge joining its rows (rows that nothing joins would travel
+// together, ordered by the first one's key).
 std::optional<int> mergedBlockHeight(const Sheet& sheet, int first, int last) {
     int height = 1;
     for (const MergedRegion& m : sheet.mergedRegions) {
@@ -86,9 +91,16 @@ std::optional<int> mergedBlockHeight(const Sheet& sheet, int first, int last) {
         return 1;
     if ((last - first + 1) % height != 0)
         return std::nullopt;
-    for (const MergedRegion& m : sheet.mergedRegions)
-        if (m.startRow >= first && m.endRow <= last && m.endRow > m.startRow && (m.startRow - first) % height != 0)
+    std::vector<bool> joined(size_t((last - first + 1) / height), false);
+    for (const MergedRegion& m : sheet.mergedRegions) {
+        if (m.startRow < first || m.endRow > last || m.endRow == m.startRow)
+            continue;
+        if ((m.startRow - first) % height != 0)
             return std::nullopt;
+        joined[size_t((m.startRow - first) / height)] = true;
+    }
+    if (std::find(joined.begin(), joined.end(), false) != joined.end())
+        return std::nullopt;
     return height;
 }
 
@@ -109,6 +121,26 @@ void SortCommands::sortColumn(bool ascending) {
     sortRows(first, lastContentRow(sheet, first, col), {SortKey{col, ascending}}, false);
 }
 
+SortCommands::Area SortCommands::multiSortArea() const {
+    Area area;
+    if (!m_access.hasActiveSheet())
+        return area;
+    const Sheet& sheet = m_access.activeSheet();
+    const bool header = m_context->state.sort.sortHasHeader();
+    std::optional<SelectionRange> range = m_access.selectionRange();
+    if (range && range->minRow == range->maxRow && range->minCol == range->maxCol)
+        range.reset(); // one cell: the sheet's rows
+    const int top = range ? range->minRow : 0;
+    if (header)
+        area.headerRow = top;
+    area.first = top + (header ? 1 : 0);
+    area.leftCol = range ? range->minCol : 0;
+    area.rightCol = range ? range->maxCol : std::max(0, sheet.columnCount() - 1);
+    area.last = range ? lastContentRow(sheet, area.first, -1, range->maxRow, area.leftCol, area.rightCol)
+                      : lastContentRow(sheet, area.first, -1);
+    return area;
+}
+
 void SortCommands::performMultiSort() {
     if (!m_access.hasActiveSheet())
         return;
@@ -119,16 +151,17 @@ void SortCommands::performMultiSort() {
         if (k.column >= 0)
             keys.append(k);
     }
-    const int first = s.sortHasHeader() ? 1 : 0;
-    sortRows(first, lastContentRow(m_access.activeSheet(), first, -1), keys, s.sortCaseSensitive());
+    const Area area = multiSortArea();
+    sortRows(area.first, area.last, keys, s.sortCaseSensitive());
 }
 
 std::optional<QString> SortCommands::multiSortBlocker() const {
     if (!m_access.hasActiveSheet() || !m_access.activeSheet().isProtected)
         return std::nullopt;
     const Sheet& sheet = m_access.activeSheet();
-    const int first = m_context->state.sort.sortHasHeader() ? 1 : 0;
-    const int last = std::min(lastContentRow(sheet, first, -1), sheet.rowCount() - 1);
+    const Area area = multiSortArea();
+    const int first = area.first;
+    const int last = std::min(area.last, sheet.rowCount() - 1);
     if (last <= first || mayReorder(sheet, first, last))
         return std::nullopt;
     return QCoreApplication::translate("SortCommands", "The sheet is protected: its locked cells cannot be sorted.");
@@ -168,11 +201,10 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     // Keys are read once per block (its first row), not at every comparison.
     const int n = last - first + 1;
     const int blocks = n / h;
-    // Case is folded before collating: collators of some locales (C among
-    // them) compare code points and would ignore the case setting.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    QCollator casedCollator;
+    // Both sorts, the filter lists and SORT collate texts alike. Case is
+    // folded before collating, so texts that differ only in case tie.
+    const QCollator collator = TextUnits::collator(ctx.locale);
+    QCollator casedCollator = collator;
     casedCollator.setCaseSensitivity(Qt::CaseSensitive);
     std::vector<std::vector<KeyValue>> values(size_t(keys.size()));
     for (qsizetype k = 0; k < keys.size(); ++k) {

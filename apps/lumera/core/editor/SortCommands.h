@@ -35,8 +35,20 @@ public:
     // shown text is a non-empty text over a number; the rows run to the last
     // one whose key cell has content.
     void sortColumn(bool ascending);
-    // Sorts by the dialog's keys (a column below 0 is no key), row 1 kept when
-    // the header switch is on; the rows run to the last one with any content.
+    // The rows the multi-key sort works on. With a range selected: its rows,
+    // its first row the header when the header switch is on, down to its last
+    // row with content; the columns offered as keys are the range's. Else the
+    // sheet's rows from row 1 (the header) or row 0 to the last with content,
+    // and all its columns. Rows outside stay where they are.
+    struct Area {
+        std::optional<int> headerRow;
+        int first = 0;
+        int last = 0;
+        int leftCol = 0;
+        int rightCol = 0;
+    };
+    Area multiSortArea() const;
+    // Sorts the area's rows by the dialog's keys (a column below 0 is no key).
     void performMultiSort();
 
     // Why the multi-key sort would be refused (locked cells of a protected

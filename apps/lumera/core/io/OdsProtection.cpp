@@ -47,6 +47,7 @@ constexpr Permission kPermissions[] = {
     {"format-rows", "lumera:format-rows", &SheetProtectionOptions::allowFormatRows},
     {"sort", "lumera:sort", &SheetProtectionOptions::allowSort},
     {"auto-filter", "lumera:auto-filter", &SheetProtectionOptions::allowAutoFilter},
+    {"edit-objects", "lumera:edit-objects", &SheetProtectionOptions::allowEditObjects},
 };
 
 } // namespace

@@ -83,6 +83,8 @@ SheetProtection readSheet(const XmlEventReader::Attributes& a) {
     // Selecting is allowed unless forbidden.
     p.options.allowSelectLockedCells = !flag(a, "selectLockedCells", false);
     p.options.allowSelectUnlockedCells = !flag(a, "selectUnlockedCells", false);
+    // Objects are editable unless forbidden.
+    p.options.allowEditObjects = !flag(a, "objects", false);
     p.verifier = readVerifier(a, "algorithmName", "hashValue", "saltValue", "spinCount", "password");
     return p;
 }
@@ -100,8 +102,8 @@ void appendSheet(XlsxXmlText& x, const Sheet& sheet) {
         return;
     x.raw("<sheetProtection");
     appendVerifier(x, sheet.protectionPassword, "algorithmName", "hashValue", "saltValue", "spinCount", "password");
-    x.raw(" sheet=\"1\" objects=\"1\" scenarios=\"1\"");
     const SheetProtectionOptions& o = sheet.protectionOptions;
+    x.raw(o.allowEditObjects ? " sheet=\"1\" scenarios=\"1\"" : " sheet=\"1\" objects=\"1\" scenarios=\"1\"");
     for (const Permission& permission : kPermissions)
         if (o.*permission.allow)
             x.attr(permission.attribute, "0");

@@ -274,6 +274,7 @@ struct SheetProtectionOptions {
     bool allowDeleteRows = false;
     bool allowSort = false;
     bool allowAutoFilter = false;
+    bool allowEditObjects = false; // move, resize and delete charts
     bool operator==(const SheetProtectionOptions&) const = default;
 };
 

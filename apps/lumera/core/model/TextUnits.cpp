@@ -73,6 +73,12 @@ bool canonicalEqualsIgnoreCase(const QString& a, const QString& b) {
     return nfc(a).compare(nfc(b), Qt::CaseInsensitive) == 0;
 }
 
+QCollator collator(const QLocale& locale) {
+    QCollator c(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+}
+
 int compareCodePoints(QStringView a, QStringView b) {
     // UTF-16 order is code point order up to the first difference; only the
     // characters there decide, read whole when they are surrogate pairs.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCollator>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -18,6 +20,12 @@ qsizetype graphemeOffset(QStringView text, qsizetype index);
 QString nfc(const QString& text);
 bool canonicalEquals(const QString& a, const QString& b);
 bool canonicalEqualsIgnoreCase(const QString& a, const QString& b);
+
+// The collation every ordering of texts the user sees uses (sorts, filter
+// lists, SORT): the locale's, case-insensitive. The C locale would collate by
+// plain code ("É" after "Z") and ignore the case setting, so it takes the
+// neutral English collation instead.
+QCollator collator(const QLocale& locale = QLocale());
 
 // -1, 0, 1 comparing by Unicode code point (not by UTF-16 unit).
 int compareCodePoints(QStringView a, QStringView b);

@@ -4,6 +4,7 @@
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegion>
@@ -90,7 +91,15 @@ LumeraChartView* ChartOverlay::makeView(const QUuid& id) {
         state.charts.editingChartId = id;
         state.dialogs.presentedSheet = PresentedSheet::ChartEdit;
     });
-    view->setOnDelete([this, id] { m_editor.charts().deleteChart(id); });
+    view->setOnDelete([this, id] {
+        // The button goes with its chart: the keyboard goes back to the grid.
+        if (m_editor.charts().deleteChart(id))
+            m_grid->setFocus(Qt::OtherFocusReason);
+    });
+    auto* shadow = new QGraphicsDropShadowEffect(view);
+    shadow->setOffset(0, 0);
+    view->setGraphicsEffect(shadow);
+    setLifted(view, false);
     view->installEventFilter(this);
     view->show();
     m_views.insert(id, view);
@@ -117,6 +126,16 @@ void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const Embed
     view->setVisible(!visible.isEmpty());
 }
 
+void ChartOverlay::setLifted(LumeraChartView* view, bool lifted) {
+    auto* shadow = static_cast<QGraphicsDropShadowEffect*>(view->graphicsEffect());
+    if (!shadow)
+        return;
+    QColor color(Qt::black);
+    color.setAlphaF(float(lifted ? liftedShadowOpacity : restingShadowOpacity));
+    shadow->setColor(color);
+    shadow->setBlurRadius(lifted ? liftedShadowRadius : restingShadowRadius);
+}
+
 void ChartOverlay::refresh() {
     const CellAccess& access = m_editor.access();
     // An index that names no sheet draws nothing.
@@ -132,11 +151,17 @@ void ChartOverlay::refresh() {
         view->setSelected(selected == chart.id);
         view->setResizeHandle(selected == chart.id);
         QRectF frame = frameOf(chart);
-        if (m_gesture && m_gesture->active && m_gesture->id == chart.id)
+        const bool gesture = m_gesture && m_gesture->active && !m_gesture->refused && m_gesture->id == chart.id;
+        if (gesture)
             frame = view->geometry(); // the gesture places it until it ends
         place(view, frame, chart);
+        setLifted(view, gesture && !m_gesture->resizing);
         view->raise();
     }
+    // The selected chart above the others: its buttons and handle stay in reach.
+    if (selected)
+        if (LumeraChartView* view = m_views.value(*selected))
+            view->raise();
     for (auto it = stale.begin(); it != stale.end(); ++it) {
         m_views.remove(it.key());
         if (m_gesture && m_gesture->id == it.key())
@@ -177,7 +202,14 @@ void ChartOverlay::drag(const QPointF& global) {
     const double threshold = m_gesture->resizing ? resizeThreshold : moveThreshold;
     if (!m_gesture->active && std::hypot(d.x(), d.y()) < threshold)
         return;
+    if (m_gesture->refused)
+        return;
     if (!m_gesture->active) {
+        if (!m_editor.charts().mayEditObjects()) {
+            m_gesture->refused = true;
+            m_editor.charts().refuseObjectEdit();
+            return;
+        }
         m_gesture->active = true;
         if (!m_gesture->resizing && !view->isSelected()) {
             EditorState& state = m_editor.state();
@@ -193,6 +225,7 @@ void ChartOverlay::drag(const QPointF& global) {
         frame.translate(d);
     if (const std::optional<EmbeddedChart> chart = m_editor.charts().chart(m_gesture->id))
         place(view, frame, *chart);
+    setLifted(view, !m_gesture->resizing);
 }
 
 void ChartOverlay::release(const QPointF& global) {
@@ -204,6 +237,8 @@ void ChartOverlay::release(const QPointF& global) {
         refresh();
         return;
     }
+    if (g->refused)
+        return;
     const QPointF d = global - g->pressGlobal;
     if (!g->active) {
         if (!g->resizing) {
@@ -249,9 +284,17 @@ bool ChartOverlay::eventFilter(QObject* watched, QEvent* event) {
         if (e->button() == Qt::LeftButton) {
             view->setFocus(Qt::MouseFocusReason);
             press(view, e->position(), e->globalPosition());
+        } else if (e->button() == Qt::RightButton) {
+            // A right click selects the chart (a click on the selected one keeps it).
+            view->setFocus(Qt::MouseFocusReason);
+            EditorState& state = m_editor.state();
+            auto action = state.action();
+            state.charts.selectedChartId = m_views.key(view);
         }
         return true; // never to the grid under it
     }
+    case QEvent::ContextMenu:
+        return true; // the cell hidden under the chart has no menu here
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (m_gesture && (e->buttons() & Qt::LeftButton)) {

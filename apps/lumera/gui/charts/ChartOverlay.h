@@ -23,11 +23,15 @@ class QWidget;
 // the cell area of its pane. Series come from a cache that reads a chart's
 // cells again only after a change touching them.
 //
-// The mouse: a click selects or deselects a chart; a drag of 4 points or more
-// moves it and the drop anchors it at the cell under its top-left corner; the
-// selected chart's corner handle resizes it (2 points or more), at most 30
-// columns, at least 2 columns and 3 rows; Delete removes the selected chart.
-// Each gesture is one undo step, made when it ends.
+// The mouse: a click selects or deselects a chart, a right click selects it
+// (the cell under it gets no menu); a drag of 4 points or more moves it, lifted
+// (a deeper shadow) until the drop anchors it at the cell under its top-left
+// corner; the selected chart's corner handle resizes it (2 points or more), at
+// most 30 columns, at least 2 columns and 3 rows; Delete or the trash button
+// removes the selected chart and gives the keyboard back to the grid. Each
+// gesture is one undo step, made when it ends; a protected sheet that forbids
+// editing objects stops them and says why. The selected chart stands above
+// the others.
 class ChartOverlay : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +53,12 @@ public:
     static constexpr double resizeThreshold = 2;
     static constexpr int maximumColumns = 30;
     static constexpr double handleSize = 12;
+    // The shadow under a chart at rest and while it is moved: black at this
+    // opacity, blurred over this radius, without offset.
+    static constexpr double restingShadowOpacity = 0.05;
+    static constexpr double restingShadowRadius = 2;
+    static constexpr double liftedShadowOpacity = 0.2;
+    static constexpr double liftedShadowRadius = 8;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +68,7 @@ private:
         QUuid id;
         bool resizing = false;
         bool active = false; // past its threshold
+        bool refused = false; // the sheet's protection stopped it
         QPointF pressGlobal;
         QRectF startFrame; // viewport coordinates
         double baseWidth = 0; // W0 and H0, before the minimum size
@@ -66,6 +77,7 @@ private:
 
     LumeraChartView* makeView(const QUuid& id);
     void place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart);
+    void setLifted(LumeraChartView* view, bool lifted);
     void noteChange(const class DocumentChange& change);
     quint64 revisionOf(const QUuid& id) const { return m_revisions.value(id, 0) + m_allRevision; }
     double baseWidth(const EmbeddedChart& chart) const;

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,7 +56,8 @@ ChartInsertDialog::ChartInsertDialog(EditorController& editor, QWidget* parent)
     body->setSpacing(8);
 
     body->addWidget(ChartDialogSections::header(tr("Chart Type"), this));
-    auto* picker = new ChartTypePicker(m_type, this);
+    placeCancelInHeader();
+    auto* picker = new ChartTypePicker(m_type, this, ChartTypePicker::Look::TextAndSymbol);
     connect(picker, &ChartTypePicker::chosen, this, [this](ChartType type) {
         m_type = type;
         refreshPreview();
@@ -101,7 +103,14 @@ ChartInsertDialog::ChartInsertDialog(EditorController& editor, QWidget* parent)
         m_title = text;
         refreshPreview();
     });
-    body->addWidget(title);
+    auto* titleRow = new QFormLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    auto* titleLabel = new QLabel(tr("Title"), this);
+    titleLabel->setObjectName(QStringLiteral("chartTitleLabel"));
+    titleLabel->setFont(dialogFont(12));
+    titleLabel->setBuddy(title);
+    titleRow->addRow(titleLabel, title);
+    body->addLayout(titleRow);
     QCheckBox* legend = ChartDialogSections::toggle("chartShowLegend", tr("Show legend"), m_showLegend, this);
     connect(legend, &QCheckBox::toggled, this, [this](bool on) {
         m_showLegend = on;

@@ -101,6 +101,11 @@ void DialogFrame::addHeaderAccessory(QWidget* accessory) {
     m_headerRow->addWidget(accessory, 0, Qt::AlignVCenter);
 }
 
+void DialogFrame::placeCancelInHeader() {
+    m_buttons->removeWidget(m_cancel);
+    m_headerRow->addWidget(m_cancel, 0, Qt::AlignVCenter);
+}
+
 void DialogFrame::addSection(QWidget* section) {
     m_sections->addWidget(section);
 }

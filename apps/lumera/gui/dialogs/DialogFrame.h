@@ -35,6 +35,9 @@ public:
 
     // Adds a control at the right end of the header, after the previous one.
     void addHeaderAccessory(QWidget* accessory);
+    // Puts "Cancel" at the right end of the header row, beside the title,
+    // instead of in the button row.
+    void placeCancelInHeader();
     // Adds a content section below the previous one.
     void addSection(QWidget* section);
     void addSection(QLayout* section);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr QSize kEmptySize(160, 60);
@@ -52,11 +53,13 @@ DialogHost::Size DialogHost::sizeOf(PresentedSheet sheet) {
     case PresentedSheet::CustomNumberFormat:
         return width(520);
     case PresentedSheet::Solver:
-        return Size{Size::Fixed, QSize(480, 500)};
+        // Resizable, and grown as constraint rows are added.
+        return Size{Size::Minimum, QSize(480, 500)};
     case PresentedSheet::MacroEditor:
         return Size{Size::Minimum, QSize(560, 500)};
     case PresentedSheet::ChartInsert:
-        return Size{Size::Fixed, QSize(480, 560)};
+        // Taller where the platform's fonts need it, so the preview stays clear of the buttons.
+        return Size{Size::Minimum, QSize(480, 560)};
     case PresentedSheet::ChartEdit:
         return Size{Size::Fixed, QSize(480, 580)};
     case PresentedSheet::ExportPDF:
@@ -128,7 +131,13 @@ void DialogHost::open(PresentedSheet sheet) {
         dialog->setFixedSize(size.size);
         break;
     case Size::Minimum:
-        dialog->setMinimumSize(size.size);
+        // Never below what the content needs on this platform's fonts; it
+        // opens at its minimum width, as tall as its content asks there.
+        dialog->setMinimumSize(size.size.expandedTo(dialog->minimumSizeHint()));
+        dialog->resize(dialog->minimumWidth(),
+                       std::max(dialog->minimumHeight(), dialog->hasHeightForWidth()
+                                                             ? dialog->heightForWidth(dialog->minimumWidth())
+                                                             : dialog->sizeHint().height()));
         break;
     case Size::Content:
         break;

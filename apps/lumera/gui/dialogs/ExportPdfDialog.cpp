@@ -1,6 +1,7 @@
 #include "dialogs/ExportPdfDialog.h"
 
 #include "dialogs/ChartDialogSections.h"
+#include "formatkit/AtomicFile.h"
 #include "editor/EditorController.h"
 #include "io/PdfPageSetup.h"
 #include "pdf/PdfExport.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,13 +20,14 @@
 
 namespace {
 
-QString chooseFile(QWidget* parent, const QString& proposedName) {
-    QFileDialog chooser(parent, ExportPdfDialog::tr("Export PDF"), QDir::homePath(),
+QString chooseFile(QWidget* parent, const QString& proposedPath) {
+    const QFileInfo proposed(proposedPath);
+    QFileDialog chooser(parent, ExportPdfDialog::tr("Export PDF"), proposed.absolutePath(),
                         ExportPdfDialog::tr("PDF documents (*.pdf)"));
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setFileMode(QFileDialog::AnyFile);
     chooser.setDefaultSuffix(QStringLiteral("pdf"));
-    chooser.selectFile(proposedName);
+    chooser.selectFile(proposed.fileName());
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return {};
     return chooser.selectedFiles().constFirst();
@@ -88,21 +91,40 @@ void ExportPdfDialog::exportPdf() {
         PdfPageSetup::forExport(m_sheet.name, m_paper->currentData().toString(), m_landscape->isChecked(),
                                 m_headers->isChecked(), m_gridLines->isChecked());
     setup.date1904 = m_editor.document().date1904;
-    const QString path = m_chooser(this, proposedFileName(m_sheet.name));
+    // Printed first: a sheet refused for its size says so before a file is chosen.
+    QString failure;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a long sheet takes a moment
+    const std::optional<QByteArray> pdf = PdfExport::render(m_sheet, setup, &failure);
+    QGuiApplication::restoreOverrideCursor();
+    if (!pdf) {
+        showError(tr("Could not export PDF: %1").arg(failure));
+        return;
+    }
+    const QString path = m_chooser(this, proposedPath());
     if (path.isEmpty()) {
         finish();
         return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a long sheet takes a moment
-    const std::optional<QString> failure = PdfExport::exportToFile(m_sheet, setup, path);
-    QGuiApplication::restoreOverrideCursor();
-    if (failure) {
-        m_error->setText(tr("Could not save PDF: %1").arg(*failure));
-        m_error->show();
-        growToFit();
+    if (const std::optional<QString> written = AtomicFile::write(path, *pdf)) {
+        showError(tr("Could not save PDF: %1").arg(*written));
         return;
     }
     finish();
+}
+
+QString ExportPdfDialog::proposedPath() const {
+    // The workbook's folder; the home folder for a workbook never saved.
+    const QWidget* dialog = window();
+    const QWidget* documentWindow = dialog && dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QString workbook = documentWindow ? documentWindow->windowFilePath() : QString();
+    const QString folder = workbook.isEmpty() ? QDir::homePath() : QFileInfo(workbook).absolutePath();
+    return QDir(folder).filePath(proposedFileName(m_sheet.name));
+}
+
+void ExportPdfDialog::showError(const QString& text) {
+    m_error->setText(text);
+    m_error->show();
+    growToFit();
 }
 
 // The dialog grows to show the error line whole.

@@ -13,15 +13,17 @@ class QLabel;
 // Prints the active sheet to a PDF file: paper (A4, US Letter, Legal),
 // orientation, row and column headers, grid lines. Every opening starts from
 // A4, portrait, headers and grid lines on, over a copy of the sheet taken
-// when it opens. Export asks for a file (proposing "<sheet name>.pdf"),
-// writes it whole or not at all and closes; a failed write keeps the dialog
-// open with "Could not save PDF: <reason>"; a cancelled file chooser writes
-// nothing and closes.
+// when it opens. Export prints the sheet first (a sheet refused for its size
+// keeps the dialog open with "Could not export PDF: <reason>" and asks for no
+// file), then asks for a file (proposing "<sheet name>.pdf" in the workbook's
+// folder), writes it whole or not at all and closes; a failed write keeps the
+// dialog open with "Could not save PDF: <reason>"; a cancelled file chooser
+// writes nothing and closes.
 class ExportPdfDialog : public DialogFrame {
     Q_OBJECT
 public:
-    // Asks where to save; an empty result is a cancel.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& proposedName)>;
+    // Asks where to save, starting at the proposed path; an empty result is a cancel.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& proposedPath)>;
 
     ExportPdfDialog(EditorController& editor, QWidget* parent = nullptr);
 
@@ -33,6 +35,8 @@ public:
 
 private:
     void exportPdf();
+    QString proposedPath() const;
+    void showError(const QString& text);
     void growToFit();
     void finish();
 

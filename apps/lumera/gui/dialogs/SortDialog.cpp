@@ -15,7 +15,7 @@ SortDialog::SortDialog(EditorController& editor, QWidget* parent)
     EditorState& state = editor.state();
     SortState& sort = state.sort;
     const CellAccess& access = editor.access();
-    const int columns = access.hasActiveSheet() ? access.activeSheet().columnCount() : 26;
+    const SortCommands::Area area = editor.sorting().multiSortArea();
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 14, 0, 18);
@@ -41,7 +41,7 @@ SortDialog::SortDialog(EditorController& editor, QWidget* parent)
                             const QString& accessible) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(name);
-        combo->setFixedWidth(100);
+        combo->setFixedWidth(120); // room for a header name
         combo->setAccessibleName(accessible);
         for (const auto& [label, value] : items)
             combo->addItem(label, value);
@@ -55,6 +55,7 @@ SortDialog::SortDialog(EditorController& editor, QWidget* parent)
     const Key rows[] = {{&sort.sortKey1Col, &sort.sortKey1Asc, false},
                         {&sort.sortKey2Col, &sort.sortKey2Asc, true},
                         {&sort.sortKey3Col, &sort.sortKey3Asc, true}};
+    QList<QComboBox*> columnPickers;
     for (int i = 0; i < 3; ++i) {
         const Key& key = rows[i];
         auto* label = new QLabel(i == 0 ? tr("Sort by:") : tr("Then by:"), this);
@@ -66,11 +67,12 @@ SortDialog::SortDialog(EditorController& editor, QWidget* parent)
         QList<std::pair<QString, QVariant>> choices;
         if (key.optional)
             choices.append({tr("(None)"), -1});
-        for (int c = 0; c < columns; ++c)
+        for (int c = area.leftCol; c <= area.rightCol; ++c)
             choices.append({LumeraDocument::columnLetter(c), c});
         QComboBox* column = picker(QStringLiteral("sortKey%1Col").arg(i + 1), choices, label->text());
-        // A column past the sheet's end stays stored and shows no choice.
+        // A column outside the rows' columns stays stored and shows no choice.
         column->setCurrentIndex(column->findData((*key.column)()));
+        columnPickers.append(column);
         connect(column, &QComboBox::activated, this, [&state, column, target = key.column](int index) {
             auto action = state.action();
             *target = column->itemData(index).toInt();
@@ -109,11 +111,25 @@ SortDialog::SortDialog(EditorController& editor, QWidget* parent)
         auto action = state.action();
         state.dialogs.presentedSheet = std::nullopt;
     });
-    const auto refresh = [&editor, blocker, confirm] {
+    // With a header row the keys are named by their header cells, else by
+    // their column letters.
+    const auto refresh = [&editor, &access, blocker, confirm, columnPickers] {
         const std::optional<QString> reason = editor.sorting().multiSortBlocker();
         blocker->setText(reason.value_or(QString()));
         blocker->setVisible(reason.has_value());
         confirm->setEnabled(!reason);
+        const std::optional<int> header = editor.sorting().multiSortArea().headerRow;
+        for (QComboBox* picker : columnPickers) {
+            for (int i = 0; i < picker->count(); ++i) {
+                const int col = picker->itemData(i).toInt();
+                if (col < 0)
+                    continue;
+                const QString letter = LumeraDocument::columnLetter(col);
+                const QString name =
+                    header && access.hasActiveSheet() ? access.activeSheet().cellAt(*header, col).displayValue() : QString();
+                picker->setItemText(i, !header ? letter : name.isEmpty() ? tr("Column %1").arg(letter) : name);
+            }
+        }
     };
     refresh();
     sort.sortHasHeader.onChange(this, refresh);

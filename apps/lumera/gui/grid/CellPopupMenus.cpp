@@ -38,11 +38,12 @@ QAction* addValue(QMenu* menu, const QString& value, bool checked) {
     return action;
 }
 
-// A column's values with their check marks, for a list view: the texts are
-// shown with tabs and line breaks as gaps, and filtered on what they show.
+// A column's values with their check marks, for a list view: each is shown as
+// its cell shows it, with tabs and line breaks as gaps, and filtered on what
+// it shows.
 class FilterValuesModel : public QAbstractListModel {
 public:
-    FilterValuesModel(QStringList values, std::vector<bool> checked, QObject* parent)
+    FilterValuesModel(QList<FilterCommands::Value> values, std::vector<bool> checked, QObject* parent)
         : QAbstractListModel(parent), m_values(std::move(values)), m_checked(std::move(checked)) {}
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_values.size()); }
@@ -52,14 +53,14 @@ public:
             return {};
         switch (role) {
         case Qt::DisplayRole: {
-            QString shown = m_values[index.row()];
+            QString shown = m_values[index.row()].shown;
             shown.replace(u'\t', QStringLiteral("    ")).replace(u'\n', u' ');
             return shown;
         }
         case Qt::CheckStateRole:
             return m_checked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
         case Qt::UserRole:
-            return m_values[index.row()];
+            return m_values[index.row()].value;
         default:
             return {};
         }
@@ -80,7 +81,7 @@ public:
     }
 
 private:
-    QStringList m_values;
+    QList<FilterCommands::Value> m_values;
     std::vector<bool> m_checked;
 };
 
@@ -120,10 +121,10 @@ QMenu* filterMenu(EditorController& editor, int col, QWidget* parent) {
     // thousand values, which a list shows at once where menu entries would
     // each be built and laid out.
     FilterCommands& filters = editor.filters();
-    QStringList values = filters.uniqueValuesInColumn(col);
+    QList<FilterCommands::Value> values = filters.valuesInColumn(col);
     std::vector<bool> checked(size_t(values.size()));
     for (qsizetype i = 0; i < values.size(); ++i)
-        checked[size_t(i)] = filters.isValueChecked(col, values[i]);
+        checked[size_t(i)] = filters.isValueChecked(col, values[i].value);
     auto* model = new FilterValuesModel(std::move(values), std::move(checked), menu);
     auto* shown = new QSortFilterProxyModel(menu);
     shown->setSourceModel(model);

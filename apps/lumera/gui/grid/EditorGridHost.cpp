@@ -108,7 +108,9 @@ GridRecord EditorGridHost::buildRecord() const {
     r.cellComments = s.view.cellComments();
     r.autoFilterEnabled = s.view.autoFilterEnabled();
     r.autoFilterValues = s.view.autoFilterValues();
-    if (r.autoFilterEnabled) {
+    if (r.autoFilterEnabled && s.view.autoFilterRange()) {
+        r.autoFilterRange = s.view.autoFilterRange();
+    } else if (r.autoFilterEnabled) {
         if (m_filterRangeSheet != r.activeSheetIndex || m_filterRangeRevision != m_revision) {
             m_filterRange = RowFilter::range(sheet);
             m_filterRangeSheet = r.activeSheetIndex;

@@ -323,6 +323,14 @@ void GridPainter::paintPane(QPainter& p, const Frame& f, const Pane& pane) {
             paintCell(p, f, c.index, r.index, QRectF(c.pos, r.pos, c.size, r.size));
         }
     }
+    for (const BorderLine& line : m_passBorders) {
+        p.setPen(QPen(f.palette.text, line.width, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(line.from, line.to);
+    }
+    m_passBorders.clear();
+    if (m_passActiveCell)
+        strokeRect(p, m_passActiveCell->adjusted(0.5, 0.5, -0.5, -0.5), f.palette.accent, 2.0);
+    m_passActiveCell.reset();
     paintOverlays(p, f);
     p.restore();
 }
@@ -372,10 +380,7 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
 
     if (format.borderTop || format.borderBottom || format.borderLeft || format.borderRight ||
         format.borderThickBottom) {
-        const auto line = [&](QPointF a, QPointF b, double width) {
-            p.setPen(QPen(pal.text, width, Qt::SolidLine, Qt::FlatCap));
-            p.drawLine(a, b);
-        };
+        const auto line = [&](QPointF a, QPointF b, double width) { m_passBorders.push_back({a, b, width}); };
         if (format.borderTop)
             line(rect.topLeft(), rect.topRight(), 1.0);
         if (format.borderBottom)
@@ -389,7 +394,7 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
     }
 
     if (isActive && !range)
-        strokeRect(p, rect.adjusted(0.5, 0.5, -0.5, -0.5), pal.accent, 2.0);
+        m_passActiveCell = rect;
 
     paintText(p, f, cell, row, rect, style);
 

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QRectF>
+#include <optional>
 #include <QRegion>
 #include <QStaticText>
 #include <memory>
@@ -119,6 +120,15 @@ private:
     QFont m_headerFont;
     std::vector<int> m_passMerged;     // merged regions crossing the pane being painted
     std::vector<int> m_passValidation; // list rules crossing it
+    // Cell borders of the pane, drawn after every cell: a neighbour's fill or
+    // grid line would otherwise cover a right or bottom edge.
+    struct BorderLine {
+        QPointF from;
+        QPointF to;
+        double width;
+    };
+    std::vector<BorderLine> m_passBorders;
+    std::optional<QRectF> m_passActiveCell; // its outline, above the borders
     std::vector<int> m_drawnMerged;
     QHash<int, double> m_requestedGrowth;
     std::vector<std::pair<int, double>> m_growth;

@@ -142,6 +142,7 @@ ProtectSheetDialog::ProtectSheetDialog(EditorController& editor, QWidget* parent
         {"allowDeleteRows", tr("Delete rows"), &SheetProtectionOptions::allowDeleteRows},
         {"allowSort", tr("Sort"), &SheetProtectionOptions::allowSort},
         {"allowAutoFilter", tr("Use AutoFilter"), &SheetProtectionOptions::allowAutoFilter},
+        {"allowEditObjects", tr("Edit objects"), &SheetProtectionOptions::allowEditObjects},
     };
     const auto boxes = [this, &state, &p](const QList<Option>& options) {
         QList<QCheckBox*> out;

@@ -17,19 +17,51 @@ constexpr int kHeaderGap = 14;
 
 constexpr int kMaxFormHeight = 560;
 
-// A form area as tall as its form, up to a cap, scrolling beyond it.
+// A form area as tall as its form, up to a cap, scrolling beyond it. Lines
+// that wrap (a result, a message) count at the width the form has, so the
+// area asks for the height they take there.
 class FormScrollArea : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override {
-        const QSize form = widget() ? widget()->sizeHint() : QSize();
-        return {form.width(), std::min(form.height(), kMaxFormHeight)};
+        QWidget* form = widget();
+        if (!form)
+            return {};
+        QSize hint = form->sizeHint();
+        const int width = std::max(form->width(), viewport()->width());
+        if (form->hasHeightForWidth() && width > 0)
+            hint.setHeight(std::max(hint.height(), form->heightForWidth(width)));
+        return {hint.width(), std::min(hint.height(), kMaxFormHeight)};
     }
     QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 120)}; }
 };
 
+// The window of `area` (the form's scroll area) measures its layouts again
+// and grows to what it now asks for, so nothing new hides below the fold.
+void growWindowToFit(QWidget* area) {
+    QWidget* window = area->window();
+    if (window == area || !window->layout())
+        return;
+    // The scroll area's hint follows its form. Each widget's layout from the
+    // area up to the window measures again now, innermost first: a layout's
+    // activation reaches its nested layouts, not those of the widgets it
+    // holds, and posted requests would come after this measure on a real
+    // display.
+    area->updateGeometry();
+    for (QWidget* w = area->parentWidget(); w; w = w->parentWidget()) {
+        if (w->layout()) {
+            w->layout()->invalidate();
+            w->layout()->activate();
+        }
+        if (w == window)
+            break;
+    }
+    if (window->isVisible())
+        growWindowToContent(area);
+}
+
 // When the form grows (a result line appears, rows are added), the window
-// grows with it up to the form's cap, so nothing new hides below the fold.
+// grows with it.
 class GrowWithForm : public QObject {
 public:
     using QObject::QObject;
@@ -39,28 +71,8 @@ public:
             auto* form = static_cast<QWidget*>(watched);
             QTimer::singleShot(0, this, [this, form] {
                 m_pending = false;
-                QWidget* window = form->window();
-                if (window == form || !window->layout())
-                    return;
-                // The scroll area's hint follows its form. Each widget's layout
-                // from the area up to the window measures again now, innermost
-                // first: a layout's activation reaches its nested layouts, not
-                // those of the widgets it holds, and posted requests would come
-                // after this measure on a real display.
-                QWidget* area = form->parentWidget() ? form->parentWidget()->parentWidget() : nullptr;
-                if (area)
-                    area->updateGeometry();
-                for (QWidget* w = area ? area->parentWidget() : nullptr; w; w = w->parentWidget()) {
-                    if (w->layout()) {
-                        w->layout()->invalidate();
-                        w->layout()->activate();
-                    }
-                    if (w == window)
-                        break;
-                }
-                const int wanted = window->sizeHint().height();
-                if (window->isVisible() && window->height() < wanted && window->maximumHeight() >= wanted)
-                    window->resize(window->width(), wanted);
+                if (QWidget* area = form->parentWidget() ? form->parentWidget()->parentWidget() : nullptr)
+                    growWindowToFit(area);
             });
         }
         return false;

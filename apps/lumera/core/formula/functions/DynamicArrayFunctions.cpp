@@ -117,20 +117,14 @@ FormulaArray uniqueRows(const FormulaArray& rows, bool exactlyOnce) {
     return pickedRows(rows, kept);
 }
 
-// One case-insensitive collator per thread for the current default locale.
-// The C locale collates by plain code, ignoring the case setting, so it takes
-// the neutral English collation instead.
+// The text collation (TextUnits::collator) per thread, for the current
+// default locale.
 const QCollator& textCollator() {
-    const auto make = [](const QLocale& locale) {
-        QCollator c(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    };
     thread_local QLocale locale;
-    thread_local QCollator collator = make(locale);
+    thread_local QCollator collator = TextUnits::collator(locale);
     if (locale != QLocale()) {
         locale = QLocale();
-        collator = make(locale);
+        collator = TextUnits::collator(locale);
     }
     return collator;
 }

@@ -29,9 +29,9 @@ TEST(FilterMenu, DistinctValuesBelowTheHeaderSortedWithoutCase) {
     EXPECT_EQ(values[1], "Apple"); // equal without case: code-point order, whatever the sheet's
     EXPECT_EQ(values[2], "apple");
     EXPECT_EQ(values[0], "7"); // a formula is listed by its result
-    EXPECT_EQ(values[3], "Fig"); // without case, also in the C locale
-    EXPECT_EQ(values[4], "pear");
-    EXPECT_EQ(values[5], QString::fromUtf8("\u00e9")); // both forms, once (after z in the C locale)
+    EXPECT_EQ(values[3], QString::fromUtf8("\u00e9")); // both forms, once, collated beside e (C locale too)
+    EXPECT_EQ(values[4], "Fig"); // without case, also in the C locale
+    EXPECT_EQ(values[5], "pear");
     EXPECT_TRUE(f.filter().uniqueValuesInColumn(1).isEmpty());
     EXPECT_TRUE(Filter({"Header"}).filter().uniqueValuesInColumn(0).isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "model/TextUnits.h"
 #include "formatkit/NumberText.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/WorkbookRecalc.h"
@@ -117,8 +118,7 @@ TEST(SortCommands, KeysSortAsTheCollatorComparesThem) {
     const QStringList keys{"é",  "e",    "E",   "f",  "",     "#N/A", "10",  "9",    "1.0",  "1",      "Zebra",
                            "a2", "a10",  "A2",  "ß",  "ss",   "Ä",    "-5",  "1e1",  "x y",  "x-y",    "=1/0",
                            "Été", "ete", "ÉTÉ", "z",  "ø",    "o",    "0.5", "text", "Text", "#DIV/0!"};
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = TextUnits::collator();
     const auto before = [&](const QString& a, const QString& b) {
         const auto na = NumberText::parse(QStringView(a));
         const auto nb = NumberText::parse(QStringView(b));

@@ -32,6 +32,7 @@ LumeraDocument protectedWorkbook() {
     s.protectionOptions.allowSort = true;
     s.protectionOptions.allowInsertColumns = true;
     s.protectionOptions.allowSelectLockedCells = false;
+    s.protectionOptions.allowEditObjects = true;
     Sheet other = LumeraDocument::newSheet(QStringLiteral("Open"));
     doc.sheets.append(other);
     doc.isWorkbookProtected = true;
@@ -108,7 +109,8 @@ TEST(ProtectionFiles, XlsxProtectedByAnotherProgramAsksForItsPassword) {
                            "spinCount=\"100000\" sheet=\"true\" formatCells=\"false\" selectUnlockedCells=\"1\"/>")
                 .arg(QLatin1String(kAbcHash), QLatin1String(kSalt)));
     // The old 16-bit hash of "abc", as some programs still write it.
-    f.sheet(QStringLiteral("<sheetData/><sheetProtection sheet=\"1\" password=\"CC1A\"/>"), QStringLiteral("Old"));
+    f.sheet(QStringLiteral("<sheetData/><sheetProtection sheet=\"1\" objects=\"1\" password=\"CC1A\"/>"),
+            QStringLiteral("Old"));
     // A protection element that leaves the sheet unprotected.
     f.sheet(QStringLiteral("<sheetData/><sheetProtection sheet=\"0\" password=\"CC1A\"/>"), QStringLiteral("Off"));
     Result<LumeraDocument> doc = DocumentIO::open(f.build(), QStringLiteral("other.xlsx"), std::nullopt);
@@ -122,6 +124,8 @@ TEST(ProtectionFiles, XlsxProtectedByAnotherProgramAsksForItsPassword) {
     EXPECT_FALSE(s.protectionOptions.allowSort);
     EXPECT_TRUE(s.protectionOptions.allowSelectLockedCells);
     EXPECT_FALSE(s.protectionOptions.allowSelectUnlockedCells);
+    // Objects are protected only where the file says so.
+    EXPECT_TRUE(s.protectionOptions.allowEditObjects);
     EXPECT_TRUE(s.cellAt(0, 0).isLocked());
     EXPECT_FALSE(s.cellAt(0, 1).isLocked());
 
@@ -129,6 +133,7 @@ TEST(ProtectionFiles, XlsxProtectedByAnotherProgramAsksForItsPassword) {
     EXPECT_TRUE(old.isProtected);
     ASSERT_TRUE(old.protectionPassword);
     EXPECT_TRUE(old.protectionPassword->verify(QStringLiteral("abc")));
+    EXPECT_FALSE(old.protectionOptions.allowEditObjects);
     EXPECT_FALSE(doc.value().sheets[2].isProtected);
     EXPECT_FALSE(doc.value().sheets[2].protectionPassword);
 

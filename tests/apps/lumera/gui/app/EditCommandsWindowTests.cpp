@@ -1,8 +1,5 @@
 // Cut and paste, redo and a refused sort, through the keys and clicks of a real window.
-#include "app/DocumentWindow.h"
-#include "editor/EditorController.h"
-#include "grid/GridView.h"
-#include "support/GuiTestEnvironment.h"
+#include "GridWindowDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,45 +8,7 @@
 
 namespace {
 
-struct Window {
-    explicit Window(LumeraDocument doc = LumeraDocument(QList<Sheet>{Sheet(QStringLiteral("S"), 100, 26)}))
-        : window(nullptr, std::move(doc), {}, std::nullopt, QStringLiteral("Untitled")) {
-        window.resize(1100, 700);
-        EXPECT_TRUE(showActive(&window));
-        grid()->setFocus();
-    }
-    DocumentWindow window;
-    GridView* grid() { return window.grid(); }
-    const Sheet& sheet() { return window.document().sheets[0]; }
-    QPoint centre(int col, int row) {
-        return grid()->viewportRect(col, row, grid()->geometry().cellRect(col, row)).center().toPoint();
-    }
-    void click(int col, int row) {
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, centre(col, row));
-        QApplication::processEvents();
-    }
-    void drag(int c0, int r0, int c1, int r1) {
-        QWidget* v = grid()->viewport();
-        const QPoint to = centre(c1, r1);
-        QTest::mousePress(v, Qt::LeftButton, {}, centre(c0, r0));
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), v->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(v, &move);
-        QTest::mouseRelease(v, Qt::LeftButton, {}, to);
-    }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
-        QApplication::processEvents();
-        QTest::keyClick(QApplication::focusWidget(), k, m);
-    }
-    void type(int col, int row, const QString& text) {
-        click(col, row);
-        for (QChar c : text)
-            QTest::keyClicks(QApplication::focusWidget(), QString(c));
-        key(Qt::Key_Return);
-    }
-    QString formula(int col, int row) { return sheet().cellAt(row, col).formula(); }
-    QString shown(int col, int row) { return sheet().cellAt(row, col).displayValue(); }
-};
+using Window = GridWindowDriver;
 
 } // namespace
 

@@ -5,8 +5,13 @@
 #include "grid/GridView.h"
 #include "support/GuiTestEnvironment.h"
 
+#include <QContextMenuEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -158,4 +163,131 @@ TEST(ChartOverlay, AnActiveSheetIndexNamingNoSheetDrawsNothing) {
     }
     QApplication::processEvents();
     EXPECT_FALSE(f.overlay->viewFor(chart.id));
+}
+
+TEST(ChartOverlay, AMovedChartIsLiftedOnADeeperShadowUntilItIsDropped) {
+    OverlayWindow f;
+    const EmbeddedChart chart = f.add(2, 3);
+    LumeraChartView* view = f.view(chart);
+    const auto shadow = [&] { return qobject_cast<QGraphicsDropShadowEffect*>(view->graphicsEffect()); };
+    ASSERT_TRUE(shadow());
+    const auto below = [&] {
+        // The grid just under the card's bottom edge, where the shadow falls.
+        const QImage image = f.window.grid()->viewport()->grab().toImage();
+        const QRect r = view->geometry();
+        return qGray(image.pixel(r.center().x(), r.bottom() + 3));
+    };
+    EXPECT_NEAR(shadow()->color().alphaF(), ChartOverlay::restingShadowOpacity, 0.01);
+    EXPECT_EQ(shadow()->blurRadius(), ChartOverlay::restingShadowRadius);
+    const int resting = below();
+
+    const QPointF start = view->mapToGlobal(QPointF(100, 100));
+    send(view, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(view, QEvent::MouseMove, start + QPointF(2, 0), Qt::LeftButton); // under the threshold: at rest
+    EXPECT_EQ(shadow()->blurRadius(), ChartOverlay::restingShadowRadius);
+    send(view, QEvent::MouseMove, start + QPointF(30, 0), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_NEAR(shadow()->color().alphaF(), ChartOverlay::liftedShadowOpacity, 0.01);
+    EXPECT_EQ(shadow()->blurRadius(), ChartOverlay::liftedShadowRadius);
+    EXPECT_EQ(shadow()->offset(), QPointF(0, 0));
+    EXPECT_LT(below(), resting); // drawn darker under the lifted card
+
+    send(view, QEvent::MouseButtonRelease, start + QPointF(30, 0), Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(shadow()->blurRadius(), ChartOverlay::restingShadowRadius);
+    EXPECT_NEAR(shadow()->color().alphaF(), ChartOverlay::restingShadowOpacity, 0.01);
+}
+
+TEST(ChartOverlay, ARightClickSelectsTheChartAndOpensNoCellMenu) {
+    OverlayWindow f;
+    const EmbeddedChart chart = f.add(1, 1);
+    LumeraChartView* view = f.view(chart);
+    const QPoint at(200, 200);
+    QTest::mousePress(view, Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &menu);
+    QTest::mouseRelease(view, Qt::RightButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(f.editor().state().charts.selectedChartId(), chart.id);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_TRUE(f.window.grid()->findChildren<QMenu*>().isEmpty() ||
+                std::none_of(f.window.grid()->findChildren<QMenu*>().cbegin(),
+                             f.window.grid()->findChildren<QMenu*>().cend(), [](QMenu* m) { return m->isVisible(); }));
+    // A second right click keeps it selected.
+    QTest::mouseClick(view, Qt::RightButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(f.editor().state().charts.selectedChartId(), chart.id);
+}
+
+TEST(ChartOverlay, TheTrashButtonGivesTheKeyboardBackToTheGrid) {
+    OverlayWindow f;
+    const EmbeddedChart chart = f.add(3, 3);
+    LumeraChartView* view = f.view(chart);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 200));
+    QApplication::processEvents();
+    ASSERT_TRUE(view->deleteButton()->isVisible());
+    QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.charts().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), f.window.grid());
+
+    // Ctrl+Z brings the chart back; typed digits land in the current cell.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(f.charts().size(), 1);
+    const CellAddress cell = *f.editor().state().selection.selectedCell();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("42"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(f.editor().document().sheets[0].cellAt(cell.row, cell.col).displayValue(), QStringLiteral("42"));
+}
+
+TEST(ChartOverlay, TheSelectedChartStandsAboveTheOthers) {
+    OverlayWindow f;
+    const EmbeddedChart under = f.add(1, 1);
+    const EmbeddedChart over = f.add(3, 0); // later, so above, covering the first one's top right
+    LumeraChartView* first = f.view(under);
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 60)); // a part the other does not cover
+    QApplication::processEvents();
+    ASSERT_TRUE(first->isSelected());
+    QWidget* viewport = f.window.grid()->viewport();
+    const QPoint trash = first->deleteButton()->mapTo(viewport, first->deleteButton()->rect().center());
+    ASSERT_TRUE(f.view(over)->geometry().contains(trash)); // the case: the other chart lies over the button
+    EXPECT_EQ(viewport->childAt(trash), first->deleteButton());
+    // Deselected, it goes back under the later chart.
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 60));
+    QApplication::processEvents();
+    EXPECT_NE(viewport->childAt(trash), first->deleteButton());
+}
+
+TEST(ChartOverlay, AProtectedSheetThatForbidsObjectsKeepsItsChartsAndSaysWhy) {
+    OverlayWindow f;
+    const EmbeddedChart chart = f.add(2, 3);
+    f.window.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
+    LumeraChartView* view = f.view(chart);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 200)); // selecting is no change
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isSelected());
+
+    dragBy(view, QPointF(100, 100), QPointF(200, 100));
+    QMessageBox* notice = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (notice = f.window.findChild<QMessageBox*>(QStringLiteral("protectionNotice"))); }));
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("Charts"))) << notice->text().toStdString();
+    notice->accept();
+    QApplication::processEvents();
+    dragBy(view, view->resizeHandleRect().center(), QPointF(300, 100));
+    QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(f.charts().size(), 1);
+    EXPECT_EQ(f.charts()[0].anchorCol, 2);
+    EXPECT_EQ(f.charts()[0].anchorRow, 3);
+    EXPECT_EQ(f.charts()[0].widthCols, 8);
+    EXPECT_EQ(view->geometry().topLeft(), QPoint(250, 96)); // not left where the drag went
+    if (QMessageBox* again = f.window.findChild<QMessageBox*>(QStringLiteral("protectionNotice")))
+        again->accept();
+
+    // Where the protection allows editing objects, the chart moves.
+    f.window.modify([](LumeraDocument& d) { d.sheets[0].protectionOptions.allowEditObjects = true; });
+    dragBy(view, QPointF(100, 100), QPointF(100, 0));
+    EXPECT_EQ(f.charts()[0].anchorCol, 3);
 }

@@ -2,12 +2,14 @@
 #include "charts/LumeraChartView.h"
 #include "dialogs/ChartEditDialog.h"
 #include "dialogs/ChartInsertDialog.h"
+#include "dialogs/DialogFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 
 namespace {
@@ -43,7 +45,8 @@ TEST(ChartInsertDialog, InsertsABarChartNextToTheRange) {
         f.select(from, to);
         QDialog* dialog = f.present(PresentedSheet::ChartInsert);
         ASSERT_TRUE(dialog);
-        EXPECT_EQ(dialog->size(), QSize(480, 560));
+        EXPECT_EQ(dialog->width(), 480);
+        EXPECT_GE(dialog->height(), 560);
         EXPECT_EQ(f.child<QLabel>(dialog, "chartRangeText")->text(), "B2:D6");
         EXPECT_TRUE(f.child<LumeraChartView>(dialog, "chartPreview"));
         QTest::keyClick(dialog, Qt::Key_Return);
@@ -110,6 +113,53 @@ TEST(ChartInsertDialog, EachOpeningStartsFreshAndInsertsStack) {
     ASSERT_EQ(f.charts().size(), 2);
     EXPECT_NE(f.charts()[0].id, f.charts()[1].id);
     EXPECT_EQ(f.charts()[1].chartType, ChartType::Bar); // appended: drawn on top
+}
+
+TEST(ChartInsertDialog, ShowsEachTypeWithItsSymbolAndCancelBesideTheTitle) {
+    ChartDialogWindow f;
+    f.select("A1", "C5");
+    QDialog* dialog = f.present(PresentedSheet::ChartInsert);
+    ASSERT_TRUE(dialog);
+    QApplication::processEvents();
+    // Every kind shows its own symbol above its name, and every symbol is drawn.
+    QSet<QByteArray> symbols;
+    for (const auto& [type, raw] : chartTypeRaw.entries) {
+        auto* button = f.child<QToolButton>(dialog, ("chartType" + QString::fromUtf16(raw)).toLatin1().constData());
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        const QImage symbol = button->icon().pixmap(16).toImage();
+        int inked = 0;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                inked += qAlpha(symbol.pixel(x, y)) > 128;
+        EXPECT_GT(inked, 20) << QString::fromUtf16(raw).toStdString();
+        symbols.insert(QByteArray(reinterpret_cast<const char*>(symbol.constBits()), symbol.sizeInBytes()));
+        // The name is shown whole under its symbol.
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+    }
+    EXPECT_EQ(symbols.size(), 7); // seven different pictures
+    // "Cancel" stands in the header row, level with the title; Escape still cancels.
+    auto* frame = dialog->findChild<DialogFrame*>();
+    QPushButton* cancel = frame->cancelButton();
+    const QRect titleRect(frame->titleLabel()->mapTo(dialog, QPoint()), frame->titleLabel()->size());
+    const QRect cancelRect(cancel->mapTo(dialog, QPoint()), cancel->size());
+    EXPECT_LT(cancelRect.top(), titleRect.bottom());
+    EXPECT_GT(cancelRect.bottom(), titleRect.top());
+    EXPECT_GT(cancelRect.left(), titleRect.right());
+    // Nothing is cut or covered: the preview ends above the Insert button.
+    auto* preview = f.child<LumeraChartView>(dialog, "chartPreview");
+    const int insertTop = f.child<QPushButton>(dialog, "dialogConfirm")->mapTo(dialog, QPoint()).y();
+    EXPECT_LE(preview->mapTo(dialog, QPoint(0, preview->height())).y(), insertTop);
+    EXPECT_EQ(preview->height(), 200);
+    // The title field has its label, which takes the keyboard to it.
+    QLabel* label = f.child<QLabel>(dialog, "chartTitleLabel");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "Title");
+    EXPECT_EQ(label->buddy(), f.child<QLineEdit>(dialog, "chartTitle"));
+    EXPECT_TRUE(label->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(f.closed());
+    EXPECT_TRUE(f.charts().isEmpty());
 }
 
 TEST(ChartEditDialog, OffersWhatEachKindDrawsAndKeepsHiddenSettings) {

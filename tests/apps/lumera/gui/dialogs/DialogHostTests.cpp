@@ -66,7 +66,7 @@ TEST(DialogHost, EachCaseOpensAtItsSizeAndEmptyCasesReportNoContent) {
         {PresentedSheet::Subtotals, 420, 0, false},        {PresentedSheet::WorkbookProtect, 400, 0, false},
         {PresentedSheet::DataConsolidation, 440, 0, false}, {PresentedSheet::PivotTable, 460, 0, false},
         {PresentedSheet::NameManager, 440, 0, false},      {PresentedSheet::DataValidation, 440, 0, false},
-        {PresentedSheet::ScenarioManager, 480, 0, false},  {PresentedSheet::Solver, 480, 500, false},
+        {PresentedSheet::ScenarioManager, 480, 0, false},  {PresentedSheet::Solver, 480, 500, true},
         {PresentedSheet::MacroEditor, 560, 500, true},
     };
     for (const Case& c : cases) {

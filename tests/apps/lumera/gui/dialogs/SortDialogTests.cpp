@@ -41,15 +41,17 @@ TEST(SortDialog, KeysFromThePickersSortBelowTheHeaderAndEscapeDoesNot) {
     ASSERT_NE(w.open(), nullptr);
     EXPECT_EQ(w.d->findChild<DialogFrame*>()->titleLabel()->text(), QStringLiteral("Sort"));
     EXPECT_TRUE(w.child<QCheckBox>(w.d, "sortHasHeader")->isChecked());
-    EXPECT_EQ(w.combo("sortKey1Col")->itemText(0), QStringLiteral("A"));
+    // Keys are named by the header row; a column with an empty header by its letter.
+    EXPECT_EQ(w.combo("sortKey1Col")->itemText(0), QStringLiteral("N"));
+    EXPECT_EQ(w.combo("sortKey1Col")->itemText(1), QStringLiteral("Column B"));
     EXPECT_EQ(w.combo("sortKey1Col")->count(), w.sheet().columnCount());
     EXPECT_EQ(w.combo("sortKey2Col")->currentText(), QStringLiteral("(None)"));
 
     // Key 1 on an empty column ties every row, key 2 is dropped, key 3 decides.
-    w.choose("sortKey1Col", QStringLiteral("D"));
-    w.choose("sortKey2Col", QStringLiteral("B"));
+    w.choose("sortKey1Col", QStringLiteral("Column D"));
+    w.choose("sortKey2Col", QStringLiteral("Column B"));
     w.choose("sortKey2Col", QStringLiteral("(None)"));
-    w.choose("sortKey3Col", QStringLiteral("A"));
+    w.choose("sortKey3Col", QStringLiteral("N"));
     EXPECT_EQ(w.state().sort.sortKey1Col(), 3);
     EXPECT_EQ(w.state().sort.sortKey2Col(), -1);
     EXPECT_EQ(w.state().sort.sortKey3Col(), 0);
@@ -64,7 +66,7 @@ TEST(SortDialog, KeysFromThePickersSortBelowTheHeaderAndEscapeDoesNot) {
 
     // Escape keeps the changed settings and sorts nothing.
     ASSERT_NE(w.open(), nullptr);
-    EXPECT_EQ(w.combo("sortKey3Col")->currentText(), QStringLiteral("A"));
+    EXPECT_EQ(w.combo("sortKey3Col")->currentText(), QStringLiteral("N"));
     w.choose("sortKey3Asc", QStringLiteral("Z to A"));
     w.child<QCheckBox>(w.d, "sortCaseSensitive")->click();
     QTest::keyClick(w.d, Qt::Key_Escape);

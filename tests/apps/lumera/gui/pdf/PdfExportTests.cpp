@@ -362,7 +362,7 @@ TEST(ExportPdfDialog, ExportWritesTheChosenFileOrShowsWhyNot) {
     ASSERT_TRUE(landscape->isChecked());
     d->paperPicker()->setCurrentIndex(1);
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
-    EXPECT_EQ(asked, "Budget.pdf");
+    EXPECT_EQ(asked, QDir::home().filePath(QStringLiteral("Budget.pdf"))); // never saved: the home folder
     EXPECT_FALSE(w.closed()); // the folder does not exist
     EXPECT_TRUE(d->errorLabel()->isVisible());
     EXPECT_TRUE(d->errorLabel()->text().startsWith("Could not save PDF: "));
@@ -387,4 +387,47 @@ TEST(ExportPdfDialog, ExportWritesTheChosenFileOrShowsWhyNot) {
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(w.closed());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ExportPdfDialog, StartsInTheWorkbooksFolderAndRefusesAnOversizedSheetBeforeAskingForAFile) {
+    QTemporaryDir dir;
+    Sheet huge(QStringLiteral("Huge"), kMaxRows, kMaxColumns);
+    huge.cellPtr(0, 0)->setValue(QStringLiteral("x"));
+    huge.cellPtr(kMaxRows - 1, 0)->setValue(QStringLiteral("y")); // a million rows: far past the page limit
+    DocumentWindow window(nullptr, LumeraDocument(QList<Sheet>{huge, Sheet(QStringLiteral("Small"), 10, 5)}),
+                          dir.filePath(QStringLiteral("Book.xlsx")), std::nullopt, QStringLiteral("Book.xlsx"));
+    ASSERT_TRUE(showActive(&window));
+    int asked = 0;
+    QString proposed;
+    const auto open = [&] {
+        QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QDialog* dialog = window.dialogs()->dialog();
+        auto* d = dialog ? dialog->findChild<ExportPdfDialog*>() : nullptr;
+        if (d)
+            d->setFileChooser([&](QWidget*, const QString& path) {
+                ++asked;
+                proposed = path;
+                return QString();
+            });
+        return d;
+    };
+    ExportPdfDialog* d = open();
+    ASSERT_TRUE(d);
+    QTest::keyClick(d, Qt::Key_Return);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(d->errorLabel()->isVisible());
+    EXPECT_TRUE(d->errorLabel()->text().startsWith(QStringLiteral("Could not export PDF: ")));
+    EXPECT_TRUE(d->errorLabel()->text().contains(QStringLiteral("pages"))) << d->errorLabel()->text().toStdString();
+    EXPECT_EQ(d->errorLabel()->visibleRegion().boundingRect().height(), d->errorLabel()->height());
+    QTest::keyClick(d, Qt::Key_Escape);
+
+    {
+        auto action = window.editor()->state().action();
+        window.editor()->state().selection.activeSheetIndex = 1;
+    }
+    d = open();
+    ASSERT_TRUE(d);
+    QTest::keyClick(d, Qt::Key_Return);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(proposed, dir.filePath(QStringLiteral("Small.pdf")));
 }

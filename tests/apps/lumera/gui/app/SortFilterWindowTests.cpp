@@ -1,0 +1,239 @@
+// Sorting, the auto filter and borders through the clicks and keys of a real window.
+#include "GridWindowDriver.h"
+#include "dialogs/DialogFrame.h"
+#include "dialogs/DialogHost.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace {
+
+struct Window : GridWindowDriver {
+    using GridWindowDriver::GridWindowDriver;
+
+    // A format-bar menu entry by its text.
+    void command(const QString& text) {
+        for (QAction* a : window.findChildren<QAction*>())
+            if (a->text() == text) {
+                a->trigger();
+                QApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no command " << text.toStdString();
+    }
+    QDialog* sortDialog() {
+        command(QStringLiteral("Custom Sort…"));
+        QDialog* d = window.dialogs()->dialog();
+        return d && d->isVisible() ? d : nullptr;
+    }
+    QStringList items(QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    }
+    QStringList column(int col, int first, int last) {
+        QStringList out;
+        for (int row = first; row <= last; ++row)
+            out << shown(col, row);
+        return out;
+    }
+    QMessageBox* refusal() {
+        QMessageBox* box = nullptr;
+        waitUntil([&] { return (box = window.findChild<QMessageBox*>(QStringLiteral("commandRefusal"))); });
+        return box;
+    }
+};
+
+// A title, a header row, four regions, and a total and an average below them.
+LumeraDocument salesBook() {
+    Sheet sheet(QStringLiteral("S"), 100, 26);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("Sales by region"));
+    sheet.cellPtr(1, 0)->setValue(QStringLiteral("Region"));
+    sheet.cellPtr(1, 1)->setValue(QStringLiteral("Amount"));
+    const char* regions[] = {"West", "East", "North", "South"};
+    const char* amounts[] = {"40", "10", "30", "20"};
+    for (int i = 0; i < 4; ++i) {
+        sheet.cellPtr(2 + i, 0)->setValue(QString::fromLatin1(regions[i]));
+        sheet.cellPtr(2 + i, 1)->setValue(QString::fromLatin1(amounts[i]));
+    }
+    sheet.cellPtr(6, 0)->setValue(QStringLiteral("Total"));
+    sheet.cellPtr(6, 1)->setFormula(QStringLiteral("SUM(B3:B6)"));
+    sheet.cellPtr(7, 0)->setValue(QStringLiteral("Average"));
+    sheet.cellPtr(7, 1)->setFormula(QStringLiteral("AVERAGE(B3:B6)"));
+    return LumeraDocument(QList<Sheet>{sheet});
+}
+
+} // namespace
+
+TEST(SortFilterWindow, TheSortDialogSortsTheSelectedRowsByHeaderNamedKeys) {
+    Window w(salesBook());
+    w.drag(0, 1, 1, 5); // A2:B6, the header and the four regions
+    QDialog* d = w.sortDialog();
+    ASSERT_TRUE(d);
+    auto* key1 = d->findChild<QComboBox*>(QStringLiteral("sortKey1Col"));
+    auto* key2 = d->findChild<QComboBox*>(QStringLiteral("sortKey2Col"));
+    // The selection's columns, named by its header row; by letter without one.
+    EXPECT_EQ(w.items(key1), (QStringList{"Region", "Amount"}));
+    EXPECT_EQ(w.items(key2), (QStringList{"(None)", "Region", "Amount"}));
+    auto* header = d->findChild<QCheckBox*>(QStringLiteral("sortHasHeader"));
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(8, header->height() / 2));
+    EXPECT_EQ(w.items(key1), (QStringList{"A", "B"}));
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(8, header->height() / 2));
+    EXPECT_EQ(w.items(key1), (QStringList{"Region", "Amount"}));
+
+    key1->setFocus();
+    QTest::keyClick(key1, Qt::Key_Down); // Amount
+    EXPECT_EQ(key1->currentText(), QStringLiteral("Amount"));
+    QTest::keyClick(d, Qt::Key_Return);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(w.column(0, 0, 7), (QStringList{"Sales by region", "Region", "East", "South", "North", "West", "Total",
+                                              "Average"}));
+    // The rows below the selection stayed, and their formulas read the same rows.
+    EXPECT_EQ(w.formula(1, 6), QStringLiteral("SUM(B3:B6)"));
+    EXPECT_EQ(w.shown(1, 6), QStringLiteral("100"));
+    EXPECT_EQ(w.formula(1, 7), QStringLiteral("AVERAGE(B3:B6)"));
+    EXPECT_EQ(w.shown(1, 7), QStringLiteral("25"));
+}
+
+TEST(SortFilterWindow, TheSortDialogRefusesRowsCutThroughMergedCellsAsTheQuickSortDoes) {
+    Sheet sheet(QStringLiteral("S"), 100, 26);
+    const char* values[] = {"Key", "3", "1", "2", "5"};
+    for (int r = 0; r < 5; ++r)
+        sheet.cellPtr(r, 0)->setValue(QString::fromLatin1(values[r]));
+    sheet.cellPtr(1, 1)->setValue(QStringLiteral("merged"));
+    // B2:B3 would pair rows 4 and 5 into a block of the same height, though
+    // nothing joins them: their keys 2 and 5 would travel together.
+    sheet.mergedRegions.append(MergedRegion{1, 1, 1, 2});
+    Window w(LumeraDocument(QList<Sheet>{sheet}));
+    w.click(0, 1);
+    QDialog* d = w.sortDialog();
+    ASSERT_TRUE(d);
+    QTest::keyClick(d, Qt::Key_Return);
+    QMessageBox* box = w.refusal();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("merged cells"))) << box->text().toStdString();
+    EXPECT_EQ(w.column(0, 0, 4), (QStringList{"Key", "3", "1", "2", "5"}));
+    EXPECT_EQ(w.shown(1, 1), QStringLiteral("merged"));
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+TEST(SortFilterWindow, BothSortsCollateAccentedLettersBesideTheirBase) {
+    const QStringList words{"Zebra", QStringLiteral("Éclair"), "apple", "Eagle", "fig"};
+    const QStringList sorted{"apple", "Eagle", QStringLiteral("Éclair"), "fig", "Zebra"};
+    Window w;
+    for (int r = 0; r < words.size(); ++r)
+        w.type(0, r, words[r]);
+    w.click(0, 0);
+    w.trigger("actionSortAscending");
+    EXPECT_EQ(w.column(0, 0, 4), sorted);
+
+    for (int r = 0; r < words.size(); ++r)
+        w.type(1, r, words[r]);
+    w.click(1, 0);
+    w.editor().state().sort.sortHasHeader = false;
+    w.editor().state().sort.sortKey1Col = 1;
+    QDialog* d = w.sortDialog();
+    ASSERT_TRUE(d);
+    QTest::keyClick(d, Qt::Key_Return);
+    EXPECT_EQ(w.column(1, 0, 4), sorted);
+}
+
+TEST(SortFilterWindow, TheAutoFilterWorksOnTheTableUnderItsTitleAndListsValuesAsShown) {
+    Sheet sheet(QStringLiteral("S"), 100, 26);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("Quarterly report"));
+    sheet.cellPtr(2, 0)->setValue(QStringLiteral("Region"));
+    sheet.cellPtr(2, 1)->setValue(QStringLiteral("Amount"));
+    CellFormat dollars;
+    dollars.numberFormatId = 44;
+    dollars.numberFormat = QStringLiteral("$#,##0.00");
+    const char* regions[] = {"East", "West", "East"};
+    const char* amounts[] = {"1200", "75.5", "1200"};
+    for (int i = 0; i < 3; ++i) {
+        sheet.cellPtr(3 + i, 0)->setValue(QString::fromLatin1(regions[i]));
+        sheet.cellPtr(3 + i, 1)->setValue(QString::fromLatin1(amounts[i]));
+        sheet.cellPtr(3 + i, 1)->setFormat(dollars);
+    }
+    Window w(LumeraDocument(QList<Sheet>{sheet}));
+    w.click(1, 4);
+    w.key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(w.editor().state().view.autoFilterEnabled());
+    const std::optional<RowFilter::Range> range = w.editor().access().autoFilterRange();
+    ASSERT_TRUE(range);
+    EXPECT_EQ(*range, (RowFilter::Range{2, 5, 0, 1}));
+
+    // The ▾ of the Amount header lists the amounts as the cells show them.
+    const QRectF amount = w.grid()->viewportRect(1, 2, w.grid()->geometry().cellRect(1, 2));
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(int(amount.right()) - 4, int(amount.center().y())));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = w.grid()->findChild<QMenu*>(QStringLiteral("filterMenu"))); }));
+    auto* list = menu->findChild<QListView*>(QStringLiteral("filterValues"));
+    ASSERT_TRUE(list);
+    QStringList listed;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        listed << list->model()->index(i, 0).data().toString();
+    EXPECT_EQ(listed, (QStringList{"$75.50", "$1,200.00"}));
+    // Choosing one hides the other rows of the table only; the title stays.
+    list->model()->setData(list->model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    menu->close();
+    QApplication::processEvents();
+    SheetViewCommands& view = w.editor().sheetView();
+    EXPECT_TRUE(view.filteredRowVisible(0));
+    EXPECT_TRUE(view.filteredRowVisible(2));
+    EXPECT_TRUE(view.filteredRowVisible(3));
+    EXPECT_FALSE(view.filteredRowVisible(4));
+    EXPECT_TRUE(view.filteredRowVisible(5));
+
+    // A selected range is filtered as given.
+    QApplication::setActiveWindow(&w.window); // back from the pop-up
+    w.click(4, 10);
+    w.grid()->setFocus();
+    w.key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(w.editor().state().view.autoFilterEnabled());
+    w.drag(0, 3, 1, 4);
+    w.key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.editor().access().autoFilterRange(), (RowFilter::Range{3, 4, 0, 1}));
+}
+
+TEST(SortFilterWindow, AllBordersDrawEveryEdgeOfTheBlock) {
+    Window w;
+    w.drag(1, 1, 2, 2); // B2:C3
+    w.command(QStringLiteral("All Borders"));
+    w.click(5, 8); // away, so no selection tint lies over the block
+    const QImage image = w.grid()->viewport()->grab().toImage();
+    const auto darkest = [&](QPointF from, QPointF step) {
+        int best = 255;
+        for (int i = -1; i <= 1; ++i) {
+            const QPoint p = (from + step * i).toPoint();
+            if (image.rect().contains(p))
+                best = std::min(best, qGray(image.pixel(p)));
+        }
+        return best;
+    };
+    const GridGeometry& g = w.grid()->geometry();
+    const QRectF b2 = w.grid()->viewportRect(1, 1, g.cellRect(1, 1));
+    const QRectF c3 = w.grid()->viewportRect(2, 2, g.cellRect(2, 2));
+    const QRectF e6 = w.grid()->viewportRect(4, 5, g.cellRect(4, 5)); // no borders: grid grey
+    const struct {
+        const char* edge;
+        QPointF at;
+        QPointF across;
+    } edges[] = {
+        {"top", {b2.center().x(), b2.top()}, {0, 1}},
+        {"left", {b2.left(), b2.center().y()}, {1, 0}},
+        {"right", {c3.right(), c3.center().y()}, {1, 0}},
+        {"bottom", {c3.center().x(), c3.bottom()}, {0, 1}},
+        {"inner", {b2.right(), b2.center().y()}, {1, 0}},
+    };
+    const int grey = darkest({e6.right(), e6.center().y()}, {1, 0});
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.edge);
+        EXPECT_LT(darkest(e.at, e.across), 90);
+    }
+    EXPECT_GT(grey, 150);
+}
