@@ -58,9 +58,8 @@ Sheet workingSheet(int rows, int charts) {
     return sheet;
 }
 
-void exportSheet(benchmark::State& state) {
-    offscreenApplication();
-    const Sheet sheet = workingSheet(int(state.range(0)), int(state.range(1)));
+// Exports `sheet` on A4 once per iteration; reports pages, the PDF's size and the peak.
+void exportTimed(benchmark::State& state, const Sheet& sheet) {
     const PdfPageSetup setup = PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
     BenchMemory::resetPeakResident();
     qsizetype bytes = 0;
@@ -72,6 +71,11 @@ void exportSheet(benchmark::State& state) {
     state.counters["pages"] = double(PdfSheetLayout::paginate(sheet, setup).pages.size());
     state.counters["pdf_MB"] = double(bytes) / 1e6;
     state.counters["peak_MB"] = BenchMemory::peakResidentMB();
+}
+
+void exportSheet(benchmark::State& state) {
+    offscreenApplication();
+    exportTimed(state, workingSheet(int(state.range(0)), int(state.range(1))));
 }
 
 void paginateSheet(benchmark::State& state) {
@@ -151,18 +155,7 @@ Sheet hostileSheet(HostileKind kind, int n) {
 
 void exportHostile(benchmark::State& state) {
     offscreenApplication();
-    const Sheet sheet = hostileSheet(HostileKind(state.range(0)), int(state.range(1)));
-    const PdfPageSetup setup = PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
-    BenchMemory::resetPeakResident();
-    qsizetype bytes = 0;
-    for (auto _ : state) {
-        const std::optional<QByteArray> pdf = PdfExport::render(sheet, setup);
-        bytes = pdf ? pdf->size() : 0;
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.counters["pages"] = double(PdfSheetLayout::paginate(sheet, setup).pages.size());
-    state.counters["pdf_MB"] = double(bytes) / 1e6;
-    state.counters["peak_MB"] = BenchMemory::peakResidentMB();
+    exportTimed(state, hostileSheet(HostileKind(state.range(0)), int(state.range(1))));
 }
 
 } // namespace
