@@ -10,7 +10,8 @@
 #include <benchmark/benchmark.h>
 
 // The grid's input on a sheet of a million rows: a press, drag step and
-// pointer move near the top and near the end, Ctrl+Down over a filled column,
+// pointer move near the top and near the end, Ctrl+Down over a filled column
+// (and the first time after every block of it changed),
 // auto-fit over long texts, a fill of 10,000 x 10 values and a keystroke in
 // the in-cell editor.
 namespace {
@@ -88,6 +89,25 @@ void BM_CtrlDownOverFilledColumn(benchmark::State& state) {
         benchmark::DoNotOptimize(EdgeJump::target(sheet, {0, 0}, 0, 1));
 }
 BENCHMARK(BM_CtrlDownOverFilledColumn)->Unit(benchmark::kMillisecond);
+
+// The same jump the first time after every block of rows was written (as a
+// recalculation writes its results), on a table of nine filled columns.
+void BM_CtrlDownAfterEveryBlockChanged(benchmark::State& state) {
+    Sheet sheet(QStringLiteral("Table"), kRows, 9);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < 9; ++c)
+            sheet.cellPtr(r, c)->setNumber(r + c);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (int r = 0; r < kRows; r += CellGrid::kRowsPerBlock)
+            sheet.cellPtr(r, 8)->setNumber(round);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(EdgeJump::target(sheet, {0, 0}, 0, 1));
+    }
+}
+BENCHMARK(BM_CtrlDownAfterEveryBlockChanged)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_AutoFitLongTexts(benchmark::State& state) {
     ShownGrid g;

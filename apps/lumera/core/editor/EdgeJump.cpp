@@ -4,8 +4,7 @@
 #include "platform/ParallelFor.h"
 
 #include <algorithm>
-#include <span>
-#include <vector>
+#include <bit>
 
 namespace {
 
@@ -29,78 +28,57 @@ template <typename Filled> int jumpAlong(int start, int step, int count, Filled 
     return step > 0 ? count - 1 : 0;
 }
 
-// A vertical jump reads the column's stored rows a piece at a time: a short
-// first piece for the short jumps most are, then pieces of kPiece rows on
-// every core at once. The cells of a long column lie apart in memory and the
-// time goes in waiting for them, so each piece lists its stored cells first
-// and reads them after, each asked for well before it is read.
-constexpr int kFirstPiece = 4096;
-constexpr int kPiece = 16384;
+// A vertical jump asks each block of rows at once which of its cells in the
+// column are filled (Sheet::filledRows), so a long filled or empty stretch
+// costs one question per block. A block is worked out from its cells the
+// first time it is asked after a write (or about another column): past a short
+// first stretch, the blocks ahead that are not known yet are worked out on
+// every core at once.
+constexpr int kFirstBlocks = 64;
+constexpr int kAheadBlocks = 8192;
 
-// The first row of rows lo..hi (inclusive) met going in the direction of
-// `step` whose cell in column `col` is filled (`want`) or empty (!`want`);
-// -1 when none.
-int firstInPiece(const Sheet& sheet, int col, int lo, int hi, int step, bool want) {
-    struct Stored {
-        int row;
-        const Cell* cell;
-    };
-    std::vector<Stored> stored;
-    stored.reserve(size_t(hi - lo + 1));
-    sheet.forEachStoredRunIn(lo, col, hi, col, [&](int row, int, std::span<const Cell> cells) {
-        stored.push_back({row, cells.data()});
+// Works out the blocks first..first + step * (count - 1) (within 0..lastBlock)
+// that are not known yet, on every core when there are enough of them.
+void prepareBlocks(const Sheet& sheet, int col, int first, int step, int count, int lastBlock) {
+    const int lo = step > 0 ? first : std::max(0, first - count + 1);
+    const int hi = step > 0 ? std::min(lastBlock, first + count - 1) : first;
+    int unknown = 0;
+    for (int b = lo; b <= hi; ++b)
+        unknown += sheet.knowsFilledRows(b, col) ? 0 : 1;
+    if (unknown < kFirstBlocks)
+        return;
+    ParallelFor::run(hi - lo + 1, 16, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k)
+            if (!sheet.knowsFilledRows(lo + int(k), col))
+                sheet.filledRows(lo + int(k), col);
     });
-    std::vector<char> filled(size_t(hi - lo + 1), 0);
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < stored.size(); ++i) {
-        if (i + kAhead < stored.size())
-            __builtin_prefetch(stored[i + kAhead].cell);
-        filled[size_t(stored[i].row - lo)] = !stored[i].cell->isEmpty();
-    }
-    if (step > 0) {
-        for (int r = lo; r <= hi; ++r)
-            if (bool(filled[size_t(r - lo)]) == want)
-                return r;
-    } else {
-        for (int r = hi; r >= lo; --r)
-            if (bool(filled[size_t(r - lo)]) == want)
-                return r;
-    }
-    return -1;
 }
 
 // The first row from `from` on, going in the direction of `step`, whose cell in
 // column `col` is filled (`want`) or empty (!`want`); -1 when none up to the edge.
 int findInColumn(const Sheet& sheet, int col, int from, int step, int rows, bool want) {
-    const auto piece = [&](int start, int length, int& lo, int& hi) {
-        lo = step > 0 ? start : std::max(0, start - length + 1);
-        hi = step > 0 ? std::min(rows - 1, start + length - 1) : start;
-    };
     if (from < 0 || from >= rows)
         return -1;
-    int lo = 0, hi = 0;
-    piece(from, kFirstPiece, lo, hi);
-    if (const int row = firstInPiece(sheet, col, lo, hi, step, want); row >= 0)
-        return row;
-    int at = step > 0 ? hi + 1 : lo - 1;
-    const int pieces = 4 * ParallelFor::threadCount();
-    std::vector<int> found(static_cast<size_t>(pieces));
-    while (at >= 0 && at < rows) {
-        std::fill(found.begin(), found.end(), -1);
-        ParallelFor::run(pieces, 1, [&](qsizetype begin, qsizetype end) {
-            for (qsizetype k = begin; k < end; ++k) {
-                const qint64 start = qint64(at) + qint64(step) * k * kPiece;
-                if (start < 0 || start >= rows)
-                    continue;
-                int l = 0, h = 0;
-                piece(int(start), kPiece, l, h);
-                found[size_t(k)] = firstInPiece(sheet, col, l, h, step, want);
-            }
-        });
-        for (const int row : found)
-            if (row >= 0)
-                return row;
-        at += step * pieces * kPiece;
+    constexpr int kRows = Sheet::kRowsPerBlock;
+    const int lastBlock = (rows - 1) / kRows;
+    const int first = from / kRows;
+    int prepared = first + step * kFirstBlocks; // the next block not prepared for
+    for (int b = first; b >= 0 && b <= lastBlock; b += step) {
+        if (b == prepared) {
+            prepareBlocks(sheet, col, b, step, kAheadBlocks, lastBlock);
+            prepared += step * kAheadBlocks;
+        }
+        quint64 bits = sheet.filledRows(b, col);
+        if (!want)
+            bits = ~bits;
+        if (b == first) {
+            const int r = from - b * kRows;
+            bits &= step > 0 ? ~quint64(0) << r : ~quint64(0) >> (kRows - 1 - r);
+        }
+        if (const int inGrid = rows - b * kRows; inGrid < kRows)
+            bits &= (quint64(1) << inGrid) - 1;
+        if (bits)
+            return b * kRows + (step > 0 ? std::countr_zero(bits) : kRows - 1 - std::countl_zero(bits));
     }
     return -1;
 }

@@ -45,6 +45,36 @@ const Cell* CellGrid::Block::find(int row, int col) const {
     return &cells[it->offset + size_t(col - int(it->first))];
 }
 
+quint64 CellGrid::Block::filledRows(int col) const {
+    const quint32 tag = quint32(col) + 1;
+    if (m_filledColumn.load(std::memory_order_acquire) == tag) {
+        const quint64 known = m_filledRows.load(std::memory_order_acquire);
+        if (m_filledColumn.load(std::memory_order_relaxed) == tag)
+            return known;
+    }
+    // The column's cells lie apart in memory: all are asked for before any is read.
+    const Cell* found[kRowsPerBlock];
+    int rows[kRowsPerBlock];
+    int n = 0;
+    for (const Run& r : runs) {
+        if (int(r.first) <= col && col < r.end() && n < kRowsPerBlock) {
+            found[n] = &cells[r.offset + size_t(col - int(r.first))];
+            rows[n++] = int(r.row);
+            __builtin_prefetch(found[n - 1]);
+        }
+    }
+    quint64 bits = 0;
+    for (int i = 0; i < n; ++i)
+        if (!found[i]->isEmpty())
+            bits |= quint64(1) << rows[i];
+    quint32 seen = m_filledColumn.load(std::memory_order_relaxed);
+    if (seen != kBusy && m_filledColumn.compare_exchange_strong(seen, kBusy, std::memory_order_acquire)) {
+        m_filledRows.store(bits, std::memory_order_release);
+        m_filledColumn.store(tag, std::memory_order_release);
+    }
+    return bits;
+}
+
 void CellGrid::Block::insertCells(size_t at, size_t n) {
     if (n == 0)
         return;
@@ -294,6 +324,7 @@ CellGrid::Block& CellGrid::writableBlock(int index) {
     if (!block)
         block = new Block;
     block.detach();
+    block->forgetFilledRows();
     if (index != m_lastBlock) {
         squeezeBlock(m_lastBlock);
         m_lastBlock = index;

@@ -4,6 +4,7 @@
 
 #include <QSharedData>
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -36,6 +37,22 @@ public:
         std::vector<Run> runs;   // by row, then column; runs of a row never touch
         std::vector<Cell> cells; // the runs' cells, in the order of the runs
 
+        Block() = default;
+        // A copy made to be written: what filledRows() knew stays behind.
+        Block(const Block& other) : QSharedData(other), runs(other.runs), cells(other.cells) {}
+        Block& operator=(const Block&) = delete;
+
+        // The rows of the block whose cell in `col` holds something (not
+        // Cell::isEmpty()), as bits, bit r for row r. The answer for the
+        // column asked last is kept until forgetFilledRows(); blocks may be
+        // asked from several threads at once.
+        quint64 filledRows(int col) const;
+        bool knowsFilledRows(int col) const { return m_filledColumn.load(std::memory_order_acquire) == quint32(col) + 1; }
+        void forgetFilledRows() {
+            if (m_filledColumn.load(std::memory_order_relaxed) != 0)
+                m_filledColumn.store(0, std::memory_order_relaxed);
+        }
+
         size_t lowerBound(int row, int col) const;
         const Cell* find(int row, int col) const;
         Cell* cellFor(int row, int col);
@@ -53,6 +70,12 @@ public:
         void squeeze();
 
     private:
+        // The column filledRows() knows, plus one (0: none; kBusy: being
+        // written), and its answer: read and written as a sequence lock.
+        static constexpr quint32 kBusy = ~quint32(0);
+        mutable std::atomic<quint32> m_filledColumn{0};
+        mutable std::atomic<quint64> m_filledRows{0};
+
         // Copies from a span of const cells, moves from a span of cells.
         template <typename C> void putRow(int row, std::span<C> given);
         void insertCells(size_t at, size_t n);
@@ -101,6 +124,22 @@ public:
 
     // The cell every position nothing was stored in reads as.
     static const Cell& defaultCell();
+
+    // The rows of block `index` (rows index * kRowsPerBlock on) whose cell in
+    // `col` holds something, as bits (see Block::filledRows): a question about
+    // a whole block, answered again from what was found last. Every
+    // write hands its block out through writableBlock(), which forgets the
+    // answer, so it is never stale once the writes through the pointers a
+    // write handed out are done.
+    quint64 filledRows(int index, int col) const {
+        const Block* b = block(index);
+        return b ? b->filledRows(col) : 0;
+    }
+    // True when filledRows() of block `index` and `col` needs no pass over its cells.
+    bool knowsFilledRows(int index, int col) const {
+        const Block* b = block(index);
+        return !b || b->knowsFilledRows(col);
+    }
 
     const Cell* find(int row, int col) const {
         const Block* b = block(row / kRowsPerBlock);

@@ -28,6 +28,14 @@ const Cell& Sheet::cellAt(int row, int col) const {
     return cell ? *cell : defaultCell();
 }
 
+quint64 Sheet::filledRows(int block, int col) const {
+    const int base = block * kRowsPerBlock;
+    if (block < 0 || col < 0 || col >= m_columnCount || base >= m_rowCount)
+        return 0;
+    const quint64 rows = m_cells.filledRows(block, col);
+    return m_rowCount - base >= kRowsPerBlock ? rows : rows & ((quint64(1) << (m_rowCount - base)) - 1);
+}
+
 Cell* Sheet::cellPtr(int row, int col) {
     if (row < 0 || col < 0 || row >= m_rowCount || col >= m_columnCount)
         return nullptr;

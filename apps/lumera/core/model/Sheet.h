@@ -109,6 +109,16 @@ public:
     // One past the last row that has stored cells.
     int storedRowEnd() const { return m_cells.storedRowEnd(); }
 
+    // The rows of a block of rows, for questions about whole blocks at once.
+    static constexpr int kRowsPerBlock = CellGrid::kRowsPerBlock;
+    // The rows block * kRowsPerBlock + i of column `col` whose cell holds
+    // something (Cell::isEmpty() is false), as bits: bit i for row i of the
+    // block. The answer for the column asked last is kept per block until the
+    // block is next written.
+    quint64 filledRows(int block, int col) const;
+    // True when filledRows() of `block` and `col` needs no pass over its cells.
+    bool knowsFilledRows(int block, int col) const { return m_cells.knowsFilledRows(block, col); }
+
     // Visits every stored cell that differs from a default cell (content,
     // formula, result, flag or format), row by row, left to right:
     // fn(int row, int col, const Cell&).

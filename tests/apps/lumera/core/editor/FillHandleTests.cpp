@@ -156,6 +156,22 @@ TEST(EdgeJump, RunsToTheEdgeOfABlockOfFilledCells) {
     }
 }
 
+// Where a vertical jump in column A from row `from` lands, read cell by cell.
+int cellByCell(const Sheet& sheet, int from, int step) {
+    const int rows = sheet.rowCount();
+    const auto filled = [&](int r) { return r >= 0 && r < rows && !sheet.cellAt(r, 0).isEmpty(); };
+    int i = from;
+    if (filled(i) && filled(i + step)) {
+        while (filled(i + step))
+            i += step;
+        return i;
+    }
+    for (i += step; i >= 0 && i < rows; i += step)
+        if (filled(i))
+            return i;
+    return step > 0 ? rows - 1 : 0;
+}
+
 // Down and up a column longer than the pieces a jump reads at a time: blocks
 // of filled rows whose edges fall on and next to piece boundaries (4,096 and
 // 4,096 + 16,384 rows from where a jump starts), and a formatted empty cell in
@@ -174,19 +190,6 @@ TEST(EdgeJump, LongColumnsJumpToTheSameEdgesAsCellByCell) {
     fill(20479, 20481);
     fill(39999, 39999);
     sheet.cellPtr(10000, 0)->editFormat([](CellFormat& f) { f.isBold = true; });
-    const auto filled = [&](int r) { return r >= 0 && r < kRows && !sheet.cellAt(r, 0).isEmpty(); };
-    const auto cellByCell = [&](int from, int step) {
-        int i = from;
-        if (filled(i) && filled(i + step)) {
-            while (filled(i + step))
-                i += step;
-            return i;
-        }
-        for (i += step; i >= 0 && i < kRows; i += step)
-            if (filled(i))
-                return i;
-        return step > 0 ? kRows - 1 : 0;
-    };
     struct Case { int from, dy, to; };
     const Case cases[] = {
         {0, 1, 4095},      {4095, 1, 4097},   {4097, 1, 9000},     {9000, 1, 12288},   {12288, 1, 20479},
@@ -196,9 +199,28 @@ TEST(EdgeJump, LongColumnsJumpToTheSameEdgesAsCellByCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.dy));
-        EXPECT_EQ(cellByCell(c.from, c.dy), c.to);
+        EXPECT_EQ(cellByCell(sheet, c.from, c.dy), c.to);
         EXPECT_EQ(EdgeJump::target(sheet, CellAddress{0, c.from}, 0, c.dy), (CellAddress{0, c.to}));
     }
+    // What the jumps learnt about each block follows the writes after them:
+    // cells cleared and filled through every way of writing.
+    *sheet.cellPtr(2000, 0) = Cell();
+    sheet.writableRow(30000, 1)[0].setValue(QStringLiteral("2"));
+    std::vector<Cell> row(1);
+    row[0].setValue(QStringLiteral("3"));
+    sheet.setRow(25000, row);
+    const auto expectCellByCell = [&] {
+        for (int from : {0, 99, 100, 101, 1999, 2001, 5000, 8990, 20000, 24999, 25000, 29999, 30000, sheet.rowCount() - 1})
+            for (int dy : {1, -1}) {
+                SCOPED_TRACE(std::to_string(from) + " " + std::to_string(dy));
+                EXPECT_EQ(EdgeJump::target(sheet, CellAddress{0, from}, 0, dy),
+                          (CellAddress{0, cellByCell(sheet, from, dy)}));
+            }
+    };
+    expectCellByCell();
+    sheet.removeRows(6000, 10);
+    sheet.insertRows(100, 1);
+    expectCellByCell();
 }
 
 } // namespace

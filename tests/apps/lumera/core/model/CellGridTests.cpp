@@ -32,6 +32,20 @@ void expectSame(const Sheet& sheet, const Model& model) {
     EXPECT_GE(sheet.storedRowEnd(), lastRow + 1);
 }
 
+// The filled rows of one block of a column, read cell by cell.
+quint64 filledCellByCell(const Sheet& sheet, int block, int col) {
+    quint64 bits = 0;
+    for (int i = 0; i < Sheet::kRowsPerBlock; ++i)
+        if (!sheet.cellAt(block * Sheet::kRowsPerBlock + i, col).isEmpty())
+            bits |= quint64(1) << i;
+    return bits;
+}
+
+void expectFilledRows(const Sheet& sheet, int block, int col) {
+    SCOPED_TRACE("block " + std::to_string(block) + ", column " + std::to_string(col));
+    EXPECT_EQ(sheet.filledRows(block, col), filledCellByCell(sheet, block, col));
+}
+
 } // namespace
 
 // Random writes, whole rows, stored areas, shrinking and copies against a plain map: every
@@ -52,8 +66,13 @@ TEST(CellGrid, RandomWritesMatchAPlainMap) {
             // Mostly near other cells, sometimes far to the right.
             const int c = pick(8) == 0 ? pick(cols) : pick(12);
             const double n = step + 0.5;
-            sheet.cellPtr(r, c)->setNumber(n);
-            model[{r, c}] = n;
+            if (pick(10) == 0) {
+                *sheet.cellPtr(r, c) = Cell();
+                model.erase({r, c});
+            } else {
+                sheet.cellPtr(r, c)->setNumber(n);
+                model[{r, c}] = n;
+            }
         } else if (what < 88) {
             std::vector<Cell> cells(size_t(pick(40)));
             for (auto it = model.lower_bound({r, 0}); it != model.end() && it->first.first == r;)
@@ -91,9 +110,20 @@ TEST(CellGrid, RandomWritesMatchAPlainMap) {
             sheet.cellPtr(wr, wc)->setNumber(step + 0.25);
             model[{wr, wc}] = step + 0.25;
         }
+        // Which rows of a block are filled, asked between writes, follows every
+        // write after it, in the sheet and in the copy it shares blocks with.
+        if (step % 16 == 0) {
+            const int block = (pick(10) == 0 ? pick(rows) : pick(200)) / Sheet::kRowsPerBlock;
+            const int col = pick(14);
+            expectFilledRows(sheet, block, col);
+            expectFilledRows(snapshot, block, col);
+        }
     }
     expectSame(sheet, model);
     expectSame(snapshot, snapshotModel);
+    for (int block = 0; block * Sheet::kRowsPerBlock < rows; ++block)
+        for (int col = 0; col < 14; ++col)
+            expectFilledRows(sheet, block, col);
 }
 
 // Reordering rows moves each row's stored cells whole (several runs, far
@@ -131,9 +161,16 @@ TEST(CellGrid, ReorderedRowsMatchAPlainMap) {
                 row = c.first + int(std::find(order.begin(), order.end(), row - c.first) - order.begin());
             expected[{row, at.second}] = n;
         }
+        const auto everyBlock = [&] {
+            for (int block = 0; block * Sheet::kRowsPerBlock < rows; ++block)
+                for (int col : {0, 1, 5})
+                    expectFilledRows(sheet, block, col);
+        };
+        everyBlock();
         sheet.reorderRows(c.first, order);
         model = expected;
         expectSame(sheet, model);
+        everyBlock();
     }
     expectSame(before, beforeModel);
 }
