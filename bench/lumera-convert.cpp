@@ -3,18 +3,26 @@
 #include "io/DocumentIO.h"
 #include "formula/WorkbookRecalc.h"
 #include "io/PdfPageSetup.h"
+#if LUMERA_CONVERT_PDF
 #include "pdf/PdfExport.h"
+#include <QGuiApplication>
+#endif
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTextStream>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
+
+// Inputs from this size on run with the allocator tuned for large heaps.
+constexpr std::uintmax_t kTunedInputBytes = 1 << 20;
 
 // The time of a phase, the heap in use after it and the peak resident size so far.
 QString phaseLine(const char* phase, const QElapsedTimer& timer) {
@@ -41,12 +49,30 @@ bool writesPdf(int argc, char** argv) {
 // lumera-convert IN OUT [--recalc]; OUT.pdf prints the first sheet as the
 // export dialog does by default (A4, portrait, headers and grid lines).
 int main(int argc, char** argv) {
-    AllocatorTuning::applyAtStart(argv);
+    // Small inputs touch little heap: the tuned allocator would not pay for
+    // the start-up it costs (the process runs twice).
+    std::error_code sizeUnknown;
+    if (argc > 1 && std::filesystem::file_size(argv[1], sizeUnknown) >= kTunedInputBytes)
+        AllocatorTuning::applyAtStart(argv);
     const bool pdf = writesPdf(argc, argv);
-    if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+#if LUMERA_CONVERT_PDF
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app =
-        pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QGuiApplication app(argc, argv);
+#else
+    // Printing needs Qt's GUI libraries, which every other output would only
+    // spend its start-up loading: a PDF is made by the printing build of this
+    // program beside it.
+    if (pdf) {
+        std::error_code unknown;
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe", unknown).string();
+        const std::string printing = std::filesystem::path(self).replace_filename("lumera-convert-pdf").string();
+        execv(printing.c_str(), argv);
+        std::fprintf(stderr, "lumera-convert: cannot start %s to print\n", printing.c_str());
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+#endif
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();
     const bool recalc = args.removeAll(QStringLiteral("--recalc")) > 0;
@@ -71,6 +97,7 @@ int main(int argc, char** argv) {
         }
     }
     timer.restart();
+#if LUMERA_CONVERT_PDF
     if (pdf) {
         if (doc.value().sheets.isEmpty()) {
             err << "save failed: the workbook has no sheet\n";
@@ -86,6 +113,7 @@ int main(int argc, char** argv) {
         err.flush();
         std::_Exit(0);
     }
+#endif
     const DocumentType type = DocumentIO::typeForFileName(args[2]).value_or(DocumentType::Csv);
     if (auto failure = DocumentIO::saveFile(doc.value(), args[2], type)) {
         err << "save failed: " << failure->userMessage() << '\n';
