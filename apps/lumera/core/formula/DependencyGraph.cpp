@@ -39,14 +39,6 @@ void DependencyGraph::Readers::remove(Key f) {
     }
 }
 
-void DependencyGraph::Readers::appendTo(QList<Key>& out) const {
-    if (count == 0)
-        return;
-    out.append(first);
-    for (Key k : more)
-        out.append(k);
-}
-
 void DependencyGraph::clear() {
     *this = DependencyGraph();
 }
@@ -495,25 +487,40 @@ QList<Key> DependencyGraph::claimsMeeting(const Area& area) const {
 
 // --- questions ------------------------------------------------------------------
 
-QList<Key> DependencyGraph::dependents(Key cell) const {
+template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn) const {
     ensureReaders();
-    QList<Key> out;
+    const auto each = [&](const Readers& readers) {
+        if (readers.count == 0)
+            return;
+        fn(readers.first);
+        for (Key k : readers.more)
+            fn(k);
+    };
     if (const Readers* readers = m_cellDependents.find(colOf(cell), rowOf(cell)))
-        readers->appendTo(out);
-    forAreasCovering(colOf(cell), rowOf(cell), [&](int id) { out += m_areas[size_t(id)].users; });
+        each(*readers);
+    forAreasCovering(colOf(cell), rowOf(cell), [&](int id) {
+        for (Key k : m_areas[size_t(id)].users)
+            fn(k);
+    });
     if (auto claimed = m_claims.find(cell); claimed != m_claims.end()) {
         const Area area = *claimed;
         // Readers of the claimed cells (only stored chunks are visited).
         m_cellDependents.forEachIn(area.left, area.top, area.right, area.bottom,
                                    [&](int c, int r, const Readers& readers) {
                                        if (key(c, r) != cell)
-                                           readers.appendTo(out);
+                                           each(readers);
                                    });
         for (const AreaRecord& record : m_areas) {
             if (!record.users.isEmpty() && record.area.intersects(area))
-                out += record.users;
+                for (Key k : record.users)
+                    fn(k);
         }
     }
+}
+
+QList<Key> DependencyGraph::dependents(Key cell) const {
+    QList<Key> out;
+    forEachDependent(cell, [&](Key k) { out.append(k); });
     sortUnique(out);
     return out;
 }
@@ -538,10 +545,9 @@ QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
     };
     for (Key s : starts)
         visit(s);
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        for (Key d : dependents(out[i]))
-            visit(d);
-    }
+    // Each cell's dependents are visited where they are found: no list of them is built.
+    for (qsizetype i = 0; i < out.size(); ++i)
+        forEachDependent(out[i], visit);
     return out;
 }
 

@@ -126,7 +126,6 @@ private:
         std::vector<Key> more;
         void add(Key f);
         void remove(Key f);
-        void appendTo(QList<Key>& out) const;
     };
     struct AreaRecord {
         Area area;
@@ -156,6 +155,8 @@ private:
     void indexArea(int id) const;
     void rebuild(int blockIndex, Block& block) const;
     template <typename F> void forAreasCovering(int col, int row, F&& fn) const;
+    // Calls fn(Key) with each formula that reads `cell`, some more than once.
+    template <typename F> void forEachDependent(Key cell, F&& fn) const;
     void formulasIn(const Area& area, std::vector<int>& outSlots) const;
     void ensureReaders() const;
     void ensureBlocks() const;

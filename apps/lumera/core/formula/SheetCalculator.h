@@ -128,6 +128,8 @@ public:
     QList<CellRef> readersOf(const QString& sheetName) const;
     // The cells whose shown result changed since the last call.
     QList<CellRef> takeChanged();
+    // Forgets them, for a caller that has no use for them.
+    void dropChanged() { m_changed.clear(); }
     // Forgets the other sheets until the next setWorkbook() (so their grids
     // are not shared while they change, and a workbook of many sheets keeps
     // nothing of the others per sheet).

@@ -108,7 +108,7 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
         for (int i : component) {
             run(document, i, [](SheetCalculator& c, bool) {
                 c.evaluateAll();
-                c.takeChanged();
+                c.dropChanged();
             });
             if (component.size() > 1)
                 again.append(Change{i, std::nullopt});
@@ -134,14 +134,20 @@ void WorkbookCalculator::recalculate(LumeraDocument& document, int sheetIndex, c
     bool whole = false;
     run(document, sheetIndex, [&](SheetCalculator& c, bool inStep) {
         if (inStep) {
-            c.takeChanged();
+            c.dropChanged();
             c.recalculate(cells);
         } else {
             c.recalculateAll();
             whole = true;
         }
     });
-    QList<CellRef> changed = m_kept[document.sheets[sheetIndex].id].calculator->takeChanged();
+    SheetCalculator& edited = *m_kept[document.sheets[sheetIndex].id].calculator;
+    if (document.sheets.size() == 1) {
+        // No other sheet reads what changed.
+        edited.dropChanged();
+        return;
+    }
+    QList<CellRef> changed = edited.takeChanged();
     if (whole) {
         propagate(document, {Change{sheetIndex, std::nullopt}});
         return;
@@ -236,7 +242,7 @@ void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue
             if (!kept.calculator->isCalculated() || kept.grid != document.sheets[t].cellStorageKey()) {
                 // Not in step: recalculated whole, so it reads the change.
                 run(document, t, [](SheetCalculator& c, bool) { c.recalculateAll(); });
-                kept.calculator->takeChanged();
+                kept.calculator->dropChanged();
                 queue.append(Change{t, std::nullopt});
                 continue;
             }
