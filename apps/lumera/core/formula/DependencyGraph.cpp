@@ -437,7 +437,9 @@ void DependencyGraph::formulasIn(const Area& area, std::vector<int>& outSlots) c
         if (rows.empty())
             continue;
         if (m_unsortedColumns[size_t(col)]) {
-            std::sort(rows.begin(), rows.end());
+            // Formulas are mostly added down their columns: sorted already.
+            if (!std::is_sorted(rows.begin(), rows.end()))
+                std::sort(rows.begin(), rows.end());
             m_unsortedColumns[size_t(col)] = 0;
         }
         auto lo = std::lower_bound(rows.begin(), rows.end(), area.top);

@@ -17,6 +17,15 @@ constexpr qsizetype kEvaluationBatch = 1 << 16;
 // Shapes of one column remembered while parsing it.
 constexpr size_t kRecentShapes = 4;
 
+// One part of a reference read `shift` away from where it was written, as
+// CellRef::shifted() moves it: -1 off the sheet.
+int shiftedPart(int written, bool absolute, int shift, int limit) {
+    if (absolute || shift == 0)
+        return written;
+    const qint64 v = qint64(written) + shift;
+    return v < 0 || v >= limit ? -1 : int(v);
+}
+
 bool hasFormulaText(const Cell& cell) {
     // A parsed form always has text: asking would build it for nothing.
     return cell.hasFormula() && (cell.sharedFormula() || !cell.formula().isEmpty());
@@ -38,6 +47,7 @@ void SheetCalculator::setWorkbook(const QList<Sheet>& sheets, const QString& cur
     m_names = names;
     m_memo.clear();
     m_sheetIndex = sheetIndex;
+    m_localReads.clear(); // which sheet is this one may have changed
 }
 
 SheetCalculator::SheetIndex SheetCalculator::indexOf(const QList<Sheet>& sheets) {
@@ -151,6 +161,46 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
         collectPrecedents(child, rowShift, colShift);
 }
 
+bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, const SheetCalculator& self) {
+    switch (node.kind()) {
+    case FormulaNode::Kind::CellRef:
+        if (node.ref().hasSheet() && !self.isThisSheet(node.ref().sheet))
+            return false;
+        out.cells.push_back(node.ref());
+        return true;
+    case FormulaNode::Kind::Range:
+        if (node.range().start.hasSheet() && !self.isThisSheet(node.range().sheet()))
+            return false;
+        out.ranges.emplace_back(node.range().start, node.range().end);
+        return true;
+    case FormulaNode::Kind::FunctionCall:
+        if (node.args().empty() && !node.function())
+            return false; // a defined name
+        break;
+    default:
+        break;
+    }
+    for (const FormulaNode& child : node.args()) {
+        if (!gatherLocal(child, out, self))
+            return false;
+    }
+    return true;
+}
+
+const SheetCalculator::LocalReads& SheetCalculator::localReads(const ParsedFormulaPtr& form) {
+    for (const LocalReads& reads : m_localReads) {
+        if (reads.form.get() == form.get())
+            return reads;
+    }
+    // Replaced in turn: a column's forms come back in the order they left.
+    if (m_localReads.size() < kRecentShapes)
+        m_localReads.emplace_back();
+    LocalReads& reads = m_localReads[m_nextLocalReads++ % m_localReads.size()];
+    reads = LocalReads{form, false, {}, {}};
+    reads.local = gatherLocal(form->tree(), reads, *this);
+    return reads;
+}
+
 void SheetCalculator::dropFormula(Key k) {
     clearSpill(k);
     m_graph.removeFormula(k);
@@ -174,7 +224,27 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
     m_precedentAreas.clear();
     m_externalCells.clear();
     m_externalAreas.clear();
-    collectPrecedents(form->tree(), row - form->anchorRow(), col - form->anchorCol());
+    const int rowShift = row - form->anchorRow(), colShift = col - form->anchorCol();
+    if (const LocalReads& reads = localReads(form); reads.local) {
+        // The same cells collectPrecedents() finds, from the form's list.
+        for (const CellRef& written : reads.cells) {
+            const int c = shiftedPart(written.col, written.absCol, colShift, kMaxColumns);
+            const int r = shiftedPart(written.row, written.absRow, rowShift, kMaxRows);
+            if (c >= 0 && r >= 0)
+                m_precedentCells.append(DependencyGraph::key(c, r));
+        }
+        for (const auto& [start, end] : reads.ranges) {
+            const int c1 = shiftedPart(start.col, start.absCol, colShift, kMaxColumns);
+            const int r1 = shiftedPart(start.row, start.absRow, rowShift, kMaxRows);
+            const int c2 = shiftedPart(end.col, end.absCol, colShift, kMaxColumns);
+            const int r2 = shiftedPart(end.row, end.absRow, rowShift, kMaxRows);
+            if (c1 >= 0 && r1 >= 0 && c2 >= 0 && r2 >= 0)
+                m_precedentAreas.append(DependencyGraph::Area{std::min(c1, c2), std::min(r1, r2), std::max(c1, c2),
+                                                              std::max(r1, r2)});
+        }
+    } else {
+        collectPrecedents(form->tree(), rowShift, colShift);
+    }
     m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
     if (!m_external.isEmpty() || !m_externalCells.isEmpty() || !m_externalAreas.isEmpty()) {
         for (DependencyGraph& readers : m_external)

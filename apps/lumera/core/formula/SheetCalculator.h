@@ -142,6 +142,7 @@ public:
         m_sheetIndex = {};
         m_names = {};
         m_memo.clear();
+        m_localReads.clear();
     }
 
     // Evaluation on several threads (on by default); levels smaller than
@@ -176,6 +177,20 @@ private:
     void keepForm(Key k, const ParsedFormulaPtr& form);
     void parseByShape(const std::vector<Key>& formulas);
     void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
+    // What a form names when it names only cells of this sheet (no other
+    // sheet, no defined name), as written at its anchor: each cell holding
+    // the form reads these moved by its distance from the anchor, without
+    // walking the tree again. Kept for the last few forms met.
+    struct LocalReads {
+        ParsedFormulaPtr form; // held, so its address is not reused meanwhile
+        bool local = false;
+        std::vector<CellRef> cells;
+        std::vector<std::pair<CellRef, CellRef>> ranges;
+    };
+    const LocalReads& localReads(const ParsedFormulaPtr& form);
+    static bool gatherLocal(const FormulaNode& node, LocalReads& out, const SheetCalculator& self);
+    std::vector<LocalReads> m_localReads;
+    size_t m_nextLocalReads = 0;
     bool isThisSheet(const QString& name) const {
         return name.compare(m_currentSheetName, Qt::CaseInsensitive) == 0;
     }
