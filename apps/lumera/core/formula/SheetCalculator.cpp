@@ -958,6 +958,24 @@ void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& 
     if (!grid)
         return;
     out.reserve(out.size() + range.cellCount());
+    if (range.top() >= 0 && range.left() >= 0) {
+        // Run by run over what the grid stores (no search per row), blanks
+        // between them.
+        const qsizetype width = qsizetype(range.right()) - range.left() + 1;
+        const qsizetype start = out.size();
+        const auto fillTo = [&](qsizetype offset) {
+            while (out.size() < start + offset)
+                out.append(FormulaValue());
+        };
+        grid->forEachStoredRunIn(range.top(), range.left(), range.bottom(), range.right(),
+                                 [&](int r, int first, std::span<const Cell> cells) {
+                                     fillTo(qsizetype(r - range.top()) * width + (first - range.left()));
+                                     for (const Cell& cell : cells)
+                                         out.append(FormulaValue::fromCell(cell));
+                                 });
+        fillTo(width * (qsizetype(range.bottom()) - range.top() + 1));
+        return;
+    }
     for (int r = range.top(); r <= range.bottom(); ++r) {
         const Sheet::RowView row = grid->storedRow(r);
         for (int c = range.left(); c <= range.right(); ++c) {
