@@ -26,6 +26,17 @@ int shiftedPart(int written, bool absolute, int shift, int limit) {
     return v < 0 || v >= limit ? -1 : int(v);
 }
 
+// A hash of a formula's text without its digits: equal for every formula of
+// one shape down a column.
+size_t skeletonOf(const QString& text) {
+    size_t h = 0;
+    for (const QChar ch : text) {
+        if (ch < u'0' || ch > u'9')
+            h = h * 131 + ch.unicode();
+    }
+    return h;
+}
+
 bool hasFormulaText(const Cell& cell) {
     // A parsed form always has text: asking would build it for nothing.
     return cell.hasFormula() && (cell.sharedFormula() || !cell.formula().isEmpty());
@@ -245,10 +256,15 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
     } else {
         collectPrecedents(form->tree(), rowShift, colShift);
     }
+    // Only a formula the graph knows can be among the readers of other
+    // sheets (both lose it together): a new one is looked for in none of them.
+    const bool known = m_graph.hasFormula(k);
     m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
-    if (!m_external.isEmpty() || !m_externalCells.isEmpty() || !m_externalAreas.isEmpty()) {
+    if (known) {
         for (DependencyGraph& readers : m_external)
             readers.removeFormula(k);
+    }
+    if (!m_externalCells.isEmpty() || !m_externalAreas.isEmpty()) {
         QHash<QString, std::pair<QList<Key>, QList<DependencyGraph::Area>>> bySheet;
         for (const auto& [sheet, cell] : std::as_const(m_externalCells))
             bySheet[sheet].first.append(cell);
@@ -287,23 +303,27 @@ void SheetCalculator::parseByShape(const std::vector<Key>& formulas) {
             // of one shape interrupted every few rows by another (a lookup
             // every 50th row) parses each shape once, not again after each
             // interruption.
-            std::array<const ParsedFormulaPtr*, kRecentShapes> recent{};
+            // With each its text's skeleton: down one column only row
+            // numbers change, so a text whose skeleton differs is no shape
+            // of the form, which then need not be compared (nor tokenized).
+            std::array<std::pair<const ParsedFormulaPtr*, size_t>, kRecentShapes> recent{};
             for (quint32 i : byColumn[size_t(c)]) {
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
                 ParsedFormulaPtr* form = m_forms.find(col, row);
                 const QString text = std::as_const(*this).cellAt(k).formula();
-                const auto same = std::find_if(recent.begin(), recent.end(), [&](const ParsedFormulaPtr* shape) {
-                    return shape && (*shape)->hasTextAt(text, row, col);
+                const size_t skeleton = skeletonOf(text);
+                const auto same = std::find_if(recent.begin(), recent.end(), [&](const auto& shape) {
+                    return shape.first && shape.second == skeleton && (*shape.first)->hasTextAt(text, row, col);
                 });
                 if (same != recent.end()) {
-                    *form = **same;
+                    *form = *same->first;
                     std::rotate(recent.begin(), same, same + 1);
                     continue;
                 }
                 *form = ParsedFormula::parse(text, row, col);
                 std::rotate(recent.begin(), recent.end() - 1, recent.end());
-                recent.front() = form;
+                recent.front() = {form, skeleton};
             }
         }
     };
