@@ -40,7 +40,7 @@ void DependencyGraph::Readers::remove(Key f) {
 }
 
 void DependencyGraph::clear() {
-    *this = DependencyGraph();
+    *this = DependencyGraph(m_density);
 }
 
 QList<Key> DependencyGraph::formulaCells() const {
@@ -236,7 +236,7 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
     cellPool.reserve(m_cellPool.size());
     std::vector<int> areaPool;
     areaPool.reserve(m_areaPool.size());
-    DenseCellMap<int> ids(-1);
+    DenseCellMap<int> ids(-1, m_ids.chunkShift());
     for (const Slot& slot : m_slots) {
         if (!slot.alive)
             continue;
@@ -292,7 +292,7 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
     }
 
     const qsizetype formulaCount = qsizetype(movedSlots.size());
-    *this = DependencyGraph();
+    *this = DependencyGraph(m_density);
     m_slots = std::move(movedSlots);
     m_formulaCount = formulaCount;
     m_ids = std::move(ids);

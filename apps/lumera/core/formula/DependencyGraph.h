@@ -18,6 +18,12 @@
 // formulas that read that area to it. Knows nothing of evaluation.
 class DependencyGraph {
 public:
+    // A sparse graph holds formulas far apart (those of a sheet that read one
+    // of many other sheets): its per-position indexes take small chunks.
+    enum class Density { Dense, Sparse };
+    explicit DependencyGraph(Density density = Density::Dense)
+        : m_density(density), m_ids(-1, chunkShiftFor(density)) {}
+
     // A cell of the sheet being calculated: column in the high half.
     using Key = quint64;
     static Key key(int col, int row) { return (Key(quint32(col)) << 32) | quint32(row); }
@@ -166,7 +172,11 @@ private:
     Order order(const std::vector<int>* roots, const std::vector<bool>* subset,
                 const QSet<Key>& knownCircular, bool byLevel) const;
 
-    DenseCellMap<int> m_ids{-1};
+    static int chunkShiftFor(Density d) {
+        return d == Density::Sparse ? DenseCellMap<int>::kSparseChunkShift : DenseCellMap<int>::kChunkShift;
+    }
+    Density m_density = Density::Dense;
+    DenseCellMap<int> m_ids;
     qsizetype m_formulaCount = 0;
     std::vector<Slot> m_slots;
     std::vector<int> m_freeSlots;

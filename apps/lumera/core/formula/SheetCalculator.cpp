@@ -270,8 +270,12 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
             bySheet[sheet].first.append(cell);
         for (const auto& [sheet, area] : std::as_const(m_externalAreas))
             bySheet[sheet].second.append(area);
-        for (auto it = bySheet.cbegin(); it != bySheet.cend(); ++it)
-            m_external[it.key()].setPrecedents(k, it->first, it->second);
+        for (auto it = bySheet.cbegin(); it != bySheet.cend(); ++it) {
+            auto readers = m_external.find(it.key());
+            if (readers == m_external.end())
+                readers = m_external.insert(it.key(), DependencyGraph(DependencyGraph::Density::Sparse));
+            readers->setPrecedents(k, it->first, it->second);
+        }
     }
     if (form->isVolatile())
         m_volatile.insert(k);
