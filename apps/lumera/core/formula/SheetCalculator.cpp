@@ -176,13 +176,16 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, cons
     switch (node.kind()) {
     case FormulaNode::Kind::CellRef:
         if (node.ref().hasSheet() && !self.isThisSheet(node.ref().sheet))
-            return false;
-        out.cells.push_back(node.ref());
+            out.otherCells.emplace_back(node.ref().sheet.toLower(), node.ref());
+        else
+            out.cells.push_back(node.ref());
         return true;
     case FormulaNode::Kind::Range:
         if (node.range().start.hasSheet() && !self.isThisSheet(node.range().sheet()))
-            return false;
-        out.ranges.emplace_back(node.range().start, node.range().end);
+            out.otherRanges.emplace_back(node.range().sheet().toLower(),
+                                         std::pair(node.range().start, node.range().end));
+        else
+            out.ranges.emplace_back(node.range().start, node.range().end);
         return true;
     case FormulaNode::Kind::FunctionCall:
         if (node.args().empty() && !node.function())
@@ -207,7 +210,7 @@ const SheetCalculator::LocalReads& SheetCalculator::localReads(const ParsedFormu
     if (m_localReads.size() < kRecentShapes)
         m_localReads.emplace_back();
     LocalReads& reads = m_localReads[m_nextLocalReads++ % m_localReads.size()];
-    reads = LocalReads{form, false, {}, {}};
+    reads = LocalReads{form, false, {}, {}, {}, {}};
     reads.local = gatherLocal(form->tree(), reads, *this);
     return reads;
 }
@@ -238,20 +241,37 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
     const int rowShift = row - form->anchorRow(), colShift = col - form->anchorCol();
     if (const LocalReads& reads = localReads(form); reads.local) {
         // The same cells collectPrecedents() finds, from the form's list.
-        for (const CellRef& written : reads.cells) {
+        const auto cellKey = [&](const CellRef& written) -> std::optional<Key> {
             const int c = shiftedPart(written.col, written.absCol, colShift, kMaxColumns);
             const int r = shiftedPart(written.row, written.absRow, rowShift, kMaxRows);
-            if (c >= 0 && r >= 0)
-                m_precedentCells.append(DependencyGraph::key(c, r));
-        }
-        for (const auto& [start, end] : reads.ranges) {
+            if (c < 0 || r < 0)
+                return std::nullopt;
+            return DependencyGraph::key(c, r);
+        };
+        const auto area = [&](const CellRef& start, const CellRef& end) -> std::optional<DependencyGraph::Area> {
             const int c1 = shiftedPart(start.col, start.absCol, colShift, kMaxColumns);
             const int r1 = shiftedPart(start.row, start.absRow, rowShift, kMaxRows);
             const int c2 = shiftedPart(end.col, end.absCol, colShift, kMaxColumns);
             const int r2 = shiftedPart(end.row, end.absRow, rowShift, kMaxRows);
-            if (c1 >= 0 && r1 >= 0 && c2 >= 0 && r2 >= 0)
-                m_precedentAreas.append(DependencyGraph::Area{std::min(c1, c2), std::min(r1, r2), std::max(c1, c2),
-                                                              std::max(r1, r2)});
+            if (c1 < 0 || r1 < 0 || c2 < 0 || r2 < 0)
+                return std::nullopt;
+            return DependencyGraph::Area{std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2)};
+        };
+        for (const CellRef& written : reads.cells) {
+            if (const auto key = cellKey(written))
+                m_precedentCells.append(*key);
+        }
+        for (const auto& [start, end] : reads.ranges) {
+            if (const auto a = area(start, end))
+                m_precedentAreas.append(*a);
+        }
+        for (const auto& [sheet, written] : reads.otherCells) {
+            if (const auto key = cellKey(written))
+                m_externalCells.append({sheet, *key});
+        }
+        for (const auto& [sheet, range] : reads.otherRanges) {
+            if (const auto a = area(range.first, range.second))
+                m_externalAreas.append({sheet, *a});
         }
     } else {
         collectPrecedents(form->tree(), rowShift, colShift);
@@ -264,18 +284,37 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
         for (DependencyGraph& readers : m_external)
             readers.removeFormula(k);
     }
-    if (!m_externalCells.isEmpty() || !m_externalAreas.isEmpty()) {
-        QHash<QString, std::pair<QList<Key>, QList<DependencyGraph::Area>>> bySheet;
-        for (const auto& [sheet, cell] : std::as_const(m_externalCells))
-            bySheet[sheet].first.append(cell);
-        for (const auto& [sheet, area] : std::as_const(m_externalAreas))
-            bySheet[sheet].second.append(area);
-        for (auto it = bySheet.cbegin(); it != bySheet.cend(); ++it) {
-            auto readers = m_external.find(it.key());
-            if (readers == m_external.end())
-                readers = m_external.insert(it.key(), DependencyGraph(DependencyGraph::Density::Sparse));
-            readers->setPrecedents(k, it->first, it->second);
+    // Grouped by sheet: a formula names few sheets, so each is looked for
+    // in the short lists again rather than hashed.
+    const auto readSheet = [&](const QString& sheet) {
+        m_sheetCells.clear();
+        m_sheetAreas.clear();
+        for (const auto& [name, cell] : std::as_const(m_externalCells)) {
+            if (name == sheet)
+                m_sheetCells.append(cell);
         }
+        for (const auto& [name, a] : std::as_const(m_externalAreas)) {
+            if (name == sheet)
+                m_sheetAreas.append(a);
+        }
+        auto readers = m_external.find(sheet);
+        if (readers == m_external.end())
+            readers = m_external.insert(sheet, DependencyGraph(DependencyGraph::Density::Sparse));
+        readers->setPrecedents(k, m_sheetCells, m_sheetAreas);
+    };
+    for (qsizetype i = 0; i < m_externalCells.size(); ++i) {
+        const QString& sheet = m_externalCells[i].first;
+        const bool seen = std::any_of(m_externalCells.cbegin(), m_externalCells.cbegin() + i,
+                                      [&](const auto& e) { return e.first == sheet; });
+        if (!seen)
+            readSheet(sheet);
+    }
+    for (qsizetype i = 0; i < m_externalAreas.size(); ++i) {
+        const QString& sheet = m_externalAreas[i].first;
+        const auto same = [&](const auto& e) { return e.first == sheet; };
+        if (std::none_of(m_externalCells.cbegin(), m_externalCells.cend(), same) &&
+            std::none_of(m_externalAreas.cbegin(), m_externalAreas.cbegin() + i, same))
+            readSheet(sheet);
     }
     if (form->isVolatile())
         m_volatile.insert(k);

@@ -177,15 +177,18 @@ private:
     void keepForm(Key k, const ParsedFormulaPtr& form);
     void parseByShape(const std::vector<Key>& formulas);
     void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
-    // What a form names when it names only cells of this sheet (no other
-    // sheet, no defined name), as written at its anchor: each cell holding
-    // the form reads these moved by its distance from the anchor, without
-    // walking the tree again. Kept for the last few forms met.
+    // What a form names when it names no defined name, as written at its
+    // anchor: each cell holding the form reads these moved by its distance
+    // from the anchor, without walking the tree again. Cells and ranges of
+    // other sheets carry the sheet's lower-cased name. Kept for the last few
+    // forms met.
     struct LocalReads {
         ParsedFormulaPtr form; // held, so its address is not reused meanwhile
         bool local = false;
         std::vector<CellRef> cells;
         std::vector<std::pair<CellRef, CellRef>> ranges;
+        std::vector<std::pair<QString, CellRef>> otherCells;
+        std::vector<std::pair<QString, std::pair<CellRef, CellRef>>> otherRanges;
     };
     const LocalReads& localReads(const ParsedFormulaPtr& form);
     static bool gatherLocal(const FormulaNode& node, LocalReads& out, const SheetCalculator& self);
@@ -240,6 +243,8 @@ private:
     QList<DependencyGraph::Area> m_precedentAreas;
     QList<std::pair<QString, Key>> m_externalCells;
     QList<std::pair<QString, DependencyGraph::Area>> m_externalAreas;
+    QList<Key> m_sheetCells; // scratch: what one formula reads of one other sheet
+    QList<DependencyGraph::Area> m_sheetAreas;
     // Per other sheet (lower-cased name): the formulas that read its cells.
     // (A map holds only the graphs there are; a hash keeps room for dozens of
     // them, kilobytes per sheet that reads one other.)
