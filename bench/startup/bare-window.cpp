@@ -1,5 +1,6 @@
+#include "QuitOnFirstPaint.h"
+
 #include <QApplication>
-#include <QEvent>
 #include <QJSEngine>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -10,18 +11,6 @@
 // shows a main window with a menu bar, a table and a status bar, and quits
 // when the window is first painted. It links the Qt modules the application
 // links (QtQml for macros).
-namespace {
-
-class QuitOnFirstPaint : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
-            QCoreApplication::exit(0);
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -1,26 +1,14 @@
+#include "QuitOnFirstPaint.h"
 #include "platform/AllocatorTuning.h"
 #include "app/DocumentController.h"
 #include "app/LumeraApplication.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QWidget>
 
 // The application's own start-up as one process, for timing against
 // bare-window: main() of the application, quitting when a window is first
 // painted.
-namespace {
-
-class QuitOnFirstPaint : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
-            QCoreApplication::exit(0);
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     AllocatorTuning::applyAtStart(argv);
