@@ -21,9 +21,6 @@
 
 namespace {
 
-// Inputs from this size on run with the allocator tuned for large heaps.
-constexpr std::uintmax_t kTunedInputBytes = 1 << 20;
-
 // The time of a phase, the heap in use after it and the peak resident size so far.
 QString phaseLine(const char* phase, const QElapsedTimer& timer) {
     return QStringLiteral("%1: %2 ms (heap %3 MB, peak %4 MB)\n")
@@ -51,8 +48,7 @@ bool writesPdf(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Small inputs touch little heap: the tuned allocator would not pay for
     // the start-up it costs (the process runs twice).
-    std::error_code sizeUnknown;
-    if (argc > 1 && std::filesystem::file_size(argv[1], sizeUnknown) >= kTunedInputBytes)
+    if (argc > 1 && AllocatorTuning::isLargeInput(argv[1]))
         AllocatorTuning::applyAtStart(argv);
     const bool pdf = writesPdf(argc, argv);
 #if LUMERA_CONVERT_PDF

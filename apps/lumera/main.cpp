@@ -3,6 +3,7 @@
 #include "app/LumeraApplication.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -17,7 +18,9 @@ bool hasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
-    AllocatorTuning::applyAtStart(argv);
+    // Only a large workbook named at start is worth starting twice for.
+    if (std::any_of(argv + 1, argv + argc, AllocatorTuning::isLargeInput))
+        AllocatorTuning::applyAtStart(argv);
     if (!hasDisplay()) {
         std::fputs("lumera: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
         return 1;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -27,6 +28,13 @@ void applyAtStart(char** argv) {
 #else
     (void)argv;
 #endif
+}
+
+bool isLargeInput(const char* path) {
+    constexpr std::uintmax_t largeInputBytes = 1 << 20;
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+    return !unknown && size >= largeInputBytes;
 }
 
 void releaseFreeMemory() {

@@ -14,6 +14,11 @@ namespace AllocatorTuning {
 // re-executing failed; otherwise the process image is replaced.
 void applyAtStart(char** argv);
 
+// True when `path` names a file large enough to be worth the tuned allocator
+// (1 MiB or more): below that the second start costs more than the heap it
+// would speed up. A name that is no readable file is no large input.
+bool isLargeInput(const char* path);
+
 // Gives the free memory the allocator holds back to the system, for after a
 // large piece of work whose buffers are gone (reading a workbook leaves them
 // spread over its helper threads' heaps, where the work after it cannot reuse
