@@ -82,6 +82,35 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
     setObjectName(QStringLiteral("findBar"));
     setAccessibleName(tr("Find and Replace"));
     setMinimumHeight(41);
+    FindState& state = editor.state().find;
+    state.showFindBar.onChange(this, [this] { followVisibility(); });
+    for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
+             &state.showReplaceBar, &state.findText, &state.findMatches, &state.findMatchIndex,
+             &state.findMatchCase, &state.findMatchEntireCell, &state.findSearchFormulas, &state.replaceText})
+        entry->onChange(this, [this] { refresh(); });
+    if (state.showFindBar())
+        build();
+    setVisible(state.showFindBar());
+}
+
+QLineEdit* FindBar::findField() {
+    build();
+    return m_find;
+}
+
+QLineEdit* FindBar::replaceField() {
+    build();
+    return m_replace;
+}
+
+QLabel* FindBar::countLabel() {
+    build();
+    return m_count;
+}
+
+void FindBar::build() {
+    if (m_find)
+        return;
     new GlassBackground(this);
     const QColor secondary = SuiteTheme::textSecondary().resolve(this);
     const QColor accent = SuiteTheme::accentBlue().resolve(this);
@@ -211,7 +240,7 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
                            tr("Close Find Bar"), this);
     bar->addWidget(m_close);
 
-    FindCommands& find = editor.find();
+    FindCommands& find = m_editor.find();
     connect(m_find, &QLineEdit::textEdited, this, [this](const QString& text) { setFindText(text); });
     connect(m_find, &QLineEdit::returnPressed, this, [&find] { find.findNext(); });
     m_find->installEventFilter(this);
@@ -234,20 +263,13 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
         m_editor.state().find.showReplaceBar = !m_editor.state().find.showReplaceBar();
     });
     connect(m_close, &QToolButton::clicked, this, [this] { closeBar(); });
-
-    FindState& state = editor.state().find;
-    state.showFindBar.onChange(this, [this] { followVisibility(); });
-    for (ChangeBatch::Entry* entry :
-         std::initializer_list<ChangeBatch::Entry*>{&state.showReplaceBar, &state.findText, &state.findMatches,
-                                                    &state.findMatchIndex, &state.findMatchCase,
-                                                    &state.findMatchEntireCell, &state.findSearchFormulas,
-                                                    &state.replaceText})
-        entry->onChange(this, [this] { refresh(); });
     refresh();
-    setVisible(state.showFindBar());
 }
 
 void FindBar::refresh() {
+    // Not built yet: the state is read when it is.
+    if (!m_find)
+        return;
     const FindState& find = m_editor.state().find;
     if (m_find->text() != find.findText())
         m_find->setText(find.findText());
@@ -290,6 +312,7 @@ void FindBar::followVisibility() {
     if (shown == isVisible())
         return;
     if (shown) {
+        build();
         setVisible(true);
         m_find->setFocus(Qt::ShortcutFocusReason);
         m_find->selectAll();
@@ -310,6 +333,7 @@ void FindBar::showFind(bool replace) {
         if (replace)
             state.find.showReplaceBar = true;
     }
+    build();
     m_find->setFocus(Qt::ShortcutFocusReason);
     m_find->selectAll();
 }

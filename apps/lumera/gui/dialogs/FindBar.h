@@ -19,7 +19,8 @@ class QToolButton;
 // Opening it puts the keyboard in the find field with its text selected, so
 // typed text never lands in the selected cell. Escape in the find field closes
 // it and keeps the replace row for the next opening; the close button hides
-// the replace row too.
+// the replace row too. Its controls are built when it first shows (or one of
+// them is asked for), so a window that never searches does not pay for them.
 class FindBar : public QWidget {
     Q_OBJECT
 public:
@@ -35,9 +36,9 @@ public:
     // editor's find toggle.
     void addReplaceActionTo(QWidget* window);
 
-    QLineEdit* findField() const { return m_find; }
-    QLineEdit* replaceField() const { return m_replace; }
-    QLabel* countLabel() const { return m_count; }
+    QLineEdit* findField();
+    QLineEdit* replaceField();
+    QLabel* countLabel();
 
 signals:
     // The bar closed while the keyboard was in it: the window gives it back.
@@ -47,23 +48,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void build();
     void refresh();
     void followVisibility();
     void setFindText(const QString& text);
     void escape();
 
     EditorController& m_editor;
-    QLineEdit* m_find;
-    QLabel* m_count;
-    QToolButton* m_previous;
-    QToolButton* m_next;
-    QToolButton* m_matchCase;
-    QToolButton* m_entireCell;
-    QToolButton* m_formulas;
-    QToolButton* m_showReplace;
-    QFrame* m_replaceGroup;
-    QLineEdit* m_replace;
-    QPushButton* m_replaceOne;
-    QPushButton* m_replaceAll;
-    QToolButton* m_close;
+    QLineEdit* m_find = nullptr;
+    QLabel* m_count = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QToolButton* m_matchCase = nullptr;
+    QToolButton* m_entireCell = nullptr;
+    QToolButton* m_formulas = nullptr;
+    QToolButton* m_showReplace = nullptr;
+    QFrame* m_replaceGroup = nullptr;
+    QLineEdit* m_replace = nullptr;
+    QPushButton* m_replaceOne = nullptr;
+    QPushButton* m_replaceAll = nullptr;
+    QToolButton* m_close = nullptr;
 };

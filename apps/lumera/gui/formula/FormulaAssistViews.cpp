@@ -22,12 +22,32 @@ const QPoint kAutocompleteOrigin(80, 2);
 
 FormulaAssistViews::FormulaAssistViews(EditorController& editor, QWidget* editorBody, QWidget* gridArea,
                                        QObject* parent)
-    : QObject(parent), m_editor(editor), m_gridArea(gridArea),
-      m_browser(new InsertFunctionBrowser(editorBody->window())),
-      m_panel(new FunctionArgumentsPanel(gridArea)), m_autocomplete(new FormulaAutocompleteList(editorBody)) {
-    EditorState& state = editor.state();
+    : QObject(parent), m_editor(editor), m_editorBody(editorBody), m_gridArea(gridArea) {
+    FunctionState& functions = editor.state().functions;
+    functions.showInsertFunction.onChange(this, [this] { syncBrowser(); });
+    gridArea->installEventFilter(this);
+    for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
+             &functions.showFunctionArgs, &functions.functionArgsFunction, &functions.functionArgsValues,
+             &functions.functionArgsActiveIndex})
+        entry->onChange(this, [this] { syncPanel(); });
+    EditingState& editing = editor.state().editing;
+    for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
+             &editing.formulaBarText, &editing.editingCell, &editing.formulaBarFocused})
+        entry->onChange(this, [this] { syncAutocomplete(); });
 
+    syncBrowser();
+    syncPanel();
+    syncAutocomplete();
+    // The typing field's Down, Up and Tab reach the autocomplete list while it shows.
+    qApp->installEventFilter(this);
+}
+
+InsertFunctionBrowser* FormulaAssistViews::browser() {
+    if (m_browser || !m_editorBody)
+        return m_browser;
+    m_browser = new InsertFunctionBrowser(m_editorBody->window());
     m_browser->installEventFilter(this);
+    EditorState& state = m_editor.state();
     connect(m_browser, &InsertFunctionBrowser::searchTextChanged, this,
             [&state](const QString& text) { state.functions.functionSearchText = text; });
     connect(m_browser, &InsertFunctionBrowser::categoryChanged, this,
@@ -38,10 +58,15 @@ FormulaAssistViews::FormulaAssistViews(EditorController& editor, QWidget* editor
                 m_editor.functions().insertFunction(function);
                 state.functions.showInsertFunction = false;
             });
-    state.functions.showInsertFunction.onChange(this, [this] { syncBrowser(); });
+    return m_browser;
+}
 
+FunctionArgumentsPanel* FormulaAssistViews::panel() {
+    if (m_panel || !m_gridArea)
+        return m_panel;
+    m_panel = new FunctionArgumentsPanel(m_gridArea);
     m_panel->hide();
-    gridArea->installEventFilter(this);
+    EditorState& state = m_editor.state();
     connect(m_panel, &FunctionArgumentsPanel::valuesEdited, this,
             [&state](const QStringList& values) { state.functions.functionArgsValues = values; });
     connect(m_panel, &FunctionArgumentsPanel::activeIndexChanged, this,
@@ -50,24 +75,18 @@ FormulaAssistViews::FormulaAssistViews(EditorController& editor, QWidget* editor
             [this] { m_editor.functions().commitFunctionArgs(); });
     connect(m_panel, &FunctionArgumentsPanel::cancelRequested, this,
             [this] { m_editor.functions().cancelFunctionArgs(); });
-    for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
-             &state.functions.showFunctionArgs, &state.functions.functionArgsFunction,
-             &state.functions.functionArgsValues, &state.functions.functionArgsActiveIndex})
-        entry->onChange(this, [this] { syncPanel(); });
+    return m_panel;
+}
 
+FormulaAutocompleteList* FormulaAssistViews::autocompleteList() {
+    if (m_autocomplete || !m_editorBody)
+        return m_autocomplete;
+    m_autocomplete = new FormulaAutocompleteList(m_editorBody);
     m_autocomplete->move(kAutocompleteOrigin);
     connect(
         m_autocomplete, &FormulaAutocompleteList::suggestionClicked, this,
         [this](const FunctionDef& function) { m_editor.functions().applyAutocompleteSuggestion(function); });
-    for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
-             &state.editing.formulaBarText, &state.editing.editingCell, &state.editing.formulaBarFocused})
-        entry->onChange(this, [this] { syncAutocomplete(); });
-
-    syncBrowser();
-    syncPanel();
-    syncAutocomplete();
-    // The typing field's Down, Up and Tab reach the autocomplete list while it shows.
-    qApp->installEventFilter(this);
+    return m_autocomplete;
 }
 
 FormulaAssistViews::~FormulaAssistViews() {
@@ -85,22 +104,26 @@ void FormulaAssistViews::setInsertFunctionButton(QWidget* button) {
 void FormulaAssistViews::syncBrowser() {
     const FunctionState& functions = m_editor.state().functions;
     if (!functions.showInsertFunction()) {
-        m_browser->hide();
+        if (m_browser)
+            m_browser->hide();
         return;
     }
-    if (m_browser->isVisible())
+    InsertFunctionBrowser* view = browser();
+    if (!view || view->isVisible())
         return;
     // Each opening starts with an empty search.
     m_editor.state().functions.functionSearchText = QString();
-    m_browser->setSearchText(QString());
-    m_browser->setCategory(functions.functionCategory());
-    m_browser->popup(m_button ? m_button.data() : m_browser->parentWidget());
+    view->setSearchText(QString());
+    view->setCategory(functions.functionCategory());
+    view->popup(m_button ? m_button.data() : view->parentWidget());
 }
 
 void FormulaAssistViews::syncPanel() {
     const FunctionState& functions = m_editor.state().functions;
     const bool shown = functions.showFunctionArgs() && functions.functionArgsFunction().has_value();
     if (!shown) {
+        if (!m_panel)
+            return;
         // The keyboard goes back to the grid, not to the next field in the window.
         const bool hadFocus = m_panel->isAncestorOf(QApplication::focusWidget());
         m_panel->hide();
@@ -108,6 +131,8 @@ void FormulaAssistViews::syncPanel() {
             m_gridArea->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (!panel())
+        return;
     const bool opening = m_panel->isHidden();
     if (m_panel->function().id != functions.functionArgsFunction()->id || opening)
         m_panel->setFunction(*functions.functionArgsFunction());
@@ -129,22 +154,27 @@ void FormulaAssistViews::syncPanel() {
 }
 
 void FormulaAssistViews::syncAutocomplete() {
-    m_autocomplete->setSuggestions(m_editor.functions().autocompleteSuggestions());
+    const QList<const FunctionDef*> suggestions = m_editor.functions().autocompleteSuggestions();
+    if (suggestions.isEmpty() && !m_autocomplete)
+        return;
+    if (FormulaAutocompleteList* list = autocompleteList())
+        list->setSuggestions(suggestions);
 }
 
 void FormulaAssistViews::placePanel() {
-    if (m_gridArea)
+    if (m_gridArea && m_panel)
         m_panel->move(m_gridArea->width() - m_panel->width() - kPanelInset, kPanelInset);
 }
 
 bool FormulaAssistViews::autocompleteKey(QObject* watched, const QKeyEvent& key) {
-    if (!m_autocomplete->isVisible() || (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
+    if (!m_autocomplete || !m_autocomplete->isVisible() ||
+        (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
         return false;
     // Only the fields a formula is typed in: the in-cell field and the formula bar.
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget != QApplication::focusWidget() || widget->window() != m_autocomplete->window() ||
         (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QPlainTextEdit*>(widget)) ||
-        m_panel->isAncestorOf(widget))
+        (m_panel && m_panel->isAncestorOf(widget)))
         return false;
     switch (key.key()) {
     case Qt::Key_Down:

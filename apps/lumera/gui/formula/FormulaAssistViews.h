@@ -24,7 +24,8 @@ class QWidget;
 // The window creates one per editor and hands it the widgets that host the
 // views and, once it has one, the fx button. The grid's Return and Escape
 // while the panel shows reach the same editor operations through the grid
-// host.
+// host. Each view is built when it is first shown (or asked for), so a window
+// that never shows them does not pay for them.
 class FormulaAssistViews : public QObject {
     Q_OBJECT
 public:
@@ -35,9 +36,10 @@ public:
     // The fx button the browser opens under.
     void setInsertFunctionButton(QWidget* button);
 
-    InsertFunctionBrowser* browser() const { return m_browser; }
-    FunctionArgumentsPanel* panel() const { return m_panel; }
-    FormulaAutocompleteList* autocompleteList() const { return m_autocomplete; }
+    // The views, built on the first call.
+    InsertFunctionBrowser* browser();
+    FunctionArgumentsPanel* panel();
+    FormulaAutocompleteList* autocompleteList();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,9 +54,10 @@ private:
     bool autocompleteKey(QObject* watched, const QKeyEvent& key);
 
     EditorController& m_editor;
+    QPointer<QWidget> m_editorBody;
     QPointer<QWidget> m_gridArea;
     QPointer<QWidget> m_button;
     QPointer<InsertFunctionBrowser> m_browser;
-    FunctionArgumentsPanel* m_panel;
-    FormulaAutocompleteList* m_autocomplete;
+    QPointer<FunctionArgumentsPanel> m_panel;
+    QPointer<FormulaAutocompleteList> m_autocomplete;
 };
