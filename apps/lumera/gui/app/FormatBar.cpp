@@ -209,43 +209,22 @@ FormatBar::FormatBar(EditorController* editor, QWidget* parent)
 
     m_fillButton = addColorButton(tr("Fill Color"), QStringLiteral("paintbrush.fill"), QColor(255, 204, 0, 178));
     m_textButton = addColorButton(tr("Text Color"), QStringLiteral("textformat"), QColor(255, 59, 48));
-    m_fillPopup = new ColorGridPopup(tr("Fill Color"), ColorGridPopup::fillPalette(), tr("No Fill"), this);
-    m_textPopup = new ColorGridPopup(tr("Text Color"), ColorGridPopup::textPalette(), tr("Automatic (Black)"), this);
     if (m_editor) {
-        EditorState& s = m_editor->state();
-        const auto wire = [this, &s](QToolButton* button, ColorGridPopup* popup, Observable<bool>& flag,
-                                     auto apply) {
+        for (const bool fill : {true, false}) {
+            QToolButton* button = fill ? m_fillButton : m_textButton;
+            Observable<bool>& flag = fill ? m_editor->state().dialogs.showFillColorPopover
+                                          : m_editor->state().dialogs.showTextColorPopover;
             connect(button, &QToolButton::clicked, this, [this, &flag] {
                 auto action = m_editor->state().action();
                 flag = !flag();
             });
-            const auto close = [this, &flag] {
-                if (!m_editor)
-                    return;
-                auto action = m_editor->state().action();
-                flag = false;
-            };
-            connect(popup, &ColorGridPopup::colorChosen, this, [this, apply, close](const QString& hex) {
-                apply(actions(), std::optional<QString>(hex));
-                close();
-            });
-            connect(popup, &ColorGridPopup::noColorChosen, this, [this, apply, close] {
-                apply(actions(), std::nullopt);
-                close();
-            });
-            connect(popup, &ColorGridPopup::closed, this, close);
-            flag.onChange(this, [button, popup, &flag] {
+            flag.onChange(this, [this, button, &flag, fill] {
                 if (flag())
-                    popup->popupBelow(button);
-                else
-                    popup->hide();
+                    colorPopup(fill)->popupBelow(button);
+                else if (ColorGridPopup* open = fill ? m_fillPopup : m_textPopup)
+                    open->hide();
             });
-            Q_UNUSED(s);
-        };
-        wire(m_fillButton, m_fillPopup, s.dialogs.showFillColorPopover,
-             [](LumeraEditorActions& a, const std::optional<QString>& hex) { a.setFillColorForSelection(hex); });
-        wire(m_textButton, m_textPopup, s.dialogs.showTextColorPopover,
-             [](LumeraEditorActions& a, const std::optional<QString>& hex) { a.setTextColorForSelection(hex); });
+        }
     }
 
     TbIconButton* conditional = addIconButton(QStringLiteral("paintbrush.pointed"),
@@ -354,6 +333,7 @@ void FormatBar::addDivider() {
 
 QMenu* FormatBar::buildMenu(const QList<Entry>& entries, QWidget* parent) {
     auto* menu = new QMenu(parent);
+    QList<QPair<QAction*, QString>> symbols;
     for (const Entry& entry : entries) {
         if (entry.kind == Entry::Divider) {
             menu->addSeparator();
@@ -367,7 +347,7 @@ QMenu* FormatBar::buildMenu(const QList<Entry>& entries, QWidget* parent) {
         }
         QAction* action = menu->addAction(literalMenuText(entry.title));
         if (!entry.icon.isEmpty())
-            action->setIcon(IconSet::icon(entry.icon));
+            symbols.append({action, entry.icon});
         if (!entry.objectName.isEmpty())
             action->setObjectName(entry.objectName);
         if (entry.needs)
@@ -381,6 +361,16 @@ QMenu* FormatBar::buildMenu(const QList<Entry>& entries, QWidget* parent) {
             else if (run)
                 run(actions());
         });
+    }
+    // The symbols are read from their files when the menu first opens, before it takes its size.
+    if (!symbols.isEmpty()) {
+        connect(
+            menu, &QMenu::aboutToShow, menu,
+            [symbols] {
+                for (const auto& [action, icon] : symbols)
+                    action->setIcon(IconSet::icon(icon));
+            },
+            Qt::SingleShotConnection);
     }
     return menu;
 }
@@ -422,6 +412,39 @@ QToolButton* FormatBar::addColorButton(const QString& name, const QString& icon,
     m_row->layout()->addWidget(button);
     m_controls.append(button);
     return button;
+}
+
+ColorGridPopup* FormatBar::colorPopup(bool fill) {
+    ColorGridPopup*& popup = fill ? m_fillPopup : m_textPopup;
+    if (popup)
+        return popup;
+    popup = fill ? new ColorGridPopup(tr("Fill Color"), ColorGridPopup::fillPalette(), tr("No Fill"), this)
+                 : new ColorGridPopup(tr("Text Color"), ColorGridPopup::textPalette(),
+                                      tr("Automatic (Black)"), this);
+    if (!m_editor)
+        return popup;
+    Observable<bool>& flag = fill ? m_editor->state().dialogs.showFillColorPopover
+                                  : m_editor->state().dialogs.showTextColorPopover;
+    const auto apply = [this, fill](const std::optional<QString>& hex) {
+        LumeraEditorActions& a = actions();
+        (fill ? a.setFillColorForSelection : a.setTextColorForSelection)(hex);
+    };
+    const auto close = [this, &flag] {
+        if (!m_editor)
+            return;
+        auto action = m_editor->state().action();
+        flag = false;
+    };
+    connect(popup, &ColorGridPopup::colorChosen, this, [apply, close](const QString& hex) {
+        apply(hex);
+        close();
+    });
+    connect(popup, &ColorGridPopup::noColorChosen, this, [apply, close] {
+        apply(std::nullopt);
+        close();
+    });
+    connect(popup, &ColorGridPopup::closed, this, close);
+    return popup;
 }
 
 void FormatBar::refresh() {

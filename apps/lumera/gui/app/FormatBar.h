@@ -27,7 +27,8 @@ class TbIconButton;
 // scrolling, the find button. Controls call the window's editor actions (read
 // when used), write the editor state, or trigger the window's Undo and Redo.
 // Entries that open a dialog are disabled while the window has no content
-// for that dialog.
+// for that dialog. What does not show with the window (the colour popovers,
+// the menus' symbols) is made when first opened.
 class FormatBar : public QWidget {
     Q_OBJECT
 public:
@@ -54,8 +55,9 @@ public:
     QToolButton* fontSizeButton() const { return m_fontSize; }
     SystemFontPicker* fontPicker() const { return m_fontPicker; }
     QScrollArea* scrollArea() const { return m_scroll; }
-    ColorGridPopup* fillPopup() const { return m_fillPopup; }
-    ColorGridPopup* textPopup() const { return m_textPopup; }
+    // The colour popovers, made on the first call.
+    ColorGridPopup* fillPopup() { return colorPopup(true); }
+    ColorGridPopup* textPopup() { return colorPopup(false); }
     QToolButton* fillButton() const { return m_fillButton; }
     QToolButton* textColorButton() const { return m_textButton; }
     // A menu button by its tooltip ("Number Format", "Borders", "Alignment &
@@ -72,6 +74,7 @@ private:
     QToolButton* addMenu(const QString& name, const QString& icon, const QList<Entry>& entries);
     QMenu* buildMenu(const QList<Entry>& entries, QWidget* parent);
     QToolButton* addColorButton(const QString& name, const QString& icon, const QColor& bar);
+    ColorGridPopup* colorPopup(bool fill);
     TbIconButton* addIconButton(const QString& icon, const QString& help, std::function<void()> run);
     void addDivider();
     void openDialog(PresentedSheet sheet);
