@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 
 static void initIconResources() {
     Q_INIT_RESOURCE(uicomponents_icons);
@@ -23,28 +24,46 @@ const QHash<QString, QString>& themeNames() {
     return names;
 }
 
+// The bundled symbol of that name, or a null icon; the set of names is the
+// program's own, so every one read stays.
+QIcon bundled(const QString& name) {
+    static const bool resourcesReady = (initIconResources(), true);
+    Q_UNUSED(resourcesReady);
+    static QHash<QString, QIcon> read;
+    const auto known = read.constFind(name);
+    if (known != read.constEnd())
+        return *known;
+    const QString path = QStringLiteral(":/uicomponents/icons/%1.svg").arg(name);
+    return *read.insert(name, QFile::exists(path) ? QIcon(path) : QIcon());
+}
+
 } // namespace
 
 QIcon icon(const QString& name) {
-    static const bool resourcesReady = (initIconResources(), true);
-    Q_UNUSED(resourcesReady);
-    const QString bundledPath = QStringLiteral(":/uicomponents/icons/%1.svg").arg(name);
-    const QIcon bundled = QFile::exists(bundledPath) ? QIcon(bundledPath) : QIcon();
-    const QString themeName = themeNames().value(name, name);
-    return QIcon::fromTheme(themeName, bundled);
+    // The theme is asked each time: the desktop's may change while the program runs.
+    return QIcon::fromTheme(themeNames().value(name, name), bundled(name));
 }
 
 QPixmap tinted(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
+    const QString key = QStringLiteral("IconSet/%1/%2/%3/%4/%5")
+                            .arg(name, QIcon::themeName())
+                            .arg(size)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
     const QIcon source = icon(name);
-    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap = QPixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
-    if (source.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    source.paint(&painter, QRect(0, 0, size, size));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(0, 0, size, size), color);
+    if (!source.isNull()) {
+        QPainter painter(&pixmap);
+        source.paint(&painter, QRect(0, 0, size, size));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(0, 0, size, size), color);
+    }
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -7,7 +7,9 @@
 
 // The kit's symbols by name ("chevron.down", "xmark.circle", ...): the
 // desktop theme's icon where it has one for that symbol, else the bundled one.
-// An unknown name gives a null icon.
+// An unknown name gives a null icon. A bundled symbol is read from its file
+// once per process, and a tinted one is drawn once per size and colour while
+// the pixmap cache keeps it, so controls may ask again on every paint.
 namespace IconSet {
 
 QIcon icon(const QString& name);
