@@ -4,7 +4,10 @@
 
 #include <QFontDatabase>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,6 +43,21 @@ SystemFontPicker::SystemFontPicker(const QString& selectedFont, int width, QWidg
         if (index >= 0)
             emit selectedFontChanged(itemText(index));
     });
+}
+
+QSize SystemFontPicker::sizeHint() const {
+    // As a combo box sizes an empty list: measuring every installed family's
+    // name (hundreds on a desktop) would only give a width the picker never takes.
+    const QFontMetrics& metrics = fontMetrics();
+    const QSize text(7 * metrics.horizontalAdvance(u'x'),
+                     std::max(int(std::ceil(QFontMetricsF(metrics).height())), 14) + 2);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+}
+
+QSize SystemFontPicker::minimumSizeHint() const {
+    return sizeHint();
 }
 
 void SystemFontPicker::setSelectedFont(const QString& family) {

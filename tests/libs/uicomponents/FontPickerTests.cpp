@@ -96,6 +96,13 @@ TEST(SystemFontPicker, ListsFamiliesAndAddsAMissingOneLast) {
     EXPECT_FALSE(first.data(Qt::FontRole).isValid());
     EXPECT_EQ(FontPreviewDelegate::previewFont(first, QFont()).family(), picker.itemText(0));
 
+    // As tall as a combo box listing the same names, whose widths it never measures.
+    QComboBox listing;
+    listing.setFont(picker.font());
+    listing.addItems(families);
+    EXPECT_EQ(picker.sizeHint().height(), listing.sizeHint().height());
+    EXPECT_EQ(picker.minimumSizeHint().height(), listing.minimumSizeHint().height());
+
     picker.setSelectedFont(QStringLiteral("No Such Family"));
     EXPECT_EQ(picker.count(), families.size() + 1);
     EXPECT_EQ(picker.currentIndex(), picker.count() - 1);
