@@ -12,6 +12,8 @@
 #include "io/OpenFormula.h"
 #include "formula/functions/SerialDate.h"
 #include "io/PieceReaders.h"
+#include "io/TextCache.h"
+#include "io/TextCells.h"
 #include "io/XmlTagSearch.h"
 #include "io/XlsxStyles.h"
 #include "platform/ParallelFor.h"
@@ -19,13 +21,17 @@
 #include "formula/FormulaRuns.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QVarLengthArray>
 #include <QSet>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -37,21 +43,31 @@ namespace {
 // never match.
 class Attributes {
 public:
+    static constexpr int kOther = 100;
+
     explicit Attributes(const XmlEventReader::Attributes& attributes) : m_raw(attributes) {
-        static constexpr std::string_view prefixes[] = {"table", "office", "text", "style", "fo", "of", "number"};
         for (int i = 0, n = attributes.count(); i < n; ++i) {
-            const std::string_view qualified = attributes.nameAt(i);
-            Entry e{qualified, 0, attributes.valueAt(i)};
-            if (const size_t colon = qualified.rfind(':'); colon != std::string_view::npos) {
-                e.local = qualified.substr(colon + 1);
-                const std::string_view prefix = qualified.substr(0, colon);
-                e.rank = kOther;
-                for (int p = 0; p < int(std::size(prefixes)); ++p)
-                    if (prefix == prefixes[p])
-                        e.rank = p + 1;
-            }
+            Entry e{{}, 0, attributes.valueAt(i)};
+            e.rank = rankOf(attributes.nameAt(i), e.local);
             m_entries.append(e);
         }
+    }
+
+    // The rank of a qualified attribute name (0 without a prefix, then by the
+    // prefix's place; kOther for any other prefix), and its local name.
+    static int rankOf(std::string_view qualified, std::string_view& local) {
+        static constexpr std::string_view prefixes[] = {"table", "office", "text", "style", "fo", "of", "number"};
+        const size_t colon = qualified.rfind(':');
+        if (colon == std::string_view::npos) {
+            local = qualified;
+            return 0;
+        }
+        local = qualified.substr(colon + 1);
+        const std::string_view prefix = qualified.substr(0, colon);
+        for (int p = 0; p < int(std::size(prefixes)); ++p)
+            if (prefix == prefixes[p])
+                return p + 1;
+        return kOther;
     }
 
     std::optional<std::string_view> value(std::string_view local) const {
@@ -68,7 +84,6 @@ public:
     std::string_view valueAt(int i) const { return m_entries[i].value; }
 
 private:
-    static constexpr int kOther = 100;
     struct Entry {
         std::string_view local;
         int rank = 0; // 0 without a prefix, then by the prefix's place; kOther for any other
@@ -76,6 +91,85 @@ private:
     };
     const XmlEventReader::Attributes& m_raw;
     QVarLengthArray<Entry, 16> m_entries;
+};
+
+// The attributes of a table cell, picked by the rule of Attributes in one
+// walk over them: a cell asks for many, and cells come by the million.
+class CellAttributes {
+public:
+    enum Name {
+        Repeated,
+        ColumnsSpanned,
+        RowsSpanned,
+        Validation,
+        ValueType,
+        Value,
+        DateValue,
+        TimeValue,
+        BooleanValue,
+        StringValue,
+        Formula,
+        MatrixColumns,
+        MatrixRows,
+        StyleName,
+        kNames
+    };
+
+    explicit CellAttributes(const XmlEventReader::Attributes& attributes) {
+        for (int i = 0, n = attributes.count(); i < n; ++i) {
+            std::string_view local;
+            const int rank = Attributes::rankOf(attributes.nameAt(i), local);
+            if (rank == Attributes::kOther)
+                continue;
+            const int k = nameOf(local);
+            if (k < 0)
+                continue;
+            if (!m_values[k] || rank < m_ranks[k]) {
+                m_values[k] = attributes.valueAt(i);
+                m_ranks[k] = rank;
+            }
+        }
+    }
+
+    std::optional<std::string_view> operator[](Name name) const { return m_values[name]; }
+
+private:
+    // The name a local name stands for, or -1; told apart by length first.
+    static int nameOf(std::string_view local) {
+        switch (local.size()) {
+        case 5:
+            return local == "value" ? Value : -1;
+        case 7:
+            return local == "formula" ? Formula : -1;
+        case 10:
+            return local == "value-type"   ? ValueType
+                   : local == "style-name" ? StyleName
+                   : local == "date-value" ? DateValue
+                   : local == "time-value" ? TimeValue
+                                           : -1;
+        case 12:
+            return local == "string-value" ? StringValue : -1;
+        case 13:
+            return local == "boolean-value" ? BooleanValue : -1;
+        case 19:
+            return local == "number-rows-spanned" ? RowsSpanned : -1;
+        case 22:
+            return local == "number-columns-spanned" ? ColumnsSpanned : -1;
+        case 23:
+            return local == "number-columns-repeated"   ? Repeated
+                   : local == "content-validation-name" ? Validation
+                                                        : -1;
+        case 26:
+            return local == "number-matrix-rows-spanned" ? MatrixRows : -1;
+        case 29:
+            return local == "number-matrix-columns-spanned" ? MatrixColumns : -1;
+        default:
+            return -1;
+        }
+    }
+
+    std::optional<std::string_view> m_values[kNames];
+    int m_ranks[kNames] = {};
 };
 
 const QString kTooLarge = QStringLiteral("The sheet is larger than 1,048,576 rows by 16,384 columns.");
@@ -87,6 +181,18 @@ constexpr qint64 kMaxExpandedSpaces = 64 * 1024 * 1024;
 
 // Centimetres per unit of column width (one character width of 7.5 points).
 constexpr double kCentimetresPerWidthUnit = 0.264583;
+
+// The UTF-16 units of well-formed UTF-8: a unit for each character, two for
+// one past the basic plane.
+qint64 utf16Units(std::string_view utf8) {
+    qint64 units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    return units;
+}
 
 std::string_view localName(std::string_view qualified) {
     const size_t colon = qualified.rfind(':');
@@ -105,8 +211,7 @@ QString attrText(const Attributes& attributes, std::string_view name) {
 
 // A repeat or span count: a decimal integer with optional sign. Absent, not an
 // integer, or negative: 1. Past the row limit: the row limit.
-qint64 countAttr(const Attributes& attributes, std::string_view name) {
-    const auto v = attr(attributes, name);
+qint64 repeatCount(std::optional<std::string_view> v) {
     if (!v || v->empty())
         return 1;
     std::string_view s = *v;
@@ -121,6 +226,10 @@ qint64 countAttr(const Attributes& attributes, std::string_view name) {
     if (ec != std::errc() || n < 0)
         return 1;
     return std::min<qint64>(n, kMaxRows);
+}
+
+qint64 countAttr(const Attributes& attributes, std::string_view name) {
+    return repeatCount(attr(attributes, name));
 }
 
 std::optional<QString> colourAttr(const Attributes& attributes, std::string_view name) {
@@ -361,6 +470,7 @@ struct ParsedRow {
     QList<ValidationRun> validations;
     QList<MatrixStart> matrices;
     qint64 text = 0; // characters of the cells' texts and notes
+    qint64 sharedAt = -1; // the row its formulas were shared at, where they were, read apart
 };
 
 class ContentHandler : public XmlEventReader::Handler {
@@ -385,8 +495,36 @@ public:
 
         copy.m_pieceRows = out;
         copy.m_pieceLevel = 0;
+        copy.m_formulaRuns = FormulaRuns(); // a piece's runs of formulas are its own
         return copy;
     }
+
+    // Shares the formulas of a piece's rows read apart, as acceptRow() would
+    // place them from `start` on; returns the row after them.
+    qint64 shareFormulas(std::vector<ParsedRow>& rows, qint64 start) {
+        qint64 position = start;
+        for (ParsedRow& row : rows) {
+            if (row.contentCells == 0) {
+                position += row.repeat;
+                continue;
+            }
+            if (row.repeat == 0)
+                continue;
+            if (position >= kMaxRows)
+                return position; // the table fails to open here
+            const qint64 count = std::min(row.repeat, kMaxRows - position);
+            if (count == 1) {
+                shareFormulas(row.cells, position);
+                row.sharedAt = position;
+            }
+            position += count;
+        }
+        return position;
+    }
+
+    // A row read apart was shared at another row than it is placed at (a
+    // fault of this reader): the content is read again whole.
+    bool misplaced() const { return m_misplaced; }
 
     // Between two rows of a table, where a piece of rows read apart continues.
     bool betweenRows() const {
@@ -395,6 +533,8 @@ public:
 
     // Cell elements read so far.
     qint64 cellElements() const { return m_cellElements; }
+    // The row the next row read in the table being read is placed at.
+    qint64 rowPosition() const { return m_rowPosition; }
 
     void startElement(std::string_view name, const XmlEventReader::Attributes& raw) override {
         if (m_pieceRows) {
@@ -416,6 +556,12 @@ public:
                 startParagraph();
             return;
         }
+        // A table's cells come by the million: their attributes are picked in one walk.
+        if (m_numberStyleDepth == 0 && (local == "table-cell" || local == "covered-table-cell")) {
+            if (m_inRow && !m_inCell)
+                startCell(CellAttributes(raw), local == "covered-table-cell");
+            return;
+        }
         const Attributes a(raw);
         if (m_numberStyleDepth > 0) {
             ++m_numberStyleDepth;
@@ -430,12 +576,8 @@ public:
             m_numberStyleParts = {numberStylePart(local, a)};
             return;
         }
-        // A table's cells and paragraphs come by the hundred thousand: they
-        // are told apart before the rest.
-        if (local == "table-cell" || local == "covered-table-cell") {
-            if (m_inRow && !m_inCell)
-                startCell(a, local == "covered-table-cell");
-        } else if (local == "p" && m_validationMessage == ValidationMessage::None) {
+        // Paragraphs and rows come by the hundred thousand: they are told apart before the rest.
+        if (local == "p" && m_validationMessage == ValidationMessage::None) {
             if (m_inCell && !m_inP)
                 startParagraph();
         } else if (local == "table-row") {
@@ -512,9 +654,9 @@ public:
             if (local == "s")
                 appendSpaces(countAttr(a, "c"));
             else if (local == "tab")
-                appendText(QStringLiteral("\t"));
+                appendText("\t");
             else if (local == "line-break")
-                appendText(QStringLiteral("\n"));
+                appendText("\n");
         }
     }
 
@@ -570,7 +712,7 @@ public:
         if (m_numberStyleDepth == 2 && !m_numberStyleParts.isEmpty())
             m_numberStyleParts.last().text += QString::fromUtf8(text.data(), qsizetype(text.size()));
         if (m_inP)
-            appendText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            appendText(text);
         else if (m_validationMessage != ValidationMessage::None)
             (m_validationMessage == ValidationMessage::Error ? m_validationError : m_validationHelp) +=
                 QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -992,7 +1134,13 @@ public:
         }
         m_pendingRows.clear();
         if (count == 1) {
-            shareFormulas(cells, start);
+            if (parsed.sharedAt < 0) {
+                shareFormulas(cells, start);
+            } else if (parsed.sharedAt != start) {
+                Q_ASSERT(false);
+                m_misplaced = true;
+                return false;
+            }
             // Read once: its cells move into the grid.
             ++m_distinctRows;
             m_grid.takeRow(int(start), cells);
@@ -1104,56 +1252,64 @@ private:
 
     // ---- Cells ----
 
-    void startCell(const Attributes& a, bool covered) {
+    void startCell(const CellAttributes& a, bool covered) {
+        using A = CellAttributes;
         m_inCell = true;
         ++m_rowCellElements;
         m_cell = Cell();
         m_text.clear();
+        m_textUnits = 0;
         m_paragraphs = 0;
         m_annotation.clear();
+        m_annotationUnits = 0;
         m_annotationParagraphs = 0;
         m_hasAnnotation = false;
         m_inAnnotation = false;
-        m_cellRepeat = countAttr(a, "number-columns-repeated");
-        m_cellValidation = attrText(a, "content-validation-name");
-        m_colSpan = covered ? 1 : countAttr(a, "number-columns-spanned");
-        m_rowSpan = covered ? 1 : countAttr(a, "number-rows-spanned");
+        m_cellRepeat = repeatCount(a[A::Repeated]);
+        m_cellValidation.clear();
+        if (const auto validation = a[A::Validation])
+            m_cellValidation = QString::fromUtf8(validation->data(), qsizetype(validation->size()));
+        m_colSpan = covered ? 1 : repeatCount(a[A::ColumnsSpanned]);
+        m_rowSpan = covered ? 1 : repeatCount(a[A::RowsSpanned]);
 
         m_typedValue.reset();
         m_stringValue.reset();
         m_defaultFormatId = 0;
-        const auto type = attr(a, "value-type");
+        const auto type = a[A::ValueType];
         m_stringType = type == "string";
+        const auto decoded = [](std::optional<std::string_view> v) {
+            return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
+        };
         if (type == "float" || type == "currency" || type == "percentage") {
             // The text is kept only where it is not the number's own form.
-            if (const auto text = attr(a, "value"))
+            if (const auto text = a[A::Value])
                 if (const auto n = NumberText::parse(*text))
                     m_typedValue = CellValue::number(
                         *n, NumberText::isCanonical(*text, *n) ? QString()
                                                                : QString::fromUtf8(text->data(), qsizetype(text->size())));
         } else if (type == "date") {
             // A date is its day serial, shown as a date.
-            if (auto serial = dateSerial(attrText(a, "date-value"))) {
+            if (auto serial = dateSerial(decoded(a[A::DateValue]))) {
                 if (date1904)
                     *serial -= double(SerialDate::k1904Shift);
                 m_typedValue = CellValue::number(*serial);
                 m_defaultFormatId = *serial == std::floor(*serial) ? 14 : 22;
             }
         } else if (type == "time") {
-            if (const auto days = durationDays(attrText(a, "time-value"))) {
+            if (const auto days = durationDays(decoded(a[A::TimeValue]))) {
                 m_typedValue = CellValue::number(*days);
                 m_defaultFormatId = 21;
             }
         } else if (type == "boolean") {
-            const auto b = attr(a, "boolean-value");
+            const auto b = a[A::BooleanValue];
             if (b == "true" || b == "1")
                 m_typedValue = CellValue::boolean(true);
             else if (b == "false" || b == "0")
                 m_typedValue = CellValue::boolean(false);
-        } else if (type == "string" && attr(a, "string-value")) {
-            m_stringValue = attrText(a, "string-value");
+        } else if (type == "string" && a[A::StringValue]) {
+            m_stringValue = std::string(*a[A::StringValue]);
         }
-        if (const auto f = attr(a, "formula")) {
+        if (const auto f = a[A::Formula]) {
             std::string_view formula = *f;
             for (std::string_view prefix : {"of:=", "of:", "="}) {
                 if (formula.starts_with(prefix)) {
@@ -1163,14 +1319,14 @@ private:
             }
             m_cell.setFormula(
                 OpenFormula::toEngine(QString::fromUtf8(formula.data(), qsizetype(formula.size()))));
-            const qint64 matrixColumns = countAttr(a, "number-matrix-columns-spanned");
-            const qint64 matrixRows = countAttr(a, "number-matrix-rows-spanned");
+            const qint64 matrixColumns = repeatCount(a[A::MatrixColumns]);
+            const qint64 matrixRows = repeatCount(a[A::MatrixRows]);
             // A matrix formula computes element by element over its area.
-            m_cell.setArrayFormula(attr(a, "number-matrix-columns-spanned") || attr(a, "number-matrix-rows-spanned"));
+            m_cell.setArrayFormula(a[A::MatrixColumns] || a[A::MatrixRows]);
             if (matrixColumns > 1 || matrixRows > 1)
                 m_rowMatrices.append({m_cellPosition, matrixRows, matrixColumns});
         }
-        if (const auto style = attr(a, "style-name")) {
+        if (const auto style = a[A::StyleName]) {
             if (const CellFormat* format = cellFormatNamed(*style))
                 m_cell.setFormatPointer(format);
         } else {
@@ -1214,27 +1370,33 @@ private:
         }
         if (m_inAnnotation) {
             if (m_annotationParagraphs++ > 0)
-                appendText(QStringLiteral("\n"));
+                appendText("\n");
         } else if (m_paragraphs++ > 0) {
-            appendText(QStringLiteral("\n"));
+            appendText("\n");
         }
     }
 
     // A cell's text and note grow piece by piece (paragraphs, spans): one
     // that passes what a text may hold is refused as it grows.
-    void appendText(const QString& text) {
-        QString& to = m_inAnnotation ? m_annotation : m_text;
-        if (to.size() + text.size() > XmlEventReader::kMaxTextBytes)
+    // Texts are gathered as UTF-8 and decoded only where a cell keeps them
+    // (a number's displayed text is only counted); their lengths count UTF-16
+    // units, as the decoded texts have.
+    void appendText(std::string_view utf8) {
+        std::string& to = m_inAnnotation ? m_annotation : m_text;
+        qint64& units = m_inAnnotation ? m_annotationUnits : m_textUnits;
+        const qint64 added = utf16Units(utf8);
+        if (units + added > XmlEventReader::kMaxTextBytes)
             return fail(QStringLiteral("A text in the file is longer than %1 MB.")
                             .arg(XmlEventReader::kMaxTextBytes >> 20));
-        to += text;
+        to += utf8;
+        units += added;
     }
 
     void appendSpaces(qint64 count) {
         m_rowSpaces += count;
         if (m_expandedSpaces + m_rowSpaces > kMaxExpandedSpaces)
             return fail(kTooMuchText);
-        appendText(QString(qsizetype(count), u' '));
+        appendText(std::string(size_t(count), ' '));
     }
 
     void endCell() {
@@ -1246,9 +1408,10 @@ private:
         // A formula's cached result is its computed text; the typed value wins
         // over the displayed text, which may be formatted.
         // A string is a text whatever it looks like.
-        const QString text = m_stringValue && m_text.isEmpty() ? *m_stringValue : m_text;
-        m_rowText += text.size() + (m_hasAnnotation ? m_annotation.size() : 0);
+        const std::string& bytes = m_stringValue && m_text.empty() ? *m_stringValue : m_text;
+        m_rowText += (&bytes == &m_text ? m_textUnits : utf16Units(bytes)) + (m_hasAnnotation ? m_annotationUnits : 0);
         if (m_cell.hasFormula()) {
+            const QString text = m_typedValue ? QString() : TextCache::fromUtf8(bytes);
             if (m_typedValue)
                 m_cell.setResult(*m_typedValue);
             else if (const std::optional<QString> error = OpenFormula::standardErrorOf(text))
@@ -1259,10 +1422,11 @@ private:
                 m_cell.setComputedValue(text);
         } else if (m_typedValue) {
             m_cell.setContent(*m_typedValue);
-        } else {
-            m_cell.setText(text);
+        } else if (!bytes.empty()) {
+            m_cell.copyContentFrom(m_texts.cell(bytes));
         }
         const bool merges = m_colSpan > 1 || m_rowSpan > 1;
+        const QString annotation = m_hasAnnotation ? TextCache::fromUtf8(m_annotation) : QString();
         const bool content = !m_cell.content().isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges ||
                              m_cell.isSpillResult();
         if (!content) {
@@ -1285,7 +1449,7 @@ private:
             if (merges)
                 m_rowMerges.append({start + i, m_colSpan, m_rowSpan});
             if (m_hasAnnotation)
-                m_rowComments.append({start + i, m_annotation});
+                m_rowComments.append({start + i, annotation});
         }
         m_rowContentCells += count;
         m_cellPosition = start + count;
@@ -1367,6 +1531,7 @@ private:
     // Reading a piece of rows apart: where its rows go, and the element depth inside the piece.
     std::vector<ParsedRow>* m_pieceRows = nullptr;
     int m_pieceLevel = 0;
+    bool m_misplaced = false;
 
     // Validations: those of the file by name, and the one being read.
     OdsValidations::Collector m_validations;
@@ -1389,13 +1554,16 @@ private:
     qint64 m_colSpan = 1;
     qint64 m_rowSpan = 1;
     std::optional<CellValue> m_typedValue;
-    std::optional<QString> m_stringValue;
+    std::optional<std::string> m_stringValue;
     bool m_stringType = false; // the cell's value type is a string
     int m_defaultFormatId = 0;
-    QString m_text;
+    std::string m_text; // UTF-8
+    qint64 m_textUnits = 0;
     int m_paragraphs = 0;
-    QString m_annotation;
+    std::string m_annotation; // UTF-8
+    qint64 m_annotationUnits = 0;
     int m_annotationParagraphs = 0;
+    TextCells m_texts;
 
     // Whole file
     qint64 m_contentCells = 0;
@@ -1513,6 +1681,52 @@ struct RowsPiece {
     bool failed = false;
 };
 
+// Where the pieces of rows read at once on several threads begin. Repeated
+// rows hide how many rows a piece holds until it is parsed, so a piece's first
+// row is known once the piece before it is: each piece, parsed, waits for the
+// end of the one before (parsed before it or alongside), then tells its own.
+// Pieces are numbered in the order they were cut.
+class PiecePlaces {
+public:
+    // The piece `piece` begins a run of rows at `row`.
+    void begin(qsizetype piece, qint64 row) { tell(piece, row); }
+    // The piece after `piece` begins at `row`; nothing: where is unknown.
+    void end(qsizetype piece, std::optional<qint64> row) { tell(piece + 1, row); }
+    // Where `piece` begins, once known; nothing when unknown or the reading stopped.
+    std::optional<qint64> startOf(qsizetype piece) {
+        std::unique_lock lock(m_mutex);
+        m_known.wait(lock, [&] { return m_stopped || m_starts.count(piece) > 0; });
+        const auto it = m_starts.find(piece);
+        if (it == m_starts.end())
+            return std::nullopt;
+        const std::optional<qint64> start = it->second;
+        m_starts.erase(it);
+        return start;
+    }
+    // Wakes every piece still waiting, with nothing.
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_known.notify_all();
+    }
+
+private:
+    void tell(qsizetype piece, std::optional<qint64> row) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_starts.insert_or_assign(piece, row);
+        }
+        m_known.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_known;
+    std::unordered_map<qsizetype, std::optional<qint64>> m_starts;
+    bool m_stopped = false;
+};
+
 // Reads the content with its runs of rows cut into pieces that `threads`
 // helper threads parse, placed by `handler` in order. False when the content
 // does not suit this or anything failed: the caller then reads it whole.
@@ -1522,10 +1736,13 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
     // Where the run of rows being read began: the handler as it stood, and its depth.
     std::optional<ContentHandler> runStart;
     int runDepth = 0;
-    PieceReaders<RowsPiece> readers(threads, [&](const QByteArray& bytes) {
+    PiecePlaces places;
+    qsizetype submitted = 0;
+    PieceReaders<RowsPiece> readers(threads, [&](const QByteArray& bytes, qsizetype index) {
         RowsPiece piece;
         if (XmlTagSearch::hidesMarkup(std::string_view(bytes.constData(), size_t(bytes.size())))) {
             piece.failed = true; // markup a textual cut cannot see through
+            places.end(index, std::nullopt);
             return piece;
         }
         ContentHandler rows = runStart->rowsReader(&piece.rows);
@@ -1534,8 +1751,13 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
         rows.reader = &reader;
         piece.failed = !reader.feed("<w>", 3) || !reader.feed(bytes) || !reader.feed("</w>", 4) || !reader.finish() ||
                        !rows.failure.isEmpty();
+        // Its formulas are shared here, once the pieces before tell where it begins.
+        const std::optional<qint64> start = places.startOf(index);
+        places.end(index, start && !piece.failed ? std::optional(rows.shareFormulas(piece.rows, *start)) : std::nullopt);
         return piece;
     });
+    // Waiting pieces wake before the readers stop.
+    const auto stopPlaces = qScopeGuard([&] { places.stop(); });
     bool inRun = false;
     // Places the pieces read so far, waiting while more than `keep` are outstanding.
     const auto takeOver = [&](qsizetype keep) {
@@ -1561,7 +1783,9 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
                                      runStart.emplace(handler.rowsReader(nullptr));
                                      runDepth = xml.depth();
                                      inRun = true;
+                                     places.begin(submitted, handler.rowPosition());
                                  }
+                                 ++submitted;
                                  readers.submit(std::move(piece));
                                  return takeOver(2 * qsizetype(threads));
                              }},

@@ -12,9 +12,12 @@
 
 // Reads pieces of a part (rows cut apart) on helper threads and hands back
 // what each gave, in the order the pieces were submitted, a few ahead at most.
+// A reader may be told each piece's number in that order, from 0.
 template <typename Result> class PieceReaders {
 public:
-    PieceReaders(int threads, std::function<Result(const QByteArray&)> read) : m_read(std::move(read)) {
+    PieceReaders(int threads, std::function<Result(const QByteArray&)> read)
+        : PieceReaders(threads, [read = std::move(read)](const QByteArray& piece, qsizetype) { return read(piece); }) {}
+    PieceReaders(int threads, std::function<Result(const QByteArray&, qsizetype)> read) : m_read(std::move(read)) {
         for (int i = 0; i < threads; ++i)
             m_threads.emplace_back([this] { serve(); });
     }
@@ -65,7 +68,7 @@ private:
                 job = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            Result piece = m_read(job.second);
+            Result piece = m_read(job.second, job.first);
             {
                 std::lock_guard lock(m_mutex);
                 m_results.emplace(job.first, std::move(piece));
@@ -74,7 +77,7 @@ private:
         }
     }
 
-    std::function<Result(const QByteArray&)> m_read;
+    std::function<Result(const QByteArray&, qsizetype)> m_read;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake;

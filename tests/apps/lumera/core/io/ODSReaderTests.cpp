@@ -676,6 +676,18 @@ TEST(ODSReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_FALSE(sheets[0].cellComments.isEmpty());
     EXPECT_FALSE(sheets[0].mergedRegions.isEmpty());
     EXPECT_FALSE(sheets[0].dataValidations.isEmpty());
+    // Formulas down a column share parsed forms in every piece, each read at its own cell.
+    int shared = 0;
+    sheets[0].forEachStoredCell([&](int r, int c, const Cell& cell) {
+        if (!cell.sharedFormula())
+            return;
+        ++shared;
+        EXPECT_EQ(cell.formulaRow(), r);
+        EXPECT_EQ(cell.formulaColumn(), c);
+    });
+    EXPECT_GT(shared, 8900);
+    EXPECT_TRUE(sheets[0].cellAt(9110, 2).sharedFormula());
+    EXPECT_EQ(sheets[0].cellAt(9110, 2).formula(), QStringLiteral("A8991*2"));
     const QList<Sheet> withLongRow = ODSReader(cases[4].bytes, 4).parse().value();
     int longAt = 0;
     while (longAt < withLongRow[0].rowCount() && withLongRow[0].cellAt(longAt, 0).value().size() != 1 << 20)
