@@ -496,6 +496,7 @@ public:
         copy.m_pieceRows = out;
         copy.m_pieceLevel = 0;
         copy.m_formulaRuns = FormulaRuns(); // a piece's runs of formulas are its own
+        copy.m_texts = TextCells();
         return copy;
     }
 

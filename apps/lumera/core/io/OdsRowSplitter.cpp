@@ -67,10 +67,17 @@ bool OdsRowSplitter::emitOutside(qsizetype size) {
 }
 
 bool OdsRowSplitter::emitRows(qsizetype size) {
-    if (!m_stopped && size > 0)
-        m_stopped = !m_sink.rows(m_held.first(size), std::exchange(m_firstOfRun, false));
+    if (!m_stopped && size > 0) {
+        // The held bytes go as the piece and what follows the cut, far less,
+        // is held anew: a piece is never copied.
+        QByteArray rest = m_held.sliced(size);
+        QByteArray piece = std::exchange(m_held, std::move(rest));
+        piece.truncate(size);
+        m_stopped = !m_sink.rows(std::move(piece), std::exchange(m_firstOfRun, false));
+    } else {
+        m_held.remove(0, size);
+    }
     m_passed += size;
-    m_held.remove(0, size);
     m_scanned = std::max<qsizetype>(0, m_scanned - size);
     m_cutScanned = 0;
     return !m_stopped;

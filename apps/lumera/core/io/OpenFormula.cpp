@@ -202,6 +202,29 @@ std::optional<QString> bracketToEngine(QStringView inner) {
     return out;
 }
 
+// A reference on the formula's own sheet (".A1", ".$A$1:.B2"), by far the most
+// common: appends what bracketToEngine() gives for it without building its
+// parts; false (nothing appended) for any other.
+bool appendOwnSheetBracket(QStringView inner, QString& out) {
+    if (!inner.startsWith(u'.') || inner.contains(u'\''))
+        return false;
+    const qsizetype colon = inner.indexOf(u':');
+    const QStringView first = colon < 0 ? inner.mid(1) : inner.mid(1, colon - 1);
+    if (!isBracketCell(first))
+        return false;
+    if (colon < 0) {
+        out += first;
+        return true;
+    }
+    const QStringView second = inner.mid(colon + 1);
+    if (!second.startsWith(u'.') || second.contains(u':') || !isBracketCell(second.mid(1)))
+        return false;
+    out += first;
+    out += u':';
+    out += second.mid(1);
+    return true;
+}
+
 // The index of the "]" that closes the reference opened at t[open], skipping
 // quoted sheet names; -1 when there is none.
 qsizetype closingBracket(QStringView t, qsizetype open) {
@@ -288,6 +311,10 @@ QString toEngine(QStringView t) {
                 break;
             }
             const QStringView inner = t.mid(i + 1, close - i - 1);
+            if (appendOwnSheetBracket(inner, out)) {
+                i = close + 1;
+                continue;
+            }
             if (const auto ref = bracketToEngine(inner))
                 out += *ref;
             else if (inner.contains(u"#REF!"))

@@ -21,6 +21,8 @@ public:
             m_long.setText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
             return m_long;
         }
+        if (m_slots.empty())
+            m_slots.resize(kSlots);
         Slot& slot = m_slots[std::hash<std::string_view>{}(utf8) % m_slots.size()];
         if (slot.cell.kind() != CellKind::Text || slot.bytes != utf8) {
             slot.bytes.assign(utf8);
@@ -32,10 +34,11 @@ public:
 
 private:
     static constexpr size_t kLongest = 32;
+    static constexpr size_t kSlots = 4096;
     struct Slot {
         std::string bytes;
         Cell cell;
     };
-    std::vector<Slot> m_slots = std::vector<Slot>(4096);
+    std::vector<Slot> m_slots; // made on the first text
     Cell m_long;
 };
