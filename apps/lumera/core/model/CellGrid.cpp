@@ -1,5 +1,7 @@
 #include "model/CellGrid.h"
 
+#include <QVarLengthArray>
+
 #include <iterator>
 
 namespace {
@@ -209,7 +211,7 @@ template <typename C> void CellGrid::Block::putRow(int row, std::span<C> given) 
         shiftOffsets(rowBegin, -ptrdiff_t(stop - at));
     }
     // The written stretches of the row, joined across gaps of up to kMaxGap.
-    std::vector<Run> added;
+    QVarLengthArray<Run, 8> added;
     size_t total = 0;
     const int width = int(given.size());
     for (int c = 0; c < width;) {
@@ -227,7 +229,11 @@ template <typename C> void CellGrid::Block::putRow(int row, std::span<C> given) 
     }
     if (added.empty())
         return;
-    cells.reserve(cells.size() + total);
+    // Rows written one after another grow the block as appends do, not by a
+    // copy of it for each row; the spare room is given back (squeeze) once
+    // writing moves on to another block.
+    if (cells.capacity() < cells.size() + total)
+        cells.reserve(std::max(cells.size() + total, 2 * cells.capacity()));
     size_t pos = at;
     for (const Run& r : added) {
         cells.insert(cells.begin() + ptrdiff_t(pos), std::make_move_iterator(given.begin() + r.first),
