@@ -2,6 +2,7 @@
 
 #include "io/XmlTagSearch.h"
 
+#include <algorithm>
 #include <string_view>
 
 using XmlTagSearch::find;
@@ -70,7 +71,10 @@ bool OdsRowSplitter::emitRows(qsizetype size) {
     if (!m_stopped && size > 0) {
         // The held bytes go as the piece and what follows the cut, far less,
         // is held anew: a piece is never copied.
-        QByteArray rest = m_held.sliced(size);
+        QByteArray rest;
+        // Room for the next piece and the chunk that completes it, held from the start.
+        rest.reserve(std::max(m_held.size() - size, 2 * m_pieceSize));
+        rest.append(m_held.constData() + size, m_held.size() - size);
         QByteArray piece = std::exchange(m_held, std::move(rest));
         piece.truncate(size);
         m_stopped = !m_sink.rows(std::move(piece), std::exchange(m_firstOfRun, false));
