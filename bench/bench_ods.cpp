@@ -4,6 +4,7 @@
 #include "formatkit/NumberText.h"
 #include "io/ODSReader.h"
 #include "io/ODSWriter.h"
+#include "io/XlsxReader.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 
 #include <QFile>
@@ -115,18 +116,26 @@ void BM_RoundTrip100kCells(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundTrip100kCells)->Unit(benchmark::kMillisecond);
 
-// The ledger workbook of the whole-process benchmarks as ODS (100,000 rows,
-// 138 MB of content): read on one thread and on all the machine's cores.
-void BM_OpenLedgerOds(benchmark::State& state) {
+// The ledger workbook of the whole-process benchmarks (100,000 rows) as a
+// file's bytes, ODS or XLSX.
+QByteArray ledgerBytes(bool ods) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ledger.ods"));
-    if (!LedgerWorkbook::writeOds(path, 100000)) {
+    const QString path = dir.filePath(ods ? QStringLiteral("ledger.ods") : QStringLiteral("ledger.xlsx"));
+    if (!(ods ? LedgerWorkbook::writeOds(path, 100000) : LedgerWorkbook::writeXlsx(path, 100000)))
+        return {};
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// The ledger workbook as ODS (138 MB of content): read on one thread and on
+// all the machine's cores. CPU time is the process's, helper threads included.
+void BM_OpenLedgerOds(benchmark::State& state) {
+    const QByteArray bytes = ledgerBytes(true);
+    if (bytes.isEmpty()) {
         state.SkipWithError("cannot write the workbook");
         return;
     }
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
     for (auto _ : state) {
         Result<QList<Sheet>> sheets = ODSReader(bytes, int(state.range(0))).parse();
         if (!sheets) {
@@ -137,7 +146,26 @@ void BM_OpenLedgerOds(benchmark::State& state) {
     }
     state.counters["threads"] = double(state.range(0) == 0 ? QThread::idealThreadCount() : state.range(0));
 }
-BENCHMARK(BM_OpenLedgerOds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenLedgerOds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The same cells as XLSX (39 MB of worksheet), read as the application does,
+// for the comparison with the ODS read above.
+void BM_OpenLedgerXlsxBesideOds(benchmark::State& state) {
+    const QByteArray bytes = ledgerBytes(false);
+    if (bytes.isEmpty()) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    for (auto _ : state) {
+        Result<LumeraDocument> document = XlsxReader::read(bytes);
+        if (!document) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        benchmark::DoNotOptimize(document);
+    }
+}
+BENCHMARK(BM_OpenLedgerXlsxBesideOds)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Saving a sheet of 10,000,000 cells as ODS: the memory the save adds to the
 // workbook's (its content is streamed into the package, never built whole).
