@@ -3,6 +3,7 @@
 #include "formatkit/OOXMLArchive.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -49,6 +50,9 @@ std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QStrin
         std::optional<FormatKitError> result = archive.readPart(
             path,
             [&](const char* data, qsizetype n) {
+                // A chunk is gathered in room made once: its bytes are copied once.
+                if (pending.isEmpty())
+                    pending.reserve(std::max(kChunk, n));
                 pending.append(data, n);
                 if (pending.size() < kChunk)
                     return true;
