@@ -527,6 +527,46 @@ QList<Key> DependencyGraph::dependents(Key cell) const {
     return out;
 }
 
+QList<Key> DependencyGraph::dependentsOfAny(QList<Key> cells) const {
+    QList<Key> out;
+    // Claims, and areas outnumbering the cells, are looked up cell by cell.
+    if (!m_claims.isEmpty() || qsizetype(m_areas.size()) > cells.size()) {
+        for (Key cell : std::as_const(cells))
+            forEachDependent(cell, [&](Key k) { out.append(k); });
+        sortUnique(out);
+        return out;
+    }
+    ensureReaders();
+    if (!std::is_sorted(cells.cbegin(), cells.cend()))
+        std::sort(cells.begin(), cells.end());
+    for (Key cell : std::as_const(cells)) {
+        if (const Readers* readers = m_cellDependents.find(colOf(cell), rowOf(cell)); readers && readers->count) {
+            out.append(readers->first);
+            for (Key k : readers->more)
+                out.append(k);
+        }
+    }
+    // An area is read again when a cell of it changed: each column of it a
+    // range of the sorted cells.
+    if (!cells.isEmpty()) {
+        const int firstCol = colOf(cells.front()), lastCol = colOf(cells.back());
+        for (const AreaRecord& record : m_areas) {
+            if (record.users.isEmpty())
+                continue;
+            const Area& a = record.area;
+            for (int col = std::max(a.left, firstCol); col <= std::min(a.right, lastCol); ++col) {
+                const auto it = std::lower_bound(cells.cbegin(), cells.cend(), key(col, a.top));
+                if (it != cells.cend() && *it <= key(col, a.bottom)) {
+                    out += record.users;
+                    break;
+                }
+            }
+        }
+    }
+    sortUnique(out);
+    return out;
+}
+
 QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
     // Formula cells are marked by slot; only starts may be other cells.
     std::vector<char> seenSlot(m_slots.size(), 0);
@@ -570,8 +610,10 @@ DependencyGraph::Order DependencyGraph::evaluationOrder(const QList<Key>& subset
             roots.push_back(id);
         }
     }
-    std::sort(roots.begin(), roots.end(),
-              [this](int a, int b) { return m_slots[size_t(a)].key < m_slots[size_t(b)].key; });
+    const auto byKey = [this](int a, int b) { return m_slots[size_t(a)].key < m_slots[size_t(b)].key; };
+    // A commit's subset mostly comes sorted already.
+    if (!std::is_sorted(roots.begin(), roots.end(), byKey))
+        std::sort(roots.begin(), roots.end(), byKey);
     return order(&roots, &members, knownCircular, byLevel);
 }
 

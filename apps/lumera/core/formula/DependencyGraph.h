@@ -79,6 +79,10 @@ public:
     // The formula cells that name `cell`: directly, through an area, or through
     // the claim when `cell` is an origin.
     QList<Key> dependents(Key cell) const;
+    // The formula cells that name any of `cells`, sorted, each once: what
+    // dependents() of each gives, found in one pass when many cells changed
+    // (a cleared or pasted block).
+    QList<Key> dependentsOfAny(QList<Key> cells) const;
     // `starts` and every formula cell reachable from them through dependents,
     // each once.
     QList<Key> reachableFrom(const QList<Key>& starts) const;

@@ -628,18 +628,19 @@ void SheetCalculator::recalculate(const QList<CellRef>& refs) {
         growTo(ref.row, ref.col);
         changed.append(DependencyGraph::key(ref.col, ref.row));
     }
-    // What depended on the cells, their former areas included, before they change.
-    QList<Key> roots;
+    // What depended on the cells, their former areas included, before they
+    // change. A cell that holds a value after the change has no dependents
+    // beyond those: only formulas start a walk of their own.
+    QList<Key> roots = m_graph.dependentsOfAny(changed);
     for (Key k : std::as_const(changed)) {
-        roots.append(k);
         roots += m_graph.claimsCovering(k);
-        roots += m_graph.dependents(k);
         if (const auto claim = m_graph.claim(k))
             roots += m_graph.claimsMeeting(*claim); // arrays its result kept out
     }
     for (Key k : std::as_const(changed)) {
         const Cell& cell = std::as_const(*this).cellAt(k);
         if (hasFormulaText(cell)) {
+            roots.append(k);
             if (cell.isArrayFormula())
                 m_arrayFormulas = true;
             ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());

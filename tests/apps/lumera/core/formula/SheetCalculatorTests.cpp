@@ -339,6 +339,72 @@ TEST(SheetCalculator, CommitsMatchFullRecalculation) {
     }
 }
 
+// Blocks of cells cleared or overwritten at once (clearing a selection, a
+// paste) over random formulas reading cells and ranges of them, with and
+// without arrays on the sheet: the results equal a full recalculation's.
+TEST(SheetCalculator, BlockCommitsMatchFullRecalculation) {
+    QRandomGenerator rng(20261213);
+    const int rows = 24, cols = 10;
+    const auto randomRef = [&] { return LumeraDocument::cellLabel(int(rng.bounded(cols)), int(rng.bounded(rows))); };
+    for (int trial = 0; trial < 16; ++trial) {
+        SCOPED_TRACE(trial);
+        const bool arrays = trial % 2 == 1;
+        const auto randomText = [&]() -> QString {
+            switch (rng.bounded(8)) {
+            case 0:
+            case 1:
+                return QString::number(rng.bounded(100));
+            case 2:
+                return QString();
+            case 3:
+                return QStringLiteral("=SUM(") + randomRef() + u':' + randomRef() + u')';
+            case 4:
+                return arrays ? QStringLiteral("=ARRAYOF(2,2)") : QStringLiteral("=COUNT(A1:B30)");
+            case 5:
+                return QStringLiteral("=") + randomRef() + QStringLiteral("*2");
+            default:
+                return QStringLiteral("=") + randomRef() + u'+' + randomRef();
+            }
+        };
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), rows, cols);
+        for (int i = 0; i < 160; ++i) {
+            const auto p = LumeraDocument::parseCellRef(randomRef());
+            sheet.cellPtr(p->row, p->col)->setValue(randomText());
+        }
+        SheetCalculator kept(sheet);
+        kept.setWorkbook({sheet}, sheet.name, {});
+        kept.recalculateAll();
+        for (int commit = 0; commit < 12; ++commit) {
+            const int left = int(rng.bounded(cols)), top = int(rng.bounded(rows));
+            const int right = std::min(cols - 1, left + int(rng.bounded(4))),
+                      bottom = std::min(rows - 1, top + int(rng.bounded(12)));
+            const bool clearing = rng.bounded(2) == 0;
+            QList<CellRef> changed;
+            for (int c = left; c <= right; ++c) {
+                for (int r = top; r <= bottom; ++r) {
+                    Cell cell = kept.sheet().cellAt(r, c);
+                    cell.clearFormula();
+                    cell.setValue(clearing ? QString() : randomText());
+                    kept.setCell(r, c, cell);
+                    changed.append(CellRef{c, r, {}});
+                }
+            }
+            kept.recalculate(changed);
+
+            SheetCalculator fresh(kept.sheet());
+            fresh.setWorkbook({sheet}, sheet.name, {});
+            fresh.recalculateAll();
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < cols; ++c) {
+                    SCOPED_TRACE(LumeraDocument::cellLabel(c, r).toStdString());
+                    ASSERT_EQ(kept.sheet().cellAt(r, c).displayValue(), fresh.sheet().cellAt(r, c).displayValue());
+                    ASSERT_EQ(kept.sheet().cellAt(r, c).isSpillResult(), fresh.sheet().cellAt(r, c).isSpillResult());
+                }
+            }
+        }
+    }
+}
+
 TEST(WorkbookRecalc, RecalculatesEverySheet) {
     LumeraDocument doc;
     doc.sheets.append(LumeraDocument::newSheet(QStringLiteral("Two"), 3, 3));
