@@ -34,8 +34,23 @@ Cell contentOf(const QString& text, const QLocale& locale, bool formulas) {
     return cell;
 }
 
+// Whether two values show the same text, typed where the kinds decide (an
+// empty text, two numbers as typed); `texts` compares the texts otherwise.
+template <typename Texts> bool sameText(const CellValue& a, const CellValue& b, Texts&& texts) {
+    if (a.hasEmptyText() || b.hasEmptyText())
+        return a.hasEmptyText() == b.hasEmptyText();
+    // Distinct numbers have distinct texts; zero may show its sign.
+    if (a.isNumber() && b.isNumber() && a.typedText().isEmpty() && b.typedText().isEmpty() && a.numberValue() != 0)
+        return a.numberValue() == b.numberValue();
+    return texts();
+}
+
+// The same raw text, formula and shown text.
 bool sameContent(const Cell& a, const Cell& b) {
-    return a.value() == b.value() && a.formulaOpt() == b.formulaOpt() && a.displayValue() == b.displayValue();
+    if (a.hasFormula() || b.hasFormula())
+        return a.formulaOpt() == b.formulaOpt() && a.value() == b.value() && a.displayValue() == b.displayValue();
+    return sameText(a.content(), b.content(), [&] { return a.value() == b.value(); }) &&
+           sameText(a.shownValue(), b.shownValue(), [&] { return a.displayValue() == b.displayValue(); });
 }
 
 bool inGridLimits(const CellAddress& a) {
@@ -118,11 +133,37 @@ void ValueCommands::setCellValues(const QList<CellText>& texts, const QString& a
 }
 
 void ValueCommands::clearContents() {
-    QList<CellText> texts;
-    const bool counted = m_access.forEachSelectedCell([&](int row, int col) {
-        texts.append(CellText{{col, row}, {}});
-    });
-    commit(texts, {}, counted ? 1 : 0);
+    const std::optional<SelectionRange> range = m_access.selectionRange();
+    if (!range || !m_access.hasActiveSheet()) {
+        QList<CellText> texts;
+        const bool counted = m_access.forEachSelectedCell([&](int row, int col) {
+            texts.append(CellText{{col, row}, {}});
+        });
+        commit(texts, {}, counted ? 1 : 0);
+        return;
+    }
+    // A block: the cells of it inside the grid, refused as a whole when one
+    // is locked, and only those that hold something change.
+    EditorContext& ctx = *m_context;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    const QRect block = QRect(QPoint(range->minCol, range->minRow), QPoint(range->maxCol, range->maxRow))
+                            .intersected(QRect(0, 0, sheet.columnCount(), sheet.rowCount()));
+    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, block)) {
+        qCDebug(lcEditor) << "clear refused: a locked cell on a protected sheet";
+        SheetProtection::refused(*m_context, ProtectedAction::EditContents);
+        return;
+    }
+    const Cell content = contentOf(QString(), ctx.locale, true);
+    QList<CellChange> changes;
+    for (int r = block.top(); r <= block.bottom(); ++r) {
+        for (int c = block.left(); c <= block.right(); ++c) {
+            const Cell& current = sheet.cellAt(r, c);
+            if (!sameContent(content, current))
+                changes.append({{c, r}, current, content});
+        }
+    }
+    apply(index, 0, 0, std::move(changes), {}, 1);
 }
 
 void ValueCommands::commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas) {
@@ -168,6 +209,12 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
             continue;
         changes.append({t.at, current, content});
     }
+    apply(index, rows, cols, std::move(changes), actionName, passes);
+}
+
+void ValueCommands::apply(int index, int rows, int cols, QList<CellChange> changes, const QString& actionName,
+                          int passes) {
+    EditorContext& ctx = *m_context;
     if (changes.isEmpty() && passes == 0)
         return;
 
@@ -179,8 +226,10 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
             doc.changeCount += int(changes.size()) + passes;
         },
         DocumentChange::workbook()); // dependents may stand on any sheet
-    for (const CellChange& c : std::as_const(changes))
-        qCDebug(lcEditor) << "committed" << c.at.label() << "on sheet" << index;
+    if (lcEditor().isDebugEnabled()) {
+        for (const CellChange& c : std::as_const(changes))
+            qCDebug(lcEditor) << "committed" << c.at.label() << "on sheet" << index;
+    }
     if (ctx.undo && !changes.isEmpty())
         ctx.undo->push(std::make_unique<CellEditStep>(m_context, ctx.binding.document().sheets[index].id,
                                                       actionName, CellFields::content(), std::move(changes)));

@@ -2,6 +2,7 @@
 
 #include "editor/CellAccess.h"
 #include "editor/CellAddress.h"
+#include "editor/CellWriter.h"
 
 #include <QList>
 #include <QString>
@@ -67,6 +68,9 @@ private:
     // Commits `texts` with `passes` extra changes counted (a selection pass).
     // `formulas` false: "=" starts no formula.
     void commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas = true);
+    // Makes the changes of the sheet at `index` (grown to `rows` x `cols`
+    // first) as one edit and one undo step.
+    void apply(int index, int rows, int cols, QList<CellChange> changes, const QString& actionName, int passes);
 
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;

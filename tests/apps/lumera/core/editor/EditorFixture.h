@@ -4,9 +4,11 @@
 #include "editor/EditorController.h"
 #include "editor/EditorUndo.h"
 #include "editor/Preferences.h"
+#include "formula/WorkbookCalculator.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,25 @@ inline CellAddress addressOf(const char* ref) {
     const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
     Q_ASSERT(p);
     return {p->col, p->row};
+}
+
+// Every shown value of every sheet, next to those of a fresh full calculation.
+inline void expectFullRecalculation(const LumeraDocument& doc, const QString& when) {
+    SCOPED_TRACE(when.toStdString());
+    LumeraDocument fresh = doc;
+    WorkbookCalculator calculator;
+    calculator.recalculateAll(fresh);
+    for (int s = 0; s < doc.sheets.size(); ++s) {
+        const Sheet& kept = doc.sheets[s];
+        for (int r = 0; r < kept.rowCount(); ++r) {
+            for (int c = 0; c < kept.columnCount(); ++c) {
+                SCOPED_TRACE(QStringLiteral("%1!%2 = %3").arg(kept.name, CellAddress{c, r}.label(),
+                                                              kept.cellAt(r, c).formula()).toStdString());
+                ASSERT_EQ(kept.cellAt(r, c).displayValue().toStdString(),
+                          fresh.sheets[s].cellAt(r, c).displayValue().toStdString());
+            }
+        }
+    }
 }
 
 // A plain undo stack for headless tests: undo() and redo() walk the steps.

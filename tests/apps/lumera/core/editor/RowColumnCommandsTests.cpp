@@ -284,25 +284,6 @@ LumeraDocument crossReadingWorkbook() {
     return doc;
 }
 
-// Every shown value of every sheet, next to those of a fresh full calculation.
-void expectFullRecalculation(const LumeraDocument& doc, const QString& when) {
-    SCOPED_TRACE(when.toStdString());
-    LumeraDocument fresh = doc;
-    WorkbookCalculator calculator;
-    calculator.recalculateAll(fresh);
-    for (int s = 0; s < doc.sheets.size(); ++s) {
-        const Sheet& kept = doc.sheets[s];
-        for (int r = 0; r < kept.rowCount(); ++r) {
-            for (int c = 0; c < kept.columnCount(); ++c) {
-                SCOPED_TRACE(QStringLiteral("%1!%2 = %3").arg(kept.name, CellAddress{c, r}.label(),
-                                                              kept.cellAt(r, c).formula()).toStdString());
-                ASSERT_EQ(kept.cellAt(r, c).displayValue().toStdString(),
-                          fresh.sheets[s].cellAt(r, c).displayValue().toStdString());
-            }
-        }
-    }
-}
-
 TEST(RowColumnCommands, MovedCalculationEqualsAFullRecalculationAfterEveryEditUndoRedoAndCommit) {
     struct Case {
         int sheet;

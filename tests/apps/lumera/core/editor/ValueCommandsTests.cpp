@@ -235,6 +235,72 @@ TEST(ValueCommit, ClearContentsIsOneUndoStep) {
     EXPECT_EQ(f.shown("F1"), QStringLiteral("4"));
 }
 
+// A block that formulas of its own sheet and of another read (cell by cell,
+// through ranges, and a formula inside the block itself), cleared past the
+// grid's edge: after the clear, its undo and its redo every value is what a
+// full recalculation gives, and cells that were empty already are no change.
+TEST(ValueCommit, ClearingABlockThatFormulasReadMatchesAFullRecalculation) {
+    LumeraDocument doc = docOf(30, 6);
+    doc.sheets.append(LumeraDocument::newSheet(QStringLiteral("Totals"), 5, 3));
+    Sheet& data = doc.sheets[0];
+    for (int r = 0; r < 30; ++r) {
+        if (r % 7 != 3) // a few empty cells inside the block
+            data.cellPtr(r, 0)->setValue(QString::number(r + 1));
+        data.cellPtr(r, 1)->setValue(r % 5 == 0 ? QStringLiteral("1.50") : QStringLiteral("x%1").arg(r));
+        data.cellPtr(r, 3)->setFormula(QStringLiteral("A%1*2+LEN(B%1)").arg(r + 1));
+    }
+    data.cellPtr(4, 1)->setFormula(QStringLiteral("SUM(A1:A3)"));
+    data.cellPtr(0, 4)->setFormula(QStringLiteral("SUM(A1:A30)+COUNTA(B5:B20)"));
+    data.cellPtr(1, 4)->setFormula(QStringLiteral("$A$10+COUNT(A25:A40)"));
+    doc.sheets[1].cellPtr(0, 0)->setFormula(QStringLiteral("SUM('Sheet 1'!A1:B30)"));
+    doc.sheets[1].cellPtr(1, 0)->setFormula(QStringLiteral("'Sheet 1'!D12&'Sheet 1'!A12"));
+    Editor f(doc);
+    f.editor.values().recalculateAllFormulas(false);
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("opened")));
+    const int count = f.doc().changeCount;
+
+    f.state().selection.selectedCell = at("A8");
+    f.state().selection.selectionEnd = at("B40");
+    f.editor.values().clearContents();
+    EXPECT_TRUE(f.shown("A9").isEmpty());
+    EXPECT_TRUE(f.shown("B30").isEmpty());
+    EXPECT_EQ(f.shown("A7"), QStringLiteral("7"));
+    // A8:B30 less the three empty cells of A, one change for the pass.
+    EXPECT_EQ(f.doc().changeCount, count + 23 + 20 + 1);
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("cleared")));
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.cell("B11").value(), QStringLiteral("1.50"));
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
+    ASSERT_TRUE(f.undo.redo());
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("redone")));
+}
+
+// What a commit compares: the raw text, the formula and the shown text. Cells
+// already holding what is typed are no change; an equal number kept with
+// another text, or shown another way, is one.
+TEST(ValueCommit, ACommitOverTheSameContentChangesNothing) {
+    struct Case {
+        const char* held;
+        const char* typed;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"", "", false},         {"2", "2", false},    {"2", "2.0", true},   {"2.0", "2.0", false},
+        {"2.0", "2", true},      {"0", "0", false},    {"0", "-0", true},    {"abc", "abc", false},
+        {"abc", "", true},       {"", "0", true},      {"1e3", "1000", true}, {"TRUE", "TRUE", false},
+        {"=1+1", "=1+1", true},  {"=1+1", "2", true},  {"-1.5", "-1.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " <- " + c.typed);
+        Editor f(docOf(3, 3));
+        f.set("A1", c.held);
+        const int count = f.doc().changeCount;
+        f.set("A1", c.typed);
+        EXPECT_EQ(f.doc().changeCount - count, c.changes ? 1 : 0);
+        EXPECT_EQ(f.cell("A1").value(), QString::fromUtf8(c.typed[0] == '=' ? "" : c.typed));
+    }
+}
+
 TEST(ValueCommit, FillColourIsSetRemovedAndUndone) {
     Editor f(docOf(4, 4));
     f.editor.values().setCellFillColor(at("B2"), QStringLiteral("FFCC00"));
