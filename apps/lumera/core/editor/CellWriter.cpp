@@ -5,7 +5,7 @@
 void CellWriter::write(EditorContext& context, LumeraDocument& document, int sheetIndex, const CellFields& fields,
                        const QList<CellChange>& changes, Side side) {
     Sheet& sheet = document.sheets[sheetIndex];
-    QList<CellRef> written;
+    QList<DependencyGraph::Key> written;
     if (fields.recalculates)
         written.reserve(changes.size());
     for (const CellChange& c : changes) {
@@ -14,8 +14,8 @@ void CellWriter::write(EditorContext& context, LumeraDocument& document, int she
             continue;
         fields.copy(*cell, side == Side::Before ? c.before : c.after);
         if (fields.recalculates)
-            written.append(CellRef{c.at.col, c.at.row, {}});
+            written.append(DependencyGraph::key(c.at.col, c.at.row));
     }
     if (!written.isEmpty())
-        context.calculators.recalculate(document, sheetIndex, written);
+        context.calculators.recalculateKeys(document, sheetIndex, written);
 }

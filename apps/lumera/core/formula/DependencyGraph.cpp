@@ -7,7 +7,22 @@ namespace {
 using Key = DependencyGraph::Key;
 
 void sortUnique(QList<Key>& list) {
-    std::sort(list.begin(), list.end());
+    // Lists gathered cell by cell are mostly a few sorted runs (the readers of
+    // a column's cells): those are merged rather than sorted again.
+    constexpr size_t kMaxRuns = 8;
+    std::vector<qsizetype> runStarts{0};
+    for (qsizetype i = 1; i < list.size() && runStarts.size() <= kMaxRuns; ++i) {
+        if (list[i] < list[i - 1])
+            runStarts.push_back(i);
+    }
+    if (runStarts.size() > kMaxRuns) {
+        std::sort(list.begin(), list.end());
+    } else {
+        for (size_t r = 1; r < runStarts.size(); ++r) {
+            const qsizetype end = r + 1 < runStarts.size() ? runStarts[r + 1] : list.size();
+            std::inplace_merge(list.begin(), list.begin() + runStarts[r], list.begin() + end);
+        }
+    }
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 

@@ -617,17 +617,33 @@ void SheetCalculator::recalculate(const CellRef& ref) {
 }
 
 void SheetCalculator::recalculate(const QList<CellRef>& refs) {
+    QList<Key> keys;
+    keys.reserve(refs.size());
+    for (const CellRef& ref : refs) {
+        if (ref.col >= 0 && ref.row >= 0)
+            keys.append(DependencyGraph::key(ref.col, ref.row));
+    }
+    recalculateKeys(keys);
+}
+
+void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
     if (!m_calculated) {
         recalculateAll();
         return;
     }
     QList<Key> changed;
-    for (const CellRef& ref : refs) {
-        if (ref.col < 0 || ref.row < 0 || ref.col >= kMaxColumns || ref.row >= kMaxRows)
+    changed.reserve(cells.size());
+    int lastRow = -1, lastCol = -1;
+    for (Key k : cells) {
+        const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+        if (col < 0 || row < 0 || col >= kMaxColumns || row >= kMaxRows)
             continue;
-        growTo(ref.row, ref.col);
-        changed.append(DependencyGraph::key(ref.col, ref.row));
+        lastRow = std::max(lastRow, row);
+        lastCol = std::max(lastCol, col);
+        changed.append(k);
     }
+    if (lastRow >= 0)
+        growTo(lastRow, lastCol);
     // What depended on the cells, their former areas included, before they
     // change. A cell that holds a value after the change has no dependents
     // beyond those: only formulas start a walk of their own.

@@ -89,6 +89,8 @@ public:
     // A batch of changed cells (a paste, a fill, a sort) at once: each
     // dependent of any of them is evaluated once.
     void recalculate(const QList<CellRef>& cells);
+    // The same with the cells as keys (DependencyGraph::key).
+    void recalculateKeys(const QList<DependencyGraph::Key>& cells);
 
     // Rows or columns of this sheet were inserted or deleted. The calculator
     // moves what it knows with the cells instead of starting again: call it

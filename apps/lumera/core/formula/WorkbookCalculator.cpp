@@ -128,6 +128,17 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
 }
 
 void WorkbookCalculator::recalculate(LumeraDocument& document, int sheetIndex, const QList<CellRef>& cells) {
+    QList<DependencyGraph::Key> keys;
+    keys.reserve(cells.size());
+    for (const CellRef& ref : cells) {
+        if (ref.col >= 0 && ref.row >= 0)
+            keys.append(DependencyGraph::key(ref.col, ref.row));
+    }
+    recalculateKeys(document, sheetIndex, keys);
+}
+
+void WorkbookCalculator::recalculateKeys(LumeraDocument& document, int sheetIndex,
+                                         const QList<DependencyGraph::Key>& cells) {
     if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
         return;
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
@@ -135,7 +146,7 @@ void WorkbookCalculator::recalculate(LumeraDocument& document, int sheetIndex, c
     run(document, sheetIndex, [&](SheetCalculator& c, bool inStep) {
         if (inStep) {
             c.dropChanged();
-            c.recalculate(cells);
+            c.recalculateKeys(cells);
         } else {
             c.recalculateAll();
             whole = true;
@@ -153,7 +164,9 @@ void WorkbookCalculator::recalculate(LumeraDocument& document, int sheetIndex, c
         return;
     }
     // Values typed over values that show the same text still change the cell.
-    changed += cells;
+    changed.reserve(changed.size() + cells.size());
+    for (DependencyGraph::Key k : cells)
+        changed.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
     QList<Change> queue{Change{sheetIndex, changed}};
     // Volatile formulas of the other sheets are evaluated again too.
     for (int t = 0; t < document.sheets.size(); ++t) {

@@ -31,6 +31,9 @@ public:
     // The cells of the sheet at `sheetIndex` changed (written into the
     // document already): one cell typed, or a batch from a paste, fill or sort.
     void recalculate(LumeraDocument& document, int sheetIndex, const QList<CellRef>& cells);
+    // The same with the cells as keys (DependencyGraph::key): a large batch
+    // carries no sheet name per cell.
+    void recalculateKeys(LumeraDocument& document, int sheetIndex, const QList<DependencyGraph::Key>& cells);
 
     // Rows or columns of the sheet at `sheetIndex` are inserted or deleted by
     // `edit` (which moves the cells, rewrites the formulas that name moved
