@@ -2,20 +2,48 @@
 
 #include "editor/EditorContext.h"
 
-void CellWriter::write(EditorContext& context, LumeraDocument& document, int sheetIndex, const CellFields& fields,
-                       const QList<CellChange>& changes, Side side) {
+#include <utility>
+
+namespace {
+
+// Writes each change into its cell with `put`, then recalculates the written
+// cells when `recalculates`.
+template <typename Changes, typename Put>
+void writeEach(EditorContext& context, LumeraDocument& document, int sheetIndex, bool recalculates,
+               Changes& changes, Put&& put) {
     Sheet& sheet = document.sheets[sheetIndex];
     QList<DependencyGraph::Key> written;
-    if (fields.recalculates)
+    if (recalculates)
         written.reserve(changes.size());
-    for (const CellChange& c : changes) {
+    for (auto& c : changes) {
         Cell* cell = sheet.cellPtr(c.at.row, c.at.col);
         if (!cell)
             continue;
-        fields.copy(*cell, side == Side::Before ? c.before : c.after);
-        if (fields.recalculates)
+        put(*cell, c);
+        if (recalculates)
             written.append(DependencyGraph::key(c.at.col, c.at.row));
     }
     if (!written.isEmpty())
         context.calculators.recalculateKeys(document, sheetIndex, written);
+}
+
+} // namespace
+
+void CellWriter::write(EditorContext& context, LumeraDocument& document, int sheetIndex, const CellFields& fields,
+                       const QList<CellChange>& changes, Side side) {
+    writeEach(context, document, sheetIndex, fields.recalculates, changes, [&](Cell& cell, const CellChange& c) {
+        fields.copy(cell, side == Side::Before ? c.before : c.after);
+    });
+}
+
+void CellWriter::moveIn(EditorContext& context, LumeraDocument& document, int sheetIndex,
+                        QList<CellChange>& changes) {
+    writeEach(context, document, sheetIndex, true, changes, [](Cell& cell, CellChange& c) {
+        // The cell keeps its format and spill mark, as a copy of the content would.
+        const CellFormat* format = cell.formatPointer();
+        const bool spill = cell.isSpillResult();
+        c.before = std::exchange(cell, c.after);
+        cell.setFormatPointer(format);
+        cell.setSpillResult(spill);
+    });
 }

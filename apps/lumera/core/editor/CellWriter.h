@@ -26,5 +26,9 @@ enum class Side { Before, After };
 
 void write(EditorContext& context, LumeraDocument& document, int sheetIndex, const CellFields& fields,
            const QList<CellChange>& changes, Side side);
+// Writes the contents of the after side as write() does, moving each cell's
+// content into the before side (left empty by the caller) instead of copying
+// it there first: a large edit keeps one copy of what it replaced.
+void moveIn(EditorContext& context, LumeraDocument& document, int sheetIndex, QList<CellChange>& changes);
 
 } // namespace CellWriter

@@ -154,16 +154,17 @@ void ValueCommands::clearContents() {
         SheetProtection::refused(*m_context, ProtectedAction::EditContents);
         return;
     }
+    // What the cells held moves into the undo step when they are written.
     const Cell content = contentOf(QString(), ctx.locale, true);
     QList<CellChange> changes;
+    changes.reserve(std::min(qsizetype(block.width()) * block.height(), qsizetype(1) << 20));
     for (int r = block.top(); r <= block.bottom(); ++r) {
         for (int c = block.left(); c <= block.right(); ++c) {
-            const Cell& current = sheet.cellAt(r, c);
-            if (!sameContent(content, current))
-                changes.append({{c, r}, current, content});
+            if (!sameContent(content, sheet.cellAt(r, c)))
+                changes.append({{c, r}, Cell(), content});
         }
     }
-    apply(index, 0, 0, std::move(changes), {}, 1);
+    apply(index, 0, 0, std::move(changes), {}, 1, true);
 }
 
 void ValueCommands::commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas) {
@@ -213,7 +214,7 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
 }
 
 void ValueCommands::apply(int index, int rows, int cols, QList<CellChange> changes, const QString& actionName,
-                          int passes) {
+                          int passes, bool moveBefore) {
     EditorContext& ctx = *m_context;
     if (changes.isEmpty() && passes == 0)
         return;
@@ -222,7 +223,10 @@ void ValueCommands::apply(int index, int rows, int cols, QList<CellChange> chang
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
             doc.ensureGridSize(index, rows, cols);
-            CellWriter::write(ctx, doc, index, CellFields::content(), changes, CellWriter::Side::After);
+            if (moveBefore)
+                CellWriter::moveIn(ctx, doc, index, changes);
+            else
+                CellWriter::write(ctx, doc, index, CellFields::content(), changes, CellWriter::Side::After);
             doc.changeCount += int(changes.size()) + passes;
         },
         DocumentChange::workbook()); // dependents may stand on any sheet

@@ -254,9 +254,12 @@ TEST(ValueCommit, ClearingABlockThatFormulasReadMatchesAFullRecalculation) {
     data.cellPtr(1, 4)->setFormula(QStringLiteral("$A$10+COUNT(A25:A40)"));
     doc.sheets[1].cellPtr(0, 0)->setFormula(QStringLiteral("SUM('Sheet 1'!A1:B30)"));
     doc.sheets[1].cellPtr(1, 0)->setFormula(QStringLiteral("'Sheet 1'!D12&'Sheet 1'!A12"));
+    data.cellPtr(11, 0)->editFormat([](CellFormat& fmt) { fmt.fillColor = QStringLiteral("FFCC00"); });
+    data.cellPtr(6, 1)->setFormula(QStringLiteral("SEQUENCE(3,1)")); // blocked until B8:B9 are cleared
     Editor f(doc);
     f.editor.values().recalculateAllFormulas(false);
     ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("opened")));
+    EXPECT_TRUE(f.shown("B7").startsWith(u'#'));
     const int count = f.doc().changeCount;
 
     f.state().selection.selectedCell = at("A8");
@@ -265,11 +268,15 @@ TEST(ValueCommit, ClearingABlockThatFormulasReadMatchesAFullRecalculation) {
     EXPECT_TRUE(f.shown("A9").isEmpty());
     EXPECT_TRUE(f.shown("B30").isEmpty());
     EXPECT_EQ(f.shown("A7"), QStringLiteral("7"));
+    EXPECT_EQ(f.shown("B9"), QStringLiteral("3"));
+    EXPECT_EQ(f.cell("A12").format().fillColor, QStringLiteral("FFCC00")); // contents only
     // A8:B30 less the three empty cells of A, one change for the pass.
     EXPECT_EQ(f.doc().changeCount, count + 23 + 20 + 1);
     ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("cleared")));
     ASSERT_TRUE(f.undo.undo());
     EXPECT_EQ(f.cell("B11").value(), QStringLiteral("1.50"));
+    EXPECT_EQ(f.cell("A12").value(), QStringLiteral("12"));
+    EXPECT_EQ(f.cell("A12").format().fillColor, QStringLiteral("FFCC00"));
     ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
     ASSERT_TRUE(f.undo.redo());
     ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("redone")));
