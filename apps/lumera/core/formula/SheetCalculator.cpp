@@ -631,16 +631,16 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
         recalculateAll();
         return;
     }
-    QList<Key> changed;
-    changed.reserve(cells.size());
-    int lastRow = -1, lastCol = -1;
-    for (Key k : cells) {
+    // Shared, not copied, when every cell lies within the limits.
+    QList<Key> changed = cells;
+    changed.removeIf([](Key k) {
         const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-        if (col < 0 || row < 0 || col >= kMaxColumns || row >= kMaxRows)
-            continue;
-        lastRow = std::max(lastRow, row);
-        lastCol = std::max(lastCol, col);
-        changed.append(k);
+        return col < 0 || row < 0 || col >= kMaxColumns || row >= kMaxRows;
+    });
+    int lastRow = -1, lastCol = -1;
+    for (Key k : std::as_const(changed)) {
+        lastRow = std::max(lastRow, DependencyGraph::rowOf(k));
+        lastCol = std::max(lastCol, DependencyGraph::colOf(k));
     }
     if (lastRow >= 0)
         growTo(lastRow, lastCol);
