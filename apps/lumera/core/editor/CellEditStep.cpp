@@ -9,9 +9,10 @@
 #include <algorithm>
 
 CellEditStep::CellEditStep(const std::shared_ptr<EditorContext>& context, const QUuid& sheetId,
-                           QString actionName, CellFields fields, QList<CellChange> changes)
+                           QString actionName, CellFields fields, QList<CellChange> changes,
+                           std::optional<Cell> sharedAfter)
     : m_context(context), m_sheetId(sheetId), m_actionName(std::move(actionName)), m_fields(fields),
-      m_changes(std::move(changes)) {}
+      m_changes(std::move(changes)), m_sharedAfter(std::move(sharedAfter)) {}
 
 int CellEditStep::sheetIndexOf(const LumeraDocument& doc, const QUuid& id) {
     for (int i = 0; i < doc.sheets.size(); ++i)
@@ -42,7 +43,8 @@ void CellEditStep::apply(bool after) {
     context->binding.modify(
         [&](LumeraDocument& d) {
             CellWriter::write(*context, d, index, m_fields, m_changes,
-                              after ? CellWriter::Side::After : CellWriter::Side::Before);
+                              after ? CellWriter::Side::After : CellWriter::Side::Before,
+                              m_sharedAfter ? &*m_sharedAfter : nullptr);
             ++d.changeCount;
         },
         m_fields.recalculates ? DocumentChange::workbook() : DocumentChange::sheet(m_sheetId));

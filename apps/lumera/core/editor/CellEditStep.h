@@ -6,6 +6,7 @@
 #include <QList>
 #include <QUuid>
 #include <memory>
+#include <optional>
 
 struct EditorContext;
 
@@ -16,8 +17,9 @@ struct EditorContext;
 // redo counts one change of the document and recalculates what it restores.
 class CellEditStep final : public UndoStep {
 public:
+    // `sharedAfter`: the after side of every change (see CellWriter::write).
     CellEditStep(const std::shared_ptr<EditorContext>& context, const QUuid& sheetId, QString actionName,
-                 CellFields fields, QList<CellChange> changes);
+                 CellFields fields, QList<CellChange> changes, std::optional<Cell> sharedAfter = std::nullopt);
 
     QString actionName() const override { return m_actionName; }
     void undo() override { apply(false); }
@@ -33,4 +35,5 @@ private:
     QString m_actionName;
     CellFields m_fields;
     QList<CellChange> m_changes;
+    std::optional<Cell> m_sharedAfter;
 };

@@ -30,19 +30,19 @@ void writeEach(EditorContext& context, LumeraDocument& document, int sheetIndex,
 } // namespace
 
 void CellWriter::write(EditorContext& context, LumeraDocument& document, int sheetIndex, const CellFields& fields,
-                       const QList<CellChange>& changes, Side side) {
+                       const QList<CellChange>& changes, Side side, const Cell* sharedAfter) {
     writeEach(context, document, sheetIndex, fields.recalculates, changes, [&](Cell& cell, const CellChange& c) {
-        fields.copy(cell, side == Side::Before ? c.before : c.after);
+        fields.copy(cell, side == Side::Before ? c.before : sharedAfter ? *sharedAfter : c.after);
     });
 }
 
 void CellWriter::moveIn(EditorContext& context, LumeraDocument& document, int sheetIndex,
-                        QList<CellChange>& changes) {
-    writeEach(context, document, sheetIndex, true, changes, [](Cell& cell, CellChange& c) {
+                        QList<CellChange>& changes, const Cell& after) {
+    writeEach(context, document, sheetIndex, true, changes, [&](Cell& cell, CellChange& c) {
         // The cell keeps its format and spill mark, as a copy of the content would.
         const CellFormat* format = cell.formatPointer();
         const bool spill = cell.isSpillResult();
-        c.before = std::exchange(cell, c.after);
+        c.before = std::exchange(cell, after);
         cell.setFormatPointer(format);
         cell.setSpillResult(spill);
     });

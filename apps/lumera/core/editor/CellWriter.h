@@ -24,11 +24,15 @@ namespace CellWriter {
 
 enum class Side { Before, After };
 
+// `sharedAfter`: the after side of every change, whose own is left empty
+// (many cells given one content, as a clear gives them).
 void write(EditorContext& context, LumeraDocument& document, int sheetIndex, const CellFields& fields,
-           const QList<CellChange>& changes, Side side);
-// Writes the contents of the after side as write() does, moving each cell's
-// content into the before side (left empty by the caller) instead of copying
-// it there first: a large edit keeps one copy of what it replaced.
-void moveIn(EditorContext& context, LumeraDocument& document, int sheetIndex, QList<CellChange>& changes);
+           const QList<CellChange>& changes, Side side, const Cell* sharedAfter = nullptr);
+// Writes the content `after` into the cells of changes as write() does,
+// moving each cell's content into the before side (left empty by the caller)
+// instead of copying it there first: a large edit keeps one copy of what it
+// replaced.
+void moveIn(EditorContext& context, LumeraDocument& document, int sheetIndex, QList<CellChange>& changes,
+            const Cell& after);
 
 } // namespace CellWriter

@@ -154,17 +154,18 @@ void ValueCommands::clearContents() {
         SheetProtection::refused(*m_context, ProtectedAction::EditContents);
         return;
     }
-    // What the cells held moves into the undo step when they are written.
+    // The changes share the one empty content; what the cells held moves
+    // into the undo step when they are written.
     const Cell content = contentOf(QString(), ctx.locale, true);
     QList<CellChange> changes;
     changes.reserve(std::min(qsizetype(block.width()) * block.height(), qsizetype(1) << 20));
     for (int r = block.top(); r <= block.bottom(); ++r) {
         for (int c = block.left(); c <= block.right(); ++c) {
             if (!sameContent(content, sheet.cellAt(r, c)))
-                changes.append({{c, r}, Cell(), content});
+                changes.append({{c, r}, Cell(), Cell()});
         }
     }
-    apply(index, 0, 0, std::move(changes), {}, 1, true);
+    apply(index, 0, 0, std::move(changes), {}, 1, content);
 }
 
 void ValueCommands::commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas) {
@@ -214,7 +215,7 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
 }
 
 void ValueCommands::apply(int index, int rows, int cols, QList<CellChange> changes, const QString& actionName,
-                          int passes, bool moveBefore) {
+                          int passes, const std::optional<Cell>& sharedAfter) {
     EditorContext& ctx = *m_context;
     if (changes.isEmpty() && passes == 0)
         return;
@@ -223,8 +224,8 @@ void ValueCommands::apply(int index, int rows, int cols, QList<CellChange> chang
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
             doc.ensureGridSize(index, rows, cols);
-            if (moveBefore)
-                CellWriter::moveIn(ctx, doc, index, changes);
+            if (sharedAfter)
+                CellWriter::moveIn(ctx, doc, index, changes, *sharedAfter);
             else
                 CellWriter::write(ctx, doc, index, CellFields::content(), changes, CellWriter::Side::After);
             doc.changeCount += int(changes.size()) + passes;
@@ -236,7 +237,8 @@ void ValueCommands::apply(int index, int rows, int cols, QList<CellChange> chang
     }
     if (ctx.undo && !changes.isEmpty())
         ctx.undo->push(std::make_unique<CellEditStep>(m_context, ctx.binding.document().sheets[index].id,
-                                                      actionName, CellFields::content(), std::move(changes)));
+                                                      actionName, CellFields::content(), std::move(changes),
+                                                      sharedAfter));
 }
 
 void ValueCommands::recalculateCell(const CellAddress& cell) {

@@ -69,10 +69,11 @@ private:
     // `formulas` false: "=" starts no formula.
     void commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas = true);
     // Makes the changes of the sheet at `index` (grown to `rows` x `cols`
-    // first) as one edit and one undo step. `moveBefore`: the before sides
-    // are empty and take what the cells held as they are written.
+    // first) as one edit and one undo step. With `sharedAfter` the changes
+    // are positions alone: each cell takes that content, and its before side
+    // what the cell held.
     void apply(int index, int rows, int cols, QList<CellChange> changes, const QString& actionName, int passes,
-               bool moveBefore = false);
+               const std::optional<Cell>& sharedAfter = std::nullopt);
 
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;
