@@ -349,24 +349,37 @@ void SheetCalculator::parseByShape(const std::vector<Key>& formulas) {
             // With each its text's skeleton: down one column only row
             // numbers change, so a text whose skeleton differs is no shape
             // of the form, which then need not be compared (nor tokenized).
-            std::array<std::pair<const ParsedFormulaPtr*, size_t>, kRecentShapes> recent{};
+            // The tokenized text that compares is kept here, not in the
+            // form: a column of formulas that all differ would otherwise keep
+            // one per cell.
+            struct Shape {
+                const ParsedFormulaPtr* form = nullptr;
+                size_t skeleton = 0;
+                std::optional<FormulaAdjuster> adjuster;
+            };
+            std::array<Shape, kRecentShapes> recent{};
             for (quint32 i : byColumn[size_t(c)]) {
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
                 ParsedFormulaPtr* form = m_forms.find(col, row);
                 const QString text = std::as_const(*this).cellAt(k).formula();
                 const size_t skeleton = skeletonOf(text);
-                const auto same = std::find_if(recent.begin(), recent.end(), [&](const auto& shape) {
-                    return shape.first && shape.second == skeleton && (*shape.first)->hasTextAt(text, row, col);
+                const auto same = std::find_if(recent.begin(), recent.end(), [&](Shape& shape) {
+                    if (!shape.form || shape.skeleton != skeleton)
+                        return false;
+                    const ParsedFormula& known = **shape.form;
+                    if (!shape.adjuster)
+                        shape.adjuster.emplace(known.textAt(known.anchorRow(), known.anchorCol()));
+                    return shape.adjuster->shiftedEquals(row - known.anchorRow(), col - known.anchorCol(), text);
                 });
                 if (same != recent.end()) {
-                    *form = *same->first;
+                    *form = *same->form;
                     std::rotate(recent.begin(), same, same + 1);
                     continue;
                 }
                 *form = ParsedFormula::parse(text, row, col);
                 std::rotate(recent.begin(), recent.end() - 1, recent.end());
-                recent.front() = {form, skeleton};
+                recent.front() = Shape{form, skeleton, std::nullopt};
             }
         }
     };
