@@ -29,15 +29,22 @@ int ExternalReads::findSheet(const QString& sheet) const {
     return m_ids.value(sheet, -1);
 }
 
-void ExternalReads::detach(Slot& slot) {
+template <typename F> void ExternalReads::forIndexesOf(const Slot& slot, F&& fn) const {
     const Read* reads = m_pool.data() + slot.begin;
     for (quint32 i = 0; i < slot.count; ++i) {
         const int sheet = int(reads[i].sheet);
-        --m_readCounts[size_t(sheet)];
         const bool seen = std::any_of(reads, reads + i, [&](const Read& r) { return int(r.sheet) == sheet; });
         if (!seen && m_indexes[size_t(sheet)])
-            m_indexes[size_t(sheet)]->removeFormula(slot.key);
+            fn(sheet, *m_indexes[size_t(sheet)]);
     }
+}
+
+void ExternalReads::detach(Slot& slot) {
+    const quint32 id = quint32(&slot - m_slots.data());
+    forIndexesOf(slot, [&](int sheet, SheetIndex& index) { unindex(id, sheet, index); });
+    const Read* reads = m_pool.data() + slot.begin;
+    for (quint32 i = 0; i < slot.count; ++i)
+        --m_readCounts[size_t(reads[i].sheet)];
     m_poolGarbage += slot.count;
     slot.count = 0;
 }
@@ -98,13 +105,7 @@ void ExternalReads::set(Key formula, const QList<std::pair<QString, Key>>& cells
     for (const auto& [sheet, area] : areas)
         add(sheet, area, true);
     slot.count = quint32(m_pool.size() - slot.begin);
-    const Read* reads = m_pool.data() + slot.begin;
-    for (quint32 i = 0; i < slot.count; ++i) {
-        const int sheet = int(reads[i].sheet);
-        const bool seen = std::any_of(reads, reads + i, [&](const Read& r) { return int(r.sheet) == sheet; });
-        if (!seen && m_indexes[size_t(sheet)])
-            index(slot, sheet, *m_indexes[size_t(sheet)]);
-    }
+    forIndexesOf(slot, [&](int sheet, SheetIndex& index) { this->index(quint32(id), sheet, index); });
 }
 
 void ExternalReads::remove(Key formula) {
@@ -145,64 +146,107 @@ QList<Key> ExternalReads::readersOf(const QString& sheet, const QList<Key>& cell
     const int id = findSheet(sheet);
     if (id < 0 || m_readCounts[size_t(id)] == 0)
         return out;
-    const DependencyGraph& graph = indexOf(id);
-    for (Key cell : cells)
-        out += graph.dependents(cell);
+    const SheetIndex& index = indexOf(id);
+    for (Key cell : cells) {
+        for (quint32 l = index.heads.value(DependencyGraph::colOf(cell), DependencyGraph::rowOf(cell)); l;
+             l = index.links[l - 1].next)
+            out.append(m_slots[index.links[l - 1].slot].key);
+        if (index.areas)
+            out += index.areas->dependents(cell);
+    }
     sortUnique(out);
     return out;
 }
 
-void ExternalReads::index(const Slot& slot, int sheet, DependencyGraph& graph) const {
-    QList<Key> cells;
+void ExternalReads::index(quint32 slotId, int sheet, SheetIndex& index) const {
+    const Slot& slot = m_slots[slotId];
     QList<Area> areas;
     const Read* reads = m_pool.data() + slot.begin;
     for (quint32 i = 0; i < slot.count; ++i) {
         if (int(reads[i].sheet) != sheet)
             continue;
-        if (reads[i].isArea)
+        if (reads[i].isArea) {
             areas.append(reads[i].area);
-        else
-            cells.append(DependencyGraph::key(reads[i].area.left, reads[i].area.top));
+            continue;
+        }
+        quint32& head = index.heads(reads[i].area.left, reads[i].area.top);
+        quint32 link;
+        if (!index.freeLinks.empty()) {
+            link = index.freeLinks.back();
+            index.freeLinks.pop_back();
+        } else {
+            link = quint32(index.links.size());
+            index.links.emplace_back();
+        }
+        index.links[link] = Link{slotId, head};
+        head = link + 1;
     }
-    if (!cells.isEmpty() || !areas.isEmpty())
-        graph.setPrecedents(slot.key, cells, areas);
+    if (areas.isEmpty())
+        return;
+    if (!index.areas)
+        index.areas = std::make_unique<DependencyGraph>(DependencyGraph::Density::Sparse);
+    index.areas->setPrecedents(slot.key, {}, areas);
 }
 
-const DependencyGraph& ExternalReads::indexOf(int sheet) const {
-    std::unique_ptr<DependencyGraph>& graph = m_indexes[size_t(sheet)];
-    if (!graph) {
-        // The formulas of a sheet that read one of many others lie far apart.
-        graph = std::make_unique<DependencyGraph>(DependencyGraph::Density::Sparse);
-        for (const Slot& slot : m_slots) {
-            if (slot.count > 0)
-                index(slot, sheet, *graph);
+void ExternalReads::unindex(quint32 slotId, int sheet, SheetIndex& index) const {
+    const Slot& slot = m_slots[slotId];
+    const Read* reads = m_pool.data() + slot.begin;
+    bool areas = false;
+    for (quint32 i = 0; i < slot.count; ++i) {
+        if (int(reads[i].sheet) != sheet)
+            continue;
+        if (reads[i].isArea) {
+            areas = true;
+            continue;
         }
-        graph->buildIndexes();
+        // Every link of the slot at the cell (a formula may read it twice).
+        quint32* at = index.heads.find(reads[i].area.left, reads[i].area.top);
+        while (at && *at) {
+            Link& link = index.links[*at - 1];
+            if (link.slot != slotId) {
+                at = &link.next;
+                continue;
+            }
+            index.freeLinks.push_back(*at - 1);
+            *at = link.next;
+        }
     }
-    return *graph;
+    if (areas && index.areas)
+        index.areas->removeFormula(slot.key);
+}
+
+const ExternalReads::SheetIndex& ExternalReads::indexOf(int sheet) const {
+    std::unique_ptr<SheetIndex>& index = m_indexes[size_t(sheet)];
+    if (!index) {
+        index = std::make_unique<SheetIndex>();
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].count > 0)
+                this->index(quint32(i), sheet, *index);
+        }
+        if (index->areas)
+            index->areas->buildIndexes();
+    }
+    return *index;
 }
 
 void ExternalReads::buildIndexes() const {
     std::vector<char> building(m_indexes.size(), 0);
     for (size_t s = 0; s < m_indexes.size(); ++s) {
         if (!m_indexes[s] && m_readCounts[s] > 0) {
-            m_indexes[s] = std::make_unique<DependencyGraph>(DependencyGraph::Density::Sparse);
+            m_indexes[s] = std::make_unique<SheetIndex>();
             building[s] = 1;
         }
     }
     // One pass over the formulas fills every new index.
-    for (const Slot& slot : m_slots) {
-        const Read* reads = m_pool.data() + slot.begin;
-        for (quint32 i = 0; i < slot.count; ++i) {
-            const int sheet = int(reads[i].sheet);
-            const bool seen = std::any_of(reads, reads + i, [&](const Read& r) { return int(r.sheet) == sheet; });
-            if (!seen && building[size_t(sheet)])
-                index(slot, sheet, *m_indexes[size_t(sheet)]);
-        }
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        forIndexesOf(m_slots[i], [&](int sheet, SheetIndex& index) {
+            if (building[size_t(sheet)])
+                this->index(quint32(i), sheet, index);
+        });
     }
     for (size_t s = 0; s < m_indexes.size(); ++s) {
-        if (building[s])
-            m_indexes[s]->buildIndexes();
+        if (building[s] && m_indexes[s]->areas)
+            m_indexes[s]->areas->buildIndexes();
     }
 }
 
@@ -214,12 +258,7 @@ void ExternalReads::moveFormulas(const GridShift& shift) {
             continue;
         const auto to = DependencyGraph::moved(shift, slot.key);
         if (!to) {
-            // The indexes forget it as they move.
-            const Read* reads = m_pool.data() + slot.begin;
-            for (quint32 r = 0; r < slot.count; ++r)
-                --m_readCounts[size_t(reads[r].sheet)];
-            m_poolGarbage += slot.count;
-            slot.count = 0;
+            detach(slot);
             m_freeSlots.push_back(int(i));
             continue;
         }
@@ -227,9 +266,10 @@ void ExternalReads::moveFormulas(const GridShift& shift) {
         ids(DependencyGraph::colOf(slot.key), DependencyGraph::rowOf(slot.key)) = int(i);
     }
     m_slotIds = std::move(ids);
-    for (const std::unique_ptr<DependencyGraph>& graph : m_indexes) {
-        if (graph)
-            graph->move(shift, true, false);
+    // The chains name slots, which stay; areas are read by cells that move.
+    for (const std::unique_ptr<SheetIndex>& index : m_indexes) {
+        if (index && index->areas)
+            index->areas->move(shift, true, false);
     }
 }
 
@@ -238,14 +278,15 @@ QList<Key> ExternalReads::moveReads(const QString& sheet, const GridShift& shift
     const int id = findSheet(sheet);
     if (id < 0 || m_readCounts[size_t(id)] == 0)
         return again;
+    // The sheet's index names cells that move: made again after, if it was made.
+    const bool indexed = bool(m_indexes[size_t(id)]);
+    m_indexes[size_t(id)].reset();
     const bool rows = shift.axis == GridShift::Axis::Rows;
-    // Formulas that read nothing of the sheet any more leave its index.
-    QList<Key> gone;
     for (size_t i = 0; i < m_slots.size(); ++i) {
         Slot& slot = m_slots[i];
         Read* reads = m_pool.data() + slot.begin;
         quint32 kept = 0;
-        bool read = false, stillRead = false, cut = false;
+        bool read = false, cut = false;
         for (quint32 r = 0; r < slot.count; ++r) {
             Read one = reads[r];
             if (int(one.sheet) == id) {
@@ -268,7 +309,6 @@ QList<Key> ExternalReads::moveReads(const QString& sheet, const GridShift& shift
                     continue;
                 }
                 std::tie(first, last) = *span;
-                stillRead = true;
             }
             reads[kept++] = one;
         }
@@ -276,18 +316,12 @@ QList<Key> ExternalReads::moveReads(const QString& sheet, const GridShift& shift
         slot.count = kept;
         if (cut)
             again.append(slot.key);
-        if (read && !stillRead)
-            gone.append(slot.key);
         if (read && kept == 0) {
             m_slotIds(DependencyGraph::colOf(slot.key), DependencyGraph::rowOf(slot.key)) = -1;
             m_freeSlots.push_back(int(i));
         }
     }
-    if (DependencyGraph* index = m_indexes[size_t(id)].get()) {
-        again += index->move(shift, false, true);
-        for (Key k : std::as_const(gone))
-            index->removeFormula(k);
-    }
-    sortUnique(again);
+    if (indexed && m_readCounts[size_t(id)] > 0)
+        indexOf(id);
     return again;
 }

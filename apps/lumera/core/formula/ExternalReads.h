@@ -13,9 +13,11 @@
 // What the formula cells of one sheet read of other sheets: one record per
 // formula in shared pools, each read tagged with its sheet, so a sheet whose
 // formulas read two hundred others keeps one list rather than two hundred
-// indexes. Which formulas read a given cell of another sheet is answered by
-// an index per sheet read, built on the first such question (or all at once
-// by buildIndexes()) and kept in step after; a calculation that never asks
+// graphs. Which formulas read a given cell of another sheet is answered by an
+// index per sheet read: each cell read leads to a short chain of the formulas
+// that read it (a few bytes per read), areas are indexed by a graph of their
+// own. An index is built on the first such question (or all at once by
+// buildIndexes()) and kept in step after; a calculation that never asks
 // never builds one. Sheets are named lower-cased. Knows nothing of evaluation.
 class ExternalReads {
 public:
@@ -59,13 +61,29 @@ private:
         quint32 count = 0; // none: a free slot
     };
 
+    // The readers of one sheet's cells: per cell the first link of a chain
+    // of the formulas (slots) that read it; the areas read, by a graph.
+    struct Link {
+        quint32 slot = 0;
+        quint32 next = 0; // 1 + the next link; none: 0
+    };
+    struct SheetIndex {
+        DenseCellMap<quint32> heads{0}; // cell -> 1 + its first link
+        std::vector<Link> links;
+        std::vector<quint32> freeLinks;
+        std::unique_ptr<DependencyGraph> areas;
+    };
+
     int sheetId(const QString& sheet);
     int findSheet(const QString& sheet) const;
     void detach(Slot& slot);
     void compactPool();
-    // Adds the slot's reads of `sheet` to that sheet's index.
-    void index(const Slot& slot, int sheet, DependencyGraph& graph) const;
-    const DependencyGraph& indexOf(int sheet) const;
+    // Adds the slot's reads of `sheet` to that sheet's index, or takes them out.
+    void index(quint32 slotId, int sheet, SheetIndex& index) const;
+    void unindex(quint32 slotId, int sheet, SheetIndex& index) const;
+    // Calls fn(sheet, index) for each sheet the slot reads whose index is built.
+    template <typename F> void forIndexesOf(const Slot& slot, F&& fn) const;
+    const SheetIndex& indexOf(int sheet) const;
 
     QStringList m_names;                  // by sheet id
     QHash<QString, int> m_ids;            // name -> sheet id
@@ -76,5 +94,5 @@ private:
     std::vector<Read> m_pool;
     size_t m_poolGarbage = 0;
     // Per sheet id: the formulas that read its cells, once built.
-    mutable std::vector<std::unique_ptr<DependencyGraph>> m_indexes;
+    mutable std::vector<std::unique_ptr<SheetIndex>> m_indexes;
 };
