@@ -317,6 +317,34 @@ SWEEP(Filter);
 SWEEP(TextFunctions);
 SWEEP(CrossSheet);
 
+// The cross-sheet workload kept by a calculator as the editor keeps it; each
+// commit changes a value of one of the 200 sheets that a formula of the
+// first sheet reads. Reported: the calculators' heap after the full
+// recalculation (their indexes for commits included).
+void BM_CrossSheetCommit(benchmark::State& state) {
+    const qint64 rows = state.range(0);
+    QList<Sheet> sheets;
+    for (const Sheet& sheet : sweepWorkbook(SweepWorkloads::Kind::CrossSheet, rows))
+        sheets.append(withOwnRows(sheet));
+    LumeraDocument doc(sheets);
+    const size_t before = heapInUse();
+    WorkbookCalculator calculator;
+    calculator.recalculateAll(doc);
+    state.counters["calculator_MB"] = double(heapInUse() - before) / 1e6;
+    // S7!A(row + 1) is read (through S7!B) by the formula on row (row * 200 + 6)
+    // of "Main", which adds S8!A(row + 1).
+    const int sheet = 7, row = int(SweepWorkloads::crossRows(rows) / 2);
+    int n = 0;
+    for (auto _ : state) {
+        doc.sheets[sheet].cellPtr(row, 0)->setValue(QString::number(++n));
+        calculator.recalculate(doc, sheet, {CellRef{0, row, {}}});
+    }
+    const Cell& reader = doc.sheets[0].cellAt(row * SweepWorkloads::kCrossSheets + 6, 0);
+    if (reader.computedValue() != QString::number(n * 7 + (row + 1) + 8))
+        state.SkipWithError("wrong result");
+}
+BENCHMARK(BM_CrossSheetCommit)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // A workbook of many empty sheets: the calculator's memory grows with the
 // sheets, not with their pairs.
 void BM_RecalcManyEmptySheets(benchmark::State& state) {

@@ -94,6 +94,6 @@ bool ParsedFormula::referencesStayOnSheetAt(int row, int col) const {
 
 const FormulaAdjuster& ParsedFormula::adjuster() const {
     // Made on first use: a form read only at its anchor never needs it.
-    std::call_once(m_adjusterMade, [this] { m_adjuster.emplace(m_text); });
+    std::call_once(m_adjusterMade, [this] { m_adjuster = std::make_unique<const FormulaAdjuster>(m_text); });
     return *m_adjuster;
 }

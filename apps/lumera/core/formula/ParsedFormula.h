@@ -49,7 +49,8 @@ private:
 
     QString m_text;
     mutable std::once_flag m_adjusterMade;
-    mutable std::optional<FormulaAdjuster> m_adjuster; // the text tokenized once, for textAt
+    // The text tokenized once, for textAt; held apart, as most forms never need it.
+    mutable std::unique_ptr<const FormulaAdjuster> m_adjuster;
     FormulaNodePtr m_tree;
     FormulaError m_error;
     int m_row = 0;

@@ -220,8 +220,7 @@ void SheetCalculator::dropFormula(Key k) {
     m_graph.removeFormula(k);
     m_circular.remove(k);
     m_volatile.remove(k);
-    for (DependencyGraph& readers : m_external)
-        readers.removeFormula(k);
+    m_external.remove(k);
     if (ParsedFormulaPtr* form = m_forms.find(DependencyGraph::colOf(k), DependencyGraph::rowOf(k)))
         form->reset();
 }
@@ -276,46 +275,11 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
     } else {
         collectPrecedents(form->tree(), rowShift, colShift);
     }
-    // Only a formula the graph knows can be among the readers of other
-    // sheets (both lose it together): a new one is looked for in none of them.
+    // Only a formula the graph knows can read other sheets already.
     const bool known = m_graph.hasFormula(k);
     m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
-    if (known) {
-        for (DependencyGraph& readers : m_external)
-            readers.removeFormula(k);
-    }
-    // Grouped by sheet: a formula names few sheets, so each is looked for
-    // in the short lists again rather than hashed.
-    const auto readSheet = [&](const QString& sheet) {
-        m_sheetCells.clear();
-        m_sheetAreas.clear();
-        for (const auto& [name, cell] : std::as_const(m_externalCells)) {
-            if (name == sheet)
-                m_sheetCells.append(cell);
-        }
-        for (const auto& [name, a] : std::as_const(m_externalAreas)) {
-            if (name == sheet)
-                m_sheetAreas.append(a);
-        }
-        auto readers = m_external.find(sheet);
-        if (readers == m_external.end())
-            readers = m_external.insert(sheet, DependencyGraph(DependencyGraph::Density::Sparse));
-        readers->setPrecedents(k, m_sheetCells, m_sheetAreas);
-    };
-    for (qsizetype i = 0; i < m_externalCells.size(); ++i) {
-        const QString& sheet = m_externalCells[i].first;
-        const bool seen = std::any_of(m_externalCells.cbegin(), m_externalCells.cbegin() + i,
-                                      [&](const auto& e) { return e.first == sheet; });
-        if (!seen)
-            readSheet(sheet);
-    }
-    for (qsizetype i = 0; i < m_externalAreas.size(); ++i) {
-        const QString& sheet = m_externalAreas[i].first;
-        const auto same = [&](const auto& e) { return e.first == sheet; };
-        if (std::none_of(m_externalCells.cbegin(), m_externalCells.cend(), same) &&
-            std::none_of(m_externalAreas.cbegin(), m_externalAreas.cbegin() + i, same))
-            readSheet(sheet);
-    }
+    if (known || !m_externalCells.isEmpty() || !m_externalAreas.isEmpty())
+        m_external.set(k, m_externalCells, m_externalAreas);
     if (form->isVolatile())
         m_volatile.insert(k);
     else
@@ -349,24 +313,37 @@ void SheetCalculator::parseByShape(const std::vector<Key>& formulas) {
             // With each its text's skeleton: down one column only row
             // numbers change, so a text whose skeleton differs is no shape
             // of the form, which then need not be compared (nor tokenized).
-            std::array<std::pair<const ParsedFormulaPtr*, size_t>, kRecentShapes> recent{};
+            // The tokenized text that compares is kept here, not in the
+            // form: a column of formulas that all differ would otherwise keep
+            // one per cell.
+            struct Shape {
+                const ParsedFormulaPtr* form = nullptr;
+                size_t skeleton = 0;
+                std::optional<FormulaAdjuster> adjuster;
+            };
+            std::array<Shape, kRecentShapes> recent{};
             for (quint32 i : byColumn[size_t(c)]) {
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
                 ParsedFormulaPtr* form = m_forms.find(col, row);
                 const QString text = std::as_const(*this).cellAt(k).formula();
                 const size_t skeleton = skeletonOf(text);
-                const auto same = std::find_if(recent.begin(), recent.end(), [&](const auto& shape) {
-                    return shape.first && shape.second == skeleton && (*shape.first)->hasTextAt(text, row, col);
+                const auto same = std::find_if(recent.begin(), recent.end(), [&](Shape& shape) {
+                    if (!shape.form || shape.skeleton != skeleton)
+                        return false;
+                    const ParsedFormula& known = **shape.form;
+                    if (!shape.adjuster)
+                        shape.adjuster.emplace(known.textAt(known.anchorRow(), known.anchorCol()));
+                    return shape.adjuster->shiftedEquals(row - known.anchorRow(), col - known.anchorCol(), text);
                 });
                 if (same != recent.end()) {
-                    *form = *same->first;
+                    *form = *same->form;
                     std::rotate(recent.begin(), same, same + 1);
                     continue;
                 }
                 *form = ParsedFormula::parse(text, row, col);
                 std::rotate(recent.begin(), recent.end() - 1, recent.end());
-                recent.front() = {form, skeleton};
+                recent.front() = Shape{form, skeleton, std::nullopt};
             }
         }
     };
@@ -530,8 +507,7 @@ void SheetCalculator::evaluateAll() {
     recalculateFrom(roots);
     if (!m_oneShot) {
         m_graph.buildIndexes();
-        for (const DependencyGraph& readers : std::as_const(m_external))
-            readers.buildIndexes();
+        m_external.buildIndexes();
     }
     m_trackChanges = true;
 }
@@ -568,37 +544,31 @@ QList<CellRef> SheetCalculator::volatileFormulas() const {
 }
 
 QStringList SheetCalculator::namedSheets() const {
-    QStringList out;
-    for (auto it = m_external.cbegin(); it != m_external.cend(); ++it) {
-        if (it->formulaCount() > 0)
-            out.append(it.key());
-    }
+    return m_external.sheets();
+}
+
+namespace {
+
+QList<CellRef> refsOf(const QList<DependencyGraph::Key>& keys) {
+    QList<CellRef> out;
+    out.reserve(keys.size());
+    for (DependencyGraph::Key k : keys)
+        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
     return out;
 }
 
+} // namespace
+
 QList<CellRef> SheetCalculator::readersOf(const QString& sheetName, const QList<CellRef>& cells) const {
-    QList<CellRef> out;
-    const auto it = m_external.constFind(sheetName.toLower());
-    if (it == m_external.cend() || it->formulaCount() == 0)
-        return out;
     QList<Key> keys;
+    keys.reserve(cells.size());
     for (const CellRef& c : cells)
-        keys += it->dependents(DependencyGraph::key(c.col, c.row));
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (Key k : keys)
-        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
-    return out;
+        keys.append(DependencyGraph::key(c.col, c.row));
+    return refsOf(m_external.readersOf(sheetName.toLower(), keys));
 }
 
 QList<CellRef> SheetCalculator::readersOf(const QString& sheetName) const {
-    QList<CellRef> out;
-    const auto it = m_external.constFind(sheetName.toLower());
-    if (it == m_external.cend())
-        return out;
-    for (Key k : it->formulaCells())
-        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
-    return out;
+    return refsOf(m_external.readersOf(sheetName.toLower()));
 }
 
 QList<CellRef> SheetCalculator::takeChanged() {
@@ -691,8 +661,7 @@ bool SheetCalculator::moveCells(const GridShift& shift) {
     }
     again += m_graph.move(shift, true, true);
     m_movedAgain = std::move(again);
-    for (DependencyGraph& readers : m_external)
-        readers.move(shift, true, false);
+    m_external.moveFormulas(shift);
     DenseCellMap<ParsedFormulaPtr> forms;
     m_forms.forEachIn(0, 0, m_forms.columnSpan() - 1, kMaxRows - 1,
                       [&](int col, int row, const ParsedFormulaPtr& form) {
@@ -718,9 +687,7 @@ bool SheetCalculator::moveCells(const GridShift& shift) {
 }
 
 void SheetCalculator::moveReadCells(const QString& sheetName, const GridShift& shift) {
-    const auto it = m_external.find(sheetName.toLower());
-    if (it != m_external.end())
-        m_movedAgain += it->move(shift, false, true);
+    m_movedAgain += m_external.moveReads(sheetName.toLower(), shift);
     m_memo.clear();
 }
 

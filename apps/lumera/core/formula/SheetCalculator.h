@@ -3,6 +3,7 @@
 #include "formula/CellResolver.h"
 #include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
+#include "formula/ExternalReads.h"
 #include "formula/FormulaNode.h"
 #include "formula/GridShift.h"
 #include "platform/ParallelFor.h"
@@ -245,12 +246,7 @@ private:
     QList<DependencyGraph::Area> m_precedentAreas;
     QList<std::pair<QString, Key>> m_externalCells;
     QList<std::pair<QString, DependencyGraph::Area>> m_externalAreas;
-    QList<Key> m_sheetCells; // scratch: what one formula reads of one other sheet
-    QList<DependencyGraph::Area> m_sheetAreas;
-    // Per other sheet (lower-cased name): the formulas that read its cells.
-    // (A map holds only the graphs there are; a hash keeps room for dozens of
-    // them, kilobytes per sheet that reads one other.)
-    QMap<QString, DependencyGraph> m_external;
+    ExternalReads m_external; // what the formulas read of other sheets
     bool m_trackChanges = false; // only after the full recalculation
     QList<Key> m_changed;
     // Each array's origin -> the block its results cover (none for an empty
