@@ -4,7 +4,9 @@
 #include "formula/FormulaParser.h"
 #include "io/TextCache.h"
 #include "model/CellTextFormatter.h"
+#include "platform/ParallelFor.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +170,15 @@ void appendField(QByteArray& out, const QString& text, char separator) {
     out += '"';
 }
 
+// Rows written by one thread at a time when saving.
+constexpr int kRowsPerPiece = 4096;
+
+void raiseTo(std::atomic<int>& kept, int value) {
+    int seen = kept;
+    while (seen < value && !kept.compare_exchange_weak(seen, value)) {
+    }
+}
+
 // A cell's display text: its result when it has one, else its content; a
 // number is written whole in its canonical text, without building a string, so
 // that it reads back as the same number. A date or time is written as it shows,
@@ -283,43 +294,77 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     if (document.sheets.isEmpty())
         return QByteArray();
     const Sheet& sheet = document.sheets.first();
+    const QString tooLarge = QStringLiteral("The sheet is too large to save as CSV.");
     // The empty grid past the data is no one's data: write up to the last row
-    // and column that hold something.
-    int rows = 0;
-    int columns = 0;
-    qint64 texts = 0; // characters of the texts, at least a byte each in the file
-    sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
-        const CellValue value = cell.shownValue();
-        if (value.isEmpty())
-            return;
-        rows = std::max(rows, r + 1);
-        columns = std::max(columns, c + 1);
-        if (value.isText())
-            texts += value.textValue().size();
+    // and column that hold something. Rows are looked at, and then written, a
+    // stretch at a time on every core.
+    const int storedRows = std::min(sheet.rowCount(), sheet.storedRowEnd());
+    std::atomic<int> lastRow{0};
+    std::atomic<int> lastColumn{0};
+    std::atomic<qint64> texts{0}; // characters of the texts, at least a byte each in the file
+    ParallelFor::run(storedRows, kRowsPerPiece, [&](qsizetype begin, qsizetype end) {
+        int rows = 0;
+        int columns = 0;
+        qint64 chars = 0;
+        sheet.forEachStoredCellIn(int(begin), 0, int(end) - 1, sheet.columnCount() - 1,
+                                  [&](int r, int c, const Cell& cell) {
+                                      const CellValue value = cell.shownValue();
+                                      if (value.isEmpty())
+                                          return;
+                                      rows = std::max(rows, r + 1);
+                                      columns = std::max(columns, c + 1);
+                                      if (value.isText())
+                                          chars += value.textValue().size();
+                                  });
+        raiseTo(lastRow, rows);
+        raiseTo(lastColumn, columns);
+        texts += chars;
     });
+    const int rows = lastRow;
+    const int columns = lastColumn;
     // Every row takes at least a separator per column, and every text its
     // characters: refuse at once what cannot fit, rather than after building
     // most of it.
     if (qint64(rows) * qMax(columns, 1) + texts > maxChars)
-        return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
-    const CellTextFormatter formatter;
-    QByteArray out;
-    out.reserve(qsizetype(rows) * qMax(columns, 1));
-    for (int r = 0; r < rows; ++r) {
-        // Cells never written are blank and still take their field.
-        const auto row = sheet.storedRow(r);
-        const int stored = std::min(int(row.size()), columns);
-        for (int c = 0; c < stored; ++c) {
-            if (c > 0)
-                out += separator;
-            appendCell(out, row[size_t(c)], separator, formatter, document.date1904);
+        return FileError::writeFailed(tooLarge);
+    std::vector<QByteArray> pieces(size_t((rows + kRowsPerPiece - 1) / kRowsPerPiece));
+    std::atomic<bool> overflow{false};
+    ParallelFor::run(qsizetype(pieces.size()), 1, [&](qsizetype begin, qsizetype end) {
+        // A formatter is for one thread at a time.
+        const CellTextFormatter formatter;
+        for (qsizetype p = begin; p < end && !overflow; ++p) {
+            QByteArray& out = pieces[size_t(p)];
+            const int first = int(p) * kRowsPerPiece;
+            const int last = std::min(rows, first + kRowsPerPiece);
+            out.reserve(qsizetype(last - first) * qMax(columns, 1));
+            for (int r = first; r < last; ++r) {
+                // Cells never written are blank and still take their field.
+                const auto row = sheet.storedRow(r);
+                const int stored = std::min(int(row.size()), columns);
+                for (int c = 0; c < stored; ++c) {
+                    if (c > 0)
+                        out += separator;
+                    appendCell(out, row[size_t(c)], separator, formatter, document.date1904);
+                }
+                if (columns > stored)
+                    out.append(qsizetype(columns - std::max(stored, 1)), separator);
+                out += '\n';
+                if (out.size() > maxChars) {
+                    overflow = true;
+                    return;
+                }
+            }
         }
-        if (columns > stored)
-            out.append(qsizetype(columns - std::max(stored, 1)), separator);
-        out += '\n';
-        if (out.size() > maxChars)
-            return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
-    }
+    });
+    qint64 total = 0;
+    for (const QByteArray& piece : pieces)
+        total += piece.size();
+    if (overflow || total > maxChars)
+        return FileError::writeFailed(tooLarge);
+    QByteArray out;
+    out.reserve(qsizetype(total));
+    for (QByteArray& piece : pieces)
+        out += std::exchange(piece, QByteArray());
     return out;
 }
 
