@@ -180,7 +180,7 @@ namespace {
 // Whether `text` is the canonical text of the number it reads as, told from the text
 // alone when it is a plain decimal of at most 15 significant digits (at most
 // 15 digits read back as themselves, so the shortest text that reads back is
-// those digits) of magnitude 0.1 or more (written in full, not with an
+// those digits) of magnitude 0.001 or more (written in full, not with an
 // exponent): no "+", no leading zero but a lone one before the point, no
 // trailing zero after it. Nothing when the text is of another shape.
 std::optional<bool> plainDecimalIsCanonical(std::string_view text) {
@@ -204,11 +204,14 @@ std::optional<bool> plainDecimalIsCanonical(std::string_view text) {
         return std::nullopt;
     if (text.back() == '0')
         return false; // "2.50" reads as 2.5
-    if (leadingZero && text[fracStart] == '0')
-        return std::nullopt; // below 0.1 the text may take an exponent
-    if ((leadingZero ? 0 : intDigits) + fracDigits > 15)
+    // Below 0.001 the shortest text may take an exponent ("1e-04"); above it
+    // the plain one is as short or shorter, and wins a tie.
+    size_t zeros = 0;
+    while (leadingZero && zeros < fracDigits && text[fracStart + zeros] == '0')
+        ++zeros;
+    if (zeros > 2)
         return std::nullopt;
-    return true;
+    return (leadingZero ? fracDigits - zeros : intDigits + fracDigits) <= 15 ? std::optional(true) : std::nullopt;
 }
 
 } // namespace
