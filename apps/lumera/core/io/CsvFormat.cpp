@@ -327,44 +327,52 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     // most of it.
     if (qint64(rows) * qMax(columns, 1) + texts > maxChars)
         return FileError::writeFailed(tooLarge);
-    std::vector<QByteArray> pieces(size_t((rows + kRowsPerPiece - 1) / kRowsPerPiece));
-    std::atomic<bool> overflow{false};
-    ParallelFor::run(qsizetype(pieces.size()), 1, [&](qsizetype begin, qsizetype end) {
-        // A formatter is for one thread at a time.
-        const CellTextFormatter formatter;
-        for (qsizetype p = begin; p < end && !overflow; ++p) {
-            QByteArray& out = pieces[size_t(p)];
-            const int first = int(p) * kRowsPerPiece;
-            const int last = std::min(rows, first + kRowsPerPiece);
-            out.reserve(qsizetype(last - first) * qMax(columns, 1));
-            for (int r = first; r < last; ++r) {
-                // Cells never written are blank and still take their field.
-                const auto row = sheet.storedRow(r);
-                const int stored = std::min(int(row.size()), columns);
-                for (int c = 0; c < stored; ++c) {
-                    if (c > 0)
-                        out += separator;
-                    appendCell(out, row[size_t(c)], separator, formatter, document.date1904);
-                }
-                if (columns > stored)
-                    out.append(qsizetype(columns - std::max(stored, 1)), separator);
-                out += '\n';
-                if (out.size() > maxChars) {
-                    overflow = true;
-                    return;
+    // Stretches are written a round at a time, a few for each core, and
+    // joined in order: what the round holds beside the text is all it costs.
+    const qsizetype stretches = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
+    const qsizetype perRound = qsizetype(ParallelFor::threadCount()) * 2;
+    std::vector<QByteArray> pieces(size_t(std::min(stretches, perRound)));
+    QByteArray out;
+    for (qsizetype round = 0; round < stretches; round += perRound) {
+        const qsizetype count = std::min(perRound, stretches - round);
+        std::atomic<bool> overflow{false};
+        ParallelFor::run(count, 1, [&](qsizetype begin, qsizetype end) {
+            // A formatter is for one thread at a time.
+            const CellTextFormatter formatter;
+            for (qsizetype p = begin; p < end && !overflow; ++p) {
+                QByteArray& piece = pieces[size_t(p)];
+                const int first = int(round + p) * kRowsPerPiece;
+                const int last = std::min(rows, first + kRowsPerPiece);
+                piece.reserve(qsizetype(last - first) * qMax(columns, 1));
+                for (int r = first; r < last; ++r) {
+                    // Cells never written are blank and still take their field.
+                    const auto row = sheet.storedRow(r);
+                    const int stored = std::min(int(row.size()), columns);
+                    for (int c = 0; c < stored; ++c) {
+                        if (c > 0)
+                            piece += separator;
+                        appendCell(piece, row[size_t(c)], separator, formatter, document.date1904);
+                    }
+                    if (columns > stored)
+                        piece.append(qsizetype(columns - std::max(stored, 1)), separator);
+                    piece += '\n';
+                    if (out.size() + piece.size() > maxChars) {
+                        overflow = true;
+                        return;
+                    }
                 }
             }
+        });
+        for (qsizetype p = 0; p < count && !overflow; ++p) {
+            if (out.size() + pieces[size_t(p)].size() > maxChars)
+                overflow = true;
+            else
+                out += pieces[size_t(p)];
+            pieces[size_t(p)].clear();
         }
-    });
-    qint64 total = 0;
-    for (const QByteArray& piece : pieces)
-        total += piece.size();
-    if (overflow || total > maxChars)
-        return FileError::writeFailed(tooLarge);
-    QByteArray out;
-    out.reserve(qsizetype(total));
-    for (QByteArray& piece : pieces)
-        out += std::exchange(piece, QByteArray());
+        if (overflow)
+            return FileError::writeFailed(tooLarge);
+    }
     return out;
 }
 
