@@ -182,27 +182,32 @@ void raiseTo(std::atomic<int>& kept, int value) {
 // A cell's display text: its result when it has one, else its content; a
 // number is written whole in its canonical text, without building a string, so
 // that it reads back as the same number. A date or time is written as it shows,
-// so that it reads back as a date.
+// so that it reads back as a date. Texts are read where the cell holds them.
 void appendCell(QByteArray& out, const Cell& cell, char separator, const CellTextFormatter& formatter,
                 bool date1904) {
-    const CellValue value = cell.shownValue();
-    if (value.isEmpty())
+    const Cell::ShownRef value = cell.shownRef();
+    if (value.kind == CellKind::Empty)
         return;
-    if (value.isNumber() && !cell.hasDefaultFormat()) {
+    if (value.kind == CellKind::Number && !cell.hasDefaultFormat()) {
         const CellFormat& format = cell.format();
         if (formatter.showsDateOrTime(format.numberFormatId, format.numberFormat)) {
-            appendField(out, formatter.format(value.text(), format.numberFormatId, format.numberFormat, date1904),
+            appendField(out,
+                        formatter.format(cell.shownValue().text(), format.numberFormatId, format.numberFormat,
+                                         date1904),
                         separator);
             return;
         }
     }
-    if (value.isNumber() && value.typedText().isEmpty()) {
+    if (value.kind == CellKind::Number && (!value.text || value.text->isEmpty())) {
         char buf[NumberText::kFormatBufferSize];
-        const std::string_view text = NumberText::formatInto(value.numberValue(), buf);
+        const std::string_view text = NumberText::formatInto(value.number, buf);
         out.append(text.data(), qsizetype(text.size()));
         return;
     }
-    appendField(out, value.text(), separator);
+    if (value.text && !value.text->isEmpty())
+        appendField(out, *value.text, separator);
+    else
+        appendField(out, cell.shownValue().text(), separator);
 }
 
 } // namespace
@@ -308,13 +313,13 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
         qint64 chars = 0;
         sheet.forEachStoredCellIn(int(begin), 0, int(end) - 1, sheet.columnCount() - 1,
                                   [&](int r, int c, const Cell& cell) {
-                                      const CellValue value = cell.shownValue();
-                                      if (value.isEmpty())
+                                      const Cell::ShownRef value = cell.shownRef();
+                                      if (value.kind == CellKind::Empty)
                                           return;
                                       rows = std::max(rows, r + 1);
                                       columns = std::max(columns, c + 1);
-                                      if (value.isText())
-                                          chars += value.textValue().size();
+                                      if (value.kind == CellKind::Text && value.text)
+                                          chars += value.text->size();
                                   });
         raiseTo(lastRow, rows);
         raiseTo(lastColumn, columns);
