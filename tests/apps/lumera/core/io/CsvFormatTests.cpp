@@ -204,6 +204,34 @@ TEST(CsvFormat, WritesTheUsedBlockFromA1) {
     EXPECT_FALSE(CsvFormat::write(texts, 299));
 }
 
+// Each kind of value, as content and as a formula's result, is written as
+// the text it shows.
+TEST(CsvFormat, WritesEachKindOfValueAsItShows) {
+    const struct {
+        CellValue value;
+        const char* text;
+    } cases[] = {
+        {CellValue::number(7), "7"},
+        {CellValue::number(1.5, "1.50"), "1.50"},
+        {CellValue::number(0.1 + 0.2), "0.30000000000000004"},
+        {CellValue::boolean(true), "TRUE"},
+        {CellValue::boolean(false, "false"), "false"},
+        {CellValue::error("#DIV/0!"), "#DIV/0!"},
+        {CellValue::fromText("a \"b\""), "\"a \"\"b\"\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LumeraDocument content;
+        content.sheets[0].cellPtr(0, 0)->setContent(c.value);
+        EXPECT_EQ(CsvFormat::write(content).value(), QByteArray(c.text) + '\n');
+        LumeraDocument result;
+        Cell* cell = result.sheets[0].cellPtr(0, 0);
+        cell->setFormula("A2");
+        cell->setResult(c.value);
+        EXPECT_EQ(CsvFormat::write(result).value(), QByteArray(c.text) + '\n');
+    }
+}
+
 // A sheet of many rows is written a stretch of rows at a time: the text is
 // the one row after row gives, the widest row and the last row far down
 // setting the block, the size limit counting the whole text.
