@@ -175,7 +175,50 @@ std::string_view formatInto(double value, char (&buf)[kFormatBufferSize]) {
     return std::string_view(buf, size_t(ptr - buf));
 }
 
+namespace {
+
+// Whether `text` is the canonical text of the number it reads as, told from the text
+// alone when it is a plain decimal of at most 15 significant digits (at most
+// 15 digits read back as themselves, so the shortest text that reads back is
+// those digits) of magnitude 0.001 or more (written in full, not with an
+// exponent): no "+", no leading zero but a lone one before the point, no
+// trailing zero after it. Nothing when the text is of another shape.
+std::optional<bool> plainDecimalIsCanonical(std::string_view text) {
+    size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    const size_t intStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    const size_t intDigits = i - intStart;
+    if (intDigits == 0 || intDigits > 15)
+        return std::nullopt;
+    const bool leadingZero = text[intStart] == '0';
+    if (i == text.size()) // a whole number: "0" and digits without a leading zero
+        return leadingZero ? intDigits == 1 && intStart == 0 : true;
+    if (text[i] != '.' || (leadingZero && intDigits > 1))
+        return std::nullopt;
+    const size_t fracStart = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    const size_t fracDigits = i - fracStart;
+    if (i != text.size() || fracDigits == 0)
+        return std::nullopt;
+    if (text.back() == '0')
+        return false; // "2.50" reads as 2.5
+    // Below 0.001 the shortest text may take an exponent ("1e-04"); above it
+    // the plain one is as short or shorter, and wins a tie.
+    size_t zeros = 0;
+    while (leadingZero && zeros < fracDigits && text[fracStart + zeros] == '0')
+        ++zeros;
+    if (zeros > 2)
+        return std::nullopt;
+    return (leadingZero ? fracDigits - zeros : intDigits + fracDigits) <= 15 ? std::optional(true) : std::nullopt;
+}
+
+} // namespace
+
 bool isCanonical(std::string_view text, double value) {
+    if (const std::optional<bool> plain = plainDecimalIsCanonical(text))
+        return *plain;
     char buf[kFormatBufferSize];
     return formatInto(value, buf) == text;
 }

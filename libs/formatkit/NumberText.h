@@ -29,8 +29,8 @@ QString format(double value);
 // bytes they hold rather than build a string.
 inline constexpr size_t kFormatBufferSize = 32;
 std::string_view formatInto(double value, char (&buf)[kFormatBufferSize]);
-// True when `text` is exactly format(value): a reader then need not keep the
-// text it read the number from.
+// True when `text` is exactly format(value), `value` being what parse(text)
+// read: a reader then need not keep the text it read the number from.
 bool isCanonical(std::string_view text, double value);
 
 // `value` with exactly `decimals` digits after the point (at most 40), rounded on

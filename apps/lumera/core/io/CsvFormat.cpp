@@ -4,7 +4,9 @@
 #include "formula/FormulaParser.h"
 #include "io/TextCache.h"
 #include "model/CellTextFormatter.h"
+#include "platform/ParallelFor.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,30 +170,44 @@ void appendField(QByteArray& out, const QString& text, char separator) {
     out += '"';
 }
 
+// Rows written by one thread at a time when saving.
+constexpr int kRowsPerPiece = 4096;
+
+void raiseTo(std::atomic<int>& kept, int value) {
+    int seen = kept;
+    while (seen < value && !kept.compare_exchange_weak(seen, value)) {
+    }
+}
+
 // A cell's display text: its result when it has one, else its content; a
 // number is written whole in its canonical text, without building a string, so
 // that it reads back as the same number. A date or time is written as it shows,
-// so that it reads back as a date.
+// so that it reads back as a date. Texts are read where the cell holds them.
 void appendCell(QByteArray& out, const Cell& cell, char separator, const CellTextFormatter& formatter,
                 bool date1904) {
-    const CellValue value = cell.shownValue();
-    if (value.isEmpty())
+    const Cell::ShownRef value = cell.shownRef();
+    if (value.kind == CellKind::Empty)
         return;
-    if (value.isNumber() && !cell.hasDefaultFormat()) {
+    if (value.kind == CellKind::Number && !cell.hasDefaultFormat()) {
         const CellFormat& format = cell.format();
         if (formatter.showsDateOrTime(format.numberFormatId, format.numberFormat)) {
-            appendField(out, formatter.format(value.text(), format.numberFormatId, format.numberFormat, date1904),
+            appendField(out,
+                        formatter.format(cell.shownValue().text(), format.numberFormatId, format.numberFormat,
+                                         date1904),
                         separator);
             return;
         }
     }
-    if (value.isNumber() && value.typedText().isEmpty()) {
+    if (value.kind == CellKind::Number && (!value.text || value.text->isEmpty())) {
         char buf[NumberText::kFormatBufferSize];
-        const std::string_view text = NumberText::formatInto(value.numberValue(), buf);
+        const std::string_view text = NumberText::formatInto(value.number, buf);
         out.append(text.data(), qsizetype(text.size()));
         return;
     }
-    appendField(out, value.text(), separator);
+    if (value.text && !value.text->isEmpty())
+        appendField(out, *value.text, separator);
+    else
+        appendField(out, cell.shownValue().text(), separator);
 }
 
 } // namespace
@@ -283,42 +299,84 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     if (document.sheets.isEmpty())
         return QByteArray();
     const Sheet& sheet = document.sheets.first();
+    const QString tooLarge = QStringLiteral("The sheet is too large to save as CSV.");
     // The empty grid past the data is no one's data: write up to the last row
-    // and column that hold something.
-    int rows = 0;
-    int columns = 0;
-    qint64 texts = 0; // characters of the texts, at least a byte each in the file
-    sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
-        const CellValue value = cell.shownValue();
-        if (value.isEmpty())
-            return;
-        rows = std::max(rows, r + 1);
-        columns = std::max(columns, c + 1);
-        if (value.isText())
-            texts += value.textValue().size();
+    // and column that hold something. Rows are looked at, and then written, a
+    // stretch at a time on every core.
+    const int storedRows = std::min(sheet.rowCount(), sheet.storedRowEnd());
+    std::atomic<int> lastRow{0};
+    std::atomic<int> lastColumn{0};
+    std::atomic<qint64> texts{0}; // characters of the texts, at least a byte each in the file
+    ParallelFor::run(storedRows, kRowsPerPiece, [&](qsizetype begin, qsizetype end) {
+        int rows = 0;
+        int columns = 0;
+        qint64 chars = 0;
+        sheet.forEachStoredCellIn(int(begin), 0, int(end) - 1, sheet.columnCount() - 1,
+                                  [&](int r, int c, const Cell& cell) {
+                                      const Cell::ShownRef value = cell.shownRef();
+                                      if (value.kind == CellKind::Empty)
+                                          return;
+                                      rows = std::max(rows, r + 1);
+                                      columns = std::max(columns, c + 1);
+                                      if (value.kind == CellKind::Text && value.text)
+                                          chars += value.text->size();
+                                  });
+        raiseTo(lastRow, rows);
+        raiseTo(lastColumn, columns);
+        texts += chars;
     });
+    const int rows = lastRow;
+    const int columns = lastColumn;
     // Every row takes at least a separator per column, and every text its
     // characters: refuse at once what cannot fit, rather than after building
     // most of it.
     if (qint64(rows) * qMax(columns, 1) + texts > maxChars)
-        return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
-    const CellTextFormatter formatter;
+        return FileError::writeFailed(tooLarge);
+    // Stretches are written a round at a time, a few for each core, and
+    // joined in order: what the round holds beside the text is all it costs.
+    const qsizetype stretches = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
+    const qsizetype perRound = qsizetype(ParallelFor::threadCount()) * 2;
+    std::vector<QByteArray> pieces(size_t(std::min(stretches, perRound)));
     QByteArray out;
-    out.reserve(qsizetype(rows) * qMax(columns, 1));
-    for (int r = 0; r < rows; ++r) {
-        // Cells never written are blank and still take their field.
-        const auto row = sheet.storedRow(r);
-        const int stored = std::min(int(row.size()), columns);
-        for (int c = 0; c < stored; ++c) {
-            if (c > 0)
-                out += separator;
-            appendCell(out, row[size_t(c)], separator, formatter, document.date1904);
+    for (qsizetype round = 0; round < stretches; round += perRound) {
+        const qsizetype count = std::min(perRound, stretches - round);
+        std::atomic<bool> overflow{false};
+        ParallelFor::run(count, 1, [&](qsizetype begin, qsizetype end) {
+            // A formatter is for one thread at a time.
+            const CellTextFormatter formatter;
+            for (qsizetype p = begin; p < end && !overflow; ++p) {
+                QByteArray& piece = pieces[size_t(p)];
+                const int first = int(round + p) * kRowsPerPiece;
+                const int last = std::min(rows, first + kRowsPerPiece);
+                piece.reserve(qsizetype(last - first) * qMax(columns, 1));
+                for (int r = first; r < last; ++r) {
+                    // Cells never written are blank and still take their field.
+                    const auto row = sheet.storedRow(r);
+                    const int stored = std::min(int(row.size()), columns);
+                    for (int c = 0; c < stored; ++c) {
+                        if (c > 0)
+                            piece += separator;
+                        appendCell(piece, row[size_t(c)], separator, formatter, document.date1904);
+                    }
+                    if (columns > stored)
+                        piece.append(qsizetype(columns - std::max(stored, 1)), separator);
+                    piece += '\n';
+                    if (out.size() + piece.size() > maxChars) {
+                        overflow = true;
+                        return;
+                    }
+                }
+            }
+        });
+        for (qsizetype p = 0; p < count && !overflow; ++p) {
+            if (out.size() + pieces[size_t(p)].size() > maxChars)
+                overflow = true;
+            else
+                out += pieces[size_t(p)];
+            pieces[size_t(p)].clear();
         }
-        if (columns > stored)
-            out.append(qsizetype(columns - std::max(stored, 1)), separator);
-        out += '\n';
-        if (out.size() > maxChars)
-            return FileError::writeFailed(QStringLiteral("The sheet is too large to save as CSV."));
+        if (overflow)
+            return FileError::writeFailed(tooLarge);
     }
     return out;
 }

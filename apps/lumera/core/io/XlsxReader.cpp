@@ -12,6 +12,7 @@
 #include "io/XlsxXml.h"
 #include "formatkit/XmlEventReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -268,6 +269,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
     struct SheetJob {
         QString path;
         qsizetype entry = 0;
+        qint64 size = 0; // of the part, inflated
         Sheet sheet;
         std::optional<FileError> failure;
         QList<Scenario> scenarios;
@@ -282,7 +284,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
         const auto path = OOXMLArchive::resolveTarget(workbookPath, *rel);
         if (!path || !archive.hasPart(*path))
             return missingSheetPart();
-        jobs.push_back(SheetJob{*path, i, {}, {}});
+        jobs.push_back(SheetJob{*path, i, 0, {}, {}, {}});
     }
 
     // Worksheets are independent: they are read in parallel, each thread from
@@ -292,15 +294,22 @@ Result<LumeraDocument> read(const QByteArray& package) {
     XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
     // Sheets after a failed one need not be read.
     std::atomic<qsizetype> firstFailed = qsizetype(jobs.size());
-    // The cores are shared among the sheets: one large sheet parses its rows on all of them.
-    const int threadsPerSheet = std::max(1, ParallelFor::threadCount() / std::max(1, int(jobs.size())));
+    // The cores are shared among the sheets by the size of their parts: a
+    // large sheet beside small ones parses its rows on nearly all of them.
+    qint64 totalSize = 0;
+    for (SheetJob& job : jobs)
+        totalSize += (job.size = std::clamp<qint64>(archive.partSize(job.path).value_or(1), 1, qint64(1) << 40));
+    const auto threadsFor = [&](const SheetJob& job) {
+        const double share = double(job.size) / double(totalSize);
+        return std::max(1, int(double(ParallelFor::threadCount()) * share + 0.5));
+    };
     ParallelFor::run(qsizetype(jobs.size()), 1, [&](qsizetype begin, qsizetype end) {
         auto own = OOXMLArchive::fromData(bytes);
         for (qsizetype j = begin; j < end && j < firstFailed; ++j) {
             SheetJob& job = jobs[size_t(j)];
             if (!own)
                 job.failure = FileError::reader(own.error().description());
-            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsPerSheet,
+            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsFor(job),
                                                                &job.scenarios))) {
                 job.sheet.cellComments = readComments(*own.value(), job.path);
                 job.sheet.charts =

@@ -649,8 +649,21 @@ private:
     }
 
     void startCell(const XmlEventReader::Attributes& a) {
+        // A cell's attributes are looked at in one pass: a sheet holds millions.
+        std::optional<std::string_view> r;
+        std::string_view type;
+        std::optional<std::string_view> style;
+        for (int i = 0, n = a.count(); i < n; ++i) {
+            const std::string_view name = a.nameAt(i);
+            if (name == "r")
+                r = a.valueAt(i);
+            else if (name == "t")
+                type = a.valueAt(i);
+            else if (name == "s")
+                style = a.valueAt(i);
+        }
         int col = -1;
-        if (const auto r = a.value("r"))
+        if (r)
             col = columnOf(*r);
         if (col == -2) {
             fail(QStringLiteral("A worksheet names a cell beyond the last column (XFD)."));
@@ -663,8 +676,8 @@ private:
             return;
         }
         m_col = col;
-        m_type = a.valueOr("t", "");
-        m_style = a.value("s") ? XlsxXml::wholeNumber(*a.value("s")) : std::nullopt;
+        m_type = type;
+        m_style = style ? XlsxXml::wholeNumber(*style) : std::nullopt;
         m_value.clear();
         m_formula.clear();
         m_inlinePlain.clear();

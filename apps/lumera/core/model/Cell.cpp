@@ -62,6 +62,15 @@ CellValue Cell::decode(Kind kind, bool shared, Payload p) {
     return CellValue(kind, isTextKind(kind) ? 0 : p.text->number(), p.text->text());
 }
 
+Cell::ShownRef Cell::shownRef() const {
+    const bool result = hasComputedValue();
+    const Kind kind = result ? m_extra->resultKind : m_kind;
+    const Payload p = result ? m_extra->result : contentPayload();
+    if (!(result ? m_extra->resultShared : (m_flags & ContentShared)))
+        return {kind, kind == Kind::Empty ? 0 : p.number, nullptr};
+    return {kind, isTextKind(kind) ? 0 : p.text->number(), &p.text->text()};
+}
+
 QString Cell::textOf(Kind kind, bool shared, Payload p) {
     if (shared)
         return p.text->text();

@@ -144,6 +144,17 @@ public:
     QString displayValue() const { return hasComputedValue() ? computedValue() : value(); }
     // The typed value a reader of the cell sees: the result when present, else the content.
     CellValue shownValue() const { return hasComputedValue() ? result() : content(); }
+    // shownValue() without a copy of its text, for passes over many cells on
+    // several threads (a copy counts a reference on a text they all share):
+    // its kind, its number (a number or boolean) and its text when it is held
+    // as one (a text, an error, a number typed as a text of its own; else
+    // null), valid while the cell is unchanged.
+    struct ShownRef {
+        Kind kind = Kind::Empty;
+        double number = 0;
+        const QString* text = nullptr;
+    };
+    ShownRef shownRef() const;
 
     // Takes `other`'s content, formula and result, types kept; format and
     // spill flag stay.

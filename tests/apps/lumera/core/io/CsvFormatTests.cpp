@@ -204,6 +204,68 @@ TEST(CsvFormat, WritesTheUsedBlockFromA1) {
     EXPECT_FALSE(CsvFormat::write(texts, 299));
 }
 
+// Each kind of value, as content and as a formula's result, is written as
+// the text it shows.
+TEST(CsvFormat, WritesEachKindOfValueAsItShows) {
+    const struct {
+        CellValue value;
+        const char* text;
+    } cases[] = {
+        {CellValue::number(7), "7"},
+        {CellValue::number(1.5, "1.50"), "1.50"},
+        {CellValue::number(0.1 + 0.2), "0.30000000000000004"},
+        {CellValue::boolean(true), "TRUE"},
+        {CellValue::boolean(false, "false"), "false"},
+        {CellValue::error("#DIV/0!"), "#DIV/0!"},
+        {CellValue::fromText("a \"b\""), "\"a \"\"b\"\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LumeraDocument content;
+        content.sheets[0].cellPtr(0, 0)->setContent(c.value);
+        EXPECT_EQ(CsvFormat::write(content).value(), QByteArray(c.text) + '\n');
+        LumeraDocument result;
+        Cell* cell = result.sheets[0].cellPtr(0, 0);
+        cell->setFormula("A2");
+        cell->setResult(c.value);
+        EXPECT_EQ(CsvFormat::write(result).value(), QByteArray(c.text) + '\n');
+    }
+}
+
+// A sheet of many rows is written a stretch of rows at a time: the text is
+// the one row after row gives, the widest row and the last row far down
+// setting the block, the size limit counting the whole text.
+TEST(CsvFormat, ManyRowsAreWrittenInOrder) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    constexpr int kRows = 30001;
+    s.ensureSize(kRows, 26);
+    QByteArray expected;
+    for (int r = 0; r < kRows; ++r) {
+        QByteArray line;
+        if (r % 7 != 3) { // some rows blank
+            s.cellPtr(r, 0)->setValue(QString::number(r));
+            line += QByteArray::number(r);
+        }
+        line += ',';
+        if (r % 5 == 0) {
+            s.cellPtr(r, 1)->setValue(QStringLiteral("t,%1").arg(r));
+            line += "\"t," + QByteArray::number(r) + '"';
+        }
+        line += ',';
+        if (r == 17777) {
+            s.cellPtr(r, 2)->setValue("wide");
+            line += "wide";
+        }
+        expected += line + '\n';
+    }
+    const Result<QByteArray> out = CsvFormat::write(doc);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out.value(), expected);
+    EXPECT_TRUE(CsvFormat::write(doc, expected.size()));
+    EXPECT_FALSE(CsvFormat::write(doc, expected.size() - 1));
+}
+
 TEST(CsvFormat, DatesAndTimesAreWrittenAsShownAndTheSeparatorIsChosen) {
     QLocale::setDefault(QLocale::c());
     LumeraDocument doc;

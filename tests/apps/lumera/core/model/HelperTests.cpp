@@ -91,6 +91,46 @@ TEST(NumberText, WritesWholeNumbersPlainAndOthersShortest) {
     EXPECT_EQ(NumberText::format(std::nan("")), "#NUM!");
 }
 
+// A text is canonical exactly when it is the text the number is written as,
+// however the answer is reached.
+TEST(NumberText, TellsCanonicalTextsAsFormattingWould) {
+    const char* cases[] = {"0",     "-0",        "00",       "7",        "-7",         "007",
+                           "2.25",  "2.50",      "0.5",      "-0.5",     "0.05",       "0.0001",
+                           "0.001", "0.000123",  "1e3",      "1E3",      "+1",         "1.",
+                           ".5",    "0.0",       "-0.0",     "10.01",    "123456789012345",
+                           "999999999999999",    "1000000000000000",     "0.1000000000000001",
+                           "12345678.9012345",   "1234567890.12345678",  "0.30000000000000004",
+                           "4.35",  "1.0000000000000002", "99999999999999.9", "0.07", "0.001",
+                           "0.0015", "0.00012", "0.000999999999999999", "0.0123456789012345"};
+    const auto agrees = [](const std::string& text) {
+        SCOPED_TRACE(text);
+        const std::optional<double> value = NumberText::parse(std::string_view(text));
+        if (!value)
+            return;
+        char buf[NumberText::kFormatBufferSize];
+        EXPECT_EQ(NumberText::isCanonical(text, *value), NumberText::formatInto(*value, buf) == text);
+    };
+    for (const char* text : cases)
+        agrees(text);
+    // Decimals of every length of whole part and fraction, from a fixed seed.
+    quint64 seed = 0x9E3779B97F4A7C15ull;
+    const auto next = [&] { return (seed = seed * 6364136223846793005ull + 1442695040888963407ull) >> 33; };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = next() % 4 == 0 ? "-" : "";
+        const int whole = int(next() % 17);
+        const int fraction = int(next() % 18);
+        text += whole == 0 ? "0" : std::to_string(1 + next() % 9);
+        for (int d = 1; d < whole; ++d)
+            text += char('0' + next() % 10);
+        if (fraction > 0) {
+            text += '.';
+            for (int d = 0; d < fraction; ++d)
+                text += char('0' + (next() % 3 == 0 ? 0 : next() % 10));
+        }
+        agrees(text);
+    }
+}
+
 TEST(NumberText, IgnoresTheProcessLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
