@@ -522,7 +522,7 @@ void SheetCalculator::keepForm(Key k, const ParsedFormulaPtr& form) {
 void SheetCalculator::evaluateAll() {
     m_memo.clear();
     m_trackChanges = false;
-    QList<Key> roots = evaluate(m_graph.evaluationOrder(byLevel()));
+    QList<Key> roots = evaluate(*m_graph.evaluationOrder(byLevel()));
     for (Key p : std::exchange(m_displaced, {})) {
         roots.append(p);
         roots += m_graph.dependents(p);
@@ -849,7 +849,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 ready.assign(size_t(size), 0);
                 ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
                     for (qsizetype i = lo; i < hi; ++i) {
-                        const Key k = order.ordered[from + i];
+                        const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
                         if (m_volatile.contains(k))
                             continue;
                         results[size_t(i)] = evaluateCell(k);
@@ -858,7 +858,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 });
             }
             for (qsizetype i = 0; i < size; ++i) {
-                const Key k = order.ordered[from + i];
+                const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
                 if (parallel && ready[size_t(i)]) {
                     write(k, &results[size_t(i)]);
                 } else {
