@@ -471,6 +471,11 @@ void SheetCalculator::loadAll() {
     // The form a cell holds goes into the forms now, the others after parsing.
     m_arrays.clear();
     m_arrayFormulas = false;
+    // Cells of a filled column hold one form: the last few forms met (a row
+    // crosses several columns) are checked for being parsed forms once, not
+    // once per cell.
+    std::array<std::pair<const SharedFormula*, ParsedFormulaPtr>, kRecentShapes> heldForms{};
+    size_t nextHeld = 0;
     const auto take = [&](int r, int c, const Cell& cell) {
         if (cell.isSpillResult())
             stale.push_back(DependencyGraph::key(c, r));
@@ -482,7 +487,13 @@ void SheetCalculator::loadAll() {
         }
         if (const SharedFormula* held = cell.sharedFormula()) {
             formulas.push_back(DependencyGraph::key(c, r));
-            m_forms(c, r) = ParsedFormulaPtr::of(SharedFormulaRef(held));
+            auto known = std::find_if(heldForms.begin(), heldForms.end(),
+                                      [&](const auto& entry) { return entry.first == held; });
+            if (known == heldForms.end()) {
+                known = heldForms.begin() + ptrdiff_t(nextHeld++ % heldForms.size());
+                *known = {held, ParsedFormulaPtr::of(SharedFormulaRef(held))};
+            }
+            m_forms(c, r) = known->second;
         } else if (!cell.formula().isEmpty()) {
             formulas.push_back(DependencyGraph::key(c, r));
             m_forms(c, r) = ParsedFormulaPtr();
