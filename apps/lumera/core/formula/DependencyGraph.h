@@ -81,6 +81,7 @@ public:
     QList<Key> claimsCovering(Key cell) const;
     // Origins whose claim meets the area.
     QList<Key> claimsMeeting(const Area& area) const;
+    bool hasClaims() const { return !m_claims.isEmpty(); }
 
     // The formula cells that name `cell`: directly, through an area, or through
     // the claim when `cell` is an origin.

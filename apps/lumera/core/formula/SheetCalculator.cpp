@@ -808,6 +808,13 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     // Writes one result (or the circular mark) and notes what a changed claim
     // makes stale.
     const auto write = [&](Key k, const FormulaValue* result) {
+        // While no array claims, spills or was displaced and nothing is
+        // circular, a single value is only stored.
+        if (result && !result->isArray() && !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
+            m_displaced.isEmpty()) {
+            setComputed(k, result->isEmpty() ? CellValue::number(0) : result->toCellValue());
+            return;
+        }
         const std::optional<DependencyGraph::Area> before = m_graph.claim(k);
         QList<Key> formerReaders;
         if (before)
