@@ -68,6 +68,14 @@ QList<Key> DependencyGraph::formulaCells() const {
     return out;
 }
 
+QList<Key> DependencyGraph::keysOf(const Order& order) const {
+    QList<Key> out;
+    out.reserve(qsizetype(order.ordered.size()));
+    for (int slot : order.ordered)
+        out.append(keyOf(slot));
+    return out;
+}
+
 void DependencyGraph::reserve(qsizetype formulas) {
     m_slots.reserve(size_t(formulas));
     m_cellPool.reserve(size_t(formulas) * 2);
@@ -107,6 +115,7 @@ void DependencyGraph::compactPools() {
 }
 
 void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const QList<Area>& areas) {
+    m_fullOrder.reset();
     int id = slotOf(formula);
     if (id >= 0) {
         detach(m_slots[size_t(id)]);
@@ -161,6 +170,7 @@ void DependencyGraph::removeFormula(Key cell) {
     const int id = slotOf(cell);
     if (id < 0)
         return;
+    m_fullOrder.reset();
     Slot& slot = m_slots[size_t(id)];
     detach(slot);
     slot.alive = false;
@@ -467,12 +477,16 @@ void DependencyGraph::formulasIn(const Area& area, std::vector<int>& outSlots) c
 // --- claims -------------------------------------------------------------------
 
 void DependencyGraph::setClaim(Key origin, const Area& area) {
+    const auto it = m_claims.constFind(origin);
+    if (it != m_claims.cend() && *it == area)
+        return;
+    m_fullOrder.reset();
     m_claims.insert(origin, area);
 }
 
 void DependencyGraph::removeClaim(Key origin) {
-    if (!m_claims.isEmpty())
-        m_claims.remove(origin);
+    if (!m_claims.isEmpty() && m_claims.remove(origin))
+        m_fullOrder.reset();
 }
 
 std::optional<DependencyGraph::Area> DependencyGraph::claim(Key origin) const {
@@ -608,10 +622,14 @@ QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
     return out;
 }
 
-DependencyGraph::Order DependencyGraph::evaluationOrder(bool byLevel) const {
+DependencyGraph::OrderPtr DependencyGraph::evaluationOrder(bool byLevel) const {
     // Formulas in the order they were added: a full recalculation adds them
     // row by row, so a row's formulas are evaluated together.
-    return order(nullptr, nullptr, {}, byLevel);
+    if (!m_fullOrder || m_fullOrderByLevel != byLevel) {
+        m_fullOrder = std::make_shared<const Order>(order(nullptr, nullptr, {}, byLevel));
+        m_fullOrderByLevel = byLevel;
+    }
+    return m_fullOrder;
 }
 
 DependencyGraph::Order DependencyGraph::evaluationOrder(const QList<Key>& subset,
@@ -647,8 +665,7 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
     // it names, an area the highest of the formulas inside it.
     std::vector<int> level(nodeCount, -1);
     std::vector<quint8> flags(nodeCount, 0);
-    // The evaluation order as slots; keys only once the walk is done, so the
-    // walk's own arrays are gone before the keys take their room.
+    // The evaluation order as slots.
     std::vector<int> ordered;
     // A chain of a million formulas opens a million frames: kept to 16 bytes.
     struct Frame {
@@ -685,13 +702,36 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
         for (int id : areasOf(slot))
             pending.push_back(slotCount + id);
     };
+    // Most nodes name only finished nodes (a sheet filled down reads what is
+    // above or beside): such a node is finished at once, a component of its
+    // own, without a frame. Else it opens a frame over the precedents found.
     const auto push = [&](int node) {
         index[size_t(node)] = low[size_t(node)] = counter++;
+        const size_t begin = pending.size();
+        appendPrecedents(node);
+        int highest = -1;
+        bool alone = true;
+        for (size_t i = begin; i < pending.size() && alone; ++i) {
+            const int w = pending[i];
+            if (w < 0)
+                continue;
+            if (w < slotCount && subset && !(*subset)[size_t(w)]) {
+                alone = !knownCircular.contains(m_slots[size_t(w)].key);
+                continue;
+            }
+            alone = w != node && index[size_t(w)] >= 0 && !(flags[size_t(w)] & (OnStack | Circular));
+            highest = std::max(highest, level[size_t(w)]);
+        }
+        if (alone) {
+            pending.resize(begin);
+            level[size_t(node)] = node < slotCount ? highest + 1 : highest;
+            if (node < slotCount)
+                ordered.push_back(node);
+            return;
+        }
         flags[size_t(node)] |= OnStack;
         sccStack.push_back(node);
-        const quint32 begin = quint32(pending.size());
-        appendPrecedents(node);
-        frames.push_back(Frame{node, begin, begin, quint32(pending.size())});
+        frames.push_back(Frame{node, quint32(begin), quint32(begin), quint32(pending.size())});
     };
 
     const size_t rootCount = roots ? roots->size() : m_slots.size();
@@ -772,12 +812,10 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
     std::vector<int>().swap(pending);
     if (byLevel)
         groupByLevel(ordered, level, result);
+    else if (!ordered.empty())
+        result.levelEnds = {qsizetype(ordered.size())};
     std::vector<int>().swap(level);
-    result.ordered.reserve(qsizetype(ordered.size()));
-    for (int id : ordered)
-        result.ordered.append(m_slots[size_t(id)].key);
-    if (!byLevel && !ordered.empty())
-        result.levelEnds = {result.ordered.size()};
+    result.ordered = std::move(ordered);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -45,15 +46,20 @@ public:
     };
 
     struct Order {
-        // Each after every formula cell it names. Grouped by level when asked:
-        // a level holds cells that name no cell of their own level or a later
+        // Formula slots (keyOf() gives each cell), each after every formula
+        // cell it names: 4 bytes a formula. Grouped by level when asked: a
+        // level holds cells that name no cell of their own level or a later
         // one, so the cells of one level may be evaluated in any order or at
         // once. Otherwise one level, in the order the walk finds them, which
         // keeps a row's formulas together when they were added row by row.
-        QList<Key> ordered;
+        // Slots stay valid until a formula is attached or removed.
+        std::vector<int> ordered;
         QList<qsizetype> levelEnds; // level i is [levelEnds[i-1], levelEnds[i])
         QSet<Key> circular;         // on a cycle, or behind one
     };
+    using OrderPtr = std::shared_ptr<const Order>;
+    Key keyOf(int slot) const { return m_slots[size_t(slot)].key; }
+    QList<Key> keysOf(const Order& order) const;
 
     // Makes `formula` a formula cell naming these cells and areas (replacing
     // what it named before).
@@ -75,6 +81,7 @@ public:
     QList<Key> claimsCovering(Key cell) const;
     // Origins whose claim meets the area.
     QList<Key> claimsMeeting(const Area& area) const;
+    bool hasClaims() const { return !m_claims.isEmpty(); }
 
     // The formula cells that name `cell`: directly, through an area, or through
     // the claim when `cell` is an origin.
@@ -109,8 +116,10 @@ public:
     // first question), so that question costs only its answer.
     void buildIndexes() const;
 
-    // Every formula cell in evaluation order.
-    Order evaluationOrder(bool byLevel = true) const;
+    // Every formula cell in evaluation order. Kept until a formula is
+    // attached or removed or a claim changes, so a full recalculation of an
+    // unchanged graph orders nothing again.
+    OrderPtr evaluationOrder(bool byLevel = true) const;
     // The formula cells of `subset` in evaluation order. A precedent outside
     // the subset counts as evaluated; when it is in `knownCircular`, the cells
     // behind it are circular.
@@ -202,6 +211,9 @@ private:
     mutable bool m_rowsBuilt = false;
     mutable std::vector<std::vector<int>> m_formulaRows; // by column
     mutable std::vector<char> m_unsortedColumns;
+    // The order of every formula, as last asked for; dropped on any change.
+    mutable OrderPtr m_fullOrder;
+    mutable bool m_fullOrderByLevel = false;
 };
 
 inline size_t qHash(const DependencyGraph::Area& a, size_t seed = 0) {

@@ -85,6 +85,9 @@ std::optional<bool> FormulaValue::asBool() const {
 }
 
 FormulaValue FormulaValue::fromCell(const Cell& cell) {
+    // A plain number or blank, the bulk of a data column, without a CellValue.
+    if (!cell.hasComputedValue() && (cell.kind() == CellKind::Number || cell.kind() == CellKind::Empty))
+        return cell.kind() == CellKind::Number ? FormulaValue(cell.number()) : FormulaValue();
     CellValue value = cell.result();
     const bool useResult = readsResult(cell, value);
     if (!useResult)
@@ -131,6 +134,11 @@ CellValue FormulaValue::toCellValue() const {
 }
 
 std::optional<double> FormulaValue::numberFromCell(const Cell& cell) {
+    if (!cell.hasComputedValue()) {
+        if (cell.kind() == CellKind::Number || cell.kind() == CellKind::Boolean)
+            return cell.number();
+        return std::nullopt;
+    }
     CellValue v = cell.result();
     if (!readsResult(cell, v))
         v = cell.content();

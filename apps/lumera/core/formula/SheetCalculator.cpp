@@ -448,6 +448,11 @@ void SheetCalculator::loadAll() {
     // The form a cell holds goes into the forms now, the others after parsing.
     m_arrays.clear();
     m_arrayFormulas = false;
+    // Cells of a filled column hold one form: the last few forms met (a row
+    // crosses several columns) are checked for being parsed forms once, not
+    // once per cell.
+    std::array<std::pair<const SharedFormula*, ParsedFormulaPtr>, kRecentShapes> heldForms{};
+    size_t nextHeld = 0;
     const auto take = [&](int r, int c, const Cell& cell) {
         if (cell.isSpillResult())
             stale.push_back(DependencyGraph::key(c, r));
@@ -459,7 +464,13 @@ void SheetCalculator::loadAll() {
         }
         if (const SharedFormula* held = cell.sharedFormula()) {
             formulas.push_back(DependencyGraph::key(c, r));
-            m_forms(c, r) = ParsedFormulaPtr::of(SharedFormulaRef(held));
+            auto known = std::find_if(heldForms.begin(), heldForms.end(),
+                                      [&](const auto& entry) { return entry.first == held; });
+            if (known == heldForms.end()) {
+                known = heldForms.begin() + ptrdiff_t(nextHeld++ % heldForms.size());
+                *known = {held, ParsedFormulaPtr::of(SharedFormulaRef(held))};
+            }
+            m_forms(c, r) = known->second;
         } else if (!cell.formula().isEmpty()) {
             formulas.push_back(DependencyGraph::key(c, r));
             m_forms(c, r) = ParsedFormulaPtr();
@@ -499,7 +510,7 @@ void SheetCalculator::keepForm(Key k, const ParsedFormulaPtr& form) {
 void SheetCalculator::evaluateAll() {
     m_memo.clear();
     m_trackChanges = false;
-    QList<Key> roots = evaluate(m_graph.evaluationOrder(byLevel()));
+    QList<Key> roots = evaluate(*m_graph.evaluationOrder(byLevel()));
     for (Key p : std::exchange(m_displaced, {})) {
         roots.append(p);
         roots += m_graph.dependents(p);
@@ -764,6 +775,13 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     // Writes one result (or the circular mark) and notes what a changed claim
     // makes stale.
     const auto write = [&](Key k, const FormulaValue* result) {
+        // While no array claims, spills or was displaced and nothing is
+        // circular, a single value is only stored.
+        if (result && !result->isArray() && !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
+            m_displaced.isEmpty()) {
+            setComputed(k, result->isEmpty() ? CellValue::number(0) : result->toCellValue());
+            return;
+        }
         const std::optional<DependencyGraph::Area> before = m_graph.claim(k);
         QList<Key> formerReaders;
         if (before)
@@ -816,7 +834,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 ready.assign(size_t(size), 0);
                 ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
                     for (qsizetype i = lo; i < hi; ++i) {
-                        const Key k = order.ordered[from + i];
+                        const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
                         if (m_volatile.contains(k))
                             continue;
                         results[size_t(i)] = evaluateCell(k);
@@ -825,7 +843,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 });
             }
             for (qsizetype i = 0; i < size; ++i) {
-                const Key k = order.ordered[from + i];
+                const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
                 if (parallel && ready[size_t(i)]) {
                     write(k, &results[size_t(i)]);
                 } else {
