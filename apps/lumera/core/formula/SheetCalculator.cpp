@@ -373,7 +373,10 @@ std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Ke
 }
 
 const ParsedFormula* SheetCalculator::formAt(Key k) const {
-    return dynamic_cast<const ParsedFormula*>(cellAt(k).sharedFormula());
+    // Every formula the graph knows holds the parsed form it was attached with.
+    const SharedFormula* held = cellAt(k).sharedFormula();
+    Q_ASSERT(!held || dynamic_cast<const ParsedFormula*>(held));
+    return static_cast<const ParsedFormula*>(held);
 }
 
 FormulaValue SheetCalculator::evaluateCell(Key k) const {
@@ -470,6 +473,20 @@ void SheetCalculator::loadAll() {
     std::vector<Key> unparsed; // formulas held as text (or in a form of another kind)
     m_arrays.clear();
     m_arrayFormulas = false;
+    // Cells of a filled column hold one form: the last few forms found to be
+    // parsed ones (a row crosses several columns) are not cast again.
+    std::array<const SharedFormula*, kRecentShapes> parsedForms{};
+    size_t nextParsed = 0;
+    const auto isParsed = [&](const SharedFormula* held) {
+        if (!held)
+            return false;
+        if (std::find(parsedForms.begin(), parsedForms.end(), held) != parsedForms.end())
+            return true;
+        if (!dynamic_cast<const ParsedFormula*>(held))
+            return false;
+        parsedForms[nextParsed++ % parsedForms.size()] = held;
+        return true;
+    };
     const auto take = [&](int r, int c, const Cell& cell) {
         if (cell.isSpillResult())
             stale.push_back(DependencyGraph::key(c, r));
@@ -482,7 +499,7 @@ void SheetCalculator::loadAll() {
         const SharedFormula* held = cell.sharedFormula();
         if (held || !cell.formula().isEmpty()) {
             formulas.push_back(DependencyGraph::key(c, r));
-            if (!dynamic_cast<const ParsedFormula*>(held))
+            if (!isParsed(held))
                 unparsed.push_back(formulas.back());
         }
     };

@@ -181,7 +181,7 @@ private:
     void attach(Key k, ParsedFormulaPtr form);
     void keepForm(Key k, const ParsedFormulaPtr& form);
     std::vector<ParsedFormulaPtr> parseByShape(const std::vector<Key>& formulas) const;
-    // The parsed form the cell holds (null for none or a formula held as text).
+    // The parsed form of a formula the graph knows, as its cell holds it.
     const ParsedFormula* formAt(Key k) const;
     void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
     // What a form names when it names no defined name, as written at its
