@@ -221,8 +221,6 @@ void SheetCalculator::dropFormula(Key k) {
     m_circular.remove(k);
     m_volatile.remove(k);
     m_external.remove(k);
-    if (ParsedFormulaPtr* form = m_forms.find(DependencyGraph::colOf(k), DependencyGraph::rowOf(k)))
-        form->reset();
 }
 
 void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
@@ -284,21 +282,18 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
         m_volatile.insert(k);
     else
         m_volatile.remove(k);
-    m_forms(col, row) = std::move(form);
 }
 
 // A formula is parsed once per shape: a cell whose formula text is the text
 // the form of the last formula above it in its column gives for this cell
-// shares that form (a filled column parses one formula). Forms go straight
-// into the calculator's forms; cells that already hold theirs are not read.
-// Columns are read on every core (every cell's entry exists already, so no
-// thread allocates).
-void SheetCalculator::parseByShape(const std::vector<Key>& formulas) {
+// shares that form (a filled column parses one formula). The forms come
+// back in the order of `formulas`. Columns are read on every core (every
+// form's slot exists already, so no thread allocates).
+std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Key>& formulas) const {
+    std::vector<ParsedFormulaPtr> forms(formulas.size());
     std::vector<std::vector<quint32>> byColumn;
     for (size_t i = 0; i < formulas.size(); ++i) {
-        const int row = DependencyGraph::rowOf(formulas[i]), col = DependencyGraph::colOf(formulas[i]);
-        if (m_forms.value(col, row))
-            continue;
+        const int col = DependencyGraph::colOf(formulas[i]);
         if (size_t(col) >= byColumn.size())
             byColumn.resize(size_t(col) + 1);
         byColumn[size_t(col)].push_back(quint32(i));
@@ -325,8 +320,8 @@ void SheetCalculator::parseByShape(const std::vector<Key>& formulas) {
             for (quint32 i : byColumn[size_t(c)]) {
                 const Key k = formulas[i];
                 const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-                ParsedFormulaPtr* form = m_forms.find(col, row);
-                const QString text = std::as_const(*this).cellAt(k).formula();
+                ParsedFormulaPtr* form = &forms[i];
+                const QString text = cellAt(k).formula();
                 const size_t skeleton = skeletonOf(text);
                 const auto same = std::find_if(recent.begin(), recent.end(), [&](Shape& shape) {
                     if (!shape.form || shape.skeleton != skeleton)
@@ -351,11 +346,19 @@ void SheetCalculator::parseByShape(const std::vector<Key>& formulas) {
         ParallelFor::run(qsizetype(byColumn.size()), 1, readColumns);
     else
         readColumns(0, qsizetype(byColumn.size()));
+    return forms;
+}
+
+const ParsedFormula* SheetCalculator::formAt(Key k) const {
+    // Every formula the graph knows holds the parsed form it was attached with.
+    const SharedFormula* held = cellAt(k).sharedFormula();
+    Q_ASSERT(!held || dynamic_cast<const ParsedFormula*>(held));
+    return static_cast<const ParsedFormula*>(held);
 }
 
 FormulaValue SheetCalculator::evaluateCell(Key k) const {
     const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-    const ParsedFormulaPtr& form = m_forms.value(col, row);
+    const ParsedFormula* form = formAt(k);
     if (!form)
         return FormulaValue();
     if (!form->ok())
@@ -430,7 +433,6 @@ void SheetCalculator::loadAll() {
     m_external.clear();
     m_trackChanges = false;
     m_changed.clear();
-    m_forms.clear();
     m_volatile.clear();
     m_spills.clear();
     m_displaced.clear();
@@ -445,14 +447,23 @@ void SheetCalculator::loadAll() {
     std::vector<Key> formulas;
     formulas.reserve(formulaCount);
     std::vector<Key> stale;
-    // The form a cell holds goes into the forms now, the others after parsing.
+    std::vector<Key> unparsed; // formulas held as text (or in a form of another kind)
     m_arrays.clear();
     m_arrayFormulas = false;
-    // Cells of a filled column hold one form: the last few forms met (a row
-    // crosses several columns) are checked for being parsed forms once, not
-    // once per cell.
-    std::array<std::pair<const SharedFormula*, ParsedFormulaPtr>, kRecentShapes> heldForms{};
-    size_t nextHeld = 0;
+    // Cells of a filled column hold one form: the last few forms found to be
+    // parsed ones (a row crosses several columns) are not cast again.
+    std::array<const SharedFormula*, kRecentShapes> parsedForms{};
+    size_t nextParsed = 0;
+    const auto isParsed = [&](const SharedFormula* held) {
+        if (!held)
+            return false;
+        if (std::find(parsedForms.begin(), parsedForms.end(), held) != parsedForms.end())
+            return true;
+        if (!dynamic_cast<const ParsedFormula*>(held))
+            return false;
+        parsedForms[nextParsed++ % parsedForms.size()] = held;
+        return true;
+    };
     const auto take = [&](int r, int c, const Cell& cell) {
         if (cell.isSpillResult())
             stale.push_back(DependencyGraph::key(c, r));
@@ -462,18 +473,11 @@ void SheetCalculator::loadAll() {
             m_arrays.insert(DependencyGraph::key(c, r), arrayAsRead(r, c));
             m_arrayFormulas = true;
         }
-        if (const SharedFormula* held = cell.sharedFormula()) {
+        const SharedFormula* held = cell.sharedFormula();
+        if (held || !cell.formula().isEmpty()) {
             formulas.push_back(DependencyGraph::key(c, r));
-            auto known = std::find_if(heldForms.begin(), heldForms.end(),
-                                      [&](const auto& entry) { return entry.first == held; });
-            if (known == heldForms.end()) {
-                known = heldForms.begin() + ptrdiff_t(nextHeld++ % heldForms.size());
-                *known = {held, ParsedFormulaPtr::of(SharedFormulaRef(held))};
-            }
-            m_forms(c, r) = known->second;
-        } else if (!cell.formula().isEmpty()) {
-            formulas.push_back(DependencyGraph::key(c, r));
-            m_forms(c, r) = ParsedFormulaPtr();
+            if (!isParsed(held))
+                unparsed.push_back(formulas.back());
         }
     };
     m_cells.forEachStoredCell(take);
@@ -484,17 +488,16 @@ void SheetCalculator::loadAll() {
         if (!hasFormulaText(target))
             target.clearComputedValue();
     }
-    std::vector<char> parsed(formulas.size());
-    for (size_t i = 0; i < formulas.size(); ++i)
-        parsed[i] = !m_forms.value(DependencyGraph::colOf(formulas[i]), DependencyGraph::rowOf(formulas[i]));
-    parseByShape(formulas);
+    // Every formula cell holds its parsed form from here on: the calculator
+    // reads it there rather than keeping a map of its own.
+    const std::vector<ParsedFormulaPtr> parsed = parseByShape(unparsed);
+    for (size_t i = 0; i < unparsed.size(); ++i)
+        keepForm(unparsed[i], parsed[i]);
     m_graph.reserve(qsizetype(formulas.size()));
-    for (size_t i = 0; i < formulas.size(); ++i) {
-        const Key k = formulas[i];
-        ParsedFormulaPtr form = std::move(*m_forms.find(DependencyGraph::colOf(k), DependencyGraph::rowOf(k)));
-        if (parsed[i] && !m_oneShot)
-            keepForm(k, form);
-        attach(k, std::move(form));
+    for (Key k : formulas) {
+        const SharedFormula* held = std::as_const(*this).cellAt(k).sharedFormula();
+        Q_ASSERT(dynamic_cast<const ParsedFormula*>(held));
+        attach(k, ParsedFormulaPtr(static_cast<const ParsedFormula*>(held)));
     }
 }
 
@@ -658,10 +661,12 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
     recalculateFrom(roots);
 }
 
-bool SheetCalculator::moveCells(const GridShift& shift) {
-    // Array results claim blocks that an edit may cut through: evaluated afresh.
-    if (!m_calculated || !m_spills.isEmpty() || !m_arrays.isEmpty()) {
+bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
+    // Array results claim blocks that an edit may cut through: evaluated
+    // afresh; and so is a second move before the first is settled.
+    if (!m_calculated || !m_spills.isEmpty() || !m_arrays.isEmpty() || m_pendingMove) {
         m_calculated = false;
+        m_pendingMove.reset();
         return false;
     }
     const auto moved = [&](Key k) { return DependencyGraph::moved(shift, k); };
@@ -673,15 +678,7 @@ bool SheetCalculator::moveCells(const GridShift& shift) {
     again += m_graph.move(shift, true, true);
     m_movedAgain = std::move(again);
     m_external.moveFormulas(shift);
-    DenseCellMap<ParsedFormulaPtr> forms;
-    m_forms.forEachIn(0, 0, m_forms.columnSpan() - 1, kMaxRows - 1,
-                      [&](int col, int row, const ParsedFormulaPtr& form) {
-                          if (!form)
-                              return;
-                          if (const auto to = moved(DependencyGraph::key(col, row)))
-                              forms(DependencyGraph::colOf(*to), DependencyGraph::rowOf(*to)) = form;
-                      });
-    m_forms = std::move(forms);
+    m_pendingMove = PendingMove{shift, std::move(before)};
     const auto movedSet = [&](const QSet<Key>& keys) {
         QSet<Key> out;
         for (Key k : keys) {
@@ -724,7 +721,8 @@ void SheetCalculator::attachHeld(Key k) {
 }
 
 void SheetCalculator::settleMove() {
-    if (!m_calculated) {
+    const std::optional<PendingMove> move = std::exchange(m_pendingMove, std::nullopt);
+    if (!m_calculated || !move) {
         m_movedAgain.clear();
         recalculateAll();
         return;
@@ -732,14 +730,20 @@ void SheetCalculator::settleMove() {
     QList<Key> attachAgain = std::exchange(m_movedAgain, {});
     QList<Key> roots;
     qsizetype known = 0;
+    const GridShift back = move->shift.inverse();
     m_cells.forEachStoredCell([&](int row, int col, const Cell& cell) {
         if (!cell.hasFormula())
             return;
         const Key k = DependencyGraph::key(col, row);
-        if (m_graph.hasFormula(k))
+        // The form attached before the move: the one its cell held then.
+        const ParsedFormula* form = nullptr;
+        if (m_graph.hasFormula(k)) {
             ++known;
-        const ParsedFormulaPtr& form = m_forms.value(col, row);
-        if (!form || cell.sharedFormula() != form.get())
+            if (const auto from = DependencyGraph::moved(back, k))
+                form = dynamic_cast<const ParsedFormula*>(
+                    move->before.cellAt(DependencyGraph::rowOf(*from), DependencyGraph::colOf(*from)).sharedFormula());
+        }
+        if (!form || cell.sharedFormula() != form)
             attachAgain.append(k);
         else if (form->readsPlace())
             roots.append(k);

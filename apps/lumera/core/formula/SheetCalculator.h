@@ -77,7 +77,8 @@ public:
     // commits also builds the indexes a commit needs, so the first commit is
     // as quick as the others, and gives formula cells held as text their
     // parsed forms; a one-shot calculator (setOneShot), whose document sees
-    // no other request, skips both.
+    // no other request, skips the indexes. Either way every formula cell
+    // holds its parsed form afterwards: the calculator reads it there.
     // The same in two steps: loadAll() parses the formulas and orders them
     // (namedSheets() is then known), evaluateAll() evaluates them.
     void recalculateAll();
@@ -95,10 +96,12 @@ public:
 
     // Rows or columns of this sheet were inserted or deleted. The calculator
     // moves what it knows with the cells instead of starting again: call it
-    // with the cells lent out, hand back the edited cells (returnSheet) and
-    // the workbook, then settleMove(). False when it cannot follow (arrays on
-    // the sheet): the next request recalculates everything.
-    bool moveCells(const GridShift& shift);
+    // with the cells lent out and `before`, a copy of them as they stood
+    // before the edit (kept until settleMove() compares the formulas), hand
+    // back the edited cells (returnSheet) and the workbook, then settleMove().
+    // False when it cannot follow (arrays on the sheet): the next request
+    // recalculates everything.
+    bool moveCells(const GridShift& shift, Sheet before);
     // Rows or columns of the sheet named `sheetName` were inserted or
     // deleted: what this sheet's formulas read there moves with its cells;
     // settleMove() next, once the workbook is set.
@@ -178,7 +181,9 @@ private:
     // formula that does not parse shows its parse error and leaves the graph.
     void attach(Key k, ParsedFormulaPtr form);
     void keepForm(Key k, const ParsedFormulaPtr& form);
-    void parseByShape(const std::vector<Key>& formulas);
+    std::vector<ParsedFormulaPtr> parseByShape(const std::vector<Key>& formulas) const;
+    // The parsed form of a formula the graph knows, as its cell holds it.
+    const ParsedFormula* formAt(Key k) const;
     void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
     // What a form names when it names no defined name, as written at its
     // anchor: each cell holding the form reads these moved by its distance
@@ -239,7 +244,6 @@ private:
     bool m_oneShot = false;
     bool m_parallel = true;
     int m_minParallelLevel = kDefaultMinParallelLevel;
-    DenseCellMap<ParsedFormulaPtr> m_forms;
     QSet<Key> m_volatile;
     DependencyGraph m_graph;
     QList<Key> m_precedentCells; // scratch lists for attach()
@@ -259,5 +263,11 @@ private:
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
     QList<Key> m_movedAgain; // formulas a move left to attach again (see settleMove)
+    // A move not settled yet, with the cells as they stood before it.
+    struct PendingMove {
+        GridShift shift;
+        Sheet before;
+    };
+    std::optional<PendingMove> m_pendingMove;
     mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets
 };

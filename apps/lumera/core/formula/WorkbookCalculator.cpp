@@ -199,10 +199,15 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     const Sheet& edited = document.sheets[sheetIndex];
     const QUuid editedId = edited.id;
     const QString editedName = edited.name;
+    // The cells as they stood, shared (an undo step holds them too): the
+    // calculator tells by them which formulas the edit rewrote.
+    Sheet before;
+    if (inStep.contains(editedId))
+        before = edited;
     edit(document);
     if (sheetIndex >= document.sheets.size() || document.sheets[sheetIndex].id != editedId)
         return;
-    if (!inStep.contains(editedId) || !m_kept[editedId].calculator->moveCells(shift)) {
+    if (!inStep.contains(editedId) || !m_kept[editedId].calculator->moveCells(shift, std::move(before))) {
         recalculate(document, sheetIndex, {});
         return;
     }

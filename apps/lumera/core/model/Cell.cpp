@@ -2,6 +2,8 @@
 
 #include "formatkit/NumberText.h"
 
+#include <cstring>
+
 namespace {
 
 // A formula held as its own text until the engine gives it a parsed form.
@@ -20,17 +22,23 @@ bool isTextKind(CellKind kind) {
 
 } // namespace
 
-// What a cell with a formula or a result holds besides its format.
+// What a cell with a formula or a result holds besides its format; the
+// result's kind and flags stay in the cell, so the block fits the allocator's
+// 32-byte size (a million formulas pay 16 MB less than with one more field).
+// A content beside the formula waits in the result's slot (ContentInResult)
+// while there is no result or the result equals it, as a file's cached value
+// is both; it moves to a block with room for it (ExtraWithContent) only
+// when the two differ.
 struct Cell::Extra {
-    Payload content{};
     Payload result{};
     SharedFormulaRef formula;
     int formRow = 0;
     int formCol = 0;
-    CellKind resultKind = CellKind::Empty;
-    bool resultShared = false; // the result payload is a InternedText
-    bool ownText = false;      // the formula is a TextFormula
-    bool resultFromText = false; // the result was given as display text
+};
+
+// The same with a content beside the formula and a result of its own.
+struct Cell::ExtraWithContent : Cell::Extra {
+    Payload content{};
 };
 
 static_assert(sizeof(Cell) == 16, "a cell stays 16 bytes");
@@ -64,9 +72,9 @@ CellValue Cell::decode(Kind kind, bool shared, Payload p) {
 
 Cell::ShownRef Cell::shownRef() const {
     const bool result = hasComputedValue();
-    const Kind kind = result ? m_extra->resultKind : m_kind;
+    const Kind kind = result ? m_resultKind : m_kind;
     const Payload p = result ? m_extra->result : contentPayload();
-    if (!(result ? m_extra->resultShared : (m_flags & ContentShared)))
+    if (!(result ? (m_extraFlags & ResultShared) : (m_flags & ContentShared)))
         return {kind, kind == Kind::Empty ? 0 : p.number, nullptr};
     return {kind, isTextKind(kind) ? 0 : p.text->number(), &p.text->text()};
 }
@@ -85,16 +93,29 @@ QString Cell::textOf(Kind kind, bool shared, Payload p) {
 }
 
 Cell::Cell(const Cell& other)
-    : m_bits(other.m_bits), m_format(other.m_format), m_kind(other.m_kind), m_flags(other.m_flags) {
+    : m_bits(other.m_bits), m_format(other.m_format), m_kind(other.m_kind), m_flags(other.m_flags),
+      m_resultKind(other.m_resultKind), m_extraFlags(other.m_extraFlags) {
     if (m_flags & HasExtra) {
-        m_extra = new Extra(*other.m_extra);
-        if (m_flags & ContentShared)
-            m_extra->content.text->retain();
-        if (m_extra->resultShared)
+        m_extra = copyExtra(*other.m_extra, m_extraFlags & ExtraContent);
+        if ((m_extraFlags & ResultShared) && !(m_extraFlags & ContentInResult))
             m_extra->result.text->retain();
-    } else if (m_flags & ContentShared) {
-        m_value.text->retain();
     }
+    if (m_flags & ContentShared)
+        contentPayload().text->retain();
+}
+
+Cell::Extra* Cell::copyExtra(const Extra& e, bool withContent) {
+    static_assert(sizeof(Extra) == 24, "a formula's block stays 24 bytes");
+    if (withContent)
+        return new ExtraWithContent(static_cast<const ExtraWithContent&>(e));
+    return new Extra(e);
+}
+
+void Cell::deleteExtra() {
+    if (m_extraFlags & ExtraContent)
+        delete static_cast<ExtraWithContent*>(m_extra);
+    else
+        delete m_extra;
 }
 
 Cell& Cell::operator=(const Cell& other) {
@@ -103,31 +124,53 @@ Cell& Cell::operator=(const Cell& other) {
     return *this;
 }
 
+// A content waiting in the result's slot holds one reference to its text,
+// shared with the result when there is one.
 void Cell::freeHeld() {
+    if (m_flags & ContentShared)
+        InternedText::release(contentPayload().text);
     if (m_flags & HasExtra) {
-        if (m_flags & ContentShared)
-            InternedText::release(m_extra->content.text);
-        if (m_extra->resultShared)
+        if ((m_extraFlags & ResultShared) && !(m_extraFlags & ContentInResult))
             InternedText::release(m_extra->result.text);
-        delete m_extra;
-    } else if (m_flags & ContentShared) {
-        InternedText::release(m_value.text);
+        deleteExtra();
     }
 }
 
 Cell::Payload Cell::contentPayload() const {
-    return (m_flags & HasExtra) ? m_extra->content : m_value;
+    if (!(m_flags & HasExtra))
+        return m_value;
+    if (m_extraFlags & ContentInResult)
+        return m_extra->result;
+    return (m_extraFlags & ExtraContent) ? static_cast<const ExtraWithContent*>(m_extra)->content : Payload{};
 }
 
 Cell::Payload& Cell::contentPayloadRef() {
-    return (m_flags & HasExtra) ? m_extra->content : m_value;
+    if (!(m_flags & HasExtra))
+        return m_value;
+    if (!(m_extraFlags & ExtraContent)) {
+        auto* grown = new ExtraWithContent;
+        static_cast<Extra&>(*grown) = std::move(*m_extra);
+        delete m_extra;
+        m_extra = grown;
+        m_extraFlags |= ExtraContent;
+    }
+    auto& content = static_cast<ExtraWithContent*>(m_extra)->content;
+    if (m_extraFlags & ContentInResult) {
+        content = m_extra->result;
+        m_extraFlags &= quint8(~ContentInResult);
+        if (!(m_flags & HasResult))
+            m_extra->result.number = 0;
+        else if (m_flags & ContentShared)
+            content.text->retain(); // the result keeps its own reference
+    }
+    return content;
 }
 
 Cell::Extra& Cell::extra() {
     if (!(m_flags & HasExtra)) {
-        const Payload content = m_value;
-        m_extra = new Extra;
-        m_extra->content = content;
+        m_extra = new Extra{m_value, {}, 0, 0};
+        m_extraFlags = (m_kind != Kind::Empty || (m_flags & ContentShared)) ? ContentInResult : 0;
+        m_resultKind = Kind::Empty;
         m_flags |= HasExtra;
     }
     return *m_extra;
@@ -136,10 +179,12 @@ Cell::Extra& Cell::extra() {
 void Cell::dropExtraIfUnused() {
     if (!(m_flags & HasExtra) || (m_flags & (HasFormula | HasResult)))
         return;
-    const Payload content = m_extra->content;
-    delete m_extra;
+    const Payload content = contentPayload();
+    deleteExtra();
     m_value = content;
     m_flags &= quint8(~HasExtra);
+    m_resultKind = Kind::Empty;
+    m_extraFlags = 0;
 }
 
 // --- Content -----------------------------------------------------------------
@@ -199,6 +244,20 @@ void Cell::setError(const QString& displayText) {
 }
 
 void Cell::clearValue() {
+    if (m_kind == Kind::Empty && !(m_flags & ContentShared))
+        return; // nothing held (and a block without room for content gets none)
+    if ((m_flags & HasExtra) && (m_extraFlags & ContentInResult)) {
+        // The result, if any, keeps the slot and its reference.
+        if (!(m_flags & HasResult)) {
+            if (m_flags & ContentShared)
+                InternedText::release(m_extra->result.text);
+            m_extra->result.number = 0;
+        }
+        m_extraFlags &= quint8(~ContentInResult);
+        m_flags &= quint8(~ContentShared);
+        m_kind = Kind::Empty;
+        return;
+    }
     Payload& p = contentPayloadRef();
     if (m_flags & ContentShared)
         InternedText::release(p.text);
@@ -233,7 +292,7 @@ void Cell::setFormula(const QString& f) {
     e.formula = SharedFormulaRef(new TextFormula(f));
     e.formRow = 0;
     e.formCol = 0;
-    e.ownText = true;
+    m_extraFlags |= OwnText;
     m_flags |= HasFormula;
     m_flags &= quint8(~ArrayFormula); // a formula typed anew is an ordinary one
 }
@@ -247,12 +306,12 @@ void Cell::setSharedFormula(SharedFormulaRef form, int row, int col) {
     e.formula = std::move(form);
     e.formRow = row;
     e.formCol = col;
-    e.ownText = false;
+    m_extraFlags &= quint8(~OwnText);
     m_flags |= HasFormula;
 }
 
 const SharedFormula* Cell::sharedFormula() const {
-    return hasFormula() && !m_extra->ownText ? m_extra->formula.get() : nullptr;
+    return hasFormula() && !(m_extraFlags & OwnText) ? m_extra->formula.get() : nullptr;
 }
 
 int Cell::formulaRow() const {
@@ -264,7 +323,7 @@ int Cell::formulaColumn() const {
 }
 
 void Cell::setFormulaPlace(int row, int col) {
-    if (!hasFormula() || m_extra->ownText)
+    if (!hasFormula() || (m_extraFlags & OwnText))
         return;
     m_extra->formRow = row;
     m_extra->formCol = col;
@@ -274,7 +333,7 @@ void Cell::clearFormula() {
     if (!(m_flags & HasExtra))
         return;
     m_extra->formula = SharedFormulaRef();
-    m_extra->ownText = false;
+    m_extraFlags &= quint8(~OwnText);
     m_flags &= quint8(~(HasFormula | ArrayFormula));
     dropExtraIfUnused();
 }
@@ -284,49 +343,74 @@ void Cell::clearFormula() {
 CellValue Cell::result() const {
     if (!hasComputedValue())
         return {};
-    return decode(m_extra->resultKind, m_extra->resultShared, m_extra->result);
+    return decode(m_resultKind, m_extraFlags & ResultShared, m_extra->result);
 }
 
 void Cell::setResult(const CellValue& v) {
-    Extra& e = extra();
-    if (e.resultShared)
-        InternedText::release(e.result.text);
-    e.resultShared = encode(v, e.result);
-    e.resultKind = v.kind();
-    e.resultFromText = false;
+    extra();
+    Payload p;
+    const bool shared = encode(v, p);
+    m_extraFlags &= quint8(~ResultFromText);
+    if (m_extraFlags & ContentInResult) {
+        // A result equal to the content waiting in the slot shares it.
+        if (v.kind() == m_kind && shared == bool(m_flags & ContentShared) &&
+            std::memcmp(&p, &m_extra->result, sizeof p) == 0) {
+            if (shared)
+                InternedText::release(p.text);
+            m_extraFlags = shared ? quint8(m_extraFlags | ResultShared) : quint8(m_extraFlags & ~ResultShared);
+            m_resultKind = v.kind();
+            m_flags |= HasResult;
+            return;
+        }
+        contentPayloadRef(); // the content moves out of the slot, into a new block
+    }
+    if (m_extraFlags & ResultShared)
+        InternedText::release(m_extra->result.text);
+    m_extraFlags &= quint8(~ResultShared);
+    m_extra->result = p;
+    if (shared)
+        m_extraFlags |= ResultShared;
+    m_resultKind = v.kind();
     m_flags |= HasResult;
 }
 
 void Cell::setComputedValue(const QString& v) {
     setResult(CellValue::fromDisplayText(v));
-    m_extra->resultFromText = true;
+    m_extraFlags |= ResultFromText;
 }
 
 bool Cell::resultFromText() const {
-    return m_extra->resultFromText;
+    return m_extraFlags & ResultFromText;
 }
 
 QString Cell::computedValue() const {
     if (!hasComputedValue())
         return {};
-    return textOf(m_extra->resultKind, m_extra->resultShared, m_extra->result);
+    return textOf(m_resultKind, m_extraFlags & ResultShared, m_extra->result);
 }
 
 void Cell::clearComputedValue() {
     if (!(m_flags & HasExtra))
         return;
-    if (m_extra->resultShared)
+    if (m_extraFlags & ContentInResult) {
+        // The content keeps the slot.
+        m_extraFlags &= quint8(~(ResultShared | ResultFromText));
+        m_resultKind = Kind::Empty;
+        m_flags &= quint8(~HasResult);
+        dropExtraIfUnused();
+        return;
+    }
+    if (m_extraFlags & ResultShared)
         InternedText::release(m_extra->result.text);
     m_extra->result.number = 0;
-    m_extra->resultShared = false;
-    m_extra->resultKind = Kind::Empty;
-    m_extra->resultFromText = false;
+    m_extraFlags &= quint8(~(ResultShared | ResultFromText));
+    m_resultKind = Kind::Empty;
     m_flags &= quint8(~HasResult);
     dropExtraIfUnused();
 }
 
 bool Cell::resultHasEmptyText() const {
-    const Kind kind = m_extra->resultKind;
+    const Kind kind = m_resultKind;
     return kind == Kind::Empty || (isTextKind(kind) && m_extra->result.text->text().isEmpty());
 }
 

@@ -19,7 +19,8 @@
 //
 // A number or boolean sits in the cell itself; a text is a shared InternedText
 // (equal texts share one string); a formula and its result live in a small
-// block of their own. The texts (`value()`, `formula()`, `computedValue()`,
+// block of their own (24 bytes; the content moves in beside them only when a
+// formula cell also has content), their types and flags in the cell. The texts (`value()`, `formula()`, `computedValue()`,
 // `displayValue()`) are produced on demand and are always exactly the texts
 // that were given: a number typed as "1.50" reads back "1.50".
 class Cell {
@@ -28,10 +29,14 @@ public:
 
     Cell() = default;
     Cell(const Cell& other);
-    Cell(Cell&& other) noexcept : m_bits(other.m_bits), m_format(other.m_format), m_kind(other.m_kind), m_flags(other.m_flags) {
+    Cell(Cell&& other) noexcept
+        : m_bits(other.m_bits), m_format(other.m_format), m_kind(other.m_kind), m_flags(other.m_flags),
+          m_resultKind(other.m_resultKind), m_extraFlags(other.m_extraFlags) {
         other.m_bits = 0;
         other.m_kind = Kind::Empty;
         other.m_flags = 0;
+        other.m_resultKind = Kind::Empty;
+        other.m_extraFlags = 0;
     }
     Cell& operator=(const Cell& other);
     Cell& operator=(Cell&& other) noexcept {
@@ -41,6 +46,8 @@ public:
             m_format = other.m_format;
             m_kind = std::exchange(other.m_kind, Kind::Empty);
             m_flags = std::exchange(other.m_flags, 0);
+            m_resultKind = std::exchange(other.m_resultKind, Kind::Empty);
+            m_extraFlags = std::exchange(other.m_extraFlags, 0);
         }
         return *this;
     }
@@ -192,13 +199,24 @@ private:
         const InternedText* text;
     };
     struct Extra;
+    struct ExtraWithContent;
     enum Flag : quint8 {
         ContentShared = 1, // the content payload is a InternedText
         HasFormula = 2,
         HasResult = 4,
         SpillResult = 8,
-        HasExtra = 16, // m_extra holds the formula, the result and the content payload
+        HasExtra = 16, // m_extra holds the formula and the result (and the content, see ExtraFlag)
         ArrayFormula = 32,
+    };
+    // Flags of what m_extra holds, all clear without it.
+    enum ExtraFlag : quint8 {
+        ResultShared = 1,   // the result payload is a InternedText
+        OwnText = 2,        // the formula is a TextFormula
+        ResultFromText = 4, // the result was given as display text
+        ExtraContent = 8,   // m_extra is an ExtraWithContent
+        // The content waits in the result's slot: the result is absent or
+        // equal to it. Without this or ExtraContent the content is empty.
+        ContentInResult = 16,
     };
 
     // Encodes `v` into `p`; true when `p` is then a InternedText (a reference taken).
@@ -207,8 +225,11 @@ private:
     static QString textOf(Kind kind, bool shared, Payload p);
 
     Payload contentPayload() const;
+    // The content's slot for writing: a block without room for content gets it.
     Payload& contentPayloadRef();
     Extra& extra();
+    static Extra* copyExtra(const Extra& e, bool withContent);
+    void deleteExtra();
     void dropExtraIfUnused();
     bool resultHasEmptyText() const;
     bool resultFromText() const;
@@ -222,6 +243,8 @@ private:
     quint32 m_format = 0;
     Kind m_kind = Kind::Empty;
     quint8 m_flags = 0;
+    Kind m_resultKind = Kind::Empty;
+    quint8 m_extraFlags = 0;
 };
 
 // Cells hold no pointers into themselves: containers may move them by bytes.

@@ -92,6 +92,59 @@ TEST(Cell, ResultsKeepTheirTypeAndText) {
     EXPECT_TRUE(cell.isEmpty());
 }
 
+// A file's formula cell holds its cached value as content and as result; the
+// two share one slot until they differ, and every change of one leaves the
+// other as it was, in copies too.
+TEST(Cell, ContentBesideAFormulaStaysItsOwnThroughResultChanges) {
+    const SharedFormulaRef form(new PositionFormula);
+    const struct Case {
+        const char* name;
+        CellValue content;
+        CellValue other;
+    } cases[] = {
+        {"number", CellValue::number(7), CellValue::number(8)},
+        {"text", CellValue::fromText(QStringLiteral("cached")), CellValue::fromText(QStringLiteral("new"))},
+        {"typed number", CellValue::number(1.5, QStringLiteral("1.50")), CellValue::error(QStringLiteral("#N/A"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cell cell;
+        cell.setContent(c.content);
+        cell.setSharedFormula(form, 1, 2);
+        EXPECT_FALSE(cell.hasComputedValue());
+        EXPECT_EQ(cell.content(), c.content);
+        cell.setResult(c.content);
+        Cell copy = cell;
+        EXPECT_EQ(copy.content(), c.content);
+        EXPECT_EQ(copy.result(), c.content);
+        // The result changes: the content stays.
+        cell.setResult(c.other);
+        EXPECT_EQ(cell.result(), c.other);
+        EXPECT_EQ(cell.content(), c.content);
+        EXPECT_EQ(copy.result(), c.content);
+        cell.clearComputedValue();
+        EXPECT_EQ(cell.content(), c.content);
+        cell.clearFormula();
+        EXPECT_TRUE(cell.isEmpty() == false && !cell.hasFormula());
+        EXPECT_EQ(cell.value(), c.content.text());
+        // The content changes or goes: the shared result stays.
+        copy.setNumber(99);
+        EXPECT_EQ(copy.result(), c.content);
+        EXPECT_EQ(copy.number(), 99);
+        Cell cleared = copy;
+        cleared.setResult(c.content);
+        cleared.setContent(c.content);
+        cleared.setResult(c.content);
+        cleared.clearValue();
+        EXPECT_EQ(cleared.kind(), Cell::Kind::Empty);
+        EXPECT_EQ(cleared.result(), c.content);
+        EXPECT_EQ(cleared.formula(), "R1C2");
+        cleared.clearComputedValue();
+        cleared.clearFormula();
+        EXPECT_TRUE(cleared.isDefault());
+    }
+}
+
 TEST(Sheet, CopiesShareUntilWrittenAndCountsAreTheGrid) {
     Sheet sheet(QStringLiteral("S"), 1000, 26);
     sheet.cellPtr(10, 3)->setValue(QStringLiteral("7"));
