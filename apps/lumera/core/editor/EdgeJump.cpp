@@ -119,4 +119,19 @@ CellAddress target(const Sheet& sheet, const CellAddress& from, int dx, int dy) 
     return at;
 }
 
+int prepareColumn(const Sheet& sheet, int col, int fromBlock, int blocks) {
+    const int rows = std::min(sheet.rowCount(), sheet.storedRowEnd());
+    if (col < 0 || col >= sheet.columnCount() || rows <= 0)
+        return -1;
+    const int lastBlock = (rows - 1) / Sheet::kRowsPerBlock;
+    int b = std::max(fromBlock, 0);
+    for (int worked = 0; b <= lastBlock && worked < blocks; ++b) {
+        if (!sheet.knowsFilledRows(b, col)) {
+            sheet.filledRows(b, col);
+            ++worked;
+        }
+    }
+    return b > lastBlock ? -1 : b;
+}
+
 } // namespace EdgeJump

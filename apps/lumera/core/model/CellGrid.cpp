@@ -23,6 +23,16 @@ CellGrid::Run makeRun(size_t offset, int count, int first, int row) {
 
 // --- Block -------------------------------------------------------------------
 
+CellGrid::Block::Block(const Block& other)
+    : QSharedData(other), runs(other.runs), cells(other.cells), columnBound(other.columnBound) {
+    const quint32 tag = other.m_filledColumn.load(std::memory_order_acquire);
+    const quint64 known = other.m_filledRows.load(std::memory_order_acquire);
+    if (tag != kBusy && other.m_filledColumn.load(std::memory_order_relaxed) == tag) {
+        m_filledRows.store(known, std::memory_order_relaxed);
+        m_filledColumn.store(tag, std::memory_order_relaxed);
+    }
+}
+
 size_t CellGrid::Block::lowerBound(int row, int col) const {
     const quint32 key = keyOf(row, col);
     return size_t(std::partition_point(runs.begin(), runs.end(), [&](const Run& r) { return r.key() < key; }) -
@@ -255,6 +265,7 @@ void CellGrid::Block::dropRowsFrom(int row) {
 void CellGrid::Block::dropColumnsFrom(int col) {
     std::vector<Run> keptRuns;
     std::vector<Cell> keptCells;
+    columnBound = std::min(columnBound, col);
     for (const Run& r : runs) {
         const int end = std::min(r.end(), col);
         if (int(r.first) >= end)
@@ -318,7 +329,7 @@ const CellGrid::Block* CellGrid::block(int index) const {
     return page ? page->blocks[index % kBlocksPerPage].data() : nullptr;
 }
 
-CellGrid::Block& CellGrid::writableBlock(int index) {
+CellGrid::Block& CellGrid::writableBlock(int index, int lo, int hi) {
     if (!m_store)
         m_store = new Storage;
     m_store.detach();
@@ -330,7 +341,13 @@ CellGrid::Block& CellGrid::writableBlock(int index) {
     if (!block)
         block = new Block;
     block.detach();
-    block->forgetFilledRows();
+    if (lo < hi) {
+        block->forgetFilledRows(lo, hi);
+        // Runs grow to take in their neighbours within kMaxGap, which lie
+        // within the bound already.
+        block->columnBound = std::max(block->columnBound, hi);
+        page->columnBound = std::max(page->columnBound, hi);
+    }
     if (index != m_lastBlock) {
         squeezeBlock(m_lastBlock);
         m_lastBlock = index;
@@ -354,13 +371,13 @@ void CellGrid::storeArea(int top, int left, int bottom, int right) {
         return;
     for (int b = top / kRowsPerBlock; b <= bottom / kRowsPerBlock; ++b) {
         const int base = b * kRowsPerBlock;
-        writableBlock(b).coverRows(std::max(top - base, 0), std::min(bottom - base, kRowsPerBlock - 1), left,
-                                   right + 1);
+        writableBlock(b, left, right + 1)
+            .coverRows(std::max(top - base, 0), std::min(bottom - base, kRowsPerBlock - 1), left, right + 1);
     }
 }
 
 std::span<Cell> CellGrid::rowFromStart(int row, int width) {
-    Block& b = writableBlock(row / kRowsPerBlock);
+    Block& b = writableBlock(row / kRowsPerBlock, 0, width);
     const int r = row % kRowsPerBlock;
     size_t i = 0;
     if (width > 0) {
@@ -370,13 +387,15 @@ std::span<Cell> CellGrid::rowFromStart(int row, int width) {
         if (i >= b.runs.size() || int(b.runs[i].row) != r || b.runs[i].first != 0)
             return {};
     }
+    // The run handed out may reach past `width`.
+    b.forgetFilledRows(0, b.runs[i].end());
     return {b.cells.data() + b.runs[i].offset, size_t(b.runs[i].count)};
 }
 
 std::span<Cell> CellGrid::appendRun(int row, int first, std::span<const Cell> given) {
     if (given.empty())
         return {};
-    Block& b = writableBlock(row / kRowsPerBlock);
+    Block& b = writableBlock(row / kRowsPerBlock, first, first + int(given.size()));
     const int r = row % kRowsPerBlock;
     Q_ASSERT(b.runs.empty() || int(b.runs.back().row) < r ||
              (int(b.runs.back().row) == r && b.runs.back().end() <= first));
@@ -390,16 +409,22 @@ std::span<Cell> CellGrid::appendRun(int row, int first, std::span<const Cell> gi
     return {b.cells.data() + at, given.size()};
 }
 
+CellGrid::Block& CellGrid::rowBlock(int row, int width) {
+    Block& b = writableBlock(row / kRowsPerBlock, 0, width);
+    b.forgetFilledRows(); // the row's cells past `width` go too
+    return b;
+}
+
 void CellGrid::setRow(int row, std::span<const Cell> cells) {
     if (!block(row / kRowsPerBlock) && std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c.isDefault(); }))
         return;
-    writableBlock(row / kRowsPerBlock).replaceRow(row % kRowsPerBlock, cells);
+    rowBlock(row, int(cells.size())).replaceRow(row % kRowsPerBlock, cells);
 }
 
 void CellGrid::takeRow(int row, std::span<Cell> cells) {
     if (!block(row / kRowsPerBlock) && std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c.isDefault(); }))
         return;
-    writableBlock(row / kRowsPerBlock).takeRow(row % kRowsPerBlock, cells);
+    rowBlock(row, int(cells.size())).takeRow(row % kRowsPerBlock, cells);
 }
 
 void CellGrid::truncate(int rows, int cols) {
@@ -427,14 +452,20 @@ void CellGrid::truncate(int rows, int cols) {
     }
     if (rows % kRowsPerBlock != 0) {
         const Block* partial = block(rows / kRowsPerBlock);
-        if (partial && partial->lowerBound(rows % kRowsPerBlock, 0) < partial->runs.size())
-            writableBlock(rows / kRowsPerBlock).dropRowsFrom(rows % kRowsPerBlock);
+        if (partial && partial->lowerBound(rows % kRowsPerBlock, 0) < partial->runs.size()) {
+            Block& b = writableBlock(rows / kRowsPerBlock, 0, 0);
+            b.forgetFilledRows();
+            b.dropRowsFrom(rows % kRowsPerBlock);
+        }
     }
     for (int b = 0; b < firstDropped; ++b) {
         const Block* existing = block(b);
-        if (existing && std::any_of(existing->runs.begin(), existing->runs.end(),
-                                    [&](const Run& r) { return r.end() > cols; }))
-            writableBlock(b).dropColumnsFrom(cols);
+        if (existing && existing->columnBound > cols &&
+            std::any_of(existing->runs.begin(), existing->runs.end(), [&](const Run& r) { return r.end() > cols; })) {
+            Block& written = writableBlock(b, 0, 0);
+            written.forgetFilledRows(cols, kColumnLimit);
+            written.dropColumnsFrom(cols);
+        }
     }
 }
 
@@ -469,6 +500,7 @@ void CellGrid::reorderRows(int first, const std::vector<int>& order) {
             }
         }
         QExplicitlySharedDataPointer<Block> built;
+        int bound = 0;
         if (runCount > 0) {
             built = new Block;
             built->runs.reserve(runCount);
@@ -481,6 +513,7 @@ void CellGrid::reorderRows(int first, const std::vector<int>& order) {
                 for (size_t i = rowRuns[r].second; i < src->runs.size() && int(src->runs[i].row) == sr; ++i) {
                     const Run& run = src->runs[i];
                     built->runs.push_back(makeRun(built->cells.size(), int(run.count), int(run.first), r));
+                    bound = std::max(bound, run.end());
                     const auto begin = src->cells.begin() + ptrdiff_t(run.offset);
                     built->cells.insert(built->cells.end(), begin, begin + ptrdiff_t(run.count));
                 }
@@ -493,8 +526,33 @@ void CellGrid::reorderRows(int first, const std::vector<int>& order) {
         if (!page)
             page = new Page;
         page.detach();
+        if (built)
+            built->columnBound = bound;
+        page->columnBound = std::max(page->columnBound, bound);
         page->blocks[b % kBlocksPerPage] = std::move(built);
     }
+}
+
+int CellGrid::columnBound(int top, int bottom) const {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, kPages * kBlocksPerPage * kRowsPerBlock - 1);
+    int bound = 0;
+    if (!m_store)
+        return bound;
+    constexpr int kRowsPerPage = kBlocksPerPage * kRowsPerBlock;
+    for (int b = top / kRowsPerBlock; b <= bottom / kRowsPerBlock; ++b) {
+        const Page* page = m_store->pages[b / kBlocksPerPage].data();
+        const int pageTop = b / kBlocksPerPage * kRowsPerPage;
+        if (!page || (b % kBlocksPerPage == 0 && pageTop >= top && pageTop + kRowsPerPage - 1 <= bottom)) {
+            // A page within the rows (or none) answers for all its blocks.
+            bound = std::max(bound, page ? page->columnBound : 0);
+            b = (b / kBlocksPerPage + 1) * kBlocksPerPage - 1;
+            continue;
+        }
+        if (const Block* existing = page->blocks[b % kBlocksPerPage].data())
+            bound = std::max(bound, existing->columnBound);
+    }
+    return bound;
 }
 
 int CellGrid::storedRowEnd() const {

@@ -22,6 +22,8 @@ public:
     static constexpr int kPages = 256; // 256 * 64 * 64 = 1,048,576 rows
     // Default cells a run may hold between written ones rather than split.
     static constexpr int kMaxGap = 2;
+    // Past every column a run can reach.
+    static constexpr int kColumnLimit = 1 << 14;
 
     // Consecutive cells of one row of a block, from column `first`.
     struct Run {
@@ -37,19 +39,26 @@ public:
         std::vector<Run> runs;   // by row, then column; runs of a row never touch
         std::vector<Cell> cells; // the runs' cells, in the order of the runs
 
+        // No stored cell of the block lies at or right of this column (an
+        // upper bound, grown by every write that may store cells).
+        int columnBound = 0;
+
         Block() = default;
-        // A copy made to be written: what filledRows() knew stays behind.
-        Block(const Block& other) : QSharedData(other), runs(other.runs), cells(other.cells) {}
+        // A copy made to be written: its cells are the same, and so is what
+        // filledRows() knew, until a write forgets it.
+        Block(const Block& other);
         Block& operator=(const Block&) = delete;
 
         // The rows of the block whose cell in `col` holds something (not
         // Cell::isEmpty()), as bits, bit r for row r. The answer for the
-        // column asked last is kept until forgetFilledRows(); blocks may be
-        // asked from several threads at once.
+        // column asked last is kept until a write hands out a cell of that
+        // column (forgetFilledRows); blocks may be asked from several threads at once.
         quint64 filledRows(int col) const;
         bool knowsFilledRows(int col) const { return m_filledColumn.load(std::memory_order_acquire) == quint32(col) + 1; }
-        void forgetFilledRows() {
-            if (m_filledColumn.load(std::memory_order_relaxed) != 0)
+        // Forgets the kept answer when its column is one of lo..hi-1.
+        void forgetFilledRows(int lo = 0, int hi = kColumnLimit) {
+            const quint32 known = m_filledColumn.load(std::memory_order_relaxed);
+            if (known != 0 && (known == kBusy || (int(known) - 1 >= lo && int(known) - 1 < hi)))
                 m_filledColumn.store(0, std::memory_order_relaxed);
         }
 
@@ -141,12 +150,20 @@ public:
         return !b || b->knowsFilledRows(col);
     }
 
+    // An upper bound of the columns stored in rows top..bottom: no stored
+    // cell there lies at or right of the column returned. Kept by every write
+    // for each block and each page of blocks, so it is answered without
+    // reading any row.
+    int columnBound(int top, int bottom) const;
+
     const Cell* find(int row, int col) const {
         const Block* b = block(row / kRowsPerBlock);
         return b ? b->find(row % kRowsPerBlock, col) : nullptr;
     }
     // The cell at (row, col) for writing, stored from now on.
-    Cell* cellFor(int row, int col) { return writableBlock(row / kRowsPerBlock).cellFor(row % kRowsPerBlock, col); }
+    Cell* cellFor(int row, int col) {
+        return writableBlock(row / kRowsPerBlock, col, col + 1).cellFor(row % kRowsPerBlock, col);
+    }
     // Stores every cell of rows top..bottom and columns left..right
     // (inclusive), so that writing them one by one moves no other cell.
     void storeArea(int top, int left, int bottom, int right);
@@ -216,13 +233,18 @@ public:
 private:
     struct Page : QSharedData {
         QExplicitlySharedDataPointer<Block> blocks[kBlocksPerPage];
+        int columnBound = 0; // the largest of its blocks' columnBound, or more
     };
     struct Storage : QSharedData {
         QExplicitlySharedDataPointer<Page> pages[kPages];
     };
 
     const Block* block(int index) const;
-    Block& writableBlock(int index);
+    // Block `index` for a write that may change the cells of columns lo..hi-1
+    // (and store cells there); the answers kept for other columns stay.
+    Block& writableBlock(int index, int lo, int hi);
+    // The block of `row` for replacing the row with `width` cells.
+    Block& rowBlock(int row, int width);
     // Gives back the spare room of the block last written, once writing moved on.
     void squeezeBlock(int index);
 

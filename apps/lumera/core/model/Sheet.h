@@ -108,13 +108,16 @@ public:
     void reorderRows(int first, const std::vector<int>& order);
     // One past the last row that has stored cells.
     int storedRowEnd() const { return m_cells.storedRowEnd(); }
+    // No stored cell of rows top..bottom lies at or right of this column (an
+    // upper bound, answered without reading the rows).
+    int storedColumnBound(int top, int bottom) const { return m_cells.columnBound(top, bottom); }
 
     // The rows of a block of rows, for questions about whole blocks at once.
     static constexpr int kRowsPerBlock = CellGrid::kRowsPerBlock;
     // The rows block * kRowsPerBlock + i of column `col` whose cell holds
     // something (Cell::isEmpty() is false), as bits: bit i for row i of the
-    // block. The answer for the column asked last is kept per block until the
-    // block is next written.
+    // block. The answer for the column asked last is kept per block until a
+    // write hands out a cell of that column in the block.
     quint64 filledRows(int block, int col) const;
     // True when filledRows() of `block` and `col` needs no pass over its cells.
     bool knowsFilledRows(int block, int col) const { return m_cells.knowsFilledRows(block, col); }
