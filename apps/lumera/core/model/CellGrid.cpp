@@ -23,14 +23,108 @@ CellGrid::Run makeRun(size_t offset, int count, int first, int row) {
 
 // --- Block -------------------------------------------------------------------
 
+CellGrid::Block::FilledTable::FilledTable(int firstCol, int endCol)
+    : first(firstCol), end(endCol), rows(new std::atomic<quint64>[size_t(endCol - firstCol)]),
+      known(new std::atomic<quint64>[size_t(endCol - firstCol + 63) / 64]) {
+    for (int i = 0; i < endCol - firstCol; ++i)
+        rows[size_t(i)].store(0, std::memory_order_relaxed);
+    for (int i = 0; i < (endCol - firstCol + 63) / 64; ++i)
+        known[size_t(i)].store(0, std::memory_order_relaxed);
+}
+
 CellGrid::Block::Block(const Block& other)
     : QSharedData(other), runs(other.runs), cells(other.cells), columnBound(other.columnBound) {
+    if (const FilledTable* t = other.m_table.load(std::memory_order_acquire)) {
+        auto* copy = new FilledTable(t->first, t->end);
+        for (int col = t->first; col < t->end; ++col)
+            if (t->knows(col))
+                copy->keep(col, t->rows[size_t(col - t->first)].load(std::memory_order_relaxed));
+        m_table.store(copy, std::memory_order_relaxed);
+    }
     const quint32 tag = other.m_filledColumn.load(std::memory_order_acquire);
     const quint64 known = other.m_filledRows.load(std::memory_order_acquire);
     if (tag != kBusy && other.m_filledColumn.load(std::memory_order_relaxed) == tag) {
         m_filledRows.store(known, std::memory_order_relaxed);
         m_filledColumn.store(tag, std::memory_order_relaxed);
     }
+}
+
+CellGrid::Block::~Block() {
+    delete m_table.load(std::memory_order_relaxed);
+}
+
+const CellGrid::Block::FilledTable* CellGrid::Block::table() const {
+    if (const FilledTable* t = m_table.load(std::memory_order_acquire))
+        return t;
+    if (runs.empty())
+        return nullptr;
+    int first = kColumnLimit, end = 0;
+    for (const Run& r : runs) {
+        first = std::min(first, int(r.first));
+        end = std::max(end, r.end());
+    }
+    // A table costs a word per column: only where it is small beside the cells.
+    if (size_t(end - first) * 64 > cells.size() * sizeof(Cell))
+        return nullptr;
+    auto* made = new FilledTable(first, end);
+    FilledTable* expected = nullptr;
+    if (m_table.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return made;
+    delete made; // another thread made it first
+    return expected;
+}
+
+bool CellGrid::Block::knowsFilledRows(int col) const {
+    if (const FilledTable* t = m_table.load(std::memory_order_acquire))
+        return col < t->first || col >= t->end || t->knows(col);
+    return m_filledColumn.load(std::memory_order_acquire) == quint32(col) + 1;
+}
+
+bool CellGrid::Block::knowsAllFilledRows() const {
+    const FilledTable* t = m_table.load(std::memory_order_acquire);
+    if (!t)
+        return runs.empty();
+    const int width = t->end - t->first;
+    for (int i = 0; i < width / 64; ++i)
+        if (t->known[size_t(i)].load(std::memory_order_acquire) != ~quint64(0))
+            return false;
+    const quint64 rest = width % 64 ? (quint64(1) << (width % 64)) - 1 : 0;
+    return !rest || (t->known[size_t(width / 64)].load(std::memory_order_acquire) & rest) == rest;
+}
+
+bool CellGrid::Block::learnFilledRows() const {
+    const FilledTable* t = table();
+    if (!t)
+        return false;
+    // One pass over the cells in the order they lie, for every column at once.
+    std::vector<quint64> bits(size_t(t->end - t->first), 0);
+    for (const Run& r : runs) {
+        const Cell* cell = cells.data() + r.offset;
+        for (int c = int(r.first); c < r.end(); ++c, ++cell)
+            if (!cell->isEmpty())
+                bits[size_t(c - t->first)] |= quint64(1) << r.row;
+    }
+    for (int col = t->first; col < t->end; ++col)
+        if (!t->knows(col))
+            t->keep(col, bits[size_t(col - t->first)]);
+    return true;
+}
+
+void CellGrid::Block::forgetFilledRows(int lo, int hi) {
+    if (lo >= hi)
+        return;
+    if (FilledTable* t = m_table.load(std::memory_order_relaxed)) {
+        if (lo < t->first || hi > t->end) {
+            m_table.store(nullptr, std::memory_order_relaxed);
+            delete t;
+        } else {
+            for (int i = lo - t->first; i < hi - t->first; ++i)
+                t->known[size_t(i / 64)].fetch_and(~(quint64(1) << (i % 64)), std::memory_order_relaxed);
+        }
+    }
+    const quint32 known = m_filledColumn.load(std::memory_order_relaxed);
+    if (known != 0 && (known == kBusy || (int(known) - 1 >= lo && int(known) - 1 < hi)))
+        m_filledColumn.store(0, std::memory_order_relaxed);
 }
 
 size_t CellGrid::Block::lowerBound(int row, int col) const {
@@ -58,12 +152,31 @@ const Cell* CellGrid::Block::find(int row, int col) const {
 }
 
 quint64 CellGrid::Block::filledRows(int col) const {
+    if (const FilledTable* t = m_table.load(std::memory_order_acquire)) {
+        if (col < t->first || col >= t->end)
+            return 0; // no run reaches the column
+        if (t->knows(col))
+            return t->rows[size_t(col - t->first)].load(std::memory_order_relaxed);
+        const quint64 bits = readFilledRows(col);
+        t->keep(col, bits);
+        return bits;
+    }
     const quint32 tag = quint32(col) + 1;
     if (m_filledColumn.load(std::memory_order_acquire) == tag) {
         const quint64 known = m_filledRows.load(std::memory_order_acquire);
         if (m_filledColumn.load(std::memory_order_relaxed) == tag)
             return known;
     }
+    const quint64 bits = readFilledRows(col);
+    quint32 seen = m_filledColumn.load(std::memory_order_relaxed);
+    if (seen != kBusy && m_filledColumn.compare_exchange_strong(seen, kBusy, std::memory_order_acquire)) {
+        m_filledRows.store(bits, std::memory_order_release);
+        m_filledColumn.store(tag, std::memory_order_release);
+    }
+    return bits;
+}
+
+quint64 CellGrid::Block::readFilledRows(int col) const {
     // The column's cells lie apart in memory: all are asked for before any is read.
     const Cell* found[kRowsPerBlock];
     int rows[kRowsPerBlock];
@@ -79,11 +192,6 @@ quint64 CellGrid::Block::filledRows(int col) const {
     for (int i = 0; i < n; ++i)
         if (!found[i]->isEmpty())
             bits |= quint64(1) << rows[i];
-    quint32 seen = m_filledColumn.load(std::memory_order_relaxed);
-    if (seen != kBusy && m_filledColumn.compare_exchange_strong(seen, kBusy, std::memory_order_acquire)) {
-        m_filledRows.store(bits, std::memory_order_release);
-        m_filledColumn.store(tag, std::memory_order_release);
-    }
     return bits;
 }
 

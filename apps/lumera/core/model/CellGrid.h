@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -48,19 +49,24 @@ public:
         // filledRows() knew, until a write forgets it.
         Block(const Block& other);
         Block& operator=(const Block&) = delete;
+        ~Block();
 
         // The rows of the block whose cell in `col` holds something (not
-        // Cell::isEmpty()), as bits, bit r for row r. The answer for the
-        // column asked last is kept until a write hands out a cell of that
-        // column (forgetFilledRows); blocks may be asked from several threads at once.
+        // Cell::isEmpty()), as bits, bit r for row r. The answers are kept
+        // until a write hands out a cell of their column (forgetFilledRows):
+        // for every column once learnFilledRows() made room for them, else
+        // for the column asked last. Blocks may be asked from several threads at once.
         quint64 filledRows(int col) const;
-        bool knowsFilledRows(int col) const { return m_filledColumn.load(std::memory_order_acquire) == quint32(col) + 1; }
-        // Forgets the kept answer when its column is one of lo..hi-1.
-        void forgetFilledRows(int lo = 0, int hi = kColumnLimit) {
-            const quint32 known = m_filledColumn.load(std::memory_order_relaxed);
-            if (known != 0 && (known == kBusy || (int(known) - 1 >= lo && int(known) - 1 < hi)))
-                m_filledColumn.store(0, std::memory_order_relaxed);
-        }
+        bool knowsFilledRows(int col) const;
+        // Works out the answers for every column at once, in one pass over the
+        // cells; false when the block is too sparse to keep them all (a word
+        // per column between its first and last stored ones).
+        bool learnFilledRows() const;
+        // True when every column's answer is kept.
+        bool knowsAllFilledRows() const;
+        // Forgets the kept answers of columns lo..hi-1, and every answer when
+        // a write there may store cells outside the columns they cover.
+        void forgetFilledRows(int lo = 0, int hi = kColumnLimit);
 
         size_t lowerBound(int row, int col) const;
         const Cell* find(int row, int col) const;
@@ -79,8 +85,32 @@ public:
         void squeeze();
 
     private:
-        // The column filledRows() knows, plus one (0: none; kBusy: being
-        // written), and its answer: read and written as a sequence lock.
+        // The answers for columns first..end-1, which take in every run: each
+        // answer is stored before its bit in `known` is set.
+        struct FilledTable {
+            int first = 0;
+            int end = 0;
+            std::unique_ptr<std::atomic<quint64>[]> rows;
+            std::unique_ptr<std::atomic<quint64>[]> known;
+            FilledTable(int firstCol, int endCol);
+            bool knows(int col) const {
+                const int i = col - first;
+                return known[size_t(i / 64)].load(std::memory_order_acquire) >> (i % 64) & 1;
+            }
+            void keep(int col, quint64 bits) const {
+                const int i = col - first;
+                rows[size_t(i)].store(bits, std::memory_order_relaxed);
+                known[size_t(i / 64)].fetch_or(quint64(1) << (i % 64), std::memory_order_release);
+            }
+        };
+        // The table for this block, made on the first call; null when the
+        // block is too sparse for one.
+        const FilledTable* table() const;
+        quint64 readFilledRows(int col) const;
+
+        mutable std::atomic<FilledTable*> m_table{nullptr};
+        // The column filledRows() knows without a table, plus one (0: none;
+        // kBusy: being written), and its answer: read and written as a sequence lock.
         static constexpr quint32 kBusy = ~quint32(0);
         mutable std::atomic<quint32> m_filledColumn{0};
         mutable std::atomic<quint64> m_filledRows{0};
@@ -148,6 +178,16 @@ public:
     bool knowsFilledRows(int index, int col) const {
         const Block* b = block(index);
         return !b || b->knowsFilledRows(col);
+    }
+    // Works out filledRows() of block `index` for every column at once (see
+    // Block::learnFilledRows); false when it keeps one column's answer only.
+    bool learnFilledRows(int index) const {
+        const Block* b = block(index);
+        return !b || b->learnFilledRows();
+    }
+    bool knowsAllFilledRows(int index) const {
+        const Block* b = block(index);
+        return !b || b->knowsAllFilledRows();
     }
 
     // An upper bound of the columns stored in rows top..bottom: no stored

@@ -116,11 +116,18 @@ public:
     static constexpr int kRowsPerBlock = CellGrid::kRowsPerBlock;
     // The rows block * kRowsPerBlock + i of column `col` whose cell holds
     // something (Cell::isEmpty() is false), as bits: bit i for row i of the
-    // block. The answer for the column asked last is kept per block until a
-    // write hands out a cell of that column in the block.
+    // block. The answers are kept per block (for every column, or for the
+    // column asked last in a sparse block) until a write hands out a cell of
+    // their column in the block.
     quint64 filledRows(int block, int col) const;
     // True when filledRows() of `block` and `col` needs no pass over its cells.
     bool knowsFilledRows(int block, int col) const { return m_cells.knowsFilledRows(block, col); }
+    // Works out filledRows() of `block` for every column in one pass over its
+    // cells, as idle time may; false for a block too sparse to keep them all,
+    // which keeps the last column asked only.
+    bool learnFilledRows(int block) const { return m_cells.learnFilledRows(block); }
+    // True when filledRows() of `block` needs no pass over its cells for any column.
+    bool knowsAllFilledRows(int block) const { return m_cells.knowsAllFilledRows(block); }
 
     // Visits every stored cell that differs from a default cell (content,
     // formula, result, flag or format), row by row, left to right:

@@ -48,7 +48,7 @@ void EditorWindowWiring::prepareJumps() {
     QElapsedTimer slice;
     slice.start();
     while (m_jumpBlock >= 0 && slice.nsecsElapsed() < kSliceNs)
-        m_jumpBlock = EdgeJump::prepareColumn(sheet, m_jumpColumn, m_jumpBlock, 32);
+        m_jumpBlock = EdgeJump::prepareBlocks(sheet, m_jumpColumn, m_jumpBlock, 32);
     if (m_jumpBlock >= 0)
         m_jumpTimer.start();
 }

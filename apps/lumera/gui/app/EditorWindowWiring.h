@@ -12,9 +12,10 @@ class QWidget;
 // loaded and every formula is recalculated without marking the document edited; the window's width is
 // kept in the state; a sheet switch loads the new sheet's sizes; the copy
 // outline's dash phase advances ten times a second while it is shown; and
-// after every change of the document, the sheet or the selected cell's column,
-// idle time works out ahead which rows of that column are filled, so the first
-// Ctrl+Up or Ctrl+Down after a load or a recalculation reads no cells.
+// after every change of the document or the sheet, idle time works out ahead
+// which rows of each column are filled (of the selected cell's column in
+// sparse stretches), so the first Ctrl+Up or Ctrl+Down after a load or a
+// recalculation reads no cells.
 class EditorWindowWiring : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +34,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // From the first block again, for the selected cell's column of the active sheet.
+    // From the first block of the active sheet again.
     void prepareJumpsAgain();
     // One slice of prepareJumpsAgain()'s work, a few milliseconds long.
     void prepareJumps();

@@ -127,6 +127,12 @@ TEST(CellGrid, RandomWritesMatchAPlainMap) {
             const int col = pick(14);
             expectFilledRows(sheet, block, col);
             expectFilledRows(snapshot, block, col);
+        } else if (step % 8 == 2) {
+            // Every column at once, as idle time works them out.
+            const int block = pick(200) / Sheet::kRowsPerBlock;
+            if (sheet.learnFilledRows(block))
+                EXPECT_TRUE(sheet.knowsAllFilledRows(block));
+            snapshot.learnFilledRows(block);
         }
         if (step % 64 == 0) {
             const int top = pick(rows), bottom = std::min(rows - 1, top + pick(5000));
@@ -136,9 +142,13 @@ TEST(CellGrid, RandomWritesMatchAPlainMap) {
     }
     expectSame(sheet, model);
     expectSame(snapshot, snapshotModel);
-    for (int block = 0; block * Sheet::kRowsPerBlock < rows; ++block)
+    for (int block = 0; block * Sheet::kRowsPerBlock < rows; ++block) {
         for (int col = 0; col < 14; ++col)
             expectFilledRows(sheet, block, col);
+        sheet.learnFilledRows(block);
+        for (int col = 0; col < 14; ++col)
+            expectFilledRows(sheet, block, col);
+    }
     for (int top = 0; top < rows; top += Sheet::kRowsPerBlock)
         expectColumnBound(sheet, top, top + Sheet::kRowsPerBlock - 1);
     expectColumnBound(sheet, 0, rows - 1);
@@ -284,6 +294,20 @@ TEST(CellGrid, WritesForgetOnlyTheAnswersOfTheirOwnColumns) {
     expectFilledRows(sheet, 1, 0);
     sheet.writableRow(72, 1)[0] = Cell(); // a row's cells from column 0
     expectFilledRows(sheet, 1, 0);
-    EXPECT_EQ(sheet.storedColumnBound(64, 127), 9);
+    // All columns at once; a write forgets its own column's answers only.
+    ASSERT_TRUE(sheet.learnFilledRows(1));
+    EXPECT_TRUE(sheet.knowsAllFilledRows(1));
+    sheet.cellPtr(90, 2)->setNumber(3);
+    EXPECT_TRUE(sheet.knowsFilledRows(1, 1));
+    EXPECT_FALSE(sheet.knowsFilledRows(1, 2));
+    for (int col = 0; col < 10; ++col)
+        expectFilledRows(sheet, 1, col);
+    EXPECT_TRUE(sheet.knowsAllFilledRows(1));
+    // A write past the columns the answers cover forgets them all.
+    sheet.cellPtr(91, 9)->setNumber(4);
+    EXPECT_FALSE(sheet.knowsFilledRows(1, 1));
+    for (int col = 0; col < 10; ++col)
+        expectFilledRows(sheet, 1, col);
+    EXPECT_EQ(sheet.storedColumnBound(64, 127), 10);
     EXPECT_EQ(sheet.storedColumnBound(0, 63), 4);
 }
