@@ -37,6 +37,17 @@ public:
     };
 
     struct Block : QSharedData {
+    private:
+        struct FilledTable;
+        // First, beside the count of owners: a jump reads these of every block.
+        // The column filledRows() knows without a table, plus one (0: none;
+        // kBusy: being written), and its answer: read and written as a sequence lock.
+        static constexpr quint32 kBusy = ~quint32(0);
+        mutable std::atomic<quint32> m_filledColumn{0};
+        mutable std::atomic<quint64> m_filledRows{0};
+        mutable std::atomic<FilledTable*> m_table{nullptr};
+
+    public:
         std::vector<Run> runs;   // by row, then column; runs of a row never touch
         std::vector<Cell> cells; // the runs' cells, in the order of the runs
 
@@ -108,12 +119,6 @@ public:
         const FilledTable* table() const;
         quint64 readFilledRows(int col) const;
 
-        mutable std::atomic<FilledTable*> m_table{nullptr};
-        // The column filledRows() knows without a table, plus one (0: none;
-        // kBusy: being written), and its answer: read and written as a sequence lock.
-        static constexpr quint32 kBusy = ~quint32(0);
-        mutable std::atomic<quint32> m_filledColumn{0};
-        mutable std::atomic<quint64> m_filledRows{0};
 
         // Copies from a span of const cells, moves from a span of cells.
         template <typename C> void putRow(int row, std::span<C> given);
