@@ -437,4 +437,53 @@ void BM_MillionRowScrollWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_MillionRowScrollWalk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Events for `ms` milliseconds, as while a user pauses.
+void pause(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The first Ctrl+Down after a recalculation of the whole workbook, from F2
+// down F (the running totals) of the ledger workbook of 1,000,000 rows, a
+// column the recalculation wrote in every block. Argument 0: the key comes at
+// once after the recalculation's frame; 1: after a pause of 300 ms. The time
+// is the frame of the jump (its thread's CPU a counter); Ctrl+Up back and the
+// recalculation are not timed.
+void BM_FirstJumpAfterRecalculation(benchmark::State& state) {
+    LedgerWindow w;
+    if (!w.open()) {
+        state.SkipWithError("the workbook did not open");
+        return;
+    }
+    GridView* grid = w.window->grid();
+    EditorController& editor = *w.window->editor();
+    grid->setFocus();
+    pause(300);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto action = editor.state().action();
+            editor.state().selection.selectedCell = CellAddress{5, 1};
+        }
+        pause(300);
+        editor.values().recalculateAllFormulas(false);
+        QApplication::processEvents(); // the recalculation's frame
+        if (state.range(0) == 1)
+            pause(300);
+        state.ResumeTiming();
+        FrameWalk walk(grid);
+        walk.key("ctrl+down", Qt::Key_Down, Qt::ControlModifier);
+        state.SetIterationTime(walk.worstMs() / 1e3);
+        cpuMs = std::max(cpuMs, walk.worstCpuMs());
+        state.PauseTiming();
+        walk.key("ctrl+up", Qt::Key_Up, Qt::ControlModifier);
+        state.ResumeTiming();
+    }
+    state.counters["worst_frame_thread_cpu_ms"] = cpuMs;
+}
+BENCHMARK(BM_FirstJumpAfterRecalculation)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -30,10 +30,11 @@ template <typename Filled> int jumpAlong(int start, int step, int count, Filled 
 
 // A vertical jump asks each block of rows at once which of its cells in the
 // column are filled (Sheet::filledRows), so a long filled or empty stretch
-// costs one question per block. A block is worked out from its cells the
-// first time it is asked after a write (or about another column): past a short
-// first stretch, the blocks ahead that are not known yet are worked out on
-// every core at once.
+// costs one question per block. A block's column is worked out from its cells
+// the first time it is asked after a write to it (or, in a sparse block, about
+// another column), unless idle time did it before (prepareBlocks): past a
+// short first stretch, the blocks ahead that are not known yet are worked out
+// on every core at once.
 constexpr int kFirstBlocks = 64;
 constexpr int kAheadBlocks = 8192;
 
@@ -117,6 +118,22 @@ CellAddress target(const Sheet& sheet, const CellAddress& from, int dx, int dy) 
     at.col = std::clamp(at.col, 0, std::max(cols - 1, 0));
     at.row = std::clamp(at.row, 0, std::max(rows - 1, 0));
     return at;
+}
+
+int prepareBlocks(const Sheet& sheet, int col, int fromBlock, int blocks) {
+    const int rows = std::min(sheet.rowCount(), sheet.storedRowEnd());
+    if (rows <= 0)
+        return -1;
+    const int lastBlock = (rows - 1) / Sheet::kRowsPerBlock;
+    int b = std::max(fromBlock, 0);
+    for (int worked = 0; b <= lastBlock && worked < blocks; ++b) {
+        if (sheet.knowsAllFilledRows(b))
+            continue;
+        if (!sheet.learnFilledRows(b) && col >= 0 && col < sheet.columnCount() && !sheet.knowsFilledRows(b, col))
+            sheet.filledRows(b, col);
+        ++worked;
+    }
+    return b > lastBlock ? -1 : b;
 }
 
 } // namespace EdgeJump

@@ -177,7 +177,8 @@ bool holdsValueOrFormula(const Cell& cell) {
 // The last row and the last column holding a value or a formula (0 for none),
 // found without reading every cell: rows from the bottom up until one holds
 // something; then, in each row, only the cells right of the column found so
-// far, until that column is the sheet's last.
+// far, until that column is the sheet's last. Pages and blocks of rows that
+// store nothing right of that column are passed over unread.
 CellAddress lastUsedCorner(const Sheet& sheet) {
     const int lastSheetCol = sheet.columnCount() - 1;
     int lastRow = -1;
@@ -191,16 +192,26 @@ CellAddress lastUsedCorner(const Sheet& sheet) {
                                  });
     }
     int lastCol = 0;
-    constexpr int kRowsPerColumnPass = 4096;
-    for (int top = 0; top <= lastRow && lastCol < lastSheetCol; top += kRowsPerColumnPass) {
-        sheet.forEachStoredRunIn(top, lastCol + 1, std::min(lastRow, top + kRowsPerColumnPass - 1), lastSheetCol,
-                                 [&](int, int first, std::span<const Cell> cells) {
-                                     for (int i = int(cells.size()) - 1; i >= 0 && first + i > lastCol; --i)
-                                         if (holdsValueOrFormula(cells[size_t(i)])) {
-                                             lastCol = first + i;
-                                             break;
-                                         }
-                                 });
+    const auto widen = [&](int top, int bottom) {
+        sheet.forEachStoredRunIn(top, lastCol + 1, bottom, lastSheetCol, [&](int, int first, std::span<const Cell> cells) {
+            for (int i = int(cells.size()) - 1; i >= 0 && first + i > lastCol; --i)
+                if (holdsValueOrFormula(cells[size_t(i)])) {
+                    lastCol = first + i;
+                    break;
+                }
+        });
+    };
+    constexpr int kRowsPerPage = 4096;
+    constexpr int kRows = Sheet::kRowsPerBlock;
+    for (int page = 0; page <= lastRow && lastCol < lastSheetCol; page += kRowsPerPage) {
+        const int pageBottom = std::min(lastRow, page + kRowsPerPage - 1);
+        if (sheet.storedColumnBound(page, pageBottom) <= lastCol + 1)
+            continue;
+        for (int top = page; top <= pageBottom && lastCol < lastSheetCol; top += kRows) {
+            const int bottom = std::min(pageBottom, top + kRows - 1);
+            if (sheet.storedColumnBound(top, bottom) > lastCol + 1)
+                widen(top, bottom);
+        }
     }
     return CellAddress{lastCol, std::max(lastRow, 0)};
 }

@@ -23,6 +23,110 @@ CellGrid::Run makeRun(size_t offset, int count, int first, int row) {
 
 // --- Block -------------------------------------------------------------------
 
+CellGrid::Block::FilledTable::FilledTable(int firstCol, int endCol)
+    : first(firstCol), end(endCol), rows(new std::atomic<quint64>[size_t(endCol - firstCol)]),
+      known(new std::atomic<quint64>[size_t(endCol - firstCol + 63) / 64]) {
+    for (int i = 0; i < endCol - firstCol; ++i)
+        rows[size_t(i)].store(0, std::memory_order_relaxed);
+    for (int i = 0; i < (endCol - firstCol + 63) / 64; ++i)
+        known[size_t(i)].store(0, std::memory_order_relaxed);
+}
+
+CellGrid::Block::Block(const Block& other)
+    : QSharedData(other), runs(other.runs), cells(other.cells), columnBound(other.columnBound) {
+    if (const FilledTable* t = other.m_table.load(std::memory_order_acquire)) {
+        auto* copy = new FilledTable(t->first, t->end);
+        for (int col = t->first; col < t->end; ++col)
+            if (t->knows(col))
+                copy->keep(col, t->rows[size_t(col - t->first)].load(std::memory_order_relaxed));
+        m_table.store(copy, std::memory_order_relaxed);
+    }
+    const quint32 tag = other.m_filledColumn.load(std::memory_order_acquire);
+    const quint64 known = other.m_filledRows.load(std::memory_order_acquire);
+    if (tag != kBusy && other.m_filledColumn.load(std::memory_order_relaxed) == tag) {
+        m_filledRows.store(known, std::memory_order_relaxed);
+        m_filledColumn.store(tag, std::memory_order_relaxed);
+    }
+}
+
+CellGrid::Block::~Block() {
+    delete m_table.load(std::memory_order_relaxed);
+}
+
+const CellGrid::Block::FilledTable* CellGrid::Block::table() const {
+    if (const FilledTable* t = m_table.load(std::memory_order_acquire))
+        return t;
+    if (runs.empty())
+        return nullptr;
+    int first = kColumnLimit, end = 0;
+    for (const Run& r : runs) {
+        first = std::min(first, int(r.first));
+        end = std::max(end, r.end());
+    }
+    // A table costs a word per column: only where it is small beside the cells.
+    if (size_t(end - first) * 64 > cells.size() * sizeof(Cell))
+        return nullptr;
+    auto* made = new FilledTable(first, end);
+    FilledTable* expected = nullptr;
+    if (m_table.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return made;
+    delete made; // another thread made it first
+    return expected;
+}
+
+bool CellGrid::Block::knowsFilledRows(int col) const {
+    if (const FilledTable* t = m_table.load(std::memory_order_acquire))
+        return col < t->first || col >= t->end || t->knows(col);
+    return m_filledColumn.load(std::memory_order_acquire) == quint32(col) + 1;
+}
+
+bool CellGrid::Block::knowsAllFilledRows() const {
+    const FilledTable* t = m_table.load(std::memory_order_acquire);
+    if (!t)
+        return runs.empty();
+    const int width = t->end - t->first;
+    for (int i = 0; i < width / 64; ++i)
+        if (t->known[size_t(i)].load(std::memory_order_acquire) != ~quint64(0))
+            return false;
+    const quint64 rest = width % 64 ? (quint64(1) << (width % 64)) - 1 : 0;
+    return !rest || (t->known[size_t(width / 64)].load(std::memory_order_acquire) & rest) == rest;
+}
+
+bool CellGrid::Block::learnFilledRows() const {
+    const FilledTable* t = table();
+    if (!t)
+        return false;
+    // One pass over the cells in the order they lie, for every column at once.
+    std::vector<quint64> bits(size_t(t->end - t->first), 0);
+    for (const Run& r : runs) {
+        const Cell* cell = cells.data() + r.offset;
+        for (int c = int(r.first); c < r.end(); ++c, ++cell)
+            if (!cell->isEmpty())
+                bits[size_t(c - t->first)] |= quint64(1) << r.row;
+    }
+    for (int col = t->first; col < t->end; ++col)
+        if (!t->knows(col))
+            t->keep(col, bits[size_t(col - t->first)]);
+    return true;
+}
+
+void CellGrid::Block::forgetFilledRows(int lo, int hi) {
+    if (lo >= hi)
+        return;
+    if (FilledTable* t = m_table.load(std::memory_order_relaxed)) {
+        if (lo < t->first || hi > t->end) {
+            m_table.store(nullptr, std::memory_order_relaxed);
+            delete t;
+        } else {
+            for (int i = lo - t->first; i < hi - t->first; ++i)
+                t->known[size_t(i / 64)].fetch_and(~(quint64(1) << (i % 64)), std::memory_order_relaxed);
+        }
+    }
+    const quint32 known = m_filledColumn.load(std::memory_order_relaxed);
+    if (known != 0 && (known == kBusy || (int(known) - 1 >= lo && int(known) - 1 < hi)))
+        m_filledColumn.store(0, std::memory_order_relaxed);
+}
+
 size_t CellGrid::Block::lowerBound(int row, int col) const {
     const quint32 key = keyOf(row, col);
     return size_t(std::partition_point(runs.begin(), runs.end(), [&](const Run& r) { return r.key() < key; }) -
@@ -48,12 +152,31 @@ const Cell* CellGrid::Block::find(int row, int col) const {
 }
 
 quint64 CellGrid::Block::filledRows(int col) const {
+    if (const FilledTable* t = m_table.load(std::memory_order_acquire)) {
+        if (col < t->first || col >= t->end)
+            return 0; // no run reaches the column
+        if (t->knows(col))
+            return t->rows[size_t(col - t->first)].load(std::memory_order_relaxed);
+        const quint64 bits = readFilledRows(col);
+        t->keep(col, bits);
+        return bits;
+    }
     const quint32 tag = quint32(col) + 1;
     if (m_filledColumn.load(std::memory_order_acquire) == tag) {
         const quint64 known = m_filledRows.load(std::memory_order_acquire);
         if (m_filledColumn.load(std::memory_order_relaxed) == tag)
             return known;
     }
+    const quint64 bits = readFilledRows(col);
+    quint32 seen = m_filledColumn.load(std::memory_order_relaxed);
+    if (seen != kBusy && m_filledColumn.compare_exchange_strong(seen, kBusy, std::memory_order_acquire)) {
+        m_filledRows.store(bits, std::memory_order_release);
+        m_filledColumn.store(tag, std::memory_order_release);
+    }
+    return bits;
+}
+
+quint64 CellGrid::Block::readFilledRows(int col) const {
     // The column's cells lie apart in memory: all are asked for before any is read.
     const Cell* found[kRowsPerBlock];
     int rows[kRowsPerBlock];
@@ -69,11 +192,6 @@ quint64 CellGrid::Block::filledRows(int col) const {
     for (int i = 0; i < n; ++i)
         if (!found[i]->isEmpty())
             bits |= quint64(1) << rows[i];
-    quint32 seen = m_filledColumn.load(std::memory_order_relaxed);
-    if (seen != kBusy && m_filledColumn.compare_exchange_strong(seen, kBusy, std::memory_order_acquire)) {
-        m_filledRows.store(bits, std::memory_order_release);
-        m_filledColumn.store(tag, std::memory_order_release);
-    }
     return bits;
 }
 
@@ -255,6 +373,7 @@ void CellGrid::Block::dropRowsFrom(int row) {
 void CellGrid::Block::dropColumnsFrom(int col) {
     std::vector<Run> keptRuns;
     std::vector<Cell> keptCells;
+    columnBound = std::min(columnBound, col);
     for (const Run& r : runs) {
         const int end = std::min(r.end(), col);
         if (int(r.first) >= end)
@@ -318,7 +437,7 @@ const CellGrid::Block* CellGrid::block(int index) const {
     return page ? page->blocks[index % kBlocksPerPage].data() : nullptr;
 }
 
-CellGrid::Block& CellGrid::writableBlock(int index) {
+CellGrid::Block& CellGrid::writableBlock(int index, int lo, int hi) {
     if (!m_store)
         m_store = new Storage;
     m_store.detach();
@@ -330,7 +449,13 @@ CellGrid::Block& CellGrid::writableBlock(int index) {
     if (!block)
         block = new Block;
     block.detach();
-    block->forgetFilledRows();
+    if (lo < hi) {
+        block->forgetFilledRows(lo, hi);
+        // Runs grow to take in their neighbours within kMaxGap, which lie
+        // within the bound already.
+        block->columnBound = std::max(block->columnBound, hi);
+        page->columnBound = std::max(page->columnBound, hi);
+    }
     if (index != m_lastBlock) {
         squeezeBlock(m_lastBlock);
         m_lastBlock = index;
@@ -354,13 +479,13 @@ void CellGrid::storeArea(int top, int left, int bottom, int right) {
         return;
     for (int b = top / kRowsPerBlock; b <= bottom / kRowsPerBlock; ++b) {
         const int base = b * kRowsPerBlock;
-        writableBlock(b).coverRows(std::max(top - base, 0), std::min(bottom - base, kRowsPerBlock - 1), left,
-                                   right + 1);
+        writableBlock(b, left, right + 1)
+            .coverRows(std::max(top - base, 0), std::min(bottom - base, kRowsPerBlock - 1), left, right + 1);
     }
 }
 
 std::span<Cell> CellGrid::rowFromStart(int row, int width) {
-    Block& b = writableBlock(row / kRowsPerBlock);
+    Block& b = writableBlock(row / kRowsPerBlock, 0, width);
     const int r = row % kRowsPerBlock;
     size_t i = 0;
     if (width > 0) {
@@ -370,13 +495,15 @@ std::span<Cell> CellGrid::rowFromStart(int row, int width) {
         if (i >= b.runs.size() || int(b.runs[i].row) != r || b.runs[i].first != 0)
             return {};
     }
+    // The run handed out may reach past `width`.
+    b.forgetFilledRows(0, b.runs[i].end());
     return {b.cells.data() + b.runs[i].offset, size_t(b.runs[i].count)};
 }
 
 std::span<Cell> CellGrid::appendRun(int row, int first, std::span<const Cell> given) {
     if (given.empty())
         return {};
-    Block& b = writableBlock(row / kRowsPerBlock);
+    Block& b = writableBlock(row / kRowsPerBlock, first, first + int(given.size()));
     const int r = row % kRowsPerBlock;
     Q_ASSERT(b.runs.empty() || int(b.runs.back().row) < r ||
              (int(b.runs.back().row) == r && b.runs.back().end() <= first));
@@ -390,16 +517,22 @@ std::span<Cell> CellGrid::appendRun(int row, int first, std::span<const Cell> gi
     return {b.cells.data() + at, given.size()};
 }
 
+CellGrid::Block& CellGrid::rowBlock(int row, int width) {
+    Block& b = writableBlock(row / kRowsPerBlock, 0, width);
+    b.forgetFilledRows(); // the row's cells past `width` go too
+    return b;
+}
+
 void CellGrid::setRow(int row, std::span<const Cell> cells) {
     if (!block(row / kRowsPerBlock) && std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c.isDefault(); }))
         return;
-    writableBlock(row / kRowsPerBlock).replaceRow(row % kRowsPerBlock, cells);
+    rowBlock(row, int(cells.size())).replaceRow(row % kRowsPerBlock, cells);
 }
 
 void CellGrid::takeRow(int row, std::span<Cell> cells) {
     if (!block(row / kRowsPerBlock) && std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c.isDefault(); }))
         return;
-    writableBlock(row / kRowsPerBlock).takeRow(row % kRowsPerBlock, cells);
+    rowBlock(row, int(cells.size())).takeRow(row % kRowsPerBlock, cells);
 }
 
 void CellGrid::truncate(int rows, int cols) {
@@ -427,14 +560,20 @@ void CellGrid::truncate(int rows, int cols) {
     }
     if (rows % kRowsPerBlock != 0) {
         const Block* partial = block(rows / kRowsPerBlock);
-        if (partial && partial->lowerBound(rows % kRowsPerBlock, 0) < partial->runs.size())
-            writableBlock(rows / kRowsPerBlock).dropRowsFrom(rows % kRowsPerBlock);
+        if (partial && partial->lowerBound(rows % kRowsPerBlock, 0) < partial->runs.size()) {
+            Block& b = writableBlock(rows / kRowsPerBlock, 0, 0);
+            b.forgetFilledRows();
+            b.dropRowsFrom(rows % kRowsPerBlock);
+        }
     }
     for (int b = 0; b < firstDropped; ++b) {
         const Block* existing = block(b);
-        if (existing && std::any_of(existing->runs.begin(), existing->runs.end(),
-                                    [&](const Run& r) { return r.end() > cols; }))
-            writableBlock(b).dropColumnsFrom(cols);
+        if (existing && existing->columnBound > cols &&
+            std::any_of(existing->runs.begin(), existing->runs.end(), [&](const Run& r) { return r.end() > cols; })) {
+            Block& written = writableBlock(b, 0, 0);
+            written.forgetFilledRows(cols, kColumnLimit);
+            written.dropColumnsFrom(cols);
+        }
     }
 }
 
@@ -469,6 +608,7 @@ void CellGrid::reorderRows(int first, const std::vector<int>& order) {
             }
         }
         QExplicitlySharedDataPointer<Block> built;
+        int bound = 0;
         if (runCount > 0) {
             built = new Block;
             built->runs.reserve(runCount);
@@ -481,6 +621,7 @@ void CellGrid::reorderRows(int first, const std::vector<int>& order) {
                 for (size_t i = rowRuns[r].second; i < src->runs.size() && int(src->runs[i].row) == sr; ++i) {
                     const Run& run = src->runs[i];
                     built->runs.push_back(makeRun(built->cells.size(), int(run.count), int(run.first), r));
+                    bound = std::max(bound, run.end());
                     const auto begin = src->cells.begin() + ptrdiff_t(run.offset);
                     built->cells.insert(built->cells.end(), begin, begin + ptrdiff_t(run.count));
                 }
@@ -493,8 +634,33 @@ void CellGrid::reorderRows(int first, const std::vector<int>& order) {
         if (!page)
             page = new Page;
         page.detach();
+        if (built)
+            built->columnBound = bound;
+        page->columnBound = std::max(page->columnBound, bound);
         page->blocks[b % kBlocksPerPage] = std::move(built);
     }
+}
+
+int CellGrid::columnBound(int top, int bottom) const {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, kPages * kBlocksPerPage * kRowsPerBlock - 1);
+    int bound = 0;
+    if (!m_store)
+        return bound;
+    constexpr int kRowsPerPage = kBlocksPerPage * kRowsPerBlock;
+    for (int b = top / kRowsPerBlock; b <= bottom / kRowsPerBlock; ++b) {
+        const Page* page = m_store->pages[b / kBlocksPerPage].data();
+        const int pageTop = b / kBlocksPerPage * kRowsPerPage;
+        if (!page || (b % kBlocksPerPage == 0 && pageTop >= top && pageTop + kRowsPerPage - 1 <= bottom)) {
+            // A page within the rows (or none) answers for all its blocks.
+            bound = std::max(bound, page ? page->columnBound : 0);
+            b = (b / kBlocksPerPage + 1) * kBlocksPerPage - 1;
+            continue;
+        }
+        if (const Block* existing = page->blocks[b % kBlocksPerPage].data())
+            bound = std::max(bound, existing->columnBound);
+    }
+    return bound;
 }
 
 int CellGrid::storedRowEnd() const {

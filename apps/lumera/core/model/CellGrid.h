@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     static constexpr int kPages = 256; // 256 * 64 * 64 = 1,048,576 rows
     // Default cells a run may hold between written ones rather than split.
     static constexpr int kMaxGap = 2;
+    // Past every column a run can reach.
+    static constexpr int kColumnLimit = 1 << 14;
 
     // Consecutive cells of one row of a block, from column `first`.
     struct Run {
@@ -34,24 +37,47 @@ public:
     };
 
     struct Block : QSharedData {
+    private:
+        struct FilledTable;
+        // First, beside the count of owners: a jump reads these of every block.
+        // The column filledRows() knows without a table, plus one (0: none;
+        // kBusy: being written), and its answer: read and written as a sequence lock.
+        static constexpr quint32 kBusy = ~quint32(0);
+        mutable std::atomic<quint32> m_filledColumn{0};
+        mutable std::atomic<quint64> m_filledRows{0};
+        mutable std::atomic<FilledTable*> m_table{nullptr};
+
+    public:
         std::vector<Run> runs;   // by row, then column; runs of a row never touch
         std::vector<Cell> cells; // the runs' cells, in the order of the runs
 
+        // No stored cell of the block lies at or right of this column (an
+        // upper bound, grown by every write that may store cells).
+        int columnBound = 0;
+
         Block() = default;
-        // A copy made to be written: what filledRows() knew stays behind.
-        Block(const Block& other) : QSharedData(other), runs(other.runs), cells(other.cells) {}
+        // A copy made to be written: its cells are the same, and so is what
+        // filledRows() knew, until a write forgets it.
+        Block(const Block& other);
         Block& operator=(const Block&) = delete;
+        ~Block();
 
         // The rows of the block whose cell in `col` holds something (not
-        // Cell::isEmpty()), as bits, bit r for row r. The answer for the
-        // column asked last is kept until forgetFilledRows(); blocks may be
-        // asked from several threads at once.
+        // Cell::isEmpty()), as bits, bit r for row r. The answers are kept
+        // until a write hands out a cell of their column (forgetFilledRows):
+        // for every column once learnFilledRows() made room for them, else
+        // for the column asked last. Blocks may be asked from several threads at once.
         quint64 filledRows(int col) const;
-        bool knowsFilledRows(int col) const { return m_filledColumn.load(std::memory_order_acquire) == quint32(col) + 1; }
-        void forgetFilledRows() {
-            if (m_filledColumn.load(std::memory_order_relaxed) != 0)
-                m_filledColumn.store(0, std::memory_order_relaxed);
-        }
+        bool knowsFilledRows(int col) const;
+        // Works out the answers for every column at once, in one pass over the
+        // cells; false when the block is too sparse to keep them all (a word
+        // per column between its first and last stored ones).
+        bool learnFilledRows() const;
+        // True when every column's answer is kept.
+        bool knowsAllFilledRows() const;
+        // Forgets the kept answers of columns lo..hi-1, and every answer when
+        // a write there may store cells outside the columns they cover.
+        void forgetFilledRows(int lo = 0, int hi = kColumnLimit);
 
         size_t lowerBound(int row, int col) const;
         const Cell* find(int row, int col) const;
@@ -70,11 +96,29 @@ public:
         void squeeze();
 
     private:
-        // The column filledRows() knows, plus one (0: none; kBusy: being
-        // written), and its answer: read and written as a sequence lock.
-        static constexpr quint32 kBusy = ~quint32(0);
-        mutable std::atomic<quint32> m_filledColumn{0};
-        mutable std::atomic<quint64> m_filledRows{0};
+        // The answers for columns first..end-1, which take in every run: each
+        // answer is stored before its bit in `known` is set.
+        struct FilledTable {
+            int first = 0;
+            int end = 0;
+            std::unique_ptr<std::atomic<quint64>[]> rows;
+            std::unique_ptr<std::atomic<quint64>[]> known;
+            FilledTable(int firstCol, int endCol);
+            bool knows(int col) const {
+                const int i = col - first;
+                return known[size_t(i / 64)].load(std::memory_order_acquire) >> (i % 64) & 1;
+            }
+            void keep(int col, quint64 bits) const {
+                const int i = col - first;
+                rows[size_t(i)].store(bits, std::memory_order_relaxed);
+                known[size_t(i / 64)].fetch_or(quint64(1) << (i % 64), std::memory_order_release);
+            }
+        };
+        // The table for this block, made on the first call; null when the
+        // block is too sparse for one.
+        const FilledTable* table() const;
+        quint64 readFilledRows(int col) const;
+
 
         // Copies from a span of const cells, moves from a span of cells.
         template <typename C> void putRow(int row, std::span<C> given);
@@ -140,13 +184,31 @@ public:
         const Block* b = block(index);
         return !b || b->knowsFilledRows(col);
     }
+    // Works out filledRows() of block `index` for every column at once (see
+    // Block::learnFilledRows); false when it keeps one column's answer only.
+    bool learnFilledRows(int index) const {
+        const Block* b = block(index);
+        return !b || b->learnFilledRows();
+    }
+    bool knowsAllFilledRows(int index) const {
+        const Block* b = block(index);
+        return !b || b->knowsAllFilledRows();
+    }
+
+    // An upper bound of the columns stored in rows top..bottom: no stored
+    // cell there lies at or right of the column returned. Kept by every write
+    // for each block and each page of blocks, so it is answered without
+    // reading any row.
+    int columnBound(int top, int bottom) const;
 
     const Cell* find(int row, int col) const {
         const Block* b = block(row / kRowsPerBlock);
         return b ? b->find(row % kRowsPerBlock, col) : nullptr;
     }
     // The cell at (row, col) for writing, stored from now on.
-    Cell* cellFor(int row, int col) { return writableBlock(row / kRowsPerBlock).cellFor(row % kRowsPerBlock, col); }
+    Cell* cellFor(int row, int col) {
+        return writableBlock(row / kRowsPerBlock, col, col + 1).cellFor(row % kRowsPerBlock, col);
+    }
     // Stores every cell of rows top..bottom and columns left..right
     // (inclusive), so that writing them one by one moves no other cell.
     void storeArea(int top, int left, int bottom, int right);
@@ -216,13 +278,18 @@ public:
 private:
     struct Page : QSharedData {
         QExplicitlySharedDataPointer<Block> blocks[kBlocksPerPage];
+        int columnBound = 0; // the largest of its blocks' columnBound, or more
     };
     struct Storage : QSharedData {
         QExplicitlySharedDataPointer<Page> pages[kPages];
     };
 
     const Block* block(int index) const;
-    Block& writableBlock(int index);
+    // Block `index` for a write that may change the cells of columns lo..hi-1
+    // (and store cells there); the answers kept for other columns stay.
+    Block& writableBlock(int index, int lo, int hi);
+    // The block of `row` for replacing the row with `width` cells.
+    Block& rowBlock(int row, int width);
     // Gives back the spare room of the block last written, once writing moved on.
     void squeezeBlock(int index);
 

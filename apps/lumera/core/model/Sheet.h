@@ -108,16 +108,26 @@ public:
     void reorderRows(int first, const std::vector<int>& order);
     // One past the last row that has stored cells.
     int storedRowEnd() const { return m_cells.storedRowEnd(); }
+    // No stored cell of rows top..bottom lies at or right of this column (an
+    // upper bound, answered without reading the rows).
+    int storedColumnBound(int top, int bottom) const { return m_cells.columnBound(top, bottom); }
 
     // The rows of a block of rows, for questions about whole blocks at once.
     static constexpr int kRowsPerBlock = CellGrid::kRowsPerBlock;
     // The rows block * kRowsPerBlock + i of column `col` whose cell holds
     // something (Cell::isEmpty() is false), as bits: bit i for row i of the
-    // block. The answer for the column asked last is kept per block until the
-    // block is next written.
+    // block. The answers are kept per block (for every column, or for the
+    // column asked last in a sparse block) until a write hands out a cell of
+    // their column in the block.
     quint64 filledRows(int block, int col) const;
     // True when filledRows() of `block` and `col` needs no pass over its cells.
     bool knowsFilledRows(int block, int col) const { return m_cells.knowsFilledRows(block, col); }
+    // Works out filledRows() of `block` for every column in one pass over its
+    // cells, as idle time may; false for a block too sparse to keep them all,
+    // which keeps the last column asked only.
+    bool learnFilledRows(int block) const { return m_cells.learnFilledRows(block); }
+    // True when filledRows() of `block` needs no pass over its cells for any column.
+    bool knowsAllFilledRows(int block) const { return m_cells.knowsAllFilledRows(block); }
 
     // Visits every stored cell that differs from a default cell (content,
     // formula, result, flag or format), row by row, left to right:

@@ -1,8 +1,10 @@
 #include "app/EditorWindowWiring.h"
 
+#include "editor/EdgeJump.h"
 #include "editor/EditorActionTable.h"
 #include "editor/EditorController.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +19,38 @@ EditorWindowWiring::EditorWindowWiring(EditorController& editor, QWidget* window
     m_outlineTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_outlineTimer, &QTimer::timeout, this, &EditorWindowWiring::tick);
     m_outlineTimer.start();
+
+    m_jumpTimer.setSingleShot(true);
+    m_jumpTimer.setInterval(0);
+    connect(&m_jumpTimer, &QTimer::timeout, this, &EditorWindowWiring::prepareJumps);
+    connect(&editor.binding(), &DocumentBinding::changed, this, &EditorWindowWiring::prepareJumpsAgain);
+    s.selection.activeSheetIndex.onChange(this, [this] { prepareJumpsAgain(); });
+    s.selection.selectedCell.onChange(this, [this] {
+        const OptionalAddress cell = m_editor.state().selection.selectedCell();
+        if (cell && cell->col != m_jumpColumn)
+            prepareJumpsAgain();
+    });
+}
+
+void EditorWindowWiring::prepareJumpsAgain() {
+    m_jumpBlock = 0;
+    m_jumpTimer.start();
+}
+
+void EditorWindowWiring::prepareJumps() {
+    const OptionalAddress cell = m_editor.state().selection.selectedCell();
+    if (!cell || !m_editor.access().hasActiveSheet() || m_jumpBlock < 0)
+        return;
+    m_jumpColumn = cell->col;
+    const Sheet& sheet = m_editor.access().activeSheet();
+    // Short slices: input that comes meanwhile waits no longer than a fraction of a frame.
+    constexpr qint64 kSliceNs = 2'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    while (m_jumpBlock >= 0 && slice.nsecsElapsed() < kSliceNs)
+        m_jumpBlock = EdgeJump::prepareBlocks(sheet, m_jumpColumn, m_jumpBlock, 32);
+    if (m_jumpBlock >= 0)
+        m_jumpTimer.start();
 }
 
 bool EditorWindowWiring::eventFilter(QObject* watched, QEvent* event) {
@@ -47,6 +81,7 @@ void EditorWindowWiring::firstShow() {
     EditorActionTable::fill(s.editorActions, m_editor);
     m_editor.sheetView().loadSheetDimensions();
     m_recalculateAfterPaint = true;
+    prepareJumpsAgain();
 }
 
 void EditorWindowWiring::tick() {

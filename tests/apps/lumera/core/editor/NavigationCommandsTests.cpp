@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 CellAddress at(const char* ref) {
@@ -165,4 +167,106 @@ TEST(NavigationJumps, FormulaCellsCountAsFilled) {
     e.select("A1");
     e.nav().jumpToEdge(0, 1);
     EXPECT_EQ(e.anchor(), "A5");
+}
+
+namespace {
+
+// Where Ctrl+Up or Ctrl+Down from `row` lands, cell by cell.
+int jumpCellByCell(const Sheet& sheet, int col, int row, int step) {
+    const int rows = sheet.rowCount();
+    const auto filled = [&](int r) { return r >= 0 && r < rows && !sheet.cellAt(r, col).isEmpty(); };
+    if (filled(row) && filled(row + step)) {
+        while (filled(row + step))
+            row += step;
+        return row;
+    }
+    for (row += step; row >= 0 && row < rows; row += step)
+        if (filled(row))
+            return row;
+    return step > 0 ? rows - 1 : 0;
+}
+
+// Ctrl+End's corner, cell by cell (the cells here hold no empty texts).
+CellAddress cornerCellByCell(const Sheet& sheet) {
+    CellAddress corner{0, 0};
+    for (int r = 0; r < sheet.rowCount(); ++r)
+        for (int c = 0; c < sheet.columnCount(); ++c)
+            if (const Cell& cell = sheet.cellAt(r, c); cell.hasFormula() || cell.kind() != Cell::Kind::Empty)
+                corner = {std::max(corner.col, c), r};
+    return corner;
+}
+
+} // namespace
+
+// What the jumps keep about each block of rows follows every kind of write
+// after them: each column is asked before every edit (so its answers are kept)
+// and then again, from the top, inside and at the bottom of its stretches; and
+// Ctrl+End's corner after each edit is the one a cell-by-cell reading finds.
+TEST(NavigationJumps, LandWhereCellByCellReadingsLandAfterEveryKindOfWrite) {
+    constexpr int kRows = 300, kCols = 8;
+    struct Edit {
+        const char* name;
+        std::function<void(Editor&)> run;
+    };
+    const auto selectRow = [](Editor& e, int row) {
+        auto action = e.state().action();
+        e.state().selection.selectedCell = CellAddress{2, row};
+        e.state().selection.selectionEnd = std::nullopt;
+    };
+    const std::vector<Edit> edits = {
+        {"values", [](Editor& e) { e.set("C70", "5"); e.set("C130", "6"); e.set("H299", "end"); }},
+        {"formulas", [](Editor& e) { e.set("D66", "=A66*2"); e.set("E200", "=C130+1"); }},
+        {"a formula's result", [](Editor& e) { e.set("C130", "7"); }},
+        {"clears", [](Editor& e) { e.set("A64", ""); e.set("H299", ""); e.set("B10", ""); }},
+        {"insert a row", [&](Editor& e) { selectRow(e, 63); e.editor.rowsAndColumns().insertRowAbove(); }},
+        {"delete a row", [&](Editor& e) { selectRow(e, 5); e.editor.rowsAndColumns().deleteSelectedRow(); }},
+        {"insert a column", [&](Editor& e) { selectRow(e, 0); e.editor.rowsAndColumns().insertColumnLeft(); }},
+        {"delete a column", [&](Editor& e) { selectRow(e, 0); e.editor.rowsAndColumns().deleteSelectedColumn(); }},
+        {"sort", [](Editor& e) { e.select("B1"); e.editor.sorting().sortColumn(false); }},
+        {"paste", [](Editor& e) {
+             e.select("A38", "C42"); // across filled and empty stretches
+             e.editor.clipboard().copyCell();
+             e.select("F120");
+             e.editor.clipboard().pasteCell();
+         }},
+        {"undo", [](Editor& e) { e.undo.undo(); e.undo.undo(); }},
+        {"redo", [](Editor& e) { e.undo.redo(); }},
+    };
+    for (int order = 0; order < kCols; ++order) {
+        SCOPED_TRACE("columns asked from " + std::to_string(order));
+        Editor e(kRows, kCols);
+        e.binding.modify([](LumeraDocument& d) {
+            Sheet& s = d.sheets[0];
+            for (int r = 0; r < 250; ++r)
+                for (int c = 0; c < 6; ++c)
+                    if ((r / 40 + c) % 3 != 0 || r % 17 == c)
+                        s.cellPtr(r, c)->setNumber(r * 10 + c);
+        });
+        // Each round asks first the column asked last, whose answers the edit found kept.
+        int first = order;
+        const auto askAll = [&] {
+            for (int i = 0; i < kCols; ++i) {
+                const int col = (first + i) % kCols;
+                const Sheet& sheet = e.sheet();
+                for (int from : {0, 40, 63, 64, 130, 199, kRows - 1}) {
+                    for (int dy : {1, -1}) {
+                        SCOPED_TRACE("column " + std::to_string(col) + " from " + std::to_string(from) + " by " +
+                                     std::to_string(dy));
+                        e.select(CellAddress{col, from}.label().toUtf8().constData());
+                        e.nav().jumpToEdge(0, dy);
+                        EXPECT_EQ(e.state().selection.selectedCell()->row, jumpCellByCell(sheet, col, from, dy));
+                    }
+                }
+            }
+            first = (first + kCols - 1) % kCols;
+        };
+        askAll();
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(edit.name);
+            edit.run(e);
+            askAll();
+            e.nav().goToLastUsedCell();
+            EXPECT_EQ(*e.state().selection.selectedCell(), cornerCellByCell(e.sheet()));
+        }
+    }
 }

@@ -46,6 +46,15 @@ void expectFilledRows(const Sheet& sheet, int block, int col) {
     EXPECT_EQ(sheet.filledRows(block, col), filledCellByCell(sheet, block, col));
 }
 
+// The column bound of rows top..bottom lies at or right of every stored cell there.
+void expectColumnBound(const Sheet& sheet, int top, int bottom) {
+    SCOPED_TRACE("rows " + std::to_string(top) + ".." + std::to_string(bottom));
+    int end = 0;
+    sheet.forEachStoredRunIn(top, 0, bottom, sheet.columnCount() - 1,
+                             [&](int, int first, std::span<const Cell> cells) { end = std::max(end, first + int(cells.size())); });
+    EXPECT_GE(sheet.storedColumnBound(top, bottom), end);
+}
+
 } // namespace
 
 // Random writes, whole rows, stored areas, shrinking and copies against a plain map: every
@@ -111,19 +120,38 @@ TEST(CellGrid, RandomWritesMatchAPlainMap) {
             model[{wr, wc}] = step + 0.25;
         }
         // Which rows of a block are filled, asked between writes, follows every
-        // write after it, in the sheet and in the copy it shares blocks with.
-        if (step % 16 == 0) {
+        // write after it (of its own column or of another), in the sheet and
+        // in the copy it shares blocks with.
+        if (step % 4 == 0) {
             const int block = (pick(10) == 0 ? pick(rows) : pick(200)) / Sheet::kRowsPerBlock;
             const int col = pick(14);
             expectFilledRows(sheet, block, col);
             expectFilledRows(snapshot, block, col);
+        } else if (step % 8 == 2) {
+            // Every column at once, as idle time works them out.
+            const int block = pick(200) / Sheet::kRowsPerBlock;
+            if (sheet.learnFilledRows(block))
+                EXPECT_TRUE(sheet.knowsAllFilledRows(block));
+            snapshot.learnFilledRows(block);
+        }
+        if (step % 64 == 0) {
+            const int top = pick(rows), bottom = std::min(rows - 1, top + pick(5000));
+            expectColumnBound(sheet, top, bottom);
+            expectColumnBound(snapshot, top, bottom);
         }
     }
     expectSame(sheet, model);
     expectSame(snapshot, snapshotModel);
-    for (int block = 0; block * Sheet::kRowsPerBlock < rows; ++block)
+    for (int block = 0; block * Sheet::kRowsPerBlock < rows; ++block) {
         for (int col = 0; col < 14; ++col)
             expectFilledRows(sheet, block, col);
+        sheet.learnFilledRows(block);
+        for (int col = 0; col < 14; ++col)
+            expectFilledRows(sheet, block, col);
+    }
+    for (int top = 0; top < rows; top += Sheet::kRowsPerBlock)
+        expectColumnBound(sheet, top, top + Sheet::kRowsPerBlock - 1);
+    expectColumnBound(sheet, 0, rows - 1);
 }
 
 // Reordering rows moves each row's stored cells whole (several runs, far
@@ -162,9 +190,11 @@ TEST(CellGrid, ReorderedRowsMatchAPlainMap) {
             expected[{row, at.second}] = n;
         }
         const auto everyBlock = [&] {
-            for (int block = 0; block * Sheet::kRowsPerBlock < rows; ++block)
+            for (int block = 0; block * Sheet::kRowsPerBlock < rows; ++block) {
                 for (int col : {0, 1, 5})
                     expectFilledRows(sheet, block, col);
+                expectColumnBound(sheet, block * Sheet::kRowsPerBlock, block * Sheet::kRowsPerBlock + 63);
+            }
         };
         everyBlock();
         sheet.reorderRows(c.first, order);
@@ -242,4 +272,42 @@ TEST(Cell, StaysSmallAndSharesItsTexts) {
     f.clearComputedValue();
     f.clearValue();
     EXPECT_TRUE(f.isDefault());
+}
+
+// A write keeps what was found about the other columns of its block: results
+// written beside a column leave its answers, so a recalculation of one column
+// does not send the next jump down another through every cell.
+TEST(CellGrid, WritesForgetOnlyTheAnswersOfTheirOwnColumns) {
+    Sheet sheet(QStringLiteral("S"), 200, 10);
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < 4; ++c)
+            sheet.cellPtr(r, c)->setNumber(r + c);
+    expectFilledRows(sheet, 1, 0);
+    const Sheet copy = sheet;
+    sheet.cellPtr(70, 3)->setNumber(1); // in a block shared with the copy
+    sheet.storeArea(64, 5, 127, 8);
+    EXPECT_TRUE(sheet.knowsFilledRows(1, 0));
+    *sheet.cellPtr(71, 0) = Cell();
+    EXPECT_FALSE(sheet.knowsFilledRows(1, 0));
+    expectFilledRows(sheet, 1, 0);
+    expectFilledRows(copy, 1, 0);
+    expectFilledRows(sheet, 1, 0);
+    sheet.writableRow(72, 1)[0] = Cell(); // a row's cells from column 0
+    expectFilledRows(sheet, 1, 0);
+    // All columns at once; a write forgets its own column's answers only.
+    ASSERT_TRUE(sheet.learnFilledRows(1));
+    EXPECT_TRUE(sheet.knowsAllFilledRows(1));
+    sheet.cellPtr(90, 2)->setNumber(3);
+    EXPECT_TRUE(sheet.knowsFilledRows(1, 1));
+    EXPECT_FALSE(sheet.knowsFilledRows(1, 2));
+    for (int col = 0; col < 10; ++col)
+        expectFilledRows(sheet, 1, col);
+    EXPECT_TRUE(sheet.knowsAllFilledRows(1));
+    // A write past the columns the answers cover forgets them all.
+    sheet.cellPtr(91, 9)->setNumber(4);
+    EXPECT_FALSE(sheet.knowsFilledRows(1, 1));
+    for (int col = 0; col < 10; ++col)
+        expectFilledRows(sheet, 1, col);
+    EXPECT_EQ(sheet.storedColumnBound(64, 127), 10);
+    EXPECT_EQ(sheet.storedColumnBound(0, 63), 4);
 }
