@@ -35,7 +35,7 @@ Sheet chainSheet(int n) {
 
 // The shape of the benchmark workbooks: keys and quantities, a product per
 // row, a running total and a block of lookups.
-Sheet ledgerSheet(int rows, int lookups) {
+Sheet ledgerSheet(int rows, int lookups, QChar lookupLastColumn = QLatin1Char('C')) {
     Sheet sheet(QStringLiteral("Ledger"), rows + 1, 7);
     for (int r = 1; r <= rows; ++r) {
         const QString n = QString::number(r + 1);
@@ -50,7 +50,7 @@ Sheet ledgerSheet(int rows, int lookups) {
     }
     for (int i = 0; i < lookups; ++i) {
         sheet.cellPtr(1 + i, 6)->setFormula(QStringLiteral("VLOOKUP(\"K") +
-                                            QString::number(i * 97 % rows + 1) + QStringLiteral("\",A$2:C$") +
+                                            QString::number(i * 97 % rows + 1) + QStringLiteral("\",A$2:") + lookupLastColumn + QStringLiteral("$") +
                                             QString::number(rows + 1) + QStringLiteral(",3,FALSE)"));
     }
     return sheet;
@@ -204,6 +204,27 @@ void BM_CommitWithTenDependents(benchmark::State& state) {
         state.SkipWithError("wrong result");
 }
 BENCHMARK(BM_CommitWithTenDependents)->Unit(benchmark::kMicrosecond);
+
+// A commit at the top of the running total: every row's total changes, and
+// lookups on every 50th row read the whole table, the totals included, so each
+// changed total is covered by the same area of many readers.
+void BM_CommitAtTheTopOfALookedUpRunningTotal(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    Sheet sheet = ledgerSheet(rows, rows / 50, QLatin1Char('F'));
+    const QList<Sheet> workbook{sheet};
+    SheetCalculator calculator(sheet);
+    calculator.setWorkbook(workbook, sheet.name, {});
+    calculator.recalculateAll();
+    int n = 0;
+    for (auto _ : state) {
+        calculator.setWorkbook(workbook, sheet.name, {});
+        Cell cell;
+        cell.setValue(QString::number(++n));
+        calculator.setCell(1, 2, cell);
+        calculator.recalculate(CellRef{1, 2, {}});
+    }
+}
+BENCHMARK(BM_CommitAtTheTopOfALookedUpRunningTotal)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The first commit after a full recalculation also builds the graph's indexes
 // for finding dependents.

@@ -518,8 +518,18 @@ QList<Key> DependencyGraph::claimsMeeting(const Area& area) const {
 
 // --- questions ------------------------------------------------------------------
 
-template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn) const {
+template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn, std::vector<char>* seenAreas) const {
     ensureReaders();
+    // An area's readers are the same for every cell it covers: a walk that
+    // marks areas visits them once, not once per covered cell.
+    const auto firstVisit = [&](int id) {
+        if (!seenAreas)
+            return true;
+        if ((*seenAreas)[size_t(id)])
+            return false;
+        (*seenAreas)[size_t(id)] = 1;
+        return true;
+    };
     const auto each = [&](const Readers& readers) {
         if (readers.count == 0)
             return;
@@ -530,6 +540,8 @@ template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn) c
     if (const Readers* readers = m_cellDependents.find(colOf(cell), rowOf(cell)))
         each(*readers);
     forAreasCovering(colOf(cell), rowOf(cell), [&](int id) {
+        if (!firstVisit(id))
+            return;
         for (Key k : m_areas[size_t(id)].users)
             fn(k);
     });
@@ -541,8 +553,9 @@ template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn) c
                                        if (key(c, r) != cell)
                                            each(readers);
                                    });
-        for (const AreaRecord& record : m_areas) {
-            if (!record.users.isEmpty() && record.area.intersects(area))
+        for (size_t id = 0; id < m_areas.size(); ++id) {
+            const AreaRecord& record = m_areas[id];
+            if (!record.users.isEmpty() && record.area.intersects(area) && firstVisit(int(id)))
                 for (Key k : record.users)
                     fn(k);
         }
@@ -560,8 +573,9 @@ QList<Key> DependencyGraph::dependentsOfAny(QList<Key> cells) const {
     QList<Key> out;
     // Claims, and areas outnumbering the cells, are looked up cell by cell.
     if (!m_claims.isEmpty() || qsizetype(m_areas.size()) > cells.size()) {
+        std::vector<char> seenAreas(m_areas.size(), 0);
         for (Key cell : std::as_const(cells))
-            forEachDependent(cell, [&](Key k) { out.append(k); });
+            forEachDependent(cell, [&](Key k) { out.append(k); }, &seenAreas);
         sortUnique(out);
         return out;
     }
@@ -617,8 +631,9 @@ QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
     for (Key s : starts)
         visit(s);
     // Each cell's dependents are visited where they are found: no list of them is built.
+    std::vector<char> seenAreas(m_areas.size(), 0);
     for (qsizetype i = 0; i < out.size(); ++i)
-        forEachDependent(out[i], visit);
+        forEachDependent(out[i], visit, &seenAreas);
     return out;
 }
 

@@ -175,7 +175,7 @@ private:
     void rebuild(int blockIndex, Block& block) const;
     template <typename F> void forAreasCovering(int col, int row, F&& fn) const;
     // Calls fn(Key) with each formula that reads `cell`, some more than once.
-    template <typename F> void forEachDependent(Key cell, F&& fn) const;
+    template <typename F> void forEachDependent(Key cell, F&& fn, std::vector<char>* seenAreas = nullptr) const;
     void formulasIn(const Area& area, std::vector<int>& outSlots) const;
     void ensureReaders() const;
     void ensureBlocks() const;
