@@ -35,9 +35,8 @@ function(lumera_test name dir)
   if(LUMERA_SANITIZE AND NOT LUMERA_SANITIZE STREQUAL "thread")
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
   elseif(LUMERA_SANITIZE STREQUAL "thread")
-    # The save tests fork a child that fills a small disk; glibc's time zone set-up
-    # locks with a lock of its own that the race detector does not see.
-    list(APPEND env "TSAN_OPTIONS=die_after_fork=0 suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
+    # glibc's time zone set-up locks with a lock of its own that the race detector does not see.
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()

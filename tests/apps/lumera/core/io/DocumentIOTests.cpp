@@ -245,6 +245,11 @@ TEST(DocumentIO, TouchingSpillsKeepTheirOwnRanges) {
 // short and then fail) is refused with the system's reason and leaves the
 // original as it was, in every format.
 TEST(DocumentIO, ASaveThatRunsOutOfRoomKeepsTheOriginal) {
+#if defined(__SANITIZE_THREAD__)
+    // The save runs in a forked child, and the race detector cannot follow a
+    // child forked from a process whose worker threads are running.
+    GTEST_SKIP() << "forks a process that has threads";
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     LumeraDocument doc;
