@@ -184,10 +184,9 @@ BENCHMARK(BM_RecalcLedgerKeptCalculator)->Unit(benchmark::kMillisecond);
 
 // A kept calculator over 100,000 formulas; each commit changes a cell read by
 // ten formulas. Includes what a commit needs: the workbook context and the cell.
-void BM_CommitWithTenDependents(benchmark::State& state) {
-    Sheet sheet = ledgerSheet(100000, 0);
-    for (int i = 0; i < 10; ++i)
-        sheet.cellPtr(1 + i, 6)->setFormula(QStringLiteral("$H$1*") + QString::number(i + 1));
+// Commits 1, 2, 3, ... into one cell of `sheet` once per iteration, on a
+// calculator kept from a full recalculation; returns the calculator.
+SheetCalculator commitCounts(benchmark::State& state, const Sheet& sheet, int row, int col) {
     const QList<Sheet> workbook{sheet};
     SheetCalculator calculator(sheet);
     calculator.setWorkbook(workbook, sheet.name, {});
@@ -197,10 +196,18 @@ void BM_CommitWithTenDependents(benchmark::State& state) {
         calculator.setWorkbook(workbook, sheet.name, {});
         Cell cell;
         cell.setValue(QString::number(++n));
-        calculator.setCell(0, 7, cell);
-        calculator.recalculate(CellRef{7, 0, {}});
+        calculator.setCell(row, col, cell);
+        calculator.recalculate(CellRef{col, row, {}});
     }
-    if (calculator.sheet().cellAt(10, 6).computedValue() != QString::number(n * 10))
+    return calculator;
+}
+
+void BM_CommitWithTenDependents(benchmark::State& state) {
+    Sheet sheet = ledgerSheet(100000, 0);
+    for (int i = 0; i < 10; ++i)
+        sheet.cellPtr(1 + i, 6)->setFormula(QStringLiteral("$H$1*") + QString::number(i + 1));
+    const SheetCalculator calculator = commitCounts(state, sheet, 0, 7);
+    if (calculator.sheet().cellAt(10, 6).computedValue() != QString::number(state.iterations() * 10))
         state.SkipWithError("wrong result");
 }
 BENCHMARK(BM_CommitWithTenDependents)->Unit(benchmark::kMicrosecond);
@@ -210,19 +217,7 @@ BENCHMARK(BM_CommitWithTenDependents)->Unit(benchmark::kMicrosecond);
 // changed total is covered by the same area of many readers.
 void BM_CommitAtTheTopOfALookedUpRunningTotal(benchmark::State& state) {
     const int rows = int(state.range(0));
-    Sheet sheet = ledgerSheet(rows, rows / 50, QLatin1Char('F'));
-    const QList<Sheet> workbook{sheet};
-    SheetCalculator calculator(sheet);
-    calculator.setWorkbook(workbook, sheet.name, {});
-    calculator.recalculateAll();
-    int n = 0;
-    for (auto _ : state) {
-        calculator.setWorkbook(workbook, sheet.name, {});
-        Cell cell;
-        cell.setValue(QString::number(++n));
-        calculator.setCell(1, 2, cell);
-        calculator.recalculate(CellRef{1, 2, {}});
-    }
+    commitCounts(state, ledgerSheet(rows, rows / 50, QLatin1Char('F')), 1, 2);
 }
 BENCHMARK(BM_CommitAtTheTopOfALookedUpRunningTotal)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
