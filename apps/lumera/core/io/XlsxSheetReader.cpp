@@ -13,6 +13,7 @@
 #include "formula/ParsedFormula.h"
 #include "formula/functions/SerialDate.h"
 #include "io/TextCache.h"
+#include "io/TextCells.h"
 #include "io/XlsxStyles.h"
 #include "io/XlsxXml.h"
 #include "formatkit/XmlEventReader.h"
@@ -833,7 +834,8 @@ private:
             }
             cell = kept.cell;
         } else if (m_inlineString && content->isText()) {
-            cell = keptInlineCell(content->textValue());
+            cell = m_inlineCells.cell(m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain,
+                                      content->textValue());
         } else {
             cell = Cell();
             cell.setContent(*content);
@@ -1264,31 +1266,9 @@ private:
 
     // Inline strings are mostly each cell's own (a sheet of distinct labels):
     // each becomes a text of its own rather than an entry among the shared
-    // texts. A short one seen recently is shared with the cell kept for it, so
-    // a column of repeated inline flags still holds one text.
-    struct KeptInline {
-        std::string bytes;
-        Cell cell;
-    };
-    static constexpr size_t kKeptInlineLongest = 32;
-    std::vector<KeptInline> m_keptInline = std::vector<KeptInline>(2048);
+    // texts; a short one seen recently shares the cell kept for it.
+    TextCells m_inlineCells{TextCells::Holding::Own};
     bool m_inlineString = false; // the cell being read holds an inline string
-
-    Cell keptInlineCell(const QString& text) {
-        const std::string& bytes = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
-        if (bytes.size() > kKeptInlineLongest) {
-            Cell cell;
-            cell.setOwnText(text);
-            return cell;
-        }
-        KeptInline& kept = m_keptInline[std::hash<std::string>{}(bytes) % m_keptInline.size()];
-        if (kept.cell.kind() != CellKind::Text || kept.bytes != bytes) {
-            kept.bytes = bytes;
-            kept.cell = Cell();
-            kept.cell.setOwnText(text);
-        }
-        return kept.cell;
-    }
 
     Sparkline m_sparkline;
     std::string m_sparklineRange;
