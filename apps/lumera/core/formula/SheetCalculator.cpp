@@ -16,6 +16,10 @@ constexpr int kMaxClaimRounds = 4;
 constexpr qsizetype kEvaluationBatch = 1 << 16;
 // Shapes of one column remembered while parsing it.
 constexpr size_t kRecentShapes = 4;
+// What is left of each cell of a level evaluated on several threads: nothing
+// done yet (a volatile formula, evaluated at its place), its result to write,
+// or written already, changing what the cell showed or not.
+enum : char { kPending, kEvaluated, kWritten, kWrittenUnchanged };
 
 // One part of a reference read `shift` away from where it was written, as
 // CellRef::shifted() moves it: -1 off the sheet.
@@ -544,7 +548,8 @@ void SheetCalculator::markCircular(const QList<CellRef>& cells) {
         const Key k = DependencyGraph::key(ref.col, ref.row);
         if (!m_graph.hasFormula(k))
             continue;
-        markCircular(k);
+        ResultWriter writer(m_cells);
+        markCircular(writer, k);
         roots += m_graph.dependents(k);
     }
     recalculateFrom(roots);
@@ -776,6 +781,7 @@ void SheetCalculator::recalculateFrom(QList<Key> roots) {
 
 QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Order& order) {
     QList<Key> changed;
+    ResultWriter writer(m_cells);
     // Writes one result (or the circular mark) and notes what a changed claim
     // makes stale.
     const auto write = [&](Key k, const FormulaValue* result) {
@@ -783,7 +789,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         // circular, a single value is only stored.
         if (result && !result->isArray() && !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
             m_displaced.isEmpty()) {
-            setComputed(k, result->isEmpty() ? CellValue::number(0) : result->toCellValue());
+            setComputed(writer, k, *result);
             return;
         }
         const std::optional<DependencyGraph::Area> before = m_graph.claim(k);
@@ -791,10 +797,10 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         if (before)
             formerReaders = m_graph.dependents(k);
         if (!result) {
-            markCircular(k);
+            markCircular(writer, k);
         } else {
             m_circular.remove(k);
-            writeResult(k, *result);
+            writeResult(writer, k, *result);
         }
         const std::optional<DependencyGraph::Area> after = m_graph.claim(k);
         if (after != before) {
@@ -833,22 +839,32 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             if (parallel) {
                 // The cells of a level read only cells of lower levels, which
                 // are all written: evaluate them at once, write them in order
-                // after.
+                // after (single values as they come, where blocks can be
+                // shared out: nothing in the write depends on the order then).
                 results.assign(size_t(size), FormulaValue());
-                ready.assign(size_t(size), 0);
-                ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
-                    for (qsizetype i = lo; i < hi; ++i) {
-                        const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
-                        if (m_volatile.contains(k))
-                            continue;
-                        results[size_t(i)] = evaluateCell(k);
-                        ready[size_t(i)] = 1;
-                    }
-                });
+                ready.assign(size_t(size), kPending);
+                const bool direct = !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
+                                    m_displaced.isEmpty();
+                if (!direct || !evaluateByBlock(order, from, size, results, ready)) {
+                    ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
+                        for (qsizetype i = lo; i < hi; ++i) {
+                            const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
+                            if (m_volatile.contains(k))
+                                continue;
+                            results[size_t(i)] = evaluateCell(k);
+                            ready[size_t(i)] = kEvaluated;
+                        }
+                    });
+                }
             }
             for (qsizetype i = 0; i < size; ++i) {
                 const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
-                if (parallel && ready[size_t(i)]) {
+                const char state = parallel ? ready[size_t(i)] : kPending;
+                if (state == kWritten) {
+                    noteChanged(k);
+                } else if (state == kWrittenUnchanged) {
+                    continue;
+                } else if (state == kEvaluated) {
                     write(k, &results[size_t(i)]);
                 } else {
                     const FormulaValue result = evaluateCell(k);
@@ -863,35 +879,85 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     return changed;
 }
 
-void SheetCalculator::writeResult(Key k, const FormulaValue& v) {
+bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsizetype from, qsizetype size,
+                                      std::vector<FormulaValue>& results, std::vector<char>& ready) {
+    // The batch's cells by grid block, in the order they come within each.
+    std::vector<std::pair<int, quint32>> byBlock;
+    byBlock.resize(size_t(size));
+    for (qsizetype i = 0; i < size; ++i) {
+        const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
+        byBlock[size_t(i)] = {DependencyGraph::rowOf(k) / Sheet::kRowsPerBlock, quint32(i)};
+    }
+    if (!std::is_sorted(byBlock.begin(), byBlock.end()))
+        std::sort(byBlock.begin(), byBlock.end());
+    struct BlockCells {
+        CellGrid::Block* block;
+        size_t begin, end; // in byBlock
+    };
+    std::vector<BlockCells> blocks;
+    for (size_t j = 0; j < byBlock.size(); ++j) {
+        if (j == 0 || byBlock[j].first != byBlock[j - 1].first)
+            blocks.push_back(BlockCells{nullptr, j, j});
+        ++blocks.back().end;
+    }
+    // Too few blocks to give every thread some: the caller shares out cells.
+    if (qsizetype(blocks.size()) < std::max(2, ParallelFor::threadCount()))
+        return false;
+    // Handed out here, on one thread; each then belongs to the thread that takes it.
+    for (BlockCells& b : blocks)
+        b.block = m_cells.resultBlock(byBlock[b.begin].first);
+    ParallelFor::run(qsizetype(blocks.size()), 1, [&](qsizetype lo, qsizetype hi) {
+        ResultWriter writer(m_cells); // its texts; blocks come from the list
+        for (qsizetype b = lo; b < hi; ++b) {
+            const BlockCells& cells = blocks[size_t(b)];
+            for (size_t j = cells.begin; j < cells.end; ++j) {
+                const size_t i = byBlock[j].second;
+                const Key k = m_graph.keyOf(order.ordered[size_t(from) + i]);
+                if (m_volatile.contains(k))
+                    continue;
+                FormulaValue result = evaluateCell(k);
+                Cell* cell = cells.block && !result.isArray()
+                                 ? cells.block->storedCell(DependencyGraph::rowOf(k) % Sheet::kRowsPerBlock,
+                                                           DependencyGraph::colOf(k))
+                                 : nullptr;
+                if (!cell) {
+                    results[i] = std::move(result);
+                    ready[i] = kEvaluated;
+                    continue;
+                }
+                ready[i] = writer.write(*cell, result, m_trackChanges) ? kWritten : kWrittenUnchanged;
+            }
+        }
+    });
+    return true;
+}
+
+void SheetCalculator::writeResult(ResultWriter& writer, Key k, const FormulaValue& v) {
     if (v.isArray()) {
         spillArray(v.arrayValue(), k);
         return;
     }
     clearSpill(k);
     m_graph.removeClaim(k);
-    // A formula whose value is a blank cell shows 0, as its readers then
-    // read it, the way a blank element of an array result does.
-    setComputed(k, v.isEmpty() ? CellValue::number(0) : v.toCellValue());
+    setComputed(writer, k, v);
 }
 
-// Results are written typed: ="123" stays a text, ="#N/A" a text, not an error.
-void SheetCalculator::setComputed(Key k, const CellValue& result) {
+// Results are written typed: ="123" stays a text, ="#N/A" a text, not an
+// error. A formula whose value is a blank cell shows 0, as its readers then
+// read it, the way a blank element of an array result does.
+void SheetCalculator::setComputed(ResultWriter& writer, Key k, const FormulaValue& v) {
+    Cell* cell = writer.cell(DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
+    Q_ASSERT(cell); // a formula's cell is stored
     // Only a request that reports changes needs to know whether it is one.
-    if (m_trackChanges) {
-        const Cell& current = std::as_const(*this).cellAt(k);
-        if (current.hasComputedValue() && !current.resultIsDisplayText() && current.result() == result)
-            return;
-    }
-    cellAt(k).setResult(result);
-    noteChanged(k);
+    if (writer.write(cell ? *cell : cellAt(k), v, m_trackChanges))
+        noteChanged(k);
 }
 
-void SheetCalculator::markCircular(Key k) {
+void SheetCalculator::markCircular(ResultWriter& writer, Key k) {
     clearSpill(k);
     m_graph.removeClaim(k);
     m_circular.insert(k);
-    setComputed(k, FormulaValue(FormulaError(FormulaError::CircularReference)).toCellValue());
+    setComputed(writer, k, FormulaError(FormulaError::CircularReference));
 }
 
 void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {

@@ -8,6 +8,7 @@
 #include "formula/GridShift.h"
 #include "platform/ParallelFor.h"
 #include "formula/ParsedFormula.h"
+#include "formula/ResultWriter.h"
 #include "model/Sheet.h"
 #include "model/SheetRecords.h"
 
@@ -225,9 +226,17 @@ private:
     void recalculateFrom(QList<Key> roots);
     // Levels are worth finding only for evaluating on several threads.
     bool byLevel() const { return m_parallel && ParallelFor::threadCount() > 1; }
-    void writeResult(Key k, const FormulaValue& v);
-    void setComputed(Key k, const CellValue& result);
-    void markCircular(Key k);
+    // Evaluates order.ordered[from, from + size), cells of one level, on
+    // every core a grid block at a time, each thread writing the single
+    // results of the blocks it takes (kept filled-rows answers stay); leaves
+    // in `ready` what is left of each cell to do in order. False, with
+    // nothing done, when the cells lie in too few blocks to share out.
+    bool evaluateByBlock(const DependencyGraph::Order& order, qsizetype from, qsizetype size,
+                         std::vector<FormulaValue>& results, std::vector<char>& ready);
+    void writeResult(ResultWriter& writer, Key k, const FormulaValue& v);
+    // Stores a single value as the formula's result (noting a change).
+    void setComputed(ResultWriter& writer, Key k, const FormulaValue& v);
+    void markCircular(ResultWriter& writer, Key k);
     void spillArray(const FormulaArray& array, Key origin);
     void clearSpill(Key origin);
     void growTo(int row, int col);

@@ -347,18 +347,41 @@ CellValue Cell::result() const {
 }
 
 void Cell::setResult(const CellValue& v) {
-    extra();
     Payload p;
     const bool shared = encode(v, p);
+    storeResult(v.kind(), shared, p);
+}
+
+void Cell::setResult(Kind kind, const InternedText* text) {
+    Q_ASSERT(isTextKind(kind) && text);
+    if ((m_flags & HasResult) && (m_extraFlags & ResultShared) && m_resultKind == kind && m_extra->result.text == text) {
+        m_extraFlags &= quint8(~ResultFromText);
+        return;
+    }
+    text->retain();
+    Payload p;
+    p.text = text;
+    storeResult(kind, true, p);
+}
+
+void Cell::setResult(Kind kind, double number) {
+    Q_ASSERT(kind == Kind::Number || kind == Kind::Boolean);
+    Payload p;
+    p.number = number;
+    storeResult(kind, false, p);
+}
+
+void Cell::storeResult(Kind kind, bool shared, Payload p) {
+    extra();
     m_extraFlags &= quint8(~ResultFromText);
     if (m_extraFlags & ContentInResult) {
         // A result equal to the content waiting in the slot shares it.
-        if (v.kind() == m_kind && shared == bool(m_flags & ContentShared) &&
+        if (kind == m_kind && shared == bool(m_flags & ContentShared) &&
             std::memcmp(&p, &m_extra->result, sizeof p) == 0) {
             if (shared)
                 InternedText::release(p.text);
             m_extraFlags = shared ? quint8(m_extraFlags | ResultShared) : quint8(m_extraFlags & ~ResultShared);
-            m_resultKind = v.kind();
+            m_resultKind = kind;
             m_flags |= HasResult;
             return;
         }
@@ -370,7 +393,7 @@ void Cell::setResult(const CellValue& v) {
     m_extra->result = p;
     if (shared)
         m_extraFlags |= ResultShared;
-    m_resultKind = v.kind();
+    m_resultKind = kind;
     m_flags |= HasResult;
 }
 

@@ -124,6 +124,12 @@ public:
     // The typed result; empty when there is none.
     CellValue result() const;
     void setResult(const CellValue& v);
+    // A Text or Error result held as `text`, a text interned already (the
+    // cell takes a reference of its own), so equal results share it without
+    // being looked up again.
+    void setResult(Kind kind, const InternedText* text);
+    // A Number or Boolean result (1 or 0) with no text of its own.
+    void setResult(Kind kind, double number);
     // The result as display text; empty when there is none.
     QString computedValue() const;
     std::optional<QString> computedValueOpt() const {
@@ -223,6 +229,8 @@ private:
     static bool encode(const CellValue& v, Payload& p);
     static CellValue decode(Kind kind, bool shared, Payload p);
     static QString textOf(Kind kind, bool shared, Payload p);
+    // Makes `p` (encoded, a reference taken when `shared`) the result.
+    void storeResult(Kind kind, bool shared, Payload p);
 
     Payload contentPayload() const;
     // The content's slot for writing: a block without room for content gets it.

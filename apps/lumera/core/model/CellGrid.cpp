@@ -463,6 +463,17 @@ CellGrid::Block& CellGrid::writableBlock(int index, int lo, int hi) {
     return *block;
 }
 
+CellGrid::Block* CellGrid::resultBlock(int index) {
+    if (!block(index))
+        return nullptr;
+    m_store.detach();
+    QExplicitlySharedDataPointer<Page>& page = m_store->pages[index / kBlocksPerPage];
+    page.detach();
+    QExplicitlySharedDataPointer<Block>& written = page->blocks[index % kBlocksPerPage];
+    written.detach(); // a copy keeps what the block knew of its filled rows
+    return written.data();
+}
+
 void CellGrid::squeezeBlock(int index) {
     if (index < 0 || !m_store || m_store->ref.loadRelaxed() != 1)
         return;

@@ -81,6 +81,8 @@ public:
 
         size_t lowerBound(int row, int col) const;
         const Cell* find(int row, int col) const;
+        // The stored cell at (row, col) for writing, or null where none is stored.
+        Cell* storedCell(int row, int col) { return const_cast<Cell*>(find(row, col)); }
         Cell* cellFor(int row, int col);
         // Makes one run of `row` cover columns lo..hi-1, taking in the runs
         // within kMaxGap of them; returns its index.
@@ -209,6 +211,15 @@ public:
     Cell* cellFor(int row, int col) {
         return writableBlock(row / kRowsPerBlock, col, col + 1).cellFor(row % kRowsPerBlock, col);
     }
+    // Block `index` for writing formulas' results into the cells it stores
+    // (Block::storedCell), or null when it stores none. A result leaves its
+    // cell as filled as it was (a formula cell holds something whatever its
+    // result), so the filled-rows answers and the column bounds kept for the
+    // block stay: nothing written through it may make a cell empty or
+    // non-empty, nor store a cell. The block stays this grid's own until the
+    // grid is copied; different blocks may be written on different threads
+    // once handed out here (one thread at a time hands them out).
+    Block* resultBlock(int index);
     // Stores every cell of rows top..bottom and columns left..right
     // (inclusive), so that writing them one by one moves no other cell.
     void storeArea(int top, int left, int bottom, int right);

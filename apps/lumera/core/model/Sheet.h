@@ -71,6 +71,9 @@ public:
     // to the grid) at once, for writing many of them with cellPtr: a block of
     // rows is laid out once instead of its cells moving along for each write.
     void storeArea(int top, int left, int bottom, int right);
+    // Block `block` of rows for writing formulas' results into its stored
+    // cells, keeping what is known of its filled rows (see CellGrid::resultBlock).
+    CellGrid::Block* resultBlock(int block) { return m_cells.resultBlock(block); }
     // Replaces the cell at (row, col); false (nothing changes) outside the grid.
     bool setCell(int row, int col, const Cell& cell);
 

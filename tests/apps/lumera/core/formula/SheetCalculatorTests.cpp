@@ -767,3 +767,145 @@ TEST(SheetCalculator, ResultsKeepTheirTypeInDependents) {
     EXPECT_EQ(s.shown("B1"), "TRUE");
     EXPECT_EQ(s.shown("C1"), "130");
 }
+
+// What the grid keeps of each block's filled rows survives the writing of
+// results (a formula cell holds something whatever its result) and follows
+// the cells a spill fills or leaves: after every recalculation each kept
+// answer is what reading the cells one by one gives, and the column bound of
+// every block still lies past its cells.
+TEST(SheetCalculator, KeptFilledRowsFollowResultsAndSpills) {
+    constexpr int kRows = 200, kCols = 7;
+    Script s(kRows, kCols);
+    s.set("F1", "2").set("E1", "3");
+    for (int r = 0; r < 150; ++r) {
+        const QByteArray n = QByteArray::number(r + 1);
+        s.set(("A" + n).constData(), QByteArray::number(r % 9).constData());
+        s.set(("B" + n).constData(), ("=A" + n + "*$F$1").constData());
+        s.set(("C" + n).constData(), ("=IF(B" + n + ">$F$1*4,\"high\",\"low\")").constData());
+    }
+    s.set("D1", "=ARRAYOF($E$1,1)");
+    s.recalculateAll();
+    const Sheet& sheet = s.m_calc.sheet();
+    const int blocks = (kRows + Sheet::kRowsPerBlock - 1) / Sheet::kRowsPerBlock;
+    const auto learnAll = [&] {
+        for (int b = 0; b < blocks; ++b)
+            sheet.learnFilledRows(b);
+    };
+    const auto expectCellByCell = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (int b = 0; b < blocks; ++b) {
+            const int top = b * Sheet::kRowsPerBlock;
+            const int bottom = std::min(top + Sheet::kRowsPerBlock, kRows) - 1;
+            for (int c = 0; c < kCols; ++c) {
+                quint64 bits = 0;
+                for (int r = top; r <= bottom; ++r) {
+                    if (!sheet.cellAt(r, c).isEmpty()) {
+                        bits |= quint64(1) << (r - top);
+                        EXPECT_LT(c, sheet.storedColumnBound(top, bottom)) << "row " << r;
+                    }
+                }
+                EXPECT_EQ(sheet.filledRows(b, c), bits) << "block " << b << " column " << c;
+            }
+        }
+    };
+    learnAll();
+    s.commit("F1", "3"); // every result of B and C changes, "high" and "low" trade places
+    for (int b = 0; b < blocks; ++b)
+        EXPECT_TRUE(sheet.knowsFilledRows(b, 1) && sheet.knowsFilledRows(b, 2)) << "block " << b;
+    EXPECT_EQ(s.shown("B9"), "24");
+    EXPECT_EQ(s.shown("C9"), "high");
+    EXPECT_EQ(s.shown("C2"), "low");
+    expectCellByCell("results changed");
+    const struct {
+        const char* cell;
+        const char* value;
+    } edits[] = {
+        {"E1", "140"}, // the spill grows across blocks
+        {"E1", "70"},  // and shrinks back into the second
+        {"D100", "x"}, // is blocked: only its origin shows, #SPILL!
+        {"D100", ""},
+        {"E1", "0"}, // an empty array: no spill at all
+        {"E1", "65"},
+    };
+    for (const auto& edit : edits) {
+        learnAll();
+        s.commit(edit.cell, edit.value);
+        expectCellByCell((QByteArray(edit.cell) + " = " + edit.value).constData());
+    }
+    EXPECT_EQ(s.shown("D65"), "65");
+    EXPECT_TRUE(s.cell("D65").isSpillResult());
+    // A full recalculation over a copy of the grid: the blocks written are
+    // copies, which take the answers along.
+    learnAll();
+    const Sheet before = sheet;
+    s.m_calc.setSheet(before);
+    s.m_calc.recalculateAll();
+    for (int b = 0; b < blocks; ++b)
+        EXPECT_TRUE(sheet.knowsFilledRows(b, 1)) << "block " << b;
+    expectCellByCell("full recalculation");
+    EXPECT_EQ(s.shown("D65"), "65");
+}
+
+// Levels spread over many grid blocks are written by the threads that
+// evaluate them, a block each: the results, their types and the cells
+// reported changed are those of a serial run, with and without an array
+// spilling among them, after the full recalculation and after commits.
+TEST(SheetCalculator, ResultsWrittenBlockByBlockMatchSerial) {
+    constexpr int kRows = 1500;
+    QRandomGenerator rng(31337);
+    for (const bool withArray : {false, true}) {
+        SCOPED_TRACE(withArray ? "with an array" : "single values");
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kRows, 7);
+        for (int r = 0; r < kRows; ++r) {
+            const QString n = QString::number(r + 1);
+            sheet.cellPtr(r, 0)->setValue(QString::number(rng.bounded(100)));
+            sheet.cellPtr(r, 1)->setValue(QStringLiteral("=A") + n + QStringLiteral("*2"));
+            sheet.cellPtr(r, 2)->setValue(QStringLiteral("=IF(B") + n + QStringLiteral(">100,\"high\",\"low\")"));
+            sheet.cellPtr(r, 3)->setValue(QStringLiteral("=IF(MOD(A") + n + QStringLiteral(",7)=0,1/0,IF(A") + n +
+                                          QStringLiteral(">50,C") + n + QStringLiteral("=\"high\",C") + n +
+                                          QStringLiteral("&\"!\"))"));
+            sheet.cellPtr(r, 4)->setValue(r == 0 ? QStringLiteral("=B1")
+                                                 : QStringLiteral("=E") + QString::number(r) + QStringLiteral("+B") + n);
+            if (r % 40 == 0)
+                sheet.cellPtr(r, 5)->setValue(QStringLiteral("=VLOOKUP(") + QString::number(rng.bounded(100)) +
+                                              QStringLiteral(",A$1:D$1500,3,FALSE)"));
+        }
+        if (withArray)
+            sheet.cellPtr(3, 6)->setValue(QStringLiteral("=ARRAYOF(B1/10,1)"));
+        SheetCalculator parallel(sheet), serial(sheet);
+        parallel.setParallel(true, 1);
+        serial.setParallel(false);
+        const auto compare = [&](const char* step) {
+            SCOPED_TRACE(step);
+            for (int r = 0; r < kRows; ++r) {
+                for (int c = 0; c < 7; ++c) {
+                    const Cell& x = parallel.sheet().cellAt(r, c);
+                    const Cell& y = serial.sheet().cellAt(r, c);
+                    const std::string where = LumeraDocument::cellLabel(c, r).toStdString();
+                    ASSERT_EQ(x.result(), y.result()) << where;
+                    ASSERT_EQ(x.isSpillResult(), y.isSpillResult()) << where;
+                }
+            }
+            EXPECT_EQ(parallel.takeChanged(), serial.takeChanged());
+        };
+        for (SheetCalculator* calc : {&parallel, &serial}) {
+            calc->setWorkbook({sheet}, sheet.name, {});
+            calc->recalculateAll();
+        }
+        compare("full recalculation");
+        for (int batch = 0; batch < 3; ++batch) {
+            QList<CellRef> changed;
+            for (int i = 0; i < 200; ++i) {
+                const int row = int(rng.bounded(kRows));
+                Cell cell;
+                cell.setValue(QString::number(rng.bounded(100)));
+                for (SheetCalculator* calc : {&parallel, &serial})
+                    calc->setCell(row, 0, cell);
+                changed.append(CellRef{0, row, {}});
+            }
+            for (SheetCalculator* calc : {&parallel, &serial})
+                calc->recalculate(changed);
+            compare("commits");
+        }
+    }
+}
