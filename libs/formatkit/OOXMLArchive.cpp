@@ -119,6 +119,56 @@ QStringList OOXMLArchive::listEntries() const {
     return out;
 }
 
+std::optional<OOXMLArchive::DeflatedPart> OOXMLArchive::deflatedPart(const QString& path) const {
+    const qint64 index = indexOf(path);
+    zip_stat_t st;
+    if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
+        return std::nullopt;
+    constexpr zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((st.valid & needed) != needed || st.comp_method != ZIP_CM_DEFLATE ||
+        st.encryption_method != ZIP_EM_NONE)
+        return std::nullopt;
+    return DeflatedPart{qint64(st.size), quint32(st.crc)};
+}
+
+std::optional<FormatKitError>
+OOXMLArchive::readDeflated(const QString& path,
+                           const std::function<bool(const char*, qsizetype)>& sink) const {
+    const qint64 index = indexOf(path);
+    if (index < 0)
+        return FormatKitError::fileNotFound(path);
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+    if (!file)
+        return FormatKitError{FormatKitError::Kind::DamagedEntry,
+                              path + QStringLiteral(" (") + zipMessage(zip_get_error(m_zip)) + u')'};
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    std::optional<FormatKitError> failure;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0)
+            failure =
+                FormatKitError{FormatKitError::Kind::DamagedEntry,
+                               path + QStringLiteral(" (") + zipMessage(zip_file_get_error(file)) + u')'};
+        if (n <= 0 || !sink(buffer.constData(), qsizetype(n)))
+            break;
+    }
+    zip_fclose(file);
+    return failure;
+}
+
+// In the archive library's own words, as readPart reports the same damage.
+FormatKitError OOXMLArchive::damagedEntry(const QString& path, Damage damage) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, damage == Damage::CrcMismatch ? ZIP_ER_CRC
+                                     : damage == Damage::BadData   ? ZIP_ER_COMPRESSED_DATA
+                                                                   : ZIP_ER_EOF);
+    FormatKitError failure{FormatKitError::Kind::DamagedEntry,
+                           path + QStringLiteral(" (") + zipMessage(&error) + u')'};
+    zip_error_fini(&error);
+    return failure;
+}
+
 std::optional<FormatKitError>
 OOXMLArchive::readPart(const QString& path, const std::function<bool(const char*, qsizetype)>& sink) const {
     return readPart(path, sink, m_maxPartSize);

@@ -59,6 +59,21 @@ public:
     std::optional<FormatKitError> readPart(const QString& path,
                                            const std::function<bool(const char*, qsizetype)>& sink,
                                            qint64 maxSize) const;
+    // A part held deflated and not encrypted, as the archive declares it: a
+    // caller may inflate it and check its CRC-32 on threads of its own. None
+    // for any other part (stored, another method, encrypted, missing).
+    struct DeflatedPart {
+        qint64 size = 0; // inflated
+        quint32 crc = 0; // of the inflated bytes
+    };
+    std::optional<DeflatedPart> deflatedPart(const QString& path) const;
+    // The still deflated bytes of such a part, streamed to `sink` (false stops).
+    std::optional<FormatKitError> readDeflated(const QString& path,
+                                               const std::function<bool(const char*, qsizetype)>& sink) const;
+    // The failure readPart reports for a part whose inflated bytes do not
+    // match its CRC-32, whose deflated bytes are invalid, or which ends early.
+    enum class Damage { CrcMismatch, BadData, EndsEarly };
+    static FormatKitError damagedEntry(const QString& path, Damage damage);
     bool hasPart(const QString& path) const;
     // The inflated size the archive declares for a part.
     std::optional<qint64> partSize(const QString& path) const;

@@ -10,9 +10,11 @@ class OOXMLArchive;
 
 // Reads a part of a package as OOXMLArchive::readPart does, streamed to
 // `sink`, with the inflating done on a helper thread a few chunks ahead of the
-// sink: parsing one chunk overlaps inflating the next. At most a few chunks
-// are held at once, whatever the part's size. The archive must not be used
-// by anyone else until this returns.
+// sink: parsing one chunk overlaps inflating the next. A deflated part is
+// inflated straight into the chunks the sink is handed, and its CRC-32 is
+// worked out on a second helper beside the sink; damage is reported in the
+// archive's own words. At most a few chunks are held at once, whatever the
+// part's size. The archive must not be used by anyone else until this returns.
 namespace InflateAhead {
 
 std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QString& path,
