@@ -73,6 +73,25 @@ inline QByteArray storedCopy(const QByteArray& package) {
     return packageOf(entriesOf(package), ZIP_CM_STORE);
 }
 
+// The package with the CRC-32 that both headers of entry `path` declare
+// changed: the entry's bytes no longer match it.
+inline QByteArray withWrongCrc(QByteArray package, const QByteArray& path) {
+    struct Header {
+        const char* signature;
+        qsizetype crcAt, nameLengthAt, nameAt;
+    };
+    for (const Header& h : {Header{"PK\x03\x04", 14, 26, 30}, Header{"PK\x01\x02", 16, 28, 46}}) {
+        for (qsizetype at = package.indexOf(h.signature); at >= 0;
+             at = package.indexOf(h.signature, at + 4)) {
+            const qsizetype length =
+                uchar(package[at + h.nameLengthAt]) | uchar(package[at + h.nameLengthAt + 1]) << 8;
+            if (package.mid(at + h.nameAt, length) == path)
+                package[at + h.crcAt] = char(package[at + h.crcAt] ^ 0x5a);
+        }
+    }
+    return package;
+}
+
 // Seeded random edits of a text: cuts, copies of its own pieces, inserted
 // fragments (markup the reader knows, stray bytes) and changed bytes.
 class Mutator {

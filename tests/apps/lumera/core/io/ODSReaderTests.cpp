@@ -4,6 +4,7 @@
 #include "io/XLSXWriter.h"
 #include "XlsxTestPackage.h"
 #include "formatkit/OOXMLArchiveWriter.h"
+#include "support/PackageDamage.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -649,6 +650,7 @@ TEST(ODSReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
         {"damaged among the rows", largeContent("<table:table-row><table:table-cell></table:table-row>")},
         // Longer than the pieces a split holds: the content is read whole.
         {"a row of 17 MB", largeContent(longRow())},
+        {"a CRC-32 that does not match", packagedamage::withWrongCrc(largeContent(), "content.xml")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,6 +669,8 @@ TEST(ODSReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     }
 
     // What the comparison rests on.
+    EXPECT_EQ(ODSReader(cases[5].bytes, 4).parse().error().description,
+              "Damaged entry in archive: content.xml (CRC error)");
     const QList<Sheet> sheets = ODSReader(cases[0].bytes, 4).parse().value();
     ASSERT_EQ(sheets.size(), 3);
     EXPECT_GT(sheets[0].rowCount(), 9000);

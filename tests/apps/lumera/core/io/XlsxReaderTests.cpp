@@ -1,5 +1,6 @@
 #include "io/DocumentIO.h"
 #include "formatkit/OOXMLArchive.h"
+#include "support/PackageDamage.h"
 #include "support/QtPrinters.h"
 #include "io/XLSXWriter.h"
 #include "XlsxFixture.h"
@@ -625,8 +626,15 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
             w.addPart(path, archive->readPart(path).value().replace("MARK", "\xc3\x28"));
         badUtf8InSheet = w.writeToData().take();
     }
+    // A worksheet large enough to be read in pieces, its bytes no longer matching its CRC-32.
+    QString manyRows;
+    for (int r = 1; r <= 100000; ++r)
+        manyRows += rowXml(r, QStringLiteral("<c r=\"A%1\"><v>%1</v></c>").arg(r));
+    const QByteArray wrongCrc = packagedamage::withWrongCrc(sheetWith("<sheetData>" + manyRows + "</sheetData>"),
+                                                            "xl/worksheets/sheet1.xml");
     const Case cases[] = {
         {"not a zip", "hello, world", archiveMessage},
+        {"a large worksheet whose CRC-32 does not match", wrongCrc, archiveMessage},
         {"an undefined entity in the shared strings", undefinedInStrings.build(),
          "The file’s shared strings use an XML entity that is not defined, so the file can’t be opened."},
         {"an undefined entity in a worksheet",
