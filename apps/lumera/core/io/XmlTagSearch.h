@@ -63,11 +63,13 @@ bool cutRows(const QByteArray& held, std::string_view rowTag, qsizetype pieceSiz
 }
 
 // Markup that could hide tags from a textual cut: a comment, CDATA section,
-// declaration or processing instruction ("<!", "<?").
+// declaration or processing instruction ("<!", "<?"). Rows are dense with
+// '<' and all but free of '!' and '?': those are the marks looked for.
 inline bool hidesMarkup(std::string_view text) {
-    for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1))
-        if (i + 1 < text.size() && (text[i + 1] == '!' || text[i + 1] == '?'))
-            return true;
+    for (const char mark : {'!', '?'})
+        for (size_t i = text.find(mark, 1); i != std::string_view::npos; i = text.find(mark, i + 1))
+            if (text[i - 1] == '<')
+                return true;
     return false;
 }
 

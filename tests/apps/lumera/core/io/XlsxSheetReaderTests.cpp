@@ -66,6 +66,8 @@ TEST(XlsxRowSplitter, CutsWholeRowsApartFromWhatSurroundsThem) {
     EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row><!-- <row> --></row>"));
     EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row><c><is><t><![CDATA[<row>]]></t></is></c></row>"));
     EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row><?pi x?></row>"));
+    EXPECT_TRUE(XlsxRowSplitter::rowsAreSafe("!<row><c><is><t>Why? Now! &lt;!</t></is></c></row>?"));
+    EXPECT_FALSE(XlsxRowSplitter::rowsAreSafe("<row>?!</row><!"));
 
     // Rows that run on past 32 pieces without a row starting stop the split,
     // however they are fed: what is held stays bounded.
