@@ -2,6 +2,8 @@
 #include "LedgerWorkbook.h"
 #include "WholeProcess.h"
 #include "formatkit/NumberText.h"
+#include "formatkit/OOXMLArchive.h"
+#include "io/InflateAhead.h"
 #include "io/XlsxReader.h"
 
 #include <QByteArray>
@@ -218,6 +220,35 @@ void BM_XlsxOpenMillionNumbers(benchmark::State& state) {
     openAndMeasure(state, numbersWorkbook());
 }
 BENCHMARK(BM_XlsxOpenMillionNumbers)->Unit(benchmark::kMillisecond);
+
+// The worksheet part of the million numbers read to its end by a sink that
+// only looks at each chunk: argument 0 on the calling thread as the archive
+// reads any part (inflating, checking the CRC-32 and copying out), 1
+// inflated ahead (the CRC-32 checked on a thread of its own). The wall time
+// is what a parser fed by the reading waits at most; reported as inflated
+// bytes per second.
+void BM_ReadLargeWorksheetPart(benchmark::State& state) {
+    const Workbook& w = numbersWorkbook();
+    auto archive = OOXMLArchive::fromData(w.package);
+    const QString path = QStringLiteral("xl/worksheets/sheet1.xml");
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        const auto sink = [&](const char* data, qsizetype n) {
+            benchmark::DoNotOptimize(data[n - 1]);
+            bytes += n;
+            return true;
+        };
+        const auto failure = state.range(0) == 0 ? archive.value()->readPart(path, sink)
+                                                 : InflateAhead::readPart(*archive.value(), path, sink);
+        if (failure) {
+            state.SkipWithError("read failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_ReadLargeWorksheetPart)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 using WholeProcess::convertDriver;
 using WholeProcess::median;
