@@ -1,6 +1,9 @@
 #include "formula/DependencyGraph.h"
 
+#include "model/Sheet.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -62,7 +65,7 @@ QList<Key> DependencyGraph::formulaCells() const {
     QList<Key> out;
     out.reserve(m_formulaCount);
     for (const Slot& slot : m_slots) {
-        if (slot.alive)
+        if (slot.alive())
             out.append(slot.key);
     }
     return out;
@@ -78,43 +81,128 @@ QList<Key> DependencyGraph::keysOf(const Order& order) const {
 
 void DependencyGraph::reserve(qsizetype formulas) {
     m_slots.reserve(size_t(formulas));
-    m_cellPool.reserve(size_t(formulas) * 2);
 }
 
 // --- building ---------------------------------------------------------------
 
+template <typename F> void DependencyGraph::forEachCell(const Slot& s, F&& fn) const {
+    if (s.cells == 0)
+        return;
+    if (!(s.cells & kSharedBit)) {
+        const Key* list = m_cellPool.data() + s.cells;
+        for (Key i = 1; i <= list[0]; ++i)
+            fn(list[i]);
+        return;
+    }
+    const SharedList& shared = m_shared[s.cells & ~kSharedBit];
+    const SharedCell* begin = m_sharedPool.data() + shared.begin;
+    const int col = colOf(s.key), row = rowOf(s.key);
+    const auto place = [&](const SharedCell& c) -> std::optional<Key> {
+        const qint64 pc = c.absCol ? c.col : qint64(col) + c.col;
+        const qint64 pr = c.absRow ? c.row : qint64(row) + c.row;
+        if (pc < 0 || pr < 0 || pc >= kMaxColumns || pr >= kMaxRows)
+            return std::nullopt;
+        return key(int(pc), int(pr));
+    };
+    if (shared.sortedOffsets) {
+        for (quint32 i = 0; i < shared.count; ++i) {
+            if (const auto k = place(begin[i]))
+                fn(*k);
+        }
+        return;
+    }
+    // Absolute parts mixed in: sorted here, as a list of the formula's own would be.
+    constexpr quint32 kInline = 16;
+    Key inlineKeys[kInline];
+    std::vector<Key> heap;
+    Key* keys = inlineKeys;
+    if (shared.count > kInline) {
+        heap.resize(shared.count);
+        keys = heap.data();
+    }
+    quint32 n = 0;
+    for (quint32 i = 0; i < shared.count; ++i) {
+        if (const auto k = place(begin[i]))
+            keys[n++] = *k;
+    }
+    std::sort(keys, keys + n);
+    for (quint32 i = 0; i < n; ++i) {
+        if (i == 0 || keys[i] != keys[i - 1])
+            fn(keys[i]);
+    }
+}
+
+int DependencyGraph::sharedCells(const std::vector<SharedCell>& cells) {
+    std::vector<SharedCell> list;
+    list.reserve(cells.size());
+    // Padding bytes would make equal lists differ as bytes.
+    for (const SharedCell& c : cells)
+        list.push_back(SharedCell{c.col, c.row, c.absCol, c.absRow});
+    const bool relative =
+        std::none_of(list.begin(), list.end(), [](const SharedCell& c) { return c.absCol || c.absRow; });
+    if (relative) {
+        const auto byOffset = [](const SharedCell& a, const SharedCell& b) {
+            return std::pair(a.col, a.row) < std::pair(b.col, b.row);
+        };
+        std::sort(list.begin(), list.end(), byOffset);
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    QByteArray bytes(list.size() * 10, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const SharedCell& c : list) {
+        std::memcpy(out, &c.col, 4);
+        std::memcpy(out + 4, &c.row, 4);
+        out[8] = char(c.absCol);
+        out[9] = char(c.absRow);
+        out += 10;
+    }
+    if (const auto it = m_sharedIds.constFind(bytes); it != m_sharedIds.cend())
+        return *it;
+    const int id = int(m_shared.size());
+    m_shared.push_back(SharedList{quint32(m_sharedPool.size()), quint32(list.size()), relative});
+    m_sharedPool.insert(m_sharedPool.end(), list.begin(), list.end());
+    m_sharedIds.insert(bytes, id);
+    return id;
+}
+
 void DependencyGraph::detach(Slot& slot) {
     if (m_readersBuilt) {
-        for (Key p : cellsOf(slot)) {
+        forEachCell(slot, [&](Key p) {
             if (Readers* readers = m_cellDependents.find(colOf(p), rowOf(p)))
                 readers->remove(slot.key);
-        }
+        });
     }
     for (int id : areasOf(slot))
         releaseArea(id, slot.key);
-    m_poolGarbage += slot.cellCount + slot.areaCount;
-    slot.cellCount = slot.areaCount = 0;
+    if (const quint32 n = cellListSize(slot))
+        m_poolGarbage += n + 1;
+    if (slot.areas)
+        m_poolGarbage += size_t(m_areaPool[slot.areas]) + 1;
+    slot.cells = slot.areas = 0;
 }
 
 void DependencyGraph::compactPools() {
-    std::vector<Key> cells;
-    std::vector<int> areas;
+    std::vector<Key> cells{0};
+    std::vector<int> areas{0};
     for (Slot& slot : m_slots) {
-        const quint32 cellBegin = quint32(cells.size());
-        const quint32 areaBegin = quint32(areas.size());
-        for (Key k : cellsOf(slot))
-            cells.push_back(k);
-        for (int id : areasOf(slot))
-            areas.push_back(id);
-        slot.cellBegin = cellBegin;
-        slot.areaBegin = areaBegin;
+        if (const quint32 n = cellListSize(slot)) {
+            const quint32 begin = quint32(cells.size());
+            cells.insert(cells.end(), m_cellPool.begin() + slot.cells, m_cellPool.begin() + slot.cells + n + 1);
+            slot.cells = begin;
+        }
+        if (slot.areas) {
+            const quint32 begin = quint32(areas.size());
+            const int n = m_areaPool[slot.areas];
+            areas.insert(areas.end(), m_areaPool.begin() + slot.areas, m_areaPool.begin() + slot.areas + n + 1);
+            slot.areas = begin;
+        }
     }
     m_cellPool = std::move(cells);
     m_areaPool = std::move(areas);
     m_poolGarbage = 0;
 }
 
-void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const QList<Area>& areas) {
+DependencyGraph::Slot& DependencyGraph::placeFormula(Key formula) {
     m_fullOrder.reset();
     int id = slotOf(formula);
     if (id >= 0) {
@@ -129,7 +217,7 @@ void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const 
         }
         m_ids(colOf(formula), rowOf(formula)) = id;
         ++m_formulaCount;
-        m_slots[size_t(id)] = Slot{formula, 0, 0, 0, 0, true};
+        m_slots[size_t(id)] = Slot{formula, 0, 0};
         if (m_rowsBuilt) {
             const size_t col = size_t(colOf(formula));
             if (col >= m_formulaRows.size()) {
@@ -142,28 +230,54 @@ void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const 
     }
     if (m_poolGarbage > 4096 && m_poolGarbage > (m_cellPool.size() + m_areaPool.size()) / 2)
         compactPools();
-    Slot& slot = m_slots[size_t(id)];
-    slot.cellBegin = quint32(m_cellPool.size());
-    m_cellPool.insert(m_cellPool.end(), cells.begin(), cells.end());
-    if (cells.size() > 1) {
-        std::sort(m_cellPool.begin() + slot.cellBegin, m_cellPool.end());
-        m_cellPool.erase(std::unique(m_cellPool.begin() + slot.cellBegin, m_cellPool.end()),
-                         m_cellPool.end());
-    }
-    slot.cellCount = quint32(m_cellPool.size() - slot.cellBegin);
-    if (m_readersBuilt) {
-        for (Key p : cellsOf(slot))
-            m_cellDependents(colOf(p), rowOf(p)).add(formula);
-    }
-    slot.areaBegin = quint32(m_areaPool.size());
+    return m_slots[size_t(id)];
+}
+
+void DependencyGraph::addReaders(const Slot& slot) const {
+    if (m_readersBuilt)
+        forEachCell(slot, [&](Key p) { m_cellDependents(colOf(p), rowOf(p)).add(slot.key); });
+}
+
+void DependencyGraph::attachAreas(Slot& slot, const QList<Area>& areas) {
+    if (areas.isEmpty())
+        return;
+    const size_t begin = m_areaPool.size();
+    m_areaPool.push_back(0);
     for (const Area& area : areas) {
         const int areaIndex = areaId(area);
-        if (std::find(m_areaPool.begin() + slot.areaBegin, m_areaPool.end(), areaIndex) != m_areaPool.end())
+        if (std::find(m_areaPool.begin() + begin + 1, m_areaPool.end(), areaIndex) != m_areaPool.end())
             continue;
         m_areaPool.push_back(areaIndex);
-        m_areas[size_t(areaIndex)].users.append(formula);
+        m_areas[size_t(areaIndex)].users.append(slot.key);
     }
-    slot.areaCount = quint32(m_areaPool.size() - slot.areaBegin);
+    m_areaPool[begin] = int(m_areaPool.size() - begin - 1);
+    slot.areas = quint32(begin);
+}
+
+void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const QList<Area>& areas) {
+    Slot& slot = placeFormula(formula);
+    if (!cells.isEmpty()) {
+        const size_t begin = m_cellPool.size();
+        m_cellPool.push_back(0);
+        m_cellPool.insert(m_cellPool.end(), cells.begin(), cells.end());
+        if (cells.size() > 1) {
+            std::sort(m_cellPool.begin() + begin + 1, m_cellPool.end());
+            m_cellPool.erase(std::unique(m_cellPool.begin() + begin + 1, m_cellPool.end()), m_cellPool.end());
+        }
+        m_cellPool[begin] = Key(m_cellPool.size() - begin - 1);
+        slot.cells = quint32(begin);
+    }
+    addReaders(slot);
+    attachAreas(slot, areas);
+}
+
+void DependencyGraph::setSharedPrecedents(Key formula, int sharedCells, const QList<Area>& areas) {
+    Q_ASSERT(sharedCells >= 0 && size_t(sharedCells) < m_shared.size());
+    Slot& slot = placeFormula(formula);
+    if (m_shared[size_t(sharedCells)].count > 0)
+        slot.cells = quint32(sharedCells) | kSharedBit;
+    addReaders(slot);
+    attachAreas(slot, areas);
 }
 
 void DependencyGraph::removeFormula(Key cell) {
@@ -173,7 +287,7 @@ void DependencyGraph::removeFormula(Key cell) {
     m_fullOrder.reset();
     Slot& slot = m_slots[size_t(id)];
     detach(slot);
-    slot.alive = false;
+    slot.key = kFree;
     m_freeSlots.push_back(id);
     m_ids(colOf(cell), rowOf(cell)) = -1;
     --m_formulaCount;
@@ -257,13 +371,13 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
 
     std::vector<Slot> movedSlots;
     movedSlots.reserve(size_t(m_formulaCount));
-    std::vector<Key> cellPool;
+    std::vector<Key> cellPool{0};
     cellPool.reserve(m_cellPool.size());
-    std::vector<int> areaPool;
+    std::vector<int> areaPool{0};
     areaPool.reserve(m_areaPool.size());
     DenseCellMap<int> ids(-1, m_ids.chunkShift());
     for (const Slot& slot : m_slots) {
-        if (!slot.alive)
+        if (!slot.alive())
             continue;
         Key k = slot.key;
         if (formulaCells) {
@@ -273,30 +387,57 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
             k = *to;
         }
         bool attachAgain = false;
-        Slot out{k, quint32(cellPool.size()), 0, quint32(areaPool.size()), 0, true};
+        Slot out{k, 0, 0};
         // Moving keeps the cells in key order: rows move in step within a
         // column, columns in step among themselves.
-        for (Key p : cellsOf(slot)) {
+        const size_t cellBegin = cellPool.size();
+        cellPool.push_back(0);
+        forEachCell(slot, [&](Key p) {
             if (namedCells) {
                 const auto to = moved(shift, p);
                 if (!to) {
                     attachAgain = true;
-                    continue;
+                    return;
                 }
                 p = *to;
             }
             cellPool.push_back(p);
+        });
+        const size_t cellCount = cellPool.size() - cellBegin - 1;
+        // A shared list stays shared while it still gives the cells named
+        // (the edit did not come between a formula and what it reads).
+        bool stillShared = (slot.cells & kSharedBit) != 0;
+        if (stillShared) {
+            size_t i = cellBegin + 1;
+            forEachCell(Slot{k, slot.cells, 0}, [&](Key p) {
+                stillShared = stillShared && i < cellPool.size() && cellPool[i] == p;
+                ++i;
+            });
+            stillShared = stillShared && i == cellPool.size();
         }
+        if (stillShared || cellCount == 0) {
+            cellPool.resize(cellBegin);
+            out.cells = stillShared ? slot.cells : 0;
+        } else {
+            cellPool[cellBegin] = Key(cellCount);
+            out.cells = quint32(cellBegin);
+        }
+        const size_t areaBegin = areaPool.size();
+        areaPool.push_back(0);
         for (int id : areasOf(slot)) {
             attachAgain = attachAgain || cut[size_t(id)];
             const int n = newId[size_t(id)];
-            if (n < 0 || std::find(areaPool.begin() + out.areaBegin, areaPool.end(), n) != areaPool.end())
+            if (n < 0 || std::find(areaPool.begin() + areaBegin + 1, areaPool.end(), n) != areaPool.end())
                 continue;
             areaPool.push_back(n);
             areas[size_t(n)].users.append(k);
         }
-        out.cellCount = quint32(cellPool.size() - out.cellBegin);
-        out.areaCount = quint32(areaPool.size() - out.areaBegin);
+        if (areaPool.size() == areaBegin + 1) {
+            areaPool.pop_back();
+        } else {
+            areaPool[areaBegin] = int(areaPool.size() - areaBegin - 1);
+            out.areas = quint32(areaBegin);
+        }
         ids(colOf(k), rowOf(k)) = int(movedSlots.size());
         movedSlots.push_back(out);
         if (attachAgain)
@@ -317,7 +458,13 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
     }
 
     const qsizetype formulaCount = qsizetype(movedSlots.size());
+    std::vector<SharedList> shared = std::move(m_shared);
+    std::vector<SharedCell> sharedPool = std::move(m_sharedPool);
+    QHash<QByteArray, int> sharedIds = std::move(m_sharedIds);
     *this = DependencyGraph(m_density);
+    m_shared = std::move(shared);
+    m_sharedPool = std::move(sharedPool);
+    m_sharedIds = std::move(sharedIds);
     m_slots = std::move(movedSlots);
     m_formulaCount = formulaCount;
     m_ids = std::move(ids);
@@ -341,10 +488,8 @@ void DependencyGraph::ensureReaders() const {
         return;
     m_readersBuilt = true;
     for (const Slot& slot : m_slots) {
-        if (!slot.alive)
-            continue;
-        for (Key p : cellsOf(slot))
-            m_cellDependents(colOf(p), rowOf(p)).add(slot.key);
+        if (slot.alive())
+            addReaders(slot);
     }
 }
 
@@ -374,7 +519,7 @@ void DependencyGraph::ensureFormulaRows() const {
         return;
     m_rowsBuilt = true;
     for (const Slot& slot : m_slots) {
-        if (!slot.alive)
+        if (!slot.alive())
             continue;
         const size_t col = size_t(colOf(slot.key));
         if (col >= m_formulaRows.size()) {
@@ -706,14 +851,14 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
             return;
         }
         const Slot& slot = m_slots[size_t(node)];
-        for (Key p : cellsOf(slot)) {
+        forEachCell(slot, [&](Key p) {
             const int id = slotOf(p);
             if (id >= 0)
                 pending.push_back(id);
             if (!m_claims.isEmpty())
                 for (Key origin : claimsCovering(p))
                     pending.push_back(slotOf(origin));
-        }
+        });
         for (int id : areasOf(slot))
             pending.push_back(slotCount + id);
     };
@@ -752,7 +897,7 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
     const size_t rootCount = roots ? roots->size() : m_slots.size();
     for (size_t r = 0; r < rootCount; ++r) {
         const int root = roots ? (*roots)[r] : int(r);
-        if (index[size_t(root)] >= 0 || (!roots && !m_slots[r].alive))
+        if (index[size_t(root)] >= 0 || (!roots && !m_slots[r].alive()))
             continue;
         push(root);
         while (!frames.empty()) {

@@ -3,6 +3,7 @@
 #include "formula/DenseCellMap.h"
 #include "formula/GridShift.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -61,9 +62,28 @@ public:
     Key keyOf(int slot) const { return m_slots[size_t(slot)].key; }
     QList<Key> keysOf(const Order& order) const;
 
+    // A cell named by every formula of one parsed form: along a relative
+    // axis at an offset from the formula's own cell, along an absolute one at
+    // a fixed column or row. A formula whose offset lands off the sheet does
+    // not name that cell.
+    struct SharedCell {
+        qint32 col = 0;
+        qint32 row = 0;
+        bool absCol = false;
+        bool absRow = false;
+        bool operator==(const SharedCell&) const = default;
+    };
+    // The id of a list of cells many formulas name alike, kept once however
+    // many formulas name it (equal lists share one id). Ids stay valid until
+    // clear().
+    int sharedCells(const std::vector<SharedCell>& cells);
+
     // Makes `formula` a formula cell naming these cells and areas (replacing
     // what it named before).
     void setPrecedents(Key formula, const QList<Key>& cells, const QList<Area>& areas);
+    // The same with the cells of a shared list (see sharedCells()), which
+    // costs the formula nothing per cell.
+    void setSharedPrecedents(Key formula, int sharedCells, const QList<Area>& areas);
     // `cell` no longer holds a formula (its claim goes too).
     void removeFormula(Key cell);
     void clear();
@@ -127,17 +147,26 @@ public:
 
 private:
     // One formula cell; its precedents live in shared pools, so a formula
-    // costs no allocation of its own. Kept to 24 bytes: a sheet may hold
+    // costs no allocation of its own. Kept to 16 bytes: a sheet may hold
     // millions.
     struct Slot {
-        Key key = 0;
-        quint32 cellBegin = 0;
-        quint32 cellCount = 0;
-        quint32 areaBegin = 0;
-        quint32 areaCount : 31 = 0;
-        quint32 alive : 1 = 0;
+        Key key = kFree;
+        // A list in m_cellPool (its count first; 0 for none), or with
+        // kSharedBit the id of a shared list.
+        quint32 cells = 0;
+        quint32 areas = 0; // a list in m_areaPool (its count first; 0 for none)
+        bool alive() const { return key != kFree; }
     };
-    static_assert(sizeof(Slot) == 24);
+    static_assert(sizeof(Slot) == 16);
+    static constexpr Key kFree = ~Key(0);
+    static constexpr quint32 kSharedBit = 0x80000000u;
+    struct SharedList {
+        quint32 begin = 0; // in m_sharedPool
+        quint32 count = 0;
+        // Every cell relative and the offsets sorted and distinct: the
+        // cells a formula names come out sorted without sorting them.
+        bool sortedOffsets = false;
+    };
     // The formulas that name one cell: the first inline, the others after it.
     struct Readers {
         quint32 count = 0;
@@ -160,12 +189,20 @@ private:
     };
     static constexpr int kBlockWidth = 64;
 
-    std::span<const Key> cellsOf(const Slot& s) const {
-        return {m_cellPool.data() + s.cellBegin, s.cellCount};
-    }
+    // Calls fn(Key) with each cell the slot names, sorted, each once.
+    template <typename F> void forEachCell(const Slot& s, F&& fn) const;
     std::span<const int> areasOf(const Slot& s) const {
-        return {m_areaPool.data() + s.areaBegin, s.areaCount};
+        if (s.areas == 0)
+            return {};
+        return {m_areaPool.data() + s.areas + 1, size_t(m_areaPool[s.areas])};
     }
+    quint32 cellListSize(const Slot& s) const {
+        return s.cells == 0 || (s.cells & kSharedBit) ? 0 : quint32(m_cellPool[s.cells]);
+    }
+    // The slot of `formula`, made when new, its former precedents dropped.
+    Slot& placeFormula(Key formula);
+    void attachAreas(Slot& slot, const QList<Area>& areas);
+    void addReaders(const Slot& slot) const;
     int slotOf(Key cell) const { return m_ids.value(colOf(cell), rowOf(cell)); }
     void compactPools();
     int areaId(const Area& area);
@@ -193,8 +230,11 @@ private:
     qsizetype m_formulaCount = 0;
     std::vector<Slot> m_slots;
     std::vector<int> m_freeSlots;
-    std::vector<Key> m_cellPool;
-    std::vector<int> m_areaPool;
+    std::vector<Key> m_cellPool{0}; // entry 0 unused: 0 is no list
+    std::vector<int> m_areaPool{0};
+    std::vector<SharedList> m_shared;
+    std::vector<SharedCell> m_sharedPool;
+    QHash<QByteArray, int> m_sharedIds; // a list's bytes -> its id
     size_t m_poolGarbage = 0;
     std::vector<AreaRecord> m_areas;
     std::vector<int> m_freeAreaIds;

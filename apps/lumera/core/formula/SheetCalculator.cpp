@@ -205,8 +205,8 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, cons
     return true;
 }
 
-const SheetCalculator::LocalReads& SheetCalculator::localReads(const ParsedFormulaPtr& form) {
-    for (const LocalReads& reads : m_localReads) {
+SheetCalculator::LocalReads& SheetCalculator::localReads(const ParsedFormulaPtr& form) {
+    for (LocalReads& reads : m_localReads) {
         if (reads.form.get() == form.get())
             return reads;
     }
@@ -214,7 +214,7 @@ const SheetCalculator::LocalReads& SheetCalculator::localReads(const ParsedFormu
     if (m_localReads.size() < kRecentShapes)
         m_localReads.emplace_back();
     LocalReads& reads = m_localReads[m_nextLocalReads++ % m_localReads.size()];
-    reads = LocalReads{form, false, {}, {}, {}, {}};
+    reads = LocalReads{form, false, -1, {}, {}, {}, {}};
     reads.local = gatherLocal(form->tree(), reads, *this);
     return reads;
 }
@@ -240,7 +240,8 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
     m_externalCells.clear();
     m_externalAreas.clear();
     const int rowShift = row - form->anchorRow(), colShift = col - form->anchorCol();
-    if (const LocalReads& reads = localReads(form); reads.local) {
+    int sharedCells = -1;
+    if (LocalReads& reads = localReads(form); reads.local) {
         // The same cells collectPrecedents() finds, from the form's list.
         const auto cellKey = [&](const CellRef& written) -> std::optional<Key> {
             const int c = shiftedPart(written.col, written.absCol, colShift, kMaxColumns);
@@ -258,10 +259,18 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
                 return std::nullopt;
             return DependencyGraph::Area{std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2)};
         };
-        for (const CellRef& written : reads.cells) {
-            if (const auto key = cellKey(written))
-                m_precedentCells.append(*key);
+        // The form's cells are kept once in the graph, as offsets.
+        if (reads.sharedCells < 0) {
+            std::vector<DependencyGraph::SharedCell> shared;
+            shared.reserve(reads.cells.size());
+            for (const CellRef& written : reads.cells) {
+                shared.push_back({written.absCol ? written.col : written.col - form->anchorCol(),
+                                  written.absRow ? written.row : written.row - form->anchorRow(), written.absCol,
+                                  written.absRow});
+            }
+            reads.sharedCells = m_graph.sharedCells(shared);
         }
+        sharedCells = reads.sharedCells;
         for (const auto& [start, end] : reads.ranges) {
             if (const auto a = area(start, end))
                 m_precedentAreas.append(*a);
@@ -279,7 +288,10 @@ void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
     }
     // Only a formula the graph knows can read other sheets already.
     const bool known = m_graph.hasFormula(k);
-    m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
+    if (sharedCells >= 0)
+        m_graph.setSharedPrecedents(k, sharedCells, m_precedentAreas);
+    else
+        m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
     if (known || !m_externalCells.isEmpty() || !m_externalAreas.isEmpty())
         m_external.set(k, m_externalCells, m_externalAreas);
     if (form->isVolatile())
@@ -434,6 +446,7 @@ void SheetCalculator::recalculateAll() {
 void SheetCalculator::loadAll() {
     m_memo.clear();
     m_graph.clear();
+    m_localReads.clear(); // their ids of shared cells were the cleared graph's
     m_external.clear();
     m_trackChanges = false;
     m_changed.clear();

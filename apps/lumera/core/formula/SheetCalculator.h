@@ -194,12 +194,13 @@ private:
     struct LocalReads {
         ParsedFormulaPtr form; // held, so its address is not reused meanwhile
         bool local = false;
+        int sharedCells = -1; // the graph's id of `cells` as offsets, once asked
         std::vector<CellRef> cells;
         std::vector<std::pair<CellRef, CellRef>> ranges;
         std::vector<std::pair<QString, CellRef>> otherCells;
         std::vector<std::pair<QString, std::pair<CellRef, CellRef>>> otherRanges;
     };
-    const LocalReads& localReads(const ParsedFormulaPtr& form);
+    LocalReads& localReads(const ParsedFormulaPtr& form);
     static bool gatherLocal(const FormulaNode& node, LocalReads& out, const SheetCalculator& self);
     std::vector<LocalReads> m_localReads;
     size_t m_nextLocalReads = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 using Key = DependencyGraph::Key;
@@ -113,4 +116,157 @@ TEST(DependencyGraph, OrderIsKeptUntilTheGraphChanges) {
     EXPECT_EQ(g.keysOf(*g.evaluationOrder()), (QList<Key>{at("C1"), at("B1")}));
     g.removeClaim(at("C1"));
     EXPECT_EQ(g.keysOf(*g.evaluationOrder()), (QList<Key>{at("B1"), at("C1")}));
+}
+
+namespace {
+
+using SharedCell = DependencyGraph::SharedCell;
+
+// The cells a shared list names from `formula`, as a caller listing them one
+// formula at a time would (off the sheet: not named).
+QList<Key> placed(const std::vector<SharedCell>& cells, Key formula) {
+    QList<Key> out;
+    for (const SharedCell& c : cells) {
+        const qint64 col = c.absCol ? c.col : DependencyGraph::colOf(formula) + qint64(c.col);
+        const qint64 row = c.absRow ? c.row : DependencyGraph::rowOf(formula) + qint64(c.row);
+        if (col >= 0 && row >= 0 && col < kMaxColumns && row < kMaxRows)
+            out.append(DependencyGraph::key(int(col), int(row)));
+    }
+    return out;
+}
+
+QList<Key> sorted(QList<Key> keys) {
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Everything a caller can ask of a graph, asked of both; each difference names the question.
+void expectSameAnswers(const DependencyGraph& perCell, const DependencyGraph& shared, const QList<Key>& probes,
+                       const std::vector<Key>& block) {
+    ASSERT_EQ(sorted(perCell.formulaCells()), sorted(shared.formulaCells()));
+    for (bool byLevel : {true, false}) {
+        const auto a = perCell.evaluationOrder(byLevel), b = shared.evaluationOrder(byLevel);
+        EXPECT_EQ(perCell.keysOf(*a), shared.keysOf(*b)) << "order, by level " << byLevel;
+        EXPECT_EQ(a->levelEnds, b->levelEnds);
+        EXPECT_EQ(a->circular, b->circular);
+    }
+    for (Key k : probes) {
+        ASSERT_EQ(perCell.dependents(k), shared.dependents(k))
+            << "dependents of " << DependencyGraph::colOf(k) << "," << DependencyGraph::rowOf(k);
+    }
+    const QList<Key> starts(block.begin(), block.end());
+    EXPECT_EQ(perCell.dependentsOfAny(starts), shared.dependentsOfAny(starts));
+    const QList<Key> reach = perCell.reachableFrom(starts);
+    EXPECT_EQ(reach, shared.reachableFrom(starts));
+    const QSet<Key> circular{starts.isEmpty() ? Key(0) : starts.front()};
+    const auto a = perCell.evaluationOrder(reach, circular), b = shared.evaluationOrder(reach, circular);
+    EXPECT_EQ(perCell.keysOf(a), shared.keysOf(b)) << "order of a subset";
+    EXPECT_EQ(a.circular, b.circular);
+}
+
+} // namespace
+
+// Formulas given their cells as one list shared by a form answer every
+// question as formulas given their own lists, through edits, row and column
+// inserts and deletes and their undoing, with the indexes for dependents
+// built before the edits (checked after each) or only at the end.
+TEST(DependencyGraph, SharedCellListsAnswerAsListsOfEachFormula) {
+    // Forms as a column of formulas holds them: offsets, absolute parts,
+    // repeats that coincide, cells off the top of the sheet, none at all.
+    const std::vector<std::vector<SharedCell>> forms = {
+        {{-2, 0, false, false}, {-1, 0, false, false}},        // =C5*D5 in E
+        {{0, -1, false, false}, {-1, 0, false, false}},        // a running total
+        {{0, 0, true, true}, {1, 2, false, true}, {0, 3, false, false}},
+        {{2, -1, true, false}, {-1, 0, false, false}, {-1, 0, false, false}, {0, 0, true, false}},
+        {{0, 1, false, false}},                                // reads below: cycles with the total
+        {{0, kMaxRows - 1, false, true}, {0, 1, false, false}},
+        {},
+    };
+    std::mt19937 random(20261213);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    constexpr int kCols = 10, kRows = 40;
+    const auto anyCell = [&] {
+        // Now and then the sheet's last row, where offsets below fall off.
+        return DependencyGraph::key(pick(kCols), pick(12) == 0 ? kMaxRows - 1 - pick(2) : pick(kRows));
+    };
+    QList<Key> probes;
+    for (int c = 0; c <= kCols + 3; ++c) {
+        for (int r = 0; r <= kRows + 6; ++r)
+            probes.append(DependencyGraph::key(c, r));
+        probes.append(DependencyGraph::key(c, kMaxRows - 1));
+        probes.append(DependencyGraph::key(c, kMaxRows - 2));
+    }
+
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        DependencyGraph early[2], late[2]; // [0] lists per formula, [1] shared lists
+        std::vector<int> ids[2];
+        for (DependencyGraph* g : {&early[1], &late[1]}) {
+            std::vector<int>& out = ids[g == &early[1] ? 0 : 1];
+            for (const auto& form : forms)
+                out.push_back(g->sharedCells(form));
+        }
+        EXPECT_EQ(ids[0], ids[1]);
+        EXPECT_EQ(early[1].sharedCells(forms[0]), ids[0][0]) << "an equal list gets the same id";
+        early[0].buildIndexes();
+        early[1].buildIndexes();
+        std::vector<GridShift> undo;
+        for (int step = 0; step < 120; ++step) {
+            SCOPED_TRACE(step);
+            const int what = pick(20);
+            if (what < 11) {
+                const Key k = anyCell();
+                const int f = pick(int(forms.size()));
+                QList<Area> areas;
+                if (pick(4) == 0) {
+                    const int c = DependencyGraph::colOf(k), r = DependencyGraph::rowOf(k);
+                    areas.append(pick(2) ? Area{0, 0, 1, 9} : Area{std::max(0, c - 2), std::max(0, r - 3), c, r});
+                }
+                for (int g = 0; g < 2; ++g) {
+                    early[0].setPrecedents(k, placed(forms[size_t(f)], k), areas);
+                    early[1].setSharedPrecedents(k, ids[0][size_t(f)], areas);
+                    late[0].setPrecedents(k, placed(forms[size_t(f)], k), areas);
+                    late[1].setSharedPrecedents(k, ids[1][size_t(f)], areas);
+                    if (pick(3))
+                        break; // mostly once; else attached again over itself
+                }
+            } else if (what < 14) {
+                const Key k = anyCell();
+                for (DependencyGraph* g : {&early[0], &early[1], &late[0], &late[1]})
+                    g->removeFormula(k);
+            } else if (what < 16 && !undo.empty()) {
+                const GridShift shift = undo.back();
+                undo.pop_back();
+                QList<Key> again[4];
+                int i = 0;
+                for (DependencyGraph* g : {&early[0], &early[1], &late[0], &late[1]})
+                    again[i++] = sorted(g->move(shift, true, true));
+                EXPECT_EQ(again[0], again[1]);
+                EXPECT_EQ(again[2], again[3]);
+            } else {
+                const bool rows = pick(3) != 0;
+                const GridShift shift{rows ? GridShift::Axis::Rows : GridShift::Axis::Columns,
+                                      pick(rows ? kRows : kCols), 1 + pick(3), pick(2) == 0};
+                // A sheet read by another moves only what is named.
+                const bool formulaCells = pick(5) != 0;
+                QList<Key> again[4];
+                int i = 0;
+                for (DependencyGraph* g : {&early[0], &early[1], &late[0], &late[1]})
+                    again[i++] = sorted(g->move(shift, formulaCells, true));
+                EXPECT_EQ(again[0], again[1]);
+                EXPECT_EQ(again[2], again[3]);
+                if (formulaCells)
+                    undo.push_back(shift.inverse());
+            }
+            std::vector<Key> block;
+            const int c = pick(kCols), r = pick(kRows);
+            for (int dc = 0; dc < 2; ++dc)
+                for (int dr = 0; dr < 1 + pick(4); ++dr)
+                    block.push_back(DependencyGraph::key(c + dc, r + dr));
+            expectSameAnswers(early[0], early[1], probes, block);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        expectSameAnswers(late[0], late[1], probes, {anyCell()});
+    }
 }
