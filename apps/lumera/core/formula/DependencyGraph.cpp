@@ -105,9 +105,12 @@ template <typename F> void DependencyGraph::forEachCell(const Slot& s, F&& fn) c
         return key(int(pc), int(pr));
     };
     if (shared.sortedOffsets) {
+        // Offsets and positions are far from overflowing an int; off the
+        // sheet either way is out of range as unsigned.
         for (quint32 i = 0; i < shared.count; ++i) {
-            if (const auto k = place(begin[i]))
-                fn(*k);
+            const quint32 pc = quint32(col + begin[i].col), pr = quint32(row + begin[i].row);
+            if (pc < quint32(kMaxColumns) && pr < quint32(kMaxRows))
+                fn(key(int(pc), int(pr)));
         }
         return;
     }
@@ -204,7 +207,8 @@ void DependencyGraph::compactPools() {
 
 DependencyGraph::Slot& DependencyGraph::placeFormula(Key formula) {
     m_fullOrder.reset();
-    int id = slotOf(formula);
+    int& idAt = m_ids(colOf(formula), rowOf(formula));
+    int id = idAt;
     if (id >= 0) {
         detach(m_slots[size_t(id)]);
     } else {
@@ -215,18 +219,9 @@ DependencyGraph::Slot& DependencyGraph::placeFormula(Key formula) {
             id = int(m_slots.size());
             m_slots.emplace_back();
         }
-        m_ids(colOf(formula), rowOf(formula)) = id;
+        idAt = id;
         ++m_formulaCount;
         m_slots[size_t(id)] = Slot{formula, 0, 0};
-        if (m_rowsBuilt) {
-            const size_t col = size_t(colOf(formula));
-            if (col >= m_formulaRows.size()) {
-                m_formulaRows.resize(col + 1);
-                m_unsortedColumns.resize(col + 1, 0);
-            }
-            m_formulaRows[col].push_back(rowOf(formula));
-            m_unsortedColumns[col] = 1;
-        }
     }
     if (m_poolGarbage > 4096 && m_poolGarbage > (m_cellPool.size() + m_areaPool.size()) / 2)
         compactPools();
@@ -291,12 +286,6 @@ void DependencyGraph::removeFormula(Key cell) {
     m_freeSlots.push_back(id);
     m_ids(colOf(cell), rowOf(cell)) = -1;
     --m_formulaCount;
-    if (m_rowsBuilt && size_t(colOf(cell)) < m_formulaRows.size()) {
-        std::vector<int>& rows = m_formulaRows[size_t(colOf(cell))];
-        auto pos = std::find(rows.begin(), rows.end(), rowOf(cell));
-        if (pos != rows.end())
-            rows.erase(pos);
-    }
     removeClaim(cell);
 }
 
@@ -514,23 +503,6 @@ void DependencyGraph::ensureBlocks() const {
     }
 }
 
-void DependencyGraph::ensureFormulaRows() const {
-    if (m_rowsBuilt)
-        return;
-    m_rowsBuilt = true;
-    for (const Slot& slot : m_slots) {
-        if (!slot.alive())
-            continue;
-        const size_t col = size_t(colOf(slot.key));
-        if (col >= m_formulaRows.size()) {
-            m_formulaRows.resize(col + 1);
-            m_unsortedColumns.resize(col + 1, 0);
-        }
-        m_formulaRows[col].push_back(rowOf(slot.key));
-        m_unsortedColumns[col] = 1;
-    }
-}
-
 void DependencyGraph::rebuild(int blockIndex, Block& block) const {
     // Keep the live areas that still reach this block (ids are reused).
     std::vector<int> live;
@@ -600,23 +572,12 @@ template <typename F> void DependencyGraph::forAreasCovering(int col, int row, F
 }
 
 void DependencyGraph::formulasIn(const Area& area, std::vector<int>& outSlots) const {
-    ensureFormulaRows();
-    const int right = std::min(area.right, int(m_formulaRows.size()) - 1);
-    for (int col = std::max(area.left, 0); col <= right; ++col) {
-        std::vector<int>& rows = m_formulaRows[size_t(col)];
-        if (rows.empty())
-            continue;
-        if (m_unsortedColumns[size_t(col)]) {
-            // Formulas are mostly added down their columns: sorted already.
-            if (!std::is_sorted(rows.begin(), rows.end()))
-                std::sort(rows.begin(), rows.end());
-            m_unsortedColumns[size_t(col)] = 0;
-        }
-        auto lo = std::lower_bound(rows.begin(), rows.end(), area.top);
-        auto hi = std::upper_bound(lo, rows.end(), area.bottom);
-        for (auto r = lo; r != hi; ++r)
-            outSlots.push_back(m_ids.value(col, *r));
-    }
+    // The slots by position, column by column, top down: only chunks where
+    // formulas were placed are visited.
+    m_ids.forEachIn(area.left, area.top, area.right, area.bottom, [&](int, int, int id) {
+        if (id >= 0)
+            outSlots.push_back(id);
+    });
 }
 
 // --- claims -------------------------------------------------------------------

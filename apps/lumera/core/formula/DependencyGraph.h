@@ -216,7 +216,6 @@ private:
     void formulasIn(const Area& area, std::vector<int>& outSlots) const;
     void ensureReaders() const;
     void ensureBlocks() const;
-    void ensureFormulaRows() const;
     static void groupByLevel(std::vector<int>& ordered, const std::vector<int>& level, Order& order);
     // No roots: every formula, in the order they were added.
     Order order(const std::vector<int>* roots, const std::vector<bool>* subset,
@@ -247,10 +246,6 @@ private:
     mutable DenseCellMap<Readers> m_cellDependents;
     mutable bool m_blocksBuilt = false;
     mutable std::vector<Block> m_blocks; // by column / kBlockWidth
-    // Formula rows per column, sorted lazily, for "formula cells inside an area".
-    mutable bool m_rowsBuilt = false;
-    mutable std::vector<std::vector<int>> m_formulaRows; // by column
-    mutable std::vector<char> m_unsortedColumns;
     // The order of every formula, as last asked for; dropped on any change.
     mutable OrderPtr m_fullOrder;
     mutable bool m_fullOrderByLevel = false;
