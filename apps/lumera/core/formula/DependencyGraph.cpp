@@ -66,7 +66,7 @@ QList<Key> DependencyGraph::formulaCells() const {
     out.reserve(m_formulaCount);
     for (const Slot& slot : m_slots) {
         if (slot.alive())
-            out.append(slot.key);
+            out.append(slot.key());
     }
     return out;
 }
@@ -96,7 +96,7 @@ template <typename F> void DependencyGraph::forEachCell(const Slot& s, F&& fn) c
     }
     const SharedList& shared = m_shared[s.cells & ~kSharedBit];
     const SharedCell* begin = m_sharedPool.data() + shared.begin;
-    const int col = colOf(s.key), row = rowOf(s.key);
+    const int col = s.col, row = int(s.row);
     const auto place = [&](const SharedCell& c) -> std::optional<Key> {
         const qint64 pc = c.absCol ? c.col : qint64(col) + c.col;
         const qint64 pr = c.absRow ? c.row : qint64(row) + c.row;
@@ -172,16 +172,19 @@ void DependencyGraph::detach(Slot& slot) {
     if (m_readersBuilt) {
         forEachCell(slot, [&](Key p) {
             if (Readers* readers = m_cellDependents.find(colOf(p), rowOf(p)))
-                readers->remove(slot.key);
+                readers->remove(slot.key());
         });
     }
+    const Key k = slot.key();
     for (int id : areasOf(slot))
-        releaseArea(id, slot.key);
+        releaseArea(id, k);
     if (const quint32 n = cellListSize(slot))
         m_poolGarbage += n + 1;
-    if (slot.areas)
-        m_poolGarbage += size_t(m_areaPool[slot.areas]) + 1;
-    slot.cells = slot.areas = 0;
+    if (slot.flags & kHasAreas) {
+        m_poolGarbage += size_t(m_areaPool[m_slotAreas.take(k)]) + 1;
+        slot.flags &= quint16(~kHasAreas);
+    }
+    slot.cells = 0;
 }
 
 void DependencyGraph::compactPools() {
@@ -193,12 +196,11 @@ void DependencyGraph::compactPools() {
             cells.insert(cells.end(), m_cellPool.begin() + slot.cells, m_cellPool.begin() + slot.cells + n + 1);
             slot.cells = begin;
         }
-        if (slot.areas) {
-            const quint32 begin = quint32(areas.size());
-            const int n = m_areaPool[slot.areas];
-            areas.insert(areas.end(), m_areaPool.begin() + slot.areas, m_areaPool.begin() + slot.areas + n + 1);
-            slot.areas = begin;
-        }
+    }
+    for (quint32& at : m_slotAreas) {
+        const quint32 begin = quint32(areas.size());
+        areas.insert(areas.end(), m_areaPool.begin() + at, m_areaPool.begin() + at + m_areaPool[at] + 1);
+        at = begin;
     }
     m_cellPool = std::move(cells);
     m_areaPool = std::move(areas);
@@ -206,6 +208,7 @@ void DependencyGraph::compactPools() {
 }
 
 DependencyGraph::Slot& DependencyGraph::placeFormula(Key formula) {
+    Q_ASSERT(colOf(formula) < kMaxColumns && rowOf(formula) < kMaxRows);
     m_fullOrder.reset();
     int& idAt = m_ids(colOf(formula), rowOf(formula));
     int id = idAt;
@@ -221,7 +224,7 @@ DependencyGraph::Slot& DependencyGraph::placeFormula(Key formula) {
         }
         idAt = id;
         ++m_formulaCount;
-        m_slots[size_t(id)] = Slot{formula, 0, 0};
+        m_slots[size_t(id)] = slotFor(formula, 0);
     }
     if (m_poolGarbage > 4096 && m_poolGarbage > (m_cellPool.size() + m_areaPool.size()) / 2)
         compactPools();
@@ -230,7 +233,7 @@ DependencyGraph::Slot& DependencyGraph::placeFormula(Key formula) {
 
 void DependencyGraph::addReaders(const Slot& slot) const {
     if (m_readersBuilt)
-        forEachCell(slot, [&](Key p) { m_cellDependents(colOf(p), rowOf(p)).add(slot.key); });
+        forEachCell(slot, [&](Key p) { m_cellDependents(colOf(p), rowOf(p)).add(slot.key()); });
 }
 
 void DependencyGraph::attachAreas(Slot& slot, const QList<Area>& areas) {
@@ -243,10 +246,11 @@ void DependencyGraph::attachAreas(Slot& slot, const QList<Area>& areas) {
         if (std::find(m_areaPool.begin() + begin + 1, m_areaPool.end(), areaIndex) != m_areaPool.end())
             continue;
         m_areaPool.push_back(areaIndex);
-        m_areas[size_t(areaIndex)].users.append(slot.key);
+        m_areas[size_t(areaIndex)].users.append(slot.key());
     }
     m_areaPool[begin] = int(m_areaPool.size() - begin - 1);
-    slot.areas = quint32(begin);
+    m_slotAreas.insert(slot.key(), quint32(begin));
+    slot.flags |= kHasAreas;
 }
 
 void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const QList<Area>& areas) {
@@ -282,7 +286,7 @@ void DependencyGraph::removeFormula(Key cell) {
     m_fullOrder.reset();
     Slot& slot = m_slots[size_t(id)];
     detach(slot);
-    slot.key = kFree;
+    slot.flags = 0;
     m_freeSlots.push_back(id);
     m_ids(colOf(cell), rowOf(cell)) = -1;
     --m_formulaCount;
@@ -364,11 +368,12 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
     cellPool.reserve(m_cellPool.size());
     std::vector<int> areaPool{0};
     areaPool.reserve(m_areaPool.size());
+    QHash<Key, quint32> slotAreas;
     DenseCellMap<int> ids(-1, m_ids.chunkShift());
     for (const Slot& slot : m_slots) {
         if (!slot.alive())
             continue;
-        Key k = slot.key;
+        Key k = slot.key();
         if (formulaCells) {
             const auto to = moved(shift, k);
             if (!to)
@@ -376,7 +381,7 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
             k = *to;
         }
         bool attachAgain = false;
-        Slot out{k, 0, 0};
+        Slot out = slotFor(k, 0);
         // Moving keeps the cells in key order: rows move in step within a
         // column, columns in step among themselves.
         const size_t cellBegin = cellPool.size();
@@ -398,7 +403,7 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
         bool stillShared = (slot.cells & kSharedBit) != 0;
         if (stillShared) {
             size_t i = cellBegin + 1;
-            forEachCell(Slot{k, slot.cells, 0}, [&](Key p) {
+            forEachCell(slotFor(k, slot.cells), [&](Key p) {
                 stillShared = stillShared && i < cellPool.size() && cellPool[i] == p;
                 ++i;
             });
@@ -425,7 +430,8 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
             areaPool.pop_back();
         } else {
             areaPool[areaBegin] = int(areaPool.size() - areaBegin - 1);
-            out.areas = quint32(areaBegin);
+            slotAreas.insert(k, quint32(areaBegin));
+            out.flags |= kHasAreas;
         }
         ids(colOf(k), rowOf(k)) = int(movedSlots.size());
         movedSlots.push_back(out);
@@ -459,6 +465,7 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
     m_ids = std::move(ids);
     m_cellPool = std::move(cellPool);
     m_areaPool = std::move(areaPool);
+    m_slotAreas = std::move(slotAreas);
     m_areas = std::move(areas);
     m_areaIds = std::move(areaIds);
     m_claims = std::move(claims);
@@ -764,7 +771,7 @@ DependencyGraph::Order DependencyGraph::evaluationOrder(const QList<Key>& subset
             roots.push_back(id);
         }
     }
-    const auto byKey = [this](int a, int b) { return m_slots[size_t(a)].key < m_slots[size_t(b)].key; };
+    const auto byKey = [this](int a, int b) { return m_slots[size_t(a)].key() < m_slots[size_t(b)].key(); };
     // A commit's subset mostly comes sorted already.
     if (!std::is_sorted(roots.begin(), roots.end(), byKey))
         std::sort(roots.begin(), roots.end(), byKey);
@@ -837,7 +844,7 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
             if (w < 0)
                 continue;
             if (w < slotCount && subset && !(*subset)[size_t(w)]) {
-                alone = !knownCircular.contains(m_slots[size_t(w)].key);
+                alone = !knownCircular.contains(m_slots[size_t(w)].key());
                 continue;
             }
             alone = w != node && index[size_t(w)] >= 0 && !(flags[size_t(w)] & (OnStack | Circular));
@@ -869,7 +876,7 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
                 if (w < 0)
                     continue;
                 if (w < slotCount && subset && !(*subset)[size_t(w)]) {
-                    if (knownCircular.contains(m_slots[size_t(w)].key))
+                    if (knownCircular.contains(m_slots[size_t(w)].key()))
                         flags[size_t(v)] |= Behind;
                     continue;
                 }
@@ -908,7 +915,7 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
                     if (*m >= slotCount)
                         continue;
                     if (circular)
-                        result.circular.insert(m_slots[size_t(*m)].key);
+                        result.circular.insert(m_slots[size_t(*m)].key());
                     else
                         ordered.push_back(*m);
                 }

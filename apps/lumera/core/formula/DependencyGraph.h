@@ -59,7 +59,7 @@ public:
         QSet<Key> circular;         // on a cycle, or behind one
     };
     using OrderPtr = std::shared_ptr<const Order>;
-    Key keyOf(int slot) const { return m_slots[size_t(slot)].key; }
+    Key keyOf(int slot) const { return m_slots[size_t(slot)].key(); }
     QList<Key> keysOf(const Order& order) const;
 
     // A cell named by every formula of one parsed form: along a relative
@@ -147,18 +147,22 @@ public:
 
 private:
     // One formula cell; its precedents live in shared pools, so a formula
-    // costs no allocation of its own. Kept to 16 bytes: a sheet may hold
+    // costs no allocation of its own. Kept to 12 bytes: a sheet may hold
     // millions.
     struct Slot {
-        Key key = kFree;
+        quint32 row = 0;
+        quint16 col = 0;
+        quint16 flags = 0;
         // A list in m_cellPool (its count first; 0 for none), or with
         // kSharedBit the id of a shared list.
         quint32 cells = 0;
-        quint32 areas = 0; // a list in m_areaPool (its count first; 0 for none)
-        bool alive() const { return key != kFree; }
+        Key key() const { return DependencyGraph::key(col, int(row)); }
+        bool alive() const { return flags & kAlive; }
     };
-    static_assert(sizeof(Slot) == 16);
-    static constexpr Key kFree = ~Key(0);
+    static_assert(sizeof(Slot) == 12);
+    static Slot slotFor(Key k, quint32 cells) { return Slot{quint32(rowOf(k)), quint16(colOf(k)), kAlive, cells}; }
+    static constexpr quint16 kAlive = 1;
+    static constexpr quint16 kHasAreas = 2; // its list of areas is in m_slotAreas
     static constexpr quint32 kSharedBit = 0x80000000u;
     struct SharedList {
         quint32 begin = 0; // in m_sharedPool
@@ -192,9 +196,10 @@ private:
     // Calls fn(Key) with each cell the slot names, sorted, each once.
     template <typename F> void forEachCell(const Slot& s, F&& fn) const;
     std::span<const int> areasOf(const Slot& s) const {
-        if (s.areas == 0)
+        if (!(s.flags & kHasAreas))
             return {};
-        return {m_areaPool.data() + s.areas + 1, size_t(m_areaPool[s.areas])};
+        const quint32 at = m_slotAreas.value(s.key());
+        return {m_areaPool.data() + at + 1, size_t(m_areaPool[at])};
     }
     quint32 cellListSize(const Slot& s) const {
         return s.cells == 0 || (s.cells & kSharedBit) ? 0 : quint32(m_cellPool[s.cells]);
@@ -231,6 +236,9 @@ private:
     std::vector<int> m_freeSlots;
     std::vector<Key> m_cellPool{0}; // entry 0 unused: 0 is no list
     std::vector<int> m_areaPool{0};
+    // Formula -> its list of areas in m_areaPool (its count first): few
+    // formulas name areas, so their slots do not hold room for one.
+    QHash<Key, quint32> m_slotAreas;
     std::vector<SharedList> m_shared;
     std::vector<SharedCell> m_sharedPool;
     QHash<QByteArray, int> m_sharedIds; // a list's bytes -> its id

@@ -268,5 +268,22 @@ TEST(DependencyGraph, SharedCellListsAnswerAsListsOfEachFormula) {
                 return;
         }
         expectSameAnswers(late[0], late[1], probes, {anyCell()});
+        // Attached over and over, each formula with another form: the pools
+        // fill with dropped lists and are compacted.
+        // Against a graph given only the last of them.
+        DependencyGraph fresh;
+        for (int again = 0; again < 40; ++again) {
+            for (Key k : early[0].formulaCells()) {
+                const size_t f = size_t(pick(int(forms.size())));
+                const QList<Area> areas =
+                    again % 3 ? QList<Area>{Area{0, DependencyGraph::rowOf(k) % 7, 2, 9}} : QList<Area>{};
+                early[0].setPrecedents(k, placed(forms[f], k), areas);
+                early[1].setSharedPrecedents(k, ids[0][f], areas);
+                if (again == 39)
+                    fresh.setPrecedents(k, placed(forms[f], k), areas);
+            }
+        }
+        expectSameAnswers(early[0], early[1], probes, {anyCell()});
+        expectSameAnswers(fresh, early[1], probes, {anyCell()});
     }
 }
