@@ -205,16 +205,16 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, cons
     return true;
 }
 
-SheetCalculator::LocalReads& SheetCalculator::localReads(const ParsedFormulaPtr& form) {
+SheetCalculator::LocalReads& SheetCalculator::localReads(const ParsedFormula* form) {
     for (LocalReads& reads : m_localReads) {
-        if (reads.form.get() == form.get())
+        if (reads.form.get() == form)
             return reads;
     }
     // Replaced in turn: a column's forms come back in the order they left.
     if (m_localReads.size() < kRecentShapes)
         m_localReads.emplace_back();
     LocalReads& reads = m_localReads[m_nextLocalReads++ % m_localReads.size()];
-    reads = LocalReads{form, false, -1, {}, {}, {}, {}};
+    reads = LocalReads{ParsedFormulaPtr(form), false, -1, {}, {}, {}, {}};
     reads.local = gatherLocal(form->tree(), reads, *this);
     return reads;
 }
@@ -227,7 +227,8 @@ void SheetCalculator::dropFormula(Key k) {
     m_external.remove(k);
 }
 
-void SheetCalculator::attach(Key k, ParsedFormulaPtr form) {
+void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
+    const ParsedFormula* form = &formRef;
     const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
     if (!form->ok()) {
         dropFormula(k);
@@ -455,14 +456,7 @@ void SheetCalculator::loadAll() {
     m_displaced.clear();
     m_circular.clear();
     m_calculated = true;
-    // Counted first, so the list of formula cells takes only its own room.
     size_t formulaCount = 0;
-    m_cells.forEachStoredCell([&](int, int, const Cell& cell) {
-        if (cell.hasFormula())
-            ++formulaCount;
-    });
-    std::vector<Key> formulas;
-    formulas.reserve(formulaCount);
     std::vector<Key> stale;
     std::vector<Key> unparsed; // formulas held as text (or in a form of another kind)
     m_arrays.clear();
@@ -492,9 +486,9 @@ void SheetCalculator::loadAll() {
         }
         const SharedFormula* held = cell.sharedFormula();
         if (held || !cell.formula().isEmpty()) {
-            formulas.push_back(DependencyGraph::key(c, r));
+            ++formulaCount;
             if (!isParsed(held))
-                unparsed.push_back(formulas.back());
+                unparsed.push_back(DependencyGraph::key(c, r));
         }
     };
     m_cells.forEachStoredCell(take);
@@ -510,12 +504,25 @@ void SheetCalculator::loadAll() {
     const std::vector<ParsedFormulaPtr> parsed = parseByShape(unparsed);
     for (size_t i = 0; i < unparsed.size(); ++i)
         keepForm(unparsed[i], parsed[i]);
-    m_graph.reserve(qsizetype(formulas.size()));
-    for (Key k : formulas) {
-        const SharedFormula* held = std::as_const(*this).cellAt(k).sharedFormula();
+    // Attached in the order the cells are stored (row by row), which the
+    // evaluation order keeps; read in a second pass rather than looked up
+    // one by one. A formula that does not parse is settled after it, as
+    // settling it writes its cell.
+    m_graph.reserve(qsizetype(formulaCount));
+    std::vector<Key> failed;
+    std::as_const(m_cells).forEachStoredCell([&](int r, int c, const Cell& cell) {
+        const SharedFormula* held = cell.hasFormula() ? cell.sharedFormula() : nullptr;
+        if (!held)
+            return;
         Q_ASSERT(dynamic_cast<const ParsedFormula*>(held));
-        attach(k, ParsedFormulaPtr(static_cast<const ParsedFormula*>(held)));
-    }
+        const auto& form = *static_cast<const ParsedFormula*>(held);
+        if (form.ok())
+            attach(DependencyGraph::key(c, r), form);
+        else
+            failed.push_back(DependencyGraph::key(c, r));
+    });
+    for (Key k : failed)
+        attach(k, *formAt(k));
 }
 
 // The cell holds its parsed form from now on (the same text), so no later
@@ -666,7 +673,7 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
                 form = ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
                 keepForm(k, form);
             }
-            attach(k, std::move(form));
+            attach(k, *form);
         } else {
             dropFormula(k);
             Cell& plain = cellAt(k);
@@ -735,7 +742,7 @@ void SheetCalculator::attachHeld(Key k) {
         form = ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
         keepForm(k, form);
     }
-    attach(k, std::move(form));
+    attach(k, *form);
 }
 
 void SheetCalculator::settleMove() {

@@ -180,7 +180,7 @@ private:
     const Cell& cellAt(Key k) const;
     // Records the cell's parsed formula and what it names in the graph; a
     // formula that does not parse shows its parse error and leaves the graph.
-    void attach(Key k, ParsedFormulaPtr form);
+    void attach(Key k, const ParsedFormula& form);
     void keepForm(Key k, const ParsedFormulaPtr& form);
     std::vector<ParsedFormulaPtr> parseByShape(const std::vector<Key>& formulas) const;
     // The parsed form of a formula the graph knows, as its cell holds it.
@@ -200,7 +200,7 @@ private:
         std::vector<std::pair<QString, CellRef>> otherCells;
         std::vector<std::pair<QString, std::pair<CellRef, CellRef>>> otherRanges;
     };
-    LocalReads& localReads(const ParsedFormulaPtr& form);
+    LocalReads& localReads(const ParsedFormula* form);
     static bool gatherLocal(const FormulaNode& node, LocalReads& out, const SheetCalculator& self);
     std::vector<LocalReads> m_localReads;
     size_t m_nextLocalReads = 0;
