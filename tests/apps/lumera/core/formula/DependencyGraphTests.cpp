@@ -211,6 +211,15 @@ TEST(DependencyGraph, SharedCellListsAnswerAsListsOfEachFormula) {
         early[0].buildIndexes();
         early[1].buildIndexes();
         std::vector<GridShift> undo;
+        // Each pair names the same formulas to attach again.
+        const auto moveAll = [&](const GridShift& shift, bool formulaCells) {
+            QList<Key> again[4];
+            int i = 0;
+            for (DependencyGraph* g : {&early[0], &early[1], &late[0], &late[1]})
+                again[i++] = sorted(g->move(shift, formulaCells, true));
+            EXPECT_EQ(again[0], again[1]);
+            EXPECT_EQ(again[2], again[3]);
+        };
         for (int step = 0; step < 120; ++step) {
             SCOPED_TRACE(step);
             const int what = pick(20);
@@ -235,26 +244,15 @@ TEST(DependencyGraph, SharedCellListsAnswerAsListsOfEachFormula) {
                 for (DependencyGraph* g : {&early[0], &early[1], &late[0], &late[1]})
                     g->removeFormula(k);
             } else if (what < 16 && !undo.empty()) {
-                const GridShift shift = undo.back();
+                moveAll(undo.back(), true);
                 undo.pop_back();
-                QList<Key> again[4];
-                int i = 0;
-                for (DependencyGraph* g : {&early[0], &early[1], &late[0], &late[1]})
-                    again[i++] = sorted(g->move(shift, true, true));
-                EXPECT_EQ(again[0], again[1]);
-                EXPECT_EQ(again[2], again[3]);
             } else {
                 const bool rows = pick(3) != 0;
                 const GridShift shift{rows ? GridShift::Axis::Rows : GridShift::Axis::Columns,
                                       pick(rows ? kRows : kCols), 1 + pick(3), pick(2) == 0};
                 // A sheet read by another moves only what is named.
                 const bool formulaCells = pick(5) != 0;
-                QList<Key> again[4];
-                int i = 0;
-                for (DependencyGraph* g : {&early[0], &early[1], &late[0], &late[1]})
-                    again[i++] = sorted(g->move(shift, formulaCells, true));
-                EXPECT_EQ(again[0], again[1]);
-                EXPECT_EQ(again[2], again[3]);
+                moveAll(shift, formulaCells);
                 if (formulaCells)
                     undo.push_back(shift.inverse());
             }
