@@ -31,29 +31,46 @@ void sortUnique(QList<Key>& list) {
 
 } // namespace
 
-void DependencyGraph::Readers::add(Key f) {
-    if (count++ == 0)
-        first = f;
-    else
-        more.push_back(f);
-}
-
-void DependencyGraph::Readers::remove(Key f) {
-    if (count == 0)
-        return;
-    if (first == f) {
-        if (!more.empty()) {
-            first = more.back();
-            more.pop_back();
-        }
-        --count;
+void DependencyGraph::addReader(Readers& readers, Key f) const {
+    if (readers.count++ == 0) {
+        readers.first = f;
         return;
     }
-    auto it = std::find(more.begin(), more.end(), f);
-    if (it != more.end()) {
-        *it = more.back();
-        more.pop_back();
-        --count;
+    if (!readers.more) {
+        if (!m_freeMoreReaders.empty()) {
+            readers.more = m_freeMoreReaders.back();
+            m_freeMoreReaders.pop_back();
+        } else {
+            m_moreReaders.emplace_back();
+            readers.more = quint32(m_moreReaders.size());
+        }
+    }
+    m_moreReaders[readers.more - 1].push_back(f);
+}
+
+void DependencyGraph::removeReader(Readers& readers, Key f) const {
+    if (readers.count == 0)
+        return;
+    std::vector<Key>* more = readers.more ? &m_moreReaders[readers.more - 1] : nullptr;
+    if (readers.first == f) {
+        if (more) {
+            readers.first = more->back();
+            more->pop_back();
+        }
+    } else {
+        if (!more)
+            return;
+        auto it = std::find(more->begin(), more->end(), f);
+        if (it == more->end())
+            return;
+        *it = more->back();
+        more->pop_back();
+    }
+    --readers.count;
+    if (more && more->empty()) {
+        std::vector<Key>().swap(*more);
+        m_freeMoreReaders.push_back(readers.more);
+        readers.more = 0;
     }
 }
 
@@ -172,7 +189,7 @@ void DependencyGraph::detach(Slot& slot) {
     if (m_readersBuilt) {
         forEachCell(slot, [&](Key p) {
             if (Readers* readers = m_cellDependents.find(colOf(p), rowOf(p)))
-                readers->remove(slot.key());
+                removeReader(*readers, slot.key());
         });
     }
     const Key k = slot.key();
@@ -233,7 +250,7 @@ DependencyGraph::Slot& DependencyGraph::placeFormula(Key formula) {
 
 void DependencyGraph::addReaders(const Slot& slot) const {
     if (m_readersBuilt)
-        forEachCell(slot, [&](Key p) { m_cellDependents(colOf(p), rowOf(p)).add(slot.key()); });
+        forEachCell(slot, [&](Key p) { addReader(m_cellDependents(colOf(p), rowOf(p)), slot.key()); });
 }
 
 void DependencyGraph::attachAreas(Slot& slot, const QList<Area>& areas) {
@@ -643,13 +660,7 @@ template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn, s
         (*seenAreas)[size_t(id)] = 1;
         return true;
     };
-    const auto each = [&](const Readers& readers) {
-        if (readers.count == 0)
-            return;
-        fn(readers.first);
-        for (Key k : readers.more)
-            fn(k);
-    };
+    const auto each = [&](const Readers& readers) { forEachReader(readers, fn); };
     if (const Readers* readers = m_cellDependents.find(colOf(cell), rowOf(cell)))
         each(*readers);
     forAreasCovering(colOf(cell), rowOf(cell), [&](int id) {
@@ -696,11 +707,8 @@ QList<Key> DependencyGraph::dependentsOfAny(QList<Key> cells) const {
     if (!std::is_sorted(cells.cbegin(), cells.cend()))
         std::sort(cells.begin(), cells.end());
     for (Key cell : std::as_const(cells)) {
-        if (const Readers* readers = m_cellDependents.find(colOf(cell), rowOf(cell)); readers && readers->count) {
-            out.append(readers->first);
-            for (Key k : readers->more)
-                out.append(k);
-        }
+        if (const Readers* readers = m_cellDependents.find(colOf(cell), rowOf(cell)))
+            forEachReader(*readers, [&](Key k) { out.append(k); });
     }
     // An area is read again when a cell of it changed: each column of it a
     // range of the sorted cells.
@@ -941,7 +949,7 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
     if (byLevel)
         groupByLevel(ordered, level, result);
     else if (!ordered.empty())
-        result.levelEnds = {qsizetype(ordered.size())};
+        result.levelEnds = {quint32(ordered.size())};
     std::vector<int>().swap(level);
     result.ordered = std::move(ordered);
     return result;
@@ -958,9 +966,9 @@ void DependencyGraph::groupByLevel(std::vector<int>& ordered, const std::vector<
         ++start[size_t(level[size_t(id)]) + 1];
     for (size_t l = 1; l < start.size(); ++l)
         start[l] += start[l - 1];
-    order.levelEnds.resize(levels);
+    order.levelEnds.resize(size_t(levels));
     for (int l = 0; l < levels; ++l)
-        order.levelEnds[l] = start[size_t(l) + 1];
+        order.levelEnds[size_t(l)] = quint32(start[size_t(l) + 1]);
     std::vector<int> grouped(ordered.size());
     for (int id : ordered)
         grouped[size_t(start[size_t(level[size_t(id)])]++)] = id;

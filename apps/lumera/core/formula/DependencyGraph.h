@@ -55,7 +55,7 @@ public:
         // keeps a row's formulas together when they were added row by row.
         // Slots stay valid until a formula is attached or removed.
         std::vector<int> ordered;
-        QList<qsizetype> levelEnds; // level i is [levelEnds[i-1], levelEnds[i])
+        std::vector<quint32> levelEnds; // level i is [levelEnds[i-1], levelEnds[i])
         QSet<Key> circular;         // on a cycle, or behind one
     };
     using OrderPtr = std::shared_ptr<const Order>;
@@ -171,14 +171,24 @@ private:
         // cells a formula names come out sorted without sorting them.
         bool sortedOffsets = false;
     };
-    // The formulas that name one cell: the first inline, the others after it.
+    // The formulas that name one cell: the first inline, the others in a
+    // list of m_moreReaders. Kept to 16 bytes: most cells have one reader.
     struct Readers {
-        quint32 count = 0;
         Key first = 0;
-        std::vector<Key> more;
-        void add(Key f);
-        void remove(Key f);
+        quint32 count = 0;
+        quint32 more = 0; // 1 + the index of the others' list; 0 for none
     };
+    static_assert(sizeof(Readers) == 16);
+    void addReader(Readers& readers, Key f) const;
+    void removeReader(Readers& readers, Key f) const;
+    template <typename F> void forEachReader(const Readers& readers, F&& fn) const {
+        if (readers.count == 0)
+            return;
+        fn(readers.first);
+        if (readers.more)
+            for (Key k : m_moreReaders[readers.more - 1])
+                fn(k);
+    }
     struct AreaRecord {
         Area area;
         QList<Key> users;
@@ -252,6 +262,8 @@ private:
     // after: a full recalculation never needs them.
     mutable bool m_readersBuilt = false;
     mutable DenseCellMap<Readers> m_cellDependents;
+    mutable std::vector<std::vector<Key>> m_moreReaders;
+    mutable std::vector<quint32> m_freeMoreReaders;
     mutable bool m_blocksBuilt = false;
     mutable std::vector<Block> m_blocks; // by column / kBlockWidth
     // The order of every formula, as last asked for; dropped on any change.
