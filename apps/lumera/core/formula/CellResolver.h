@@ -3,8 +3,10 @@
 #include "formula/CellRange.h"
 #include "formula/FormulaValue.h"
 #include "formula/RangeMemo.h"
+#include "formula/ValueView.h"
 
 #include <QList>
+#include <functional>
 #include <optional>
 
 // How the evaluator and the function library read the workbook. A reference
@@ -25,6 +27,17 @@ public:
     // appended to `out`; positions beyond the stored cells are empty. An
     // unknown sheet appends nothing.
     virtual void appendValues(const CellRange& range, QList<FormulaValue>& out) const = 0;
+
+    // Hands each value appendValues() would append to `visit`, in the same
+    // order, as a view valid during that call only. Resolvers that can read
+    // their cells in place do so without building a value per cell.
+    using ValueVisitor = std::function<void(const ValueView&)>;
+    virtual void visitValues(const CellRange& range, const ValueVisitor& visit) const {
+        QList<FormulaValue> values;
+        appendValues(range, values);
+        for (const FormulaValue& v : values)
+            visit(ValueView(v));
+    }
 
     // The numbers of the range's cells (FormulaValue::numberFromCell), row by
     // row: blank cells, texts and errors add nothing. Only stored cells are

@@ -30,7 +30,8 @@ public:
     RangeMemo& operator=(const RangeMemo& other);
 
     enum class Kind : quint8 {
-        Values,        // QList<FormulaValue>, row by row; null: the range is not stable
+        Stable,        // a marker: the range is stable (null: it is not)
+        Values,        // QList<FormulaValue>, row by row
         ExactIndex,    // ExactKeyIndex of display texts
         CaselessIndex, // the same ignoring case
         NumberOrder,   // NumberOrder of the values' numbers (detail: its form)

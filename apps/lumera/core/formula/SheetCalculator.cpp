@@ -1144,6 +1144,34 @@ void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& 
     }
 }
 
+// As appendValues, the cells read in place.
+void SheetCalculator::visitValues(const CellRange& range, const ValueVisitor& visit) const {
+    const Sheet* grid = gridFor(range.sheet());
+    if (!grid)
+        return;
+    if (range.top() < 0 || range.left() < 0) {
+        CellResolver::visitValues(range, visit);
+        return;
+    }
+    const qsizetype width = qsizetype(range.right()) - range.left() + 1;
+    const ValueView blank;
+    qsizetype at = 0;
+    const auto blanksTo = [&](qsizetype offset) {
+        for (; at < offset; ++at)
+            visit(blank);
+    };
+    FormulaValue spare;
+    grid->forEachStoredRunIn(range.top(), range.left(), range.bottom(), range.right(),
+                             [&](int r, int first, std::span<const Cell> cells) {
+                                 blanksTo(qsizetype(r - range.top()) * width + (first - range.left()));
+                                 for (const Cell& cell : cells) {
+                                     visit(ValueView::ofCell(cell, spare));
+                                     ++at;
+                                 }
+                             });
+    blanksTo(width * (qsizetype(range.bottom()) - range.top() + 1));
+}
+
 void SheetCalculator::appendNumbers(const CellRange& range, QList<double>& out) const {
     const Sheet* grid = gridFor(range.sheet());
     if (!grid)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include <memory>
 #include <vector>
@@ -42,7 +43,7 @@ public:
         m_text = DisplayTextMatcher(m_rest, m_op == Op::Plain ? Qt::CaseInsensitive : Qt::CaseSensitive);
     }
 
-    bool matches(const FormulaValue& v) const {
+    bool matches(const ValueView& v) const {
         switch (m_op) {
         case Op::GreaterEqual:
         case Op::LessEqual:
@@ -57,6 +58,7 @@ public:
         }
         return false;
     }
+    bool matches(const FormulaValue& v) const { return matches(ValueView(v)); }
 
     enum class Op { GreaterEqual, LessEqual, NotEqual, Greater, Less, Equal, Plain };
     Op op() const { return m_op; }
@@ -67,7 +69,7 @@ public:
 private:
 
     // Blank cells hold no number and so meet no numeric comparison.
-    bool compareNumber(const FormulaValue& v) const {
+    bool compareNumber(const ValueView& v) const {
         if (!m_operand || v.isEmpty())
             return false;
         const auto n = v.asNumber();
@@ -100,20 +102,23 @@ Criteria criteriaOf(const FunctionArgs& a, int i) {
 // Ascending positions; none stands for every position.
 using Positions = std::optional<std::vector<quint32>>;
 
-// The positions of a stable range's values that meet the criteria, through an
-// index kept for the range: one per range for equality, one sorted number
-// column for comparisons. None when the criteria have no index ("<>" texts)
-// or the range was not asked before (one question is answered cheaper by a
-// scan than by building an index).
-Positions indexedMatches(const FunctionArgs& a, const CellRange& range, const QList<FormulaValue>& values,
-                         const Criteria& criteria) {
+// The positions of a stable range's values that meet the criteria, and how
+// many values the range holds, through an index kept for the range: one per
+// range for equality, one sorted number column for comparisons. None when the
+// criteria have no index ("<>" texts) or the range was not asked before (one
+// question is answered cheaper by a scan than by building an index).
+struct Indexed {
+    std::vector<quint32> positions;
+    qsizetype size = 0;
+};
+std::optional<Indexed> indexedMatches(const FunctionArgs& a, const CellRange& range, const Criteria& criteria) {
     RangeMemo* memo = a.resolver().rangeMemo();
     const Criteria::Op op = criteria.op();
     if (!memo || op == Criteria::Op::NotEqual)
         return std::nullopt;
     const bool equality = op == Criteria::Op::Equal || op == Criteria::Op::Plain;
     if (!equality && !criteria.operand())
-        return std::vector<quint32>(); // no number to compare with: nothing meets it
+        return Indexed{{}, qsizetype(range.cellCount())}; // no number to compare with: nothing meets it
     bool first = false;
     memo->findOrBuild<bool>(range, RangeMemo::Kind::Asked, {}, [&]() -> RangeMemo::Sized {
         first = true;
@@ -123,18 +128,10 @@ Positions indexedMatches(const FunctionArgs& a, const CellRange& range, const QL
         return std::nullopt;
     if (equality) {
         const Qt::CaseSensitivity cs = op == Criteria::Op::Plain ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        const auto kind = cs == Qt::CaseSensitive ? RangeMemo::Kind::ExactIndex : RangeMemo::Kind::CaselessIndex;
-        const auto index = memo->findOrBuild<ExactKeyIndex>(range, kind, {}, [&]() -> RangeMemo::Sized {
-            auto built = std::make_shared<ExactKeyIndex>(values, cs);
-            return {built, built->bytes()};
-        });
-        return index->positions(criteria.text());
+        const auto index = ExactKeyIndex::kept(a.resolver(), range, cs);
+        return Indexed{index->positions(criteria.text()), index->size()};
     }
-    static const QString kForm = QStringLiteral("sorted, no blanks");
-    const auto order = memo->findOrBuild<NumberOrder>(range, RangeMemo::Kind::NumberOrder, kForm, [&]() -> RangeMemo::Sized {
-        auto built = std::make_shared<NumberOrder>(values, NumberOrder::Form::SortedNoBlank);
-        return {built, built->bytes()};
-    });
+    const auto order = NumberOrder::kept(a.resolver(), range, NumberOrder::Form::SortedNoBlank);
     NumberOrder::Compare compare = NumberOrder::Compare::Greater;
     switch (op) {
     case Criteria::Op::GreaterEqual:
@@ -149,110 +146,175 @@ Positions indexedMatches(const FunctionArgs& a, const CellRange& range, const QL
     default:
         break;
     }
-    return order->positionsWhere(compare, *criteria.operand());
+    return Indexed{order->positionsWhere(compare, *criteria.operand()), order->size()};
 }
 
 // Positions of a later range past the end of its values: COUNTIFS keeps
 // them, the others drop them.
 enum class PastEnd { Keep, Drop };
 
-// The positions among `candidates` (within [0, total)) whose value of
-// argument i meets the criteria of argument i + 1. A large stable range
-// answers through its index while most positions are still candidates; the
-// few left after that are tested one by one, so a formula costs what it
-// matches.
-Positions keepMatching(const FunctionArgs& a, int i, Positions candidates, qsizetype total, PastEnd pastEnd) {
+constexpr qsizetype kNoLimit = std::numeric_limits<qsizetype>::max();
+
+// The positions meeting the criteria, and how many values the range holds.
+struct Matches {
+    std::vector<quint32> positions;
+    qsizetype size = 0;
+};
+
+// The positions among `candidates` (within [0, limit)) whose value of
+// `source` (argument i) meets the criteria of argument i + 1. A large stable range
+// answers through its index while most positions are still candidates, and
+// the few left after that are tested one by one in the values kept for it;
+// any other range is read cell by cell in place, so no value is built per
+// cell.
+Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::AggregateSource& source,
+                     const Positions& candidates, qsizetype limit, PastEnd pastEnd) {
     const Criteria criteria = criteriaOf(a, i + 1);
-    std::optional<CellRange> stable;
-    const auto values = a.aggregateValues(i, &stable);
-    const qsizetype size = values->size();
     const bool keepPast = pastEnd == PastEnd::Keep;
-    Positions indexed;
-    if (stable && (!candidates || qsizetype(candidates->size()) * 4 >= total))
-        indexed = indexedMatches(a, *stable, *values, criteria);
-    std::vector<quint32> out;
-    if (indexed) {
-        for (quint32 p : *indexed) {
-            if (p >= total)
-                break;
-            out.push_back(p);
+    Matches out;
+    const auto addPastEnd = [&] {
+        if (!keepPast)
+            return;
+        if (!candidates) {
+            for (qsizetype p = out.size; p < limit; ++p)
+                out.positions.push_back(quint32(p));
+            return;
         }
-        for (qsizetype p = size; keepPast && p < total; ++p)
-            out.push_back(quint32(p));
-        if (!candidates)
+        for (auto it = std::lower_bound(candidates->begin(), candidates->end(), quint32(out.size));
+             it != candidates->end(); ++it)
+            out.positions.push_back(*it);
+    };
+    const bool stable = source.range && a.isStableRange(*source.range);
+    if (stable && (!candidates || qsizetype(candidates->size()) * 4 >= limit)) {
+        if (auto indexed = indexedMatches(a, *source.range, criteria)) {
+            out.size = indexed->size;
+            for (quint32 p : indexed->positions) {
+                if (p >= limit)
+                    break;
+                out.positions.push_back(p);
+            }
+            addPastEnd();
+            if (!candidates)
+                return out;
+            std::vector<quint32> both;
+            std::set_intersection(out.positions.begin(), out.positions.end(), candidates->begin(),
+                                  candidates->end(), std::back_inserter(both));
+            out.positions = std::move(both);
             return out;
-        std::vector<quint32> both;
-        std::set_intersection(out.begin(), out.end(), candidates->begin(), candidates->end(),
-                              std::back_inserter(both));
-        return both;
+        }
     }
-    const auto meets = [&](qsizetype p) { return p < size ? criteria.matches((*values)[p]) : keepPast; };
-    if (!candidates) {
-        for (qsizetype p = 0; p < total; ++p) {
-            if (meets(p))
-                out.push_back(quint32(p));
+    if (stable && candidates) {
+        const auto values = a.stableValues(*source.range);
+        out.size = values->size();
+        for (quint32 p : *candidates) {
+            if (p < out.size ? criteria.matches((*values)[p]) : keepPast)
+                out.positions.push_back(p);
         }
         return out;
     }
-    for (quint32 p : *candidates) {
-        if (meets(p))
-            out.push_back(p);
+    qsizetype p = 0;
+    if (!candidates) {
+        out.size = a.visitValues(source, [&](const ValueView& v) {
+            if (p < limit && criteria.matches(v))
+                out.positions.push_back(quint32(p));
+            ++p;
+        });
+    } else {
+        auto next = candidates->begin();
+        out.size = a.visitValues(source, [&](const ValueView& v) {
+            if (next != candidates->end() && *next == p) {
+                if (criteria.matches(v))
+                    out.positions.push_back(quint32(p));
+                ++next;
+            }
+            ++p;
+        });
     }
+    addPastEnd();
     return out;
 }
 
 // A target's number; blank cells and texts that are no number add nothing.
-std::optional<double> targetNumber(const FormulaValue& v) {
+template <typename Value> std::optional<double> targetNumber(const Value& v) {
     return v.isEmpty() ? std::nullopt : v.asNumber();
 }
 
-FormulaValue fnCountIf(FunctionArgs& a) {
-    const auto values = a.aggregateValues(0);
-    return qint64(keepMatching(a, 0, std::nullopt, values->size(), PastEnd::Drop)->size());
+// The numbers of the source at the ascending positions (none: every
+// position); positions past its end add nothing.
+QList<double> targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource& source,
+                            const Positions& positions) {
+    QList<double> out;
+    // A stable range keeps its values: a formula matching few of them reads
+    // only those.
+    if (positions && source.range && a.isStableRange(*source.range)) {
+        const auto values = a.stableValues(*source.range);
+        for (quint32 p : *positions) {
+            if (p >= values->size())
+                break;
+            if (const auto x = targetNumber((*values)[p]))
+                out.append(*x);
+        }
+        return out;
+    }
+    qsizetype p = 0;
+    auto next = positions ? positions->begin() : std::vector<quint32>::const_iterator();
+    a.visitValues(source, [&](const ValueView& v) {
+        if (positions) {
+            if (next == positions->end() || *next != p) {
+                ++p;
+                return;
+            }
+            ++next;
+        }
+        if (const auto x = targetNumber(v))
+            out.append(*x);
+        ++p;
+    });
+    return out;
 }
 
-struct Total {
-    double sum = 0;
-    qint64 count = 0;
-};
+FormulaValue fnCountIf(FunctionArgs& a) {
+    return qint64(keepMatching(a, 0, a.aggregateSource(0), std::nullopt, kNoLimit, PastEnd::Drop).positions.size());
+}
 
 // SUMIF and AVERAGEIF: the numbers of the targets (the range itself when no
-// third argument) at the positions whose value meets the criteria.
-Total conditionalTotal(const FunctionArgs& a) {
-    const auto values = a.aggregateValues(0);
-    const auto targets = a.count() >= 3 ? a.aggregateValues(2) : values;
-    const qsizetype n = std::min(values->size(), targets->size());
-    Total t;
-    const Positions matches = keepMatching(a, 0, std::nullopt, n, PastEnd::Drop);
-    for (quint32 p : *matches) {
-        if (const auto x = targetNumber((*targets)[p])) {
-            t.sum += *x;
-            ++t.count;
-        }
-    }
-    return t;
+// third argument) at the positions whose value meets the criteria; a
+// position past the end of either adds nothing.
+QList<double> conditionalTargets(const FunctionArgs& a) {
+    const FunctionArgs::AggregateSource values = a.aggregateSource(0);
+    const FunctionArgs::AggregateSource targets = a.count() >= 3 ? a.aggregateSource(2) : values;
+    const Matches matches = keepMatching(a, 0, values, std::nullopt, kNoLimit, PastEnd::Drop);
+    return targetNumbers(a, targets, matches.positions);
+}
+
+double sumOf(const QList<double>& xs) {
+    double sum = 0;
+    for (double x : xs)
+        sum += x;
+    return sum;
 }
 
 FormulaValue fnSumIf(FunctionArgs& a) {
-    return conditionalTotal(a).sum;
+    return sumOf(conditionalTargets(a));
 }
 
 FormulaValue fnAverageIf(FunctionArgs& a) {
-    const Total t = conditionalTotal(a);
-    if (t.count == 0)
+    const QList<double> xs = conditionalTargets(a);
+    if (xs.isEmpty())
         return FormulaError::DivisionByZero;
-    return t.sum / double(t.count);
+    return sumOf(xs) / double(xs.size());
 }
 
 // A position of a later range past the end of the first keeps its flag.
 FormulaValue fnCountIfs(FunctionArgs& a) {
     if (a.count() % 2 != 0)
         return FormulaError::InvalidValue;
-    const qsizetype total = a.aggregateValues(0)->size();
-    Positions candidates;
-    for (int pair = 0; pair < a.count(); pair += 2)
-        candidates = keepMatching(a, pair, std::move(candidates), total, PastEnd::Keep);
-    return qint64(candidates ? qsizetype(candidates->size()) : total);
+    Matches first = keepMatching(a, 0, a.aggregateSource(0), std::nullopt, kNoLimit, PastEnd::Drop);
+    const qsizetype total = first.size;
+    Positions candidates = std::move(first.positions);
+    for (int pair = 2; pair < a.count(); pair += 2)
+        candidates = keepMatching(a, pair, a.aggregateSource(pair), candidates, total, PastEnd::Keep).positions;
+    return qint64(candidates->size());
 }
 
 // The numbers of the first argument at the positions that meet every pair; a
@@ -260,33 +322,21 @@ FormulaValue fnCountIfs(FunctionArgs& a) {
 std::optional<QList<double>> matchingTargets(const FunctionArgs& a) {
     if (a.count() % 2 == 0)
         return std::nullopt;
-    const auto targets = a.aggregateValues(0);
+    const FunctionArgs::AggregateSource targets = a.aggregateSource(0);
+    // Positions past the targets' end are dropped when their numbers are
+    // read; the range's size only tells when an index pays.
+    const qsizetype limit = targets.range ? qsizetype(targets.range->cellCount()) : targets.values.size();
     Positions candidates;
     for (int pair = 1; pair < a.count(); pair += 2)
-        candidates = keepMatching(a, pair, std::move(candidates), targets->size(), PastEnd::Drop);
-    QList<double> out;
-    const auto add = [&](qsizetype p) {
-        if (const auto x = targetNumber((*targets)[p]))
-            out.append(*x);
-    };
-    if (!candidates) {
-        for (qsizetype p = 0; p < targets->size(); ++p)
-            add(p);
-    } else {
-        for (quint32 p : *candidates)
-            add(p);
-    }
-    return out;
+        candidates = keepMatching(a, pair, a.aggregateSource(pair), candidates, limit, PastEnd::Drop).positions;
+    return targetNumbers(a, targets, candidates);
 }
 
 FormulaValue fnSumIfs(FunctionArgs& a) {
     const auto xs = matchingTargets(a);
     if (!xs)
         return FormulaError::InvalidValue;
-    double sum = 0;
-    for (double x : *xs)
-        sum += x;
-    return sum;
+    return sumOf(*xs);
 }
 
 FormulaValue fnAverageIfs(FunctionArgs& a) {
@@ -295,10 +345,7 @@ FormulaValue fnAverageIfs(FunctionArgs& a) {
         return FormulaError::InvalidValue;
     if (xs->isEmpty())
         return FormulaError::DivisionByZero;
-    double sum = 0;
-    for (double x : *xs)
-        sum += x;
-    return sum / double(xs->size());
+    return sumOf(*xs) / double(xs->size());
 }
 
 FormulaValue fnMaxIfs(FunctionArgs& a) {

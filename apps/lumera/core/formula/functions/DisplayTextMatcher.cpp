@@ -40,7 +40,7 @@ DisplayTextMatcher::DisplayTextMatcher(const QString& text, Qt::CaseSensitivity 
         m_number = n;
 }
 
-bool DisplayTextMatcher::matches(const FormulaValue& v) const {
+bool DisplayTextMatcher::matches(const ValueView& v) const {
     switch (v.type()) {
     case FormulaValue::Type::Number: {
         // Equal display texts of two numbers mean equal numbers of the same sign.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/FormulaValue.h"
+#include "formula/ValueView.h"
 
 #include <QString>
 #include <optional>
@@ -13,7 +14,8 @@ class DisplayTextMatcher {
 public:
     DisplayTextMatcher(const QString& text, Qt::CaseSensitivity cs);
 
-    bool matches(const FormulaValue& v) const;
+    bool matches(const FormulaValue& v) const { return matches(ValueView(v)); }
+    bool matches(const ValueView& v) const;
     const QString& text() const { return m_text; }
 
 private:

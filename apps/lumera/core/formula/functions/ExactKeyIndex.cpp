@@ -1,56 +1,94 @@
 #include "formula/functions/ExactKeyIndex.h"
 
+#include "formula/CellResolver.h"
+#include "formula/FormulaLimits.h"
 #include "formatkit/NumberText.h"
 #include "model/TextUnits.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numeric>
+
+namespace {
+
+// Orders numbers as they compare, with -0 below 0: their display texts differ.
+quint64 orderKey(double x) {
+    const quint64 bits = std::bit_cast<quint64>(x);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+}
+
+} // namespace
 
 QString ExactKeyIndex::keyOf(const QString& shown) const {
     const QString composed = TextUnits::nfc(shown);
     return m_cs == Qt::CaseSensitive ? composed : composed.toCaseFolded();
 }
 
-ExactKeyIndex::ExactKeyIndex(const QList<FormulaValue>& values, Qt::CaseSensitivity cs) : m_cs(cs) {
-    constexpr quint32 kNone = ~quint32(0);
-    std::vector<quint32> groupOf(size_t(values.size()), kNone);
-    std::vector<quint32> sizes;
-    const auto groupFor = [&](auto& table, const auto& key) {
-        auto it = table.find(key);
-        if (it == table.end()) {
-            it = table.insert(key, quint32(sizes.size()));
-            sizes.push_back(0);
-        }
-        return *it;
-    };
-    m_blanks = 0;
-    sizes.push_back(0);
+ExactKeyIndex::ExactKeyIndex(const CellResolver& cells, const CellRange& range, Qt::CaseSensitivity cs)
+    : m_cs(cs) {
+    std::vector<quint32> numberPositions;
+    // Group and position of each value that is no number.
+    std::vector<std::pair<quint32, quint32>> others;
+    std::vector<quint32> sizes{0}; // the blank values' group first
     qint64 textBytes = 0;
-    for (qsizetype p = 0; p < values.size(); ++p) {
-        const FormulaValue& v = values[p];
-        quint32 g = kNone;
+    bool inOrder = true;
+    const size_t expected = size_t(std::min<qint64>(range.cellCount(), FormulaLimits::kMaxAggregateCells));
+    m_numbers.reserve(expected);
+    numberPositions.reserve(expected);
+    quint32 p = 0;
+    cells.visitValues(range, [&](const ValueView& v) {
         switch (v.type()) {
         case FormulaValue::Type::Number:
             // NaN equals nothing.
-            if (!std::isnan(v.numberValue()))
-                g = groupFor(m_numbers, std::bit_cast<quint64>(v.numberValue()));
+            if (!std::isnan(v.numberValue())) {
+                if (!m_numbers.empty() && orderKey(m_numbers.back()) > orderKey(v.numberValue()))
+                    inOrder = false;
+                m_numbers.push_back(v.numberValue());
+                numberPositions.push_back(p);
+            }
             break;
         case FormulaValue::Type::Empty:
-            g = m_blanks;
+            others.emplace_back(m_blanks, p);
+            ++sizes[m_blanks];
             break;
         default: {
-            const qsizetype before = m_texts.size();
-            const QString key = keyOf(v.isText() ? v.textValue() : v.description());
-            g = groupFor(m_texts, key);
-            if (m_texts.size() != before)
+            const QString key = keyOf(v.type() == FormulaValue::Type::Text ? v.textValue() : v.description());
+            auto it = m_texts.find(key);
+            if (it == m_texts.end()) {
+                it = m_texts.insert(key, quint32(sizes.size()));
+                sizes.push_back(0);
                 textBytes += 2 * key.size();
+            }
+            others.emplace_back(*it, p);
+            ++sizes[*it];
             break;
         }
         }
-        groupOf[size_t(p)] = g;
-        if (g != kNone)
-            ++sizes[g];
+        ++p;
+    });
+    m_size = p;
+
+    if (!inOrder) {
+        // Sorted by number; equal numbers keep their order of position.
+        std::vector<quint32> order(m_numbers.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](quint32 a, quint32 b) { return orderKey(m_numbers[a]) < orderKey(m_numbers[b]); });
+        std::vector<double> numbers(m_numbers.size());
+        std::vector<quint32> positions(m_numbers.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            numbers[i] = m_numbers[order[i]];
+            positions[i] = numberPositions[order[i]];
+        }
+        m_numbers = std::move(numbers);
+        numberPositions = std::move(positions);
     }
+    m_numbers.shrink_to_fit();
+    // Numbers read in order from the first position on need no positions.
+    if (numberPositions.empty() || numberPositions.back() != numberPositions.size() - 1 || !inOrder)
+        m_numberPositions = std::move(numberPositions);
+
     m_starts.resize(sizes.size() + 1);
     quint32 at = 0;
     for (size_t g = 0; g < sizes.size(); ++g) {
@@ -60,23 +98,36 @@ ExactKeyIndex::ExactKeyIndex(const QList<FormulaValue>& values, Qt::CaseSensitiv
     m_starts[sizes.size()] = at;
     m_positions.resize(at);
     std::vector<quint32> fill(m_starts.begin(), m_starts.end() - 1);
-    for (size_t p = 0; p < groupOf.size(); ++p) {
-        if (groupOf[p] != kNone)
-            m_positions[fill[groupOf[p]]++] = quint32(p);
-    }
-    m_bytes = qint64(m_positions.size() + m_starts.size()) * 4 + m_numbers.size() * 32 + m_texts.size() * 64 +
-              textBytes;
+    for (const auto& [group, position] : others)
+        m_positions[fill[group]++] = position;
+    m_bytes = qint64(m_numbers.size()) * 8 + qint64(m_numberPositions.size() + m_positions.size() + m_starts.size()) * 4 +
+              m_texts.size() * 64 + textBytes;
 }
 
-int ExactKeyIndex::groupsOf(const QString& text, quint32 (&out)[3]) const {
-    int n = 0;
+std::shared_ptr<const ExactKeyIndex> ExactKeyIndex::kept(const CellResolver& cells, const CellRange& range,
+                                                         Qt::CaseSensitivity cs) {
+    const auto kind = cs == Qt::CaseSensitive ? RangeMemo::Kind::ExactIndex : RangeMemo::Kind::CaselessIndex;
+    return cells.rangeMemo()->findOrBuild<ExactKeyIndex>(range, kind, {}, [&]() -> RangeMemo::Sized {
+        auto built = std::make_shared<ExactKeyIndex>(cells, range, cs);
+        return {built, built->bytes()};
+    });
+}
+
+std::pair<size_t, size_t> ExactKeyIndex::numbersOf(const QString& text) const {
     // Only a number's own display form ("5", not "5.0" or "05") equals it.
-    if (const auto number = NumberText::parse(text);
-        number && NumberText::format(*number).compare(text, m_cs) == 0) {
-        const auto it = m_numbers.constFind(std::bit_cast<quint64>(*number));
-        if (it != m_numbers.cend())
-            out[n++] = *it;
-    }
+    const auto number = NumberText::parse(text);
+    if (!number || m_numbers.empty() || NumberText::format(*number).compare(text, m_cs) != 0)
+        return {0, 0};
+    const quint64 key = orderKey(*number);
+    const auto lower = std::lower_bound(m_numbers.begin(), m_numbers.end(), key,
+                                        [](double x, quint64 k) { return orderKey(x) < k; });
+    const auto upper =
+        std::upper_bound(lower, m_numbers.end(), key, [](quint64 k, double x) { return k < orderKey(x); });
+    return {size_t(lower - m_numbers.begin()), size_t(upper - m_numbers.begin())};
+}
+
+int ExactKeyIndex::groupsOf(const QString& text, quint32 (&out)[2]) const {
+    int n = 0;
     if (const auto it = m_texts.constFind(keyOf(text)); it != m_texts.cend())
         out[n++] = *it;
     if (text.isEmpty())
@@ -85,9 +136,11 @@ int ExactKeyIndex::groupsOf(const QString& text, quint32 (&out)[3]) const {
 }
 
 qsizetype ExactKeyIndex::first(const QString& text) const {
-    quint32 groups[3];
-    const int n = groupsOf(text, groups);
     qsizetype best = -1;
+    if (const auto [begin, end] = numbersOf(text); begin < end)
+        best = numberPosition(begin);
+    quint32 groups[2];
+    const int n = groupsOf(text, groups);
     for (int i = 0; i < n; ++i) {
         const quint32 begin = m_starts[groups[i]], end = m_starts[groups[i] + 1];
         if (begin < end && (best < 0 || m_positions[begin] < best))
@@ -97,9 +150,12 @@ qsizetype ExactKeyIndex::first(const QString& text) const {
 }
 
 std::vector<quint32> ExactKeyIndex::positions(const QString& text) const {
-    quint32 groups[3];
-    const int n = groupsOf(text, groups);
     std::vector<quint32> out;
+    const auto [first, last] = numbersOf(text);
+    for (size_t i = first; i < last; ++i)
+        out.push_back(numberPosition(i));
+    quint32 groups[2];
+    const int n = groupsOf(text, groups);
     for (int i = 0; i < n; ++i) {
         const auto begin = m_positions.begin() + m_starts[groups[i]];
         const auto end = m_positions.begin() + m_starts[groups[i] + 1];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formula/CellResolver.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
 
@@ -217,20 +218,29 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
     return out;
 }
 
-std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const CellRange& range) const {
+bool FunctionArgs::isStableRange(const CellRange& range) const {
     // Small ranges are cheaper to read again than to check.
     constexpr qint64 kMinimumCells = 512;
     RangeMemo* memo = resolver().rangeMemo();
     if (!memo || range.cellCount() < kMinimumCells || range.cellCount() > FormulaLimits::kMaxAggregateCells)
-        return nullptr;
-    return memo->findOrBuild<QList<FormulaValue>>(range, RangeMemo::Kind::Values, {}, [&]() -> RangeMemo::Sized {
+        return false;
+    return memo->findOrBuild<bool>(range, RangeMemo::Kind::Stable, {}, [&]() -> RangeMemo::Sized {
         if (!resolver().isStable(range))
             return {};
-        auto values = std::make_shared<QList<FormulaValue>>();
-        resolver().appendValues(range, *values);
-        // Texts are shared with the cells.
-        return {values, values->size() * qint64(sizeof(FormulaValue))};
-    });
+        return {std::make_shared<bool>(true), 0};
+    }) != nullptr;
+}
+
+std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const CellRange& range) const {
+    if (!isStableRange(range))
+        return nullptr;
+    return resolver().rangeMemo()->findOrBuild<QList<FormulaValue>>(
+        range, RangeMemo::Kind::Values, {}, [&]() -> RangeMemo::Sized {
+            auto values = std::make_shared<QList<FormulaValue>>();
+            resolver().appendValues(range, *values);
+            // Texts are shared with the cells.
+            return {values, values->size() * qint64(sizeof(FormulaValue))};
+        });
 }
 
 std::optional<CellRange> FunctionArgs::listRange(int i) const {
@@ -239,24 +249,46 @@ std::optional<CellRange> FunctionArgs::listRange(int i) const {
     return readableRange(m_evaluator.range(node(i).range()), FormulaLimits::kMaxAggregateCells);
 }
 
-std::shared_ptr<const QList<FormulaValue>> FunctionArgs::aggregateValues(int i,
-                                                                         std::optional<CellRange>* stable) const {
+FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
+    AggregateSource source;
     if (has(i) && node(i).kind() != FormulaNode::Kind::CellRef) {
         if (const auto range = reference(i)) {
-            const auto readable = readableRange(*range, FormulaLimits::kMaxAggregateCells);
-            if (!readable)
-                return std::make_shared<QList<FormulaValue>>();
-            if (auto kept = stableValues(*readable)) {
-                if (stable)
-                    *stable = *readable;
-                return kept;
-            }
-            auto out = std::make_shared<QList<FormulaValue>>();
-            resolver().appendValues(*readable, *out);
-            return out;
+            source.range = readableRange(*range, FormulaLimits::kMaxAggregateCells);
+            return source;
         }
     }
-    return std::make_shared<QList<FormulaValue>>(values(i));
+    source.values = values(i);
+    return source;
+}
+
+qsizetype FunctionArgs::visitValues(const AggregateSource& source,
+                                    const std::function<void(const ValueView&)>& visit) const {
+    if (!source.range) {
+        for (const FormulaValue& v : source.values)
+            visit(ValueView(v));
+        return source.values.size();
+    }
+    qsizetype count = 0;
+    resolver().visitValues(*source.range, [&](const ValueView& v) {
+        visit(v);
+        ++count;
+    });
+    return count;
+}
+
+std::shared_ptr<const QList<FormulaValue>> FunctionArgs::aggregateValues(int i,
+                                                                         std::optional<CellRange>* stable) const {
+    AggregateSource source = aggregateSource(i);
+    if (!source.range)
+        return std::make_shared<QList<FormulaValue>>(std::move(source.values));
+    if (auto kept = stableValues(*source.range)) {
+        if (stable)
+            *stable = *source.range;
+        return kept;
+    }
+    auto out = std::make_shared<QList<FormulaValue>>();
+    resolver().appendValues(*source.range, *out);
+    return out;
 }
 
 FormulaArray FunctionArgs::rows(int i) const {

@@ -3,9 +3,11 @@
 #include "formula/CellRange.h"
 #include "formula/FormulaNode.h"
 #include "formula/FormulaValue.h"
+#include "formula/ValueView.h"
 
 #include <QList>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -111,10 +113,26 @@ public:
     // is read once and kept; `stable` is then set to the range whose values
     // they are, so data derived from them can be kept under it.
     std::shared_ptr<const QList<FormulaValue>> aggregateValues(int i, std::optional<CellRange>* stable = nullptr) const;
+    // What aggregateValues(i) reads, not read yet: the range of a range
+    // argument (clipped as there; none when it is past the limit, and then
+    // nothing is read), or the values of any other argument.
+    struct AggregateSource {
+        std::optional<CellRange> range;
+        QList<FormulaValue> values;
+    };
+    AggregateSource aggregateSource(int i) const;
+    // Hands the source's values to `visit` in order, each as a view valid
+    // during that call only, without building a value per cell; returns how
+    // many there were.
+    qsizetype visitValues(const AggregateSource& source, const std::function<void(const ValueView&)>& visit) const;
     // The values of a large range that cannot change during the calculation,
     // read once and kept in the resolver's memo; null for any other range.
     // The range must be readable (values() clips ranges past the limit).
     std::shared_ptr<const QList<FormulaValue>> stableValues(const CellRange& range) const;
+    // Whether the range is large enough to keep data for and cannot change
+    // during the calculation (the answer is kept in the resolver's memo):
+    // stableValues() and the lookup indexes are kept for such ranges only.
+    bool isStableRange(const CellRange& range) const;
 
     // The argument as an array: a range's values row by row, an array result
     // itself, anything else one value.

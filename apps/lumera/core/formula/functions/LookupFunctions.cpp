@@ -25,35 +25,18 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // the caller must scan.
 std::optional<qsizetype> indexedFind(const FunctionArgs& a, const CellRange& range, const FormulaValue& key,
                                      Qt::CaseSensitivity cs) {
-    RangeMemo* memo = a.resolver().rangeMemo();
-    if (!memo)
+    if (!a.isStableRange(range))
         return std::nullopt;
-    const auto values = a.stableValues(range);
-    if (!values)
-        return std::nullopt;
-    const auto kind = cs == Qt::CaseSensitive ? RangeMemo::Kind::ExactIndex : RangeMemo::Kind::CaselessIndex;
-    const auto index = memo->findOrBuild<ExactKeyIndex>(range, kind, {}, [&]() -> RangeMemo::Sized {
-        auto built = std::make_shared<ExactKeyIndex>(*values, cs);
-        return {built, built->bytes()};
-    });
-    return index->first(key.description());
+    return ExactKeyIndex::kept(a.resolver(), range, cs)->first(key.description());
 }
 
 // The form of the numbers of a large range that cannot change, built once per
 // calculation; null when there is none and the caller must scan.
 std::shared_ptr<const NumberOrder> numberOrder(const FunctionArgs& a, const CellRange& range,
                                                NumberOrder::Form form) {
-    RangeMemo* memo = a.resolver().rangeMemo();
-    if (!memo)
+    if (!a.isStableRange(range))
         return nullptr;
-    const auto values = a.stableValues(range);
-    if (!values)
-        return nullptr;
-    return memo->findOrBuild<NumberOrder>(range, RangeMemo::Kind::NumberOrder, QString::number(int(form)),
-                                          [&]() -> RangeMemo::Sized {
-                                              auto built = std::make_shared<NumberOrder>(*values, form);
-                                              return {built, built->bytes()};
-                                          });
+    return NumberOrder::kept(a.resolver(), range, form);
 }
 
 // The same for a list argument.

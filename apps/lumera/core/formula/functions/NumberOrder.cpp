@@ -1,5 +1,8 @@
 #include "formula/functions/NumberOrder.h"
 
+#include "formula/CellResolver.h"
+#include "formula/FormulaLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,51 +10,66 @@
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-NumberOrder::NumberOrder(const QList<FormulaValue>& values, Form form) {
-    const auto numberAt = [&](qsizetype p) -> std::optional<double> {
-        if (form == Form::SortedNoBlank && values[p].isEmpty())
-            return std::nullopt;
-        const auto x = values[p].asNumber();
-        // NaN compares false with everything, as a value without a number does.
-        return x && !std::isnan(*x) ? x : std::nullopt;
-    };
-    const qsizetype n = values.size();
+NumberOrder::NumberOrder(const CellResolver& cells, const CellRange& range, Form form) {
+    // Each position's number; NaN for none, as NaN compares false with
+    // everything, as a value without a number does.
+    std::vector<double> numbers;
+    numbers.reserve(size_t(std::min<qint64>(range.cellCount(), FormulaLimits::kMaxAggregateCells)));
+    cells.visitValues(range, [&](const ValueView& v) {
+        std::optional<double> x;
+        if (form != Form::SortedNoBlank || !v.isEmpty())
+            x = v.asNumber();
+        numbers.push_back(x ? *x : kNaN);
+    });
+    const qsizetype n = qsizetype(numbers.size());
+    m_size = n;
     switch (form) {
     case Form::RunningMax: {
-        m_extremes.resize(size_t(n));
+        // The numbers are replaced by their running maximum where they stand.
         double best = -kInfinity;
-        for (qsizetype p = 0; p < n; ++p) {
-            if (const auto x = numberAt(p))
-                best = std::max(best, *x);
-            m_extremes[size_t(p)] = best;
+        for (double& x : numbers) {
+            if (!std::isnan(x))
+                best = std::max(best, x);
+            x = best;
         }
+        m_extremes = std::move(numbers);
         break;
     }
     case Form::SuffixMin:
     case Form::SuffixMax: {
         const bool min = form == Form::SuffixMin;
-        m_extremes.resize(size_t(n));
         double best = min ? kInfinity : -kInfinity;
         for (qsizetype p = n - 1; p >= 0; --p) {
-            if (const auto x = numberAt(p))
-                best = min ? std::min(best, *x) : std::max(best, *x);
-            m_extremes[size_t(p)] = best;
+            double& x = numbers[size_t(p)];
+            if (!std::isnan(x))
+                best = min ? std::min(best, x) : std::max(best, x);
+            x = best;
         }
+        m_extremes = std::move(numbers);
         break;
     }
     case Form::Sorted:
     case Form::SortedNoBlank:
-        m_sorted.reserve(size_t(n));
         for (qsizetype p = 0; p < n; ++p) {
-            if (const auto x = numberAt(p))
-                m_sorted.push_back(Entry{*x, quint32(p)});
+            if (!std::isnan(numbers[size_t(p)]))
+                m_sorted.push_back(Entry{numbers[size_t(p)], quint32(p)});
         }
         std::stable_sort(m_sorted.begin(), m_sorted.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+        m_sorted.shrink_to_fit();
         break;
     }
+}
+
+std::shared_ptr<const NumberOrder> NumberOrder::kept(const CellResolver& cells, const CellRange& range, Form form) {
+    return cells.rangeMemo()->findOrBuild<NumberOrder>(range, RangeMemo::Kind::NumberOrder, QString::number(int(form)),
+                                                       [&]() -> RangeMemo::Sized {
+                                                           auto built = std::make_shared<NumberOrder>(cells, range, form);
+                                                           return {built, built->bytes()};
+                                                       });
 }
 
 qint64 NumberOrder::bytes() const {

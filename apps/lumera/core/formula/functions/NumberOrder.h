@@ -1,15 +1,19 @@
 #pragma once
 
-#include "formula/FormulaValue.h"
+#include "formula/CellRange.h"
 
-#include <QList>
+#include <QtGlobal>
+#include <memory>
 #include <vector>
+
+class CellResolver;
 
 // What approximate lookups and numeric criteria ask of a list of values,
 // answered by binary search over a form built once per list. Each answer is
 // the one a scan from the top gives, on any data, sorted or not. A value's
 // number is FormulaValue::asNumber() (blank values are 0), or, in the form
-// for criteria, the same without the blank values.
+// for criteria, the same without the blank values. The values are read
+// through a resolver, in place.
 class NumberOrder {
 public:
     enum class Form : quint8 {
@@ -19,7 +23,10 @@ public:
         Sorted,        // nearest...(), closest...()
         SortedNoBlank, // positionsWhere()
     };
-    NumberOrder(const QList<FormulaValue>& values, Form form);
+    NumberOrder(const CellResolver& cells, const CellRange& range, Form form);
+    // The form of a range that cannot change during the calculation, built
+    // once and kept in the resolver's memo (which must be set).
+    static std::shared_ptr<const NumberOrder> kept(const CellResolver& cells, const CellRange& range, Form form);
 
     // The first position whose number is above t; -1: none.
     qsizetype firstAbove(double t) const;
@@ -39,6 +46,8 @@ public:
     std::vector<quint32> positionsWhere(Compare op, double t) const;
 
     qint64 bytes() const;
+    // How many values the range holds.
+    qsizetype size() const { return m_size; }
 
 private:
     struct Entry {
@@ -47,4 +56,5 @@ private:
     };
     std::vector<double> m_extremes; // RunningMax, SuffixMin, SuffixMax: one per position
     std::vector<Entry> m_sorted;    // Sorted forms: by number, then position
+    qsizetype m_size = 0;
 };
