@@ -96,7 +96,9 @@ qsizetype NumberOrder::lastNotAbove(double t) const {
 qsizetype NumberOrder::lastNotBelow(double t) const {
     if (std::isnan(t))
         return -1;
-    const auto it = std::lower_bound(m_extremes.begin(), m_extremes.end(), t, std::greater<double>());
+    // The maximum of the numbers from each position on falls with the
+    // position; where it is last not below t, the number itself is not.
+    const auto it = std::partition_point(m_extremes.begin(), m_extremes.end(), [t](double x) { return x >= t; });
     return (it - m_extremes.begin()) - 1;
 }
 
