@@ -29,14 +29,16 @@ public:
     virtual void appendValues(const CellRange& range, QList<FormulaValue>& out) const = 0;
 
     // Hands each value appendValues() would append to `visit`, in the same
-    // order, as a view valid during that call only. Resolvers that can read
-    // their cells in place do so without building a value per cell.
+    // order, as a view valid during that call only; returns how many there
+    // were. Resolvers that can read their cells in place do so without
+    // building a value per cell.
     using ValueVisitor = std::function<void(const ValueView&)>;
-    virtual void visitValues(const CellRange& range, const ValueVisitor& visit) const {
+    virtual qsizetype visitValues(const CellRange& range, const ValueVisitor& visit) const {
         QList<FormulaValue> values;
         appendValues(range, values);
         for (const FormulaValue& v : values)
             visit(ValueView(v));
+        return values.size();
     }
 
     // The numbers of the range's cells (FormulaValue::numberFromCell), row by

@@ -1145,14 +1145,12 @@ void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& 
 }
 
 // As appendValues, the cells read in place.
-void SheetCalculator::visitValues(const CellRange& range, const ValueVisitor& visit) const {
+qsizetype SheetCalculator::visitValues(const CellRange& range, const ValueVisitor& visit) const {
     const Sheet* grid = gridFor(range.sheet());
     if (!grid)
-        return;
-    if (range.top() < 0 || range.left() < 0) {
-        CellResolver::visitValues(range, visit);
-        return;
-    }
+        return 0;
+    if (range.top() < 0 || range.left() < 0)
+        return CellResolver::visitValues(range, visit);
     const qsizetype width = qsizetype(range.right()) - range.left() + 1;
     const ValueView blank;
     qsizetype at = 0;
@@ -1170,6 +1168,7 @@ void SheetCalculator::visitValues(const CellRange& range, const ValueVisitor& vi
                                  }
                              });
     blanksTo(width * (qsizetype(range.bottom()) - range.top() + 1));
+    return at;
 }
 
 void SheetCalculator::appendNumbers(const CellRange& range, QList<double>& out) const {

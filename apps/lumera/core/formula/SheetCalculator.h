@@ -162,7 +162,7 @@ public:
     // CellResolver
     FormulaValue cellValue(const CellRef& ref) const override;
     void appendValues(const CellRange& range, QList<FormulaValue>& out) const override;
-    void visitValues(const CellRange& range, const ValueVisitor& visit) const override;
+    qsizetype visitValues(const CellRange& range, const ValueVisitor& visit) const override;
     void appendNumbers(const CellRange& range, QList<double>& out) const override;
     std::optional<FormulaError> firstError(const CellRange& range) const override;
     std::optional<CellRange> clipToStored(const CellRange& range) const override;

@@ -268,12 +268,7 @@ qsizetype FunctionArgs::visitValues(const AggregateSource& source,
             visit(ValueView(v));
         return source.values.size();
     }
-    qsizetype count = 0;
-    resolver().visitValues(*source.range, [&](const ValueView& v) {
-        visit(v);
-        ++count;
-    });
-    return count;
+    return resolver().visitValues(*source.range, visit);
 }
 
 std::shared_ptr<const QList<FormulaValue>> FunctionArgs::aggregateValues(int i,
