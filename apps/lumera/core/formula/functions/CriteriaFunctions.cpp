@@ -99,6 +99,20 @@ Criteria criteriaOf(const FunctionArgs& a, int i) {
     return Criteria(a.value(i).description());
 }
 
+// Whether the range was asked for in this way before in the calculation;
+// notes that it now was. A range read only once is read in place, cheaper
+// than building what later questions would share.
+const QString kCriteria = QStringLiteral("criteria");
+const QString kValues = QStringLiteral("values");
+bool askedBefore(const FunctionArgs& a, const CellRange& range, const QString& use) {
+    bool first = false;
+    a.resolver().rangeMemo()->findOrBuild<bool>(range, RangeMemo::Kind::Asked, use, [&]() -> RangeMemo::Sized {
+        first = true;
+        return {std::make_shared<bool>(true), 0};
+    });
+    return !first;
+}
+
 // Ascending positions; none stands for every position.
 using Positions = std::optional<std::vector<quint32>>;
 
@@ -119,12 +133,7 @@ std::optional<Indexed> indexedMatches(const FunctionArgs& a, const CellRange& ra
     const bool equality = op == Criteria::Op::Equal || op == Criteria::Op::Plain;
     if (!equality && !criteria.operand())
         return Indexed{{}, qsizetype(range.cellCount())}; // no number to compare with: nothing meets it
-    bool first = false;
-    memo->findOrBuild<bool>(range, RangeMemo::Kind::Asked, {}, [&]() -> RangeMemo::Sized {
-        first = true;
-        return {std::make_shared<bool>(true), 0};
-    });
-    if (first)
+    if (!askedBefore(a, range, kCriteria))
         return std::nullopt;
     if (equality) {
         const Qt::CaseSensitivity cs = op == Criteria::Op::Plain ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -164,9 +173,9 @@ struct Matches {
 // The positions among `candidates` (within [0, limit)) whose value of
 // `source` (argument i) meets the criteria of argument i + 1. A large stable range
 // answers through its index while most positions are still candidates, and
-// the few left after that are tested one by one in the values kept for it;
-// any other range is read cell by cell in place, so no value is built per
-// cell.
+// the few left after that are tested one by one in the values kept for it
+// (once it was read before); any other range is read cell by cell in place,
+// so no value is built per cell.
 Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::AggregateSource& source,
                      const Positions& candidates, qsizetype limit, PastEnd pastEnd) {
     const Criteria criteria = criteriaOf(a, i + 1);
@@ -203,7 +212,7 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
             return out;
         }
     }
-    if (stable && candidates) {
+    if (stable && candidates && askedBefore(a, *source.range, kValues)) {
         const auto values = a.stableValues(*source.range);
         out.size = values->size();
         for (quint32 p : *candidates) {
@@ -244,9 +253,9 @@ template <typename Value> std::optional<double> targetNumber(const Value& v) {
 QList<double> targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource& source,
                             const Positions& positions) {
     QList<double> out;
-    // A stable range keeps its values: a formula matching few of them reads
-    // only those.
-    if (positions && source.range && a.isStableRange(*source.range)) {
+    // A stable range read before keeps its values: a formula matching few of
+    // them reads only those. Read once, it is cheaper read in place.
+    if (positions && source.range && a.isStableRange(*source.range) && askedBefore(a, *source.range, kValues)) {
         const auto values = a.stableValues(*source.range);
         for (quint32 p : *positions) {
             if (p >= values->size())
