@@ -86,8 +86,10 @@ ExactKeyIndex::ExactKeyIndex(const CellResolver& cells, const CellRange& range, 
     }
     m_numbers.shrink_to_fit();
     // Numbers read in order from the first position on need no positions.
-    if (numberPositions.empty() || numberPositions.back() != numberPositions.size() - 1 || !inOrder)
+    if (numberPositions.empty() || numberPositions.back() != numberPositions.size() - 1 || !inOrder) {
         m_numberPositions = std::move(numberPositions);
+        m_numberPositions.shrink_to_fit();
+    }
 
     m_starts.resize(sizes.size() + 1);
     quint32 at = 0;
