@@ -1,6 +1,7 @@
 #include "model/Cell.h"
 
 #include "formatkit/NumberText.h"
+#include "platform/SlotPool.h"
 
 #include <cstring>
 
@@ -15,6 +16,31 @@ public:
 private:
     const QString m_text;
 };
+
+// Formula blocks come from pools of their two sizes: a million formulas pay
+// 24 or 32 bytes each rather than the general allocator's 32 or 48.
+SlotPool& poolFor(size_t bytes) {
+    static SlotPool* const small = new SlotPool(24); // outlive every static cell
+    static SlotPool* const large = new SlotPool(32);
+    Q_ASSERT(bytes == 24 || bytes == 32);
+    return bytes == 24 ? *small : *large;
+}
+
+template <typename T, typename... Args> T* newBlock(Args&&... args) {
+    SlotPool& pool = poolFor(sizeof(T));
+    void* slot = pool.allocate();
+    try {
+        return new (slot) T(std::forward<Args>(args)...);
+    } catch (...) {
+        pool.deallocate(slot);
+        throw;
+    }
+}
+
+template <typename T> void deleteBlock(T* block) {
+    block->~T();
+    poolFor(sizeof(T)).deallocate(block);
+}
 
 bool isTextKind(CellKind kind) {
     return kind == CellKind::Text || kind == CellKind::Error;
@@ -106,16 +132,17 @@ Cell::Cell(const Cell& other)
 
 Cell::Extra* Cell::copyExtra(const Extra& e, bool withContent) {
     static_assert(sizeof(Extra) == 24, "a formula's block stays 24 bytes");
+    static_assert(sizeof(ExtraWithContent) == 32, "and 32 with a content beside it");
     if (withContent)
-        return new ExtraWithContent(static_cast<const ExtraWithContent&>(e));
-    return new Extra(e);
+        return newBlock<ExtraWithContent>(static_cast<const ExtraWithContent&>(e));
+    return newBlock<Extra>(e);
 }
 
 void Cell::deleteExtra() {
     if (m_extraFlags & ExtraContent)
-        delete static_cast<ExtraWithContent*>(m_extra);
+        deleteBlock(static_cast<ExtraWithContent*>(m_extra));
     else
-        delete m_extra;
+        deleteBlock(m_extra);
 }
 
 Cell& Cell::operator=(const Cell& other) {
@@ -148,9 +175,9 @@ Cell::Payload& Cell::contentPayloadRef() {
     if (!(m_flags & HasExtra))
         return m_value;
     if (!(m_extraFlags & ExtraContent)) {
-        auto* grown = new ExtraWithContent;
+        auto* grown = newBlock<ExtraWithContent>();
         static_cast<Extra&>(*grown) = std::move(*m_extra);
-        delete m_extra;
+        deleteBlock(m_extra);
         m_extra = grown;
         m_extraFlags |= ExtraContent;
     }
@@ -168,7 +195,7 @@ Cell::Payload& Cell::contentPayloadRef() {
 
 Cell::Extra& Cell::extra() {
     if (!(m_flags & HasExtra)) {
-        m_extra = new Extra{m_value, {}, 0, 0};
+        m_extra = newBlock<Extra>(Extra{m_value, {}, 0, 0});
         m_extraFlags = (m_kind != Kind::Empty || (m_flags & ContentShared)) ? ContentInResult : 0;
         m_resultKind = Kind::Empty;
         m_flags |= HasExtra;

@@ -19,8 +19,9 @@
 //
 // A number or boolean sits in the cell itself; a text is a shared InternedText
 // (equal texts share one string); a formula and its result live in a small
-// block of their own (24 bytes; the content moves in beside them only when a
-// formula cell also has content), their types and flags in the cell. The texts (`value()`, `formula()`, `computedValue()`,
+// block of their own (24 bytes, from a pool of such blocks; the content moves
+// in beside them only when a formula cell also has content), their types and
+// flags in the cell. The texts (`value()`, `formula()`, `computedValue()`,
 // `displayValue()`) are produced on demand and are always exactly the texts
 // that were given: a number typed as "1.50" reads back "1.50".
 class Cell {
