@@ -387,7 +387,9 @@ void CellGrid::Block::dropColumnsFrom(int col) {
 }
 
 void CellGrid::Block::squeeze() {
-    if (cells.capacity() > cells.size() + cells.size() / 8)
+    // Growth by half again leaves up to a third of a block spare: a million
+    // rows would keep megabytes of it.
+    if (cells.capacity() > cells.size() + cells.size() / 64)
         cells.shrink_to_fit();
     if (runs.capacity() > runs.size() + runs.size() / 8)
         runs.shrink_to_fit();
