@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SlotPool.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -41,10 +43,11 @@ inline double peakResidentKB(const QString& process = QStringLiteral("self")) {
 
 inline double peakResidentMB() { return peakResidentKB() / 1e3; }
 
-// Bytes the C library's allocator has handed out and not yet had back.
+// Bytes the C library's allocator has handed out and not yet had back, and
+// the slabs the cells' pools of small blocks hold.
 inline size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + SlotPool::heldBytes();
 }
 
 } // namespace BenchMemory

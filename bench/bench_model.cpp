@@ -1,3 +1,4 @@
+#include "BenchMemory.h"
 #include "io/CsvFormat.h"
 #include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
@@ -8,8 +9,7 @@
 namespace {
 
 size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return BenchMemory::heapInUse();
 }
 
 Sheet numericSheet(int rows, int cols) {

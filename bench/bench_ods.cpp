@@ -17,8 +17,7 @@
 namespace {
 
 size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return BenchMemory::heapInUse();
 }
 
 QByteArray contentPackage(const QByteArray& rows) {

@@ -1,3 +1,4 @@
+#include "BenchMemory.h"
 #include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
 #include "formula/SheetCalculator.h"
@@ -16,8 +17,7 @@
 namespace {
 
 size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return BenchMemory::heapInUse();
 }
 
 QString at(int col, int row) {

@@ -21,6 +21,7 @@ constexpr int kCacheSlots = 128;
 constexpr int kBatch = 64;
 
 std::atomic<int> g_poolCount{0};
+std::atomic<size_t> g_heldBytes{0};
 
 void* mapSlab() {
     constexpr size_t bytes = SlotPool::kSlabBytes;
@@ -70,11 +71,14 @@ struct SlotPool::Slab {
 struct SlotPool::Cache {
     SlotPool* pool = nullptr;
     int count = 0;
+    bool ended = false;
     void* slots[kCacheSlots];
-    // A thread that ends gives its blocks back.
+    // A thread that ends gives its blocks back; what it frees after (in
+    // destructors of its other thread-local objects) goes back one by one.
     ~Cache() {
         if (pool && count > 0)
             pool->giveBack(*this, count);
+        ended = true;
     }
 };
 
@@ -109,6 +113,12 @@ void SlotPool::deallocate(void* slot) {
     if (c.count == kCacheSlots)
         giveBack(c, kCacheSlots / 2);
     c.slots[c.count++] = slot;
+    if (c.ended)
+        giveBack(c, c.count);
+}
+
+size_t SlotPool::heldBytes() {
+    return g_heldBytes.load(std::memory_order_relaxed);
 }
 
 size_t SlotPool::slabCount() const {
@@ -184,6 +194,7 @@ void SlotPool::unlist(Slab* s) {
 SlotPool::Slab* SlotPool::newSlab() {
     Slab* s = new (mapSlab()) Slab;
     ++m_slabs;
+    g_heldBytes += kSlabBytes;
     return s;
 }
 
@@ -191,4 +202,5 @@ void SlotPool::freeSlab(Slab* s) {
     s->~Slab();
     unmapSlab(s);
     --m_slabs;
+    g_heldBytes -= kSlabBytes;
 }

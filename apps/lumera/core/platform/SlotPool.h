@@ -24,8 +24,11 @@ public:
     void deallocate(void* slot);
     size_t slotSize() const { return m_slotSize; }
 
-    // Slabs held from the system now (for tests and measurements).
+    // Slabs this pool holds from the system now.
     size_t slabCount() const;
+    // Bytes all pools hold from the system now, for measurements that count
+    // the heap: these slabs lie outside the general allocator.
+    static size_t heldBytes();
     static constexpr size_t kSlabBytes = size_t(1) << 18;
 
     // A thread's free blocks of one pool.
