@@ -3,6 +3,9 @@
 #include "WholeProcess.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/OOXMLArchive.h"
+#include "formula/WorkbookRecalc.h"
+#include "io/CsvFormat.h"
+#include "io/DocumentIO.h"
 #include "io/InflateAhead.h"
 #include "io/XlsxReader.h"
 
@@ -348,6 +351,33 @@ BENCHMARK(BM_LedgerToCsvWholeProcess)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Writing the recalculated ledger's first sheet as CSV text, as the whole
+// process saves it (the file itself not written): wall time and the CPU of
+// every thread.
+void BM_LedgerCsvWrite(benchmark::State& state) {
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    const QString in = dir.filePath(QStringLiteral("ledger-%1.xlsx").arg(state.range(0)));
+    if (!QFile::exists(in) && !LedgerWorkbook::writeXlsx(in, state.range(0))) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    Result<LumeraDocument> doc = DocumentIO::openFile(in);
+    if (!doc || !WorkbookRecalc::recalculateAll(doc.value())) {
+        state.SkipWithError("cannot open and recalculate the workbook");
+        return;
+    }
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const Result<QByteArray> out = CsvFormat::write(doc.value());
+        bytes += out ? out.value().size() : 0;
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_LedgerCsvWrite)->Arg(100000)->Arg(1000000)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // A sheet of 1,000,000 rows by 20 columns of distinct texts (a worksheet part
 // of more than 1 GiB, within the cell budget) opened whole, and a worksheet of
