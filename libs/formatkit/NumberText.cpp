@@ -162,6 +162,78 @@ std::optional<double> parse(QStringView text) {
     return parse(std::string_view(buf, size_t(n)));
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr quint64 kIntegerPowersOfTen[] = {1ull,
+                                           10ull,
+                                           100ull,
+                                           1000ull,
+                                           10000ull,
+                                           100000ull,
+                                           1000000ull,
+                                           10000000ull,
+                                           100000000ull,
+                                           1000000000ull,
+                                           10000000000ull,
+                                           100000000000ull,
+                                           1000000000000ull,
+                                           10000000000000ull,
+                                           100000000000000ull,
+                                           1000000000000000ull,
+                                           10000000000000000ull};
+
+// The shortest text of a value that is not whole, 0.001 or more in
+// magnitude, when it has few decimals: the fewest decimals k for which an
+// integer n reads back as the value (n / 10^k, both exact doubles, is the
+// correctly rounded quotient a reader of "n e-k" gets). The search stops, and
+// nothing is returned, once 10^k times the value's spacing reaches a quarter:
+// until then at most one n can read back, and it is the nearest integer to
+// value * 10^k, so the first k found is the shortest text and no other text
+// of that length is closer. Such a text is never longer written plainly than
+// with an exponent, which is the form the general path prefers on a tie.
+std::string_view formatFewDecimals(double value, char* buf) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-3))
+        return {};
+    int exponent = 0;
+    std::frexp(magnitude, &exponent);
+    const double spacing = std::ldexp(1.0, exponent - 53);
+    for (int k = 1; k < int(std::size(kIntegerPowersOfTen)); ++k) {
+        const double scale = kPowersOfTen[k];
+        if (spacing * scale >= 0.25)
+            return {};
+        const double scaled = magnitude * scale;
+        quint64 n = quint64(scaled);
+        if (scaled - double(n) >= 0.5)
+            ++n;
+        if (double(n) / scale != magnitude)
+            continue;
+        const quint64 unit = kIntegerPowersOfTen[k];
+        const quint64 whole = n / unit;
+        quint64 fraction = n % unit;
+        // Below 1 the text starts "0." and at most two zeros: past them the
+        // form with an exponent is shorter.
+        if (whole == 0 && fraction * 1000 < unit)
+            return {};
+        char* p = buf;
+        if (value < 0)
+            *p++ = '-';
+        p = std::to_chars(p, buf + kFormatBufferSize, whole).ptr;
+        *p++ = '.';
+        for (int i = k - 1; i >= 0; --i) {
+            p[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p += k;
+        return std::string_view(buf, size_t(p - buf));
+    }
+    return {};
+}
+
+} // namespace
+
 std::string_view formatInto(double value, char (&buf)[kFormatBufferSize]) {
     if (!std::isfinite(value))
         return "#NUM!";
@@ -171,6 +243,8 @@ std::string_view formatInto(double value, char (&buf)[kFormatBufferSize]) {
         const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
         return std::string_view(buf, size_t(ptr - buf));
     }
+    if (const std::string_view text = formatFewDecimals(value, buf); !text.empty())
+        return text;
     const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return std::string_view(buf, size_t(ptr - buf));
 }
