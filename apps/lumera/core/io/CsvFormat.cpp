@@ -6,7 +6,12 @@
 #include "model/CellTextFormatter.h"
 #include "platform/ParallelFor.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -137,77 +142,179 @@ private:
     std::vector<Kept> m_kept = std::vector<Kept>(4096);
 };
 
-// Appends a field's text: quoted, its quotes doubled, when it holds the
-// separator, a quote or a line break. Plain ASCII text, the most common, is
-// copied without an encoded copy of its own.
-void appendField(QByteArray& out, const QString& text, char separator) {
+// A field's text: quoted, its quotes doubled, when it holds the separator, a
+// quote or a line break.
+void encodeField(std::string& out, const QString& text, char separator) {
     bool quote = false;
     bool ascii = true;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == char16_t(separator) || u == u'"' || u == u'\n' || u == u'\r') {
-            quote = true;
-            break;
-        }
+        quote = quote || u == char16_t(separator) || u == u'"' || u == u'\n' || u == u'\r';
         ascii = ascii && u < 0x80;
     }
-    if (!quote && ascii) {
-        const qsizetype at = out.size();
-        out.resize(at + text.size());
-        char* to = out.data() + at;
-        for (QChar c : text)
-            *to++ = char(c.unicode());
-        return;
+    if (quote)
+        out += '"';
+    if (ascii) {
+        for (QChar c : text) {
+            out += char(c.unicode());
+            if (c == u'"')
+                out += '"';
+        }
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        for (char c : utf8) {
+            out += c;
+            if (c == '"')
+                out += '"';
+        }
     }
-    if (!quote) {
-        out += text.toUtf8();
-        return;
-    }
-    QByteArray utf8 = text.toUtf8();
-    utf8.replace('"', "\"\"");
-    out += '"';
-    out += utf8;
-    out += '"';
+    if (quote)
+        out += '"';
 }
 
-// Rows written by one thread at a time when saving.
+// The field texts of one thread, kept by the address of the text they were
+// made from: a text that many cells share (a shared string, an interned
+// result) is encoded and quoted once. Valid while the document is unchanged.
+class FieldTexts {
+public:
+    explicit FieldTexts(char separator) : m_separator(separator) {}
+
+    // The field of a text held by a cell.
+    std::string_view get(const QString& text) {
+        if (text.size() > kLongestKept)
+            return encoded(text);
+        Slot& slot = m_slots[(quintptr(&text) >> 3) * 0x9E3779B97F4A7C15ull >> (64 - kSlotBits)];
+        if (slot.text != &text) {
+            if (m_bytes.size() > kMostKeptBytes) {
+                m_bytes.clear();
+                std::fill(m_slots.begin(), m_slots.end(), Slot());
+            }
+            slot.text = &text;
+            slot.at = m_bytes.size();
+            encodeField(m_bytes, text, m_separator);
+            slot.size = m_bytes.size() - slot.at;
+        }
+        return std::string_view(m_bytes.data() + slot.at, slot.size);
+    }
+
+    // The field of a text made for the moment, not kept.
+    std::string_view encoded(const QString& text) {
+        m_scratch.clear();
+        encodeField(m_scratch, text, m_separator);
+        return m_scratch;
+    }
+
+private:
+    static constexpr qsizetype kLongestKept = 256;
+    static constexpr size_t kMostKeptBytes = size_t(1) << 20;
+    static constexpr int kSlotBits = 12;
+    struct Slot {
+        const QString* text = nullptr;
+        size_t at = 0;
+        size_t size = 0;
+    };
+    char m_separator;
+    std::vector<Slot> m_slots = std::vector<Slot>(size_t(1) << kSlotBits);
+    std::string m_bytes;
+    std::string m_scratch;
+};
+
+// The bytes of one stretch of rows, written in place: a cell makes room for
+// its whole text once and copies it there.
+class PieceText {
+public:
+    explicit PieceText(size_t capacity) : m_data(new char[capacity]), m_capacity(capacity) {}
+    size_t size() const { return m_size; }
+    const char* data() const { return m_data.get(); }
+    char* room(size_t n) {
+        if (m_capacity - m_size < n)
+            grow(n);
+        return m_data.get() + m_size;
+    }
+    void used(size_t n) { m_size += n; }
+    void append(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        m_size += text.size();
+    }
+    void fill(char c, size_t n) {
+        std::memset(room(n), c, n);
+        m_size += n;
+    }
+
+private:
+    void grow(size_t n) {
+        m_capacity = std::max(m_capacity * 2, m_size + n);
+        std::unique_ptr<char[]> bigger(new char[m_capacity]);
+        std::memcpy(bigger.get(), m_data.get(), m_size);
+        m_data = std::move(bigger);
+    }
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+// What one thread keeps while it writes stretches of rows.
+class RowWriter {
+public:
+    RowWriter(char separator, bool date1904) : m_texts(separator), m_date1904(date1904) {}
+
+    // A cell's display text: its result when it has one, else its content; a
+    // number is written whole in its canonical text, so that it reads back as
+    // the same number. A date or time is written as it shows, so that it reads
+    // back as a date. Texts are read where the cell holds them.
+    void appendCell(PieceText& out, const Cell& cell, const Cell::ShownRef& value) {
+        if (value.kind == CellKind::Number && !cell.hasDefaultFormat() && showsDateOrTime(cell)) {
+            const CellFormat& format = cell.format();
+            const QString shown = m_formatter->format(cell.shownValue().text(), format.numberFormatId,
+                                                      format.numberFormat, m_date1904);
+            out.append(m_texts.encoded(shown));
+            return;
+        }
+        const bool hasText = value.text && !value.text->isEmpty();
+        if (value.kind == CellKind::Number && !hasText) {
+            char* to = out.room(NumberText::kFormatBufferSize);
+            char buf[NumberText::kFormatBufferSize];
+            const std::string_view text = NumberText::formatInto(value.number, buf);
+            std::memcpy(to, text.data(), text.size());
+            out.used(text.size());
+            return;
+        }
+        if (hasText)
+            out.append(m_texts.get(*value.text));
+        else if (value.kind == CellKind::Boolean)
+            out.append(value.number != 0 ? std::string_view("TRUE") : std::string_view("FALSE"));
+        else
+            out.append(m_texts.encoded(cell.shownValue().text()));
+    }
+
+private:
+    // Whether the cell's number shows as a date or a time, asked once for
+    // each run of cells of one format.
+    bool showsDateOrTime(const Cell& cell) {
+        const CellFormat* format = cell.formatPointer();
+        if (format != m_lastFormat) {
+            if (!m_formatter) // a formatter is for one thread at a time
+                m_formatter.emplace();
+            m_lastFormat = format;
+            m_lastShowsDate = m_formatter->showsDateOrTime(format->numberFormatId, format->numberFormat);
+        }
+        return m_lastShowsDate;
+    }
+
+    FieldTexts m_texts;
+    std::optional<CellTextFormatter> m_formatter;
+    const CellFormat* m_lastFormat = nullptr;
+    bool m_lastShowsDate = false;
+    bool m_date1904;
+};
+
+// Rows looked at by one thread at a time when saving.
 constexpr int kRowsPerPiece = 4096;
 
 void raiseTo(std::atomic<int>& kept, int value) {
     int seen = kept;
     while (seen < value && !kept.compare_exchange_weak(seen, value)) {
     }
-}
-
-// A cell's display text: its result when it has one, else its content; a
-// number is written whole in its canonical text, without building a string, so
-// that it reads back as the same number. A date or time is written as it shows,
-// so that it reads back as a date. Texts are read where the cell holds them.
-void appendCell(QByteArray& out, const Cell& cell, char separator, const CellTextFormatter& formatter,
-                bool date1904) {
-    const Cell::ShownRef value = cell.shownRef();
-    if (value.kind == CellKind::Empty)
-        return;
-    if (value.kind == CellKind::Number && !cell.hasDefaultFormat()) {
-        const CellFormat& format = cell.format();
-        if (formatter.showsDateOrTime(format.numberFormatId, format.numberFormat)) {
-            appendField(out,
-                        formatter.format(cell.shownValue().text(), format.numberFormatId, format.numberFormat,
-                                         date1904),
-                        separator);
-            return;
-        }
-    }
-    if (value.kind == CellKind::Number && (!value.text || value.text->isEmpty())) {
-        char buf[NumberText::kFormatBufferSize];
-        const std::string_view text = NumberText::formatInto(value.number, buf);
-        out.append(text.data(), qsizetype(text.size()));
-        return;
-    }
-    if (value.text && !value.text->isEmpty())
-        appendField(out, *value.text, separator);
-    else
-        appendField(out, cell.shownValue().text(), separator);
 }
 
 } // namespace
@@ -332,52 +439,103 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     // most of it.
     if (qint64(rows) * qMax(columns, 1) + texts > maxChars)
         return FileError::writeFailed(tooLarge);
-    // Stretches are written a round at a time, a few for each core, and
-    // joined in order: what the round holds beside the text is all it costs.
-    const qsizetype stretches = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
-    const qsizetype perRound = qsizetype(ParallelFor::threadCount()) * 2;
-    std::vector<QByteArray> pieces(size_t(std::min(stretches, perRound)));
     QByteArray out;
-    for (qsizetype round = 0; round < stretches; round += perRound) {
-        const qsizetype count = std::min(perRound, stretches - round);
-        std::atomic<bool> overflow{false};
-        ParallelFor::run(count, 1, [&](qsizetype begin, qsizetype end) {
-            // A formatter is for one thread at a time.
-            const CellTextFormatter formatter;
-            for (qsizetype p = begin; p < end && !overflow; ++p) {
-                QByteArray& piece = pieces[size_t(p)];
-                const int first = int(round + p) * kRowsPerPiece;
-                const int last = std::min(rows, first + kRowsPerPiece);
-                piece.reserve(qsizetype(last - first) * qMax(columns, 1));
-                for (int r = first; r < last; ++r) {
-                    // Cells never written are blank and still take their field.
-                    const auto row = sheet.storedRow(r);
-                    const int stored = std::min(int(row.size()), columns);
-                    for (int c = 0; c < stored; ++c) {
-                        if (c > 0)
-                            piece += separator;
-                        appendCell(piece, row[size_t(c)], separator, formatter, document.date1904);
-                    }
-                    if (columns > stored)
-                        piece.append(qsizetype(columns - std::max(stored, 1)), separator);
-                    piece += '\n';
-                    if (out.size() + piece.size() > maxChars) {
-                        overflow = true;
-                        return;
-                    }
+    if (rows == 0)
+        return out;
+    out.reserve(qsizetype(rows) * columns + texts);
+
+    // Pieces of a few thousand cells, whole blocks of rows, are taken in
+    // order by whichever thread is free, so no thread is left with a long
+    // stretch at the end. Each piece is joined to the text as soon as those
+    // before it are; a thread waits while it is far ahead of the joining, so
+    // what is held beside the text stays a few pieces per thread.
+    constexpr int kCellsPerPiece = 8192;
+    const int rowsPerPiece = std::clamp((kCellsPerPiece / columns + Sheet::kRowsPerBlock - 1) / Sheet::kRowsPerBlock *
+                                            Sheet::kRowsPerBlock,
+                                        Sheet::kRowsPerBlock, kRowsPerPiece);
+    const qsizetype pieceCount = (rows + rowsPerPiece - 1) / rowsPerPiece;
+    const int threads = int(std::min<qsizetype>(ParallelFor::threadCount(), pieceCount));
+    const qsizetype ahead = qsizetype(threads) * 4;
+    std::vector<std::unique_ptr<PieceText>> pieces(static_cast<size_t>(pieceCount));
+    std::atomic<qsizetype> nextPiece{0};
+    std::atomic<qsizetype> joined{0};
+    std::atomic<qint64> joinedBytes{0};
+    std::atomic<bool> overflow{false};
+    std::mutex joining;
+    std::condition_variable joinedMore;
+    const auto join = [&](qsizetype p, std::unique_ptr<PieceText> text) {
+        {
+            std::lock_guard lock(joining);
+            pieces[size_t(p)] = std::move(text);
+            qsizetype next = joined;
+            for (; next < pieceCount && pieces[size_t(next)]; ++next) {
+                const PieceText& piece = *pieces[size_t(next)];
+                if (overflow || out.size() + qsizetype(piece.size()) > maxChars) {
+                    overflow = true;
+                    break;
                 }
+                out.append(piece.data(), qsizetype(piece.size()));
+                pieces[size_t(next)].reset();
             }
-        });
-        for (qsizetype p = 0; p < count && !overflow; ++p) {
-            if (out.size() + pieces[size_t(p)].size() > maxChars)
-                overflow = true;
-            else
-                out += pieces[size_t(p)];
-            pieces[size_t(p)].clear();
+            joined = next;
+            joinedBytes = out.size();
         }
-        if (overflow)
-            return FileError::writeFailed(tooLarge);
-    }
+        joinedMore.notify_all();
+    };
+    ParallelFor::run(threads, 1, [&](qsizetype, qsizetype) {
+        RowWriter writer(separator, document.date1904);
+        for (;;) {
+            const qsizetype p = nextPiece.fetch_add(1);
+            if (p >= pieceCount || overflow)
+                return;
+            if (p >= joined + ahead) {
+                std::unique_lock lock(joining);
+                joinedMore.wait(lock, [&] { return overflow || p < joined + ahead; });
+                if (overflow)
+                    return;
+            }
+            const int first = int(p) * rowsPerPiece;
+            const int last = std::min(rows, first + rowsPerPiece);
+            auto text = std::make_unique<PieceText>(size_t(last - first) * size_t(columns) * 8 + 256);
+            // Each row takes every column's field, separated, whether a cell
+            // was stored there or not.
+            int row = first;
+            int field = 0;
+            const auto endRowsBefore = [&](int end) {
+                for (; row < end; ++row) {
+                    text->fill(separator, size_t(columns - 1 - field));
+                    text->fill('\n', 1);
+                    field = 0;
+                    if (joinedBytes + qint64(text->size()) > maxChars)
+                        overflow = true;
+                }
+            };
+            sheet.forEachStoredRunIn(first, 0, last - 1, columns - 1,
+                                     [&](int r, int firstColumn, std::span<const Cell> cells) {
+                                         endRowsBefore(r);
+                                         for (size_t i = 0; i < cells.size(); ++i) {
+                                             const Cell& cell = cells[i];
+                                             if (cell.isDefault())
+                                                 continue;
+                                             const Cell::ShownRef value = cell.shownRef();
+                                             if (value.kind == CellKind::Empty)
+                                                 continue;
+                                             const int c = firstColumn + int(i);
+                                             text->fill(separator, size_t(c - field));
+                                             field = c;
+                                             writer.appendCell(*text, cell, value);
+                                         }
+                                     });
+            endRowsBefore(last);
+            if (overflow) {
+                joinedMore.notify_all();
+                return;
+            }
+            join(p, std::move(text));
+        }
+    });
+    if (overflow)
+        return FileError::writeFailed(tooLarge);
     return out;
 }
 
