@@ -1,6 +1,7 @@
 #include "formatkit/NumberText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -197,9 +198,10 @@ std::string_view formatFewDecimals(double value, char* buf) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-3))
         return {};
-    int exponent = 0;
-    std::frexp(magnitude, &exponent);
-    const double spacing = std::ldexp(1.0, exponent - 53);
+    // The gap between the value and the next double: the power of two 52
+    // binary places below its leading bit.
+    const double spacing =
+        std::bit_cast<double>((std::bit_cast<quint64>(magnitude) & 0x7FF0000000000000ull) - (52ull << 52));
     for (int k = 1; k < int(std::size(kIntegerPowersOfTen)); ++k) {
         const double scale = kPowersOfTen[k];
         if (spacing * scale >= 0.25)
@@ -222,8 +224,8 @@ std::string_view formatFewDecimals(double value, char* buf) {
             *p++ = '-';
         p = std::to_chars(p, buf + kFormatBufferSize, whole).ptr;
         *p++ = '.';
-        for (int i = k - 1; i >= 0; --i) {
-            p[i] = char('0' + fraction % 10);
+        for (char* digit = p + k - 1; digit >= p; --digit) {
+            *digit = char('0' + fraction % 10);
             fraction /= 10;
         }
         p += k;
@@ -239,9 +241,10 @@ std::string_view formatInto(double value, char (&buf)[kFormatBufferSize]) {
         return "#NUM!";
     if (value == 0)
         return "0";
-    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-        const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
-        return std::string_view(buf, size_t(ptr - buf));
+    if (std::fabs(value) < 1e15) {
+        const auto whole = static_cast<long long>(value);
+        if (double(whole) == value)
+            return std::string_view(buf, size_t(std::to_chars(buf, buf + sizeof buf, whole).ptr - buf));
     }
     if (const std::string_view text = formatFewDecimals(value, buf); !text.empty())
         return text;

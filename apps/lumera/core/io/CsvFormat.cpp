@@ -237,7 +237,10 @@ public:
         m_size += text.size();
     }
     void fill(char c, size_t n) {
-        std::memset(room(n), c, n);
+        if (n == 1) // between neighbouring fields, the most common
+            *room(1) = c;
+        else if (n > 1)
+            std::memset(room(n), c, n);
         m_size += n;
     }
 
@@ -273,9 +276,10 @@ public:
         const bool hasText = value.text && !value.text->isEmpty();
         if (value.kind == CellKind::Number && !hasText) {
             char* to = out.room(NumberText::kFormatBufferSize);
-            char buf[NumberText::kFormatBufferSize];
-            const std::string_view text = NumberText::formatInto(value.number, buf);
-            std::memcpy(to, text.data(), text.size());
+            const std::string_view text =
+                NumberText::formatInto(value.number, *reinterpret_cast<char(*)[NumberText::kFormatBufferSize]>(to));
+            if (text.data() != to) // a text of its own, such as "0"
+                std::memcpy(to, text.data(), text.size());
             out.used(text.size());
             return;
         }
@@ -463,24 +467,44 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     std::atomic<bool> overflow{false};
     std::mutex joining;
     std::condition_variable joinedMore;
+    // One thread at a time joins, outside the lock, every piece that is next
+    // in order; the others leave their pieces and go on writing.
+    bool joinerBusy = false;
+    qsizetype taken = 0; // pieces the joiner has taken, under the lock
     const auto join = [&](qsizetype p, std::unique_ptr<PieceText> text) {
         {
             std::lock_guard lock(joining);
             pieces[size_t(p)] = std::move(text);
-            qsizetype next = joined;
-            for (; next < pieceCount && pieces[size_t(next)]; ++next) {
-                const PieceText& piece = *pieces[size_t(next)];
-                if (overflow || out.size() + qsizetype(piece.size()) > maxChars) {
+            if (joinerBusy || !pieces[size_t(taken)])
+                return;
+            joinerBusy = true;
+        }
+        std::vector<std::unique_ptr<PieceText>> ready;
+        for (;;) {
+            ready.clear();
+            {
+                std::lock_guard lock(joining);
+                for (; taken < pieceCount && pieces[size_t(taken)]; ++taken)
+                    ready.push_back(std::move(pieces[size_t(taken)]));
+                if (ready.empty()) {
+                    joinerBusy = false;
+                    return;
+                }
+            }
+            for (const std::unique_ptr<PieceText>& piece : ready) {
+                if (overflow || out.size() + qsizetype(piece->size()) > maxChars) {
                     overflow = true;
                     break;
                 }
-                out.append(piece.data(), qsizetype(piece.size()));
-                pieces[size_t(next)].reset();
+                out.append(piece->data(), qsizetype(piece->size()));
             }
-            joined = next;
             joinedBytes = out.size();
+            {
+                std::lock_guard lock(joining);
+                joined += qsizetype(ready.size());
+            }
+            joinedMore.notify_all();
         }
-        joinedMore.notify_all();
     };
     ParallelFor::run(threads, 1, [&](qsizetype, qsizetype) {
         RowWriter writer(separator, document.date1904);
@@ -528,6 +552,8 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
                                      });
             endRowsBefore(last);
             if (overflow) {
+                // Taken so that a thread about to wait sees the overflow or is woken.
+                { std::lock_guard lock(joining); }
                 joinedMore.notify_all();
                 return;
             }
