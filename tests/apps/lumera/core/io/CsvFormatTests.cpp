@@ -1,4 +1,5 @@
 #include "io/CsvFormat.h"
+#include "model/CellTextFormatter.h"
 #include "support/QtPrinters.h"
 
 #include <QLocale>
@@ -347,4 +348,139 @@ TEST(CsvFormat, BadInput) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(lone.cellAt(r, c).value(), expected[r][c]) << r << "," << c;
+}
+
+namespace {
+
+// The text of one field as a plain cell-by-cell reading gives it.
+QByteArray shownField(const Cell& cell, char separator, bool date1904, const CellTextFormatter& formatter) {
+    const CellValue shown = cell.shownValue();
+    if (shown.isEmpty())
+        return {};
+    QString text = shown.text();
+    if (shown.isNumber() && formatter.showsDateOrTime(cell.format().numberFormatId, cell.format().numberFormat))
+        text = formatter.format(text, cell.format().numberFormatId, cell.format().numberFormat, date1904);
+    QByteArray utf8 = text.toUtf8();
+    if (!utf8.contains(separator) && !utf8.contains('"') && !utf8.contains('\n') && !utf8.contains('\r'))
+        return utf8;
+    return '"' + utf8.replace("\"", "\"\"") + '"';
+}
+
+QByteArray cellByCell(const Sheet& sheet, int rows, int columns, char separator, bool date1904) {
+    const CellTextFormatter formatter;
+    QByteArray out;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                out += separator;
+            out += shownField(sheet.cellAt(r, c), separator, date1904, formatter);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace
+
+// A large sheet of every kind of cell, written on many threads a piece at a
+// time, gives the text a plain reading cell by cell gives, for each separator:
+// texts shared by many cells and texts of their own, texts to quote, numbers
+// of every shape and with texts of their own, dates and times, results,
+// blank rows and formatted cells that hold nothing.
+TEST(CsvFormat, WritesAManyThreadedSheetAsACellByCellReadingWould) {
+    QLocale::setDefault(QLocale::c());
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    constexpr int kRows = 20000;
+    constexpr int kColumns = 14;
+    s.ensureSize(kRows + 10, kColumns + 2);
+    std::vector<Cell> shared(40);
+    const char* sharedTexts[] = {"low", "high", "a,b", "semi;colon", "tab\there", "say \"hi\"", "two\nlines",
+                                 "Gr\u00f6\u00dfe \u2713", "", " padded "};
+    for (size_t i = 0; i < shared.size(); ++i)
+        shared[i].setContent(CellValue::fromText(QString::fromUtf8(sharedTexts[i % std::size(sharedTexts)]) +
+                                                 (i < std::size(sharedTexts) ? QString() : QString::number(i))));
+    CellFormat date;
+    date.numberFormat = QStringLiteral("yyyy-mm-dd hh:mm");
+    CellFormat time;
+    time.numberFormat = QStringLiteral("h:mm");
+    CellFormat fixed;
+    fixed.numberFormat = QStringLiteral("#,##0.00");
+    CellFormat bold;
+    bold.isBold = true;
+    const double numbers[] = {0, -0.0, 7, -7, 1.5, 0.1 + 0.2, 2.25, 61868741.25, 1e15, 1e20, 1e-7, 0.001,
+                              123456789.123, -0.02, 999999999999999.0, 4503599627370495.5};
+    quint64 seed = 42;
+    const auto next = [&](quint64 n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % n;
+    };
+    int lastRow = 0;
+    int lastColumn = 0;
+    for (int r = 0; r < kRows; ++r) {
+        if (r % 97 == 5) // a blank row
+            continue;
+        const int width = r % 500 == 0 ? kColumns : int(next(kColumns - 2)) + 1;
+        for (int c = 0; c < width; ++c) {
+            Cell* cell = s.cellPtr(r, c);
+            switch (next(12)) {
+            case 0: // left blank, or formatted and blank
+                if (next(2))
+                    cell->setFormat(bold);
+                continue;
+            case 1:
+                *cell = shared[next(shared.size())];
+                break;
+            case 2:
+                cell->setContent(CellValue::fromText(QStringLiteral("own %1, \"%2\"").arg(r).arg(c)));
+                break;
+            case 3:
+                cell->setContent(CellValue::fromText(QString(300 + int(next(50)), QChar(u'x' + int(next(2))))));
+                break;
+            case 4:
+                cell->setContent(CellValue::number(numbers[next(std::size(numbers))]));
+                break;
+            case 5:
+                cell->setContent(CellValue::number(double(next(100000)) / 100 + double(r)));
+                break;
+            case 6:
+                cell->setContent(CellValue::number(1.5, QStringLiteral("1.50")));
+                break;
+            case 7:
+                cell->setContent(CellValue::number(45292.25 + double(r % 300), QString()));
+                cell->setFormat(next(3) == 0 ? time : next(2) ? date : fixed);
+                break;
+            case 8:
+                cell->setContent(next(2) ? CellValue::boolean(true) : CellValue::boolean(false, "false"));
+                break;
+            case 9:
+                cell->setFormula("A1");
+                cell->setResult(next(2) ? CellValue::error("#DIV/0!") : CellValue::number(double(r) * 0.01));
+                break;
+            case 10:
+                cell->setFormula("A1");
+                cell->setResult(next(2) ? CellValue::fromText(QString()) : CellValue::fromText("result"));
+                break;
+            default:
+                cell->setContent(CellValue::number(double(r * kColumns + c)));
+                break;
+            }
+            if (!cell->shownValue().isEmpty()) {
+                lastRow = std::max(lastRow, r + 1);
+                lastColumn = std::max(lastColumn, c + 1);
+            }
+        }
+    }
+    for (char separator : {',', ';', '\t'}) {
+        SCOPED_TRACE(separator);
+        const QByteArray expected = cellByCell(s, lastRow, lastColumn, separator, false);
+        const Result<QByteArray> out = CsvFormat::write(doc, CsvFormat::kMaxWrittenChars, separator);
+        ASSERT_TRUE(out.ok());
+        EXPECT_EQ(out.value(), expected);
+        EXPECT_TRUE(CsvFormat::write(doc, expected.size(), separator));
+        EXPECT_FALSE(CsvFormat::write(doc, expected.size() - 1, separator));
+    }
+    doc.date1904 = true;
+    EXPECT_EQ(CsvFormat::write(doc).value(), cellByCell(s, lastRow, lastColumn, ',', true));
+    QLocale::setDefault(QLocale::system());
 }
