@@ -232,6 +232,7 @@ public:
         return m_data.get() + m_size;
     }
     void used(size_t n) { m_size += n; }
+    void clear() { m_size = 0; }
     void append(std::string_view text) {
         std::memcpy(room(text.size()), text.data(), text.size());
         m_size += text.size();
@@ -461,6 +462,7 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     const int threads = int(std::min<qsizetype>(ParallelFor::threadCount(), pieceCount));
     const qsizetype ahead = qsizetype(threads) * 4;
     std::vector<std::unique_ptr<PieceText>> pieces(static_cast<size_t>(pieceCount));
+    std::vector<std::unique_ptr<PieceText>> spare; // joined pieces, their room used again
     std::atomic<qsizetype> nextPiece{0};
     std::atomic<qsizetype> joined{0};
     std::atomic<qint64> joinedBytes{0};
@@ -502,6 +504,8 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
             {
                 std::lock_guard lock(joining);
                 joined += qsizetype(ready.size());
+                for (std::unique_ptr<PieceText>& piece : ready)
+                    spare.push_back(std::move(piece));
             }
             joinedMore.notify_all();
         }
@@ -520,7 +524,18 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
             }
             const int first = int(p) * rowsPerPiece;
             const int last = std::min(rows, first + rowsPerPiece);
-            auto text = std::make_unique<PieceText>(size_t(last - first) * size_t(columns) * 8 + 256);
+            std::unique_ptr<PieceText> text;
+            {
+                std::lock_guard lock(joining);
+                if (!spare.empty()) {
+                    text = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            if (text)
+                text->clear();
+            else
+                text = std::make_unique<PieceText>(size_t(last - first) * size_t(columns) * 8 + 256);
             // Each row takes every column's field, separated, whether a cell
             // was stored there or not.
             int row = first;
