@@ -313,6 +313,130 @@ private:
     bool m_date1904;
 };
 
+// Joins finished pieces into the text in their order, on the threads that
+// finish them. Under the lock a piece is only given its place, at the end of
+// those before it; the thread that placed it copies it there afterwards, so
+// several pieces are copied at once. The text grows only while no copy is
+// under way. A thread waits before writing a piece far ahead of the joining,
+// so what is held beside the text stays a few pieces per thread, and the room
+// of joined pieces is written into again.
+class PieceJoiner {
+public:
+    PieceJoiner(QByteArray& out, qsizetype pieceCount, qsizetype ahead, qint64 maxChars)
+        : m_out(out), m_finished(size_t(pieceCount)), m_ahead(ahead), m_maxChars(maxChars) {}
+
+    // Waits until piece `p` may be written; false once the writing stopped.
+    bool waitForTurn(qsizetype p) {
+        if (p >= m_placed + m_ahead) {
+            std::unique_lock lock(m_mutex);
+            m_moved.wait(lock, [&] { return m_stopped || p < m_placed + m_ahead; });
+        }
+        return !m_stopped;
+    }
+
+    // Room for a piece: that of a piece joined before, or new.
+    std::unique_ptr<PieceText> room(size_t capacity) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_spare.empty()) {
+                std::unique_ptr<PieceText> text = std::move(m_spare.back());
+                m_spare.pop_back();
+                text->clear();
+                return text;
+            }
+        }
+        return std::make_unique<PieceText>(capacity);
+    }
+
+    // Hands over piece `p`, and places and copies it and those after it
+    // that are finished, if those before are placed.
+    void finish(qsizetype p, std::unique_ptr<PieceText> text) {
+        struct Placed {
+            std::unique_ptr<PieceText> text;
+            qint64 at;
+        };
+        std::vector<Placed> placed;
+        char* base = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_finished[size_t(p)] = std::move(text);
+            while (!m_stopped && m_placed < qsizetype(m_finished.size()) && m_finished[size_t(m_placed)]) {
+                const qint64 end = m_placedBytes + qint64(m_finished[size_t(m_placed)]->size());
+                if (end > m_maxChars) {
+                    m_stopped = true;
+                    break;
+                }
+                if (end > m_out.size()) {
+                    if (m_copying > 0) { // pieces are copied into the room as it is
+                        m_moved.wait(lock, [&] { return m_copying == 0; });
+                        continue;
+                    }
+                    grow(end);
+                }
+                placed.push_back({std::move(m_finished[size_t(m_placed)]), m_placedBytes});
+                m_placedBytes = end;
+                ++m_placed;
+            }
+            if (!placed.empty()) {
+                base = m_out.data();
+                ++m_copying;
+            }
+        }
+        for (const Placed& piece : placed)
+            std::memcpy(base + piece.at, piece.text->data(), piece.text->size());
+        {
+            std::lock_guard lock(m_mutex);
+            if (!placed.empty())
+                --m_copying;
+            for (Placed& piece : placed)
+                m_spare.push_back(std::move(piece.text));
+        }
+        m_moved.notify_all();
+    }
+
+    // Stops the writing: the text would be too long.
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_moved.notify_all();
+    }
+    bool stopped() const { return m_stopped; }
+    // The bytes placed so far, for a thread to tell that its piece cannot fit.
+    qint64 placedBytes() const { return m_placedBytes; }
+
+    // The whole text once every piece is finished; false when it was stopped.
+    bool end() {
+        if (m_stopped)
+            return false;
+        m_out.resize(qsizetype(m_placedBytes));
+        return true;
+    }
+
+private:
+    // Makes room for at least `end` bytes, and for what the pieces placed so
+    // far suggest the rest will take.
+    void grow(qint64 end) {
+        const qint64 pieces = qint64(m_finished.size());
+        const qint64 expected = m_placedBytes / std::max<qint64>(m_placed, 1) * pieces / 16 * 17;
+        const qint64 size = std::max(end, std::min(m_maxChars, std::max(expected, qint64(m_out.size()) * 3 / 2)));
+        m_out.resize(qsizetype(size));
+    }
+
+    QByteArray& m_out; // its size is the room made so far
+    std::vector<std::unique_ptr<PieceText>> m_finished; // finished, not yet placed
+    std::vector<std::unique_ptr<PieceText>> m_spare;
+    const qsizetype m_ahead;
+    const qint64 m_maxChars;
+    std::mutex m_mutex;
+    std::condition_variable m_moved; // a piece placed or copied, or the writing stopped
+    std::atomic<qsizetype> m_placed{0};
+    std::atomic<qint64> m_placedBytes{0};
+    int m_copying = 0; // threads copying placed pieces
+    std::atomic<bool> m_stopped{false};
+};
+
 // Rows looked at by one thread at a time when saving.
 constexpr int kRowsPerPiece = 4096;
 
@@ -447,106 +571,39 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     QByteArray out;
     if (rows == 0)
         return out;
-    out.reserve(qsizetype(rows) * columns + texts);
 
     // Pieces of a few thousand cells, whole blocks of rows, are taken in
     // order by whichever thread is free, so no thread is left with a long
-    // stretch at the end. Each piece is joined to the text as soon as those
-    // before it are; a thread waits while it is far ahead of the joining, so
-    // what is held beside the text stays a few pieces per thread.
+    // stretch at the end.
     constexpr int kCellsPerPiece = 8192;
     const int rowsPerPiece = std::clamp((kCellsPerPiece / columns + Sheet::kRowsPerBlock - 1) / Sheet::kRowsPerBlock *
                                             Sheet::kRowsPerBlock,
                                         Sheet::kRowsPerBlock, kRowsPerPiece);
     const qsizetype pieceCount = (rows + rowsPerPiece - 1) / rowsPerPiece;
     const int threads = int(std::min<qsizetype>(ParallelFor::threadCount(), pieceCount));
-    const qsizetype ahead = qsizetype(threads) * 4;
-    std::vector<std::unique_ptr<PieceText>> pieces(static_cast<size_t>(pieceCount));
-    std::vector<std::unique_ptr<PieceText>> spare; // joined pieces, their room used again
+    out.resize(qsizetype(rows) * columns + texts);
+    PieceJoiner joiner(out, pieceCount, qsizetype(threads) * 4, maxChars);
     std::atomic<qsizetype> nextPiece{0};
-    std::atomic<qsizetype> joined{0};
-    std::atomic<qint64> joinedBytes{0};
-    std::atomic<bool> overflow{false};
-    std::mutex joining;
-    std::condition_variable joinedMore;
-    // One thread at a time joins, outside the lock, every piece that is next
-    // in order; the others leave their pieces and go on writing.
-    bool joinerBusy = false;
-    qsizetype taken = 0; // pieces the joiner has taken, under the lock
-    const auto join = [&](qsizetype p, std::unique_ptr<PieceText> text) {
-        {
-            std::lock_guard lock(joining);
-            pieces[size_t(p)] = std::move(text);
-            if (joinerBusy || !pieces[size_t(taken)])
-                return;
-            joinerBusy = true;
-        }
-        std::vector<std::unique_ptr<PieceText>> ready;
-        for (;;) {
-            ready.clear();
-            {
-                std::lock_guard lock(joining);
-                for (; taken < pieceCount && pieces[size_t(taken)]; ++taken)
-                    ready.push_back(std::move(pieces[size_t(taken)]));
-                if (ready.empty()) {
-                    joinerBusy = false;
-                    return;
-                }
-            }
-            for (const std::unique_ptr<PieceText>& piece : ready) {
-                if (overflow || out.size() + qsizetype(piece->size()) > maxChars) {
-                    overflow = true;
-                    break;
-                }
-                out.append(piece->data(), qsizetype(piece->size()));
-            }
-            joinedBytes = out.size();
-            {
-                std::lock_guard lock(joining);
-                joined += qsizetype(ready.size());
-                for (std::unique_ptr<PieceText>& piece : ready)
-                    spare.push_back(std::move(piece));
-            }
-            joinedMore.notify_all();
-        }
-    };
     ParallelFor::run(threads, 1, [&](qsizetype, qsizetype) {
         RowWriter writer(separator, document.date1904);
         for (;;) {
             const qsizetype p = nextPiece.fetch_add(1);
-            if (p >= pieceCount || overflow)
+            if (p >= pieceCount || !joiner.waitForTurn(p))
                 return;
-            if (p >= joined + ahead) {
-                std::unique_lock lock(joining);
-                joinedMore.wait(lock, [&] { return overflow || p < joined + ahead; });
-                if (overflow)
-                    return;
-            }
             const int first = int(p) * rowsPerPiece;
             const int last = std::min(rows, first + rowsPerPiece);
-            std::unique_ptr<PieceText> text;
-            {
-                std::lock_guard lock(joining);
-                if (!spare.empty()) {
-                    text = std::move(spare.back());
-                    spare.pop_back();
-                }
-            }
-            if (text)
-                text->clear();
-            else
-                text = std::make_unique<PieceText>(size_t(last - first) * size_t(columns) * 8 + 256);
+            std::unique_ptr<PieceText> text = joiner.room(size_t(last - first) * size_t(columns) * 8 + 256);
             // Each row takes every column's field, separated, whether a cell
             // was stored there or not.
             int row = first;
             int field = 0;
+            bool tooLong = false;
             const auto endRowsBefore = [&](int end) {
                 for (; row < end; ++row) {
                     text->fill(separator, size_t(columns - 1 - field));
                     text->fill('\n', 1);
                     field = 0;
-                    if (joinedBytes + qint64(text->size()) > maxChars)
-                        overflow = true;
+                    tooLong = tooLong || joiner.placedBytes() + qint64(text->size()) > maxChars;
                 }
             };
             sheet.forEachStoredRunIn(first, 0, last - 1, columns - 1,
@@ -566,16 +623,14 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
                                          }
                                      });
             endRowsBefore(last);
-            if (overflow) {
-                // Taken so that a thread about to wait sees the overflow or is woken.
-                { std::lock_guard lock(joining); }
-                joinedMore.notify_all();
+            if (tooLong) {
+                joiner.stop();
                 return;
             }
-            join(p, std::move(text));
+            joiner.finish(p, std::move(text));
         }
     });
-    if (overflow)
+    if (!joiner.end())
         return FileError::writeFailed(tooLarge);
     return out;
 }
