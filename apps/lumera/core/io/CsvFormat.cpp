@@ -543,10 +543,12 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     std::atomic<int> lastRow{0};
     std::atomic<int> lastColumn{0};
     std::atomic<qint64> texts{0}; // characters of the texts, at least a byte each in the file
+    std::atomic<qint64> numbers{0};
     ParallelFor::run(storedRows, kRowsPerPiece, [&](qsizetype begin, qsizetype end) {
         int rows = 0;
         int columns = 0;
         qint64 chars = 0;
+        qint64 numberCells = 0;
         sheet.forEachStoredCellIn(int(begin), 0, int(end) - 1, sheet.columnCount() - 1,
                                   [&](int r, int c, const Cell& cell) {
                                       const Cell::ShownRef value = cell.shownRef();
@@ -556,10 +558,12 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
                                       columns = std::max(columns, c + 1);
                                       if (value.kind == CellKind::Text && value.text)
                                           chars += value.text->size();
+                                      numberCells += value.kind == CellKind::Number;
                                   });
         raiseTo(lastRow, rows);
         raiseTo(lastColumn, columns);
         texts += chars;
+        numbers += numberCells;
     });
     const int rows = lastRow;
     const int columns = lastColumn;
@@ -581,8 +585,10 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
                                         Sheet::kRowsPerBlock, kRowsPerPiece);
     const qsizetype pieceCount = (rows + rowsPerPiece - 1) / rowsPerPiece;
     const int threads = int(std::min<qsizetype>(ParallelFor::threadCount(), pieceCount));
-    out.resize(qsizetype(rows) * columns + texts);
-    PieceJoiner joiner(out, pieceCount, qsizetype(threads) * 4, maxChars);
+    // Room for what the text will likely take, numbers at eight bytes (room
+    // never written to costs no memory); it grows if need be.
+    out.resize(qsizetype(std::min<qint64>(maxChars, qint64(rows) * columns + texts + numbers * 8)));
+    PieceJoiner joiner(out, pieceCount, qsizetype(threads) * 8, maxChars);
     std::atomic<qsizetype> nextPiece{0};
     ParallelFor::run(threads, 1, [&](qsizetype, qsizetype) {
         RowWriter writer(separator, document.date1904);
