@@ -402,7 +402,6 @@ public:
         }
         m_moved.notify_all();
     }
-    bool stopped() const { return m_stopped; }
     // The bytes placed so far, for a thread to tell that its piece cannot fit.
     qint64 placedBytes() const { return m_placedBytes; }
 
@@ -598,7 +597,8 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
                 return;
             const int first = int(p) * rowsPerPiece;
             const int last = std::min(rows, first + rowsPerPiece);
-            std::unique_ptr<PieceText> text = joiner.room(size_t(last - first) * size_t(columns) * 8 + 256);
+            std::unique_ptr<PieceText> text =
+                joiner.room(std::min<size_t>(size_t(last - first) * size_t(columns) * 8 + 256, size_t(1) << 20));
             // Each row takes every column's field, separated, whether a cell
             // was stored there or not.
             int row = first;
