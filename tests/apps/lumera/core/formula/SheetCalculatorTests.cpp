@@ -481,6 +481,38 @@ TEST(SheetCalculator, InterleavedShapesKeepTheirOwnFormulas) {
     }
 }
 
+// A long column is parsed in pieces on several threads; each shape still
+// ends up as one form down the whole column, whichever shape a piece starts
+// or ends with.
+TEST(SheetCalculator, ALongColumnHoldsOneFormPerShape) {
+    constexpr int kRows = 10000;
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel);
+        Script s(kRows, 2);
+        s.m_calc.setParallel(parallel);
+        for (int r = 1; r <= kRows; ++r) {
+            const QString n = QString::number(r);
+            s.set(qPrintable(QStringLiteral("A") + n), qPrintable(n));
+            // Every 50th row, and a run across the second piece's start, of another shape.
+            const bool other = r % 50 == 0 || (r > 4090 && r < 4100);
+            s.set(qPrintable(QStringLiteral("B") + n),
+                  qPrintable((other ? QStringLiteral("=A%1*2") : QStringLiteral("=A%1+1")).arg(r)));
+        }
+        s.recalculateAll();
+        const SharedFormula* plus = s.cell("B1").sharedFormula();
+        const SharedFormula* times = s.cell("B50").sharedFormula();
+        ASSERT_NE(plus, nullptr);
+        ASSERT_NE(times, nullptr);
+        EXPECT_NE(plus, times);
+        for (int r = 1; r <= kRows; ++r) {
+            const bool other = r % 50 == 0 || (r > 4090 && r < 4100);
+            const QByteArray ref = "B" + QByteArray::number(r);
+            ASSERT_EQ(s.cell(ref.constData()).sharedFormula(), other ? times : plus) << r;
+            ASSERT_EQ(s.shown(ref.constData()), QString::number(other ? 2 * r : r + 1)) << r;
+        }
+    }
+}
+
 TEST(SheetCalculator, ArrayFunctionsSpill) {
     Script s;
     s.set("A1", "=SEQUENCE(3)").set("B1", "=SUM(A1:A3)").set("C1", "=A3+1");
