@@ -940,16 +940,19 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
             }
         }
     }
-    std::vector<int>().swap(index);
-    std::vector<int>().swap(low);
     std::vector<quint8>().swap(flags);
     std::vector<int>().swap(sccStack);
     std::vector<Frame>().swap(frames);
     std::vector<int>().swap(pending);
+    // The room of the indexes (as large as every node) takes the grouped
+    // order and the levels' bounds: a sheet of millions asks no fresh memory
+    // for them.
     if (byLevel)
-        groupByLevel(ordered, level, result);
+        groupByLevel(ordered, level, result, std::move(index), std::move(low));
     else if (!ordered.empty())
         result.levelEnds = {quint32(ordered.size())};
+    std::vector<int>().swap(index);
+    std::vector<int>().swap(low);
     std::vector<int>().swap(level);
     result.ordered = std::move(ordered);
     return result;
@@ -957,11 +960,12 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
 
 // A stable counting sort of the order (slots) by level: a cell still follows
 // every cell it names, since those have lower levels.
-void DependencyGraph::groupByLevel(std::vector<int>& ordered, const std::vector<int>& level, Order& order) {
+void DependencyGraph::groupByLevel(std::vector<int>& ordered, const std::vector<int>& level, Order& order,
+                                   std::vector<int> room, std::vector<int> start) {
     int levels = 0;
     for (int id : ordered)
         levels = std::max(levels, level[size_t(id)] + 1);
-    std::vector<qsizetype> start(size_t(levels) + 1, 0);
+    start.assign(size_t(levels) + 1, 0); // counts up to the number of slots, an int
     for (int id : ordered)
         ++start[size_t(level[size_t(id)]) + 1];
     for (size_t l = 1; l < start.size(); ++l)
@@ -969,8 +973,8 @@ void DependencyGraph::groupByLevel(std::vector<int>& ordered, const std::vector<
     order.levelEnds.resize(size_t(levels));
     for (int l = 0; l < levels; ++l)
         order.levelEnds[size_t(l)] = quint32(start[size_t(l) + 1]);
-    std::vector<int> grouped(ordered.size());
+    room.resize(ordered.size());
     for (int id : ordered)
-        grouped[size_t(start[size_t(level[size_t(id)])]++)] = id;
-    ordered = std::move(grouped);
+        room[size_t(start[size_t(level[size_t(id)])]++)] = id;
+    ordered = std::move(room);
 }

@@ -231,7 +231,9 @@ private:
     void formulasIn(const Area& area, std::vector<int>& outSlots) const;
     void ensureReaders() const;
     void ensureBlocks() const;
-    static void groupByLevel(std::vector<int>& ordered, const std::vector<int>& level, Order& order);
+    // `room` is taken for the grouped order, `start` for counting levels.
+    static void groupByLevel(std::vector<int>& ordered, const std::vector<int>& level, Order& order,
+                             std::vector<int> room, std::vector<int> start);
     // No roots: every formula, in the order they were added.
     Order order(const std::vector<int>* roots, const std::vector<bool>* subset,
                 const QSet<Key>& knownCircular, bool byLevel) const;

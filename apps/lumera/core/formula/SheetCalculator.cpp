@@ -908,6 +908,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     };
     std::vector<FormulaValue> results;
     std::vector<char> ready;
+    std::vector<std::pair<int, quint32>> byBlock; // kept from batch to batch
     qsizetype begin = 0;
     for (qsizetype end : order.levelEnds) {
         const bool parallel = byLevel() && end - begin >= m_minParallelLevel;
@@ -924,7 +925,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 ready.assign(size_t(size), kPending);
                 const bool direct = !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
                                     m_displaced.isEmpty();
-                if (!direct || !evaluateByBlock(order, from, size, results, ready)) {
+                if (!direct || !evaluateByBlock(order, from, size, results, ready, byBlock)) {
                     ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
                         for (qsizetype i = lo; i < hi; ++i) {
                             const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
@@ -959,9 +960,9 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
 }
 
 bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsizetype from, qsizetype size,
-                                      std::vector<FormulaValue>& results, std::vector<char>& ready) {
+                                      std::vector<FormulaValue>& results, std::vector<char>& ready,
+                                      std::vector<std::pair<int, quint32>>& byBlock) {
     // The batch's cells by grid block, in the order they come within each.
-    std::vector<std::pair<int, quint32>> byBlock;
     byBlock.resize(size_t(size));
     for (qsizetype i = 0; i < size; ++i) {
         const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);

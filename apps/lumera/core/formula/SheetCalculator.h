@@ -233,8 +233,10 @@ private:
     // results of the blocks it takes (kept filled-rows answers stay); leaves
     // in `ready` what is left of each cell to do in order. False, with
     // nothing done, when the cells lie in too few blocks to share out.
+    // `byBlock` is room the caller keeps from batch to batch.
     bool evaluateByBlock(const DependencyGraph::Order& order, qsizetype from, qsizetype size,
-                         std::vector<FormulaValue>& results, std::vector<char>& ready);
+                         std::vector<FormulaValue>& results, std::vector<char>& ready,
+                         std::vector<std::pair<int, quint32>>& byBlock);
     void writeResult(ResultWriter& writer, Key k, const FormulaValue& v);
     // Stores a single value as the formula's result (noting a change).
     void setComputed(ResultWriter& writer, Key k, const FormulaValue& v);
