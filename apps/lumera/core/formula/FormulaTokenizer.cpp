@@ -5,8 +5,31 @@
 
 #include <QChar>
 #include <limits>
+#include <unordered_set>
 
 namespace {
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(QStringView name) const { return qHash(name); }
+};
+struct NameEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+
+// Sheet names recur from formula to formula: each thread hands out the names
+// it met before as one shared string, so a million formulas naming two
+// hundred sheets hold two hundred strings, not a million.
+QString sharedSheetName(QStringView name) {
+    constexpr size_t kMaxNames = 4096;
+    thread_local std::unordered_set<QString, NameHash, NameEqual> names;
+    if (const auto found = names.find(name); found != names.end())
+        return *found;
+    if (names.size() >= kMaxNames)
+        names.clear();
+    return *names.insert(name.toString()).first;
+}
 
 bool isSpace(char32_t c) {
     return QChar::isSpace(c);
@@ -288,8 +311,9 @@ void FormulaTokenizer::readIdentifierToken(QList<Token>& tokens) {
     const QStringView id = readIdentifier();
     if (current() == '!') {
         advance();
-        if (!readWholeLines(tokens, id.toString(), begin))
-            tokens.append(sheetReference(id.toString(), begin));
+        const QString sheet = sharedSheetName(id);
+        if (!readWholeLines(tokens, sheet, begin))
+            tokens.append(sheetReference(sheet, begin));
         return;
     }
     if (current() == '(') {
@@ -352,6 +376,7 @@ void FormulaTokenizer::readQuotedSheet(QList<Token>& tokens) {
         return;
     }
     advance();
+    name = sharedSheetName(name);
     if (!readWholeLines(tokens, name, begin))
         tokens.append(sheetReference(name, begin));
 }

@@ -161,3 +161,22 @@ TEST(FormulaTokenizer, SpansCoverTheSource) {
     EXPECT_EQ(formula.mid(tokens[2].begin, tokens[2].end - tokens[2].begin), "'Q1 Data'!B3");
     EXPECT_EQ(formula.mid(tokens[4].begin, tokens[4].end - tokens[4].begin), "\"x\"");
 }
+
+// A sheet name met again is handed out as the string met before, however it
+// was written; names differing only in case stay apart.
+TEST(FormulaTokenizer, SheetNamesMetAgainShareOneString) {
+    const auto sheetOf = [](const QString& formula) {
+        const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+        EXPECT_FALSE(tokens.isEmpty()) << formula.toStdString();
+        return tokens.isEmpty() ? QString() : tokens.front().text;
+    };
+    const QString first = sheetOf(QStringLiteral("Rates2!B7"));
+    const QString quoted = sheetOf(QStringLiteral("'Rates2'!C1:D4"));
+    const QString plain = sheetOf(QStringLiteral("Data!A1"));
+    EXPECT_EQ(first, "Rates2");
+    EXPECT_TRUE(first.isSharedWith(quoted));
+    EXPECT_TRUE(plain.isSharedWith(sheetOf(QStringLiteral("Data!$B$2"))));
+    const QString lower = sheetOf(QStringLiteral("data!A1"));
+    EXPECT_EQ(lower, "data");
+    EXPECT_FALSE(lower.isSharedWith(plain));
+}
