@@ -87,6 +87,13 @@ private:
 
     QStringList m_names;                  // by sheet id
     QHash<QString, int> m_ids;            // name -> sheet id
+    // Name strings met, by their characters, with their sheet ids: a name
+    // string met again (references share their sheet's) is not hashed again.
+    struct KnownName {
+        QString name;
+        int id = 0;
+    };
+    QHash<const QChar*, KnownName> m_idsByString;
     std::vector<qsizetype> m_readCounts;  // reads per sheet id
     DenseCellMap<int> m_slotIds{-1};      // formula cell -> slot
     std::vector<Slot> m_slots;

@@ -76,6 +76,9 @@ SheetCalculator::SheetIndex SheetCalculator::indexOf(const QList<Sheet>& sheets)
         if (!index.contains(key))
             index.insert(key, i);
     }
+    // Names as written find the same sheet without being lower-cased first.
+    for (const Sheet& sheet : sheets)
+        index.insert(sheet.name, index.value(sheet.name.toLower()));
     return index;
 }
 
@@ -135,7 +138,7 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
         if (!ref.hasSheet() || isThisSheet(ref.sheet))
             m_precedentCells.append(k);
         else
-            m_externalCells.append({ref.sheet.toLower(), k});
+            m_externalCells.append({lowerSheetName(ref.sheet), k});
         return;
     }
     case FormulaNode::Kind::Range: {
@@ -147,7 +150,7 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
         if (!r.start.hasSheet() || isThisSheet(r.sheet()))
             m_precedentAreas.append(area);
         else
-            m_externalAreas.append({r.sheet().toLower(), area});
+            m_externalAreas.append({lowerSheetName(r.sheet()), area});
         return;
     }
     case FormulaNode::Kind::FunctionCall:
@@ -160,7 +163,7 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
                 if (!r->start.hasSheet())
                     m_precedentAreas.append(area);
                 else
-                    m_externalAreas.append({r->sheet().toLower(), area});
+                    m_externalAreas.append({lowerSheetName(r->sheet()), area});
             } else if (const auto formula = namedFormula(node.name()); formula && m_nameDepth < 8) {
                 // An expression name reads the cells its formula reads.
                 const ParseResult parsed = FormulaParser::parseFormula(*formula);
@@ -179,17 +182,17 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
         collectPrecedents(child, rowShift, colShift);
 }
 
-bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, const SheetCalculator& self) {
+bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, SheetCalculator& self) {
     switch (node.kind()) {
     case FormulaNode::Kind::CellRef:
         if (node.ref().hasSheet() && !self.isThisSheet(node.ref().sheet))
-            out.otherCells.emplace_back(node.ref().sheet.toLower(), node.ref());
+            out.otherCells.emplace_back(self.lowerSheetName(node.ref().sheet), node.ref());
         else
             out.cells.push_back(node.ref());
         return true;
     case FormulaNode::Kind::Range:
         if (node.range().start.hasSheet() && !self.isThisSheet(node.range().sheet()))
-            out.otherRanges.emplace_back(node.range().sheet().toLower(),
+            out.otherRanges.emplace_back(self.lowerSheetName(node.range().sheet()),
                                          std::pair(node.range().start, node.range().end));
         else
             out.ranges.emplace_back(node.range().start, node.range().end);
@@ -206,6 +209,19 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, cons
             return false;
     }
     return true;
+}
+
+QString SheetCalculator::lowerSheetName(const QString& sheet) {
+    constexpr qsizetype kMaxNames = 4096;
+    // Characters at the same place, of the same string and length, are the same name.
+    const auto known = m_lowerNames.constFind(sheet.constData());
+    if (known != m_lowerNames.cend() && known->name.isSharedWith(sheet) && known->name.size() == sheet.size())
+        return known->lower;
+    if (m_lowerNames.size() >= kMaxNames)
+        m_lowerNames.clear();
+    const QString lower = sheet.toLower();
+    m_lowerNames.insert(sheet.constData(), LowerName{sheet, lower});
+    return lower;
 }
 
 SheetCalculator::LocalReads& SheetCalculator::localReads(const ParsedFormula* form) {
@@ -1157,8 +1173,10 @@ void SheetCalculator::clearSpill(Key origin) {
 const Sheet* SheetCalculator::gridFor(const QString& sheet) const {
     if (sheet.isEmpty() || isThisSheet(sheet))
         return &m_cells;
-    const auto it = m_sheetIndex.find(sheet.toLower());
-    return it == m_sheetIndex.end() ? nullptr : &m_sheets[*it];
+    auto it = m_sheetIndex.constFind(sheet);
+    if (it == m_sheetIndex.cend())
+        it = m_sheetIndex.constFind(sheet.toLower());
+    return it == m_sheetIndex.cend() ? nullptr : &m_sheets[*it];
 }
 
 FormulaValue SheetCalculator::cellValue(const CellRef& ref) const {

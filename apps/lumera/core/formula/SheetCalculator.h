@@ -202,7 +202,16 @@ private:
         std::vector<std::pair<QString, std::pair<CellRef, CellRef>>> otherRanges;
     };
     LocalReads& localReads(const ParsedFormula* form);
-    static bool gatherLocal(const FormulaNode& node, LocalReads& out, const SheetCalculator& self);
+    static bool gatherLocal(const FormulaNode& node, LocalReads& out, SheetCalculator& self);
+    // A sheet name lower-cased, as the lists of other sheets' readers name
+    // sheets: made once per name string met (the references to one sheet
+    // share its name's string), not once per reference.
+    QString lowerSheetName(const QString& sheet);
+    struct LowerName {
+        QString name;
+        QString lower;
+    };
+    QHash<const QChar*, LowerName> m_lowerNames; // by the name's characters
     std::vector<LocalReads> m_localReads;
     size_t m_nextLocalReads = 0;
     bool isThisSheet(const QString& name) const {
@@ -247,7 +256,7 @@ private:
 
     Sheet m_cells;
     QList<Sheet> m_sheets;
-    SheetIndex m_sheetIndex; // lower-cased name -> first sheet of that name
+    SheetIndex m_sheetIndex; // name, as written and lower-cased -> first sheet of that name
     QString m_currentSheetName;
     QList<NamedRange> m_names;
     mutable int m_nameDepth = 0; // expression names followed while collecting precedents

@@ -78,6 +78,25 @@ TEST(WorkbookCalculator, SheetsThatReadOneAnother) {
     EXPECT_EQ(b.shown(2, "C2"), "11");
 }
 
+// A sheet named in any case, many times over, is the one sheet: its readers
+// follow a commit whichever way they wrote its name.
+TEST(WorkbookCalculator, ASheetNamedInAnyCaseIsOneSheet) {
+    Book b;
+    b.set(1, "A1", "2").set(1, "A2", "3");
+    const char* formulas[][2] = {{"A1", "=Two!A1*10"}, {"A2", "=TWO!A1+two!A2"}, {"A3", "='tWo'!A2*Two!A1"},
+                                 {"A4", "=SUM(two!A1:A2)"},  {"B1", "=TWO!A2+Two!A2"}};
+    for (const auto& f : formulas)
+        b.set(0, f[0], f[1]);
+    b.m_calc.recalculateAll(b.m_doc);
+    const char* before[][2] = {{"A1", "20"}, {"A2", "5"}, {"A3", "6"}, {"A4", "5"}, {"B1", "6"}};
+    for (const auto& e : before)
+        EXPECT_EQ(b.shown(0, e[0]), e[1]) << e[0];
+    b.commit(1, {{"A1", "4"}, {"A2", "7"}});
+    const char* after[][2] = {{"A1", "40"}, {"A2", "11"}, {"A3", "28"}, {"A4", "11"}, {"B1", "14"}};
+    for (const auto& e : after)
+        EXPECT_EQ(b.shown(0, e[0]), e[1]) << e[0];
+}
+
 TEST(WorkbookCalculator, VolatileFormulasOfEverySheetChangeAtACommit) {
     Book b;
     b.set(1, "A1", "=RAND()").set(2, "A1", "=Two!A1");
