@@ -14,16 +14,11 @@ void sortUnique(QList<Key>& list) {
 } // namespace
 
 int ExternalReads::sheetId(const QString& sheet) {
-    constexpr qsizetype kMaxStrings = 4096;
-    // Characters at the same place, of the same string and length, are the same name.
-    const auto known = m_idsByString.constFind(sheet.constData());
-    if (known != m_idsByString.cend() && known->name.isSharedWith(sheet) && known->name.size() == sheet.size())
-        return known->id;
-    if (m_idsByString.size() >= kMaxStrings)
-        m_idsByString.clear();
+    if (const int* known = m_idsByString.find(sheet))
+        return *known;
     const auto found = m_ids.constFind(sheet);
     if (found != m_ids.cend()) {
-        m_idsByString.insert(sheet.constData(), KnownName{sheet, *found});
+        m_idsByString.insert(sheet, *found);
         return *found;
     }
     const int id = int(m_names.size());

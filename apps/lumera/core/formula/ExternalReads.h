@@ -2,6 +2,7 @@
 
 #include "formula/DependencyGraph.h"
 #include "formula/GridShift.h"
+#include "formula/StringCache.h"
 
 #include <QHash>
 #include <QList>
@@ -87,13 +88,9 @@ private:
 
     QStringList m_names;                  // by sheet id
     QHash<QString, int> m_ids;            // name -> sheet id
-    // Name strings met, by their characters, with their sheet ids: a name
-    // string met again (references share their sheet's) is not hashed again.
-    struct KnownName {
-        QString name;
-        int id = 0;
-    };
-    QHash<const QChar*, KnownName> m_idsByString;
+    // Sheet ids of the name strings met: a name string met again (references
+    // share their sheet's) is not hashed again.
+    StringCache<int> m_idsByString;
     std::vector<qsizetype> m_readCounts;  // reads per sheet id
     DenseCellMap<int> m_slotIds{-1};      // formula cell -> slot
     std::vector<Slot> m_slots;

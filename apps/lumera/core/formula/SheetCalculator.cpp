@@ -212,15 +212,10 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, Shee
 }
 
 QString SheetCalculator::lowerSheetName(const QString& sheet) {
-    constexpr qsizetype kMaxNames = 4096;
-    // Characters at the same place, of the same string and length, are the same name.
-    const auto known = m_lowerNames.constFind(sheet.constData());
-    if (known != m_lowerNames.cend() && known->name.isSharedWith(sheet) && known->name.size() == sheet.size())
-        return known->lower;
-    if (m_lowerNames.size() >= kMaxNames)
-        m_lowerNames.clear();
+    if (const QString* known = m_lowerNames.find(sheet))
+        return *known;
     const QString lower = sheet.toLower();
-    m_lowerNames.insert(sheet.constData(), LowerName{sheet, lower});
+    m_lowerNames.insert(sheet, lower);
     return lower;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ParallelFor.h"
 #include "formula/ParsedFormula.h"
 #include "formula/ResultWriter.h"
+#include "formula/StringCache.h"
 #include "model/Sheet.h"
 #include "model/SheetRecords.h"
 
@@ -207,11 +208,7 @@ private:
     // sheets: made once per name string met (the references to one sheet
     // share its name's string), not once per reference.
     QString lowerSheetName(const QString& sheet);
-    struct LowerName {
-        QString name;
-        QString lower;
-    };
-    QHash<const QChar*, LowerName> m_lowerNames; // by the name's characters
+    StringCache<QString> m_lowerNames;
     std::vector<LocalReads> m_localReads;
     size_t m_nextLocalReads = 0;
     bool isThisSheet(const QString& name) const {
