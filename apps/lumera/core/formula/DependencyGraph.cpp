@@ -815,6 +815,11 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
     std::vector<int> sccStack;
     std::vector<Frame> frames;
     std::vector<int> pending; // the precedents of every open frame, stacked
+    // An area read by formulas stacks every formula inside it: room for as
+    // many as the sheet holds is asked for once (and used only as needed),
+    // not step by step.
+    if (!roots)
+        pending.reserve(size_t(m_formulaCount));
     int counter = 0;
 
     const auto appendPrecedents = [&](int node) {

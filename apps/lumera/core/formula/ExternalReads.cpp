@@ -83,6 +83,10 @@ void ExternalReads::set(Key formula, const QList<std::pair<QString, Key>>& cells
             id = m_freeSlots.back();
             m_freeSlots.pop_back();
         } else {
+            if (m_slots.empty() && m_expected > 0) {
+                m_slots.reserve(size_t(m_expected));
+                m_pool.reserve(size_t(m_expected));
+            }
             id = int(m_slots.size());
             m_slots.emplace_back();
         }

@@ -31,6 +31,10 @@ public:
              const QList<std::pair<QString, Area>>& areas);
     void remove(Key formula);
     void clear() { *this = ExternalReads(); }
+    // About `formulas` formulas are about to be set (a sheet read whole):
+    // the first that reads another sheet makes room for that many at once,
+    // not step by step. 0 when done.
+    void expect(qsizetype formulas) { m_expected = formulas; }
 
     // The sheets some formula reads.
     QStringList sheets() const;
@@ -97,6 +101,7 @@ private:
     std::vector<int> m_freeSlots;
     std::vector<Read> m_pool;
     size_t m_poolGarbage = 0;
+    qsizetype m_expected = 0;
     // Per sheet id: the formulas that read its cells, once built.
     mutable std::vector<std::unique_ptr<SheetIndex>> m_indexes;
 };

@@ -325,12 +325,18 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
 std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Key>& formulas) const {
     std::vector<ParsedFormulaPtr> forms(formulas.size());
     std::vector<std::vector<quint32>> byColumn;
-    for (size_t i = 0; i < formulas.size(); ++i) {
-        const int col = DependencyGraph::colOf(formulas[i]);
-        if (size_t(col) >= byColumn.size())
-            byColumn.resize(size_t(col) + 1);
-        byColumn[size_t(col)].push_back(quint32(i));
+    std::vector<quint32> counts;
+    for (Key k : formulas) {
+        const size_t col = size_t(DependencyGraph::colOf(k));
+        if (col >= counts.size())
+            counts.resize(col + 1, 0);
+        ++counts[col];
     }
+    byColumn.resize(counts.size());
+    for (size_t col = 0; col < counts.size(); ++col)
+        byColumn[col].reserve(counts[col]);
+    for (size_t i = 0; i < formulas.size(); ++i)
+        byColumn[size_t(DependencyGraph::colOf(formulas[i]))].push_back(quint32(i));
     std::erase_if(byColumn, [](const std::vector<quint32>& c) { return c.empty(); });
     // A run of one column's formulas (indexes into `formulas`).
     using Piece = std::span<const quint32>;
@@ -529,6 +535,9 @@ void SheetCalculator::loadAll() {
     size_t formulaCount = 0;
     std::vector<Key> stale;
     std::vector<Key> unparsed; // formulas held as text (or in a form of another kind)
+    // Room for a formula a row, asked for once: a list grown step by step
+    // takes fresh memory at every step, which a large sheet pays dearly.
+    unparsed.reserve(size_t(m_cells.rowCount()));
     m_arrays.clear();
     m_arrayFormulas = false;
     // Cells of a filled column hold one form: the last few forms found to be
@@ -579,6 +588,7 @@ void SheetCalculator::loadAll() {
     // one by one. A formula that does not parse is settled after it, as
     // settling it writes its cell.
     m_graph.reserve(qsizetype(formulaCount));
+    m_external.expect(qsizetype(formulaCount));
     std::vector<Key> failed;
     std::as_const(m_cells).forEachStoredCell([&](int r, int c, const Cell& cell) {
         const SharedFormula* held = cell.hasFormula() ? cell.sharedFormula() : nullptr;
@@ -593,6 +603,7 @@ void SheetCalculator::loadAll() {
     });
     for (Key k : failed)
         attach(k, *formAt(k));
+    m_external.expect(0);
 }
 
 // The cell holds its parsed form from now on (the same text), so no later
