@@ -303,7 +303,7 @@ void BM_Sweep(benchmark::State& state, SweepWorkloads::Kind kind) {
         QList<Sheet> sheets;
         for (const Sheet& sheet : workbook)
             sheets.append(withOwnRows(sheet));
-        auto doc = std::make_unique<LumeraDocument>(sheets);
+        auto doc = std::make_unique<LumeraDocument>(std::move(sheets));
         state.ResumeTiming();
         WorkbookRecalc::recalculateAll(*doc);
         benchmark::DoNotOptimize(doc->sheets[0]);
