@@ -300,6 +300,54 @@ bool isCanonical(std::string_view text, double value) {
     return formatInto(value, buf) == text;
 }
 
+std::optional<Reading> read(std::string_view text) {
+    // A plain decimal of at most 15 digits ("-1234.5"): its digits as a whole
+    // number below 2^53 and ten to the power of its decimals are exact
+    // doubles, so their quotient is the correctly rounded value, as parse()
+    // reads it.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const size_t n = text.size();
+    const bool negative = n > 0 && text[0] == '-';
+    size_t i = negative ? 1 : 0;
+    const size_t intStart = i;
+    // At most 17 characters: the digits cannot overflow.
+    const size_t end = std::min<size_t>(n, 17);
+    quint64 digits = 0;
+    for (; i < end && unsigned(text[i] - '0') < 10; ++i)
+        digits = digits * 10 + unsigned(text[i] - '0');
+    const size_t intDigits = i - intStart;
+    const bool point = i < end && text[i] == '.';
+    size_t fracDigits = 0;
+    if (point) {
+        const size_t fracStart = ++i;
+        for (; i < end && unsigned(text[i] - '0') < 10; ++i)
+            digits = digits * 10 + unsigned(text[i] - '0');
+        fracDigits = i - fracStart;
+    }
+    if (i != n || intDigits == 0 || intDigits + fracDigits > 15 || (point && fracDigits == 0)) {
+        const std::optional<double> value = parse(text);
+        if (!value)
+            return std::nullopt;
+        return Reading{*value, isCanonical(text, *value)};
+    }
+    double value = double(digits) / kPowers[fracDigits];
+    if (negative)
+        value = -value;
+    // As plainDecimalIsCanonical tells it, the digits at hand.
+    const bool leadingZero = text[intStart] == '0';
+    if (!point)
+        return Reading{value, !leadingZero || (intDigits == 1 && !negative)};
+    if (leadingZero && intDigits > 1)
+        return Reading{value, isCanonical(text, value)};
+    if (text.back() == '0')
+        return Reading{value, false};
+    size_t zeros = 0;
+    while (leadingZero && text[intStart + 2 + zeros] == '0')
+        ++zeros;
+    return Reading{value, zeros <= 2 || isCanonical(text, value)};
+}
+
 QString format(double value) {
     char buf[kFormatBufferSize];
     const std::string_view text = formatInto(value, buf);

@@ -33,6 +33,14 @@ std::string_view formatInto(double value, char (&buf)[kFormatBufferSize]);
 // read: a reader then need not keep the text it read the number from.
 bool isCanonical(std::string_view text, double value);
 
+// parse(text) with isCanonical(text, value) beside it, in one pass over the
+// plain decimals files mostly hold: for a reader of millions of numbers.
+struct Reading {
+    double value = 0;
+    bool canonical = false;
+};
+std::optional<Reading> read(std::string_view text);
+
 // `value` with exactly `decimals` digits after the point (at most 40), rounded on
 // the exact binary value with ties to even ("0.125" -> "0.12"), in C-locale
 // characters: "-1234.50". Whole numbers past 2^53 keep their shortest digits,

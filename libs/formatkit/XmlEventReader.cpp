@@ -31,6 +31,12 @@ int XmlEventReader::Attributes::count() const {
 void XmlEventReader::Handler::startElement(std::string_view, const Attributes&) {}
 void XmlEventReader::Handler::endElement(std::string_view) {}
 void XmlEventReader::Handler::text(std::string_view) {}
+void XmlEventReader::Handler::startTag(const char* name, const Attributes& attributes) {
+    startElement(name, attributes);
+}
+void XmlEventReader::Handler::endTag(const char* name) {
+    endElement(name);
+}
 
 XmlEventReader::XmlEventReader(Handler& handler, int maxDepth)
     : m_handler(handler), m_parser(XML_ParserCreate(nullptr)), m_maxDepth(maxDepth) {
@@ -140,9 +146,8 @@ void XmlEventReader::takeParserError() {
              .arg(what));
 }
 
+// Hands the text held (never empty) to the handler.
 void XmlEventReader::flushText() {
-    if (m_text.empty())
-        return;
     m_handler.text(m_text);
     m_text.clear();
 }
@@ -155,10 +160,12 @@ void XmlEventReader::onStart(void* self, const char* name, const char** atts) {
         r->abort(QStringLiteral("XML elements nested deeper than %1 levels").arg(r->m_maxDepth));
         return;
     }
-    r->flushText();
-    if (r->m_failed)
-        return;
-    r->m_handler.startElement(name, Attributes(atts));
+    if (!r->m_text.empty()) {
+        r->flushText();
+        if (r->m_failed)
+            return;
+    }
+    r->m_handler.startTag(name, Attributes(atts));
 }
 
 void XmlEventReader::onEnd(void* self, const char* name) {
@@ -166,10 +173,12 @@ void XmlEventReader::onEnd(void* self, const char* name) {
     if (r->m_failed)
         return;
     --r->m_depth;
-    r->flushText();
-    if (r->m_failed)
-        return;
-    r->m_handler.endElement(name);
+    if (!r->m_text.empty()) {
+        r->flushText();
+        if (r->m_failed)
+            return;
+    }
+    r->m_handler.endTag(name);
 }
 
 void XmlEventReader::onText(void* self, const char* s, int len) {

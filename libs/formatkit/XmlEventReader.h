@@ -36,6 +36,9 @@ public:
         int count() const;
         std::string_view nameAt(int i) const { return m_pairs[2 * i]; }
         std::string_view valueAt(int i) const { return m_pairs[2 * i + 1]; }
+        // Names and values as the parser holds them, NUL-terminated, in
+        // pairs up to a null name: for a handler that reads millions of tags.
+        const char* const* pairs() const { return m_pairs; }
 
     private:
         const char** m_pairs;
@@ -49,6 +52,12 @@ public:
         // The character data between two tags, delivered whole (CDATA
         // included) just before the next start or end tag. Never empty.
         virtual void text(std::string_view text);
+        // The two tag events with the name as the parser hands it over,
+        // NUL-terminated and not yet measured: a handler that meets millions
+        // of tags tells them apart by their first bytes. By default they
+        // measure the name and call the two above.
+        virtual void startTag(const char* name, const Attributes& attributes);
+        virtual void endTag(const char* name);
     };
 
     explicit XmlEventReader(Handler& handler, int maxDepth = kDefaultMaxDepth);

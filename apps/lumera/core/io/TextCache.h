@@ -16,20 +16,28 @@ public:
     explicit TextCache(Decode decode = &fromUtf8) : m_decode(decode) {}
 
     QString get(std::string_view utf8) {
-        if (utf8.size() > kLongest)
-            return m_decode(utf8);
-        Slot& slot = m_slots[std::hash<std::string_view>{}(utf8) % m_slots.size()];
-        if (!slot.used || slot.key != utf8) {
-            slot.key.assign(utf8);
-            slot.text = m_decode(utf8);
-            slot.used = true;
-        }
-        return slot.text;
+        return getOr(utf8, [&] { return m_decode(utf8); });
+    }
+    // The same for a text the caller decoded already (`decoded`), kept when new.
+    QString get(std::string_view utf8, const QString& decoded) {
+        return getOr(utf8, [&] { return decoded; });
     }
 
     static QString fromUtf8(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
 private:
+    template <typename Decode> QString getOr(std::string_view utf8, Decode decode) {
+        if (utf8.size() > kLongest)
+            return decode();
+        Slot& slot = m_slots[std::hash<std::string_view>{}(utf8) % m_slots.size()];
+        if (!slot.used || slot.key != utf8) {
+            slot.key.assign(utf8);
+            slot.text = decode();
+            slot.used = true;
+        }
+        return slot.text;
+    }
+
     static constexpr size_t kLongest = 24;
     struct Slot {
         std::string key;

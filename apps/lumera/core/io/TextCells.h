@@ -25,6 +25,10 @@ public:
     const Cell& cell(std::string_view utf8, const QString& text) {
         return cellFor(utf8, [&] { return text; });
     }
+    // The same, `utf8` decoded by `decode` only when no cell is kept for it.
+    const Cell& cell(std::string_view utf8, QString (*decode)(std::string_view)) {
+        return cellFor(utf8, [&] { return decode(utf8); });
+    }
 
 private:
     template <typename Decode> const Cell& cellFor(std::string_view utf8, Decode decode) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -70,6 +71,68 @@ enum class Node : quint8 {
     Scenarios,
     Scenario,
 };
+
+// The elements open around the one being read: a stack that pushes and pops
+// in place, as it does twice for every tag of a sheet.
+class NodeStack {
+public:
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    Node back() const { return m_nodes[m_size - 1]; }
+    Node operator[](size_t i) const { return m_nodes[i]; }
+    void push_back(Node node) {
+        if (m_size == m_nodes.size())
+            m_nodes.resize(2 * m_size + 16);
+        m_nodes[m_size++] = node;
+    }
+    void pop_back() { --m_size; }
+
+private:
+    std::vector<Node> m_nodes;
+    size_t m_size = 0;
+};
+
+// A cell's type attribute ("t"), read once at its start tag. Any other
+// type reads as a number.
+enum class ValueType : quint8 { Number, SharedString, InlineString, Text, Boolean, Error, Date };
+
+ValueType valueTypeOf(const char* t) {
+    switch (t[0]) {
+    case 's':
+        if (t[1] == '\0')
+            return ValueType::SharedString;
+        if (std::strcmp(t + 1, "tr") == 0)
+            return ValueType::Text;
+        break;
+    case 'b':
+        if (t[1] == '\0')
+            return ValueType::Boolean;
+        break;
+    case 'e':
+        if (t[1] == '\0')
+            return ValueType::Error;
+        break;
+    case 'd':
+        if (t[1] == '\0')
+            return ValueType::Date;
+        break;
+    case 'i':
+        if (std::strcmp(t + 1, "nlineStr") == 0)
+            return ValueType::InlineString;
+        break;
+    default:
+        break;
+    }
+    return ValueType::Number;
+}
+
+// A formula's type attribute; any other type is an ordinary formula.
+enum class FormulaType : quint8 { Normal, Shared, Array };
+
+// Whether a NUL-terminated name is exactly `n`, told from its first bytes.
+template <size_t N> bool isName(const char* name, const char (&n)[N]) {
+    return std::memcmp(name, n, N) == 0;
+}
 
 // A row's place in the outline, as its row element gives it.
 struct RowOutline {
@@ -170,10 +233,11 @@ QString withoutFunctionPrefixes(QString formula) {
 
 // The column of a cell reference's letters: -1 without letters, -2 for
 // letters beyond the last column.
-int columnOf(std::string_view ref) {
+int columnOf(const char* ref) {
     char16_t letters[3];
     int n = 0;
-    for (char ch : ref) {
+    for (; *ref; ++ref) {
+        const char ch = *ref;
         if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))
             break;
         if (n == 3)
@@ -361,6 +425,42 @@ public:
         return out;
     }
 
+    // Rows, cells and their values and formulas are nearly all of a sheet:
+    // their tags are told apart by their first bytes; every other tag, and
+    // these with a namespace prefix, take the general path.
+    void startTag(const char* name, const XmlEventReader::Attributes& a) override {
+        if (!m_stack.empty()) {
+            const Node parent = m_stack.back();
+            if (parent == Node::Row && name[0] == 'c' && name[1] == '\0') {
+                m_stack.push_back(Node::Cell);
+                startCell(a);
+                return;
+            }
+            if (parent == Node::Cell && name[0] == 'v' && name[1] == '\0') {
+                m_stack.push_back(Node::Value);
+                return;
+            }
+            if (parent == Node::Cell && name[0] == 'f' && name[1] == '\0') {
+                m_stack.push_back(Node::Formula);
+                startFormula(a);
+                return;
+            }
+            if (parent == Node::SheetData && isName(name, "row")) {
+                m_stack.push_back(Node::Row);
+                startRow(a);
+                return;
+            }
+        }
+        startElement(name, a);
+    }
+
+    void endTag(const char* name) override {
+        if (m_stack.back() == Node::ConditionalFormatting)
+            endElement(name);
+        else
+            endNode();
+    }
+
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = localName(qname);
         const Node parent = m_stack.empty() ? Node::Other : m_stack.back();
@@ -477,12 +577,7 @@ public:
                 node = Node::Value;
             } else if (name == "f") {
                 node = Node::Formula;
-                m_hasFormula = true;
-                m_formulaType = a.valueOr("t", "");
-                m_sharedIndex = XlsxXml::wholeNumber(a.valueOr("si", ""));
-                if (m_formulaType == "array")
-                    if (const auto area = firstArea(XlsxXml::attributeText(a, "ref")))
-                        m_arrays.push_back(*area);
+                startFormula(a);
             } else if (name == "is") {
                 node = Node::Inline;
             }
@@ -556,10 +651,14 @@ public:
     }
 
     void endElement(std::string_view qname) override {
+        if (m_stack.back() == Node::ConditionalFormatting)
+            conditionalFormats.endElement(qname);
+        endNode();
+    }
+
+    void endNode() {
         const Node node = m_stack.back();
         m_stack.pop_back();
-        if (node == Node::ConditionalFormatting)
-            conditionalFormats.endElement(qname);
         if (node == Node::Cell)
             endCell();
         else if (node == Node::Row)
@@ -651,21 +750,23 @@ private:
 
     void startCell(const XmlEventReader::Attributes& a) {
         // A cell's attributes are looked at in one pass: a sheet holds millions.
-        std::optional<std::string_view> r;
-        std::string_view type;
-        std::optional<std::string_view> style;
-        for (int i = 0, n = a.count(); i < n; ++i) {
-            const std::string_view name = a.nameAt(i);
-            if (name == "r")
-                r = a.valueAt(i);
-            else if (name == "t")
-                type = a.valueAt(i);
-            else if (name == "s")
-                style = a.valueAt(i);
+        const char* r = nullptr;
+        const char* type = nullptr;
+        const char* style = nullptr;
+        for (const char* const* p = a.pairs(); *p; p += 2) {
+            const char* name = p[0];
+            if (name[0] == '\0' || name[1] != '\0')
+                continue;
+            if (name[0] == 'r')
+                r = p[1];
+            else if (name[0] == 't')
+                type = p[1];
+            else if (name[0] == 's')
+                style = p[1];
         }
         int col = -1;
         if (r)
-            col = columnOf(*r);
+            col = columnOf(r);
         if (col == -2) {
             fail(QStringLiteral("A worksheet names a cell beyond the last column (XFD)."));
             return;
@@ -677,28 +778,48 @@ private:
             return;
         }
         m_col = col;
-        m_type = type;
-        m_style = style ? XlsxXml::wholeNumber(*style) : std::nullopt;
+        m_valueType = type ? valueTypeOf(type) : ValueType::Number;
+        m_style = style ? XlsxXml::wholeNumber(style) : std::nullopt;
         m_value.clear();
         m_formula.clear();
         m_inlinePlain.clear();
         m_inlineRuns.clear();
         m_hasFormula = false;
-        m_formulaType.clear();
+        m_formulaType = FormulaType::Normal;
         m_sharedIndex.reset();
     }
 
-    // A number as the file wrote it: the text is kept beside the number only
-    // when it is not the number's canonical text ("0.1000", "1E3").
-    // The cell's content by its type. A shared or inline string is text
-    // whatever it looks like; a shared-string index the table lacks fails the
-    // open (it names no text at all).
-    std::optional<CellValue> cellContent() {
-        const std::string_view type = m_type;
-        const std::string& inlineText = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
-        if (type == "s") {
+    void startFormula(const XmlEventReader::Attributes& a) {
+        m_hasFormula = true;
+        m_formulaType = FormulaType::Normal;
+        m_sharedIndex.reset();
+        const char* ref = nullptr;
+        for (const char* const* p = a.pairs(); *p; p += 2) {
+            const char* name = p[0];
+            if (isName(name, "t"))
+                m_formulaType = std::strcmp(p[1], "shared") == 0  ? FormulaType::Shared
+                                : std::strcmp(p[1], "array") == 0 ? FormulaType::Array
+                                                                  : FormulaType::Normal;
+            else if (isName(name, "si"))
+                m_sharedIndex = XlsxXml::wholeNumber(p[1]);
+            else if (isName(name, "ref"))
+                ref = p[1];
+        }
+        if (m_formulaType == FormulaType::Array && ref)
+            if (const auto area = firstArea(XlsxXml::text(ref)))
+                m_arrays.push_back(*area);
+    }
+
+    // Writes the cell's content by its type into `cell`, all of it replaced;
+    // false when the open fails. A shared or inline string is text whatever
+    // it looks like; a shared-string index the table lacks fails the open (it
+    // names no text at all). A number is kept with the text it was written as
+    // only when that is not its canonical text ("0.1000", "1E3").
+    bool readContent(Cell& cell) {
+        cell = Cell();
+        if (m_valueType == ValueType::SharedString) {
             if (m_value.empty())
-                return CellValue();
+                return true;
             const auto index = XlsxXml::wholeNumber(m_value);
             const qsizetype size = m_sst ? m_sst->size() : 0;
             if (!index || *index < 0 || *index >= size) {
@@ -708,44 +829,68 @@ private:
                                  .arg(size == 1 ? QStringLiteral("1 item") : QStringLiteral("%L1 items").arg(size))
                            : QStringLiteral("A cell names a shared string, but the workbook has no "
                                             "sharedStrings table."));
-                return std::nullopt;
+                return false;
             }
             const QString& text = m_sst->at(qsizetype(*index));
-            m_stringIndex = *index;
-            return text.isEmpty() ? CellValue() : CellValue::fromText(text);
+            if (text.isEmpty())
+                return true;
+            // Shared strings repeat: a cell kept for each recent one is copied,
+            // sharing its text without looking it up again.
+            KeptString& kept = m_keptStrings[size_t(*index) % m_keptStrings.size()];
+            if (kept.index != *index) {
+                kept.index = *index;
+                kept.cell = Cell();
+                kept.cell.setText(text);
+            }
+            cell = kept.cell;
+            return true;
         }
-        if (type == "inlineStr" || (m_value.empty() && !inlineText.empty())) {
-            m_inlineString = true;
+        const std::string& inlineText = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
+        if (m_valueType == ValueType::InlineString || (m_value.empty() && !inlineText.empty())) {
             m_rowText += qint64(inlineText.size());
-            return inlineText.empty() ? CellValue() : CellValue::fromText(XlsxXml::text(inlineText));
+            if (!inlineText.empty())
+                cell = m_inlineCells.cell(inlineText, &XlsxXml::text);
+            return true;
         }
         if (m_value.empty())
-            return CellValue();
-        if (type == "str")
-            return CellValue::fromText(m_texts.get(m_value));
-        if (type == "b") {
-            if (m_value == "1" || m_value == "true")
-                return CellValue::boolean(true);
-            if (m_value == "0" || m_value == "false")
-                return CellValue::boolean(false);
-            return CellValue::fromText(m_texts.get(m_value));
+            return true;
+        switch (m_valueType) {
+        case ValueType::Text:
+            break;
+        case ValueType::Boolean:
+            if (m_value == "1" || m_value == "true" || m_value == "0" || m_value == "false") {
+                cell.setBoolean(m_value == "1" || m_value == "true");
+                return true;
+            }
+            break;
+        case ValueType::Error:
+            cell.setContent(CellValue::error(m_texts.get(m_value)));
+            return true;
+        case ValueType::Date:
+            if (const auto serial = SerialDate::parseIso(m_value)) {
+                cell.setNumber(*serial);
+                return true;
+            }
+            break;
+        default: {
+            // The format's number type allows blanks around the digits ("<v> 41</v>").
+            std::string_view digits = m_value;
+            while (!digits.empty() && isXmlBlank(digits.front()))
+                digits.remove_prefix(1);
+            while (!digits.empty() && isXmlBlank(digits.back()))
+                digits.remove_suffix(1);
+            if (const auto number = NumberText::read(digits)) {
+                if (number->canonical)
+                    cell.setNumber(number->value);
+                else
+                    cell.setNumber(number->value, m_texts.get(digits));
+                return true;
+            }
+            break;
         }
-        if (type == "e")
-            return CellValue::error(m_texts.get(m_value));
-        if (type == "d") {
-            if (const auto serial = SerialDate::parseIso(m_value))
-                return CellValue::number(*serial);
-            return CellValue::fromText(m_texts.get(m_value));
         }
-        // The format's number type allows blanks around the digits ("<v> 41</v>").
-        std::string_view digits = m_value;
-        while (!digits.empty() && isXmlBlank(digits.front()))
-            digits.remove_prefix(1);
-        while (!digits.empty() && isXmlBlank(digits.back()))
-            digits.remove_suffix(1);
-        if (const auto n = NumberText::parse(digits))
-            return CellValue::number(*n, NumberText::isCanonical(digits, *n) ? QString() : m_texts.get(digits));
-        return CellValue::fromText(m_texts.get(m_value));
+        cell = m_valueTexts.cell(m_value, &XlsxXml::text);
+        return true;
     }
 
     enum class FormulaSet { None, Set, Pending, PendingStart };
@@ -760,7 +905,7 @@ private:
     FormulaSet setFormula(Cell& cell) {
         if (!m_hasFormula)
             return FormulaSet::None;
-        const bool shared = m_formulaType == "shared" && m_sharedIndex;
+        const bool shared = m_formulaType == FormulaType::Shared && m_sharedIndex;
         if (m_formula.empty()) {
             if (!shared)
                 return FormulaSet::None;
@@ -771,23 +916,29 @@ private:
             ++m_rowFormulas;
             return FormulaSet::Set;
         }
-        // Repeated formula texts share one string.
-        const QString formula = withoutFunctionPrefixes(m_texts.get(m_formula));
+        XlsxXml::textInto(m_formula, m_formulaText);
+        const QString& decoded = m_formulaText;
+        // Undecoded bytes without "_x" are the text itself, free of prefixes.
+        const bool prefixed = m_formula.find("_x") != std::string::npos && decoded.contains(QLatin1String("_xl"));
+        // Not copied: the decoded text's room serves the next formula.
+        const QString unprefixed = prefixed ? withoutFunctionPrefixes(decoded) : QString();
+        const QString& formula = prefixed ? unprefixed : decoded;
         if (formula.isEmpty())
             return FormulaSet::None;
         if (!shared) {
             m_rowFormulas += 1 + formula.size() / XlsxImportBudget::kFormulaCharactersPerUnit;
             // A column of formulas written out one by one shares one parsed
             // form per run of the same shape, as a shared-formula group does.
-            if (m_formulaType != "array") {
+            if (m_formulaType != FormulaType::Array) {
                 if (SharedFormulaRef form = m_formulaRuns.formFor(formula, m_row, m_col)) {
                     cell.setSharedFormula(std::move(form), m_row, m_col);
                     return FormulaSet::Set;
                 }
             }
-            cell.setFormula(formula);
+            // A formula kept as its text: repeated texts share one string.
+            cell.setFormula(prefixed ? formula : m_texts.get(m_formula, decoded));
             // An array formula computes element by element over its range.
-            cell.setArrayFormula(m_formulaType == "array");
+            cell.setArrayFormula(m_formulaType == FormulaType::Array);
             return FormulaSet::Set;
         }
         const qint64 weight = XlsxImportBudget::kParsedFormulaWeight + formula.size();
@@ -809,42 +960,23 @@ private:
     void endCell() {
         ++m_rowCells;
         maxColumn = qMax(maxColumn, m_col);
-        m_stringIndex = -1;
-        m_inlineString = false;
-        const std::optional<CellValue> content = cellContent();
-        if (!content)
-            return;
+        // The scratch row keeps its size from row to row; a cell is replaced whole when it is read.
         if (m_scratch.size() <= size_t(m_col)) {
             m_scratch.resize(size_t(m_col) + 1);
             m_scratchItems.resize(size_t(m_col) + 1);
         }
+        Cell& cell = m_scratch[size_t(m_col)];
+        if (!readContent(cell))
+            return;
         m_rowWidth = qMax(m_rowWidth, m_col + 1);
         m_scratchSet.push_back(m_col);
-        Cell& cell = m_scratch[size_t(m_col)];
         RowPiece::Item& item = m_scratchItems[size_t(m_col)];
         item = {m_col, RowPiece::Pending::None, false, -1, 0};
-        if (m_stringIndex >= 0 && content->isText()) {
-            // Shared strings repeat: a cell kept for each recent one is copied,
-            // sharing its text without looking it up again.
-            KeptString& kept = m_keptStrings[size_t(m_stringIndex) % m_keptStrings.size()];
-            if (kept.index != m_stringIndex) {
-                kept.index = m_stringIndex;
-                kept.cell = Cell();
-                kept.cell.setContent(*content);
-            }
-            cell = kept.cell;
-        } else if (m_inlineString && content->isText()) {
-            cell = m_inlineCells.cell(m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain,
-                                      content->textValue());
-        } else {
-            cell = Cell();
-            cell.setContent(*content);
-        }
         // A formula's cached value is its result too; a plain cell shows its
         // content and needs no result of its own.
         switch (setFormula(cell)) {
         case FormulaSet::Set:
-            cell.setResult(*content);
+            cell.setResultFromContent();
             break;
         case FormulaSet::Pending:
             item.pending = RowPiece::Pending::SharedFormula;
@@ -858,7 +990,7 @@ private:
             break;
         case FormulaSet::None:
             if (insideArray())
-                makeSpilled(cell, *content);
+                makeSpilled(cell, cell.content());
             else
                 item.pending = RowPiece::Pending::MaybeSpilled;
             break;
@@ -897,7 +1029,6 @@ private:
             for (int c : m_scratchSet)
                 *m_sheet->cellPtr(m_row, c) = std::move(m_scratch[size_t(c)]);
         }
-        m_scratch.clear();
         m_scratchSet.clear();
         m_rowWidth = 0;
     }
@@ -935,13 +1066,13 @@ public:
                 if (item.pending == RowPiece::Pending::GroupStart) {
                     ParsedFormulaPtr form = ParsedFormula::parse(piece.masters[size_t(item.master)], m_row, m_col);
                     cell.setSharedFormula(form.ref(), m_row, m_col);
-                    cell.setResult(cell.content());
+                    cell.setResultFromContent();
                     m_sharedFormulas.insert_or_assign(item.group, std::move(form));
                 } else if (item.pending == RowPiece::Pending::SharedFormula) {
                     const auto group = m_sharedFormulas.find(item.group);
                     if (group != m_sharedFormulas.end()) {
                         cell.setSharedFormula(group->second.ref(), m_row, m_col);
-                        cell.setResult(cell.content());
+                        cell.setResultFromContent();
                     } else if (item.insideOwnArray || insideArray()) {
                         makeSpilled(cell, cell.content());
                     }
@@ -1220,7 +1351,7 @@ private:
     XlsxImportBudget& m_budget;
     Sheet* m_sheet;
     RowPiece* m_piece;
-    std::vector<Node> m_stack;
+    NodeStack m_stack;
     std::vector<double> m_widths;
 
     int m_row = -1;
@@ -1239,18 +1370,19 @@ private:
     std::vector<Cell> m_scratch;
     std::vector<RowPiece::Item> m_scratchItems;
     std::vector<int> m_scratchSet;
-    std::string m_type;
+    ValueType m_valueType = ValueType::Number;
     std::optional<qint64> m_style;
     std::string m_value;
     std::string m_formula;
+    QString m_formulaText; // decoded, its room reused from formula to formula
     std::string m_inlinePlain;
     std::string m_inlineRuns;
     bool m_hasFormula = false;
-    std::string m_formulaType;
+    FormulaType m_formulaType = FormulaType::Normal;
     std::vector<Area> m_arrays; // array formulas' ranges
 
     bool insideArray() const {
-        return std::any_of(m_arrays.begin(), m_arrays.end(),
+        return !m_arrays.empty() && std::any_of(m_arrays.begin(), m_arrays.end(),
                            [&](const Area& area) { return insideArea(area, m_row, m_col); });
     }
     std::optional<qint64> m_sharedIndex;
@@ -1262,13 +1394,14 @@ private:
         Cell cell;
     };
     std::vector<KeptString> m_keptStrings = std::vector<KeptString>(2048);
-    qint64 m_stringIndex = -1; // of the cell being read, when a shared string
 
     // Inline strings are mostly each cell's own (a sheet of distinct labels):
     // each becomes a text of its own rather than an entry among the shared
     // texts; a short one seen recently shares the cell kept for it.
     TextCells m_inlineCells{TextCells::Holding::Own};
-    bool m_inlineString = false; // the cell being read holds an inline string
+    // Texts of formulas' cached values ("str") and values that read as no
+    // number repeat: they share one text each.
+    TextCells m_valueTexts;
 
     Sparkline m_sparkline;
     std::string m_sparklineRange;

@@ -26,6 +26,24 @@ inline QString text(std::string_view utf8) {
     return utf8.find("_x") == std::string_view::npos ? s : XmlText::decodeEscapes(s);
 }
 
+// The same text written into `out`: ASCII without "_x" forms (as formulas
+// mostly are) is widened in place, reusing `out`'s room when it holds it alone.
+inline void textInto(std::string_view utf8, QString& out) {
+    if (utf8.find("_x") == std::string_view::npos) {
+        out.resize(qsizetype(utf8.size()));
+        char16_t* to = reinterpret_cast<char16_t*>(out.data());
+        unsigned char any = 0;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            any |= c;
+            to[i] = c;
+        }
+        if (any < 0x80)
+            return;
+    }
+    out = text(utf8);
+}
+
 // An attribute's text as above; empty when absent.
 inline QString attributeText(const XmlEventReader::Attributes& a, std::string_view name) {
     const auto v = a.value(name);
@@ -34,6 +52,18 @@ inline QString attributeText(const XmlEventReader::Attributes& a, std::string_vi
 
 // A whole decimal number, the whole text (optional leading "-"), or none.
 inline std::optional<qint64> wholeNumber(std::string_view s) {
+    // Up to 18 digits (a style or string index) cannot overflow: read in place.
+    const bool negative = !s.empty() && s.front() == '-';
+    if (s.size() > size_t(negative) && s.size() <= 18) {
+        qint64 v = 0;
+        for (size_t i = negative ? 1 : 0; i < s.size(); ++i) {
+            const unsigned digit = unsigned(s[i] - '0');
+            if (digit > 9)
+                return std::nullopt;
+            v = v * 10 + qint64(digit);
+        }
+        return negative ? -v : v;
+    }
     qint64 v = 0;
     const char* end = s.data() + s.size();
     const auto [p, ec] = std::from_chars(s.data(), end, v);

@@ -398,6 +398,14 @@ void Cell::setResult(Kind kind, double number) {
     storeResult(kind, false, p);
 }
 
+void Cell::setResultFromContent() {
+    const Payload p = contentPayload();
+    const bool shared = m_flags & ContentShared;
+    if (shared)
+        p.text->retain();
+    storeResult(m_kind, shared, p);
+}
+
 void Cell::storeResult(Kind kind, bool shared, Payload p) {
     extra();
     m_extraFlags &= quint8(~ResultFromText);

@@ -131,6 +131,9 @@ public:
     void setResult(Kind kind, const InternedText* text);
     // A Number or Boolean result (1 or 0) with no text of its own.
     void setResult(Kind kind, double number);
+    // The result is the content as it stands, sharing its text (a file's
+    // cached value of a formula): setResult(content()) without a copy.
+    void setResultFromContent();
     // The result as display text; empty when there is none.
     QString computedValue() const;
     std::optional<QString> computedValueOpt() const {

@@ -3,6 +3,7 @@
 #include "support/QtPrinters.h"
 #include "model/TextUnits.h"
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -101,14 +102,21 @@ TEST(NumberText, TellsCanonicalTextsAsFormattingWould) {
                            "999999999999999",    "1000000000000000",     "0.1000000000000001",
                            "12345678.9012345",   "1234567890.12345678",  "0.30000000000000004",
                            "4.35",  "1.0000000000000002", "99999999999999.9", "0.07", "0.001",
-                           "0.0015", "0.00012", "0.000999999999999999", "0.0123456789012345"};
+                           "0.0015", "0.00012", "0.000999999999999999", "0.0123456789012345",
+                           "-", "", "-.5", "1e", "abc", "1.2.3", "--1", "0.0000123", "-00.5", "9007199254740993",
+                           "1234567890123456", "0.123456789012345", "-999999999999999", "100", "-100.25"};
+    // read() answers both questions at once, as parse() and isCanonical() do.
     const auto agrees = [](const std::string& text) {
         SCOPED_TRACE(text);
         const std::optional<double> value = NumberText::parse(std::string_view(text));
+        const std::optional<NumberText::Reading> reading = NumberText::read(text);
+        ASSERT_EQ(reading.has_value(), value.has_value());
         if (!value)
             return;
         char buf[NumberText::kFormatBufferSize];
         EXPECT_EQ(NumberText::isCanonical(text, *value), NumberText::formatInto(*value, buf) == text);
+        EXPECT_EQ(std::bit_cast<quint64>(reading->value), std::bit_cast<quint64>(*value));
+        EXPECT_EQ(reading->canonical, NumberText::formatInto(*value, buf) == text);
     };
     for (const char* text : cases)
         agrees(text);
