@@ -25,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -81,13 +82,15 @@ public:
     Node back() const { return m_nodes[m_size - 1]; }
     Node operator[](size_t i) const { return m_nodes[i]; }
     void push_back(Node node) {
-        if (m_size == m_nodes.size())
-            m_nodes.resize(2 * m_size + 16);
+        if (m_size == m_nodes.size()) [[unlikely]]
+            grow();
         m_nodes[m_size++] = node;
     }
     void pop_back() { --m_size; }
 
 private:
+    [[gnu::noinline]] void grow() { m_nodes.resize(2 * m_size + 16); }
+
     std::vector<Node> m_nodes;
     size_t m_size = 0;
 };
@@ -381,6 +384,49 @@ struct RowPiece {
     bool failed = false;
 };
 
+// The texts a reader has met, kept to be shared by the cells after them.
+// Reading a sheet in pieces, each thread hands its memory from one piece to
+// its next (TextMemories), so that a piece does not start without it.
+struct TextMemory {
+    // Short texts decoded lately (a number's written form, a formula's text).
+    TextCache texts{&XlsxXml::text};
+    // Shared strings repeat: a cell kept for each recent one is copied,
+    // sharing its text without looking it up again.
+    struct KeptString {
+        qint64 index = -1;
+        Cell cell;
+    };
+    std::vector<KeptString> keptStrings = std::vector<KeptString>(2048);
+    // Inline strings are mostly each cell's own (a sheet of distinct labels):
+    // each becomes a text of its own rather than an entry among the shared
+    // texts; a short one seen recently shares the cell kept for it.
+    TextCells inlineCells{TextCells::Holding::Own};
+    // Texts of formulas' cached values ("str") and values that read as no
+    // number repeat: they share one text each.
+    TextCells valueTexts;
+};
+
+// The memories of the threads reading pieces of one sheet, lent one piece at a time.
+class TextMemories {
+public:
+    std::unique_ptr<TextMemory> take() {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty())
+            return std::make_unique<TextMemory>();
+        std::unique_ptr<TextMemory> memory = std::move(m_free.back());
+        m_free.pop_back();
+        return memory;
+    }
+    void giveBack(std::unique_ptr<TextMemory> memory) {
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(memory));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<TextMemory>> m_free;
+};
+
 // Default cells a row may hold between its cells and still be laid out whole.
 constexpr int kDenseGap = 3;
 
@@ -388,10 +434,12 @@ class SheetHandler : public XmlEventReader::Handler {
 public:
     // Cells go straight into `sheet`, which is as large as a sheet can be
     // while reading; or, reading a piece of rows alone, into `piece`.
+    // Texts met are kept in `memory` when given, else in the handler's own.
     SheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget, Sheet* sheet,
-                 RowPiece* piece = nullptr)
+                 RowPiece* piece = nullptr, TextMemory* memory = nullptr)
         : m_styles(styles), m_sst(sst), m_budget(budget), m_sheet(sheet), m_piece(piece),
-          m_widths(piece ? 0 : kMaxColumns, NAN) {
+          m_widths(piece ? 0 : kMaxColumns, NAN), m_ownMemory(memory ? nullptr : std::make_unique<TextMemory>()),
+          m_memory(memory ? *memory : *m_ownMemory) {
         if (piece)
             m_stack.push_back(Node::Worksheet); // the piece comes wrapped in a sheetData element
     }
@@ -766,7 +814,7 @@ private:
         }
         int col = -1;
         if (r)
-            col = columnOf(r);
+            col = cellColumn(r);
         if (col == -2) {
             fail(QStringLiteral("A worksheet names a cell beyond the last column (XFD)."));
             return;
@@ -787,6 +835,26 @@ private:
         m_hasFormula = false;
         m_formulaType = FormulaType::Normal;
         m_sharedIndex.reset();
+    }
+
+    // The column a cell's reference names: the one after the cell before when
+    // the reference starts with its letters, as it mostly does, else as read.
+    int cellColumn(const char* ref) {
+        const int next = m_col + 1;
+        if (next < kMaxColumns) {
+            if (size_t(next) >= m_columnLetters.size())
+                m_columnLetters.resize(size_t(next) + 1);
+            std::string& letters = m_columnLetters[size_t(next)];
+            if (letters.empty())
+                letters = LumeraDocument::columnLetter(next).toStdString();
+            size_t i = 0;
+            while (i < letters.size() && ref[i] == letters[i])
+                ++i;
+            const char after = ref[i];
+            if (i == letters.size() && !((after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z')))
+                return next;
+        }
+        return columnOf(ref);
     }
 
     void startFormula(const XmlEventReader::Attributes& a) {
@@ -834,9 +902,7 @@ private:
             const QString& text = m_sst->at(qsizetype(*index));
             if (text.isEmpty())
                 return true;
-            // Shared strings repeat: a cell kept for each recent one is copied,
-            // sharing its text without looking it up again.
-            KeptString& kept = m_keptStrings[size_t(*index) % m_keptStrings.size()];
+            auto& kept = m_memory.keptStrings[size_t(*index) % m_memory.keptStrings.size()];
             if (kept.index != *index) {
                 kept.index = *index;
                 kept.cell = Cell();
@@ -849,7 +915,7 @@ private:
         if (m_valueType == ValueType::InlineString || (m_value.empty() && !inlineText.empty())) {
             m_rowText += qint64(inlineText.size());
             if (!inlineText.empty())
-                cell = m_inlineCells.cell(inlineText, &XlsxXml::text);
+                cell = m_memory.inlineCells.cell(inlineText, &XlsxXml::text);
             return true;
         }
         if (m_value.empty())
@@ -864,7 +930,7 @@ private:
             }
             break;
         case ValueType::Error:
-            cell.setContent(CellValue::error(m_texts.get(m_value)));
+            cell.setContent(CellValue::error(m_memory.texts.get(m_value)));
             return true;
         case ValueType::Date:
             if (const auto serial = SerialDate::parseIso(m_value)) {
@@ -883,13 +949,13 @@ private:
                 if (number->canonical)
                     cell.setNumber(number->value);
                 else
-                    cell.setNumber(number->value, m_texts.get(digits));
+                    cell.setNumber(number->value, m_memory.texts.get(digits));
                 return true;
             }
             break;
         }
         }
-        cell = m_valueTexts.cell(m_value, &XlsxXml::text);
+        cell = m_memory.valueTexts.cell(m_value, &XlsxXml::text);
         return true;
     }
 
@@ -936,7 +1002,7 @@ private:
                 }
             }
             // A formula kept as its text: repeated texts share one string.
-            cell.setFormula(prefixed ? formula : m_texts.get(m_formula, decoded));
+            cell.setFormula(prefixed ? formula : m_memory.texts.get(m_formula, decoded));
             // An array formula computes element by element over its range.
             cell.setArrayFormula(m_formulaType == FormulaType::Array);
             return FormulaSet::Set;
@@ -1353,6 +1419,8 @@ private:
     RowPiece* m_piece;
     NodeStack m_stack;
     std::vector<double> m_widths;
+    std::unique_ptr<TextMemory> m_ownMemory;
+    TextMemory& m_memory;
 
     int m_row = -1;
     int m_col = -1;
@@ -1388,20 +1456,7 @@ private:
     std::optional<qint64> m_sharedIndex;
     std::unordered_map<qint64, ParsedFormulaPtr> m_sharedFormulas;
     FormulaRuns m_formulaRuns;
-    TextCache m_texts{&XlsxXml::text};
-    struct KeptString {
-        qint64 index = -1;
-        Cell cell;
-    };
-    std::vector<KeptString> m_keptStrings = std::vector<KeptString>(2048);
-
-    // Inline strings are mostly each cell's own (a sheet of distinct labels):
-    // each becomes a text of its own rather than an entry among the shared
-    // texts; a short one seen recently shares the cell kept for it.
-    TextCells m_inlineCells{TextCells::Holding::Own};
-    // Texts of formulas' cached values ("str") and values that read as no
-    // number repeat: they share one text each.
-    TextCells m_valueTexts;
+    std::vector<std::string> m_columnLetters; // by column, made as cells name them
 
     Sparkline m_sparkline;
     std::string m_sparklineRange;
@@ -1476,9 +1531,11 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
     if (const auto size = archive.partSize(path); threads > 1 && size && *size >= kPiecewiseFrom) {
         sheet.resize(kMaxRows, kMaxColumns);
         SheetHandler handler(m_styles, m_sharedStrings, m_budget, &sheet);
+        TextMemories memories;
         const auto readPiece = [&](const QByteArray& bytes) {
             RowPiece piece;
-            SheetHandler rows(m_styles, m_sharedStrings, m_budget, nullptr, &piece);
+            std::unique_ptr<TextMemory> memory = memories.take();
+            SheetHandler rows(m_styles, m_sharedStrings, m_budget, nullptr, &piece, memory.get());
             // The piece is wrapped in a sheetData element, one level below the worksheet.
             XmlEventReader pieceReader(rows, XmlEventReader::kDefaultMaxDepth - 1);
             rows.attach(&pieceReader);
@@ -1486,6 +1543,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
                            !pieceReader.feed(bytes) || !pieceReader.feed("</sheetData>", 12) ||
                            !pieceReader.finish();
             rows.finishPiece();
+            memories.giveBack(std::move(memory));
             return piece;
         };
         if (readInPieces(archive, path, m_budget, handler, threads - 1, readPiece)) {
