@@ -95,6 +95,15 @@ private:
     size_t m_size = 0;
 };
 
+// Whether a NUL-terminated name is exactly `n`; reads no further than the
+// first byte that differs.
+template <size_t N> bool isName(const char* name, const char (&n)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != n[i])
+            return false;
+    return true;
+}
+
 // A cell's type attribute ("t"), read once at its start tag. Any other
 // type reads as a number.
 enum class ValueType : quint8 { Number, SharedString, InlineString, Text, Boolean, Error, Date };
@@ -104,7 +113,7 @@ ValueType valueTypeOf(const char* t) {
     case 's':
         if (t[1] == '\0')
             return ValueType::SharedString;
-        if (std::strcmp(t + 1, "tr") == 0)
+        if (isName(t, "str"))
             return ValueType::Text;
         break;
     case 'b':
@@ -120,7 +129,7 @@ ValueType valueTypeOf(const char* t) {
             return ValueType::Date;
         break;
     case 'i':
-        if (std::strcmp(t + 1, "nlineStr") == 0)
+        if (isName(t, "inlineStr"))
             return ValueType::InlineString;
         break;
     default:
@@ -131,11 +140,6 @@ ValueType valueTypeOf(const char* t) {
 
 // A formula's type attribute; any other type is an ordinary formula.
 enum class FormulaType : quint8 { Normal, Shared, Array };
-
-// Whether a NUL-terminated name is exactly `n`, told from its first bytes.
-template <size_t N> bool isName(const char* name, const char (&n)[N]) {
-    return std::memcmp(name, n, N) == 0;
-}
 
 // A row's place in the outline, as its row element gives it.
 struct RowOutline {
@@ -503,10 +507,22 @@ public:
     }
 
     void endTag(const char* name) override {
-        if (m_stack.back() == Node::ConditionalFormatting)
+        switch (m_stack.back()) {
+        case Node::Value:
+        case Node::Formula:
+            m_stack.pop_back();
+            break;
+        case Node::Cell:
+            m_stack.pop_back();
+            endCell();
+            break;
+        case Node::ConditionalFormatting:
             endElement(name);
-        else
+            break;
+        default:
             endNode();
+            break;
+        }
     }
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
@@ -756,8 +772,30 @@ private:
     void fail(const QString& message) { m_reader->abort(message); }
 
     void startRow(const XmlEventReader::Attributes& a) {
-        if (const auto r = a.value("r")) {
-            const auto number = XlsxXml::wholeNumber(*r);
+        // A row's attributes are looked at in one pass.
+        const char* r = nullptr;
+        const char* ht = nullptr;
+        const char* customHeight = nullptr;
+        const char* outlineLevel = nullptr;
+        const char* hidden = nullptr;
+        const char* collapsed = nullptr;
+        for (const char* const* p = a.pairs(); *p; p += 2) {
+            const char* name = p[0];
+            if (isName(name, "r"))
+                r = p[1];
+            else if (isName(name, "ht"))
+                ht = p[1];
+            else if (isName(name, "customHeight"))
+                customHeight = p[1];
+            else if (isName(name, "outlineLevel"))
+                outlineLevel = p[1];
+            else if (isName(name, "hidden"))
+                hidden = p[1];
+            else if (isName(name, "collapsed"))
+                collapsed = p[1];
+        }
+        if (r) {
+            const auto number = XlsxXml::wholeNumber(r);
             if (!number) {
                 fail(QStringLiteral("A worksheet names a row by something other than its number."));
                 return;
@@ -784,14 +822,14 @@ private:
         }
         maxRowNumber = qMax(maxRowNumber, m_row + 1);
         m_col = -1;
-        const auto ht = a.value("ht");
-        if (ht && XlsxXml::isTrue(a.valueOr("customHeight", "0")))
-            if (const auto height = NumberText::parse(*ht))
+        if (ht && customHeight && XlsxXml::isTrue(customHeight))
+            if (const auto height = NumberText::parse(std::string_view(ht)))
                 rowHeights.insert(m_row, *height);
         RowOutline outline;
-        outline.level = int(std::clamp<qint64>(XlsxXml::wholeNumber(a.valueOr("outlineLevel", "0")).value_or(0), 0, 7));
-        outline.hidden = XlsxXml::isTrue(a.valueOr("hidden", "0"));
-        outline.collapsed = XlsxXml::isTrue(a.valueOr("collapsed", "0"));
+        if (outlineLevel)
+            outline.level = int(std::clamp<qint64>(XlsxXml::wholeNumber(outlineLevel).value_or(0), 0, 7));
+        outline.hidden = hidden && XlsxXml::isTrue(hidden);
+        outline.collapsed = collapsed && XlsxXml::isTrue(collapsed);
         if (outline.level > 0 || outline.collapsed)
             rowOutlines.emplace_back(m_row, outline);
     }
@@ -865,9 +903,9 @@ private:
         for (const char* const* p = a.pairs(); *p; p += 2) {
             const char* name = p[0];
             if (isName(name, "t"))
-                m_formulaType = std::strcmp(p[1], "shared") == 0  ? FormulaType::Shared
-                                : std::strcmp(p[1], "array") == 0 ? FormulaType::Array
-                                                                  : FormulaType::Normal;
+                m_formulaType = isName(p[1], "shared")  ? FormulaType::Shared
+                                : isName(p[1], "array") ? FormulaType::Array
+                                                        : FormulaType::Normal;
             else if (isName(name, "si"))
                 m_sharedIndex = XlsxXml::wholeNumber(p[1]);
             else if (isName(name, "ref"))
