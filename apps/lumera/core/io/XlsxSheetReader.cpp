@@ -1572,6 +1572,9 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
         TextMemories memories;
         const auto readPiece = [&](const QByteArray& bytes) {
             RowPiece piece;
+            // Room for the cells of a piece of small cells, to begin with.
+            piece.cells.reserve(size_t(bytes.size() / 64));
+            piece.items.reserve(size_t(bytes.size() / 64));
             std::unique_ptr<TextMemory> memory = memories.take();
             SheetHandler rows(m_styles, m_sharedStrings, m_budget, nullptr, &piece, memory.get());
             // The piece is wrapped in a sheetData element, one level below the worksheet.

@@ -27,21 +27,13 @@ inline QString text(std::string_view utf8) {
 }
 
 // The same text written into `out`: ASCII without "_x" forms (as formulas
-// mostly are) is widened in place, reusing `out`'s room when it holds it alone.
+// mostly are) is copied in, reusing `out`'s room when it holds it alone.
 inline void textInto(std::string_view utf8, QString& out) {
-    if (utf8.find("_x") == std::string_view::npos) {
-        out.resize(qsizetype(utf8.size()));
-        char16_t* to = reinterpret_cast<char16_t*>(out.data());
-        unsigned char any = 0;
-        for (size_t i = 0; i < utf8.size(); ++i) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            any |= c;
-            to[i] = c;
-        }
-        if (any < 0x80)
-            return;
-    }
-    out = text(utf8);
+    const QLatin1StringView latin1(utf8.data(), qsizetype(utf8.size()));
+    if (utf8.find("_x") == std::string_view::npos && QtPrivate::isAscii(latin1))
+        out = latin1;
+    else
+        out = text(utf8);
 }
 
 // An attribute's text as above; empty when absent.
