@@ -42,7 +42,8 @@ public:
     Cell& operator=(const Cell& other);
     Cell& operator=(Cell&& other) noexcept {
         if (this != &other) {
-            freeHeld();
+            if (m_flags & (ContentShared | HasExtra))
+                freeHeld();
             m_bits = std::exchange(other.m_bits, 0);
             m_format = other.m_format;
             m_kind = std::exchange(other.m_kind, Kind::Empty);
