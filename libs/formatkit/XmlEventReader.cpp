@@ -146,10 +146,20 @@ void XmlEventReader::takeParserError() {
              .arg(what));
 }
 
-// Hands the text held (never empty) to the handler.
-void XmlEventReader::flushText() {
+// Hands the text held (never empty) to the handler; false once the handler stopped the parse.
+bool XmlEventReader::flushText() {
     m_handler.text(m_text);
     m_text.clear();
+    return !m_failed;
+}
+
+// The failures are kept out of the callbacks, which run for every tag.
+void XmlEventReader::failTooDeep() {
+    abort(QStringLiteral("XML elements nested deeper than %1 levels").arg(m_maxDepth));
+}
+
+void XmlEventReader::failTextTooLong() {
+    abort(QStringLiteral("A text in the file is longer than %1 MB.").arg(kMaxTextBytes >> 20));
 }
 
 void XmlEventReader::onStart(void* self, const char* name, const char** atts) {
@@ -157,14 +167,11 @@ void XmlEventReader::onStart(void* self, const char* name, const char** atts) {
     if (r->m_failed)
         return;
     if (++r->m_depth > r->m_maxDepth) {
-        r->abort(QStringLiteral("XML elements nested deeper than %1 levels").arg(r->m_maxDepth));
+        r->failTooDeep();
         return;
     }
-    if (!r->m_text.empty()) {
-        r->flushText();
-        if (r->m_failed)
-            return;
-    }
+    if (!r->m_text.empty() && !r->flushText())
+        return;
     r->m_handler.startTag(name, Attributes(atts));
 }
 
@@ -173,11 +180,8 @@ void XmlEventReader::onEnd(void* self, const char* name) {
     if (r->m_failed)
         return;
     --r->m_depth;
-    if (!r->m_text.empty()) {
-        r->flushText();
-        if (r->m_failed)
-            return;
-    }
+    if (!r->m_text.empty() && !r->flushText())
+        return;
     r->m_handler.endTag(name);
 }
 
@@ -186,7 +190,7 @@ void XmlEventReader::onText(void* self, const char* s, int len) {
     if (r->m_failed)
         return;
     if (qsizetype(r->m_text.size()) + len > kMaxTextBytes) {
-        r->abort(QStringLiteral("A text in the file is longer than %1 MB.").arg(kMaxTextBytes >> 20));
+        r->failTextTooLong();
         return;
     }
     r->m_text.append(s, size_t(len));

@@ -91,7 +91,9 @@ private:
     static void onDoctype(void* self, const char*, const char*, const char*, int);
     static void onEntityDecl(void* self, const char*, int, const char*, int, const char*, const char*,
                              const char*, const char*);
-    void flushText();
+    bool flushText();
+    [[gnu::cold, gnu::noinline]] void failTooDeep();
+    [[gnu::cold, gnu::noinline]] void failTextTooLong();
     void fail(const QString& message);
     void takeParserError();
 
