@@ -241,6 +241,95 @@ TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
               "Could not open this XLSX file: The workbook holds more than 50,000,000 cells.");
 }
 
+// Every form a cell takes in a file reads as the cell that was written, in a
+// worksheet read whole and in one large enough to be read in pieces. A
+// description is value|formula|computed value|kind; "{r}" is the row number.
+TEST(XlsxSheetReader, EachFormOfCellReadsAsWrittenWholeAndInPieces) {
+    enum class Ref { Named, Lowercase, None };
+    struct Form {
+        const char* attrs;
+        const char* inner; // on every row
+        const char* expected;
+        const char* firstRow = nullptr; // inner on the first row, when it differs
+        Ref ref = Ref::Named;
+    };
+    const Form forms[] = {
+        {"", "<v>41</v>", "41|||1"},
+        {"", "<v> 41 </v>", "41|||1"},
+        {"", "<v>0.1000</v>", "0.1000|||1"},
+        {"", "<v>1E3</v>", "1E3|||1"},
+        {"", "<v>-0</v>", "-0|||1"},
+        {"", "<v>-12.5</v>", "-12.5|||1"},
+        {"", "<v>2.2999999999999998</v>", "2.2999999999999998|||1"},
+        {"", "<v>123456789012345678</v>", "123456789012345678|||1"},
+        {"", "<v>1e400</v>", "1e400|||4"},
+        {"", "<v>12,5</v>", "12,5|||4"},
+        {" t=\"n\"", "<v>7</v>", "7|||1"},
+        {" t=\"d\"", "<v>2024-01-15</v>", "45306|||1"},
+        {" t=\"d\"", "<v>someday</v>", "someday|||4"},
+        {" t=\"b\"", "<v>1</v>", "TRUE|||2"},
+        {" t=\"b\"", "<v>false</v>", "FALSE|||2"},
+        {" t=\"b\"", "<v>yes</v>", "yes|||4"},
+        {" t=\"e\"", "<v>#N/A</v>", "#N/A|||3"},
+        {" t=\"str\"", "<v>plain</v>", "plain|||4"},
+        {" t=\"str\"", "<v>42</v>", "42|||4"},
+        {" t=\"s\"", "<v>1</v>", "two|||4"},
+        {" t=\"s\"", "<v>2</v>", "three|||4", nullptr, Ref::None},
+        {" t=\"inlineStr\"", "<is><t>inline</t></is>", "inline|||4"},
+        {" t=\"inlineStr\"", "<is><r><t>in</t></r><r><t>runs</t></r></is>", "inruns|||4"},
+        {" t=\"inlineStr\"", "<is><t>_x0041_b &amp; c</t></is>", "Ab & c|||4", nullptr, Ref::Lowercase},
+        {"", "<f>A{r}*2</f><v>82</v>", "82|A{r}*2|82|1"},
+        {"", "<f>A{r}+1</f>", "|A{r}+1||0"},
+        {"", "<f>0.1*10</f><v>1.0</v>", "1.0|0.1*10|1.0|1"},
+        {" t=\"str\"", "<f>\"a\"&amp;\"b\"</f><v>ab</v>", "ab|\"a\"&\"b\"|ab|4"},
+        {" t=\"b\"", "<f>1=1</f><v>1</v>", "TRUE|1=1|TRUE|2"},
+        {" t=\"e\"", "<f>1/0</f><v>#DIV/0!</v>", "#DIV/0!|1/0|#DIV/0!|3"},
+        {"", "<f>_xlfn.XLOOKUP(1,A1:A2,B1:B2)</f><v>5</v>", "5|XLOOKUP(1,A1:A2,B1:B2)|5|1"},
+        {"", "<f>SUM($A$1:A{r})</f><v>3</v>", "3|SUM($A$1:A{r})|3|1"},
+        {"", "<f t=\"shared\" si=\"0\"/><v>7</v>", "7|A{r}*3|7|1",
+         "<f t=\"shared\" ref=\"A1:A9999\" si=\"0\">A1*3</f><v>7</v>"},
+    };
+    const auto worksheet = [&](int rows) {
+        QString xml = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+        for (int r = 1; r <= rows; ++r) {
+            xml += QStringLiteral("<row r=\"%1\">").arg(r);
+            for (int i = 0; i < int(std::size(forms)); ++i) {
+                const Form& f = forms[i];
+                const QString letters = LumeraDocument::columnLetter(i);
+                const QString col = f.ref == Ref::Lowercase ? letters.toLower() : letters;
+                const QString ref = f.ref == Ref::None ? QString() : QStringLiteral(" r=\"%1%2\"").arg(col).arg(r);
+                const char* inner = r == 1 && f.firstRow ? f.firstRow : f.inner;
+                xml += QStringLiteral("<c%1%2>%3</c>")
+                           .arg(ref, QLatin1String(f.attrs), QString::fromUtf8(inner).replace("{r}", QString::number(r)));
+            }
+            xml += QStringLiteral("</row>");
+        }
+        return xml + "</sheetData></worksheet>";
+    };
+    const QString whole = worksheet(3);
+    const QString large = worksheet(5000);
+    ASSERT_GT(large.size(), 5 << 20) << "large enough to be read in pieces";
+    struct Read {
+        const char* name;
+        ReadOutcome outcome;
+        int row;
+    };
+    const Read reads[] = {{"whole", readWith(whole, 1), 2}, {"in pieces", readWith(large, 4), 4321}};
+    for (const Read& read : reads) {
+        ASSERT_TRUE(read.outcome.failure.isEmpty()) << read.outcome.failure.toStdString();
+        for (int i = 0; i < int(std::size(forms)); ++i) {
+            SCOPED_TRACE(std::string(read.name) + ": " + forms[i].attrs + " " + forms[i].inner);
+            const QString at = QStringLiteral("%1,%2 ").arg(read.row - 1).arg(i);
+            const QString expected =
+                at + QString::fromUtf8(forms[i].expected).replace("{r}", QString::number(read.row));
+            const auto found = std::find_if(read.outcome.cells.begin(), read.outcome.cells.end(),
+                                            [&](const QString& cell) { return cell.startsWith(at); });
+            ASSERT_NE(found, read.outcome.cells.end());
+            EXPECT_EQ(*found, expected);
+        }
+    }
+}
+
 // A worksheet is read as it inflates, whatever its size, while it holds
 // cells; past the size read freely, one that holds far fewer cells than its
 // bytes would need is refused early, naming the limit it passed.
