@@ -282,6 +282,7 @@ TEST(XlsxSheetReader, EachFormOfCellReadsAsWrittenWholeAndInPieces) {
         {"", "<f>A{r}+1</f>", "|A{r}+1||0"},
         {"", "<f>0.1*10</f><v>1.0</v>", "1.0|0.1*10|1.0|1"},
         {" t=\"str\"", "<f>\"a\"&amp;\"b\"</f><v>ab</v>", "ab|\"a\"&\"b\"|ab|4"},
+        {" t=\"str\"", "<f>\"é\"&amp;A{r}</f><v>é41</v>", "é41|\"é\"&A{r}|é41|4"},
         {" t=\"b\"", "<f>1=1</f><v>1</v>", "TRUE|1=1|TRUE|2"},
         {" t=\"e\"", "<f>1/0</f><v>#DIV/0!</v>", "#DIV/0!|1/0|#DIV/0!|3"},
         {"", "<f>_xlfn.XLOOKUP(1,A1:A2,B1:B2)</f><v>5</v>", "5|XLOOKUP(1,A1:A2,B1:B2)|5|1"},
