@@ -4,10 +4,11 @@
 #include "formatkit/NumberText.h"
 
 #include <QHash>
-#include <QMutex>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
@@ -26,12 +27,15 @@ bool sameBits(double a, double b) {
 } // namespace
 
 // The shared texts, split into shards by hash so that readers of several
-// sheets at once rarely wait for each other. An entry whose count reached zero
-// is never taken again: the thread that dropped the last reference removes it
-// (unless a new text already replaced it) and frees it.
+// sheets at once rarely wait for each other. A text found is taken under a
+// shared lock: the threads of one sheet's read meet the same few texts all
+// the time, and an exclusive lock on every cell would make them queue. An
+// entry whose count reached zero is never taken again: the thread that
+// dropped the last reference removes it (unless a new text already replaced
+// it) and frees it.
 struct InternedTextPool {
-    struct Shard {
-        QMutex mutex;
+    struct alignas(64) Shard {
+        std::shared_mutex mutex;
         QHash<QString, InternedText*> texts;
     };
     static constexpr size_t kShards = 64;
@@ -43,17 +47,28 @@ struct InternedTextPool {
     }
     Shard& shardFor(const QString& text) { return shards[qHash(text) % kShards]; }
 
+    // A reference to `text` unless its count already reached zero.
+    static bool takeReference(InternedText* text) {
+        int refs = text->m_refs.loadRelaxed();
+        while (refs > 0) {
+            if (text->m_refs.testAndSetOrdered(refs, refs + 1, refs))
+                return true;
+        }
+        return false;
+    }
+
     const InternedText* intern(const QString& text) {
         Shard& shard = shardFor(text);
-        QMutexLocker lock(&shard.mutex);
-        InternedText*& slot = shard.texts[text];
-        if (slot) {
-            int refs = slot->m_refs.loadRelaxed();
-            while (refs > 0) {
-                if (slot->m_refs.testAndSetOrdered(refs, refs + 1, refs))
-                    return slot;
-            }
+        {
+            std::shared_lock lock(shard.mutex);
+            const auto it = shard.texts.constFind(text);
+            if (it != shard.texts.cend() && takeReference(it.value()))
+                return it.value();
         }
+        std::unique_lock lock(shard.mutex);
+        InternedText*& slot = shard.texts[text];
+        if (slot && takeReference(slot))
+            return slot;
         // New, or the old entry is being freed by another thread.
         slot = new InternedText(text, readingOf(text), true);
         return slot;
@@ -62,7 +77,7 @@ struct InternedTextPool {
     void free(const InternedText* text) {
         if (text->m_shared) {
             Shard& shard = shardFor(text->m_text);
-            QMutexLocker lock(&shard.mutex);
+            std::unique_lock lock(shard.mutex);
             const auto it = shard.texts.constFind(text->m_text);
             if (it != shard.texts.cend() && it.value() == text)
                 shard.texts.erase(it);
