@@ -15,14 +15,14 @@ namespace InflateAhead {
 namespace {
 
 constexpr qsizetype kChunk = qsizetype(256) << 10;
-constexpr qsizetype kSlots = 6; // chunks held at most: filled ahead, being read or being checked
+constexpr qsizetype kSlots = 6; // chunks held at most: filled ahead or being read
 
 // A ring of chunks the producer fills in place and hands out whole: the sink
-// reads a chunk where it was inflated, and a checker (when there is one)
-// reads it beside the sink; a chunk is filled again once both are done.
+// reads a chunk where it was inflated; a chunk is filled again once the sink
+// is done with it.
 class Ring {
 public:
-    explicit Ring(bool checked) : m_checked(checked) {
+    Ring() {
         for (auto& slot : m_slots)
             slot = std::make_unique_for_overwrite<char[]>(size_t(kChunk));
     }
@@ -38,7 +38,7 @@ public:
             return true;
         std::unique_lock lock(m_mutex);
         publish();
-        m_changed.wait(lock, [&] { return m_stopped || m_produced - std::min(m_consumed, done()) < kSlots; });
+        m_changed.wait(lock, [&] { return m_stopped || m_produced - m_consumed < kSlots; });
         return !m_stopped;
     }
     // Producer: copies bytes in, chunk by chunk.
@@ -63,23 +63,29 @@ public:
         m_changed.notify_all();
     }
 
-    // Sink: each chunk in order; false when the sink stopped early.
-    bool consume(const std::function<bool(const char*, qsizetype)>& sink) {
-        return take(m_consumed, [&](const char* data, qsizetype n) {
-            if (sink(data, n))
+    // Sink: each chunk in order, then handed to `after` (when given) while it
+    // is still in the cache; false when the sink stopped early.
+    bool consume(const std::function<bool(const char*, qsizetype)>& sink,
+                 const std::function<void(const char*, qsizetype)>& after) {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_consumed < m_produced || m_finished; });
+            if (m_consumed == m_produced)
                 return true;
-            std::lock_guard lock(m_mutex);
-            m_stopped = true;
+            const size_t slot = size_t(m_consumed % kSlots);
+            const qsizetype size = m_sizes[slot];
+            lock.unlock();
+            const bool more = sink(m_slots[slot].get(), size);
+            if (more && after)
+                after(m_slots[slot].get(), size);
+            lock.lock();
+            ++m_consumed;
+            if (!more)
+                m_stopped = true;
             m_changed.notify_all();
-            return false;
-        });
-    }
-    // Checker: each chunk in order, until the producer finished or the sink stopped.
-    void check(const std::function<void(const char*, qsizetype)>& checker) {
-        take(m_checkedCount, [&](const char* data, qsizetype n) {
-            checker(data, n);
-            return true;
-        });
+            if (!more)
+                return false;
+        }
     }
 
     bool stopped() {
@@ -92,33 +98,13 @@ public:
     }
 
 private:
-    qsizetype done() const { return m_checked ? m_checkedCount : m_consumed; }
     void publish() {
         m_sizes[size_t(m_produced % kSlots)] = m_filled;
         ++m_produced;
         m_filled = 0;
         m_changed.notify_all();
     }
-    // Reads the chunks `count` has not passed, in order; false when `reader` stopped.
-    bool take(qsizetype& count, const std::function<bool(const char*, qsizetype)>& reader) {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [&] { return count < m_produced || m_finished || m_stopped; });
-            if (count == m_produced || m_stopped)
-                return !m_stopped;
-            const size_t slot = size_t(count % kSlots);
-            const qsizetype size = m_sizes[slot];
-            lock.unlock();
-            const bool more = reader(m_slots[slot].get(), size);
-            lock.lock();
-            ++count;
-            m_changed.notify_all();
-            if (!more)
-                return false;
-        }
-    }
 
-    const bool m_checked;
     std::unique_ptr<char[]> m_slots[kSlots];
     qsizetype m_sizes[kSlots] = {};
     qsizetype m_filled = 0; // of the chunk being filled; the producer's own
@@ -126,7 +112,6 @@ private:
     std::condition_variable m_changed;
     qsizetype m_produced = 0;
     qsizetype m_consumed = 0;
-    qsizetype m_checkedCount = 0;
     bool m_finished = false;
     bool m_stopped = false;
     std::optional<FormatKitError> m_failure;
@@ -189,13 +174,14 @@ std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QStrin
     if (const auto size = archive.partSize(path); size && *size <= qint64(kChunk))
         return archive.readPart(path, sink, maxSize);
 
-    // A deflated part is inflated on one helper and its CRC-32 worked out on
-    // another, while the sink reads: the sink waits for neither. Any other
-    // part is read (and checked) by the archive on the one helper.
+    // A deflated part is inflated on a helper while the sink reads; the
+    // sink's thread works out its CRC-32 on each chunk it has just read,
+    // which costs far less than a thread of its own would in wake-ups. Any
+    // other part is read (and checked) by the archive on the helper.
     const std::optional<OOXMLArchive::DeflatedPart> deflated = archive.deflatedPart(path);
     if (deflated && deflated->size > maxSize)
         return FormatKitError{FormatKitError::Kind::EntryTooLarge, path};
-    Ring ring(deflated.has_value());
+    Ring ring;
     std::thread producer([&] {
         ring.finish(deflated ? inflateInto(ring, archive, path, maxSize)
                              : archive.readPart(
@@ -203,17 +189,11 @@ std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QStrin
                                    maxSize));
     });
     uLong crc = crc32(0, nullptr, 0);
-    std::thread checker;
-    if (deflated)
-        checker = std::thread([&] {
-            ring.check([&](const char* data, qsizetype n) {
-                crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size_t(n));
-            });
-        });
-    ring.consume(sink);
+    const auto check = [&](const char* data, qsizetype n) {
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size_t(n));
+    };
+    ring.consume(sink, deflated ? std::function<void(const char*, qsizetype)>(check) : nullptr);
     producer.join();
-    if (checker.joinable())
-        checker.join();
     // A sink that stopped early gets no failure from the bytes it did not want.
     if (ring.stopped())
         return std::nullopt;

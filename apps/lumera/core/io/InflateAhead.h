@@ -12,8 +12,8 @@ class OOXMLArchive;
 // `sink`, with the inflating done on a helper thread a few chunks ahead of the
 // sink: parsing one chunk overlaps inflating the next. A deflated part is
 // inflated straight into the chunks the sink is handed, and its CRC-32 is
-// worked out on a second helper beside the sink; damage is reported in the
-// archive's own words. At most a few chunks are held at once, whatever the
+// worked out on the sink's thread as each chunk is read; damage is reported
+// in the archive's own words. At most a few chunks are held at once, whatever the
 // part's size. The archive must not be used by anyone else until this returns.
 namespace InflateAhead {
 
