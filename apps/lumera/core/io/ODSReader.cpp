@@ -1760,9 +1760,10 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
     // Waiting pieces wake before the readers stop.
     const auto stopPlaces = qScopeGuard([&] { places.stop(); });
     bool inRun = false;
-    // Places the pieces read so far, waiting while more than `keep` are outstanding.
+    // Places the pieces read so far, waiting while more than `keep` are
+    // outstanding; at the end of a run, the wait parses pieces too.
     const auto takeOver = [&](qsizetype keep) {
-        while (std::optional<RowsPiece> piece = readers.next(keep)) {
+        while (std::optional<RowsPiece> piece = readers.next(keep, keep == 0)) {
             if (piece->failed)
                 return false;
             for (ParsedRow& row : piece->rows)
@@ -1790,7 +1791,8 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
                                  readers.submit(std::move(piece));
                                  return takeOver(2 * qsizetype(threads));
                              }},
-                            kPieceSize);
+                            PieceSizes(kPieceSize, threads,
+                                       archive.partSize(QStringLiteral("content.xml")).value_or(0)));
     bool stopped = false;
     qint64 read = 0;
     const auto failure = InflateAhead::readPart(

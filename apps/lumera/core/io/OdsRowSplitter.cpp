@@ -18,12 +18,13 @@ constexpr qsizetype kTagReach = 64;
 
 } // namespace
 
-OdsRowSplitter::OdsRowSplitter(Sink sink, qsizetype pieceSize) : m_sink(std::move(sink)), m_pieceSize(pieceSize) {}
+OdsRowSplitter::OdsRowSplitter(Sink sink, PieceSizes sizes) : m_sink(std::move(sink)), m_sizes(sizes) {}
 
 bool OdsRowSplitter::feed(const char* data, qsizetype size) {
     if (m_stopped)
         return false;
     if (m_state == State::Whole) {
+        m_passed += size;
         m_stopped = !m_sink.outside(data, size);
         return !m_stopped;
     }
@@ -73,11 +74,12 @@ bool OdsRowSplitter::emitRows(qsizetype size) {
         // is held anew: a piece is never copied.
         QByteArray rest;
         // Room for the next piece and the chunk that completes it, held from the start.
-        rest.reserve(std::max(m_held.size() - size, 2 * m_pieceSize));
+        rest.reserve(std::max(m_held.size() - size, 2 * m_sizes.full()));
         rest.append(m_held.constData() + size, m_held.size() - size);
         QByteArray piece = std::exchange(m_held, std::move(rest));
         piece.truncate(size);
         m_stopped = !m_sink.rows(std::move(piece), std::exchange(m_firstOfRun, false));
+        ++m_pieces;
     } else {
         m_held.remove(0, size);
     }
@@ -115,14 +117,15 @@ bool OdsRowSplitter::step() {
             const size_t end = find(held, kTableEnd, from);
             if (end == std::string_view::npos) {
                 m_scanned = m_held.size();
-                if (!XmlTagSearch::cutRows(m_held, kRowTag, m_pieceSize, m_cutScanned,
-                                           [&](qsizetype cut) { return emitRows(cut); }))
+                if (!XmlTagSearch::cutRows(
+                        m_held, kRowTag, [&] { return pieceSize(); }, m_sizes.full(), m_cutScanned,
+                        [&](qsizetype cut) { return emitRows(cut); }))
                     m_stopped = true;
                 return !m_stopped;
             }
             qsizetype rows = qsizetype(end);
-            while (rows > m_pieceSize) {
-                const qsizetype cut = rowStart(m_pieceSize);
+            while (rows > pieceSize()) {
+                const qsizetype cut = rowStart(pieceSize());
                 if (cut <= 0 || cut >= rows)
                     break;
                 if (!emitRows(cut))

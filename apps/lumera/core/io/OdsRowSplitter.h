@@ -1,11 +1,13 @@
 #pragma once
 
+#include "io/PieceSizes.h"
+
 #include <QByteArray>
 #include <functional>
 
 // Cuts the content of an OpenDocument spreadsheet, fed in pieces as it is
 // inflated, into what lies outside the tables' rows and pieces of whole
-// "table:table-row" elements of about `pieceSize` bytes each, so that the rows
+// "table:table-row" elements of about the sizes `sizes` gives, so that the rows
 // can be parsed apart. A run of rows starts at a row start tag and ends
 // where its table ends ("</table:table>"); everything else passes outside,
 // in order.
@@ -25,7 +27,7 @@ public:
         std::function<bool(QByteArray piece, bool first)> rows;
     };
 
-    OdsRowSplitter(Sink sink, qsizetype pieceSize);
+    OdsRowSplitter(Sink sink, PieceSizes sizes);
 
     // False once a sink stopped the split.
     bool feed(const char* data, qsizetype size);
@@ -41,9 +43,11 @@ private:
     // none is whole in the held bytes.
     qsizetype rowStart(qsizetype from) const;
     bool step();
+    qsizetype pieceSize() const { return m_sizes.next(m_pieces, m_passed); }
 
     Sink m_sink;
-    qsizetype m_pieceSize;
+    PieceSizes m_sizes;
+    qsizetype m_pieces = 0; // pieces handed on so far
     State m_state = State::Outside;
     QByteArray m_held;
     qsizetype m_cutScanned = 0; // held bytes already searched for a row start to cut at

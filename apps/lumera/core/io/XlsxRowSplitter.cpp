@@ -23,7 +23,7 @@ bool isPrefixChar(char c) {
 
 } // namespace
 
-XlsxRowSplitter::XlsxRowSplitter(Sink sink, qsizetype pieceSize) : m_sink(std::move(sink)), m_pieceSize(pieceSize) {}
+XlsxRowSplitter::XlsxRowSplitter(Sink sink, PieceSizes sizes) : m_sink(std::move(sink)), m_sizes(sizes) {}
 
 bool XlsxRowSplitter::rowsAreSafe(const QByteArray& piece) {
     return !XmlTagSearch::hidesMarkup(std::string_view(piece.constData(), size_t(piece.size())));
@@ -33,6 +33,7 @@ bool XlsxRowSplitter::feed(const char* data, qsizetype size) {
     if (m_stopped)
         return false;
     if (m_state == State::After) {
+        m_passed += size;
         m_stopped = !m_sink.outside(data, size);
         return !m_stopped;
     }
@@ -56,6 +57,7 @@ bool XlsxRowSplitter::finish() {
 bool XlsxRowSplitter::emitOutside(qsizetype size) {
     if (!m_stopped && size > 0)
         m_stopped = !m_sink.outside(m_held.constData(), size);
+    m_passed += size;
     m_held.remove(0, size);
     m_scanned = std::max<qsizetype>(0, m_scanned - size);
     m_cutScanned = 0;
@@ -63,8 +65,11 @@ bool XlsxRowSplitter::emitOutside(qsizetype size) {
 }
 
 bool XlsxRowSplitter::emitRows(qsizetype size) {
-    if (!m_stopped && size > 0)
+    if (!m_stopped && size > 0) {
         m_stopped = !m_sink.rows(m_held.first(size));
+        ++m_pieces;
+    }
+    m_passed += size;
     m_held.remove(0, size);
     m_scanned = std::max<qsizetype>(0, m_scanned - size);
     m_cutScanned = 0;
@@ -135,14 +140,15 @@ bool XlsxRowSplitter::step() {
             const size_t end = find(held, m_endTag, from);
             if (end == std::string_view::npos) {
                 m_scanned = m_held.size();
-                if (!XmlTagSearch::cutRows(m_held, m_rowTag, m_pieceSize, m_cutScanned,
-                                           [&](qsizetype cut) { return emitRows(cut); }))
+                if (!XmlTagSearch::cutRows(
+                        m_held, m_rowTag, [&] { return pieceSize(); }, m_sizes.full(), m_cutScanned,
+                        [&](qsizetype cut) { return emitRows(cut); }))
                     m_stopped = true;
                 return !m_stopped;
             }
             qsizetype rows = qsizetype(end);
-            while (rows > m_pieceSize) {
-                const qsizetype cut = rowStart(m_pieceSize);
+            while (rows > pieceSize()) {
+                const qsizetype cut = rowStart(pieceSize());
                 if (cut <= 0 || cut >= rows)
                     break;
                 if (!emitRows(cut))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/PieceSizes.h"
+
 #include <QByteArray>
 #include <functional>
 #include <string>
@@ -7,7 +9,7 @@
 // Cuts the XML of a worksheet, fed in pieces as it is inflated, into what
 // lies outside its rows (everything up to the first row of sheetData, and
 // everything from the end of sheetData on) and pieces of whole row elements
-// of about `pieceSize` bytes each, so that the rows can be parsed apart.
+// of about the sizes `sizes` gives, so that the rows can be parsed apart.
 //
 // The cut is textual: it is right for a worksheet whose sheetData holds no
 // comment, CDATA section or processing instruction. A caller checks that
@@ -23,7 +25,7 @@ public:
         std::function<bool(QByteArray piece)> rows;
     };
 
-    XlsxRowSplitter(Sink sink, qsizetype pieceSize);
+    XlsxRowSplitter(Sink sink, PieceSizes sizes);
 
     // False once a sink stopped the split.
     bool feed(const char* data, qsizetype size);
@@ -43,9 +45,12 @@ private:
     // none is whole in the held bytes.
     qsizetype rowStart(qsizetype from) const;
     bool step();
+    qsizetype pieceSize() const { return m_sizes.next(m_pieces, m_passed); }
 
     Sink m_sink;
-    qsizetype m_pieceSize;
+    PieceSizes m_sizes;
+    qsizetype m_pieces = 0; // pieces handed on so far
+    qint64 m_passed = 0;    // bytes handed on so far
     State m_state = State::BeforeSheetData;
     QByteArray m_held;
     qsizetype m_cutScanned = 0; // held bytes already searched for a row start to cut at

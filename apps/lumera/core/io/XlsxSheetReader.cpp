@@ -1529,9 +1529,10 @@ bool readInPieces(const OOXMLArchive& archive, const QString& path, const XlsxIm
     XmlEventReader reader(handler);
     handler.attach(&reader);
     PieceReaders<RowPiece> readers(threads, readPiece);
-    // Takes over the pieces read so far, waiting while more than `keep` are outstanding.
+    // Takes over the pieces read so far, waiting while more than `keep` are
+    // outstanding; once the whole part is in, the wait parses pieces too.
     const auto takeOver = [&](qsizetype keep) {
-        while (std::optional<RowPiece> piece = readers.next(keep))
+        while (std::optional<RowPiece> piece = readers.next(keep, keep == 0))
             if (piece->failed || !handler.takeOver(*piece))
                 return false;
         return true;
@@ -1544,7 +1545,7 @@ bool readInPieces(const OOXMLArchive& archive, const QString& path, const XlsxIm
                                   readers.submit(std::move(piece));
                                   return takeOver(2 * qsizetype(threads));
                               }},
-                             kPieceSize);
+                             PieceSizes(kPieceSize, threads, archive.partSize(path).value_or(0)));
     bool stopped = false;
     WorksheetSizeGuard guard(budget);
     const auto failure = InflateAhead::readPart(

@@ -41,16 +41,18 @@ inline qsizetype tagStart(std::string_view held, std::string_view open, qsizetyp
 inline constexpr qsizetype kMaxHeldPieces = 32;
 
 // Hands `take` the length of each run of whole rows at the front of `held`
-// that reaches past `pieceSize` (up to the next start of `rowTag`); `take`
+// that reaches past `pieceSize()` (up to the next start of `rowTag`); `take`
 // takes that many bytes off the front. Bytes searched in vain are not searched
 // again as more arrive (`scanned` keeps how far a search got, short of a tag
 // it may have cut; zero it when bytes are taken off otherwise). False once
-// `take` fails, or when the rows run on past kMaxHeldPieces pieces uncut: the
-// caller then stops splitting and reads the part whole, as it streams.
-template <typename Take>
-bool cutRows(const QByteArray& held, std::string_view rowTag, qsizetype pieceSize, qsizetype& scanned, Take&& take) {
+// `take` fails, or when the rows run on past kMaxHeldPieces pieces of
+// `fullPiece` bytes uncut: the caller then stops splitting and reads the part
+// whole, as it streams.
+template <typename Size, typename Take>
+bool cutRows(const QByteArray& held, std::string_view rowTag, Size&& pieceSize, qsizetype fullPiece,
+             qsizetype& scanned, Take&& take) {
     for (;;) {
-        const qsizetype from = std::max(pieceSize, scanned - qsizetype(rowTag.size()));
+        const qsizetype from = std::max(pieceSize(), scanned - qsizetype(rowTag.size()));
         const qsizetype cut = tagStart(std::string_view(held.constData(), size_t(held.size())), rowTag, from);
         if (cut <= 0)
             break;
@@ -59,7 +61,7 @@ bool cutRows(const QByteArray& held, std::string_view rowTag, qsizetype pieceSiz
             return false;
     }
     scanned = held.size();
-    return held.size() <= kMaxHeldPieces * pieceSize;
+    return held.size() <= kMaxHeldPieces * fullPiece;
 }
 
 // Markup that could hide tags from a textual cut: a comment, CDATA section,

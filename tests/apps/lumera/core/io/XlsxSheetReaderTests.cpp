@@ -1,6 +1,7 @@
 #include "io/DocumentIO.h"
 #include "formatkit/OOXMLArchive.h"
 #include "XlsxFixture.h"
+#include "io/OdsRowSplitter.h"
 #include "io/XlsxRowSplitter.h"
 #include "io/XlsxSheetReader.h"
 #include "io/XlsxStyles.h"
@@ -81,6 +82,81 @@ TEST(XlsxRowSplitter, CutsWholeRowsApartFromWhatSurroundsThem) {
             fed = splitter.feed(longRow.constData() + i, qMin(feedSize, longRow.size() - i));
         EXPECT_FALSE(fed);
         EXPECT_FALSE(splitter.finish());
+    }
+}
+
+// Cut for several readers, a part of known size is cut small at first (a
+// round per reader at an eighth, a quarter and a half of the full size) and
+// in quarters over its last stretch; the pieces are still whole rows, in
+// order, in both formats.
+TEST(RowSplitters, CutSmallPiecesFirstAndLastForSeveralReaders) {
+    constexpr qsizetype kFull = qsizetype(256) << 10;
+    constexpr int kReaders = 2;
+    const auto rowsOf = [](const char* open, const char* close) {
+        QByteArray rows;
+        for (int r = 1; rows.size() < 3 * kFull + kFull / 3; ++r)
+            rows += open + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(r * 7) + "</v></c>" + close;
+        return rows;
+    };
+    struct Cut {
+        const char* format;
+        QByteArray rows;
+        QList<QByteArray> pieces;
+        qsizetype head = 0; // bytes before the rows
+        qsizetype size = 0; // of the whole part
+    };
+    QList<Cut> cuts;
+    {
+        const QByteArray rows = rowsOf("<row r=\"", "</row>");
+        const QByteArray xml = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+        Cut cut{"xlsx", rows, {}, 22, xml.size()};
+        XlsxRowSplitter splitter({[](const char*, qsizetype) { return true; },
+                                  [&](QByteArray piece) {
+                                      cut.pieces.append(piece);
+                                      return true;
+                                  }},
+                                 PieceSizes(kFull, kReaders, xml.size()));
+        for (qsizetype i = 0; i < xml.size(); i += 65536)
+            EXPECT_TRUE(splitter.feed(xml.constData() + i, qMin<qsizetype>(65536, xml.size() - i)));
+        EXPECT_TRUE(splitter.finish());
+        cuts.append(cut);
+    }
+    {
+        const QByteArray rows = rowsOf("<table:table-row r=\"", "</table:table-row>");
+        const QByteArray xml = "<office:spreadsheet><table:table>" + rows + "</table:table></office:spreadsheet>";
+        Cut cut{"ods", rows, {}, 33, xml.size()};
+        OdsRowSplitter splitter({[](const char*, qsizetype) { return true; },
+                                 [&](QByteArray piece, bool) {
+                                     cut.pieces.append(piece);
+                                     return true;
+                                 }},
+                                PieceSizes(kFull, kReaders, xml.size()));
+        for (qsizetype i = 0; i < xml.size(); i += 65536)
+            EXPECT_TRUE(splitter.feed(xml.constData() + i, qMin<qsizetype>(65536, xml.size() - i)));
+        EXPECT_TRUE(splitter.finish());
+        cuts.append(cut);
+    }
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.format);
+        EXPECT_TRUE(cut.pieces.join() == cut.rows);
+        ASSERT_GT(cut.pieces.size(), 3 * kReaders + 2);
+        // Each piece ends at the first row start past its size.
+        for (qsizetype i = 0; i < 3 * kReaders; ++i) {
+            const qsizetype size = kFull >> (3 - i / kReaders);
+            EXPECT_GE(cut.pieces[i].size(), size) << i;
+            EXPECT_LT(cut.pieces[i].size(), size + 100) << i;
+        }
+        EXPECT_GE(cut.pieces[3 * kReaders].size(), kFull);
+        // The last stretch, half a full piece per reader, in quarters.
+        qsizetype start = cut.head;
+        int quarters = 0;
+        for (qsizetype i = 0; i < cut.pieces.size(); start += cut.pieces[i++].size()) {
+            if (cut.size - start > kReaders * kFull / 2)
+                continue;
+            EXPECT_LT(cut.pieces[i].size(), kFull / 4 + 100) << i;
+            ++quarters;
+        }
+        EXPECT_GE(quarters, 2);
     }
 }
 
