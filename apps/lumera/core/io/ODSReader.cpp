@@ -21,13 +21,11 @@
 #include "formula/FormulaRuns.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <QVarLengthArray>
 #include <QSet>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -500,9 +498,18 @@ public:
         return copy;
     }
 
+    // The rows a piece of rows read apart spans, wherever it begins. Past
+    // the last row of a sheet this runs on, where placing the rows fails.
+    static qint64 rowsSpanned(const std::vector<ParsedRow>& rows) {
+        qint64 span = 0;
+        for (const ParsedRow& row : rows)
+            span += row.repeat;
+        return span;
+    }
+
     // Shares the formulas of a piece's rows read apart, as acceptRow() would
-    // place them from `start` on; returns the row after them.
-    qint64 shareFormulas(std::vector<ParsedRow>& rows, qint64 start) {
+    // place them from `start` on.
+    void shareFormulas(std::vector<ParsedRow>& rows, qint64 start) {
         qint64 position = start;
         for (ParsedRow& row : rows) {
             if (row.contentCells == 0) {
@@ -512,7 +519,7 @@ public:
             if (row.repeat == 0)
                 continue;
             if (position >= kMaxRows)
-                return position; // the table fails to open here
+                return; // the table fails to open here
             const qint64 count = std::min(row.repeat, kMaxRows - position);
             if (count == 1) {
                 shareFormulas(row.cells, position);
@@ -520,7 +527,6 @@ public:
             }
             position += count;
         }
-        return position;
     }
 
     // A row read apart was shared at another row than it is placed at (a
@@ -1684,48 +1690,52 @@ struct RowsPiece {
 
 // Where the pieces of rows read at once on several threads begin. Repeated
 // rows hide how many rows a piece holds until it is parsed, so a piece's first
-// row is known once the piece before it is: each piece, parsed, waits for the
-// end of the one before (parsed before it or alongside), then tells its own.
-// Pieces are numbered in the order they were cut.
+// row is known once every piece before it in its run is parsed. A piece
+// parsed before that does not wait: its formulas are shared where it is
+// placed instead. Pieces are numbered in the order they were cut.
 class PiecePlaces {
 public:
     // The piece `piece` begins a run of rows at `row`.
-    void begin(qsizetype piece, qint64 row) { tell(piece, row); }
-    // The piece after `piece` begins at `row`; nothing: where is unknown.
-    void end(qsizetype piece, std::optional<qint64> row) { tell(piece + 1, row); }
-    // Where `piece` begins, once known; nothing when unknown or the reading stopped.
-    std::optional<qint64> startOf(qsizetype piece) {
-        std::unique_lock lock(m_mutex);
-        m_known.wait(lock, [&] { return m_stopped || m_starts.count(piece) > 0; });
-        const auto it = m_starts.find(piece);
-        if (it == m_starts.end())
-            return std::nullopt;
-        const std::optional<qint64> start = it->second;
-        m_starts.erase(it);
-        return start;
+    void begin(qsizetype piece, qint64 row) {
+        std::lock_guard lock(m_mutex);
+        m_starts.insert_or_assign(piece, row);
+        settle(piece);
     }
-    // Wakes every piece still waiting, with nothing.
-    void stop() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopped = true;
-        }
-        m_known.notify_all();
+    // The piece `piece` is parsed and spans `rows` rows (nothing: it failed,
+    // and where the pieces after it begin stays unknown). Where it begins,
+    // when that is known by now.
+    std::optional<qint64> parsed(qsizetype piece, std::optional<qint64> rows) {
+        std::lock_guard lock(m_mutex);
+        m_lengths.emplace(piece, rows);
+        const auto it = m_starts.find(piece);
+        const std::optional<qint64> start = it == m_starts.end() ? std::nullopt : std::optional(it->second);
+        settle(piece);
+        return start;
     }
 
 private:
-    void tell(qsizetype piece, std::optional<qint64> row) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_starts.insert_or_assign(piece, row);
+    // Tells the pieces after `piece` where they begin, as far as known, and
+    // forgets the pieces passed.
+    void settle(qsizetype piece) {
+        for (;;) {
+            const auto start = m_starts.find(piece);
+            const auto length = m_lengths.find(piece);
+            if (start == m_starts.end() || length == m_lengths.end())
+                return;
+            const bool known = length->second.has_value();
+            const qint64 next = start->second + length->second.value_or(0);
+            m_starts.erase(start);
+            m_lengths.erase(length);
+            if (!known)
+                return;
+            // A run's first piece is told where it begins by the run.
+            m_starts.try_emplace(++piece, next);
         }
-        m_known.notify_all();
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_known;
-    std::unordered_map<qsizetype, std::optional<qint64>> m_starts;
-    bool m_stopped = false;
+    std::unordered_map<qsizetype, qint64> m_starts;
+    std::unordered_map<qsizetype, std::optional<qint64>> m_lengths;
 };
 
 // Reads the content with its runs of rows cut into pieces that `threads`
@@ -1743,7 +1753,7 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
         RowsPiece piece;
         if (XmlTagSearch::hidesMarkup(std::string_view(bytes.constData(), size_t(bytes.size())))) {
             piece.failed = true; // markup a textual cut cannot see through
-            places.end(index, std::nullopt);
+            places.parsed(index, std::nullopt);
             return piece;
         }
         ContentHandler rows = runStart->rowsReader(&piece.rows);
@@ -1752,13 +1762,13 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
         rows.reader = &reader;
         piece.failed = !reader.feed("<w>", 3) || !reader.feed(bytes) || !reader.feed("</w>", 4) || !reader.finish() ||
                        !rows.failure.isEmpty();
-        // Its formulas are shared here, once the pieces before tell where it begins.
-        const std::optional<qint64> start = places.startOf(index);
-        places.end(index, start && !piece.failed ? std::optional(rows.shareFormulas(piece.rows, *start)) : std::nullopt);
+        // Its formulas are shared here when the pieces before told where it begins.
+        const std::optional<qint64> start =
+            places.parsed(index, piece.failed ? std::nullopt : std::optional(ContentHandler::rowsSpanned(piece.rows)));
+        if (start && !piece.failed)
+            rows.shareFormulas(piece.rows, *start);
         return piece;
     });
-    // Waiting pieces wake before the readers stop.
-    const auto stopPlaces = qScopeGuard([&] { places.stop(); });
     bool inRun = false;
     // Places the pieces read so far, waiting while more than `keep` are
     // outstanding; at the end of a run, the wait parses pieces too.
