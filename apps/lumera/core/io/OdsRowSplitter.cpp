@@ -70,16 +70,10 @@ bool OdsRowSplitter::emitOutside(qsizetype size) {
 
 bool OdsRowSplitter::emitRows(qsizetype size) {
     if (!m_stopped && size > 0) {
-        // The held bytes go as the piece and what follows the cut, far less,
-        // is held anew: a piece is never copied.
-        QByteArray rest;
-        // Room for the next piece and the chunk that completes it, held from the start.
-        rest.reserve(std::max(m_held.size() - size, 2 * m_sizes.full()));
-        rest.append(m_held.constData() + size, m_held.size() - size);
-        QByteArray piece = std::exchange(m_held, std::move(rest));
-        piece.truncate(size);
-        m_stopped = !m_sink.rows(std::move(piece), std::exchange(m_firstOfRun, false));
         ++m_pieces;
+        // Room for the next piece and the chunk that completes it, held from the start.
+        QByteArray piece = XmlTagSearch::takeFront(m_held, size, 2 * pieceSize());
+        m_stopped = !m_sink.rows(std::move(piece), std::exchange(m_firstOfRun, false));
     } else {
         m_held.remove(0, size);
     }

@@ -66,11 +66,14 @@ bool XlsxRowSplitter::emitOutside(qsizetype size) {
 
 bool XlsxRowSplitter::emitRows(qsizetype size) {
     if (!m_stopped && size > 0) {
-        m_stopped = !m_sink.rows(m_held.first(size));
         ++m_pieces;
+        // Room for the next piece and the chunk that completes it, held from the start.
+        QByteArray piece = XmlTagSearch::takeFront(m_held, size, 2 * pieceSize());
+        m_stopped = !m_sink.rows(std::move(piece));
+    } else {
+        m_held.remove(0, size);
     }
     m_passed += size;
-    m_held.remove(0, size);
     m_scanned = std::max<qsizetype>(0, m_scanned - size);
     m_cutScanned = 0;
     return !m_stopped;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 // Textual searches for tags in XML held as bytes, for the splitters that cut
 // a part's rows apart before they are parsed.
@@ -62,6 +63,18 @@ bool cutRows(const QByteArray& held, std::string_view rowTag, Size&& pieceSize, 
     }
     scanned = held.size();
     return held.size() <= kMaxHeldPieces * fullPiece;
+}
+
+// Takes the first `size` bytes off `held` and returns them: the held bytes go
+// as the piece and what follows the cut, far less, is held anew in a buffer
+// with room for `room` bytes, so a piece is never copied.
+inline QByteArray takeFront(QByteArray& held, qsizetype size, qsizetype room) {
+    QByteArray rest;
+    rest.reserve(std::max(held.size() - size, room));
+    rest.append(held.constData() + size, held.size() - size);
+    QByteArray piece = std::exchange(held, std::move(rest));
+    piece.truncate(size);
+    return piece;
 }
 
 // Markup that could hide tags from a textual cut: a comment, CDATA section,
