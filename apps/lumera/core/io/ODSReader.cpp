@@ -24,6 +24,7 @@
 #include <QVarLengthArray>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -1749,7 +1750,10 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
     int runDepth = 0;
     PiecePlaces places;
     qsizetype submitted = 0;
-    PieceReaders<RowsPiece> readers(threads, [&](const QByteArray& bytes, qsizetype index) {
+    // Cell elements read as of the last piece placed, for the size check on
+    // this thread while pieces are out.
+    std::atomic<qint64> cellElements{0};
+    const auto readPiece = [&](const QByteArray& bytes, qsizetype index) {
         RowsPiece piece;
         if (XmlTagSearch::hidesMarkup(std::string_view(bytes.constData(), size_t(bytes.size())))) {
             piece.failed = true; // markup a textual cut cannot see through
@@ -1768,24 +1772,23 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
         if (start && !piece.failed)
             rows.shareFormulas(piece.rows, *start);
         return piece;
-    });
-    bool inRun = false;
-    // Places the pieces read so far, waiting while more than `keep` are
-    // outstanding; at the end of a run, the wait parses pieces too.
-    const auto takeOver = [&](qsizetype keep) {
-        while (std::optional<RowsPiece> piece = readers.next(keep, keep == 0)) {
-            if (piece->failed)
-                return false;
-            for (ParsedRow& row : piece->rows)
-                if (!handler.acceptRow(std::move(row)))
-                    return false;
-        }
-        return true;
     };
+    PieceReaders<RowsPiece> readers(threads, readPiece, [&](RowsPiece& piece) {
+        if (piece.failed)
+            return false;
+        for (ParsedRow& row : piece.rows)
+            if (!handler.acceptRow(std::move(row)))
+                return false;
+        cellElements.store(handler.cellElements(), std::memory_order_relaxed);
+        return true;
+    });
+    // A run's pieces are out: the handler is this thread's again once they are placed.
+    bool inRun = false;
     OdsRowSplitter splitter({[&](const char* data, qsizetype n) {
                                  // What follows a run is read once the run's rows are placed.
-                                 if (std::exchange(inRun, false) && !takeOver(0))
+                                 if (inRun && !readers.drain())
                                      return false;
+                                 inRun = false;
                                  return xml.feed(data, n) && handler.failure.isEmpty();
                              },
                              [&](QByteArray piece, bool first) {
@@ -1794,12 +1797,12 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
                                          return false;
                                      runStart.emplace(handler.rowsReader(nullptr));
                                      runDepth = xml.depth();
+                                     cellElements.store(handler.cellElements(), std::memory_order_relaxed);
                                      inRun = true;
                                      places.begin(submitted, handler.rowPosition());
                                  }
                                  ++submitted;
-                                 readers.submit(std::move(piece));
-                                 return takeOver(2 * qsizetype(threads));
+                                 return readers.submit(std::move(piece), 2 * qsizetype(threads));
                              }},
                             PieceSizes(kPieceSize, threads,
                                        archive.partSize(QStringLiteral("content.xml")).value_or(0)));
@@ -1809,11 +1812,13 @@ bool readRowsInPieces(const OOXMLArchive& archive, ContentHandler& handler, int 
         archive, QStringLiteral("content.xml"),
         [&](const char* data, qsizetype n) {
             read += n;
-            stopped = contentTooLarge(read, handler.cellElements()) || !splitter.feed(data, n);
+            const qint64 cells = inRun ? cellElements.load(std::memory_order_relaxed) : handler.cellElements();
+            stopped = contentTooLarge(read, cells) || !splitter.feed(data, n);
             return !stopped;
         },
         std::numeric_limits<qint64>::max());
-    return !stopped && !failure && splitter.finish() && takeOver(0) && xml.finish() && handler.failure.isEmpty();
+    return !stopped && !failure && splitter.finish() && (!inRun || readers.drain()) && xml.finish() &&
+           handler.failure.isEmpty();
 }
 
 Result<Workbook> readPackage(const QByteArray& data, int threads) {

@@ -19,6 +19,7 @@
 #include "formatkit/XmlEventReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -1521,29 +1522,39 @@ constexpr qint64 kPiecewiseFrom = qint64(4) << 20;
 constexpr qsizetype kPieceSize = qsizetype(512) << 10;
 
 // Reads a worksheet with its rows cut into pieces that `threads` helper
-// threads parse, taken over by `handler` in order. False when the worksheet
+// threads parse and hand to `handler` in order. False when the worksheet
 // does not suit this or anything failed: the caller then reads it whole.
 bool readInPieces(const OOXMLArchive& archive, const QString& path, const XlsxImportBudget& budget,
                   SheetHandler& handler, int threads,
                   const std::function<RowPiece(const QByteArray&)>& readPiece) {
     XmlEventReader reader(handler);
     handler.attach(&reader);
-    PieceReaders<RowPiece> readers(threads, readPiece);
-    // Takes over the pieces read so far, waiting while more than `keep` are
-    // outstanding; once the whole part is in, the wait parses pieces too.
-    const auto takeOver = [&](qsizetype keep) {
-        while (std::optional<RowPiece> piece = readers.next(keep, keep == 0))
-            if (piece->failed || !handler.takeOver(*piece))
+    // What the handler charged as of the last piece it took over, for the
+    // size guard on this thread while pieces are out.
+    std::atomic<qint64> charged{0};
+    PieceReaders<RowPiece> readers(
+        threads, [&](const QByteArray& bytes, qsizetype) { return readPiece(bytes); },
+        [&](RowPiece& piece) {
+            if (piece.failed || !handler.takeOver(piece))
                 return false;
+            charged.store(handler.chargedUnits(), std::memory_order_relaxed);
+            return true;
+        });
+    bool firstPiece = true;
+    bool rowsOut = false; // pieces were handed out that may not be taken over yet
+    // The handler is this thread's again once every piece is taken over.
+    const auto drain = [&] {
+        if (rowsOut && !readers.drain())
+            return false;
+        rowsOut = false;
         return true;
     };
-    bool firstPiece = true;
-    XlsxRowSplitter splitter({[&](const char* data, qsizetype n) { return reader.feed(data, n); },
+    XlsxRowSplitter splitter({[&](const char* data, qsizetype n) { return drain() && reader.feed(data, n); },
                               [&](QByteArray piece) {
                                   if (std::exchange(firstPiece, false) && (!handler.atRows() || reader.depth() != 2))
                                       return false;
-                                  readers.submit(std::move(piece));
-                                  return takeOver(2 * qsizetype(threads));
+                                  rowsOut = true;
+                                  return readers.submit(std::move(piece), 2 * qsizetype(threads));
                               }},
                              PieceSizes(kPieceSize, threads, archive.partSize(path).value_or(0)));
     bool stopped = false;
@@ -1551,11 +1562,12 @@ bool readInPieces(const OOXMLArchive& archive, const QString& path, const XlsxIm
     const auto failure = InflateAhead::readPart(
         archive, path,
         [&](const char* data, qsizetype n) {
-            stopped = guard.add(n, handler.chargedUnits()) || !splitter.feed(data, n);
+            const qint64 units = rowsOut ? charged.load(std::memory_order_relaxed) : handler.chargedUnits();
+            stopped = guard.add(n, units) || !splitter.feed(data, n);
             return !stopped;
         },
         WorksheetSizeGuard::kNoArchiveLimit);
-    return !stopped && !failure && splitter.finish() && takeOver(0) && reader.finish();
+    return !stopped && !failure && splitter.finish() && drain() && reader.finish();
 }
 
 } // namespace
