@@ -100,41 +100,36 @@ TEST(RowSplitters, CutSmallPiecesFirstAndLastForSeveralReaders) {
     };
     struct Cut {
         const char* format;
+        QByteArray head;
         QByteArray rows;
+        QByteArray tail;
         QList<QByteArray> pieces;
-        qsizetype head = 0; // bytes before the rows
-        qsizetype size = 0; // of the whole part
     };
-    QList<Cut> cuts;
-    {
-        const QByteArray rows = rowsOf("<row r=\"", "</row>");
-        const QByteArray xml = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
-        Cut cut{"xlsx", rows, {}, 22, xml.size()};
-        XlsxRowSplitter splitter({[](const char*, qsizetype) { return true; },
-                                  [&](QByteArray piece) {
-                                      cut.pieces.append(piece);
-                                      return true;
-                                  }},
-                                 PieceSizes(kFull, kReaders, xml.size()));
+    Cut cuts[] = {
+        {"xlsx", "<worksheet><sheetData>", rowsOf("<row r=\"", "</row>"), "</sheetData></worksheet>", {}},
+        {"ods", "<office:spreadsheet><table:table>", rowsOf("<table:table-row r=\"", "</table:table-row>"),
+         "</table:table></office:spreadsheet>", {}},
+    };
+    const auto cutWith = [](auto& splitter, const QByteArray& xml) {
         for (qsizetype i = 0; i < xml.size(); i += 65536)
             EXPECT_TRUE(splitter.feed(xml.constData() + i, qMin<qsizetype>(65536, xml.size() - i)));
         EXPECT_TRUE(splitter.finish());
-        cuts.append(cut);
-    }
-    {
-        const QByteArray rows = rowsOf("<table:table-row r=\"", "</table:table-row>");
-        const QByteArray xml = "<office:spreadsheet><table:table>" + rows + "</table:table></office:spreadsheet>";
-        Cut cut{"ods", rows, {}, 33, xml.size()};
-        OdsRowSplitter splitter({[](const char*, qsizetype) { return true; },
-                                 [&](QByteArray piece, bool) {
-                                     cut.pieces.append(piece);
-                                     return true;
-                                 }},
-                                PieceSizes(kFull, kReaders, xml.size()));
-        for (qsizetype i = 0; i < xml.size(); i += 65536)
-            EXPECT_TRUE(splitter.feed(xml.constData() + i, qMin<qsizetype>(65536, xml.size() - i)));
-        EXPECT_TRUE(splitter.finish());
-        cuts.append(cut);
+    };
+    const auto outside = [](const char*, qsizetype) { return true; };
+    for (Cut& cut : cuts) {
+        const QByteArray xml = cut.head + cut.rows + cut.tail;
+        const PieceSizes sizes(kFull, kReaders, xml.size());
+        const auto keep = [&](QByteArray piece) {
+            cut.pieces.append(piece);
+            return true;
+        };
+        if (cut.format == std::string_view("xlsx")) {
+            XlsxRowSplitter splitter({outside, keep}, sizes);
+            cutWith(splitter, xml);
+        } else {
+            OdsRowSplitter splitter({outside, [&](QByteArray piece, bool) { return keep(piece); }}, sizes);
+            cutWith(splitter, xml);
+        }
     }
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.format);
@@ -148,10 +143,11 @@ TEST(RowSplitters, CutSmallPiecesFirstAndLastForSeveralReaders) {
         }
         EXPECT_GE(cut.pieces[3 * kReaders].size(), kFull);
         // The last stretch, half a full piece per reader, in quarters.
-        qsizetype start = cut.head;
+        const qsizetype size = cut.head.size() + cut.rows.size() + cut.tail.size();
+        qsizetype start = cut.head.size();
         int quarters = 0;
         for (qsizetype i = 0; i < cut.pieces.size(); start += cut.pieces[i++].size()) {
-            if (cut.size - start > kReaders * kFull / 2)
+            if (size - start > kReaders * kFull / 2)
                 continue;
             EXPECT_LT(cut.pieces[i].size(), kFull / 4 + 100) << i;
             ++quarters;
