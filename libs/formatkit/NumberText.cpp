@@ -305,8 +305,6 @@ std::optional<Reading> read(std::string_view text) {
     // number below 2^53 and ten to the power of its decimals are exact
     // doubles, so their quotient is the correctly rounded value, as parse()
     // reads it.
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const size_t n = text.size();
     const bool negative = n > 0 && text[0] == '-';
     size_t i = negative ? 1 : 0;
@@ -331,21 +329,9 @@ std::optional<Reading> read(std::string_view text) {
             return std::nullopt;
         return Reading{*value, isCanonical(text, *value)};
     }
-    double value = double(digits) / kPowers[fracDigits];
-    if (negative)
-        value = -value;
-    // As plainDecimalIsCanonical tells it, the digits at hand.
-    const bool leadingZero = text[intStart] == '0';
-    if (!point)
-        return Reading{value, !leadingZero || (intDigits == 1 && !negative)};
-    if (leadingZero && intDigits > 1)
-        return Reading{value, isCanonical(text, value)};
-    if (text.back() == '0')
-        return Reading{value, false};
-    size_t zeros = 0;
-    while (leadingZero && text[intStart + 2 + zeros] == '0')
-        ++zeros;
-    return Reading{value, zeros <= 2 || isCanonical(text, value)};
+    const double magnitude = double(digits) / kPowersOfTen[fracDigits];
+    const double value = negative ? -magnitude : magnitude;
+    return Reading{value, isCanonical(text, value)};
 }
 
 QString format(double value) {
