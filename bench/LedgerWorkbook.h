@@ -5,8 +5,10 @@
 #include "formatkit/NumberText.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -20,8 +22,12 @@
 // an id over the whole table (giving that row's amount) and an IF band
 // ("high"/"low") on the others, H a category (one of 20 texts), I a rate.
 // Sheet "Summary": SUM, SUMIF, AVERAGE and COUNTIF over whole columns of Data.
-// Every formula carries its cached result, as spreadsheet programs save them.
+// Every formula carries a cached result, as spreadsheet programs save them:
+// the right one, or with Cached::Wrong a wrong one (0, "stale"), so that only
+// a recalculation gives the right figures.
 namespace LedgerWorkbook {
+
+enum class Cached { Right, Wrong };
 
 struct Row {
     qint64 id = 0;
@@ -77,6 +83,42 @@ inline Figures figures(qint64 rows) {
             ++f.high;
     }
     return f;
+}
+
+// Why the CSV a converter made of the ledger's first sheet is not the
+// recalculated sheet (empty when it is): every row's amount, running total and
+// lookup or band, numbers to nine significant digits, fields quoted or not.
+inline QString csvMismatch(const QString& path, qint64 rows) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no CSV was written");
+    const auto field = [](const QByteArray& line, int index) {
+        QByteArray f = line.split(',').value(index).trimmed();
+        if (f.size() >= 2 && f.startsWith('"') && f.endsWith('"'))
+            f = f.mid(1, f.size() - 2);
+        return f;
+    };
+    const auto sameNumber = [](const QByteArray& text, double expected) {
+        double v = 0;
+        const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), v);
+        return error == std::errc() && end == text.constData() + text.size() &&
+               std::abs(v - expected) <= 1e-9 * std::max(1.0, std::abs(expected));
+    };
+    file.readLine(); // the header
+    double running = 0;
+    for (qint64 i = 0; i < rows; ++i) {
+        const QByteArray line = file.readLine();
+        if (line.isEmpty())
+            return QStringLiteral("the CSV ends at row %1 of %2").arg(i + 1).arg(rows + 1);
+        const Row row = rowAt(i, rows, running);
+        running = row.running;
+        const QByteArray g = field(line, 6);
+        const bool lookupRight = row.lookupKey != 0 ? sameNumber(g, row.lookupValue)
+                                                    : g == (row.amount > 1000 ? "high" : "low");
+        if (!sameNumber(field(line, 4), row.amount) || !sameNumber(field(line, 5), row.running) || !lookupRight)
+            return QStringLiteral("row %1 reads %2").arg(row.r).arg(QString::fromUtf8(line.trimmed()));
+    }
+    return {};
 }
 
 // Rows produced a block at a time by `emit(row)` after `header()`.
@@ -146,7 +188,10 @@ inline bool writeXlsxPackage(const QString& path, const QList<std::pair<QByteArr
     return StreamedPackage::write(path, parts);
 }
 
-inline bool writeXlsx(const QString& path, qint64 rows) {
+inline bool writeXlsx(const QString& path, qint64 rows, Cached cached = Cached::Right) {
+    const bool wrong = cached == Cached::Wrong;
+    const auto value = [wrong](double v) { return wrong ? QByteArray("0") : num(v); };
+    const auto word = [wrong](const char* w) { return wrong ? QByteArray("stale") : QByteArray(w); };
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -178,17 +223,17 @@ inline bool writeXlsx(const QString& path, qint64 rows) {
              num(row.qty) + "</v></c><c r=\"D" + rs + "\"><v>" + num(row.price) + "</v></c><c r=\"E" + rs + "\">";
         x += row.r == 2 ? "<f t=\"shared\" ref=\"E2:E" + last + "\" si=\"0\">C2*D2</f>"
                         : QByteArray("<f t=\"shared\" si=\"0\"/>");
-        x += "<v>" + num(row.amount) + "</v></c><c r=\"F" + rs + "\">";
+        x += "<v>" + value(row.amount) + "</v></c><c r=\"F" + rs + "\">";
         x += row.r == 2   ? QByteArray("<f>E2</f>")
              : row.r == 3 ? "<f t=\"shared\" ref=\"F3:F" + last + "\" si=\"1\">F2+E3</f>"
                           : QByteArray("<f t=\"shared\" si=\"1\"/>");
-        x += "<v>" + num(row.running) + "</v></c>";
+        x += "<v>" + value(row.running) + "</v></c>";
         if (row.lookupKey != 0)
             x += "<c r=\"G" + rs + "\"><f>VLOOKUP(" + QByteArray::number(row.lookupKey) + ",$A$2:$F$" + last +
-                 ",5,FALSE)</f><v>" + num(row.lookupValue) + "</v></c>";
+                 ",5,FALSE)</f><v>" + value(row.lookupValue) + "</v></c>";
         else
             x += "<c r=\"G" + rs + "\" t=\"str\"><f>IF(E" + rs + "&gt;1000,\"high\",\"low\")</f><v>" +
-                 (row.amount > 1000 ? "high" : "low") + "</v></c>";
+                 word(row.amount > 1000 ? "high" : "low") + "</v></c>";
         x += "<c r=\"H" + rs + "\" t=\"s\"><v>" + QByteArray::number(kCategories + row.category) + "</v></c><c r=\"I" +
              rs + "\"><v>" + num(row.rate) + "</v></c></row>";
     };
@@ -206,7 +251,7 @@ inline bool writeXlsx(const QString& path, qint64 rows) {
         const QByteArray rs = QByteArray::number(i + 1);
         summary += "<row r=\"" + rs + "\"><c r=\"A" + rs + "\" t=\"s\"><v>" + QByteArray::number(9 + i) +
                    "</v></c><c r=\"B" + rs + "\"><f>" + QByteArray(lines[i].first).replace("\"", "&quot;") +
-                   "</f><v>" + lines[i].second + "</v></c></row>";
+                   "</f><v>" + (wrong ? QByteArray("0") : lines[i].second) + "</v></c></row>";
     }
     summary += "</sheetData></worksheet>";
 
@@ -218,7 +263,10 @@ inline bool writeXlsx(const QString& path, qint64 rows) {
 
 // The ODS form, written the way office suites write it: typed values with
 // their displayed text in a paragraph, formulas in the OpenFormula syntax.
-inline bool writeOds(const QString& path, qint64 rows) {
+inline bool writeOds(const QString& path, qint64 rows, Cached cached = Cached::Right) {
+    const bool wrong = cached == Cached::Wrong;
+    const auto value = [wrong](double v) { return wrong ? QByteArray("0") : num(v); };
+    const auto word = [wrong](const char* w) { return wrong ? QByteArray("stale") : QByteArray(w); };
     const QByteArray last = QByteArray::number(rows + 1);
     const auto number = [](QByteArray& x, const QByteArray& v, const QByteArray& formula = {}) {
         x += "<table:table-cell";
@@ -265,14 +313,14 @@ inline bool writeOds(const QString& path, qint64 rows) {
         string(x, "Item " + QByteArray::number(row.name));
         number(x, num(row.qty));
         number(x, num(row.price));
-        number(x, num(row.amount), "of:=[.C" + rs + "]*[.D" + rs + "]");
-        number(x, num(row.running),
+        number(x, value(row.amount), "of:=[.C" + rs + "]*[.D" + rs + "]");
+        number(x, value(row.running),
                row.r == 2 ? QByteArray("of:=[.E2]") : "of:=[.F" + QByteArray::number(row.r - 1) + "]+[.E" + rs + "]");
         if (row.lookupKey != 0)
-            number(x, num(row.lookupValue),
+            number(x, value(row.lookupValue),
                    "of:=VLOOKUP(" + QByteArray::number(row.lookupKey) + ";[.$A$2:.$F$" + last + "];5;0)");
         else
-            string(x, row.amount > 1000 ? "high" : "low",
+            string(x, word(row.amount > 1000 ? "high" : "low"),
                    "of:=IF([.E" + rs + "]&gt;1000;&quot;high&quot;;&quot;low&quot;)");
         string(x, "Cat" + QByteArray::number(row.category));
         number(x, num(row.rate));
@@ -292,7 +340,7 @@ inline bool writeOds(const QString& path, qint64 rows) {
         for (const auto& [label, formula, value] : lines) {
             x += "<table:table-row table:style-name=\"ro1\">";
             string(x, label);
-            number(x, value, formula);
+            number(x, wrong ? QByteArray("0") : value, formula);
             x += "</table:table-row>";
         }
         x += "</table:table></office:spreadsheet></office:body></office:document-content>";

@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <zip.h>
 
@@ -142,7 +144,7 @@ Workbook makeBusinessWorkbook(int rows) {
         xml += "<c r=\"C" + rs + "\"><v>" + num(qty) + "</v></c>";
         xml += "<c r=\"D" + rs + "\"><v>" + num(price) + "</v></c>";
         xml += "<c r=\"E" + rs + "\">" +
-               (i == 0 ? QByteArray("<f t=\"shared\" ref=\"E2:E100001\" si=\"0\">C2*D2</f>")
+               (i == 0 ? QByteArray("<f t=\"shared\" ref=\"E2:E" + QByteArray::number(rows + 1) + "\" si=\"0\">C2*D2</f>")
                        : QByteArray("<f t=\"shared\" si=\"0\"/>")) +
                "<v>" + num(amount) + "</v></c>";
         xml += "<c r=\"F" + rs + "\">" +
@@ -259,36 +261,70 @@ using WholeProcess::Run;
 using WholeProcess::runProgram;
 
 // Runs lumera-convert IN OUT.csv --recalc and ssconvert --recalc on the same
-// file, alternating for `rounds` rounds, and reports the medians of the times,
-// of the peaks and of the ratios.
+// file for `rounds` rounds, the two taking turns at going first, and reports
+// the medians of the times, of the peaks and of the ratios. `mismatch` tells
+// why a program's CSV is wrong (empty when right): a run whose CSV is wrong
+// fails the benchmark before its time counts. A failed ssconvert run is
+// reported in the counters, not dropped.
 // ssconvert follows a running total's chain by recursion: it runs with an
 // unlimited stack (it crashes on 100,000 rows without).
-void convertBesideSsconvert(benchmark::State& state, const QString& in, const QDir& dir, int rounds) {
+void convertBesideSsconvert(benchmark::State& state, const QString& in, const QDir& dir, int rounds,
+                            const std::function<QString(const QString& csv)>& mismatch = {}) {
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_STACK, &unlimited);
     const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    const QString ourCsv = dir.filePath("lumera.csv");
+    const QString theirCsv = dir.filePath("ssconvert.csv");
     for (auto _ : state) {
         std::vector<double> ours, theirs, ourPeak, theirPeak, ratios;
+        int theirFailures = 0;
         for (int round = 0; round < rounds; ++round) {
-            const Run lumera = runProgram({convertDriver(), in, dir.filePath("lumera.csv"), "--recalc"});
+            QFile::remove(ourCsv);
+            QFile::remove(theirCsv);
+            const auto runOurs = [&] { return runProgram({convertDriver(), in, ourCsv, "--recalc"}); };
+            const auto runTheirs = [&] { return runProgram({ssconvert, "--recalc", in, theirCsv}); };
+            const bool oursFirst = round % 2 == 0 || ssconvert.isEmpty();
+            Run other;
+            if (!oursFirst)
+                other = runTheirs();
+            const Run lumera = runOurs();
+            if (oursFirst && !ssconvert.isEmpty())
+                other = runTheirs();
             if (!lumera.ok) {
                 state.SkipWithError("lumera-convert failed");
                 return;
+            }
+            if (mismatch) {
+                if (const QString why = mismatch(ourCsv); !why.isEmpty()) {
+                    state.SkipWithError(("lumera-convert's CSV is wrong: " + why).toStdString());
+                    return;
+                }
             }
             ours.push_back(lumera.seconds);
             ourPeak.push_back(lumera.peakMB);
             if (ssconvert.isEmpty())
                 continue;
-            const Run other = runProgram({ssconvert, "--recalc", in, dir.filePath("ssconvert.csv")});
-            if (other.ok) {
-                theirs.push_back(other.seconds);
-                theirPeak.push_back(other.peakMB);
-                ratios.push_back(other.seconds / lumera.seconds);
+            if (!other.ok) {
+                ++theirFailures;
+                std::fprintf(stderr, "ssconvert failed on %s%s\n", qPrintable(in),
+                             other.timedOut ? " (timed out)" : "");
+                continue;
             }
+            if (mismatch) {
+                if (const QString why = mismatch(theirCsv); !why.isEmpty()) {
+                    state.SkipWithError(("ssconvert's CSV is wrong: " + why).toStdString());
+                    return;
+                }
+            }
+            theirs.push_back(other.seconds);
+            theirPeak.push_back(other.peakMB);
+            ratios.push_back(other.seconds / lumera.seconds);
         }
         state.SetIterationTime(median(ours));
         state.counters["lumera_s"] = median(ours);
         state.counters["lumera_peak_MB"] = median(ourPeak);
+        if (!ssconvert.isEmpty())
+            state.counters["ssconvert_failed_runs"] = theirFailures;
         if (!ratios.empty()) {
             state.counters["ssconvert_s"] = median(theirs);
             state.counters["ssconvert_peak_MB"] = median(theirPeak);
@@ -335,13 +371,18 @@ void BM_LedgerToCsvWholeProcess(benchmark::State& state) {
     const QString keep = qEnvironmentVariable("LUMERA_BENCH_XLSX_DIR");
     const QDir dir(keep.isEmpty() ? temporary.path() : keep);
     const bool ods = state.range(1) == 1;
-    const QString in = dir.filePath(QStringLiteral("ledger-%1.%2").arg(state.range(0)).arg(ods ? "ods" : "xlsx"));
-    if (!QFile::exists(in) && !(ods ? LedgerWorkbook::writeOds(in, state.range(0))
-                                   : LedgerWorkbook::writeXlsx(in, state.range(0)))) {
+    const qint64 rows = state.range(0);
+    // Cached results are wrong, so a recalculation that did nothing shows.
+    const QString in = dir.filePath(QStringLiteral("ledger-stale-%1.%2").arg(rows).arg(ods ? "ods" : "xlsx"));
+    if (QFile::exists(in)) {
+        std::fprintf(stderr, "using %s, written by an earlier run\n", qPrintable(in));
+    } else if (!(ods ? LedgerWorkbook::writeOds(in, rows, LedgerWorkbook::Cached::Wrong)
+                     : LedgerWorkbook::writeXlsx(in, rows, LedgerWorkbook::Cached::Wrong))) {
         state.SkipWithError("cannot write the workbook");
         return;
     }
-    convertBesideSsconvert(state, in, dir, state.range(0) >= 1000000 ? 1 : 3);
+    convertBesideSsconvert(state, in, dir, rows >= 1000000 ? 2 : 4,
+                           [rows](const QString& csv) { return LedgerWorkbook::csvMismatch(csv, rows); });
 }
 BENCHMARK(BM_LedgerToCsvWholeProcess)
     ->Args({100000, 0})

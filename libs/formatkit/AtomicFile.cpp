@@ -87,9 +87,7 @@ private:
     QByteArray m_name;
 };
 
-int writeAll(const System& system, int fd, const QByteArray& data) {
-    const char* p = data.constData();
-    size_t left = size_t(data.size());
+int writeAll(const System& system, int fd, const char* p, size_t left) {
     while (left > 0) {
         const ssize_t written = system.write(fd, p, std::min(left, kLargestWrite));
         if (written < 0) {
@@ -130,6 +128,15 @@ const System& System::standard() {
 }
 
 std::optional<QString> write(const QString& path, const QByteArray& data, const System& system) {
+    return writeStreamed(
+        path, [&](const Put& put) -> std::optional<QString> {
+            put(data.constData(), size_t(data.size()));
+            return std::nullopt;
+        },
+        system);
+}
+
+std::optional<QString> writeStreamed(const QString& path, const Producer& produce, const System& system) {
     const QFileInfo target(path); // follows symbolic links
     if (target.exists() && !target.isFile())
         return target.isDir() ? QStringLiteral("Is a directory") : QStringLiteral("Not a regular file");
@@ -137,8 +144,16 @@ std::optional<QString> write(const QString& path, const QByteArray& data, const 
     TemporaryFile temporary;
     if (const int error = temporary.create(destination))
         return reasonOf(error);
-    if (const int error = writeAll(system, temporary.fd(), data))
-        return reasonOf(error);
+    int writeError = 0;
+    const std::optional<QString> produced = produce([&](const char* data, size_t size) {
+        if (writeError == 0)
+            writeError = writeAll(system, temporary.fd(), data, size);
+        return writeError == 0;
+    });
+    if (writeError != 0)
+        return reasonOf(writeError);
+    if (produced)
+        return produced;
     // A file system that cannot sync (EINVAL) has nothing to sync to.
     if (system.sync(temporary.fd()) != 0 && errno != EINVAL)
         return reasonOf(errno);

@@ -30,4 +30,16 @@ struct System {
 std::optional<QString> write(const QString& path, const QByteArray& data,
                              const System& system = System::standard());
 
+// Hands each stretch of bytes to the file as it is made.
+using Put = std::function<bool(const char* data, size_t size)>;
+// Makes a file's bytes by calling `put` for each stretch, in order; `put`
+// answers false once a write failed, and the producer should stop. A producer
+// that fails returns its reason, and the save fails with it.
+using Producer = std::function<std::optional<QString>(const Put& put)>;
+
+// As write(), for bytes made while they are written: at no time are they all
+// held in memory. A write failure's reason wins over the producer's.
+std::optional<QString> writeStreamed(const QString& path, const Producer& produce,
+                                     const System& system = System::standard());
+
 } // namespace AtomicFile

@@ -147,7 +147,7 @@ void OOXMLArchiveWriter::addStreamedXMLPart(const QString& path, std::function<v
 }
 
 void OOXMLArchiveWriter::addPart(const QString& path, const QByteArray& data) {
-    m_parts.append({path, data, false});
+    m_parts.append({path, data, false, {}});
 }
 
 void OOXMLArchiveWriter::addXMLPart(const QString& path, QStringView xml) {
@@ -157,7 +157,7 @@ void OOXMLArchiveWriter::addXMLPart(const QString& path, QStringView xml) {
 void OOXMLArchiveWriter::addXMLPart(const QString& path, const QByteArray& utf8Xml) {
     // The declaration is joined to the document only as the entry is written,
     // so a large part is never copied.
-    m_parts.append({path, utf8Xml, true});
+    m_parts.append({path, utf8Xml, true, {}});
 }
 
 FormatKitResult<QByteArray> OOXMLArchiveWriter::writeToData() const {

@@ -139,7 +139,8 @@ TEST(XmlEventReader, TextsAndTagsAreCapped) {
         XmlEventReader reader(sizes);
         EXPECT_EQ(feedAll(reader, c.doc), !*c.message);
         EXPECT_EQ(reader.errorMessage(), QString::fromUtf8(c.message));
-        if (!*c.message)
+        if (!*c.message) {
             EXPECT_EQ(sizes.longest, c.longest);
+        }
     }
 }

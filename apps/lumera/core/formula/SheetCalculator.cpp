@@ -961,7 +961,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             }
             for (qsizetype i = 0; i < size; ++i) {
                 const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
-                const char state = parallel ? ready[size_t(i)] : kPending;
+                const char state = parallel ? ready[size_t(i)] : char(kPending);
                 if (state == kWritten) {
                     noteChanged(k);
                 } else if (state == kWrittenUnchanged) {

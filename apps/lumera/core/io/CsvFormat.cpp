@@ -313,19 +313,17 @@ private:
     bool m_date1904;
 };
 
-// Joins finished pieces into the text in their order, on the threads that
-// finish them. Under the lock a piece is only given its place, at the end of
-// those before it; the thread that placed it copies it there afterwards, so
-// several pieces are copied at once. The text grows only while no copy is
-// under way. A thread waits before writing a piece far ahead of the joining,
-// so what is held beside the text stays a few pieces per thread, and the room
-// of joined pieces is written into again.
+// Hands finished pieces to the output in their order, on the threads that
+// finish them: one thread at a time writes, taking every piece that is ready
+// in turn, while the others go on making theirs. A thread waits before making
+// a piece far ahead of the writing, so what is held beside the output stays
+// a few pieces per thread, and the room of written pieces is used again.
 class PieceJoiner {
 public:
-    PieceJoiner(QByteArray& out, qsizetype pieceCount, qsizetype ahead, qint64 maxChars)
-        : m_out(out), m_finished(size_t(pieceCount)), m_ahead(ahead), m_maxChars(maxChars) {}
+    PieceJoiner(const CsvFormat::Put& put, qsizetype pieceCount, qsizetype ahead, qint64 maxChars)
+        : m_put(put), m_finished(size_t(pieceCount)), m_ahead(ahead), m_maxChars(maxChars) {}
 
-    // Waits until piece `p` may be written; false once the writing stopped.
+    // Waits until piece `p` may be made; false once the writing stopped.
     bool waitForTurn(qsizetype p) {
         if (p >= m_placed + m_ahead) {
             std::unique_lock lock(m_mutex);
@@ -334,7 +332,7 @@ public:
         return !m_stopped;
     }
 
-    // Room for a piece: that of a piece joined before, or new.
+    // Room for a piece: that of a piece written before, or new.
     std::unique_ptr<PieceText> room(size_t capacity) {
         {
             std::lock_guard lock(m_mutex);
@@ -348,49 +346,32 @@ public:
         return std::make_unique<PieceText>(capacity);
     }
 
-    // Hands over piece `p`, and places and copies it and those after it
-    // that are finished, if those before are placed.
+    // Hands over piece `p`, and writes it and those after it that are
+    // finished, if those before are written and no other thread is writing.
     void finish(qsizetype p, std::unique_ptr<PieceText> text) {
-        struct Placed {
-            std::unique_ptr<PieceText> text;
-            qint64 at;
-        };
-        std::vector<Placed> placed;
-        char* base = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            m_finished[size_t(p)] = std::move(text);
-            while (!m_stopped && m_placed < qsizetype(m_finished.size()) && m_finished[size_t(m_placed)]) {
-                const qint64 end = m_placedBytes + qint64(m_finished[size_t(m_placed)]->size());
-                if (end > m_maxChars) {
-                    m_stopped = true;
-                    break;
-                }
-                if (end > m_out.size()) {
-                    if (m_copying > 0) { // pieces are copied into the room as it is
-                        m_moved.wait(lock, [&] { return m_copying == 0; });
-                        continue;
-                    }
-                    grow(end);
-                }
-                placed.push_back({std::move(m_finished[size_t(m_placed)]), m_placedBytes});
-                m_placedBytes = end;
-                ++m_placed;
+        std::unique_lock lock(m_mutex);
+        m_finished[size_t(p)] = std::move(text);
+        if (m_writing) // the writing thread comes to it
+            return;
+        m_writing = true;
+        while (!m_stopped && m_placed < qsizetype(m_finished.size()) && m_finished[size_t(m_placed)]) {
+            std::unique_ptr<PieceText> piece = std::move(m_finished[size_t(m_placed)]);
+            const qint64 end = m_placedBytes + qint64(piece->size());
+            if (end > m_maxChars) {
+                m_stopped = true;
+                break;
             }
-            if (!placed.empty()) {
-                base = m_out.data();
-                ++m_copying;
-            }
+            lock.unlock();
+            const bool written = m_put(piece->data(), piece->size());
+            lock.lock();
+            if (!written)
+                m_stopped = m_putFailed = true;
+            m_placedBytes = end;
+            ++m_placed;
+            m_spare.push_back(std::move(piece));
+            m_moved.notify_all();
         }
-        for (const Placed& piece : placed)
-            std::memcpy(base + piece.at, piece.text->data(), piece.text->size());
-        {
-            std::lock_guard lock(m_mutex);
-            if (!placed.empty())
-                --m_copying;
-            for (Placed& piece : placed)
-                m_spare.push_back(std::move(piece.text));
-        }
+        m_writing = false;
         m_moved.notify_all();
     }
 
@@ -402,37 +383,24 @@ public:
         }
         m_moved.notify_all();
     }
-    // The bytes placed so far, for a thread to tell that its piece cannot fit.
+    // The bytes written so far, for a thread to tell that its piece cannot fit.
     qint64 placedBytes() const { return m_placedBytes; }
-
-    // The whole text once every piece is finished; false when it was stopped.
-    bool end() {
-        if (m_stopped)
-            return false;
-        m_out.resize(qsizetype(m_placedBytes));
-        return true;
-    }
+    // Whether every piece was written, and whether the output refused one.
+    bool completed() const { return !m_stopped; }
+    bool putFailed() const { return m_putFailed; }
 
 private:
-    // Makes room for at least `end` bytes, and for what the pieces placed so
-    // far suggest the rest will take.
-    void grow(qint64 end) {
-        const qint64 pieces = qint64(m_finished.size());
-        const qint64 expected = m_placedBytes / std::max<qint64>(m_placed, 1) * pieces / 16 * 17;
-        const qint64 size = std::max(end, std::min(m_maxChars, std::max(expected, qint64(m_out.size()) * 3 / 2)));
-        m_out.resize(qsizetype(size));
-    }
-
-    QByteArray& m_out; // its size is the room made so far
-    std::vector<std::unique_ptr<PieceText>> m_finished; // finished, not yet placed
+    const CsvFormat::Put& m_put;
+    std::vector<std::unique_ptr<PieceText>> m_finished; // finished, not yet written
     std::vector<std::unique_ptr<PieceText>> m_spare;
     const qsizetype m_ahead;
     const qint64 m_maxChars;
     std::mutex m_mutex;
-    std::condition_variable m_moved; // a piece placed or copied, or the writing stopped
+    std::condition_variable m_moved; // a piece written, or the writing stopped
     std::atomic<qsizetype> m_placed{0};
     std::atomic<qint64> m_placedBytes{0};
-    int m_copying = 0; // threads copying placed pieces
+    bool m_writing = false; // a thread is writing pieces
+    bool m_putFailed = false;
     std::atomic<bool> m_stopped{false};
 };
 
@@ -531,8 +499,20 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
 }
 
 Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, char separator) {
+    QByteArray out;
+    const Put append = [&](const char* data, size_t size) {
+        out.append(data, qsizetype(size));
+        return true;
+    };
+    if (std::optional<FileError> failed = writeTo(document, append, maxChars, separator))
+        return *failed;
+    return out;
+}
+
+std::optional<FileError> writeTo(const LumeraDocument& document, const Put& put, qsizetype maxChars,
+                                 char separator) {
     if (document.sheets.isEmpty())
-        return QByteArray();
+        return std::nullopt;
     const Sheet& sheet = document.sheets.first();
     const QString tooLarge = QStringLiteral("The sheet is too large to save as CSV.");
     // The empty grid past the data is no one's data: write up to the last row
@@ -542,12 +522,10 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     std::atomic<int> lastRow{0};
     std::atomic<int> lastColumn{0};
     std::atomic<qint64> texts{0}; // characters of the texts, at least a byte each in the file
-    std::atomic<qint64> numbers{0};
     ParallelFor::run(storedRows, kRowsPerPiece, [&](qsizetype begin, qsizetype end) {
         int rows = 0;
         int columns = 0;
         qint64 chars = 0;
-        qint64 numberCells = 0;
         sheet.forEachStoredCellIn(int(begin), 0, int(end) - 1, sheet.columnCount() - 1,
                                   [&](int r, int c, const Cell& cell) {
                                       const Cell::ShownRef value = cell.shownRef();
@@ -557,12 +535,10 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
                                       columns = std::max(columns, c + 1);
                                       if (value.kind == CellKind::Text && value.text)
                                           chars += value.text->size();
-                                      numberCells += value.kind == CellKind::Number;
                                   });
         raiseTo(lastRow, rows);
         raiseTo(lastColumn, columns);
         texts += chars;
-        numbers += numberCells;
     });
     const int rows = lastRow;
     const int columns = lastColumn;
@@ -571,9 +547,8 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
     // most of it.
     if (qint64(rows) * qMax(columns, 1) + texts > maxChars)
         return FileError::writeFailed(tooLarge);
-    QByteArray out;
     if (rows == 0)
-        return out;
+        return std::nullopt;
 
     // Pieces of a few thousand cells, whole blocks of rows, are taken in
     // order by whichever thread is free, so no thread is left with a long
@@ -584,10 +559,7 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
                                         Sheet::kRowsPerBlock, kRowsPerPiece);
     const qsizetype pieceCount = (rows + rowsPerPiece - 1) / rowsPerPiece;
     const int threads = int(std::min<qsizetype>(ParallelFor::threadCount(), pieceCount));
-    // Room for what the text will likely take, numbers at eight bytes (room
-    // never written to costs no memory); it grows if need be.
-    out.resize(qsizetype(std::min<qint64>(maxChars, qint64(rows) * columns + texts + numbers * 8)));
-    PieceJoiner joiner(out, pieceCount, qsizetype(threads) * 8, maxChars);
+    PieceJoiner joiner(put, pieceCount, qsizetype(threads) * 4, maxChars);
     std::atomic<qsizetype> nextPiece{0};
     ParallelFor::run(threads, 1, [&](qsizetype, qsizetype) {
         RowWriter writer(separator, document.date1904);
@@ -636,9 +608,11 @@ Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars, cha
             joiner.finish(p, std::move(text));
         }
     });
-    if (!joiner.end())
+    if (joiner.putFailed())
+        return FileError::writeFailed(QStringLiteral("The CSV text could not be written."));
+    if (!joiner.completed())
         return FileError::writeFailed(tooLarge);
-    return out;
+    return std::nullopt;
 }
 
 } // namespace CsvFormat

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 // Comma-separated text (RFC 4180): one sheet "Sheet 1" read from UTF-8 text, and
 // the first sheet's display texts written back: the block from A1 to the last
 // row and column holding something, a date or time as the text it shows. Quoted fields may hold commas,
@@ -26,6 +29,12 @@ inline constexpr qsizetype kMaxWrittenChars = qsizetype(512) << 20;
 // `separator` (',' ';' or a tab) stands between fields.
 Result<QByteArray> write(const LumeraDocument& document, qsizetype maxChars = kMaxWrittenChars,
                          char separator = ',');
+// The same text handed to `put` in order, a stretch of rows at a time, as it
+// is made: only a few stretches per thread are held at once. Stops at the
+// first stretch `put` refuses.
+using Put = std::function<bool(const char* data, size_t size)>;
+std::optional<FileError> writeTo(const LumeraDocument& document, const Put& put,
+                                 qsizetype maxChars = kMaxWrittenChars, char separator = ',');
 
 // The fields of one record (no line breaks outside quotes).
 QStringList parseLine(QStringView line);

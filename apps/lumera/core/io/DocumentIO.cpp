@@ -191,6 +191,20 @@ std::optional<FileError> saveFile(const LumeraDocument& document, const QString&
 
 std::optional<FileError> saveFile(const LumeraDocument& document, const QString& path, DocumentType type,
                                   const SaveOptions& options, const SpreadsheetCodecs& codecs) {
+    if (type == DocumentType::Csv) {
+        // Written as it is made: a sheet of few cells can make a large text.
+        std::optional<FileError> refused;
+        const std::optional<QString> reason =
+            AtomicFile::writeStreamed(path, [&](const AtomicFile::Put& put) -> std::optional<QString> {
+                refused = CsvFormat::writeTo(document, put, CsvFormat::kMaxWrittenChars, options.csvSeparator);
+                return refused ? std::optional<QString>(refused->userMessage()) : std::nullopt;
+            });
+        if (reason && refused && reason == refused->userMessage())
+            return refused;
+        if (reason)
+            return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + *reason);
+        return std::nullopt;
+    }
     Result<QByteArray> bytes = save(document, type, options, codecs);
     if (!bytes)
         return bytes.error();

@@ -14,6 +14,7 @@
 
 namespace {
 
+// Pools with a place in each thread's table of caches; later ones have none.
 constexpr int kMaxPools = 4;
 // A thread holds at most kCacheSlots free blocks of a pool and takes them
 // kBatch at a time, so the pool's lock is taken once per kBatch blocks.
@@ -90,7 +91,10 @@ SlotPool::SlotPool(size_t slotSize)
     : m_slotSize(slotSize), m_slotsPerSlab((kSlabBytes - Slab::kHeader) / slotSize), m_id(g_poolCount++) {
     static_assert(sizeof(Slab) <= Slab::kHeader);
     Q_ASSERT(slotSize >= sizeof(void*) && slotSize % 8 == 0);
-    Q_ASSERT(m_id < kMaxPools);
+}
+
+bool SlotPool::hasCache() const {
+    return m_id < kMaxPools;
 }
 
 SlotPool::Cache& SlotPool::cache() {
@@ -100,21 +104,34 @@ SlotPool::Cache& SlotPool::cache() {
 }
 
 void* SlotPool::allocate() {
-    Cache& c = cache();
-    if (c.count == 0)
-        refill(c);
-    return c.slots[--c.count];
+    if (hasCache()) {
+        Cache& c = cache();
+        if (c.count > 0)
+            return c.slots[--c.count];
+        if (!c.ended) {
+            refill(c);
+            return c.slots[--c.count];
+        }
+    }
+    // No cache to fill, or one that would never be emptied again.
+    QMutexLocker lock(&m_mutex);
+    return takeLocked();
 }
 
 void SlotPool::deallocate(void* slot) {
     if (!slot)
         return;
-    Cache& c = cache();
-    if (c.count == kCacheSlots)
-        giveBack(c, kCacheSlots / 2);
-    c.slots[c.count++] = slot;
-    if (c.ended)
-        giveBack(c, c.count);
+    if (hasCache()) {
+        Cache& c = cache();
+        if (!c.ended) {
+            if (c.count == kCacheSlots)
+                giveBack(c, kCacheSlots / 2);
+            c.slots[c.count++] = slot;
+            return;
+        }
+    }
+    QMutexLocker lock(&m_mutex);
+    returnLocked(slot);
 }
 
 size_t SlotPool::heldBytes() {
@@ -128,47 +145,51 @@ size_t SlotPool::slabCount() const {
 
 void SlotPool::refill(Cache& c) {
     QMutexLocker lock(&m_mutex);
-    while (c.count < kBatch) {
-        Slab* s = m_roomy;
-        if (!s) {
-            s = newSlab();
-            list(s);
-        }
-        while (c.count < kBatch && s->freed) {
-            void* slot = s->freed;
-            s->freed = *static_cast<void**>(slot);
-            c.slots[c.count++] = slot;
-            ++s->live;
-        }
-        while (c.count < kBatch && s->carved < m_slotsPerSlab) {
-            c.slots[c.count++] = s->slots() + s->carved * m_slotSize;
-            ++s->carved;
-            ++s->live;
-        }
-        if (!s->freed && s->carved == m_slotsPerSlab)
-            unlist(s);
-    }
+    while (c.count < kBatch)
+        c.slots[c.count++] = takeLocked();
 }
 
 void SlotPool::giveBack(Cache& c, int count) {
     {
         QMutexLocker lock(&m_mutex);
-        for (int i = 0; i < count; ++i) {
-            void* slot = c.slots[i];
-            auto* s = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(slot) & ~std::uintptr_t(kSlabBytes - 1));
-            *static_cast<void**>(slot) = s->freed;
-            s->freed = slot;
-            if (--s->live == 0) {
-                if (s->listed)
-                    unlist(s);
-                freeSlab(s);
-            } else if (!s->listed) {
-                list(s);
-            }
-        }
+        for (int i = 0; i < count; ++i)
+            returnLocked(c.slots[i]);
     }
     std::memmove(c.slots, c.slots + count, size_t(c.count - count) * sizeof(void*));
     c.count -= count;
+}
+
+void* SlotPool::takeLocked() {
+    Slab* s = m_roomy;
+    if (!s) {
+        s = newSlab();
+        list(s);
+    }
+    void* slot;
+    if (s->freed) {
+        slot = s->freed;
+        s->freed = *static_cast<void**>(slot);
+    } else {
+        slot = s->slots() + s->carved * m_slotSize;
+        ++s->carved;
+    }
+    ++s->live;
+    if (!s->freed && s->carved == m_slotsPerSlab)
+        unlist(s);
+    return slot;
+}
+
+void SlotPool::returnLocked(void* slot) {
+    auto* s = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(slot) & ~std::uintptr_t(kSlabBytes - 1));
+    *static_cast<void**>(slot) = s->freed;
+    s->freed = slot;
+    if (--s->live == 0) {
+        if (s->listed)
+            unlist(s);
+        freeSlab(s);
+    } else if (!s->listed) {
+        list(s);
+    }
 }
 
 void SlotPool::list(Slab* s) {

@@ -9,8 +9,9 @@
 // Any thread may take and give back blocks: each keeps a few free ones of its
 // own, so the readers filling a sheet on several threads seldom wait for one
 // another. A slab whose blocks all came back goes back to the system. A pool
-// lives as long as the process (a few at most: each has a place in every
-// thread's table of caches).
+// lives as long as the process. The first few pools have a place in every
+// thread's table of caches; any pool made after those takes and gives back
+// each block under its lock, as does a thread whose caches have ended.
 class SlotPool {
 public:
     // `slotSize` is a multiple of 8, at least 8.
@@ -41,6 +42,10 @@ private:
     void refill(Cache& c);
     // Hands `count` blocks of `c`'s back to their slabs.
     void giveBack(Cache& c, int count);
+    // One block taken from, or given back to, the slabs; the lock is held.
+    void* takeLocked();
+    void returnLocked(void* slot);
+    bool hasCache() const;
     void list(Slab* s);
     void unlist(Slab* s);
     Slab* newSlab();
@@ -48,9 +53,8 @@ private:
 
     const size_t m_slotSize;
     const size_t m_slotsPerSlab;
-    const int m_id; // its caches' place in every thread's table
+    const int m_id; // its caches' place in every thread's table, if it has one
     mutable QMutex m_mutex;
     Slab* m_roomy = nullptr; // slabs with a free block, newest first
-    Slab* m_spare = nullptr; // one empty slab kept against churn
     size_t m_slabs = 0;
 };

@@ -31,7 +31,7 @@ const QStringList& presets(const QString& category) {
         {QStringLiteral("Date"), {"m/d/yyyy", "d-mmm-yy", "d-mmm", "mmm-yy", "mm/dd/yyyy", "yyyy-mm-dd"}},
         {QStringLiteral("Time"), {"h:mm AM/PM", "h:mm:ss AM/PM", "h:mm", "h:mm:ss"}},
         {QStringLiteral("Percentage"), {"0%", "0.00%"}},
-        {QStringLiteral("Fraction"), {"# ?/?", "# ??/??"}},
+        {QStringLiteral("Fraction"), {"# ?/?", "# ?\?/??"}},
         {QStringLiteral("Scientific"), {"0.00E+00", "##0.0E+0"}},
         {QStringLiteral("Text"), {"@"}},
     };

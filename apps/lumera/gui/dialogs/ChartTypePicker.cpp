@@ -27,7 +27,7 @@ QString ChartTypePicker::symbolName(ChartType type) {
 }
 
 ChartTypePicker::ChartTypePicker(ChartType current, QWidget* parent, Look look)
-    : QWidget(parent), m_group(new QButtonGroup(this)), m_current(current), m_look(look) {
+    : QWidget(parent), m_look(look), m_group(new QButtonGroup(this)), m_current(current) {
     setObjectName(QStringLiteral("chartTypePicker"));
     setAccessibleName(tr("Type"));
     auto* row = new QHBoxLayout(this);

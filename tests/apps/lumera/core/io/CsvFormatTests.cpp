@@ -484,3 +484,39 @@ TEST(CsvFormat, WritesAManyThreadedSheetAsACellByCellReadingWould) {
     EXPECT_EQ(CsvFormat::write(doc).value(), cellByCell(s, lastRow, lastColumn, ',', true));
     QLocale::setDefault(QLocale::system());
 }
+
+// A sheet of few cells whose far corner is used makes a large text: it is
+// handed on in order a stretch at a time, never held whole, and the writing
+// stops at the first stretch the output refuses.
+TEST(CsvFormat, HandsTheTextOnAsItIsMadeAndStopsWhereTheOutputFails) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    constexpr int kRows = 300000;
+    constexpr int kColumns = 200;
+    s.ensureSize(kRows, kColumns);
+    s.cellPtr(0, 0)->setContent(CellValue::fromText(QStringLiteral("first")));
+    s.cellPtr(kRows / 2, 3)->setContent(CellValue::number(42));
+    s.cellPtr(kRows - 1, kColumns - 1)->setContent(CellValue::fromText(QStringLiteral("last")));
+
+    QByteArray joined;
+    size_t largest = 0;
+    int stretches = 0;
+    const auto keep = [&](const char* data, size_t size) {
+        joined.append(data, qsizetype(size));
+        largest = std::max(largest, size);
+        ++stretches;
+        return true;
+    };
+    ASSERT_FALSE(CsvFormat::writeTo(doc, keep));
+    EXPECT_EQ(joined.size(), qsizetype(kRows) * kColumns + 5 + 2 + 4); // separators, line ends and the texts
+    EXPECT_TRUE(joined.startsWith("first,,"));
+    EXPECT_TRUE(joined.endsWith(",last\n"));
+    EXPECT_EQ(joined, CsvFormat::write(doc).value());
+    EXPECT_GT(stretches, 20);
+    EXPECT_LT(largest, size_t(4) << 20);
+
+    int calls = 0;
+    const auto failSecond = [&](const char*, size_t) { return ++calls < 2; };
+    EXPECT_TRUE(CsvFormat::writeTo(doc, failSecond));
+    EXPECT_EQ(calls, 2);
+}

@@ -166,8 +166,9 @@ TEST(InflateAhead, ReportsDamageOfALargePart) {
         SCOPED_TRACE(c.name);
         const Read read = readAhead(c.package, name, c.maxSize);
         EXPECT_EQ(read.failure, c.failure);
-        if (c.failure.isEmpty())
+        if (c.failure.isEmpty()) {
             EXPECT_TRUE(read.bytes == text);
+        }
     }
     // Bytes changed inside the stream: the inflater or the CRC finds them.
     const Read damaged = readAhead(packageOfOne(name, flipped, quint32(text.size()), crcOf(text)), name);

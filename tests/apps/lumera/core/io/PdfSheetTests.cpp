@@ -115,8 +115,9 @@ TEST(PdfSheetLayout, StoredColumnWidthsBecomePoints) {
         const RecordingPdfCanvas canvas = paintAll(sheet, layout);
         EXPECT_EQ(canvas.texts(-1).contains(QStringLiteral("B")),
                   c.points > 0); // a hidden column has no letter
-        if (c.points <= 80)
+        if (c.points <= 80) {
             EXPECT_EQ(canvas.findText(0, QStringLiteral("C"))->rect.x(), 66 + 80 + c.points);
+        }
     }
 }
 

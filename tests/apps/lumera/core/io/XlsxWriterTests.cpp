@@ -769,10 +769,10 @@ TEST(XlsxWorksheet, OnlyWhatTheFormatHoldsIsWritten) {
     Sheet& s = doc.sheets[0];
     s.mergedRegions = {{0, 0, 1, 1}, {1, 1, 2, 2}, {3, 0, 4, 0}, {4, 0, 5, 3}};
     doc.namedRanges = {
-        NamedRange{.name = "Total", .sheetName = "Sheet 1", .startCol = 0, .startRow = 0, .endCol = 0, .endRow = 4},
-        NamedRange{.name = "TOTAL", .sheetName = "Sheet 2", .startCol = 1, .startRow = 0, .endCol = 1, .endRow = 4},
+        NamedRange{.name = "Total", .sheetName = "Sheet 1", .startCol = 0, .startRow = 0, .endCol = 0, .endRow = 4, .formula = {}},
+        NamedRange{.name = "TOTAL", .sheetName = "Sheet 2", .startCol = 1, .startRow = 0, .endCol = 1, .endRow = 4, .formula = {}},
         NamedRange{.name = "Rate", .sheetName = "Sheet 2", .formula = "0.2"},
-        NamedRange{.name = "Rate", .formula = "0.25"},
+        NamedRange{.name = "Rate", .sheetName = {}, .formula = "0.25"},
     };
     DataValidationRule any;
     any.validationType.kind = ValidationType::Kind::Any;

@@ -130,8 +130,9 @@ TEST(CellGrid, RandomWritesMatchAPlainMap) {
         } else if (step % 8 == 2) {
             // Every column at once, as idle time works them out.
             const int block = pick(200) / Sheet::kRowsPerBlock;
-            if (sheet.learnFilledRows(block))
+            if (sheet.learnFilledRows(block)) {
                 EXPECT_TRUE(sheet.knowsAllFilledRows(block));
+            }
             snapshot.learnFilledRows(block);
         }
         if (step % 64 == 0) {

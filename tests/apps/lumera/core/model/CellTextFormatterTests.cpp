@@ -433,7 +433,7 @@ TEST(CellTextFormatter, NamesWhatIsWrongWithACode) {
         {u"[h]:mm:ss", nullptr},
         {u"h:mm a/p", nullptr},
         {u"0.00E+00", nullptr},
-        {u"# ??/??", nullptr},
+        {u"# ?\?/??", nullptr},
         {u"0.00 \"kg\"", nullptr},
         {u"0\\ €", nullptr},
         {u"dddd, mmmm d", nullptr},

@@ -81,3 +81,63 @@ TEST(SlotPool, BlocksTakenAndGivenBackOnManyThreadsStayDistinctAndSlabsGoBack) {
         th.join();
     EXPECT_EQ(pool.slabCount(), 0u);
 }
+
+// More pools than a thread's table of caches holds: each still hands out
+// distinct blocks that keep their contents, and gives every slab back.
+TEST(SlotPool, PoolsBeyondTheThreadsTableWorkWithoutOverrunningIt) {
+    std::vector<SlotPool*> pools;
+    for (size_t size = 48; size <= 48 + 8 * 9; size += 8)
+        pools.push_back(new SlotPool(size)); // pools live as long as the process
+    std::thread worker([&] {
+        std::vector<std::vector<unsigned char*>> taken(pools.size());
+        for (int round = 0; round < 300; ++round) {
+            for (size_t p = 0; p < pools.size(); ++p) {
+                auto* block = static_cast<unsigned char*>(pools[p]->allocate());
+                std::memset(block, int(p + 1), pools[p]->slotSize());
+                taken[p].push_back(block);
+            }
+        }
+        for (size_t p = 0; p < pools.size(); ++p) {
+            for (unsigned char* block : taken[p]) {
+                ASSERT_TRUE(std::all_of(block, block + pools[p]->slotSize(), [&](unsigned char c) { return c == p + 1; }))
+                    << "pool " << p;
+                pools[p]->deallocate(block);
+            }
+        }
+    });
+    worker.join();
+    for (size_t p = 0; p < pools.size(); ++p)
+        EXPECT_EQ(pools[p]->slabCount(), 0u) << "pool " << p;
+}
+
+namespace {
+
+SlotPool& lateAllocationPool() {
+    static SlotPool* pool = new SlotPool(56);
+    return *pool;
+}
+
+void* g_lateBlock = nullptr;
+
+// Destroyed after the thread's caches when made before them.
+struct AllocatesAtThreadEnd {
+    ~AllocatesAtThreadEnd() { g_lateBlock = lateAllocationPool().allocate(); }
+};
+thread_local AllocatesAtThreadEnd t_allocatesAtEnd;
+
+} // namespace
+
+// A block taken after the thread's caches have ended, and given back by
+// another thread, leaves no block behind in the ended cache.
+TEST(SlotPool, BlocksTakenAfterTheThreadsCachesEndedAllComeBack) {
+    SlotPool& pool = lateAllocationPool();
+    std::thread worker([&] {
+        (void)&t_allocatesAtEnd;          // made first, so it ends last
+        pool.deallocate(pool.allocate()); // makes this thread's caches
+    });
+    worker.join();
+    ASSERT_NE(g_lateBlock, nullptr);
+    EXPECT_EQ(pool.slabCount(), 1u);
+    std::thread([&] { pool.deallocate(g_lateBlock); }).join();
+    EXPECT_EQ(pool.slabCount(), 0u);
+}

@@ -89,8 +89,9 @@ TEST(ScriptEngine, PreludeReadsReferencesOnlyInTheirPlainForm) {
         r.cells = {{"0,0", "A1 text"}, {"2,2", "12.5kg"}, {"1,0", "x1"}};
         const QStringList lines = r.run(QString::fromUtf8(c.script));
         EXPECT_EQ(r.calls, c.calls);
-        if (c.printed)
+        if (c.printed) {
             EXPECT_EQ(lines, QStringList{QString::fromUtf8(c.printed)});
+        }
     }
     EXPECT_EQ(ScriptEngine::prelude().size(), 997);
     EXPECT_EQ(ScriptEngine::prelude().count(u'\n'), 31);

@@ -139,8 +139,9 @@ TEST(TypingPath, ALongTableTypedRowByRow) {
         EXPECT_EQ(w.formula(3, row), "B" + QString::number(r) + "*C" + QString::number(r));
         EXPECT_EQ(w.sheet().cellAt(row, 3).displayValue(), QString::number(r * (r % 7 + 1)));
         EXPECT_EQ(w.sheet().cellAt(row, 4).displayValue(), QString::number(total));
-        if (r % 5 == 0)
+        if (r % 5 == 0) {
             EXPECT_EQ(w.sheet().cellAt(row, 5).displayValue(), u"#VALUE!") << "a sum over a text";
+        }
     }
     EXPECT_FALSE(w.state().editing.editingCell());
     EXPECT_FALSE(w.window.grab().isNull());

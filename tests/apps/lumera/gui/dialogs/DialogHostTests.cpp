@@ -75,8 +75,9 @@ TEST(DialogHost, EachCaseOpensAtItsSizeAndEmptyCasesReportNoContent) {
         const bool editorDialog = c.sheet == PresentedSheet::ColumnWidth || c.sheet == PresentedSheet::RowHeight ||
                                   c.sheet == PresentedSheet::PasteSpecial || c.sheet == PresentedSheet::CommentEditor ||
                                   c.sheet == PresentedSheet::ConditionalFormat || c.sheet == PresentedSheet::Sort;
-        if (editorDialog)
+        if (editorDialog) {
             EXPECT_TRUE(w.host()->hasContent(c.sheet));
+        }
         w.present(c.sheet);
         QDialog* d = w.shown();
         ASSERT_NE(d, nullptr);

@@ -219,7 +219,7 @@ TEST(DataEntryToolDialogs, SizeDialogsSayWhyTheyKeepTheSize) {
     ASSERT_TRUE(showActive(&w.window));
     QDialog* d = w.present(PresentedSheet::ColumnWidth);
     ASSERT_NE(d, nullptr);
-    QTest::qWaitForWindowExposed(d);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
     auto* field = w.child<QLineEdit>(d, "sizeField");
     QLabel* message = w.child<QLabel>(d, "sizeMessage");
     EXPECT_FALSE(message->isVisible());
@@ -239,7 +239,7 @@ TEST(DataEntryToolDialogs, SizeDialogsSayWhyTheyKeepTheSize) {
     w.editor().binding().modify([](LumeraDocument& doc) { doc.sheets[0].isProtected = true; });
     d = w.present(PresentedSheet::RowHeight);
     ASSERT_NE(d, nullptr);
-    QTest::qWaitForWindowExposed(d);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
     field = w.child<QLineEdit>(d, "sizeField");
     message = w.child<QLabel>(d, "sizeMessage");
     field->setFocus();

@@ -27,7 +27,7 @@ struct Window : DialogTestWindow {
         item->trigger();
         d = window.dialogs()->dialog();
         if (d)
-            QTest::qWaitForWindowExposed(d);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
         return d && d->isVisible() ? d : nullptr;
     }
     ToolDialogFrame* frame() { return d->findChild<ToolDialogFrame*>(); }

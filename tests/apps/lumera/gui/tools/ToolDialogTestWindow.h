@@ -16,7 +16,7 @@ struct ToolDialogTestWindow : DialogTestWindow {
     QDialog* open(PresentedSheet sheet) {
         d = present(sheet);
         if (d)
-            QTest::qWaitForWindowExposed(d);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
         return d;
     }
     ToolDialogFrame* frame() { return d->findChild<ToolDialogFrame*>(); }
