@@ -296,7 +296,7 @@ void convertBesideSsconvert(benchmark::State& state, const QString& in, const QD
             }
             if (mismatch) {
                 if (const QString why = mismatch(ourCsv); !why.isEmpty()) {
-                    state.SkipWithError(("lumera-convert's CSV is wrong: " + why).toStdString());
+                    state.SkipWithError(("lumera-convert's CSV is wrong: " + why).toStdString().c_str());
                     return;
                 }
             }
@@ -312,7 +312,7 @@ void convertBesideSsconvert(benchmark::State& state, const QString& in, const QD
             }
             if (mismatch) {
                 if (const QString why = mismatch(theirCsv); !why.isEmpty()) {
-                    state.SkipWithError(("ssconvert's CSV is wrong: " + why).toStdString());
+                    state.SkipWithError(("ssconvert's CSV is wrong: " + why).toStdString().c_str());
                     return;
                 }
             }
