@@ -2,6 +2,7 @@
 
 #include "model/Cell.h"
 #include "model/CellFormat.h"
+#include "model/NumberFormatTokens.h"
 #include "formatkit/NumberText.h"
 
 #include <QDate>
@@ -17,6 +18,11 @@ namespace {
 constexpr double kLastSerial = 2958466.0;
 // Codes read and kept per formatter before the cache starts afresh.
 constexpr qsizetype kMaxCachedCodes = 1024;
+// Past this a number has no whole part a fraction can show.
+constexpr double kLargestFractionWhole = 9.0e18;
+
+using Token = NumberFormatTokens::Token;
+using TokenKind = Token::Kind;
 
 struct DateToken {
     enum class Kind {
@@ -60,253 +66,75 @@ struct CellTextFormatter::Marks {
     std::array<QString, 7> dayLong;
 };
 
-// One section of a code, read once into what each form needs.
+
+// One section of a code, read once from its tokens into what its form needs.
 struct CellTextFormatter::Section {
-    // Which forms the section's own text selects (quoted literals are never code).
-    bool hasDollar = false;
-    bool hasPercent = false;
-    bool looksLikeDate = false;
-    bool isFraction = false;
-    bool isScientific = false;
-    bool hasDigitPlaceholder = false;
-    bool isGeneral = false; // "General": the number as it shows without a format
-    bool isText = false;    // "@": the section for texts
+    enum class Form {
+        Literals,   // text alone ("-" for zero); without any, the number as General shows it
+        General,    // "General" among literals
+        Number,     // digit placeholders, a point, grouping, scaling, percent signs
+        Scientific, // a mantissa and "E+" exponent
+        Fraction,   // "# ?/?", "?/?", "# ?/8"
+        Date,       // date and time codes
+    };
+    // What each token does where the section is laid out.
+    enum class Role : quint8 { Skip, Text, Percent, IntegerDigit, Point, FractionDigit, GeneralNumber };
+    struct Part {
+        Role role = Role::Skip;
+        int index = 0; // a digit's place among the integer or the fraction placeholders
+    };
+
+    Form form = Form::Literals;
     bool isEmpty = true;
-    // A negative section that writes its own "-" or parentheses: they are its
-    // sign, among the literals, and no minus is added.
-    bool writesSign = false;
+    bool isText = false; // holds "@": the section for texts
+    std::optional<NumberFormatTokens::Condition> condition;
+    std::optional<QString> colour; // six hexadecimal digits
+    QList<Token> tokens;
+    QList<Part> parts; // one per token
 
     // Number layout.
+    int shift = 0; // powers of ten: two up for each "%", three down for each scaling ","
     bool grouping = false;
-    bool hasDot = false;
-    int minFraction = 0;
-    int maxFraction = 0;
+    int integerPlaceholders = 0;
+    int minIntegerDigits = 0; // from the leftmost "0" of the integer part
+    bool blankForZero = false; // the last integer placeholder is a "?"
+    QString fractionPlaceholders;
 
-    // Currency.
-    QString currencySymbol;
-    enum class SymbolPlace { None, Before, After } symbolPlace = SymbolPlace::None;
-    bool blankBeforeTrailingSymbol = false;
-    bool hasParenthesis = false;
-
-    int percentDecimals = 0;
-    int maxDenominator = 9;
+    // Scientific and fraction forms: tokens before `numberStart` go before the
+    // number, those from `numberEnd` after it.
+    qsizetype numberStart = 0;
+    qsizetype numberEnd = 0;
 
     // Scientific.
-    int mantissaDecimals = 2;
+    int mantissaDecimals = 0;
     int exponentDigits = 1;
     int exponentStep = 1; // 3 for "##0.0E+0": the exponent a multiple of the mantissa's whole digits
     bool exponentAlwaysSigned = false;
     QChar exponentLetter = u'E';
 
-    // Quoted literals around the number (and a negative section's sign).
-    QString prefix;
-    QString suffix;
-    bool hasLiterals = false;
+    // Fraction: the whole part's placeholders end before `wholeEnd`; the
+    // tokens from there to `numeratorStart` stand between whole and fraction.
+    bool hasWhole = false;
+    qsizetype wholeEnd = 0;
+    qsizetype numeratorStart = 0;
+    int maxDenominator = 9;
+    int fixedDenominator = 0;
 
     QList<DateToken> dateTokens;
-    QString source; // a text section's own code
 };
 
 struct CellTextFormatter::Code {
     QList<Section> sections; // the sections for numbers: positive, negative, zero
     std::optional<Section> text;
+    bool hasConditions = false;
 };
 
 namespace {
 
 using Section = CellTextFormatter::Section;
 using Marks = CellTextFormatter::Marks;
-
-// Splits a code at ";" outside quotes and backslash escapes.
-QList<QStringView> splitSections(QStringView code) {
-    QList<QStringView> out;
-    qsizetype start = 0;
-    bool quoted = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == u'"')
-            quoted = !quoted;
-        else if (!quoted && c == u'\\')
-            ++i;
-        else if (!quoted && c == u';') {
-            out.append(code.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    out.append(code.mid(start));
-    return out;
-}
-
-// The section without its quoted literals (an unclosed quote runs to the end).
-QString withoutQuotedText(QStringView section) {
-    QString out;
-    out.reserve(section.size());
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        if (c == u'"') {
-            const qsizetype close = section.indexOf(u'"', i + 1);
-            if (close < 0)
-                break;
-            i = close;
-        } else if (c == u'\\' && i + 1 < section.size()) {
-            out += c;
-            out += section[++i];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// What decides the digits: the code without bracketed blocks (currency, colours,
-// conditions), "_x" padding, "*x" fill and backslash-escaped characters.
-QString layoutText(QStringView code) {
-    QString out;
-    out.reserve(code.size());
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == u'[') {
-            const qsizetype close = code.indexOf(u']', i + 1);
-            if (close < 0)
-                break;
-            i = close;
-        } else if (c == u'_' || c == u'*' || c == u'\\') {
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// Quoted literals before the first digit placeholder go before the number, the
-// rest after it. Unquoted text adds nothing, except a negative section's "-"
-// and parentheses, which are its sign; a literal left open is dropped.
-void readLiterals(QStringView section, bool negative, Section& s) {
-    bool digitSeen = false;
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        if (c == u'"') {
-            const qsizetype close = section.indexOf(u'"', i + 1);
-            if (close < 0)
-                return;
-            (digitSeen ? s.suffix : s.prefix) += section.mid(i + 1, close - i - 1);
-            s.hasLiterals = true;
-            i = close;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype close = section.indexOf(u']', i + 1);
-            if (close < 0)
-                return;
-            i = close;
-        } else if (c == u'#' || c == u'0' || c == u'.' || c == u',' || c == u'?') {
-            digitSeen = true;
-        } else if (section.mid(i, 7).compare(u"General", Qt::CaseInsensitive) == 0) {
-            digitSeen = true;
-            i += 6;
-        } else if ((c == u'E' || c == u'e') && i + 1 < section.size() &&
-                   (section[i + 1] == u'+' || section[i + 1] == u'-')) {
-            ++i; // an exponent's sign
-        } else if (negative && (c == u'-' || c == u'(' || c == u')')) {
-            (digitSeen ? s.suffix : s.prefix) += c;
-            s.hasLiterals = true;
-            s.writesSign = true;
-        }
-    }
-}
-
-// Drops the keyword "General" (any case) from a section's code.
-QString withoutGeneral(const QString& code, bool& found) {
-    const qsizetype at = code.indexOf(u"general", 0, Qt::CaseInsensitive);
-    found = at >= 0;
-    return found ? QString(code).remove(at, 7) : code;
-}
-
-void readLayout(const QString& code, Section& s) {
-    const QString layout = layoutText(code);
-    s.grouping = layout.contains(u',');
-    const qsizetype dot = layout.lastIndexOf(u'.');
-    s.hasDot = dot >= 0;
-    if (s.hasDot) {
-        for (qsizetype i = dot + 1; i < layout.size(); ++i) {
-            if (layout[i] == u'0') {
-                ++s.minFraction;
-                ++s.maxFraction;
-            } else if (layout[i] == u'#') {
-                ++s.maxFraction;
-            }
-        }
-    }
-}
-
-// A "$" selects the currency form, except in a block naming only a locale
-// ("[$-409]"), which date codes carry too.
-bool hasCurrencyDollar(QStringView code) {
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        if (code[i] != u'$')
-            continue;
-        if (i > 0 && code[i - 1] == u'[' && i + 1 < code.size() && code[i + 1] == u'-' &&
-            code.indexOf(u']', i) >= 0)
-            continue;
-        return true;
-    }
-    return false;
-}
-
-void readCurrency(const QString& code, Section& s) {
-    s.currencySymbol = CellTextFormatter::extractCurrencySymbol(code).value_or(QStringLiteral("$"));
-    // The symbol's marker: the first currency block or "$", whichever is first.
-    qsizetype markerStart = -1;
-    qsizetype markerEnd = -1;
-    const qsizetype dollar = code.indexOf(u'$');
-    const qsizetype block = code.indexOf(u"[$");
-    const qsizetype blockClose = block >= 0 ? code.indexOf(u']', block) : -1;
-    if (block >= 0 && blockClose >= 0 && block < dollar) {
-        markerStart = block;
-        markerEnd = blockClose + 1;
-    } else if (dollar >= 0) {
-        markerStart = dollar;
-        markerEnd = dollar + 1;
-    }
-    if (markerStart < 0)
-        return;
-    bool digitsFollow = false;
-    for (qsizetype i = markerEnd; i < code.size() && !digitsFollow; ++i)
-        digitsFollow = code[i] == u'0' || code[i] == u'#';
-    s.symbolPlace = digitsFollow ? Section::SymbolPlace::Before : Section::SymbolPlace::After;
-    s.blankBeforeTrailingSymbol = markerStart > 0 && code[markerStart - 1] == u' ';
-}
-
-void readScientific(const QString& code, Section& s) {
-    qsizetype marker = -1;
-    for (qsizetype i = 0; i + 1 < code.size(); ++i) {
-        if ((code[i] == u'E' || code[i] == u'e') && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
-            marker = i;
-            break;
-        }
-    }
-    if (marker < 0)
-        return;
-    s.exponentLetter = code[marker];
-    s.exponentAlwaysSigned = code[marker + 1] == u'+';
-    const qsizetype dot = code.indexOf(u'.');
-    int whole = 0;
-    for (qsizetype i = 0; i < (dot >= 0 && dot < marker ? dot : marker); ++i)
-        if (code[i] == u'0' || code[i] == u'#')
-            ++whole;
-    s.exponentStep = std::clamp(whole, 1, 9);
-    if (dot >= 0 && dot < marker) {
-        s.mantissaDecimals = 0;
-        for (qsizetype i = dot + 1; i < marker; ++i)
-            if (code[i] == u'0' || code[i] == u'#')
-                ++s.mantissaDecimals;
-    }
-    int digits = 0;
-    for (qsizetype i = marker + 2; i < code.size() && (code[i] == u'0' || code[i] == u'#'); ++i)
-        ++digits;
-    s.exponentDigits = std::clamp(digits, 1, 9);
-}
+using Form = Section::Form;
+using Role = Section::Role;
 
 void appendLiteral(QList<DateToken>& tokens, QStringView text) {
     if (!tokens.isEmpty() && tokens.last().kind == DateToken::Kind::Literal)
@@ -321,55 +149,65 @@ bool isDateField(const DateToken& t) {
 }
 
 // Date and time letters are read without regard to case. "m" and "mm" are
+
+// Date and time letters are read without regard to case. "m" and "mm" are
 // minutes next to an hour before them or a second after them, else the month.
-QList<DateToken> readDateTokens(QStringView section) {
+QList<DateToken> readDateTokens(const QList<Token>& codeTokens) {
     using Kind = DateToken::Kind;
     QList<DateToken> tokens;
     QList<qsizetype> monthOrMinute; // indexes of "m"/"mm" runs to resolve
     bool hasAmPm = false;
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        const char16_t lower = c.toLower().unicode();
-        if (c == u'"') {
-            qsizetype close = section.indexOf(u'"', i + 1);
-            if (close < 0)
-                close = section.size();
-            appendLiteral(tokens, section.mid(i + 1, close - i - 1));
-            i = close;
-        } else if (c == u'\\') {
-            if (i + 1 < section.size())
-                appendLiteral(tokens, section.mid(++i, 1));
-        } else if (c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype close = section.indexOf(u']', i + 1);
-            if (close < 0)
-                break;
+    for (qsizetype i = 0; i < codeTokens.size(); ++i) {
+        const Token& token = codeTokens[i];
+        switch (token.kind) {
+        case TokenKind::Literal:
+        case TokenKind::Digit:
+        case TokenKind::Comma:
+        case TokenKind::Percent:
+        case TokenKind::Slash:
+        case TokenKind::Currency:
+        case TokenKind::Exponent:
+        case TokenKind::General:
+            appendLiteral(tokens, token.text);
+            break;
+        case TokenKind::DecimalPoint: {
+            // "ss.00": tenths, hundredths or thousandths of the second.
+            qsizetype last = i + 1;
+            while (last < codeTokens.size() && codeTokens[last].kind == TokenKind::Digit &&
+                   codeTokens[last].text == u"0")
+                ++last;
+            if (last > i + 1 && !tokens.isEmpty() && tokens.last().kind == Kind::Second) {
+                tokens.append({Kind::SecondFraction, int(std::min<qsizetype>(last - i - 1, 3)), {}});
+                i = last - 1;
+            } else {
+                appendLiteral(tokens, token.text);
+            }
+            break;
+        }
+        case TokenKind::TextValue:
+        case TokenKind::Space:
+        case TokenKind::Fill:
+            break;
+        case TokenKind::Elapsed: {
             // "[h]", "[mm]", "[ss]": time elapsed in that unit.
-            const QStringView inner = section.mid(i + 1, close - i - 1);
-            const char16_t unit = inner.isEmpty() ? 0 : inner.front().toLower().unicode();
-            if ((unit == u'h' || unit == u'm' || unit == u's') &&
-                std::all_of(inner.begin(), inner.end(), [unit](QChar x) { return x.toLower() == QChar(unit); }))
-                tokens.append({unit == u'h'   ? Kind::ElapsedHours
-                               : unit == u'm' ? Kind::ElapsedMinutes
-                                              : Kind::ElapsedSeconds,
-                               int(std::min<qsizetype>(inner.size(), 9)),
-                               {}});
-            i = close;
-        } else if (section.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0) {
-            tokens.append({Kind::AmPm, 1, {}});
+            const char16_t unit = token.text.front().toLower().unicode();
+            tokens.append({unit == u'h'   ? Kind::ElapsedHours
+                           : unit == u'm' ? Kind::ElapsedMinutes
+                                          : Kind::ElapsedSeconds,
+                           int(std::min<qsizetype>(token.text.size(), 9)),
+                           {}});
+            break;
+        }
+        case TokenKind::AmPm:
+            if (token.text.size() == 5)
+                tokens.append({Kind::AmPm, 1, {}});
+            else
+                tokens.append({Kind::AmPmLetter, token.text.front().isUpper() ? 1 : 0, {}});
             hasAmPm = true;
-            i += 4;
-        } else if (section.mid(i, 3).compare(u"A/P", Qt::CaseInsensitive) == 0) {
-            tokens.append({Kind::AmPmLetter, c.isUpper() ? 1 : 0, {}});
-            hasAmPm = true;
-            i += 2;
-        } else if (lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's') {
-            qsizetype end = i + 1;
-            while (end < section.size() && section[end].toLower().unicode() == lower)
-                ++end;
-            const int run = int(std::min<qsizetype>(end - i, 9));
-            i = end - 1;
+            break;
+        case TokenKind::DateCode: {
+            const char16_t lower = token.text.front().toLower().unicode();
+            const int run = int(std::min<qsizetype>(token.text.size(), 9));
             switch (lower) {
             case u'y':
                 tokens.append({Kind::Year, run, {}});
@@ -396,18 +234,10 @@ QList<DateToken> readDateTokens(QStringView section) {
                 break;
             default:
                 tokens.append({Kind::Second, std::min(run, 2), {}});
-                // "ss.00": tenths, hundredths or thousandths of the second.
-                if (end + 1 < section.size() && section[end] == u'.' && section[end + 1] == u'0') {
-                    qsizetype last = end + 1;
-                    while (last < section.size() && section[last] == u'0')
-                        ++last;
-                    tokens.append({Kind::SecondFraction, int(std::min<qsizetype>(last - end - 1, 3)), {}});
-                    i = last - 1;
-                }
                 break;
             }
-        } else {
-            appendLiteral(tokens, section.mid(i, 1));
+            break;
+        }
         }
     }
     for (qsizetype index : monthOrMinute) {
@@ -433,33 +263,211 @@ QList<DateToken> readDateTokens(QStringView section) {
     return tokens;
 }
 
-// `negative`: the section serves negative numbers.
-Section readSection(QStringView text, bool negative) {
+
+bool hasKind(const QList<Token>& tokens, TokenKind kind) {
+    return std::any_of(tokens.begin(), tokens.end(), [kind](const Token& t) { return t.kind == kind; });
+}
+
+// What a token shows as it stands outside the number itself.
+Role plainRole(const Token& t) {
+    switch (t.kind) {
+    case TokenKind::Literal:
+    case TokenKind::Slash:
+    case TokenKind::Currency:
+    case TokenKind::Exponent:
+    case TokenKind::DecimalPoint:
+        return Role::Text;
+    case TokenKind::Percent:
+        return Role::Percent;
+    case TokenKind::General:
+        return Role::GeneralNumber;
+    default:
+        return Role::Skip;
+    }
+}
+
+void setPlainRoles(Section& s, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i)
+        s.parts[i].role = plainRole(s.tokens[i]);
+}
+
+// Digits fill the placeholders before the point from the right, the first
+// taking any the number has beyond them; a "0" shows a digit the number lacks.
+// A "," between integer placeholders groups the digits; one after the last
+// placeholder (or just before the point) divides by a thousand. A "%" shows the
+// number a hundredfold.
+void readNumberLayout(Section& s) {
+    const QList<Token>& t = s.tokens;
+    const qsizetype size = t.size();
+    qsizetype point = -1;
+    qsizetype firstDigit = -1;
+    qsizetype lastDigit = -1;
+    qsizetype lastIntegerDigit = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (t[i].kind == TokenKind::DecimalPoint && point < 0)
+            point = i;
+        if (t[i].kind == TokenKind::Digit) {
+            if (firstDigit < 0)
+                firstDigit = i;
+            lastDigit = i;
+            if (point < 0)
+                lastIntegerDigit = i;
+        }
+    }
+    setPlainRoles(s, 0, size);
+    int shift = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const Token& token = t[i];
+        Section::Part& part = s.parts[i];
+        if (token.kind == TokenKind::Digit) {
+            if (point < 0 || i < point) {
+                part = {Role::IntegerDigit, s.integerPlaceholders++};
+                s.blankForZero = token.text == u"?";
+                if (token.text == u"0" && s.minIntegerDigits == 0)
+                    s.minIntegerDigits = -1 - part.index; // settled below, once the count is known
+            } else {
+                part = {Role::FractionDigit, int(s.fractionPlaceholders.size())};
+                s.fractionPlaceholders += token.text.front();
+            }
+        } else if (i == point) {
+            part.role = Role::Point;
+        } else if (token.kind == TokenKind::Percent) {
+            shift += 2;
+        } else if (token.kind == TokenKind::Comma) {
+            part.role = Role::Skip;
+            qsizetype next = i + 1;
+            while (next < size && t[next].kind == TokenKind::Comma)
+                ++next;
+            const bool digitBefore = firstDigit >= 0 && firstDigit < i;
+            if (digitBefore && i < lastIntegerDigit)
+                s.grouping = true;
+            else if (digitBefore && (i > lastDigit || next == point))
+                shift -= 3;
+        } else if (token.kind == TokenKind::General) {
+            part.role = Role::Skip;
+        }
+    }
+    if (s.minIntegerDigits < 0)
+        s.minIntegerDigits = s.integerPlaceholders + 1 + s.minIntegerDigits;
+    s.minIntegerDigits = std::min(s.minIntegerDigits, 255);
+    s.shift = std::clamp(shift, -60, 60);
+}
+
+// mantissa "E+" exponent: the literals around it stand before and after.
+bool readScientific(Section& s) {
+    const QList<Token>& t = s.tokens;
+    qsizetype firstDigit = -1;
+    qsizetype marker = -1;
+    for (qsizetype i = 0; i < t.size() && marker < 0; ++i) {
+        if (t[i].kind == TokenKind::Digit && firstDigit < 0)
+            firstDigit = i;
+        else if (t[i].kind == TokenKind::Exponent && firstDigit >= 0)
+            marker = i;
+    }
+    if (marker < 0)
+        return false;
+    qsizetype point = -1;
+    int whole = 0;
+    int decimals = 0;
+    for (qsizetype i = firstDigit; i < marker; ++i) {
+        if (t[i].kind == TokenKind::DecimalPoint && point < 0)
+            point = i;
+        else if (t[i].kind == TokenKind::Digit)
+            ++(point < 0 ? whole : decimals);
+    }
+    qsizetype end = marker + 1;
+    while (end < t.size() && t[end].kind == TokenKind::Digit)
+        ++end;
+    s.form = Form::Scientific;
+    s.mantissaDecimals = decimals;
+    s.exponentStep = std::clamp(whole, 1, 9);
+    s.exponentDigits = std::clamp(int(end - marker - 1), 1, 9);
+    s.exponentLetter = t[marker].text.front();
+    s.exponentAlwaysSigned = t[marker].text.back() == u'+';
+    s.numberStart = firstDigit;
+    s.numberEnd = end;
+    setPlainRoles(s, 0, firstDigit);
+    setPlainRoles(s, end, t.size());
+    return true;
+}
+
+// [whole placeholders, literals] numerator placeholders "/" (placeholders | a
+// fixed denominator): without whole placeholders the fraction holds the whole.
+bool readFraction(Section& s) {
+    const QList<Token>& t = s.tokens;
+    qsizetype slash = -1;
+    for (qsizetype i = 1; i < t.size() && slash < 0; ++i)
+        if (t[i].kind == TokenKind::Slash && t[i - 1].kind == TokenKind::Digit)
+            slash = i;
+    if (slash < 0)
+        return false;
+    qsizetype numerator = slash;
+    while (numerator > 0 && t[numerator - 1].kind == TokenKind::Digit)
+        --numerator;
+    QString denominator;
+    qsizetype end = slash + 1;
+    for (; end < t.size(); ++end) {
+        const Token& d = t[end];
+        const bool literalDigit = d.kind == TokenKind::Literal && d.text.size() == 1 && d.text.front().isDigit();
+        if (d.kind != TokenKind::Digit && !literalDigit)
+            break;
+        denominator += d.text.front();
+    }
+    if (denominator.isEmpty())
+        return false;
+    if (denominator.front() >= u'1' && denominator.front() <= u'9') {
+        qsizetype digits = 1;
+        while (digits < denominator.size() && denominator[digits].isDigit())
+            ++digits;
+        s.fixedDenominator = int(std::min<qint64>(NumberText::parseInteger(QStringView(denominator).left(digits)).value_or(1),
+                                                  1000000));
+    } else {
+        int limit = 1;
+        for (qsizetype i = 0; i < std::min<qsizetype>(denominator.size(), 4); ++i)
+            limit *= 10;
+        s.maxDenominator = limit - 1;
+    }
+    qsizetype firstWhole = -1;
+    for (qsizetype i = 0; i < numerator; ++i)
+        if (t[i].kind == TokenKind::Digit) {
+            if (firstWhole < 0)
+                firstWhole = i;
+            s.wholeEnd = i + 1;
+        }
+    s.form = Form::Fraction;
+    s.hasWhole = firstWhole >= 0;
+    s.numberStart = s.hasWhole ? firstWhole : numerator;
+    s.numeratorStart = numerator;
+    if (!s.hasWhole)
+        s.wholeEnd = numerator;
+    s.numberEnd = end;
+    setPlainRoles(s, 0, s.numberStart);
+    setPlainRoles(s, s.wholeEnd, s.numeratorStart);
+    setPlainRoles(s, end, t.size());
+    return true;
+}
+
+Section readSection(NumberFormatTokens::Section&& read) {
     Section s;
-    s.isEmpty = text.isEmpty();
-    const QString code = withoutGeneral(withoutQuotedText(text), s.isGeneral);
-    s.isText = layoutText(code).contains(u'@');
-    const QString lower = code.toLower();
-    s.hasDollar = hasCurrencyDollar(code);
-    s.hasParenthesis = code.contains(u'(');
-    s.hasPercent = code.contains(u'%');
-    s.looksLikeDate = lower.contains(u"yy") || lower.contains(u"dd") || lower.contains(u"mmm") ||
-                      lower.contains(u"h:") || lower.contains(u":ss") ||
-                      (lower.contains(u"mm") && !lower.contains(u'#'));
-    s.isFraction = code.contains(u'?') && code.contains(u'/');
-    s.isScientific = lower.contains(u"e+") || lower.contains(u"e-");
-    s.hasDigitPlaceholder = code.contains(u'#') || code.contains(u'0');
-    readLayout(code, s);
-    if (s.hasDollar)
-        readCurrency(code, s);
-    s.percentDecimals = code.contains(u".00") ? 2 : code.contains(u".0") ? 1 : 0;
-    s.maxDenominator = code.contains(u"?\?/??") ? 99 : 9;
-    if (s.isScientific)
-        readScientific(code, s);
-    readLiterals(text, negative, s);
-    if (s.isText)
-        s.source = text.toString();
-    s.dateTokens = readDateTokens(text);
+    s.isEmpty = read.empty;
+    s.condition = read.condition;
+    if (!read.colour.isEmpty())
+        s.colour = NumberFormatTokens::colourDigits(read.colour);
+    s.tokens = std::move(read.tokens);
+    s.parts.resize(s.tokens.size());
+    s.isText = hasKind(s.tokens, TokenKind::TextValue);
+    if (hasKind(s.tokens, TokenKind::DateCode) || hasKind(s.tokens, TokenKind::Elapsed) ||
+        hasKind(s.tokens, TokenKind::AmPm)) {
+        s.form = Form::Date;
+        s.dateTokens = readDateTokens(s.tokens);
+    } else if (readScientific(s) || readFraction(s)) {
+    } else if (hasKind(s.tokens, TokenKind::Digit)) {
+        s.form = Form::Number;
+        readNumberLayout(s);
+    } else {
+        s.form = hasKind(s.tokens, TokenKind::General) ? Form::General : Form::Literals;
+        setPlainRoles(s, 0, s.tokens.size());
+    }
     return s;
 }
 
@@ -499,14 +507,7 @@ QString localize(QStringView digits, bool grouping, int minFraction, const Marks
     return out;
 }
 
-// `shift`: powers of ten to multiply by first (2 for a percentage).
-std::optional<QString> fixed(double value, bool grouping, int minFraction, int maxFraction, const Marks& marks,
-                             int shift = 0) {
-    const auto digits = NumberText::formatFixedShown(value, maxFraction, shift);
-    if (!digits)
-        return std::nullopt;
-    return localize(*digits, grouping, minFraction, marks);
-}
+
 
 // A code other than none, the empty code, "General" and "@".
 bool isCodeInForce(const std::optional<QString>& code) {
@@ -538,6 +539,7 @@ QString generalText(const QString& value) {
 QString padded(qint64 number, int width) {
     return QString::number(number).rightJustified(width, u'0');
 }
+
 
 // `epochShift`: days from 30 December 1899 to the workbook's day 0.
 QString formatDate(double serial, const Section& s, const Marks& marks, qint64 epochShift) {
@@ -629,36 +631,133 @@ QString formatDate(double serial, const Section& s, const Marks& marks, qint64 e
     return out;
 }
 
-// The whole part and the nearest fraction with a denominator up to the limit;
-// ties keep the smaller denominator.
-std::optional<QString> formatFraction(double value, const Section& s, const Marks& marks) {
-    if (!(std::fabs(value) < 9.0e18))
+
+bool hasNonZeroDigit(QStringView digits) {
+    return std::any_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+}
+
+void appendGrouped(QString& out, QStringView digits, qsizetype from, qsizetype to, bool grouping,
+                   const Marks& marks) {
+    for (qsizetype j = std::max<qsizetype>(from, 0); j <= to; ++j) {
+        out += digits[j];
+        const qsizetype right = digits.size() - 1 - j;
+        if (grouping && right > 0 && right % 3 == 0)
+            out += marks.group;
+    }
+}
+
+// Tokens of `s` from `from` to `to` that show as they stand.
+void appendPlain(QString& out, const Section& s, qsizetype from, qsizetype to, const Marks& marks) {
+    for (qsizetype i = from; i < to; ++i) {
+        if (s.parts[i].role == Role::Text)
+            out += s.tokens[i].text;
+        else if (s.parts[i].role == Role::Percent)
+            out += marks.percent;
+    }
+}
+
+// `magnitude` laid out in the section's placeholders; `nonZero` tells whether
+// any digit shown is not a zero (a minus sign goes only before such a number).
+std::optional<QString> formatNumber(double magnitude, const Section& s, const Marks& marks, bool& nonZero) {
+    const auto digits = NumberText::formatFixedShown(magnitude, int(s.fractionPlaceholders.size()), s.shift);
+    if (!digits)
         return std::nullopt;
-    const bool negative = value < 0;
-    const double magnitude = std::fabs(value);
-    const double whole = std::trunc(magnitude);
-    const double fraction = magnitude - whole;
-    const qint64 wholeDigits = qint64(whole);
-    if (fraction == 0)
-        return (negative && wholeDigits != 0 ? marks.minus : QString()) + QString::number(wholeDigits);
-    qint64 bestNumerator = 0;
-    int bestDenominator = 1;
-    double bestError = fraction;
-    for (int d = 1; d <= s.maxDenominator; ++d) {
-        const double n = std::round(fraction * d);
-        const double error = std::fabs(fraction - n / d);
-        if (error < bestError) {
-            bestError = error;
-            bestNumerator = qint64(n);
-            bestDenominator = d;
+    const QStringView text(*digits);
+    const qsizetype dot = text.indexOf(u'.');
+    QStringView whole = dot < 0 ? text : text.left(dot);
+    const QStringView fraction = dot < 0 ? QStringView() : text.mid(dot + 1);
+    if (whole == u"0")
+        whole = QStringView();
+    nonZero = hasNonZeroDigit(whole) || hasNonZeroDigit(fraction);
+    // At least one integer digit shows, unless the last integer placeholder
+    // is a "?", which stands for a blank.
+    const qsizetype integerSize =
+        std::max<qsizetype>({whole.size(), s.minIntegerDigits, s.blankForZero ? 0 : 1});
+    QString integer(integerSize - whole.size(), u'0');
+    integer += whole;
+    qsizetype shownFraction = 0;
+    const qsizetype places = std::min(s.fractionPlaceholders.size(), fraction.size());
+    for (qsizetype k = 0; k < places; ++k)
+        if (fraction[k] != u'0' || s.fractionPlaceholders[k] == u'0')
+            shownFraction = k + 1;
+
+    QString out;
+    out.reserve(integerSize + integerSize / 3 + shownFraction + 8);
+    const qsizetype placeholders = s.integerPlaceholders;
+    for (qsizetype i = 0; i < s.tokens.size(); ++i) {
+        const Section::Part part = s.parts[i];
+        switch (part.role) {
+        case Role::Text:
+            out += s.tokens[i].text;
+            break;
+        case Role::Percent:
+            out += marks.percent;
+            break;
+        case Role::IntegerDigit: {
+            const qsizetype to = integerSize - placeholders + part.index;
+            appendGrouped(out, integer, part.index == 0 ? 0 : to, to, s.grouping, marks);
+            break;
+        }
+        case Role::Point:
+            if (placeholders == 0)
+                appendGrouped(out, integer, 0, integerSize - 1, s.grouping, marks);
+            if (shownFraction > 0)
+                out += marks.decimal;
+            break;
+        case Role::FractionDigit:
+            if (part.index < shownFraction)
+                out += fraction[part.index];
+            break;
+        case Role::Skip:
+        case Role::GeneralNumber:
+            break;
         }
     }
+    return out;
+}
+
+qint64 roundedHalfAway(double value) {
+    return qint64(std::round(value));
+}
+
+// The whole part and the nearest fraction with a denominator up to the limit
+// (ties keep the smaller denominator), or over the fixed denominator.
+std::optional<QString> formatFraction(double magnitude, const Section& s, const Marks& marks, bool& nonZero) {
+    if (!(magnitude < kLargestFractionWhole))
+        return std::nullopt;
+    const double whole = s.hasWhole ? std::trunc(magnitude) : 0;
+    const double fraction = magnitude - whole;
+    const qint64 wholeDigits = qint64(whole);
+    qint64 numerator = 0;
+    qint64 denominator = 1;
+    if (s.fixedDenominator > 0) {
+        denominator = s.fixedDenominator;
+        numerator = roundedHalfAway(fraction * double(denominator));
+    } else if (fraction != 0) {
+        double bestError = s.hasWhole ? fraction : std::fabs(fraction - double(roundedHalfAway(fraction)));
+        numerator = s.hasWhole ? 0 : roundedHalfAway(fraction);
+        for (int d = 2 - int(s.hasWhole); d <= s.maxDenominator; ++d) {
+            const double n = std::round(fraction * d);
+            const double error = std::fabs(fraction - n / d);
+            if (error < bestError) {
+                bestError = error;
+                numerator = qint64(n);
+                denominator = d;
+            }
+        }
+    }
+    nonZero = wholeDigits != 0 || numerator != 0;
     QString out;
-    if (negative && (wholeDigits != 0 || bestNumerator != 0))
-        out += marks.minus;
-    if (wholeDigits != 0)
-        out += QString::number(wholeDigits) + u' ';
-    out += QString::number(bestNumerator) + u'/' + QString::number(bestDenominator);
+    appendPlain(out, s, 0, s.numberStart, marks);
+    const bool wholeAlone = s.hasWhole && fraction == 0 && s.fixedDenominator == 0;
+    if (wholeAlone || wholeDigits != 0)
+        out += QString::number(wholeDigits);
+    if (!wholeAlone) {
+        if (wholeDigits != 0)
+            appendPlain(out, s, s.wholeEnd, s.numeratorStart, marks);
+        out += QString::number(numerator) + u'/' + QString::number(denominator);
+    }
+    appendPlain(out, s, s.numberEnd, s.tokens.size(), marks);
     return out;
 }
 
@@ -733,117 +832,134 @@ const CellTextFormatter::Code& CellTextFormatter::codeFor(const QString& code) c
     if (m_codes.size() >= kMaxCachedCodes)
         m_codes.clear();
     auto parsed = std::make_shared<Code>();
-    QList<QStringView> sections = splitSections(code);
+    QList<NumberFormatTokens::Section> sections = NumberFormatTokens::read(code);
     // The fourth section is for texts; so is a last section that holds "@".
     if (sections.size() > 4)
         sections.resize(4);
-    if (sections.size() == 4 || readSection(sections.last(), false).isText) {
-        parsed->text = readSection(sections.last(), false);
-        sections.removeLast();
+    if (sections.size() == 4 || hasKind(sections.last().tokens, TokenKind::TextValue))
+        parsed->text = readSection(sections.takeLast());
+    for (NumberFormatTokens::Section& section : sections) {
+        parsed->hasConditions = parsed->hasConditions || section.condition.has_value();
+        parsed->sections.append(readSection(std::move(section)));
     }
-    for (qsizetype i = 0; i < sections.size(); ++i)
-        parsed->sections.append(readSection(sections[i], i == 1));
     if (parsed->sections.isEmpty())
         parsed->sections.append(Section());
     return **m_codes.insert(code, std::move(parsed));
 }
 
+const CellTextFormatter::Code* CellTextFormatter::codeOf(qint64 numberFormatId,
+                                                          const std::optional<QString>& numberFormat) const {
+    if (isCodeInForce(numberFormat))
+        return &codeFor(*numberFormat);
+    // A built-in identifier without a code of its own formats by its built-in code.
+    const QMap<int, QString>& builtIns = CellFormat::builtInNumberFormats();
+    const auto found = builtIns.constFind(int(std::clamp<qint64>(numberFormatId, 0, INT_MAX)));
+    if (found != builtIns.constEnd() && *found != u"General" && *found != u"@")
+        return &codeFor(*found);
+    return nullptr;
+}
+
+// Without conditions: zero through the third section when there is one,
+// negative numbers through the second, the rest through the first. With
+// conditions, the first section whose condition holds; a second section
+// without one takes what the first refuses, a third what both refuse.
+// `minus`: the number needs a minus sign before it, which a section chosen for
+// negative numbers writes itself or leaves out.
+const CellTextFormatter::Section* CellTextFormatter::sectionFor(const Code& code, double value, bool& minus) {
+    const QList<Section>& sections = code.sections;
+    const qsizetype count = sections.size();
+    minus = value < 0;
+    if (!code.hasConditions) {
+        if (count >= 3 && value == 0)
+            return &sections[2];
+        if (count >= 2 && value < 0) {
+            minus = false;
+            return &sections[1];
+        }
+        return &sections[0];
+    }
+    const Section& first = sections[0];
+    if (first.condition && first.condition->holds(value))
+        return &first;
+    if (count >= 2) {
+        const Section& second = sections[1];
+        if (second.condition ? second.condition->holds(value) : first.condition.has_value()) {
+            if (second.condition && second.condition->onlyNegative())
+                minus = false;
+            return &second;
+        }
+    }
+    if (count >= 3)
+        return &sections[2];
+    return first.condition ? nullptr : &first;
+}
+
 QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
                                   const std::optional<QString>& numberFormat, bool date1904) const {
-    const bool codeInForce = isCodeInForce(numberFormat);
-    if (!codeInForce && numberFormatId == 0)
+    if (numberFormatId == 0 && !isCodeInForce(numberFormat))
         return generalText(value);
     const std::optional<double> number = NumberText::parse(value);
     if (!number)
         return value;
     const double v = *number;
-
-    // A built-in identifier without a code of its own formats by its built-in code.
-    static const Code noCode{{Section()}, std::nullopt};
-    const QString* builtIn = nullptr;
-    if (!codeInForce) {
-        const QMap<int, QString>& builtIns = CellFormat::builtInNumberFormats();
-        const auto found = builtIns.constFind(int(std::clamp<qint64>(numberFormatId, 0, INT_MAX)));
-        if (found != builtIns.constEnd() && *found != u"General" && *found != u"@")
-            builtIn = &*found;
-    }
-    const Code& code = codeInForce ? codeFor(*numberFormat) : builtIn ? codeFor(*builtIn) : noCode;
-    const bool hasCode = codeInForce || builtIn;
-    const qsizetype count = code.sections.size();
-    qsizetype index = 0;
-    if (count >= 3 && v == 0)
-        index = 2;
-    else if (count >= 2 && v < 0)
-        index = 1;
-    const Section& s = code.sections[index];
-    const bool negativeSection = index == 1;
-    const double shown = negativeSection ? std::fabs(v) : v;
-    const Marks& marks = *m_marks;
-    const qint64 id = numberFormatId;
-    // A negative section adds a minus unless it writes its own sign.
-    const QString sign = negativeSection && !s.writesSign ? marks.minus : QString();
-    const auto withLiterals = [&s](const QString& number) { return s.prefix + number + s.suffix; };
-
+    const Code* code = codeOf(numberFormatId, numberFormat);
+    if (!code)
+        return generalText(value);
+    bool minus = false;
+    const Section* chosen = sectionFor(*code, v, minus);
+    if (!chosen)
+        return generalText(value);
+    const Section& s = *chosen;
     // An empty section of a code with several shows nothing.
-    if (count >= 2 && s.isEmpty)
+    if (code->sections.size() >= 2 && s.isEmpty)
         return QString();
-
-    if (id == 44 || s.hasDollar) {
-        int minFraction = s.minFraction;
-        int maxFraction = s.maxFraction;
-        if (minFraction == 0 && maxFraction == 0 && !s.hasDot)
-            minFraction = maxFraction = 2;
-        const QString separator = s.blankBeforeTrailingSymbol ? QStringLiteral(" ") : QString();
-        const QString symbol = s.hasDollar ? s.currencySymbol : QStringLiteral("$");
-        const bool after = s.symbolPlace == Section::SymbolPlace::After;
-        // One section with a parenthesis and the symbol not before the digits:
-        // a negative value shows in parentheses.
-        if (s.symbolPlace != Section::SymbolPlace::Before && count == 1 && s.hasParenthesis && v < 0) {
-            const QString digits =
-                fixed(std::fabs(v), s.grouping, minFraction, maxFraction, marks).value_or(value);
-            return after ? u'(' + digits + separator + symbol + u')' : u'(' + symbol + digits + u')';
-        }
-        const QString digits = fixed(shown, s.grouping, minFraction, maxFraction, marks).value_or(value);
-        return withLiterals(after ? sign + digits + separator + symbol : sign + symbol + digits);
-    }
-
-    if (id == 9 || id == 10 || s.hasPercent) {
-        const auto digits = fixed(shown, true, s.percentDecimals, s.percentDecimals, marks, 2);
-        return digits ? withLiterals(*digits + marks.percent) : generalText(value);
-    }
-
-    const bool builtinDate = id >= 14 && id <= 22;
-    if (builtinDate || (hasCode && s.looksLikeDate)) {
+    const Marks& marks = *m_marks;
+    const double magnitude = std::fabs(v);
+    bool nonZero = magnitude != 0;
+    std::optional<QString> shown;
+    switch (s.form) {
+    case Form::Date: {
         // 1904 workbooks count 1 January 1904 as day 0 (1462 days after 1899's).
         const qint64 epochShift = date1904 ? 1462 : 0;
         if (!((date1904 ? v >= 0 : v > 0) && v + double(epochShift) < kLastSerial))
             return generalText(value);
-        const Section& date =
-            builtinDate && s.isEmpty ? codeFor(CellFormat::builtInNumberFormats().value(int(id))).sections.front() : s;
-        return formatDate(v, date, marks, epochShift);
+        return formatDate(v, s, marks, epochShift);
     }
-
-    if (s.isFraction) {
-        const auto fraction = formatFraction(shown, s, marks);
-        return fraction ? withLiterals(*fraction) : generalText(value);
+    case Form::Number:
+        shown = formatNumber(magnitude, s, marks, nonZero);
+        break;
+    case Form::Fraction:
+        shown = formatFraction(magnitude, s, marks, nonZero);
+        break;
+    case Form::Scientific:
+        if (const auto scientific = formatScientific(magnitude, s, marks)) {
+            shown.emplace();
+            appendPlain(*shown, s, 0, s.numberStart, marks);
+            *shown += *scientific;
+            appendPlain(*shown, s, s.numberEnd, s.tokens.size(), marks);
+        }
+        break;
+    case Form::General: {
+        const QString number = generalText(v < 0 ? NumberText::format(magnitude) : value);
+        shown.emplace();
+        for (qsizetype i = 0; i < s.tokens.size(); ++i) {
+            if (s.parts[i].role == Role::GeneralNumber)
+                *shown += number;
+            else
+                appendPlain(*shown, s, i, i + 1, marks);
+        }
+        break;
     }
-
-    if (s.isScientific) {
-        const auto scientific = formatScientific(shown, s, marks);
-        return scientific ? withLiterals(*scientific) : generalText(value);
+    case Form::Literals: {
+        // A section of literals alone ("-" for zero) shows them, without a sign.
+        QString literals;
+        appendPlain(literals, s, 0, s.tokens.size(), marks);
+        return literals.isEmpty() ? generalText(value) : literals;
     }
-
-    if ((id >= 1 && id <= 4) || s.hasDigitPlaceholder) {
-        const auto digits = fixed(shown, s.grouping, s.minFraction, s.maxFraction, marks);
-        return digits ? withLiterals(sign + *digits) : generalText(value);
     }
-
-    if (s.isGeneral)
-        return withLiterals(sign + generalText(negativeSection ? NumberText::format(shown) : value));
-    // A section of literals alone ("-" for zero) shows them.
-    if (s.hasLiterals)
-        return s.prefix + s.suffix;
-    return generalText(value);
+    if (!shown)
+        return generalText(value);
+    return minus && nonZero ? marks.minus + *shown : *shown;
 }
 
 QString CellTextFormatter::formatText(const QString& text, const std::optional<QString>& numberFormat) const {
@@ -855,29 +971,39 @@ QString CellTextFormatter::formatText(const QString& text, const std::optional<Q
     const Section& s = *code.text;
     if (s.isEmpty)
         return QString();
-    // "@" stands for the text; quoted literals around it are shown.
+    // "@" stands for the text; literals around it are shown.
     QString out;
-    const QString section = s.source;
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        if (c == u'"') {
-            const qsizetype close = section.indexOf(u'"', i + 1);
-            if (close < 0)
-                break;
-            out += QStringView(section).mid(i + 1, close - i - 1);
-            i = close;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype close = section.indexOf(u']', i + 1);
-            if (close < 0)
-                break;
-            i = close;
-        } else if (c == u'@') {
+    for (qsizetype i = 0; i < s.tokens.size(); ++i) {
+        if (s.tokens[i].kind == TokenKind::TextValue)
             out += text;
-        }
+        else
+            appendPlain(out, s, i, i + 1, *m_marks);
     }
     return out;
+}
+
+std::optional<QString> CellTextFormatter::colour(const QString& value, qint64 numberFormatId,
+                                                 const std::optional<QString>& numberFormat) const {
+    const Code* code = codeOf(numberFormatId, numberFormat);
+    if (!code)
+        return std::nullopt;
+    const std::optional<double> number = NumberText::parse(value);
+    if (!number)
+        return code->text ? code->text->colour : std::nullopt;
+    bool minus = false;
+    const Section* s = sectionFor(*code, *number, minus);
+    return s ? s->colour : std::nullopt;
+}
+
+std::optional<QString> CellTextFormatter::cellColour(const Cell& cell) const {
+    const CellFormat& format = cell.format();
+    if (format.numberFormatId == 0 && !isCodeInForce(format.numberFormat))
+        return std::nullopt;
+    const QString shown = cell.displayValue();
+    // Booleans and errors keep their colour.
+    if (!cell.shownValue().isText() && !NumberText::parse(shown))
+        return std::nullopt;
+    return colour(shown, format.numberFormatId, format.numberFormat);
 }
 
 QString CellTextFormatter::cellText(const Cell& cell, bool date1904) const {
@@ -901,11 +1027,9 @@ QString CellTextFormatter::cellText(const Cell& cell, qint64 numberFormatId,
 }
 
 bool CellTextFormatter::showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const {
-    if (!isCodeInForce(numberFormat))
-        return numberFormatId >= 14 && numberFormatId <= 22;
     // The first section decides, as format() does for a positive number.
-    const Section& s = codeFor(*numberFormat).sections.front();
-    return numberFormatId != 44 && !s.hasDollar && !s.hasPercent && s.looksLikeDate;
+    const Code* code = codeOf(numberFormatId, numberFormat);
+    return code && code->sections.front().form == Form::Date;
 }
 
 const CellTextFormatter& CellTextFormatter::current() {
@@ -925,28 +1049,12 @@ namespace {
 
 // bracket := colour | "Color" 1-56 | condition | elapsed time | "$" currency | numeral system
 bool isKnownBracket(QStringView inner) {
-    static const char16_t* const colours[] = {u"Black", u"Blue",    u"Cyan",  u"Green",
-                                              u"Magenta", u"Red", u"White", u"Yellow"};
-    for (const char16_t* colour : colours)
-        if (inner.compare(QStringView(colour), Qt::CaseInsensitive) == 0)
-            return true;
+    if (inner.startsWith(u'$') || NumberFormatTokens::colourDigits(inner) ||
+        NumberFormatTokens::readCondition(inner) || NumberFormatTokens::isElapsed(inner))
+        return true;
     if (inner.startsWith(u"Color", Qt::CaseInsensitive)) {
         const auto n = NumberText::parseInteger(inner.mid(5));
         return n && *n >= 1 && *n <= 56 && inner.size() <= 7;
-    }
-    if (inner.startsWith(u'$'))
-        return true;
-    if (!inner.isEmpty() && (inner.front() == u'<' || inner.front() == u'>' || inner.front() == u'=')) {
-        qsizetype i = 1;
-        if (i < inner.size() && (inner[i] == u'=' || inner[i] == u'>'))
-            ++i;
-        return bool(NumberText::parse(inner.mid(i).trimmed()));
-    }
-    if (!inner.isEmpty()) {
-        const QChar unit = inner.front().toLower();
-        if ((unit == u'h' || unit == u'm' || unit == u's') &&
-            std::all_of(inner.begin(), inner.end(), [unit](QChar c) { return c.toLower() == unit; }))
-            return true;
     }
     for (const char16_t* system : {u"DBNum", u"NatNum"})
         if (inner.startsWith(QStringView(system), Qt::CaseInsensitive)) {

@@ -11,7 +11,10 @@ class Cell;
 
 // The text a cell shows under its number format: the cell's built-in format
 // identifier and its optional format code (sections split by ";" for positive,
-// negative and zero values, and a fourth, or a last one holding "@", for texts).
+// negative and zero values, or chosen by their conditions, and a fourth, or a
+// last one holding "@", for texts), read by NumberFormatTokens and shown as
+// other spreadsheet programs show it. A section chosen for negative numbers
+// writes its own sign; other sections get a minus before all they show.
 // Only a text that reads as a number is formatted as a number; any case that
 // cannot be formatted is shown unchanged. A format rounds halves away from zero
 // on the number's decimal value; a number without a format shows at most 15
@@ -45,6 +48,13 @@ public:
     QString cellText(const Cell& cell, qint64 numberFormatId, const std::optional<QString>& numberFormat,
                      bool date1904 = false) const;
 
+    // The colour the section that shows `value` names ("[Red]"), as six
+    // hexadecimal digits, or none: the text colour it is drawn in.
+    std::optional<QString> colour(const QString& value, qint64 numberFormatId,
+                                  const std::optional<QString>& numberFormat) const;
+    // That colour for what `cell` shows under its own format.
+    std::optional<QString> cellColour(const Cell& cell) const;
+
     // Whether `format` shows a number under this format as a date or a time.
     bool showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const;
 
@@ -73,6 +83,9 @@ public:
 
 private:
     const Code& codeFor(const QString& code) const;
+    // The code in force, else the identifier's built-in code, else none.
+    const Code* codeOf(qint64 numberFormatId, const std::optional<QString>& numberFormat) const;
+    static const Section* sectionFor(const Code& code, double value, bool& minus);
 
     QLocale m_locale;
     std::unique_ptr<const Marks> m_marks;

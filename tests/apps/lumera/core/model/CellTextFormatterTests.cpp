@@ -1,6 +1,7 @@
 #include "model/CellTextFormatter.h"
 #include "formatkit/NumberText.h"
 #include "model/Cell.h"
+#include "support/FormatCodeCases.h"
 #include "support/QtPrinters.h"
 
 #include <QRandomGenerator>
@@ -65,10 +66,10 @@ TEST(CellTextFormatter, NumbersInEnglish) {
                        {u"0", 0, u"0.00;0", u"0.00"},
                        {u"0", 0, u"0.00;0.00;0", u"0"},
                        {u"5", 0, u"0.0;-0.0;0", u"5.0"},
-                       // Quoted literals; unquoted text adds nothing.
-                       {u"3", 0, u"0.00 \"kg\"", u"3.00kg"},
+                       // Quoted literals, and blanks as they stand.
+                       {u"3", 0, u"0.00 \"kg\"", u"3.00 kg"},
                        {u"7", 0, u"\"Total: \"0", u"Total: 7"},
-                       {u"3", 0, u"0.00 \"p.c.\"", u"3.00p.c."},
+                       {u"3", 0, u"0.00 \"p.c.\"", u"3.00 p.c."},
                        {u"3", 0, u"\"US$ \"0.00", u"US$ 3.00"},
                    });
 }
@@ -77,14 +78,14 @@ TEST(CellTextFormatter, CurrencyPercentFractionScientific) {
     const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
     expectCases(f, {
                        {u"1234.5", 44, nullptr, u"$1,234.50"},
-                       {u"-3", 44, nullptr, u"$-3.00"},
-                       {u"-3", 44, u"(#,##0.00)", u"($3.00)"},
-                       {u"-3", 0, u"($#,##0.00)", u"$-3.00"},
-                       {u"-3", 0, u"$#,##0.00;$#,##0.00", u"-$3.00"},
-                       {u"-3", 0, u"$#,##0.00", u"$-3.00"},
-                       {u"1234", 0, u"$#,###", u"$1,234.00"},
+                       {u"-3", 44, nullptr, u"-$3.00"},
+                       {u"-3", 44, u"(#,##0.00)", u"-(3.00)"},
+                       {u"-3", 0, u"($#,##0.00)", u"-($3.00)"},
+                       {u"-3", 0, u"$#,##0.00;$#,##0.00", u"$3.00"},
+                       {u"-3", 0, u"$#,##0.00", u"-$3.00"},
+                       {u"1234", 0, u"$#,###", u"$1,234"},
                        {u"1234.5", 0, u"[$€-407]#,##0.00", u"€1,234.50"},
-                       {u"1234.5", 0, u"[$CHF-807] #,##0.00", u"CHF1,234.50"},
+                       {u"1234.5", 0, u"[$CHF-807] #,##0.00", u"CHF 1,234.50"},
                        {u"1234.5", 0, u"_([$€-407]* #,##0.00_)", u"€1,234.50"},
                        {u"1234.5", 0, u"#,##0.00 [$zł-415]", u"1,234.50 zł"},
                        {u"-1234.5", 0, u"#,##0.00 [$zł-415];(#,##0.00 [$zł-415])", u"(1,234.50 zł)"},
@@ -95,7 +96,7 @@ TEST(CellTextFormatter, CurrencyPercentFractionScientific) {
                        {u"0.1234", 0, u"0.0%", u"12.3%"},
                        {u"-0.5", 0, u"0%", u"-50%"},
                        {u"-0.5", 0, u"0%;(0%)", u"(50%)"},
-                       {u"1234.5", 0, u"0%", u"123,450%"},
+                       {u"1234.5", 0, u"0%", u"123450%"},
 
                        {u"2.5", 0, u"# ?/?", u"2 1/2"},
                        {u"0.75", 0, u"# ?/?", u"3/4"},
@@ -177,7 +178,7 @@ TEST(CellTextFormatter, RoundsHalvesAwayFromZeroOnTheDecimalValue) {
                        {u"123456789012345678", 0, u"#,##0", u"123,456,789,012,345,680"},
                        {u"2.5", 1, nullptr, u"3"},
                        {u"1.005", 44, nullptr, u"$1.01"},
-                       {u"-1.005", 0, u"$#,##0.00", u"$-1.01"},
+                       {u"-1.005", 0, u"$#,##0.00", u"-$1.01"},
                        {u"0.125", 0, u"0%", u"13%"},
                        {u"0.00125", 0, u"0.00%", u"0.13%"},
                        {u"1.0005", 0, u"0.0%", u"100.1%"},
@@ -214,7 +215,7 @@ TEST(CellTextFormatter, GeneralShowsAtMostFifteenDigits) {
                        // A section that says General, with its literals.
                        {u"0.30000000000000004", 0, u"General\" m\"", u"0.3 m"},
                        {u"-5", 0, u"General;(General)", u"(5)"},
-                       {u"-5", 0, u"General;General", u"-5"},
+                       {u"-5", 0, u"General;General", u"5"},
                        // Past a date's range a number shows as General.
                        {u"-0.30000000000000004", 0, u"yyyy-mm-dd", u"-0.3"},
                    });
@@ -254,7 +255,7 @@ TEST(CellTextFormatter, SectionsShowAsTheCodeSays) {
                        {u"1234", 0, u"#,##0;(#,##0)", u"1,234"},
                        {u"-1234", 0, u"#,##0;-#,##0", u"-1,234"},
                        {u"-1234", 0, u"#,##0;[Red]-#,##0", u"-1,234"},
-                       {u"-1234", 0, u"#,##0;\"minus \"#,##0", u"minus -1,234"},
+                       {u"-1234", 0, u"#,##0;\"minus \"#,##0", u"minus 1,234"},
                        {u"-1234.5", 0, u"$#,##0.00;($#,##0.00)", u"($1,234.50)"},
                        {u"-0.5", 0, u"0.0%;(0.0%)", u"(50.0%)"},
                        {u"-12345", 0, u"0.00E+00;(0.00E-00)", u"(1.23E04)"},
@@ -313,7 +314,7 @@ TEST(CellTextFormatter, GermanMarksAndNames) {
     expectCases(f, {
                        {u"1234.5", 0, u"#,##0.00", u"1.234,50"},
                        {u"0.125", 0, u"0.00", u"0,13"},
-                       {u"-3", 44, nullptr, u"$-3,00"},
+                       {u"-3", 44, nullptr, u"-$3,00"},
                        {u"1234.5", 0, u"[$€-407]#,##0.00", u"€1.234,50"},
                        {u"0.1234", 10, u"0.00%", u"12,34%"},
                        {u"12345", 0, u"0.00E+00", u"1,23E+04"},
@@ -343,7 +344,7 @@ TEST(CellTextFormatter, MalformedCodesGiveSensibleText) {
                        {u"3", 0, u";;;;", u""},
                        {u"-3", 0, u"0.00;;;;", u""},
                        {u"3", 0, u"\\", u"3"},
-                       {u"3", 0, u"[$", u"3.00$"},
+                       {u"3", 0, u"[$", u"3"},
                        {u"45000", 0, u"yyyy\"", u"2023"},
                        {u"45000", 0, u"yyyyyyyyyyyyyyyyyyyy", u"000002023"},
                    });
@@ -394,7 +395,7 @@ TEST(CellTextFormatter, BuiltInIdentifiersWithoutCode) {
                        {u"2.5", 12, nullptr, u"2 1/2"},
                        {u"3.14159", 13, nullptr, u"3 14/99"},
                        {u"45000", 14, nullptr, u"03-15-23"},
-                       {u"1234.5678", 37, nullptr, u"1,235"},
+                       {u"1234.5678", 37, nullptr, u"1,235 "},
                        {u"-1234.5678", 37, nullptr, u"(1,235)"},
                        {u"-1234.5678", 38, nullptr, u"(1,235)"},
                        {u"1234.5678", 39, nullptr, u"1,234.57"},
@@ -461,4 +462,38 @@ TEST(CellTextFormatter, NamesWhatIsWrongWithACode) {
             EXPECT_TRUE(problem->contains(QString::fromUtf8(c.problem))) << problem->toStdString();
         }
     }
+}
+
+// Codes from stored files show what other spreadsheet programs show.
+TEST(CellTextFormatter, CodesShowAsOtherProgramsShowThem) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const FormatCodeCase& c : kFormatCodeCases) {
+        SCOPED_TRACE(std::string(c.value) + " | " + c.code);
+        EXPECT_EQ(f.format(QString::fromUtf8(c.value), 0, QString::fromUtf8(c.code)), QString::fromUtf8(c.expected));
+    }
+    // The 1904 date system moves every date code alike.
+    EXPECT_EQ(f.format(u"45000"_qs, 0, u"m/d/yyyy"_qs, true), "3/16/2027");
+    EXPECT_EQ(f.format(u"45000"_qs, 0, u"d-mmm"_qs, true), "16-Mar");
+}
+
+// The colour of the section that shows a number is told to whoever draws it.
+TEST(CellTextFormatter, ReportsTheColourOfTheSectionShown) {
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(f.colour(u"-7"_qs, 0, u"0;[RED]0"_qs), u"ff0000"_qs);
+    EXPECT_EQ(f.colour(u"7"_qs, 0, u"0;[RED]0"_qs), std::nullopt);
+    EXPECT_EQ(f.colour(u"5"_qs, 0, u"[Blue][<10]0;[Green]0"_qs), u"0000ff"_qs);
+    EXPECT_EQ(f.colour(u"50"_qs, 0, u"[Blue][<10]0;[Green]0"_qs), u"00ff00"_qs);
+    EXPECT_EQ(f.colour(u"-1234"_qs, 38, std::nullopt), u"ff0000"_qs);
+    EXPECT_EQ(f.colour(u"abc"_qs, 0, u"0;0;0;[Magenta]@"_qs), u"ff00ff"_qs);
+    EXPECT_EQ(f.colour(u"-7"_qs, 0, u"0.00"_qs), std::nullopt);
+
+    Cell cell;
+    cell.setNumber(-7);
+    CellFormat format;
+    format.numberFormat = u"0;[Red]0"_qs;
+    cell.setFormat(format);
+    EXPECT_EQ(f.cellText(cell), "7");
+    EXPECT_EQ(f.cellColour(cell), u"ff0000"_qs);
+    cell.setBoolean(true);
+    EXPECT_EQ(f.cellColour(cell), std::nullopt);
 }

@@ -1,3 +1,4 @@
+#include "support/FormatCodeCases.h"
 #include "support/FormulaCases.h"
 #include "support/QtPrinters.h"
 
@@ -173,4 +174,16 @@ TEST(TextFunctions, NumbersAndCodes) {
                          {"=CODE(5)", "53"},
                          {"=CODE(CHAR(10))", "10"},
                      });
+}
+
+// TEXT() shows a number as a cell with that code shows it.
+TEST(TextFunctions, TextShowsCodesAsCellsDo) {
+    FakeCellResolver cells;
+    for (const FormatCodeCase& c : kFormatCodeCases) {
+        QString code = QString::fromUtf8(c.code);
+        code.replace(u'"', u"\"\""_qs);
+        const QString formula = u"=TEXT(%1,\"%2\")"_qs.arg(QString::fromUtf8(c.value), code);
+        SCOPED_TRACE(formula.toStdString());
+        EXPECT_EQ(cells.display(formula), QString::fromUtf8(c.expected));
+    }
 }

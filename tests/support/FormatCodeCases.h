@@ -1,0 +1,52 @@
+#pragma once
+
+// Numbers under format codes as stored files carry them, and the text other
+// spreadsheet programs show for each (English marks). Cells and TEXT() share
+// the one display path, so both are held to this table.
+struct FormatCodeCase {
+    const char* value;
+    const char* code;
+    const char* expected;
+};
+
+inline constexpr FormatCodeCase kFormatCodeCases[] = {
+    // Zero padding, scaling commas, escapes and percent decimals.
+    {"42", "000000", "000042"},
+    {"0.001", "00.00", "00.00"},
+    {"1234567", "#,##0,\"K\"", "1,235K"},
+    {"1234567", "0.0,,", "1.2"},
+    {"1234567", "#,##0.0,,\\M", "1.2M"},
+    {"1234.5", "0.00\\%", "1234.50%"},
+    {"0.12345", "0.000%", "12.345%"},
+    {"5551234", "000-0000", "555-1234"},
+    // Conditions choose the section; the section after them takes the rest.
+    {"5", "[>=100]\"big\";\"small\"", "small"},
+    {"500", "[>=100]\"big\";\"small\"", "big"},
+    {"5551234", "[<=9999999]###-####;(###) ###-####", "555-1234"},
+    {"5551234567", "[<=9999999]###-####;(###) ###-####", "(555) 123-4567"},
+    {"12345", "[<1000]0;0.0,\\K", "12.3K"},
+    {"12", "[<1000]0;0.0,\\K", "12"},
+    // A section chosen for negative numbers writes its own sign, or none.
+    {"-1234.5", "0;0;", "1235"},
+    {"0", "0;0;", ""},
+    {"-1234.5", "\\$#,##0.00;\"($\"#,##0.00\\)", "($1,234.50)"},
+    {"-0.05", "0.0%;\\(0.0%\\)", "(5.0%)"},
+    {"-42", "#,##0;\\(#,##0\\)", "(42)"},
+    {"-7", "0;[RED]0", "7"},
+    {"-1234.5", "#,##0.0", "-1,234.5"},
+    {"-0.001", "0.00", "0.00"},
+    // Fractions: improper without a whole part, and fixed denominators.
+    {"2.5", "?/?", "5/2"},
+    {"1.3", "# ?/8", "1 2/8"},
+    {"0.3", "?/10", "3/10"},
+    // Any date or time code.
+    {"45000.5", "m/d", "3/15"},
+    {"45000", "d-mmm", "15-Mar"},
+    {"45000.75", "m/d h:mm", "3/15 18:00"},
+    {"0.5", "[ss]", "43200"},
+    {"0.5", "[mm]", "720"},
+    // Halves round away from zero on the decimal value.
+    {"2.5", "0", "3"},
+    {"1.005", "0.00", "1.01"},
+    {"-0.125", "0.00;(0.00)", "(0.13)"},
+};
