@@ -213,6 +213,10 @@ void PdfSheetPainter::drawRow(PdfCanvas& canvas, const PdfPage& page, int row, d
         const QRectF box = rect.adjusted(kTextInsetX, kTextInsetY, -kTextInsetX, -kTextInsetY);
         if (text.isEmpty() || box.width() <= 0)
             continue;
-        canvas.text(box, text, look.style, cellAlignment(cell) | Qt::AlignTop, true);
+        PdfTextStyle style = look.style;
+        // A section's colour ("[Red]") prints as the grid draws it.
+        if (const auto colour = m_formatter.cellColour(cell))
+            style.color = HexColor::parse(*colour).value_or(style.color);
+        canvas.text(box, text, style, cellAlignment(cell) | Qt::AlignTop, true);
     }
 }

@@ -1045,70 +1045,31 @@ QString CellTextFormatter::formatCellText(const QString& value, qint64 numberFor
     return current().format(value, numberFormatId, numberFormat, date1904);
 }
 
-namespace {
-
-// bracket := colour | "Color" 1-56 | condition | elapsed time | "$" currency | numeral system
-bool isKnownBracket(QStringView inner) {
-    if (inner.startsWith(u'$') || NumberFormatTokens::colourDigits(inner) ||
-        NumberFormatTokens::readCondition(inner) || NumberFormatTokens::isElapsed(inner))
-        return true;
-    if (inner.startsWith(u"Color", Qt::CaseInsensitive)) {
-        const auto n = NumberText::parseInteger(inner.mid(5));
-        return n && *n >= 1 && *n <= 56 && inner.size() <= 7;
-    }
-    for (const char16_t* system : {u"DBNum", u"NatNum"})
-        if (inner.startsWith(QStringView(system), Qt::CaseInsensitive)) {
-            const auto n = NumberText::parseInteger(inner.mid(QStringView(system).size()));
-            return n && *n >= 0 && *n <= 99;
-        }
-    return false;
-}
-
-} // namespace
-
 std::optional<QString> CellTextFormatter::codeProblem(QStringView code) {
     if (code.isEmpty() || code == u"General" || code == u"@")
         return std::nullopt;
-    int sections = 1;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        const char16_t lower = c.toLower().unicode();
-        if (c == u'"') {
-            const qsizetype close = code.indexOf(u'"', i + 1);
-            if (close < 0)
-                return QStringLiteral("A quotation mark is not closed: put literal text between two \" marks.");
-            i = close;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            if (i + 1 >= code.size())
-                return QStringLiteral("“%1” at the end needs a character after it.").arg(c);
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype close = code.indexOf(u']', i + 1);
-            if (close < 0)
-                return QStringLiteral("A “[” is not closed by a “]”.");
-            const QStringView inner = code.mid(i + 1, close - i - 1);
-            if (!isKnownBracket(inner))
-                return QStringLiteral("“[%1]” is not a colour, a condition, an elapsed time or a currency.")
-                    .arg(inner.left(40));
-            i = close;
-        } else if (c == u']') {
-            return QStringLiteral("A “]” has no “[” before it.");
-        } else if (c == u';') {
-            if (++sections > 4)
-                return QStringLiteral("A code has at most four sections separated by “;”.");
-        } else if (code.mid(i, 7).compare(u"General", Qt::CaseInsensitive) == 0) {
-            i += 6;
-        } else if (code.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0) {
-            i += 4;
-        } else if (code.mid(i, 3).compare(u"A/P", Qt::CaseInsensitive) == 0) {
-            i += 2;
-        } else if ((lower == u'e') && i + 1 < code.size() && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
-            ++i;
-        } else if (lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's') {
-            continue;
-        } else if (c.isLetter()) {
-            return QStringLiteral("“%1” is not part of a format code: put literal text between \" marks.").arg(c);
-        }
+    using Kind = NumberFormatTokens::Problem::Kind;
+    std::optional<NumberFormatTokens::Problem> problem;
+    NumberFormatTokens::read(code, &problem);
+    if (!problem)
+        return std::nullopt;
+    switch (problem->kind) {
+    case Kind::OpenQuote:
+        return QStringLiteral("A quotation mark is not closed: put literal text between two \" marks.");
+    case Kind::OpenBracket:
+        return QStringLiteral("A “[” is not closed by a “]”.");
+    case Kind::StrayBracket:
+        return QStringLiteral("A “]” has no “[” before it.");
+    case Kind::NothingAfter:
+        return QStringLiteral("“%1” at the end needs a character after it.").arg(problem->text);
+    case Kind::UnknownBracket:
+        return QStringLiteral("“[%1]” is not a colour, a condition, an elapsed time or a currency.")
+            .arg(problem->text.left(40));
+    case Kind::UnknownLetter:
+        return QStringLiteral("“%1” is not part of a format code: put literal text between \" marks.")
+            .arg(problem->text);
+    case Kind::TooManySections:
+        return QStringLiteral("A code has at most four sections separated by “;”.");
     }
     return std::nullopt;
 }

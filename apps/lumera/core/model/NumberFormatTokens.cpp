@@ -17,6 +17,21 @@ bool isDateLetter(char16_t lower) {
     return lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's';
 }
 
+// "[Color9]" to "[Color56]" and numeral systems ("[DBNum1]"): blocks other
+// programs read that change nothing shown here.
+bool isPaletteOrNumerals(QStringView inner) {
+    if (inner.startsWith(u"Color", Qt::CaseInsensitive)) {
+        const auto n = NumberText::parseInteger(inner.mid(5));
+        return n && *n >= 1 && *n <= 56 && inner.size() <= 7;
+    }
+    for (const QStringView system : {QStringView(u"DBNum"), QStringView(u"NatNum")})
+        if (inner.startsWith(system, Qt::CaseInsensitive)) {
+            const auto n = NumberText::parseInteger(inner.mid(system.size()));
+            return n && *n >= 0 && *n <= 99;
+        }
+    return false;
+}
+
 } // namespace
 
 bool NumberFormatTokens::Condition::holds(double value) const {
@@ -96,9 +111,13 @@ std::optional<QString> NumberFormatTokens::colourDigits(QStringView name) {
     return std::nullopt;
 }
 
-QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView code) {
+QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView code, std::optional<Problem>* problem) {
     QList<Section> sections(1);
     bool closed = false; // the current section ended early (a quote or bracket left open)
+    const auto fault = [problem](Problem::Kind kind, QString text = QString()) {
+        if (problem && !*problem)
+            *problem = Problem{kind, std::move(text)};
+    };
     const auto add = [&sections](Kind kind, QString text) {
         Section& s = sections.last();
         s.tokens.append({kind, std::move(text)});
@@ -106,6 +125,8 @@ QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView code) {
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code[i];
         if (c == u';') {
+            if (sections.size() == 4)
+                fault(Problem::Kind::TooManySections);
             sections.append(Section());
             closed = false;
             continue;
@@ -119,20 +140,24 @@ QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView code) {
             const qsizetype close = code.indexOf(u'"', i + 1);
             if (close < 0) {
                 // The rest of the code is the open literal: no section follows.
+                fault(Problem::Kind::OpenQuote);
                 break;
             }
             if (close > i + 1)
                 add(Kind::Literal, code.mid(i + 1, close - i - 1).toString());
             i = close;
         } else if (c == u'\\' || c == u'_' || c == u'*') {
-            if (i + 1 >= code.size())
+            if (i + 1 >= code.size()) {
+                fault(Problem::Kind::NothingAfter, QString(c));
                 continue;
+            }
             ++i;
             add(c == u'\\' ? Kind::Literal : c == u'_' ? Kind::Space : Kind::Fill, QString(code[i]));
         } else if (c == u'[') {
             const qsizetype close = code.indexOf(u']', i + 1);
             const qsizetype end = code.indexOf(u';', i + 1);
             if (close < 0 || (end >= 0 && end < close)) {
+                fault(Problem::Kind::OpenBracket);
                 closed = true;
                 continue;
             }
@@ -150,9 +175,11 @@ QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView code) {
                 add(Kind::Elapsed, inner.toString());
             } else if (colourDigits(inner)) {
                 section.colour = inner.toString();
+            } else if (!isPaletteOrNumerals(inner)) {
+                fault(Problem::Kind::UnknownBracket, inner.toString());
             }
-            // Other blocks (numeral systems and the like) change nothing shown.
         } else if (c == u']') {
+            fault(Problem::Kind::StrayBracket);
             continue;
         } else if (c == u'0' || c == u'#' || c == u'?') {
             add(Kind::Digit, QString(c));
@@ -185,6 +212,8 @@ QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView code) {
             add(Kind::DateCode, code.mid(i, end - i).toString());
             i = end - 1;
         } else {
+            if (c.isLetter())
+                fault(Problem::Kind::UnknownLetter, QString(c));
             add(Kind::Literal, QString(c));
         }
     }

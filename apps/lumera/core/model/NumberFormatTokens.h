@@ -13,8 +13,10 @@
 // the number (a digit placeholder before or after the point, a comma that
 // groups or scales) is left to the reader of the tokens, which sees them all.
 //
-// A quote or bracket left open ends its section; an escape, "_" or "*" at the
-// end of a section is dropped; a "]" without "[" is dropped.
+// A code is read however malformed: a quote or bracket left open ends its
+// section, an escape, "_" or "*" at the end is dropped, a "]" without "[" is
+// dropped and an unknown letter or bracket shows nothing special. The first
+// such problem is told to a caller who asks.
 struct NumberFormatTokens {
     struct Token {
         enum class Kind {
@@ -54,8 +56,23 @@ struct NumberFormatTokens {
         bool empty = true;  // nothing at all was written for the section
     };
 
-    // The sections of `code` in order; at least one.
-    static QList<Section> read(QStringView code);
+    struct Problem {
+        enum class Kind {
+            OpenQuote,       // a quotation mark not closed
+            OpenBracket,     // a "[" not closed by a "]"
+            StrayBracket,    // a "]" without "["
+            NothingAfter,    // "\\", "_" or "*" at the end; `text` holds it
+            UnknownBracket,  // no colour, condition, elapsed time, currency or numeral system; `text` holds the inside
+            UnknownLetter,   // a letter that is no code; `text` holds it
+            TooManySections, // more than four sections
+        };
+        Kind kind;
+        QString text;
+    };
+
+    // The sections of `code` in order; at least one. `problem`, when given,
+    // receives the first problem met, or none.
+    static QList<Section> read(QStringView code, std::optional<Problem>* problem = nullptr);
 
     // The text between "[" and "]" read as a condition ("<=9999999", ">=100").
     static std::optional<Condition> readCondition(QStringView inner);

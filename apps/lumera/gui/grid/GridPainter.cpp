@@ -462,6 +462,12 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int r
     FontEntry& font = fontFor(cell.formatPointer(), bold, italic, z);
 
     QColor color = coloursOf(cell.formatPointer()).font.value_or(f.palette.text);
+    // The number format's section may name a colour ("[Red]"); a conditional
+    // format's font colour still wins.
+    if (!(f.record.showFormulasMode && cell.hasFormula()))
+        if (const auto colour = m_formatter->cellColour(cell))
+            if (const std::optional<QColor> c = gridColorFromHex(*colour))
+                color = *c;
     if (style)
         if (const std::optional<QColor> c = colorOf(style->fontColor))
             color = *c;

@@ -402,6 +402,7 @@ TEST(PdfSheetPainter, CellsPrintAsTheGridShowsThem) {
     });
     put(sheet, 1, 0, QStringLiteral("0.5"), [](CellFormat& f) { f.numberFormatId = 9; });
     put(sheet, 1, 1, QStringLiteral("12"));
+    put(sheet, 2, 1, QStringLiteral("-7"), [](CellFormat& f) { f.numberFormat = QStringLiteral("0;[Red]0"); });
     put(sheet, 1, 2, QStringLiteral("r"), [](CellFormat& f) {
         f.alignment = CellAlignment::Right;
         f.fontSize = -3;
@@ -430,6 +431,7 @@ TEST(PdfSheetPainter, CellsPrintAsTheGridShowsThem) {
     EXPECT_EQ(style("b"), (PdfTextStyle{12, 700, false, 0xFF000000})); // bold italic prints bold
     EXPECT_EQ(style("i"), (PdfTextStyle{409, 400, true, 0xFF00FF00}));
     EXPECT_EQ(style("r").size, 1);
+    EXPECT_EQ(style("7").color, 0xFFFF0000u); // the number format's section colour
     EXPECT_EQ(style("#FF0000").size, CellFormat::standardFontSize);
 
     const auto align = [&](const QString& text) {

@@ -148,6 +148,29 @@ TEST(GridPainter, SelectionHidesFillsButKeepsConditionalFontColour) {
     EXPECT_TRUE(blueInk);
 }
 
+// A number format's section colour draws the number in it.
+TEST(GridPainter, NumberFormatColourDrawsTheNumber) {
+    const auto redInk = [](const QImage& image) {
+        for (int x = kB2Inside.left(); x <= kB2Inside.right(); ++x)
+            for (int y = kB2Inside.top(); y <= kB2Inside.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 120 && c.blue() < 120)
+                    return true;
+            }
+        return false;
+    };
+    Picture pic;
+    pic.cell(1, 1).setNumber(-7);
+    pic.cell(1, 1).setFormat([] {
+        CellFormat f;
+        f.numberFormat = QStringLiteral("0;[Red]0");
+        return f;
+    }());
+    EXPECT_TRUE(redInk(pic.render()));
+    pic.cell(1, 1).setNumber(7);
+    EXPECT_FALSE(redInk(pic.render()));
+}
+
 // True when every pixel of `area` is `color`.
 bool allOf(const QImage& image, const QRect& area, const QColor& color) {
     for (int x = area.left(); x <= area.right(); ++x)
