@@ -38,6 +38,7 @@ inline constexpr FormatCodeCase kFormatCodeCases[] = {
     // Fractions: improper without a whole part, and fixed denominators.
     {"2.5", "?/?", "5/2"},
     {"1.3", "# ?/8", "1 2/8"},
+    {"1.97", "# ?/8", "2"},
     {"0.3", "?/10", "3/10"},
     // Any date or time code.
     {"45000.5", "m/d", "3/15"},

@@ -727,12 +727,19 @@ std::optional<QString> formatFraction(double magnitude, const Section& s, const 
         return std::nullopt;
     const double whole = s.hasWhole ? std::trunc(magnitude) : 0;
     const double fraction = magnitude - whole;
-    const qint64 wholeDigits = qint64(whole);
+    qint64 wholeDigits = qint64(whole);
     qint64 numerator = 0;
     qint64 denominator = 1;
+    bool wholeAlone = s.hasWhole && fraction == 0;
     if (s.fixedDenominator > 0) {
+        // Eighths of 1.97 are 2: the whole number, with no fraction.
         denominator = s.fixedDenominator;
         numerator = roundedHalfAway(fraction * double(denominator));
+        if (s.hasWhole && numerator == denominator) {
+            ++wholeDigits;
+            numerator = 0;
+        }
+        wholeAlone = s.hasWhole && numerator == 0;
     } else if (fraction != 0) {
         double bestError = s.hasWhole ? fraction : std::fabs(fraction - double(roundedHalfAway(fraction)));
         numerator = s.hasWhole ? 0 : roundedHalfAway(fraction);
@@ -749,7 +756,6 @@ std::optional<QString> formatFraction(double magnitude, const Section& s, const 
     nonZero = wholeDigits != 0 || numerator != 0;
     QString out;
     appendPlain(out, s, 0, s.numberStart, marks);
-    const bool wholeAlone = s.hasWhole && fraction == 0 && s.fixedDenominator == 0;
     if (wholeAlone || wholeDigits != 0)
         out += QString::number(wholeDigits);
     if (!wholeAlone) {
