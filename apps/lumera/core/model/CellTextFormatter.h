@@ -14,7 +14,8 @@ class Cell;
 // negative and zero values, or chosen by their conditions, and a fourth, or a
 // last one holding "@", for texts), read by NumberFormatTokens and shown as
 // other spreadsheet programs show it. A section chosen for negative numbers
-// writes its own sign; other sections get a minus before all they show.
+// writes its own sign; under other sections a negative number's digits get a
+// minus before all the section shows.
 // Only a text that reads as a number is formatted as a number; any case that
 // cannot be formatted is shown unchanged. A format rounds halves away from zero
 // on the number's decimal value; a number without a format shows at most 15
