@@ -1346,7 +1346,9 @@ private:
         }
         if (const auto f = a[A::Formula]) {
             std::string_view formula = *f;
-            for (std::string_view prefix : {"of:=", "of:", "="}) {
+            // Older files name their formulas' syntax "oooc": its references
+            // are written as OpenFormula's.
+            for (std::string_view prefix : {"of:=", "of:", "oooc:=", "oooc:", "="}) {
                 if (formula.starts_with(prefix)) {
                     formula.remove_prefix(prefix.size());
                     break;
@@ -1893,15 +1895,19 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     // The parts stream through the parser: no copy of them is held.
     ContentHandler handler;
     handler.textLimit = ImportLimits::maxTextChars(data.size());
-    // styles.xml first: the number styles of named cell styles. A fault there
-    // loses only those styles.
+    // styles.xml first: the number styles of named cell styles. A damaged
+    // one is named: the content read without it would look like another workbook.
     if (archive.value()->hasPart(QStringLiteral("styles.xml"))) {
         XmlEventReader styles(handler);
         handler.reader = &styles;
-        archive.value()->readPart(QStringLiteral("styles.xml"),
-                                  [&](const char* data, qsizetype size) { return styles.feed(data, size); });
+        const auto readFailure = archive.value()->readPart(
+            QStringLiteral("styles.xml"), [&](const char* data, qsizetype size) { return styles.feed(data, size); });
         if (!handler.failure.isEmpty())
             return FileError::reader(handler.failure);
+        if (readFailure)
+            return FileError::reader(QStringLiteral("The styles part is damaged: ") + readFailure->description());
+        if (styles.failed() || !styles.finish())
+            return FileError::reader(QStringLiteral("The styles part is damaged: ") + styles.errorMessage());
         handler.sheets.clear();
         handler.names.clear();
     }
@@ -1950,8 +1956,11 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
         SettingsHandler settings;
         XmlEventReader settingsXml(settings);
-        archive.value()->readPart(QStringLiteral("settings.xml"),
-                                  [&](const char* data, qsizetype size) { return settingsXml.feed(data, size); });
+        // Damaged settings are named; settings that are merely not well formed lose only the panes.
+        if (const auto damaged = archive.value()->readPart(
+                QStringLiteral("settings.xml"),
+                [&](const char* data, qsizetype size) { return settingsXml.feed(data, size) || true; }))
+            return FileError::reader(QStringLiteral("The settings part is damaged: ") + damaged->description());
         for (Sheet& sheet : handler.sheets) {
             if (const auto it = settings.panes.constFind(sheet.name); it != settings.panes.constEnd()) {
                 sheet.frozenRows = it->rows;

@@ -4,6 +4,7 @@
 #include "io/ODSReader.h"
 #include "io/ODSWriter.h"
 #include "formatkit/OOXMLArchiveWriter.h"
+#include "support/PackageDamage.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +156,98 @@ TEST(OdsFromOtherPrograms, StyledRunsAfterPlainOnesKeepTheirPlace) {
         EXPECT_EQ(s.cellAt(0, c).format().fillColor.has_value(), c == 3 || c == 4) << c;
     for (int r = 1; r < 6; ++r)
         EXPECT_EQ(s.cellAt(r, 0).format().fillColor.has_value(), r == 4) << r;
+}
+
+// Older files write their formulas "oooc:=" with the same bracketed
+// references; a save writes the formula, never the prefix.
+TEST(OdsFromOtherPrograms, OlderFormulaSyntaxReadsAsTheFormula) {
+    for (const QByteArray prefix : {"of:=", "oooc:="}) {
+        SCOPED_TRACE(prefix.constData());
+        const LumeraDocument doc = open(odsPackage(
+            {}, R"(<table:table table:name="T"><table:table-row>)" + floatCell(2) + floatCell(3) +
+                    R"(<table:table-cell table:formula=")" + prefix +
+                    R"~(SUM([.A1:.B1])" office:value-type="float" office:value="5"><text:p>5</text:p>)~"
+                    "</table:table-cell></table:table-row></table:table>"));
+        ASSERT_EQ(doc.sheets.size(), 1);
+        EXPECT_EQ(doc.sheets[0].cellAt(0, 2).formula(), "SUM(A1:B1)");
+        const Result<QByteArray> xlsx = DocumentIO::save(doc, DocumentType::Xlsx);
+        ASSERT_TRUE(xlsx);
+        const LumeraDocument back = open(xlsx.value(), QStringLiteral("back.xlsx"));
+        ASSERT_EQ(back.sheets.size(), 1);
+        EXPECT_EQ(back.sheets[0].cellAt(0, 2).formula(), "SUM(A1:B1)");
+    }
+}
+
+// A number element without a count of decimals is the general format, read
+// as no format and so written as none; a style of text alone is a section.
+TEST(OdsFromOtherPrograms, NumberStylesOfGeneralAndOfTextAlone) {
+    const QByteArray styles =
+        R"(<number:number-style style:name="N0"><number:number number:min-integer-digits="1"/></number:number-style>)"
+        R"(<number:number-style style:name="N1"><number:number number:decimal-places="0")"
+        R"( number:min-integer-digits="1"/></number:number-style>)"
+        R"(<number:number-style style:name="N2P0"><number:number number:decimal-places="2")"
+        R"( number:min-decimal-places="2" number:min-integer-digits="1"/></number:number-style>)"
+        R"(<number:number-style style:name="N2P1"><number:text>-</number:text><number:number number:decimal-places="2")"
+        R"( number:min-decimal-places="2" number:min-integer-digits="1"/></number:number-style>)"
+        R"(<number:number-style style:name="N2"><number:text>zero</number:text>)"
+        R"(<style:map style:condition="value()&gt;0" style:apply-style-name="N2P0"/>)"
+        R"(<style:map style:condition="value()&lt;0" style:apply-style-name="N2P1"/></number:number-style>)"
+        R"(<style:style style:name="ce0" style:family="table-cell" style:data-style-name="N0"/>)"
+        R"(<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>)"
+        R"(<style:style style:name="ce2" style:family="table-cell" style:data-style-name="N2"/>)";
+    const LumeraDocument doc = open(odsPackage(
+        styles, R"(<table:table table:name="T"><table:table-row>)" + floatCell(0.3, R"( table:style-name="ce0")") +
+                    floatCell(266.4, R"( table:style-name="ce1")") + floatCell(0, R"( table:style-name="ce2")") +
+                    "</table:table-row></table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_FALSE(s.cellAt(0, 0).format().numberFormat.has_value());
+    EXPECT_EQ(s.cellAt(0, 1).format().numberFormat.value_or(""), "0");
+    EXPECT_EQ(s.cellAt(0, 2).format().numberFormat.value_or(""), "0.00;-0.00;\"zero\"");
+
+    const Result<QByteArray> saved = DocumentIO::save(doc, DocumentType::Ods);
+    ASSERT_TRUE(saved);
+    const LumeraDocument back = open(saved.value());
+    ASSERT_EQ(back.sheets.size(), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(back.sheets[0].cellAt(0, c).format().numberFormat, s.cellAt(0, c).format().numberFormat) << c;
+}
+
+// A damaged styles part fails the open naming it: read past, the content
+// would open as an empty workbook (or another one) reporting success.
+TEST(OdsFromOtherPrograms, DamagedStylesAreNamedNotSkipped) {
+    const QByteArray content = QByteArray(kContentStart) +
+                               "<office:body><office:spreadsheet><table:table table:name=\"Data\"><table:table-row>" +
+                               floatCell(1) + "</table:table-row></table:table></office:spreadsheet></office:body>"
+                               "</office:document-content>";
+    const QByteArray styles =
+        R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"><office:styles>)"
+        R"(<number:number-style style:name="N2"><number:number number:decimal-places="2"/></number:number-style>)"
+        "</office:styles></office:document-styles>";
+    const auto withStyles = [&](const QByteArray& stylesPart) {
+        return packagedamage::deflatedPackage({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                                               {QStringLiteral("styles.xml"), stylesPart},
+                                               {QStringLiteral("content.xml"), content}});
+    };
+    ASSERT_EQ(open(withStyles(styles)).sheets.value(0).name, "Data");
+
+    const QString damaged = "Could not open this ODS file: The styles part is damaged: ";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"ending inside a number style", withStyles(styles.left(styles.indexOf("<number:number "))),
+         damaged + "XML parse error at line 1, column 270: no element found"},
+        {"a CRC that does not match", packagedamage::withWrongCrc(withStyles(styles), "styles.xml"),
+         damaged + "Damaged entry in archive: styles.xml (CRC error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<LumeraDocument> doc = DocumentIO::open(c.bytes, QStringLiteral("book.ods"), std::nullopt);
+        ASSERT_FALSE(doc);
+        EXPECT_EQ(doc.error().userMessage(), c.message);
+    }
 }
