@@ -304,7 +304,7 @@ void makeSpilled(Cell& cell, const CellValue& content) {
 // import's budget (cells a row at a time: sheets read in parallel share the
 // budget); the failure when a limit is passed.
 std::optional<QString> chargeCells(XlsxImportBudget& budget, qint64 cells) {
-    if (cells > 0 && budget.cellsLeft.fetch_sub(cells) - 1 < 0)
+    if (cells > 0 && budget.cellsLeft.fetch_sub(cells) - cells < 0)
         return QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells);
     return std::nullopt;
 }
