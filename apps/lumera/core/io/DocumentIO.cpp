@@ -146,8 +146,9 @@ FileError xlsxOpenError(const FileError& failure) {
     if (!missingString && contains(d, {"sharedStrings part is damaged: "}))
         return FileError::corrupt(QStringLiteral("Could not open this XLSX file: its shared strings part is damaged (") +
                                   d.mid(d.indexOf(QLatin1String("damaged: ")) + 9) + u')');
-    // A part missing or damaged, named by the reader.
-    if (contains(d, {"is missing from the file", "The workbook part (", "without naming its part"}))
+    // A part missing or damaged (its CRC-32 not matching, its data cut), named.
+    if (contains(d, {"is missing from the file", "The workbook part (", "without naming its part",
+                     "Damaged entry in archive: ", "The styles part ("}))
         return FileError::corrupt(QStringLiteral("Could not open this XLSX file: ") + d);
     if (contains(d, {"ZIP", "archive", "Archive"}))
         return FileError::corrupt(

@@ -253,8 +253,13 @@ Result<LumeraDocument> read(const QByteArray& package) {
     XlsxStyles styles;
     const QString stylesPath = partOfType(workbookRels, workbookPath, QLatin1String("styles"))
                                    .value_or(QStringLiteral("xl/styles.xml"));
+    // Styles that are missing leave the cells plain; damaged ones are named,
+    // as opening without them would lose every cell's look unannounced.
     if (auto stylesXml = archive.readPart(stylesPath))
         styles = XlsxStyles::parse(stylesXml.value());
+    else if (stylesXml.error().kind == FormatKitError::Kind::DamagedEntry)
+        return FileError::reader(QStringLiteral("The styles part (%1) is damaged: ").arg(stylesPath) +
+                                 stylesXml.error().description());
 
     if (!archive.hasPart(workbookPath))
         return missingPart(QStringLiteral("The workbook part (%1)").arg(workbookPath));

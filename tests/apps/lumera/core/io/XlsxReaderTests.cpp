@@ -646,9 +646,15 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
         manyRows += rowXml(r, QStringLiteral("<c r=\"A%1\"><v>%1</v></c>").arg(r));
     const QByteArray wrongCrc = packagedamage::withWrongCrc(sheetWith("<sheetData>" + manyRows + "</sheetData>"),
                                                             "xl/worksheets/sheet1.xml");
+    XlsxFixture styled;
+    styled.styles = "<cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>";
+    styled.sheet("<sheetData/>");
     const Case cases[] = {
         {"not a zip", "hello, world", archiveMessage},
-        {"a large worksheet whose CRC-32 does not match", wrongCrc, archiveMessage},
+        {"a large worksheet whose CRC-32 does not match", wrongCrc,
+         prefix + "Damaged entry in archive: xl/worksheets/sheet1.xml (CRC error)"},
+        {"styles whose CRC-32 does not match", packagedamage::withWrongCrc(styled.build(), "xl/styles.xml"),
+         prefix + "The styles part (xl/styles.xml) is damaged: Damaged entry in archive: xl/styles.xml (CRC error)"},
         {"an undefined entity in the shared strings", undefinedInStrings.build(),
          "The file’s shared strings use an XML entity that is not defined, so the file can’t be opened."},
         {"an undefined entity in a worksheet",
