@@ -67,6 +67,48 @@ void BM_OpenRepeatedEmptyRowsThenValue(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRepeatedEmptyRowsThenValue)->Unit(benchmark::kMillisecond);
 
+// A sheet as LibreOffice saves it: columns with default cell styles (a number
+// format), every row padded to the grid's 1,024 columns and the rows padded to
+// its last row. Opening and saving it costs what its few cells cost.
+void BM_OpenAndSaveStyledColumnsPadding(benchmark::State& state) {
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    QByteArray rows;
+    for (int r = 1; r <= 20; ++r)
+        rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value=")" + QByteArray::number(r) +
+                R"("/><table:table-cell table:number-columns-repeated="1023"/></table:table-row>)";
+    writer.addXMLPart(
+        QStringLiteral("content.xml"),
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+        R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"><office:automatic-styles>)"
+        R"(<number:number-style style:name="N2"><number:number number:decimal-places="2"/></number:number-style>)"
+        R"(<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N2"/>)"
+        R"(</office:automatic-styles><office:body><office:spreadsheet><table:table table:name="T">)"
+        R"(<table:table-column table:number-columns-repeated="1024" table:default-cell-style-name="ce1"/>)" +
+            rows +
+            R"(<table:table-row table:number-rows-repeated="1048555"><table:table-cell table:number-columns-repeated="1024"/>)"
+            R"(</table:table-row><table:table-row><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
+            "</table:table></office:spreadsheet></office:body></office:document-content>");
+    const QByteArray package = writer.writeToData().take();
+    for (auto _ : state) {
+        Result<QList<Sheet>> sheets = ODSReader(package).parse();
+        if (!sheets) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        const Result<QByteArray> saved = ODSWriter::write(sheets.value());
+        if (!saved) {
+            state.SkipWithError("save failed");
+            return;
+        }
+        state.counters["saved_KB"] = double(saved.value().size()) / 1e3;
+        benchmark::DoNotOptimize(saved);
+    }
+}
+BENCHMARK(BM_OpenAndSaveStyledColumnsPadding)->Unit(benchmark::kMillisecond);
+
 // 100,000 cells: 10,000 rows of numbers, texts and formulas over 10 columns.
 Sheet hundredThousandCells() {
     Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Data"), 10000, 10);

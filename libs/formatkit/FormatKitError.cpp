@@ -14,6 +14,8 @@ QString FormatKitError::description() const {
         return QStringLiteral("Archive entry too large to read: ") + detail;
     case Kind::WriteFailed:
         return QStringLiteral("The archive could not be written: ") + detail;
+    case Kind::FileUnreadable:
+        return QStringLiteral("The file could not be read: ") + detail;
     }
     return {};
 }

@@ -15,6 +15,7 @@ struct FormatKitError {
         DamagedEntry,          // detail: path and reason (CRC mismatch, bad data, method)
         EntryTooLarge,         // detail: the path; inflates beyond the layer's limit
         WriteFailed,           // detail: the reason
+        FileUnreadable,        // detail: the path and why it cannot be read
     };
     Kind kind = Kind::InvalidArchive;
     QString detail;

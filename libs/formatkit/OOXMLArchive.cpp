@@ -3,6 +3,7 @@
 #include "formatkit/XmlEventReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <zip.h>
@@ -76,12 +77,21 @@ FormatKitResult<std::unique_ptr<OOXMLArchive>> OOXMLArchive::fromData(const QByt
 }
 
 FormatKitResult<std::unique_ptr<OOXMLArchive>> OOXMLArchive::fromFile(const QString& path) {
+    // A path that names no readable file says so, not that the file is no archive.
+    const auto unreadable = [&](const QString& why) {
+        return FormatKitError{FormatKitError::Kind::FileUnreadable, path + QStringLiteral(" (") + why + u')'};
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return unreadable(QStringLiteral("no such file"));
+    if (info.isDir())
+        return unreadable(QStringLiteral("a folder, not a file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return FormatKitError::invalidArchive();
+        return unreadable(file.errorString());
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return FormatKitError::invalidArchive();
+        return unreadable(file.errorString());
     return fromData(data);
 }
 

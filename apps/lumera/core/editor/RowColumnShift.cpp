@@ -402,6 +402,7 @@ void RowColumnShift::applyToRecords(Sheet& sheet) const {
         sheet.rowHeights = movedKeys(sheet.rowHeights);
     } else {
         sheet.columnWidths = movedKeys(sheet.columnWidths);
+        sheet.columnFormats = movedKeys(sheet.columnFormats);
     }
 
     QMap<QString, QString> comments;

@@ -2,6 +2,7 @@
 
 #include "platform/AllocatorTuning.h"
 #include "formatkit/AtomicFile.h"
+#include "formatkit/OOXMLArchive.h"
 #include "io/CsvFormat.h"
 #include "io/OdsProtection.h"
 #include "io/OdsValidations.h"
@@ -24,6 +25,54 @@ const DocumentTypeInfo kTypes[] = {
 constexpr qint64 kMaxFileSize = qint64(4) << 30;
 // Files from this size on leave enough freed memory behind to give back.
 constexpr qint64 kReleaseAfter = qint64(4) << 20;
+
+// What a package holds, told by its parts whatever the file is named: a
+// workbook of either format, another kind of document (`what` says which),
+// or nothing known (not a package, or one no reader knows: the name decides).
+struct PackageKind {
+    std::optional<DocumentType> workbook;
+    QString what; // another kind of document, as the refusal names it
+};
+
+PackageKind packageKind(const QByteArray& bytes) {
+    if (!bytes.startsWith("PK"))
+        return {};
+    auto opened = OOXMLArchive::fromData(bytes);
+    if (!opened)
+        return {};
+    OOXMLArchive& archive = *opened.value();
+    archive.setMaxPartSize(4096);
+    if (auto mimetype = archive.readPart(QStringLiteral("mimetype"))) {
+        const QString type = QString::fromLatin1(mimetype.value().trimmed());
+        if (type.startsWith(u"application/vnd.oasis.opendocument.spreadsheet"))
+            return {DocumentType::Ods, {}};
+        static const std::pair<const char*, const char*> others[] = {
+            {"text", "an OpenDocument text document"},       {"presentation", "an OpenDocument presentation"},
+            {"graphics", "an OpenDocument drawing"},         {"chart", "an OpenDocument chart"},
+            {"formula", "an OpenDocument formula"},          {"image", "an OpenDocument image"},
+        };
+        for (const auto& [kind, what] : others)
+            if (type.startsWith(QLatin1String("application/vnd.oasis.opendocument.") + QLatin1String(kind)))
+                return {std::nullopt, QString::fromLatin1(what)};
+    }
+    // An Office Open XML package names its main part.
+    QString main;
+    for (const OOXMLArchive::Relationship& r : archive.relationships())
+        if (r.type.endsWith(u"/officeDocument"))
+            main = OOXMLArchive::resolveTarget(QString(), r).value_or(QString());
+    const auto under = [&](const char* folder, const char* part) {
+        return main.startsWith(QLatin1String(folder)) || archive.hasPart(QLatin1String(part));
+    };
+    if (under("xl/", "xl/workbook.xml"))
+        return {DocumentType::Xlsx, {}};
+    if (under("word/", "word/document.xml"))
+        return {std::nullopt, QStringLiteral("a word-processing document (DOCX)")};
+    if (under("ppt/", "ppt/presentation.xml"))
+        return {std::nullopt, QStringLiteral("a presentation (PPTX)")};
+    if (archive.hasPart(QStringLiteral("content.xml")) && !archive.hasPart(QStringLiteral("[Content_Types].xml")))
+        return {DocumentType::Ods, {}};
+    return {};
+}
 
 bool contains(const QString& text, std::initializer_list<const char*> words) {
     for (const char* w : words)
@@ -94,9 +143,13 @@ FileError xlsxOpenError(const FileError& failure) {
         if (const qsizetype at = d.indexOf(limit); at >= 0)
             return FileError::corrupt(QStringLiteral("Could not open this XLSX file: ") + d.mid(at));
     const bool missingString = contains(d, {"names shared string", "names a shared string"});
-    if (!missingString && contains(d, {"sharedStrings part is damaged"}))
-        return FileError::corrupt(QStringLiteral(
-            "The file is missing required components (shared strings). It may have been partially saved."));
+    if (!missingString && contains(d, {"sharedStrings part is damaged: "}))
+        return FileError::corrupt(QStringLiteral("Could not open this XLSX file: its shared strings part is damaged (") +
+                                  d.mid(d.indexOf(QLatin1String("damaged: ")) + 9) + u')');
+    // A part missing or damaged (its CRC-32 not matching, its data cut), named.
+    if (contains(d, {"is missing from the file", "The workbook part (", "without naming its part",
+                     "Damaged entry in archive: ", "The styles part ("}))
+        return FileError::corrupt(QStringLiteral("Could not open this XLSX file: ") + d);
     if (contains(d, {"ZIP", "archive", "Archive"}))
         return FileError::corrupt(
             QStringLiteral("The file is not a valid XLSX archive. It may be corrupted or truncated."));
@@ -122,7 +175,20 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
     const QByteArray& bytes = *contents;
     const QString ext = QFileInfo(fileName).suffix().toLower();
 
-    if (contentType == DocumentType::Xlsx || ext == u"xlsx") {
+    // A workbook package is read by what it holds, whatever its name says;
+    // another kind of document is refused, saying what it is.
+    std::optional<DocumentType> held;
+    if (contentType == DocumentType::Xlsx || contentType == DocumentType::Ods || ext == u"xlsx" || ext == u"ods") {
+        const PackageKind kind = packageKind(bytes);
+        if (!kind.what.isEmpty())
+            return FileError::corrupt(
+                QStringLiteral("This file is %1, not a workbook, so it can’t be opened.").arg(kind.what));
+        held = kind.workbook;
+    }
+    const bool xlsx = held ? held == DocumentType::Xlsx : contentType == DocumentType::Xlsx || ext == u"xlsx";
+    const bool ods = held ? held == DocumentType::Ods : contentType == DocumentType::Ods || ext == u"ods";
+
+    if (xlsx) {
         if (!codecs.readXlsx)
             return FileError::corrupt();
         Result<LumeraDocument> doc = codecs.readXlsx(bytes);
@@ -131,9 +197,9 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
         doc.value().changeCount = 0;
         return doc;
     }
-    if (contentType == DocumentType::Csv || ext == u"csv")
+    if (!held && (contentType == DocumentType::Csv || ext == u"csv"))
         return CsvFormat::read(bytes);
-    if (contentType == DocumentType::Ods || ext == u"ods") {
+    if (ods) {
         if (!codecs.readOds)
             return FileError::corrupt();
         Result<LumeraDocument> doc = codecs.readOds(bytes);

@@ -1052,13 +1052,20 @@ private:
         // Trailing empty cells: every cell of a styled run, so borders and
         // fills on empty cells stay; one copy of a plain run, or of a styled
         // one that runs to the sheet's last column (the look of the rest of
-        // the row, which the grid does not hold cell by cell).
-        for (const CellRun& run : std::as_const(m_pendingCells)) {
+        // the row, which the grid does not hold cell by cell). A plain run
+        // before a styled one keeps its width.
+        qsizetype lastStyled = -1;
+        for (qsizetype i = 0; i < m_pendingCells.size(); ++i)
+            if (styled(m_pendingCells[i].cell))
+                lastStyled = i;
+        for (qsizetype i = 0; i < m_pendingCells.size(); ++i) {
+            const CellRun& run = m_pendingCells[i];
             const qint64 start = m_row.size();
             if (run.count <= 0 || start >= kMaxColumns)
                 continue;
-            const qint64 copies = styled(run.cell) && start + run.count < kMaxColumns ? run.count : 1;
-            appendEmpty(run.cell, copies);
+            const qint64 end = start + run.count;
+            const bool every = i < lastStyled || (styled(run.cell) && !reachesRowEnd(end, i == lastStyled));
+            appendEmpty(run.cell, every ? std::min(run.count, kMaxColumns - start) : 1);
         }
         m_pendingCells.clear();
         ParsedRow row{std::exchange(m_row, CellRow()), m_rowRepeat, m_rowContentCells, m_rowStyledCells,
@@ -1175,11 +1182,17 @@ private:
         m_inTable = false;
         // Trailing empty rows: every row of a run with styled cells, unless it
         // runs to the sheet's last row (the look of the rest of the sheet);
-        // one copy of any other run.
-        for (const RowRun& run : std::as_const(m_pendingRows)) {
+        // one copy of any other run after the last styled one.
+        qsizetype lastStyled = -1;
+        for (qsizetype i = 0; i < m_pendingRows.size(); ++i)
+            if (m_pendingRows[i].styledCells > 0)
+                lastStyled = i;
+        for (qsizetype i = 0; i < m_pendingRows.size(); ++i) {
+            const RowRun& run = m_pendingRows[i];
             if (run.count <= 0 || m_placedRows >= kMaxRows)
                 continue;
-            const bool every = run.styledCells > 0 && m_placedRows + run.count < kMaxRows;
+            const bool every = i < lastStyled || (run.styledCells > 0 &&
+                                                  !reachesTableEnd(m_placedRows + run.count, i == lastStyled));
             if (every && !charge(run.styledCells * run.count))
                 return;
             placeRows(run.cells, every ? run.count : 1);
@@ -1206,6 +1219,9 @@ private:
         for (const ColumnRun& run : std::as_const(m_columnRuns))
             for (qint64 c = run.start; c < std::min(run.start + run.count, columns); ++c)
                 sheet.columnWidths.insert(int(c), run.width);
+        for (const ColumnFormat& run : std::as_const(m_columnFormats))
+            for (qint64 c = run.start; c < std::min(run.start + run.count, columns); ++c)
+                sheet.columnFormats.insert(int(c), *run.format);
         sheet.mergedRegions = m_merges;
         sheet.cellComments = m_comments;
         sheet.isHidden = m_tableHidden;
@@ -1226,6 +1242,17 @@ private:
     }
 
     static bool styled(const Cell& cell) { return cell.formatPointer() != CellFormat::defaultFormat(); }
+
+    // Where a run of empty cells ending at `end` reaches the end of the row:
+    // the grid's last column, or, for the row's last run, the last column of
+    // the smaller grids other programs write (256 or 1,024 columns).
+    static bool reachesRowEnd(qint64 end, bool last) {
+        return end >= kMaxColumns || (last && (end == 256 || end == 1024));
+    }
+
+    // The same for a run of empty rows: the grid's last row, or, for the
+    // table's last run, the last row of a grid of 65,536.
+    static bool reachesTableEnd(qint64 end, bool last) { return end >= kMaxRows || (last && end == 65536); }
 
     // Appends `count` copies of an empty cell to the row being read.
     void appendEmpty(const Cell& cell, qint64 count) {
@@ -1319,7 +1346,9 @@ private:
         }
         if (const auto f = a[A::Formula]) {
             std::string_view formula = *f;
-            for (std::string_view prefix : {"of:=", "of:", "="}) {
+            // Older files name their formulas' syntax "oooc": its references
+            // are written as OpenFormula's.
+            for (std::string_view prefix : {"of:=", "of:", "oooc:=", "oooc:", "="}) {
                 if (formula.starts_with(prefix)) {
                     formula.remove_prefix(prefix.size());
                     break;
@@ -1334,13 +1363,12 @@ private:
             if (matrixColumns > 1 || matrixRows > 1)
                 m_rowMatrices.append({m_cellPosition, matrixRows, matrixColumns});
         }
+        m_cellOwnStyle = bool(a[A::StyleName]);
         if (const auto style = a[A::StyleName]) {
             if (const CellFormat* format = cellFormatNamed(*style))
                 m_cell.setFormatPointer(format);
         } else {
-            for (const ColumnFormat& column : std::as_const(m_columnFormats))
-                if (m_cellPosition >= column.start && m_cellPosition < column.start + column.count)
-                    m_cell.setFormatPointer(column.format);
+            m_cell.setFormatPointer(columnFormat(m_cellPosition));
         }
         // A date or time whose style shows no date still shows as one.
         if (m_defaultFormatId != 0 && !OdsNumberStyle::isDateCode(m_cell.format().numberFormat.value_or(QString())) &&
@@ -1438,8 +1466,7 @@ private:
         const bool content = !m_cell.content().isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges ||
                              m_cell.isSpillResult();
         if (!content) {
-            m_pendingCells.append({m_cell, m_cellRepeat});
-            m_cellPosition += m_cellRepeat;
+            pendEmptyCells();
             return;
         }
         if (m_cellRepeat == 0)
@@ -1461,6 +1488,45 @@ private:
         }
         m_rowContentCells += count;
         m_cellPosition = start + count;
+    }
+
+    // The format the cells of column `col` take that name no style of their own.
+    const CellFormat* columnFormat(qint64 col) const {
+        for (const ColumnFormat& column : m_columnFormats)
+            if (col >= column.start && col < column.start + column.count)
+                return column.format;
+        return CellFormat::defaultFormat();
+    }
+
+    // One past the last column from `col` on whose cells take the same column format.
+    qint64 columnFormatEnd(qint64 col) const {
+        qint64 end = kMaxColumns;
+        for (const ColumnFormat& column : m_columnFormats) {
+            if (col >= column.start && col < column.start + column.count)
+                return column.start + column.count;
+            if (column.start > col)
+                end = std::min(end, column.start);
+        }
+        return end;
+    }
+
+    // Empty cells wait until the row tells whether content follows them. Where
+    // a run of them has the look of the columns it crosses, that look is the
+    // columns' (kept with the sheet), not its cells': they are plain cells
+    // here, so that a padding run to the sheet's end costs nothing.
+    void pendEmptyCells() {
+        const CellFormat* own = m_cellOwnStyle ? m_cell.formatPointer() : nullptr;
+        qint64 position = m_cellPosition;
+        const qint64 end = std::min<qint64>(m_cellPosition + m_cellRepeat, kMaxColumns);
+        while (position < end) {
+            const qint64 next = std::min(end, columnFormatEnd(position));
+            const CellFormat* column = columnFormat(position);
+            Cell cell = m_cell;
+            cell.setFormatPointer(!own || own == column ? CellFormat::defaultFormat() : own);
+            m_pendingCells.append({cell, next - position});
+            position = next;
+        }
+        m_cellPosition += m_cellRepeat;
     }
 
     int m_ignoreDepth = 0;
@@ -1558,6 +1624,7 @@ private:
     bool m_hasAnnotation = false;
     Cell m_cell;
     qint64 m_cellRepeat = 1;
+    bool m_cellOwnStyle = false; // the cell names a style (else it takes its column's)
     QString m_cellValidation;
     qint64 m_colSpan = 1;
     qint64 m_rowSpan = 1;
@@ -1828,15 +1895,19 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     // The parts stream through the parser: no copy of them is held.
     ContentHandler handler;
     handler.textLimit = ImportLimits::maxTextChars(data.size());
-    // styles.xml first: the number styles of named cell styles. A fault there
-    // loses only those styles.
+    // styles.xml first: the number styles of named cell styles. A damaged
+    // one is named: the content read without it would look like another workbook.
     if (archive.value()->hasPart(QStringLiteral("styles.xml"))) {
         XmlEventReader styles(handler);
         handler.reader = &styles;
-        archive.value()->readPart(QStringLiteral("styles.xml"),
-                                  [&](const char* data, qsizetype size) { return styles.feed(data, size); });
+        const auto readFailure = archive.value()->readPart(
+            QStringLiteral("styles.xml"), [&](const char* data, qsizetype size) { return styles.feed(data, size); });
         if (!handler.failure.isEmpty())
             return FileError::reader(handler.failure);
+        if (readFailure)
+            return FileError::reader(QStringLiteral("The styles part is damaged: ") + readFailure->description());
+        if (styles.failed() || !styles.finish())
+            return FileError::reader(QStringLiteral("The styles part is damaged: ") + styles.errorMessage());
         handler.sheets.clear();
         handler.names.clear();
     }
@@ -1885,8 +1956,11 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
         SettingsHandler settings;
         XmlEventReader settingsXml(settings);
-        archive.value()->readPart(QStringLiteral("settings.xml"),
-                                  [&](const char* data, qsizetype size) { return settingsXml.feed(data, size); });
+        // Damaged settings are named; settings that are merely not well formed lose only the panes.
+        if (const auto damaged = archive.value()->readPart(
+                QStringLiteral("settings.xml"),
+                [&](const char* data, qsizetype size) { return settingsXml.feed(data, size) || true; }))
+            return FileError::reader(QStringLiteral("The settings part is damaged: ") + damaged->description());
         for (Sheet& sheet : handler.sheets) {
             if (const auto it = settings.panes.constFind(sheet.name); it != settings.panes.constEnd()) {
                 sheet.frozenRows = it->rows;

@@ -382,6 +382,9 @@ private:
         }
         for (qsizetype i = 0; i < sheets.size(); ++i) {
             const Sheet& sheet = sheets[i];
+            for (auto it = sheet.columnFormats.cbegin(); it != sheet.columnFormats.cend(); ++it)
+                if (it.key() >= 0 && it.key() < plans[i].columns)
+                    styleIndex(CellFormat::intern(it.value()));
             for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it) {
                 if (it.key() < 0 || it.key() >= plans[i].columns)
                     continue;
@@ -557,15 +560,23 @@ private:
             out += OdsProtection::optionsElement(sheet.protectionOptions);
         // Columns, and below them runs of blank rows and cells, are written
         // once with a repeat count: a sheet whose far corner is used stays small.
+        // A column's own look is its default cell style: its empty cells take it.
+        QList<int> columnCellStyles(plan.columns, 0);
+        for (auto it = sheet.columnFormats.cbegin(); it != sheet.columnFormats.cend(); ++it)
+            if (it.key() >= 0 && it.key() < plan.columns)
+                columnCellStyles[it.key()] = styleIndex(CellFormat::intern(it.value()));
         for (int c = 0; c < plan.columns;) {
             const int style = columnStyle(sheet, c);
             int next = c + 1;
-            while (next < plan.columns && columnStyle(sheet, next) == style)
+            while (next < plan.columns && columnStyle(sheet, next) == style &&
+                   columnCellStyles[next] == columnCellStyles[c])
                 ++next;
             out += "<table:table-column";
             if (style > 0)
                 out += R"( table:style-name="co)" + QByteArray::number(style) + '"';
             appendRepeat(out, "table:number-columns-repeated", next - c);
+            if (columnCellStyles[c] > 0)
+                out += R"( table:default-cell-style-name="ce)" + QByteArray::number(columnCellStyles[c]) + '"';
             out += "/>";
             c = next;
         }
@@ -678,7 +689,7 @@ private:
                 }
                 writeCell(out, cell, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
                           comment != plan.comments.constEnd() ? &*comment : nullptr, repeat,
-                          spills.at(r, c), validation);
+                          spills.at(r, c), validation, columnCellStyles[c] > 0);
                 c += repeat;
             }
             out += "</table:table-row>";
@@ -718,7 +729,7 @@ private:
 
     void writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
                    const QString* comment, int repeat = 1, SpillAreas::Area spill = {},
-                   const QString& validation = {}) {
+                   const QString& validation = {}, bool styledColumn = false) {
         const char* element = covered ? "table:covered-table-cell" : "table:table-cell";
         out += '<';
         out += element;
@@ -729,6 +740,8 @@ private:
             out += R"( table:style-name=")" +
                    (validation.isEmpty() ? "ce" + QByteArray::number(style) : validatedStyleName(style, validation)) +
                    '"';
+        else if (styledColumn && !isBlank(cell))
+            out += R"( table:style-name="Default")"; // not its column's look
         if (spans.first > 1 || spans.second > 1) {
             out += R"( table:number-columns-spanned=")" + QByteArray::number(spans.first) +
                    R"(" table:number-rows-spanned=")" + QByteArray::number(spans.second) + '"';

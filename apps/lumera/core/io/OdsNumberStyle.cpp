@@ -2,6 +2,8 @@
 
 #include "formatkit/XmlText.h"
 
+#include <algorithm>
+
 namespace OdsNumberStyle {
 
 namespace {
@@ -260,6 +262,7 @@ std::optional<QString> formatCode(QStringView styleKind, const QList<Part>& part
     bool elapsed = false;
     QString code;
     bool any = false;
+    bool general = false;
     for (const Part& p : parts) {
         const QString& e = p.element;
         if (e == u"time-style" || e == u"date-style") {
@@ -267,6 +270,10 @@ std::optional<QString> formatCode(QStringView styleKind, const QList<Part>& part
         } else if (e == u"text") {
             code += literal(p.text, dateStyle);
         } else if (e == u"number" && !dateStyle) {
+            // Digits without a count of decimals are the general format's.
+            if (!p.attributes.contains(QStringLiteral("decimal-places")) && attribute(p, "grouping") != u"true" &&
+                count(p, "min-integer-digits", 1) <= 1)
+                general = true;
             code += numberDigits(p);
             any = true;
         } else if (e == u"scientific-number" && !dateStyle) {
@@ -307,7 +314,11 @@ std::optional<QString> formatCode(QStringView styleKind, const QList<Part>& part
             code += piece;
         }
     }
-    if (!any || code.isEmpty())
+    // A style of text alone (the zero section of "0;-0;\"zero\"") shows its text.
+    if ((!any && dateStyle) || code.isEmpty())
+        return std::nullopt;
+    // General digits alone are the general format; with other parts they are one digit at least.
+    if (general && (code == u"0" || code == u"#"))
         return std::nullopt;
     return code;
 }
@@ -348,6 +359,9 @@ std::optional<QByteArray> sectionXml(const QString& name, const QString& code) {
         element = "number:text-style";
     else if (digits)
         element = percent ? "number:percentage-style" : currency ? "number:currency-style" : "number:number-style";
+    else if (!tokens.isEmpty() &&
+             std::all_of(tokens.cbegin(), tokens.cend(), [](const Token& t) { return t.kind == TokenKind::Literal; }))
+        element = "number:number-style"; // text alone, as a zero section shows
     if (!element)
         return std::nullopt;
 

@@ -207,9 +207,13 @@ std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sh
     return range;
 }
 
-FileError missingSheetPart() {
-    return FileError::reader(
-        QStringLiteral("The workbook lists a sheet whose part is missing from the archive."));
+// `what`, a part the workbook needs, is not in the file.
+FileError missingPart(const QString& what) {
+    return FileError::reader(what + QStringLiteral(" is missing from the file."));
+}
+
+FileError missingSheetPart(const QString& sheet, const QString& path) {
+    return missingPart(QStringLiteral("The part of sheet “%1” (%2)").arg(sheet, path));
 }
 
 } // namespace
@@ -249,18 +253,30 @@ Result<LumeraDocument> read(const QByteArray& package) {
     XlsxStyles styles;
     const QString stylesPath = partOfType(workbookRels, workbookPath, QLatin1String("styles"))
                                    .value_or(QStringLiteral("xl/styles.xml"));
+    // Styles that are missing leave the cells plain; damaged ones are named,
+    // as opening without them would lose every cell's look unannounced.
     if (auto stylesXml = archive.readPart(stylesPath))
         styles = XlsxStyles::parse(stylesXml.value());
+    else if (stylesXml.error().kind == FormatKitError::Kind::DamagedEntry)
+        return FileError::reader(QStringLiteral("The styles part (%1) is damaged: ").arg(stylesPath) +
+                                 stylesXml.error().description());
 
+    if (!archive.hasPart(workbookPath))
+        return missingPart(QStringLiteral("The workbook part (%1)").arg(workbookPath));
+    const QString damagedWorkbook = QStringLiteral("The workbook part (%1) is damaged: ").arg(workbookPath);
     auto workbookXml = archive.readPart(workbookPath);
     if (!workbookXml)
-        return FileError::reader(workbookXml.error().description());
+        return FileError::reader((workbookXml.error().kind == FormatKitError::Kind::EntryTooLarge ? QString()
+                                                                                                  : damagedWorkbook) +
+                                 workbookXml.error().description());
     WorkbookHandler workbook;
     {
         XmlEventReader reader(workbook);
         if (!reader.parse(workbookXml.value()))
-            return FileError::reader(reader.errorMessage());
+            return FileError::reader(damagedWorkbook + reader.errorMessage());
     }
+    if (workbook.sheets.isEmpty())
+        return FileError::reader(QStringLiteral("The workbook part (%1) lists no sheets.").arg(workbookPath));
 
     if (workbook.sheets.size() > ImportLimits::kMaxSheets)
         return FileError::reader(ImportLimits::tooManySheets());
@@ -278,12 +294,13 @@ Result<LumeraDocument> read(const QByteArray& package) {
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
         const auto rel = workbookRels.constFind(workbook.sheets[i].relationshipId);
         if (rel == workbookRels.cend())
-            return missingSheetPart();
+            return FileError::reader(QStringLiteral("The workbook lists sheet “%1” without naming its part.")
+                                         .arg(workbook.sheets[i].name));
         if (!typeIs(*rel, QLatin1String("worksheet")))
             continue;
         const auto path = OOXMLArchive::resolveTarget(workbookPath, *rel);
         if (!path || !archive.hasPart(*path))
-            return missingSheetPart();
+            return missingSheetPart(workbook.sheets[i].name, path.value_or(rel->target));
         jobs.push_back(SheetJob{*path, i, 0, {}, {}, {}});
     }
 

@@ -304,7 +304,7 @@ void makeSpilled(Cell& cell, const CellValue& content) {
 // import's budget (cells a row at a time: sheets read in parallel share the
 // budget); the failure when a limit is passed.
 std::optional<QString> chargeCells(XlsxImportBudget& budget, qint64 cells) {
-    if (cells > 0 && budget.cellsLeft.fetch_sub(cells) - 1 < 0)
+    if (cells > 0 && budget.cellsLeft.fetch_sub(cells) - cells < 0)
         return QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells);
     return std::nullopt;
 }
@@ -1233,6 +1233,9 @@ public:
         sheet.frozenRows = frozenRows;
         sheet.frozenColumns = frozenColumns;
         sheet.columnWidths = columnWidths();
+        for (const ColumnStyle& run : m_columnStyles)
+            for (int c = run.first; c < qMin(run.end, sheet.columnCount()); ++c)
+                sheet.columnFormats.insert(c, *run.format);
         sheet.rowHeights = rowHeights;
         sheet.mergedRegions = merges;
         sheet.dataValidations = validations;
@@ -1303,6 +1306,7 @@ private:
     }
 
     void readColumn(const XmlEventReader::Attributes& a) {
+        readColumnStyle(a);
         if (!XlsxXml::isTrue(a.valueOr("customWidth", "")))
             return;
         const auto min = XlsxXml::wholeNumber(a.valueOr("min", ""));
@@ -1313,6 +1317,18 @@ private:
         const qint64 last = qMin<qint64>(*max, kMaxColumns);
         for (qint64 c = *min; c <= last; ++c)
             m_widths[size_t(c - 1)] = *width;
+    }
+
+    // A column's style: the look of its cells that hold none of their own.
+    void readColumnStyle(const XmlEventReader::Attributes& a) {
+        const auto style = XlsxXml::wholeNumber(a.valueOr("style", ""));
+        const auto min = XlsxXml::wholeNumber(a.valueOr("min", ""));
+        const auto max = XlsxXml::wholeNumber(a.valueOr("max", ""));
+        if (!style || !min || !max || *max < *min || *min < 1 || *min > kMaxColumns)
+            return;
+        const CellFormat* format = m_styles.format(*style);
+        if (format != CellFormat::defaultFormat())
+            m_columnStyles.append({int(*min - 1), int(qMin<qint64>(*max, kMaxColumns)), format});
     }
 
     void readMerge(const XmlEventReader::Attributes& a) {
@@ -1457,6 +1473,12 @@ private:
     RowPiece* m_piece;
     NodeStack m_stack;
     std::vector<double> m_widths;
+    struct ColumnStyle {
+        int first = 0; // columns first..end-1
+        int end = 0;
+        const CellFormat* format = nullptr;
+    };
+    QList<ColumnStyle> m_columnStyles;
     std::unique_ptr<TextMemory> m_ownMemory;
     TextMemory& m_memory;
 

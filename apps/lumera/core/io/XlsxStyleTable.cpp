@@ -63,6 +63,9 @@ XlsxStyleTable::XlsxStyleTable(const QList<Sheet>& sheets, const QString& defaul
             if (!m_xfOfFormat.contains(f))
                 addFormat(f);
         });
+        for (const CellFormat& column : sheet.columnFormats)
+            if (const CellFormat* f = CellFormat::intern(column); !m_xfOfFormat.contains(f))
+                addFormat(f);
         for (const ConditionalFormatRule& rule : sheet.conditionalFormats) {
             if (!usesFormat(rule.ruleType.kind))
                 continue;

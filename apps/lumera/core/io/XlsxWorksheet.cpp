@@ -62,16 +62,30 @@ void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
 // one by one, and each run between them at the default width, not marked
 // custom (other programs differ in how they read a sheet's default width, but
 // all read a column's).
-void appendColumns(XlsxXmlText& x, const Sheet& sheet) {
+// A column's own look (its cells that hold none of their own) is its style.
+void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles) {
     x.raw("<cols>");
+    const auto styleOf = [&](int c) {
+        const auto it = sheet.columnFormats.constFind(c);
+        return it == sheet.columnFormats.constEnd() ? 0 : styles.xfIndex(CellFormat::intern(*it));
+    };
     int next = 0; // the first column not yet written
     auto defaults = [&](int end) {
-        if (end > next)
+        while (end > next) {
+            // Runs of one style; a sheet without column styles is one run.
+            const int style = styleOf(next);
+            int stop = sheet.columnFormats.isEmpty() ? end : next + 1;
+            while (stop < end && styleOf(stop) == style)
+                ++stop;
             x.raw("<col")
                 .attr("min", next + 1)
-                .attr("max", end)
-                .attrNumber("width", SheetGeometry::kDefaultColumnCharacters)
-                .raw("/>");
+                .attr("max", stop)
+                .attrNumber("width", SheetGeometry::kDefaultColumnCharacters);
+            if (style > 0)
+                x.attr("style", style);
+            x.raw("/>");
+            next = stop;
+        }
     };
     for (auto it = sheet.columnWidths.constBegin(); it != sheet.columnWidths.constEnd(); ++it) {
         if (it.key() < 0 || it.key() >= kMaxColumns || !std::isfinite(it.value()) || it.value() < 0)
@@ -81,8 +95,10 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet) {
             .attr("min", it.key() + 1)
             .attr("max", it.key() + 1)
             .attrNumber("width", qMin(it.value(), kMaxColumnWidth))
-            .attr("customWidth", "1")
-            .raw("/>");
+            .attr("customWidth", "1");
+        if (const int style = styleOf(it.key()))
+            x.attr("style", style);
+        x.raw("/>");
         next = it.key() + 1;
     }
     defaults(kMaxColumns);
@@ -531,7 +547,7 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     if (const int depth = outlineDepth(sheet))
         x.attr("outlineLevelRow", depth);
     x.raw("/>");
-    appendColumns(x, sheet);
+    appendColumns(x, sheet, styles);
     x.raw("<sheetData>");
     const QList<Sheet> alone{sheet};
     const SpillAreas own(alone, 0);

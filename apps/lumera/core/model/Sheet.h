@@ -33,6 +33,9 @@ public:
     int frozenColumns = 0;
     QMap<int, double> columnWidths; // character widths, as in XLSX
     QMap<int, double> rowHeights;   // points
+    // The look of a column's cells that hold none of their own (a file's
+    // column default style), kept to be written back.
+    QMap<int, CellFormat> columnFormats;
     QList<MergedRegion> mergedRegions;
     QList<ConditionalFormatRule> conditionalFormats; // in the order added
     QList<DataValidationRule> dataValidations;

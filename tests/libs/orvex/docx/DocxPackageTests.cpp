@@ -7,6 +7,7 @@
 #include "orvex/docx/RelsXMLParser.h"
 #include "orvex/docx/StylesParser.h"
 #include "orvex/engine/OrvexEngine.h"
+#include "orvex/odt/ODTParser.h"
 #include "orvex/model/DocumentImageStore.h"
 
 #include <QFile>
@@ -349,4 +350,26 @@ TEST(OrvexEngine, OpensByExtension) {
     EXPECT_EQ(errorDescription(engine.exportToPDF(model, "a.pdf")), "PDF export is not yet implemented");
     const EngineError lok{EngineError::Kind::LokNotAvailable, {}};
     EXPECT_EQ(lok.description(), "LibreOfficeKit is not available");
+}
+
+// A path that names no readable file is answered as such, not as a damaged package.
+TEST(DocxPackage, PathsThatAreNoFileSaySo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {dir.filePath("missing.docx"), "The file could not be read: " + dir.filePath("missing.docx") + " (no such file)"},
+        {dir.path(), "The file could not be read: " + dir.path() + " (a folder, not a file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto docx = DocxParser::parseFile(c.path);
+        ASSERT_FALSE(docx.ok());
+        EXPECT_EQ(docx.errorDescription(), c.message);
+        const auto odt = ODTParser::parseFile(c.path);
+        ASSERT_FALSE(odt.ok());
+        EXPECT_EQ(odt.errorDescription(), c.message);
+    }
 }

@@ -141,6 +141,7 @@ TEST(RowColumnCommands, SheetRecordsAndEditorRecordsMoveAndDeletedOnesGo) {
     s.outlineGroups.append(group);
     s.rowHeights = {{1, 30.0}, {6, 40.0}};
     s.columnWidths = {{2, 12.0}};
+    s.columnFormats.insert(2, CellFormat());
     NamedRange name;
     name.name = QStringLiteral("Block");
     name.sheetName = QStringLiteral("s");
@@ -189,6 +190,7 @@ TEST(RowColumnCommands, SheetRecordsAndEditorRecordsMoveAndDeletedOnesGo) {
     f.commands().insertColumnLeft();
     EXPECT_EQ(f.state().view.hiddenColumns(), QSet<int>{3});
     EXPECT_EQ(f.sheet().columnWidths, (QMap<int, double>{{3, 12.0}}));
+    EXPECT_EQ(f.sheet().columnFormats.keys(), QList<int>{3});
 
     // Undo walks every step back, the editor's own records included.
     while (f.undo.undo()) {

@@ -1,5 +1,6 @@
 #include "io/DocumentIO.h"
 #include "formatkit/OOXMLArchive.h"
+#include "formatkit/OOXMLArchiveWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
 #include "formula/WorkbookCalculator.h"
@@ -360,5 +361,49 @@ TEST(DocumentIO, MoreSheetsThanAWorkbookOpensAreNotSaved) {
         for (const Sheet& sheet : back.value().sheets)
             names.insert(sheet.name.toCaseFolded());
         EXPECT_EQ(names.size(), 10000);
+    }
+}
+
+// A package is read by what it holds, whatever its name says; a document of
+// another kind is refused saying what it is.
+TEST(DocumentIO, PackagesAreReadByWhatTheyHold) {
+    Sheet sheet("S", 10, 5);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("kept"));
+    const LumeraDocument workbook(QList<Sheet>{sheet});
+    const QByteArray xlsx = DocumentIO::save(workbook, DocumentType::Xlsx).value();
+    const QByteArray ods = DocumentIO::save(workbook, DocumentType::Ods).value();
+    for (const auto& [bytes, name] : {std::pair{xlsx, "named.ods"}, std::pair{ods, "named.xlsx"}}) {
+        SCOPED_TRACE(name);
+        const Result<LumeraDocument> doc = DocumentIO::open(bytes, QString::fromLatin1(name), std::nullopt);
+        ASSERT_TRUE(doc) << doc.error().userMessage().toStdString();
+        EXPECT_EQ(doc.value().sheets.value(0).cellAt(0, 0).value(), "kept");
+    }
+
+    const auto packageOf = [](const QList<std::pair<QString, QByteArray>>& parts) {
+        OOXMLArchiveWriter w;
+        for (const auto& [path, bytes] : parts)
+            w.addPart(path, bytes);
+        return w.writeToData().take();
+    };
+    const QByteArray docx = packageOf(
+        {{"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                         R"(relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+         {"word/document.xml", "<w:document/>"}});
+    const QByteArray odt = packageOf({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                      {"content.xml", "<office:document-content/>"}});
+    const struct {
+        QByteArray bytes;
+        const char* name;
+        QString message;
+    } refused[] = {
+        {docx, "report.xlsx", "This file is a word-processing document (DOCX), not a workbook, so it can’t be opened."},
+        {odt, "letter.ods", "This file is an OpenDocument text document, not a workbook, so it can’t be opened."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Result<LumeraDocument> doc = DocumentIO::open(c.bytes, QString::fromLatin1(c.name), std::nullopt);
+        ASSERT_FALSE(doc);
+        EXPECT_EQ(doc.error().userMessage(), c.message);
     }
 }

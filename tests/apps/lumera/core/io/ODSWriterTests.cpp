@@ -545,9 +545,11 @@ TEST(ODSWriter, ValidationsComeBack) {
 // Codes of several sections are styles mapped by the value's sign, their
 // colours as text colours, and read back whole.
 TEST(ODSWriter, SectionedNumberFormatsComeBack) {
-    const char* codes[] = {"#,##0.00;[Red]-#,##0.00", "0.0;(0.0);0", "[$€] #,##0.00;[Blue]-[$€] #,##0.00", "0.00%"};
+    const char* codes[] = {"#,##0.00;[Red]-#,##0.00", "0.0;(0.0);0", "[$€] #,##0.00;[Blue]-[$€] #,##0.00", "0.00%",
+                           "0.00;-0.00;\"zero\""};
+    constexpr int kCodes = int(std::size(codes));
     Sheet s = sheetWith({});
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kCodes; ++c) {
         s.cellPtr(0, c)->setNumber(-1234.5);
         s.cellPtr(0, c)->editFormat([&](CellFormat& f) {
             f.numberFormatId = 164;
@@ -563,7 +565,7 @@ TEST(ODSWriter, SectionedNumberFormatsComeBack) {
     ASSERT_TRUE(back);
     // The code read may quote literals ("-"), so each is compared by what it shows.
     const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kCodes; ++c) {
         const QString read = back.value()[0].cellAt(0, c).format().numberFormat.value_or("");
         SCOPED_TRACE(read.toStdString());
         EXPECT_EQ(read.count(u';'), QString::fromUtf8(codes[c]).count(u';'));

@@ -372,11 +372,9 @@ TEST(XlsxReader, UnnamedSheetsAndEmptyWorkbooks) {
     EXPECT_EQ(doc.sheets[0].name, "Sheet 1");
     EXPECT_EQ(doc.sheets[1].name, "Sheet 2");
 
-    const LumeraDocument none = open(XlsxFixture());
-    ASSERT_EQ(none.sheets.size(), 1);
-    EXPECT_EQ(none.sheets[0].name, "Sheet 1");
-    EXPECT_EQ(none.sheets[0].rowCount(), 500);
-    EXPECT_EQ(none.sheets[0].columnCount(), 26);
+    // A workbook that lists no sheets is no workbook to open (a save would replace it with an empty one).
+    EXPECT_EQ(openMessage(XlsxFixture().build()),
+              "Could not open this XLSX file: The workbook part (xl/workbook.xml) lists no sheets.");
 }
 
 TEST(XlsxReader, DefinedNames) {
@@ -552,6 +550,22 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
                 w.addPart(path, archive->readPart(path).value());
         withoutSheet = w.writeToData().take();
     }
+    // The workbook part missing or cut short.
+    const auto replacingWorkbook = [](const std::optional<QByteArray>& workbook) {
+        XlsxFixture f;
+        f.sheet("<sheetData/>");
+        auto archive = OOXMLArchive::fromData(f.build()).take();
+        OOXMLArchiveWriter w;
+        for (const QString& path : archive->listEntries())
+            if (path != "xl/workbook.xml")
+                w.addPart(path, archive->readPart(path).value());
+            else if (workbook)
+                w.addPart(path, *workbook);
+        return w.writeToData().take();
+    };
+    const QByteArray withoutWorkbook = replacingWorkbook(std::nullopt);
+    const QByteArray cutWorkbook = replacingWorkbook(
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets><sheet name="A" sh)");
     XlsxFixture doctype;
     doctype.sheet({});
     doctype.sheets[0].whole = "<!DOCTYPE w [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
@@ -632,9 +646,15 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
         manyRows += rowXml(r, QStringLiteral("<c r=\"A%1\"><v>%1</v></c>").arg(r));
     const QByteArray wrongCrc = packagedamage::withWrongCrc(sheetWith("<sheetData>" + manyRows + "</sheetData>"),
                                                             "xl/worksheets/sheet1.xml");
+    XlsxFixture styled;
+    styled.styles = "<cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>";
+    styled.sheet("<sheetData/>");
     const Case cases[] = {
         {"not a zip", "hello, world", archiveMessage},
-        {"a large worksheet whose CRC-32 does not match", wrongCrc, archiveMessage},
+        {"a large worksheet whose CRC-32 does not match", wrongCrc,
+         prefix + "Damaged entry in archive: xl/worksheets/sheet1.xml (CRC error)"},
+        {"styles whose CRC-32 does not match", packagedamage::withWrongCrc(styled.build(), "xl/styles.xml"),
+         prefix + "The styles part (xl/styles.xml) is damaged: Damaged entry in archive: xl/styles.xml (CRC error)"},
         {"an undefined entity in the shared strings", undefinedInStrings.build(),
          "The file’s shared strings use an XML entity that is not defined, so the file can’t be opened."},
         {"an undefined entity in a worksheet",
@@ -646,7 +666,12 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
          "The file contains text that is not valid UTF-8, so it can’t be opened."},
         {"truncated", truncated, archiveMessage},
         {"zip bomb", bomb, archiveMessage},
-        {"missing worksheet", withoutSheet, archiveMessage},
+        {"missing worksheet", withoutSheet,
+         prefix + "The part of sheet “Sheet1” (xl/worksheets/sheet1.xml) is missing from the file."},
+        {"missing workbook part", withoutWorkbook,
+         prefix + "The workbook part (xl/workbook.xml) is missing from the file."},
+        {"cut workbook part", cutWorkbook,
+         prefix + "The workbook part (xl/workbook.xml) is damaged: XML parse error at line 1, column 85: unclosed token"},
         {"broken worksheet", sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>"),
          xmlMessage},
         {"doctype", doctype.build(), declarations},
@@ -665,7 +690,8 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
          prefix + "A worksheet names a cell beyond the last column (XFD)."},
         {"too many sheets", manySheets.build(), prefix + "The workbook lists more than 10,000 sheets."},
         {"shared strings", badStrings.build(),
-         "The file is missing required components (shared strings). It may have been partially saved."},
+         prefix + "its shared strings part is damaged (XML parsing failed: XML parse error at line 2, column 89: "
+                  "mismatched tag)"},
         {"a long text in a cell",
          sheetWith("<sheetData>" + rowXml(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c>") +
                    "</sheetData>"),

@@ -98,6 +98,17 @@ TEST(XlsxSheetReader, BudgetsBoundCellsAndGridSlots) {
     EXPECT_EQ(DocumentIO::xlsxOpenError(*failure).userMessage(),
               "Could not open this XLSX file: The workbook holds more than 50,000,000 cells.");
 
+    // A row is charged whole: a budget one cell short of the last row refuses it.
+    XlsxFixture twoRows;
+    twoRows.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
+                  "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>4</v></c></row></sheetData>");
+    auto twoRowsArchive = OOXMLArchive::fromData(twoRows.build()).take();
+    for (const auto& [left, opens] : {std::pair{4, true}, std::pair{3, false}}) {
+        XlsxImportBudget budget;
+        budget.cellsLeft = left;
+        EXPECT_EQ(!XlsxSheetReader(styles, nullptr, budget).read(*twoRowsArchive, path, sheet), opens) << left;
+    }
+
     // Far-apart cells: each row stores up to its last cell, and that is what is charged.
     XlsxImportBudget narrow;
     narrow.slotsLeft = 16384 + 2 + 3 + 100;
