@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+struct CellLook;
 class CellTextFormatter;
 class QPainter;
 
@@ -99,8 +100,8 @@ private:
     void paintPane(QPainter& p, const Frame& f, const Pane& pane);
     void paintCell(QPainter& p, const Frame& f, int col, int row, const QRectF& rect);
     QString shownText(const Frame& f, const Cell& cell) const;
-    void paintText(QPainter& p, const Frame& f, const Cell& cell, int row, const QRectF& rect,
-                   const std::optional<ConditionalStyle>& style);
+    void paintText(QPainter& p, const Frame& f, const Cell& cell, const CellLook& look, int row,
+                   const QRectF& rect);
     void paintOverlays(QPainter& p, const Frame& f);
     void paintColumnHeaders(QPainter& p, const Frame& f, const Pane& pane);
     void paintRowHeaders(QPainter& p, const Frame& f, const Pane& pane);
