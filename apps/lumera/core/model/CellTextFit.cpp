@@ -35,6 +35,19 @@ QString scientificText(double value, int decimals) {
     return mantissa + u'E' + (sign == u'-' ? u'-' : u'+') + exponent.rightJustified(2, u'0');
 }
 
+// The significant digits a form shows: its mantissa's digits from the first
+// that is not zero.
+int significantDigits(const QString& form) {
+    int count = 0;
+    for (QChar c : form) {
+        if (c == u'E')
+            break;
+        if (c.isDigit() && (count > 0 || c != u'0'))
+            ++count;
+    }
+    return count;
+}
+
 QString hashesThatFit(double width, const Measure& measure) {
     QString hashes = QStringLiteral("###");
     while (!hashes.isEmpty() && measure(hashes) > width)
@@ -73,10 +86,15 @@ QStringList shorterGeneralForms(double value, const QString& shown) {
 QString fitted(const CellLook& look, double width, const Measure& measure) {
     if (look.content == CellLook::Content::Text || look.text.isEmpty() || measure(look.text) <= width)
         return look.text;
-    if (look.content == CellLook::Content::GeneralNumber)
+    if (look.content == CellLook::Content::GeneralNumber) {
+        // Of the forms that fit, the one that shows the most of the number.
+        QString best;
         for (const QString& form : shorterGeneralForms(look.number, look.text))
-            if (measure(form) <= width)
-                return form;
+            if (significantDigits(form) > significantDigits(best) && measure(form) <= width)
+                best = form;
+        if (!best.isEmpty())
+            return best;
+    }
     return hashesThatFit(width, measure);
 }
 

@@ -7,7 +7,8 @@
 
 // The text a cell shows in the room it has. A number is never cut at its
 // tail, where it would read as another number: under General it is shortened
-// to fit (fewer decimals, then the scientific form with fewer digits), under
+// to fit (fewer decimals, or the scientific form: whichever that fits shows
+// more of its digits), under
 // any other format a cell too narrow shows "###". A text is left whole for the
 // painter to cut with an ellipsis. The grid and the printed page both fit
 // through here, each measuring with its own font.

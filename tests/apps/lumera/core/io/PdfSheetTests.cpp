@@ -520,3 +520,98 @@ TEST(PdfSheetPainter, CellsPrintThroughTheDisplayPath) {
     EXPECT_NE(canvas.findText(0, QStringLiteral("xabc")), nullptr);
     EXPECT_NE(canvas.findText(0, QStringLiteral("0.3")), nullptr);
 }
+
+// A number prints whole or not at all, as on the grid: shortened under
+// General, "###" under a format; a text keeps its ellipsis.
+TEST(PdfSheetPainter, NumbersAreNeverCut) {
+    Sheet sheet = sheetOf(2, 4);
+    put(sheet, 0, 0, QStringLiteral("10000000000"));
+    put(sheet, 0, 1, QStringLiteral("0.333333333333333"));
+    put(sheet, 0, 2, QStringLiteral("1234567.89"), [](CellFormat& f) { f.numberFormat = QStringLiteral("$#,##0.00"); });
+    put(sheet, 0, 3, QStringLiteral("Quarterly total"));
+    put(sheet, 1, 2, QStringLiteral("188234.11"), [](CellFormat& f) { f.numberFormat = QStringLiteral("$#,##0.00"); });
+    // 80 wide less the insets: ten characters of the recording canvas's 12 pt
+    // font; column C is 98 wide: twelve.
+    sheet.columnWidths.insert(2, 14);
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    const QStringList texts = canvas.texts(0);
+    for (const char* shown : {"1E+10", "0.33333333", "###", "$188,234.11", "Quarterly total"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(shown))) << shown << " in " << texts.join(u'|').toStdString();
+    for (const char* cut : {"10000000000", "0.333333333333333", "$1,234,567.89"})
+        EXPECT_FALSE(texts.contains(QString::fromLatin1(cut))) << cut;
+}
+
+// What the grid draws prints: a row's own height, a merged block as one cell
+// without inner grid lines, wrapped text, borders, conditional formats and
+// underlines.
+TEST(PdfSheetPainter, RowsMergesWrapBordersAndConditionalFormatsPrintAsOnTheGrid) {
+    Sheet sheet = sheetOf(4, 4);
+    put(sheet, 0, 0, QStringLiteral("Merged centred title"),
+        [](CellFormat& f) { f.alignment = CellAlignment::Center; });
+    put(sheet, 0, 1, QStringLiteral("hidden by the merge"));
+    sheet.mergedRegions = {{0, 0, 2, 0}};
+    sheet.rowHeights.insert(1, 48);
+    put(sheet, 1, 0, QStringLiteral("a long text that wraps"), [](CellFormat& f) { f.wrapText = true; });
+    put(sheet, 1, 1, QStringLiteral("7"), [](CellFormat& f) {
+        f.borderBottom = true;
+        f.isUnderline = true;
+    });
+    put(sheet, 2, 0, QStringLiteral("900"));
+    ConditionalFormatRule rule;
+    rule.startCol = rule.endCol = 0;
+    rule.startRow = 0;
+    rule.endRow = 3;
+    rule.ruleType = ConditionalRuleType::number(ConditionalRuleType::Kind::GreaterThan, 500);
+    rule.format.fillColor = QStringLiteral("FFC7CE");
+    sheet.conditionalFormats = {rule};
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+
+    const auto* title = canvas.findText(0, QStringLiteral("Merged centred title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->rect, QRectF(66 + 4, 692, 240 - 8, 20)); // columns A-C as one cell
+    EXPECT_EQ(title->align & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("hidden by the merge")), nullptr);
+    for (const auto& line : canvas.of(Kind::Line, 0)) // no edge between A1, B1 and C1
+        EXPECT_FALSE((line.from.x() == 146 || line.from.x() == 226) && line.from.y() == 712 &&
+                     line.to.y() == 692);
+
+    const auto* wrapped = canvas.findText(0, QStringLiteral("a long text that wraps"));
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_TRUE(wrapped->wrap);
+    EXPECT_EQ(wrapped->clip, QRectF(66, 692 - 48, 80, 48)); // the row's own 48 points
+    const auto* seven = canvas.findText(0, QStringLiteral("7"));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_TRUE(seven->style.underline);
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("3"))->rect.y(), 692 - 48 - 20 + 2); // row 3 under it
+    const auto lines = canvas.of(Kind::Line, 0);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& o) {
+        return o.color == PdfSheetPainter::kBorderColor && o.width == 1 && o.from == QPointF(146, 644) &&
+               o.to == QPointF(226, 644);
+    }));
+    const auto fills = canvas.of(Kind::Fill, 0);
+    EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](const auto& o) {
+        return o.color == 0xFFFFC7CE && o.rect == QRectF(66, 624, 80, 20); // 900 > 500
+    }));
+}
+
+// Rows and columns too small to print take no room and make no pages.
+TEST(PdfSheetLayout, HiddenRowsAndHairlineColumnsMakeNoPages) {
+    Sheet rows = sheetOf(5000, 2);
+    for (int r = 0; r < 5000; ++r) {
+        put(rows, r, 0, QStringLiteral("x"));
+        rows.rowHeights.insert(r, 0);
+    }
+    const PdfSheetLayout hidden = PdfSheetLayout::paginate(rows, letter());
+    ASSERT_EQ(hidden.pages.size(), 1u); // what is visible: one empty page
+    EXPECT_FALSE(hidden.tooManyPages);
+    EXPECT_FALSE(paintAll(rows, hidden).texts(0).contains(QStringLiteral("x")));
+
+    Sheet narrow = sheetOf(2000, 300);
+    for (int c = 0; c < 300; ++c) {
+        narrow.columnWidths.insert(c, 0.001);
+        put(narrow, 1999, c, QStringLiteral("x"));
+    }
+    const PdfSheetLayout none = PdfSheetLayout::paginate(narrow, letter());
+    EXPECT_TRUE(none.pages.empty());
+    EXPECT_FALSE(none.tooManyPages);
+}
