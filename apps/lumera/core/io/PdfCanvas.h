@@ -13,6 +13,9 @@ struct EmbeddedChart;
 // semibold, 700 bold), italic, colour as 0xAARRGGBB, lines through or under
 // it, and a family (the application's font when empty or not installed).
 struct PdfTextStyle {
+    PdfTextStyle(double size = 10, int weight = 400, bool italic = false, quint32 color = 0xFF000000)
+        : size(size), weight(weight), italic(italic), color(color) {}
+
     double size = 10;
     int weight = 400;
     bool italic = false;

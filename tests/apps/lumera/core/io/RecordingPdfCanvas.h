@@ -5,6 +5,7 @@
 #include "model/SheetRecords.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // A canvas that keeps every call, in order, for tests of exact coordinates.
@@ -58,10 +59,12 @@ struct RecordingPdfCanvas final : PdfCanvas {
         o.clip = cell;
         ops.push_back(o);
     }
-    // A stand-in for a font's measure: every character 0.6 of the size wide.
+    // A stand-in for a font's measure: every character 0.6 of the size wide,
+    // unless a real measure is given.
     double textWidth(const QString& text, const PdfTextStyle& style) override {
-        return double(text.size()) * style.size * kCharWidth;
+        return measure ? measure(text, style) : double(text.size()) * style.size * kCharWidth;
     }
+    std::function<double(const QString&, const PdfTextStyle&)> measure;
     static constexpr double kCharWidth = 0.6;
     void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
                const ChartData& data) override {
