@@ -3,7 +3,6 @@
 #include "model/CellLook.h"
 #include "model/CellTextFit.h"
 #include "model/CellTextFormatter.h"
-#include "formatkit/NumberText.h"
 #include "grid/SparklinePainter.h"
 
 #include <QApplication>
@@ -72,9 +71,6 @@ void fillTriangle(QPainter& p, QPointF a, QPointF b, QPointF c, const QColor& co
     p.fillPath(path, color);
 }
 
-std::optional<QColor> colorOf(const std::optional<QString>& text) {
-    return text ? gridColorFromHex(*text) : std::nullopt;
-}
 
 } // namespace
 
@@ -149,10 +145,6 @@ struct GridPainter::SheetIndex {
 
 GridPainter::GridPainter() = default;
 GridPainter::~GridPainter() = default;
-
-bool GridPainter::looksNumeric(const QString& text) {
-    return NumberText::parse(text).has_value();
-}
 
 std::optional<double> GridPainter::wrapGrowth(double textHeight, double zoom, double rowHeight) {
     const double needed = (textHeight + 6) / (zoom > 0 ? zoom : 1);
@@ -494,12 +486,6 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, const
                    flags, text);
     }
     p.restore();
-}
-
-const GridPainter::FormatColours& GridPainter::coloursOf(const CellFormat* format) {
-    if (const auto it = m_colours.constFind(format); it != m_colours.constEnd())
-        return *it;
-    return *m_colours.insert(format, FormatColours{colorOf(format->fillColor), colorOf(format->fontColor)});
 }
 
 const QStaticText& GridPainter::cachedLine(FontEntry& font, const QString& text) {

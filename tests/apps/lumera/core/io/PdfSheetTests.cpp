@@ -512,11 +512,13 @@ TEST(PdfSheetPainter, CellsPrintThroughTheDisplayPath) {
     put(sheet, 0, 0, QStringLiteral("1.75"), [](CellFormat& f) { f.numberFormat = QStringLiteral("yyyy-mm-dd h:mm"); });
     put(sheet, 0, 1, QStringLiteral("abc"), [](CellFormat& f) { f.numberFormat = QStringLiteral("0;-0;0;\"x\"@"); });
     put(sheet, 0, 2, QStringLiteral("0.30000000000000004"));
+    put(sheet, 1, 0, QStringLiteral("0"), [](CellFormat& f) { f.numberFormatId = 14; });
     sheet.columnWidths.insert(0, 30);
     PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
     layout.setup.date1904 = true;
     const RecordingPdfCanvas canvas = paintAll(sheet, layout);
     EXPECT_NE(canvas.findText(0, QStringLiteral("1904-01-02 18:00")), nullptr);
+    EXPECT_NE(canvas.findText(0, QStringLiteral("01-01-04")), nullptr); // serial 0 is 1 January 1904
     EXPECT_NE(canvas.findText(0, QStringLiteral("xabc")), nullptr);
     EXPECT_NE(canvas.findText(0, QStringLiteral("0.3")), nullptr);
 }
