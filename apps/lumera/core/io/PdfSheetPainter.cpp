@@ -63,9 +63,8 @@ PdfSheetPainter::PdfSheetPainter(const Sheet& sheet, const PdfSheetLayout& layou
 
 PdfSheetPainter::~PdfSheetPainter() = default;
 
-PdfTextStyle PdfSheetPainter::textStyle(const CellLook& look) const {
+PdfTextStyle PdfSheetPainter::textStyle(const CellLook& look, double fallback) {
     PdfTextStyle style;
-    const double fallback = m_layout.setup.defaultFontSize;
     const double size = look.fontSize.value_or(fallback);
     style.size = std::clamp(std::isfinite(size) ? size : (std::isfinite(fallback) ? fallback : 12.0), kMinFontSize,
                             kMaxFontSize);
@@ -90,6 +89,41 @@ const ChartData& PdfSheetPainter::chartData(int index) {
         }
     data = std::make_shared<const ChartData>(extractChartData(m_sheet, chart));
     return *data;
+}
+
+void PdfSheetPainter::growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height) {
+    const auto [rows, columns] = PdfSheetLayout::printedExtent(sheet);
+    if (rows <= 0 || columns <= 0)
+        return;
+    const CellTextFormatter formatter;
+    QMap<int, double> grown;
+    sheet.forEachStoredRunIn(0, 0, rows - 1, columns - 1, [&](int row, int first, std::span<const Cell> cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Cell& cell = cells[i];
+            if (!cell.format().wrapText || cell.isEmpty())
+                continue;
+            const int col = first + int(i);
+            if (std::any_of(sheet.mergedRegions.begin(), sheet.mergedRegions.end(),
+                            [&](const MergedRegion& m) { return m.contains(col, row); }))
+                continue;
+            const CellLook look = CellLook::of(cell, formatter, setup.date1904, std::nullopt);
+            const auto stored = sheet.columnWidths.constFind(col);
+            const double width = (stored == sheet.columnWidths.constEnd()
+                                      ? setup.defaultColumnWidth
+                                      : PdfSheetLayout::pointsOfStoredWidth(*stored, setup.defaultColumnWidth)) -
+                                 2 * kTextInset;
+            if (!look.wrap || width <= 0)
+                continue;
+            const double needed = height(look.text, width, textStyle(look, setup.defaultFontSize)) + 6;
+            const double current = sheet.rowHeights.value(row, setup.defaultRowHeight);
+            if (!(current >= PdfSheetLayout::kMinPrintableSize))
+                continue; // a hidden row stays hidden
+            if (std::isfinite(needed) && needed > current && needed > grown.value(row, 0))
+                grown.insert(row, std::min(needed, PdfSheetLayout::kMaxRowHeight));
+        }
+    });
+    for (auto it = grown.cbegin(); it != grown.cend(); ++it)
+        sheet.rowHeights.insert(it.key(), *it);
 }
 
 void PdfSheetPainter::paint(PdfCanvas& canvas) {
@@ -266,7 +300,7 @@ void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF
     const QRectF box = rect.adjusted(kTextInset, 0, -kTextInset, 0);
     if (look.text.isEmpty() || box.width() <= 0)
         return;
-    const PdfTextStyle textStyle = this->textStyle(look);
+    const PdfTextStyle textStyle = PdfSheetPainter::textStyle(look, m_layout.setup.defaultFontSize);
     if (look.wrap) {
         canvas.wrappedText(box, rect, look.text, textStyle, look.alignment);
         return;

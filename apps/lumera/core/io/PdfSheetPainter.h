@@ -6,6 +6,7 @@
 #include "model/CellLook.h"
 #include "model/CellTextFormatter.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,8 +40,16 @@ public:
     void paint(PdfCanvas& canvas);
     void paintPage(PdfCanvas& canvas, const PdfPage& page);
 
-    // The style a cell's text prints in; sizes are clamped to 1-409 pt.
-    PdfTextStyle textStyle(const CellLook& look) const;
+    // The style a cell's text prints in: its own size, else `defaultFontSize`,
+    // clamped to 1-409 pt.
+    static PdfTextStyle textStyle(const CellLook& look, double defaultFontSize);
+
+    // The height a text wrapped to `width` takes in `style`.
+    using WrapMeasure = std::function<double(const QString& text, double width, const PdfTextStyle& style)>;
+    // Grows the rows whose wrapped text does not fit, as the grid grows them
+    // when it shows them: to the text's height and 6 more, at most 409. Cells
+    // of merged blocks keep their rows.
+    static void growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height);
 
 private:
     struct Block; // rows of one page drawn together

@@ -162,6 +162,16 @@ double PdfPainterCanvas::textWidth(const QString& text, const PdfTextStyle& styl
     return lineOf(fontFor(style), text)->width;
 }
 
+namespace {
+constexpr int kWrapFlags = int(Qt::AlignTop | Qt::TextWordWrap);
+} // namespace
+
+double PdfPainterCanvas::wrappedHeight(const QString& text, double width, const PdfTextStyle& style) {
+    if (text.isEmpty() || width <= 0)
+        return 0;
+    return fontFor(style).metrics.boundingRect(QRectF(0, 0, width, 1e9), kWrapFlags, text).height();
+}
+
 void PdfPainterCanvas::wrappedText(const QRectF& box, const QRectF& cell, const QString& text,
                                    const PdfTextStyle& style, Qt::Alignment align) {
     if (text.isEmpty() || box.width() <= 0)
@@ -169,8 +179,8 @@ void PdfPainterCanvas::wrappedText(const QRectF& box, const QRectF& cell, const 
     Font& font = fontFor(style);
     const QRectF r = flipped(box);
     const QRectF area = flipped(cell);
-    const int flags = int((align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextWordWrap);
-    const double height = font.metrics.boundingRect(QRectF(0, 0, r.width(), 1e9), flags, text).height();
+    const int flags = int(align & Qt::AlignHorizontal_Mask) | kWrapFlags;
+    const double height = wrappedHeight(text, r.width(), style);
     // As on the grid: centred in the cell, or from 2 below its top when taller.
     const double top = height > area.height() - 4 ? area.top() + 2
                                                    : area.top() + std::max(0.0, (area.height() - height) / 2);

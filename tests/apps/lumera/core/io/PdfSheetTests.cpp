@@ -617,3 +617,24 @@ TEST(PdfSheetLayout, HiddenRowsAndHairlineColumnsMakeNoPages) {
     EXPECT_TRUE(none.pages.empty());
     EXPECT_FALSE(none.tooManyPages);
 }
+
+// A row grows for its wrapped text as the grid grows it when shown: to the
+// text's height and 6 more; hidden rows and merged blocks keep theirs.
+TEST(PdfSheetPainter, RowsGrowForTheirWrappedText) {
+    Sheet sheet = sheetOf(4, 2);
+    const auto wrapped = [](CellFormat& f) { f.wrapText = true; };
+    put(sheet, 0, 0, QStringLiteral("one two three four five six seven eight nine ten"), wrapped); // 49
+    put(sheet, 1, 0, QStringLiteral("ok"), wrapped);
+    put(sheet, 2, 0, QStringLiteral("one two three four five six seven eight nine ten"), wrapped);
+    sheet.rowHeights.insert(2, 0);
+    put(sheet, 3, 0, QStringLiteral("one two three four five six seven eight nine ten"), wrapped);
+    sheet.mergedRegions = {{0, 3, 1, 3}};
+    // Lines of 12 points, 7.2 points a character, in 80 less the insets.
+    const auto height = [](const QString& text, double width, const PdfTextStyle& style) {
+        EXPECT_EQ(width, 72);
+        EXPECT_EQ(style.size, 12);
+        return 12 * std::ceil(text.size() * 7.2 / width);
+    };
+    PdfSheetPainter::growRowsForWrappedText(sheet, letter(), height);
+    EXPECT_EQ(sheet.rowHeights, (QMap<int, double>{{0, 5 * 12 + 6}, {2, 0}}));
+}
