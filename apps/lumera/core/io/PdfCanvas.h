@@ -10,12 +10,19 @@ struct ChartData;
 struct EmbeddedChart;
 
 // How a text is set: size in points, weight (400 regular, 500 medium, 600
-// semibold, 700 bold), italic, colour as 0xAARRGGBB.
+// semibold, 700 bold), italic, colour as 0xAARRGGBB, lines through or under
+// it, and a family (the application's font when empty or not installed).
 struct PdfTextStyle {
+    PdfTextStyle(double size = 10, int weight = 400, bool italic = false, quint32 color = 0xFF000000)
+        : size(size), weight(weight), italic(italic), color(color) {}
+
     double size = 10;
     int weight = 400;
     bool italic = false;
     quint32 color = 0xFF000000;
+    bool underline = false;
+    bool strikeOut = false;
+    QString family;
     bool operator==(const PdfTextStyle&) const = default;
 };
 
@@ -38,6 +45,13 @@ public:
     // by 2 above and below (a cell's edges, for a cell's text box).
     virtual void text(const QRectF& box, const QString& text, const PdfTextStyle& style, Qt::Alignment align,
                       bool elide) = 0;
+    // `text` broken into lines at word boundaries to the width of `box`,
+    // placed as the grid places wrapped text in a cell of `cell` (centred
+    // vertically, or from 2 below its top when taller), clipped to `cell`.
+    virtual void wrappedText(const QRectF& box, const QRectF& cell, const QString& text,
+                             const PdfTextStyle& style, Qt::Alignment align) = 0;
+    // The width of `text` as one line in `style`.
+    virtual double textWidth(const QString& text, const PdfTextStyle& style) = 0;
     // A chart card filling `rect`, drawn by the chart renderer, clipped to `clip`.
     virtual void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
                        const ChartData& data) = 0;

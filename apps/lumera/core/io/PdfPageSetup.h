@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/CellFormat.h"
+#include "model/SheetGeometry.h"
+
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
@@ -16,6 +19,11 @@ struct PdfPageSetup {
     bool scaleToFit = false;      // carried; pages are never scaled
     std::optional<QString> title; // above the rows of a column page's first page
     bool date1904 = false;        // the workbook counts dates from 1 January 1904
+    // What the grid draws columns and rows without a size of their own at, and
+    // cells without a font size of their own in: the page prints the grid's sizes.
+    double defaultColumnWidth = SheetGeometry::kDefaultColumnPoints;
+    double defaultRowHeight = SheetGeometry::kDefaultRowPoints;
+    double defaultFontSize = CellFormat::standardFontSize;
 
     // The page as printed: the paper turned when landscape.
     QSizeF pageSize() const { return landscape ? paperSize.transposed() : paperSize; }

@@ -2,58 +2,18 @@
 
 #include "model/Sheet.h"
 
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 
-double PdfSheetLayout::pointsOfStoredWidth(double stored) {
-    if (!std::isfinite(stored) || stored < 0)
-        return kDefaultColumnWidth;
-    return std::min(stored, kMaxStoredWidth) * kWidthFactor;
-}
-
-double PdfSheetLayout::columnWidth(int col) const {
-    return col >= 0 && size_t(col) < columnWidths.size() ? columnWidths[size_t(col)] : kDefaultColumnWidth;
-}
-
-double PdfSheetLayout::span(int from, int to) const {
-    if (to < from)
-        return -span(to, from);
-    const auto prefix = [this](int c) {
-        const int n = int(columnWidths.size());
-        if (c <= n)
-            return m_prefix[size_t(std::max(c, 0))];
-        return m_prefix[size_t(n)] + double(c - n) * kDefaultColumnWidth;
-    };
-    return prefix(to) - prefix(from);
-}
-
-std::vector<std::pair<int, int>> PdfSheetLayout::columnPages(const std::vector<double>& widths,
-                                                             double usableWidth, double rowNumberWidth) {
-    std::vector<std::pair<int, int>> pages;
-    int first = -1;
-    double running = rowNumberWidth;
-    for (int c = 0; c < int(widths.size()); ++c) {
-        running += widths[size_t(c)];
-        if (running > usableWidth && first >= 0) {
-            pages.emplace_back(first, c - 1);
-            first = c;
-            running = widths[size_t(c)] + rowNumberWidth;
-        } else if (first < 0) {
-            first = c;
-        }
-    }
-    if (first >= 0)
-        pages.emplace_back(first, int(widths.size()) - 1);
-    return pages;
-}
-
 namespace {
 
-// The rows of a page from `bodyTop` down to the bottom margin; at least one.
-int rowsThatFit(double bodyTop, double bottom) {
-    const double room = (bodyTop - bottom) / PdfSheetLayout::kRowHeight;
-    return std::max(1, int(std::floor(room + 1e-9)));
+// A stored size as points: `scale` per unit, capped at `cap`; what is not a
+// size gives the fallback, and what is too small to print gives 0.
+double printedSize(double stored, double scale, double cap, double fallback) {
+    if (!std::isfinite(stored) || stored < 0)
+        return fallback;
+    const double points = std::min(stored * scale, cap);
+    return points < PdfSheetLayout::kMinPrintableSize ? 0 : points;
 }
 
 struct ChartSpan {
@@ -76,6 +36,96 @@ std::vector<ChartSpan> placeableCharts(const Sheet& sheet) {
 
 } // namespace
 
+double PdfSheetLayout::pointsOfStoredWidth(double stored, double fallback) {
+    return printedSize(stored, kWidthFactor, kMaxStoredWidth * kWidthFactor, fallback);
+}
+
+double PdfSheetLayout::pointsOfStoredHeight(double stored, double fallback) {
+    return printedSize(stored, 1, kMaxRowHeight, fallback);
+}
+
+double PdfSheetLayout::columnWidth(int col) const {
+    return col >= 0 && size_t(col) < columnWidths.size() ? columnWidths[size_t(col)] : defaultColumnWidth;
+}
+
+double PdfSheetLayout::span(int from, int to) const {
+    if (to < from)
+        return -span(to, from);
+    const auto prefix = [this](int c) {
+        const int n = int(columnWidths.size());
+        if (c <= n)
+            return m_prefix[size_t(std::max(c, 0))];
+        return m_prefix[size_t(n)] + double(c - n) * defaultColumnWidth;
+    };
+    return prefix(to) - prefix(from);
+}
+
+double PdfSheetLayout::rowHeight(int row) const {
+    return m_rowHeights.value(row, defaultRowHeight);
+}
+
+double PdfSheetLayout::rowSpan(int from, int to) const {
+    if (to < from)
+        return -rowSpan(to, from);
+    double total = double(to - from) * defaultRowHeight;
+    for (auto it = m_rowHeights.lowerBound(from); it != m_rowHeights.constEnd() && it.key() < to; ++it)
+        total += *it - defaultRowHeight;
+    return total;
+}
+
+int PdfSheetLayout::rowsThatFit(int first, int limit, double room) const {
+    int row = first;
+    bool placed = false;
+    while (row < limit) {
+        // Rows up to the next one of a height of its own all take the default.
+        const auto next = m_rowHeights.lowerBound(row);
+        const int runEnd = next == m_rowHeights.constEnd() ? limit : std::min(next.key(), limit);
+        if (runEnd > row) {
+            if (defaultRowHeight <= 0) {
+                row = runEnd;
+                continue;
+            }
+            int n = std::max(0, int(std::floor(room / defaultRowHeight + 1e-9)));
+            if (!placed)
+                n = std::max(n, 1);
+            n = std::min(n, runEnd - row);
+            row += n;
+            room -= n * defaultRowHeight;
+            placed = placed || n > 0;
+            if (row < runEnd)
+                break;
+            continue;
+        }
+        const double h = *next;
+        if (h > 0 && placed && h > room + 1e-9)
+            break;
+        room -= h;
+        placed = placed || h > 0;
+        ++row;
+    }
+    return std::max(row - first, 1);
+}
+
+std::vector<std::pair<int, int>> PdfSheetLayout::columnPages(const std::vector<double>& widths,
+                                                             double usableWidth, double rowNumberWidth) {
+    std::vector<std::pair<int, int>> pages;
+    int first = -1;
+    double running = rowNumberWidth;
+    for (int c = 0; c < int(widths.size()); ++c) {
+        running += widths[size_t(c)];
+        if (running > usableWidth && first >= 0) {
+            pages.emplace_back(first, c - 1);
+            first = c;
+            running = widths[size_t(c)] + rowNumberWidth;
+        } else if (first < 0) {
+            first = c;
+        }
+    }
+    if (first >= 0)
+        pages.emplace_back(first, int(widths.size()) - 1);
+    return pages;
+}
+
 std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet) {
     const int rows = sheet.rowCount();
     const int columns = sheet.columnCount();
@@ -85,23 +135,12 @@ std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet) {
         const auto stored = sheet.columnWidths.constFind(col);
         return stored == sheet.columnWidths.constEnd() || pointsOfStoredWidth(*stored) > 0;
     };
-    // A format prints on an empty cell when it fills or borders it; formats
-    // are few and shared, so each is asked once.
-    QHash<const CellFormat*, bool> marks;
-    const auto formatMarks = [&marks](const CellFormat* format) {
-        if (const auto it = marks.constFind(format); it != marks.constEnd())
-            return *it;
-        const bool m = format->fillColor || format->borderTop || format->borderBottom || format->borderLeft ||
-                       format->borderRight || format->borderThickBottom;
-        marks.insert(format, m);
-        return m;
-    };
     int lastRow = 0;
     int lastCol = 0;
     sheet.forEachStoredRunIn(0, 0, rows - 1, columns - 1, [&](int row, int first, std::span<const Cell> cells) {
         for (size_t i = 0; i < cells.size(); ++i) {
             const Cell& cell = cells[i];
-            if (cell.isDefault() || (cell.isEmpty() && !formatMarks(cell.formatPointer())))
+            if (cell.isEmpty())
                 continue;
             const int col = first + int(i);
             if (col <= lastCol && row <= lastRow)
@@ -112,6 +151,15 @@ std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet) {
             lastCol = std::max(lastCol, col);
         }
     });
+    // A merged block prints whole when the cell it shows holds a value.
+    for (const MergedRegion& m : sheet.mergedRegions) {
+        const int top = std::min(m.startRow, m.endRow), left = std::min(m.startCol, m.endCol);
+        if (top < 0 || left < 0 || top >= rows || left >= columns || sheet.cellAt(top, left).isEmpty() ||
+            !printable(left))
+            continue;
+        lastRow = std::max(lastRow, std::min(std::max(m.startRow, m.endRow), rows - 1));
+        lastCol = std::max(lastCol, std::min(std::max(m.startCol, m.endCol), columns - 1));
+    }
     for (const ChartSpan& c : placeableCharts(sheet)) {
         lastRow = std::max<qint64>(lastRow, c.endRow - 1);
         lastCol = std::max<qint64>(lastCol, c.endCol - 1);
@@ -124,6 +172,10 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
     layout.setup = setup;
     layout.pageSize = setup.pageSize();
     layout.rowNumberWidth = setup.showHeaders ? kRowNumberWidth : 0;
+    layout.defaultColumnWidth = printedSize(setup.defaultColumnWidth, 1, kMaxStoredWidth * kWidthFactor,
+                                            SheetGeometry::kDefaultColumnPoints);
+    layout.defaultRowHeight =
+        printedSize(setup.defaultRowHeight, 1, kMaxRowHeight, SheetGeometry::kDefaultRowPoints);
 
     const auto [rows, columns] = printedExtent(sheet);
     layout.columnWidths.reserve(size_t(std::max(columns, 0)));
@@ -131,10 +183,16 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
     layout.m_prefix.assign(1, 0.0);
     for (int c = 0; c < columns; ++c) {
         const auto stored = sheet.columnWidths.constFind(c);
-        const double w =
-            stored == sheet.columnWidths.constEnd() ? kDefaultColumnWidth : pointsOfStoredWidth(*stored);
+        const double w = stored == sheet.columnWidths.constEnd()
+                             ? layout.defaultColumnWidth
+                             : pointsOfStoredWidth(*stored, layout.defaultColumnWidth);
         layout.columnWidths.push_back(w);
         layout.m_prefix.push_back(layout.m_prefix.back() + w);
+    }
+    for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend() && it.key() < rows; ++it) {
+        const double h = pointsOfStoredHeight(*it, layout.defaultRowHeight);
+        if (it.key() >= 0 && h != layout.defaultRowHeight)
+            layout.m_rowHeights.insert(it.key(), h);
     }
     if (rows <= 0)
         return layout;
@@ -148,6 +206,9 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
 
     int number = 1;
     for (const auto& [firstCol, lastCol] : columnPages(layout.columnWidths, usable, layout.rowNumberWidth)) {
+        // Columns too narrow to print make no pages.
+        if (layout.span(firstCol, lastCol + 1) <= 0)
+            continue;
         int row = 0;
         while (row < rows) {
             PdfPage page;
@@ -159,27 +220,29 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
             if (setup.title && row == 0) {
                 page.showTitle = true;
                 y -= kTitleBand;
-            } else if (row > 0) {
-                // Rows already printed above are not repeated, and the
-                // repeated rows leave room for one body row.
+            }
+            page.bandTop = y;
+            y -= band;
+            if (row > 0) {
+                // Below the band: rows already printed above are not repeated,
+                // and the repeated rows leave room for one body row.
                 int r = std::min(repeat, row);
-                while (r > 0 && top - r * kRowHeight - band - kRowHeight < bottom)
+                while (r > 0 && y - layout.rowSpan(0, r) - layout.rowHeight(row) < bottom)
                     --r;
                 page.repeatedRows = r;
-                y -= r * kRowHeight;
+                y -= layout.rowSpan(0, r);
             }
-            y -= band;
             page.bodyTop = y;
-            page.rowCount = std::min(rowsThatFit(y, bottom), rows - row);
+            page.rowCount = layout.rowsThatFit(row, rows, y - bottom);
+            const double bodyHeight = layout.rowSpan(row, row + page.rowCount);
 
-            const QRectF clip(layout.cellLeft(), y - page.rowCount * kRowHeight,
-                              layout.span(firstCol, lastCol + 1), page.rowCount * kRowHeight);
+            const QRectF clip(layout.cellLeft(), y - bodyHeight, layout.span(firstCol, lastCol + 1), bodyHeight);
             for (const ChartSpan& c : charts) {
                 if (c.firstRow >= row + page.rowCount || c.endRow <= row || c.firstCol > lastCol ||
                     c.endCol <= firstCol)
                     continue;
-                const double height = double(c.endRow - c.firstRow) * kRowHeight;
-                const double chartTop = y - double(c.firstRow - row) * kRowHeight;
+                const double height = layout.rowSpan(int(c.firstRow), int(c.endRow));
+                const double chartTop = y - layout.rowSpan(row, int(c.firstRow));
                 const QRectF rect(layout.columnX(firstCol, int(c.firstCol)), chartTop - height,
                                   layout.span(int(c.firstCol), int(c.endCol)), height);
                 page.charts.push_back({c.index, rect, clip});

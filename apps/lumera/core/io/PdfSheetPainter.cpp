@@ -3,7 +3,8 @@
 #include "charts/ChartDataCache.h"
 #include "charts/ChartExtraction.h"
 #include "formatkit/HexColor.h"
-#include "formatkit/NumberText.h"
+#include "model/CellTextFit.h"
+#include "model/ConditionalFormatEvaluator.h"
 #include "model/LumeraDocument.h"
 #include "model/Sheet.h"
 
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr double kLabelOffset = 2;
-constexpr double kTextInsetX = 3;
-constexpr double kTextInsetY = 2;
 constexpr double kCellGridWidth = 0.25;
 constexpr double kHeaderOutlineWidth = 1;
 constexpr double kSeparatorWidth = 0.5;
@@ -22,53 +21,60 @@ constexpr double kFooterLeft = 40;
 constexpr double kFooterBelow = 14;
 constexpr double kFooterHeight = 12;
 constexpr double kTitleBoxHeight = 24;
+constexpr double kDataBarInset = 2;
 
-const PdfTextStyle kHeaderStyle{9, 500, false, PdfSheetPainter::kHeaderText};
-const PdfTextStyle kTitleStyle{14, 600, false, 0xFF000000};
-const PdfTextStyle kFooterStyle{8, 400, false, PdfSheetPainter::kFooterText};
+PdfTextStyle styleOf(double size, int weight, quint32 color) {
+    PdfTextStyle style;
+    style.size = size;
+    style.weight = weight;
+    style.color = color;
+    return style;
+}
+
+const PdfTextStyle kHeaderStyle = styleOf(9, 500, PdfSheetPainter::kHeaderText);
+const PdfTextStyle kTitleStyle = styleOf(14, 600, 0xFF000000);
+const PdfTextStyle kFooterStyle = styleOf(8, 400, PdfSheetPainter::kFooterText);
+
+const MergedRegion* regionAt(const Sheet& sheet, const std::vector<int>& merged, int col, int row) {
+    for (int i : merged)
+        if (sheet.mergedRegions[i].contains(col, row))
+            return &sheet.mergedRegions[i];
+    return nullptr;
+}
 
 } // namespace
 
+// The printed rows of one block (repeated rows or body) with their edges:
+// rows[i] spans ys[i] (upper) down to ys[i + 1]. Rows of no height are left out.
+struct PdfSheetPainter::Block {
+    std::vector<int> rows;
+    std::vector<double> ys;
+};
+
 PdfSheetPainter::PdfSheetPainter(const Sheet& sheet, const PdfSheetLayout& layout)
-    : m_sheet(sheet), m_layout(layout), m_chartData(size_t(sheet.charts.size())),
-      m_chartLastPage(size_t(sheet.charts.size()), 0) {
+    : m_sheet(sheet), m_layout(layout),
+      m_conditional(sheet.conditionalFormats.isEmpty() ? nullptr
+                                                       : std::make_unique<ConditionalFormatEvaluator>(sheet)),
+      m_chartData(size_t(sheet.charts.size())), m_chartLastPage(size_t(sheet.charts.size()), 0) {
     for (size_t p = 0; p < layout.pages.size(); ++p)
         for (const PdfChartPlacement& placed : layout.pages[p].charts)
             m_chartLastPage[size_t(placed.chart)] = p;
 }
 
-PdfTextStyle PdfSheetPainter::cellStyle(const CellFormat& format) {
+PdfSheetPainter::~PdfSheetPainter() = default;
+
+PdfTextStyle PdfSheetPainter::textStyle(const CellLook& look, double fallback) {
     PdfTextStyle style;
-    const double size = format.fontSize.value_or(kDefaultFontSize);
-    style.size = std::isfinite(size) ? std::clamp(size, kMinFontSize, kMaxFontSize) : kDefaultFontSize;
-    style.weight = format.isBold ? 700 : 400;
-    style.italic = format.isItalic && !format.isBold;
-    if (format.fontColor)
-        style.color = HexColor::parse(*format.fontColor).value_or(0xFF000000);
+    const double size = look.fontSize.value_or(fallback);
+    style.size = std::clamp(std::isfinite(size) ? size : (std::isfinite(fallback) ? fallback : 12.0), kMinFontSize,
+                            kMaxFontSize);
+    style.weight = look.bold ? 700 : 400;
+    style.italic = look.italic;
+    style.color = look.textColor.value_or(0xFF000000);
+    style.underline = look.underline;
+    style.strikeOut = look.strikeOut;
+    style.family = look.fontName.value_or(QString());
     return style;
-}
-
-Qt::Alignment PdfSheetPainter::cellAlignment(const Cell& cell) {
-    switch (cell.format().alignment) {
-    case CellAlignment::Center:
-        return Qt::AlignHCenter;
-    case CellAlignment::Right:
-        return Qt::AlignRight;
-    case CellAlignment::General:
-        return NumberText::parse(cell.displayValue()) ? Qt::AlignRight : Qt::AlignLeft;
-    default:
-        return Qt::AlignLeft;
-    }
-}
-
-const PdfSheetPainter::FormatLook& PdfSheetPainter::lookOf(const CellFormat* format) {
-    if (const auto it = m_looks.constFind(format); it != m_looks.constEnd())
-        return *it;
-    FormatLook look;
-    if (format->fillColor)
-        look.fill = HexColor::parse(*format->fillColor);
-    look.style = cellStyle(*format);
-    return *m_looks.insert(format, look);
 }
 
 const ChartData& PdfSheetPainter::chartData(int index) {
@@ -85,6 +91,41 @@ const ChartData& PdfSheetPainter::chartData(int index) {
     return *data;
 }
 
+void PdfSheetPainter::growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height) {
+    const auto [rows, columns] = PdfSheetLayout::printedExtent(sheet);
+    if (rows <= 0 || columns <= 0)
+        return;
+    const CellTextFormatter formatter;
+    QMap<int, double> grown;
+    sheet.forEachStoredRunIn(0, 0, rows - 1, columns - 1, [&](int row, int first, std::span<const Cell> cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Cell& cell = cells[i];
+            if (!cell.format().wrapText || cell.isEmpty())
+                continue;
+            const int col = first + int(i);
+            if (std::any_of(sheet.mergedRegions.begin(), sheet.mergedRegions.end(),
+                            [&](const MergedRegion& m) { return m.contains(col, row); }))
+                continue;
+            const CellLook look = CellLook::of(cell, formatter, setup.date1904, std::nullopt);
+            const auto stored = sheet.columnWidths.constFind(col);
+            const double width = (stored == sheet.columnWidths.constEnd()
+                                      ? setup.defaultColumnWidth
+                                      : PdfSheetLayout::pointsOfStoredWidth(*stored, setup.defaultColumnWidth)) -
+                                 2 * kTextInset;
+            if (!look.wrap || width <= 0)
+                continue;
+            const double needed = height(look.text, width, textStyle(look, setup.defaultFontSize)) + 6;
+            const double current = sheet.rowHeights.value(row, setup.defaultRowHeight);
+            if (!(current >= PdfSheetLayout::kMinPrintableSize))
+                continue; // a hidden row stays hidden
+            if (std::isfinite(needed) && needed > current && needed > grown.value(row, 0))
+                grown.insert(row, std::min(needed, PdfSheetLayout::kMaxRowHeight));
+        }
+    });
+    for (auto it = grown.cbegin(); it != grown.cend(); ++it)
+        sheet.rowHeights.insert(it.key(), *it);
+}
+
 void PdfSheetPainter::paint(PdfCanvas& canvas) {
     for (size_t p = 0; p < m_layout.pages.size(); ++p) {
         paintPage(canvas, m_layout.pages[p]);
@@ -99,21 +140,25 @@ void PdfSheetPainter::paintPage(PdfCanvas& canvas, const PdfPage& page) {
     const QSizeF size = m_layout.pageSize;
     const double left = setup.margins.left();
     const double top = m_layout.topLine();
-    const double h = PdfSheetLayout::kRowHeight;
     canvas.beginPage(size);
 
     if (page.showTitle) {
         const double width = size.width() - left - setup.margins.right();
         canvas.text(QRectF(left, top - PdfSheetLayout::kTitleBaseline, width, kTitleBoxHeight),
                     setup.title.value_or(QString()), kTitleStyle, Qt::AlignLeft | Qt::AlignBottom, true);
-    } else if (page.repeatedRows > 0) {
-        drawRows(canvas, page, 0, page.repeatedRows, top);
-        const double y = top - page.repeatedRows * h;
-        const double length = m_layout.span(page.firstColumn, page.lastColumn + 1);
-        canvas.line(QPointF(left, y), QPointF(left + length, y), kSeparator, kSeparatorWidth);
     }
+    const double band = setup.showHeaders ? PdfSheetLayout::kBandHeight : 0;
     if (setup.showHeaders)
-        drawBand(canvas, page, page.bodyTop);
+        drawBand(canvas, page, page.bandTop - band);
+    if (page.repeatedRows > 0) {
+        // The repeated rows stand under the column letters, as at the top of
+        // the sheet, with a line under them.
+        const double y = page.bandTop - band;
+        drawRows(canvas, page, 0, page.repeatedRows, y);
+        const double under = y - m_layout.rowSpan(0, page.repeatedRows);
+        const double length = m_layout.span(page.firstColumn, page.lastColumn + 1);
+        canvas.line(QPointF(left, under), QPointF(left + length, under), kSeparator, kSeparatorWidth);
+    }
     drawRows(canvas, page, page.firstRow, page.rowCount, page.bodyTop);
 
     for (const PdfChartPlacement& placed : page.charts)
@@ -124,24 +169,6 @@ void PdfSheetPainter::paintPage(PdfCanvas& canvas, const PdfPage& page) {
                 QStringLiteral("Page %1").arg(page.number), kFooterStyle, Qt::AlignLeft | Qt::AlignBottom,
                 false);
     canvas.endPage();
-}
-
-// The outlines of a block of `rows` cells of `height` from `top` down, between
-// the column edges `xs`, as one lattice of lines: the same picture as an
-// outline per cell in a fraction of the drawing, never half covered by a
-// neighbour's fill.
-void PdfSheetPainter::drawLattice(PdfCanvas& canvas, const std::vector<double>& xs, double top, int rows,
-                                  double height, double width) {
-    if (xs.size() < 2 || rows <= 0)
-        return;
-    const double bottom = top - rows * height;
-    for (int r = 0; r <= rows; ++r)
-        canvas.line(QPointF(xs.front(), top - r * height), QPointF(xs.back(), top - r * height), kGridColor,
-                    width);
-    // Columns of no width share their edge: one line stands for them all.
-    for (size_t i = 0; i < xs.size(); ++i)
-        if (i == 0 || xs[i] != xs[i - 1])
-            canvas.line(QPointF(xs[i], top), QPointF(xs[i], bottom), kGridColor, width);
 }
 
 std::vector<double> PdfSheetPainter::columnEdges(const PdfPage& page) const {
@@ -162,61 +189,180 @@ void PdfSheetPainter::drawBand(PdfCanvas& canvas, const PdfPage& page, double y)
         canvas.text(QRectF(x, y + kLabelOffset, m_layout.columnWidth(c), band - kLabelOffset),
                     LumeraDocument::columnLetter(c), kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom, false);
     }
-    if (m_layout.setup.showGridLines)
-        drawLattice(canvas, xs, y + band, 1, band, kHeaderOutlineWidth);
+    if (!m_layout.setup.showGridLines)
+        return;
+    Block header;
+    header.ys = {y + band, y};
+    header.rows = {-1};
+    drawLattice(canvas, header, xs, page.firstColumn, {}, kHeaderOutlineWidth);
 }
 
 // Rows first..first+count-1 from `top` down: the row-number column's
-// background, each row's number and cells, then the outlines over them.
+// background, each row's number and cells, then the outlines and the cells'
+// borders over them.
 void PdfSheetPainter::drawRows(PdfCanvas& canvas, const PdfPage& page, int first, int count, double top) {
     const PdfPageSetup& setup = m_layout.setup;
-    const double h = PdfSheetLayout::kRowHeight;
     const double left = setup.margins.left();
-    if (setup.showHeaders)
-        canvas.fillRect(QRectF(left, top - count * h, PdfSheetLayout::kRowNumberWidth, count * h),
-                        kHeaderBackground);
-    double y = top;
+    Block block;
+    block.ys.push_back(top);
     for (int r = first; r < first + count; ++r) {
-        y -= h;
-        drawRow(canvas, page, r, y);
+        const double h = m_layout.rowHeight(r);
+        if (h <= 0)
+            continue;
+        block.rows.push_back(r);
+        block.ys.push_back(block.ys.back() - h);
     }
-    if (!setup.showGridLines)
+    if (block.rows.empty())
         return;
-    drawLattice(canvas, columnEdges(page), top, count, h, kCellGridWidth);
-    if (setup.showHeaders)
-        drawLattice(canvas, {left, left + PdfSheetLayout::kRowNumberWidth}, top, count, h,
-                    kHeaderOutlineWidth);
+    const double bottom = block.ys.back();
+    if (setup.showHeaders) {
+        canvas.fillRect(QRectF(left, bottom, PdfSheetLayout::kRowNumberWidth, top - bottom), kHeaderBackground);
+        for (size_t i = 0; i < block.rows.size(); ++i) {
+            const double y = block.ys[i + 1];
+            canvas.text(QRectF(left, y + kLabelOffset, PdfSheetLayout::kRowNumberWidth,
+                               block.ys[i] - y - kLabelOffset),
+                        QString::number(block.rows[i] + 1), kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom,
+                        false);
+        }
+    }
+
+    const std::vector<double> xs = columnEdges(page);
+    const int lastRow = block.rows.back();
+    std::vector<int> merged;
+    for (int i = 0; i < m_sheet.mergedRegions.size(); ++i) {
+        const MergedRegion& m = m_sheet.mergedRegions[i];
+        if (m.startRow <= lastRow && m.endRow >= first && m.startCol <= page.lastColumn &&
+            m.endCol >= page.firstColumn && (m.endRow > m.startRow || m.endCol > m.startCol))
+            merged.push_back(i);
+    }
+    // The x of column c's left edge and the y of row block.rows[i]'s upper edge.
+    const auto xOf = [&](int col) { return xs[size_t(col - page.firstColumn)]; };
+    const auto rowIndex = [&](int row) {
+        return size_t(std::lower_bound(block.rows.begin(), block.rows.end(), row) - block.rows.begin());
+    };
+
+    std::vector<CellLook::BorderLine> borders;
+    std::vector<int> drawnMerged;
+    for (size_t i = 0; i < block.rows.size(); ++i) {
+        const int r = block.rows[i];
+        for (int c = page.firstColumn; c <= page.lastColumn; ++c) {
+            if (m_layout.columnWidth(c) <= 0)
+                continue; // a hidden column prints nothing
+            if (const MergedRegion* m = regionAt(m_sheet, merged, c, r)) {
+                // A merged block prints once, as one cell showing its first
+                // cell, over the part of it on this page.
+                const int id = int(m - m_sheet.mergedRegions.constData());
+                if (std::find(drawnMerged.begin(), drawnMerged.end(), id) != drawnMerged.end())
+                    continue;
+                drawnMerged.push_back(id);
+                const double right = xOf(std::min(m->endCol, page.lastColumn) + 1);
+                const double lower = block.ys[rowIndex(std::min(m->endRow, lastRow) + 1)];
+                const QRectF rect(xOf(c), lower, right - xOf(c), block.ys[i] - lower);
+                if (rect.width() > 0 && rect.height() > 0)
+                    drawCell(canvas, m->startRow, m->startCol, rect, borders);
+                continue;
+            }
+            const double x = xOf(c);
+            drawCell(canvas, r, c, QRectF(x, block.ys[i + 1], xOf(c + 1) - x, block.ys[i] - block.ys[i + 1]),
+                     borders);
+        }
+    }
+    if (setup.showGridLines) {
+        drawLattice(canvas, block, xs, page.firstColumn, merged, kCellGridWidth);
+        if (setup.showHeaders)
+            drawLattice(canvas, block, {left, left + PdfSheetLayout::kRowNumberWidth}, 0, {}, kHeaderOutlineWidth);
+    }
+    for (const CellLook::BorderLine& line : borders)
+        canvas.line(line.from, line.to, kBorderColor, line.width);
 }
 
-void PdfSheetPainter::drawRow(PdfCanvas& canvas, const PdfPage& page, int row, double y) {
-    const PdfPageSetup& setup = m_layout.setup;
-    const double h = PdfSheetLayout::kRowHeight;
-    double x = setup.margins.left();
-    if (setup.showHeaders) {
-        canvas.text(QRectF(x, y + kLabelOffset, PdfSheetLayout::kRowNumberWidth, h - kLabelOffset),
-                    QString::number(row + 1), kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom, false);
-        x += PdfSheetLayout::kRowNumberWidth;
+void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF& rect,
+                               std::vector<CellLook::BorderLine>& borders) {
+    const Cell& cell = m_sheet.cellAt(row, col);
+    if (cell.isDefault() && !m_conditional)
+        return;
+    const std::optional<ConditionalStyle> style = m_conditional ? m_conditional->evaluate(col, row) : std::nullopt;
+    const CellLook look = CellLook::of(cell, m_formatter, m_layout.setup.date1904, style);
+    if (look.fill)
+        canvas.fillRect(rect, *look.fill);
+    if (look.conditionalFill)
+        canvas.fillRect(rect, *look.conditionalFill);
+    if (look.dataBar)
+        if (const std::optional<quint32> bar = HexColor::parse(look.dataBar->color)) {
+            const QRectF inner = rect.adjusted(kDataBarInset, kDataBarInset, -kDataBarInset, -kDataBarInset);
+            const double fraction = std::clamp(look.dataBar->fraction, 0.0, 1.0);
+            if (inner.width() > 0 && inner.height() > 0)
+                canvas.fillRect(QRectF(inner.topLeft(), QSizeF(inner.width() * fraction, inner.height())), *bar);
+        }
+    const std::vector<CellLook::BorderLine> lines = look.borderLines(rect, true);
+    borders.insert(borders.end(), lines.begin(), lines.end());
+
+    const QRectF box = rect.adjusted(kTextInset, 0, -kTextInset, 0);
+    if (look.text.isEmpty() || box.width() <= 0)
+        return;
+    const PdfTextStyle textStyle = PdfSheetPainter::textStyle(look, m_layout.setup.defaultFontSize);
+    if (look.wrap) {
+        canvas.wrappedText(box, rect, look.text, textStyle, look.alignment);
+        return;
     }
-    for (int c = page.firstColumn; c <= page.lastColumn; ++c) {
-        const double w = m_layout.columnWidth(c);
-        if (w <= 0)
-            continue; // a hidden column prints nothing
-        const QRectF rect(x, y, w, h);
-        x += w;
-        const Cell& cell = m_sheet.cellAt(row, c);
-        const FormatLook& look = lookOf(cell.formatPointer());
-        if (look.fill)
-            canvas.fillRect(rect, *look.fill);
-        if (cell.isDefault())
+    const QString shown = CellTextFit::fitted(
+        look, box.width(), [&](const QString& text) { return canvas.textWidth(text, textStyle); });
+    canvas.text(box, shown, textStyle, look.alignment | Qt::AlignVCenter, true);
+}
+
+// The outlines of a block of cells between the column edges `xs` (of the
+// columns from `firstColumn`) and the block's row edges, as lines along whole
+// runs: the same picture as an outline per cell in a fraction of the drawing,
+// never half covered by a neighbour's fill. Edges inside a merged block are
+// left out.
+void PdfSheetPainter::drawLattice(PdfCanvas& canvas, const Block& block, const std::vector<double>& xs,
+                                  int firstColumn, const std::vector<int>& merged, double width) {
+    if (xs.size() < 2 || block.rows.empty())
+        return;
+    // Whether the edge between two neighbouring cells lies inside one merged block.
+    const auto joined = [&](int colA, int rowA, int colB, int rowB) {
+        for (int i : merged) {
+            const MergedRegion& m = m_sheet.mergedRegions[i];
+            if (m.contains(colA, rowA) && m.contains(colB, rowB))
+                return true;
+        }
+        return false;
+    };
+    // Draws the runs of pieces 0..count-1 along one edge that are not joined.
+    const auto runs = [&](size_t count, const auto& isJoined, const auto& from, const auto& to) {
+        size_t start = 0;
+        for (size_t i = 0; i <= count; ++i) {
+            if (i < count && !isJoined(i))
+                continue;
+            if (i > start)
+                canvas.line(from(start), to(i - 1), kGridColor, width);
+            start = i + 1;
+        }
+    };
+    const size_t columns = xs.size() - 1;
+    const size_t rows = block.rows.size();
+    for (size_t k = 0; k <= rows; ++k) {
+        const double y = block.ys[k];
+        const bool outer = k == 0 || k == rows || merged.empty();
+        runs(
+            columns,
+            [&](size_t i) {
+                const int col = firstColumn + int(i);
+                return !outer && joined(col, block.rows[k - 1], col, block.rows[k]);
+            },
+            [&](size_t i) { return QPointF(xs[i], y); }, [&](size_t i) { return QPointF(xs[i + 1], y); });
+    }
+    for (size_t i = 0; i <= columns; ++i) {
+        // Columns of no width share their edge: one line stands for them all.
+        if (i > 0 && xs[i] == xs[i - 1])
             continue;
-        const QString text = m_formatter.cellText(cell, m_layout.setup.date1904);
-        const QRectF box = rect.adjusted(kTextInsetX, kTextInsetY, -kTextInsetX, -kTextInsetY);
-        if (text.isEmpty() || box.width() <= 0)
-            continue;
-        PdfTextStyle style = look.style;
-        // A section's colour ("[Red]") prints as the grid draws it.
-        if (const auto colour = m_formatter.cellColour(cell))
-            style.color = HexColor::parse(*colour).value_or(style.color);
-        canvas.text(box, text, style, cellAlignment(cell) | Qt::AlignTop, true);
+        const double x = xs[i];
+        const bool outer = i == 0 || i == columns || merged.empty();
+        runs(
+            rows,
+            [&](size_t k) {
+                return !outer && joined(firstColumn + int(i) - 1, block.rows[k], firstColumn + int(i), block.rows[k]);
+            },
+            [&](size_t k) { return QPointF(x, block.ys[k]); }, [&](size_t k) { return QPointF(x, block.ys[k + 1]); });
     }
 }

@@ -3,24 +3,25 @@
 #include "charts/ChartSeriesData.h"
 #include "io/PdfCanvas.h"
 #include "io/PdfPagination.h"
-#include "model/CellFormat.h"
+#include "model/CellLook.h"
 #include "model/CellTextFormatter.h"
 
-#include <QHash>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class Cell;
+class ConditionalFormatEvaluator;
 class Sheet;
 
 // Draws the pages of a PdfSheetLayout into a canvas: on each page the title
-// (a column page's first page) or the repeated frozen rows, the column-letter
-// band, the rows with their numbers, the charts over the cells, and the
-// footer "Page N". Cells print their display text under their number format,
-// as the grid shows it, in their alignment (numbers to the right under
-// general alignment), size (clamped to 1-409 pt), weight and colours; a bold
-// cell prints upright. Charts go through the chart renderer via the canvas.
+// (a column page's first page), the column-letter band, the repeated frozen
+// rows (later pages), the rows with their numbers, the charts over the cells,
+// and the footer "Page N". Each cell prints as the grid draws it, from the
+// same CellLook: its fill and conditional format, its text under its number
+// format fitted to the cell as on screen (a number is never cut), in its
+// alignment, font, colour, underline and wrap, its borders, and a merged
+// block as one cell. Charts go through the chart renderer via the canvas.
 class PdfSheetPainter {
 public:
     static constexpr quint32 kGridColor = 0xFFC7C7C7;        // white level 0.78
@@ -28,39 +29,43 @@ public:
     static constexpr quint32 kHeaderText = 0xFF555555;       // dark gray
     static constexpr quint32 kFooterText = 0xFF808080;       // gray
     static constexpr quint32 kSeparator = 0x4D0000FF;        // blue at 0.3
-    // A cell without a size of its own prints in the grid's standard size, so
-    // that it looks like its neighbours that name that size.
-    static constexpr double kDefaultFontSize = CellFormat::standardFontSize;
+    static constexpr quint32 kBorderColor = 0xFF000000;
+    static constexpr double kTextInset = 4; // left and right, as on the grid
     static constexpr double kMinFontSize = 1;
     static constexpr double kMaxFontSize = 409;
 
     PdfSheetPainter(const Sheet& sheet, const PdfSheetLayout& layout);
+    ~PdfSheetPainter();
 
     void paint(PdfCanvas& canvas);
     void paintPage(PdfCanvas& canvas, const PdfPage& page);
 
-    static PdfTextStyle cellStyle(const CellFormat& format);
-    // The horizontal alignment of a cell's text, as on the grid.
-    static Qt::Alignment cellAlignment(const Cell& cell);
+    // The style a cell's text prints in: its own size, else `defaultFontSize`,
+    // clamped to 1-409 pt.
+    static PdfTextStyle textStyle(const CellLook& look, double defaultFontSize);
+
+    // The height a text wrapped to `width` takes in `style`.
+    using WrapMeasure = std::function<double(const QString& text, double width, const PdfTextStyle& style)>;
+    // Grows the rows whose wrapped text does not fit, as the grid grows them
+    // when it shows them: to the text's height and 6 more, at most 409. Cells
+    // of merged blocks keep their rows.
+    static void growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height);
 
 private:
-    struct FormatLook {
-        std::optional<quint32> fill;
-        PdfTextStyle style;
-    };
+    struct Block; // rows of one page drawn together
     void drawBand(PdfCanvas& canvas, const PdfPage& page, double y);
     void drawRows(PdfCanvas& canvas, const PdfPage& page, int first, int count, double top);
-    void drawRow(PdfCanvas& canvas, const PdfPage& page, int row, double y);
-    static void drawLattice(PdfCanvas& canvas, const std::vector<double>& xs, double top, int rows,
-                            double height, double width);
+    void drawCell(PdfCanvas& canvas, int row, int col, const QRectF& rect,
+                  std::vector<CellLook::BorderLine>& borders);
+    void drawLattice(PdfCanvas& canvas, const Block& block, const std::vector<double>& xs, int firstColumn,
+                     const std::vector<int>& merged, double width);
     std::vector<double> columnEdges(const PdfPage& page) const;
-    const FormatLook& lookOf(const CellFormat* format);
     const ChartData& chartData(int index);
 
     const Sheet& m_sheet;
     const PdfSheetLayout& m_layout;
     CellTextFormatter m_formatter;
-    QHash<const CellFormat*, FormatLook> m_looks;
+    std::unique_ptr<ConditionalFormatEvaluator> m_conditional; // only for a sheet with rules
     // Each chart's series while pages still show it: extracted once, shared by
     // charts of the same data, and let go after the chart's last page.
     std::vector<std::shared_ptr<const ChartData>> m_chartData;

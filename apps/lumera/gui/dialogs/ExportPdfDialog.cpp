@@ -91,6 +91,8 @@ void ExportPdfDialog::exportPdf() {
         PdfPageSetup::forExport(m_sheet.name, m_paper->currentData().toString(), m_landscape->isChecked(),
                                 m_headers->isChecked(), m_gridLines->isChecked());
     setup.date1904 = m_editor.document().date1904;
+    setup.defaultColumnWidth = m_editor.state().view.defaultColumnWidth();
+    setup.defaultFontSize = m_editor.document().defaultFontSize.value_or(CellFormat::standardFontSize);
     // Printed first: a sheet refused for its size says so before a file is chosen.
     QString failure;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a long sheet takes a moment

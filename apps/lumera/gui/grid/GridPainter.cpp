@@ -1,7 +1,8 @@
 #include "grid/GridPainter.h"
 
+#include "model/CellLook.h"
+#include "model/CellTextFit.h"
 #include "model/CellTextFormatter.h"
-#include "formatkit/NumberText.h"
 #include "grid/SparklinePainter.h"
 
 #include <QApplication>
@@ -70,9 +71,6 @@ void fillTriangle(QPainter& p, QPointF a, QPointF b, QPointF c, const QColor& co
     p.fillPath(path, color);
 }
 
-std::optional<QColor> colorOf(const std::optional<QString>& text) {
-    return text ? gridColorFromHex(*text) : std::nullopt;
-}
 
 } // namespace
 
@@ -147,10 +145,6 @@ struct GridPainter::SheetIndex {
 
 GridPainter::GridPainter() = default;
 GridPainter::~GridPainter() = default;
-
-bool GridPainter::looksNumeric(const QString& text) {
-    return NumberText::parse(text).has_value();
-}
 
 std::optional<double> GridPainter::wrapGrowth(double textHeight, double zoom, double rowHeight) {
     const double needed = (textHeight + 6) / (zoom > 0 ? zoom : 1);
@@ -350,9 +344,13 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
         return; // the in-cell editor stands here
     const GridPalette& pal = f.palette;
     const Cell& cell = f.sheet.cellAt(row, col);
-    const CellFormat& format = cell.format();
     const std::optional<ConditionalStyle> style =
         m_index->conditional ? m_index->conditional->evaluate(col, row) : std::nullopt;
+
+    const bool showsFormula = rec.showFormulasMode && cell.hasFormula();
+    // The number format's section may name a colour ("[Red]").
+    const CellLook look = CellLook::of(cell, shownText(f, cell), style, showsFormula,
+                                       showsFormula ? std::nullopt : m_formatter->cellColour(cell));
 
     const bool inSelection = f.selection.contains(col, row);
     const bool isActive = f.selection.isAnchor(col, row);
@@ -361,16 +359,15 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
         p.fillRect(rect, pal.activeRangeCell);
     else if (inSelection)
         p.fillRect(rect, pal.selectionTint);
-    else if (const std::optional<QColor> fill = coloursOf(cell.formatPointer()).fill)
-        p.fillRect(rect, *fill);
+    else if (look.fill)
+        p.fillRect(rect, QColor::fromRgba(*look.fill));
 
-    if (style && !inSelection && !isActive)
-        if (const std::optional<QColor> fill = colorOf(style->fillColor))
-            p.fillRect(rect, *fill);
-    if (style && style->dataBar)
-        if (const std::optional<QColor> bar = gridColorFromHex(style->dataBar->color)) {
+    if (look.conditionalFill && !inSelection && !isActive)
+        p.fillRect(rect, QColor::fromRgba(*look.conditionalFill));
+    if (look.dataBar)
+        if (const std::optional<QColor> bar = gridColorFromHex(look.dataBar->color)) {
             const QRectF inner = rect.adjusted(2, 2, -2, -2);
-            const double fraction = std::clamp(style->dataBar->fraction, 0.0, 1.0);
+            const double fraction = std::clamp(look.dataBar->fraction, 0.0, 1.0);
             if (inner.width() > 0 && inner.height() > 0)
                 p.fillRect(QRectF(inner.topLeft(), QSizeF(inner.width() * fraction, inner.height())), *bar);
         }
@@ -378,25 +375,13 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
     if (rec.showGridLines)
         strokeRect(p, rect, pal.gridLine, 0.5);
 
-    if (format.borderTop || format.borderBottom || format.borderLeft || format.borderRight ||
-        format.borderThickBottom) {
-        const auto line = [&](QPointF a, QPointF b, double width) { m_passBorders.push_back({a, b, width}); };
-        if (format.borderTop)
-            line(rect.topLeft(), rect.topRight(), 1.0);
-        if (format.borderBottom)
-            line(rect.bottomLeft(), rect.bottomRight(), 1.0);
-        if (format.borderThickBottom)
-            line(rect.bottomLeft(), rect.bottomRight(), 2.5);
-        if (format.borderLeft)
-            line(rect.topLeft(), rect.bottomLeft(), 1.0);
-        if (format.borderRight)
-            line(rect.topRight(), rect.bottomRight(), 1.0);
-    }
+    for (const CellLook::BorderLine& line : look.borderLines(rect))
+        m_passBorders.push_back({line.from, line.to, line.width});
 
     if (isActive && !range)
         m_passActiveCell = rect;
 
-    paintText(p, f, cell, row, rect, style);
+    paintText(p, f, cell, look, row, rect);
 
     if (const auto it = m_index->sparklineAt.constFind(cellKey(col, row)); it != m_index->sparklineAt.constEnd())
         SparklinePainter::paintValues(p, f.sheet.sparklines[*it], rect, m_index->sparklineValuesOf(*it), pal);
@@ -449,54 +434,25 @@ double GridPainter::textWidth(const Frame& f, const Cell& cell) {
         .metrics.horizontalAdvance(text);
 }
 
-void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int row, const QRectF& rect,
-                            const std::optional<ConditionalStyle>& style) {
-    const CellFormat& format = cell.format();
-    const QString text = shownText(f, cell);
-    if (text.isEmpty())
+void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, const CellLook& look, int row,
+                            const QRectF& rect) {
+    if (look.text.isEmpty())
         return;
-
-    const bool bold = format.isBold || (style && style->isBold.value_or(false));
-    const bool italic = format.isItalic || (style && style->isItalic.value_or(false));
     const double z = f.geometry.zoom();
-    FontEntry& font = fontFor(cell.formatPointer(), bold, italic, z);
-
-    QColor color = coloursOf(cell.formatPointer()).font.value_or(f.palette.text);
-    // The number format's section may name a colour ("[Red]"); a conditional
-    // format's font colour still wins.
-    if (!(f.record.showFormulasMode && cell.hasFormula()))
-        if (const auto colour = m_formatter->cellColour(cell))
-            if (const std::optional<QColor> c = gridColorFromHex(*colour))
-                color = *c;
-    if (style)
-        if (const std::optional<QColor> c = colorOf(style->fontColor))
-            color = *c;
-
-    Qt::Alignment align = Qt::AlignLeft;
-    switch (format.alignment) {
-    case CellAlignment::Center:
-        align = Qt::AlignHCenter;
-        break;
-    case CellAlignment::Right:
-        align = Qt::AlignRight;
-        break;
-    case CellAlignment::General:
-        // A formula's computed text is its display value, so one test covers both.
-        if (looksNumeric(cell.displayValue()))
-            align = Qt::AlignRight;
-        break;
-    default:
-        break;
-    }
+    FontEntry& font = fontFor(cell.formatPointer(), look.bold, look.italic, z);
+    const QColor color = look.textColor ? QColor::fromRgba(*look.textColor) : f.palette.text;
+    const Qt::Alignment align = look.alignment;
 
     const QRectF textRect = rect.adjusted(kTextInset, 0, -kTextInset, 0);
     if (textRect.width() <= 0)
         return;
     p.setFont(font.font);
     p.setPen(color);
-    if (!format.wrapText) {
+    if (!look.wrap) {
         // One line, laid out once per text and font and placed by hand.
         const QFontMetricsF& fm = font.metrics;
+        const QString text = CellTextFit::fitted(look, textRect.width(),
+                                                 [&fm](const QString& t) { return fm.horizontalAdvance(t); });
         const QStaticText* line = &cachedLine(font, text);
         if (line->size().width() > textRect.width())
             line = &cachedLine(font, fm.elidedText(text, Qt::ElideRight, textRect.width()));
@@ -510,6 +466,7 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int r
         p.drawStaticText(QPointF(x, top), *line);
         return;
     }
+    const QString& text = look.text;
     const int flags = int(align | Qt::AlignTop | Qt::TextWordWrap);
     const double th = font.metrics.boundingRect(QRectF(0, 0, textRect.width(), 1e9), flags, text).height();
     p.save();
@@ -531,12 +488,6 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, int r
                    flags, text);
     }
     p.restore();
-}
-
-const GridPainter::FormatColours& GridPainter::coloursOf(const CellFormat* format) {
-    if (const auto it = m_colours.constFind(format); it != m_colours.constEnd())
-        return *it;
-    return *m_colours.insert(format, FormatColours{colorOf(format->fillColor), colorOf(format->fontColor)});
 }
 
 const QStaticText& GridPainter::cachedLine(FontEntry& font, const QString& text) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+struct CellLook;
 class CellTextFormatter;
 class QPainter;
 
@@ -24,11 +25,13 @@ class QPainter;
 // frozen columns and their corner), each clipped to its own area and shifted by
 // its own offset, with the selection, highlights and copy outline over them;
 // then the column and row headers, the separators of frozen panes and the
-// corner box. A frozen cell is painted exactly as it would be unfrozen.
+// corner box. A frozen cell is painted exactly as it would be unfrozen. Each
+// cell is drawn from its CellLook, as the printed page draws it, with its text
+// fitted by CellTextFit: a number is never cut at its tail.
 //
 // The painter keeps, per sheet revision, the conditional-format evaluator and
 // indexes of merged regions, sparklines and outline groups, and per interned
-// cell format its fonts and colours; the picture is the same as if all were
+// cell format its fonts; the picture is the same as if all were
 // made anew for every paint.
 class GridPainter {
 public:
@@ -79,9 +82,6 @@ public:
     // zoomed pixels, or none when the row (of unzoomed `rowHeight`) already fits.
     static std::optional<double> wrapGrowth(double textHeight, double zoom, double rowHeight);
 
-    // A display text that shows as a number (right-aligned under general alignment).
-    static bool looksNumeric(const QString& text);
-
 private:
     struct FontEntry {
         QFont font;
@@ -89,23 +89,17 @@ private:
         QHash<QString, QStaticText> lines; // single lines laid out in this font
     };
     struct SheetIndex;
-    // A format's stored colours, read once: interned formats never change.
-    struct FormatColours {
-        std::optional<QColor> fill;
-        std::optional<QColor> font;
-    };
 
     void prepare(const Frame& frame);
     void paintPane(QPainter& p, const Frame& f, const Pane& pane);
     void paintCell(QPainter& p, const Frame& f, int col, int row, const QRectF& rect);
     QString shownText(const Frame& f, const Cell& cell) const;
-    void paintText(QPainter& p, const Frame& f, const Cell& cell, int row, const QRectF& rect,
-                   const std::optional<ConditionalStyle>& style);
+    void paintText(QPainter& p, const Frame& f, const Cell& cell, const CellLook& look, int row,
+                   const QRectF& rect);
     void paintOverlays(QPainter& p, const Frame& f);
     void paintColumnHeaders(QPainter& p, const Frame& f, const Pane& pane);
     void paintRowHeaders(QPainter& p, const Frame& f, const Pane& pane);
     FontEntry& fontFor(const CellFormat* format, bool bold, bool italic, double zoom);
-    const FormatColours& coloursOf(const CellFormat* format);
     const QStaticText& cachedLine(FontEntry& font, const QString& text);
     const MergedRegion* mergedRegionAt(int col, int row) const;
 
@@ -113,7 +107,6 @@ private:
     std::unique_ptr<CellTextFormatter> m_formatter; // the user's locale
     QHash<quint64, std::shared_ptr<FontEntry>> m_fonts;
     QHash<const CellFormat*, int> m_formatIds;
-    QHash<const CellFormat*, FormatColours> m_colours;
     double m_fontZoom = 0;
     double m_defaultFontSize = 0; // of the cells without a size of their own
     qsizetype m_cachedLines = 0;

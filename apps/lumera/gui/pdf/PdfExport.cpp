@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -34,7 +35,21 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
             *failure = reason;
         return std::nullopt;
     };
-    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, setup);
+    // Rows grow for their wrapped text as the grid grows them, measured in
+    // the page's fonts (an image of 72 dots per inch measures as the PDF).
+    Sheet printed = sheet;
+    {
+        QImage measuring(1, 1, QImage::Format_ARGB32);
+        measuring.setDotsPerMeterX(2835);
+        measuring.setDotsPerMeterY(2835);
+        QPainter painter(&measuring);
+        PdfPainterCanvas canvas(painter, 1);
+        PdfSheetPainter::growRowsForWrappedText(
+            printed, setup, [&canvas](const QString& text, double width, const PdfTextStyle& style) {
+                return canvas.wrappedHeight(text, width, style);
+            });
+    }
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(printed, setup);
     if (layout.tooManyPages)
         return fail(QCoreApplication::translate("PdfExport", "the sheet would print on more than %L1 pages")
                         .arg(PdfSheetLayout::kMaxPages));
@@ -58,7 +73,7 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
         if (!painter.begin(&writer))
             return std::nullopt;
         PdfPainterCanvas canvas(painter, layout.pageSize.height(), [&writer] { writer.newPage(); });
-        PdfSheetPainter(sheet, layout).paint(canvas);
+        PdfSheetPainter(printed, layout).paint(canvas);
         if (!painter.end())
             return fail(unmade);
     }

@@ -3,6 +3,7 @@
 #include "charts/ChartRenderer.h"
 #include "model/TextUnits.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextLayout>
@@ -52,16 +53,25 @@ void PdfPainterCanvas::line(const QPointF& from, const QPointF& to, quint32 argb
 }
 
 PdfPainterCanvas::Font& PdfPainterCanvas::fontFor(const PdfTextStyle& style) {
-    const quint64 key =
-        (quint64(std::lround(style.size * 100)) << 16) | (quint64(style.weight) << 1) | quint64(style.italic);
+    int family = m_families.value(style.family, -1);
+    if (family < 0) {
+        family = int(m_families.size());
+        m_families.insert(style.family, family);
+    }
+    const quint64 key = (quint64(std::lround(style.size * 100)) << 24) | (quint64(family & 0xFFF) << 12) |
+                        (quint64(style.weight & 0x3FF) << 2) | (quint64(style.underline) << 1) |
+                        quint64(style.italic) | (quint64(style.strikeOut) << 23);
     if (const auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
         return **it;
     QFont font = QGuiApplication::font();
+    // The cell's own family where the system has it, as on the grid.
+    if (!style.family.isEmpty() && QFontDatabase::hasFamily(style.family))
+        font.setFamily(style.family);
     font.setPointSizeF(style.size);
     font.setWeight(QFont::Weight(style.weight));
     font.setItalic(style.italic);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
+    font.setUnderline(style.underline);
+    font.setStrikeOut(style.strikeOut);
     // Metrics of the device drawn on: on a page of 72 units per inch a point is a unit.
     auto made = std::make_shared<Font>(Font{font, QFontMetricsF(font, m_painter.device()), {}});
     return **m_fonts.insert(key, std::move(made));
@@ -85,6 +95,11 @@ std::shared_ptr<const PdfPainterCanvas::Line> PdfPainterCanvas::lineOf(Font& fon
     auto made = std::make_shared<Line>();
     if (line.isValid()) {
         made->runs = line.glyphRuns();
+        // Drawn glyph by glyph, the lines under and through the text go with the runs.
+        for (QGlyphRun& run : made->runs) {
+            run.setUnderline(font.font.underline());
+            run.setStrikeOut(font.font.strikeOut());
+        }
         made->width = line.horizontalAdvance();
         made->ascent = line.ascent();
     }
@@ -139,6 +154,44 @@ void PdfPainterCanvas::text(const QRectF& box, const QString& whole, const PdfTe
         m_painter.drawGlyphRun(QPointF(x, baseline - line->ascent), run);
     if (clip)
         m_painter.restore();
+}
+
+double PdfPainterCanvas::textWidth(const QString& text, const PdfTextStyle& style) {
+    if (text.isEmpty())
+        return 0;
+    return lineOf(fontFor(style), text)->width;
+}
+
+namespace {
+constexpr int kWrapFlags = int(Qt::AlignTop | Qt::TextWordWrap);
+} // namespace
+
+double PdfPainterCanvas::wrappedHeight(const QString& text, double width, const PdfTextStyle& style) {
+    if (text.isEmpty() || width <= 0)
+        return 0;
+    return fontFor(style).metrics.boundingRect(QRectF(0, 0, width, 1e9), kWrapFlags, text).height();
+}
+
+void PdfPainterCanvas::wrappedText(const QRectF& box, const QRectF& cell, const QString& text,
+                                   const PdfTextStyle& style, Qt::Alignment align) {
+    if (text.isEmpty() || box.width() <= 0)
+        return;
+    Font& font = fontFor(style);
+    const QRectF r = flipped(box);
+    const QRectF area = flipped(cell);
+    const int flags = int(align & Qt::AlignHorizontal_Mask) | kWrapFlags;
+    const double height = wrappedHeight(text, r.width(), style);
+    // As on the grid: centred in the cell, or from 2 below its top when taller.
+    const double top = height > area.height() - 4 ? area.top() + 2
+                                                   : area.top() + std::max(0.0, (area.height() - height) / 2);
+    m_painter.save();
+    m_painter.setClipRect(area, Qt::IntersectClip);
+    m_painter.setFont(font.font);
+    m_painter.setPen(QColor::fromRgba(style.color));
+    m_painter.drawText(QRectF(r.left(), top, r.width(), height), flags, text);
+    m_painter.restore();
+    m_currentFont = nullptr;
+    m_pen.reset();
 }
 
 void PdfPainterCanvas::chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,

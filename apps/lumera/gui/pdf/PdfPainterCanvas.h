@@ -15,7 +15,7 @@ class QPainter;
 // at resolution 72, or an image for tests). The page's y is flipped here, and
 // only here: rectangles arrive with their lower edge as y and are drawn with
 // Qt's top-left origin. Fonts and their metrics are made once per (size,
-// weight, italic) and kept, with the texts laid out in them (a sheet repeats
+// weight, italic, lines, family) and kept, with the texts laid out in them (a sheet repeats
 // its numbers and every column page its row numbers): a text is shaped once
 // and drawn as glyphs, placed by hand on its baseline.
 class PdfPainterCanvas final : public PdfCanvas {
@@ -30,6 +30,11 @@ public:
     void line(const QPointF& from, const QPointF& to, quint32 argb, double width) override;
     void text(const QRectF& box, const QString& text, const PdfTextStyle& style, Qt::Alignment align,
               bool elide) override;
+    void wrappedText(const QRectF& box, const QRectF& cell, const QString& text, const PdfTextStyle& style,
+                     Qt::Alignment align) override;
+    double textWidth(const QString& text, const PdfTextStyle& style) override;
+    // The height of `text` broken into lines at word boundaries to `width`.
+    double wrappedHeight(const QString& text, double width, const PdfTextStyle& style);
     void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
                const ChartData& data) override;
 
@@ -60,6 +65,7 @@ private:
     std::function<void()> m_newPage;
     int m_pages = 0;
     QHash<quint64, std::shared_ptr<Font>> m_fonts;
+    QHash<QString, int> m_families;
     qsizetype m_measured = 0;
     const Font* m_currentFont = nullptr;
     std::optional<std::pair<quint32, double>> m_pen;

@@ -19,6 +19,9 @@ PdfPageSetup letter(bool title = true, bool headers = true) {
         PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("Letter"), false, headers, true);
     if (!title)
         setup.title.reset();
+    // Round sizes for the arithmetic below; the grid's own defaults are tested apart.
+    setup.defaultColumnWidth = 80;
+    setup.defaultRowHeight = 20;
     return setup;
 }
 
@@ -37,6 +40,15 @@ void put(Sheet& sheet, int row, int col, const QString& value, void (*edit)(Cell
     if (edit)
         cell.editFormat(edit);
     sheet.setCell(row, col, cell);
+}
+
+PdfTextStyle styleOf(double size, int weight, bool italic, quint32 color) {
+    PdfTextStyle style;
+    style.size = size;
+    style.weight = weight;
+    style.italic = italic;
+    style.color = color;
+    return style;
 }
 
 RecordingPdfCanvas paintAll(const Sheet& sheet, const PdfSheetLayout& layout) {
@@ -99,17 +111,18 @@ TEST(PdfSheetLayout, StoredColumnWidthsBecomePoints) {
         double stored;
         double points;
     };
-    const Case cases[] = {{10, 75},
+    const Case cases[] = {{10, 70},
                           {0, 0},
+                          {0.001, 0}, // narrower than anything that prints
                           {-4, 80},
                           {std::nan(""), 80},
                           {std::numeric_limits<double>::infinity(), 80},
-                          {1e300, 255 * 7.5}};
+                          {1e300, 255 * 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         Sheet sheet = sheetOf(1, 3);
         sheet.columnWidths.insert(1, c.stored);
-        sheet.rowHeights.insert(0, 90); // stored heights do not print
+        sheet.rowHeights.insert(0, 90);
         const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
         EXPECT_EQ(layout.columnWidths, (std::vector<double>{80, c.points, 80}));
         const RecordingPdfCanvas canvas = paintAll(sheet, layout);
@@ -134,12 +147,13 @@ TEST(PdfSheetLayout, OnlyWhatTheSheetHoldsPrints) {
     EXPECT_EQ(PdfSheetLayout::printedExtent(small), std::make_pair(3, 2));
     EXPECT_EQ(pagesOf(small, a4), 1u);
 
-    // A 300 x 12 table fills 18 pages of A4 portrait (two column pages of nine).
+    // A 300 x 12 table at the grid's sizes fills 30 pages of A4 portrait
+    // (three column pages of four columns, ten pages each).
     Sheet table(QStringLiteral("Budget"), 1000, 26);
     for (int r = 0; r < 300; ++r)
         for (int c = 0; c < 12; ++c)
             put(table, r, c, QStringLiteral("v"));
-    EXPECT_EQ(pagesOf(table, a4), 18u);
+    EXPECT_EQ(pagesOf(table, a4), 30u);
 
     // A blank sheet prints one page.
     EXPECT_EQ(pagesOf(Sheet(QStringLiteral("Budget"), 500, 26), a4), 1u);
@@ -150,9 +164,16 @@ TEST(PdfSheetLayout, OnlyWhatTheSheetHoldsPrints) {
         std::pair<int, int> extent;
     };
     const Case cases[] = {
-        {"fill", [](Sheet& s) { put(s, 40, 9, {}, [](CellFormat& f) { f.fillColor = QStringLiteral("FFEE00"); }); },
-         {41, 10}},
-        {"border", [](Sheet& s) { put(s, 60, 3, {}, [](CellFormat& f) { f.borderRight = true; }); }, {61, 4}},
+        // A fill or a border alone, far from the values, makes no pages.
+        {"fill", [](Sheet& s) { put(s, 499, 25, {}, [](CellFormat& f) { f.fillColor = QStringLiteral("FFEE00"); }); },
+         {3, 2}},
+        {"border", [](Sheet& s) { put(s, 60, 3, {}, [](CellFormat& f) { f.borderRight = true; }); }, {3, 2}},
+        {"merged title",
+         [](Sheet& s) {
+             put(s, 0, 0, QStringLiteral("Title"));
+             s.mergedRegions = {{0, 0, 5, 1}, {0, 300, 3, 301}}; // the second shows an empty cell
+         },
+         {3, 6}},
         {"bold alone prints nothing", [](Sheet& s) { put(s, 90, 20, {}, [](CellFormat& f) { f.isBold = true; }); },
          {3, 2}},
         {"chart",
@@ -298,7 +319,7 @@ TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
     const auto* title = canvas.findText(0, QStringLiteral("Budget"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->rect.topLeft(), QPointF(36, 740)); // (x, lower edge): 16 below the top margin line
-    EXPECT_EQ(title->style, (PdfTextStyle{14, 600, false, 0xFF000000}));
+    EXPECT_EQ(title->style, styleOf(14, 600, false, 0xFF000000));
     EXPECT_EQ(canvas.findText(1, QStringLiteral("Budget")), nullptr); // only on a column page's first page
 
     const auto* a = canvas.findText(0, QStringLiteral("A"));
@@ -310,8 +331,8 @@ TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
     EXPECT_EQ(one->rect, QRectF(36, 692 + 2, 30, 18));
     const auto* item = canvas.findText(0, QStringLiteral("Item"));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->rect, QRectF(69, 694, 74, 16)); // inset 3 and 2
-    EXPECT_EQ(item->align, Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_EQ(item->rect, QRectF(70, 692, 72, 20)); // inset 4 at the sides, as on the grid
+    EXPECT_EQ(item->align, Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_TRUE(item->elide);
     EXPECT_EQ(canvas.findText(1, QStringLiteral("34"))->rect.y(), 740 - 20 + 2);
 
@@ -353,7 +374,7 @@ TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
     EXPECT_TRUE(paintAll(sheet, PdfSheetLayout::paginate(sheet, plain)).of(Kind::Line).empty());
 }
 
-TEST(PdfSheetPainter, FrozenRowsRepeatAboveTheBandWithTheSeparator) {
+TEST(PdfSheetPainter, FrozenRowsRepeatBelowTheBandWithTheSeparator) {
     Sheet sheet = sheetOf(60, 2);
     sheet.frozenRows = 2;
     put(sheet, 0, 0, QStringLiteral("Month"));
@@ -361,11 +382,15 @@ TEST(PdfSheetPainter, FrozenRowsRepeatAboveTheBandWithTheSeparator) {
     const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
     ASSERT_EQ(canvas.pages.size(), 2u);
     const QStringList later = canvas.texts(1);
-    // Rows 1 and 2, the band, then the continuing rows from row 34.
-    const QStringList start = {QStringLiteral("1"),     QStringLiteral("Month"), QStringLiteral("2"),
-                               QStringLiteral("Units"), QStringLiteral("A"),     QStringLiteral("B"),
+    // The band, rows 1 and 2 under it as at the sheet's top, then the
+    // continuing rows from row 34.
+    const QStringList start = {QStringLiteral("A"),     QStringLiteral("B"),     QStringLiteral("1"),
+                               QStringLiteral("2"),     QStringLiteral("Month"), QStringLiteral("Units"),
                                QStringLiteral("34")};
     EXPECT_EQ(later.mid(0, start.size()), start);
+    EXPECT_EQ(canvas.findText(1, QStringLiteral("A"))->rect.y(), 756 - 16 + 2);
+    EXPECT_EQ(canvas.findText(1, QStringLiteral("Month"))->rect.y(), 756 - 16 - 20);
+    EXPECT_EQ(canvas.findText(1, QStringLiteral("34"))->rect.y(), 756 - 16 - 40 - 20 + 2);
     const auto separators = [&](int page) {
         std::vector<RecordingPdfCanvas::Op> out;
         for (const auto& o : canvas.of(Kind::Line, page))
@@ -375,8 +400,8 @@ TEST(PdfSheetPainter, FrozenRowsRepeatAboveTheBandWithTheSeparator) {
     };
     const auto lines = separators(1);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].from, QPointF(36, 716));
-    EXPECT_EQ(lines[0].to, QPointF(36 + 160, 716));
+    EXPECT_EQ(lines[0].from, QPointF(36, 700));
+    EXPECT_EQ(lines[0].to, QPointF(36 + 160, 700));
     EXPECT_EQ(lines[0].width, 0.5);
     EXPECT_TRUE(separators(0).empty());
     EXPECT_EQ(canvas.texts(0).count(QStringLiteral("Month")), 1);
@@ -428,8 +453,8 @@ TEST(PdfSheetPainter, CellsPrintAsTheGridShowsThem) {
     EXPECT_EQ(canvas.findText(0, QStringLiteral("x"))->style.color, 0xFF000000u);
 
     const auto style = [&](const char* text) { return canvas.findText(0, QString::fromLatin1(text))->style; };
-    EXPECT_EQ(style("b"), (PdfTextStyle{12, 700, false, 0xFF000000})); // bold italic prints bold
-    EXPECT_EQ(style("i"), (PdfTextStyle{409, 400, true, 0xFF00FF00}));
+    EXPECT_EQ(style("b"), styleOf(12, 700, true, 0xFF000000));
+    EXPECT_EQ(style("i"), styleOf(409, 400, true, 0xFF00FF00));
     EXPECT_EQ(style("r").size, 1);
     EXPECT_EQ(style("7").color, 0xFFFF0000u); // the number format's section colour
     EXPECT_EQ(style("#FF0000").size, CellFormat::standardFontSize);
@@ -446,10 +471,10 @@ TEST(PdfSheetPainter, CellsPrintAsTheGridShowsThem) {
     EXPECT_EQ(align(QStringLiteral("j")), Qt::AlignLeft);
     const auto* wide = canvas.findText(0, QString(500, u'W'));
     EXPECT_TRUE(wide->elide);
-    EXPECT_EQ(wide->rect.width(), 74);
+    EXPECT_EQ(wide->rect.width(), 72);
     const auto texts = canvas.of(Kind::Text, 0);
     EXPECT_FALSE(std::any_of(texts.begin(), texts.end(),
-                             [](const auto& o) { return o.rect.topLeft() == QPointF(69, 654); }));
+                             [](const auto& o) { return o.rect.topLeft() == QPointF(70, 652); }));
 }
 
 TEST(PdfSheetPainter, ChartsGoToTheCanvasWithTheirSeries) {
@@ -489,10 +514,129 @@ TEST(PdfSheetPainter, CellsPrintThroughTheDisplayPath) {
     put(sheet, 0, 0, QStringLiteral("1.75"), [](CellFormat& f) { f.numberFormat = QStringLiteral("yyyy-mm-dd h:mm"); });
     put(sheet, 0, 1, QStringLiteral("abc"), [](CellFormat& f) { f.numberFormat = QStringLiteral("0;-0;0;\"x\"@"); });
     put(sheet, 0, 2, QStringLiteral("0.30000000000000004"));
+    put(sheet, 1, 0, QStringLiteral("0"), [](CellFormat& f) { f.numberFormatId = 14; });
+    sheet.columnWidths.insert(0, 30);
     PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
     layout.setup.date1904 = true;
     const RecordingPdfCanvas canvas = paintAll(sheet, layout);
     EXPECT_NE(canvas.findText(0, QStringLiteral("1904-01-02 18:00")), nullptr);
+    EXPECT_NE(canvas.findText(0, QStringLiteral("01-01-04")), nullptr); // serial 0 is 1 January 1904
     EXPECT_NE(canvas.findText(0, QStringLiteral("xabc")), nullptr);
     EXPECT_NE(canvas.findText(0, QStringLiteral("0.3")), nullptr);
+}
+
+// A number prints whole or not at all, as on the grid: shortened under
+// General, "###" under a format; a text keeps its ellipsis.
+TEST(PdfSheetPainter, NumbersAreNeverCut) {
+    Sheet sheet = sheetOf(2, 4);
+    put(sheet, 0, 0, QStringLiteral("10000000000"));
+    put(sheet, 0, 1, QStringLiteral("0.333333333333333"));
+    put(sheet, 0, 2, QStringLiteral("1234567.89"), [](CellFormat& f) { f.numberFormat = QStringLiteral("$#,##0.00"); });
+    put(sheet, 0, 3, QStringLiteral("Quarterly total"));
+    put(sheet, 1, 2, QStringLiteral("188234.11"), [](CellFormat& f) { f.numberFormat = QStringLiteral("$#,##0.00"); });
+    // 80 wide less the insets: ten characters of the recording canvas's 12 pt
+    // font; column C is 98 wide: twelve.
+    sheet.columnWidths.insert(2, 14);
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    const QStringList texts = canvas.texts(0);
+    for (const char* shown : {"1E+10", "0.33333333", "###", "$188,234.11", "Quarterly total"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(shown))) << shown << " in " << texts.join(u'|').toStdString();
+    for (const char* cut : {"10000000000", "0.333333333333333", "$1,234,567.89"})
+        EXPECT_FALSE(texts.contains(QString::fromLatin1(cut))) << cut;
+}
+
+// What the grid draws prints: a row's own height, a merged block as one cell
+// without inner grid lines, wrapped text, borders, conditional formats and
+// underlines.
+TEST(PdfSheetPainter, RowsMergesWrapBordersAndConditionalFormatsPrintAsOnTheGrid) {
+    Sheet sheet = sheetOf(4, 4);
+    put(sheet, 0, 0, QStringLiteral("Merged centred title"),
+        [](CellFormat& f) { f.alignment = CellAlignment::Center; });
+    put(sheet, 0, 1, QStringLiteral("hidden by the merge"));
+    sheet.mergedRegions = {{0, 0, 2, 0}};
+    sheet.rowHeights.insert(1, 48);
+    put(sheet, 1, 0, QStringLiteral("a long text that wraps"), [](CellFormat& f) { f.wrapText = true; });
+    put(sheet, 1, 1, QStringLiteral("7"), [](CellFormat& f) {
+        f.borderBottom = true;
+        f.isUnderline = true;
+    });
+    put(sheet, 2, 0, QStringLiteral("900"));
+    ConditionalFormatRule rule;
+    rule.startCol = rule.endCol = 0;
+    rule.startRow = 0;
+    rule.endRow = 3;
+    rule.ruleType = ConditionalRuleType::number(ConditionalRuleType::Kind::GreaterThan, 500);
+    rule.format.fillColor = QStringLiteral("FFC7CE");
+    sheet.conditionalFormats = {rule};
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+
+    const auto* title = canvas.findText(0, QStringLiteral("Merged centred title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->rect, QRectF(66 + 4, 692, 240 - 8, 20)); // columns A-C as one cell
+    EXPECT_EQ(title->align & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("hidden by the merge")), nullptr);
+    for (const auto& line : canvas.of(Kind::Line, 0)) // no edge between A1, B1 and C1
+        EXPECT_FALSE((line.from.x() == 146 || line.from.x() == 226) && line.from.y() == 712 &&
+                     line.to.y() == 692);
+
+    const auto* wrapped = canvas.findText(0, QStringLiteral("a long text that wraps"));
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_TRUE(wrapped->wrap);
+    EXPECT_EQ(wrapped->clip, QRectF(66, 692 - 48, 80, 48)); // the row's own 48 points
+    const auto* seven = canvas.findText(0, QStringLiteral("7"));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_TRUE(seven->style.underline);
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("3"))->rect.y(), 692 - 48 - 20 + 2); // row 3 under it
+    const auto lines = canvas.of(Kind::Line, 0);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& o) {
+        return o.color == PdfSheetPainter::kBorderColor && o.width == 1 && o.from == QPointF(146, 644) &&
+               o.to == QPointF(226, 644);
+    }));
+    const auto fills = canvas.of(Kind::Fill, 0);
+    EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](const auto& o) {
+        return o.color == 0xFFFFC7CE && o.rect == QRectF(66, 624, 80, 20); // 900 > 500
+    }));
+}
+
+// Rows and columns too small to print take no room and make no pages.
+TEST(PdfSheetLayout, HiddenRowsAndHairlineColumnsMakeNoPages) {
+    Sheet rows = sheetOf(5000, 2);
+    for (int r = 0; r < 5000; ++r) {
+        put(rows, r, 0, QStringLiteral("x"));
+        rows.rowHeights.insert(r, 0);
+    }
+    const PdfSheetLayout hidden = PdfSheetLayout::paginate(rows, letter());
+    ASSERT_EQ(hidden.pages.size(), 1u); // what is visible: one empty page
+    EXPECT_FALSE(hidden.tooManyPages);
+    EXPECT_FALSE(paintAll(rows, hidden).texts(0).contains(QStringLiteral("x")));
+
+    Sheet narrow = sheetOf(2000, 300);
+    for (int c = 0; c < 300; ++c) {
+        narrow.columnWidths.insert(c, 0.001);
+        put(narrow, 1999, c, QStringLiteral("x"));
+    }
+    const PdfSheetLayout none = PdfSheetLayout::paginate(narrow, letter());
+    EXPECT_TRUE(none.pages.empty());
+    EXPECT_FALSE(none.tooManyPages);
+}
+
+// A row grows for its wrapped text as the grid grows it when shown: to the
+// text's height and 6 more; hidden rows and merged blocks keep theirs.
+TEST(PdfSheetPainter, RowsGrowForTheirWrappedText) {
+    Sheet sheet = sheetOf(4, 2);
+    const auto wrapped = [](CellFormat& f) { f.wrapText = true; };
+    put(sheet, 0, 0, QStringLiteral("one two three four five six seven eight nine ten"), wrapped); // 49
+    put(sheet, 1, 0, QStringLiteral("ok"), wrapped);
+    put(sheet, 2, 0, QStringLiteral("one two three four five six seven eight nine ten"), wrapped);
+    sheet.rowHeights.insert(2, 0);
+    put(sheet, 3, 0, QStringLiteral("one two three four five six seven eight nine ten"), wrapped);
+    sheet.mergedRegions = {{0, 3, 1, 3}};
+    // Lines of 12 points, 7.2 points a character, in 80 less the insets.
+    const auto height = [](const QString& text, double width, const PdfTextStyle& style) {
+        EXPECT_EQ(width, 72);
+        EXPECT_EQ(style.size, 12);
+        return 12 * std::ceil(text.size() * 7.2 / width);
+    };
+    PdfSheetPainter::growRowsForWrappedText(sheet, letter(), height);
+    EXPECT_EQ(sheet.rowHeights, (QMap<int, double>{{0, 5 * 12 + 6}, {2, 0}}));
 }

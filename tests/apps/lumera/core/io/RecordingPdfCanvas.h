@@ -5,6 +5,7 @@
 #include "model/SheetRecords.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // A canvas that keeps every call, in order, for tests of exact coordinates.
@@ -21,6 +22,7 @@ struct RecordingPdfCanvas final : PdfCanvas {
         PdfTextStyle style;
         Qt::Alignment align;
         bool elide = false;
+        bool wrap = false; // wrappedText: `clip` is the cell
         QRectF clip;
         EmbeddedChart chart;
         ChartData data;
@@ -47,6 +49,23 @@ struct RecordingPdfCanvas final : PdfCanvas {
         o.elide = elide;
         ops.push_back(o);
     }
+    void wrappedText(const QRectF& box, const QRectF& cell, const QString& text, const PdfTextStyle& style,
+                     Qt::Alignment align) override {
+        Op o = op(Kind::Text, box, style.color);
+        o.text = text;
+        o.style = style;
+        o.align = align;
+        o.wrap = true;
+        o.clip = cell;
+        ops.push_back(o);
+    }
+    // A stand-in for a font's measure: every character 0.6 of the size wide,
+    // unless a real measure is given.
+    double textWidth(const QString& text, const PdfTextStyle& style) override {
+        return measure ? measure(text, style) : double(text.size()) * style.size * kCharWidth;
+    }
+    std::function<double(const QString&, const PdfTextStyle&)> measure;
+    static constexpr double kCharWidth = 0.6;
     void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
                const ChartData& data) override {
         Op o = op(Kind::Chart, rect, 0);

@@ -1,6 +1,8 @@
 #include "grid/GridPainter.h"
 #include "support/GuiTestEnvironment.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -502,4 +504,42 @@ TEST(GridPainter, SevenDigitRowNumbersFitTheirHeader) {
     // The label's room is 36 less two insets of 4: a number cut at its edges
     // fills it from edge to edge, a number drawn whole leaves a margin.
     EXPECT_LT(last - first + 1, 28) << first << ".." << last;
+}
+
+// A number too wide for its column is never cut at its tail: under General it
+// shows shorter, under a format "###"; B2 then looks as if it held that text.
+TEST(GridPainter, NumbersShortenOrShowHashesInsteadOfBeingCut) {
+    QFont font = QApplication::font();
+    font.setFamily(QFontInfo(font).family());
+    font.setPixelSize(int(CellFormat::standardFontSize));
+    const QFontMetricsF metrics(font);
+    struct Case {
+        const char* value;
+        const char* code;  // none: General
+        const char* shown; // what fits a column just wide enough for it
+        const char* cut;   // what would not
+    };
+    const Case cases[] = {
+        {"10000000000", nullptr, "1E+10", "10000000000"}, // =100000*100000
+        {"0.333333333333333", nullptr, "0.33333", "0.333333"},
+        {"1234567.89", "$#,##0.00", "###", "$1,234,567.89"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString shown = QString::fromLatin1(c.shown);
+        // Room for the shown text and less than the next longer form.
+        const double width = std::ceil(metrics.horizontalAdvance(shown)) + 8 + 1;
+        ASSERT_GT(metrics.horizontalAdvance(QString::fromLatin1(c.cut)), width - 8);
+        Picture pic;
+        pic.record.columnWidths.insert(1, width);
+        pic.cell(1, 1).setValue(QString::fromLatin1(c.value));
+        if (c.code)
+            pic.cell(1, 1).editFormat([&](CellFormat& f) { f.numberFormat = QString::fromLatin1(c.code); });
+        Picture expected;
+        expected.record.columnWidths.insert(1, width);
+        expected.cell(1, 1).setText(shown);
+        expected.cell(1, 1).editFormat([](CellFormat& f) { f.alignment = CellAlignment::Right; });
+        const QRect inside(153, 51, int(width) - 6, 18);
+        EXPECT_EQ(pic.render().copy(inside), expected.render().copy(inside));
+    }
 }

@@ -234,18 +234,19 @@ TEST(PdfPainterCanvas, ChartsAreDrawnByTheChartRendererInsideTheCellArea) {
     chart.dataEndRow = 3;
     chart.anchorCol = 3;
     chart.anchorRow = 1;
-    chart.widthCols = 5; // E..H: past the first column page's F
+    chart.widthCols = 5; // D..H: past the first column page's E
     chart.heightRows = 12;
     sheet.charts = {chart};
     const PdfPageSetup setup =
         PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("Letter"), false, true, true);
     const QImage page = drawPage(sheet, setup);
     const QRgb bar = chartPaletteColor(chart.colorPalette, 0);
-    // The card sits at x 66 + 240 = 306, top 792 - 712 + 20 = 100 (image y), 240 high.
-    EXPECT_GT(pixelsOf(page, QRect(306, 100, 240, 240), bar), 500);
-    EXPECT_EQ(pixelsOf(page, QRect(0, 0, 612, 99), bar), 0);
+    // At the grid's sizes (columns 100, rows 24) the card sits at x 66 + 300 =
+    // 366, top 792 - 712 + 24 = 104 (image y), 288 high.
+    EXPECT_GT(pixelsOf(page, QRect(366, 104, 200, 288), bar), 500);
+    EXPECT_EQ(pixelsOf(page, QRect(0, 0, 612, 103), bar), 0);
     // Clipped at the cell area's right, the card's outline included.
-    EXPECT_EQ(pixelsOf(page, QRect(547, 0, 65, 700), qRgb(255, 255, 255)), 65 * 700);
+    EXPECT_EQ(pixelsOf(page, QRect(567, 0, 45, 700), qRgb(255, 255, 255)), 45 * 700);
 }
 
 TEST(PdfSheetPainter, ChartsPrintAsTheChartRendererLaysThemOut) {
@@ -430,4 +431,69 @@ TEST(ExportPdfDialog, StartsInTheWorkbooksFolderAndRefusesAnOversizedSheetBefore
     QTest::keyClick(d, Qt::Key_Return);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(proposed, dir.filePath(QStringLiteral("Small.pdf")));
+}
+
+// The accountant's running total, whole on the grid, prints whole; narrowed
+// until the grid shows "###", it prints "###", never a cut "$188,234.…".
+TEST(PdfSheetPainter, ANumberTheGridShowsWholePrintsWhole) {
+    Sheet sheet(QStringLiteral("Ledger"), 3, 2);
+    Cell total;
+    total.setValue(QStringLiteral("188234.11"));
+    total.editFormat([](CellFormat& f) { f.numberFormat = QStringLiteral("$#,##0.00"); });
+    sheet.setCell(1, 1, total);
+    const PdfPageSetup setup =
+        PdfPageSetup::forExport(QStringLiteral("Ledger"), QStringLiteral("A4"), true, true, true);
+
+    QImage image(QSize(842, 595), QImage::Format_ARGB32);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    QPainter painter(&image);
+    PdfPainterCanvas real(painter, 595);
+    const auto printed = [&](const Sheet& s) {
+        const PdfSheetLayout layout = PdfSheetLayout::paginate(s, setup);
+        RecordingPdfCanvas canvas;
+        canvas.measure = [&real](const QString& text, const PdfTextStyle& style) {
+            return real.textWidth(text, style);
+        };
+        PdfSheetPainter(s, layout).paint(canvas);
+        return canvas.texts(0);
+    };
+    EXPECT_TRUE(printed(sheet).contains(QStringLiteral("$188,234.11"))) << printed(sheet).join(u'|').toStdString();
+
+    Sheet narrow = sheet;
+    narrow.columnWidths.insert(1, 6); // 42 points
+    const QStringList texts = printed(narrow);
+    EXPECT_TRUE(texts.contains(QStringLiteral("###")));
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u'$'); }));
+}
+
+// The canvas measures a text as it draws it, in the cell's family, and draws
+// an underline under it.
+TEST(PdfPainterCanvas, MeasuresAndUnderlinesAsItDraws) {
+    QImage image(QSize(200, 100), QImage::Format_ARGB32);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PdfPainterCanvas canvas(painter, 100);
+    PdfTextStyle plain(12);
+    PdfTextStyle underlined = plain;
+    underlined.underline = true;
+    const double width = canvas.textWidth(QStringLiteral("1234.5"), plain);
+    EXPECT_GT(width, 20);
+    EXPECT_DOUBLE_EQ(canvas.textWidth(QStringLiteral("1234.5"), underlined), width);
+    EXPECT_NE(canvas.fontOf(underlined).underline(), canvas.fontOf(plain).underline());
+    canvas.text(QRectF(10, 10, 150, 30), QStringLiteral("____"), plain, Qt::AlignLeft | Qt::AlignVCenter, true);
+    canvas.text(QRectF(10, 50, 150, 30), QStringLiteral("mmmm"), underlined, Qt::AlignLeft | Qt::AlignVCenter,
+                true);
+    painter.end();
+    // The underlined word has a row of ink under its letters.
+    int longest = 0;
+    for (int y = 20; y < 50; ++y) {
+        int run = 0;
+        for (int x = 10; x < 60; ++x)
+            run += qGray(image.pixel(x, y)) < 128;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GT(longest, 20);
 }

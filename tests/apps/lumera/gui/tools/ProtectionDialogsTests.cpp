@@ -26,8 +26,9 @@ struct Window : DialogTestWindow {
             return nullptr;
         item->trigger();
         d = window.dialogs()->dialog();
-        if (d)
+        if (d) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+        }
         return d && d->isVisible() ? d : nullptr;
     }
     ToolDialogFrame* frame() { return d->findChild<ToolDialogFrame*>(); }

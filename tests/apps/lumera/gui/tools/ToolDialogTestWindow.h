@@ -15,8 +15,9 @@ struct ToolDialogTestWindow : DialogTestWindow {
     QDialog* d = nullptr;
     QDialog* open(PresentedSheet sheet) {
         d = present(sheet);
-        if (d)
+        if (d) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+        }
         return d;
     }
     ToolDialogFrame* frame() { return d->findChild<ToolDialogFrame*>(); }

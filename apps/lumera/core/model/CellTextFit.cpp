@@ -1,0 +1,101 @@
+#include "model/CellTextFit.h"
+
+#include "formatkit/NumberText.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace CellTextFit {
+
+namespace {
+
+constexpr int kMaxScientificDecimals = 5; // "1.23457E+11", as other programs show General
+
+// "1.23450e+04" -> "1.2345E+04": no trailing zeros in the mantissa, a capital E.
+QString scientificText(double value, int decimals) {
+    const std::optional<QString> raw = NumberText::formatScientificShown(value, decimals);
+    if (!raw)
+        return {};
+    const qsizetype e = raw->indexOf(u'e');
+    if (e < 0)
+        return *raw;
+    QString mantissa = raw->left(e);
+    if (mantissa.contains(u'.')) {
+        while (mantissa.endsWith(u'0'))
+            mantissa.chop(1);
+        if (mantissa.endsWith(u'.'))
+            mantissa.chop(1);
+    }
+    QString exponent = raw->mid(e + 1);
+    const QChar sign = exponent.isEmpty() ? u'+' : exponent.front();
+    if (sign == u'+' || sign == u'-')
+        exponent.remove(0, 1);
+    while (exponent.size() > 2 && exponent.startsWith(u'0'))
+        exponent.remove(0, 1);
+    return mantissa + u'E' + (sign == u'-' ? u'-' : u'+') + exponent.rightJustified(2, u'0');
+}
+
+// The significant digits a form shows: its mantissa's digits from the first
+// that is not zero.
+int significantDigits(const QString& form) {
+    int count = 0;
+    for (QChar c : form) {
+        if (c == u'E')
+            break;
+        if (c.isDigit() && (count > 0 || c != u'0'))
+            ++count;
+    }
+    return count;
+}
+
+QString hashesThatFit(double width, const Measure& measure) {
+    QString hashes = QStringLiteral("###");
+    while (!hashes.isEmpty() && measure(hashes) > width)
+        hashes.chop(1);
+    return hashes;
+}
+
+} // namespace
+
+QStringList shorterGeneralForms(double value, const QString& shown) {
+    QStringList forms;
+    if (!std::isfinite(value))
+        return forms;
+    // Fewer decimals, while the number keeps a significant digit.
+    if (!shown.contains(u'e') && !shown.contains(u'E')) {
+        const qsizetype dot = shown.indexOf(u'.');
+        for (int d = dot < 0 ? -1 : int(shown.size() - dot - 2); d >= 0; --d) {
+            const std::optional<QString> fixed = NumberText::formatFixedShown(value, d);
+            if (!fixed)
+                break;
+            const std::optional<double> back = NumberText::parse(*fixed);
+            if (value != 0 && (!back || *back == 0))
+                break;
+            if (!forms.contains(*fixed) && *fixed != shown)
+                forms << *fixed;
+        }
+    }
+    for (int d = kMaxScientificDecimals; d >= 0; --d) {
+        const QString scientific = scientificText(value, d);
+        if (!scientific.isEmpty() && !forms.contains(scientific) && scientific != shown)
+            forms << scientific;
+    }
+    return forms;
+}
+
+QString fitted(const CellLook& look, double width, const Measure& measure) {
+    if (look.content == CellLook::Content::Text || look.text.isEmpty() || measure(look.text) <= width)
+        return look.text;
+    if (look.content == CellLook::Content::GeneralNumber) {
+        // Of the forms that fit, the one that shows the most of the number.
+        QString best;
+        for (const QString& form : shorterGeneralForms(look.number, look.text))
+            if (significantDigits(form) > significantDigits(best) && measure(form) <= width)
+                best = form;
+        if (!best.isEmpty())
+            return best;
+    }
+    return hashesThatFit(width, measure);
+}
+
+} // namespace CellTextFit

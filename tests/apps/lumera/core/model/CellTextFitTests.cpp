@@ -1,0 +1,103 @@
+#include "model/Cell.h"
+#include "model/CellLook.h"
+#include "model/CellTextFit.h"
+#include "model/CellTextFormatter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One unit a character: the room is the number of characters that fit.
+double characters(const QString& text) {
+    return double(text.size());
+}
+
+CellLook lookOf(const QString& value, const std::optional<QString>& code = std::nullopt, int id = 0) {
+    Cell cell;
+    cell.setValue(value);
+    cell.editFormat([&](CellFormat& f) {
+        f.numberFormat = code;
+        f.numberFormatId = id;
+    });
+    static const CellTextFormatter formatter(QLocale::c());
+    return CellLook::of(cell, formatter, false, std::nullopt);
+}
+
+} // namespace
+
+TEST(CellTextFit, ANumberIsShortenedUnderGeneralAndHashedUnderAFormat) {
+    struct Case {
+        const char* value;
+        const char* code; // none: General
+        double room;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"10000000000", nullptr, 8, "1E+10"}, // =100000*100000, never "10000000…"
+        {"0.333333333333333", nullptr, 8, "0.333333"},
+        {"0.333333333333333", nullptr, 3, "0.3"},
+        {"123456789012", nullptr, 11, "1.23457E+11"},
+        {"123456789012", nullptr, 6, "1E+11"},
+        {"-0.0000123456", nullptr, 9, "-1.23E-05"}, // no "-0.0000" that reads as zero
+        {"2.5", nullptr, 1, "3"},                     // halves away from zero
+        {"1234567.89", nullptr, 8, "1234568"},
+        {"1234567.89", "$#,##0.00", 10, "###"},
+        {"1234567.89", "$#,##0.00", 13, "$1,234,567.89"},
+        {"0.5", "0%", 2, "##"},
+        {"45000", "yyyy-mm-dd", 8, "###"},
+        {"42", nullptr, 0.5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " in " + std::to_string(c.room));
+        const CellLook look =
+            lookOf(QString::fromLatin1(c.value), c.code ? std::optional(QString::fromLatin1(c.code)) : std::nullopt);
+        EXPECT_EQ(CellTextFit::fitted(look, c.room, characters), QString::fromLatin1(c.shown));
+    }
+
+    // A text keeps its whole for the painter to cut with an ellipsis, and a
+    // number in a text format or a built-in General shows as under General.
+    EXPECT_EQ(CellTextFit::fitted(lookOf(QStringLiteral("Quarterly total")), 4, characters),
+              QStringLiteral("Quarterly total"));
+    EXPECT_EQ(CellTextFit::fitted(lookOf(QStringLiteral("10000000000"), QStringLiteral("@")), 6, characters),
+              QStringLiteral("1E+10"));
+    EXPECT_EQ(CellTextFit::fitted(lookOf(QStringLiteral("10000000000"), std::nullopt, 49), 6, characters),
+              QStringLiteral("1E+10"));
+}
+
+TEST(CellLook, OneLookOfTheCellItsFormatAndItsConditionalStyle) {
+    Cell cell;
+    cell.setValue(QStringLiteral("12"));
+    cell.editFormat([](CellFormat& f) {
+        f.fillColor = QStringLiteral("FFEE00");
+        f.fontColor = QStringLiteral("bogus");
+        f.isUnderline = true;
+        f.wrapText = true; // numbers do not wrap
+        f.borderTop = f.borderThickBottom = true;
+    });
+    ConditionalStyle style;
+    style.fillColor = QStringLiteral("00FF00");
+    style.fontColor = QStringLiteral("FF0000");
+    style.isBold = true;
+    const CellLook look = CellLook::of(cell, QStringLiteral("12"), style);
+    EXPECT_EQ(look.content, CellLook::Content::GeneralNumber);
+    EXPECT_EQ(look.alignment, Qt::AlignRight);
+    EXPECT_EQ(look.fill, 0xFFFFEE00u);
+    EXPECT_EQ(look.conditionalFill, 0xFF00FF00u);
+    EXPECT_EQ(look.textColor, 0xFFFF0000u);
+    EXPECT_TRUE(look.bold && look.underline && !look.wrap);
+
+    // The same borders on screen (y down) and on a page (y up).
+    const auto down = look.borderLines(QRectF(10, 20, 100, 30));
+    ASSERT_EQ(down.size(), 2u);
+    EXPECT_EQ(down[0].from, QPointF(10, 20));
+    EXPECT_EQ(down[1].from, QPointF(10, 50));
+    EXPECT_EQ(down[1].width, 2.5);
+    const auto up = look.borderLines(QRectF(10, 20, 100, 30), true);
+    EXPECT_EQ(up[0].from, QPointF(10, 50));
+    EXPECT_EQ(up[1].to, QPointF(110, 20));
+
+    // In show-formulas mode the formula is a text, left as written.
+    const CellLook formula = CellLook::of(cell, QStringLiteral("=6*2"), std::nullopt, true);
+    EXPECT_EQ(formula.content, CellLook::Content::Text);
+    EXPECT_EQ(formula.alignment, Qt::AlignLeft);
+}
