@@ -218,13 +218,15 @@ CellAddress lastUsedCorner(const Sheet& sheet) {
 
 } // namespace
 
-void NavigationCommands::goToLastUsedCell() {
+void NavigationCommands::goToLastUsedCell(bool extend) {
     const CellAddress corner = m_access.hasActiveSheet() ? lastUsedCorner(m_access.activeSheet()) : CellAddress{0, 0};
-    const int lastRow = corner.row;
-    const int lastCol = corner.col;
     SelectionState& selection = m_context->state.selection;
     const auto action = m_context->state.action();
-    selection.selectedCell = CellAddress{lastCol, lastRow};
+    if (extend && selection.selectedCell()) {
+        selection.selectionEnd = corner;
+        return;
+    }
+    selection.selectedCell = corner;
     selection.selectionEnd = std::nullopt;
 }
 
