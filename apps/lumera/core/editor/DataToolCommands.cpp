@@ -23,6 +23,38 @@
 
 namespace {
 
+// The rules with `block` (columns as x, rows as y) cut out of them: a rule
+// that covers part of it keeps the bands above, below, left and right of it.
+QList<DataValidationRule> rulesOutside(const QList<DataValidationRule>& rules, const QRect& block) {
+    QList<DataValidationRule> kept;
+    for (const DataValidationRule& rule : rules) {
+        const QRect area(QPoint(rule.startCol, rule.startRow), QPoint(rule.endCol, rule.endRow));
+        if (!area.intersects(block)) {
+            kept.append(rule);
+            continue;
+        }
+        const QRect cut = area.intersected(block);
+        const auto piece = [&](const QRect& r) {
+            if (r.isEmpty())
+                return;
+            DataValidationRule part = rule;
+            if (!kept.isEmpty() && kept.back().id == rule.id)
+                part.id = freshRecordId();
+            part.startCol = r.left();
+            part.startRow = r.top();
+            part.endCol = r.right();
+            part.endRow = r.bottom();
+            kept.append(part);
+        };
+        piece(QRect(QPoint(area.left(), area.top()), QPoint(area.right(), cut.top() - 1)));
+        piece(QRect(QPoint(area.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())));
+        piece(QRect(QPoint(cut.right() + 1, cut.top()), QPoint(area.right(), cut.bottom())));
+        piece(QRect(QPoint(area.left(), cut.bottom() + 1), QPoint(area.right(), area.bottom())));
+    }
+    return kept;
+}
+
+
 QString protectedMessage() {
     return QStringLiteral("The sheet is protected: its locked cells cannot be changed.");
 }
@@ -444,11 +476,14 @@ void DataToolCommands::dataValidationOnAppear() {
     if (tools.dvShownFor == shownFor)
         return; // the same cells again: the fields stay as typed
     tools.dvShownFor = shownFor;
-    // The rule set last for the block's first cell, else an empty one.
+    // The rule in force at the block's first cell, else an empty one.
     ValidationRuleInput::Fields fields;
-    for (const DataValidationRule& rule : sheet.dataValidations)
-        if (rule.applies(cells->left(), cells->top()))
+    for (const DataValidationRule& rule : sheet.dataValidations) {
+        if (rule.applies(cells->left(), cells->top())) {
             fields = ValidationRuleInput::fieldsOf(rule);
+            break;
+        }
+    }
     tools.dvType = fields.type;
     tools.dvListValues = fields.listValues;
     tools.dvMin = fields.min;
@@ -484,9 +519,23 @@ bool DataToolCommands::applyDataValidation() {
         tools.dvMessage = problem;
         return false;
     }
-    const DataValidationRule rule = ValidationRuleInput::make(fields, cells);
-    changeSheet(index, QStringLiteral("Data Validation"),
-                [&](LumeraDocument& doc) { doc.sheets[index].dataValidations.append(rule); });
+    // The rule takes the place of the rules over the block, which keep the
+    // cells around it: the block has one rule, or none for any value. The
+    // titles the dialog does not show stay those of the rule it showed.
+    DataValidationRule rule = ValidationRuleInput::make(fields, cells);
+    for (const DataValidationRule& old : sheet.dataValidations) {
+        if (old.applies(cells.left(), cells.top())) {
+            rule.inputTitle = old.inputTitle;
+            rule.errorTitle = old.errorTitle;
+            break;
+        }
+    }
+    changeSheet(index, QStringLiteral("Data Validation"), [&](LumeraDocument& doc) {
+        QList<DataValidationRule>& rules = doc.sheets[index].dataValidations;
+        rules = rulesOutside(rules, cells);
+        if (rule.validationType.kind != ValidationType::Kind::Any)
+            rules.append(rule);
+    });
     tools.dvMessage = QString();
     return true;
 }

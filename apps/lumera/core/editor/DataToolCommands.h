@@ -60,8 +60,10 @@ public:
     // Stores the code in every selected cell; false when refused with a message.
     bool applyCustomFormat();
 
-    // Data validation: appends the form's rule over the selected block;
-    // false when refused with a message.
+    // Data validation: the form opens on the rule in force at the block's
+    // first cell; applying puts the form's rule over the selected block in
+    // place of the rules there (cut out of them), or removes them for any
+    // value; false when refused with a message.
     void dataValidationOnAppear();
     bool applyDataValidation();
 

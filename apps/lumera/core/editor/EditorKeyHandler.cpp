@@ -81,13 +81,18 @@ KeyResult EditorKeyHandler::handleKeyPress(const KeyPress& press) {
     case Qt::Key_Home:
         if (editing())
             return KeyResult::Ignored;
-        state.selection.selectedCell = CellAddress{0, 0};
-        state.selection.selectionEnd = std::nullopt;
+        // With Shift the selection reaches from its anchor to A1.
+        if (press.shift && state.selection.selectedCell()) {
+            state.selection.selectionEnd = CellAddress{0, 0};
+        } else {
+            state.selection.selectedCell = CellAddress{0, 0};
+            state.selection.selectionEnd = std::nullopt;
+        }
         return KeyResult::Handled;
     case Qt::Key_End:
         if (editing())
             return KeyResult::Ignored;
-        m_editor.navigation().goToLastUsedCell();
+        m_editor.navigation().goToLastUsedCell(press.shift);
         return KeyResult::Handled;
     case Qt::Key_F4:
         if (editing()) {

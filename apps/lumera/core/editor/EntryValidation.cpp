@@ -8,6 +8,8 @@
 #include "model/TextUnits.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -62,6 +64,33 @@ int severity(ValidationErrorStyle style) {
     return 0;
 }
 
+// A list's choices as a lookup: each in its canonical form with case folded,
+// as canonicalEqualsIgnoreCase compares them.
+QString choiceKey(const QString& text) {
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+QSet<QString> choiceKeys(const QStringList& choices) {
+    QSet<QString> keys;
+    keys.reserve(choices.size());
+    for (const QString& choice : choices)
+        keys.insert(choiceKey(choice));
+    return keys;
+}
+
+// One rule's figures, worked out once per check however many entries it covers.
+struct PreparedRule {
+    QStringList choices;
+    QSet<QString> keys;
+};
+
+bool allowsPrepared(const ValidationType& type, const QString& typed, const PreparedRule& rule,
+                    const QLocale& locale) {
+    if (type.kind != ValidationType::Kind::List || typed.isEmpty() || typed.startsWith(u'='))
+        return EntryValidation::allows(type, typed, {}, locale);
+    return rule.keys.contains(choiceKey(typed));
+}
+
 } // namespace
 
 bool EntryValidation::allows(const ValidationType& type, const QString& typed, const QStringList& choices,
@@ -80,8 +109,7 @@ bool EntryValidation::allows(const ValidationType& type, const QString& typed, c
     case ValidationType::Kind::TextLength:
         return withinBounds(double(TextUnits::graphemeCount(typed)), type.min, type.max);
     case ValidationType::Kind::List:
-        return std::any_of(choices.begin(), choices.end(),
-                           [&](const QString& choice) { return TextUnits::canonicalEqualsIgnoreCase(choice, typed); });
+        return allowsPrepared(type, typed, PreparedRule{choices, choiceKeys(choices)}, locale);
     case ValidationType::Kind::Date: {
         std::optional<double> day = typedNumber(typed, locale);
         if (!day) {
@@ -149,15 +177,22 @@ QList<EntryValidation::Violation> EntryValidation::check(const LumeraDocument& d
                                                          const QList<std::pair<CellAddress, QString>>& texts,
                                                          const QLocale& locale) {
     QList<Violation> violations;
+    QHash<const DataValidationRule*, PreparedRule> prepared;
     for (const auto& [cell, typed] : texts) {
         const DataValidationRule* rule = ruleAt(document, sheetIndex, cell);
         if (!rule)
             continue;
-        const QStringList choices = rule->validationType.kind == ValidationType::Kind::List
-                                        ? ValidationChoices::values(document, sheetIndex,
-                                                                    rule->validationType.listValues)
-                                        : QStringList();
-        if (allows(rule->validationType, typed, choices, locale))
+        auto it = prepared.find(rule);
+        if (it == prepared.end()) {
+            PreparedRule p;
+            if (rule->validationType.kind == ValidationType::Kind::List) {
+                p.choices = ValidationChoices::values(document, sheetIndex, rule->validationType.listValues);
+                p.keys = choiceKeys(p.choices);
+            }
+            it = prepared.insert(rule, std::move(p));
+        }
+        const QStringList& choices = it->choices;
+        if (allowsPrepared(rule->validationType, typed, *it, locale))
             continue;
         Violation v;
         v.cell = cell;

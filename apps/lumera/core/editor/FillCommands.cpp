@@ -34,7 +34,7 @@ void FillCommands::fill(bool down) {
             texts.append({{col, row}, text});
         }
     }
-    ValueCommands(m_context).setCellValues(texts, down ? QStringLiteral("Fill Down") : QStringLiteral("Fill Right"));
+    ValueCommands(m_context).enterValues(texts, down ? QStringLiteral("Fill Down") : QStringLiteral("Fill Right"));
 }
 
 void FillCommands::insertAutoSum() {

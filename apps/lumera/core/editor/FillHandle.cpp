@@ -11,6 +11,7 @@
 #include "editor/SheetProtection.h"
 #include "editor/ValueCommands.h"
 
+#include <functional>
 #include <vector>
 
 FillHandle::FillHandle(const std::shared_ptr<EditorContext>& context) : m_context(context), m_access(*context) {}
@@ -23,7 +24,8 @@ std::optional<QRect> FillHandle::targetArea(const QRect& block, const CellAddres
     return std::nullopt;
 }
 
-void FillHandle::fill(Sheet& sheet, const QRect& block, const QRect& area) {
+void FillHandle::forEachFilled(const Sheet& sheet, const QRect& block, const QRect& area,
+                               const std::function<void(int row, int col, Cell&& cell)>& visit) {
     const bool down = area.top() > block.bottom();
     // Lines run along the fill: the block's columns when filling down, its rows
     // when filling right.
@@ -70,10 +72,16 @@ void FillHandle::fill(Sheet& sheet, const QRect& block, const QRect& area) {
             }
             const int row = down ? along : block.top() + line;
             const int col = down ? block.left() + line : along;
-            if (Cell* target = sheet.cellPtr(row, col))
-                *target = std::move(cell);
+            visit(row, col, std::move(cell));
         }
     }
+}
+
+void FillHandle::fill(Sheet& sheet, const QRect& block, const QRect& area) {
+    forEachFilled(sheet, block, area, [&](int row, int col, Cell&& cell) {
+        if (Cell* target = sheet.cellPtr(row, col))
+            *target = std::move(cell);
+    });
 }
 
 void FillHandle::fillTo(const CellAddress& target) {
@@ -94,6 +102,17 @@ void FillHandle::fillTo(const CellAddress& target) {
             qCDebug(lcEditor) << "fill refused: a locked target on a protected sheet";
             SheetProtection::refused(*m_context, ProtectedAction::EditContents);
             return;
+        }
+        // Filled values are entries to the targets' validation rules; filled
+        // formulas are not checked, as nothing formulas compute is.
+        if (!sheet.dataValidations.isEmpty()) {
+            QList<CellText> entries;
+            forEachFilled(sheet, block, *area, [&](int row, int col, Cell&& cell) {
+                if (!cell.hasFormula())
+                    entries.append({{col, row}, cell.value()});
+            });
+            if (!ValueCommands(m_context).acceptsEntries(entries))
+                return;
         }
         const Sheet before = sheet;
         auto action = ctx.state.action();

@@ -4,15 +4,18 @@
 #include "editor/CellAddress.h"
 
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <optional>
 
 struct EditorContext;
+class Cell;
 class Sheet;
 
 // The fill handle: the selected block copied down or right up to a target
 // cell, continuing series (FillSeries) and moving relative references. Refused
-// as a whole when any target is a locked cell of a protected sheet. One edit of
+// as a whole when any target is a locked cell of a protected sheet, and held
+// to the targets' validation rules as an entry of the filled values is. One edit of
 // the document and one undo step, which also restores the sheet's size; then
 // the active sheet is recalculated. A target above or left of the block fills
 // nothing and only recalculates.
@@ -28,6 +31,9 @@ public:
     static std::optional<QRect> targetArea(const QRect& block, const CellAddress& target);
     // Writes the fill into `sheet`, whose grid must already hold `area`.
     static void fill(Sheet& sheet, const QRect& block, const QRect& area);
+    // The cells that fill writes, each handed to `visit` with its position.
+    static void forEachFilled(const Sheet& sheet, const QRect& block, const QRect& area,
+                              const std::function<void(int row, int col, Cell&& cell)>& visit);
 
 private:
     std::shared_ptr<EditorContext> m_context;

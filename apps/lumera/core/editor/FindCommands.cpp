@@ -188,7 +188,7 @@ void FindCommands::replaceCurrentMatch() {
         return;
     const auto action = m_context->state.action();
     if (const auto text = replacement(m_access.cellAt(matches[index])))
-        ValueCommands(m_context).setCellValue(matches[index], *text);
+        ValueCommands(m_context).enterValues({{matches[index], *text}});
     performFind();
 }
 
@@ -204,6 +204,6 @@ void FindCommands::replaceAllMatches() {
             texts.append(CellText{at, *text});
     }
     if (!texts.isEmpty())
-        ValueCommands(m_context).setCellValues(texts, QStringLiteral("Replace All"));
+        ValueCommands(m_context).enterValues(texts, QStringLiteral("Replace All"));
     performFind();
 }

@@ -6,14 +6,19 @@
 #include "editor/EditorLog.h"
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
+#include "editor/EntryValidation.h"
 #include "editor/SheetCellsStep.h"
 #include "editor/SheetProtection.h"
 #include "tools/ScriptEngine.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <utility>
 #include <vector>
 
 namespace {
+
+constexpr qint64 kShowEveryMs = 100;
 
 // The sheet one run works on. Writes go into a private copy of its cells
 // (shared until written, so it costs what is written) and reach the document
@@ -76,7 +81,7 @@ private:
     }
 
     void write(ScriptEngine& engine, qint64 col, qint64 row, const QString& text) {
-        if (!m_alive || !inside(col, row))
+        if (!m_alive || m_refusedRule || !inside(col, row))
             return;
         const int r = int(row);
         const int c = int(col);
@@ -86,6 +91,8 @@ private:
             m_refused = true;
             return;
         }
+        if (!keepsRule(engine, c, r, text))
+            return;
         Cell* cell = m_work.cellPtr(r, c);
         const bool startsFormula = !text.isEmpty() && text.front() == u'=';
         if (cell->hasFormula()) {
@@ -107,6 +114,32 @@ private:
         }
         m_dirty = true;
         m_wrote = true;
+    }
+
+    // A written value is an entry to its cell's validation rule, as a typed
+    // one is: under Stop the write is refused and the run stops with the
+    // rule's message; under Warning or Information the window is asked once
+    // for the run, and a refusal stops it too.
+    bool keepsRule(ScriptEngine& engine, int col, int row, const QString& text) {
+        const int index = CellEditStep::sheetIndexOf(m_ctx.binding.document(), m_id);
+        if (index < 0)
+            return true;
+        const QList<EntryValidation::Violation> violations =
+            EntryValidation::check(m_ctx.binding.document(), index, {{CellAddress{col, row}, text}}, m_ctx.locale);
+        if (violations.isEmpty())
+            return true;
+        const EntryValidation::Violation& v = violations.first();
+        if (v.style != ValidationErrorStyle::Stop && m_keptInvalid)
+            return true;
+        const auto& answer = m_ctx.state.answerInvalidEntries;
+        const bool kept = (answer ? answer(violations) : true) && v.style != ValidationErrorStyle::Stop;
+        if (kept) {
+            m_keptInvalid = true;
+            return true;
+        }
+        engine.refuse(QStringLiteral("%1 (%2)").arg(v.message, v.cell.label()));
+        m_refusedRule = true;
+        return false;
     }
 
     // Hands the writes to the document and recalculates the workbook: one
@@ -160,6 +193,8 @@ private:
     bool m_dirty = false;   // written since the last recalculation
     bool m_wrote = false;   // written during the run
     bool m_refused = false; // a protected cell was refused (said once)
+    bool m_keptInvalid = false; // the window kept a value that breaks a rule
+    bool m_refusedRule = false; // a value that breaks a rule stopped the run
 };
 
 } // namespace
@@ -192,21 +227,47 @@ void MacroCommands::executeMacro() {
     const QString script = macros.macroScript();
     if (script.isEmpty() || macros.macroRunning())
         return;
-    auto action = ctx.state.action();
-    macros.macroRunning = true;
+    {
+        auto action = ctx.state.action();
+        macros.macroRunning = true;
+    }
 
     ScriptEngine engine;
     engine.setTimeLimit(m_timeLimit);
     engine.setMemoryBudget(m_memoryBudget);
     MacroSheet sheet(m_context, ctx.state.selection.activeSheetIndex());
     sheet.bind(engine);
+    // Printed lines reach the output as the run goes on: the first at once,
+    // then what came in a tenth of a second at a time, so a chatty script
+    // spends its time running rather than being shown.
+    OutputLines pending;
+    QElapsedTimer sinceShown;
+    const auto showPending = [&] {
+        if (pending.isEmpty())
+            return;
+        {
+            auto action = ctx.state.action();
+            macros.macroOutput.update([&](OutputLines& out) { out.append(pending); });
+        }
+        pending.clear();
+        sinceShown.start();
+        // The run holds this thread: let the window draw the lines.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    engine.printHandler = [&](const QString& line) {
+        pending.append(line);
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= kShowEveryMs)
+            showPending();
+    };
     engine.run(script);
+    engine.printHandler = nullptr;
 
+    auto action = ctx.state.action();
     macros.macroOutput.update([&](OutputLines& out) {
         if (engine.output().isEmpty())
             out.append(noOutputLine());
         else
-            out.append(engine.output());
+            out.append(pending);
     });
     sheet.finish();
     macros.macroRunning = false;

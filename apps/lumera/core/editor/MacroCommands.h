@@ -19,7 +19,10 @@ struct EditorContext;
 // says so once. A text starting with "=" is held as written until the run
 // recalculates (recalculate() or the run's end), which makes it the cell's
 // formula. A run stopped at its time limit or memory budget keeps what it
-// wrote before, as one undo step.
+// wrote before, as one undo step. A write is held to its cell's validation
+// rule as a typed entry is; one the rule (or the window's answer) refuses is
+// left undone and stops the run with the rule's message. Printed lines reach
+// the window's output while the run goes on.
 class MacroCommands {
 public:
     explicit MacroCommands(const std::shared_ptr<EditorContext>& context);

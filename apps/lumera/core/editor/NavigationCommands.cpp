@@ -92,20 +92,22 @@ QString NavigationCommands::goTo(const QString& typed) {
         first = CellAddress{std::max(found->startCol, 0), std::max(found->startRow, 0)};
         last = CellAddress{std::clamp(found->endCol, 0, kMaxColumns - 1), std::clamp(found->endRow, 0, kMaxRows - 1)};
     }
-    // Cells past the sheet's laid-out grid are taken at its last row or column.
-    const Sheet& sheet = doc.sheets[sheetIndex];
-    const int rows = sheet.rowCount();
-    const int columns = sheet.columnCount();
-    if (rows < 1 || columns < 1)
-        return {};
-    const auto inside = [&](const CellAddress& a) {
-        return CellAddress{std::min(a.col, columns - 1), std::min(a.row, rows - 1)};
-    };
-    const CellAddress topLeft =
-        inside({std::min(first->col, last->col), std::min(first->row, last->row)});
-    const CellAddress bottomRight =
-        inside({std::max(first->col, last->col), std::max(first->row, last->row)});
+    const CellAddress topLeft{std::min(first->col, last->col), std::min(first->row, last->row)};
+    const CellAddress bottomRight{std::max(first->col, last->col), std::max(first->row, last->row)};
+    if (bottomRight.col >= kMaxColumns || bottomRight.row >= kMaxRows)
+        return QCoreApplication::translate("NavigationCommands",
+                                           "“%1” lies past the last row or column a sheet can have (%2).")
+            .arg(text, LumeraDocument::cellLabel(kMaxColumns - 1, kMaxRows - 1));
     const auto action = state.action();
+    // The grid grows to reach the cells, as stepping past its edge grows it;
+    // growing is no edit.
+    const Sheet& sheet = doc.sheets[sheetIndex];
+    if (bottomRight.row >= sheet.rowCount() || bottomRight.col >= sheet.columnCount()) {
+        const int rows = std::max(sheet.rowCount(), bottomRight.row + 1);
+        const int cols = std::max(sheet.columnCount(), bottomRight.col + 1);
+        m_context->binding.modify([&](LumeraDocument& d) { d.ensureGridSize(sheetIndex, rows, cols); },
+                                  DocumentChange::sheet(sheet.id).notEdited());
+    }
     state.selection.activeSheetIndex = sheetIndex;
     state.selection.selectedCell = topLeft;
     state.selection.selectionEnd = topLeft == bottomRight ? std::nullopt : std::optional<CellAddress>(bottomRight);
@@ -218,13 +220,15 @@ CellAddress lastUsedCorner(const Sheet& sheet) {
 
 } // namespace
 
-void NavigationCommands::goToLastUsedCell() {
+void NavigationCommands::goToLastUsedCell(bool extend) {
     const CellAddress corner = m_access.hasActiveSheet() ? lastUsedCorner(m_access.activeSheet()) : CellAddress{0, 0};
-    const int lastRow = corner.row;
-    const int lastCol = corner.col;
     SelectionState& selection = m_context->state.selection;
     const auto action = m_context->state.action();
-    selection.selectedCell = CellAddress{lastCol, lastRow};
+    if (extend && selection.selectedCell()) {
+        selection.selectionEnd = corner;
+        return;
+    }
+    selection.selectedCell = corner;
     selection.selectionEnd = std::nullopt;
 }
 

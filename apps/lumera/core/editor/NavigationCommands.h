@@ -22,16 +22,18 @@ public:
     void jumpToEdge(int dx, int dy);
     void extendSelectionToEdge(int dx, int dy);
     // Selects the bottom-right corner of the cells holding a value or a
-    // formula; A1 on an empty sheet.
-    void goToLastUsedCell();
+    // formula; A1 on an empty sheet. With `extend` the selection reaches from
+    // its anchor to that corner instead.
+    void goToLastUsedCell(bool extend = false);
     // A1 to the last column of the last row laid out.
     void selectAll();
     // The name box's jump to `text` (blanks around it ignored): a cell
     // ("B12", "$B$12") or a range ("A1:B3") of the active sheet, or a defined
     // name of the workbook or of the active sheet (its range, on its own
-    // sheet), becomes the selection, taken inside the sheet's laid-out grid.
-    // Anything else changes nothing: the result says why (empty after a jump,
-    // for a blank text and on a sheet without cells).
+    // sheet), becomes the selection; the sheet's laid-out grid grows to reach
+    // it (no edit). Anything else, cells past a sheet's limits included,
+    // changes nothing: the result says why (empty after a jump and for a
+    // blank text).
     QString goTo(const QString& text);
     // Cycles the markers of the last upper-case reference in the formula
     // text: A1, $A$1, A$1, $A1, A1. Only that reference changes.

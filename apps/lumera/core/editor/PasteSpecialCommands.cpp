@@ -9,6 +9,7 @@
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
 #include "editor/SheetProtection.h"
+#include "editor/ValueCommands.h"
 
 #include <QHash>
 
@@ -88,6 +89,17 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
         }
         changes.append({at, target, std::move(after)});
     });
+
+    // Pasted values are entries to the targets' validation rules; pasted
+    // formulas are not checked, as nothing formulas compute is.
+    if (!formatting && !sheet.dataValidations.isEmpty()) {
+        QList<CellText> entries;
+        for (const CellChange& c : std::as_const(changes))
+            if (!c.after.hasFormula())
+                entries.append({c.at, c.after.value()});
+        if (!ValueCommands(m_context).acceptsEntries(entries))
+            return;
+    }
 
     const CellFields fields = formatting ? CellFields::format() : CellFields::content();
     const QUuid sheetId = sheet.id;

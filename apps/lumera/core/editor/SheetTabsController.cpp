@@ -210,7 +210,7 @@ void SheetTabsController::refuseLocked(const QString& what) {
     m_context->state.dialogs.commandRefusal =
         what + u' ' +
         QCoreApplication::translate("SheetTabsController",
-                                    "The workbook's structure is protected: unprotect it with Tools > Workbook Protection… "
+                                    "The workbook's structure is protected: unprotect it with Data > Workbook Protection… "
                                     "to change its sheets.");
 }
 

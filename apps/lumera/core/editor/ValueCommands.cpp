@@ -81,18 +81,50 @@ bool ValueCommands::acceptsEntries(const QList<CellText>& texts) {
     entries.reserve(texts.size());
     for (const CellText& t : texts)
         entries.append({t.at, t.text});
-    const QList<EntryValidation::Violation> violations =
-        EntryValidation::check(ctx.binding.document(), m_access.activeSheetIndex(), entries, ctx.locale);
-    if (!violations.isEmpty()) {
-        const auto& answer = ctx.state.answerInvalidEntries;
-        const bool stop = violations.first().style == ValidationErrorStyle::Stop;
-        const bool kept = answer ? answer(violations) : !stop;
-        if (stop || !kept) {
-            qCDebug(lcEditor) << "entry refused by the validation rule of" << violations.first().cell.label();
-            return false;
-        }
+    return keeps(EntryValidation::check(ctx.binding.document(), m_access.activeSheetIndex(), entries, ctx.locale));
+}
+
+bool ValueCommands::keeps(const QList<EntryValidation::Violation>& violations) {
+    if (violations.isEmpty())
+        return true;
+    const auto& answer = m_context->state.answerInvalidEntries;
+    const bool stop = violations.first().style == ValidationErrorStyle::Stop;
+    const bool kept = answer ? answer(violations) : !stop;
+    if (stop || !kept) {
+        qCDebug(lcEditor) << "entry refused by the validation rule of" << violations.first().cell.label();
+        return false;
     }
     return true;
+}
+
+bool ValueCommands::acceptsFormulaResult(const CellAddress& cell, const QString& text) {
+    EditorContext& ctx = *m_context;
+    const int index = m_access.activeSheetIndex();
+    const LumeraDocument& doc = ctx.binding.document();
+    const DataValidationRule* rule = EntryValidation::ruleAt(doc, index, cell);
+    if (!rule || rule->validationType.kind == ValidationType::Kind::Any ||
+        rule->validationType.kind == ValidationType::Kind::Custom || !m_access.cellExists(cell.row, cell.col))
+        return true;
+    // The formula is tried in its cell and taken out again within one change
+    // that is no edit: what it computes is known before anything is kept.
+    const QList<CellChange> trial{{cell, doc.sheets[index].cellAt(cell.row, cell.col), contentOf(text, ctx.locale, true)}};
+    const int changeCount = doc.changeCount;
+    QString result;
+    DocumentChange change = DocumentChange::workbook();
+    change.notEdited();
+    {
+        auto action = ctx.state.action();
+        ctx.binding.modify(
+            [&](LumeraDocument& d) {
+                CellWriter::write(ctx, d, index, CellFields::content(), trial, CellWriter::Side::After);
+                result = d.sheets[index].cellAt(cell.row, cell.col).computedValue();
+                CellWriter::write(ctx, d, index, CellFields::content(), trial, CellWriter::Side::Before);
+                d.changeCount = changeCount;
+            },
+            change);
+    }
+    // A result is written the way numbers are stored, whatever the user's locale.
+    return keeps(EntryValidation::check(doc, index, {{cell, result}}, QLocale::c()));
 }
 
 bool ValueCommands::showEditedSheet() {
@@ -114,7 +146,14 @@ bool ValueCommands::commitEdit(const CellAddress& cell, const QString& text) {
         qCDebug(lcEditor) << "commit dropped: the sheet of the edit is gone";
         return true;
     }
-    return enterValues({{cell, text}});
+    if (!acceptsEntries({{cell, text}}))
+        return false;
+    // A typed formula is held to the rule by what it computes now; what it
+    // computes later is not checked.
+    if (text.startsWith(u'=') && !acceptsFormulaResult(cell, text))
+        return false;
+    commit({{cell, text}}, {}, 0);
+    return true;
 }
 
 void ValueCommands::cancelEdit() {

@@ -3,6 +3,7 @@
 #include "editor/CellAccess.h"
 #include "editor/CellAddress.h"
 #include "editor/CellWriter.h"
+#include "editor/EntryValidation.h"
 
 #include <QList>
 #include <QString>
@@ -39,8 +40,9 @@ public:
     // (pasted cells): true when they may be written to the active sheet.
     bool acceptsEntries(const QList<CellText>& texts);
     // Ends the edit of `cell` with `text` as an entry on the sheet the edit
-    // began on, which shows again when pointing had shown another. False when
-    // the entry was refused: the edit may stay open.
+    // began on, which shows again when pointing had shown another. A formula
+    // is held to the cell's rule by the result it gives. False when the entry
+    // was refused: the edit may stay open.
     bool commitEdit(const CellAddress& cell, const QString& text);
     // Ends the edit without a change; the edit's sheet shows again.
     void cancelEdit();
@@ -65,6 +67,11 @@ public:
 private:
     // Makes the sheet of the edited cell the active one; false when it is gone.
     bool showEditedSheet();
+    // The window's answer to `violations` (none: kept).
+    bool keeps(const QList<EntryValidation::Violation>& violations);
+    // Whether the result `text` (a formula) gives in `cell` keeps its rule;
+    // the cell is left as it was.
+    bool acceptsFormulaResult(const CellAddress& cell, const QString& text);
     // Commits `texts` with `passes` extra changes counted (a selection pass).
     // `formulas` false: "=" starts no formula.
     void commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas = true);

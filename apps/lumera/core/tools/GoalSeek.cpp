@@ -4,6 +4,7 @@
 #include "tools/ToolInput.h"
 #include "tools/WhatIfCells.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace GoalSeek {
@@ -28,9 +29,18 @@ struct Search {
     bool rising = true;
     double low = kLow;
     double high = kHigh;
-    // The last trial whose set cell showed a number, and that number.
-    std::optional<double> lastNumberTrial;
-    double lastNumber = 0;
+};
+
+// The trial whose set cell came closest to the wanted number.
+struct Closest {
+    std::optional<double> trial;
+    double distance = 0;
+    void note(double value, double shownDistance) {
+        if (!trial || shownDistance < distance) {
+            trial = value;
+            distance = shownDistance;
+        }
+    }
 };
 
 } // namespace
@@ -64,6 +74,7 @@ Result run(WhatIfCells& cells, const Plan& plan) {
     const Cell before = cells.sheet().cellAt(plan.changing.row, plan.changing.col);
     const double start = cells.numberAt(plan.changing).value_or(0);
     int trials = 0;
+    Closest closest;
     Search searches[2];
     searches[1].rising = false;
     for (Search& search : searches) {
@@ -81,31 +92,29 @@ Result run(WhatIfCells& cells, const Plan& plan) {
                 // value the cell started from.
                 up = start > mid;
             } else {
-                search.lastNumberTrial = mid;
-                search.lastNumber = *shown;
+                closest.note(mid, std::abs(*shown - plan.target));
                 up = (*shown < plan.target) == search.rising;
             }
             (up ? search.low : search.high) = mid;
         }
     }
-    // No hit either way: report the direction that came closer, the rising
-    // one on a tie, and leave the cell at a trial that showed a number.
-    const Search* best = nullptr;
-    for (const Search& search : searches) {
-        if (search.lastNumberTrial &&
-            (!best || std::abs(search.lastNumber - plan.target) < std::abs(best->lastNumber - plan.target)))
-            best = &search;
+    // No hit either way. A trial that came near the wanted number is reported
+    // as an approximation and kept; else the cell is as it was.
+    if (closest.trial && closest.distance <= kNear * std::max(1.0, std::abs(plan.target))) {
+        cells.write({{plan.changing, WhatIfCells::numberText(*closest.trial)}});
+        return Result{Outcome::Approximate,
+                      QStringLiteral("Approximate solution: ") + sixDecimals(*closest.trial) +
+                          QStringLiteral(" (may not be exact)"),
+                      trials};
     }
-    if (!best) {
-        cells.restore({{plan.changing, before}});
+    cells.restore({{plan.changing, before}});
+    if (!closest.trial)
         return Result{Outcome::NoNumber,
                       QStringLiteral("The set cell showed no number for any trial value, so no solution was found."),
                       trials};
-    }
-    cells.write({{plan.changing, WhatIfCells::numberText(*best->lastNumberTrial)}});
-    return Result{Outcome::Approximate,
-                  QStringLiteral("Approximate solution: ") + sixDecimals((best->low + best->high) * 0.5) +
-                      QStringLiteral(" (may not be exact)"),
+    return Result{Outcome::NotFound,
+                  QStringLiteral("No solution was found: no value from %1 to %2 brings the set cell near %3.")
+                      .arg(NumberText::format(kLow), NumberText::format(kHigh), NumberText::format(plan.target)),
                   trials};
 }
 

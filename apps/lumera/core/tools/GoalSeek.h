@@ -14,13 +14,16 @@ class WhatIfCells;
 // shows no number (an error, a word) moves toward the changing cell's
 // starting value. Each trial writes the value as a commit would and
 // recalculates only what depends on it. A trial is a hit only when the set
-// cell shows a number within 1e-8 of the wanted one.
+// cell shows a number within 1e-8 of the wanted one. Without a hit, the
+// closest trial is an approximation when it came within kNear (relative to
+// the wanted number, at least 1) of it; else no solution was found.
 namespace GoalSeek {
 
 inline constexpr double kLow = -100000;
 inline constexpr double kHigh = 100000;
 inline constexpr int kMaxTrials = 200;
 inline constexpr double kTolerance = 1e-8;
+inline constexpr double kNear = 1e-6;
 
 // The dialog's three texts, as typed.
 struct Request {
@@ -37,7 +40,7 @@ struct Plan {
     double target = 0;
 };
 
-enum class Outcome { Refused, Found, Approximate, NoNumber };
+enum class Outcome { Refused, Found, Approximate, NotFound, NoNumber };
 
 struct Result {
     Outcome outcome = Outcome::Refused;
@@ -51,9 +54,8 @@ QString invalidInputMessage();
 // run. Nothing is written.
 std::variant<Plan, Result> plan(const Sheet& sheet, const Request& request);
 
-// Runs the trials; the changing cell keeps the hit's value, or without a hit
-// the last trial of the closer direction that showed a number (its content
-// as it was when no trial did).
+// Runs the trials; the changing cell keeps the hit's value, or the
+// approximation's; otherwise its content is as it was.
 Result run(WhatIfCells& cells, const Plan& plan);
 
 } // namespace GoalSeek

@@ -44,6 +44,60 @@ const char* const kPreludeLines[] = {
     "    }",
 };
 
+// Array.prototype.sort with a comparison function, written in script. The
+// engine's own sort goes on calling the function after the run is
+// interrupted, so one sort of a few million items outlived the time limit by
+// many seconds; this one stops at the first comparison after the interrupt.
+// A stable bottom-up merge sort; holes and undefined go last, as the
+// language's sort leaves them. Without a comparison function (the fast case,
+// which calls no script) the engine's own sort runs.
+const char* const kSortWithComparison = R"JS(
+(function () {
+    var nativeSort = Array.prototype.sort;
+    Object.defineProperty(Array.prototype, 'sort', {
+        configurable: true, writable: true,
+        value: function sort(compare) {
+            if (compare === undefined)
+                return nativeSort.call(this);
+            if (typeof compare !== 'function')
+                throw new TypeError('The comparison function must be either a function or undefined');
+            var o = Object(this), length = o.length >>> 0, items = [], undefinedCount = 0;
+            for (var k = 0; k < length; k++) {
+                if (!(k in o))
+                    continue;
+                var v = o[k];
+                if (v === undefined)
+                    undefinedCount++;
+                else
+                    items.push(v);
+            }
+            var n = items.length, src = items, dst = new Array(n);
+            for (var width = 1; width < n; width *= 2) {
+                for (var lo = 0; lo < n; lo += 2 * width) {
+                    var mid = Math.min(lo + width, n), hi = Math.min(lo + 2 * width, n);
+                    var i = lo, j = mid, d = lo;
+                    while (i < mid && j < hi)
+                        dst[d++] = +compare(src[j], src[i]) < 0 ? src[j++] : src[i++];
+                    while (i < mid)
+                        dst[d++] = src[i++];
+                    while (j < hi)
+                        dst[d++] = src[j++];
+                }
+                var t = src; src = dst; dst = t;
+            }
+            var w = 0;
+            for (; w < n; w++)
+                o[w] = src[w];
+            for (var u = 0; u < undefinedCount; u++)
+                o[w++] = undefined;
+            for (; w < length; w++)
+                delete o[w];
+            return o;
+        }
+    });
+})();
+)JS";
+
 // Stops a run from another thread once its time is up or the process has
 // grown past the budget, unless the run ends first. Memory is looked at every
 // few milliseconds: a script that allocates in a loop is stopped soon after
@@ -100,6 +154,7 @@ ScriptEngine::ScriptEngine() {
     registerHostFunction("getRange", "startCol, startRow, endCol, endRow", "startCol, startRow, endCol, endRow", host);
     registerHostFunction("recalculate", "", "", host);
     m_js.evaluate(prelude());
+    m_js.evaluate(QString::fromUtf8(kSortWithComparison));
 }
 
 ScriptEngine::~ScriptEngine() = default;
@@ -123,31 +178,57 @@ void ScriptEngine::registerHostFunction(const char* name, const char* parameters
     m_js.globalObject().setProperty(QLatin1String(name), function);
 }
 
+void ScriptEngine::print(const QString& line) {
+    m_output.append(line);
+    if (printHandler)
+        printHandler(line);
+}
+
+void ScriptEngine::refuse(const QString& reason) {
+    if (!m_refusal.isEmpty())
+        return;
+    m_refusal = reason.isEmpty() ? QStringLiteral("The macro was stopped.") : reason;
+    // Checked by the engine as the script goes on, on this thread as on the watchdog's.
+    m_js.setInterrupted(true);
+}
+
 void ScriptEngine::run(const QString& script) {
     m_stoppedBy = Stop::None;
+    m_refusal.clear();
     QString error;
-    bool failed = false;
+    bool thrown = false;
+    bool endedInError = false;
     {
         // The thrown value's text is read under the watchdog too: its
         // toString() is the script's own code.
         Watchdog watchdog(m_js, m_timeLimit, m_memoryBudget, m_stoppedBy);
         QStringList trace;
         const QJSValue result = m_js.evaluate(script, QString(), 1, &trace);
-        const bool stopped = m_stoppedBy != Stop::None;
-        // Only a thrown value leaves a trace; an Error object a script merely
-        // ends with is no failure.
-        failed = !trace.isEmpty() || (result.isError() && stopped);
-        if (failed && !stopped)
+        thrown = !trace.isEmpty();
+        endedInError = result.isError();
+        if (thrown || endedInError)
             error = errorText(result);
     }
-    if (m_stoppedBy == Stop::TimeLimit) {
+    // Read once the watchdog is joined: it may fire as the script ends, and a
+    // run that ended without an error finished, whatever the watchdog said.
+    // Only a thrown value leaves a trace; an Error object a script merely
+    // ends with is no failure, unless the run was interrupted.
+    m_js.setInterrupted(false);
+    const bool stopped = m_stoppedBy != Stop::None || !m_refusal.isEmpty();
+    const bool failed = thrown || (endedInError && stopped);
+    if (!failed)
+        m_stoppedBy = Stop::None;
+    if (!m_refusal.isEmpty()) {
+        m_stoppedBy = Stop::None;
+        print(QStringLiteral("Error: ") + m_refusal);
+    } else if (m_stoppedBy == Stop::TimeLimit) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timeLimit).count();
-        m_output.append(QStringLiteral("Error: The macro was stopped after running for %1 seconds.").arg(seconds));
+        print(QStringLiteral("Error: The macro was stopped after running for %1 seconds.").arg(seconds));
     } else if (m_stoppedBy == Stop::MemoryBudget) {
-        m_output.append(QStringLiteral("Error: The macro was stopped after using more than %L1 MB of memory.")
-                            .arg(m_memoryBudget >> 20));
+        print(QStringLiteral("Error: The macro was stopped after using more than %L1 MB of memory.")
+                  .arg(m_memoryBudget >> 20));
     } else if (failed) {
-        m_output.append(QStringLiteral("Error: ") + error);
+        print(QStringLiteral("Error: ") + error);
     }
 }
 

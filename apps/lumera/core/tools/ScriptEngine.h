@@ -24,7 +24,7 @@
 // and the exception's text), or when a watchdog thread interrupts it at the
 // time limit or once the process holds more than the memory budget above
 // what it held when the run began (one "Error: " line saying which). What the
-// handlers did before stays done.
+// handlers did before stays done. A handler may stop the run too (refuse()).
 class ScriptEngine {
 public:
     using GetCellHandler = std::function<QString(qint64 col, qint64 row)>;
@@ -65,7 +65,12 @@ public:
     // Every line printed and every error line, in order.
     const OutputLines& output() const { return m_output; }
     // Adds a line of the owner's own (a note on what a handler refused).
-    void print(const QString& line) { m_output.append(line); }
+    void print(const QString& line);
+    // Called with each line as it is added, while the run goes on.
+    std::function<void(const QString& line)> printHandler;
+    // Stops the run from a handler: the script goes no further and the run
+    // ends with the one line "Error: " and `reason` (the first reason given).
+    void refuse(const QString& reason);
 
     // The script functions evaluated before every script: colIndex, cell, setRef, num.
     static QString prelude();
@@ -83,4 +88,5 @@ private:
     std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
     qint64 m_memoryBudget = kDefaultMemoryBudget;
     std::atomic<Stop> m_stoppedBy = Stop::None;
+    QString m_refusal;
 };

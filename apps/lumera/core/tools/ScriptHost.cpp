@@ -19,7 +19,7 @@ std::optional<qint64> ScriptHost::position(double number) {
 }
 
 void ScriptHost::log(const QString& message) {
-    m_engine.m_output.append(message);
+    m_engine.print(message);
 }
 
 QString ScriptHost::getCell(double col, double row) {

@@ -72,6 +72,9 @@ Fields fieldsOf(const DataValidationRule& rule) {
     case ValidationType::Kind::Date:
         fields.type = QStringLiteral("date");
         break;
+    case ValidationType::Kind::Any:
+        fields.type = QStringLiteral("any");
+        break;
     default:
         fields.type = QStringLiteral("list");
         fields.listValues = kind.listValues.join(QStringLiteral(", "));
@@ -101,6 +104,8 @@ DataValidationRule make(const Fields& fields, const QRect& cells) {
         kind.max = lengthBound(fields.max);
     } else if (fields.type == u"date") {
         kind.kind = ValidationType::Kind::Date;
+    } else if (fields.type == u"any") {
+        kind.kind = ValidationType::Kind::Any;
     } else {
         kind.kind = ValidationType::Kind::List;
         if (fields.type == u"list")

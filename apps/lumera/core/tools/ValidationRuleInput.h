@@ -12,7 +12,7 @@ namespace ValidationRuleInput {
 
 // The dialog's fields as typed; `type` and `errorStyle` are the pickers' tags.
 struct Fields {
-    QString type = QStringLiteral("list"); // list, wholeNumber, decimal, textLength, date
+    QString type = QStringLiteral("list"); // list, wholeNumber, decimal, textLength, date, any
     QString listValues;
     QString min;
     QString max;
@@ -35,7 +35,8 @@ std::optional<double> lengthBound(const QString& text);
 // (an empty bound is no bound). Empty when the rule can be made.
 QString problem(const Fields& fields);
 
-// The rule over `cells` (columns as x, rows as y, normalised), with a dropdown.
+// The rule over `cells` (columns as x, rows as y, normalised), with a dropdown;
+// for "any" a rule of kind Any, which stands for no rule.
 DataValidationRule make(const Fields& fields, const QRect& cells);
 
 // The fields that show a stored rule (the one number writer's texts for bounds).

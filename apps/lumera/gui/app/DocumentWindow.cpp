@@ -143,6 +143,12 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_findBar->addReplaceActionTo(this);
     connect(m_findBar, &FindBar::keyboardReleased, this, [this] { m_gridHost->view()->setFocus(); });
     connect(m_formulaBar, &FormulaBar::keyboardReleased, this, [this] { m_gridHost->view()->setFocus(); });
+    connect(m_formulaBar, &FormulaBar::jumped, this, [this] {
+        GridView* grid = m_gridHost->view();
+        if (const OptionalAddress cell = m_editor->state().selection.selectedCell())
+            grid->scrollToCell(cell->col, cell->row);
+        grid->setFocus();
+    });
     m_validation = new ValidationPrompts(*m_editor, m_gridHost->view(), this);
     // Undo and redo back to the state last saved: nothing is left unsaved.
     connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) {

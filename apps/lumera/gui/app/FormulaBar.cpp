@@ -194,6 +194,7 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
             }
             if (key == Qt::Key_Escape) {
                 endNameBoxEditing();
+                emit keyboardReleased();
                 return true;
             }
             // Typing into the name box starts its editing as a click does.
@@ -296,19 +297,27 @@ void FormulaBar::endNameBoxEditing() {
 
 void FormulaBar::commitNameBox() {
     EditorState& s = m_editor->state();
-    auto action = s.action();
-    const QString refusal = m_editor->navigation().goTo(m_nameBox->text());
-    if (!refusal.isEmpty()) {
-        if (!m_nameBoxNote)
-            m_nameBoxNote = new FloatingNote(window());
-        m_nameBoxNote->setObjectName(QStringLiteral("nameBoxNote"));
-        m_nameBoxNote->showAt(refusal, m_nameBox->mapTo(window(), QPoint(0, m_nameBox->height() + 2)), 4000);
-    } else if (m_nameBoxNote) {
-        m_nameBoxNote->hide();
+    QString refusal;
+    {
+        auto action = s.action();
+        refusal = m_editor->navigation().goTo(m_nameBox->text());
+        if (!refusal.isEmpty()) {
+            if (!m_nameBoxNote)
+                m_nameBoxNote = new FloatingNote(window());
+            m_nameBoxNote->setObjectName(QStringLiteral("nameBoxNote"));
+            m_nameBoxNote->showAt(refusal, m_nameBox->mapTo(window(), QPoint(0, m_nameBox->height() + 2)), 4000);
+        } else if (m_nameBoxNote) {
+            m_nameBoxNote->hide();
+        }
+        s.editing.nameBoxEditing = false;
+        s.editing.nameBoxText = selectionLabel();
+        m_nameBox->setText(selectionLabel());
     }
-    s.editing.nameBoxEditing = false;
-    s.editing.nameBoxText = selectionLabel();
-    m_nameBox->setText(selectionLabel());
+    // Once the views have the new selection: the grid shows it and takes the
+    // keyboard, so the next typing goes into the cell. A refusal leaves the
+    // text here to be corrected.
+    if (refusal.isEmpty())
+        emit jumped();
 }
 
 void FormulaBar::commitFormula() {

@@ -36,6 +36,8 @@ signals:
     // The bar took the keyboard from the in-cell field (a formula pointing
     // at another sheet) and its edit has ended: the grid may take it back.
     void keyboardReleased();
+    // The name box selected what was typed into it.
+    void jumped();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -120,6 +120,10 @@ void fill(QMenu& menu, EditorController& editor) {
 }
 
 void fillHeader(QMenu& menu, EditorController& editor, int column, int row) {
+    // The cell menu, acting on the selection as it is, then the header's size.
+    fill(menu, editor);
+    if (!menu.isEmpty())
+        menu.addSeparator();
     const QPointer<EditorController> guard(&editor);
     const bool isColumn = column >= 0;
     menu.addAction(isColumn ? tr("Column Width…") : tr("Row Height…"), &menu, [guard, isColumn, column, row] {

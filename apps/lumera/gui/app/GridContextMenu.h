@@ -23,7 +23,7 @@ extern const std::array<BackgroundPreset, 16> backgroundPresets;
 
 void fill(QMenu& menu, EditorController& editor);
 // The menu of a column header (column >= 0) or a row header (row >= 0): the
-// size dialog of that column or row.
+// cell menu of the selection, then the size dialog of that column or row.
 void fillHeader(QMenu& menu, EditorController& editor, int column, int row);
 
 } // namespace GridContextMenu

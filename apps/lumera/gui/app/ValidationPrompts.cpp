@@ -4,8 +4,29 @@
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
 
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QScrollBar>
+
+namespace {
+
+// A message box is as narrow as its text: a short message left the title bar
+// room for a few letters of the title and the application's name. The box is
+// made wide enough for both, and for the title bar's buttons.
+void keepTitleWhole(QMessageBox& box) {
+    const QString shown = QGuiApplication::applicationDisplayName().isEmpty()
+                              ? box.windowTitle()
+                              : box.windowTitle() + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+    QFont font = box.font();
+    font.setBold(true); // title bars often draw their text bold
+    const int width = QFontMetrics(font).horizontalAdvance(shown) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(std::min(width, 900), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
 
 ValidationPrompts::ValidationPrompts(EditorController& editor, GridView* grid, QWidget* window)
     : QObject(window), m_editor(editor), m_grid(grid), m_window(window) {
@@ -35,25 +56,30 @@ bool ValidationPrompts::ask(const EntryValidation::Violation& v) {
     box.setWindowTitle(v.title);
     box.setText(v.title);
     box.setInformativeText(v.message);
+    QMessageBox::StandardButton keep = QMessageBox::NoButton;
     switch (v.style) {
     case ValidationErrorStyle::Stop:
         box.setIcon(QMessageBox::Critical);
         box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
-        return false;
+        break;
     case ValidationErrorStyle::Warning:
         box.setIcon(QMessageBox::Warning);
         box.setInformativeText(v.message + QStringLiteral("\n\n") + tr("Continue?"));
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
+        keep = QMessageBox::Yes;
+        break;
     case ValidationErrorStyle::Information:
         box.setIcon(QMessageBox::Information);
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
-        return box.exec() == QMessageBox::Ok;
+        keep = QMessageBox::Ok;
+        break;
     }
-    return false;
+    // Last: the box lays itself out again as its parts are set.
+    keepTitleWhole(box);
+    const int answer = box.exec();
+    return keep != QMessageBox::NoButton && answer == keep;
 }
 
 void ValidationPrompts::showInputMessage() {

@@ -32,7 +32,8 @@ DataValidationDialog::DataValidationDialog(EditorController& editor, QWidget* pa
     auto* type = new QComboBox(kindPanel);
     type->setObjectName(QStringLiteral("dvType"));
     type->setFont(dialogFont(12));
-    const std::pair<QString, const char*> kinds[] = {{tr("List"), "list"},
+    const std::pair<QString, const char*> kinds[] = {{tr("Any Value"), "any"},
+                                                     {tr("List"), "list"},
                                                      {tr("Whole Number"), "wholeNumber"},
                                                      {tr("Decimal"), "decimal"},
                                                      {tr("Text Length"), "textLength"},

@@ -126,7 +126,7 @@ TEST(DataEntryToolCommands, ValidationRuleOverTheSelectedBlock) {
         f.tools().dvListValues = QStringLiteral("Red, Green,,Blue ,");
     }
     EXPECT_TRUE(f.run().applyDataValidation());
-    ASSERT_EQ(f.sheet().dataValidations.size(), 2);
+    ASSERT_EQ(f.sheet().dataValidations.size(), 1); // in place of C5's, which it covers
     const DataValidationRule& second = f.sheet().dataValidations.back();
     EXPECT_EQ(std::tuple(second.startCol, second.endCol, second.startRow, second.endRow), std::tuple(1, 3, 1, 9));
     EXPECT_EQ(second.validationType.listValues, (QStringList{"Red", "Green", "Blue"}));
@@ -278,3 +278,44 @@ TEST(DataEntryToolCommands, CustomFormatOpensPreviewsAndApplies) {
 }
 
 } // namespace
+
+TEST(DataEntryToolCommands, ApplyingChangesTheRuleOfTheCellsAndAnyValueRemovesIt) {
+    Tools f;
+    const auto apply = [&](const char* from, const char* to, const char* type, const char* style) {
+        f.select(from, to);
+        f.run().dataValidationOnAppear();
+        {
+            auto action = f.state().action();
+            f.tools().dvType = QString::fromUtf8(type);
+            f.tools().dvMin = QStringLiteral("1");
+            f.tools().dvMax = QStringLiteral("10");
+            f.tools().dvErrorStyle = QString::fromUtf8(style);
+        }
+        return f.run().applyDataValidation();
+    };
+    const auto rules = [&] {
+        QStringList shown;
+        for (const DataValidationRule& r : f.sheet().dataValidations)
+            shown << LumeraDocument::cellLabel(r.startCol, r.startRow) + u':' +
+                         LumeraDocument::cellLabel(r.endCol, r.endRow) + u' ' +
+                         (r.errorStyle == ValidationErrorStyle::Stop ? QStringLiteral("Stop") : QStringLiteral("Warning"));
+        return shown;
+    };
+    ASSERT_TRUE(apply("B2", "B5", "wholeNumber", "Stop"));
+    ASSERT_TRUE(apply("B2", "B5", "wholeNumber", "Warning"));
+    EXPECT_EQ(rules(), QStringList{"B2:B5 Warning"});
+    // Typed past the bounds, the Warning rule is the one in force: kept without a question.
+    EXPECT_TRUE(f.editor.values().enterValues({{addressOf("B3"), QStringLiteral("50")}}));
+    // The dialog opens on the rule in force.
+    f.select("B3");
+    f.run().dataValidationOnAppear();
+    EXPECT_EQ(f.tools().dvErrorStyle(), u"Warning");
+
+    // Part of the cells: the rule around them stays.
+    ASSERT_TRUE(apply("B3", "B3", "wholeNumber", "Stop"));
+    EXPECT_EQ(rules(), (QStringList{"B2:B2 Warning", "B4:B5 Warning", "B3:B3 Stop"}));
+    ASSERT_TRUE(apply("A1", "C3", "any", "Stop"));
+    EXPECT_EQ(rules(), QStringList{"B4:B5 Warning"});
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(rules().size(), 3);
+}

@@ -67,7 +67,7 @@ TEST(EditorKeys, StepsMoveAndGrowTheSheetAtItsEdges) {
         {"B2", key(Qt::Key_Return, "s"), "B3"}, {"B2", key(Qt::Key_Return, "c"), "B3"},
         {"D1", key(Qt::Key_Tab), "E1"},         {"D1", key(Qt::Key_Right), "E1"},
         {"B2", key(Qt::Key_Tab, "s"), "A2"},    {"B2", key(Qt::Key_Backtab, "s"), "A2"},
-        {"A1", key(Qt::Key_Up), "A1"},          {"C3", key(Qt::Key_Home, "cs"), "A1"},
+        {"A1", key(Qt::Key_Up), "A1"},          {"C3", key(Qt::Key_Home, "c"), "A1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " key " << c.press.key);

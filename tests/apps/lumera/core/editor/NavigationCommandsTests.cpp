@@ -274,3 +274,35 @@ TEST(NavigationJumps, LandWhereCellByCellReadingsLandAfterEveryKindOfWrite) {
         }
     }
 }
+
+TEST(NavigationGoTo, CellsPastTheGridAreReachedAndCellsPastTheLimitsRefused) {
+    struct Case {
+        int rows, cols;
+        const char* typed;
+        const char* anchor; // the selection after it
+        bool refused;
+    };
+    const Case cases[] = {
+        {20, 26, "AG20", "AG20", false},
+        {100, 26, "B900", "B900", false},
+        {0, 0, "B2", "B2", false},
+        {20, 26, "C3:AB30", "C3", false},
+        {20, 26, "A1048577", "D4", true},
+        {20, 26, "A1:A1048577", "D4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Editor e(c.rows, c.cols);
+        e.select("D4");
+        const QString refusal = e.nav().goTo(QString::fromUtf8(c.typed));
+        EXPECT_EQ(!refusal.isEmpty(), c.refused) << refusal.toStdString();
+        EXPECT_EQ(e.anchor(), QString::fromUtf8(c.anchor));
+        if (!c.refused) {
+            const CellAddress reached = e.state().selection.selectionEnd().value_or(*e.state().selection.selectedCell());
+            EXPECT_GT(e.sheet().rowCount(), reached.row);
+            EXPECT_GT(e.sheet().columnCount(), reached.col);
+        }
+        EXPECT_EQ(e.doc().changeCount, 0);
+        EXPECT_EQ(e.binding.editGeneration(), 0u);
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "support/CoreApplication.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,3 +227,61 @@ TEST(OutputLines, CutsLongLinesAndCarriesDroppedCounts) {
 }
 
 } // namespace
+
+TEST(ScriptEngine, SortingWithAComparisonKeepsTheLanguagesOrder) {
+    struct Case {
+        const char* script;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"var a = [3, undefined, 1, , 2]; a.sort(function (x, y) { return x - y; });"
+         "log(JSON.stringify(a) + ' ' + a.length + ' ' + (4 in a));",
+         "[1,2,3,null,null] 5 false"}, // undefined, then the hole, last
+        {"var a = [{k: 1, v: 'a'}, {k: 0, v: 'b'}, {k: 1, v: 'c'}, {k: 0, v: 'd'}];"
+         "a.sort(function (x, y) { return x.k - y.k; }); log(a.map(function (e) { return e.v; }).join(''));",
+         "bdac"}, // stable
+        {"log([10, 9, 1].sort().join(','))", "1,10,9"}, // without one: as texts
+        {"log(['b', 'a'].sort(function () { return NaN; }).join(''))", "ba"},
+        {"var a = [2, 1]; log(a.sort(function (x, y) { return x - y; }) === a)", "true"},
+        {"try { [2, 1].sort(5); } catch (e) { log(e.name); }", "TypeError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Recorder r;
+        EXPECT_EQ(r.run(QString::fromUtf8(c.script)), QStringList{QString::fromUtf8(c.printed)});
+    }
+}
+
+TEST(ScriptEngine, ALongSortWithAComparisonStopsAtTheTimeLimit) {
+    // The engine's own sort of three million numbers went on for many seconds
+    // after the run was interrupted.
+    Recorder r;
+    r.engine.setTimeLimit(300ms);
+    QElapsedTimer running;
+    running.start();
+    const QStringList lines = r.run(QStringLiteral(
+        "var a = []; for (var i = 0; i < 3000000; i++) a.push(i); for (;;) a.sort(function (x, y) { return y - x; });"));
+    EXPECT_LT(running.elapsed(), 3000);
+    EXPECT_EQ(r.engine.stoppedBy(), ScriptEngine::Stop::TimeLimit);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(u"Error: The macro was stopped after running for")) << lines.last().toStdString();
+}
+
+TEST(ScriptEngine, AHandlerCanStopTheRunWithItsReason) {
+    Recorder r;
+    r.engine.setCellHandler = [&](qint64, qint64, const QString& text) {
+        if (text == u"bad")
+            r.engine.refuse(QStringLiteral("Not that."));
+    };
+    const QStringList lines = r.run(QStringLiteral(
+        "log('a'); try { setCell(0, 0, 'bad'); } catch (e) { log('caught'); } for (;;) {} log('b');"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("a"), QStringLiteral("Error: Not that.")}));
+    EXPECT_EQ(r.engine.stoppedBy(), ScriptEngine::Stop::None);
+    // Each line reaches the print handler as it is added.
+    Recorder seen;
+    QStringList handed;
+    seen.engine.printHandler = [&](const QString& line) { handed << line; };
+    seen.run(QStringLiteral("log(1); log(2); throw 'x';"));
+    EXPECT_EQ(handed, seen.engine.output().lines());
+    EXPECT_EQ(handed.size(), 3);
+}

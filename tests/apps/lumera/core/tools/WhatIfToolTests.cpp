@@ -100,25 +100,43 @@ TEST(GoalSeek, ErrorsLeadBackAndAFallingCellIsSearchedDownward) {
     EXPECT_GT(down.trials, GoalSeek::kMaxTrials);
     EXPECT_NEAR(falling.cell("B1").shownValue().numberValue(), 5, GoalSeek::kTolerance);
 
-    // No hit: the cell is left at a trial that showed a number, never an error.
-    Workbook root({{"A1", "4"}, {"B1", "=SQRT(A1)"}});
-    const GoalSeek::Result none = root.seek("B1", "-3", "A1");
-    EXPECT_EQ(none.outcome, GoalSeek::Outcome::Approximate);
-    EXPECT_FALSE(root.cell("B1").shownValue().isError()) << root.shown("B1").toStdString();
-    EXPECT_TRUE(root.cell("B1").shownValue().isNumber());
 }
 
-TEST(GoalSeek, UnreachableTargetsEndAtTheIntervalsEnds) {
-    Workbook below({{"A1", "1"}, {"B1", "=5"}});
-    const GoalSeek::Result r = below.seek("B1", "10", "A1");
-    EXPECT_EQ(r.outcome, GoalSeek::Outcome::Approximate);
-    EXPECT_EQ(r.trials, 2 * GoalSeek::kMaxTrials); // rising, then falling
-    EXPECT_EQ(r.message, u"Approximate solution: 100000.000000 (may not be exact)");
-    EXPECT_EQ(below.shown("A1"), u"100000");
+TEST(GoalSeek, UnreachableTargetsFindNoSolutionAndRestoreTheCell) {
+    struct Case {
+        const char* formula;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"=A1^2+1", "0"},    // its least value is 1
+        {"=5", "10"},        // stays below
+        {"=50", "10"},       // stays above
+        {"=SQRT(A1)", "-3"}, // errors on one side, above on the other
+        {"=ROUND(A1,0)", "2.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Workbook w({{"A1", "4"}, {"B1", c.formula}});
+        const QString before = w.shown("B1");
+        const GoalSeek::Result r = w.seek("B1", QString::fromUtf8(c.target), "A1");
+        EXPECT_EQ(r.outcome, GoalSeek::Outcome::NotFound);
+        EXPECT_EQ(r.trials, 2 * GoalSeek::kMaxTrials); // rising, then falling
+        EXPECT_TRUE(r.message.startsWith(u"No solution was found")) << r.message.toStdString();
+        EXPECT_FALSE(r.message.contains(u"Found")); // shown as a failure
+        EXPECT_EQ(w.shown("A1"), u"4");
+        EXPECT_EQ(w.shown("B1"), before);
+    }
+}
 
-    Workbook above({{"A1", "1"}, {"B1", "=50"}});
-    EXPECT_EQ(above.seek("B1", "10", "A1").message, u"Approximate solution: -100000.000000 (may not be exact)");
-    EXPECT_EQ(above.shown("A1"), u"-100000");
+TEST(GoalSeek, ATrialNearTheTargetIsAnApproximation) {
+    // A step a millionth high: no trial hits 0.5 within 1e-8, one lands 1e-7 away.
+    Workbook w({{"A1", "1"}, {"B1", "=IF(A1<3,0.5+1E-7,10)"}});
+    const GoalSeek::Result r = w.seek("B1", "0.5", "A1");
+    EXPECT_EQ(r.outcome, GoalSeek::Outcome::Approximate);
+    EXPECT_TRUE(r.message.startsWith(u"Approximate solution: ")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.endsWith(u" (may not be exact)"));
+    EXPECT_LT(w.cell("A1").content().numberValue(), 3);
+    EXPECT_EQ(w.shown("B1"), u"0.5000001");
 }
 
 TEST(GoalSeek, ANonNumberIsNeverAHit) {

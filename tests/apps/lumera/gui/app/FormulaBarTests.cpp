@@ -68,16 +68,16 @@ TEST(FormulaBar, OpensOnA1AndShowsTheSelectedCellsRawTextWithoutUndoSteps) {
     EXPECT_FALSE(w.window.isModified());
 }
 
-TEST(FormulaBar, NameBoxJumpsOnlyToReadableReferencesWithinTheSheet) {
+TEST(FormulaBar, NameBoxJumpsOnlyToReadableReferencesWithinTheSheetsLimits) {
     struct Case {
         const char* typed;
         CellAddress expected;
     };
-    // The selection starts on D4 with a range to F6.
+    // The selection starts on D4 with a range to F6; the grid is 500 x 26.
     const Case cases[] = {
-        {"  b12  ", {1, 11}}, {"$C$3", {2, 2}},  {"XFD999999", {25, 499}}, {"B", {3, 3}},
-        {"12", {3, 3}},       {"B0", {3, 3}},    {"", {3, 3}},             {"é1", {3, 3}},
-        {"ZZZ999999", {3, 3}}, {"\tc5", {2, 4}},
+        {"  b12  ", {1, 11}},  {"$C$3", {2, 2}}, {"XFD999999", {16383, 999998}}, {"B", {3, 3}},
+        {"12", {3, 3}},        {"B0", {3, 3}},   {"", {3, 3}},                   {"é1", {3, 3}},
+        {"ZZZ999999", {3, 3}}, {"\tc5", {2, 4}}, {"A1048577", {3, 3}},           {"XFE1", {3, 3}},
     };
     Window w;
     ASSERT_TRUE(showActive(&w.window));
@@ -103,19 +103,59 @@ TEST(FormulaBar, NameBoxJumpsOnlyToReadableReferencesWithinTheSheet) {
     QTest::keyClicks(box, QStringLiteral("Q9"));
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_FALSE(w.state().editing.nameBoxEditing());
-    EXPECT_EQ(box->text(), QStringLiteral("C5"));
+    EXPECT_EQ(box->text(), QStringLiteral("D4"));
 }
 
-TEST(FormulaBar, NameBoxMakesNoJumpOnASheetWithoutCells) {
+TEST(FormulaBar, NameBoxGrowsASheetWithoutCellsToReachTheCell) {
     // Not shown: the grid would grow the sheet to fill the window.
     Window w(LumeraDocument(QList<Sheet>{Sheet(QStringLiteral("Empty"), 0, 0)}));
     ASSERT_EQ(w.window.document().sheets[0].rowCount(), 0);
     QLineEdit* box = w.bar()->nameBox();
     QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
     QTest::keyClicks(box, QStringLiteral("B2"));
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(w.state().selection.selectedCell(), OptionalAddress(CellAddress{0, 0}));
-    EXPECT_EQ(box->text(), QStringLiteral("A1"));
+    EXPECT_EQ(w.state().selection.selectedCell(), OptionalAddress(CellAddress{1, 1}));
+    EXPECT_EQ(box->text(), QStringLiteral("B2"));
+    EXPECT_FALSE(w.window.isModified());
+}
+
+TEST(FormulaBar, AfterAJumpTheGridHasTheKeyboardAndShowsTheCell) {
+    Window w; // 500 x 26
+    w.window.resize(1000, 700);
+    ASSERT_TRUE(showActive(&w.window));
+    GridView* grid = w.window.grid();
+    QLineEdit* box = w.bar()->nameBox();
+    for (const char* typed : {"AG20", "B900", "C3"}) {
+        SCOPED_TRACE(typed);
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromUtf8(typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+        const OptionalAddress cell = w.state().selection.selectedCell();
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->label(), QString::fromUtf8(typed)); // reached, not clamped
+        EXPECT_TRUE(grid->hasFocus());
+        const QRectF at = grid->viewportRect(cell->col, cell->row, grid->geometry().cellRect(cell->col, cell->row));
+        EXPECT_TRUE(QRectF(grid->viewport()->rect()).contains(at)) << "the cell shows";
+        // The next typing goes into the cell.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(w.window.document().sheets[0].cellAt(cell->row, cell->col).value(), QStringLiteral("7"));
+    }
+    // Escape gives the keyboard back too; past the limits a note says why.
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(grid->hasFocus());
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("A1048577"));
+    QTest::keyClick(box, Qt::Key_Return);
+    auto* note = w.window.findChild<QWidget*>(QStringLiteral("nameBoxNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(box->hasFocus());
 }
 
 TEST(FormulaBar, ReturnCommitsToTheSelectedCellOnlyAndUndoRedoFollow) {

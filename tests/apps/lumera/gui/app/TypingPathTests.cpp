@@ -458,3 +458,28 @@ TEST(TypingPath, TheNameBoxSelectsRangesAndNamesAndSaysWhyItDidNot) {
     go("B2");
     EXPECT_FALSE(note->isVisible());
 }
+
+TEST(TypingPath, ShiftWithHomeAndEndExtendsTheSelection) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("One"), 50, 10)});
+    doc.sheets[0].cellPtr(5, 3)->setValue(QStringLiteral("1")); // D6: the last used cell
+    Window w(std::move(doc));
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        const char* selection;
+    };
+    const Case cases[] = {
+        // The selection keeps its anchor B3 and reaches to the cell the key goes to.
+        {Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_End, "B3:D6"},
+        {Qt::ShiftModifier, Qt::Key_End, "B3:D6"},
+        {Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_Home, "B3:A1"},
+        {Qt::ShiftModifier, Qt::Key_Home, "B3:A1"},
+        {Qt::ControlModifier, Qt::Key_End, "D6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection);
+        w.select(CellAddress{1, 2});
+        w.key(c.key, c.modifiers);
+        EXPECT_EQ(w.selection(), QString::fromUtf8(c.selection)); // anchor:end
+    }
+}

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <QUndoStack>
 
 namespace {
 
@@ -29,6 +30,7 @@ public:
                 return;
             titles << box->windowTitle();
             texts << box->text() + u'|' + box->informativeText();
+            widths << box->width();
             const QMessageBox::StandardButton answer = m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
             box->button(answer)->click();
         });
@@ -36,6 +38,7 @@ public:
     }
     QStringList titles;
     QStringList texts;
+    QList<int> widths;
 
 private:
     QList<QMessageBox::StandardButton> m_answers;
@@ -111,7 +114,8 @@ TEST(ValidationPrompts, AStopRuleRefusesAnEntryWithItsMessageAndKeepsTheEdit) {
     EXPECT_EQ(w.value(0, 0), QStringLiteral("5"));
     EXPECT_EQ(answers.titles.size(), 1);
 
-    // The formula bar's commit is held to the same rule; a formula is not.
+    // The formula bar's commit is held to the same rule; a formula by the
+    // result it gives when it is entered.
     w.select(0, 3);
     QLineEdit* field = w.window.formulaBar()->formulaField();
     field->setFocus();
@@ -124,8 +128,13 @@ TEST(ValidationPrompts, AStopRuleRefusesAnEntryWithItsMessageAndKeepsTheEdit) {
     field->setFocus();
     w.type("=A1*1000");
     w.key(Qt::Key_Return);
-    EXPECT_EQ(w.window.document().sheets[0].cellAt(4, 0).formula(), QStringLiteral("A1*1000"));
-    EXPECT_EQ(answers.titles.size(), 2);
+    EXPECT_EQ(answers.titles.size(), 3);
+    EXPECT_TRUE(w.window.document().sheets[0].cellAt(4, 0).isEmpty());
+    for (int i = 0; i < 3; ++i)
+        w.key(Qt::Key_Backspace);
+    w.key(Qt::Key_Return); // =A1*1: 5
+    EXPECT_EQ(w.window.document().sheets[0].cellAt(4, 0).formula(), QStringLiteral("A1*1"));
+    EXPECT_EQ(answers.titles.size(), 3);
 }
 
 TEST(ValidationPrompts, WarningAsksAndInformationTellsBeforeKeeping) {
@@ -194,4 +203,33 @@ TEST(ValidationPrompts, TheInputMessageShowsBesideASelectedCellOfTheRule) {
     EXPECT_FALSE(note->isVisible());
     w.select(2, 2); // a rule without an input message
     EXPECT_FALSE(note->isVisible());
+}
+
+TEST(ValidationPrompts, FillDownIsHeldToTheRuleAsAWhole) {
+    Window w;
+    Answerer answers({QMessageBox::Ok});
+    w.window.editor()->values().setCellValue(CellAddress{0, 0}, QStringLiteral("500")); // written past the rule
+    {
+        auto action = w.state().action();
+        w.state().selection.selectedCell = CellAddress{0, 0};
+        w.state().selection.selectionEnd = CellAddress{0, 3};
+    }
+    w.key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Out of range|Only 1 to 100.")}); // once for three cells
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_TRUE(w.value(0, row).isEmpty()) << row;
+    EXPECT_FALSE(w.window.undoStack()->canUndo() && w.window.undoStack()->undoText() == QStringLiteral("Fill Down"));
+}
+
+TEST(ValidationPrompts, TheAlertIsWideEnoughForItsWholeTitle) {
+    Window w;
+    Answerer answers({QMessageBox::No});
+    w.select(1, 0);
+    w.type("x"); // Warning, with the default title and a short message
+    w.key(Qt::Key_Return);
+    ASSERT_EQ(answers.titles.size(), 1);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QString titleBar = answers.titles[0] + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+    EXPECT_GE(answers.widths[0], QFontMetrics(bold).horizontalAdvance(titleBar) + 100) << titleBar.toStdString();
 }

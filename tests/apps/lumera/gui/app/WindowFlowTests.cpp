@@ -14,7 +14,10 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -144,7 +147,16 @@ TEST_F(Flow, AProtectedWorkbookSaysWhyNoSheetIsAddedOrRenamed) {
     QMessageBox* box = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (box = visibleBox(QStringLiteral("commandRefusal"))) != nullptr; }));
     EXPECT_TRUE(box->text().contains(QStringLiteral("No sheet can be added"))) << box->text().toStdString();
-    EXPECT_TRUE(box->text().contains(QStringLiteral("Workbook Protection")));
+    // The notice names the menu that holds the command.
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("with (\\w+) > ([^ ]+ [^ ]+…)")).match(box->text());
+    ASSERT_TRUE(named.hasMatch()) << box->text().toStdString();
+    bool held = false;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text().remove(u'&') == named.captured(1))
+            for (QAction* item : menu->menu()->actions())
+                held = held || item->text() == named.captured(2);
+    EXPECT_TRUE(held) << box->text().toStdString();
     box->close();
     ASSERT_TRUE(waitUntil([&] { return !visibleBox(QStringLiteral("commandRefusal")); }));
     EXPECT_EQ(window->document().sheets.size(), 1);

@@ -212,6 +212,21 @@ TEST(DataEntryToolDialogs, ValidationOpensOnTheRuleOfTheCellsItIsFor) {
     ASSERT_NE(w.open(PresentedSheet::DataValidation), nullptr);
     EXPECT_EQ(w.field("dvListValues")->text(), u"Yes, No");
     EXPECT_EQ(w.field("dvInputMessage")->text(), u"Pick one");
+
+    // Applied there, it changes that rule; "Any Value" removes it.
+    w.type("dvListValues", QStringLiteral("Yes, No, Maybe"));
+    w.frame()->confirmButton()->click();
+    ASSERT_TRUE(w.closed());
+    ASSERT_EQ(w.sheet().dataValidations.size(), 3); // A1, A2 (changed), A3
+    w.select(CellAddress{0, 0}, CellAddress{0, 2});
+    ASSERT_NE(w.open(PresentedSheet::DataValidation), nullptr);
+    auto* type = w.child<QComboBox>(w.d, "dvType");
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Home); // the first choice
+    EXPECT_EQ(type->currentText(), u"Any Value");
+    w.frame()->confirmButton()->click();
+    ASSERT_TRUE(w.closed());
+    EXPECT_TRUE(w.sheet().dataValidations.isEmpty());
 }
 
 TEST(DataEntryToolDialogs, SizeDialogsSayWhyTheyKeepTheSize) {
@@ -398,10 +413,18 @@ TEST(DataEntryToolDialogs, ValidationFromTheMenuAndSizesFromTheHeaders) {
         menu->deleteLater();
         return texts;
     };
-    EXPECT_EQ(headerMenu(QPointF(120, 10)), QStringList{"Column Width…"});
-    EXPECT_EQ(headerMenu(QPointF(10, 60)), QStringList{"Row Height…"});
+    // A header's menu is the cell menu with the header's size at its end.
+    for (const auto& [at, size] : {std::pair(QPointF(120, 10), "Column Width…"), std::pair(QPointF(10, 60), "Row Height…")}) {
+        SCOPED_TRACE(size);
+        const QStringList texts = headerMenu(at);
+        for (const char* item : {"Cut", "Copy", "Paste", "Insert Row Above", "Insert Column Left", "Delete Row",
+                                 "Delete Column"})
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(item))) << item;
+        EXPECT_EQ(texts.last(), QString::fromUtf8(size));
+    }
+    EXPECT_EQ(w.state().selection.selectedCell(), (CellAddress{1, 1})); // kept
     QMenu* menu = grid->contextMenuAt(QPointF(120, 10));
-    menu->actions().front()->trigger();
+    menu->actions().last()->trigger();
     menu->deleteLater();
     EXPECT_EQ(w.state().dialogs.presentedSheet(), PresentedSheet::ColumnWidth);
 }

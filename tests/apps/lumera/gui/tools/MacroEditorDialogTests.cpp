@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -199,3 +200,25 @@ TEST(MacroEditorDialog, ARunShowsTheWindowIsBusy) {
 }
 
 } // namespace
+
+TEST(MacroEditorDialog, PrintedLinesShowWhileTheMacroRuns) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    ASSERT_TRUE(w.openFromKeys());
+    w.replaceScript(QStringLiteral("log('first'); var t = Date.now(); while (Date.now() - t < 500) {}"
+                                   "log('second'); t = Date.now(); while (Date.now() - t < 500) {}"));
+    // What the panel shows, looked at while the run goes on.
+    QStringList seenWhileRunning;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (w.state().macros.macroRunning())
+            seenWhileRunning << w.output()->toPlainText();
+    });
+    look.start();
+    QTest::keyClick(w.script(), Qt::Key_Return, Qt::ControlModifier);
+    look.stop();
+    ASSERT_FALSE(seenWhileRunning.isEmpty());
+    EXPECT_TRUE(seenWhileRunning.first().startsWith(u"first")) << seenWhileRunning.first().toStdString();
+    EXPECT_EQ(w.output()->toPlainText(), u"first\nsecond");
+}
