@@ -1,10 +1,9 @@
+#include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/RadixText.h"
 
-#include <charconv>
 #include <cmath>
-#include <string>
 #include <limits>
 #include <numeric>
 
@@ -16,41 +15,12 @@ FormulaValue valueError() {
     return FormulaError::InvalidValue;
 }
 
-// x times 10^shift, moved on the number's shortest decimal text rather than
-// multiplied in binary: 1.005 shifted by 2 is exactly 100.5, not 100.49999.
-double decimalShift(double x, int shift) {
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
-    std::string_view digits(text, size_t(written.ptr - text));
-    const size_t e = digits.find('e');
-    int exponent = 0;
-    std::from_chars(digits.data() + e + 1 + (digits[e + 1] == '+'), digits.data() + digits.size(), exponent);
-    const std::string moved = std::string(digits.substr(0, e)) + 'e' + std::to_string(exponent + shift);
-    double out = 0;
-    if (std::from_chars(moved.data(), moved.data() + moved.size(), out).ec == std::errc::result_out_of_range)
-        return exponent + shift > 0 ? std::copysign(HUGE_VAL, x) : 0.0;
-    return out;
-}
-
-// Decimal-place rounding: x shifted by `digits` decimal places (digits
-// truncated), rounded by `round`, shifted back. Shifts past the double range
-// leave x as it is (it has no digits there) or make it 0.
+// Decimal-place rounding: ROUND, ROUNDUP, ROUNDDOWN and TRUNC.
 template <double (*Round)(double, double)> FormulaValue decimalRound(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
         return valueError();
-    const double digits = std::trunc(a.number(1).value_or(0));
-    if (digits > 400)
-        return *x;
-    if (digits < -400 || *x == 0)
-        return 0.0;
-    const double scaled = decimalShift(*x, int(digits));
-    if (!std::isfinite(scaled))
-        return *x;
-    const double rounded = Round(scaled, *x);
-    if (rounded == 0)
-        return 0.0;
-    return decimalShift(rounded, -int(digits));
+    return DecimalRounding::roundAt(*x, a.number(1).value_or(0), Round);
 }
 
 double halfAway(double v, double) {
@@ -73,7 +43,7 @@ FormulaValue fnMround(FunctionArgs& a) {
         return valueError();
     if (*m == 0)
         return FormulaError::DivisionByZero;
-    return std::round(*x / *m) * *m;
+    return DecimalRounding::multiple(std::round(DecimalRounding::nearWhole(*x / *m)), *m);
 }
 
 FormulaValue fnCeiling(FunctionArgs& a) {
@@ -83,7 +53,7 @@ FormulaValue fnCeiling(FunctionArgs& a) {
         return valueError();
     if (*s == 0)
         return 0.0;
-    return std::ceil(*x / *s) * *s;
+    return DecimalRounding::multiple(std::ceil(DecimalRounding::nearWhole(*x / *s)), *s);
 }
 
 FormulaValue fnFloor(FunctionArgs& a) {
@@ -93,7 +63,7 @@ FormulaValue fnFloor(FunctionArgs& a) {
         return valueError();
     if (*s == 0)
         return FormulaError::DivisionByZero;
-    return std::floor(*x / *s) * *s;
+    return DecimalRounding::multiple(std::floor(DecimalRounding::nearWhole(*x / *s)), *s);
 }
 
 // CEILING.MATH and FLOOR.MATH round up or down to a multiple of the
@@ -108,7 +78,8 @@ template <bool Ceiling> FormulaValue mathRound(FunctionArgs& a) {
         return 0.0;
     const auto mode = a.number(2);
     const bool up = (mode && *mode != 0 && *x < 0) ? !Ceiling : Ceiling;
-    return (up ? std::ceil(*x / step) : std::floor(*x / step)) * step;
+    const double steps = DecimalRounding::nearWhole(*x / step);
+    return DecimalRounding::multiple(up ? std::ceil(steps) : std::floor(steps), step);
 }
 
 template <double (*F)(double)> FormulaValue unary(FunctionArgs& a) {
@@ -117,7 +88,7 @@ template <double (*F)(double)> FormulaValue unary(FunctionArgs& a) {
 }
 
 double floorOf(double x) {
-    return std::floor(x);
+    return std::floor(DecimalRounding::nearWhole(x));
 }
 
 double sign(double x) {
@@ -126,6 +97,7 @@ double sign(double x) {
 
 // EVEN and ODD: away from zero to the next whole number of the parity.
 template <bool Even> double parityRound(double x) {
+    x = DecimalRounding::nearWhole(x);
     const double r = x >= 0 ? std::ceil(x) : std::floor(x);
     const bool isEven = std::fmod(r, 2.0) == 0;
     if (isEven == Even)

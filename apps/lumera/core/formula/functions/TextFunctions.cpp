@@ -1,6 +1,7 @@
 #include "model/CellTextFormatter.h"
 #include "formula/CellResolver.h"
 #include "formula/FormulaLimits.h"
+#include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formatkit/NumberText.h"
@@ -348,9 +349,12 @@ FormulaValue fnExact(FunctionArgs& a) {
     return FormulaValue::boolean(TextUnits::canonicalEquals(first, *second));
 }
 
-// Digits as the C library's "%.Nf": exact value, ties to even, no grouping.
+// The number rounded as ROUND rounds it (halves away from zero, negative
+// decimals to tens, hundreds, ...), written with max(decimals, 0) decimals,
+// no grouping.
 QString fixedDigits(double value, qint64 decimals) {
-    return NumberText::formatFixed(value, int(std::clamp<qint64>(decimals, 0, 40))).value_or(QString());
+    const double rounded = DecimalRounding::roundHalfAway(value, double(std::clamp<qint64>(decimals, -400, 400)));
+    return NumberText::formatFixed(rounded, int(std::clamp<qint64>(decimals, 0, 40))).value_or(QString());
 }
 
 // Formats as a cell with that number format would show the number.
