@@ -425,6 +425,35 @@ TEST(WorkbookRecalc, RecalculatesEverySheet) {
     EXPECT_EQ(self.sheets[0].cellAt(0, 1).computedValue(), "2|2");
 }
 
+// ROW, COLUMN, ROWS and COLUMNS read no values: a reference to their own
+// cell (the running counter =ROWS($A$2:A2)) is no cycle, alone or in a
+// larger formula, typed in or recalculated; a value read beside it still is.
+TEST(SheetCalculator, PlaceFunctionsReadingTheirOwnCellAreNoCycle) {
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "in parallel" : "on one thread");
+        Script s(12, 10);
+        s.m_calc.setParallel(parallel, 1);
+        s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Block"), std::nullopt, 4, 0, 4, 3, {}}};
+        for (const char* ref : {"A2", "A3", "A4", "A5"})
+            s.set(ref, QStringLiteral("=ROWS($A$2:%1)").arg(QString::fromLatin1(ref)).toUtf8().constData());
+        s.set("I1", "=ROW(I1)").set("C3", "=COLUMN(C3)*10+COLUMNS(A3:C3)").set("E2", "=ROWS(Block)");
+        s.set("F1", "=ROW(F1)+F1").set("G1", "=ROWS(G1:G2)+SUM(G1:G2)");
+        s.recalculateAll();
+        const struct {
+            const char* ref;
+            const char* shown;
+        } cases[] = {{"A2", "1"}, {"A5", "4"}, {"I1", "1"}, {"C3", "33"}, {"E2", "4"}, {"F1", "#CIRC!"}, {"G1", "#CIRC!"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.ref);
+            EXPECT_EQ(s.shown(c.ref), c.shown);
+        }
+        s.commit("A6", "=ROWS($A$2:A6)");
+        EXPECT_EQ(s.shown("A6"), "5");
+        s.commit("I2", "=ROW(I2)*2");
+        EXPECT_EQ(s.shown("I2"), "4");
+    }
+}
+
 TEST(SheetCalculator, WholeSheetRangesCostWhatTheSheetHolds) {
     Script s;
     s.set("A1", "1").set("A2", "2").set("B1", "=SUM(A1:A1048576)").set("B2", "=SUM(C1:XFD1048576)*2");
