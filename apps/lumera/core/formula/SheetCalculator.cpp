@@ -5,6 +5,7 @@
 #include "formula/functions/FunctionLibrary.h"
 #include "platform/ParallelFor.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <utility>
@@ -44,6 +45,25 @@ bool readsOnlyPlace(const FormulaNode& call) {
 }
 bool isWrittenReference(const FormulaNode& arg) {
     return arg.kind() == FormulaNode::Kind::CellRef || arg.kind() == FormulaNode::Kind::Range;
+}
+
+// Whether the tree calls a function this engine lacks (a name written
+// without "()" is a name, not a call).
+bool callsUnknownFunction(const FormulaNode& node) {
+    switch (node.kind()) {
+    case FormulaNode::Kind::UnaryOp:
+    case FormulaNode::Kind::Percent:
+        return callsUnknownFunction(node.operand());
+    case FormulaNode::Kind::BinaryOp:
+        return callsUnknownFunction(node.left()) || callsUnknownFunction(node.right());
+    case FormulaNode::Kind::FunctionCall:
+        if (!node.function() && !node.isBareName())
+            return true;
+        return std::any_of(node.args().begin(), node.args().end(),
+                           [](const FormulaNode& arg) { return callsUnknownFunction(arg); });
+    default:
+        return false;
+    }
 }
 
 // A hash of a formula's text without its digits: equal for every formula of
@@ -520,10 +540,14 @@ FormulaArray SheetCalculator::arrayAsRead(int row, int col) const {
 // An array formula fills its range: a single value in every cell, a single
 // row or column stretched, #N/A where a smaller result has no element; a
 // larger result spills past the range. A formula this engine cannot compute
-// (a function it lacks) keeps the values its range was read with.
+// (it calls a function the engine lacks) keeps the values its range was read
+// with.
 FormulaValue SheetCalculator::arrayFormulaResult(Key k, const FormulaValue& v) const {
     const FormulaArray& read = m_arrays.value(k);
-    const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction;
+    // Only the formula's own call of a missing function, not such an error
+    // read from another cell.
+    const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction &&
+                         formAt(k) && callsUnknownFunction(formAt(k)->tree());
     if (unknown && read.elementCount() > 0 && !read.at(0, 0).isEmpty())
         return read.elementCount() == 1 ? read.at(0, 0) : FormulaValue::array(read);
     const auto [vr, vc] = FormulaEvaluator::shapeOf(v);

@@ -802,6 +802,54 @@ TEST(SheetCalculator, ArrayFormulasTakeTheirPlaceInTheOrder) {
     }
 }
 
+// One-cell array formulas as other programs' files hold them (a stale cached
+// result each): a function of single values given a range takes it element
+// by element, blank cells kept blank; the cached result stands only for a
+// formula calling a function the engine lacks, not for one reading such an
+// error from another cell.
+TEST(SheetCalculator, ArrayFormulasLiftFunctionsOfSingleValues) {
+    Script s(14, 12);
+    const char* words[] = {"apple", "kiwi", "banana", "fig", "cherry", "plum", "mango", "pear", "grape", "lime", "", "date"};
+    const char* mixed[] = {"a", "1", "b", "", "c", "2", "d", "TRUE", "e", "", "", ""};
+    for (int r = 0; r < 12; ++r) {
+        const QByteArray row = QByteArray::number(r + 1);
+        s.set("B" + row, words[r]).set("C" + row, mixed[r]);
+        s.set("E" + row, r < 7 ? QByteArray::number(r + 1).constData() : r == 7 ? "=NA()" : "");
+        if (r < 4)
+            s.set("A" + row, "x");
+        if (r < 5)
+            s.set("G" + row, QByteArray::number(r + 1).constData());
+    }
+    s.set("F4", "=NOSUCHFN(1)");
+    const struct {
+        const char* ref;
+        const char* formula;
+        const char* shown;
+    } cases[] = {
+        {"H1", "=SUM(LEN(B1:B12))", "50"},
+        {"H2", "=SUM(IF(ISTEXT(C1:C12),1,0))", "5"},
+        {"H3", "=SUM(IFERROR(E1:E12,0))", "28"},
+        {"H4", "=SUM(--ISBLANK(A1:A12))", "8"},
+        {"H5", "=SUM(VALUE(G1:G5&\"\"))", "15"},
+        {"H6", "=SUM(ROUND(G1:G5/3,0))", "5"},
+        {"H7", "=SUM(LEN(B1:B12)*(LEFT(B1:B12,1)=\"p\"))", "8"},
+        {"H8", "=LEN(B3)", "6"},
+        {"H9", "=NOSUCHFN(B1:B12)", "7"},
+        {"H10", "=AND(F4:F65536)", "#NAME? (NOSUCHFN)"},
+    };
+    for (const auto& c : cases) {
+        s.set(c.ref, c.formula);
+        Cell* cell = s.m_doc.sheets[0].cellPtr(LumeraDocument::parseCellRef(QString::fromLatin1(c.ref))->row, 7);
+        cell->setComputedValue(QStringLiteral("7"));
+        cell->setArrayFormula(true);
+    }
+    s.recalculateAll();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(s.shown(c.ref), c.shown);
+    }
+}
+
 // A formula's result keeps its type in the cells that read it; a value typed
 // in keeps the typing it had.
 TEST(SheetCalculator, ResultsKeepTheirTypeInDependents) {
