@@ -5,7 +5,6 @@
 #include "formula/functions/FunctionLibrary.h"
 #include "platform/ParallelFor.h"
 
-#include <algorithm>
 #include <array>
 #include <span>
 #include <utility>
@@ -45,25 +44,6 @@ bool readsOnlyPlace(const FormulaNode& call) {
 }
 bool isWrittenReference(const FormulaNode& arg) {
     return arg.kind() == FormulaNode::Kind::CellRef || arg.kind() == FormulaNode::Kind::Range;
-}
-
-// Whether the tree calls a function this engine lacks (a name written
-// without "()" is a name, not a call).
-bool callsUnknownFunction(const FormulaNode& node) {
-    switch (node.kind()) {
-    case FormulaNode::Kind::UnaryOp:
-    case FormulaNode::Kind::Percent:
-        return callsUnknownFunction(node.operand());
-    case FormulaNode::Kind::BinaryOp:
-        return callsUnknownFunction(node.left()) || callsUnknownFunction(node.right());
-    case FormulaNode::Kind::FunctionCall:
-        if (!node.function() && !node.isBareName())
-            return true;
-        return std::any_of(node.args().begin(), node.args().end(),
-                           [](const FormulaNode& arg) { return callsUnknownFunction(arg); });
-    default:
-        return false;
-    }
 }
 
 // A hash of a formula's text without its digits: equal for every formula of
@@ -547,7 +527,7 @@ FormulaValue SheetCalculator::arrayFormulaResult(Key k, const FormulaValue& v) c
     // Only the formula's own call of a missing function, not such an error
     // read from another cell.
     const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction &&
-                         formAt(k) && callsUnknownFunction(formAt(k)->tree());
+                         formAt(k) && formAt(k)->callsMissingFunction();
     if (unknown && read.elementCount() > 0 && !read.at(0, 0).isEmpty())
         return read.elementCount() == 1 ? read.at(0, 0) : FormulaValue::array(read);
     const auto [vr, vc] = FormulaEvaluator::shapeOf(v);
