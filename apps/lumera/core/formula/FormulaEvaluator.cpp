@@ -87,11 +87,19 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     return FormulaError::InvalidValue;
 }
 
-FormulaValue FormulaEvaluator::rangeArray(const CellRange& r) const {
-    if (r.left() < 0 || r.top() < 0)
+FormulaValue FormulaEvaluator::rangeArray(const CellRange& whole, Blanks blanks) const {
+    if (whole.left() < 0 || whole.top() < 0)
         return FormulaError::InvalidReference;
-    if (r.cellCount() > FormulaLimits::kMaxArrayElements)
-        return FormulaError::InvalidNumber;
+    CellRange r = whole;
+    if (r.cellCount() > FormulaLimits::kMaxArrayElements) {
+        // A whole column or row: the cells past the stored ones are blank.
+        const std::optional<CellRange> stored = m_resolver.clipToStored(r);
+        if (!stored)
+            return FormulaValue::array(FormulaArray(1, 1, blanks == Blanks::Kept ? FormulaValue() : FormulaValue(0.0)));
+        if (stored->cellCount() > FormulaLimits::kMaxArrayElements)
+            return FormulaError::InvalidNumber;
+        r = *stored;
+    }
     QList<FormulaValue> values;
     values.reserve(r.cellCount());
     m_resolver.appendValues(r, values);
@@ -99,9 +107,11 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& r) const {
     if (values.size() != r.cellCount())
         return FormulaError::InvalidReference; // an unknown sheet
     // A blank cell counts as 0 or the empty text as its operator needs.
-    for (FormulaValue& v : values)
-        if (v.isEmpty())
-            v = FormulaValue(0.0);
+    if (blanks == Blanks::AsZero) {
+        for (FormulaValue& v : values)
+            if (v.isEmpty())
+                v = FormulaValue(0.0);
+    }
     return FormulaValue::array(FormulaArray(std::move(values), width));
 }
 

@@ -34,8 +34,11 @@ public:
     // stretching to the other's size, positions past a smaller operand #N/A).
     void setElementWise(bool on) { m_elementWise = on; }
     bool elementWise() const { return m_elementWise; }
-    // The values of a range as an array; #NUM! past the limit on array elements.
-    FormulaValue rangeArray(const CellRange& range) const;
+    // The values of a range as an array, blank cells as 0 (or kept blank for a
+    // function that tells them apart); past the limit on array elements the
+    // part of the range that holds cells, #NUM! when that is still past it.
+    enum class Blanks { AsZero, Kept };
+    FormulaValue rangeArray(const CellRange& range, Blanks blanks = Blanks::AsZero) const;
     // The element an operand gives at (row, col) of an element-wise result: a
     // single value everywhere, a single row or column stretched, #N/A past a
     // smaller array.

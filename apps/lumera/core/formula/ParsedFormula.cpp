@@ -76,6 +76,12 @@ ParsedFormulaPtr ParsedFormula::parse(const QString& text, int row, int col) {
     return ref;
 }
 
+bool ParsedFormula::callsMissingFunction() const {
+    return m_tree && anyNode(*m_tree, [](const FormulaNode& n) {
+               return n.kind() == FormulaNode::Kind::FunctionCall && !n.function() && !n.isBareName();
+           });
+}
+
 QString ParsedFormula::textAt(int row, int col) const {
     if (row == m_row && col == m_col)
         return m_text;

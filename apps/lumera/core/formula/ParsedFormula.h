@@ -33,6 +33,9 @@ public:
     // naming the same cells: the tree asks for a position (ROW, COLUMN) or
     // reads a defined name (whose cells may change with them).
     bool readsPlace() const { return m_readsPlace; }
+    // Whether the formula calls a function the engine lacks (a name written
+    // without "()" is a name, not a call).
+    bool callsMissingFunction() const;
     // The anchor's text tokenized, made once on first use.
     const FormulaAdjuster& adjuster() const;
 

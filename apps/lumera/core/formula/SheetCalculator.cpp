@@ -33,6 +33,19 @@ int shiftedPart(int written, bool absolute, int shift, int limit) {
     return v < 0 || v >= limit ? -1 : int(v);
 }
 
+// ROW, COLUMN, ROWS and COLUMNS read where a reference written as their
+// argument lies, never the values of its cells: such an argument is no
+// precedent (=ROWS($A$2:A2) in A2 is no cycle).
+bool readsOnlyPlace(const FormulaNode& call) {
+    if (call.kind() != FormulaNode::Kind::FunctionCall || !call.function())
+        return false;
+    const QString& name = call.name();
+    return name == u"ROW" || name == u"COLUMN" || name == u"ROWS" || name == u"COLUMNS";
+}
+bool isWrittenReference(const FormulaNode& arg) {
+    return arg.kind() == FormulaNode::Kind::CellRef || arg.kind() == FormulaNode::Kind::Range;
+}
+
 // A hash of a formula's text without its digits: equal for every formula of
 // one shape down a column.
 size_t skeletonOf(const QString& text) {
@@ -178,8 +191,14 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
     default:
         break;
     }
-    for (const FormulaNode& child : node.args())
-        collectPrecedents(child, rowShift, colShift);
+    const bool placeOnly = readsOnlyPlace(node);
+    for (const FormulaNode& child : node.args()) {
+        // So is a name of a range there.
+        const bool namedRange = child.kind() == FormulaNode::Kind::FunctionCall && child.args().empty() &&
+                                !child.function() && resolveNamedRange(child.name());
+        if (!placeOnly || !(isWrittenReference(child) || namedRange))
+            collectPrecedents(child, rowShift, colShift);
+    }
 }
 
 bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, SheetCalculator& self) {
@@ -205,6 +224,8 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, Shee
         break;
     }
     for (const FormulaNode& child : node.args()) {
+        if (isWrittenReference(child) && readsOnlyPlace(node))
+            continue;
         if (!gatherLocal(child, out, self))
             return false;
     }
@@ -499,10 +520,14 @@ FormulaArray SheetCalculator::arrayAsRead(int row, int col) const {
 // An array formula fills its range: a single value in every cell, a single
 // row or column stretched, #N/A where a smaller result has no element; a
 // larger result spills past the range. A formula this engine cannot compute
-// (a function it lacks) keeps the values its range was read with.
+// (it calls a function the engine lacks) keeps the values its range was read
+// with.
 FormulaValue SheetCalculator::arrayFormulaResult(Key k, const FormulaValue& v) const {
     const FormulaArray& read = m_arrays.value(k);
-    const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction;
+    // Only the formula's own call of a missing function, not such an error
+    // read from another cell.
+    const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction &&
+                         formAt(k) && formAt(k)->callsMissingFunction();
     if (unknown && read.elementCount() > 0 && !read.at(0, 0).isEmpty())
         return read.elementCount() == 1 ? read.at(0, 0) : FormulaValue::array(read);
     const auto [vr, vc] = FormulaEvaluator::shapeOf(v);

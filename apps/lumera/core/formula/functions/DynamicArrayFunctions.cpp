@@ -269,7 +269,14 @@ bool includes(const FormulaValue& v) {
 
 FormulaValue fnFilter(FunctionArgs& a) {
     const FormulaArray grid = a.rows(0);
-    const QList<FormulaValue> include = a.values(1);
+    // Any array of the data's height: a range, or a condition computed over one.
+    QList<FormulaValue> include;
+    if (a.reference(1)) {
+        include = a.values(1);
+    } else {
+        const FormulaValue computed = a.arrayValue(1);
+        include = computed.isArray() ? computed.arrayValue().values() : QList{computed};
+    }
     const std::optional<FormulaValue> ifEmpty = a.count() >= 3 ? std::optional(a.value(2)) : std::nullopt;
     std::vector<qsizetype> kept;
     const qsizetype rows = std::min(grid.rowCount(), include.size());

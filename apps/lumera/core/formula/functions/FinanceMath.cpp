@@ -41,6 +41,51 @@ template <typename F> std::optional<double> newton(F valueAndSlope, double start
     return std::nullopt;
 }
 
+// A root of `value` (a function of the rate) where Newton's method from the
+// guess found none: the rates above -100% are scanned on a grid even in
+// log(1 + r), from -99.9999% to about 1,000 times, and the sign change
+// nearest the guess is narrowed by bisection. None when the value changes
+// sign nowhere on the grid.
+template <typename F> std::optional<double> bracketed(F value, double guess) {
+    constexpr double kLow = -13.8; // log(1 + r) of r = -0.999999
+    constexpr double kHigh = 7.0;  // of r = 1096
+    constexpr double kStep = 0.02;
+    const auto at = [&](double u) { return value(std::expm1(u)); };
+    const double guessU = guess > -1.0 ? std::log1p(guess) : 0.0;
+    std::optional<std::pair<double, double>> best;
+    double lastU = kLow;
+    double last = at(lastU);
+    for (double u = kLow + kStep; u <= kHigh + kStep / 2; u += kStep) {
+        const double v = at(u);
+        if (std::isfinite(v) && std::isfinite(last) && last != 0.0 && (v == 0.0 || (last < 0.0) != (v < 0.0))) {
+            const auto nearer = [&](const std::pair<double, double>& b) {
+                return std::fabs((lastU + u) / 2 - guessU) < std::fabs((b.first + b.second) / 2 - guessU);
+            };
+            if (!best || nearer(*best))
+                best = std::pair(lastU, u);
+        }
+        lastU = u;
+        last = v;
+    }
+    if (!best)
+        return std::nullopt;
+    auto [lo, hi] = *best;
+    double valueLo = at(lo);
+    for (int i = 0; i < 200 && hi - lo > 1e-15; ++i) {
+        const double mid = (lo + hi) / 2;
+        const double v = at(mid);
+        if (v == 0.0)
+            return std::expm1(mid);
+        if ((v < 0.0) == (valueLo < 0.0)) {
+            lo = mid;
+            valueLo = v;
+        } else {
+            hi = mid;
+        }
+    }
+    return std::expm1((lo + hi) / 2);
+}
+
 } // namespace
 
 namespace FinanceMath {
@@ -109,10 +154,17 @@ std::optional<double> rate(double nper, double pmt, double pv, double fv, bool a
         const double p = pmt * (1.0 + r * t);
         return {pv * g + p * annuity + fv, pv * dg + pmt * t * annuity + p * dAnnuity};
     };
-    const auto r = newton(balance, guess, kRateSteps);
-    if (!r || *r <= -1.0)
-        return std::nullopt;
-    return r;
+    if (const auto r = newton(balance, guess, kRateSteps); r && *r > -1.0)
+        return r;
+    // The balance divided by (1 + r)^n, which keeps its sign and stays finite
+    // where the growth factor overflows.
+    const auto discounted = [=](double r) {
+        if (r == 0.0)
+            return pv + pmt * nper + fv;
+        const double discount = std::pow(1.0 + r, -nper);
+        return pv + pmt * (1.0 + r * t) * -growthMinusOne(r, -nper) / r + fv * discount;
+    };
+    return bracketed(discounted, guess);
 }
 
 double netPresentValue(double rate, const QList<double>& flows) {
@@ -139,10 +191,9 @@ std::optional<double> internalRate(const QList<double>& flows, double guess) {
         }
         return {value, slope};
     };
-    const auto r = newton(npv, guess, kIrrSteps);
-    if (!r || *r <= -1.0)
-        return std::nullopt;
-    return r;
+    if (const auto r = newton(npv, guess, kIrrSteps); r && *r > -1.0)
+        return r;
+    return bracketed([&npv](double r) { return npv(r).first; }, guess);
 }
 
 double decliningBalance(double cost, double salvage, double life, qint64 period) {

@@ -22,14 +22,15 @@ double periods(double rate, double pmt, double pv, double fv, bool atStart);
 double interestPart(double rate, double per, double nper, double pv, double fv);
 double principalPart(double rate, double per, double nper, double pv, double fv);
 
-// The rate that balances the annuity, by Newton's method from `guess`; none
-// when the iteration does not settle on a finite rate.
+// The rate that balances the annuity, by Newton's method from `guess`, else
+// by a search for the sign change of the balance nearest the guess; none when
+// no rate above -100% balances it.
 std::optional<double> rate(double nper, double pmt, double pv, double fv, bool atStart, double guess);
 
 // The value at period 0 of flows at periods 1, 2, 3, ...
 double netPresentValue(double rate, const QList<double>& flows);
 // The rate at which flows at periods 0, 1, 2, ... have a net value of 0, by
-// Newton's method from `guess`; none when it does not settle.
+// Newton's method from `guess`, else by the same search as rate().
 std::optional<double> internalRate(const QList<double>& flows, double guess);
 
 // Fixed-declining-balance depreciation of a period (from 1), the rate rounded

@@ -139,21 +139,21 @@ FormulaValue fnNominal(FunctionArgs& a) {
 }
 
 constexpr BuiltinFunction kRows[] = {
-    {u"PV", 3, 5, fnPv},
-    {u"FV", 3, 5, fnFv},
-    {u"PMT", 3, 5, fnPmt},
-    {u"RATE", 3, 6, fnRate},
-    {u"NPER", 3, 5, fnNper},
+    {u"PV", 3, 5, overElements<fnPv>},
+    {u"FV", 3, 5, overElements<fnFv>},
+    {u"PMT", 3, 5, overElements<fnPmt>},
+    {u"RATE", 3, 6, overElements<fnRate>},
+    {u"NPER", 3, 5, overElements<fnNper>},
     {u"NPV", 2, BuiltinFunction::kAnyCount, fnNpv},
     {u"IRR", 1, 2, fnIrr},
-    {u"IPMT", 4, 5, paymentPart<FinanceMath::interestPart>},
-    {u"PPMT", 4, 5, paymentPart<FinanceMath::principalPart>},
-    {u"SLN", 3, 3, fnSln},
-    {u"SYD", 4, 4, fnSyd},
-    {u"DB", 4, 5, fnDb},
-    {u"DDB", 4, 5, fnDdb},
-    {u"EFFECT", 2, 2, fnEffect},
-    {u"NOMINAL", 2, 2, fnNominal},
+    {u"IPMT", 4, 5, overElements<paymentPart<FinanceMath::interestPart>>},
+    {u"PPMT", 4, 5, overElements<paymentPart<FinanceMath::principalPart>>},
+    {u"SLN", 3, 3, overElements<fnSln>},
+    {u"SYD", 4, 4, overElements<fnSyd>},
+    {u"DB", 4, 5, overElements<fnDb>},
+    {u"DDB", 4, 5, overElements<fnDdb>},
+    {u"EFFECT", 2, 2, overElements<fnEffect>},
+    {u"NOMINAL", 2, 2, overElements<fnNominal>},
 };
 
 } // namespace

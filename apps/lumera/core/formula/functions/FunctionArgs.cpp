@@ -12,16 +12,86 @@ FunctionArgs::FunctionArgs(const FormulaEvaluator& evaluator, QStringView name,
                            std::span<const FormulaNode> args, int depth)
     : m_evaluator(evaluator), m_name(name), m_args(args), m_depth(depth) {}
 
+FunctionArgs::FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned)
+    : m_evaluator(call.m_evaluator), m_name(call.m_name), m_args(call.m_args), m_depth(call.m_depth),
+      m_pinned(&pinned) {
+    Q_ASSERT(pinned.size() == call.count());
+}
+
 const CellResolver& FunctionArgs::resolver() const {
     return m_evaluator.resolver();
 }
 
 FormulaValue FunctionArgs::value(int i) const {
+    if (m_pinned)
+        return has(i) ? (*m_pinned)[i] : FormulaValue();
     return has(i) ? m_evaluator.evaluate(node(i), 0) : FormulaValue();
 }
 
 FormulaValue FunctionArgs::evaluate(int i, int depth) const {
+    if (m_pinned)
+        return value(i);
     return has(i) ? m_evaluator.evaluate(node(i), depth) : FormulaValue();
+}
+
+FormulaValue FunctionArgs::arrayValue(int i) const {
+    if (!has(i))
+        return FormulaValue();
+    if (m_pinned || m_evaluator.elementWise())
+        return value(i);
+    FormulaEvaluator arrays(m_evaluator);
+    arrays.setElementWise(true);
+    return arrays.evaluate(node(i), 0);
+}
+
+FormulaValue FunctionArgs::elementsOf(int i) const {
+    const FormulaNode& n = node(i);
+    if (n.kind() == FormulaNode::Kind::Range)
+        return m_evaluator.rangeArray(m_evaluator.range(n.range()), FormulaEvaluator::Blanks::Kept);
+    if (n.kind() == FormulaNode::Kind::FunctionCall && n.args().empty() && !n.function()) {
+        if (const std::optional<CellRange> named = resolver().resolveNamedRange(n.name()); named && !named->isSingleCell())
+            return m_evaluator.rangeArray(*named, FormulaEvaluator::Blanks::Kept);
+    }
+    return m_evaluator.evaluate(n, 0);
+}
+
+FormulaValue FunctionArgs::overElements(FunctionBody body) {
+    if (m_pinned || !m_evaluator.elementWise())
+        return body(*this);
+    QList<FormulaValue> values;
+    values.reserve(count());
+    qsizetype rows = 1, cols = 1;
+    bool arrays = false;
+    for (int i = 0; i < count(); ++i) {
+        values.append(elementsOf(i));
+        if (values.back().isArray()) {
+            const auto [r, c] = FormulaEvaluator::shapeOf(values.back());
+            rows = std::max(rows, r);
+            cols = std::max(cols, c);
+            arrays = true;
+        }
+    }
+    const auto once = [&](const QList<FormulaValue>& pinned) -> FormulaValue {
+        FunctionArgs call(*this, pinned);
+        FormulaValue v = body(call);
+        if (call.forcedError())
+            return *call.forcedError();
+        return FormulaEvaluator::checked(std::move(v));
+    };
+    if (!arrays) {
+        FormulaValue v = once(values);
+        if (v.isError())
+            raise(v.errorValue());
+        return v;
+    }
+    if (rows * cols > FormulaLimits::kMaxArrayElements)
+        return FormulaError::InvalidNumber;
+    QList<FormulaValue> element(values.size());
+    return FormulaEvaluator::arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            element[i] = FormulaEvaluator::elementAt(values[i], r, c);
+        return once(element);
+    });
 }
 
 void FunctionArgs::raise(const FormulaError& error) const {
@@ -109,7 +179,7 @@ std::optional<CellRange> FunctionArgs::readableRange(const CellRange& range, qin
 }
 
 std::optional<CellRange> FunctionArgs::reference(int i) const {
-    if (!has(i))
+    if (!has(i) || m_pinned)
         return std::nullopt;
     const FormulaNode& n = node(i);
     switch (n.kind()) {
@@ -196,7 +266,7 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
     if (!has(i))
         return out;
     const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::CellRef) {
+    if (n.kind() == FormulaNode::Kind::CellRef && !m_pinned) {
         out.append(resolver().cellValue(m_evaluator.reference(n.ref())));
         return out;
     }
@@ -244,7 +314,7 @@ std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const Cell
 }
 
 std::optional<CellRange> FunctionArgs::listRange(int i) const {
-    if (!has(i) || node(i).kind() != FormulaNode::Kind::Range)
+    if (!has(i) || m_pinned || node(i).kind() != FormulaNode::Kind::Range)
         return std::nullopt;
     return readableRange(m_evaluator.range(node(i).range()), FormulaLimits::kMaxAggregateCells);
 }
@@ -291,7 +361,7 @@ FormulaArray FunctionArgs::rows(int i) const {
     if (!has(i))
         return out;
     const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::Range) {
+    if (n.kind() == FormulaNode::Kind::Range && !m_pinned) {
         const auto readable = readableRange(m_evaluator.range(n.range()), FormulaLimits::kMaxArrayElements);
         if (!readable)
             return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/CellRange.h"
+#include "formula/functions/BuiltinFunction.h"
 #include "formula/FormulaNode.h"
 #include "formula/FormulaValue.h"
 #include "formula/ValueView.h"
@@ -137,6 +138,17 @@ public:
     // The argument as an array: a range's values row by row, an array result
     // itself, anything else one value.
     FormulaArray rows(int i) const;
+    // The argument evaluated as an array formula evaluates it, whatever the
+    // formula: a range or a name of one is the array of its values, operators
+    // and functions over arrays work element by element.
+    FormulaValue arrayValue(int i) const;
+
+    // The body of a function of single values. In an array formula a range or
+    // array given for any argument makes it run once per element (a single
+    // row or column stretched, as operators do) and give the array of the
+    // results; each argument is then evaluated once, blank cells kept blank.
+    // Elsewhere the body reads its arguments as usual.
+    FormulaValue overElements(FunctionBody body);
     // The cells the argument names: a range, a reference or a defined name.
     std::optional<CellRange> reference(int i) const;
 
@@ -148,7 +160,11 @@ public:
     void raise(const FormulaError& error) const;
 
 private:
+    // The same call reading `pinned` as its evaluated arguments.
+    FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned);
     FormulaValue scalar(int i) const;
+    // One value per argument for overElements().
+    FormulaValue elementsOf(int i) const;
     // The range, or past `limit` cells its stored part; none (and #NUM!)
     // when that is still past the limit.
     std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;
@@ -158,5 +174,11 @@ private:
     QStringView m_name;
     std::span<const FormulaNode> m_args;
     int m_depth;
+    const QList<FormulaValue>* m_pinned = nullptr;
     mutable std::optional<FormulaError> m_forcedError;
 };
+
+// A table row's body for a function of single values: {u"LEN", 1, 1, overElements<fnLen>}.
+template <FunctionBody Body> FormulaValue overElements(FunctionArgs& a) {
+    return a.overElements(Body);
+}

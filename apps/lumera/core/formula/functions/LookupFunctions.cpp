@@ -336,7 +336,7 @@ constexpr BuiltinFunction kLookupFunctions[] = {
     {u"COLUMN", 0, 1, position<false>},
     {u"ROWS", 0, 1, extent<true>},
     {u"COLUMNS", 0, 1, extent<false>},
-    {u"ADDRESS", 2, 3, fnAddress},
+    {u"ADDRESS", 2, 3, overElements<fnAddress>},
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "formula/FormulaEvaluator.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 
@@ -38,22 +39,37 @@ double numberOrZero(const FormulaValue& v) {
     return v.isNumber() ? v.numberValue() : 0;
 }
 
-// Arrays pair by position; anything but a number counts as 0.
+// Each argument is evaluated as an array formula evaluates it (a condition
+// over a range is an array of TRUE and FALSE, a name its range); the arrays,
+// of one shape, pair by position, anything but a number counting as 0. An
+// error in any of them is the result.
 FormulaValue fnSumProduct(FunctionArgs& a) {
-    const FormulaArray first = a.rows(0);
-    QList<FormulaArray> arrays{first};
-    for (int i = 1; i < a.count(); ++i) {
-        FormulaArray array = a.rows(i);
-        if (array.rowCount() != first.rowCount() || array.columnCount() != first.columnCount())
+    QList<FormulaValue> arrays;
+    std::pair<qsizetype, qsizetype> shape;
+    for (int i = 0; i < a.count(); ++i) {
+        FormulaValue v = a.arrayValue(i);
+        if (v.isError())
+            return v;
+        if (i == 0)
+            shape = FormulaEvaluator::shapeOf(v);
+        else if (FormulaEvaluator::shapeOf(v) != shape)
             return FormulaError::InvalidValue;
-        arrays.append(std::move(array));
+        if (v.isArray()) {
+            for (const FormulaValue& e : v.arrayValue().values()) {
+                if (e.isError())
+                    return e;
+            }
+        }
+        arrays.append(std::move(v));
     }
     double total = 0;
-    for (qsizetype e = 0; e < first.elementCount(); ++e) {
-        double product = 1;
-        for (const FormulaArray& array : arrays)
-            product *= numberOrZero(array.values()[e]);
-        total += product;
+    for (qsizetype r = 0; r < shape.first; ++r) {
+        for (qsizetype c = 0; c < shape.second; ++c) {
+            double product = 1;
+            for (const FormulaValue& array : arrays)
+                product *= numberOrZero(FormulaEvaluator::elementAt(array, r, c));
+            total += product;
+        }
     }
     return total;
 }
@@ -324,42 +340,42 @@ constexpr int kAny = BuiltinFunction::kAnyCount;
 constexpr BuiltinFunction kMathFunctions[] = {
     {u"SUM", 0, kAny, fnSum},
     {u"PRODUCT", 0, kAny, fnProduct},
-    {u"SUMPRODUCT", 2, kAny, fnSumProduct},
+    {u"SUMPRODUCT", 1, kAny, fnSumProduct},
     {u"SUMSQ", 0, kAny, fnSumSq},
     {u"SUMXMY2", 2, 2, pairedSum<xMinusYSquared>},
     {u"SUMX2MY2", 2, 2, pairedSum<xSquaredMinusYSquared>},
     {u"SUMX2PY2", 2, 2, pairedSum<xSquaredPlusYSquared>},
     {u"SUBTOTAL", 2, 2, fnSubtotal},
-    {u"ABS", 1, 1, unary<absolute>},
-    {u"SQRT", 1, 1, fnSqrt},
-    {u"POWER", 2, 2, fnPower},
-    {u"EXP", 1, 1, unary<exponential>},
-    {u"LN", 1, 1, fnLn, FormulaError::InvalidNumber},
-    {u"LOG", 1, 2, fnLog, FormulaError::InvalidNumber},
-    {u"LOG10", 1, 2, fnLog, FormulaError::InvalidNumber},
+    {u"ABS", 1, 1, overElements<unary<absolute>>},
+    {u"SQRT", 1, 1, overElements<fnSqrt>},
+    {u"POWER", 2, 2, overElements<fnPower>},
+    {u"EXP", 1, 1, overElements<unary<exponential>>},
+    {u"LN", 1, 1, overElements<fnLn>, FormulaError::InvalidNumber},
+    {u"LOG", 1, 2, overElements<fnLog>, FormulaError::InvalidNumber},
+    {u"LOG10", 1, 2, overElements<fnLog>, FormulaError::InvalidNumber},
     {u"PI", 0, 0, fnPi},
     {u"RAND", 0, 0, fnRand, FormulaError::InvalidValue, true},
     {u"RANDBETWEEN", 2, 2, fnRandBetween, FormulaError::InvalidValue, true},
-    {u"SIN", 1, 1, unary<sine>},
-    {u"COS", 1, 1, unary<cosine>},
-    {u"TAN", 1, 1, unary<tangent>},
-    {u"ASIN", 1, 1, unary<arcSine>},
-    {u"ACOS", 1, 1, unary<arcCosine>},
-    {u"ATAN", 1, 1, unary<arcTangent>},
-    {u"ATAN2", 2, 2, fnAtan2},
-    {u"COT", 1, 1, unary<cotangent>},
-    {u"CSC", 1, 1, unary<cosecant>},
-    {u"SEC", 1, 1, unary<secant>},
-    {u"ACOT", 1, 1, unary<arcCotangent>},
-    {u"SINH", 1, 1, unary<hyperbolicSine>},
-    {u"COSH", 1, 1, unary<hyperbolicCosine>},
-    {u"TANH", 1, 1, unary<hyperbolicTangent>},
-    {u"ASINH", 1, 1, unary<hyperbolicArcSine>},
-    {u"ACOSH", 1, 1, fnAcosh},
-    {u"ATANH", 1, 1, fnAtanh},
-    {u"COTH", 1, 1, unary<hyperbolicCotangent>},
-    {u"DEGREES", 1, 1, unary<degrees>},
-    {u"RADIANS", 1, 1, unary<radians>},
+    {u"SIN", 1, 1, overElements<unary<sine>>},
+    {u"COS", 1, 1, overElements<unary<cosine>>},
+    {u"TAN", 1, 1, overElements<unary<tangent>>},
+    {u"ASIN", 1, 1, overElements<unary<arcSine>>},
+    {u"ACOS", 1, 1, overElements<unary<arcCosine>>},
+    {u"ATAN", 1, 1, overElements<unary<arcTangent>>},
+    {u"ATAN2", 2, 2, overElements<fnAtan2>},
+    {u"COT", 1, 1, overElements<unary<cotangent>>},
+    {u"CSC", 1, 1, overElements<unary<cosecant>>},
+    {u"SEC", 1, 1, overElements<unary<secant>>},
+    {u"ACOT", 1, 1, overElements<unary<arcCotangent>>},
+    {u"SINH", 1, 1, overElements<unary<hyperbolicSine>>},
+    {u"COSH", 1, 1, overElements<unary<hyperbolicCosine>>},
+    {u"TANH", 1, 1, overElements<unary<hyperbolicTangent>>},
+    {u"ASINH", 1, 1, overElements<unary<hyperbolicArcSine>>},
+    {u"ACOSH", 1, 1, overElements<fnAcosh>},
+    {u"ATANH", 1, 1, overElements<fnAtanh>},
+    {u"COTH", 1, 1, overElements<unary<hyperbolicCotangent>>},
+    {u"DEGREES", 1, 1, overElements<unary<degrees>>},
+    {u"RADIANS", 1, 1, overElements<unary<radians>>},
 };
 
 } // namespace

@@ -1,10 +1,9 @@
+#include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/RadixText.h"
 
-#include <charconv>
 #include <cmath>
-#include <string>
 #include <limits>
 #include <numeric>
 
@@ -16,41 +15,12 @@ FormulaValue valueError() {
     return FormulaError::InvalidValue;
 }
 
-// x times 10^shift, moved on the number's shortest decimal text rather than
-// multiplied in binary: 1.005 shifted by 2 is exactly 100.5, not 100.49999.
-double decimalShift(double x, int shift) {
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
-    std::string_view digits(text, size_t(written.ptr - text));
-    const size_t e = digits.find('e');
-    int exponent = 0;
-    std::from_chars(digits.data() + e + 1 + (digits[e + 1] == '+'), digits.data() + digits.size(), exponent);
-    const std::string moved = std::string(digits.substr(0, e)) + 'e' + std::to_string(exponent + shift);
-    double out = 0;
-    if (std::from_chars(moved.data(), moved.data() + moved.size(), out).ec == std::errc::result_out_of_range)
-        return exponent + shift > 0 ? std::copysign(HUGE_VAL, x) : 0.0;
-    return out;
-}
-
-// Decimal-place rounding: x shifted by `digits` decimal places (digits
-// truncated), rounded by `round`, shifted back. Shifts past the double range
-// leave x as it is (it has no digits there) or make it 0.
+// Decimal-place rounding: ROUND, ROUNDUP, ROUNDDOWN and TRUNC.
 template <double (*Round)(double, double)> FormulaValue decimalRound(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
         return valueError();
-    const double digits = std::trunc(a.number(1).value_or(0));
-    if (digits > 400)
-        return *x;
-    if (digits < -400 || *x == 0)
-        return 0.0;
-    const double scaled = decimalShift(*x, int(digits));
-    if (!std::isfinite(scaled))
-        return *x;
-    const double rounded = Round(scaled, *x);
-    if (rounded == 0)
-        return 0.0;
-    return decimalShift(rounded, -int(digits));
+    return DecimalRounding::roundAt(*x, a.number(1).value_or(0), Round);
 }
 
 double halfAway(double v, double) {
@@ -73,7 +43,7 @@ FormulaValue fnMround(FunctionArgs& a) {
         return valueError();
     if (*m == 0)
         return FormulaError::DivisionByZero;
-    return std::round(*x / *m) * *m;
+    return DecimalRounding::multiple(std::round(DecimalRounding::nearWhole(*x / *m)), *m);
 }
 
 FormulaValue fnCeiling(FunctionArgs& a) {
@@ -83,7 +53,7 @@ FormulaValue fnCeiling(FunctionArgs& a) {
         return valueError();
     if (*s == 0)
         return 0.0;
-    return std::ceil(*x / *s) * *s;
+    return DecimalRounding::multiple(std::ceil(DecimalRounding::nearWhole(*x / *s)), *s);
 }
 
 FormulaValue fnFloor(FunctionArgs& a) {
@@ -93,7 +63,7 @@ FormulaValue fnFloor(FunctionArgs& a) {
         return valueError();
     if (*s == 0)
         return FormulaError::DivisionByZero;
-    return std::floor(*x / *s) * *s;
+    return DecimalRounding::multiple(std::floor(DecimalRounding::nearWhole(*x / *s)), *s);
 }
 
 // CEILING.MATH and FLOOR.MATH round up or down to a multiple of the
@@ -108,7 +78,8 @@ template <bool Ceiling> FormulaValue mathRound(FunctionArgs& a) {
         return 0.0;
     const auto mode = a.number(2);
     const bool up = (mode && *mode != 0 && *x < 0) ? !Ceiling : Ceiling;
-    return (up ? std::ceil(*x / step) : std::floor(*x / step)) * step;
+    const double steps = DecimalRounding::nearWhole(*x / step);
+    return DecimalRounding::multiple(up ? std::ceil(steps) : std::floor(steps), step);
 }
 
 template <double (*F)(double)> FormulaValue unary(FunctionArgs& a) {
@@ -117,7 +88,7 @@ template <double (*F)(double)> FormulaValue unary(FunctionArgs& a) {
 }
 
 double floorOf(double x) {
-    return std::floor(x);
+    return std::floor(DecimalRounding::nearWhole(x));
 }
 
 double sign(double x) {
@@ -126,6 +97,7 @@ double sign(double x) {
 
 // EVEN and ODD: away from zero to the next whole number of the parity.
 template <bool Even> double parityRound(double x) {
+    x = DecimalRounding::nearWhole(x);
     const double r = x >= 0 ? std::ceil(x) : std::floor(x);
     const bool isEven = std::fmod(r, 2.0) == 0;
     if (isEven == Even)
@@ -355,42 +327,42 @@ FormulaValue fnArabic(FunctionArgs& a) {
 constexpr auto kNum = FormulaError::InvalidNumber;
 
 constexpr BuiltinFunction kRows[] = {
-    {u"ROUND", 1, 2, decimalRound<halfAway>},
-    {u"ROUNDUP", 1, 2, decimalRound<awayFromZero>},
-    {u"ROUNDDOWN", 1, 2, decimalRound<towardZero>},
-    {u"MROUND", 2, 2, fnMround},
-    {u"CEILING", 2, 2, fnCeiling},
-    {u"FLOOR", 2, 2, fnFloor},
-    {u"CEILING.MATH", 1, 3, mathRound<true>},
-    {u"FLOOR.MATH", 1, 3, mathRound<false>},
-    {u"INT", 1, 1, unary<floorOf>},
-    {u"TRUNC", 1, 2, decimalRound<truncate>},
-    {u"EVEN", 1, 1, unary<parityRound<true>>},
-    {u"ODD", 1, 1, unary<parityRound<false>>},
-    {u"SIGN", 1, 1, unary<sign>},
-    {u"QUOTIENT", 2, 2, fnQuotient},
-    {u"MOD", 2, 2, fnMod},
+    {u"ROUND", 1, 2, overElements<decimalRound<halfAway>>},
+    {u"ROUNDUP", 1, 2, overElements<decimalRound<awayFromZero>>},
+    {u"ROUNDDOWN", 1, 2, overElements<decimalRound<towardZero>>},
+    {u"MROUND", 2, 2, overElements<fnMround>},
+    {u"CEILING", 2, 2, overElements<fnCeiling>},
+    {u"FLOOR", 2, 2, overElements<fnFloor>},
+    {u"CEILING.MATH", 1, 3, overElements<mathRound<true>>},
+    {u"FLOOR.MATH", 1, 3, overElements<mathRound<false>>},
+    {u"INT", 1, 1, overElements<unary<floorOf>>},
+    {u"TRUNC", 1, 2, overElements<decimalRound<truncate>>},
+    {u"EVEN", 1, 1, overElements<unary<parityRound<true>>>},
+    {u"ODD", 1, 1, overElements<unary<parityRound<false>>>},
+    {u"SIGN", 1, 1, overElements<unary<sign>>},
+    {u"QUOTIENT", 2, 2, overElements<fnQuotient>},
+    {u"MOD", 2, 2, overElements<fnMod>},
     {u"GCD", 1, BuiltinFunction::kAnyCount, fnGcd},
     {u"LCM", 1, BuiltinFunction::kAnyCount, fnLcm},
-    {u"FACT", 1, 1, fnFact},
-    {u"COMBIN", 2, 2, fnCombin},
-    {u"PERMUT", 2, 2, fnPermut},
-    {u"BASE", 2, 3, fnBase},
-    {u"DECIMAL", 2, 2, fnDecimal},
-    {u"DEC2BIN", 1, 2, fromDecimal<2>},
-    {u"DEC2OCT", 1, 2, fromDecimal<8>},
-    {u"DEC2HEX", 1, 2, fromDecimal<16>},
-    {u"BIN2DEC", 1, 1, toDecimal<2>, kNum},
-    {u"OCT2DEC", 1, 1, toDecimal<8>, kNum},
-    {u"HEX2DEC", 1, 1, toDecimal<16>, kNum},
-    {u"BIN2OCT", 1, 2, convertRadix<2, 8, false>, kNum},
-    {u"BIN2HEX", 1, 2, convertRadix<2, 16, true>, kNum},
-    {u"OCT2BIN", 1, 2, convertRadix<8, 2, false>, kNum},
-    {u"OCT2HEX", 1, 2, convertRadix<8, 16, false>, kNum},
-    {u"HEX2BIN", 1, 2, convertRadix<16, 2, true>, kNum},
-    {u"HEX2OCT", 1, 2, convertRadix<16, 8, false>, kNum},
-    {u"ROMAN", 1, 2, fnRoman},
-    {u"ARABIC", 1, 1, fnArabic},
+    {u"FACT", 1, 1, overElements<fnFact>},
+    {u"COMBIN", 2, 2, overElements<fnCombin>},
+    {u"PERMUT", 2, 2, overElements<fnPermut>},
+    {u"BASE", 2, 3, overElements<fnBase>},
+    {u"DECIMAL", 2, 2, overElements<fnDecimal>},
+    {u"DEC2BIN", 1, 2, overElements<fromDecimal<2>>},
+    {u"DEC2OCT", 1, 2, overElements<fromDecimal<8>>},
+    {u"DEC2HEX", 1, 2, overElements<fromDecimal<16>>},
+    {u"BIN2DEC", 1, 1, overElements<toDecimal<2>>, kNum},
+    {u"OCT2DEC", 1, 1, overElements<toDecimal<8>>, kNum},
+    {u"HEX2DEC", 1, 1, overElements<toDecimal<16>>, kNum},
+    {u"BIN2OCT", 1, 2, overElements<convertRadix<2, 8, false>>, kNum},
+    {u"BIN2HEX", 1, 2, overElements<convertRadix<2, 16, true>>, kNum},
+    {u"OCT2BIN", 1, 2, overElements<convertRadix<8, 2, false>>, kNum},
+    {u"OCT2HEX", 1, 2, overElements<convertRadix<8, 16, false>>, kNum},
+    {u"HEX2BIN", 1, 2, overElements<convertRadix<16, 2, true>>, kNum},
+    {u"HEX2OCT", 1, 2, overElements<convertRadix<16, 8, false>>, kNum},
+    {u"ROMAN", 1, 2, overElements<fnRoman>},
+    {u"ARABIC", 1, 1, overElements<fnArabic>},
 };
 
 } // namespace

@@ -414,9 +414,9 @@ constexpr BuiltinFunction kStatisticalFunctions[] = {
     {u"DEVSQ", 0, kAny, fnDevSq},
     {u"KURT", 0, kAny, shape<4>},
     {u"SKEW", 0, kAny, shape<3>},
-    {u"FISHER", 1, 1, fnFisher},
-    {u"FISHERINV", 1, 1, fnFisherInv},
-    {u"STANDARDIZE", 3, 3, fnStandardize},
+    {u"FISHER", 1, 1, overElements<fnFisher>},
+    {u"FISHERINV", 1, 1, overElements<fnFisherInv>},
+    {u"STANDARDIZE", 3, 3, overElements<fnStandardize>},
     {u"FREQUENCY", 2, 2, fnFrequency},
 };
 

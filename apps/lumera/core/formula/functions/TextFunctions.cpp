@@ -1,6 +1,7 @@
 #include "model/CellTextFormatter.h"
 #include "formula/CellResolver.h"
 #include "formula/FormulaLimits.h"
+#include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formatkit/NumberText.h"
@@ -348,9 +349,12 @@ FormulaValue fnExact(FunctionArgs& a) {
     return FormulaValue::boolean(TextUnits::canonicalEquals(first, *second));
 }
 
-// Digits as the C library's "%.Nf": exact value, ties to even, no grouping.
+// The number rounded as ROUND rounds it (halves away from zero, negative
+// decimals to tens, hundreds, ...), written with max(decimals, 0) decimals,
+// no grouping.
 QString fixedDigits(double value, qint64 decimals) {
-    return NumberText::formatFixed(value, int(std::clamp<qint64>(decimals, 0, 40))).value_or(QString());
+    const double rounded = DecimalRounding::roundHalfAway(value, double(std::clamp<qint64>(decimals, -400, 400)));
+    return NumberText::formatFixed(rounded, int(std::clamp<qint64>(decimals, 0, 40))).value_or(QString());
 }
 
 // Formats as a cell with that number format would show the number.
@@ -445,19 +449,19 @@ FormulaValue fnCode(FunctionArgs& a) {
 constexpr int kAny = BuiltinFunction::kAnyCount;
 
 constexpr BuiltinFunction kTextFunctions[] = {
-    {u"LEN", 1, 1, fnLen},
-    {u"UPPER", 1, 1, fnUpper},
-    {u"LOWER", 1, 1, fnLower},
-    {u"PROPER", 1, 1, fnProper},
-    {u"TRIM", 1, 1, fnTrim},
-    {u"CLEAN", 1, 1, fnClean},
-    {u"LEFT", 1, 2, fnLeft},
-    {u"RIGHT", 1, 2, fnRight},
-    {u"MID", 3, 3, fnMid},
-    {u"REPLACE", 4, 4, fnReplace},
-    {u"SUBSTITUTE", 3, 4, fnSubstitute},
-    {u"FIND", 2, 3, findText<Qt::CaseSensitive>},
-    {u"SEARCH", 2, 3, findText<Qt::CaseInsensitive>},
+    {u"LEN", 1, 1, overElements<fnLen>},
+    {u"UPPER", 1, 1, overElements<fnUpper>},
+    {u"LOWER", 1, 1, overElements<fnLower>},
+    {u"PROPER", 1, 1, overElements<fnProper>},
+    {u"TRIM", 1, 1, overElements<fnTrim>},
+    {u"CLEAN", 1, 1, overElements<fnClean>},
+    {u"LEFT", 1, 2, overElements<fnLeft>},
+    {u"RIGHT", 1, 2, overElements<fnRight>},
+    {u"MID", 3, 3, overElements<fnMid>},
+    {u"REPLACE", 4, 4, overElements<fnReplace>},
+    {u"SUBSTITUTE", 3, 4, overElements<fnSubstitute>},
+    {u"FIND", 2, 3, overElements<findText<Qt::CaseSensitive>>},
+    {u"SEARCH", 2, 3, overElements<findText<Qt::CaseInsensitive>>},
     {u"TEXTBEFORE", 2, 3, textAround<true>},
     {u"TEXTAFTER", 2, 3, textAround<false>},
     {u"TEXTSPLIT", 2, 3, fnTextSplit},
@@ -466,15 +470,15 @@ constexpr BuiltinFunction kTextFunctions[] = {
     {u"TEXTJOIN", 3, kAny, fnTextJoin},
     {u"ARRAYTOTEXT", 1, kAny, fnArrayToText},
     {u"VALUETOTEXT", 1, kAny, fnValueToText},
-    {u"REPT", 2, 2, fnRept},
-    {u"EXACT", 2, 2, fnExact},
-    {u"TEXT", 2, 2, fnText},
-    {u"FIXED", 1, 3, fnFixed},
-    {u"DOLLAR", 1, 2, fnDollar},
-    {u"VALUE", 1, 1, fnValue},
-    {u"NUMBERVALUE", 1, 3, fnNumberValue},
-    {u"CHAR", 1, 1, fnChar},
-    {u"CODE", 1, 1, fnCode},
+    {u"REPT", 2, 2, overElements<fnRept>},
+    {u"EXACT", 2, 2, overElements<fnExact>},
+    {u"TEXT", 2, 2, overElements<fnText>},
+    {u"FIXED", 1, 3, overElements<fnFixed>},
+    {u"DOLLAR", 1, 2, overElements<fnDollar>},
+    {u"VALUE", 1, 1, overElements<fnValue>},
+    {u"NUMBERVALUE", 1, 3, overElements<fnNumberValue>},
+    {u"CHAR", 1, 1, overElements<fnChar>},
+    {u"CODE", 1, 1, overElements<fnCode>},
 };
 
 } // namespace

@@ -425,6 +425,35 @@ TEST(WorkbookRecalc, RecalculatesEverySheet) {
     EXPECT_EQ(self.sheets[0].cellAt(0, 1).computedValue(), "2|2");
 }
 
+// ROW, COLUMN, ROWS and COLUMNS read no values: a reference to their own
+// cell (the running counter =ROWS($A$2:A2)) is no cycle, alone or in a
+// larger formula, typed in or recalculated; a value read beside it still is.
+TEST(SheetCalculator, PlaceFunctionsReadingTheirOwnCellAreNoCycle) {
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "in parallel" : "on one thread");
+        Script s(12, 10);
+        s.m_calc.setParallel(parallel, 1);
+        s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Block"), std::nullopt, 4, 0, 4, 3, {}}};
+        for (const char* ref : {"A2", "A3", "A4", "A5"})
+            s.set(ref, QStringLiteral("=ROWS($A$2:%1)").arg(QString::fromLatin1(ref)).toUtf8().constData());
+        s.set("I1", "=ROW(I1)").set("C3", "=COLUMN(C3)*10+COLUMNS(A3:C3)").set("E2", "=ROWS(Block)");
+        s.set("F1", "=ROW(F1)+F1").set("G1", "=ROWS(G1:G2)+SUM(G1:G2)");
+        s.recalculateAll();
+        const struct {
+            const char* ref;
+            const char* shown;
+        } cases[] = {{"A2", "1"}, {"A5", "4"}, {"I1", "1"}, {"C3", "33"}, {"E2", "4"}, {"F1", "#CIRC!"}, {"G1", "#CIRC!"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.ref);
+            EXPECT_EQ(s.shown(c.ref), c.shown);
+        }
+        s.commit("A6", "=ROWS($A$2:A6)");
+        EXPECT_EQ(s.shown("A6"), "5");
+        s.commit("I2", "=ROW(I2)*2");
+        EXPECT_EQ(s.shown("I2"), "4");
+    }
+}
+
 TEST(SheetCalculator, WholeSheetRangesCostWhatTheSheetHolds) {
     Script s;
     s.set("A1", "1").set("A2", "2").set("B1", "=SUM(A1:A1048576)").set("B2", "=SUM(C1:XFD1048576)*2");
@@ -770,6 +799,54 @@ TEST(SheetCalculator, ArrayFormulasTakeTheirPlaceInTheOrder) {
                 }
             }
         }
+    }
+}
+
+// One-cell array formulas as other programs' files hold them (a stale cached
+// result each): a function of single values given a range takes it element
+// by element, blank cells kept blank; the cached result stands only for a
+// formula calling a function the engine lacks, not for one reading such an
+// error from another cell.
+TEST(SheetCalculator, ArrayFormulasLiftFunctionsOfSingleValues) {
+    Script s(14, 12);
+    const char* words[] = {"apple", "kiwi", "banana", "fig", "cherry", "plum", "mango", "pear", "grape", "lime", "", "date"};
+    const char* mixed[] = {"a", "1", "b", "", "c", "2", "d", "TRUE", "e", "", "", ""};
+    for (int r = 0; r < 12; ++r) {
+        const QByteArray row = QByteArray::number(r + 1);
+        s.set("B" + row, words[r]).set("C" + row, mixed[r]);
+        s.set("E" + row, r < 7 ? QByteArray::number(r + 1).constData() : r == 7 ? "=NA()" : "");
+        if (r < 4)
+            s.set("A" + row, "x");
+        if (r < 5)
+            s.set("G" + row, QByteArray::number(r + 1).constData());
+    }
+    s.set("F4", "=NOSUCHFN(1)");
+    const struct {
+        const char* ref;
+        const char* formula;
+        const char* shown;
+    } cases[] = {
+        {"H1", "=SUM(LEN(B1:B12))", "50"},
+        {"H2", "=SUM(IF(ISTEXT(C1:C12),1,0))", "5"},
+        {"H3", "=SUM(IFERROR(E1:E12,0))", "28"},
+        {"H4", "=SUM(--ISBLANK(A1:A12))", "8"},
+        {"H5", "=SUM(VALUE(G1:G5&\"\"))", "15"},
+        {"H6", "=SUM(ROUND(G1:G5/3,0))", "5"},
+        {"H7", "=SUM(LEN(B1:B12)*(LEFT(B1:B12,1)=\"p\"))", "8"},
+        {"H8", "=LEN(B3)", "6"},
+        {"H9", "=NOSUCHFN(B1:B12)", "7"},
+        {"H10", "=AND(F4:F65536)", "#NAME? (NOSUCHFN)"},
+    };
+    for (const auto& c : cases) {
+        s.set(c.ref, c.formula);
+        Cell* cell = s.m_doc.sheets[0].cellPtr(LumeraDocument::parseCellRef(QString::fromLatin1(c.ref))->row, 7);
+        cell->setComputedValue(QStringLiteral("7"));
+        cell->setArrayFormula(true);
+    }
+    s.recalculateAll();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(s.shown(c.ref), c.shown);
     }
 }
 

@@ -132,6 +132,22 @@ TEST(DynamicArrayFunctions, UniqueSortAndFilter) {
                      });
 }
 
+// An include argument computed over a range, in a formula typed in: any
+// array of the data's height.
+TEST(DynamicArrayFunctions, FilterByAComputedCondition) {
+    FakeCellResolver cells;
+    const char* values[] = {"1", "5", "3", "12", "x", "8"};
+    for (int r = 0; r < 6; ++r)
+        cells.set(QStringLiteral("A%1").arg(r + 1), QString::fromLatin1(values[r]));
+    expectAll(cells, {
+                         {"=FILTER(A1:A6,A1:A6>2)", "5;3;12;x;8"},
+                         {"=FILTER(A1:A6,(A1:A6>2)*(A1:A6<9))", "5;3;8"},
+                         {"=FILTER(A1:A6,ISNUMBER(A1:A6)*(A1:A6>2))", "5;3;12;8"},
+                         {"=FILTER(A1:A6,A1:A6=\"y\",\"none\")", "none"},
+                         {"=FILTER(A1:A6,A1:A6=\"y\")", "#N/A"},
+                     });
+}
+
 TEST(DynamicArrayFunctions, SequenceSpillsIntoTheSheet) {
     Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 5, 5);
     sheet.cellPtr(0, 0)->setValue(QStringLiteral("=SEQUENCE(2,3)"));

@@ -28,7 +28,7 @@ TEST(MathFunctions, Results) {
         {"=PRODUCT(A1:A5)", "6"},
         {"=SUMPRODUCT(A1:A3,B1:B3)", "22"},
         {"=SUMPRODUCT(A1:A3,B1:B2)", "#VALUE!"},
-        {"=SUMPRODUCT(A1:A3)", "#VALUE!"},
+        {"=SUMPRODUCT(A1:A3)", "6"},
         {"=SUMSQ(A1:A3,\"2\")", "18"},
         {"=SUMXMY2(A1:A3,B1:B3)", "25"},
         {"=SUMX2MY2(A1:A2,B1:B3)", "-47"},
@@ -79,6 +79,38 @@ TEST(MathFunctions, Results) {
         {"=RANDBETWEEN(3,1)", "#NUM!"},
         {"=RANDBETWEEN(1,\"x\")", "#VALUE!"},
         {"=RANDBETWEEN(5,5)", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
+// SUMPRODUCT evaluates its arguments as an array formula does, in any
+// formula: conditions over ranges, one argument, names as their ranges.
+TEST(MathFunctions, SumProductOfComputedArrays) {
+    FakeCellResolver cells;
+    const char* fruit[] = {"pear", "apple", "pear", "fig", "pear", "kiwi"};
+    const char* amounts[] = {"2", "4", "5", "1", "7", "3"};
+    for (int r = 0; r < 6; ++r) {
+        cells.set(QStringLiteral("A%1").arg(r + 2), QString::fromLatin1(fruit[r]));
+        cells.set(QStringLiteral("B%1").arg(r + 2), QString::fromLatin1(amounts[r]));
+    }
+    cells.set("C2", "10").set("C3", "20").set("C4", "30.5").setComputed("D3", "#N/A");
+    cells.set("Sales 2026!B2", "10").set("Sales 2026!B3", "20").set("Sales 2026!B4", "30.5");
+    cells.defineName("Revenue", "Sales 2026!$B$2:Sales 2026!$B$4");
+    const Case cases[] = {
+        {"=SUMPRODUCT((A2:A7=\"pear\")*B2:B7)", "14"},
+        {"=SUMPRODUCT(--(B2:B7>3))", "3"},
+        {"=SUMPRODUCT((A2:A7=\"pear\")*(B2:B7>3))", "2"},
+        {"=SUMPRODUCT(C2:C4)", "60.5"},
+        {"=SUMPRODUCT(C2:C4*2)", "121"},
+        {"=SUMPRODUCT(C2:C4,C2:C4)", "1430.25"},
+        {"=SUMPRODUCT(Revenue,Revenue)", "1430.25"},
+        {"=SUMPRODUCT(Revenue)", "60.5"},
+        {"=SUMPRODUCT(C2:C4,D2:D4)", "#N/A"},
+        {"=SUMPRODUCT(C2:C4/0)", "#DIV/0!"},
+        {"=SUMPRODUCT(C2:C4,B2:B7)", "#VALUE!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);

@@ -44,6 +44,29 @@ TEST(RoundingFunctions, Rounding) {
                      });
 }
 
+// A product or quotient a few units in the last place beside a whole number
+// is that whole number, and a multiple of a decimal step is that decimal.
+TEST(RoundingFunctions, BinaryNoiseIsNotADigit) {
+    FakeCellResolver cells;
+    expectAll(cells, {
+                         {"=INT(4.35*100)", "435"},
+                         {"=TRUNC(4.35*100)", "435"},
+                         {"=FLOOR(0.3,0.1)", "0.3"},
+                         {"=CEILING(0.1+0.2,0.1)", "0.3"},
+                         {"=ROUNDUP(0.1+0.2,1)", "0.3"},
+                         {"=ROUNDDOWN(0.3-0.1,1)", "0.2"},
+                         {"=MROUND(0.3,0.1)", "0.3"},
+                         {"=FLOOR.MATH(0.3,0.1)", "0.3"},
+                         {"=CEILING.MATH(0.1+0.2,0.1)", "0.3"},
+                         {"=EVEN(2*1.1-0.2)", "2"},
+                         {"=INT(-4.35*100)", "-435"},
+                         // Digits past the fifteenth are kept where they are real.
+                         {"=INT(0.9999999)", "0"},
+                         {"=FLOOR(123456789012345678,1)", "123456789012345680"},
+                         {"=ROUNDUP(2.0000001,0)", "3"},
+                     });
+}
+
 TEST(RoundingFunctions, IntegerArithmetic) {
     FakeCellResolver cells;
     cells.set("A1", "12").set("A2", "18");

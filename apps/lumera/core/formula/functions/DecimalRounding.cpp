@@ -1,0 +1,61 @@
+#include "formula/functions/DecimalRounding.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace DecimalRounding {
+
+double nearWhole(double v) {
+    const double whole = std::round(v);
+    // A whole number of 0 has no last place to speak of: only 0 itself is 0.
+    constexpr double kUnits = 4 * std::numeric_limits<double>::epsilon();
+    return std::fabs(v - whole) <= kUnits * std::fabs(whole) ? whole : v;
+}
+
+double decimalShift(double x, int shift) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+    std::string_view digits(text, size_t(written.ptr - text));
+    const size_t e = digits.find('e');
+    int exponent = 0;
+    std::from_chars(digits.data() + e + 1 + (digits[e + 1] == '+'), digits.data() + digits.size(), exponent);
+    const std::string moved = std::string(digits.substr(0, e)) + 'e' + std::to_string(exponent + shift);
+    double out = 0;
+    if (std::from_chars(moved.data(), moved.data() + moved.size(), out).ec == std::errc::result_out_of_range)
+        return exponent + shift > 0 ? std::copysign(HUGE_VAL, x) : 0.0;
+    return out;
+}
+
+double multiple(double whole, double step) {
+    const double product = whole * step;
+    if (product == 0 || !std::isfinite(product))
+        return product;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, product, std::chars_format::scientific, 14);
+    double out = product;
+    std::from_chars(text, written.ptr, out);
+    // Only noise goes: a product whose digits run past 15 keeps them.
+    return std::fabs(out - product) <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(product) ? out : product;
+}
+
+double roundAt(double x, double digits, Rounder round) {
+    digits = std::trunc(digits);
+    if (digits > 400)
+        return x;
+    if (digits < -400 || x == 0)
+        return 0.0;
+    const double scaled = decimalShift(x, int(digits));
+    if (!std::isfinite(scaled))
+        return x;
+    const double rounded = round(nearWhole(scaled), x);
+    return rounded == 0 ? 0.0 : decimalShift(rounded, -int(digits));
+}
+
+double roundHalfAway(double x, double digits) {
+    return roundAt(x, digits, [](double v, double) { return std::round(v); });
+}
+
+} // namespace DecimalRounding
