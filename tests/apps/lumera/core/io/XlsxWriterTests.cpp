@@ -584,6 +584,14 @@ TEST(XlsxCharts, AnchorsReferencesAndGroups) {
                                           "Sales!$A$2:$A$4", "Sales!$C$2:$C$4"}));
     const XmlNode& c2 = p.xml("xl/charts/chart2.xml");
     EXPECT_EQ(c2.at("c:chart/c:plotArea/c:pieChart").all("c:ser").size(), 1);
+    // Each slice in its palette colour, as drawn here.
+    EXPECT_EQ(c2.at("c:chart/c:plotArea/c:pieChart/c:varyColors").attr("val"), "1");
+    const QList<const XmlNode*> slices = c2.at("c:chart/c:plotArea/c:pieChart/c:ser").all("c:dPt");
+    ASSERT_EQ(slices.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(slices[i]->at("c:idx").attr("val"), QString::number(i));
+        EXPECT_EQ(slices[i]->at("c:spPr/a:solidFill/a:srgbClr").attr("val"), defaultChartPalette()[i]);
+    }
     EXPECT_FALSE(c2.at("c:chart/c:plotArea/c:catAx").exists());
     EXPECT_FALSE(c2.at("c:chart/c:plotArea/c:pieChart/c:axId").exists());
     EXPECT_FALSE(c2.at("c:chart/c:legend").exists());
@@ -614,7 +622,11 @@ TEST(XlsxCharts, AnchorsReferencesAndGroups) {
     EXPECT_EQ(series[0]->at("c:xVal/c:numRef/c:f").text, "Sales!$B$2:$B$5");
     EXPECT_EQ(series[1]->at("c:yVal/c:numRef/c:f").text, "Sales!$D$2:$D$5");
     EXPECT_EQ(series[1]->at("c:tx/c:strRef/c:f").text, "Sales!$D$1");
-    EXPECT_EQ(series[0]->at("c:spPr/a:solidFill/a:srgbClr").attr("val"), "123456");
+    // Dots in their colour, filled and outlined, with no line between them.
+    EXPECT_EQ(series[0]->at("c:marker/c:spPr/a:solidFill/a:srgbClr").attr("val"), "123456");
+    EXPECT_EQ(series[0]->at("c:marker/c:spPr/a:ln/a:solidFill/a:srgbClr").attr("val"), "123456");
+    EXPECT_TRUE(series[0]->at("c:spPr/a:ln/a:noFill").exists());
+    EXPECT_FALSE(series[0]->at("c:spPr/a:solidFill").exists());
     EXPECT_FALSE(series[1]->at("c:spPr").exists()); // a bogus colour is left out
     EXPECT_EQ(texts(sc.all("c:valAx"), {}).size(), 2);
 
