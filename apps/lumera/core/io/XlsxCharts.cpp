@@ -352,13 +352,18 @@ QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QStrin
     };
     // A file's own grouping, overlap and gap are written back as read. Bars
     // made here stand on one another at their category, 70% of its width.
-    const auto grouping = [&](const char* ours) -> QString {
-        return chart.grouping ? chartGroupingRaw.rawValue(*chart.grouping) : QString::fromLatin1(ours);
+    // (Lines and areas have no clustered grouping: a bar chart's, kept
+    // through a change of kind, gives way to ours.)
+    const auto keeps = [&](bool bars) {
+        return chart.grouping && (bars || *chart.grouping != ChartGrouping::Clustered);
+    };
+    const auto grouping = [&](const char* ours, bool bars) -> QString {
+        return keeps(bars) ? chartGroupingRaw.rawValue(*chart.grouping) : QString::fromLatin1(ours);
     };
     auto barGroup = [&](int from, int to, const char* ours) {
-        x.raw("<c:barChart><c:barDir val=\"col\"/><c:grouping").attr("val", grouping(ours)).raw("/>");
+        x.raw("<c:barChart><c:barDir val=\"col\"/><c:grouping").attr("val", grouping(ours, true)).raw("/>");
         categorySeries(from, to, SeriesLook::Fill);
-        if (chart.grouping) {
+        if (keeps(true)) {
             if (chart.barGapWidth)
                 x.raw("<c:gapWidth").attr("val", *chart.barGapWidth).raw("/>");
             if (chart.barOverlap)
@@ -381,11 +386,11 @@ QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QStrin
         barGroup(0, d.seriesCount, "stacked");
         break;
     case ChartType::Line:
-        lineGroup(0, d.seriesCount, kAxisIds, grouping("standard"));
+        lineGroup(0, d.seriesCount, kAxisIds, grouping("standard", false));
         break;
     case ChartType::Area:
         // Areas made here stack by running sum, as drawn here.
-        x.raw("<c:areaChart><c:grouping").attr("val", grouping("stacked")).raw("/>");
+        x.raw("<c:areaChart><c:grouping").attr("val", grouping("stacked", false)).raw("/>");
         categorySeries(0, d.seriesCount, SeriesLook::Area);
         x.raw(kAxisIds).raw("</c:areaChart>");
         break;

@@ -826,7 +826,9 @@ TEST(XlsxCharts, SeriesLooksGroupingTrendlinesAndSecondAxis) {
     EmbeddedChart bar = chart(ChartType::Bar, 0, 0, 2, 3);
     bar.showTrendline = true; // drawn for line and scatter charts only
     EmbeddedChart area = chart(ChartType::Area, 0, 0, 2, 3);
-    doc.sheets[0].charts = {line, combo, bar, area};
+    EmbeddedChart turned = chart(ChartType::Area, 0, 0, 2, 3); // a file's clustered bars made an area chart
+    turned.grouping = ChartGrouping::Clustered;
+    doc.sheets[0].charts = {line, combo, bar, area, turned};
     const TestPackage p = save(doc);
 
     // Lines carry their own stroke and symbol, and the trendline its grey dashes.
@@ -860,4 +862,6 @@ TEST(XlsxCharts, SeriesLooksGroupingTrendlinesAndSecondAxis) {
     const XmlNode& areas = p.xml("xl/charts/chart4.xml").at("c:chart/c:plotArea/c:areaChart");
     EXPECT_EQ(areas.at("c:grouping").attr("val"), "stacked");
     EXPECT_EQ(areas.at("c:ser/c:spPr/a:solidFill/a:srgbClr/a:alpha").attr("val"), "30000");
+    // Areas have no clustered grouping: they stack, as drawn here.
+    EXPECT_EQ(p.xml("xl/charts/chart5.xml").at("c:chart/c:plotArea/c:areaChart/c:grouping").attr("val"), "stacked");
 }
