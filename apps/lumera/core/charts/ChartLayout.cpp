@@ -778,7 +778,11 @@ ChartCardLayout layoutCard(const EmbeddedChart& chart, const ChartData& data, co
                   Qt::AlignLeft | Qt::AlignVCenter, ChartInk::Primary};
     card.divider = QLineF(bounds.left(), headerBottom + 0.5, bounds.right(), headerBottom + 0.5);
 
-    const bool legend = chart.showLegend && data.series.size() >= 2 && chart.chartType != ChartType::Pie;
+    // A scatter chart's legend names the series plotted against its x values,
+    // in the colours their points take.
+    const size_t firstNamed = scatterHasXValues(chart, data) ? 1 : 0;
+    const bool legend =
+        chart.showLegend && data.series.size() >= 2 + firstNamed && chart.chartType != ChartType::Pie;
     const double legendText = measure.lineHeight(ChartFont::Legend);
     const double legendHeight = legend ? std::max(kLegendDot, legendText) + kLegendBottom : 0;
     QRectF area(QPointF(bounds.left() + kChartPadding, headerBottom + 1 + kChartPadding),
@@ -795,14 +799,15 @@ ChartCardLayout layoutCard(const EmbeddedChart& chart, const ChartData& data, co
         card.legendClip = QRectF(bounds.left() + kHeaderPadX, rowTop, std::max(0.0, bounds.width() - 2 * kHeaderPadX), row);
         double x = card.legendClip.left();
         card.legend.reserve(data.series.size());
-        for (const ChartSeriesData& series : data.series) {
+        for (size_t s = firstNamed; s < data.series.size(); ++s) {
+            const ChartSeriesData& series = data.series[s];
             if (x > card.legendClip.right())
                 break; // the rest is cut off
             const double w = measure.width(ChartFont::Legend, series.name);
             ChartSwatch item;
             item.center = QPointF(x + kLegendDot / 2, rowTop + row / 2);
             item.diameter = kLegendDot;
-            item.color = series.color;
+            item.color = data.series[s - firstNamed].color;
             item.label = {QRectF(x + kLegendDot + kLegendGap, rowTop, w, row), series.name, ChartFont::Legend,
                           Qt::AlignLeft | Qt::AlignVCenter, ChartInk::Secondary};
             card.legend.push_back(std::move(item));

@@ -165,6 +165,12 @@ TEST(ChartLayout, ScatterPlotsLaterSeriesAgainstTheFirst) {
     }
     EXPECT_EQ(l.symbols[0].color, d.series[0].color);
     EXPECT_EQ(l.symbols[4].color, d.series[1].color);
+    // The legend names the plotted series in their points' colours.
+    const ChartCardLayout card = ChartLayout::layoutCard(chart, d, kBounds, false, kMeasure);
+    ASSERT_EQ(card.legend.size(), 2u);
+    EXPECT_EQ(card.legend[0].label.text, "South");
+    EXPECT_EQ(card.legend[0].color, d.series[0].color);
+    EXPECT_EQ(card.legend[1].label.text, "East");
     // South = North / 10 exactly: its trendline runs through its points, left to right.
     ASSERT_EQ(l.lines.size(), 2u);
     const std::vector<QPointF>& trend = l.lines[0].points;
