@@ -32,6 +32,9 @@ QPointF PdfPainterCanvas::flipped(const QPointF& point) const {
 void PdfPainterCanvas::beginPage(const QSizeF&) {
     if (m_pages++ > 0 && m_newPage)
         m_newPage();
+    // A chart goes on over consecutive pages: one the last page did not show
+    // is done with (or comes back on another column page, at another size).
+    m_charts.removeIf([this](const auto& entry) { return entry.value().page < m_pages - 1; });
 }
 
 void PdfPainterCanvas::endPage() {}
@@ -205,6 +208,7 @@ const ChartCardLayout& PdfPainterCanvas::layoutOf(const QSizeF& size, const Embe
         laid.layout = std::make_shared<const ChartCardLayout>(
             ChartRenderer::layoutCard(chart, data, QRectF(QPointF(0, 0), size), false));
     }
+    laid.page = m_pages;
     return *laid.layout;
 }
 

@@ -72,6 +72,7 @@ private:
         const ChartData* data = nullptr;
         EmbeddedChart chart;
         std::shared_ptr<const ChartCardLayout> layout;
+        int page = 0; // the last page it was drawn on
     };
     const ChartCardLayout& layoutOf(const QSizeF& size, const EmbeddedChart& chart, const ChartData& data);
 
