@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 // A PDF export of a sheet, in memory: 500 x 26 cells with 5 bar charts, and
 // 10,000 x 26 cells (about 300 pages) without. Texts, numbers, a percentage
 // column and a few formats, as a working sheet holds. Reported: pages, the
@@ -91,7 +93,16 @@ void paginateSheet(benchmark::State& state) {
 
 // Hostile sheets: what a small file can ask of an export. Each reports the
 // pages and the peak resident size; each must finish in seconds.
-enum HostileKind { LongTexts, SharedLongText, LongNonAscii, ChartsOverLongColumns, LongChartTitles, HiddenColumns };
+enum HostileKind {
+    LongTexts,
+    SharedLongText,
+    LongNonAscii,
+    ChartsOverLongColumns,
+    LongChartTitles,
+    HiddenColumns,
+    TallCharts,
+    TallChartsOverColumn
+};
 
 Sheet hostileSheet(HostileKind kind, int n) {
     Sheet sheet(QStringLiteral("Hostile"), 20000, 26);
@@ -143,6 +154,28 @@ Sheet hostileSheet(HostileKind kind, int n) {
             sheet.charts.append(chart);
         }
         break;
+    case TallCharts: // n line charts of a 20,000-point line, each over 16,000 rows
+    case TallChartsOverColumn: { // n charts (line, bar, area) over a 2,000-row column, as tall
+        const bool column = kind == TallChartsOverColumn;
+        const int rows = column ? 2000 : 20000;
+        for (int r = 0; r < rows; ++r) {
+            put(r, 0, QString::number(r));
+            put(r, 1, QString::number((r * 37) % 1000));
+        }
+        for (int i = 0; i < n; ++i) {
+            EmbeddedChart chart;
+            chart.chartType = column ? std::array{ChartType::Line, ChartType::Bar, ChartType::Area}[size_t(i % 3)]
+                                     : ChartType::Line;
+            chart.dataEndCol = 1;
+            chart.dataEndRow = rows - 1;
+            chart.anchorCol = 2 + i % 3;
+            chart.anchorRow = i % 10;
+            chart.widthCols = 6;
+            chart.heightRows = column ? 2000 : 16000;
+            sheet.charts.append(chart);
+        }
+        break;
+    }
     case HiddenColumns: // values in n thousand rows of columns of no width
         for (int c = 0; c < 26; ++c)
             sheet.columnWidths.insert(c, 0);
@@ -171,6 +204,8 @@ BENCHMARK(exportHostile)
     ->Args({ChartsOverLongColumns, 1000})
     ->Args({LongChartTitles, 5})
     ->Args({HiddenColumns, 9})
+    ->Args({TallCharts, 10})
+    ->Args({TallChartsOverColumn, 100})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(exportSheet)->Args({500, 5})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -25,15 +25,19 @@
 //   most 100). The waterfall gives every bar a slot of its own, "Total" last.
 // - Bars: 70% of the slot, at most 80 wide. Stacking: at one category the
 //   positive values of the series stack upward from 0 and the negative ones
-//   downward from 0, in series order. Areas stack by running sum in series
-//   order; their lines follow each series' own values.
+//   downward from 0, in series order; a file's clustered bars stand side by
+//   side in their slot instead. Areas stack by running sum in series order
+//   (a file's standard areas each stand on the axis); each line runs along
+//   its area's top edge.
 // - Marks take the series colours of the chart's palette; trendlines are grey,
 //   dashed 2/2, width 1, at 0.6.
 // - Symbols: line marks carry a symbol per series position (circle, square,
 //   triangle, diamond, plus, cross, then again), drawn only while points are
 //   at least 10 apart; scatter points are circles.
-// - Scatter: x is the point's position within its series on a numeric axis
-//   from 0 with whole steps about 60 apart; vertical grid lines at its ticks.
+// - Scatter: with several series, the first gives every point's x and the
+//   others are plotted against it (palette colours from the first plotted);
+//   a lone series is plotted against its positions from 0 in whole steps.
+//   Ticks about 60 apart, vertical grid lines at them.
 // - Legend: only the card's own row under the chart (no second legend).
 // - Pie: sectors clockwise from twelve o'clock, 1.5 apart; a pie whose values
 //   add to nothing draws no sectors but keeps its swatches.
@@ -412,7 +416,8 @@ private:
 
     // --- Lines ----------------------------------------------------------
 
-    void addSeriesLine(size_t s, const Slots& slotMap, bool withSymbols) {
+    // With `levels`, the line runs at those heights instead of the series' values.
+    void addSeriesLine(size_t s, const Slots& slotMap, bool withSymbols, const std::vector<double>* levels = nullptr) {
         const ChartSeriesData& series = m_data.series[s];
         ChartPath path;
         path.color = series.color;
@@ -421,7 +426,8 @@ private:
         const bool symbols = withSymbols && m_out.slotWidth >= kSymbolMinSpacing;
         const auto symbol = ChartSymbol(int(s % kSymbolCount));
         for (qsizetype k = 0; k < m_data.pointCount(s); ++k) {
-            const QPointF p(slotCenter(slotMap.ofPosition[size_t(k)]), yOf(series.values[size_t(k)]));
+            const QPointF p(slotCenter(slotMap.ofPosition[size_t(k)]),
+                            yOf(levels ? (*levels)[size_t(k)] : series.values[size_t(k)]));
             path.points.push_back(p);
             if (symbols)
                 m_out.symbols.push_back({p, series.color, symbol});
@@ -432,7 +438,8 @@ private:
         m_out.lines.push_back(std::move(path));
     }
 
-    void addTrendlines(const std::function<QPointF(size_t series, const TrendlinePoint&)>& place) {
+    void addTrendlines(const std::function<QPointF(size_t series, const TrendlinePoint&)>& place,
+                       bool sortByX = false) {
         const std::vector<Trendline> trends = chartTrendlines(m_chart, m_data);
         for (size_t s = 0; s < trends.size(); ++s) {
             ChartPath path;
@@ -443,6 +450,9 @@ private:
             for (const TrendlinePoint& p : trends[s].points)
                 if (p.position < m_data.pointCount(s))
                     path.points.push_back(place(s, p));
+            if (sortByX)
+                std::stable_sort(path.points.begin(), path.points.end(),
+                                 [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
             thinPolyline(path.points, m_out.plot.width());
             if (path.points.size() >= 2)
                 m_out.lines.push_back(std::move(path));
@@ -463,10 +473,36 @@ private:
 
     void buildBar() {
         const Slots slotMap = categorySlots(m_data);
-        const auto [low, high] = extent(stackBars(slotMap, 0, m_data.series.size()));
-        categoryAxes(low, high, slotMap.names, false);
-        addStackedBars(slotMap, 0, m_data.series.size());
+        const bool beside = m_chart.grouping == ChartGrouping::Clustered || m_chart.grouping == ChartGrouping::Standard;
+        if (beside) {
+            const auto [low, high] = valueExtent(0, m_data.series.size());
+            categoryAxes(low, high, slotMap.names, false);
+            addClusteredBars(slotMap);
+        } else {
+            const auto [low, high] = extent(stackBars(slotMap, 0, m_data.series.size()));
+            categoryAxes(low, high, slotMap.names, false);
+            addStackedBars(slotMap, 0, m_data.series.size());
+        }
         m_out.tracksHover = m_out.dimsOnHover = !m_data.isEmpty();
+    }
+
+    // The bars of a category side by side in series order, each from 0; the
+    // group takes the room one stacked bar takes, each bar at most as wide.
+    void addClusteredBars(const Slots& slotMap) {
+        const size_t count = m_data.series.size();
+        if (count == 0)
+            return;
+        const double group = std::min(m_out.slotWidth * kBarRatio, kBarMaxWidth * double(count));
+        const double w = group / double(count);
+        for (size_t s = 0; s < count; ++s) {
+            const ChartSeriesData& series = m_data.series[s];
+            for (qsizetype k = 0; k < m_data.pointCount(s); ++k) {
+                const int slot = slotMap.ofPosition[size_t(k)];
+                const double y1 = yOf(0), y2 = yOf(series.values[size_t(k)]);
+                const QRectF rect(slotCenter(slot) - group / 2 + double(s) * w, std::min(y1, y2), w, std::abs(y2 - y1));
+                m_out.bars.push_back({rect, series.color, ChartInk::Series, 1.0f, int(s), slot});
+            }
+        }
     }
 
     void buildLine() {
@@ -484,14 +520,17 @@ private:
 
     void buildArea() {
         const Slots slotMap = categorySlots(m_data);
-        // Running sums per slot, series by series.
+        // Running sums per slot, series by series; a file's standard areas
+        // each stand on the axis.
+        const bool stacked = m_chart.grouping != ChartGrouping::Standard;
         std::vector<double> sum(size_t(slotMap.names.size()), 0.0);
         std::vector<std::vector<double>> lower(m_data.series.size()), upper(m_data.series.size());
         double low = 0, high = 0;
         for (size_t s = 0; s < m_data.series.size(); ++s) {
             for (qsizetype k = 0; k < m_data.pointCount(s); ++k) {
                 const double v = m_data.series[s].values[size_t(k)];
-                double& cum = sum[size_t(slotMap.ofPosition[size_t(k)])];
+                double base = 0;
+                double& cum = stacked ? sum[size_t(slotMap.ofPosition[size_t(k)])] : base;
                 lower[s].push_back(cum);
                 cum += v;
                 upper[s].push_back(cum);
@@ -517,24 +556,48 @@ private:
             if (n > 0)
                 m_out.areas.push_back(std::move(area));
         }
+        // Each line runs along its area's top edge, where its fill ends.
         for (size_t s = 0; s < m_data.series.size(); ++s)
-            addSeriesLine(s, slotMap, false);
+            addSeriesLine(s, slotMap, false, &upper[s]);
     }
 
+    // With several series the first gives the horizontal values and the
+    // others are plotted against them, each in the colour of its place among
+    // the plotted series; a lone series is plotted against its positions.
     void buildScatter() {
         const QRectF& f = m_out.frame;
-        auto [low, high] = valueExtent(0, m_data.series.size());
+        const bool hasX = scatterHasXValues(m_chart, m_data);
+        const size_t firstPlotted = hasX ? 1 : 0;
+        const std::vector<double>* xs = hasX ? &m_data.series.front().values : nullptr;
+        // The points of series s: positions below both its length and the x values'.
+        const auto points = [&](size_t s) {
+            return hasX ? std::min(m_data.pointCount(s), m_data.pointCount(0)) : m_data.pointCount(s);
+        };
+        double low = 0, high = 0;
+        for (size_t s = firstPlotted; s < m_data.series.size(); ++s)
+            for (qsizetype k = 0; k < points(s); ++k) {
+                low = std::min(low, m_data.series[s].values[size_t(k)]);
+                high = std::max(high, m_data.series[s].values[size_t(k)]);
+            }
         const auto [tLow, tHigh] = trendExtent();
-        qsizetype longest = 0;
-        for (size_t s = 0; s < m_data.series.size(); ++s)
-            longest = std::max(longest, m_data.pointCount(s));
+        double xLow = 0, xHigh = 1;
+        if (hasX && m_data.pointCount(0) > 0) {
+            const auto first = xs->begin(), last = first + m_data.pointCount(0);
+            xLow = *std::min_element(first, last);
+            xHigh = *std::max_element(first, last);
+        } else {
+            qsizetype longest = 0;
+            for (size_t s = 0; s < m_data.series.size(); ++s)
+                longest = std::max(longest, m_data.pointCount(s));
+            xHigh = double(std::max<qsizetype>(1, longest - 1));
+        }
         const double axisHeight = m_measure.lineHeight(ChartFont::Axis);
         valueAxis(std::min(low, tLow), std::max(high, tHigh), f.top() + axisHeight / 2,
                   f.bottom() - axisHeight - kCategoryLabelGap, false);
         const QRectF plot = m_out.plot;
-        const ChartScale x(0, double(std::max<qsizetype>(1, longest - 1)),
-                           tickIntervals(plot.width(), kScatterTickSpacing, 10), true);
+        const ChartScale x(xLow, xHigh, tickIntervals(plot.width(), kScatterTickSpacing, 10), !hasX);
         const auto xOf = [&](double v) { return x.map(v, plot.left(), plot.right()); };
+        const auto xAt = [&](qsizetype k) { return xOf(hasX ? (*xs)[size_t(k)] : double(k)); };
         double lastRight = f.left();
         for (double t : x.ticks()) {
             const double px = xOf(t);
@@ -549,12 +612,21 @@ private:
                                    Qt::AlignCenter, ChartInk::Secondary});
         }
         m_out.xScale = x;
-        for (size_t s = 0; s < m_data.series.size(); ++s)
-            for (qsizetype k = 0; k < m_data.pointCount(s); ++k)
-                m_out.symbols.push_back({QPointF(xOf(double(k)), yOf(m_data.series[s].values[size_t(k)])),
-                                         m_data.series[s].color, ChartSymbol::Circle});
+        for (size_t s = firstPlotted; s < m_data.series.size(); ++s) {
+            const quint32 color = m_data.series[s - firstPlotted].color;
+            for (qsizetype k = 0; k < points(s); ++k)
+                m_out.symbols.push_back(
+                    {QPointF(xAt(k), yOf(m_data.series[s].values[size_t(k)])), color, ChartSymbol::Circle});
+        }
         if (!m_out.symbols.empty())
             m_out.symbolSize = kScatterDot;
+        if (hasX) {
+            // A trend point sits at its point's x; the line runs left to right.
+            addTrendlines([&](size_t, const TrendlinePoint& p) {
+                return QPointF(xAt(p.position), yOf(p.value));
+            }, true);
+            return;
+        }
         // A trend point sits at the first position of its series with its category.
         const Slots slotMap = categorySlots(m_data);
         std::vector<int> firstOfSlot(size_t(slotMap.names.size()), -1);
@@ -706,7 +778,11 @@ ChartCardLayout layoutCard(const EmbeddedChart& chart, const ChartData& data, co
                   Qt::AlignLeft | Qt::AlignVCenter, ChartInk::Primary};
     card.divider = QLineF(bounds.left(), headerBottom + 0.5, bounds.right(), headerBottom + 0.5);
 
-    const bool legend = chart.showLegend && data.series.size() >= 2 && chart.chartType != ChartType::Pie;
+    // A scatter chart's legend names the series plotted against its x values,
+    // in the colours their points take.
+    const size_t firstNamed = scatterHasXValues(chart, data) ? 1 : 0;
+    const bool legend =
+        chart.showLegend && data.series.size() >= 2 + firstNamed && chart.chartType != ChartType::Pie;
     const double legendText = measure.lineHeight(ChartFont::Legend);
     const double legendHeight = legend ? std::max(kLegendDot, legendText) + kLegendBottom : 0;
     QRectF area(QPointF(bounds.left() + kChartPadding, headerBottom + 1 + kChartPadding),
@@ -723,14 +799,15 @@ ChartCardLayout layoutCard(const EmbeddedChart& chart, const ChartData& data, co
         card.legendClip = QRectF(bounds.left() + kHeaderPadX, rowTop, std::max(0.0, bounds.width() - 2 * kHeaderPadX), row);
         double x = card.legendClip.left();
         card.legend.reserve(data.series.size());
-        for (const ChartSeriesData& series : data.series) {
+        for (size_t s = firstNamed; s < data.series.size(); ++s) {
+            const ChartSeriesData& series = data.series[s];
             if (x > card.legendClip.right())
                 break; // the rest is cut off
             const double w = measure.width(ChartFont::Legend, series.name);
             ChartSwatch item;
             item.center = QPointF(x + kLegendDot / 2, rowTop + row / 2);
             item.diameter = kLegendDot;
-            item.color = series.color;
+            item.color = data.series[s - firstNamed].color;
             item.label = {QRectF(x + kLegendDot + kLegendGap, rowTop, w, row), series.name, ChartFont::Legend,
                           Qt::AlignLeft | Qt::AlignVCenter, ChartInk::Secondary};
             card.legend.push_back(std::move(item));

@@ -31,6 +31,10 @@ void addPoint(Trendline& line, int position, int idNumber, double value) {
         line.points.push_back({position, idNumber, value});
 }
 
+double xOf(const std::vector<double>* xs, int position) {
+    return xs ? (*xs)[size_t(position)] : double(position);
+}
+
 qsizetype pointCount(const ChartSeriesData& series) {
     return qsizetype(series.values.size());
 }
@@ -56,15 +60,16 @@ QString Trendline::pointId(size_t k) const {
     return prefix + baseName + u'-' + QString::number(k < points.size() ? points[k].idNumber : int(k));
 }
 
-Trendline computeLinearTrendline(const ChartSeriesData& series, std::span<const int> indices) {
+Trendline computeLinearTrendline(const ChartSeriesData& series, std::span<const int> indices,
+                                 const std::vector<double>* xs) {
     Trendline line{TrendlineType::Linear, series.name, 0, {}};
     if (indices.size() < 2)
         return line;
     std::vector<std::pair<double, double>> pairs;
     std::vector<int> positions;
     for (int i : indices)
-        if (i >= 0 && i < pointCount(series)) {
-            pairs.emplace_back(double(i), series.values[size_t(i)]);
+        if (i >= 0 && i < pointCount(series) && (!xs || size_t(i) < xs->size())) {
+            pairs.emplace_back(xOf(xs, i), series.values[size_t(i)]);
             positions.push_back(i);
         }
     if (pairs.size() < 2)
@@ -75,22 +80,24 @@ Trendline computeLinearTrendline(const ChartSeriesData& series, std::span<const 
     return line;
 }
 
-Trendline computeExponentialTrendline(const ChartSeriesData& series, std::span<const int> indices) {
+Trendline computeExponentialTrendline(const ChartSeriesData& series, std::span<const int> indices,
+                                      const std::vector<double>* xs) {
     Trendline line{TrendlineType::Exponential, series.name, 0, {}};
     if (indices.size() < 2)
         return line;
+    const auto drawn = [&](int i) { return i >= 0 && i < pointCount(series) && (!xs || size_t(i) < xs->size()); };
     std::vector<std::pair<double, double>> pairs;
     for (int i : indices)
-        if (i >= 0 && i < pointCount(series) && series.values[size_t(i)] > 0)
-            pairs.emplace_back(double(i), std::log(series.values[size_t(i)]));
+        if (drawn(i) && series.values[size_t(i)] > 0)
+            pairs.emplace_back(xOf(xs, i), std::log(series.values[size_t(i)]));
     if (pairs.size() < 2)
         return line;
     const Fit fit = leastSquares(pairs);
     int k = 0;
     for (int i : indices) {
         // Only positions of the series have a category to be drawn at.
-        if (i >= 0 && i < pointCount(series))
-            addPoint(line, i, k, std::exp(double(i) * fit.slope + fit.intercept));
+        if (drawn(i))
+            addPoint(line, i, k, std::exp(xOf(xs, i) * fit.slope + fit.intercept));
         ++k;
     }
     return line;
@@ -114,17 +121,23 @@ std::vector<Trendline> chartTrendlines(const EmbeddedChart& chart, const ChartDa
     if (!chart.showTrendline || (chart.chartType != ChartType::Line && chart.chartType != ChartType::Scatter))
         return lines;
     lines.reserve(data.series.size());
+    const bool hasX = scatterHasXValues(chart, data);
+    const std::vector<double>* xs = hasX ? &data.series.front().values : nullptr;
     std::vector<int> indices;
     for (size_t s = 0; s < data.series.size(); ++s) {
         const ChartSeriesData& series = data.series[s];
+        if (hasX && s == 0) {
+            lines.push_back(Trendline{chart.trendlineType, series.name, 0, {}});
+            continue;
+        }
         indices.resize(size_t(data.pointCount(s)));
         std::iota(indices.begin(), indices.end(), 0);
         switch (chart.trendlineType) {
         case TrendlineType::Linear:
-            lines.push_back(computeLinearTrendline(series, indices));
+            lines.push_back(computeLinearTrendline(series, indices, xs));
             break;
         case TrendlineType::Exponential:
-            lines.push_back(computeExponentialTrendline(series, indices));
+            lines.push_back(computeExponentialTrendline(series, indices, xs));
             break;
         case TrendlineType::MovingAverage:
             lines.push_back(computeMovingAverage(series, kMovingAverageWindow));
@@ -132,4 +145,8 @@ std::vector<Trendline> chartTrendlines(const EmbeddedChart& chart, const ChartDa
         }
     }
     return lines;
+}
+
+bool scatterHasXValues(const EmbeddedChart& chart, const ChartData& data) {
+    return chart.chartType == ChartType::Scatter && data.series.size() >= 2;
 }

@@ -30,17 +30,28 @@ struct Trendline {
 
 // Least squares over (position, value) of the given positions (those past the
 // series are skipped); one point per fitted position. Empty below 2 points.
-Trendline computeLinearTrendline(const ChartSeriesData& series, std::span<const int> indices);
+// With `xs`, a point's x is xs[position] instead of its position (a scatter
+// chart's horizontal values; positions past xs are skipped).
+Trendline computeLinearTrendline(const ChartSeriesData& series, std::span<const int> indices,
+                                 const std::vector<double>* xs = nullptr);
 // y = e^(a + b x), fitted on the logarithms of the positive values only, then
 // drawn at every given position. Empty below 2 positive values.
-Trendline computeExponentialTrendline(const ChartSeriesData& series, std::span<const int> indices);
+Trendline computeExponentialTrendline(const ChartSeriesData& series, std::span<const int> indices,
+                                      const std::vector<double>* xs = nullptr);
 // The mean of each `window` consecutive values, at the window's last point.
 // Empty when the series is shorter than the window (or the window below 1).
 Trendline computeMovingAverage(const ChartSeriesData& series, int window);
 
 // The trendlines a chart draws: none unless it is a line or scatter chart with
 // `showTrendline` set; then one per series in order (some may be empty), by
-// the chart's method over all its positions, with a window of 3.
+// the chart's method over all its positions, with a window of 3. A scatter
+// chart of several series plots the later ones against the first (see
+// scatterHasXValues): the first has no trendline, the others are fitted
+// against its values.
 std::vector<Trendline> chartTrendlines(const EmbeddedChart& chart, const ChartData& data);
+
+// A scatter chart's first series gives the horizontal values of the others
+// when there are others; a lone series is plotted against its positions.
+bool scatterHasXValues(const EmbeddedChart& chart, const ChartData& data);
 
 inline constexpr int kMovingAverageWindow = 3;

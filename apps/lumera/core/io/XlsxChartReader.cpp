@@ -10,6 +10,7 @@
 #include "model/SheetGeometry.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -180,9 +181,15 @@ private:
     const Sheet& m_sheet;
 };
 
+// Points past this many keep no colour of their own (a pie's slices).
+constexpr int kMostPointColors = 4096;
+
 struct SeriesRefs {
     QString tx, cat, val, xVal, yVal;
-    QString fillColor, lineColor;
+    QString fillColor, lineColor, markerColor;
+    bool noLine = false;
+    QMap<int, QString> pointColors; // by point index
+    int point = -1;                 // the index of the c:dPt being read
     QString trendline;
 };
 
@@ -190,6 +197,8 @@ struct PlotGroup {
     std::string kind;
     QList<SeriesRefs> series;
     QList<qint64> axisIds;
+    std::optional<ChartGrouping> grouping;
+    std::optional<int> overlap, gapWidth;
 };
 
 // c:chartSpace: the plot groups and their series references, the title, the
@@ -211,20 +220,32 @@ public:
             legend = true;
         } else if (depth == 3 && at(2, "plotArea")) {
             if (name.size() > 5 && name.substr(name.size() - 5) == "Chart")
-                groups.append(PlotGroup{std::string(name), {}, {}});
+                groups.append(PlotGroup{std::string(name), {}, {}, {}, {}, {}});
         } else if (depth == 4 && at(2, "plotArea") && !groups.isEmpty() && isGroup(m_path[3])) {
             if (name == "ser")
                 groups.last().series.append(SeriesRefs());
             else if (name == "axId")
                 if (const auto id = XlsxXml::wholeNumber(a.valueOr("val", "")))
                     groups.last().axisIds.append(*id);
+            readGroupSetting(name, a);
         } else if (inSeries() && depth == 7 && name == "srgbClr" && m_path[5] == "spPr" &&
                    m_path[6] == "solidFill") {
             currentSeries().fillColor = a.text("val");
         } else if (inSeries() && depth == 8 && name == "srgbClr" && m_path[5] == "spPr" && m_path[6] == "ln" &&
                    m_path[7] == "solidFill") {
             currentSeries().lineColor = a.text("val");
-
+        } else if (inSeries() && depth == 7 && name == "noFill" && m_path[5] == "spPr" && m_path[6] == "ln") {
+            currentSeries().noLine = true;
+        } else if (inSeries() && depth == 8 && name == "srgbClr" && m_path[5] == "marker" && m_path[6] == "spPr" &&
+                   m_path[7] == "solidFill") {
+            currentSeries().markerColor = a.text("val");
+        } else if (inSeries() && depth == 6 && name == "idx" && m_path[5] == "dPt") {
+            const auto i = XlsxXml::wholeNumber(a.valueOr("val", ""));
+            currentSeries().point = i && *i >= 0 && *i < kMostPointColors ? int(*i) : -1;
+        } else if (inSeries() && depth == 8 && name == "srgbClr" && m_path[5] == "dPt" && m_path[6] == "spPr" &&
+                   m_path[7] == "solidFill") {
+            if (currentSeries().point >= 0)
+                currentSeries().pointColors.insert(currentSeries().point, a.text("val"));
         } else if (inSeries() && depth == 6 && name == "trendlineType" && m_path[5] == "trendline") {
             currentSeries().trendline = a.text("val");
         } else if (depth == 4 && at(2, "plotArea") && name == "majorGridlines" && at(3, "valAx")) {
@@ -260,6 +281,25 @@ private:
     }
     SeriesRefs& currentSeries() { return groups.last().series.last(); }
 
+    // A group's grouping, bar overlap and gap, within the ranges the format allows.
+    void readGroupSetting(std::string_view name, const XmlEventReader::Attributes& a) {
+        PlotGroup& g = groups.last();
+        if (name == "grouping") {
+            g.grouping = chartGroupingRaw.fromRaw(a.text("val"));
+        } else if (name == "overlap" || name == "gapWidth") {
+            std::string_view text = a.valueOr("val", "");
+            if (text.ends_with('%')) // the strict form
+                text.remove_suffix(1);
+            const auto v = XlsxXml::wholeNumber(text);
+            if (!v)
+                return;
+            if (name == "overlap")
+                g.overlap = int(std::clamp<qint64>(*v, -100, 100));
+            else
+                g.gapWidth = int(std::clamp<qint64>(*v, 0, 500));
+        }
+    }
+
     void readOwn(const XmlEventReader::Attributes& a) {
         const auto type = chartTypeRaw.fromRaw(a.text("type"));
         const auto c1 = XlsxXml::wholeNumber(a.valueOr("c1", "")), r1 = XlsxXml::wholeNumber(a.valueOr("r1", ""));
@@ -281,6 +321,11 @@ private:
         own.showTrendline = XlsxXml::isTrue(a.valueOr("trendline", "0"));
         own.trendlineType = trendlineTypeRaw.fromRaw(a.text("trendlineType")).value_or(TrendlineType::Linear);
         own.useSecondaryYAxis = XlsxXml::isTrue(a.valueOr("secondaryAxis", "0"));
+        own.grouping = chartGroupingRaw.fromRaw(a.text("grouping"));
+        if (const auto v = XlsxXml::wholeNumber(a.valueOr("overlap", "")))
+            own.barOverlap = int(std::clamp<qint64>(*v, -100, 100));
+        if (const auto v = XlsxXml::wholeNumber(a.valueOr("gapWidth", "")))
+            own.barGapWidth = int(std::clamp<qint64>(*v, 0, 500));
         if (const auto palette = a.value("palette")) {
             own.colorPalette.clear();
             const QString text = XlsxXml::text(*palette);
@@ -330,7 +375,7 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
         return g.kind == "lineChart" || g.kind == "line3DChart";
     });
     // Bars of every grouping (clustered, stacked, percent) open as the bar
-    // chart, whose series stand on one another here; areas likewise stack.
+    // chart and areas as the area chart; the grouping is kept for the save.
     if (hasBar && hasLine)
         chart.chartType = ChartType::Combo;
     else if (first == "barChart" || first == "bar3DChart")
@@ -353,12 +398,29 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
         const bool lines = g.kind == "lineChart" || g.kind == "line3DChart" || g.kind == "scatterChart";
         for (const SeriesRefs& s : g.series) {
             series.append(&s);
+            // Dots without a line show their marker's colour.
+            if (!s.markerColor.isEmpty() && (g.kind == "scatterChart" || s.lineColor.isEmpty())) {
+                colors.append(s.markerColor);
+                continue;
+            }
             const QString& preferred = lines ? s.lineColor : s.fillColor;
             colors.append(preferred.isEmpty() ? (lines ? s.fillColor : s.lineColor) : preferred);
         }
     }
     if (series.isEmpty())
         return std::nullopt;
+    // The grouping of the chart's bars (or its first group), as the file says
+    // it; absent, the format's own default.
+    const auto firstBar = std::find_if(h.groups.begin(), h.groups.end(), [](const PlotGroup& g) {
+        return g.kind == "barChart" || g.kind == "bar3DChart";
+    });
+    const bool barLead = firstBar != h.groups.end();
+    const PlotGroup& lead = barLead ? *firstBar : h.groups.front();
+    if (chart.chartType != ChartType::Pie && chart.chartType != ChartType::Scatter) {
+        chart.grouping = lead.grouping.value_or(barLead ? ChartGrouping::Clustered : ChartGrouping::Standard);
+        chart.barOverlap = lead.overlap;
+        chart.barGapWidth = lead.gapWidth;
+    }
 
     std::optional<Area> values;   // the rows and columns of the plotted values
     std::optional<Area> category; // the category (or x) column
@@ -391,6 +453,16 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
     }
     if (std::all_of(colors.begin(), colors.end(), [](const QString& c) { return c.isEmpty(); }))
         chart.colorPalette = defaultChartPalette();
+    // A pie's slices take the palette by point: its slice colours are the palette.
+    if (chart.chartType == ChartType::Pie && !series.front()->pointColors.isEmpty()) {
+        const QMap<int, QString>& slices = series.front()->pointColors;
+        const QStringList automatic = defaultChartPalette();
+        chart.colorPalette.clear();
+        for (int i = 0; i <= slices.lastKey(); ++i) {
+            const auto color = HexColor::normalized(slices.value(i), HexColor::Accept::SixDigits);
+            chart.colorPalette.append(color.value_or(automatic[i % automatic.size()]));
+        }
+    }
     chart.hasHeaderRow = header;
     chart.dataStartRow = values->startRow - (header ? 1 : 0);
     chart.dataEndRow = values->endRow;

@@ -69,7 +69,7 @@ void appendRef(XlsxXmlText& x, const char* outer, const char* ref, const QString
 }
 
 // How a series is drawn here, and so what its shape properties say.
-enum class SeriesLook { Fill, Line, Area };
+enum class SeriesLook { Fill, Line, Area, Dots, Slices };
 
 // Lines are 2 units wide here: 1.5 points, in EMU.
 constexpr int kLineEmu = 19050;
@@ -96,10 +96,18 @@ void appendLine(XlsxXmlText& x, const QString& color) {
     x.raw("<a:round/></a:ln>");
 }
 
+void appendMarker(XlsxXmlText& x, const char* symbol, const QString& color) {
+    x.raw("<c:marker><c:symbol").attr("val", symbol).raw("/><c:size val=\"5\"/><c:spPr>");
+    appendSolidFill(x, color);
+    appendLine(x, color);
+    x.raw("</c:spPr></c:marker>");
+}
+
 // The series' shape: bars are filled; lines carry the stroke and the symbol
 // drawn here, so other programs draw the line in its colour rather than
 // markers of their own; areas are filled at the opacity drawn here under
-// their full-colour line.
+// their full-colour line; scatter points are dots in the colour with no line
+// between them.
 void appendLook(XlsxXmlText& x, const ChartData& d, int index, SeriesLook look) {
     const auto color = seriesColor(d, index);
     if (!color)
@@ -107,17 +115,36 @@ void appendLook(XlsxXmlText& x, const ChartData& d, int index, SeriesLook look) 
     x.raw("<c:spPr>");
     if (look == SeriesLook::Line) {
         appendLine(x, *color);
-        x.raw("</c:spPr><c:marker><c:symbol").attr("val", kSymbols[index % std::size(kSymbols)])
-            .raw("/><c:size val=\"5\"/><c:spPr>");
-        appendSolidFill(x, *color);
-        appendLine(x, *color);
-        x.raw("</c:spPr></c:marker>");
+        x.raw("</c:spPr>");
+        appendMarker(x, kSymbols[index % std::size(kSymbols)], *color);
+        return;
+    }
+    if (look == SeriesLook::Dots) {
+        x.raw("<a:ln><a:noFill/></a:ln></c:spPr>");
+        appendMarker(x, "circle", *color);
         return;
     }
     appendSolidFill(x, *color, look == SeriesLook::Area ? "30000" : nullptr);
     if (look == SeriesLook::Area)
         appendLine(x, *color);
     x.raw("</c:spPr>");
+}
+
+// A pie's slices take the palette by point, each in a fill of its own.
+// Slices past the cap take the receiving program's automatic colours: a
+// pie of that many slices shows no colour apart.
+constexpr int kMostSliceFills = 4096;
+
+void appendSliceFills(XlsxXmlText& x, const ChartData& d) {
+    const int slices = qMin(d.lastDataRow - d.firstDataRow + 1, kMostSliceFills);
+    for (int i = 0; i < slices; ++i) {
+        const auto color = seriesColor(d, i);
+        if (!color)
+            continue;
+        x.raw("<c:dPt><c:idx").attr("val", i).raw("/><c:bubble3D val=\"0\"/><c:spPr>");
+        appendSolidFill(x, *color);
+        x.raw("</c:spPr></c:dPt>");
+    }
 }
 
 // The chart's trendline on each series it is drawn for; a moving average
@@ -152,7 +179,10 @@ bool appendCategorySeries(XlsxXmlText& x, const EmbeddedChart& chart, const Char
     x.raw("<c:ser><c:idx val=\"").integer(i).raw("\"/><c:order val=\"").integer(i).raw("\"/>");
     if (d.headerInSheet())
         appendRef(x, "tx", "strRef", d.cell(col, d.headerRow));
-    appendLook(x, d, i, look);
+    if (look == SeriesLook::Slices)
+        appendSliceFills(x, d);
+    else
+        appendLook(x, d, i, look);
     if (chart.chartType == ChartType::Line)
         appendTrendline(x, chart);
     if (chart.hasCategoryColumn && d.columnInSheet(chart.dataStartCol))
@@ -172,6 +202,7 @@ void appendScatterSeries(XlsxXmlText& x, const EmbeddedChart& chart, const Chart
         x.raw("<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>");
         if (d.headerInSheet())
             appendRef(x, "tx", "strRef", d.cell(xCol, d.headerRow));
+        appendLook(x, d, 0, SeriesLook::Dots);
         appendTrendline(x, chart);
         appendRef(x, "yVal", "numRef", d.column(xCol));
         x.raw("</c:ser>");
@@ -184,7 +215,7 @@ void appendScatterSeries(XlsxXmlText& x, const EmbeddedChart& chart, const Chart
         x.raw("<c:ser><c:idx val=\"").integer(j).raw("\"/><c:order val=\"").integer(j).raw("\"/>");
         if (chart.hasHeaderRow && d.headerInSheet())
             appendRef(x, "tx", "strRef", d.cell(yCol, d.headerRow));
-        appendLook(x, d, j, SeriesLook::Fill);
+        appendLook(x, d, j, SeriesLook::Dots);
         appendTrendline(x, chart);
         appendRef(x, "xVal", "numRef", d.column(xCol));
         appendRef(x, "yVal", "numRef", d.column(yCol));
@@ -232,8 +263,14 @@ void appendOwnRecord(XlsxXmlText& x, const EmbeddedChart& chart) {
         .attr("trendline", chart.showTrendline ? "1" : "0")
         .attr("trendlineType", trendlineTypeRaw.rawValue(chart.trendlineType))
         .attr("secondaryAxis", chart.useSecondaryYAxis ? "1" : "0")
-        .attr("palette", chart.colorPalette.join(u' '))
-        .raw("/></c:ext></c:extLst>");
+        .attr("palette", chart.colorPalette.join(u' '));
+    if (chart.grouping)
+        x.attr("grouping", chartGroupingRaw.rawValue(*chart.grouping));
+    if (chart.barOverlap)
+        x.attr("overlap", *chart.barOverlap);
+    if (chart.barGapWidth)
+        x.attr("gapWidth", *chart.barGapWidth);
+    x.raw("/></c:ext></c:extLst>");
 }
 
 } // namespace
@@ -313,15 +350,33 @@ QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QStrin
         for (int i = from; i < to; ++i)
             appendCategorySeries(x, chart, d, i, look);
     };
-    // Bars of several series stand on one another at their category, 70% of
-    // its width, as drawn here.
-    auto barGroup = [&](int from, int to, const char* grouping) {
-        x.raw("<c:barChart><c:barDir val=\"col\"/><c:grouping").attr("val", grouping).raw("/>");
-        categorySeries(from, to, SeriesLook::Fill);
-        x.raw("<c:gapWidth val=\"43\"/><c:overlap val=\"100\"/>").raw(kAxisIds).raw("</c:barChart>");
+    // A file's own grouping, overlap and gap are written back as read. Bars
+    // made here stand on one another at their category, 70% of its width.
+    // (Lines and areas have no clustered grouping: a bar chart's, kept
+    // through a change of kind, gives way to ours.)
+    const auto keeps = [&](bool bars) {
+        return chart.grouping && (bars || *chart.grouping != ChartGrouping::Clustered);
     };
-    auto lineGroup = [&](int from, int to, const char* axisIds) {
-        x.raw("<c:lineChart><c:grouping val=\"standard\"/>");
+    const auto grouping = [&](const char* ours, bool bars) -> QString {
+        return keeps(bars) ? chartGroupingRaw.rawValue(*chart.grouping) : QString::fromLatin1(ours);
+    };
+    auto barGroup = [&](int from, int to, const char* ours) {
+        x.raw("<c:barChart><c:barDir val=\"col\"/><c:grouping").attr("val", grouping(ours, true)).raw("/>");
+        categorySeries(from, to, SeriesLook::Fill);
+        if (keeps(true)) {
+            if (chart.barGapWidth)
+                x.raw("<c:gapWidth").attr("val", *chart.barGapWidth).raw("/>");
+            if (chart.barOverlap)
+                x.raw("<c:overlap").attr("val", *chart.barOverlap).raw("/>");
+        } else {
+            x.raw("<c:gapWidth val=\"43\"/>");
+            if (QLatin1String(ours) == QLatin1String("stacked"))
+                x.raw("<c:overlap val=\"100\"/>");
+        }
+        x.raw(kAxisIds).raw("</c:barChart>");
+    };
+    auto lineGroup = [&](int from, int to, const char* axisIds, const QString& lineGrouping) {
+        x.raw("<c:lineChart><c:grouping").attr("val", lineGrouping).raw("/>");
         categorySeries(from, to, SeriesLook::Line);
         x.raw("<c:marker val=\"1\"/>").raw(axisIds).raw("</c:lineChart>");
     };
@@ -331,27 +386,28 @@ QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QStrin
         barGroup(0, d.seriesCount, "stacked");
         break;
     case ChartType::Line:
-        lineGroup(0, d.seriesCount, kAxisIds);
+        lineGroup(0, d.seriesCount, kAxisIds, grouping("standard", false));
         break;
     case ChartType::Area:
-        // Areas stack by running sum, as drawn here.
-        x.raw("<c:areaChart><c:grouping val=\"stacked\"/>");
+        // Areas made here stack by running sum, as drawn here.
+        x.raw("<c:areaChart><c:grouping").attr("val", grouping("stacked", false)).raw("/>");
         categorySeries(0, d.seriesCount, SeriesLook::Area);
         x.raw(kAxisIds).raw("</c:areaChart>");
         break;
     case ChartType::Pie:
-        x.raw("<c:pieChart>");
-        categorySeries(0, qMin(d.seriesCount, 1), SeriesLook::Fill);
-        x.raw("</c:pieChart>");
+        x.raw("<c:pieChart><c:varyColors val=\"1\"/>");
+        categorySeries(0, qMin(d.seriesCount, 1), SeriesLook::Slices);
+        x.raw("<c:firstSliceAng val=\"0\"/></c:pieChart>");
         break;
     case ChartType::Combo:
         // One bar series: a stacked group would make some programs stack the lines too.
         barGroup(0, qMin(d.seriesCount, 1), "clustered");
         if (d.seriesCount >= 2)
-            lineGroup(1, d.seriesCount, chart.useSecondaryYAxis ? kSecondaryAxisIds : kAxisIds);
+            lineGroup(1, d.seriesCount, chart.useSecondaryYAxis ? kSecondaryAxisIds : kAxisIds,
+                      QStringLiteral("standard"));
         break;
     case ChartType::Scatter:
-        x.raw("<c:scatterChart><c:scatterStyle val=\"lineMarker\"/>");
+        x.raw("<c:scatterChart><c:scatterStyle val=\"lineMarker\"/><c:varyColors val=\"0\"/>");
         appendScatterSeries(x, chart, d);
         x.raw(kAxisIds).raw("</c:scatterChart>");
         break;

@@ -174,6 +174,17 @@ inline constexpr RawValueTable<TrendlineType, 3> trendlineTypeRaw{{{
     {TrendlineType::MovingAverage, u"Moving Avg"},
 }}};
 
+// How the bars or areas of several series stand at one category, as a file
+// states it: beside one another (clustered), each from the axis (standard),
+// on one another (stacked), or on one another up to the whole (percent).
+enum class ChartGrouping { Standard, Clustered, Stacked, PercentStacked };
+inline constexpr RawValueTable<ChartGrouping, 4> chartGroupingRaw{{{
+    {ChartGrouping::Standard, u"standard"},
+    {ChartGrouping::Clustered, u"clustered"},
+    {ChartGrouping::Stacked, u"stacked"},
+    {ChartGrouping::PercentStacked, u"percentStacked"},
+}}};
+
 inline QStringList defaultChartPalette() {
     return {QStringLiteral("4285F4"), QStringLiteral("EA4335"), QStringLiteral("FBBC04"),
             QStringLiteral("34A853"), QStringLiteral("FF6D01"), QStringLiteral("46BDC6")};
@@ -199,6 +210,11 @@ struct EmbeddedChart {
     bool showTrendline = false;
     TrendlineType trendlineType = TrendlineType::Linear;
     bool useSecondaryYAxis = false;
+    // What a file said of its bars and areas, written back as read; none for
+    // a chart made here (its bars and areas stack, at the default gap).
+    std::optional<ChartGrouping> grouping;
+    std::optional<int> barOverlap; // -100..100, percent of a bar's width
+    std::optional<int> barGapWidth; // 0..500, percent of a bar's width
     bool operator==(const EmbeddedChart&) const = default;
 };
 

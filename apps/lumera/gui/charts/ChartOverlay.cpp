@@ -20,7 +20,18 @@ ChartOverlay::ChartOverlay(EditorController& editor, GridView* grid) : QObject(g
     connect(&state, &EditorState::settled, this, &ChartOverlay::refresh);
     connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ChartOverlay::refresh);
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChartOverlay::refresh);
+    // A click into the grid, or the keyboard going back to it, ends a chart's selection.
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
     refresh();
+}
+
+void ChartOverlay::deselect() {
+    EditorState& state = m_editor.state();
+    if (!state.charts.selectedChartId())
+        return;
+    auto action = state.action();
+    state.charts.selectedChartId = std::nullopt;
 }
 
 ChartOverlay::~ChartOverlay() = default;
@@ -274,6 +285,11 @@ void ChartOverlay::release(const QPointF& global) {
 }
 
 bool ChartOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid || watched == m_grid->viewport()) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
+            deselect();
+        return false;
+    }
     auto* view = qobject_cast<LumeraChartView*>(watched);
     if (!view || m_views.key(view).isNull())
         return QObject::eventFilter(watched, event);

@@ -28,7 +28,8 @@ class QWidget;
 // (a deeper shadow) until the drop anchors it at the cell under its top-left
 // corner; the selected chart's corner handle resizes it (2 points or more), at
 // most 30 columns, at least 2 columns and 3 rows; Delete or the trash button
-// removes the selected chart and gives the keyboard back to the grid. Each
+// removes the selected chart and gives the keyboard back to the grid; a click
+// into the grid, or the keyboard going back to it, leaves no chart selected. Each
 // gesture is one undo step, made when it ends; a protected sheet that forbids
 // editing objects stops them and says why. The selected chart stands above
 // the others.
@@ -78,6 +79,7 @@ private:
     LumeraChartView* makeView(const QUuid& id);
     void place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart);
     void setLifted(LumeraChartView* view, bool lifted);
+    void deselect();
     void noteChange(const class DocumentChange& change);
     quint64 revisionOf(const QUuid& id) const { return m_revisions.value(id, 0) + m_allRevision; }
     double baseWidth(const EmbeddedChart& chart) const;

@@ -1,5 +1,6 @@
 #include "pdf/PdfPainterCanvas.h"
 
+#include "charts/ChartClip.h"
 #include "charts/ChartRenderer.h"
 #include "model/TextUnits.h"
 
@@ -31,6 +32,9 @@ QPointF PdfPainterCanvas::flipped(const QPointF& point) const {
 void PdfPainterCanvas::beginPage(const QSizeF&) {
     if (m_pages++ > 0 && m_newPage)
         m_newPage();
+    // A chart goes on over consecutive pages: one the last page did not show
+    // is done with (or comes back on another column page, at another size).
+    m_charts.removeIf([this](const auto& entry) { return entry.value().page < m_pages - 1; });
 }
 
 void PdfPainterCanvas::endPage() {}
@@ -194,12 +198,33 @@ void PdfPainterCanvas::wrappedText(const QRectF& box, const QRectF& cell, const 
     m_pen.reset();
 }
 
+const ChartCardLayout& PdfPainterCanvas::layoutOf(const QSizeF& size, const EmbeddedChart& chart,
+                                                  const ChartData& data) {
+    LaidOutChart& laid = m_charts[chart.id];
+    if (!laid.layout || laid.size != size || laid.data != &data || laid.chart != chart) {
+        laid.size = size;
+        laid.data = &data;
+        laid.chart = chart;
+        laid.layout = std::make_shared<const ChartCardLayout>(
+            ChartRenderer::layoutCard(chart, data, QRectF(QPointF(0, 0), size), false));
+    }
+    laid.page = m_pages;
+    return *laid.layout;
+}
+
 void PdfPainterCanvas::chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
                              const ChartData& data) {
+    const QRectF card = flipped(rect);
+    const QRectF shown = flipped(clip).intersected(card);
+    if (shown.isEmpty())
+        return;
+    const ChartCardLayout& layout = layoutOf(card.size(), chart, data);
     m_painter.save();
-    m_painter.setClipRect(flipped(clip), Qt::IntersectClip);
+    m_painter.setClipRect(shown, Qt::IntersectClip);
+    m_painter.translate(card.topLeft());
     m_painter.setRenderHint(QPainter::Antialiasing, true);
-    ChartRenderer::drawCard(m_painter, flipped(rect), chart, data, ChartTheme::print());
+    ChartRenderer::paintCard(m_painter, ChartClip::visiblePart(layout, shown.translated(-card.topLeft())),
+                             ChartTheme::print());
     m_painter.restore();
     // The renderer leaves its own font and pen; set ours again on the next use.
     m_currentFont = nullptr;

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "io/PdfCanvas.h"
+#include "model/SheetRecords.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QUuid>
 #include <functional>
 #include <memory>
 
 class QPainter;
+struct ChartCardLayout;
 
 // The canvas on a QPainter whose device has one unit per point (a QPdfWriter
 // at resolution 72, or an image for tests). The page's y is flipped here, and
@@ -17,7 +20,9 @@ class QPainter;
 // Qt's top-left origin. Fonts and their metrics are made once per (size,
 // weight, italic, lines, family) and kept, with the texts laid out in them (a sheet repeats
 // its numbers and every column page its row numbers): a text is shaped once
-// and drawn as glyphs, placed by hand on its baseline.
+// and drawn as glyphs, placed by hand on its baseline. A chart is laid out
+// once at its size and each page draws only the part of it on the page, so a
+// tall chart costs each page what the page shows.
 class PdfPainterCanvas final : public PdfCanvas {
 public:
     // `newPage` runs before every page but the first (QPdfWriter::newPage).
@@ -60,8 +65,20 @@ private:
     QPointF flipped(const QPointF& point) const;
     void setPen(quint32 argb, double width);
 
+    // A chart laid out once at its size, in its own coordinates; every page
+    // it reaches paints only its part of it.
+    struct LaidOutChart {
+        QSizeF size;
+        const ChartData* data = nullptr;
+        EmbeddedChart chart;
+        std::shared_ptr<const ChartCardLayout> layout;
+        int page = 0; // the last page it was drawn on
+    };
+    const ChartCardLayout& layoutOf(const QSizeF& size, const EmbeddedChart& chart, const ChartData& data);
+
     QPainter& m_painter;
     double m_height;
+    QHash<QUuid, LaidOutChart> m_charts;
     std::function<void()> m_newPage;
     int m_pages = 0;
     QHash<quint64, std::shared_ptr<Font>> m_fonts;

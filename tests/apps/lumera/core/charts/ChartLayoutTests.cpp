@@ -125,35 +125,100 @@ TEST(ChartLayout, LineNeverDimsButShowsTheTooltipClampedAtTheTop) {
     EXPECT_TRUE(card.chart.bars.empty());
 }
 
-TEST(ChartLayout, ScatterSeriesStartAtZeroAndTrendlinesFollow) {
+TEST(ChartLayout, LoneScatterSeriesStartsAtZeroAndItsTrendlineFollows) {
     EmbeddedChart chart = kindOf(ChartType::Scatter);
     chart.showTrendline = true;
-    const ChartData d = dataOf({"x", "y", "z"}, {{"A", {1, 2, 3}}, {"B", {5, 4}}});
+    const ChartData d = dataOf({"x", "y", "z"}, {{"A", {1, 2, 3}}});
     const ChartPlotLayout l = ChartLayout::layoutPlot(chart, d, kBounds, kMeasure);
     ASSERT_TRUE(l.xScale);
     EXPECT_EQ(l.xScale->low(), 0);
-    ASSERT_EQ(l.symbols.size(), 5u);
-    EXPECT_DOUBLE_EQ(l.symbols[0].center.x(), l.plot.left()); // A's first point
-    EXPECT_DOUBLE_EQ(l.symbols[3].center.x(), l.plot.left()); // B's first point
+    ASSERT_EQ(l.symbols.size(), 3u);
+    EXPECT_DOUBLE_EQ(l.symbols[0].center.x(), l.plot.left());
     EXPECT_FALSE(hasText(l, "x")); // categories are not on the axis
-    ASSERT_EQ(l.lines.size(), 2u);  // both trendlines, grey and dashed
+    ASSERT_EQ(l.lines.size(), 1u); // the trendline, grey and dashed
     EXPECT_TRUE(l.lines[0].dashed);
     EXPECT_EQ(l.lines[0].ink, ChartInk::Trend);
     EXPECT_DOUBLE_EQ(l.lines[0].points[0].x(), l.plot.left());
     EXPECT_FALSE(l.tracksHover);
 }
 
-TEST(ChartLayout, AreasStackWhileLinesKeepTheirOwnValues) {
+// The first column gives the horizontal values: X = North, Y = South and
+// East, each point at its North value, in the colours of the first places.
+TEST(ChartLayout, ScatterPlotsLaterSeriesAgainstTheFirst) {
+    EmbeddedChart chart = kindOf(ChartType::Scatter);
+    chart.showTrendline = true;
+    const ChartData d = dataOf({"a", "b", "c", "d"},
+                               {{"North", {10, 40, 20, 30}}, {"South", {1, 4, 2, 3}}, {"East", {8, 2, 6, 4}}});
+    const ChartPlotLayout l = ChartLayout::layoutPlot(chart, d, kBounds, kMeasure);
+    ASSERT_TRUE(l.xScale);
+    const auto x = [&](double v) { return l.xScale->map(v, l.plot.left(), l.plot.right()); };
+    const auto y = [&](double v) { return l.yScale.map(v, l.plot.bottom(), l.plot.top()); };
+    EXPECT_LE(l.xScale->low(), 10);
+    EXPECT_GE(l.xScale->high(), 40);
+    ASSERT_EQ(l.symbols.size(), 8u); // North itself is no point set
+    const double north[] = {10, 40, 20, 30};
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(l.symbols[k].center.x(), x(north[k]), 1e-9);
+        EXPECT_NEAR(l.symbols[4 + k].center.x(), x(north[k]), 1e-9);
+        EXPECT_NEAR(l.symbols[4 + k].center.y(), y(d.series[2].values[k]), 1e-9);
+    }
+    EXPECT_EQ(l.symbols[0].color, d.series[0].color);
+    EXPECT_EQ(l.symbols[4].color, d.series[1].color);
+    // The legend names the plotted series in their points' colours.
+    const ChartCardLayout card = ChartLayout::layoutCard(chart, d, kBounds, false, kMeasure);
+    ASSERT_EQ(card.legend.size(), 2u);
+    EXPECT_EQ(card.legend[0].label.text, "South");
+    EXPECT_EQ(card.legend[0].color, d.series[0].color);
+    EXPECT_EQ(card.legend[1].label.text, "East");
+    // South = North / 10 exactly: its trendline runs through its points, left to right.
+    ASSERT_EQ(l.lines.size(), 2u);
+    const std::vector<QPointF>& trend = l.lines[0].points;
+    ASSERT_EQ(trend.size(), 4u);
+    EXPECT_NEAR(trend.front().x(), x(10), 1e-9);
+    EXPECT_NEAR(trend.front().y(), y(1), 1e-6);
+    EXPECT_NEAR(trend.back().x(), x(40), 1e-9);
+    EXPECT_NEAR(trend.back().y(), y(4), 1e-6);
+}
+
+TEST(ChartLayout, AreasStackAndEachLineRunsOnItsTopEdge) {
     const ChartData d = dataOf({"a", "b"}, {{"S", {2, 2}}, {"T", {3, 3}}});
-    const ChartPlotLayout l = ChartLayout::layoutPlot(kindOf(ChartType::Area), d, kBounds, kMeasure);
+    EmbeddedChart chart = kindOf(ChartType::Area);
+    const ChartPlotLayout l = ChartLayout::layoutPlot(chart, d, kBounds, kMeasure);
     const auto y = [&](double v) { return l.yScale.map(v, l.plot.bottom(), l.plot.top()); };
     ASSERT_EQ(l.areas.size(), 2u);
     EXPECT_NEAR(l.areas[1].points[0].y(), y(5), 1e-9); // T's top: 2 + 3
     EXPECT_NEAR(l.areas[1].points.back().y(), y(2), 1e-9);
     ASSERT_EQ(l.lines.size(), 2u);
-    EXPECT_NEAR(l.lines[1].points[0].y(), y(3), 1e-9);
+    EXPECT_NEAR(l.lines[0].points[0].y(), y(2), 1e-9);
+    EXPECT_NEAR(l.lines[1].points[0].y(), y(5), 1e-9); // where T's fill ends
     EXPECT_FLOAT_EQ(l.areas[0].opacity, 0.3f);
     EXPECT_TRUE(l.symbols.empty());
+
+    // A file's standard areas each stand on the axis, their lines at their values.
+    chart.grouping = ChartGrouping::Standard;
+    const ChartPlotLayout standard = ChartLayout::layoutPlot(chart, d, kBounds, kMeasure);
+    const auto ys = [&](double v) { return standard.yScale.map(v, standard.plot.bottom(), standard.plot.top()); };
+    EXPECT_NEAR(standard.areas[1].points[0].y(), ys(3), 1e-9);
+    EXPECT_NEAR(standard.areas[1].points.back().y(), ys(0), 1e-9);
+    EXPECT_NEAR(standard.lines[1].points[0].y(), ys(3), 1e-9);
+}
+
+// A file's clustered bars stand side by side, each from 0, in series order.
+TEST(ChartLayout, ClusteredBarsStandSideBySide) {
+    EmbeddedChart chart = kindOf(ChartType::Bar);
+    chart.grouping = ChartGrouping::Clustered;
+    const ChartPlotLayout l = ChartLayout::layoutPlot(chart, kTwoQuarters, kBounds, kMeasure);
+    ASSERT_EQ(l.bars.size(), 4u); // North Q1, Q2, South Q1, Q2
+    const auto y = [&](double v) { return l.yScale.map(v, l.plot.bottom(), l.plot.top()); };
+    const ChartBar& northQ1 = l.bars[0];
+    const ChartBar& southQ1 = l.bars[2];
+    EXPECT_NEAR(northQ1.rect.bottom(), y(0), 1e-9);
+    EXPECT_NEAR(southQ1.rect.bottom(), y(0), 1e-9);
+    EXPECT_NEAR(southQ1.rect.top(), y(7.5), 1e-9);
+    EXPECT_NEAR(southQ1.rect.left(), northQ1.rect.right(), 1e-9);
+    EXPECT_EQ(northQ1.slot, southQ1.slot);
+    EXPECT_LT(l.yScale.high(), 20); // no sums: 12 is the highest bar
 }
 
 TEST(ChartLayout, PieTakesMagnitudesOfTheFirstSeries) {

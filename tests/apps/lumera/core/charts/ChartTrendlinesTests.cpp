@@ -103,12 +103,17 @@ TEST(ChartTrendlines, OnlyLineAndScatterChartsWithTheFlagDrawThem) {
         chart.chartType = kind;
         EXPECT_TRUE(chartTrendlines(chart, data).empty()) << int(kind);
     }
-    chart.chartType = ChartType::Scatter;
+    chart.chartType = ChartType::Line;
     chart.trendlineType = TrendlineType::MovingAverage;
     const std::vector<Trendline> lines = chartTrendlines(chart, data);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].points.size(), 1u);
     EXPECT_TRUE(lines[1].points.empty());
+    // A scatter chart's first series holds the x values: no trendline of its own.
+    chart.chartType = ChartType::Scatter;
+    const std::vector<Trendline> scatter = chartTrendlines(chart, data);
+    ASSERT_EQ(scatter.size(), 2u);
+    EXPECT_TRUE(scatter[0].points.empty());
     chart.chartType = ChartType::Line;
     chart.showTrendline = false;
     EXPECT_TRUE(chartTrendlines(chart, data).empty());

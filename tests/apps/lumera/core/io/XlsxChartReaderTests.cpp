@@ -1,4 +1,5 @@
 #include "XlsxFixture.h"
+#include "XlsxTestPackage.h"
 #include "io/XLSXWriter.h"
 #include "io/XlsxReader.h"
 #include "support/QtPrinters.h"
@@ -249,7 +250,10 @@ TEST(XlsxChartReader, ChartsSavedBackByAnotherProgram) {
     }
     EXPECT_EQ(charts[0].chartType, ChartType::Line);
     EXPECT_EQ(charts[0].colorPalette, (QStringList{"4285F4", "EA4335"}));
-    EXPECT_EQ(charts[1].chartType, ChartType::Bar); // drawn stacked, as every bar chart here
+    EXPECT_EQ(charts[1].chartType, ChartType::Bar);
+    EXPECT_EQ(charts[1].grouping, ChartGrouping::Clustered);
+    EXPECT_EQ(charts[1].barOverlap, -27);
+    EXPECT_EQ(charts[1].barGapWidth, 100);
     EXPECT_EQ(charts[1].dataEndCol, 2);
     EXPECT_EQ(charts[2].chartType, ChartType::Combo);
     EXPECT_TRUE(charts[2].useSecondaryYAxis);
@@ -264,6 +268,79 @@ TEST(XlsxChartReader, ChartsSavedBackByAnotherProgram) {
     const EmbeddedChart back = reopen(mine).sheets[0].charts.value(0);
     EXPECT_EQ((QList<int>{back.anchorCol, back.anchorRow, back.widthCols, back.heightRows}),
               (QList<int>{4, 2, 9, 18}));
+}
+
+// Another program's chart is saved with the meaning it had: its bars beside
+// one another or stacked to the whole, its areas each from the axis, its gap
+// and overlap, its slice colours and its dots.
+TEST(XlsxChartReader, OtherProgramsGroupingGapAndColoursAreSavedAsRead) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "Data");
+    const QString two = series("", "$A$2:$A$7", "$B$2:$B$7") + series("", "$A$2:$A$7", "$C$2:$C$7");
+    const auto slice = [](int i, const char* color) {
+        return QStringLiteral("<c:dPt><c:idx val=\"%1\"/><c:spPr><a:solidFill><a:srgbClr val=\"%2\"/>"
+                              "</a:solidFill></c:spPr></c:dPt>")
+            .arg(i)
+            .arg(QLatin1String(color));
+    };
+    f.sheets[0].charts = {
+        "<c:chart><c:plotArea><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>" + two +
+            "<c:gapWidth val=\"219\"/><c:overlap val=\"-27\"/></c:barChart></c:plotArea></c:chart>",
+        "<c:chart><c:plotArea><c:areaChart><c:grouping val=\"standard\"/>" + two +
+            "</c:areaChart></c:plotArea></c:chart>",
+        "<c:chart><c:plotArea><c:barChart><c:grouping val=\"percentStacked\"/>" + two +
+            "<c:overlap val=\"100\"/></c:barChart></c:plotArea></c:chart>",
+        "<c:chart><c:plotArea><c:barChart>" + two + "</c:barChart></c:plotArea></c:chart>", // clustered
+        "<c:chart><c:plotArea><c:pieChart><c:varyColors val=\"1\"/>" +
+            series("", "$A$2:$A$5", "$B$2:$B$5", slice(0, "FF0000") + slice(2, "00FF00") + slice(3, "0000FF")) +
+            "</c:pieChart></c:plotArea></c:chart>",
+        "<c:chart><c:plotArea><c:scatterChart><c:ser><c:spPr><a:ln><a:noFill/></a:ln></c:spPr><c:marker>"
+        "<c:symbol val=\"circle\"/><c:spPr><a:solidFill><a:srgbClr val=\"AA5500\"/></a:solidFill></c:spPr>"
+        "</c:marker><c:xVal><c:numRef><c:f>$A$2:$A$7</c:f></c:numRef></c:xVal><c:yVal><c:numRef>"
+        "<c:f>$B$2:$B$7</c:f></c:numRef></c:yVal></c:ser></c:scatterChart></c:plotArea></c:chart>",
+    };
+    for (int k = 0; k < f.sheets[0].charts.size(); ++k)
+        f.sheets[0].drawing += twoCellAnchor(4, 20 * k, 10, 20 * k + 15, k + 1);
+    LumeraDocument doc = open(f);
+    ASSERT_EQ(doc.sheets[0].charts.size(), 6);
+    EXPECT_EQ(doc.sheets[0].charts[4].colorPalette, (QStringList{"FF0000", defaultChartPalette()[1], "00FF00", "0000FF"}));
+    EXPECT_EQ(doc.sheets[0].charts[5].colorPalette, QStringList{"AA5500"});
+
+    Result<QByteArray> bytes = XLSXWriter::write(doc);
+    ASSERT_TRUE(bytes.ok());
+    const TestPackage p = TestPackage::read(bytes.value());
+    const auto plot = [&p](int k) -> const XmlNode& {
+        return p.xml(QStringLiteral("xl/charts/chart%1.xml").arg(k)).at("c:chart/c:plotArea");
+    };
+    struct Case {
+        int chart;
+        const char* group;
+        const char* grouping;
+        const char* gap;     // empty: not written
+        const char* overlap; // empty: not written
+    };
+    const Case cases[] = {
+        {1, "c:barChart", "clustered", "219", "-27"},
+        {2, "c:areaChart", "standard", "", ""},
+        {3, "c:barChart", "percentStacked", "", "100"},
+        {4, "c:barChart", "clustered", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chart);
+        const XmlNode& group = plot(c.chart).at(c.group);
+        EXPECT_EQ(group.at("c:grouping").attr("val"), c.grouping);
+        EXPECT_EQ(group.at("c:gapWidth").attr("val"), c.gap);
+        EXPECT_EQ(group.at("c:overlap").attr("val"), c.overlap);
+    }
+    const QList<const XmlNode*> slices = plot(5).at("c:pieChart/c:ser").all("c:dPt");
+    ASSERT_EQ(slices.size(), 4);
+    EXPECT_EQ(slices[0]->at("c:spPr/a:solidFill/a:srgbClr").attr("val"), "FF0000");
+    EXPECT_EQ(slices[3]->at("c:spPr/a:solidFill/a:srgbClr").attr("val"), "0000FF");
+    EXPECT_EQ(plot(6).at("c:scatterChart/c:ser/c:marker/c:spPr/a:solidFill/a:srgbClr").attr("val"), "AA5500");
+
+    // Saved here and opened again, the same charts come back.
+    const LumeraDocument back = reopen(doc);
+    EXPECT_EQ(back.sheets[0].charts, doc.sheets[0].charts);
 }
 
 // Anchors past what a sheet shows, all on one chart, and drawings named

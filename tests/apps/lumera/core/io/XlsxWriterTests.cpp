@@ -584,6 +584,14 @@ TEST(XlsxCharts, AnchorsReferencesAndGroups) {
                                           "Sales!$A$2:$A$4", "Sales!$C$2:$C$4"}));
     const XmlNode& c2 = p.xml("xl/charts/chart2.xml");
     EXPECT_EQ(c2.at("c:chart/c:plotArea/c:pieChart").all("c:ser").size(), 1);
+    // Each slice in its palette colour, as drawn here.
+    EXPECT_EQ(c2.at("c:chart/c:plotArea/c:pieChart/c:varyColors").attr("val"), "1");
+    const QList<const XmlNode*> slices = c2.at("c:chart/c:plotArea/c:pieChart/c:ser").all("c:dPt");
+    ASSERT_EQ(slices.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(slices[i]->at("c:idx").attr("val"), QString::number(i));
+        EXPECT_EQ(slices[i]->at("c:spPr/a:solidFill/a:srgbClr").attr("val"), defaultChartPalette()[i]);
+    }
     EXPECT_FALSE(c2.at("c:chart/c:plotArea/c:catAx").exists());
     EXPECT_FALSE(c2.at("c:chart/c:plotArea/c:pieChart/c:axId").exists());
     EXPECT_FALSE(c2.at("c:chart/c:legend").exists());
@@ -614,7 +622,11 @@ TEST(XlsxCharts, AnchorsReferencesAndGroups) {
     EXPECT_EQ(series[0]->at("c:xVal/c:numRef/c:f").text, "Sales!$B$2:$B$5");
     EXPECT_EQ(series[1]->at("c:yVal/c:numRef/c:f").text, "Sales!$D$2:$D$5");
     EXPECT_EQ(series[1]->at("c:tx/c:strRef/c:f").text, "Sales!$D$1");
-    EXPECT_EQ(series[0]->at("c:spPr/a:solidFill/a:srgbClr").attr("val"), "123456");
+    // Dots in their colour, filled and outlined, with no line between them.
+    EXPECT_EQ(series[0]->at("c:marker/c:spPr/a:solidFill/a:srgbClr").attr("val"), "123456");
+    EXPECT_EQ(series[0]->at("c:marker/c:spPr/a:ln/a:solidFill/a:srgbClr").attr("val"), "123456");
+    EXPECT_TRUE(series[0]->at("c:spPr/a:ln/a:noFill").exists());
+    EXPECT_FALSE(series[0]->at("c:spPr/a:solidFill").exists());
     EXPECT_FALSE(series[1]->at("c:spPr").exists()); // a bogus colour is left out
     EXPECT_EQ(texts(sc.all("c:valAx"), {}).size(), 2);
 
@@ -814,7 +826,9 @@ TEST(XlsxCharts, SeriesLooksGroupingTrendlinesAndSecondAxis) {
     EmbeddedChart bar = chart(ChartType::Bar, 0, 0, 2, 3);
     bar.showTrendline = true; // drawn for line and scatter charts only
     EmbeddedChart area = chart(ChartType::Area, 0, 0, 2, 3);
-    doc.sheets[0].charts = {line, combo, bar, area};
+    EmbeddedChart turned = chart(ChartType::Area, 0, 0, 2, 3); // a file's clustered bars made an area chart
+    turned.grouping = ChartGrouping::Clustered;
+    doc.sheets[0].charts = {line, combo, bar, area, turned};
     const TestPackage p = save(doc);
 
     // Lines carry their own stroke and symbol, and the trendline its grey dashes.
@@ -848,4 +862,6 @@ TEST(XlsxCharts, SeriesLooksGroupingTrendlinesAndSecondAxis) {
     const XmlNode& areas = p.xml("xl/charts/chart4.xml").at("c:chart/c:plotArea/c:areaChart");
     EXPECT_EQ(areas.at("c:grouping").attr("val"), "stacked");
     EXPECT_EQ(areas.at("c:ser/c:spPr/a:solidFill/a:srgbClr/a:alpha").attr("val"), "30000");
+    // Areas have no clustered grouping: they stack, as drawn here.
+    EXPECT_EQ(p.xml("xl/charts/chart5.xml").at("c:chart/c:plotArea/c:areaChart/c:grouping").attr("val"), "stacked");
 }

@@ -242,6 +242,41 @@ TEST(ChartOverlay, TheTrashButtonGivesTheKeyboardBackToTheGrid) {
     EXPECT_EQ(f.editor().document().sheets[0].cellAt(cell.row, cell.col).displayValue(), QStringLiteral("42"));
 }
 
+// A click into the grid beside a selected chart gives the grid the keyboard
+// and leaves the chart unselected: no accent frame, no buttons, no handle;
+// Delete then clears the cell, not the chart.
+TEST(ChartOverlay, AClickIntoTheGridLeavesTheChartUnselected) {
+    OverlayWindow f;
+    const EmbeddedChart chart = f.add(3, 3);
+    LumeraChartView* view = f.view(chart);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 200));
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isSelected());
+    ASSERT_TRUE(view->deleteButton()->isVisible());
+    const QImage selected = view->grab().toImage();
+
+    QWidget* cells = f.window.grid()->viewport();
+    QTest::mouseClick(cells, Qt::LeftButton, {}, view->geometry().bottomRight() + QPoint(40, 40));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f.window.grid());
+    EXPECT_FALSE(f.editor().state().charts.selectedChartId());
+    EXPECT_FALSE(view->isSelected());
+    EXPECT_FALSE(view->deleteButton()->isVisible());
+    EXPECT_NE(view->grab().toImage(), selected);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(f.charts().size(), 1);
+
+    // Selected again, then the keyboard sent back to the grid another way.
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 200));
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isSelected());
+    f.window.grid()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isSelected());
+}
+
 TEST(ChartOverlay, TheSelectedChartStandsAboveTheOthers) {
     OverlayWindow f;
     const EmbeddedChart under = f.add(1, 1);

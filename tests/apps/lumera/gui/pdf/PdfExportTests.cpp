@@ -10,6 +10,8 @@
 #include "pdf/PdfPainterCanvas.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -247,6 +249,59 @@ TEST(PdfPainterCanvas, ChartsAreDrawnByTheChartRendererInsideTheCellArea) {
     EXPECT_EQ(pixelsOf(page, QRect(0, 0, 612, 103), bar), 0);
     // Clipped at the cell area's right, the card's outline included.
     EXPECT_EQ(pixelsOf(page, QRect(567, 0, 45, 700), qRgb(255, 255, 255)), 45 * 700);
+}
+
+namespace {
+
+// A line chart `pages` tall printed through a PDF page by page, as the sheet
+// painter places it: each page shows its band of the chart.
+QByteArray tallChartPdf(int points, int pages) {
+    ChartData data;
+    ChartSeriesData rising;
+    rising.name = QStringLiteral("Rising");
+    rising.color = 0xFF4285F4;
+    for (int k = 0; k < points; ++k) {
+        data.categories.append(QString::number(k));
+        rising.values.push_back(double(k) / points);
+    }
+    data.series = {rising};
+    EmbeddedChart chart;
+    chart.chartType = ChartType::Line;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(612, 792), QPageSize::Point), QPageLayout::Portrait,
+                                         QMarginsF(), QPageLayout::Point));
+        QPainter painter(&writer);
+        PdfPainterCanvas canvas(painter, 792, [&writer] { writer.newPage(); });
+        const double band = 720;
+        for (int p = 0; p < pages; ++p) {
+            canvas.beginPage(QSizeF(612, 792));
+            const double top = 756 + p * band;
+            canvas.chart(QRectF(36, top - pages * band, 540, pages * band), QRectF(36, 36, 540, band), chart, data);
+            canvas.endPage();
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A chart over many pages prints on each page only its part there: the PDF
+// grows with its pages and what they show, not with every point of the
+// chart on every page.
+TEST(PdfPainterCanvas, ATallChartPrintsOnEachPageOnlyItsPart) {
+    const QByteArray few = tallChartPdf(200, 40);
+    const QByteArray many = tallChartPdf(20000, 40);
+    ASSERT_EQ(pageCount(few), 40);
+    ASSERT_EQ(pageCount(many), 40);
+    EXPECT_LT(double(many.size()), 1.5 * double(few.size())) << few.size() << " " << many.size();
+    // Twice the pages for the same line: each page shows half as much of it.
+    const QByteArray longer = tallChartPdf(20000, 80);
+    EXPECT_LT(double(longer.size()), 2.5 * double(many.size())) << many.size() << " " << longer.size();
 }
 
 TEST(PdfSheetPainter, ChartsPrintAsTheChartRendererLaysThemOut) {
