@@ -153,9 +153,10 @@ std::optional<RowFilter::Active> CellAccess::activeRowFilter() const {
 }
 
 std::optional<RowFilter::Range> CellAccess::autoFilterRange() const {
-    if (!autoFilterOnActiveSheet())
+    if (!hasActiveSheet())
         return std::nullopt;
-    if (const std::optional<RowFilter::Range>& stored = m_context.state.view.autoFilterRange())
+    if (const std::optional<RowFilter::Range>& stored = m_context.state.view.autoFilterRange();
+        stored && autoFilterOnActiveSheet())
         return stored;
     return RowFilter::range(activeSheet());
 }
