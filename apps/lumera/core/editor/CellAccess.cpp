@@ -129,21 +129,34 @@ CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {
     const QSet<int>& hiddenRows = view.hiddenRows();
     const QSet<int> collapsed = hasActiveSheet() ? collapsedRows(activeSheet(), rows) : QSet<int>();
     const QMap<int, double>& heights = view.rowHeights();
-    const bool filtered = hasActiveSheet() && view.autoFilterEnabled() && !view.autoFilterValues().isEmpty();
-    const std::optional<RowFilter::Range> filterRange = filtered ? autoFilterRange() : std::nullopt;
+    const std::optional<RowFilter::Active> filter = activeRowFilter();
     const int row = indexAt(gy, rows, [&](int r) {
-        if (hiddenRows.contains(r) || collapsed.contains(r) ||
-            (filtered && !RowFilter::rowVisible(activeSheet(), r, true, view.autoFilterValues(), filterRange)))
+        if (hiddenRows.contains(r) || collapsed.contains(r) || (filter && filter->hides(r)))
             return 0.0;
         return heights.value(r, EditorState::baseCellHeight) * zoom;
     });
     return {col, row};
 }
 
+bool CellAccess::autoFilterOnActiveSheet() const {
+    const ViewState& view = m_context.state.view;
+    return hasActiveSheet() && view.autoFilterEnabled() && view.autoFilterSheetId() == activeSheet().id;
+}
+
+std::optional<RowFilter::Active> CellAccess::activeRowFilter() const {
+    if (!autoFilterOnActiveSheet() || m_context.state.view.autoFilterValues().isEmpty())
+        return std::nullopt;
+    const std::optional<RowFilter::Range> range = autoFilterRange();
+    if (!range)
+        return std::nullopt;
+    return RowFilter::Active{&activeSheet(), *range, m_context.state.view.autoFilterValues()};
+}
+
 std::optional<RowFilter::Range> CellAccess::autoFilterRange() const {
     if (!hasActiveSheet())
         return std::nullopt;
-    if (const std::optional<RowFilter::Range>& stored = m_context.state.view.autoFilterRange())
+    if (const std::optional<RowFilter::Range>& stored = m_context.state.view.autoFilterRange();
+        stored && autoFilterOnActiveSheet())
         return stored;
     return RowFilter::range(activeSheet());
 }

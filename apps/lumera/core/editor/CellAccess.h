@@ -65,9 +65,16 @@ public:
     // the auto filter hides and rows of collapsed outline groups take no space.
     CellAddress cellAddressAtPixel(double x, double y) const;
     std::optional<ChartRange> chartSelectionRange() const;
-    // The block the auto filter works on: the one it was turned on over, else
-    // the active sheet's used block; none without an active sheet.
+    // True while the auto filter is on over the active sheet.
+    bool autoFilterOnActiveSheet() const;
+    // The block the auto filter works on: the one it was turned on over when
+    // that was on the active sheet, else the active sheet's used block; none
+    // without an active sheet.
     std::optional<RowFilter::Range> autoFilterRange() const;
+    // The active sheet's auto filter while it hides rows (it has choices):
+    // clearing, filling, copying and the status bar's figures pass over the
+    // rows it hides.
+    std::optional<RowFilter::Active> activeRowFilter() const;
 
 private:
     const EditorContext& m_context;

@@ -60,9 +60,18 @@ void ClipboardCommands::copyCell() {
         const QList<Cell> blankCells(width, Sheet::defaultCell());
         const QStringList blankLine(width, QString());
         QList<QStringList> texts;
+        // Rows the auto filter hides are left out; the rows kept are noted
+        // so pasted formulas move from where each row stood.
+        const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+        QList<int> rows;
         buffer.reserve(r->maxRow - r->minRow + 1);
         texts.reserve(buffer.capacity());
         for (int row = r->minRow; row <= r->maxRow; ++row) {
+            if (filter) {
+                if (filter->hides(row))
+                    continue;
+                rows.append(row);
+            }
             if (!has || !holdsCells(sheet, row, r->minCol, r->maxCol)) {
                 buffer.append(blankCells);
                 texts.append(blankLine);
@@ -81,12 +90,16 @@ void ClipboardCommands::copyCell() {
         }
         ctx.state.clipboard.copiedCellOrigin = CellAddress{r->minCol, r->minRow};
         ctx.state.clipboard.copiedCellEnd = CellAddress{r->maxCol, r->maxRow};
+        if (rows.size() == r->maxRow - r->minRow + 1)
+            rows.clear(); // nothing left out
+        ctx.state.clipboard.copiedRows = rows;
         m_copyText = ClipboardText::plainText(texts);
         forms.insert(QStringLiteral("text/html"), ClipboardText::html(texts).toUtf8());
     } else {
         buffer.append({CopyBuffer::taken(m_access.cellAt(*cell))});
         ctx.state.clipboard.copiedCellOrigin = *cell;
         ctx.state.clipboard.copiedCellEnd = *cell;
+        ctx.state.clipboard.copiedRows = QList<int>();
         m_copyText = clipboardText(buffer.front().front());
     }
     ctx.state.clipboard.copiedCellBuffer = std::move(buffer);
@@ -115,11 +128,16 @@ void ClipboardCommands::cutCell() {
     copyCell();
     QList<CellText> cleared;
     const Sheet& sheet = m_access.activeSheet();
-    sheet.forEachStoredCellIn(rect.top(), rect.left(), rect.bottom(), rect.right(),
-                              [&](int row, int col, const Cell&) { cleared.append(CellText{{col, row}, {}}); });
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    sheet.forEachStoredCellIn(rect.top(), rect.left(), rect.bottom(), rect.right(), [&](int row, int col, const Cell&) {
+        if (!filter || !filter->hides(row))
+            cleared.append(CellText{{col, row}, {}});
+    });
     ValueCommands(m_context).setCellValues(cleared, QStringLiteral("Cut"));
-    // The next paste of this buffer moves the cells rather than copying them.
-    m_cutMark = m_copyMark;
+    // The next paste of this buffer moves the cells rather than copying them;
+    // rows a filter left out make no block to move.
+    if (ctx.state.clipboard.copiedRows().isEmpty())
+        m_cutMark = m_copyMark;
 }
 
 bool ClipboardCommands::clipboardHoldsCopy() const {
@@ -161,7 +179,8 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
         return;
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
-    const CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedCellOrigin(), anchor);
+    const CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedCellOrigin(), anchor,
+                           ctx.state.clipboard.copiedRows());
     const QRect rect = block.targets(kMaxRows, kMaxColumns);
     if (rect.isEmpty())
         return;
@@ -178,7 +197,7 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
             return; // blank onto blank: nothing to write or take back
         Cell pasted = source;
         if (source.hasFormula() && !source.formula().isEmpty()) {
-            pasted.setFormula(block.shiftedFormula(source));
+            pasted.setFormula(block.shiftedFormula(source, at));
             pasted.clearValue();
             pasted.clearComputedValue();
         }

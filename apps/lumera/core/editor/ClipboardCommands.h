@@ -12,7 +12,8 @@ struct EditorContext;
 
 // Copy, cut and paste. Copy takes the current cell or the selected block into
 // the window's copy buffer as whole cells and writes its text to the
-// clipboard (a block also as an HTML table). Paste writes the buffer at the
+// clipboard (a block also as an HTML table); rows the auto filter hides are
+// left out, and cut empties only the rows it shows. Paste writes the buffer at the
 // current cell, formulas moved by the distance from where they were copied,
 // while the clipboard still holds what the copy wrote; the first paste after a
 // cut moves the cells instead, and formulas that read them follow them; otherwise it pastes the

@@ -3,9 +3,9 @@
 #include "formula/FormulaAdjuster.h"
 
 CopyBuffer::CopyBuffer(const QList<QList<Cell>>& rows, const std::optional<CellAddress>& origin,
-                       const CellAddress& anchor)
+                       const CellAddress& anchor, const QList<int>& sourceRows)
     : m_rows(rows), m_anchor(anchor), m_rowDelta(origin ? anchor.row - origin->row : 0),
-      m_colDelta(origin ? anchor.col - origin->col : 0) {}
+      m_colDelta(origin ? anchor.col - origin->col : 0), m_sourceRows(origin ? sourceRows : QList<int>()) {}
 
 Cell CopyBuffer::taken(const Cell& cell) {
     if (!cell.isSpillResult())
@@ -26,8 +26,10 @@ bool CopyBuffer::isEmpty() const {
     return true;
 }
 
-QString CopyBuffer::shiftedFormula(const Cell& source) const {
-    return FormulaAdjuster::adjustReferences(source.formula(), m_rowDelta, m_colDelta);
+QString CopyBuffer::shiftedFormula(const Cell& source, const CellAddress& target) const {
+    const qsizetype r = target.row - m_anchor.row;
+    const int rowDelta = r >= 0 && r < m_sourceRows.size() ? target.row - m_sourceRows[r] : m_rowDelta;
+    return FormulaAdjuster::adjustReferences(source.formula(), rowDelta, m_colDelta);
 }
 
 QRect CopyBuffer::targets(int rows, int cols) const {

@@ -12,7 +12,10 @@
 class CopyBuffer {
 public:
     // `origin` none: the block is placed where it was copied (nothing moves).
-    CopyBuffer(const QList<QList<Cell>>& rows, const std::optional<CellAddress>& origin, const CellAddress& anchor);
+    // `sourceRows`: the row each buffered row was copied from, when rows a
+    // filter hid were left out; empty: one after another from the origin.
+    CopyBuffer(const QList<QList<Cell>>& rows, const std::optional<CellAddress>& origin, const CellAddress& anchor,
+               const QList<int>& sourceRows = {});
 
     // A cell as the buffer keeps it: a spilled result becomes its shown value.
     static Cell taken(const Cell& cell);
@@ -20,8 +23,9 @@ public:
     bool isEmpty() const;
     int rowDelta() const { return m_rowDelta; }
     int colDelta() const { return m_colDelta; }
-    // The source's formula text moved to the target.
-    QString shiftedFormula(const Cell& source) const;
+    // The formula text of the source placed at `target`, moved as far as
+    // the target lies from where the source was copied.
+    QString shiftedFormula(const Cell& source, const CellAddress& target) const;
 
     // The targets within `rows` x `cols` cells (the grid's limits or its size)
     // as a rectangle, columns as x; empty when none fall inside.
@@ -48,4 +52,5 @@ private:
     CellAddress m_anchor;
     int m_rowDelta = 0;
     int m_colDelta = 0;
+    QList<int> m_sourceRows;
 };

@@ -354,16 +354,32 @@ bool DataToolCommands::performConsolidation() {
 
 // Remove duplicates ---------------------------------------------------------
 
-int DataToolCommands::removeDuplicatesColumnCount() const {
-    if (!m_access.hasActiveSheet())
-        return 0;
-    const Sheet& sheet = m_access.activeSheet();
-    return ToolInput::usedColumnEnd(sheet, ToolInput::usedRowEnd(sheet));
+bool DataToolCommands::removeDuplicatesWholeRows() const {
+    const DataToolState& tools = m_context->state.dataTools;
+    return tools.rdBlock() && (tools.rdExpand() || tools.rdSelection().isEmpty());
+}
+
+QRect DataToolCommands::removeDuplicatesArea() const {
+    const DataToolState& tools = m_context->state.dataTools;
+    return removeDuplicatesWholeRows() ? *tools.rdBlock() : tools.rdSelection();
+}
+
+bool DataToolCommands::removeDuplicatesAsksToExpand() const {
+    const DataToolState& tools = m_context->state.dataTools;
+    return tools.rdBlock() && !tools.rdSelection().isEmpty();
+}
+
+QList<int> DataToolCommands::removeDuplicatesColumns() const {
+    QList<int> columns;
+    const QRect area = removeDuplicatesArea();
+    for (int col = area.left(); !area.isEmpty() && col <= area.right(); ++col)
+        columns.append(col);
+    return columns;
 }
 
 QString DataToolCommands::removeDuplicatesColumnName(int col) const {
     if (m_context->state.dataTools.rdHasHeaders() && m_access.hasActiveSheet()) {
-        const QString header = m_access.activeSheet().cellAt(0, col).value();
+        const QString header = m_access.activeSheet().cellAt(removeDuplicatesArea().top(), col).value();
         if (!header.isEmpty())
             return header;
     }
@@ -373,33 +389,75 @@ QString DataToolCommands::removeDuplicatesColumnName(int col) const {
 void DataToolCommands::removeDuplicatesOnAppear() {
     DataToolState& tools = m_context->state.dataTools;
     auto action = m_context->state.action();
-    QSet<int> all;
-    for (int col = 0, n = removeDuplicatesColumnCount(); col < n; ++col)
-        all.insert(col);
-    tools.rdSelectedColumns = all;
+    QRect selection;
+    std::optional<QRect> block;
+    const auto rectOf = [](const RowFilter::Range& r) {
+        return QRect(QPoint(r.left, r.headerRow), QPoint(r.right, r.lastRow));
+    };
+    if (m_access.hasActiveSheet()) {
+        const Sheet& sheet = m_access.activeSheet();
+        const std::optional<SelectionRange> r = m_access.selectionRange();
+        if (r && (r->minRow != r->maxRow || r->minCol != r->maxCol)) {
+            selection = QRect(QPoint(r->minCol, r->minRow), QPoint(r->maxCol, r->maxRow));
+            // Data beside the selected columns: offered to expand to.
+            const RowFilter::Range around =
+                RowFilter::blockAround(sheet, RowFilter::Range{r->minRow, r->maxRow, r->minCol, r->maxCol});
+            if (around.left < r->minCol || around.right > r->maxCol)
+                block = rectOf(around);
+        } else if (const OptionalAddress cell = m_context->state.selection.selectedCell()) {
+            if (const std::optional<RowFilter::Range> around = RowFilter::blockAround(sheet, cell->row, cell->col))
+                block = rectOf(*around);
+        }
+    }
+    tools.rdSelection = selection;
+    tools.rdBlock = block;
+    tools.rdExpand = true;
+    const QList<int> columns = removeDuplicatesColumns();
+    tools.rdSelectedColumns = QSet<int>(columns.cbegin(), columns.cend());
     tools.rdResultMessage = QString();
+}
+
+void DataToolCommands::setRemoveDuplicatesExpanded(bool expand) {
+    DataToolState& tools = m_context->state.dataTools;
+    auto action = m_context->state.action();
+    tools.rdExpand = expand;
+    const QList<int> columns = removeDuplicatesColumns();
+    tools.rdSelectedColumns = QSet<int>(columns.cbegin(), columns.cend());
 }
 
 void DataToolCommands::performRemoveDuplicates() {
     EditorContext& ctx = *m_context;
-    if (!m_access.hasActiveSheet())
+    const QRect area = removeDuplicatesArea();
+    if (!m_access.hasActiveSheet() || area.isEmpty())
         return;
     DataToolState& tools = ctx.state.dataTools;
     auto action = ctx.state.action();
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
-    const DuplicateRows::Found found = DuplicateRows::find(sheet, tools.rdSelectedColumns(), tools.rdHasHeaders());
+    const bool wholeRows = removeDuplicatesWholeRows();
+    QSet<int> columns;
+    for (int col : tools.rdSelectedColumns())
+        if (col >= area.left() && col <= area.right())
+            columns.insert(col);
+    const DuplicateRows::Found found = DuplicateRows::find(sheet, columns, tools.rdHasHeaders(), area);
     if (found.rowEnd <= found.firstDataRow)
         return;
     if (!found.duplicates.empty()) {
-        const QRect moved(0, found.firstDataRow, sheet.columnCount(), found.rowEnd - found.firstDataRow);
-        if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, moved)) {
+        const QRect changed = wholeRows ? QRect(0, found.firstDataRow, sheet.columnCount(), found.rowEnd - found.firstDataRow)
+                                        : QRect(area.left(), found.firstDataRow, area.width(), found.rowEnd - found.firstDataRow);
+        if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, changed)) {
             tools.rdResultMessage = protectedMessage();
             return;
         }
-        moveSheetRows(QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc) {
-            return std::optional<RowMoves::Result>(DuplicateRows::remove(doc, index, found));
-        });
+        if (wholeRows) {
+            moveSheetRows(QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc) {
+                return std::optional<RowMoves::Result>(DuplicateRows::remove(doc, index, found));
+            });
+        } else {
+            changeSheetCells(index, QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc) {
+                DuplicateRows::removeCells(doc.sheets[index], found, area.left(), area.right());
+            });
+        }
     }
     const int removed = int(found.duplicates.size());
     const int remain = found.rowEnd - found.firstDataRow - removed;

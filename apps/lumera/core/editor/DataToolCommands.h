@@ -45,11 +45,24 @@ public:
     // Runs the consolidation; false when it was refused with a message.
     bool performConsolidation();
 
-    // Remove duplicates: every column chosen, no message.
+    // Remove duplicates: the cells to work on taken from the selection (see
+    // DataToolState), every column of them chosen, no message.
     void removeDuplicatesOnAppear();
-    // The columns offered: one per column of the used cells.
-    int removeDuplicatesColumnCount() const;
+    // True when the selection has data beside it: the dialog asks whether to
+    // expand it to its block.
+    bool removeDuplicatesAsksToExpand() const;
+    // Expands to the block (true) or keeps the selection; every column of
+    // the cells then worked on is chosen.
+    void setRemoveDuplicatesExpanded(bool expand);
+    // The cells worked on (empty: none) and whether whole rows move.
+    QRect removeDuplicatesArea() const;
+    bool removeDuplicatesWholeRows() const;
+    // The columns offered (sheet indexes), named by their header text or letters.
+    QList<int> removeDuplicatesColumns() const;
     QString removeDuplicatesColumnName(int col) const;
+    // Removes the later rows equal in the chosen columns, one undo step:
+    // whole rows of the block, or within the selected cells only, where the
+    // cells below move up inside the selection.
     void performRemoveDuplicates();
 
     // Custom number format: the code of the selected cell ("#,##0.00" for a

@@ -78,7 +78,10 @@ struct ViewState {
     Observable<QSet<int>> hiddenColumns;
     Observable<QSet<int>> hiddenRows;
     Observable<bool> showFormulasMode{false};
+    // The auto filter belongs to the sheet it was turned on over: other
+    // sheets show all their rows and no filter buttons.
     Observable<bool> autoFilterEnabled{false};
+    Observable<QUuid> autoFilterSheetId;
     Observable<QMap<int, QSet<QString>>> autoFilterValues;
     // The block the filter was turned on over; none: the sheet's used block.
     Observable<std::optional<RowFilter::Range>> autoFilterRange;
@@ -132,7 +135,14 @@ struct DataToolState {
     Observable<QStringList> dcRanges{QStringList{QString()}};
     Observable<QString> dcDestination;
     Observable<QString> dcMessage;
-    // Remove duplicates.
+    // Remove duplicates. The selected cells (several), and the block of data
+    // around them when it is wider, offered to expand to; a single selected
+    // cell leaves only the block around it. The tool works on the block, on
+    // whole rows, when there is no selection or the user expands to it, else
+    // on the selected cells alone. Columns are the sheet's indexes.
+    Observable<QRect> rdSelection;
+    Observable<std::optional<QRect>> rdBlock;
+    Observable<bool> rdExpand{true};
     Observable<QSet<int>> rdSelectedColumns;
     Observable<bool> rdHasHeaders{true};
     Observable<QString> rdResultMessage;
@@ -240,6 +250,9 @@ struct ClipboardState {
     Observable<QList<QList<Cell>>> copiedCellBuffer; // rows of copied cells
     Observable<OptionalAddress> copiedCellOrigin;
     Observable<OptionalAddress> copiedCellEnd;
+    // The row each buffered row was copied from when the auto filter left
+    // rows out; empty: the rows follow one another from the origin.
+    Observable<QList<int>> copiedRows;
     Observable<QUuid> copiedSheetId; // the sheet the outline belongs to
     Observable<double> marchingAntsPhase{0};
     Observable<bool> marchingAntsActive{false};

@@ -22,11 +22,19 @@ void FillCommands::fill(bool down) {
     const std::optional<SelectionRange> r = m_access.selectionRange();
     if (!r || (down ? r->maxRow <= r->minRow : r->maxCol <= r->minCol))
         return;
+    // Rows the auto filter hides are neither filled nor filled from.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    const auto hidden = [&](int row) { return filter && filter->hides(row); };
+    int top = r->minRow;
+    while (down && top < r->maxRow && hidden(top))
+        ++top;
     QList<CellText> texts;
     texts.reserve((r->maxRow - r->minRow + 1) * (r->maxCol - r->minCol + 1));
-    for (int row = down ? r->minRow + 1 : r->minRow; row <= r->maxRow; ++row) {
+    for (int row = down ? top + 1 : r->minRow; row <= r->maxRow; ++row) {
+        if (hidden(row))
+            continue;
         for (int col = down ? r->minCol : r->minCol + 1; col <= r->maxCol; ++col) {
-            const CellAddress from = down ? CellAddress{col, r->minRow} : CellAddress{r->minCol, row};
+            const CellAddress from = down ? CellAddress{col, top} : CellAddress{r->minCol, row};
             const Cell source = m_access.cellAt(from);
             QString text = source.value();
             if (source.hasFormula() && !source.formula().isEmpty())

@@ -8,8 +8,9 @@ struct EditorContext;
 
 // Fill down and fill right: the top row (or left column) of the selected
 // block copied into the rest of it, formulas with their relative references
-// moved, values as stored; the targets keep their formats. One commit and
-// one undo step, refused as a whole over a locked cell of a protected sheet.
+// moved, values as stored; the targets keep their formats. Rows the auto
+// filter hides are neither filled nor filled from. One commit and one undo
+// step, refused as a whole over a locked cell of a protected sheet.
 class FillCommands {
 public:
     explicit FillCommands(const std::shared_ptr<EditorContext>& context);

@@ -54,7 +54,8 @@ std::optional<RowFilter::Range> PaneCommands::filterBlock() const {
 
 void PaneCommands::toggleAutoFilter() {
     EditorContext& ctx = *m_context;
-    const bool on = !ctx.state.view.autoFilterEnabled();
+    // On over another sheet, the filter moves here: a window filters one sheet.
+    const bool on = !m_access.autoFilterOnActiveSheet();
     const std::optional<RowFilter::Range> block = on ? filterBlock() : m_access.autoFilterRange();
     if (m_access.hasActiveSheet()) {
         const Sheet& sheet = m_access.activeSheet();
@@ -68,7 +69,7 @@ void PaneCommands::toggleAutoFilter() {
     }
     auto action = ctx.state.action();
     ctx.state.view.autoFilterEnabled = on;
-    if (!on)
-        ctx.state.view.autoFilterValues = QMap<int, QSet<QString>>();
+    ctx.state.view.autoFilterSheetId = on && m_access.hasActiveSheet() ? m_access.activeSheet().id : QUuid();
+    ctx.state.view.autoFilterValues = QMap<int, QSet<QString>>();
     ctx.state.view.autoFilterRange = on ? block : std::nullopt;
 }

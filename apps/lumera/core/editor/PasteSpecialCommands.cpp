@@ -42,7 +42,8 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
     const OptionalAddress anchor = ctx.state.selection.selectedCell();
     if (!anchor || !m_access.hasActiveSheet())
         return;
-    const CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedCellOrigin(), *anchor);
+    const CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedCellOrigin(), *anchor,
+                           ctx.state.clipboard.copiedRows());
     if (block.isEmpty())
         return;
     const int index = m_access.activeSheetIndex();
@@ -73,7 +74,7 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
             break;
         case PasteSpecialMode::Formulas:
             if (source.hasFormula()) {
-                after.setFormula(source.formula().isEmpty() ? QString() : block.shiftedFormula(source));
+                after.setFormula(source.formula().isEmpty() ? QString() : block.shiftedFormula(source, at));
             } else {
                 after.setContent(source.content());
             }

@@ -77,9 +77,13 @@ SelectionStats SelectionStats::compute(const EditorContext& context) {
     const Sheet& sheet = access.activeSheet();
     const int lastRow = qMin(range.maxRow, EditorSheetRead::storedRows(sheet) - 1);
     const int lastCol = qMin(range.maxCol, EditorSheetRead::columnCount(sheet) - 1);
+    // Rows the auto filter hides are not counted.
+    const std::optional<RowFilter::Active> filter = access.activeRowFilter();
     double sum = 0, low = 0, high = 0;
     sheet.forEachStoredRunIn(range.minRow, range.minCol, lastRow, lastCol,
-                             [&](int, int, std::span<const Cell> cells) {
+                             [&](int row, int, std::span<const Cell> cells) {
+                                 if (filter && filter->hides(row))
+                                     return;
                                  for (const Cell& cell : cells) {
                                      const auto value = shownNumber(cell);
                                      if (!value)

@@ -15,7 +15,7 @@ struct SelectionStats {
     std::optional<double> max;
 
     // Reads the selection range, else the selected cell alone, of the active
-    // sheet. Changes nothing.
+    // sheet, past the rows its auto filter hides. Changes nothing.
     static SelectionStats compute(const EditorContext& context);
 
     // A cell's shown text as a number: "," "$" and "%" are dropped wherever

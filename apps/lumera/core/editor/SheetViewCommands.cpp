@@ -27,10 +27,6 @@ void SheetViewCommands::loadSheetDimensions() {
 }
 
 bool SheetViewCommands::filteredRowVisible(int row) const {
-    if (!m_access.hasActiveSheet())
-        return true;
-    const ViewState& view = m_context->state.view;
-    if (!view.autoFilterEnabled() || view.autoFilterValues().isEmpty())
-        return true;
-    return RowFilter::rowVisible(m_access.activeSheet(), row, true, view.autoFilterValues(), m_access.autoFilterRange());
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    return !filter || !filter->hides(row);
 }

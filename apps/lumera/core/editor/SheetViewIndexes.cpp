@@ -1,12 +1,15 @@
 #include "editor/SheetViewIndexes.h"
 
+#include "editor/CellAccess.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
 #include "editor/RowColumnShift.h"
 
 SheetViewIndexes SheetViewIndexes::of(const EditorContext& context) {
     const ViewState& v = context.state.view;
-    return {v.columnWidths(), v.rowHeights(), v.hiddenColumns(), v.hiddenRows(), v.autoFilterValues(),
+    return {v.columnWidths(),      v.rowHeights(),
+            v.hiddenColumns(),     v.hiddenRows(),
+            v.autoFilterValues(),  v.autoFilterEnabled() && !CellAccess(context).autoFilterOnActiveSheet(),
             v.cellComments()};
 }
 
@@ -29,7 +32,8 @@ SheetViewIndexes SheetViewIndexes::moved(const RowColumnShift& shift) const {
     } else {
         out.columnWidths = shift.movedKeys(columnWidths);
         out.hiddenColumns = shift.movedIndexes(hiddenColumns);
-        out.autoFilterValues = shift.movedKeys(autoFilterValues);
+        if (!filterElsewhere)
+            out.autoFilterValues = shift.movedKeys(autoFilterValues);
     }
     out.cellComments.clear();
     for (auto it = cellComments.cbegin(); it != cellComments.cend(); ++it) {

@@ -22,6 +22,8 @@ struct SheetViewIndexes {
     QSet<int> hiddenColumns;
     QSet<int> hiddenRows;
     QMap<int, QSet<QString>> autoFilterValues;
+    // True when the filter is on over another sheet: its columns stay put.
+    bool filterElsewhere = false;
     QHash<CellAddress, QString> cellComments;
 
     static SheetViewIndexes of(const EditorContext& context);

@@ -108,36 +108,46 @@ std::optional<int> mergedBlockHeight(const Sheet& sheet, int first, int last) {
 
 SortCommands::SortCommands(const std::shared_ptr<EditorContext>& context) : m_context(context), m_access(*context) {}
 
+std::optional<RowFilter::Range> SortCommands::sortBlock() const {
+    if (!m_access.hasActiveSheet())
+        return std::nullopt;
+    if (const std::optional<SelectionRange> r = m_access.selectionRange();
+        r && (r->minRow != r->maxRow || r->minCol != r->maxCol))
+        return RowFilter::Range{r->minRow, r->maxRow, r->minCol, r->maxCol};
+    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    if (!cell)
+        return std::nullopt;
+    return RowFilter::blockAround(m_access.activeSheet(), cell->row, cell->col);
+}
+
 void SortCommands::sortColumn(bool ascending) {
     const OptionalAddress cell = m_context->state.selection.selectedCell();
-    if (!cell || !m_access.hasActiveSheet())
+    const std::optional<RowFilter::Range> block = sortBlock();
+    if (!cell || !block)
         return;
     const Sheet& sheet = m_access.activeSheet();
     const int col = cell->col;
-    const QString top = sheet.cellAt(0, col).displayValue();
-    const QString next = sheet.cellAt(1, col).displayValue();
+    const QString top = sheet.cellAt(block->headerRow, col).displayValue();
+    const QString next = block->lastRow > block->headerRow ? sheet.cellAt(block->headerRow + 1, col).displayValue()
+                                                           : QString();
     const bool header = !top.isEmpty() && !NumberText::parse(QStringView(top)) && NumberText::parse(QStringView(next));
-    const int first = header ? 1 : 0;
-    sortRows(first, lastContentRow(sheet, first, col), {SortKey{col, ascending}}, false);
+    const int first = block->headerRow + (header ? 1 : 0);
+    sortRows(first, lastContentRow(sheet, first, col, block->lastRow), {SortKey{col, ascending}}, false);
 }
 
 SortCommands::Area SortCommands::multiSortArea() const {
     Area area;
-    if (!m_access.hasActiveSheet())
-        return area;
+    const std::optional<RowFilter::Range> block = sortBlock();
+    if (!block)
+        return area; // nothing around the current cell: no rows to sort
     const Sheet& sheet = m_access.activeSheet();
     const bool header = m_context->state.sort.sortHasHeader();
-    std::optional<SelectionRange> range = m_access.selectionRange();
-    if (range && range->minRow == range->maxRow && range->minCol == range->maxCol)
-        range.reset(); // one cell: the sheet's rows
-    const int top = range ? range->minRow : 0;
     if (header)
-        area.headerRow = top;
-    area.first = top + (header ? 1 : 0);
-    area.leftCol = range ? range->minCol : 0;
-    area.rightCol = range ? range->maxCol : std::max(0, sheet.columnCount() - 1);
-    area.last = range ? lastContentRow(sheet, area.first, -1, range->maxRow, area.leftCol, area.rightCol)
-                      : lastContentRow(sheet, area.first, -1);
+        area.headerRow = block->headerRow;
+    area.first = block->headerRow + (header ? 1 : 0);
+    area.leftCol = block->left;
+    area.rightCol = block->right;
+    area.last = lastContentRow(sheet, area.first, -1, block->lastRow, area.leftCol, area.rightCol);
     return area;
 }
 

@@ -31,15 +31,17 @@ class SortCommands {
 public:
     explicit SortCommands(const std::shared_ptr<EditorContext>& context);
 
-    // Sorts by the current cell's column. Row 1 stays as a header when its
-    // shown text is a non-empty text over a number; the rows run to the last
-    // one whose key cell has content.
+    // Both sorts work on the selected rows when several cells are selected,
+    // else on the block of cells around the current cell (down to its first
+    // empty row); rows outside never move. Whole rows move.
+    //
+    // Sorts by the current cell's column. The block's first row stays as a
+    // header when its shown text there is a non-empty text over a number;
+    // the rows run to the last one whose key cell has content.
     void sortColumn(bool ascending);
-    // The rows the multi-key sort works on. With a range selected: its rows,
-    // its first row the header when the header switch is on, down to its last
-    // row with content; the columns offered as keys are the range's. Else the
-    // sheet's rows from row 1 (the header) or row 0 to the last with content,
-    // and all its columns. Rows outside stay where they are.
+    // The rows the multi-key sort works on: the block's, its first row the
+    // header when the header switch is on, down to its last row with content;
+    // the columns offered as keys are the block's.
     struct Area {
         std::optional<int> headerRow;
         int first = 0;
@@ -59,6 +61,9 @@ public:
     void sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive);
 
 private:
+    // The selected range of several cells, else the block around the current
+    // cell; none when that cell and its neighbours are empty.
+    std::optional<RowFilter::Range> sortBlock() const;
     static bool mayReorder(const Sheet& sheet, int first, int last);
 
     std::shared_ptr<EditorContext> m_context;

@@ -196,9 +196,12 @@ void ValueCommands::clearContents() {
     // The changes share the one empty content; what the cells held moves
     // into the undo step when they are written.
     const Cell content = contentOf(QString(), ctx.locale, true);
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
     QList<CellChange> changes;
     changes.reserve(std::min(qsizetype(block.width()) * block.height(), qsizetype(1) << 20));
     for (int r = block.top(); r <= block.bottom(); ++r) {
+        if (filter && filter->hides(r))
+            continue; // what the filter hides is not cleared
         for (int c = block.left(); c <= block.right(); ++c) {
             if (!sameContent(content, sheet.cellAt(r, c)))
                 changes.append({{c, r}, Cell(), Cell()});

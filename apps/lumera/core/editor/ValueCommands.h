@@ -52,7 +52,8 @@ public:
     // Commits many texts as one command and one undo step named `actionName`
     // (clearing, cut, paste, fill, replace all): one change counted per cell.
     void setCellValues(const QList<CellText>& texts, const QString& actionName = {});
-    // Commits the empty text into every existing cell of the selection.
+    // Commits the empty text into every existing cell of the selection,
+    // except in rows the auto filter hides.
     void clearContents();
 
     // Recalculates the cell and its dependents on the active sheet.

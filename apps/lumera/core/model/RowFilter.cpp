@@ -24,6 +24,13 @@ std::optional<Range> range(const Sheet& sheet) {
 }
 
 std::optional<Range> blockAround(const Sheet& sheet, int row, int col) {
+    const Range b = blockAround(sheet, Range{row, row, col, col});
+    if (b == Range{row, row, col, col} && sheet.cellAt(row, col).isEmpty())
+        return std::nullopt;
+    return b;
+}
+
+Range blockAround(const Sheet& sheet, const Range& start) {
     const int rows = std::min(sheet.rowCount(), sheet.storedRowEnd());
     const int cols = sheet.columnCount();
     const auto filled = [&](int r, int c) { return !sheet.cellAt(r, c).isEmpty(); };
@@ -43,7 +50,7 @@ std::optional<Range> blockAround(const Sheet& sheet, int row, int col) {
                 return true;
         return false;
     };
-    Range b{row, row, col, col};
+    Range b = start;
     // Rows are grown first, one scan each; columns only then, so a tall block
     // is scanned down once per column it gains.
     for (;;) {
@@ -63,8 +70,6 @@ std::optional<Range> blockAround(const Sheet& sheet, int row, int col) {
         if (!wider)
             break;
     }
-    if (b == Range{row, row, col, col} && (row >= rows || col >= cols || !filled(row, col)))
-        return std::nullopt;
     return b;
 }
 

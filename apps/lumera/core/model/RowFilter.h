@@ -33,6 +33,8 @@ std::optional<Range> range(const Sheet& sheet);
 // while a cell just outside it (corners included) holds something. None when
 // the cell and its neighbours are empty.
 std::optional<Range> blockAround(const Sheet& sheet, int row, int col);
+// The same grown from a rectangle of cells; it holds at least `start`.
+Range blockAround(const Sheet& sheet, const Range& start);
 
 // True when `row` shows: the filter is off or has no choices, the row is not
 // a data row of `range`, or every choice whose column the row reaches accepts
@@ -43,6 +45,15 @@ bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choice
                 const std::optional<Range>& range);
 // The same with the sheet's range worked out for this one row.
 bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choices);
+
+// A filter in force over one sheet, with its block worked out once: a
+// command that must leave the rows it hides alone asks it row by row.
+struct Active {
+    const Sheet* sheet = nullptr;
+    Range range;
+    Choices choices;
+    bool hides(int row) const { return !rowVisible(*sheet, row, true, choices, range); }
+};
 
 // Same columns with the same sets of texts.
 inline bool choicesEqual(const Choices& a, const Choices& b) {

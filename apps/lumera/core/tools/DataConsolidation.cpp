@@ -57,6 +57,14 @@ Plan plan(const Sheet& sheet, const QString& function, const QStringList& rangeT
         return result;
     }
 
+    // A block cut at the grid's edge would lose results without a word.
+    if (origin.row + blockHeight > kMaxRows || origin.col + blockWidth > kMaxColumns)
+        return refuse(QStringLiteral("The results need %1 row(s) and %2 column(s) from %3, past the end of the sheet. "
+                                     "Choose a destination further up or to the left.")
+                          .arg(blockHeight)
+                          .arg(blockWidth)
+                          .arg(LumeraDocument::cellLabel(origin.col, origin.row)));
+
     const qint64 positions = blockHeight * blockWidth;
     int top = std::numeric_limits<int>::max(), left = top, bottom = -1, right = -1;
     for (qint64 k = 0; k < positions; ++k) {
@@ -76,8 +84,6 @@ Plan plan(const Sheet& sheet, const QString& function, const QStringList& rangeT
             continue;
         const qint64 row = origin.row + k / blockWidth;
         const qint64 col = origin.col + k % blockWidth;
-        if (row >= kMaxRows || col >= kMaxColumns)
-            continue;
         double value = sum;
         if (function == u"COUNT")
             value = count;

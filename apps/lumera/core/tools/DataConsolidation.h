@@ -27,7 +27,7 @@ struct Written {
 };
 
 struct Plan {
-    // The cells to write, in reading order; results past the sheet's limits are dropped.
+    // The cells to write, in reading order.
     QList<Written> cells;
     // The rectangle the written cells span (empty when none is written).
     QRect target;
@@ -41,7 +41,8 @@ struct Plan {
 std::variant<QList<QRect>, QString> acceptedRanges(const QStringList& rangeTexts);
 
 // The plan of a run; its refusal says why nothing may be written (no
-// destination cell, no range, a limit).
+// destination cell, no range, a limit, a block that does not fit between the
+// destination and the grid's last row and column).
 Plan plan(const Sheet& sheet, const QString& function, const QStringList& rangeTexts, const QString& destination);
 
 } // namespace DataConsolidation

@@ -1,5 +1,6 @@
 #include "tools/DuplicateRows.h"
 
+#include "formula/FormulaAdjuster.h"
 #include "model/LumeraDocument.h"
 #include "model/TextUnits.h"
 #include "tools/ToolInput.h"
@@ -11,9 +12,17 @@
 namespace DuplicateRows {
 
 Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders) {
+    return find(sheet, columns, hasHeaders, QRect(0, 0, std::max(sheet.columnCount(), 1), ToolInput::usedRowEnd(sheet)));
+}
+
+Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders, const QRect& area) {
     Found found;
-    found.firstDataRow = hasHeaders ? 1 : 0;
-    found.rowEnd = ToolInput::usedRowEnd(sheet);
+    found.firstDataRow = area.top() + (hasHeaders ? 1 : 0);
+    found.rowEnd = area.top();
+    sheet.forEachStoredCellIn(area.top(), area.left(), area.bottom(), area.right(), [&](int row, int, const Cell& cell) {
+        if (!cell.isEmpty())
+            found.rowEnd = std::max(found.rowEnd, row + 1);
+    });
     if (found.rowEnd <= found.firstDataRow || columns.isEmpty())
         return found;
     QList<int> chosen = columns.values();
@@ -48,6 +57,29 @@ RowMoves::Result remove(LumeraDocument& doc, int sheetIndex, const Found& found)
     }
     moves.layout.resize(size_t(moves.oldCount), -1);
     return moves.apply(doc, sheetIndex);
+}
+
+void removeCells(Sheet& sheet, const Found& found, int left, int right) {
+    int to = found.firstDataRow;
+    size_t next = 0;
+    for (int from = found.firstDataRow; from < found.rowEnd; ++from) {
+        if (next < found.duplicates.size() && found.duplicates[next] == from) {
+            ++next;
+            continue;
+        }
+        if (to != from) {
+            for (int col = left; col <= right; ++col) {
+                Cell cell = sheet.cellAt(from, col);
+                if (cell.hasFormula())
+                    cell.setFormula(FormulaAdjuster::adjustReferences(cell.formula(), to - from, 0));
+                sheet.setCell(to, col, cell);
+            }
+        }
+        ++to;
+    }
+    for (; to < found.rowEnd; ++to)
+        for (int col = left; col <= right; ++col)
+            sheet.setCell(to, col, Sheet::defaultCell());
 }
 
 } // namespace DuplicateRows

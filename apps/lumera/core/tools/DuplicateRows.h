@@ -3,6 +3,7 @@
 #include "formula/RowMoves.h"
 
 #include <QList>
+#include <QRect>
 #include <QSet>
 #include <vector>
 
@@ -23,10 +24,20 @@ struct Found {
 
 // None compared (no data row) gives rowEnd <= firstDataRow.
 Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders);
+// The same within the rows of `area`: its top row is the header when
+// `hasHeaders`, and the rows run to its last row holding anything in its
+// columns.
+Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders, const QRect& area);
 
 // Sheet `sheetIndex` with the listed rows taken out through RowMoves: the
 // rows below them move up with all that follows them, the grid keeps its size
 // and the freed rows at the bottom of the compared block are empty.
 RowMoves::Result remove(LumeraDocument& doc, int sheetIndex, const Found& found);
+
+// The listed rows taken out of columns left..right only: the cells below
+// them in those columns move up (formulas read from where they now stand)
+// and the freed cells at the bottom of the compared rows are emptied. Other
+// columns keep their cells.
+void removeCells(Sheet& sheet, const Found& found, int left, int right);
 
 } // namespace DuplicateRows

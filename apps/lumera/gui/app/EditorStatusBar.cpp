@@ -81,7 +81,7 @@ QString EditorStatusBar::selectionText() const {
     // long selection are counted once per selection and document change.
     const EditorState& s = m_editor->state();
     const StatsKey key{s.selection.selectedCell(), s.selection.selectionEnd(), s.selection.activeSheetIndex(),
-                       m_documentRevision};
+                       m_documentRevision, m_editor->access().autoFilterOnActiveSheet(), s.view.autoFilterValues()};
     if (m_statsKey != key) {
         m_statsKey = key;
         m_statsText = figuresText();

@@ -2,6 +2,9 @@
 
 #include "editor/CellAddress.h"
 
+#include <QMap>
+#include <QSet>
+#include <QString>
 #include <QWidget>
 #include <optional>
 #include <tuple>
@@ -27,7 +30,10 @@ public:
     void refresh();
 
 private:
-    using StatsKey = std::tuple<std::optional<CellAddress>, std::optional<CellAddress>, int, quint64>;
+    // The selection, its sheet, the document's revision and the filter's
+    // choices (the figures pass over the rows it hides).
+    using StatsKey =
+        std::tuple<std::optional<CellAddress>, std::optional<CellAddress>, int, quint64, bool, QMap<int, QSet<QString>>>;
     QString figuresText() const;
 
     EditorController* m_editor;

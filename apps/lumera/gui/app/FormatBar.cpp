@@ -486,7 +486,8 @@ void FormatBar::refresh() {
         m_menus.value(tr("Alignment & Layout"))->setIcon(IconSet::icon(alignIcon));
     }
 
-    const QString filterTitle = s.view.autoFilterEnabled() ? tr("Remove Filter") : tr("Auto Filter");
+    const QString filterTitle =
+        m_editor->access().autoFilterOnActiveSheet() ? tr("Remove Filter") : tr("Auto Filter");
     if (m_autoFilter->text() != filterTitle)
         m_autoFilter->setText(filterTitle);
     const QList<Sheet>& sheets = m_editor->document().sheets;

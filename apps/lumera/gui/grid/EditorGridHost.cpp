@@ -106,8 +106,10 @@ GridRecord EditorGridHost::buildRecord() const {
     r.gridLineColorHex = s.view.gridLineColorHex();
     r.showFormulasMode = s.view.showFormulasMode();
     r.cellComments = s.view.cellComments();
-    r.autoFilterEnabled = s.view.autoFilterEnabled();
-    r.autoFilterValues = s.view.autoFilterValues();
+    // Other sheets than the filter's show all their rows and no buttons.
+    r.autoFilterEnabled = m_editor->access().autoFilterOnActiveSheet();
+    if (r.autoFilterEnabled)
+        r.autoFilterValues = s.view.autoFilterValues();
     if (r.autoFilterEnabled && s.view.autoFilterRange()) {
         r.autoFilterRange = s.view.autoFilterRange();
     } else if (r.autoFilterEnabled) {

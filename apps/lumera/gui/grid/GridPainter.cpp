@@ -381,7 +381,12 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
     if (isActive && !range)
         m_passActiveCell = rect;
 
-    paintText(p, f, cell, look, row, rect);
+    // The auto filter's button on each header cell of its block; the text
+    // keeps clear of it.
+    const bool filterButton = rec.autoFilterEnabled && rec.autoFilterRange && row == rec.autoFilterRange->headerRow &&
+                              col >= rec.autoFilterRange->left && col <= rec.autoFilterRange->right;
+    const double buttonWidth = filterButton ? GridPainter::filterButtonWidth * f.geometry.zoom() : 0;
+    paintText(p, f, cell, look, row, rect.adjusted(0, 0, -buttonWidth, 0));
 
     if (const auto it = m_index->sparklineAt.constFind(cellKey(col, row)); it != m_index->sparklineAt.constEnd())
         SparklinePainter::paintValues(p, f.sheet.sparklines[*it], rect, m_index->sparklineValuesOf(*it), pal);
@@ -403,12 +408,10 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
         break;
     }
 
-    // The auto filter's button on each header cell of its block.
-    if (rec.autoFilterEnabled && rec.autoFilterRange && row == rec.autoFilterRange->headerRow &&
-        col >= rec.autoFilterRange->left && col <= rec.autoFilterRange->right) {
+    if (filterButton) {
         const double z = f.geometry.zoom();
-        const QRectF button(rect.right() - GridPainter::filterButtonWidth * z, rect.top(),
-                            GridPainter::filterButtonWidth * z, std::min(rect.height(), f.geometry.rowHeight(row)));
+        const QRectF button(rect.right() - buttonWidth, rect.top(), buttonWidth,
+                            std::min(rect.height(), f.geometry.rowHeight(row)));
         p.fillRect(button, pal.controlBackground);
         strokeRect(p, button, pal.separator, 0.5);
         const QPointF m = button.center();

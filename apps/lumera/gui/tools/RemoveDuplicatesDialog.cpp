@@ -1,11 +1,13 @@
 #include "tools/RemoveDuplicatesDialog.h"
 
 #include "editor/EditorController.h"
+#include "tools/ToolInput.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -26,6 +28,35 @@ RemoveDuplicatesDialog::RemoveDuplicatesDialog(EditorController& editor, QWidget
         tools.rdHasHeaders = on;
     });
     formLayout()->addWidget(headers);
+
+    // Data beside the selected cells: the user says whether the rows of the
+    // whole block go, or only the selected cells change.
+    if (editor.dataTools().removeDuplicatesAsksToExpand()) {
+        auto* ask = new QFrame(form());
+        ask->setObjectName(QStringLiteral("rdExpandQuestion"));
+        auto* askLines = new QVBoxLayout(ask);
+        askLines->setContentsMargins(0, 0, 0, 0);
+        askLines->setSpacing(4);
+        QLabel* question = caption(tr("There is data next to the selected cells."), ask);
+        question->setWordWrap(true);
+        askLines->addWidget(question);
+        const QRect block = tools.rdBlock().value_or(QRect());
+        auto* expand = new QRadioButton(tr("Expand the selection to %1").arg(ToolInput::rangeText(block)), ask);
+        expand->setObjectName(QStringLiteral("rdExpand"));
+        auto* keep =
+            new QRadioButton(tr("Continue with the selected cells (%1)").arg(ToolInput::rangeText(tools.rdSelection())), ask);
+        keep->setObjectName(QStringLiteral("rdKeepSelection"));
+        for (QRadioButton* b : {expand, keep}) {
+            b->setFont(dialogFont(12));
+            askLines->addWidget(b);
+        }
+        expand->setChecked(tools.rdExpand());
+        keep->setChecked(!tools.rdExpand());
+        connect(expand, &QRadioButton::toggled, this, [&editor](bool on) {
+            editor.dataTools().setRemoveDuplicatesExpanded(on);
+        });
+        formLayout()->addWidget(ask);
+    }
 
     auto* group = new QVBoxLayout;
     group->setSpacing(8);
@@ -72,9 +103,8 @@ RemoveDuplicatesDialog::RemoveDuplicatesDialog(EditorController& editor, QWidget
     selectAll->setObjectName(QStringLiteral("rdSelectAll"));
     deselectAll->setObjectName(QStringLiteral("rdDeselectAll"));
     connect(selectAll, &QPushButton::clicked, this, [&editor, &state, &tools] {
-        QSet<int> all;
-        for (int col = 0, n = editor.dataTools().removeDuplicatesColumnCount(); col < n; ++col)
-            all.insert(col);
+        const QList<int> columns = editor.dataTools().removeDuplicatesColumns();
+        const QSet<int> all(columns.cbegin(), columns.cend());
         auto action = state.action();
         tools.rdSelectedColumns = all;
     });
@@ -103,6 +133,10 @@ RemoveDuplicatesDialog::RemoveDuplicatesDialog(EditorController& editor, QWidget
         rebuildColumns();
         refresh();
     });
+    tools.rdExpand.onChange(this, [this, refresh] {
+        rebuildColumns();
+        refresh();
+    });
     connect(&editor.binding(), &DocumentBinding::changed, this, [this, refresh] {
         rebuildColumns();
         refresh();
@@ -121,8 +155,7 @@ void RemoveDuplicatesDialog::rebuildColumns() {
         }
         delete item;
     }
-    const int columns = m_editor.dataTools().removeDuplicatesColumnCount();
-    for (int col = 0; col < columns; ++col) {
+    for (const int col : m_editor.dataTools().removeDuplicatesColumns()) {
         auto* box = new QCheckBox(m_editor.dataTools().removeDuplicatesColumnName(col), m_columns);
         box->setObjectName(QStringLiteral("rdColumn%1").arg(col));
         box->setProperty("column", col);

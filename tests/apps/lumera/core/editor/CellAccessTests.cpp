@@ -120,6 +120,7 @@ TEST(CellAccess, CellUnderAPoint) {
     doc.sheets[0].cellPtr(13, 0)->setValue(QStringLiteral("out"));
     EditorFixture f(doc);
     f.state().view.autoFilterEnabled = true;
+    f.state().view.autoFilterSheetId = f.sheet().id;
     f.state().view.autoFilterValues = QMap<int, QSet<QString>>{{0, {QString()}}};
     ViewState& v = f.state().view;
     v.columnWidths = QMap<int, double>{{1, 40}};

@@ -195,6 +195,64 @@ TEST(DataToolCommands, RemoveDuplicatesReportsAndUndoBringsRowsBack) {
     EXPECT_NE(f.tools().rdResultMessage(), u"1 duplicate row(s) removed, 2 unique row(s) remain.");
 }
 
+// A selection with data beside it: kept, only its cells change (the cells
+// below move up inside it); expanded, whole rows of the block go. One undo
+// step either way.
+TEST(DataToolCommands, RemoveDuplicatesKeepsToTheSelectedCellsOrExpandsToTheirBlock) {
+    Tools f;
+    f.rows({{"Inv", "Amt", "Customer", "Tag"},
+            {"1", "10", "ann", "=C2&\"!\""},
+            {"2", "20", "bob", "=C3&\"!\""},
+            {"3", "30", "ann", "=C4&\"!\""},
+            {"4", "40", "bob", "=C5&\"!\""},
+            {"5", "50", "cy", "=C6&\"!\""}});
+    const auto column = [&](int col) {
+        QStringList out;
+        for (int r = 0; r < 6; ++r)
+            out.append(f.shown(0, r, col));
+        return out;
+    };
+    const QStringList invoices{"Inv", "1", "2", "3", "4", "5"};
+    {
+        auto action = f.state().action();
+        f.state().selection.selectedCell = addressOf("C1");
+        f.state().selection.selectionEnd = addressOf("D6");
+    }
+    DataToolCommands& tools = f.editor.dataTools();
+    tools.removeDuplicatesOnAppear();
+    ASSERT_TRUE(tools.removeDuplicatesAsksToExpand());
+    EXPECT_EQ(tools.removeDuplicatesColumns(), (QList<int>{0, 1, 2, 3}));
+    tools.setRemoveDuplicatesExpanded(false);
+    EXPECT_EQ(tools.removeDuplicatesColumns(), (QList<int>{2, 3}));
+    EXPECT_EQ(f.tools().rdSelectedColumns(), (QSet<int>{2, 3}));
+    {
+        auto action = f.state().action();
+        f.tools().rdSelectedColumns = QSet<int>{2};
+    }
+    const size_t steps = f.undo.steps.size();
+    tools.performRemoveDuplicates();
+    EXPECT_EQ(f.tools().rdResultMessage(), u"2 duplicate row(s) removed, 3 unique row(s) remain.");
+    EXPECT_EQ(column(0), invoices);
+    EXPECT_EQ(column(2), (QStringList{"Customer", "ann", "bob", "cy", "", ""}));
+    EXPECT_EQ(column(3), (QStringList{"Tag", "ann!", "bob!", "cy!", "", ""}));
+    EXPECT_EQ(f.sheet().cellAt(3, 3).formula(), u"C4&\"!\"");
+    EXPECT_EQ(f.undo.steps.size(), steps + 1);
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(column(2), (QStringList{"Customer", "ann", "bob", "ann", "bob", "cy"}));
+    EXPECT_EQ(f.sheet().cellAt(5, 3).formula(), u"C6&\"!\"");
+
+    tools.removeDuplicatesOnAppear(); // expanding is offered first
+    {
+        auto action = f.state().action();
+        f.tools().rdSelectedColumns = QSet<int>{2};
+    }
+    tools.performRemoveDuplicates();
+    EXPECT_EQ(column(0), (QStringList{"Inv", "1", "2", "5", "", ""}));
+    EXPECT_EQ(column(3), (QStringList{"Tag", "ann!", "bob!", "cy!", "", ""}));
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(column(0), invoices);
+}
+
 TEST(DataToolCommands, NamesAreAddedForFormulasAndRefusedWithAReason) {
     Tools f;
     f.rows({{"1"}, {"2"}, {"3"}});

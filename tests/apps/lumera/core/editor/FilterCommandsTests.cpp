@@ -10,6 +10,7 @@ struct Filter : EditorFixture {
         for (int row = 0; row < columnA.size(); ++row)
             editor.values().setCellValue(CellAddress{0, row}, columnA[row]);
         state().view.autoFilterEnabled = true;
+        state().view.autoFilterSheetId = sheet().id;
     }
     FilterCommands& filter() { return editor.filters(); }
     QList<int> shownRows() {

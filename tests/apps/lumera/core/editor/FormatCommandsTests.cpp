@@ -272,6 +272,7 @@ TEST(PaneCommands, FreezeTogglesFromTheCurrentCellAndUndoes) {
 
     f.state().view.autoFilterValues = QMap<int, QSet<QString>>{{0, {QStringLiteral("x")}}};
     f.state().view.autoFilterEnabled = true;
+    f.state().view.autoFilterSheetId = f.sheet().id;
     f.editor.panes().toggleAutoFilter();
     EXPECT_FALSE(f.state().view.autoFilterEnabled());
     EXPECT_TRUE(f.state().view.autoFilterValues().isEmpty());

@@ -43,6 +43,7 @@ TEST(SheetView, TheFilterHidesRowsOutsideItsChoices) {
     {
         auto action = e.state().action();
         e.state().view.autoFilterEnabled = true;
+        e.state().view.autoFilterSheetId = e.sheet().id;
         e.state().view.autoFilterValues = RowFilter::Choices{{0, {QStringLiteral("East")}}};
     }
     EXPECT_TRUE(e.editor.sheetView().filteredRowVisible(0));

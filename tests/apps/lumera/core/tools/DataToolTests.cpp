@@ -207,10 +207,20 @@ TEST(DataConsolidation, CombinesByReadingOrderPosition) {
     const auto huge = DataConsolidation::plan(sheet, "SUM", {"A1:XFD1048576"}, "A1");
     EXPECT_TRUE(huge.cells.isEmpty());
     EXPECT_FALSE(huge.refusal.isEmpty());
-    // Results past the grid's last column are dropped, never wrapped.
-    const auto edge = DataConsolidation::plan(sheet, "SUM", {"A1:B1"}, "XFD1");
-    ASSERT_EQ(edge.cells.size(), 1);
-    EXPECT_EQ(edge.cells[0].col, 16383);
+    // A block that does not fit before the grid's last row or column is
+    // refused whole, never cut; one that just fits is written.
+    for (const auto& [range, destination] : {std::pair{"A1:B1", "XFD1"}, std::pair{"A1:A2", "A1048576"},
+                                             std::pair{"A1:B2", "XFD1048576"}}) {
+        SCOPED_TRACE(destination);
+        const auto edge = DataConsolidation::plan(sheet, "SUM", {QString::fromLatin1(range)},
+                                                  QString::fromLatin1(destination));
+        EXPECT_TRUE(edge.cells.isEmpty());
+        EXPECT_TRUE(edge.refusal.contains(QStringLiteral("past the end of the sheet"))) << edge.refusal.toStdString();
+    }
+    const auto fits = DataConsolidation::plan(sheet, "SUM", {"A1:A2"}, "XFD1048575");
+    EXPECT_EQ(fits.refusal, QString());
+    ASSERT_EQ(fits.cells.size(), 2);
+    EXPECT_EQ(fits.target, QRect(16383, 1048574, 1, 2));
 }
 
 TEST(DuplicateRows, FirstOccurrenceStaysAndKeysAreExactTexts) {

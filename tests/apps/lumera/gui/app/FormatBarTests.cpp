@@ -174,6 +174,7 @@ TEST(FormatBar, MenusPassTheirFormatsAndFollowState) {
     {
         auto action = b.state().action();
         b.state().view.autoFilterEnabled = true;
+        b.state().view.autoFilterSheetId = b.binding.document().sheets[0].id;
     }
     b.binding.modify([](LumeraDocument& d) { d.sheets[0].frozenRows = 1; });
     Bar::item(data, QStringLiteral("Remove Filter"))->trigger();

@@ -1,7 +1,12 @@
 // Sorting, the auto filter and borders through the clicks and keys of a real window.
 #include "GridWindowDriver.h"
+#include "app/EditorStatusBar.h"
+#include "app/SheetTabStrip.h"
 #include "dialogs/DialogFrame.h"
 #include "dialogs/DialogHost.h"
+#include "grid/GridPainter.h"
+
+#include <QClipboard>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,6 +52,21 @@ struct Window : GridWindowDriver {
         waitUntil([&] { return (box = window.findChild<QMessageBox*>(QStringLiteral("commandRefusal"))); });
         return box;
     }
+    // Turns the auto filter on over the table around the cell and shows only
+    // the rows holding `value` in column `col`.
+    void filterTo(int cellCol, int cellRow, int col, const QString& value) {
+        click(cellCol, cellRow);
+        key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        auto action = editor().state().action();
+        editor().filters().toggleFilterValue(col, value);
+    }
+    void clickTab(int index) {
+        SheetTabStrip* tabs = window.sheetTabs();
+        const std::optional<QRectF> r = tabs->tabRect(window.document().sheets[index].id);
+        ASSERT_TRUE(r);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, r->center().toPoint());
+        QApplication::processEvents();
+    }
 };
 
 // A title, a header row, four regions, and a total and an average below them.
@@ -68,7 +88,145 @@ LumeraDocument salesBook() {
     return LumeraDocument(QList<Sheet>{sheet});
 }
 
+// A header, five orders, an empty row, and a total and an average below.
+LumeraDocument ordersBook() {
+    Sheet sheet(QStringLiteral("Orders"), 100, 26);
+    const char* rows[][2] = {{"Region", "Amount"}, {"West", "40"}, {"East", "10"},
+                             {"North", "30"}, {"South", "20"}, {"Centre", "50"}};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 2; ++c)
+            sheet.cellPtr(r, c)->setValue(QString::fromLatin1(rows[r][c]));
+    sheet.cellPtr(7, 0)->setValue(QStringLiteral("Total"));
+    sheet.cellPtr(7, 1)->setFormula(QStringLiteral("SUM(B2:B6)"));
+    sheet.cellPtr(8, 0)->setValue(QStringLiteral("Average"));
+    sheet.cellPtr(8, 1)->setFormula(QStringLiteral("AVERAGE(B2:B6)"));
+    return LumeraDocument(QList<Sheet>{sheet});
+}
+
+// A header whose second cell is a rate, five rows of East and West, and a
+// second sheet with rows the first sheet's filter would hide.
+LumeraDocument regionsBook() {
+    Sheet sheet(QStringLiteral("Regions"), 100, 26);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("Region"));
+    sheet.cellPtr(0, 1)->setValue(QStringLiteral("0.2"));
+    const char* regions[] = {"East", "West", "East", "West", "East"};
+    for (int i = 0; i < 5; ++i) {
+        sheet.cellPtr(1 + i, 0)->setValue(QString::fromLatin1(regions[i]));
+        sheet.cellPtr(1 + i, 1)->setValue(QString::number(10 * (i + 1)));
+        sheet.cellPtr(1 + i, 2)->setFormula(QStringLiteral("B%1*2").arg(i + 2));
+    }
+    Sheet other(QStringLiteral("Other"), 100, 26);
+    for (int r = 0; r < 5; ++r)
+        other.cellPtr(r, 0)->setValue(QStringLiteral("West"));
+    return LumeraDocument(QList<Sheet>{sheet, other});
+}
+
 } // namespace
+
+// Both sorts keep to the selected rows, or to the block around one cell: the
+// header and the totals below an empty row stay where they are.
+TEST(SortFilterWindow, SortsTakeTheSelectedRowsOrTheBlockAroundTheCell) {
+    Window w(ordersBook());
+    const QStringList totals{"", "Total", "Average"};
+    w.drag(0, 1, 1, 5); // A2:B6, the orders without their header
+    w.trigger("actionSortAscending");
+    EXPECT_EQ(w.column(0, 0, 8), QStringList({"Region", "Centre", "East", "North", "South", "West"}) + totals);
+    EXPECT_EQ(w.formula(1, 7), QStringLiteral("SUM(B2:B6)"));
+    EXPECT_EQ(w.shown(1, 7), QStringLiteral("150"));
+
+    w.click(1, 3); // one cell: the block A1:B6, its header guessed
+    w.trigger("actionSortDescending");
+    EXPECT_EQ(w.column(1, 0, 8), QStringList({"Amount", "50", "40", "30", "20", "10", "", "150", "30"}));
+    EXPECT_EQ(w.formula(1, 8), QStringLiteral("AVERAGE(B2:B6)"));
+
+    w.click(0, 2);
+    w.editor().state().sort.sortHasHeader = true;
+    w.editor().state().sort.sortKey1Col = 0;
+    QDialog* d = w.sortDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(w.items(d->findChild<QComboBox*>(QStringLiteral("sortKey1Col"))), (QStringList{"Region", "Amount"}));
+    QTest::keyClick(d, Qt::Key_Return);
+    EXPECT_EQ(w.column(0, 0, 8), QStringList({"Region", "Centre", "East", "North", "South", "West"}) + totals);
+    EXPECT_EQ(w.formula(1, 7), QStringLiteral("SUM(B2:B6)"));
+    EXPECT_EQ(w.shown(1, 7), QStringLiteral("150"));
+}
+
+// Under a filter the status bar counts, Delete clears, Fill Down fills and
+// Copy copies the rows it shows; pasted formulas read the rows they land on.
+TEST(SortFilterWindow, CommandsOverAFilteredRangeActOnTheRowsItShows) {
+    Window w(regionsBook());
+    w.filterTo(0, 1, 0, QStringLiteral("East")); // rows 2, 4 and 6 shown
+    EditorStatusBar* bar = w.window.editorStatusBar();
+    w.drag(1, 1, 1, 5); // B2:B6
+    EXPECT_EQ(bar->selectionText(),
+              QStringLiteral("Sum: 90.00    Average: 30.00    Count: 3    Min: 10.00    Max: 50.00"));
+
+    w.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("10\n30\n50\n"));
+    w.drag(2, 1, 2, 5); // C2:C6, formulas
+    w.key(Qt::Key_C, Qt::ControlModifier);
+    w.click(2, 9); // C10, below the filtered rows
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.formula(2, 9), QStringLiteral("B10*2"));
+    EXPECT_EQ(w.formula(2, 10), QStringLiteral("B11*2"));
+    EXPECT_EQ(w.formula(2, 11), QStringLiteral("B12*2"));
+    EXPECT_FALSE(w.sheet().cellAt(12, 2).hasFormula());
+
+    w.type(3, 1, QStringLiteral("x"));
+    w.drag(3, 1, 3, 5); // D2:D6
+    w.key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(w.column(3, 1, 5), QStringList({"x", "", "x", "", "x"}));
+
+    w.drag(1, 1, 1, 5);
+    w.key(Qt::Key_Delete);
+    EXPECT_EQ(w.column(1, 1, 5), QStringList({"", "20", "", "40", ""}));
+}
+
+// The filter belongs to its sheet: the other sheet shows every row and no
+// buttons; and a header cell's value shows whole beside its button.
+TEST(SortFilterWindow, TheFilterStaysOnItsSheetAndItsButtonsLeaveHeaderValuesWhole) {
+    Window w(regionsBook());
+    w.click(7, 20); // away, so no selection covers the header
+    const GridGeometry& g = w.grid()->geometry();
+    // The width of the dark pixels in B1, left of its filter button when it has one.
+    const auto inkWidth = [&](bool button) {
+        const QImage image = w.grid()->viewport()->grab().toImage();
+        const QRectF cell = w.grid()->viewportRect(1, 0, g.cellRect(1, 0));
+        const int right = int(cell.right() - (button ? GridPainter::filterButtonWidth * g.zoom() : 0)) - 1;
+        int left = -1, last = -1;
+        for (int x = int(cell.left()) + 2; x < right; ++x)
+            for (int y = int(cell.top()) + 2; y < int(cell.bottom()) - 1; ++y)
+                if (qGray(image.pixel(x, y)) < 110) {
+                    left = left < 0 ? x : left;
+                    last = x;
+                }
+        return left < 0 ? 0 : last - left + 1;
+    };
+    w.grid()->setFocus();
+    w.filterTo(0, 1, 0, QStringLiteral("East"));
+    QApplication::processEvents();
+    w.click(7, 20);
+    const int withButton = inkWidth(true);
+    EXPECT_EQ(g.rowHeight(2), 0); // West hidden on this sheet
+    EXPECT_EQ(w.editor().access().autoFilterRange(), (RowFilter::Range{0, 5, 0, 2}));
+
+    w.clickTab(1);
+    ASSERT_EQ(w.editor().state().selection.activeSheetIndex(), 1);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_GT(w.grid()->geometry().rowHeight(r), 0) << r;
+    EXPECT_FALSE(w.grid()->record().autoFilterEnabled);
+    QAction* filter = w.window.findChild<QAction*>(QStringLiteral("autoFilterAction"));
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->text(), QStringLiteral("Auto Filter"));
+
+    w.clickTab(0);
+    EXPECT_EQ(w.grid()->geometry().rowHeight(2), 0);
+    w.click(0, 1);
+    w.key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier); // off
+    w.click(7, 20);
+    EXPECT_GT(withButton, 0);
+    EXPECT_EQ(withButton, inkWidth(false)); // the whole "0.2", as without the filter
+}
 
 TEST(SortFilterWindow, TheSortDialogSortsTheSelectedRowsByHeaderNamedKeys) {
     Window w(salesBook());

@@ -37,6 +37,7 @@ TEST(SortDialog, KeysFromThePickersSortBelowTheHeaderAndEscapeDoesNot) {
     // A text as a file may hold it: a number with a separator is no number.
     w.window.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(4, 0)->setText(QStringLiteral("1,000")); });
     w.set(1, 2, QStringLiteral("=A3*2"));
+    w.set(2, 0, QStringLiteral("Empty")); // a column of the block with nothing below its header
 
     ASSERT_NE(w.open(), nullptr);
     EXPECT_EQ(w.d->findChild<DialogFrame*>()->titleLabel()->text(), QStringLiteral("Sort"));
@@ -44,15 +45,16 @@ TEST(SortDialog, KeysFromThePickersSortBelowTheHeaderAndEscapeDoesNot) {
     // Keys are named by the header row; a column with an empty header by its letter.
     EXPECT_EQ(w.combo("sortKey1Col")->itemText(0), QStringLiteral("N"));
     EXPECT_EQ(w.combo("sortKey1Col")->itemText(1), QStringLiteral("Column B"));
-    EXPECT_EQ(w.combo("sortKey1Col")->count(), w.sheet().columnCount());
+    // One cell selected: the columns of the block around it.
+    EXPECT_EQ(w.combo("sortKey1Col")->count(), 3);
     EXPECT_EQ(w.combo("sortKey2Col")->currentText(), QStringLiteral("(None)"));
 
     // Key 1 on an empty column ties every row, key 2 is dropped, key 3 decides.
-    w.choose("sortKey1Col", QStringLiteral("Column D"));
+    w.choose("sortKey1Col", QStringLiteral("Empty"));
     w.choose("sortKey2Col", QStringLiteral("Column B"));
     w.choose("sortKey2Col", QStringLiteral("(None)"));
     w.choose("sortKey3Col", QStringLiteral("N"));
-    EXPECT_EQ(w.state().sort.sortKey1Col(), 3);
+    EXPECT_EQ(w.state().sort.sortKey1Col(), 2);
     EXPECT_EQ(w.state().sort.sortKey2Col(), -1);
     EXPECT_EQ(w.state().sort.sortKey3Col(), 0);
     const int steps = w.window.undoStack()->count();
@@ -75,12 +77,13 @@ TEST(SortDialog, KeysFromThePickersSortBelowTheHeaderAndEscapeDoesNot) {
     EXPECT_TRUE(w.state().sort.sortCaseSensitive());
     EXPECT_EQ(w.column(0), (QStringList{"N", "9", "10", "100", "1,000"}));
 
-    // Return sorts; without the header row "N" is sorted too.
+    // Return sorts; without the header row "N" is sorted too, after the rows
+    // whose empty key 1 comes before its "Empty".
     ASSERT_NE(w.open(), nullptr);
     w.child<QCheckBox>(w.d, "sortHasHeader")->click();
     QTest::keyClick(w.d, Qt::Key_Return);
     EXPECT_TRUE(w.closed());
-    EXPECT_EQ(w.column(0), (QStringList{"N", "1,000", "100", "10", "9"}));
+    EXPECT_EQ(w.column(0), (QStringList{"1,000", "100", "10", "9", "N"}));
 }
 
 } // namespace

@@ -172,6 +172,18 @@ TEST(DataToolDialogs, ConsolidationSaysWhatIsMissing) {
     EXPECT_FALSE(w.closed());
     EXPECT_EQ(w.frame()->messageLabel()->text(), u"S!A1:A2 names a sheet. Use a reference on this sheet, like A1:C10.");
     EXPECT_EQ(w.text(3, 0), QString());
+
+    // Two results from the grid's last cell: refused whole, the dialog open.
+    w.field("dcRange1")->clear();
+    w.type("dcRange1", QStringLiteral("A1:A2"));
+    w.field("dcDestination")->clear();
+    w.type("dcDestination", QStringLiteral("XFD1048576"));
+    QTest::keyClick(w.field("dcDestination"), Qt::Key_Return);
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
+    EXPECT_TRUE(w.frame()->messageLabel()->text().startsWith(u"The results need 2 row(s) and 1 column(s) from XFD1048576"))
+        << w.frame()->messageLabel()->text().toStdString();
+    EXPECT_LT(w.sheet().rowCount(), 1048576);
 }
 
 TEST(DataToolDialogs, ConsolidationRowsAndRemoveDuplicatesFromTheirControls) {
@@ -192,7 +204,8 @@ TEST(DataToolDialogs, ConsolidationRowsAndRemoveDuplicatesFromTheirControls) {
     EXPECT_EQ(w.text(3, 1), QStringLiteral("22.00"));
 
     ASSERT_NE(w.open(PresentedSheet::RemoveDuplicates), nullptr);
-    EXPECT_EQ(w.child<QLabel>(w.d, "rdCount")->text(), QStringLiteral("4 columns selected"));
+    // The block around the current cell A1: columns A and B.
+    EXPECT_EQ(w.child<QLabel>(w.d, "rdCount")->text(), QStringLiteral("2 columns selected"));
     QTest::mouseClick(w.child<QPushButton>(w.d, "rdDeselectAll"), Qt::LeftButton);
     EXPECT_EQ(w.child<QLabel>(w.d, "rdCount")->text(), QStringLiteral("0 columns selected"));
     EXPECT_FALSE(w.frame()->confirmButton()->isEnabled());
@@ -210,6 +223,44 @@ TEST(DataToolDialogs, ConsolidationRowsAndRemoveDuplicatesFromTheirControls) {
     EXPECT_EQ(w.text(0, 2), QString());
     w.window.undoStack()->undo();
     EXPECT_EQ(w.text(0, 2), QStringLiteral("2"));
+}
+
+// A column selected beside a table: the dialog asks whether to expand; kept,
+// only the selected cells change, and the table's rows all stay.
+TEST(DataToolDialogs, RemoveDuplicatesAsksToExpandASelectionWithDataBesideIt) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"Inv", "Amt", "Customer"}, {"1", "10", "ann"}, {"2", "20", "bob"}, {"3", "30", "ann"}, {"4", "40", "ann"}});
+    GridView* grid = w.window.grid();
+    const auto centre = [&](int col, int row) {
+        return grid->viewportRect(col, row, grid->geometry().cellRect(col, row)).center().toPoint();
+    };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre(2, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(2, 4)); // C1:C5
+    ASSERT_NE(w.open(PresentedSheet::RemoveDuplicates), nullptr);
+    ASSERT_NE(w.child<QWidget>(w.d, "rdExpandQuestion"), nullptr);
+    EXPECT_EQ(w.child<QAbstractButton>(w.d, "rdExpand")->text(), QStringLiteral("Expand the selection to A1:C5"));
+    EXPECT_EQ(w.child<QLabel>(w.d, "rdCount")->text(), QStringLiteral("3 columns selected"));
+    w.click("rdKeepSelection");
+    EXPECT_EQ(w.child<QLabel>(w.d, "rdCount")->text(), QStringLiteral("1 column selected"));
+    EXPECT_EQ(w.child<QCheckBox>(w.d, "rdColumn2")->text(), QStringLiteral("Customer"));
+    QCheckBox* inv = w.child<QCheckBox>(w.d, "rdColumn0");
+    EXPECT_TRUE(!inv || !inv->isVisible());
+    const int steps = w.window.undoStack()->count();
+    QTest::mouseClick(w.frame()->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(w.child<QLabel>(w.d, "rdResult")->text(),
+              QStringLiteral("2 duplicate row(s) removed, 2 unique row(s) remain."));
+    EXPECT_EQ(w.window.undoStack()->count(), steps + 1);
+    const auto column = [&](int col) {
+        QStringList out;
+        for (int r = 0; r < 5; ++r)
+            out << w.text(col, r);
+        return out;
+    };
+    EXPECT_EQ(column(0), (QStringList{"Inv", "1", "2", "3", "4"}));
+    EXPECT_EQ(column(2), (QStringList{"Customer", "ann", "bob", "", ""}));
+    w.window.undoStack()->undo();
+    EXPECT_EQ(column(2), (QStringList{"Customer", "ann", "bob", "ann", "ann"}));
 }
 
 } // namespace
