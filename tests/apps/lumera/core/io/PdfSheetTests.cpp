@@ -147,13 +147,13 @@ TEST(PdfSheetLayout, OnlyWhatTheSheetHoldsPrints) {
     EXPECT_EQ(PdfSheetLayout::printedExtent(small), std::make_pair(3, 2));
     EXPECT_EQ(pagesOf(small, a4), 1u);
 
-    // A 300 x 12 table at the grid's sizes fills 30 pages of A4 portrait
-    // (three column pages of four columns, ten pages each).
+    // A 300 x 12 table at the grid's sizes fills 24 pages of A4 portrait
+    // (three column pages of four columns, eight pages each of rows of 18 points).
     Sheet table(QStringLiteral("Budget"), 1000, 26);
     for (int r = 0; r < 300; ++r)
         for (int c = 0; c < 12; ++c)
             put(table, r, c, QStringLiteral("v"));
-    EXPECT_EQ(pagesOf(table, a4), 30u);
+    EXPECT_EQ(pagesOf(table, a4), 24u);
 
     // A blank sheet prints one page.
     EXPECT_EQ(pagesOf(Sheet(QStringLiteral("Budget"), 500, 26), a4), 1u);
