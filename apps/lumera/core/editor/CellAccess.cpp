@@ -121,8 +121,9 @@ CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {
 
     const QSet<int>& hiddenColumns = view.hiddenColumns();
     const QMap<int, double>& widths = view.columnWidths();
+    const double defaultWidth = view.sheetColumnWidth().value_or(view.defaultColumnWidth());
     const int col = indexAt(gx, visibleCols(), [&](int c) {
-        return hiddenColumns.contains(c) ? 0.0 : widths.value(c, view.defaultColumnWidth()) * zoom;
+        return hiddenColumns.contains(c) ? 0.0 : widths.value(c, defaultWidth) * zoom;
     });
 
     const int rows = visibleRows();
@@ -133,7 +134,7 @@ CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {
     const int row = indexAt(gy, rows, [&](int r) {
         if (hiddenRows.contains(r) || collapsed.contains(r) || (filter && filter->hides(r)))
             return 0.0;
-        return heights.value(r, EditorState::baseCellHeight) * zoom;
+        return heights.value(r, view.sheetRowHeight().value_or(EditorState::baseCellHeight)) * zoom;
     });
     return {col, row};
 }

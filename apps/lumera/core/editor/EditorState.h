@@ -96,6 +96,10 @@ struct ViewState {
     // Points at zoom 1 of a column without a width of its own: the preference
     // read when the window was made.
     Observable<double> defaultColumnWidth{100};
+    // Points at zoom 1 of the active sheet's columns and rows without a size
+    // of their own, when its file gave them; none: the window's defaults.
+    Observable<std::optional<double>> sheetColumnWidth;
+    Observable<std::optional<double>> sheetRowHeight;
     Observable<double> windowWidth{1200};
 };
 
@@ -335,11 +339,11 @@ class EditorState : public QObject, private EditorStateDetail::BatchHolder {
 public:
     // Sizes in points at zoom 1, fixed for the editor's life.
     static constexpr double toolbarCollapseWidth = 900;
-    static constexpr double defaultColumnWidth = SheetGeometry::kDefaultColumnPoints; // without a preference
+    static constexpr double defaultColumnWidth = SheetGeometry::kDefaultColumnPixels; // without a preference
     static constexpr double minimumColumnWidth = 20;
     static constexpr double maximumColumnWidth = 1785; // 255 characters
     static constexpr double baseRowHeaderWidth = 50;
-    static constexpr double baseCellHeight = SheetGeometry::kDefaultRowPoints;
+    static constexpr double baseCellHeight = SheetGeometry::kDefaultRowPixels;
 
     // Reads the stored preferences from `preferences` (null: the shared
     // ones), follows their changes and writes its own back. The default zoom

@@ -400,9 +400,11 @@ void RowColumnShift::applyToRecords(Sheet& sheet) const {
             return true;
         });
         sheet.rowHeights = movedKeys(sheet.rowHeights);
+        sheet.hiddenRows = movedIndexes(sheet.hiddenRows);
     } else {
         sheet.columnWidths = movedKeys(sheet.columnWidths);
         sheet.columnFormats = movedKeys(sheet.columnFormats);
+        sheet.hiddenColumns = movedIndexes(sheet.hiddenColumns);
     }
 
     QMap<QString, QString> comments;

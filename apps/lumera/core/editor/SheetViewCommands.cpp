@@ -13,7 +13,10 @@ void SheetViewCommands::loadSheetDimensions() {
     const Sheet& sheet = m_access.activeSheet();
     QMap<int, double> widths;
     for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it)
-        widths.insert(it.key(), it.value() * pointsPerCharacter);
+        widths.insert(it.key(), SheetGeometry::pixelsOfCharacters(it.value()));
+    QMap<int, double> heights;
+    for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
+        heights.insert(it.key(), SheetGeometry::pixelsOfPoints(it.value()));
     QHash<CellAddress, QString> comments;
     for (auto it = sheet.cellComments.cbegin(); it != sheet.cellComments.cend(); ++it) {
         if (const auto key = Sheet::parseCommentKey(it.key()))
@@ -22,7 +25,15 @@ void SheetViewCommands::loadSheetDimensions() {
     const auto action = m_context->state.action();
     ViewState& view = m_context->state.view;
     view.columnWidths = widths;
-    view.rowHeights = sheet.rowHeights;
+    view.rowHeights = heights;
+    view.sheetColumnWidth = sheet.defaultColumnWidth
+                                ? std::optional(SheetGeometry::pixelsOfCharacters(SheetGeometry::defaultColumnCharacters(sheet)))
+                                : std::nullopt;
+    view.sheetRowHeight = sheet.defaultRowHeight
+                              ? std::optional(SheetGeometry::pixelsOfPoints(SheetGeometry::defaultRowPoints(sheet)))
+                              : std::nullopt;
+    view.hiddenColumns = sheet.hiddenColumns;
+    view.hiddenRows = sheet.hiddenRows;
     view.cellComments = comments;
 }
 

@@ -8,20 +8,21 @@
 struct EditorContext;
 
 // The active sheet's view state in the editor: the stored column widths (in
-// character units, shown in points), row heights and comments loaded when a
-// sheet becomes active, and the auto filter's row test.
+// character units) and row heights (in points), shown in pixels, its default
+// sizes, hidden columns and rows, and comments, loaded when a sheet becomes
+// active; and the auto filter's row test.
 class SheetViewCommands {
 public:
     explicit SheetViewCommands(const std::shared_ptr<EditorContext>& context);
 
-    // Replaces the editor's widths, heights and comments with the active
-    // sheet's; comment keys other than two non-negative integers are skipped.
+    // Replaces the editor's sizes, hidden columns and rows and comments with
+    // the active sheet's; comment keys other than two non-negative integers are skipped.
     void loadSheetDimensions();
     // Whether the auto filter lets the row of the active sheet show.
     bool filteredRowVisible(int row) const;
 
-    // Points per character unit of a stored column width.
-    static constexpr double pointsPerCharacter = SheetGeometry::kPointsPerCharacter;
+    // Pixels per character unit of a stored column width.
+    static constexpr double pixelsPerCharacter = SheetGeometry::kPixelsPerCharacter;
 
 private:
     std::shared_ptr<EditorContext> m_context;

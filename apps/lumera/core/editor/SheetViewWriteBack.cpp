@@ -38,7 +38,7 @@ void SheetViewWriteBack::keepSize(Axis axis, int index) {
         if (!size)
             stored.remove(index);
         else
-            stored.insert(index, columns ? *size / SheetViewCommands::pointsPerCharacter : *size);
+            stored.insert(index, columns ? SheetGeometry::charactersOfPixels(*size) : SheetGeometry::pointsOfPixels(*size));
     });
 }
 

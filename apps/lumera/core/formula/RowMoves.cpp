@@ -292,6 +292,12 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
             heights.insert(*row, it.value());
     sheet.rowHeights = heights;
 
+    QSet<int> hidden;
+    for (const int r : std::as_const(sheet.hiddenRows))
+        if (const auto row = map.rowOf(r))
+            hidden.insert(*row);
+    sheet.hiddenRows = hidden;
+
     // A merge moves whole with its rows; one whose rows part goes by position.
     keepIf(sheet.mergedRegions, [&](MergedRegion& m) {
         const auto top = map.rowOf(m.startRow);

@@ -309,8 +309,6 @@ QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {
             lost << QStringLiteral("outline groups");
         if (!document.scenarios.isEmpty())
             lost << QStringLiteral("scenarios");
-        if (any([](const Sheet& s) { return !s.rowHeights.isEmpty(); }))
-            lost << QStringLiteral("row heights");
         // The format states a rule by its condition: a kind without bounds has none.
         if (any([](const Sheet& s) {
                 return std::any_of(s.dataValidations.begin(), s.dataValidations.end(), [](const DataValidationRule& v) {

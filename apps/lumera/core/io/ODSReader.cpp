@@ -16,6 +16,7 @@
 #include "io/TextCells.h"
 #include "io/XmlTagSearch.h"
 #include "io/XlsxStyles.h"
+#include "model/SheetGeometry.h"
 #include "platform/ParallelFor.h"
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaRuns.h"
@@ -178,9 +179,6 @@ const QString kTooMuchText = ImportLimits::tooMuchText();
 // Characters that text:s may add to all cell texts of one file together.
 constexpr qint64 kMaxExpandedSpaces = 64 * 1024 * 1024;
 
-// Centimetres per unit of column width (one character width of 7.5 points).
-constexpr double kCentimetresPerWidthUnit = 0.264583;
-
 // The UTF-16 units of well-formed UTF-8: a unit for each character, two for
 // one past the basic plane.
 qint64 utf16Units(std::string_view utf8) {
@@ -240,28 +238,44 @@ std::optional<QString> colourAttr(const Attributes& attributes, std::string_view
     return HexColor::normalized(text);
 }
 
-// A length such as "2.230cm" or "0.889in" in column-width units, rounded to
-// hundredths (the precision widths are written with comes back exactly).
-std::optional<double> columnWidth(std::string_view length) {
+// A length such as "2.230cm" or "0.889in" in inches.
+std::optional<double> inches(std::string_view length) {
     struct Unit {
         std::string_view name;
-        double centimetres;
+        double inches;
     };
-    static constexpr Unit units[] = {{"cm", 1.0},         {"mm", 0.1},        {"in", 2.54},
-                                     {"pt", 2.54 / 72.0}, {"pc", 2.54 / 6.0}, {"px", 2.54 / 96.0}};
+    static constexpr Unit units[] = {{"cm", 1 / 2.54}, {"mm", 0.1 / 2.54}, {"in", 1.0},
+                                     {"pt", 1 / 72.0}, {"pc", 1 / 6.0},    {"px", 1 / 96.0}};
     for (const Unit& unit : units) {
         if (length.size() <= unit.name.size() || !length.ends_with(unit.name))
             continue;
         const auto number = NumberText::parse(length.substr(0, length.size() - unit.name.size()));
-        if (!number || *number <= 0)
+        if (!number || *number <= 0 || *number > 1e4)
             return std::nullopt;
-        const double width =
-            std::round(*number * unit.centimetres / kCentimetresPerWidthUnit * 100.0) / 100.0;
-        if (!std::isfinite(width) || width <= 0)
-            return std::nullopt;
-        return width;
+        return *number * unit.inches;
     }
     return std::nullopt;
+}
+
+// Hundredths: the precision sizes are written with comes back exactly.
+double hundredths(double size) { return std::round(size * 100.0) / 100.0; }
+
+// A length as a column width in characters.
+std::optional<double> columnWidth(std::string_view length) {
+    const auto in = inches(length);
+    if (!in)
+        return std::nullopt;
+    const double width = hundredths(SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(*in)));
+    return width > 0 ? std::optional(width) : std::nullopt;
+}
+
+// A length as a row height in points.
+std::optional<double> rowHeight(std::string_view length) {
+    const auto in = inches(length);
+    if (!in)
+        return std::nullopt;
+    const double height = hundredths(*in * SheetGeometry::kPointsPerInch);
+    return height > 0 ? std::optional(height) : std::nullopt;
 }
 
 // The built-in identifier of a format code, or the first custom one.
@@ -429,6 +443,14 @@ struct ColumnRun {
     double width = 0;
 };
 
+// Rows of a height of their own (NAN: none), or hidden.
+struct RowLookRun {
+    qint64 start = 0;
+    qint64 count = 0;
+    double height = NAN;
+    bool hidden = false;
+};
+
 struct CellRun {
     Cell cell;
     qint64 count = 0;
@@ -470,6 +492,8 @@ struct ParsedRow {
     QList<MatrixStart> matrices;
     qint64 text = 0; // characters of the cells' texts and notes
     qint64 sharedAt = -1; // the row its formulas were shared at, where they were, read apart
+    double height = NAN;  // points, a height of its own
+    bool hidden = false;
 };
 
 class ContentHandler : public XmlEventReader::Handler {
@@ -625,6 +649,11 @@ public:
                 if (const auto w = attr(a, "column-width"))
                     m_columnWidth = columnWidth(*w);
             }
+        } else if (local == "table-row-properties") {
+            // A height the program works out from the content is none of the row's own.
+            const auto h = attr(a, "row-height");
+            if (m_styleKind == StyleKind::Row && h && attr(a, "use-optimal-row-height") != "true")
+                m_columnWidth = rowHeight(*h);
         } else if (local == "null-date") {
             // Another null date than these two is kept in the 1899 system.
             // The date is read as a date: "1904-1-1" is the same day.
@@ -727,7 +756,7 @@ public:
     }
 
 private:
-    enum class StyleKind { None, Cell, Column, Table };
+    enum class StyleKind { None, Cell, Column, Row, Table };
 
     void fail(const QString& message) {
         if (failure.isEmpty())
@@ -750,6 +779,8 @@ private:
             m_styleKind = StyleKind::Cell;
         else if (family == "table-column")
             m_styleKind = StyleKind::Column;
+        else if (family == "table-row")
+            m_styleKind = StyleKind::Row;
         else if (family == "table")
             m_styleKind = StyleKind::Table;
         else
@@ -763,6 +794,8 @@ private:
             m_lastStyleFormat = nullptr;
         } else if (m_styleKind == StyleKind::Column && !m_styleName.isEmpty() && m_columnWidth)
             m_columnWidths.insert(m_styleName, *m_columnWidth);
+        else if (m_styleKind == StyleKind::Row && !m_styleName.isEmpty() && m_columnWidth)
+            m_rowHeights.insert(m_styleName, *m_columnWidth);
         m_styleKind = StyleKind::None;
     }
 
@@ -997,6 +1030,8 @@ private:
         m_pendingRows.clear();
         m_rowPosition = 0;
         m_columnRuns.clear();
+        m_hiddenColumnRuns.clear();
+        m_rowRuns.clear();
         m_columnFormats.clear();
         m_matrices.clear();
         m_columnPosition = 0;
@@ -1018,6 +1053,8 @@ private:
             if (it != m_columnWidths.constEnd())
                 m_columnRuns.append({m_columnPosition, count, *it});
         }
+        if (attr(a, "visibility") == "collapse")
+            m_hiddenColumnRuns.append({m_columnPosition, count, 0});
         // Cells of the column without a style of their own take its default one.
         if (const auto cellStyle = attr(a, "default-cell-style-name")) {
             const auto it =
@@ -1031,6 +1068,10 @@ private:
     void startRow(const Attributes& a) {
         m_inRow = true;
         m_rowRepeat = countAttr(a, "number-rows-repeated");
+        m_rowHeight = NAN;
+        if (const auto style = attr(a, "style-name"))
+            m_rowHeight = m_rowHeights.value(QString::fromUtf8(style->data(), qsizetype(style->size())), NAN);
+        m_rowHidden = attr(a, "visibility") == "collapse";
         // Room for the usual width, so that padding at the end rarely moves the row.
         m_row = CellRow();
         m_row.reserve(std::clamp<qint64>(m_columnCount, 26, 256));
@@ -1072,6 +1113,8 @@ private:
                       m_rowSpaces, m_rowCellElements,
                       std::exchange(m_rowMerges, {}), std::exchange(m_rowComments, {}),
                       std::exchange(m_rowValidations, {}), std::exchange(m_rowMatrices, {}), m_rowText};
+        row.height = m_rowHeight;
+        row.hidden = m_rowHidden;
         if (m_pieceRows) {
             m_expandedSpaces += row.expandedSpaces;
             m_pieceRows->push_back(std::move(row));
@@ -1094,6 +1137,8 @@ public:
         }
         m_cellElements += parsed.cellElements;
         const qint64 repeat = parsed.repeat;
+        if (parsed.hidden || !std::isnan(parsed.height))
+            m_rowRuns.append({m_rowPosition, repeat, parsed.height, parsed.hidden});
         CellRow& cells = parsed.cells;
         for (const auto& [name, col, count] : std::as_const(parsed.validations))
             m_validations.cover(name, m_rowPosition, repeat, col, count);
@@ -1222,6 +1267,17 @@ private:
         for (const ColumnFormat& run : std::as_const(m_columnFormats))
             for (qint64 c = run.start; c < std::min(run.start + run.count, columns); ++c)
                 sheet.columnFormats.insert(int(c), *run.format);
+        for (const ColumnRun& run : std::as_const(m_hiddenColumnRuns))
+            for (qint64 c = run.start; c < std::min(run.start + run.count, columns); ++c)
+                sheet.hiddenColumns.insert(int(c));
+        for (const RowLookRun& run : std::as_const(m_rowRuns)) {
+            for (qint64 r = run.start; r < std::min(run.start + run.count, rows); ++r) {
+                if (!std::isnan(run.height))
+                    sheet.rowHeights.insert(int(r), run.height);
+                if (run.hidden)
+                    sheet.hiddenRows.insert(int(r));
+            }
+        }
         sheet.mergedRegions = m_merges;
         sheet.cellComments = m_comments;
         sheet.isHidden = m_tableHidden;
@@ -1543,7 +1599,7 @@ private:
     StyleKind m_styleKind = StyleKind::None;
     QString m_styleName;
     CellStyle m_style;
-    std::optional<double> m_columnWidth;
+    std::optional<double> m_columnWidth; // or a row style's height
     QHash<QString, const CellFormat*> m_cellFormats;
     QByteArray m_lastStyleName;
     const CellFormat* m_lastStyleFormat = nullptr;
@@ -1564,6 +1620,11 @@ private:
     QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
     qint64 m_rowPosition = 0;
     QList<ColumnRun> m_columnRuns;
+    QList<ColumnRun> m_hiddenColumnRuns;
+    QList<RowLookRun> m_rowRuns;
+    double m_rowHeight = NAN; // of the row being read
+    bool m_rowHidden = false;
+    QHash<QString, double> m_rowHeights; // by row style
     struct ColumnFormat {
         qint64 start = 0;
         qint64 count = 0;

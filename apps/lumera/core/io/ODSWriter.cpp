@@ -3,6 +3,7 @@
 #include "formatkit/HexColor.h"
 #include "model/LumeraDocument.h"
 #include "model/MergedRegions.h"
+#include "model/SheetGeometry.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "model/CellTextFormatter.h"
@@ -27,8 +28,6 @@
 namespace ODSWriter {
 
 namespace {
-
-constexpr double kCentimetresPerWidthUnit = 0.264583;
 
 const char kManifest[] =
     R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0")"
@@ -311,6 +310,13 @@ SheetPlan planSheet(const Sheet& sheet) {
         rows = std::max<qint64>(rows, v.endRow + 1);
         plan.validations.append(v);
     }
+    // Rows of a height of their own or hidden keep it, within the sheet.
+    for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
+        if (it.key() >= 0 && it.key() < sheet.rowCount())
+            rows = std::max<qint64>(rows, it.key() + 1);
+    for (const int r : sheet.hiddenRows)
+        if (r >= 0 && r < sheet.rowCount())
+            rows = std::max<qint64>(rows, r + 1);
     std::stable_sort(plan.merges.begin(), plan.merges.end(),
                      [](const MergedRegion& a, const MergedRegion& b) { return a.startRow < b.startRow; });
     plan.columns = int(std::max<qint64>(columns, 1));
@@ -380,30 +386,45 @@ private:
                                               });
             }
         }
+        // Every column has a width, its own or the sheet's default, so other
+        // programs lay out the columns without one as this sheet does.
+        const auto addStyle = [](QHash<QByteArray, int>& index, QList<QByteArray>& sizes,
+                                 const std::optional<QByteArray>& size) {
+            if (size && !index.contains(*size)) {
+                index.insert(*size, int(sizes.size()) + 1);
+                sizes.append(*size);
+            }
+        };
         for (qsizetype i = 0; i < sheets.size(); ++i) {
             const Sheet& sheet = sheets[i];
             for (auto it = sheet.columnFormats.cbegin(); it != sheet.columnFormats.cend(); ++it)
                 if (it.key() >= 0 && it.key() < plans[i].columns)
                     styleIndex(CellFormat::intern(it.value()));
-            for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it) {
-                if (it.key() < 0 || it.key() >= plans[i].columns)
-                    continue;
-                const auto width = widthText(it.value());
-                if (width && !m_columnStyleIndex.contains(*width)) {
-                    m_columnStyleIndex.insert(*width, int(m_columnStyleWidths.size()) + 1);
-                    m_columnStyleWidths.append(*width);
-                }
-            }
+            addStyle(m_columnStyleIndex, m_columnStyleWidths,
+                     widthText(SheetGeometry::defaultColumnCharacters(sheet)));
+            for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it)
+                if (it.key() >= 0 && it.key() < plans[i].columns)
+                    addStyle(m_columnStyleIndex, m_columnStyleWidths, widthText(it.value()));
+            for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
+                if (it.key() >= 0 && it.key() < plans[i].rows)
+                    addStyle(m_rowStyleIndex, m_rowStyleHeights, heightText(it.value()));
         }
     }
 
-    static std::optional<QByteArray> widthText(double width) {
-        if (!std::isfinite(width) || width <= 0)
+    // A column width in characters, and a row height in points, as lengths.
+    static std::optional<QByteArray> lengthText(double inches) {
+        if (!std::isfinite(inches) || inches <= 0)
             return std::nullopt;
-        const auto cm = NumberText::formatFixed(width * kCentimetresPerWidthUnit, 3);
+        const auto cm = NumberText::formatFixed(inches * 2.54, 3);
         if (!cm)
             return std::nullopt;
         return cm->toLatin1() + "cm";
+    }
+    static std::optional<QByteArray> widthText(double width) {
+        return lengthText(SheetGeometry::inchesOfPixels(SheetGeometry::pixelsOfCharacters(width)));
+    }
+    static std::optional<QByteArray> heightText(double height) {
+        return lengthText(height / SheetGeometry::kPointsPerInch);
     }
 
     // 0 for a plain format, else the number of its "ce" style.
@@ -469,6 +490,15 @@ private:
             out += R"(<style:style style:name=")" + name +
                    R"(" style:family="table-column"><style:table-column-properties style:column-width=")" +
                    m_columnStyleWidths[index - 1] + "\"/></style:style>";
+        }
+        QList<std::pair<QByteArray, int>> rowStyles;
+        for (int i = 1; i <= m_rowStyleHeights.size(); ++i)
+            rowStyles.append({"ro" + QByteArray::number(i), i});
+        std::sort(rowStyles.begin(), rowStyles.end());
+        for (const auto& [name, index] : rowStyles) {
+            out += R"(<style:style style:name=")" + name +
+                   R"(" style:family="table-row"><style:table-row-properties style:row-height=")" +
+                   m_rowStyleHeights[index - 1] + R"(" style:use-optimal-row-height="false"/></style:style>)";
         }
     }
 
@@ -567,9 +597,10 @@ private:
                 columnCellStyles[it.key()] = styleIndex(CellFormat::intern(it.value()));
         for (int c = 0; c < plan.columns;) {
             const int style = columnStyle(sheet, c);
+            const bool hidden = columnHidden(sheet, c);
             int next = c + 1;
             while (next < plan.columns && columnStyle(sheet, next) == style &&
-                   columnCellStyles[next] == columnCellStyles[c])
+                   columnCellStyles[next] == columnCellStyles[c] && columnHidden(sheet, next) == hidden)
                 ++next;
             out += "<table:table-column";
             if (style > 0)
@@ -577,6 +608,8 @@ private:
             appendRepeat(out, "table:number-columns-repeated", next - c);
             if (columnCellStyles[c] > 0)
                 out += R"( table:default-cell-style-name="ce)" + QByteArray::number(columnCellStyles[c]) + '"';
+            if (hidden)
+                out += R"( table:visibility="collapse")";
             out += "/>";
             c = next;
         }
@@ -609,9 +642,11 @@ private:
             const RowValidations validations = rowValidations(plan, r);
             if (plainRow(r)) {
                 int next = r + 1;
-                while (next < plan.rows && plainRow(next) && rowValidations(plan, next) == validations)
+                while (next < plan.rows && plainRow(next) && rowValidations(plan, next) == validations &&
+                       rowLook(sheet, next) == rowLook(sheet, r))
                     ++next;
                 out += "<table:table-row";
+                appendRowLook(out, sheet, r);
                 appendRepeat(out, "table:number-rows-repeated", next - r);
                 out += '>';
                 for (int c = 0; c < plan.columns;) {
@@ -636,7 +671,8 @@ private:
             int repeatRows = 1;
             if (emptyRow(r)) {
                 while (r + repeatRows < plan.rows && !coverEnds.contains(r + repeatRows - 1) &&
-                       emptyRow(r + repeatRows) && rowValidations(plan, r + repeatRows) == validations)
+                       emptyRow(r + repeatRows) && rowValidations(plan, r + repeatRows) == validations &&
+                       rowLook(sheet, r + repeatRows) == rowLook(sheet, r))
                     ++repeatRows;
             }
             while (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r) {
@@ -654,6 +690,7 @@ private:
                                {m.endCol - m.startCol + 1, m.endRow - m.startRow + 1});
             }
             out += "<table:table-row";
+            appendRowLook(out, sheet, r);
             appendRepeat(out, "table:number-rows-repeated", repeatRows);
             out += '>';
             for (int c = 0; c < plan.columns;) {
@@ -711,12 +748,39 @@ private:
     // A cell with nothing but (perhaps) its style.
     static bool isBlank(const Cell& cell) { return !cell.hasFormula() && cell.displayValue().isEmpty(); }
 
+    // The style of the column's width: its own, or the sheet's default for
+    // a column without one or of no width (which is hidden instead).
     int columnStyle(const Sheet& sheet, int c) const {
         const auto it = sheet.columnWidths.constFind(c);
-        if (it == sheet.columnWidths.constEnd())
-            return 0;
-        const auto width = widthText(*it);
+        std::optional<QByteArray> width;
+        if (it != sheet.columnWidths.constEnd())
+            width = widthText(*it);
+        if (!width)
+            width = widthText(SheetGeometry::defaultColumnCharacters(sheet));
         return width ? m_columnStyleIndex.value(*width) : 0;
+    }
+
+    static bool columnHidden(const Sheet& sheet, int c) {
+        const auto it = sheet.columnWidths.constFind(c);
+        return sheet.hiddenColumns.contains(c) || (it != sheet.columnWidths.constEnd() && *it == 0);
+    }
+
+    // A row's style of its own height (0: none) and whether it is hidden.
+    std::pair<int, bool> rowLook(const Sheet& sheet, int r) const {
+        const auto it = sheet.rowHeights.constFind(r);
+        int style = 0;
+        if (it != sheet.rowHeights.constEnd())
+            if (const auto height = heightText(*it))
+                style = m_rowStyleIndex.value(*height);
+        return {style, sheet.hiddenRows.contains(r)};
+    }
+
+    void appendRowLook(QByteArray& out, const Sheet& sheet, int r) const {
+        const auto [style, hidden] = rowLook(sheet, r);
+        if (style > 0)
+            out += R"( table:style-name="ro)" + QByteArray::number(style) + '"';
+        if (hidden)
+            out += R"( table:visibility="collapse")";
     }
 
     static void appendRepeat(QByteArray& out, const char* attribute, int count) {
@@ -931,6 +995,8 @@ private:
     QHash<QString, QByteArray> m_numberStyleOf;           // code -> style name (empty: none)
     QHash<QByteArray, int> m_columnStyleIndex;
     QList<QByteArray> m_columnStyleWidths;
+    QHash<QByteArray, int> m_rowStyleIndex;
+    QList<QByteArray> m_rowStyleHeights;
 };
 
 QByteArray metaXml() {

@@ -133,7 +133,8 @@ std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet) {
         return {std::max(rows, 0), std::max(columns, 0)};
     const auto printable = [&sheet](int col) {
         const auto stored = sheet.columnWidths.constFind(col);
-        return stored == sheet.columnWidths.constEnd() || pointsOfStoredWidth(*stored) > 0;
+        return !sheet.hiddenColumns.contains(col) &&
+               (stored == sheet.columnWidths.constEnd() || pointsOfStoredWidth(*stored) > 0);
     };
     int lastRow = 0;
     int lastCol = 0;
@@ -145,7 +146,7 @@ std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet) {
             const int col = first + int(i);
             if (col <= lastCol && row <= lastRow)
                 continue;
-            if (!printable(col))
+            if (!printable(col) || sheet.hiddenRows.contains(row))
                 continue;
             lastRow = std::max(lastRow, row);
             lastCol = std::max(lastCol, col);
@@ -183,9 +184,9 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
     layout.m_prefix.assign(1, 0.0);
     for (int c = 0; c < columns; ++c) {
         const auto stored = sheet.columnWidths.constFind(c);
-        const double w = stored == sheet.columnWidths.constEnd()
-                             ? layout.defaultColumnWidth
-                             : pointsOfStoredWidth(*stored, layout.defaultColumnWidth);
+        const double w = sheet.hiddenColumns.contains(c)                ? 0.0
+                         : stored == sheet.columnWidths.constEnd() ? layout.defaultColumnWidth
+                                                                   : pointsOfStoredWidth(*stored, layout.defaultColumnWidth);
         layout.columnWidths.push_back(w);
         layout.m_prefix.push_back(layout.m_prefix.back() + w);
     }
@@ -194,6 +195,10 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
         if (it.key() >= 0 && h != layout.defaultRowHeight)
             layout.m_rowHeights.insert(it.key(), h);
     }
+    // Hidden rows print as rows of no height.
+    for (const int r : sheet.hiddenRows)
+        if (r >= 0 && r < rows)
+            layout.m_rowHeights.insert(r, 0.0);
     if (rows <= 0)
         return layout;
 

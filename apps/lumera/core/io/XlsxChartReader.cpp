@@ -173,7 +173,7 @@ private:
                 return cell + left / s;
             left -= s;
         }
-        const double fallback = column ? SheetGeometry::kDefaultColumnPoints * XlsxCharts::kEmuPerPixel
+        const double fallback = column ? SheetGeometry::kDefaultColumnPixels * XlsxCharts::kEmuPerPixel
                                        : SheetGeometry::kDefaultRowPoints * XlsxCharts::kEmuPerPoint;
         return std::min(cell + std::max(0.0, left) / fallback, double(limit));
     }

@@ -276,7 +276,7 @@ void appendOwnRecord(XlsxXmlText& x, const EmbeddedChart& chart) {
 } // namespace
 
 double columnEmu(const Sheet& sheet, int col) {
-    return SheetGeometry::columnCharacters(sheet, col) * SheetGeometry::kPointsPerCharacter * kEmuPerPixel;
+    return SheetGeometry::columnCharacters(sheet, col) * SheetGeometry::kPixelsPerCharacter * kEmuPerPixel;
 }
 
 double rowEmu(const Sheet& sheet, int row) {
@@ -308,7 +308,7 @@ QByteArray drawingXml(const QList<EmbeddedChart>& charts, const Sheet& sheet) {
             .attr("name", QStringLiteral("Chart %1").arg(k))
             .raw("/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext")
             .attr("cx", std::llround(SheetGeometry::columnsCharacters(sheet, col, toCol) *
-                                     SheetGeometry::kPointsPerCharacter * kEmuPerPixel))
+                                     SheetGeometry::kPixelsPerCharacter * kEmuPerPixel))
             .attr("cy", std::llround(SheetGeometry::rowsPoints(sheet, row, toRow) * kEmuPerPoint))
             .raw("/></xdr:xfrm><a:graphic><a:graphicData "
                  "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "

@@ -16,6 +16,7 @@
 #include "io/TextCells.h"
 #include "io/XlsxStyles.h"
 #include "io/XlsxXml.h"
+#include "model/SheetGeometry.h"
 #include "formatkit/XmlEventReader.h"
 
 #include <algorithm>
@@ -382,6 +383,7 @@ struct RowPiece {
     std::unordered_map<qint64, ParsedFormulaPtr> groups; // shared formulas defined here, the last of each
     std::vector<Area> arrays;
     QMap<int, double> rowHeights;
+    std::vector<int> hiddenRows;
     RowOutlines rowOutlines;
     int maxRowNumber = 0;
     int maxColumn = -1;
@@ -460,6 +462,10 @@ public:
     int frozenRows = 0;
     int frozenColumns = 0;
     QMap<int, double> rowHeights;
+    std::vector<int> hiddenRows; // in file order
+    QSet<int> hiddenColumns;
+    std::optional<double> defaultColumnWidth; // characters
+    std::optional<double> defaultRowHeight;   // points
     RowOutlines rowOutlines;
     QList<Sparkline> sparklines;
     QList<MergedRegion> merges;
@@ -555,6 +561,8 @@ public:
                 node = Node::Scenarios;
             else if (name == "sheetProtection")
                 protection = XlsxProtection::readSheet(a);
+            else if (name == "sheetFormatPr")
+                readFormat(a);
             break;
         case Node::Scenarios:
             if (name == "scenario" && scenarios.size() < kMaxScenarios) {
@@ -829,6 +837,8 @@ private:
         if (outlineLevel)
             outline.level = int(std::clamp<qint64>(XlsxXml::wholeNumber(outlineLevel).value_or(0), 0, 7));
         outline.hidden = hidden && XlsxXml::isTrue(hidden);
+        if (outline.hidden)
+            hiddenRows.push_back(m_row);
         outline.collapsed = collapsed && XlsxXml::isTrue(collapsed);
         if (outline.level > 0 || outline.collapsed)
             rowOutlines.emplace_back(m_row, outline);
@@ -1195,6 +1205,7 @@ public:
         // Added in order after what came before: each insertion is at the end.
         for (auto it = piece.rowHeights.cbegin(); it != piece.rowHeights.cend(); ++it)
             rowHeights.insert(rowHeights.cend(), it.key(), it.value());
+        hiddenRows.insert(hiddenRows.end(), piece.hiddenRows.begin(), piece.hiddenRows.end());
         rowOutlines.insert(rowOutlines.end(), piece.rowOutlines.begin(), piece.rowOutlines.end());
         maxRowNumber = qMax(maxRowNumber, piece.maxRowNumber);
         maxColumn = qMax(maxColumn, piece.maxColumn);
@@ -1206,6 +1217,7 @@ public:
         m_piece->groups = std::move(m_sharedFormulas);
         m_piece->arrays = std::move(m_arrays);
         m_piece->rowHeights = std::move(rowHeights);
+        m_piece->hiddenRows = std::move(hiddenRows);
         m_piece->rowOutlines = std::move(rowOutlines);
         m_piece->maxRowNumber = maxRowNumber;
         m_piece->maxColumn = maxColumn;
@@ -1237,9 +1249,22 @@ public:
             for (int c = run.first; c < qMin(run.end, sheet.columnCount()); ++c)
                 sheet.columnFormats.insert(c, *run.format);
         sheet.rowHeights = rowHeights;
+        sheet.defaultColumnWidth = defaultColumnWidth;
+        sheet.defaultRowHeight = defaultRowHeight;
+        sheet.hiddenColumns = hiddenColumns;
         sheet.mergedRegions = merges;
         sheet.dataValidations = validations;
         sheet.outlineGroups = outlineGroupsOf(rowOutlines);
+        // Rows under a collapsed group are the group's to show again, not hidden on their own.
+        QSet<int> underCollapsed;
+        for (const OutlineGroup& g : std::as_const(sheet.outlineGroups))
+            if (g.isCollapsed && g.level > 0)
+                for (int r = g.startRow; r <= g.endRow; ++r)
+                    underCollapsed.insert(r);
+        sheet.hiddenRows.clear();
+        for (const int r : hiddenRows)
+            if (!underCollapsed.contains(r))
+                sheet.hiddenRows.insert(r);
         sheet.sparklines = sparklines;
         sheet.tabColorHex = tabColor;
         sheet.isProtected = protection.isProtected;
@@ -1307,14 +1332,19 @@ private:
 
     void readColumn(const XmlEventReader::Attributes& a) {
         readColumnStyle(a);
-        if (!XlsxXml::isTrue(a.valueOr("customWidth", "")))
-            return;
         const auto min = XlsxXml::wholeNumber(a.valueOr("min", ""));
         const auto max = XlsxXml::wholeNumber(a.valueOr("max", ""));
-        const auto width = NumberText::parse(a.valueOr("width", ""));
-        if (!min || !max || !width || *max < *min || *min < 1 || *min > kMaxColumns)
+        if (!min || !max || *max < *min || *min < 1 || *min > kMaxColumns)
             return;
         const qint64 last = qMin<qint64>(*max, kMaxColumns);
+        if (XlsxXml::isTrue(a.valueOr("hidden", "")))
+            for (qint64 c = *min; c <= last; ++c)
+                hiddenColumns.insert(int(c - 1));
+        if (!XlsxXml::isTrue(a.valueOr("customWidth", "")))
+            return;
+        const auto width = NumberText::parse(a.valueOr("width", ""));
+        if (!width)
+            return;
         for (qint64 c = *min; c <= last; ++c)
             m_widths[size_t(c - 1)] = *width;
     }
@@ -1329,6 +1359,27 @@ private:
         const CellFormat* format = m_styles.format(*style);
         if (format != CellFormat::defaultFormat())
             m_columnStyles.append({int(*min - 1), int(qMin<qint64>(*max, kMaxColumns)), format});
+    }
+
+    // The sizes of columns and rows without their own: a default width in
+    // characters, or else one from the base width (8 unless given), which
+    // leaves out the cell's 5 pixels of margins and grid line and is drawn
+    // rounded up to whole 8 pixels; and a default height in points.
+    void readFormat(const XmlEventReader::Attributes& a) {
+        const auto size = [&](const char* name) -> std::optional<double> {
+            const auto value = a.value(name);
+            if (!value)
+                return std::nullopt;
+            const auto number = NumberText::parse(*value);
+            return number && std::isfinite(*number) && *number >= 0 && *number <= 1e4 ? number : std::nullopt;
+        };
+        defaultColumnWidth = size("defaultColWidth");
+        if (!defaultColumnWidth) {
+            const double base = size("baseColWidth").value_or(8);
+            const double pixels = std::ceil((SheetGeometry::pixelsOfCharacters(base) + 5) / 8) * 8;
+            defaultColumnWidth = SheetGeometry::charactersOfPixels(pixels);
+        }
+        defaultRowHeight = size("defaultRowHeight");
     }
 
     void readMerge(const XmlEventReader::Attributes& a) {
@@ -1415,6 +1466,11 @@ private:
                 out.second = read(second);
             return out;
         };
+        // A rule written without bounds: a lower bound alone that every entry meets.
+        const auto unbounded = [&](auto& lower, const auto& upper, double noLower) {
+            if (v.op == u"greaterThanOrEqual" && lower && !upper && *lower <= noLower)
+                lower.reset();
+        };
         if (type == u"none") {
             t.kind = ValidationType::Kind::Any;
         } else if (type == u"list" && v.hasList) {
@@ -1427,9 +1483,12 @@ private:
                      : type == u"decimal" ? ValidationType::Kind::Decimal
                                           : ValidationType::Kind::TextLength;
             std::tie(t.min, t.max) = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
+            unbounded(t.min, t.max,
+                      t.kind == ValidationType::Kind::TextLength ? XlsxXml::kNoLowerLength : XlsxXml::kNoLowerNumber);
         } else if (type == u"date") {
             t.kind = ValidationType::Kind::Date;
-            const auto [after, before] = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
+            auto [after, before] = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
+            unbounded(after, before, XlsxXml::kNoLowerDate);
             const auto iso = [](std::optional<double> serial) -> std::optional<QString> {
                 if (!serial || !std::isfinite(*serial) || std::fabs(*serial) > SerialDate::kMaxSerial)
                     return std::nullopt;

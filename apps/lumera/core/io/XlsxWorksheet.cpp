@@ -11,6 +11,7 @@
 #include "io/XlsxFormulaText.h"
 #include "io/XlsxProtection.h"
 #include "io/XlsxRange.h"
+#include "io/XlsxXml.h"
 #include "io/XlsxXmlText.h"
 
 #include <QMap>
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace XlsxWorksheet {
@@ -59,11 +62,21 @@ void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
 }
 
 // Every column at the width the grid shows it: those of a width of their own
-// one by one, and each run between them at the default width, not marked
-// custom (other programs differ in how they read a sheet's default width, but
-// all read a column's).
-// A column's own look (its cells that hold none of their own) is its style.
+// or hidden one by one (alike neighbours as one run), and each run between
+// them at the default width, not marked custom (other programs differ in how
+// they read a sheet's default width, but all read a column's). A hidden column
+// keeps its width for when it is shown again; a column of no width is hidden
+// too. A column's own look (its cells that hold none of their own) is its style.
 void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles) {
+    const double defaultWidth = SheetGeometry::defaultColumnCharacters(sheet);
+    QList<int> own;
+    for (auto it = sheet.columnWidths.constBegin(); it != sheet.columnWidths.constEnd(); ++it)
+        if (it.key() >= 0 && it.key() < kMaxColumns && std::isfinite(it.value()) && it.value() >= 0)
+            own.append(it.key());
+    for (const int c : sheet.hiddenColumns)
+        if (c >= 0 && c < kMaxColumns && !sheet.columnWidths.contains(c))
+            own.append(c);
+    std::sort(own.begin(), own.end());
     x.raw("<cols>");
     const auto styleOf = [&](int c) {
         const auto it = sheet.columnFormats.constFind(c);
@@ -77,29 +90,38 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& sty
             int stop = sheet.columnFormats.isEmpty() ? end : next + 1;
             while (stop < end && styleOf(stop) == style)
                 ++stop;
-            x.raw("<col")
-                .attr("min", next + 1)
-                .attr("max", stop)
-                .attrNumber("width", SheetGeometry::kDefaultColumnCharacters);
+            x.raw("<col").attr("min", next + 1).attr("max", stop).attrNumber("width", defaultWidth);
             if (style > 0)
                 x.attr("style", style);
             x.raw("/>");
             next = stop;
         }
     };
-    for (auto it = sheet.columnWidths.constBegin(); it != sheet.columnWidths.constEnd(); ++it) {
-        if (it.key() < 0 || it.key() >= kMaxColumns || !std::isfinite(it.value()) || it.value() < 0)
-            continue;
-        defaults(it.key());
-        x.raw("<col")
-            .attr("min", it.key() + 1)
-            .attr("max", it.key() + 1)
-            .attrNumber("width", qMin(it.value(), kMaxColumnWidth))
-            .attr("customWidth", "1");
-        if (const int style = styleOf(it.key()))
+    // A column's width (none: the default), whether it is hidden, and its style.
+    const auto look = [&](int c) {
+        const auto width = sheet.columnWidths.constFind(c);
+        const std::optional<double> own =
+            width == sheet.columnWidths.constEnd() ? std::nullopt : std::optional(qMin(*width, kMaxColumnWidth));
+        return std::tuple(own, sheet.hiddenColumns.contains(c) || own == 0.0, styleOf(c));
+    };
+    for (qsizetype i = 0; i < own.size();) {
+        const int c = own[i];
+        const auto [width, hidden, style] = look(c);
+        qsizetype end = i + 1; // alike neighbours are one run, as hidden columns to the sheet's end are
+        while (end < own.size() && own[end] == own[end - 1] + 1 && look(own[end]) == look(c))
+            ++end;
+        defaults(c);
+        x.raw("<col").attr("min", c + 1).attr("max", own[end - 1] + 1);
+        x.attrNumber("width", width.value_or(defaultWidth));
+        if (width)
+            x.attr("customWidth", "1");
+        if (style > 0)
             x.attr("style", style);
+        if (hidden)
+            x.attr("hidden", "1");
         x.raw("/>");
-        next = it.key() + 1;
+        next = own[end - 1] + 1;
+        i = end;
     }
     defaults(kMaxColumns);
     x.raw("</cols>");
@@ -127,6 +149,9 @@ std::vector<RowLook> rowLooks(const Sheet& sheet) {
     for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
         if (it.key() >= 0 && it.key() < kMaxRows)
             end = std::max(end, it.key() + 1);
+    for (const int r : sheet.hiddenRows)
+        if (r >= 0 && r < kMaxRows)
+            end = std::max(end, r + 1);
     for (const OutlineGroup& g : sheet.outlineGroups) {
         if (std::max(g.startRow, 0) <= std::min(g.endRow, kMaxRows - 1))
             end = std::max(end, std::min(g.endRow, kMaxRows - 1) + 1);
@@ -137,6 +162,9 @@ std::vector<RowLook> rowLooks(const Sheet& sheet) {
     for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
         if (it.key() >= 0 && it.key() < kMaxRows && std::isfinite(it.value()) && it.value() >= 0)
             looks[size_t(it.key())].height = qMin(it.value(), kMaxRowHeight);
+    for (const int r : sheet.hiddenRows)
+        if (r >= 0 && r < kMaxRows)
+            looks[size_t(r)].hidden = true;
     for (const OutlineGroup& g : sheet.outlineGroups) {
         const int start = std::max(g.startRow, 0);
         const int last = std::min(g.endRow, kMaxRows - 1);
@@ -413,11 +441,14 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
     QString formula1, formula2;
     const char* type = nullptr;
     const char* op = nullptr;
-    auto numbers = [&](const char* kind) {
+    auto numbers = [&](const char* kind, double noLower) {
         const bool lo = t.min && std::isfinite(*t.min), hi = t.max && std::isfinite(*t.max);
-        if (!lo && !hi)
-            return;
         type = kind;
+        if (!lo && !hi) {
+            op = "greaterThanOrEqual";
+            formula1 = NumberText::format(noLower);
+            return;
+        }
         if (lo && hi) {
             op = "between";
             formula1 = NumberText::format(*t.min);
@@ -448,13 +479,13 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
         }
         break;
     case ValidationType::Kind::WholeNumber:
-        numbers("whole");
+        numbers("whole", XlsxXml::kNoLowerNumber);
         break;
     case ValidationType::Kind::Decimal:
-        numbers("decimal");
+        numbers("decimal", XlsxXml::kNoLowerNumber);
         break;
     case ValidationType::Kind::TextLength:
-        numbers("textLength");
+        numbers("textLength", XlsxXml::kNoLowerLength);
         break;
     case ValidationType::Kind::Date: {
         // The file holds day serials; the model's bounds are ISO dates.
@@ -465,10 +496,11 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
             return day ? std::optional<double>(double(*day)) : std::nullopt;
         };
         const std::optional<double> after = serial(t.after), before = serial(t.before);
-        if (!after && !before)
-            break;
         type = "date";
-        if (after && before) {
+        if (!after && !before) {
+            op = "greaterThanOrEqual";
+            formula1 = NumberText::format(XlsxXml::kNoLowerDate);
+        } else if (after && before) {
             op = "between";
             formula1 = NumberText::format(*after);
             formula2 = NumberText::format(*before);
@@ -538,11 +570,11 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
             x.raw("<sheetPr><tabColor rgb=\"FF").raw(color->toLatin1()).raw("\"/></sheetPr>");
     }
     appendPanes(x, sheet, options.selected);
-    // The grid's default sizes, so other programs show the columns and rows
+    // The sheet's default sizes, so other programs show the columns and rows
     // that carry none at the size shown here.
     x.raw("<sheetFormatPr")
-        .attrNumber("defaultColWidth", SheetGeometry::kDefaultColumnCharacters)
-        .attrNumber("defaultRowHeight", SheetGeometry::kDefaultRowPoints)
+        .attrNumber("defaultColWidth", SheetGeometry::defaultColumnCharacters(sheet))
+        .attrNumber("defaultRowHeight", SheetGeometry::defaultRowPoints(sheet))
         .attr("customHeight", "1");
     if (const int depth = outlineDepth(sheet))
         x.attr("outlineLevelRow", depth);

@@ -13,6 +13,13 @@
 // import's part readers.
 namespace XlsxXml {
 
+// A validation rule of numbers, text lengths or dates needs a bound in the
+// format: one without is written with a lower bound every entry of its kind
+// meets, and such a bound reads back as none.
+inline constexpr double kNoLowerNumber = -9.99999999999999e307;
+inline constexpr double kNoLowerLength = 0;
+inline constexpr double kNoLowerDate = 0; // before the first day of either date system
+
 // The element name without its namespace prefix ("x:row" -> "row").
 inline std::string_view localName(std::string_view name) {
     const size_t colon = name.find(':');

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <algorithm>
@@ -36,6 +37,13 @@ public:
     // The look of a column's cells that hold none of their own (a file's
     // column default style), kept to be written back.
     QMap<int, CellFormat> columnFormats;
+    // The sizes of columns and rows without one of their own, as a file gave
+    // them (same units); none: the sizes of sheets made here (SheetGeometry).
+    std::optional<double> defaultColumnWidth;
+    std::optional<double> defaultRowHeight;
+    // Columns and rows the author hid: kept, but given no room.
+    QSet<int> hiddenColumns;
+    QSet<int> hiddenRows;
     QList<MergedRegion> mergedRegions;
     QList<ConditionalFormatRule> conditionalFormats; // in the order added
     QList<DataValidationRule> dataValidations;

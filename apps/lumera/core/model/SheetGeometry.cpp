@@ -22,22 +22,34 @@ double sum(const QMap<int, double>& sizes, int from, int to, double fallback) {
     return total;
 }
 
+double usable(const std::optional<double>& size, double fallback) {
+    return size && std::isfinite(*size) && *size >= 0 ? *size : fallback;
+}
+
 } // namespace
 
+double defaultColumnCharacters(const Sheet& sheet) {
+    return usable(sheet.defaultColumnWidth, kDefaultColumnCharacters);
+}
+
+double defaultRowPoints(const Sheet& sheet) {
+    return usable(sheet.defaultRowHeight, kDefaultRowPoints);
+}
+
 double columnCharacters(const Sheet& sheet, int col) {
-    return stored(sheet.columnWidths, col, kDefaultColumnCharacters);
+    return stored(sheet.columnWidths, col, defaultColumnCharacters(sheet));
 }
 
 double rowPoints(const Sheet& sheet, int row) {
-    return stored(sheet.rowHeights, row, kDefaultRowPoints);
+    return stored(sheet.rowHeights, row, defaultRowPoints(sheet));
 }
 
 double columnsCharacters(const Sheet& sheet, int from, int to) {
-    return sum(sheet.columnWidths, from, to, kDefaultColumnCharacters);
+    return sum(sheet.columnWidths, from, to, defaultColumnCharacters(sheet));
 }
 
 double rowsPoints(const Sheet& sheet, int from, int to) {
-    return sum(sheet.rowHeights, from, to, kDefaultRowPoints);
+    return sum(sheet.rowHeights, from, to, defaultRowPoints(sheet));
 }
 
 } // namespace SheetGeometry

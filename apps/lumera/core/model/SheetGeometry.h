@@ -2,17 +2,39 @@
 
 class Sheet;
 
-// The sizes the grid draws a sheet's columns and rows at, in points at zoom 1:
-// a stored column width counts characters of 7 points, a stored row height
-// is in points, and columns and rows without one take the defaults. Files
-// write these defaults so other programs lay the sheet out the same way.
+// The sizes of a sheet's columns and rows, and the one conversion between the
+// units files keep them in and the pixels the grid draws at zoom 1 (96 to the
+// inch): a stored column width counts characters of the default font's digit
+// (7 pixels), a stored row height is in points. Columns and rows without a size
+// of their own take the sheet's defaults: those its file gave, else Lumera's
+// own 100 x 24 pixels. Files write these defaults so other programs lay the
+// sheet out the same way.
 namespace SheetGeometry {
 
-inline constexpr double kPointsPerCharacter = 7;
-inline constexpr double kDefaultColumnPoints = 100;
-inline constexpr double kDefaultRowPoints = 24;
-inline constexpr double kDefaultColumnCharacters = kDefaultColumnPoints / kPointsPerCharacter;
+inline constexpr double kPixelsPerInch = 96;
+inline constexpr double kPointsPerInch = 72;
+inline constexpr double kPixelsPerCharacter = 7;
+inline constexpr double kDefaultColumnPixels = 100;
+inline constexpr double kDefaultRowPixels = 24;
 
+constexpr double pixelsOfPoints(double points) { return points * kPixelsPerInch / kPointsPerInch; }
+constexpr double pointsOfPixels(double pixels) { return pixels * kPointsPerInch / kPixelsPerInch; }
+constexpr double pixelsOfCharacters(double characters) { return characters * kPixelsPerCharacter; }
+constexpr double charactersOfPixels(double pixels) { return pixels / kPixelsPerCharacter; }
+constexpr double pixelsOfInches(double inches) { return inches * kPixelsPerInch; }
+constexpr double inchesOfPixels(double pixels) { return pixels / kPixelsPerInch; }
+
+// The PDF lays columns out a pixel of the grid to a point of paper.
+inline constexpr double kPointsPerCharacter = kPixelsPerCharacter;
+inline constexpr double kDefaultColumnPoints = kDefaultColumnPixels;
+
+inline constexpr double kDefaultColumnCharacters = charactersOfPixels(kDefaultColumnPixels);
+inline constexpr double kDefaultRowPoints = pointsOfPixels(kDefaultRowPixels);
+
+// The width in characters and the height in points of the sheet's columns
+// and rows that have no size of their own.
+double defaultColumnCharacters(const Sheet& sheet);
+double defaultRowPoints(const Sheet& sheet);
 // Column `col`'s width in characters, and row `row`'s height in points.
 double columnCharacters(const Sheet& sheet, int col);
 double rowPoints(const Sheet& sheet, int row);

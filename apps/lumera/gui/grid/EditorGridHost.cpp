@@ -136,8 +136,9 @@ GridRecord EditorGridHost::buildRecord() const {
         r.copiedRangeEnd = s.clipboard.copiedCellEnd();
     }
     r.marchingAntsPhase = s.clipboard.marchingAntsPhase();
-    r.defaultColumnWidth = s.view.defaultColumnWidth();
+    r.defaultColumnWidth = s.view.sheetColumnWidth().value_or(s.view.defaultColumnWidth());
     r.baseCellHeight = EditorState::baseCellHeight;
+    r.defaultRowHeight = s.view.sheetRowHeight().value_or(EditorState::baseCellHeight);
     r.baseRowHeaderWidth = EditorState::baseRowHeaderWidth;
     r.showGridLines = s.view.showGridLines();
     r.showHeaders = s.view.showRowColHeaders();

@@ -43,7 +43,7 @@ GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoo
     }
     const QSet<int> collapsed = collapsedRows(sheet, rows);
     zeroRows.insert(zeroRows.end(), collapsed.begin(), collapsed.end());
-    m_rows = GridAxis(rows, record.baseCellHeight * z, record.baseCellHeight * headers,
+    m_rows = GridAxis(rows, record.defaultRowHeight * z, record.baseCellHeight * headers,
                       zoomed(record.rowHeights, z), std::move(zeroRows));
 }
 

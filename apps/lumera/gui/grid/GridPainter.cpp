@@ -477,7 +477,7 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, const
                   Qt::IntersectClip);
     if (th > rect.height() - 4) {
         p.drawText(QRectF(textRect.left(), rect.top() + 2, textRect.width(), th + 6), flags, text);
-        const double current = f.record.rowHeights.value(row, f.record.baseCellHeight);
+        const double current = f.record.rowHeights.value(row, f.record.defaultRowHeight);
         if (const std::optional<double> needed = wrapGrowth(th, z, current)) {
             const auto asked = m_requestedGrowth.constFind(row);
             if (asked == m_requestedGrowth.constEnd() || *asked < *needed) {

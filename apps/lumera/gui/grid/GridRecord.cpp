@@ -3,6 +3,7 @@
 bool GridRecord::geometryInputsDiffer(const GridRecord& a, const GridRecord& b) {
     return a.activeSheetIndex != b.activeSheetIndex || a.zoomLevel != b.zoomLevel ||
            a.defaultColumnWidth != b.defaultColumnWidth || a.baseCellHeight != b.baseCellHeight ||
+           a.defaultRowHeight != b.defaultRowHeight ||
            a.baseRowHeaderWidth != b.baseRowHeaderWidth || a.columnWidths != b.columnWidths ||
            a.rowHeights != b.rowHeights || a.hiddenColumns != b.hiddenColumns || a.hiddenRows != b.hiddenRows ||
            a.autoFilterEnabled != b.autoFilterEnabled || a.autoFilterRange != b.autoFilterRange ||

@@ -63,7 +63,8 @@ struct GridRecord {
     std::optional<CellAddress> copiedRangeEnd;
     double marchingAntsPhase = 0;
     double defaultColumnWidth = 100;
-    double baseCellHeight = 24;
+    double baseCellHeight = 24;    // the column headers' height
+    double defaultRowHeight = 24;  // of rows without a height of their own
     double baseRowHeaderWidth = 50;
 
     // The drawn state other than the dash phase differs (the geometry inputs,

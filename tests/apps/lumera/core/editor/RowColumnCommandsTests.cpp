@@ -142,6 +142,8 @@ TEST(RowColumnCommands, SheetRecordsAndEditorRecordsMoveAndDeletedOnesGo) {
     s.rowHeights = {{1, 30.0}, {6, 40.0}};
     s.columnWidths = {{2, 12.0}};
     s.columnFormats.insert(2, CellFormat());
+    s.hiddenRows = {1, 7};
+    s.hiddenColumns = {2};
     NamedRange name;
     name.name = QStringLiteral("Block");
     name.sheetName = QStringLiteral("s");
@@ -168,6 +170,8 @@ TEST(RowColumnCommands, SheetRecordsAndEditorRecordsMoveAndDeletedOnesGo) {
     EXPECT_EQ(t.outlineGroups[0].startRow, 5);
     EXPECT_EQ(t.outlineGroups[0].summaryRow, 10);
     EXPECT_EQ(t.rowHeights, (QMap<int, double>{{1, 30.0}, {7, 40.0}}));
+    EXPECT_EQ(t.hiddenRows, (QSet<int>{1, 8}));
+    EXPECT_EQ(t.hiddenColumns, (QSet<int>{2}));
     EXPECT_EQ(f.doc().namedRanges[0].startRow, 4);
     EXPECT_EQ(f.doc().namedRanges[0].endRow, 7);
     EXPECT_EQ(f.state().view.hiddenRows(), (QSet<int>{1, 8}));

@@ -24,7 +24,7 @@ TEST(SheetView, LoadsWidthsHeightsAndCommentsOfTheActiveSheet) {
     e.editor.sheetView().loadSheetDimensions();
     const ViewState& view = e.state().view;
     EXPECT_EQ(view.columnWidths(), (QMap<int, double>{{2, 70.0}}));
-    EXPECT_EQ(view.rowHeights(), (QMap<int, double>{{1, 30.0}}));
+    EXPECT_EQ(view.rowHeights(), (QMap<int, double>{{1, 40.0}})); // 30 points at 96 pixels to the inch
     EXPECT_EQ(view.cellComments(), (QHash<CellAddress, QString>{{addressOf("B3"), QStringLiteral("1,2")}}));
 
     {

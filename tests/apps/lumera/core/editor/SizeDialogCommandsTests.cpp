@@ -77,7 +77,8 @@ TEST(SizeDialogCommands, OkStoresAcceptedSizesInTheEditorAndTheSheet) {
     EXPECT_EQ(s.d().confirm(Axis::Row), u"Enter a height from 10 to 409 points.");
     s.d().setFieldText(Axis::Row, QStringLiteral("409"));
     EXPECT_EQ(s.d().confirm(Axis::Row), QString());
-    EXPECT_EQ(s.sheet().rowHeights.value(11), 409);
+    EXPECT_EQ(s.state().view.rowHeights().value(11), 409);
+    EXPECT_EQ(s.sheet().rowHeights.value(11), 306.75); // kept in points
 }
 
 TEST(SizeDialogCommands, AProtectedSheetSaysWhyItKeepsItsSizes) {

@@ -72,6 +72,7 @@ TEST(SortCommands, FormulasMoveWithTheirRowsAndOneUndoStepRestores) {
     f.column(1, {"", "4", "3", "2", "1"});
     f.binding.modify([](LumeraDocument& d) {
         d.sheets[0].cellComments.insert(Sheet::commentKey(0, 4), "low");
+        d.sheets[0].hiddenRows = {4}; // hidden with its row, as its height would be
         // The drop-down of row 5 goes with the row, like its comment.
         DataValidationRule list;
         list.startCol = list.endCol = 1;
@@ -87,6 +88,7 @@ TEST(SortCommands, FormulasMoveWithTheirRowsAndOneUndoStepRestores) {
     EXPECT_EQ(f.cell("A2").formula(), QStringLiteral("B2*2"));
     EXPECT_EQ(f.cell("A5").formula(), QStringLiteral("B5*2"));
     EXPECT_EQ(f.sheet().cellComments.keys(), QStringList{Sheet::commentKey(0, 1)});
+    EXPECT_EQ(f.sheet().hiddenRows, QSet<int>{1});
     ASSERT_EQ(f.sheet().dataValidations.size(), 1);
     EXPECT_EQ(f.sheet().dataValidations[0].startRow, 1);
     EXPECT_EQ(f.state().view.cellComments().keys(), QList<CellAddress>{addressOf("A2")});

@@ -319,15 +319,15 @@ TEST(DocumentIO, WhatASaveWouldLeaveOut) {
     EXPECT_EQ(DocumentIO::lostOnSave(tools, DocumentType::Csv), xlsxOnly);
     EXPECT_TRUE(DocumentIO::lostOnSave(tools, DocumentType::Xlsx).isEmpty());
 
-    // What the ODS writer leaves out besides: row heights, and rules it has no
-    // condition for (a date rule without days; a list rule it keeps).
+    // What the ODS writer leaves out besides: rules it has no condition for
+    // (a date rule without days; a list rule it keeps). Row heights it keeps.
     LumeraDocument sized = plain;
     sized.sheets[0].rowHeights.insert(2, 30);
     DataValidationRule anyDay;
     anyDay.validationType.kind = ValidationType::Kind::Date;
     sized.sheets[0].dataValidations = {DataValidationRule{}, anyDay};
     EXPECT_EQ(DocumentIO::lostOnSave(sized, DocumentType::Ods),
-              (QStringList{"row heights", "validation rules without bounds"}));
+              (QStringList{"validation rules without bounds"}));
 }
 
 // A workbook of more sheets than a workbook opens is not saved in a format

@@ -369,10 +369,11 @@ TEST(ODSReader, AutomaticCellStylesAndColumnWidths) {
     EXPECT_EQ(s.cellAt(0, 2).formatPointer(), CellFormat::defaultFormat());
     EXPECT_EQ(s.cellAt(0, 3).formatPointer(), CellFormat::defaultFormat());
 
-    EXPECT_EQ(s.columnWidths.value(0), 8.43);
-    EXPECT_EQ(s.columnWidths.value(1), 8.43);
+    // Lengths at 96 pixels to the inch, in characters of 7 pixels.
+    EXPECT_EQ(s.columnWidths.value(0), 12.04);
+    EXPECT_EQ(s.columnWidths.value(1), 12.04);
     EXPECT_FALSE(s.columnWidths.contains(2));
-    EXPECT_EQ(s.columnWidths.value(3), 9.6);
+    EXPECT_EQ(s.columnWidths.value(3), 13.71);
     // Widths are kept for the sheet's columns only.
     EXPECT_EQ(s.columnWidths.size(), 25);
 }

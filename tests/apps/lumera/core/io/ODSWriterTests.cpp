@@ -7,6 +7,8 @@
 #include "support/QtPrinters.h"
 
 #include <QRegularExpression>
+#include "model/SheetGeometry.h"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -185,15 +187,21 @@ TEST(ODSWriter, CellAndColumnStyles) {
     EXPECT_TRUE(xml.contains(
         R"~(<table:table-cell table:style-name="ce1"/><table:table-cell table:style-name="ce2"/>)~"
         R"~(<table:table-cell table:style-name="ce3"/>)~"));
+    // Widths at 96 pixels to the inch, 7 a character; columns without one
+    // take the default width's style (100 pixels).
     EXPECT_TRUE(
         xml.contains(R"~(<style:style style:name="co1" style:family="table-column">)~"
-                     R"~(<style:table-column-properties style:column-width="2.230cm"/></style:style>)~"));
+                     R"~(<style:table-column-properties style:column-width="2.646cm"/></style:style>)~"));
     EXPECT_TRUE(
-        xml.contains(R"~(style:name="co2" style:family="table-column"><style:table-column-properties)~"
-                     R"~( style:column-width="5.292cm"/>)~"));
+        xml.contains(R"~(<style:style style:name="co2" style:family="table-column">)~"
+                     R"~(<style:table-column-properties style:column-width="1.561cm"/></style:style>)~"));
+    EXPECT_TRUE(
+        xml.contains(R"~(style:name="co3" style:family="table-column"><style:table-column-properties)~"
+                     R"~( style:column-width="3.704cm"/>)~"));
     EXPECT_TRUE(xml.contains(
-        R"~(<table:table-column table:style-name="co1"/><table:table-column/>)~"
-        R"~(<table:table-column table:style-name="co1"/><table:table-column table:style-name="co2"/>)~"));
+        R"~(<table:table-column table:style-name="co2"/><table:table-column table:style-name="co1"/>)~"
+        R"~(<table:table-column table:style-name="co2"/><table:table-column table:style-name="co3"/>)~"
+        R"~(<table:table-column table:style-name="co1" table:number-columns-repeated="22"/>)~"));
 
     // Twelve formattings: named by first appearance, listed in plain name order.
     Sheet many = sheetWith({});
@@ -378,7 +386,9 @@ TEST(ODSWriter, RoundTripKeepsEveryFieldItWrites) {
         EXPECT_EQ(b.name, a.name);
         EXPECT_EQ(b.rowCount(), a.rowCount());
         EXPECT_EQ(b.columnCount(), a.columnCount());
-        EXPECT_EQ(b.columnWidths, a.columnWidths);
+        // Every column comes back at its width, a column without one at the default.
+        for (int c = 0; c < a.columnCount(); ++c)
+            EXPECT_NEAR(SheetGeometry::columnCharacters(b, c), SheetGeometry::columnCharacters(a, c), 0.01) << c;
         EXPECT_EQ(b.mergedRegions, a.mergedRegions);
         EXPECT_EQ(b.cellComments, a.cellComments);
         for (int r = 0; r < a.rowCount(); ++r) {

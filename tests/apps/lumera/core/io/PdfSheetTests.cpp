@@ -147,13 +147,13 @@ TEST(PdfSheetLayout, OnlyWhatTheSheetHoldsPrints) {
     EXPECT_EQ(PdfSheetLayout::printedExtent(small), std::make_pair(3, 2));
     EXPECT_EQ(pagesOf(small, a4), 1u);
 
-    // A 300 x 12 table at the grid's sizes fills 30 pages of A4 portrait
-    // (three column pages of four columns, ten pages each).
+    // A 300 x 12 table at the grid's sizes fills 24 pages of A4 portrait
+    // (three column pages of four columns, eight pages each of rows of 18 points).
     Sheet table(QStringLiteral("Budget"), 1000, 26);
     for (int r = 0; r < 300; ++r)
         for (int c = 0; c < 12; ++c)
             put(table, r, c, QStringLiteral("v"));
-    EXPECT_EQ(pagesOf(table, a4), 30u);
+    EXPECT_EQ(pagesOf(table, a4), 24u);
 
     // A blank sheet prints one page.
     EXPECT_EQ(pagesOf(Sheet(QStringLiteral("Budget"), 500, 26), a4), 1u);
@@ -639,4 +639,33 @@ TEST(PdfSheetPainter, RowsGrowForTheirWrappedText) {
     };
     PdfSheetPainter::growRowsForWrappedText(sheet, letter(), height);
     EXPECT_EQ(sheet.rowHeights, (QMap<int, double>{{0, 5 * 12 + 6}, {2, 0}}));
+}
+
+TEST(PdfSheetPainter, HiddenRowsAndColumnsPrintNothingAndTakeNoRoom) {
+    Sheet sheet(QStringLiteral("Budget"), 120, 3);
+    for (int r = 0; r < 120; ++r)
+        for (int c = 0; c < 3; ++c)
+            put(sheet, r, c, QStringLiteral("r%1c%2").arg(r).arg(c));
+    sheet.hiddenColumns = {1};
+    // Row 2, and every row from 10 on but the last: pages' worth of rows.
+    sheet.hiddenRows = {2};
+    for (int r = 10; r < 119; ++r)
+        sheet.hiddenRows.insert(r);
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter(false));
+    EXPECT_EQ(layout.columnWidth(1), 0);
+    ASSERT_EQ(layout.pages.size(), 1u); // rows 0..9 but 2, and 119, fit one page
+    const RecordingPdfCanvas canvas = paintAll(sheet, layout);
+    const QStringList texts = canvas.texts(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("r0c0")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("r119c2")));
+    for (const char* hidden : {"r0c1", "r2c0", "r10c0", "r118c2"})
+        EXPECT_FALSE(texts.contains(QLatin1String(hidden))) << hidden;
+    // The row after the hidden one sits right below the row before it.
+    const auto textY = [&](const QString& text) {
+        for (const auto& op : canvas.of(Kind::Text, 0))
+            if (op.text == text)
+                return op.rect.y();
+        return -1.0;
+    };
+    EXPECT_DOUBLE_EQ(textY(QStringLiteral("r1c0")) - textY(QStringLiteral("r3c0")), layout.defaultRowHeight);
 }

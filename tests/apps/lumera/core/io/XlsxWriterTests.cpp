@@ -289,11 +289,11 @@ TEST(XlsxWorksheet, PanesColumnsAndRows) {
 
     const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
     EXPECT_EQ(ws.childNames(), (QStringList{"sheetViews", "sheetFormatPr", "cols", "sheetData"}));
-    // Columns and rows without a size of their own are drawn 100 points (of
-    // 7 a character) wide and 24 high.
+    // Columns and rows without a size of their own are drawn 100 pixels (of
+    // 7 a character) wide and 24 (18 points) high.
     const XmlNode& format = ws.at("sheetFormatPr");
     EXPECT_NEAR(format.attr("defaultColWidth").toDouble(), 100.0 / 7, 1e-9);
-    EXPECT_EQ(format.attr("defaultRowHeight"), "24");
+    EXPECT_EQ(format.attr("defaultRowHeight"), "18");
     EXPECT_EQ(format.attr("customHeight"), "1");
     const XmlNode& pane = ws.at("sheetViews/sheetView/pane");
     EXPECT_EQ(pane.attr("ySplit"), "1");

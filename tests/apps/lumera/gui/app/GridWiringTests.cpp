@@ -243,3 +243,35 @@ TEST(GridWiring, AClickWhileAFormulaIsTypedPointsAtTheCell) {
     EXPECT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Point);
     EXPECT_EQ(w.window.editorStatusBar()->modeText(), QStringLiteral("Point"));
 }
+
+TEST(GridWiring, AFilesHiddenLinesAndSizesShowAsInTheProgramThatWroteIt) {
+    LumeraDocument doc = sheetOf(20, 6);
+    Sheet& s = doc.sheets[0];
+    s.defaultColumnWidth = 8.54; // characters of 7 pixels
+    s.defaultRowHeight = 15;     // points
+    s.rowHeights.insert(1, 48);
+    s.hiddenColumns = {1};
+    s.hiddenRows = {2};
+    Window w(doc);
+    const GridGeometry& g = w.grid()->geometry();
+    EXPECT_NEAR(g.columnWidth(0), 59.78, 0.01);
+    EXPECT_DOUBLE_EQ(g.columnWidth(1), 0);
+    EXPECT_DOUBLE_EQ(g.rowHeight(0), 20);
+    EXPECT_DOUBLE_EQ(g.rowHeight(1), 64);
+    EXPECT_DOUBLE_EQ(g.rowHeight(2), 0);
+
+    // A click just past column A lands in C, and just below row 2 in row 4.
+    const QPointF a2 = w.grid()->viewportRect(0, 1, g.cellRect(0, 1)).bottomRight();
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, (a2 + QPointF(3, 3)).toPoint());
+    EXPECT_EQ(w.selection(), QStringLiteral("C4"));
+
+    // A row dragged to 40 pixels is kept as 30 points.
+    const int edge = int(g.headerHeight() + g.rowHeight(0));
+    const int x = int(g.rowHeaderWidth() / 2);
+    QTest::mousePress(w.grid()->viewport(), Qt::LeftButton, {}, QPoint(x, edge - 1));
+    QTest::mouseMove(w.grid()->viewport(), QPoint(x, edge + 10));
+    QTest::mouseMove(w.grid()->viewport(), QPoint(x, edge + 19));
+    QTest::mouseRelease(w.grid()->viewport(), Qt::LeftButton, {}, QPoint(x, edge + 19));
+    EXPECT_DOUBLE_EQ(w.state().view.rowHeights().value(0), 40);
+    EXPECT_DOUBLE_EQ(w.sheet().rowHeights.value(0), 30);
+}

@@ -83,7 +83,7 @@ TEST(EditorDialogs, SizeDialogStepsWithTheButtonsAndOkStores) {
     EXPECT_EQ(field->text(), QStringLiteral("10"));
     QTest::mouseClick(w.child<QPushButton>(d, "sizeAutoFit"), Qt::LeftButton);
     EXPECT_TRUE(w.closed());
-    EXPECT_EQ(w.sheet().rowHeights.value(0), 24);
+    EXPECT_EQ(w.sheet().rowHeights.value(0), 18); // 24 pixels, kept in points
 }
 
 TEST(EditorDialogs, PasteSpecialPastesTheWindowsOwnCopyOnly) {
