@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/CellAccess.h"
-#include "formula/RowMoves.h"
+#include "tools/RowMoves.h"
 #include "model/LumeraDocument.h"
 
 #include <QList>

@@ -24,9 +24,9 @@ constexpr double charactersOfPixels(double pixels) { return pixels / kPixelsPerC
 constexpr double pixelsOfInches(double inches) { return inches * kPixelsPerInch; }
 constexpr double inchesOfPixels(double pixels) { return pixels / kPixelsPerInch; }
 
-// The PDF lays columns out a pixel of the grid to a point of paper.
-inline constexpr double kPointsPerCharacter = kPixelsPerCharacter;
-inline constexpr double kDefaultColumnPoints = kDefaultColumnPixels;
+// Paper takes sizes in points: a column prints as wide as the grid draws it.
+inline constexpr double kPointsPerCharacter = pointsOfPixels(kPixelsPerCharacter);
+inline constexpr double kDefaultColumnPoints = pointsOfPixels(kDefaultColumnPixels);
 
 inline constexpr double kDefaultColumnCharacters = charactersOfPixels(kDefaultColumnPixels);
 inline constexpr double kDefaultRowPoints = pointsOfPixels(kDefaultRowPixels);

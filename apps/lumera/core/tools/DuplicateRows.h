@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formula/RowMoves.h"
+#include "tools/RowMoves.h"
 
 #include <QList>
 #include <QRect>

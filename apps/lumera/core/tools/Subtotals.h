@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formula/RowMoves.h"
+#include "tools/RowMoves.h"
 #include "model/SheetRecords.h"
 
 #include <QSet>

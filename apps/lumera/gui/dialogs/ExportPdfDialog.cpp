@@ -4,6 +4,7 @@
 #include "formatkit/AtomicFile.h"
 #include "editor/EditorController.h"
 #include "io/PdfPageSetup.h"
+#include "model/SheetGeometry.h"
 #include "pdf/PdfExport.h"
 
 #include <QCheckBox>
@@ -91,7 +92,10 @@ void ExportPdfDialog::exportPdf() {
         PdfPageSetup::forExport(m_sheet.name, m_paper->currentData().toString(), m_landscape->isChecked(),
                                 m_headers->isChecked(), m_gridLines->isChecked());
     setup.date1904 = m_editor.document().date1904;
-    setup.defaultColumnWidth = m_editor.state().view.defaultColumnWidth();
+    // The sheet prints at the sizes the grid draws it at, pixels becoming points.
+    const auto& view = m_editor.state().view;
+    setup.defaultColumnWidth = SheetGeometry::pointsOfPixels(view.sheetColumnWidth().value_or(view.defaultColumnWidth()));
+    setup.defaultRowHeight = SheetGeometry::defaultRowPoints(m_sheet);
     setup.defaultFontSize = m_editor.document().defaultFontSize.value_or(CellFormat::standardFontSize);
     // Printed first: a sheet refused for its size says so before a file is chosen.
     QString failure;

@@ -1,4 +1,4 @@
-#include "formula/RowMoves.h"
+#include "tools/RowMoves.h"
 
 #include "formula/FormulaAdjuster.h"
 #include "formula/ParsedFormula.h"
