@@ -21,8 +21,8 @@ struct PdfPageSetup {
     bool date1904 = false;        // the workbook counts dates from 1 January 1904
     // What the grid draws columns and rows without a size of their own at, and
     // cells without a font size of their own in: the page prints the grid's sizes.
-    double defaultColumnWidth = SheetGeometry::kDefaultColumnPoints;
-    double defaultRowHeight = SheetGeometry::kDefaultRowPoints;
+    double defaultColumnWidth = SheetGeometry::kPrintedDefaultColumn;
+    double defaultRowHeight = SheetGeometry::kPrintedDefaultRow;
     double defaultFontSize = CellFormat::standardFontSize;
 
     // The page as printed: the paper turned when landscape.

@@ -1,6 +1,7 @@
 #include "io/PdfPagination.h"
 
 #include "model/Sheet.h"
+#include "model/SheetGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,8 @@ double PdfSheetLayout::pointsOfStoredWidth(double stored, double fallback) {
 }
 
 double PdfSheetLayout::pointsOfStoredHeight(double stored, double fallback) {
-    return printedSize(stored, 1, kMaxRowHeight, fallback);
+    // A stored height counts points, which the grid draws at 96 pixels to the inch.
+    return printedSize(stored, SheetGeometry::pixelsOfPoints(1), kMaxRowHeight, fallback);
 }
 
 double PdfSheetLayout::columnWidth(int col) const {
@@ -174,9 +176,9 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
     layout.pageSize = setup.pageSize();
     layout.rowNumberWidth = setup.showHeaders ? kRowNumberWidth : 0;
     layout.defaultColumnWidth = printedSize(setup.defaultColumnWidth, 1, kMaxStoredWidth * kWidthFactor,
-                                            SheetGeometry::kDefaultColumnPoints);
+                                            SheetGeometry::kPrintedDefaultColumn);
     layout.defaultRowHeight =
-        printedSize(setup.defaultRowHeight, 1, kMaxRowHeight, SheetGeometry::kDefaultRowPoints);
+        printedSize(setup.defaultRowHeight, 1, kMaxRowHeight, SheetGeometry::kPrintedDefaultRow);
 
     const auto [rows, columns] = printedExtent(sheet);
     layout.columnWidths.reserve(size_t(std::max(columns, 0)));

@@ -41,14 +41,14 @@ struct PdfPage {
 // paginated downward (down, then across). Every page advances at least one
 // row; repeated frozen rows always leave room for one body row.
 struct PdfSheetLayout {
-    static constexpr double kMaxRowHeight = 409;
+    static constexpr double kMaxRowHeight = SheetGeometry::pixelsOfPoints(409); // the tallest row, printed
     // A column or row narrower than this prints nothing and takes no room.
     static constexpr double kMinPrintableSize = 0.5;
     static constexpr double kRowNumberWidth = 30;
     static constexpr double kBandHeight = 16; // the column letters
     static constexpr double kTitleBand = 28;
     static constexpr double kTitleBaseline = 16;   // title box's lower edge below the top margin
-    static constexpr double kWidthFactor = SheetGeometry::kPointsPerCharacter; // stored width -> points
+    static constexpr double kWidthFactor = SheetGeometry::kPrintedPerCharacter; // stored width -> points
     static constexpr double kMaxStoredWidth = 255; // characters
     // More pages than this are not laid out (a sheet of a million rows and
     // thousands of columns would print for hours): the export says so instead.
@@ -57,8 +57,8 @@ struct PdfSheetLayout {
     PdfPageSetup setup;
     QSizeF pageSize;
     double rowNumberWidth = 0; // 30 with headers, else 0
-    double defaultColumnWidth = SheetGeometry::kDefaultColumnPoints;
-    double defaultRowHeight = SheetGeometry::kDefaultRowPoints;
+    double defaultColumnWidth = SheetGeometry::kPrintedDefaultColumn;
+    double defaultRowHeight = SheetGeometry::kPrintedDefaultRow;
     std::vector<double> columnWidths;
     std::vector<PdfPage> pages;
     bool tooManyPages = false; // then `pages` is empty
@@ -90,9 +90,9 @@ struct PdfSheetLayout {
 
     // A stored width as points: × 7, capped at 255 characters; a negative or
     // non-finite width gives `fallback`, one below the printable size 0.
-    static double pointsOfStoredWidth(double stored, double fallback = SheetGeometry::kDefaultColumnPoints);
+    static double pointsOfStoredWidth(double stored, double fallback = SheetGeometry::kPrintedDefaultColumn);
     // A stored height as points, capped at 409, with the same rules.
-    static double pointsOfStoredHeight(double stored, double fallback = SheetGeometry::kDefaultRowPoints);
+    static double pointsOfStoredHeight(double stored, double fallback = SheetGeometry::kPrintedDefaultRow);
     // Consecutive column ranges (first, last) that fit `usableWidth` together
     // with the row-number column; a column wider than that stands alone.
     static std::vector<std::pair<int, int>> columnPages(const std::vector<double>& widths, double usableWidth,

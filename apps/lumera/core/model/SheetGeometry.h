@@ -24,9 +24,13 @@ constexpr double charactersOfPixels(double pixels) { return pixels / kPixelsPerC
 constexpr double pixelsOfInches(double inches) { return inches * kPixelsPerInch; }
 constexpr double inchesOfPixels(double pixels) { return pixels / kPixelsPerInch; }
 
-// Paper takes sizes in points: a column prints as wide as the grid draws it.
-inline constexpr double kPointsPerCharacter = pointsOfPixels(kPixelsPerCharacter);
-inline constexpr double kDefaultColumnPoints = pointsOfPixels(kDefaultColumnPixels);
+// The PDF prints a pixel of the grid as a point of paper, so that cells, whose
+// font sizes count pixels on the grid and points on paper, keep the grid's
+// proportions: these are the printed sizes of a stored character of width and
+// of the default column and row.
+inline constexpr double kPrintedPerCharacter = kPixelsPerCharacter;
+inline constexpr double kPrintedDefaultColumn = kDefaultColumnPixels;
+inline constexpr double kPrintedDefaultRow = kDefaultRowPixels;
 
 inline constexpr double kDefaultColumnCharacters = charactersOfPixels(kDefaultColumnPixels);
 inline constexpr double kDefaultRowPoints = pointsOfPixels(kDefaultRowPixels);

@@ -92,10 +92,10 @@ void ExportPdfDialog::exportPdf() {
         PdfPageSetup::forExport(m_sheet.name, m_paper->currentData().toString(), m_landscape->isChecked(),
                                 m_headers->isChecked(), m_gridLines->isChecked());
     setup.date1904 = m_editor.document().date1904;
-    // The sheet prints at the sizes the grid draws it at, pixels becoming points.
+    // The sheet prints at the sizes the grid draws it at, a pixel to a point.
     const auto& view = m_editor.state().view;
-    setup.defaultColumnWidth = SheetGeometry::pointsOfPixels(view.sheetColumnWidth().value_or(view.defaultColumnWidth()));
-    setup.defaultRowHeight = SheetGeometry::defaultRowPoints(m_sheet);
+    setup.defaultColumnWidth = view.sheetColumnWidth().value_or(view.defaultColumnWidth());
+    setup.defaultRowHeight = SheetGeometry::pixelsOfPoints(SheetGeometry::defaultRowPoints(m_sheet));
     setup.defaultFontSize = m_editor.document().defaultFontSize.value_or(CellFormat::standardFontSize);
     // Printed first: a sheet refused for its size says so before a file is chosen.
     QString failure;

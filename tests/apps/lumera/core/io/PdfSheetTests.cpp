@@ -147,13 +147,13 @@ TEST(PdfSheetLayout, OnlyWhatTheSheetHoldsPrints) {
     EXPECT_EQ(PdfSheetLayout::printedExtent(small), std::make_pair(3, 2));
     EXPECT_EQ(pagesOf(small, a4), 1u);
 
-    // A 300 x 12 table at the grid's sizes fills 24 pages of A4 portrait
-    // (three column pages of four columns, eight pages each of rows of 18 points).
+    // A 300 x 12 table at the grid's sizes fills 30 pages of A4 portrait
+    // (three column pages of four columns, ten pages each of the grid's rows of 24).
     Sheet table(QStringLiteral("Budget"), 1000, 26);
     for (int r = 0; r < 300; ++r)
         for (int c = 0; c < 12; ++c)
             put(table, r, c, QStringLiteral("v"));
-    EXPECT_EQ(pagesOf(table, a4), 24u);
+    EXPECT_EQ(pagesOf(table, a4), 30u);
 
     // A blank sheet prints one page.
     EXPECT_EQ(pagesOf(Sheet(QStringLiteral("Budget"), 500, 26), a4), 1u);
@@ -582,19 +582,19 @@ TEST(PdfSheetPainter, RowsMergesWrapBordersAndConditionalFormatsPrintAsOnTheGrid
     const auto* wrapped = canvas.findText(0, QStringLiteral("a long text that wraps"));
     ASSERT_NE(wrapped, nullptr);
     EXPECT_TRUE(wrapped->wrap);
-    EXPECT_EQ(wrapped->clip, QRectF(66, 692 - 48, 80, 48)); // the row's own 48 points
+    EXPECT_EQ(wrapped->clip, QRectF(66, 692 - 64, 80, 64)); // the row's own 48 points, drawn 64 high as on the grid
     const auto* seven = canvas.findText(0, QStringLiteral("7"));
     ASSERT_NE(seven, nullptr);
     EXPECT_TRUE(seven->style.underline);
-    EXPECT_EQ(canvas.findText(0, QStringLiteral("3"))->rect.y(), 692 - 48 - 20 + 2); // row 3 under it
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("3"))->rect.y(), 692 - 64 - 20 + 2); // row 3 under it
     const auto lines = canvas.of(Kind::Line, 0);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& o) {
-        return o.color == PdfSheetPainter::kBorderColor && o.width == 1 && o.from == QPointF(146, 644) &&
-               o.to == QPointF(226, 644);
+        return o.color == PdfSheetPainter::kBorderColor && o.width == 1 && o.from == QPointF(146, 628) &&
+               o.to == QPointF(226, 628);
     }));
     const auto fills = canvas.of(Kind::Fill, 0);
     EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](const auto& o) {
-        return o.color == 0xFFFFC7CE && o.rect == QRectF(66, 624, 80, 20); // 900 > 500
+        return o.color == 0xFFFFC7CE && o.rect == QRectF(66, 608, 80, 20); // 900 > 500
     }));
 }
 
