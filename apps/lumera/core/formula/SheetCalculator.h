@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formula/ArrayFormulas.h"
 #include "formula/CellResolver.h"
 #include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
@@ -184,7 +185,6 @@ private:
     // formula that does not parse shows its parse error and leaves the graph.
     void attach(Key k, const ParsedFormula& form);
     void keepForm(Key k, const ParsedFormulaPtr& form);
-    std::vector<ParsedFormulaPtr> parseByShape(const std::vector<Key>& formulas) const;
     // The parsed form of a formula the graph knows, as its cell holds it.
     const ParsedFormula* formAt(Key k) const;
     void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
@@ -223,8 +223,6 @@ private:
     // form), or forgets the formula of a cell that holds none.
     void attachHeld(Key k);
     FormulaValue evaluateCell(Key k) const;
-    FormulaValue arrayFormulaResult(Key k, const FormulaValue& v) const;
-    FormulaArray arrayAsRead(int row, int col) const;
     // Evaluates the cells in order and marks the circular ones. Returns the
     // cells to recalculate from because an array's claim changed: the origin
     // and the formulas that read its former area.
@@ -277,8 +275,7 @@ private:
     QHash<Key, std::optional<DependencyGraph::Area>> m_spills;
     // The origin of the array whose results cover a cell, if any.
     std::optional<Key> spillOwner(int col, int row) const;
-    QHash<Key, FormulaArray> m_arrays; // array formulas read from files -> their ranges' values as read
-    bool m_arrayFormulas = false; // whether any formula cell may be an array formula
+    ArrayFormulas m_arrays; // array formulas read from files, with their ranges' values as read
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
     QList<Key> m_movedAgain; // formulas a move left to attach again (see settleMove)
