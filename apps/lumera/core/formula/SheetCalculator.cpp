@@ -45,11 +45,6 @@ bool isWrittenReference(const FormulaNode& arg) {
     return arg.kind() == FormulaNode::Kind::CellRef || arg.kind() == FormulaNode::Kind::Range;
 }
 
-bool hasFormulaText(const Cell& cell) {
-    // A parsed form always has text: asking would build it for nothing.
-    return cell.hasFormula() && (cell.sharedFormula() || !cell.formula().isEmpty());
-}
-
 } // namespace
 
 SheetCalculator::SheetCalculator(Sheet sheet) : m_cells(std::move(sheet)) {}
@@ -900,7 +895,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
         m_graph.removeClaim(origin);
         cellAt(origin).setResult(CellValue::fromText(QString()));
         noteChanged(origin);
-        m_spills.insert(origin, std::nullopt);
+        m_spills.setEmpty(origin);
         return;
     }
     const qint64 lastRow = qint64(row0) + array.rowCount() - 1;
@@ -908,36 +903,9 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     const DependencyGraph::Area claim{col0, row0, int(std::min<qint64>(lastCol, kMaxColumns - 1)),
                                       int(std::min<qint64>(lastRow, kMaxRows - 1))};
     m_graph.setClaim(origin, claim);
-    // Every target is tested before anything is written. Of two arrays that
-    // meet, the origin that comes first in reading order wins, whichever is
-    // evaluated first.
-    const auto precedes = [](Key a, Key b) {
-        return std::pair(DependencyGraph::rowOf(a), DependencyGraph::colOf(a)) <
-               std::pair(DependencyGraph::rowOf(b), DependencyGraph::colOf(b));
-    };
-    bool blocked = lastRow >= kMaxRows || lastCol >= kMaxColumns;
+    // Every target is tested before anything is written.
     QSet<Key> displaced;
-    for (qsizetype r = 0; r < array.rowCount() && !blocked; ++r) {
-        for (qsizetype c = 0; c < array.rowLength(r); ++c) {
-            if (r == 0 && c == 0)
-                continue;
-            const qsizetype row = row0 + r, col = col0 + c;
-            const Cell& target = m_cells.cellAt(int(row), int(col));
-            bool occupied = !target.content().isEmpty() || hasFormulaText(target);
-            if (!occupied && target.isSpillResult()) {
-                const std::optional<Key> owner = spillOwner(int(col), int(row));
-                if (!owner || precedes(*owner, origin))
-                    occupied = true;
-                else
-                    displaced.insert(*owner);
-            }
-            if (occupied) {
-                blocked = true;
-                break;
-            }
-        }
-    }
-    if (blocked) {
+    if (lastRow >= kMaxRows || lastCol >= kMaxColumns || !m_spills.fits(m_cells, array, origin, displaced)) {
         cellAt(origin).setResult(FormulaValue(FormulaError(FormulaError::Spill)).toCellValue());
         noteChanged(origin);
         return;
@@ -949,60 +917,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
         m_displaced.append(other);
     }
     growTo(int(lastRow), int(lastCol));
-    m_cells.storeArea(row0, col0, int(lastRow), int(lastCol));
-    for (qsizetype r = 0; r < array.rowCount(); ++r) {
-        for (qsizetype c = 0; c < array.rowLength(r); ++c) {
-            const int row = int(row0 + r), col = int(col0 + c);
-            Cell& target = cellAt(DependencyGraph::key(col, row));
-            target.setResult(array.at(r, c).toCellValue());
-            noteChanged(DependencyGraph::key(col, row));
-            if (r == 0 && c == 0)
-                continue;
-            target.setSpillResult(true);
-        }
-    }
-    m_spills.insert(origin, claim);
-}
-
-std::optional<SheetCalculator::Key> SheetCalculator::spillOwner(int col, int row) const {
-    // Results of two arrays never share a cell, so the first block holding the
-    // cell (past its origin) is its owner.
-    for (auto it = m_spills.cbegin(); it != m_spills.cend(); ++it) {
-        const auto& area = it.value();
-        if (area && area->contains(col, row) &&
-            !(col == DependencyGraph::colOf(it.key()) && row == DependencyGraph::rowOf(it.key())))
-            return it.key();
-    }
-    return std::nullopt;
-}
-
-void SheetCalculator::clearSpill(Key origin) {
-    const auto it = m_spills.find(origin);
-    if (it == m_spills.end())
-        return;
-    if (const auto& area = it.value()) {
-        const int originCol = DependencyGraph::colOf(origin), originRow = DependencyGraph::rowOf(origin);
-        const int bottom = std::min(area->bottom, m_cells.rowCount() - 1);
-        const int right = std::min(area->right, m_cells.columnCount() - 1);
-        for (int row = area->top; row <= bottom; ++row) {
-            for (int col = area->left; col <= right; ++col) {
-                if (col == originCol && row == originRow)
-                    continue;
-                // Cells of a short row of the result were never written.
-                if (!m_cells.cellAt(row, col).isSpillResult())
-                    continue;
-                Cell* cell = m_cells.cellPtr(row, col);
-                if (!cell)
-                    continue;
-                cell->setSpillResult(false);
-                // A cell that has meanwhile received a formula keeps its result.
-                if (!hasFormulaText(*cell))
-                    cell->clearComputedValue();
-                noteChanged(DependencyGraph::key(col, row));
-            }
-        }
-    }
-    m_spills.erase(it);
+    m_spills.write(m_cells, array, origin, claim, changedList());
 }
 
 const Sheet* SheetCalculator::gridFor(const QString& sheet) const {

@@ -10,6 +10,7 @@
 #include "platform/ParallelFor.h"
 #include "formula/ParsedFormula.h"
 #include "formula/ResultWriter.h"
+#include "formula/ArraySpills.h"
 #include "formula/StringCache.h"
 #include "model/Sheet.h"
 #include "model/SheetRecords.h"
@@ -218,6 +219,7 @@ private:
         if (m_trackChanges)
             m_changed.append(k);
     }
+    QList<Key>* changedList() { return m_trackChanges ? &m_changed : nullptr; }
     void dropFormula(Key k);
     // Attaches the formula the cell holds (parsing a text once and keeping the
     // form), or forgets the formula of a cell that holds none.
@@ -246,7 +248,7 @@ private:
     void setComputed(ResultWriter& writer, Key k, const FormulaValue& v);
     void markCircular(ResultWriter& writer, Key k);
     void spillArray(const FormulaArray& array, Key origin);
-    void clearSpill(Key origin);
+    void clearSpill(Key origin) { m_spills.remove(origin, m_cells, changedList()); }
     void growTo(int row, int col);
 
     Sheet m_cells;
@@ -270,11 +272,7 @@ private:
     ExternalReads m_external; // what the formulas read of other sheets
     bool m_trackChanges = false; // only after the full recalculation
     QList<Key> m_changed;
-    // Each array's origin -> the block its results cover (none for an empty
-    // result). Kept as blocks, not cells, so a million-cell result costs one entry.
-    QHash<Key, std::optional<DependencyGraph::Area>> m_spills;
-    // The origin of the array whose results cover a cell, if any.
-    std::optional<Key> spillOwner(int col, int row) const;
+    ArraySpills m_spills; // the blocks array results cover
     ArrayFormulas m_arrays; // array formulas read from files, with their ranges' values as read
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
