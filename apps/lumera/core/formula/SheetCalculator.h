@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/ArrayFormulas.h"
+#include "formula/ArraySpills.h"
 #include "formula/CellResolver.h"
 #include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
@@ -10,7 +11,6 @@
 #include "platform/ParallelFor.h"
 #include "formula/ParsedFormula.h"
 #include "formula/ResultWriter.h"
-#include "formula/ArraySpills.h"
 #include "formula/StringCache.h"
 #include "model/Sheet.h"
 #include "model/SheetRecords.h"
