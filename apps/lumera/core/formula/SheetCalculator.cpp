@@ -2,6 +2,7 @@
 
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaParser.h"
+#include "formula/ShapeParser.h"
 #include "formula/functions/FunctionLibrary.h"
 #include "platform/ParallelFor.h"
 
@@ -15,10 +16,8 @@ namespace {
 constexpr int kMaxClaimRounds = 4;
 // Cells of one level evaluated at once before their results are written.
 constexpr qsizetype kEvaluationBatch = 1 << 16;
-// Shapes of one column remembered while parsing it.
-constexpr size_t kRecentShapes = 4;
-// Formulas of one column parsed as one piece, on one thread.
-constexpr size_t kParsePiece = 4096;
+// Forms remembered as recently met (a row crosses several columns).
+constexpr size_t kRecentShapes = ShapeParser::kRecentShapes;
 // What is left of each cell of a level evaluated on several threads: nothing
 // done yet (a volatile formula, evaluated at its place), its result to write,
 // or written already, changing what the cell showed or not.
@@ -44,22 +43,6 @@ bool readsOnlyPlace(const FormulaNode& call) {
 }
 bool isWrittenReference(const FormulaNode& arg) {
     return arg.kind() == FormulaNode::Kind::CellRef || arg.kind() == FormulaNode::Kind::Range;
-}
-
-// A hash of a formula's text without its digits: equal for every formula of
-// one shape down a column.
-size_t skeletonOf(const QString& text) {
-    size_t h = 0;
-    for (const QChar ch : text) {
-        if (ch < u'0' || ch > u'9')
-            h = h * 131 + ch.unicode();
-    }
-    return h;
-}
-
-bool hasFormulaText(const Cell& cell) {
-    // A parsed form always has text: asking would build it for nothing.
-    return cell.hasFormula() && (cell.sharedFormula() || !cell.formula().isEmpty());
 }
 
 } // namespace
@@ -336,133 +319,6 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
         m_volatile.remove(k);
 }
 
-// A formula is parsed once per shape: a cell whose formula text is the text
-// the form of the last formula above it in its column gives for this cell
-// shares that form (a filled column parses one formula). The forms come
-// back in the order of `formulas`. A column is read in pieces, on every core
-// (every form's slot exists already, so no thread allocates one); where a
-// piece begins with shapes the piece above it ended with, it takes their
-// forms, so a filled column still holds one.
-std::vector<ParsedFormulaPtr> SheetCalculator::parseByShape(const std::vector<Key>& formulas) const {
-    std::vector<ParsedFormulaPtr> forms(formulas.size());
-    std::vector<std::vector<quint32>> byColumn;
-    std::vector<quint32> counts;
-    for (Key k : formulas) {
-        const size_t col = size_t(DependencyGraph::colOf(k));
-        if (col >= counts.size())
-            counts.resize(col + 1, 0);
-        ++counts[col];
-    }
-    byColumn.resize(counts.size());
-    for (size_t col = 0; col < counts.size(); ++col)
-        byColumn[col].reserve(counts[col]);
-    for (size_t i = 0; i < formulas.size(); ++i)
-        byColumn[size_t(DependencyGraph::colOf(formulas[i]))].push_back(quint32(i));
-    std::erase_if(byColumn, [](const std::vector<quint32>& c) { return c.empty(); });
-    // A run of one column's formulas (indexes into `formulas`).
-    using Piece = std::span<const quint32>;
-    std::vector<Piece> pieces;
-    for (const std::vector<quint32>& column : byColumn) {
-        for (size_t b = 0; b < column.size(); b += kParsePiece)
-            pieces.push_back(Piece(column).subspan(b, std::min(kParsePiece, column.size() - b)));
-    }
-    // One of the last few shapes met, with its text's skeleton: down one
-    // column only row numbers change, so a text whose skeleton differs is no
-    // shape of the form, which then need not be compared (nor tokenized).
-    // The tokenized text that compares is kept here, not in the form: a
-    // column of formulas that all differ would otherwise keep one per cell.
-    struct Shape {
-        const ParsedFormulaPtr* form = nullptr;
-        size_t skeleton = 0;
-        std::optional<FormulaAdjuster> adjuster;
-
-        bool gives(const QString& text, size_t textSkeleton, int row, int col) {
-            if (!form || skeleton != textSkeleton)
-                return false;
-            const ParsedFormula& known = **form;
-            if (!adjuster)
-                adjuster.emplace(known.textAt(known.anchorRow(), known.anchorCol()));
-            return adjuster->shiftedEquals(row - known.anchorRow(), col - known.anchorCol(), text);
-        }
-    };
-    const auto readPieces = [&](qsizetype begin, qsizetype end) {
-        for (qsizetype p = begin; p < end; ++p) {
-            // The last few shapes of the piece, most recent first: a column
-            // of one shape interrupted every few rows by another (a lookup
-            // every 50th row) parses each shape once, not again after each
-            // interruption.
-            std::array<Shape, kRecentShapes> recent{};
-            for (quint32 i : pieces[size_t(p)]) {
-                const Key k = formulas[i];
-                const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-                const QString text = cellAt(k).formula();
-                const size_t skeleton = skeletonOf(text);
-                const auto same = std::find_if(recent.begin(), recent.end(),
-                                               [&](Shape& shape) { return shape.gives(text, skeleton, row, col); });
-                if (same != recent.end()) {
-                    forms[i] = *same->form;
-                    std::rotate(recent.begin(), same, same + 1);
-                    continue;
-                }
-                forms[i] = ParsedFormula::parse(text, row, col);
-                std::rotate(recent.begin(), recent.end() - 1, recent.end());
-                recent.front() = Shape{&forms[i], skeleton, std::nullopt};
-            }
-        }
-    };
-    if (m_parallel)
-        ParallelFor::run(qsizetype(pieces.size()), 1, readPieces);
-    else
-        readPieces(0, qsizetype(pieces.size()));
-    // A piece's first new shapes that the piece above ended with take that
-    // piece's forms, as one reading of the whole column would have given.
-    for (size_t p = 1; p < pieces.size(); ++p) {
-        const Piece above = pieces[p - 1], piece = pieces[p];
-        if (DependencyGraph::colOf(formulas[above.front()]) != DependencyGraph::colOf(formulas[piece.front()]))
-            continue;
-        std::array<Shape, kRecentShapes> ended{};
-        size_t endedCount = 0;
-        for (auto it = above.rbegin(); it != above.rend() && endedCount < kRecentShapes; ++it) {
-            const ParsedFormulaPtr& form = forms[*it];
-            const auto last = ended.begin() + qsizetype(endedCount);
-            if (std::none_of(ended.begin(), last, [&](const Shape& s) { return *s.form == form; }))
-                ended[endedCount++] = Shape{&form, skeletonOf(form->textAt(form->anchorRow(), form->anchorCol())), {}};
-        }
-        // The piece's own forms, each with the form it becomes (or none).
-        std::vector<std::pair<const ParsedFormula*, ParsedFormulaPtr>> taken;
-        size_t ownShapes = 0;
-        for (quint32 i : piece) {
-            if (ownShapes >= kRecentShapes || taken.size() >= 2 * kRecentShapes)
-                break;
-            const ParsedFormula* own = forms[i].get();
-            if (std::any_of(taken.begin(), taken.end(), [&](const auto& t) { return t.first == own; }))
-                continue;
-            const Key k = formulas[i];
-            const QString text = cellAt(k).formula();
-            const size_t skeleton = skeletonOf(text);
-            const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
-            const auto same = std::find_if(ended.begin(), ended.begin() + qsizetype(endedCount),
-                                           [&](Shape& shape) { return shape.gives(text, skeleton, row, col); });
-            if (same == ended.begin() + qsizetype(endedCount)) {
-                taken.emplace_back(own, ParsedFormulaPtr());
-                ++ownShapes;
-            } else {
-                taken.emplace_back(own, *same->form);
-            }
-        }
-        std::erase_if(taken, [](const auto& t) { return !t.second; });
-        if (taken.empty())
-            continue;
-        for (quint32 i : piece) {
-            const auto to = std::find_if(taken.begin(), taken.end(),
-                                         [&](const auto& t) { return t.first == forms[i].get(); });
-            if (to != taken.end())
-                forms[i] = to->second;
-        }
-    }
-    return forms;
-}
-
 const ParsedFormula* SheetCalculator::formAt(Key k) const {
     // Every formula the graph knows holds the parsed form it was attached with.
     const SharedFormula* held = cellAt(k).sharedFormula();
@@ -479,65 +335,10 @@ FormulaValue SheetCalculator::evaluateCell(Key k) const {
         return form->error();
     FormulaEvaluator evaluator(
         *this, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(), col - form->anchorCol()});
-    if (!m_arrayFormulas || !cellAt(k).isArrayFormula())
+    if (!m_arrays.mayHold() || !cellAt(k).isArrayFormula())
         return evaluator.evaluate(form->tree());
     evaluator.setElementWise(true);
-    return arrayFormulaResult(k, evaluator.evaluate(form->tree()));
-}
-
-// An array formula's range as read: its cell and the flagged results to its
-// right and below, with the values they hold.
-FormulaArray SheetCalculator::arrayAsRead(int row, int col) const {
-    // Arrays are read in reading order: a flagged cell inside the range of one
-    // read before belongs to that one (arrays that touch).
-    const auto claimed = [&](int r, int c) {
-        for (auto it = m_arrays.cbegin(); it != m_arrays.cend(); ++it) {
-            const int top = DependencyGraph::rowOf(it.key()), left = DependencyGraph::colOf(it.key());
-            if (r >= top && r < top + it->rowCount() && c >= left && c < left + std::max<qsizetype>(it->columnCount(), 1))
-                return true;
-        }
-        return false;
-    };
-    const auto flagged = [&](int r, int c) {
-        if (r >= m_cells.rowCount() || c >= m_cells.columnCount())
-            return false;
-        const Cell& cell = m_cells.cellAt(r, c);
-        return cell.isSpillResult() && !cell.hasFormula() && !claimed(r, c);
-    };
-    int rows = 1, cols = 1;
-    while (flagged(row, col + cols))
-        ++cols;
-    while (flagged(row + rows, col))
-        ++rows;
-    FormulaArray values(rows, cols);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c)
-            values.at(r, c) = FormulaValue::fromCell(m_cells.cellAt(row + r, col + c));
-    }
-    return values;
-}
-
-// An array formula fills its range: a single value in every cell, a single
-// row or column stretched, #N/A where a smaller result has no element; a
-// larger result spills past the range. A formula this engine cannot compute
-// (it calls a function the engine lacks) keeps the values its range was read
-// with.
-FormulaValue SheetCalculator::arrayFormulaResult(Key k, const FormulaValue& v) const {
-    const FormulaArray& read = m_arrays.value(k);
-    // Only the formula's own call of a missing function, not such an error
-    // read from another cell.
-    const bool unknown = v.isError() && v.errorValue().kind() == FormulaError::UnknownFunction &&
-                         formAt(k) && formAt(k)->callsMissingFunction();
-    if (unknown && read.elementCount() > 0 && !read.at(0, 0).isEmpty())
-        return read.elementCount() == 1 ? read.at(0, 0) : FormulaValue::array(read);
-    const auto [vr, vc] = FormulaEvaluator::shapeOf(v);
-    const qsizetype rows = std::max(read.rowCount(), vr);
-    const qsizetype cols = std::max(read.isEmpty() ? 1 : read.columnCount(), vc);
-    if (rows * cols == 1)
-        return FormulaEvaluator::elementAt(v, 0, 0);
-    return FormulaEvaluator::arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
-        return FormulaEvaluator::elementAt(v, r, c);
-    });
+    return m_arrays.result(k, form, evaluator.evaluate(form->tree()));
 }
 
 void SheetCalculator::recalculateAll() {
@@ -564,7 +365,6 @@ void SheetCalculator::loadAll() {
     // takes fresh memory at every step, which a large sheet pays dearly.
     unparsed.reserve(size_t(m_cells.rowCount()));
     m_arrays.clear();
-    m_arrayFormulas = false;
     // Cells of a filled column hold one form: the last few forms found to be
     // parsed ones (a row crosses several columns) are not cast again.
     std::array<const SharedFormula*, kRecentShapes> parsedForms{};
@@ -585,8 +385,7 @@ void SheetCalculator::loadAll() {
         if (!cell.hasFormula())
             return;
         if (cell.isArrayFormula()) {
-            m_arrays.insert(DependencyGraph::key(c, r), arrayAsRead(r, c));
-            m_arrayFormulas = true;
+            m_arrays.read(m_cells, r, c);
         }
         const SharedFormula* held = cell.sharedFormula();
         if (held || !cell.formula().isEmpty()) {
@@ -605,7 +404,7 @@ void SheetCalculator::loadAll() {
     }
     // Every formula cell holds its parsed form from here on: the calculator
     // reads it there rather than keeping a map of its own.
-    const std::vector<ParsedFormulaPtr> parsed = parseByShape(unparsed);
+    const std::vector<ParsedFormulaPtr> parsed = ShapeParser(m_cells, m_parallel).parse(unparsed);
     for (size_t i = 0; i < unparsed.size(); ++i)
         keepForm(unparsed[i], parsed[i]);
     // Attached in the order the cells are stored (row by row), which the
@@ -773,7 +572,7 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
         if (hasFormulaText(cell)) {
             roots.append(k);
             if (cell.isArrayFormula())
-                m_arrayFormulas = true;
+                m_arrays.noteHeld();
             ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
             if (!form) {
                 form = ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
@@ -1096,7 +895,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
         m_graph.removeClaim(origin);
         cellAt(origin).setResult(CellValue::fromText(QString()));
         noteChanged(origin);
-        m_spills.insert(origin, std::nullopt);
+        m_spills.setEmpty(origin);
         return;
     }
     const qint64 lastRow = qint64(row0) + array.rowCount() - 1;
@@ -1104,36 +903,9 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     const DependencyGraph::Area claim{col0, row0, int(std::min<qint64>(lastCol, kMaxColumns - 1)),
                                       int(std::min<qint64>(lastRow, kMaxRows - 1))};
     m_graph.setClaim(origin, claim);
-    // Every target is tested before anything is written. Of two arrays that
-    // meet, the origin that comes first in reading order wins, whichever is
-    // evaluated first.
-    const auto precedes = [](Key a, Key b) {
-        return std::pair(DependencyGraph::rowOf(a), DependencyGraph::colOf(a)) <
-               std::pair(DependencyGraph::rowOf(b), DependencyGraph::colOf(b));
-    };
-    bool blocked = lastRow >= kMaxRows || lastCol >= kMaxColumns;
+    // Every target is tested before anything is written.
     QSet<Key> displaced;
-    for (qsizetype r = 0; r < array.rowCount() && !blocked; ++r) {
-        for (qsizetype c = 0; c < array.rowLength(r); ++c) {
-            if (r == 0 && c == 0)
-                continue;
-            const qsizetype row = row0 + r, col = col0 + c;
-            const Cell& target = m_cells.cellAt(int(row), int(col));
-            bool occupied = !target.content().isEmpty() || hasFormulaText(target);
-            if (!occupied && target.isSpillResult()) {
-                const std::optional<Key> owner = spillOwner(int(col), int(row));
-                if (!owner || precedes(*owner, origin))
-                    occupied = true;
-                else
-                    displaced.insert(*owner);
-            }
-            if (occupied) {
-                blocked = true;
-                break;
-            }
-        }
-    }
-    if (blocked) {
+    if (lastRow >= kMaxRows || lastCol >= kMaxColumns || !m_spills.fits(m_cells, array, origin, displaced)) {
         cellAt(origin).setResult(FormulaValue(FormulaError(FormulaError::Spill)).toCellValue());
         noteChanged(origin);
         return;
@@ -1145,60 +917,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
         m_displaced.append(other);
     }
     growTo(int(lastRow), int(lastCol));
-    m_cells.storeArea(row0, col0, int(lastRow), int(lastCol));
-    for (qsizetype r = 0; r < array.rowCount(); ++r) {
-        for (qsizetype c = 0; c < array.rowLength(r); ++c) {
-            const int row = int(row0 + r), col = int(col0 + c);
-            Cell& target = cellAt(DependencyGraph::key(col, row));
-            target.setResult(array.at(r, c).toCellValue());
-            noteChanged(DependencyGraph::key(col, row));
-            if (r == 0 && c == 0)
-                continue;
-            target.setSpillResult(true);
-        }
-    }
-    m_spills.insert(origin, claim);
-}
-
-std::optional<SheetCalculator::Key> SheetCalculator::spillOwner(int col, int row) const {
-    // Results of two arrays never share a cell, so the first block holding the
-    // cell (past its origin) is its owner.
-    for (auto it = m_spills.cbegin(); it != m_spills.cend(); ++it) {
-        const auto& area = it.value();
-        if (area && area->contains(col, row) &&
-            !(col == DependencyGraph::colOf(it.key()) && row == DependencyGraph::rowOf(it.key())))
-            return it.key();
-    }
-    return std::nullopt;
-}
-
-void SheetCalculator::clearSpill(Key origin) {
-    const auto it = m_spills.find(origin);
-    if (it == m_spills.end())
-        return;
-    if (const auto& area = it.value()) {
-        const int originCol = DependencyGraph::colOf(origin), originRow = DependencyGraph::rowOf(origin);
-        const int bottom = std::min(area->bottom, m_cells.rowCount() - 1);
-        const int right = std::min(area->right, m_cells.columnCount() - 1);
-        for (int row = area->top; row <= bottom; ++row) {
-            for (int col = area->left; col <= right; ++col) {
-                if (col == originCol && row == originRow)
-                    continue;
-                // Cells of a short row of the result were never written.
-                if (!m_cells.cellAt(row, col).isSpillResult())
-                    continue;
-                Cell* cell = m_cells.cellPtr(row, col);
-                if (!cell)
-                    continue;
-                cell->setSpillResult(false);
-                // A cell that has meanwhile received a formula keeps its result.
-                if (!hasFormulaText(*cell))
-                    cell->clearComputedValue();
-                noteChanged(DependencyGraph::key(col, row));
-            }
-        }
-    }
-    m_spills.erase(it);
+    m_spills.write(m_cells, array, origin, claim, changedList());
 }
 
 const Sheet* SheetCalculator::gridFor(const QString& sheet) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formula/ArrayFormulas.h"
+#include "formula/ArraySpills.h"
 #include "formula/CellResolver.h"
 #include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
@@ -184,7 +186,6 @@ private:
     // formula that does not parse shows its parse error and leaves the graph.
     void attach(Key k, const ParsedFormula& form);
     void keepForm(Key k, const ParsedFormulaPtr& form);
-    std::vector<ParsedFormulaPtr> parseByShape(const std::vector<Key>& formulas) const;
     // The parsed form of a formula the graph knows, as its cell holds it.
     const ParsedFormula* formAt(Key k) const;
     void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
@@ -218,13 +219,12 @@ private:
         if (m_trackChanges)
             m_changed.append(k);
     }
+    QList<Key>* changedList() { return m_trackChanges ? &m_changed : nullptr; }
     void dropFormula(Key k);
     // Attaches the formula the cell holds (parsing a text once and keeping the
     // form), or forgets the formula of a cell that holds none.
     void attachHeld(Key k);
     FormulaValue evaluateCell(Key k) const;
-    FormulaValue arrayFormulaResult(Key k, const FormulaValue& v) const;
-    FormulaArray arrayAsRead(int row, int col) const;
     // Evaluates the cells in order and marks the circular ones. Returns the
     // cells to recalculate from because an array's claim changed: the origin
     // and the formulas that read its former area.
@@ -248,7 +248,7 @@ private:
     void setComputed(ResultWriter& writer, Key k, const FormulaValue& v);
     void markCircular(ResultWriter& writer, Key k);
     void spillArray(const FormulaArray& array, Key origin);
-    void clearSpill(Key origin);
+    void clearSpill(Key origin) { m_spills.remove(origin, m_cells, changedList()); }
     void growTo(int row, int col);
 
     Sheet m_cells;
@@ -272,13 +272,8 @@ private:
     ExternalReads m_external; // what the formulas read of other sheets
     bool m_trackChanges = false; // only after the full recalculation
     QList<Key> m_changed;
-    // Each array's origin -> the block its results cover (none for an empty
-    // result). Kept as blocks, not cells, so a million-cell result costs one entry.
-    QHash<Key, std::optional<DependencyGraph::Area>> m_spills;
-    // The origin of the array whose results cover a cell, if any.
-    std::optional<Key> spillOwner(int col, int row) const;
-    QHash<Key, FormulaArray> m_arrays; // array formulas read from files -> their ranges' values as read
-    bool m_arrayFormulas = false; // whether any formula cell may be an array formula
+    ArraySpills m_spills; // the blocks array results cover
+    ArrayFormulas m_arrays; // array formulas read from files, with their ranges' values as read
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
     QList<Key> m_movedAgain; // formulas a move left to attach again (see settleMove)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "formula/DependencyGraph.h"
+#include "formula/FormulaArray.h"
+#include "formula/FormulaValue.h"
+#include "formula/ParsedFormula.h"
+#include "model/Sheet.h"
+
+#include <QHash>
+
+// The array formulas of one sheet as a file gave them: each origin with the
+// values its range held when read (the origin's cell and the flagged results
+// to its right and below). A formula evaluated element-wise gets its range's
+// shape from them, and one this engine cannot compute keeps them. Callers may
+// rely on ranges read in reading order never sharing a cell (arrays that
+// touch), and on mayHold() being false only when no formula cell of the sheet
+// is an array formula.
+class ArrayFormulas {
+public:
+    using Key = DependencyGraph::Key;
+
+    // Forgets every array.
+    void clear() {
+        m_read.clear();
+        m_mayHold = false;
+    }
+    bool isEmpty() const { return m_read.isEmpty(); }
+    // Whether any formula cell may be an array formula.
+    bool mayHold() const { return m_mayHold; }
+    // A cell was given an array formula after the sheet was read.
+    void noteHeld() { m_mayHold = true; }
+    // Reads the range of the array formula at (row, col) of `cells`.
+    void read(const Sheet& cells, int row, int col);
+
+    // What the array formula at `k` (parsed as `form`) shows for the value
+    // `v` it evaluated to, shaped to fill its range as read.
+    FormulaValue result(Key k, const ParsedFormula* form, const FormulaValue& v) const;
+
+private:
+    FormulaArray asRead(const Sheet& cells, int row, int col) const;
+
+    QHash<Key, FormulaArray> m_read; // origin -> its range's values as read
+    bool m_mayHold = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "formula/DependencyGraph.h"
+#include "formula/FormulaArray.h"
+#include "model/Sheet.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <optional>
+
+// Whether a cell holds a formula of its own (a parsed form, or text): array
+// results never cover such a cell, and it keeps its result when they go.
+inline bool hasFormulaText(const Cell& cell) {
+    // A parsed form always has text: asking would build it for nothing.
+    return cell.hasFormula() && (cell.sharedFormula() || !cell.formula().isEmpty());
+}
+
+// The blocks that array results cover on one sheet, each under its origin
+// (the formula's cell; none for an empty result), and the writing and
+// clearing of those results. Kept as blocks, not cells, so a million-cell
+// result costs one entry. Callers may rely on the results of two arrays never
+// sharing a cell, and on every cell written past an origin being flagged as
+// a spilled result until remove() clears it. The grid is the caller's: the
+// areas hold no reference to it.
+class ArraySpills {
+public:
+    using Key = DependencyGraph::Key;
+    using Area = DependencyGraph::Area;
+
+    bool isEmpty() const { return m_areas.isEmpty(); }
+    void clear() { m_areas.clear(); }
+
+    // Whether `array`, the result of the formula at `origin`, fits: no cell
+    // past the origin holds a value, a formula or the results of an array
+    // whose origin comes first in reading order (whichever is evaluated
+    // first). The arrays of later origins it would cover go to `displaced`.
+    bool fits(const Sheet& cells, const FormulaArray& array, Key origin, QSet<Key>& displaced) const;
+    // Writes `array` into `area` from `origin` (the grid reaches and stores
+    // the area), flagging the cells past the origin, and notes each cell
+    // written in `changed` when given.
+    void write(Sheet& cells, const FormulaArray& array, Key origin, const Area& area, QList<Key>* changed);
+    // The formula at `origin` has an empty array result: it covers nothing.
+    void setEmpty(Key origin) { m_areas.insert(origin, std::nullopt); }
+    // Clears the results `origin` wrote past itself (those of cells without a
+    // formula of their own) and forgets its area, noting each cell cleared
+    // in `changed` when given.
+    void remove(Key origin, Sheet& cells, QList<Key>* changed);
+
+private:
+    // The origin of the array whose results cover a cell, if any.
+    std::optional<Key> ownerOf(int col, int row) const;
+
+    QHash<Key, std::optional<Area>> m_areas;
+};
