@@ -85,9 +85,13 @@ TEST(SlotPool, BlocksTakenAndGivenBackOnManyThreadsStayDistinctAndSlabsGoBack) {
 // More pools than a thread's table of caches holds: each still hands out
 // distinct blocks that keep their contents, and gives every slab back.
 TEST(SlotPool, PoolsBeyondTheThreadsTableWorkWithoutOverrunningIt) {
-    std::vector<SlotPool*> pools;
-    for (size_t size = 48; size <= 48 + 8 * 9; size += 8)
-        pools.push_back(new SlotPool(size)); // pools live as long as the process
+    // Pools live as long as the process: these stay reachable to its end.
+    static std::vector<SlotPool*>& pools = *[] {
+        auto* made = new std::vector<SlotPool*>;
+        for (size_t size = 48; size <= 48 + 8 * 9; size += 8)
+            made->push_back(new SlotPool(size));
+        return made;
+    }();
     std::thread worker([&] {
         std::vector<std::vector<unsigned char*>> taken(pools.size());
         for (int round = 0; round < 300; ++round) {
