@@ -22,7 +22,8 @@ ChartOverlay::ChartOverlay(EditorController& editor, GridView* grid) : QObject(g
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChartOverlay::refresh);
     // A click into the grid, or the keyboard going back to it, ends a chart's selection.
     grid->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
+    m_gridViewport = grid->viewport();
+    m_gridViewport->installEventFilter(this);
     refresh();
 }
 
@@ -285,7 +286,7 @@ void ChartOverlay::release(const QPointF& global) {
 }
 
 bool ChartOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_grid || watched == m_grid->viewport()) {
+    if (watched == m_grid || watched == m_gridViewport) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
             deselect();
         return false;

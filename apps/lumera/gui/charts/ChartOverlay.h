@@ -93,6 +93,7 @@ private:
 
     EditorController& m_editor;
     GridView* m_grid;
+    QWidget* m_gridViewport; // kept: the filter sees it while the grid is taken apart
     ChartDataCache m_cache;
     QHash<QUuid, LumeraChartView*> m_views;
     QHash<QUuid, quint64> m_revisions;
