@@ -1,7 +1,7 @@
 #include "BenchMemory.h"
-#include "io/CsvFormat.h"
-#include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
+#include "io/csv/CsvFormat.h"
+#include "model/LumeraDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

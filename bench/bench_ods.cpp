@@ -1,11 +1,11 @@
 #include "BenchMemory.h"
 #include "LedgerWorkbook.h"
-#include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
-#include "io/ODSReader.h"
-#include "io/ODSWriter.h"
-#include "io/XlsxReader.h"
 #include "formatkit/OOXMLArchiveWriter.h"
+#include "io/ods/OdsReader.h"
+#include "io/ods/OdsWriter.h"
+#include "io/xlsx/XlsxReader.h"
+#include "model/LumeraDocument.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,7 +36,7 @@ QByteArray contentPackage(const QByteArray& rows) {
 void readAndMeasure(benchmark::State& state, const QByteArray& package) {
     for (auto _ : state) {
         const size_t before = heapInUse();
-        Result<QList<Sheet>> sheets = ODSReader(package).parse();
+        Result<QList<Sheet>> sheets = OdsReader(package).parse();
         const size_t after = heapInUse();
         if (!sheets) {
             state.SkipWithError("read failed");
@@ -75,7 +75,8 @@ void BM_OpenAndSaveStyledColumnsPadding(benchmark::State& state) {
     writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
     QByteArray rows;
     for (int r = 1; r <= 20; ++r)
-        rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value=")" + QByteArray::number(r) +
+        rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value=")" +
+                QByteArray::number(r) +
                 R"("/><table:table-cell table:number-columns-repeated="1023"/></table:table-row>)";
     writer.addXMLPart(
         QStringLiteral("content.xml"),
@@ -93,12 +94,12 @@ void BM_OpenAndSaveStyledColumnsPadding(benchmark::State& state) {
             "</table:table></office:spreadsheet></office:body></office:document-content>");
     const QByteArray package = writer.writeToData().take();
     for (auto _ : state) {
-        Result<QList<Sheet>> sheets = ODSReader(package).parse();
+        Result<QList<Sheet>> sheets = OdsReader(package).parse();
         if (!sheets) {
             state.SkipWithError("read failed");
             return;
         }
-        const Result<QByteArray> saved = ODSWriter::write(sheets.value());
+        const Result<QByteArray> saved = OdsWriter::write(sheets.value());
         if (!saved) {
             state.SkipWithError("save failed");
             return;
@@ -131,7 +132,7 @@ Sheet hundredThousandCells() {
 void BM_Write100kCells(benchmark::State& state) {
     const QList<Sheet> sheets{hundredThousandCells()};
     for (auto _ : state) {
-        Result<QByteArray> bytes = ODSWriter::write(sheets);
+        Result<QByteArray> bytes = OdsWriter::write(sheets);
         state.counters["MB"] = bytes ? double(bytes.value().size()) / 1e6 : 0;
         benchmark::DoNotOptimize(bytes);
     }
@@ -139,9 +140,9 @@ void BM_Write100kCells(benchmark::State& state) {
 BENCHMARK(BM_Write100kCells)->Unit(benchmark::kMillisecond);
 
 void BM_Read100kCells(benchmark::State& state) {
-    const QByteArray bytes = ODSWriter::write({hundredThousandCells()}).take();
+    const QByteArray bytes = OdsWriter::write({hundredThousandCells()}).take();
     for (auto _ : state) {
-        Result<QList<Sheet>> sheets = ODSReader(bytes).parse();
+        Result<QList<Sheet>> sheets = OdsReader(bytes).parse();
         benchmark::DoNotOptimize(sheets);
     }
 }
@@ -150,8 +151,8 @@ BENCHMARK(BM_Read100kCells)->Unit(benchmark::kMillisecond);
 void BM_RoundTrip100kCells(benchmark::State& state) {
     const QList<Sheet> sheets{hundredThousandCells()};
     for (auto _ : state) {
-        Result<QByteArray> bytes = ODSWriter::write(sheets);
-        Result<QList<Sheet>> back = ODSReader(bytes.value()).parse();
+        Result<QByteArray> bytes = OdsWriter::write(sheets);
+        Result<QList<Sheet>> back = OdsReader(bytes.value()).parse();
         benchmark::DoNotOptimize(back);
     }
 }
@@ -178,7 +179,7 @@ void BM_OpenLedgerOds(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        Result<QList<Sheet>> sheets = ODSReader(bytes, int(state.range(0))).parse();
+        Result<QList<Sheet>> sheets = OdsReader(bytes, int(state.range(0))).parse();
         if (!sheets) {
             state.SkipWithError("read failed");
             return;
@@ -187,7 +188,12 @@ void BM_OpenLedgerOds(benchmark::State& state) {
     }
     state.counters["threads"] = double(state.range(0) == 0 ? QThread::idealThreadCount() : state.range(0));
 }
-BENCHMARK(BM_OpenLedgerOds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenLedgerOds)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The same cells as XLSX (39 MB of worksheet), read as the application does,
 // for the comparison with the ODS read above.
@@ -221,7 +227,7 @@ void BM_SaveTenMillionCellsOds(benchmark::State& state) {
     for (auto _ : state) {
         BenchMemory::resetPeakResident();
         const double before = BenchMemory::residentMB();
-        Result<QByteArray> bytes = ODSWriter::write(sheets);
+        Result<QByteArray> bytes = OdsWriter::write(sheets);
         state.counters["package_MB"] = bytes ? double(bytes.value().size()) / 1e6 : 0;
         state.counters["peak_added_MB"] = BenchMemory::peakResidentMB() - before;
         benchmark::DoNotOptimize(bytes);

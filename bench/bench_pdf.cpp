@@ -1,8 +1,8 @@
 #include "BenchMemory.h"
 #include "OffscreenApplication.h"
 #include "TunedBenchmarkMain.h"
-#include "io/PdfPageSetup.h"
-#include "io/PdfPagination.h"
+#include "io/pdf/PdfPageSetup.h"
+#include "io/pdf/PdfPagination.h"
 #include "model/Sheet.h"
 #include "pdf/PdfExport.h"
 
@@ -154,7 +154,7 @@ Sheet hostileSheet(HostileKind kind, int n) {
             sheet.charts.append(chart);
         }
         break;
-    case TallCharts: // n line charts of a 20,000-point line, each over 16,000 rows
+    case TallCharts:             // n line charts of a 20,000-point line, each over 16,000 rows
     case TallChartsOverColumn: { // n charts (line, bar, area) over a 2,000-row column, as tall
         const bool column = kind == TallChartsOverColumn;
         const int rows = column ? 2000 : 20000;
@@ -164,8 +164,9 @@ Sheet hostileSheet(HostileKind kind, int n) {
         }
         for (int i = 0; i < n; ++i) {
             EmbeddedChart chart;
-            chart.chartType = column ? std::array{ChartType::Line, ChartType::Bar, ChartType::Area}[size_t(i % 3)]
-                                     : ChartType::Line;
+            chart.chartType =
+                column ? std::array{ChartType::Line, ChartType::Bar, ChartType::Area}[size_t(i % 3)]
+                       : ChartType::Line;
             chart.dataEndCol = 1;
             chart.dataEndRow = rows - 1;
             chart.anchorCol = 2 + i % 3;

@@ -1,8 +1,8 @@
 #include "LedgerWorkbook.h"
 #include "SweepWorkloads.h"
 #include "WholeProcess.h"
-#include "io/CsvFormat.h"
-#include "io/XlsxFormulaText.h"
+#include "io/csv/CsvFormat.h"
+#include "io/xlsx/XlsxFormulaText.h"
 #include "model/LumeraDocument.h"
 
 #include <QCoreApplication>
@@ -65,7 +65,8 @@ double timeoutSeconds() {
 
 QString loadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').front()) : QString();
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').front())
+                                          : QString();
 }
 
 // A worksheet part produced a few thousand rows at a time from its plan.
@@ -164,14 +165,17 @@ bool sameResult(const QString& ours, const QString& theirs) {
 
 // The records of our CSV that differ from the other's in column `col` (every
 // column when -1); the first few are printed.
-qint64 mismatches(const QString& ours, const std::function<QStringList()>& theirs, int col, const QString& label) {
+qint64 mismatches(const QString& ours, const std::function<QStringList()>& theirs, int col,
+                  const QString& label) {
     CsvRecords mine(ours);
     qint64 differing = 0;
     for (qint64 row = 0;; ++row) {
         const QStringList a = mine.next(), b = theirs();
         if (a.isEmpty() && b.isEmpty())
             return differing;
-        const auto field = [&](const QStringList& record, int c) { return c < record.size() ? record[c] : QString(); };
+        const auto field = [&](const QStringList& record, int c) {
+            return c < record.size() ? record[c] : QString();
+        };
         bool same = true;
         if (col >= 0) {
             same = sameResult(field(a, col), field(b, col));
@@ -199,10 +203,12 @@ std::function<QStringList()> expectedRecords(const Workload& workload, qint64 ro
                 record.append(QStringLiteral("Text %1.%2").arg(n).arg(c));
             return record;
         };
-    auto values = std::make_shared<std::vector<QString>>(SweepWorkloads::expectedResults(*workload.kind, rows));
+    auto values =
+        std::make_shared<std::vector<QString>>(SweepWorkloads::expectedResults(*workload.kind, rows));
     const int col = SweepWorkloads::resultColumn(*workload.kind);
     // the CSV's length: the data rows (plus header), or a spill that runs longer
-    const qint64 lines = std::max<qint64>(qint64(values->size()), *workload.kind == Kind::CrossSheet ? rows : rows + 1);
+    const qint64 lines =
+        std::max<qint64>(qint64(values->size()), *workload.kind == Kind::CrossSheet ? rows : rows + 1);
     return [row, values, col, lines]() {
         if (*row >= lines)
             return QStringList();
@@ -258,10 +264,11 @@ PeerRun runPeer(const QString& program, const QString& in, const QString& base) 
     } else {
         // LibreOffice names its output after the input, in the folder it is given.
         QTemporaryDir out;
-        peer.run = WholeProcess::runProgram({program, "-env:UserInstallation=file:///tmp/lo-profile-sweep", "--headless",
-                                             "--convert-to", "csv", "--outdir", out.path(), in},
+        peer.run = WholeProcess::runProgram({program, "-env:UserInstallation=file:///tmp/lo-profile-sweep",
+                                             "--headless", "--convert-to", "csv", "--outdir", out.path(), in},
                                             timeoutSeconds());
-        const QString written = QDir(out.path()).filePath(QFileInfo(in).completeBaseName() + QStringLiteral(".csv"));
+        const QString written =
+            QDir(out.path()).filePath(QFileInfo(in).completeBaseName() + QStringLiteral(".csv"));
         peer.run.ok = peer.run.ok && QFile::rename(written, peer.csv);
     }
     peer.when = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
@@ -323,8 +330,8 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
         const QString ourLoad = loadAverage();
         if (mode != QLatin1String("only")) {
             for (int round = 0; round < (rows >= 1000000 ? 1 : 3); ++round) {
-                const Run run = WholeProcess::runProgram({WholeProcess::convertDriver(), in, ours, "--recalc"},
-                                                         timeoutSeconds());
+                const Run run = WholeProcess::runProgram(
+                    {WholeProcess::convertDriver(), in, ours, "--recalc"}, timeoutSeconds());
                 if (!run.ok) {
                     state.SkipWithError(run.timedOut ? "lumera-convert timed out" : "lumera-convert failed");
                     return;
@@ -338,7 +345,8 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
             state.counters["lumera_s"] = seconds;
             state.counters["lumera_cpu_s"] = WholeProcess::median(cpu);
             state.counters["lumera_peak_MB"] = WholeProcess::median(peaks);
-            const qint64 wrong = mismatches(ours, expectedRecords(workload, rows), col, name + QStringLiteral(" expected"));
+            const qint64 wrong =
+                mismatches(ours, expectedRecords(workload, rows), col, name + QStringLiteral(" expected"));
             state.counters["lumera_wrong_rows"] = double(wrong);
         } else {
             state.SetIterationTime(0);
@@ -352,8 +360,8 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
         QString line = QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6").arg(QLatin1String(workload.name)).arg(rows);
         line = line.arg(figure(times, 3), figure(cpu, 3), figure(peaks, 0), ourLoad);
         line += times.empty() ? QStringLiteral("\t-")
-                              : QStringLiteral("\t%1").arg(state.counters["lumera_wrong_rows"].value == 0 ? "right"
-                                                                                                      : "WRONG");
+                              : QStringLiteral("\t%1").arg(
+                                    state.counters["lumera_wrong_rows"].value == 0 ? "right" : "WRONG");
         for (const char* peerName : {"ssconvert", "libreoffice"}) {
             const QString key = QLatin1String(peerName);
             const QString program = QStandardPaths::findExecutable(key);
@@ -404,7 +412,7 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
                              ran && peer->run.cpuSeconds >= 0 ? QString::number(peer->run.cpuSeconds, 'f', 3)
                                                               : QStringLiteral("-"),
                              ran ? QString::number(peer->run.peakMB, 'f', 0) : QStringLiteral("-"),
-                             equal == 1 ? QStringLiteral("equal")
+                             equal == 1   ? QStringLiteral("equal")
                              : equal == 0 ? QStringLiteral("DIFFERS")
                                           : QStringLiteral("-"),
                              note);
@@ -417,12 +425,12 @@ void BM_SweepWholeProcess(benchmark::State& state, const Workload& workload) {
     }
 }
 
-#define SWEEP_WORKLOAD(name, lacks)                                                                                   \
-    BENCHMARK_CAPTURE(BM_SweepWholeProcess, name, Workload{#name, Kind::name, lacks})                                  \
-        ->Arg(100000)                                                                                                 \
-        ->Arg(1000000)                                                                                                \
-        ->UseManualTime()                                                                                             \
-        ->Iterations(1)                                                                                               \
+#define SWEEP_WORKLOAD(name, lacks)                                                                          \
+    BENCHMARK_CAPTURE(BM_SweepWholeProcess, name, Workload{#name, Kind::name, lacks})                        \
+        ->Arg(100000)                                                                                        \
+        ->Arg(1000000)                                                                                       \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(1)                                                                                      \
         ->Unit(benchmark::kMillisecond)
 
 // 1,000 whole-column SUMIFS, also over every row of a sheet (1,048,575 under the header).

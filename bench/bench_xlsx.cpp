@@ -4,10 +4,10 @@
 #include "formatkit/NumberText.h"
 #include "formatkit/OOXMLArchive.h"
 #include "formula/WorkbookRecalc.h"
-#include "io/CsvFormat.h"
 #include "io/DocumentIO.h"
 #include "io/InflateAhead.h"
-#include "io/XlsxReader.h"
+#include "io/csv/CsvFormat.h"
+#include "io/xlsx/XlsxReader.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -16,8 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
@@ -127,8 +127,8 @@ Workbook makeBusinessWorkbook(int rows) {
     xml.reserve(qsizetype(rows) * 660);
     xml += "<row r=\"1\">";
     for (int c = 0; c < 9; ++c)
-        xml += "<c r=\"" + QByteArray(1, char('A' + c)) + "1\" t=\"s\"><v>" + QByteArray::number(c) +
-               "</v></c>";
+        xml +=
+            "<c r=\"" + QByteArray(1, char('A' + c)) + "1\" t=\"s\"><v>" + QByteArray::number(c) + "</v></c>";
     xml += "</row>";
     double running = 0;
     for (int i = 0; i < rows; ++i) {
@@ -144,21 +144,21 @@ Workbook makeBusinessWorkbook(int rows) {
         xml += "<c r=\"C" + rs + "\"><v>" + num(qty) + "</v></c>";
         xml += "<c r=\"D" + rs + "\"><v>" + num(price) + "</v></c>";
         xml += "<c r=\"E" + rs + "\">" +
-               (i == 0 ? QByteArray("<f t=\"shared\" ref=\"E2:E" + QByteArray::number(rows + 1) + "\" si=\"0\">C2*D2</f>")
+               (i == 0 ? QByteArray("<f t=\"shared\" ref=\"E2:E" + QByteArray::number(rows + 1) +
+                                    "\" si=\"0\">C2*D2</f>")
                        : QByteArray("<f t=\"shared\" si=\"0\"/>")) +
                "<v>" + num(amount) + "</v></c>";
-        xml += "<c r=\"F" + rs + "\">" +
-               (i == 0   ? QByteArray("<f>E2</f>")
-                : i == 1 ? "<f t=\"shared\" ref=\"F3:F" + QByteArray::number(rows + 1) + "\" si=\"1\">F2+E3</f>"
-                         : QByteArray("<f t=\"shared\" si=\"1\"/>")) +
-               "<v>" + num(running) + "</v></c>";
         xml +=
-            "<c r=\"G" + rs + "\" t=\"str\">" +
-            (i == 0
-                 ? "<f t=\"shared\" ref=\"G2:G" + QByteArray::number(rows + 1) +
-                       "\" si=\"2\">IF(E2&gt;1000,\"high\",\"low\")</f>"
-                 : QByteArray("<f t=\"shared\" si=\"2\"/>")) +
-            "<v>" + (amount > 1000 ? "high" : "low") + "</v></c>";
+            "<c r=\"F" + rs + "\">" +
+            (i == 0   ? QByteArray("<f>E2</f>")
+             : i == 1 ? "<f t=\"shared\" ref=\"F3:F" + QByteArray::number(rows + 1) + "\" si=\"1\">F2+E3</f>"
+                      : QByteArray("<f t=\"shared\" si=\"1\"/>")) +
+            "<v>" + num(running) + "</v></c>";
+        xml += "<c r=\"G" + rs + "\" t=\"str\">" +
+               (i == 0 ? "<f t=\"shared\" ref=\"G2:G" + QByteArray::number(rows + 1) +
+                             "\" si=\"2\">IF(E2&gt;1000,\"high\",\"low\")</f>"
+                       : QByteArray("<f t=\"shared\" si=\"2\"/>")) +
+               "<v>" + (amount > 1000 ? "high" : "low") + "</v></c>";
         xml += "<c r=\"H" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstCat + r % 20) + "</v></c>";
         if (r % 10 == 0)
             xml += "<c r=\"I" + rs + "\"><f>VLOOKUP(H" + rs + ",$K$2:$L$21,2,FALSE)</f><v>" +
@@ -418,7 +418,12 @@ void BM_LedgerCsvWrite(benchmark::State& state) {
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_LedgerCsvWrite)->Arg(100000)->Arg(1000000)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerCsvWrite)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A sheet of 1,000,000 rows by 20 columns of distinct texts (a worksheet part
 // of more than 1 GiB, within the cell budget) opened whole, and a worksheet of

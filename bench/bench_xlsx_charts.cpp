@@ -1,5 +1,5 @@
-#include "io/XLSXWriter.h"
-#include "io/XlsxReader.h"
+#include "io/xlsx/XlsxReader.h"
+#include "io/xlsx/XlsxWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,7 @@ QByteArray workbookWithCharts(int chartCount) {
         sheet.charts.append(chart);
     }
     LumeraDocument doc(QList<Sheet>{sheet});
-    return XLSXWriter::write(doc).value();
+    return XlsxWriter::write(doc).value();
 }
 
 void BM_OpenXlsxWithCharts(benchmark::State& state) {

@@ -1,7 +1,7 @@
 #include "BenchMemory.h"
-#include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
-#include "io/XLSXWriter.h"
+#include "io/xlsx/XlsxWriter.h"
+#include "model/LumeraDocument.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,8 +65,8 @@ LumeraDocument numericWorkbook(int cells) {
 }
 
 using BenchMemory::peakResidentMB;
-using BenchMemory::residentMB;
 using BenchMemory::resetPeakResident;
+using BenchMemory::residentMB;
 
 // range(0) = 1: the package as saved, deflated; 0: every entry stored, the
 // form saves had before compression, for the cost of deflating.
@@ -75,7 +75,7 @@ void BM_SaveBenchmarkWorkbook(benchmark::State& state) {
     const bool deflated = state.range(0) == 1;
     qint64 size = 0;
     for (auto _ : state) {
-        Result<QByteArray> bytes = deflated ? XLSXWriter::write(doc) : XLSXWriter::writeStored(doc);
+        Result<QByteArray> bytes = deflated ? XlsxWriter::write(doc) : XlsxWriter::writeStored(doc);
         if (!bytes) {
             state.SkipWithError("save failed");
             return;
@@ -101,7 +101,7 @@ void BM_SaveBenchmarkWorkbookExternal(benchmark::State& state) {
     {
         QElapsedTimer own;
         own.start();
-        Result<QByteArray> bytes = XLSXWriter::write(benchmarkWorkbook());
+        Result<QByteArray> bytes = XlsxWriter::write(benchmarkWorkbook());
         QFile file(in);
         if (!bytes || !file.open(QIODevice::WriteOnly) || file.write(bytes.value()) != bytes.value().size()) {
             state.SkipWithError("could not write the input file");
@@ -145,7 +145,7 @@ void BM_SaveNumericCells(benchmark::State& state) {
             malloc_trim(0);
             state.ResumeTiming();
         }
-        Result<QByteArray> bytes = XLSXWriter::write(doc);
+        Result<QByteArray> bytes = XlsxWriter::write(doc);
         size = bytes.ok() ? bytes.value().size() : 0;
         benchmark::DoNotOptimize(bytes);
     }

@@ -1,8 +1,8 @@
-#include "platform/AllocatorTuning.h"
 #include "BenchMemory.h"
-#include "io/DocumentIO.h"
 #include "formula/WorkbookRecalc.h"
-#include "io/PdfPageSetup.h"
+#include "io/DocumentIO.h"
+#include "io/pdf/PdfPageSetup.h"
+#include "platform/AllocatorTuning.h"
 #if LUMERA_CONVERT_PDF
 #include "pdf/PdfExport.h"
 #include <QGuiApplication>
@@ -14,8 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     if (pdf) {
         std::error_code unknown;
         const std::string self = std::filesystem::read_symlink("/proc/self/exe", unknown).string();
-        const std::string printing = std::filesystem::path(self).replace_filename("lumera-convert-pdf").string();
+        const std::string printing =
+            std::filesystem::path(self).replace_filename("lumera-convert-pdf").string();
         execv(printing.c_str(), argv);
         std::fprintf(stderr, "lumera-convert: cannot start %s to print\n", printing.c_str());
         return 1;
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const Sheet& sheet = doc.value().sheets.constFirst();
-        const PdfPageSetup setup = PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
+        const PdfPageSetup setup =
+            PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
         if (const std::optional<QString> failure = PdfExport::exportToFile(sheet, setup, args[2])) {
             err << "save failed: " << *failure << '\n';
             return 1;

@@ -1,11 +1,11 @@
 #include "io/DocumentIO.h"
 
-#include "platform/AllocatorTuning.h"
 #include "formatkit/AtomicFile.h"
 #include "formatkit/OOXMLArchive.h"
-#include "io/CsvFormat.h"
-#include "io/OdsProtection.h"
-#include "io/OdsValidations.h"
+#include "io/csv/CsvFormat.h"
+#include "io/ods/OdsProtection.h"
+#include "io/ods/OdsValidations.h"
+#include "platform/AllocatorTuning.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,9 +47,9 @@ PackageKind packageKind(const QByteArray& bytes) {
         if (type.startsWith(u"application/vnd.oasis.opendocument.spreadsheet"))
             return {DocumentType::Ods, {}};
         static const std::pair<const char*, const char*> others[] = {
-            {"text", "an OpenDocument text document"},       {"presentation", "an OpenDocument presentation"},
-            {"graphics", "an OpenDocument drawing"},         {"chart", "an OpenDocument chart"},
-            {"formula", "an OpenDocument formula"},          {"image", "an OpenDocument image"},
+            {"text", "an OpenDocument text document"}, {"presentation", "an OpenDocument presentation"},
+            {"graphics", "an OpenDocument drawing"},   {"chart", "an OpenDocument chart"},
+            {"formula", "an OpenDocument formula"},    {"image", "an OpenDocument image"},
         };
         for (const auto& [kind, what] : others)
             if (type.startsWith(QLatin1String("application/vnd.oasis.opendocument.") + QLatin1String(kind)))
@@ -69,7 +69,8 @@ PackageKind packageKind(const QByteArray& bytes) {
         return {std::nullopt, QStringLiteral("a word-processing document (DOCX)")};
     if (under("ppt/", "ppt/presentation.xml"))
         return {std::nullopt, QStringLiteral("a presentation (PPTX)")};
-    if (archive.hasPart(QStringLiteral("content.xml")) && !archive.hasPart(QStringLiteral("[Content_Types].xml")))
+    if (archive.hasPart(QStringLiteral("content.xml")) &&
+        !archive.hasPart(QStringLiteral("[Content_Types].xml")))
         return {DocumentType::Ods, {}};
     return {};
 }
@@ -123,20 +124,23 @@ FileError xlsxOpenError(const FileError& failure) {
     const QString& d = failure.description;
     // What a file holds that is refused, before the part it was found in.
     if (contains(d, {"entity declarations", "document type declarations"}))
-        return FileError::corrupt(QStringLiteral("The file contains XML document type or entity declarations, "
-                                                 "which are not allowed, so it can’t be opened."));
+        return FileError::corrupt(
+            QStringLiteral("The file contains XML document type or entity declarations, "
+                           "which are not allowed, so it can’t be opened."));
     // Faults of the text itself, named as such (and the shared strings, where they are met).
     const bool inStrings = contains(d, {"sharedStrings part is damaged"});
     if (contains(d, {"undefined entity"}))
-        return FileError::corrupt(inStrings ? QStringLiteral("The file’s shared strings use an XML entity that is "
-                                                             "not defined, so the file can’t be opened.")
-                                            : QStringLiteral("The file uses an XML entity that is not defined, "
-                                                             "so it can’t be opened."));
+        return FileError::corrupt(inStrings
+                                      ? QStringLiteral("The file’s shared strings use an XML entity that is "
+                                                       "not defined, so the file can’t be opened.")
+                                      : QStringLiteral("The file uses an XML entity that is not defined, "
+                                                       "so it can’t be opened."));
     if (contains(d, {"not valid UTF-8"}))
-        return FileError::corrupt(inStrings ? QStringLiteral("The file’s shared strings contain text that is not "
-                                                             "valid UTF-8, so the file can’t be opened.")
-                                            : QStringLiteral("The file contains text that is not valid UTF-8, "
-                                                             "so it can’t be opened."));
+        return FileError::corrupt(inStrings
+                                      ? QStringLiteral("The file’s shared strings contain text that is not "
+                                                       "valid UTF-8, so the file can’t be opened.")
+                                      : QStringLiteral("The file contains text that is not valid UTF-8, "
+                                                       "so it can’t be opened."));
     // A limit the file passes, in whatever part it was met.
     for (const QLatin1StringView limit : {QLatin1StringView("A text in the file is longer than"),
                                           QLatin1StringView("A tag in the file is longer than")})
@@ -144,8 +148,9 @@ FileError xlsxOpenError(const FileError& failure) {
             return FileError::corrupt(QStringLiteral("Could not open this XLSX file: ") + d.mid(at));
     const bool missingString = contains(d, {"names shared string", "names a shared string"});
     if (!missingString && contains(d, {"sharedStrings part is damaged: "}))
-        return FileError::corrupt(QStringLiteral("Could not open this XLSX file: its shared strings part is damaged (") +
-                                  d.mid(d.indexOf(QLatin1String("damaged: ")) + 9) + u')');
+        return FileError::corrupt(
+            QStringLiteral("Could not open this XLSX file: its shared strings part is damaged (") +
+            d.mid(d.indexOf(QLatin1String("damaged: ")) + 9) + u')');
     // A part missing or damaged (its CRC-32 not matching, its data cut), named.
     if (contains(d, {"is missing from the file", "The workbook part (", "without naming its part",
                      "Damaged entry in archive: ", "The styles part ("}))
@@ -178,7 +183,8 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
     // A workbook package is read by what it holds, whatever its name says;
     // another kind of document is refused, saying what it is.
     std::optional<DocumentType> held;
-    if (contentType == DocumentType::Xlsx || contentType == DocumentType::Ods || ext == u"xlsx" || ext == u"ods") {
+    if (contentType == DocumentType::Xlsx || contentType == DocumentType::Ods || ext == u"xlsx" ||
+        ext == u"ods") {
         const PackageKind kind = packageKind(bytes);
         if (!kind.what.isEmpty())
             return FileError::corrupt(
@@ -262,7 +268,8 @@ std::optional<FileError> saveFile(const LumeraDocument& document, const QString&
         std::optional<FileError> refused;
         const std::optional<QString> reason =
             AtomicFile::writeStreamed(path, [&](const AtomicFile::Put& put) -> std::optional<QString> {
-                refused = CsvFormat::writeTo(document, put, CsvFormat::kMaxWrittenChars, options.csvSeparator);
+                refused =
+                    CsvFormat::writeTo(document, put, CsvFormat::kMaxWrittenChars, options.csvSeparator);
                 return refused ? std::optional<QString>(refused->userMessage()) : std::nullopt;
             });
         if (reason && refused && reason == refused->userMessage())
@@ -311,10 +318,11 @@ QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {
             lost << QStringLiteral("scenarios");
         // The format states a rule by its condition: a kind without bounds has none.
         if (any([](const Sheet& s) {
-                return std::any_of(s.dataValidations.begin(), s.dataValidations.end(), [](const DataValidationRule& v) {
-                    return v.validationType.kind != ValidationType::Kind::Any &&
-                           OdsValidations::conditionOf(v.validationType).isEmpty();
-                });
+                return std::any_of(s.dataValidations.begin(), s.dataValidations.end(),
+                                   [](const DataValidationRule& v) {
+                                       return v.validationType.kind != ValidationType::Kind::Any &&
+                                              OdsValidations::conditionOf(v.validationType).isEmpty();
+                                   });
             }))
             lost << QStringLiteral("validation rules without bounds");
         return lost;

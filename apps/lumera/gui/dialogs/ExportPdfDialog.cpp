@@ -1,9 +1,9 @@
 #include "dialogs/ExportPdfDialog.h"
 
 #include "dialogs/ChartDialogSections.h"
-#include "formatkit/AtomicFile.h"
 #include "editor/EditorController.h"
-#include "io/PdfPageSetup.h"
+#include "formatkit/AtomicFile.h"
+#include "io/pdf/PdfPageSetup.h"
 #include "model/SheetGeometry.h"
 #include "pdf/PdfExport.h"
 
@@ -121,7 +121,8 @@ void ExportPdfDialog::exportPdf() {
 QString ExportPdfDialog::proposedPath() const {
     // The workbook's folder; the home folder for a workbook never saved.
     const QWidget* dialog = window();
-    const QWidget* documentWindow = dialog && dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QWidget* documentWindow =
+        dialog && dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const QString workbook = documentWindow ? documentWindow->windowFilePath() : QString();
     const QString folder = workbook.isEmpty() ? QDir::homePath() : QFileInfo(workbook).absolutePath();
     return QDir(folder).filePath(proposedFileName(m_sheet.name));

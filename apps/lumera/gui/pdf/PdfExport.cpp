@@ -1,8 +1,8 @@
 #include "pdf/PdfExport.h"
 
 #include "formatkit/AtomicFile.h"
-#include "io/PdfPagination.h"
-#include "io/PdfSheetPainter.h"
+#include "io/pdf/PdfPagination.h"
+#include "io/pdf/PdfSheetPainter.h"
 #include "model/Sheet.h"
 #include "pdf/PdfPainterCanvas.h"
 

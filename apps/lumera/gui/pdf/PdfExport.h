@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/PdfPageSetup.h"
+#include "io/pdf/PdfPageSetup.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/PdfCanvas.h"
+#include "io/pdf/PdfCanvas.h"
 #include "model/SheetRecords.h"
 
 #include <QFont>

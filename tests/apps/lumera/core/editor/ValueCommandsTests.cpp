@@ -1,8 +1,8 @@
 #include "../io/XlsxFixture.h"
 #include "EditorFixture.h"
 #include "editor/TypedText.h"
-#include "io/XLSXWriter.h"
-#include "io/XlsxReader.h"
+#include "io/xlsx/XlsxReader.h"
+#include "io/xlsx/XlsxWriter.h"
 #include "support/QtPrinters.h"
 
 #include <QLoggingCategory>
@@ -292,10 +292,10 @@ TEST(ValueCommit, ACommitOverTheSameContentChangesNothing) {
         bool changes;
     };
     const Case cases[] = {
-        {"", "", false},         {"2", "2", false},    {"2", "2.0", true},   {"2.0", "2.0", false},
-        {"2.0", "2", true},      {"0", "0", false},    {"0", "-0", true},    {"abc", "abc", false},
-        {"abc", "", true},       {"", "0", true},      {"1e3", "1000", true}, {"TRUE", "TRUE", false},
-        {"=1+1", "=1+1", true},  {"=1+1", "2", true},  {"-1.5", "-1.5", false},
+        {"", "", false},        {"2", "2", false},   {"2", "2.0", true},      {"2.0", "2.0", false},
+        {"2.0", "2", true},     {"0", "0", false},   {"0", "-0", true},       {"abc", "abc", false},
+        {"abc", "", true},      {"", "0", true},     {"1e3", "1000", true},   {"TRUE", "TRUE", false},
+        {"=1+1", "=1+1", true}, {"=1+1", "2", true}, {"-1.5", "-1.5", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.held) + " <- " + c.typed);
@@ -352,9 +352,10 @@ TEST(ValueCommit, TheFirstRecalculationIsNoEdit) {
 // see after a commit, never the value the file had cached, and what is saved.
 TEST(ValueCommit, FormulasReadAnEmptyResultNotTheCachedValue) {
     XlsxFixture file;
-    file.sheet("<sheetData><row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"B3\"><f>IF(A3=1,\"\",5)</f><v>5</v></c>"
-               "<c r=\"C3\" t=\"str\"><f>B3&amp;\"|\"</f><v>5|</v></c><c r=\"D3\"><f>SUM(B3,10)</f><v>15</v></c>"
-               "<c r=\"E3\"><f>B3</f><v>5</v></c></row></sheetData>");
+    file.sheet(
+        "<sheetData><row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"B3\"><f>IF(A3=1,\"\",5)</f><v>5</v></c>"
+        "<c r=\"C3\" t=\"str\"><f>B3&amp;\"|\"</f><v>5|</v></c><c r=\"D3\"><f>SUM(B3,10)</f><v>15</v></c>"
+        "<c r=\"E3\"><f>B3</f><v>5</v></c></row></sheetData>");
     Result<LumeraDocument> doc = XlsxReader::read(file.build());
     ASSERT_TRUE(doc.ok());
     Editor f(doc.take());
@@ -368,7 +369,7 @@ TEST(ValueCommit, FormulasReadAnEmptyResultNotTheCachedValue) {
     expectRow(f.doc(), {"5", "5|", "15", "5"});
     f.set("A3", "1");
     expectRow(f.doc(), {"", "|", "10", ""});
-    Result<QByteArray> saved = XLSXWriter::write(f.doc());
+    Result<QByteArray> saved = XlsxWriter::write(f.doc());
     ASSERT_TRUE(saved.ok());
     Result<LumeraDocument> back = XlsxReader::read(saved.value());
     ASSERT_TRUE(back.ok());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "charts/ChartSeriesData.h"
-#include "io/PdfCanvas.h"
+#include "io/pdf/PdfCanvas.h"
 #include "model/SheetRecords.h"
 
 #include <QStringList>

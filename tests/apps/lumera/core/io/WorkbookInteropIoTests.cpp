@@ -3,16 +3,16 @@
 #include "formatkit/OOXMLArchive.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "formula/WorkbookRecalc.h"
-#include "io/CsvFormat.h"
-#include "io/ODSReader.h"
-#include "io/ODSWriter.h"
-#include "io/OpenFormula.h"
-#include "io/XLSXWriter.h"
-#include "io/XlsxFormulaText.h"
-#include "io/XlsxReader.h"
-#include "tools/NamedRangeInput.h"
+#include "io/csv/CsvFormat.h"
+#include "io/ods/OdsReader.h"
+#include "io/ods/OdsWriter.h"
+#include "io/ods/OpenFormula.h"
+#include "io/xlsx/XlsxFormulaText.h"
+#include "io/xlsx/XlsxReader.h"
+#include "io/xlsx/XlsxWriter.h"
 #include "model/CellTextFormatter.h"
 #include "support/QtPrinters.h"
+#include "tools/NamedRangeInput.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +30,19 @@ LumeraDocument fromXlsx(const QByteArray& bytes) {
 }
 
 LumeraDocument fromOds(const QByteArray& bytes) {
-    Result<LumeraDocument> doc = ODSReader(bytes).parseDocument();
+    Result<LumeraDocument> doc = OdsReader(bytes).parseDocument();
     EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error().description.toStdString());
     return doc.ok() ? doc.take() : LumeraDocument();
 }
 
 QByteArray xlsxOf(const LumeraDocument& doc) {
-    Result<QByteArray> bytes = XLSXWriter::write(doc);
+    Result<QByteArray> bytes = XlsxWriter::write(doc);
     EXPECT_TRUE(bytes.ok());
     return bytes.ok() ? bytes.take() : QByteArray();
 }
 
 QByteArray odsOf(const LumeraDocument& doc) {
-    Result<QByteArray> bytes = ODSWriter::write(doc);
+    Result<QByteArray> bytes = OdsWriter::write(doc);
     EXPECT_TRUE(bytes.ok());
     return bytes.ok() ? bytes.take() : QByteArray();
 }
@@ -53,7 +53,8 @@ QString shown(const LumeraDocument& doc, int sheet, const char* cell) {
 }
 
 QString c(const char* ref, const char* formula, const char* value = nullptr, const char* type = nullptr) {
-    QString out = QStringLiteral("<c r=\"%1\"%2>").arg(ref, type ? QStringLiteral(" t=\"%1\"").arg(type) : QString());
+    QString out =
+        QStringLiteral("<c r=\"%1\"%2>").arg(ref, type ? QStringLiteral(" t=\"%1\"").arg(type) : QString());
     if (formula)
         out += QStringLiteral("<f>%1</f>").arg(QString::fromUtf8(formula).toHtmlEscaped());
     if (value)
@@ -76,16 +77,19 @@ XlsxFixture interopWorkbook() {
             rows += c("A1", nullptr, " 41");
         rows += c(ref.constData(), errors[r - 1], errors[r - 1], "e");
         if (r == 1)
-            rows += c("C1", "DATE(2024,1,1)", "43830") + c("D1", "NAMEX", "10") + c("E1", "Sheet2!NAMEX", "20") +
-                    c("F1", "Sheet2!LOCAL_B3", "30") + c("G1", "ISNA(B1)+ERROR.TYPE(#NULL!)", "2") +
-                    c("H1", "YEAR(0)", "1904") + c("I1", nullptr, "\n 2.5\t");
+            rows += c("C1", "DATE(2024,1,1)", "43830") + c("D1", "NAMEX", "10") +
+                    c("E1", "Sheet2!NAMEX", "20") + c("F1", "Sheet2!LOCAL_B3", "30") +
+                    c("G1", "ISNA(B1)+ERROR.TYPE(#NULL!)", "2") + c("H1", "YEAR(0)", "1904") +
+                    c("I1", nullptr, "\n 2.5\t");
         rows += "</row>";
     }
     f.sheet("<sheetData>" + rows + "</sheetData>", "Sheet1");
-    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "10") + c("B1", nullptr, "20") + c("C1", "NAMEX", "20") +
-                "</row><row r=\"3\">" + c("B3", nullptr, "30") + "</row></sheetData>",
+    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "10") + c("B1", nullptr, "20") +
+                c("C1", "NAMEX", "20") + "</row><row r=\"3\">" + c("B3", nullptr, "30") +
+                "</row></sheetData>",
             "Sheet2");
-    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "5") + c("C1", "NAMEX", "5") + "</row></sheetData>", "Sheet3");
+    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "5") + c("C1", "NAMEX", "5") + "</row></sheetData>",
+            "Sheet3");
     f.definedNames = "<definedName name=\"LOCAL_B3\" localSheetId=\"1\">Sheet2!$B$3</definedName>"
                      "<definedName name=\"NAMEX\" localSheetId=\"1\">Sheet2!$B$1</definedName>"
                      "<definedName name=\"NAMEX\">Sheet2!$A$1</definedName>"
@@ -150,7 +154,8 @@ TEST(WorkbookInterop, OtherProgramsWorkbookReadsCalculatesAndRoundTrips) {
     const QByteArray ods = odsOf(doc);
     auto archive = OOXMLArchive::fromData(ods);
     ASSERT_TRUE(archive);
-    const QString content = QString::fromUtf8(archive.value()->readPart(QStringLiteral("content.xml")).value());
+    const QString content =
+        QString::fromUtf8(archive.value()->readPart(QStringLiteral("content.xml")).value());
     EXPECT_TRUE(content.contains(R"(<table:null-date table:date-value="1904-01-01"/>)"));
     EXPECT_TRUE(content.contains(R"(table:formula="of:=#N/A")"));
     EXPECT_TRUE(content.contains(R"(table:formula="of:=Sheet2.LOCAL_B3")"));
@@ -170,7 +175,8 @@ TEST(WorkbookInterop, OdsDatesFollowTheNullDate) {
     const QByteArray ods = odsOf(doc);
     auto archive = OOXMLArchive::fromData(ods);
     ASSERT_TRUE(archive);
-    const QString content = QString::fromUtf8(archive.value()->readPart(QStringLiteral("content.xml")).value());
+    const QString content =
+        QString::fromUtf8(archive.value()->readPart(QStringLiteral("content.xml")).value());
     EXPECT_TRUE(content.contains(R"(office:date-value="2024-01-01")")) << content.toStdString();
     const LumeraDocument back = fromOds(ods);
     EXPECT_TRUE(back.date1904);
@@ -188,12 +194,13 @@ TEST(WorkbookInterop, OdsDatesFollowTheNullDate) {
         writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
         writer.addXMLPart(
             QStringLiteral("content.xml"),
-            QStringLiteral(R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-                           R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body>)"
-                           R"(<office:spreadsheet><table:calculation-settings><table:null-date table:date-value="%1"/>)"
-                           R"(</table:calculation-settings><table:table table:name="T"><table:table-row>)"
-                           R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"/>)"
-                           R"(</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>)")
+            QStringLiteral(
+                R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+                R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body>)"
+                R"(<office:spreadsheet><table:calculation-settings><table:null-date table:date-value="%1"/>)"
+                R"(</table:calculation-settings><table:table table:name="T"><table:table-row>)"
+                R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"/>)"
+                R"(</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>)")
                 .arg(QString::fromUtf8(n.written)));
         const LumeraDocument read = fromOds(writer.writeToData().take());
         EXPECT_EQ(read.date1904, n.date1904);
@@ -287,14 +294,14 @@ void expectArrayResults(const LumeraDocument& doc) {
         const char* shown;
     };
     const Case cases[] = {
-        {"B1", "10"}, {"B2", "20"}, {"B3", "30"},           // A1:A3*10
-        {"C1", "1"},  {"C2", "2"},  {"C3", "3"},            // the name R of A1:A3
-        {"D1", "14"},                                       // SUM(A1:A3*A1:A3), one cell
-        {"E1", "5"},                                        // SUM(IF(A1:A3>1,A1:A3))
-        {"F1", "7"},  {"F2", "8"},                          // a function this engine lacks: kept
-        {"G1", "5"},  {"G2", "5"},  {"G3", "5"},            // a single value fills the range
-        {"H1", "2"},  {"H3", "6"},  {"H4", "#N/A"},         // past a smaller result
-        {"I1", "11"}, {"J1", "21"}, {"K1", "31"},           // a column plus a row, stretched
+        {"B1", "10"}, {"B2", "20"}, {"B3", "30"},   // A1:A3*10
+        {"C1", "1"},  {"C2", "2"},  {"C3", "3"},    // the name R of A1:A3
+        {"D1", "14"},                               // SUM(A1:A3*A1:A3), one cell
+        {"E1", "5"},                                // SUM(IF(A1:A3>1,A1:A3))
+        {"F1", "7"},  {"F2", "8"},                  // a function this engine lacks: kept
+        {"G1", "5"},  {"G2", "5"},  {"G3", "5"},    // a single value fills the range
+        {"H1", "2"},  {"H3", "6"},  {"H4", "#N/A"}, // past a smaller result
+        {"I1", "11"}, {"J1", "21"}, {"K1", "31"},   // a column plus a row, stretched
         {"I2", "12"}, {"K3", "33"},
     };
     for (const Case& c : cases) {
@@ -309,15 +316,16 @@ void expectArrayResults(const LumeraDocument& doc) {
 // their ranges, through a recalculation and back to both formats.
 TEST(WorkbookInterop, ArrayFormulasFromFilesComputeElementByElement) {
     XlsxFixture f;
-    const QString row1 = c("A1", nullptr, "1") + arrayCell("B1", "B1:B3", "A1:A3*10", "10") +
-                         arrayCell("C1", "C1:C3", "R", "1") + arrayCell("D1", "D1", "SUM(A1:A3*A1:A3)", "14") +
-                         arrayCell("E1", "E1", "SUM(IF(A1:A3>1,A1:A3))", "5") +
-                         arrayCell("F1", "F1:F2", "NOSUCHFN(A1:A3)", "7") + arrayCell("G1", "G1:G3", "5", "5") +
-                         arrayCell("H1", "H1:H4", "A1:A3*2", "2") + arrayCell("I1", "I1:K3", "A1:A3+{10,20,30}", "11") +
-                         c("J1", nullptr, "21") + c("K1", nullptr, "31");
+    const QString row1 =
+        c("A1", nullptr, "1") + arrayCell("B1", "B1:B3", "A1:A3*10", "10") +
+        arrayCell("C1", "C1:C3", "R", "1") + arrayCell("D1", "D1", "SUM(A1:A3*A1:A3)", "14") +
+        arrayCell("E1", "E1", "SUM(IF(A1:A3>1,A1:A3))", "5") +
+        arrayCell("F1", "F1:F2", "NOSUCHFN(A1:A3)", "7") + arrayCell("G1", "G1:G3", "5", "5") +
+        arrayCell("H1", "H1:H4", "A1:A3*2", "2") + arrayCell("I1", "I1:K3", "A1:A3+{10,20,30}", "11") +
+        c("J1", nullptr, "21") + c("K1", nullptr, "31");
     const QString row2 = c("A2", nullptr, "2") + c("B2", nullptr, "20") + c("C2", nullptr, "2") +
-                         c("F2", nullptr, "8") + c("G2", nullptr, "5") + c("H2", nullptr, "4") + c("I2", nullptr, "12") +
-                         c("J2", nullptr, "22") + c("K2", nullptr, "32");
+                         c("F2", nullptr, "8") + c("G2", nullptr, "5") + c("H2", nullptr, "4") +
+                         c("I2", nullptr, "12") + c("J2", nullptr, "22") + c("K2", nullptr, "32");
     const QString row3 = c("A3", nullptr, "3") + c("B3", nullptr, "30") + c("C3", nullptr, "3") +
                          c("G3", nullptr, "5") + c("H3", nullptr, "6") + c("I3", nullptr, "13") +
                          c("J3", nullptr, "23") + c("K3", nullptr, "33");
@@ -360,13 +368,21 @@ TEST(WorkbookInterop, WorkbookNamesMadeHereCarryTheirSheet) {
     LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("Summary"), 10, 4),
                         LumeraDocument::newSheet(QStringLiteral("Sales 2026"), 10, 4)});
     for (int r = 1; r <= 3; ++r)
-        doc.sheets[1].setCell(r, 1, [&] { Cell cell; cell.setValue(QString::number(r * 10)); return cell; }());
+        doc.sheets[1].setCell(r, 1, [&] {
+            Cell cell;
+            cell.setValue(QString::number(r * 10));
+            return cell;
+        }());
     const auto made = NamedRangeInput::make(doc, QStringLiteral("SalesRev"), QStringLiteral("B2:B4"), {},
                                             QStringLiteral("Sales 2026"));
     ASSERT_TRUE(made && std::holds_alternative<NamedRange>(*made));
     doc.namedRanges.append(std::get<NamedRange>(*made));
     for (int s = 0; s < 2; ++s)
-        doc.sheets[s].setCell(0, 0, [] { Cell cell; cell.setValue(QStringLiteral("=SUM(SalesRev)")); return cell; }());
+        doc.sheets[s].setCell(0, 0, [] {
+            Cell cell;
+            cell.setValue(QStringLiteral("=SUM(SalesRev)"));
+            return cell;
+        }());
     WorkbookRecalc::recalculateAll(doc);
     ASSERT_EQ(shown(doc, 0, "A1"), "60");
     ASSERT_EQ(shown(doc, 1, "A1"), "60");
@@ -381,7 +397,8 @@ TEST(WorkbookInterop, WorkbookNamesMadeHereCarryTheirSheet) {
     const QByteArray ods = odsOf(doc);
     auto archive = OOXMLArchive::fromData(ods);
     ASSERT_TRUE(archive);
-    const QString content = QString::fromUtf8(archive.value()->readPart(QStringLiteral("content.xml")).value());
+    const QString content =
+        QString::fromUtf8(archive.value()->readPart(QStringLiteral("content.xml")).value());
     EXPECT_TRUE(content.contains(R"(table:cell-range-address="$&apos;Sales 2026&apos;.$B$2:.$B$4")"));
 
     for (LumeraDocument again : {fromXlsx(xlsx), fromOds(ods)}) {
@@ -406,8 +423,8 @@ struct Reader {
     const char* type;
 };
 constexpr Reader kReaders[] = {
-    {"C", "%1&\"|\"", "5|", "str"}, {"D", "SUM(%1,10)", "15", nullptr}, {"E", "%1", "5", nullptr},
-    {"F", "MIN(%1,7)", "5", nullptr}, {"G", "COUNT(%1)", "1", nullptr}, {"H", "ISNUMBER(%1)", "1", "b"},
+    {"C", "%1&\"|\"", "5|", "str"},    {"D", "SUM(%1,10)", "15", nullptr}, {"E", "%1", "5", nullptr},
+    {"F", "MIN(%1,7)", "5", nullptr},  {"G", "COUNT(%1)", "1", nullptr},   {"H", "ISNUMBER(%1)", "1", "b"},
     {"I", "COUNTA(%1)", "1", nullptr}, {"J", "LEN(%1)", "1", nullptr},
 };
 const char* const kEmptyResultFormulas[] = {"IF(A3=1,\"\",5)", "IF(A4=1,A9,5)"};
@@ -417,7 +434,8 @@ XlsxFixture emptyResultWorkbook() {
     for (int r : {3, 4}) {
         const QString n = QString::number(r);
         const auto ref = [&](const char* col) { return (QString::fromLatin1(col) + n).toUtf8(); };
-        rows += "<row r=\"" + n + "\">" + c(ref("A"), nullptr, "1") + c(ref("B"), kEmptyResultFormulas[r - 3], "5");
+        rows += "<row r=\"" + n + "\">" + c(ref("A"), nullptr, "1") +
+                c(ref("B"), kEmptyResultFormulas[r - 3], "5");
         for (const Reader& reader : kReaders)
             rows += c(ref(reader.col), QString::fromUtf8(reader.formula).arg("B" + n).toUtf8(), reader.cached,
                       reader.type);
@@ -435,12 +453,13 @@ QByteArray emptyResultOds() {
         const QString n = QString::number(r);
         const auto cell = [](const QString& formula, const char* cached, const char* type) {
             const QString engine = OpenFormula::fromEngine(formula);
-            const QString typed = type && QByteArray(type) == "str"
-                                      ? QStringLiteral(R"( office:value-type="string"><text:p>%1</text:p>)").arg(cached)
-                                  : type ? QStringLiteral(R"( office:value-type="boolean" office:boolean-value="true">)")
-                                         : QStringLiteral(R"( office:value-type="float" office:value="%1">)").arg(cached);
-            return QStringLiteral(R"(<table:table-cell table:formula="of:=%1")").arg(engine.toHtmlEscaped()) + typed +
-                   "</table:table-cell>";
+            const QString typed =
+                type && QByteArray(type) == "str"
+                    ? QStringLiteral(R"( office:value-type="string"><text:p>%1</text:p>)").arg(cached)
+                : type ? QStringLiteral(R"( office:value-type="boolean" office:boolean-value="true">)")
+                       : QStringLiteral(R"( office:value-type="float" office:value="%1">)").arg(cached);
+            return QStringLiteral(R"(<table:table-cell table:formula="of:=%1")").arg(engine.toHtmlEscaped()) +
+                   typed + "</table:table-cell>";
         };
         rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"/>)" +
                 cell(QString::fromUtf8(kEmptyResultFormulas[r - 3]), "5", nullptr);
@@ -466,7 +485,8 @@ void expectEmptyResultsRead(const LumeraDocument& doc) {
                                     {"0", "0|", "10", "0", "0", "1", "TRUE", "1", "1"}};
     for (int r : {3, 4}) {
         for (int i = 0; i < 9; ++i) {
-            const QByteArray ref = (i == 0 ? QByteArray("B") : QByteArray(kReaders[i - 1].col)) + QByteArray::number(r);
+            const QByteArray ref =
+                (i == 0 ? QByteArray("B") : QByteArray(kReaders[i - 1].col)) + QByteArray::number(r);
             SCOPED_TRACE(ref.constData());
             EXPECT_EQ(shown(doc, 0, ref.constData()), QString::fromUtf8(rows[r - 3][i]));
         }
@@ -502,23 +522,26 @@ TEST(WorkbookInterop, FormulasReadAnEmptyResultNotTheCachedValue) {
 // cached (from when D6 held -1) reaches it. LibreOffice and Gnumeric show
 // TRUE in G3 and H3.
 TEST(WorkbookInterop, AnArrayFormulaReadsTheFormulasBelowItAsEvaluated) {
-    QString rows = "<row r=\"3\"><c r=\"G3\" t=\"b\"><f t=\"array\" ref=\"G3\">AND(F4:F65536)</f><v>0</v></c>" +
-                   c("H3", "G3", "0", "b") + "</row>";
+    QString rows =
+        "<row r=\"3\"><c r=\"G3\" t=\"b\"><f t=\"array\" ref=\"G3\">AND(F4:F65536)</f><v>0</v></c>" +
+        c("H3", "G3", "0", "b") + "</row>";
     for (int r = 4; r <= 7; ++r) {
         const QString n = QString::number(r);
         const auto ref = [&](const char* col) { return (QString::fromLatin1(col) + n).toUtf8(); };
         const bool cleared = r == 6;
-        rows += "<row r=\"" + n + "\">" + (cleared ? QString() : c(ref("D"), nullptr, "1")) +
-                c(ref("E"), QStringLiteral("IF(D%1=\"\",\"\",D%1*1)").arg(n).toUtf8(), cleared ? "-1" : "1") +
-                c(ref("F"), QStringLiteral("IF(E%1=\"\",\"\",E%1>0)").arg(n).toUtf8(), cleared ? "0" : "1", "b") +
-                "</row>";
+        rows +=
+            "<row r=\"" + n + "\">" + (cleared ? QString() : c(ref("D"), nullptr, "1")) +
+            c(ref("E"), QStringLiteral("IF(D%1=\"\",\"\",D%1*1)").arg(n).toUtf8(), cleared ? "-1" : "1") +
+            c(ref("F"), QStringLiteral("IF(E%1=\"\",\"\",E%1>0)").arg(n).toUtf8(), cleared ? "0" : "1", "b") +
+            "</row>";
     }
     XlsxFixture f;
     f.sheet("<sheetData>" + rows + "</sheetData>");
     LumeraDocument doc = fromXlsx(f.build());
     ASSERT_TRUE(doc.sheets[0].cellAt(2, 6).isArrayFormula());
     WorkbookRecalc::recalculateAll(doc);
-    for (const auto& [cell, value] : {std::pair{"E6", ""}, {"F6", ""}, {"F7", "TRUE"}, {"G3", "TRUE"}, {"H3", "TRUE"}}) {
+    for (const auto& [cell, value] :
+         {std::pair{"E6", ""}, {"F6", ""}, {"F7", "TRUE"}, {"G3", "TRUE"}, {"H3", "TRUE"}}) {
         SCOPED_TRACE(cell);
         EXPECT_EQ(shown(doc, 0, cell), QString::fromUtf8(value));
     }

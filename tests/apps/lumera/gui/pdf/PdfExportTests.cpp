@@ -4,19 +4,19 @@
 #include "charts/ChartColor.h"
 #include "charts/ChartRenderer.h"
 #include "dialogs/ExportPdfDialog.h"
-#include "io/PdfPagination.h"
-#include "io/PdfSheetPainter.h"
+#include "io/pdf/PdfPagination.h"
+#include "io/pdf/PdfSheetPainter.h"
 #include "pdf/PdfExport.h"
 #include "pdf/PdfPainterCanvas.h"
 
 #include <QAction>
 #include <QBuffer>
-#include <QPdfWriter>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -281,7 +281,8 @@ QByteArray tallChartPdf(int points, int pages) {
         for (int p = 0; p < pages; ++p) {
             canvas.beginPage(QSizeF(612, 792));
             const double top = 756 + p * band;
-            canvas.chart(QRectF(36, top - pages * band, 540, pages * band), QRectF(36, 36, 540, band), chart, data);
+            canvas.chart(QRectF(36, top - pages * band, 540, pages * band), QRectF(36, 36, 540, band), chart,
+                         data);
             canvas.endPage();
         }
     }
@@ -419,7 +420,7 @@ TEST(ExportPdfDialog, ExportWritesTheChosenFileOrShowsWhyNot) {
     d->paperPicker()->setCurrentIndex(1);
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(asked, QDir::home().filePath(QStringLiteral("Budget.pdf"))); // never saved: the home folder
-    EXPECT_FALSE(w.closed()); // the folder does not exist
+    EXPECT_FALSE(w.closed());                                              // the folder does not exist
     EXPECT_TRUE(d->errorLabel()->isVisible());
     EXPECT_TRUE(d->errorLabel()->text().startsWith("Could not save PDF: "));
     QLabel* error = d->errorLabel();
@@ -451,7 +452,8 @@ TEST(ExportPdfDialog, StartsInTheWorkbooksFolderAndRefusesAnOversizedSheetBefore
     huge.cellPtr(0, 0)->setValue(QStringLiteral("x"));
     huge.cellPtr(kMaxRows - 1, 0)->setValue(QStringLiteral("y")); // a million rows: far past the page limit
     DocumentWindow window(nullptr, LumeraDocument(QList<Sheet>{huge, Sheet(QStringLiteral("Small"), 10, 5)}),
-                          dir.filePath(QStringLiteral("Book.xlsx")), std::nullopt, QStringLiteral("Book.xlsx"));
+                          dir.filePath(QStringLiteral("Book.xlsx")), std::nullopt,
+                          QStringLiteral("Book.xlsx"));
     ASSERT_TRUE(showActive(&window));
     int asked = 0;
     QString proposed;
@@ -473,7 +475,8 @@ TEST(ExportPdfDialog, StartsInTheWorkbooksFolderAndRefusesAnOversizedSheetBefore
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(d->errorLabel()->isVisible());
     EXPECT_TRUE(d->errorLabel()->text().startsWith(QStringLiteral("Could not export PDF: ")));
-    EXPECT_TRUE(d->errorLabel()->text().contains(QStringLiteral("pages"))) << d->errorLabel()->text().toStdString();
+    EXPECT_TRUE(d->errorLabel()->text().contains(QStringLiteral("pages")))
+        << d->errorLabel()->text().toStdString();
     EXPECT_EQ(d->errorLabel()->visibleRegion().boundingRect().height(), d->errorLabel()->height());
     QTest::keyClick(d, Qt::Key_Escape);
 
@@ -513,13 +516,15 @@ TEST(PdfSheetPainter, ANumberTheGridShowsWholePrintsWhole) {
         PdfSheetPainter(s, layout).paint(canvas);
         return canvas.texts(0);
     };
-    EXPECT_TRUE(printed(sheet).contains(QStringLiteral("$188,234.11"))) << printed(sheet).join(u'|').toStdString();
+    EXPECT_TRUE(printed(sheet).contains(QStringLiteral("$188,234.11")))
+        << printed(sheet).join(u'|').toStdString();
 
     Sheet narrow = sheet;
     narrow.columnWidths.insert(1, 6); // 42 points
     const QStringList texts = printed(narrow);
     EXPECT_TRUE(texts.contains(QStringLiteral("###")));
-    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u'$'); }));
+    EXPECT_FALSE(
+        std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u'$'); }));
 }
 
 // The canvas measures a text as it draws it, in the cell's family, and draws
@@ -538,7 +543,8 @@ TEST(PdfPainterCanvas, MeasuresAndUnderlinesAsItDraws) {
     EXPECT_GT(width, 20);
     EXPECT_DOUBLE_EQ(canvas.textWidth(QStringLiteral("1234.5"), underlined), width);
     EXPECT_NE(canvas.fontOf(underlined).underline(), canvas.fontOf(plain).underline());
-    canvas.text(QRectF(10, 10, 150, 30), QStringLiteral("____"), plain, Qt::AlignLeft | Qt::AlignVCenter, true);
+    canvas.text(QRectF(10, 10, 150, 30), QStringLiteral("____"), plain, Qt::AlignLeft | Qt::AlignVCenter,
+                true);
     canvas.text(QRectF(10, 50, 150, 30), QStringLiteral("mmmm"), underlined, Qt::AlignLeft | Qt::AlignVCenter,
                 true);
     painter.end();

@@ -1,0 +1,343 @@
+#pragma once
+
+#include "formatkit/XmlEventReader.h"
+#include "formula/FormulaRuns.h"
+#include "io/ImportLimits.h"
+#include "io/TextCells.h"
+#include "io/ods/OdsNumberStyle.h"
+#include "io/ods/OdsParsedRow.h"
+#include "io/ods/OdsValidations.h"
+#include "model/LumeraDocument.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads the styles and content parts of an OpenDocument spreadsheet into
+// sheets, names and the workbook's settings; a copy of it reads a piece of
+// a table's rows apart, to be placed in order by the one it was copied from.
+class OdsContentHandler : public XmlEventReader::Handler {
+public:
+    using ParsedRow = OdsParsedRow;
+    using CellRow = OdsParsedRow::CellRow;
+    using RowMerge = OdsParsedRow::RowMerge;
+    using ValidationRun = OdsParsedRow::ValidationRun;
+    using MatrixStart = OdsParsedRow::MatrixStart;
+
+    // An element's attributes, and a table cell's, as the handler reads them.
+    class Attributes;
+    class CellAttributes;
+
+private:
+    struct CellStyle {
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        bool strike = false;
+        std::optional<QString> fontName;
+        std::optional<double> fontSize;
+        std::optional<QString> fontColor;
+        std::optional<QString> fillColor;
+        std::optional<QString> alignment;
+        bool wrap = false;
+        bool unlocked = false;
+        bool borderTop = false;
+        bool borderBottom = false;
+        bool borderLeft = false;
+        bool borderRight = false;
+        bool borderThickBottom = false;
+        std::optional<QString> numberFormat;
+
+        inline CellFormat format() const;
+    };
+
+    struct RowRun {
+        CellRow cells;
+        qint64 count = 0;
+        qint64 styledCells = 0; // empty cells of a look of their own, in one copy
+    };
+
+    struct ColumnRun {
+        qint64 start = 0;
+        qint64 count = 0;
+        double width = 0;
+    };
+
+    // Rows of a height of their own (NAN: none), or hidden.
+    struct RowLookRun {
+        qint64 start = 0;
+        qint64 count = 0;
+        double height = NAN;
+        bool hidden = false;
+    };
+
+    struct CellRun {
+        Cell cell;
+        qint64 count = 0;
+    };
+
+public:
+    XmlEventReader* reader = nullptr;
+    QList<Sheet> sheets;
+    QList<NamedRange> names;
+    std::optional<QString> defaultFontName;
+    std::optional<double> defaultFontSize;
+    bool date1904 = false; // the null date is 1 January 1904
+    bool structureProtected = false;
+    std::optional<PasswordVerifier> structureKey;
+    QString failure;
+    qint64 textLimit = ImportLimits::kFreeTextChars; // characters of text the tables may hold
+
+    // A copy that reads a piece of rows apart, from where this one stands
+    // between rows of a table: the rows go to `out`, unplaced.
+    OdsContentHandler rowsReader(std::vector<ParsedRow>* out) const;
+
+    // The rows a piece of rows read apart spans, wherever it begins. Past
+    // the last row of a sheet this runs on, where placing the rows fails.
+    static qint64 rowsSpanned(const std::vector<ParsedRow>& rows);
+
+    // Shares the formulas of a piece's rows read apart, as acceptRow() would
+    // place them from `start` on.
+    void shareFormulas(std::vector<ParsedRow>& rows, qint64 start);
+
+    // A row read apart was shared at another row than it is placed at (a
+    // fault of this reader): the content is read again whole.
+    bool misplaced() const { return m_misplaced; }
+
+    // Between two rows of a table, where a piece of rows read apart continues.
+    bool betweenRows() const;
+
+    // Cell elements read so far.
+    qint64 cellElements() const { return m_cellElements; }
+    // The row the next row read in the table being read is placed at.
+    qint64 rowPosition() const { return m_rowPosition; }
+
+    void startElement(std::string_view name, const XmlEventReader::Attributes& raw) override;
+
+    void endElement(std::string_view name) override;
+
+    void text(std::string_view text) override;
+
+private:
+    enum class StyleKind { None, Cell, Column, Row, Table };
+
+    // The handler's own steps are inline, defined beside their callers in the
+    // .cpp: they fold into the tag handlers that read each cell (those
+    // called from one place always do).
+    inline void fail(const QString& message);
+
+    // ---- Automatic styles ----
+
+    inline void startStyle(const Attributes& a);
+
+    [[gnu::always_inline]] inline void endStyle();
+
+    inline void readDefaultFont(const Attributes& a);
+
+    inline void readTextProperties(const Attributes& a);
+
+    inline static OdsNumberStyle::Part numberStylePart(std::string_view local, const Attributes& a);
+
+    inline void readBorders(const Attributes& a);
+
+    inline void readName(bool range, const Attributes& a);
+
+    inline static bool readRangeAddress(const QString& address, NamedRange& n);
+
+    // ---- Validations ----
+
+    enum class ValidationMessage { None, Error, Help };
+
+    inline void startValidation(const Attributes& a);
+
+    inline void readValidationMessage(bool error, const Attributes& a);
+
+    inline void appendValidationParagraph();
+
+    [[gnu::always_inline]] inline void endValidation();
+
+    // ---- Tables, columns, rows ----
+
+    inline void startTable(const Attributes& a);
+
+    inline void readColumn(const Attributes& a);
+
+    [[gnu::always_inline]] inline void startRow(const Attributes& a);
+
+    inline void endRow();
+
+public:
+    // Places a row read in the table being read, below the rows before it.
+    // False once the content fails.
+    bool acceptRow(ParsedRow&& parsed);
+
+private:
+    inline void endTable();
+
+    inline bool charge(qint64 cells);
+
+    static bool styled(const Cell& cell) { return cell.formatPointer() != CellFormat::defaultFormat(); }
+
+    inline static bool reachesRowEnd(qint64 end, bool last);
+
+    // The same for a run of empty rows: the grid's last row, or, for the
+    // table's last run, the last row of a grid of 65,536.
+    static bool reachesTableEnd(qint64 end, bool last) { return end >= kMaxRows || (last && end == 65536); }
+
+    inline void appendEmpty(const Cell& cell, qint64 count);
+
+    inline void placeRows(const CellRow& cells, qint64 count);
+
+    inline void shareFormulas(CellRow& cells, qint64 row);
+
+    // ---- Cells ----
+
+    [[gnu::always_inline]] inline void startCell(const CellAttributes& a, bool covered);
+
+    [[gnu::always_inline]] inline const CellFormat* cellFormatNamed(std::string_view name);
+
+    // A paragraph after a text's first holds a line break, and reading one
+    // costs far more: it counts as this many characters of the file's text,
+    // so that cells of millions of empty paragraphs are refused long before
+    // all are read.
+    static constexpr qint64 kLineWeight = 64;
+
+    inline void startParagraph();
+
+    inline void appendText(std::string_view utf8);
+
+    inline void appendSpaces(qint64 count);
+
+    [[gnu::always_inline]] inline void endCell();
+
+    inline const CellFormat* columnFormat(qint64 col) const;
+
+    inline qint64 columnFormatEnd(qint64 col) const;
+
+    [[gnu::always_inline]] inline void pendEmptyCells();
+
+    int m_ignoreDepth = 0;
+    bool m_inDefaultStyle = false;
+
+    // Number styles: their codes by name, and the one being read.
+    QHash<QString, QString> m_numberStyles;
+    int m_numberStyleDepth = 0;
+    QString m_numberStyleName;
+    QString m_numberStyleKind;
+    QList<OdsNumberStyle::Part> m_numberStyleParts;
+
+    // Styles
+    StyleKind m_styleKind = StyleKind::None;
+    QString m_styleName;
+    CellStyle m_style;
+    std::optional<double> m_columnWidth; // or a row style's height
+    QHash<QString, const CellFormat*> m_cellFormats;
+    QByteArray m_lastStyleName;
+    const CellFormat* m_lastStyleFormat = nullptr;
+    QHash<QString, double> m_columnWidths;
+
+    // Sheet
+    bool m_inTable = false;
+    QString m_sheetName;
+    bool m_tableHidden = false;
+    bool m_tableProtected = false;
+    std::optional<PasswordVerifier> m_tableKey;
+    SheetProtectionOptions m_tableOptions;
+    QSet<QString> m_hiddenTableStyles;
+    Sheet m_grid; // the table's rows placed so far, in a grid of the limits
+    qint64 m_placedRows = 0;
+    qint64 m_distinctRows = 1; // rows placed with cells, and one for the rest
+    FormulaRuns m_formulaRuns;
+    QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
+    qint64 m_rowPosition = 0;
+    QList<ColumnRun> m_columnRuns;
+    QList<ColumnRun> m_hiddenColumnRuns;
+    QList<RowLookRun> m_rowRuns;
+    double m_rowHeight = NAN; // of the row being read
+    bool m_rowHidden = false;
+    QHash<QString, double> m_rowHeights; // by row style
+    struct ColumnFormat {
+        qint64 start = 0;
+        qint64 count = 0;
+        const CellFormat* format = nullptr;
+    };
+    QList<ColumnFormat> m_columnFormats;
+    struct Matrix {
+        qint64 top = 0, left = 0, bottom = 0, right = 0;
+    };
+    QList<Matrix> m_matrices; // matrix formulas of the table
+
+    inline bool insideMatrix(qint64 row, qint64 col) const;
+    qint64 m_columnPosition = 0;
+    qint64 m_columnCount = 0;
+    QList<MergedRegion> m_merges;
+    QMap<QString, QString> m_comments;
+
+    // Row
+    bool m_inRow = false;
+    qint64 m_rowRepeat = 1;
+    CellRow m_row;
+    QList<CellRun> m_pendingCells; // empty cells whose place depends on what follows
+    qint64 m_cellPosition = 0;
+    qint64 m_rowContentCells = 0;
+    qint64 m_rowStyledCells = 0;
+    QList<RowMerge> m_rowMerges;
+    QList<std::pair<qint64, QString>> m_rowComments;
+    QList<ValidationRun> m_rowValidations;
+    QList<MatrixStart> m_rowMatrices;
+    qint64 m_rowSpaces = 0; // spaces text:s added to the row's texts
+    qint64 m_rowText = 0;   // characters of the row's texts and notes
+    qint64 m_rowCellElements = 0;
+
+    // Reading a piece of rows apart: where its rows go, and the element depth inside the piece.
+    std::vector<ParsedRow>* m_pieceRows = nullptr;
+    int m_pieceLevel = 0;
+    bool m_misplaced = false;
+
+    // Validations: those of the file by name, and the one being read.
+    OdsValidations::Collector m_validations;
+    bool m_inValidation = false;
+    bool m_validationKnown = false;
+    QString m_validationName;
+    DataValidationRule m_validationRule;
+    ValidationMessage m_validationMessage = ValidationMessage::None;
+    QString m_validationError;
+    QString m_validationHelp;
+
+    // Cell
+    bool m_inCell = false;
+    bool m_inP = false;
+    bool m_inAnnotation = false;
+    bool m_hasAnnotation = false;
+    Cell m_cell;
+    qint64 m_cellRepeat = 1;
+    bool m_cellOwnStyle = false; // the cell names a style (else it takes its column's)
+    QString m_cellValidation;
+    qint64 m_colSpan = 1;
+    qint64 m_rowSpan = 1;
+    std::optional<CellValue> m_typedValue;
+    std::optional<std::string> m_stringValue;
+    bool m_stringType = false; // the cell's value type is a string
+    int m_defaultFormatId = 0;
+    std::string m_text; // UTF-8
+    qint64 m_textUnits = 0;
+    int m_paragraphs = 0;
+    std::string m_annotation; // UTF-8
+    qint64 m_annotationUnits = 0;
+    int m_annotationParagraphs = 0;
+    TextCells m_texts;
+
+    // Whole file
+    qint64 m_contentCells = 0;
+    qint64 m_gridCells = 0;
+    qint64 m_expandedSpaces = 0;
+    qint64 m_textChars = 0;
+    qint64 m_cellElements = 0;
+};

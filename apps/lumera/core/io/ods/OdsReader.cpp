@@ -1,0 +1,255 @@
+#include "io/ods/OdsReader.h"
+
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/XmlEventReader.h"
+#include "io/ImportLimits.h"
+#include "io/InflateAhead.h"
+#include "io/PiecePlaces.h"
+#include "io/PieceReaders.h"
+#include "io/XmlTagSearch.h"
+#include "io/ods/OdsContentHandler.h"
+#include "io/ods/OdsRowSplitter.h"
+#include "io/ods/OdsSettingsHandler.h"
+#include "platform/ParallelFor.h"
+
+#include <atomic>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct Workbook {
+    QList<Sheet> sheets;
+    QList<NamedRange> names;
+    std::optional<QString> defaultFontName;
+    std::optional<double> defaultFontSize;
+    bool date1904 = false;
+    bool structureProtected = false;
+    std::optional<PasswordVerifier> structureKey;
+};
+
+// The content is streamed, never held whole: any up to kFreeContentBytes is
+// read, and more while it holds at least one cell element for each
+// kContentBytesPerCell bytes read, so that content which inflates far beyond
+// what its cells need is refused early while every workbook within the cell
+// limit opens.
+constexpr qint64 kFreeContentBytes = qint64(1) << 30;
+constexpr qint64 kContentBytesPerCell = 512;
+
+std::optional<QString> contentTooLarge(qint64 read, qint64 cellElements) {
+    if (read <= kFreeContentBytes || read / kContentBytesPerCell <= cellElements)
+        return std::nullopt;
+    return QStringLiteral(
+               "The content is larger than %L1 MB and holds fewer than one cell for each %L2 bytes.")
+        .arg(kFreeContentBytes >> 20)
+        .arg(kContentBytesPerCell);
+}
+
+// Content smaller than this is read on one thread.
+constexpr qint64 kPiecewiseFrom = qint64(4) << 20;
+constexpr qsizetype kPieceSize = qsizetype(512) << 10;
+
+struct RowsPiece {
+    std::vector<OdsParsedRow> rows;
+    bool failed = false;
+};
+
+// Reads the content with its runs of rows cut into pieces that `threads`
+// helper threads parse, placed by `handler` in order. False when the content
+// does not suit this or anything failed: the caller then reads it whole.
+bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, int threads) {
+    XmlEventReader xml(handler);
+    handler.reader = &xml;
+    // Where the run of rows being read began: the handler as it stood, and its depth.
+    std::optional<OdsContentHandler> runStart;
+    int runDepth = 0;
+    PiecePlaces places;
+    qsizetype submitted = 0;
+    // Cell elements read as of the last piece placed, for the size check on
+    // this thread while pieces are out.
+    std::atomic<qint64> cellElements{0};
+    const auto readPiece = [&](const QByteArray& bytes, qsizetype index) {
+        RowsPiece piece;
+        if (XmlTagSearch::hidesMarkup(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+            piece.failed = true; // markup a textual cut cannot see through
+            places.parsed(index, std::nullopt);
+            return piece;
+        }
+        OdsContentHandler rows = runStart->rowsReader(&piece.rows);
+        // The piece is wrapped in an element, one level below the rows' parent.
+        XmlEventReader reader(rows, XmlEventReader::kDefaultMaxDepth - runDepth + 1);
+        rows.reader = &reader;
+        piece.failed = !reader.feed("<w>", 3) || !reader.feed(bytes) || !reader.feed("</w>", 4) ||
+                       !reader.finish() || !rows.failure.isEmpty();
+        // Its formulas are shared here when the pieces before told where it begins.
+        const std::optional<qint64> start = places.parsed(
+            index, piece.failed ? std::nullopt : std::optional(OdsContentHandler::rowsSpanned(piece.rows)));
+        if (start && !piece.failed)
+            rows.shareFormulas(piece.rows, *start);
+        return piece;
+    };
+    PieceReaders<RowsPiece> readers(threads, readPiece, [&](RowsPiece& piece) {
+        if (piece.failed)
+            return false;
+        for (OdsParsedRow& row : piece.rows)
+            if (!handler.acceptRow(std::move(row)))
+                return false;
+        cellElements.store(handler.cellElements(), std::memory_order_relaxed);
+        return true;
+    });
+    // A run's pieces are out: the handler is this thread's again once they are placed.
+    bool inRun = false;
+    OdsRowSplitter splitter(
+        {[&](const char* data, qsizetype n) {
+             // What follows a run is read once the run's rows are placed.
+             if (inRun && !readers.drain())
+                 return false;
+             inRun = false;
+             return xml.feed(data, n) && handler.failure.isEmpty();
+         },
+         [&](QByteArray piece, bool first) {
+             if (first) {
+                 if (!handler.betweenRows())
+                     return false;
+                 runStart.emplace(handler.rowsReader(nullptr));
+                 runDepth = xml.depth();
+                 cellElements.store(handler.cellElements(), std::memory_order_relaxed);
+                 inRun = true;
+                 places.begin(submitted, handler.rowPosition());
+             }
+             ++submitted;
+             return readers.submit(std::move(piece), 2 * qsizetype(threads));
+         }},
+        PieceSizes(kPieceSize, threads, archive.partSize(QStringLiteral("content.xml")).value_or(0)));
+    bool stopped = false;
+    qint64 read = 0;
+    const auto failure = InflateAhead::readPart(
+        archive, QStringLiteral("content.xml"),
+        [&](const char* data, qsizetype n) {
+            read += n;
+            const qint64 cells =
+                inRun ? cellElements.load(std::memory_order_relaxed) : handler.cellElements();
+            stopped = contentTooLarge(read, cells) || !splitter.feed(data, n);
+            return !stopped;
+        },
+        std::numeric_limits<qint64>::max());
+    return !stopped && !failure && splitter.finish() && (!inRun || readers.drain()) && xml.finish() &&
+           handler.failure.isEmpty();
+}
+
+Result<Workbook> readPackage(const QByteArray& data, int threads) {
+    auto archive = OOXMLArchive::fromData(data);
+    if (!archive)
+        return FileError::reader(archive.error().description());
+    // The parts stream through the parser: no copy of them is held.
+    OdsContentHandler handler;
+    handler.textLimit = ImportLimits::maxTextChars(data.size());
+    // styles.xml first: the number styles of named cell styles. A damaged
+    // one is named: the content read without it would look like another workbook.
+    if (archive.value()->hasPart(QStringLiteral("styles.xml"))) {
+        XmlEventReader styles(handler);
+        handler.reader = &styles;
+        const auto readFailure =
+            archive.value()->readPart(QStringLiteral("styles.xml"), [&](const char* data, qsizetype size) {
+                return styles.feed(data, size);
+            });
+        if (!handler.failure.isEmpty())
+            return FileError::reader(handler.failure);
+        if (readFailure)
+            return FileError::reader(QStringLiteral("The styles part is damaged: ") +
+                                     readFailure->description());
+        if (styles.failed() || !styles.finish())
+            return FileError::reader(QStringLiteral("The styles part is damaged: ") + styles.errorMessage());
+        handler.sheets.clear();
+        handler.names.clear();
+    }
+    // A large content's rows are parsed on several threads; where that does
+    // not suit the content, or fails, it is read again on one, which gives
+    // the failure a serial read names.
+    const auto size = archive.value()->partSize(QStringLiteral("content.xml"));
+    bool read = false;
+    if (threads > 1 && size && *size >= kPiecewiseFrom) {
+        OdsContentHandler inPieces = handler.rowsReader(nullptr);
+        if ((read = readRowsInPieces(*archive.value(), inPieces, threads - 1)))
+            handler = std::move(inPieces);
+        else if (!inPieces.failure.isEmpty())
+            return FileError::reader(inPieces.failure); // a limit: read again, it would fail alike
+    }
+    if (!read) {
+        XmlEventReader xml(handler);
+        handler.reader = &xml;
+        std::optional<QString> tooLarge;
+        qint64 bytes = 0;
+        const auto readFailure = InflateAhead::readPart(
+            *archive.value(), QStringLiteral("content.xml"),
+            [&](const char* data, qsizetype size) {
+                bytes += size;
+                tooLarge = contentTooLarge(bytes, handler.cellElements());
+                return !tooLarge && xml.feed(data, size);
+            },
+            std::numeric_limits<qint64>::max());
+        if (tooLarge)
+            return FileError::reader(*tooLarge);
+        if (!handler.failure.isEmpty())
+            return FileError::reader(handler.failure);
+        if (readFailure)
+            return FileError::reader(readFailure->description());
+        if (xml.failed() || !xml.finish()) {
+            if (!handler.failure.isEmpty())
+                return FileError::reader(handler.failure);
+            // A fault of the XML names the part; a limit the file passes speaks for itself.
+            const QString& message = xml.errorMessage();
+            return FileError::reader(message.startsWith(u"XML")
+                                         ? QStringLiteral("The content part is damaged: ") + message
+                                         : message);
+        }
+    }
+    handler.reader = nullptr;
+    if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
+        OdsSettingsHandler settings;
+        XmlEventReader settingsXml(settings);
+        // Damaged settings are named; settings that are merely not well formed lose only the panes.
+        if (const auto damaged = archive.value()->readPart(
+                QStringLiteral("settings.xml"),
+                [&](const char* data, qsizetype size) { return settingsXml.feed(data, size) || true; }))
+            return FileError::reader(QStringLiteral("The settings part is damaged: ") +
+                                     damaged->description());
+        for (Sheet& sheet : handler.sheets) {
+            if (const auto it = settings.panes.constFind(sheet.name); it != settings.panes.constEnd()) {
+                sheet.frozenRows = it->rows;
+                sheet.frozenColumns = it->columns;
+            }
+        }
+    }
+    return Workbook{handler.sheets,          handler.names,    handler.defaultFontName,
+                    handler.defaultFontSize, handler.date1904, handler.structureProtected,
+                    handler.structureKey};
+}
+
+} // namespace
+
+int OdsReader::threads() const {
+    return m_threads > 0 ? m_threads : ParallelFor::threadCount();
+}
+
+Result<QList<Sheet>> OdsReader::parse() const {
+    Result<Workbook> workbook = readPackage(m_data, threads());
+    if (!workbook)
+        return workbook.error();
+    return workbook.value().sheets;
+}
+
+Result<LumeraDocument> OdsReader::parseDocument() const {
+    Result<Workbook> workbook = readPackage(m_data, threads());
+    if (!workbook)
+        return workbook.error();
+    LumeraDocument document(workbook.value().sheets);
+    document.namedRanges = workbook.value().names;
+    document.defaultFontName = workbook.value().defaultFontName;
+    document.defaultFontSize = workbook.value().defaultFontSize;
+    document.date1904 = workbook.value().date1904;
+    document.isWorkbookProtected = workbook.value().structureProtected;
+    document.workbookPassword = workbook.value().structureKey;
+    return document;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "io/FileError.h"
+#include "model/LumeraDocument.h"
+#include "model/Sheet.h"
+
+#include <QByteArray>
+#include <QList>
+
+// Reads an OpenDocument spreadsheet package: cell values by their type
+// (numbers, texts, booleans; dates and times as day serials shown as dates),
+// formulas (translated to the engine's syntax, with the file's cached results),
+// the formatting of cell styles (number styles as format codes, wrap and
+// borders included), column widths, merged areas, cell comments, hidden
+// tables and named ranges and expressions from "content.xml", number styles
+// from "styles.xml" and frozen panes from "settings.xml".
+//
+// parse() fails with a reader failure naming the cause when the bytes are no
+// package, "content.xml" is missing, or the content passes the sheet limits
+// (1,048,576 rows, 16,384 columns, a cap on cells), and with the corrupt-file
+// error, without a description, when "content.xml" is not well-formed XML.
+// A package without any table gives an empty list.
+class OdsReader {
+public:
+    // The rows of a large content are parsed on `threads` threads (the
+    // machine's cores when 0), with the same result as a read on one.
+    explicit OdsReader(QByteArray data, int threads = 0) : m_data(std::move(data)), m_threads(threads) {}
+
+    Result<QList<Sheet>> parse() const;
+    // The workbook: its sheets (a new sheet when there is none) and names.
+    Result<LumeraDocument> parseDocument() const;
+
+    // Cells a workbook may hold: content cells read (repeats counted) and the
+    // distinct cells the grid must store.
+    static constexpr qint64 kMaxCells = 50'000'000;
+
+private:
+    int threads() const;
+
+    QByteArray m_data;
+    int m_threads = 0;
+};

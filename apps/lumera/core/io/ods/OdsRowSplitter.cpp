@@ -1,0 +1,139 @@
+#include "io/ods/OdsRowSplitter.h"
+
+#include "io/XmlTagSearch.h"
+
+#include <algorithm>
+#include <string_view>
+
+using XmlTagSearch::find;
+using XmlTagSearch::hidesMarkup;
+
+namespace {
+
+constexpr std::string_view kRowTag = "<table:table-row";
+constexpr std::string_view kTableEnd = "</table:table>";
+// Bytes held back while a tag is looked for, so that a tag cut between two
+// fed pieces is still found.
+constexpr qsizetype kTagReach = 64;
+
+} // namespace
+
+OdsRowSplitter::OdsRowSplitter(Sink sink, PieceSizes sizes) : m_sink(std::move(sink)), m_sizes(sizes) {}
+
+bool OdsRowSplitter::feed(const char* data, qsizetype size) {
+    if (m_stopped)
+        return false;
+    if (m_state == State::Whole) {
+        m_passed += size;
+        m_stopped = !m_sink.outside(data, size);
+        return !m_stopped;
+    }
+    m_held.append(data, size);
+    return step();
+}
+
+bool OdsRowSplitter::finish() {
+    if (m_stopped)
+        return false;
+    if (m_state == State::Rows) {
+        // No end of the table: whoever parses the piece finds the fault.
+        if (!m_held.isEmpty())
+            emitRows(m_held.size());
+    } else if (!m_held.isEmpty()) {
+        emitOutside(m_held.size());
+    }
+    return !m_stopped;
+}
+
+bool OdsRowSplitter::emitOutside(qsizetype size) {
+    if (size <= 0)
+        return !m_stopped;
+    std::string_view text(m_held.constData(), size_t(size));
+    // The declaration at the very start is the one processing instruction allowed.
+    if (m_passed == 0 && text.starts_with("<?xml")) {
+        const size_t end = text.find("?>");
+        if (end != std::string_view::npos)
+            text.remove_prefix(end + 2);
+    }
+    if (m_state != State::Whole &&
+        (hidesMarkup(text) || (m_lastOutside == '<' && !text.empty() && (text[0] == '!' || text[0] == '?'))))
+        m_state = State::Whole;
+    m_lastOutside = m_held[size - 1];
+    if (!m_stopped)
+        m_stopped = !m_sink.outside(m_held.constData(), size);
+    m_passed += size;
+    m_held.remove(0, size);
+    m_scanned = std::max<qsizetype>(0, m_scanned - size);
+    m_cutScanned = 0;
+    return !m_stopped;
+}
+
+bool OdsRowSplitter::emitRows(qsizetype size) {
+    if (!m_stopped && size > 0) {
+        ++m_pieces;
+        // Room for the next piece and the chunk that completes it, held from the start.
+        QByteArray piece = XmlTagSearch::takeFront(m_held, size, 2 * pieceSize());
+        m_stopped = !m_sink.rows(std::move(piece), std::exchange(m_firstOfRun, false));
+    } else {
+        m_held.remove(0, size);
+    }
+    m_passed += size;
+    m_scanned = std::max<qsizetype>(0, m_scanned - size);
+    m_cutScanned = 0;
+    return !m_stopped;
+}
+
+qsizetype OdsRowSplitter::rowStart(qsizetype from) const {
+    return XmlTagSearch::tagStart(std::string_view(m_held.constData(), size_t(m_held.size())), kRowTag, from);
+}
+
+bool OdsRowSplitter::step() {
+    for (;;) {
+        const std::string_view held(m_held.constData(), size_t(m_held.size()));
+        switch (m_state) {
+        case State::Outside: {
+            const qsizetype first = rowStart(std::max<qsizetype>(0, m_scanned - qsizetype(kRowTag.size())));
+            if (first < 0) {
+                m_scanned = m_held.size();
+                return emitOutside(std::max<qsizetype>(0, m_held.size() - kTagReach));
+            }
+            if (!emitOutside(first))
+                return false;
+            if (m_state == State::Whole) // the bytes before the run hid markup
+                return emitOutside(m_held.size());
+            m_state = State::Rows;
+            m_firstOfRun = true;
+            m_scanned = 0;
+            continue;
+        }
+        case State::Rows: {
+            const size_t from = size_t(std::max<qsizetype>(0, m_scanned - qsizetype(kTableEnd.size())));
+            const size_t end = find(held, kTableEnd, from);
+            if (end == std::string_view::npos) {
+                m_scanned = m_held.size();
+                if (!XmlTagSearch::cutRows(
+                        m_held, kRowTag, [&] { return pieceSize(); }, m_sizes.full(), m_cutScanned,
+                        [&](qsizetype cut) { return emitRows(cut); }))
+                    m_stopped = true;
+                return !m_stopped;
+            }
+            qsizetype rows = qsizetype(end);
+            while (rows > pieceSize()) {
+                const qsizetype cut = rowStart(pieceSize());
+                if (cut <= 0 || cut >= rows)
+                    break;
+                if (!emitRows(cut))
+                    return false;
+                rows -= cut;
+            }
+            if (!emitRows(rows))
+                return false;
+            m_state = State::Outside;
+            m_scanned = 0;
+            continue;
+        }
+        case State::Whole:
+            return emitOutside(m_held.size());
+        }
+    }
+}

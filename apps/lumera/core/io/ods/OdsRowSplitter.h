@@ -1,0 +1,59 @@
+#pragma once
+
+#include "io/PieceSizes.h"
+
+#include <QByteArray>
+#include <functional>
+
+// Cuts the content of an OpenDocument spreadsheet, fed in pieces as it is
+// inflated, into what lies outside the tables' rows and pieces of whole
+// "table:table-row" elements of about the sizes `sizes` gives, so that the rows
+// can be parsed apart. A run of rows starts at a row start tag and ends
+// where its table ends ("</table:table>"); everything else passes outside,
+// in order.
+//
+// The cut is textual. It is right only where no comment, CDATA section or
+// processing instruction hides markup: once one appears (past the XML
+// declaration) nothing more is cut. A caller checks that each piece parses
+// as a sequence of whole row elements and that the parser stood between rows
+// where a run began; where either fails, it reads the content whole instead.
+class OdsRowSplitter {
+public:
+    struct Sink {
+        // Bytes outside the rows, in order; false stops the split.
+        std::function<bool(const char* data, qsizetype size)> outside;
+        // A piece of whole rows, in order (`first` for the first piece of a
+        // run); false stops the split.
+        std::function<bool(QByteArray piece, bool first)> rows;
+    };
+
+    OdsRowSplitter(Sink sink, PieceSizes sizes);
+
+    // False once a sink stopped the split.
+    bool feed(const char* data, qsizetype size);
+    // Hands over what is held; false when a sink stopped the split.
+    bool finish();
+
+private:
+    enum class State { Outside, Rows, Whole };
+
+    bool emitOutside(qsizetype size);
+    bool emitRows(qsizetype size);
+    // The position of the next row start tag at or after `from`; -1 when
+    // none is whole in the held bytes.
+    qsizetype rowStart(qsizetype from) const;
+    bool step();
+    qsizetype pieceSize() const { return m_sizes.next(m_pieces, m_passed); }
+
+    Sink m_sink;
+    PieceSizes m_sizes;
+    qsizetype m_pieces = 0; // pieces handed on so far
+    State m_state = State::Outside;
+    QByteArray m_held;
+    qsizetype m_cutScanned = 0; // held bytes already searched for a row start to cut at
+    qsizetype m_scanned = 0;    // held bytes already searched for what the state looks for
+    qint64 m_passed = 0;        // bytes handed on so far
+    char m_lastOutside = 0;     // the last byte handed on outside
+    bool m_firstOfRun = false;
+    bool m_stopped = false;
+};

@@ -1,0 +1,296 @@
+#include "io/ods/OdsValidations.h"
+
+#include "formatkit/NumberText.h"
+#include "formula/functions/SerialDate.h"
+#include "io/SavedValue.h"
+#include "io/ods/OpenFormula.h"
+#include "model/Sheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace OdsValidations {
+
+namespace {
+
+// The arguments of a call's text "(a,b)" or "(a;b)", split outside quotes and brackets.
+QStringList arguments(QStringView inside) {
+    QStringList out;
+    QString current;
+    int depth = 0;
+    bool quoted = false;
+    for (QChar c : inside) {
+        if (c == u'"')
+            quoted = !quoted;
+        if (!quoted && (c == u'(' || c == u'['))
+            ++depth;
+        else if (!quoted && (c == u')' || c == u']'))
+            --depth;
+        if (!quoted && depth == 0 && (c == u',' || c == u';')) {
+            out.append(current.trimmed());
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.trimmed().isEmpty() || !out.isEmpty())
+        out.append(current.trimmed());
+    return out;
+}
+
+// What is inside the outer parentheses after `call` at the start of `text`.
+std::optional<QStringView> callArguments(QStringView text, QStringView call) {
+    if (!text.startsWith(call) || !text.endsWith(u')'))
+        return std::nullopt;
+    const QStringView rest = text.mid(call.size()).trimmed();
+    if (!rest.startsWith(u'(') || !rest.endsWith(u')'))
+        return std::nullopt;
+    return rest.mid(1, rest.size() - 2);
+}
+
+struct Bounds {
+    std::optional<double> min, max;
+    bool ok = false;
+};
+
+// "cell-content()>=1", "cell-content-is-between(1,5)" and the same after
+// `subject` (cell-content or cell-content-text-length). Strict comparisons are
+// kept as the nearest inclusive bound.
+Bounds boundsOf(QStringView text, QStringView subject) {
+    Bounds b;
+    const auto number = [](QStringView t) { return NumberText::parse(t.trimmed()); };
+    const QString between = subject.toString() + QStringLiteral("-is-between");
+    if (const auto inside = callArguments(text, between)) {
+        const QStringList args = arguments(*inside);
+        if (args.size() == 2 && number(args[0]) && number(args[1])) {
+            b.min = number(args[0]);
+            b.max = number(args[1]);
+            b.ok = true;
+        }
+        return b;
+    }
+    const QString call = subject.toString() + QStringLiteral("()");
+    if (!text.startsWith(call))
+        return b;
+    QStringView rest = text.mid(call.size()).trimmed();
+    static const QStringView ops[] = {u">=", u"<=", u"!=", u"<>", u">", u"<", u"="};
+    for (QStringView op : ops) {
+        if (!rest.startsWith(op))
+            continue;
+        const auto value = number(rest.mid(op.size()));
+        if (!value || op == u"!=" || op == u"<>")
+            return b;
+        if (op.startsWith(u'>') || op == u"=")
+            b.min = value;
+        if (op.startsWith(u'<') || op == u"=")
+            b.max = value;
+        b.ok = true;
+        return b;
+    }
+    return b;
+}
+
+std::optional<QString> isoDate(std::optional<double> serial) {
+    if (!serial || !std::isfinite(*serial) || std::fabs(*serial) > SerialDate::kMaxSerial)
+        return std::nullopt;
+    const SerialDate::Civil c = SerialDate::toCivil(qint64(std::floor(*serial)));
+    return QStringLiteral("%1-%2-%3")
+        .arg(c.year, 4, 10, QChar(u'0'))
+        .arg(c.month, 2, 10, QChar(u'0'))
+        .arg(c.day, 2, 10, QChar(u'0'));
+}
+
+QString boundsCondition(QStringView subject, std::optional<double> min, std::optional<double> max) {
+    const QString s = subject.toString();
+    if (min && max)
+        return s + QStringLiteral("-is-between(") + NumberText::format(*min) + u',' +
+               NumberText::format(*max) + u')';
+    if (min)
+        return s + QStringLiteral("()>=") + NumberText::format(*min);
+    if (max)
+        return s + QStringLiteral("()<=") + NumberText::format(*max);
+    return {};
+}
+
+std::optional<double> finite(std::optional<double> v) {
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
+
+// A list item as the condition writes it: a number bare, a text quoted.
+QString listItem(const QString& item) {
+    if (NumberText::parse(item))
+        return item;
+    QString quoted = item;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+std::optional<ValidationType> typeOf(QStringView condition) {
+    QStringView text = condition.trimmed();
+    for (QStringView prefix : {QStringView(u"of:"), QStringView(u"ooo:")})
+        if (text.startsWith(prefix))
+            text = text.mid(prefix.size()).trimmed();
+    ValidationType t;
+    if (text.isEmpty()) {
+        t.kind = ValidationType::Kind::Any;
+        return t;
+    }
+    if (const auto inside = callArguments(text, u"cell-content-is-in-list")) {
+        t.kind = ValidationType::Kind::List;
+        for (const QString& item : arguments(*inside)) {
+            if (item.size() >= 2 && item.startsWith(u'"') && item.endsWith(u'"'))
+                t.listValues.append(
+                    item.mid(1, item.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+            else if (!item.isEmpty())
+                t.listValues.append(OpenFormula::toEngine(item));
+        }
+        return t;
+    }
+    if (const auto inside = callArguments(text, u"is-true-formula")) {
+        t.kind = ValidationType::Kind::Custom;
+        t.formula = OpenFormula::toEngine(inside->trimmed());
+        return t;
+    }
+    if (text.startsWith(u"cell-content-text-length")) {
+        const Bounds b = boundsOf(text, u"cell-content-text-length");
+        if (!b.ok)
+            return std::nullopt;
+        t.kind = ValidationType::Kind::TextLength;
+        t.min = b.min;
+        t.max = b.max;
+        return t;
+    }
+    static const std::pair<QStringView, ValidationType::Kind> kinds[] = {
+        {u"cell-content-is-whole-number()", ValidationType::Kind::WholeNumber},
+        {u"cell-content-is-decimal-number()", ValidationType::Kind::Decimal},
+        {u"cell-content-is-date()", ValidationType::Kind::Date},
+    };
+    for (const auto& [call, kind] : kinds) {
+        if (!text.startsWith(call))
+            continue;
+        QStringView rest = text.mid(call.size()).trimmed();
+        if (!rest.startsWith(u"and"))
+            return std::nullopt;
+        const Bounds b = boundsOf(rest.mid(3).trimmed(), u"cell-content");
+        if (!b.ok)
+            return std::nullopt;
+        t.kind = kind;
+        if (kind == ValidationType::Kind::Date) {
+            t.after = isoDate(b.min);
+            t.before = isoDate(b.max);
+        } else {
+            t.min = b.min;
+            t.max = b.max;
+        }
+        return t;
+    }
+    return std::nullopt;
+}
+
+QString conditionOf(const ValidationType& t) {
+    switch (t.kind) {
+    case ValidationType::Kind::List: {
+        QStringList items;
+        if (SavedValue::isListSource(t.listValues)) {
+            QString f = t.listValues.front();
+            if (f.startsWith(u'='))
+                f.remove(0, 1);
+            items.append(OpenFormula::fromEngine(f));
+        } else {
+            for (const QString& item : t.listValues)
+                items.append(listItem(item));
+        }
+        return QStringLiteral("of:cell-content-is-in-list(") + items.join(u';') + u')';
+    }
+    case ValidationType::Kind::Any:
+        return {};
+    case ValidationType::Kind::Custom: {
+        QString f = t.formula.trimmed();
+        if (f.startsWith(u'='))
+            f.remove(0, 1);
+        return f.isEmpty() ? QString()
+                           : QStringLiteral("of:is-true-formula(") + OpenFormula::fromEngine(f) + u')';
+    }
+    case ValidationType::Kind::TextLength: {
+        const QString bounds = boundsCondition(u"cell-content-text-length", finite(t.min), finite(t.max));
+        return bounds.isEmpty() ? QString() : QStringLiteral("of:") + bounds;
+    }
+    case ValidationType::Kind::WholeNumber:
+    case ValidationType::Kind::Decimal:
+    case ValidationType::Kind::Date: {
+        std::optional<double> min = finite(t.min), max = finite(t.max);
+        const char* call = t.kind == ValidationType::Kind::WholeNumber ? "cell-content-is-whole-number()"
+                           : t.kind == ValidationType::Kind::Decimal   ? "cell-content-is-decimal-number()"
+                                                                       : "cell-content-is-date()";
+        if (t.kind == ValidationType::Kind::Date) {
+            const auto serial = [](const std::optional<QString>& iso) -> std::optional<double> {
+                const auto day = iso ? SerialDate::parseDate(*iso) : std::nullopt;
+                return day ? std::optional<double>(double(*day)) : std::nullopt;
+            };
+            min = serial(t.after);
+            max = serial(t.before);
+        }
+        const QString bounds = boundsCondition(u"cell-content", min, max);
+        return bounds.isEmpty()
+                   ? QString()
+                   : QStringLiteral("of:") + QLatin1String(call) + QStringLiteral(" and ") + bounds;
+    }
+    }
+    return {};
+}
+
+void Collector::cover(const QString& name, qint64 top, qint64 rows, qint64 left, qint64 columns) {
+    if (rows <= 0 || columns <= 0 || top >= kMaxRows || left >= kMaxColumns || !m_defined.contains(name))
+        return;
+    const qint64 bottom = std::min<qint64>(top + rows, kMaxRows) - 1;
+    const qint64 right = std::min<qint64>(left + columns, kMaxColumns) - 1;
+    // A run beside the last one in its row widens it; a run just below an
+    // earlier block of the same columns lengthens it.
+    if (!m_blocks.isEmpty()) {
+        Block& last = m_blocks.last();
+        if (last.name == name && last.top == top && last.bottom == bottom && last.right + 1 == left) {
+            m_open.remove(openKey(name, last.left, last.right, last.bottom + 1));
+            last.right = right;
+            const Block widened = last;
+            m_blocks.removeLast();
+            cover(name, widened.top, widened.bottom - widened.top + 1, widened.left,
+                  widened.right - widened.left + 1);
+            return;
+        }
+    }
+    const auto below = m_open.constFind(openKey(name, left, right, top));
+    if (below != m_open.constEnd()) {
+        const qsizetype index = *below;
+        m_open.erase(below);
+        m_blocks[index].bottom = bottom;
+        m_open.insert(openKey(name, left, right, bottom + 1), index);
+        return;
+    }
+    m_blocks.append({name, top, bottom, left, right});
+    m_open.insert(openKey(name, left, right, bottom + 1), m_blocks.size() - 1);
+}
+
+QString Collector::openKey(const QString& name, qint64 left, qint64 right, qint64 nextRow) {
+    return name + u'\n' + QString::number(left) + u',' + QString::number(right) + u',' +
+           QString::number(nextRow);
+}
+
+QList<DataValidationRule> Collector::takeRules() {
+    QList<DataValidationRule> rules;
+    for (const Block& b : std::as_const(m_blocks)) {
+        DataValidationRule rule = m_defined.value(b.name);
+        rule.id = freshRecordId();
+        rule.startCol = int(b.left);
+        rule.startRow = int(b.top);
+        rule.endCol = int(b.right);
+        rule.endRow = int(b.bottom);
+        rules.append(rule);
+    }
+    m_blocks.clear();
+    m_open.clear();
+    return rules;
+}
+
+} // namespace OdsValidations

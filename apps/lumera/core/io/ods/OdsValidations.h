@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/SheetRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// Data validations as OpenDocument spreadsheets hold them: a named
+// table:content-validation whose condition reads, for example,
+// `of:cell-content-is-whole-number() and cell-content-is-between(1,100)`,
+// `of:cell-content-is-in-list("North";"South")`,
+// `of:cell-content-text-length()<=5` or `of:is-true-formula([.B2]<=50)`, and
+// cells naming it in table:content-validation-name.
+namespace OdsValidations {
+
+// The rule of a condition, its ranges left at 0; none for a condition the
+// model has no kind for (a time, a value "not between"). No condition at all
+// allows any value.
+std::optional<ValidationType> typeOf(QStringView condition);
+// The condition of a rule's kind and bounds; empty when it has none to write
+// (a number rule without bounds, an empty custom formula, any value).
+QString conditionOf(const ValidationType& type);
+
+// Gathers the cells each validation names while a table is read, and makes
+// one rule per rectangle of them.
+class Collector {
+public:
+    // A validation of the file by name (its ranges are the cells naming it).
+    void define(const QString& name, const DataValidationRule& rule) { m_defined.insert(name, rule); }
+    bool isDefined(const QString& name) const { return m_defined.contains(name); }
+    // Rows top..top+rows-1, columns left..left+columns-1 name `name`.
+    void cover(const QString& name, qint64 top, qint64 rows, qint64 left, qint64 columns);
+    // The rules of the table read since the last call, in the order first met.
+    QList<DataValidationRule> takeRules();
+
+private:
+    struct Block {
+        QString name;
+        qint64 top, bottom, left, right;
+    };
+    static QString openKey(const QString& name, qint64 left, qint64 right, qint64 nextRow);
+
+    QHash<QString, DataValidationRule> m_defined;
+    QList<Block> m_blocks;
+    QHash<QString, qsizetype> m_open; // a block by the row below it, for lengthening
+};
+
+} // namespace OdsValidations

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "charts/ChartSeriesData.h"
+#include "io/pdf/PdfCanvas.h"
+#include "io/pdf/PdfPagination.h"
+#include "model/CellLook.h"
+#include "model/CellTextFormatter.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ConditionalFormatEvaluator;
+class Sheet;
+
+// Draws the pages of a PdfSheetLayout into a canvas: on each page the title
+// (a column page's first page), the column-letter band, the repeated frozen
+// rows (later pages), the rows with their numbers, the charts over the cells,
+// and the footer "Page N". Each cell prints as the grid draws it, from the
+// same CellLook: its fill and conditional format, its text under its number
+// format fitted to the cell as on screen (a number is never cut), in its
+// alignment, font, colour, underline and wrap, its borders, and a merged
+// block as one cell. Charts go through the chart renderer via the canvas.
+class PdfSheetPainter {
+public:
+    static constexpr quint32 kGridColor = 0xFFC7C7C7;        // white level 0.78
+    static constexpr quint32 kHeaderBackground = 0xFFF0F0F0; // 0.94
+    static constexpr quint32 kHeaderText = 0xFF555555;       // dark gray
+    static constexpr quint32 kFooterText = 0xFF808080;       // gray
+    static constexpr quint32 kSeparator = 0x4D0000FF;        // blue at 0.3
+    static constexpr quint32 kBorderColor = 0xFF000000;
+    static constexpr double kTextInset = 4; // left and right, as on the grid
+    static constexpr double kMinFontSize = 1;
+    static constexpr double kMaxFontSize = 409;
+
+    PdfSheetPainter(const Sheet& sheet, const PdfSheetLayout& layout);
+    ~PdfSheetPainter();
+
+    void paint(PdfCanvas& canvas);
+    void paintPage(PdfCanvas& canvas, const PdfPage& page);
+
+    // The style a cell's text prints in: its own size, else `defaultFontSize`,
+    // clamped to 1-409 pt.
+    static PdfTextStyle textStyle(const CellLook& look, double defaultFontSize);
+
+    // The height a text wrapped to `width` takes in `style`.
+    using WrapMeasure = std::function<double(const QString& text, double width, const PdfTextStyle& style)>;
+    // Grows the rows whose wrapped text does not fit, as the grid grows them
+    // when it shows them: to the text's height and 6 more, at most 409. Cells
+    // of merged blocks keep their rows.
+    static void growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height);
+
+private:
+    struct Block; // rows of one page drawn together
+    void drawBand(PdfCanvas& canvas, const PdfPage& page, double y);
+    void drawRows(PdfCanvas& canvas, const PdfPage& page, int first, int count, double top);
+    void drawCell(PdfCanvas& canvas, int row, int col, const QRectF& rect,
+                  std::vector<CellLook::BorderLine>& borders);
+    void drawLattice(PdfCanvas& canvas, const Block& block, const std::vector<double>& xs, int firstColumn,
+                     const std::vector<int>& merged, double width);
+    std::vector<double> columnEdges(const PdfPage& page) const;
+    const ChartData& chartData(int index);
+
+    const Sheet& m_sheet;
+    const PdfSheetLayout& m_layout;
+    CellTextFormatter m_formatter;
+    std::unique_ptr<ConditionalFormatEvaluator> m_conditional; // only for a sheet with rules
+    // Each chart's series while pages still show it: extracted once, shared by
+    // charts of the same data, and let go after the chart's last page.
+    std::vector<std::shared_ptr<const ChartData>> m_chartData;
+    std::vector<size_t> m_chartLastPage;
+};

@@ -1,0 +1,242 @@
+#include "io/xlsx/XlsxFormulaText.h"
+
+#include "formula/FormulaTokenizer.h"
+
+#include <QSet>
+
+namespace XlsxFormulaText {
+
+namespace {
+
+// Functions newer than the file format's first edition: other programs read
+// them only under the "_xlfn." prefix (FILTER and SORT under "_xlfn._xlws.").
+const QSet<QString>& newerFunctions() {
+    static const QSet<QString> names = [] {
+        const char* list[] = {
+            "ACOT",
+            "ACOTH",
+            "AGGREGATE",
+            "ARABIC",
+            "ARRAYTOTEXT",
+            "BASE",
+            "BETA.DIST",
+            "BETA.INV",
+            "BINOM.DIST",
+            "BINOM.DIST.RANGE",
+            "BINOM.INV",
+            "BITAND",
+            "BITLSHIFT",
+            "BITOR",
+            "BITRSHIFT",
+            "BITXOR",
+            "BYCOL",
+            "BYROW",
+            "CEILING.MATH",
+            "CEILING.PRECISE",
+            "CHISQ.DIST",
+            "CHISQ.DIST.RT",
+            "CHISQ.INV",
+            "CHISQ.INV.RT",
+            "CHISQ.TEST",
+            "CHOOSECOLS",
+            "CHOOSEROWS",
+            "COMBINA",
+            "CONCAT",
+            "CONFIDENCE.NORM",
+            "CONFIDENCE.T",
+            "COT",
+            "COTH",
+            "COVARIANCE.P",
+            "COVARIANCE.S",
+            "CSC",
+            "CSCH",
+            "DAYS",
+            "DECIMAL",
+            "DROP",
+            "ERF.PRECISE",
+            "ERFC.PRECISE",
+            "EXPAND",
+            "EXPON.DIST",
+            "F.DIST",
+            "F.DIST.RT",
+            "F.INV",
+            "F.INV.RT",
+            "F.TEST",
+            "FIELDVALUE",
+            "FILTERXML",
+            "FLOOR.MATH",
+            "FLOOR.PRECISE",
+            "FORECAST.ETS",
+            "FORECAST.ETS.CONFINT",
+            "FORECAST.ETS.SEASONALITY",
+            "FORECAST.ETS.STAT",
+            "FORECAST.LINEAR",
+            "FORMULATEXT",
+            "GAMMA",
+            "GAMMA.DIST",
+            "GAMMA.INV",
+            "GAMMALN.PRECISE",
+            "GAUSS",
+            "HSTACK",
+            "HYPGEOM.DIST",
+            "IFNA",
+            "IFS",
+            "IMCOSH",
+            "IMCOT",
+            "IMCSC",
+            "IMCSCH",
+            "IMSEC",
+            "IMSECH",
+            "IMSINH",
+            "IMTAN",
+            "ISFORMULA",
+            "ISOMITTED",
+            "ISOWEEKNUM",
+            "LAMBDA",
+            "LET",
+            "LOGNORM.DIST",
+            "LOGNORM.INV",
+            "MAKEARRAY",
+            "MAP",
+            "MAXIFS",
+            "MINIFS",
+            "MODE.MULT",
+            "MODE.SNGL",
+            "MUNIT",
+            "NEGBINOM.DIST",
+            "NETWORKDAYS.INTL",
+            "NORM.DIST",
+            "NORM.INV",
+            "NORM.S.DIST",
+            "NORM.S.INV",
+            "NUMBERVALUE",
+            "PDURATION",
+            "PERCENTILE.EXC",
+            "PERCENTILE.INC",
+            "PERCENTRANK.EXC",
+            "PERCENTRANK.INC",
+            "PERMUTATIONA",
+            "PHI",
+            "POISSON.DIST",
+            "QUARTILE.EXC",
+            "QUARTILE.INC",
+            "RANDARRAY",
+            "RANK.AVG",
+            "RANK.EQ",
+            "REDUCE",
+            "RRI",
+            "SCAN",
+            "SEC",
+            "SECH",
+            "SEQUENCE",
+            "SHEET",
+            "SHEETS",
+            "SINGLE",
+            "SKEW.P",
+            "SORTBY",
+            "STDEV.P",
+            "STDEV.S",
+            "SWITCH",
+            "T.DIST",
+            "T.DIST.2T",
+            "T.DIST.RT",
+            "T.INV",
+            "T.INV.2T",
+            "T.TEST",
+            "TAKE",
+            "TEXTAFTER",
+            "TEXTBEFORE",
+            "TEXTJOIN",
+            "TEXTSPLIT",
+            "TOCOL",
+            "TOROW",
+            "UNICHAR",
+            "UNICODE",
+            "UNIQUE",
+            "VALUETOTEXT",
+            "VAR.P",
+            "VAR.S",
+            "VSTACK",
+            "WEIBULL.DIST",
+            "WORKDAY.INTL",
+            "WRAPCOLS",
+            "WRAPROWS",
+            "XLOOKUP",
+            "XMATCH",
+            "XOR",
+            "Z.TEST",
+        };
+        QSet<QString> set;
+        for (const char* n : list)
+            set.insert(QString::fromLatin1(n));
+        return set;
+    }();
+    return names;
+}
+
+} // namespace
+
+const char* prefixFor(QStringView upperName) {
+    if (upperName == u"FILTER" || upperName == u"SORT")
+        return "_xlfn._xlws.";
+    return newerFunctions().contains(upperName.toString()) ? "_xlfn." : nullptr;
+}
+
+QString toFile(QStringView formula, const XlsxSheetNames& names) {
+    if (formula.startsWith(u'='))
+        formula = formula.mid(1);
+    // Without calls or sheet qualifiers nothing changes.
+    if (!formula.contains(u'(') && !formula.contains(u'.') &&
+        (!names.anyRenamed() || !formula.contains(u'!')))
+        return formula.toString();
+    // Only function names and sheet qualifiers change; everything between
+    // them is copied as written.
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    QString out;
+    out.reserve(formula.size() + 8);
+    qsizetype copied = 0;
+    for (const Token& t : tokens) {
+        if (t.kind == Token::Kind::FunctionName && t.end < formula.size() && formula[t.end] == u'(') {
+            // A name in the OpenDocument form's namespace is written in this format's spelling.
+            if (t.text.startsWith(u"COM.MICROSOFT.") && t.text.size() > 14) {
+                out += formula.mid(copied, t.begin - copied);
+                const QString name = t.text.mid(14);
+                if (const char* prefix = prefixFor(name))
+                    out += QLatin1String(prefix);
+                out += formula.mid(t.begin + 14, t.end - t.begin - 14);
+                copied = t.end;
+            } else if (const char* prefix = prefixFor(t.text)) {
+                out += formula.mid(copied, t.begin - copied);
+                out += QLatin1String(prefix);
+                copied = t.begin;
+            }
+        } else if (t.kind == Token::Kind::FunctionName && !t.text.contains(u'!')) {
+            // "Sheet2.NAME", the OpenDocument form of a sheet's name, as "Sheet2!NAME".
+            const QStringView written = formula.mid(t.begin, t.end - t.begin);
+            for (qsizetype dot = written.indexOf(u'.'); dot > 0; dot = written.indexOf(u'.', dot + 1)) {
+                QStringView sheet = written.left(dot);
+                if (sheet.startsWith(u'$'))
+                    sheet = sheet.mid(1);
+                if (!sheet.isEmpty() && names.contains(sheet)) {
+                    out += formula.mid(copied, t.begin - copied);
+                    out += XlsxSheetNames::quoted(sheet.toString()) + u'!' + written.mid(dot + 1).toString();
+                    copied = t.end;
+                    break;
+                }
+            }
+        } else if (t.kind == Token::Kind::SheetCellRef) {
+            if (const std::optional<QString> renamed = names.renamed(t.text)) {
+                const qsizetype bang = formula.mid(t.begin, t.end - t.begin).lastIndexOf(u'!');
+                if (bang >= 0) {
+                    out += formula.mid(copied, t.begin - copied);
+                    out += XlsxSheetNames::quoted(*renamed);
+                    copied = t.begin + bang;
+                }
+            }
+        }
+    }
+    out += formula.mid(copied);
+    return out;
+}
+
+} // namespace XlsxFormulaText

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "io/xlsx/XlsxSheetNames.h"
+
+#include <QString>
+#include <QStringView>
+
+// Formulas as an XLSX package stores them: without the leading "=", newer
+// functions under the "_xlfn." prefix other programs expect, and references to
+// renamed sheets (see XlsxSheetNames) pointing at the new names. Text inside
+// string literals, structured references and error literals is never touched.
+namespace XlsxFormulaText {
+
+QString toFile(QStringView formula, const XlsxSheetNames& names);
+
+// The prefix a function is stored with ("_xlfn." or "_xlfn._xlws."), or none.
+const char* prefixFor(QStringView upperName);
+
+} // namespace XlsxFormulaText

@@ -1,0 +1,385 @@
+#include "io/xlsx/XlsxReader.h"
+
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/XmlEventReader.h"
+#include "formula/FormulaTokenizer.h"
+#include "io/xlsx/XlsxChartReader.h"
+#include "io/xlsx/XlsxProtection.h"
+#include "io/xlsx/XlsxRepair.h"
+#include "io/xlsx/XlsxSharedStringsReader.h"
+#include "io/xlsx/XlsxSheetReader.h"
+#include "io/xlsx/XlsxStyles.h"
+#include "io/xlsx/XlsxXml.h"
+#include "platform/ParallelFor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace XlsxReader {
+
+namespace {
+
+using XlsxXml::localName;
+
+struct SheetEntry {
+    QString name;
+    QString relationshipId;
+    bool hidden = false;
+};
+
+struct DefinedName {
+    QString name;
+    std::optional<qint64> localSheetId;
+    QString reference;
+};
+
+class WorkbookHandler : public XmlEventReader::Handler {
+public:
+    QList<SheetEntry> sheets;
+    QList<DefinedName> names;
+    bool date1904 = false;
+    XlsxProtection::WorkbookProtection protection;
+
+    void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
+        const std::string_view name = localName(qname);
+        // Only the first levels are tracked; anything deeper has no parent of note.
+        const std::string_view parent =
+            m_depth >= 1 && m_depth <= kTracked ? m_path[m_depth - 1] : std::string_view();
+        if (m_depth < kTracked)
+            m_path[m_depth] = name == "sheets" ? "sheets" : name == "definedNames" ? "definedNames" : "";
+        ++m_depth;
+        if (m_depth == 2 && name == "workbookProtection")
+            protection = XlsxProtection::readWorkbook(a);
+        if (m_depth == 2 && name == "workbookPr") {
+            const std::string_view flag = a.valueOr("date1904", "");
+            date1904 = flag == "1" || flag == "true";
+        } else if (m_depth == 3 && parent == "sheets" && name == "sheet") {
+            SheetEntry e;
+            e.name = XlsxXml::attributeText(a, "name");
+            // The relationship id is namespaced, under whatever prefix the file chose.
+            for (int i = 0; i < a.count(); ++i)
+                if (localName(a.nameAt(i)) == "id" && a.nameAt(i).find(':') != std::string_view::npos)
+                    e.relationshipId = XlsxXml::text(a.valueAt(i));
+            const std::string_view state = a.valueOr("state", "");
+            e.hidden = state == "hidden" || state == "veryHidden";
+            sheets.append(e);
+        } else if (m_depth == 3 && parent == "definedNames" && name == "definedName") {
+            DefinedName d;
+            d.name = XlsxXml::attributeText(a, "name");
+            if (const auto id = a.value("localSheetId"))
+                d.localSheetId = XlsxXml::wholeNumber(*id);
+            names.append(d);
+            m_inName = true;
+        }
+    }
+
+    void endElement(std::string_view) override {
+        --m_depth;
+        m_inName = false;
+    }
+
+    void text(std::string_view t) override {
+        if (m_inName && m_depth == 3)
+            names.last().reference += XlsxXml::text(t);
+    }
+
+private:
+    static constexpr int kTracked = 3;
+    std::string_view m_path[kTracked];
+    int m_depth = 0;
+    bool m_inName = false;
+};
+
+class CommentsHandler : public XmlEventReader::Handler {
+public:
+    QMap<QString, QString> comments; // cell key -> text
+
+    void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
+        const std::string_view name = localName(qname);
+        if (m_textDepth > 0) {
+            m_text.startElement(name);
+        } else if (name == "comment") {
+            m_inComment = true;
+            m_ref = XlsxXml::attributeText(a, "ref");
+            m_text.clear();
+        } else if (m_inComment && name == "text") {
+            m_textDepth = m_depth;
+        }
+        ++m_depth;
+    }
+
+    void endElement(std::string_view qname) override {
+        --m_depth;
+        if (m_textDepth > 0 && m_depth > m_textDepth) {
+            m_text.endElement();
+            return;
+        }
+        if (m_depth == m_textDepth)
+            m_textDepth = 0;
+        if (m_inComment && localName(qname) == "comment") {
+            m_inComment = false;
+            // A comment written only as rich-text runs keeps the runs' text.
+            const QString& text = m_text.result();
+            const auto at = LumeraDocument::parseCellRef(m_ref);
+            if (at && !text.isEmpty())
+                comments.insert(Sheet::commentKey(at->col, at->row), text);
+        }
+    }
+
+    void text(std::string_view t) override {
+        if (m_textDepth > 0)
+            m_text.text(t);
+    }
+
+private:
+    XlsxXml::RichTextItem m_text;
+    QString m_ref;
+    int m_depth = 0;
+    int m_textDepth = 0; // depth of the open <text> element, 0 outside one
+    bool m_inComment = false;
+};
+
+bool typeIs(const OOXMLArchive::Relationship& r, QLatin1String kind) {
+    return r.type.endsWith(u'/' + QString(kind));
+}
+
+// The first relationship of a kind, resolved inside the package.
+std::optional<QString> partOfType(const QHash<QString, OOXMLArchive::Relationship>& rels,
+                                  const QString& source, QLatin1String kind) {
+    for (const auto& r : rels)
+        if (typeIs(r, kind))
+            if (auto path = OOXMLArchive::resolveTarget(source, r))
+                return path;
+    return std::nullopt;
+}
+
+QMap<QString, QString> readComments(const OOXMLArchive& archive, const QString& sheetPath) {
+    const auto path = partOfType(archive.relationshipsOf(sheetPath), sheetPath, QLatin1String("comments"));
+    if (!path)
+        return {};
+    auto bytes = archive.readPart(*path);
+    if (!bytes)
+        return {};
+    CommentsHandler handler;
+    XmlEventReader reader(handler);
+    if (!reader.parse(bytes.value()))
+        return {};
+    return handler.comments;
+}
+
+// A defined name: one area ("Data!$A$1:$B$3", "$C$4") becomes a range name;
+// anything else (a constant, an expression, several areas) is kept as the
+// formula it is. Built-in names and names of deleted cells are dropped.
+std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sheetNames) {
+    const QString reference = d.reference.trimmed();
+    if (d.name.startsWith(QLatin1String("_xlnm")) || reference.isEmpty() ||
+        reference.contains(QLatin1String("#REF!")))
+        return std::nullopt;
+    NamedRange range;
+    range.name = d.name;
+    if (d.localSheetId && *d.localSheetId >= 0 && *d.localSheetId < sheetNames.size())
+        range.sheetName = sheetNames[qsizetype(*d.localSheetId)];
+    const QList<Token> tokens =
+        FormulaTokenizer(QStringView(reference).mid(reference.startsWith(u'=') ? 1 : 0)).tokenize();
+    const bool single = tokens.size() == 1 && tokens[0].isReference();
+    const bool area = tokens.size() == 3 && tokens[0].isReference() && tokens[1].kind == Token::Kind::Colon &&
+                      tokens[2].isReference();
+    if (!single && !area) {
+        range.formula = reference.startsWith(u'=') ? reference.mid(1) : reference;
+        return range;
+    }
+    const Token& first = tokens[0];
+    const Token& last = tokens.last();
+    if (first.kind == Token::Kind::SheetCellRef) {
+        if (range.sheetName && range.sheetName->compare(first.text, Qt::CaseInsensitive) != 0) {
+            // Scoped to one sheet, naming cells of another: only a formula says that.
+            range.formula = reference;
+            return range;
+        }
+        // A workbook name whose range lies on a sheet stays the workbook's.
+        range.workbookScope = !range.sheetName;
+        range.sheetName = first.text;
+    }
+    range.startCol = first.col;
+    range.startRow = first.row;
+    range.endCol = last.col;
+    range.endRow = last.row;
+    return range;
+}
+
+// `what`, a part the workbook needs, is not in the file.
+FileError missingPart(const QString& what) {
+    return FileError::reader(what + QStringLiteral(" is missing from the file."));
+}
+
+FileError missingSheetPart(const QString& sheet, const QString& path) {
+    return missingPart(QStringLiteral("The part of sheet “%1” (%2)").arg(sheet, path));
+}
+
+} // namespace
+
+Result<LumeraDocument> read(const QByteArray& package) {
+    const QByteArray bytes = XlsxRepair::repaired(package);
+    auto opened = OOXMLArchive::fromData(bytes);
+    if (!opened)
+        return FileError::reader(opened.error().description());
+    const OOXMLArchive& archive = *opened.value();
+
+    const QString workbookPath =
+        partOfType(archive.relationships(), QString(), QLatin1String("officeDocument"))
+            .value_or(QStringLiteral("xl/workbook.xml"));
+    const auto workbookRels = archive.relationshipsOf(workbookPath);
+
+    // What the workbook's sheets may build; its text is bounded by the file's size.
+    XlsxImportBudget budget;
+    budget.textLeft = ImportLimits::maxTextChars(package.size());
+
+    // Shared strings: a package may have none; one that is there must read.
+    std::optional<QStringList> sharedStrings;
+    const QString sstPath = partOfType(workbookRels, workbookPath, QLatin1String("sharedStrings"))
+                                .value_or(QStringLiteral("xl/sharedStrings.xml"));
+    if (archive.hasPart(sstPath)) {
+        auto table = XlsxSharedStringsReader::read(archive, sstPath, budget.textLeft);
+        if (!table && table.error().kind == FormatKitError::Kind::EntryTooLarge)
+            return FileError::reader(
+                QStringLiteral("The shared strings hold more text than a workbook can open."));
+        if (!table)
+            return FileError::reader(QStringLiteral("The sharedStrings part is damaged: ") +
+                                     table.error().description());
+        sharedStrings = table.take();
+        for (const QString& item : *sharedStrings)
+            budget.textLeft -= item.size();
+    }
+
+    XlsxStyles styles;
+    const QString stylesPath = partOfType(workbookRels, workbookPath, QLatin1String("styles"))
+                                   .value_or(QStringLiteral("xl/styles.xml"));
+    // Styles that are missing leave the cells plain; damaged ones are named,
+    // as opening without them would lose every cell's look unannounced.
+    if (auto stylesXml = archive.readPart(stylesPath))
+        styles = XlsxStyles::parse(stylesXml.value());
+    else if (stylesXml.error().kind == FormatKitError::Kind::DamagedEntry)
+        return FileError::reader(QStringLiteral("The styles part (%1) is damaged: ").arg(stylesPath) +
+                                 stylesXml.error().description());
+
+    if (!archive.hasPart(workbookPath))
+        return missingPart(QStringLiteral("The workbook part (%1)").arg(workbookPath));
+    const QString damagedWorkbook = QStringLiteral("The workbook part (%1) is damaged: ").arg(workbookPath);
+    auto workbookXml = archive.readPart(workbookPath);
+    if (!workbookXml)
+        return FileError::reader(
+            (workbookXml.error().kind == FormatKitError::Kind::EntryTooLarge ? QString() : damagedWorkbook) +
+            workbookXml.error().description());
+    WorkbookHandler workbook;
+    {
+        XmlEventReader reader(workbook);
+        if (!reader.parse(workbookXml.value()))
+            return FileError::reader(damagedWorkbook + reader.errorMessage());
+    }
+    if (workbook.sheets.isEmpty())
+        return FileError::reader(QStringLiteral("The workbook part (%1) lists no sheets.").arg(workbookPath));
+
+    if (workbook.sheets.size() > ImportLimits::kMaxSheets)
+        return FileError::reader(ImportLimits::tooManySheets());
+    // The parts of the worksheets, in the workbook's order; chart sheets and
+    // the like hold no cells and are skipped.
+    struct SheetJob {
+        QString path;
+        qsizetype entry = 0;
+        qint64 size = 0; // of the part, inflated
+        Sheet sheet;
+        std::optional<FileError> failure;
+        QList<Scenario> scenarios;
+    };
+    std::vector<SheetJob> jobs;
+    for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
+        const auto rel = workbookRels.constFind(workbook.sheets[i].relationshipId);
+        if (rel == workbookRels.cend())
+            return FileError::reader(QStringLiteral("The workbook lists sheet “%1” without naming its part.")
+                                         .arg(workbook.sheets[i].name));
+        if (!typeIs(*rel, QLatin1String("worksheet")))
+            continue;
+        const auto path = OOXMLArchive::resolveTarget(workbookPath, *rel);
+        if (!path || !archive.hasPart(*path))
+            return missingSheetPart(workbook.sheets[i].name, path.value_or(rel->target));
+        jobs.push_back(SheetJob{*path, i, 0, {}, {}, {}});
+    }
+
+    // Worksheets are independent: they are read in parallel, each thread from
+    // an archive of its own (one is not safe for concurrent use). The first
+    // failure in the workbook's order is the one reported, as a serial read
+    // would report it.
+    XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
+    // Sheets after a failed one need not be read.
+    std::atomic<qsizetype> firstFailed = qsizetype(jobs.size());
+    // The cores are shared among the sheets by the size of their parts: a
+    // large sheet beside small ones parses its rows on nearly all of them.
+    qint64 totalSize = 0;
+    for (SheetJob& job : jobs)
+        totalSize +=
+            (job.size = std::clamp<qint64>(archive.partSize(job.path).value_or(1), 1, qint64(1) << 40));
+    const auto threadsFor = [&](const SheetJob& job) {
+        const double share = double(job.size) / double(totalSize);
+        return std::max(1, int(double(ParallelFor::threadCount()) * share + 0.5));
+    };
+    ParallelFor::run(qsizetype(jobs.size()), 1, [&](qsizetype begin, qsizetype end) {
+        auto own = OOXMLArchive::fromData(bytes);
+        for (qsizetype j = begin; j < end && j < firstFailed; ++j) {
+            SheetJob& job = jobs[size_t(j)];
+            if (!own)
+                job.failure = FileError::reader(own.error().description());
+            else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsFor(job),
+                                                      &job.scenarios))) {
+                job.sheet.cellComments = readComments(*own.value(), job.path);
+                job.sheet.charts =
+                    XlsxChartReader::read(*own.value(), job.path, job.sheet, workbook.sheets[job.entry].name);
+            }
+            if (job.failure) {
+                qsizetype seen = firstFailed;
+                while (j < seen && !firstFailed.compare_exchange_weak(seen, j)) {
+                }
+            }
+        }
+    });
+    if (firstFailed < qsizetype(jobs.size()))
+        return *jobs[size_t(firstFailed.load())].failure;
+
+    QList<Sheet> sheets;
+    QList<Scenario> scenarios; // the workbook's, sheet by sheet
+    QStringList finalNames;    // by position in the workbook's list, for sheet-local names
+    auto job = jobs.begin();
+    for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
+        const SheetEntry& entry = workbook.sheets[i];
+        if (job == jobs.end() || job->entry != i) {
+            finalNames.append(entry.name);
+            continue;
+        }
+        Sheet sheet = std::move(job->sheet);
+        for (Scenario& scenario : job->scenarios) {
+            scenario.sheetId = sheet.id;
+            scenarios.append(std::move(scenario));
+        }
+        ++job;
+        sheet.name = entry.name.isEmpty() ? QStringLiteral("Sheet %1").arg(sheets.size() + 1) : entry.name;
+        sheet.isHidden = entry.hidden;
+        finalNames.append(sheet.name);
+        sheets.append(std::move(sheet));
+    }
+
+    LumeraDocument document(std::move(sheets));
+    document.defaultFontName = styles.defaultFontName();
+    document.defaultFontSize = styles.defaultFontSize();
+    document.scenarios = std::move(scenarios);
+    document.date1904 = workbook.date1904;
+    document.isWorkbookProtected = workbook.protection.lockStructure;
+    if (document.isWorkbookProtected)
+        document.workbookPassword = workbook.protection.verifier;
+    for (const DefinedName& d : workbook.names)
+        if (auto range = namedRange(d, finalNames))
+            document.namedRanges.append(*range);
+    document.changeCount = 0;
+    return document;
+}
+
+} // namespace XlsxReader

@@ -1,0 +1,1319 @@
+#include "io/xlsx/XlsxSheetHandler.h"
+
+#include "io/xlsx/XlsxConditionalFormatReader.h"
+#include "io/xlsx/XlsxProtection.h"
+#include "io/xlsx/XlsxRowSplitter.h"
+
+#include "formatkit/HexColor.h"
+#include "formatkit/NumberText.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/XmlEventReader.h"
+#include "formula/FormulaRuns.h"
+#include "formula/ParsedFormula.h"
+#include "formula/functions/SerialDate.h"
+#include "io/InflateAhead.h"
+#include "io/PieceReaders.h"
+#include "io/TextCache.h"
+#include "io/TextCells.h"
+#include "io/xlsx/XlsxStyles.h"
+#include "io/xlsx/XlsxXml.h"
+#include "model/SheetGeometry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using XlsxXml::localName;
+using Node = XlsxSheetHandler::Node;
+using ValueType = XlsxSheetHandler::ValueType;
+using RowOutline = XlsxRowPiece::RowOutline;
+using RowOutlines = XlsxRowPiece::RowOutlines;
+using Area = XlsxRowPiece::Area;
+
+bool isXmlBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether a NUL-terminated name is exactly `n`; reads no further than the
+// first byte that differs.
+template <size_t N> bool isName(const char* name, const char (&n)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != n[i])
+            return false;
+    return true;
+}
+
+ValueType valueTypeOf(const char* t) {
+    switch (t[0]) {
+    case 's':
+        if (t[1] == '\0')
+            return ValueType::SharedString;
+        if (isName(t, "str"))
+            return ValueType::Text;
+        break;
+    case 'b':
+        if (t[1] == '\0')
+            return ValueType::Boolean;
+        break;
+    case 'e':
+        if (t[1] == '\0')
+            return ValueType::Error;
+        break;
+    case 'd':
+        if (t[1] == '\0')
+            return ValueType::Date;
+        break;
+    case 'i':
+        if (isName(t, "inlineStr"))
+            return ValueType::InlineString;
+        break;
+    default:
+        break;
+    }
+    return ValueType::Number;
+}
+
+// Outline groups from row levels, with summaries below their rows: each run of
+// rows at level L or deeper is a group of level L whose summary is the row
+// after it; it is collapsed when that row says so or all its rows are hidden.
+QList<OutlineGroup> outlineGroupsOf(RowOutlines rows) {
+    // By row, the last of each row kept.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    RowOutlines byRow;
+    byRow.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (!byRow.empty() && byRow.back().first == row.first)
+            byRow.back() = row;
+        else
+            byRow.push_back(row);
+    }
+    QList<OutlineGroup> groups;
+    int depth = 0;
+    for (const auto& [row, r] : byRow)
+        depth = std::max(depth, r.level);
+    for (int level = 1; level <= depth; ++level) {
+        int start = -1;
+        int last = -1;
+        size_t lastAt = 0; // where the last row of the run stands in byRow
+        bool allHidden = true;
+        const auto close = [&] {
+            if (start < 0)
+                return;
+            OutlineGroup g;
+            g.startRow = start;
+            g.endRow = last;
+            g.level = level;
+            g.summaryRow = last + 1;
+            const size_t next = lastAt + 1;
+            const bool summaryCollapsed =
+                next < byRow.size() && byRow[next].first == last + 1 && byRow[next].second.collapsed;
+            g.isCollapsed = allHidden || summaryCollapsed;
+            groups.append(g);
+            start = -1;
+        };
+        for (size_t i = 0; i < byRow.size(); ++i) {
+            const auto& [row, r] = byRow[i];
+            if (r.level < level)
+                continue;
+            if (start >= 0 && row != last + 1)
+                close();
+            if (start < 0) {
+                start = row;
+                allHidden = true;
+            }
+            last = row;
+            lastAt = i;
+            allHidden = allHidden && r.hidden;
+        }
+        close();
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const OutlineGroup& a, const OutlineGroup& b) { return a.startRow < b.startRow; });
+    return groups;
+}
+
+// What a hostile file may make of a sheet's scenarios.
+constexpr qsizetype kMaxScenarios = 4096;
+constexpr qsizetype kMaxScenarioCells = 32768;
+
+// Removes the prefixes that mark newer functions in files ("_xlfn.XLOOKUP"),
+// outside string literals, so the functions evaluate under their own names.
+QString withoutFunctionPrefixes(QString formula) {
+    if (!formula.contains(QLatin1String("_xl")))
+        return formula;
+    QString out;
+    out.reserve(formula.size());
+    bool inString = false;
+    const qsizetype n = formula.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = formula[i];
+        if (c == u'"')
+            inString = !inString;
+        if (!inString && c == u'_' &&
+            (QStringView(formula).mid(i, 6) == QLatin1String("_xlfn.") ||
+             QStringView(formula).mid(i, 6) == QLatin1String("_xlws."))) {
+            i += 5;
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+// The column of a cell reference's letters: -1 without letters, -2 for
+// letters beyond the last column.
+int columnOf(const char* ref) {
+    char16_t letters[3];
+    int n = 0;
+    for (; *ref; ++ref) {
+        const char ch = *ref;
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))
+            break;
+        if (n == 3)
+            return -2;
+        letters[n++] = char16_t(ch);
+    }
+    if (n == 0)
+        return -1;
+    const int col = LumeraDocument::columnIndex(QStringView(letters, n));
+    return col < 0 ? -2 : col;
+}
+
+// The first area of a reference list ("A1:A10 C1:C10" -> A1:A10) as start and
+// end positions; the end is the start for a single cell or an unreadable end.
+std::optional<std::pair<CellPosition, CellPosition>> firstArea(const QString& sqref) {
+    const QStringList areas = sqref.split(u' ', Qt::SkipEmptyParts);
+    if (areas.isEmpty())
+        return std::nullopt;
+    const QStringList ends = areas.first().split(u':', Qt::SkipEmptyParts);
+    if (ends.isEmpty())
+        return std::nullopt;
+    const auto start = LumeraDocument::parseCellRef(ends[0]);
+    if (!start)
+        return std::nullopt;
+    const auto end = ends.size() > 1 ? LumeraDocument::parseCellRef(ends[1]) : std::nullopt;
+    return std::make_pair(*start, end.value_or(*start));
+}
+
+QString trimmedOf(QString text, QStringView characters) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && characters.contains(text[from]))
+        ++from;
+    while (to > from && characters.contains(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// True when (row, col) lies in an array formula's area after its first cell.
+bool insideArea(const Area& area, int row, int col) {
+    const auto& [start, end] = area;
+    return row >= start.row && row <= end.row && col >= start.col && col <= end.col &&
+           (row != start.row || col != start.col);
+}
+
+// A cell inside an array formula's area holds the cached value of the
+// array's result, spilled from it.
+void makeSpilled(Cell& cell, const CellValue& content) {
+    cell.clearValue();
+    cell.setResult(content);
+    cell.setSpillResult(true);
+}
+
+// Charges a row's cells, then the grid positions up to its last cell, to the
+// import's budget (cells a row at a time: sheets read in parallel share the
+// budget); the failure when a limit is passed.
+std::optional<QString> chargeCells(XlsxImportBudget& budget, qint64 cells) {
+    if (cells > 0 && budget.cellsLeft.fetch_sub(cells) - cells < 0)
+        return QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells);
+    return std::nullopt;
+}
+
+QString tooManyFormulas() {
+    return QStringLiteral("The workbook holds more than %L1 formulas.").arg(XlsxImportBudget::kMaxFormulas);
+}
+
+std::optional<QString> chargeFormulas(XlsxImportBudget& budget, qint64 weight) {
+    if (weight > 0 && budget.formulasLeft.fetch_sub(weight) - weight < 0)
+        return tooManyFormulas();
+    return std::nullopt;
+}
+
+std::optional<QString> chargePositions(XlsxImportBudget& budget, qint64 positions) {
+    if (positions > 0 && budget.slotsLeft.fetch_sub(positions) - positions < 0)
+        return QStringLiteral(
+                   "The workbook's cells lie too far apart to open (more than %L1 grid positions).")
+            .arg(XlsxImportBudget::kMaxCells);
+    return std::nullopt;
+}
+
+// Default cells a row may hold between its cells and still be laid out whole.
+constexpr int kDenseGap = 3;
+
+} // namespace
+
+XlsxSheetHandler::XlsxSheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget,
+                                   Sheet* sheet, RowPiece* piece, TextMemory* memory)
+    : m_styles(styles), m_sst(sst), m_budget(budget), m_sheet(sheet), m_piece(piece),
+      m_widths(piece ? 0 : kMaxColumns, NAN), m_ownMemory(memory ? nullptr : std::make_unique<TextMemory>()),
+      m_memory(memory ? *memory : *m_ownMemory) {
+    if (piece)
+        m_stack.push_back(Node::Worksheet); // the piece comes wrapped in a sheetData element
+}
+
+bool XlsxSheetHandler::atRows() const {
+    return m_stack.size() == 2 && m_stack[0] == Node::Worksheet && m_stack[1] == Node::SheetData;
+}
+
+QMap<int, double> XlsxSheetHandler::columnWidths() const {
+    QMap<int, double> out;
+    for (int c = 0; c < int(m_widths.size()); ++c)
+        if (!std::isnan(m_widths[size_t(c)]))
+            out.insert(c, m_widths[size_t(c)]);
+    return out;
+}
+
+void XlsxSheetHandler::startTag(const char* name, const XmlEventReader::Attributes& a) {
+    if (!m_stack.empty()) {
+        const Node parent = m_stack.back();
+        if (parent == Node::Row && name[0] == 'c' && name[1] == '\0') {
+            m_stack.push_back(Node::Cell);
+            startCell(a);
+            return;
+        }
+        if (parent == Node::Cell && name[0] == 'v' && name[1] == '\0') {
+            m_stack.push_back(Node::Value);
+            return;
+        }
+        if (parent == Node::Cell && name[0] == 'f' && name[1] == '\0') {
+            m_stack.push_back(Node::Formula);
+            startFormula(a);
+            return;
+        }
+        if (parent == Node::SheetData && isName(name, "row")) {
+            m_stack.push_back(Node::Row);
+            startRow(a);
+            return;
+        }
+    }
+    startElement(name, a);
+}
+
+void XlsxSheetHandler::endTag(const char* name) {
+    switch (m_stack.back()) {
+    case Node::Value:
+    case Node::Formula:
+        m_stack.pop_back();
+        break;
+    case Node::Cell:
+        m_stack.pop_back();
+        endCell();
+        break;
+    case Node::ConditionalFormatting:
+        endElement(name);
+        break;
+    default:
+        endNode();
+        break;
+    }
+}
+
+void XlsxSheetHandler::startElement(std::string_view qname, const XmlEventReader::Attributes& a) {
+    const std::string_view name = localName(qname);
+    const Node parent = m_stack.empty() ? Node::Other : m_stack.back();
+    Node node = Node::Other;
+    switch (parent) {
+    case Node::Other:
+        if (m_stack.empty() && name == "worksheet")
+            node = Node::Worksheet;
+        break;
+    case Node::Worksheet:
+        if (name == "sheetData")
+            node = Node::SheetData;
+        else if (name == "sheetPr")
+            node = Node::SheetPr;
+        else if (name == "sheetViews")
+            node = Node::SheetViews;
+        else if (name == "cols")
+            node = Node::Cols;
+        else if (name == "mergeCells")
+            node = Node::MergeCells;
+        else if (name == "dataValidations")
+            node = Node::Validations;
+        else if (name == "conditionalFormatting")
+            node = Node::ConditionalFormatting;
+        else if (name == "extLst")
+            node = Node::ExtLst;
+        else if (name == "scenarios")
+            node = Node::Scenarios;
+        else if (name == "sheetProtection")
+            protection = XlsxProtection::readSheet(a);
+        else if (name == "sheetFormatPr")
+            readFormat(a);
+        break;
+    case Node::Scenarios:
+        if (name == "scenario" && scenarios.size() < kMaxScenarios) {
+            Scenario scenario;
+            scenario.name = XlsxXml::attributeText(a, "name");
+            scenario.comment = XlsxXml::attributeText(a, "comment");
+            if (const auto failure = chargeText(XlsxImportBudget::kScenarioCellWeight + scenario.name.size() +
+                                                    scenario.comment.size(),
+                                                tooMuchInScenarios())) {
+                fail(*failure);
+                break;
+            }
+            scenarios.append(scenario);
+            node = Node::Scenario;
+        }
+        break;
+    case Node::Scenario:
+        if (name == "inputCells" && scenarios.back().changingCells.size() < kMaxScenarioCells) {
+            const std::optional<CellPosition> at =
+                LumeraDocument::parseCellRef(XlsxXml::attributeText(a, "r"));
+            if (!at)
+                break;
+            const QString value = XlsxXml::attributeText(a, "val");
+            if (const auto failure =
+                    chargeText(XlsxImportBudget::kScenarioCellWeight + value.size(), tooMuchInScenarios())) {
+                fail(*failure);
+                break;
+            }
+            scenarios.back().changingCells.insert(LumeraDocument::cellLabel(at->col, at->row), value);
+        }
+        break;
+    case Node::ExtLst:
+        if (name == "ext")
+            node = Node::Ext;
+        break;
+    case Node::Ext:
+        if (name == "sparklineGroups")
+            node = Node::SparklineGroups;
+        break;
+    case Node::SparklineGroups:
+        if (name == "sparklineGroup") {
+            node = Node::SparklineGroup;
+            startSparklineGroup(a);
+        }
+        break;
+    case Node::SparklineGroup:
+        if (name == "sparklines") {
+            node = Node::Sparklines;
+        } else if (name == "colorSeries") {
+            const QString rgb = XlsxXml::attributeText(a, "rgb");
+            // ARGB as the format writes it; the model keeps RGB.
+            if (const auto color =
+                    HexColor::normalized(rgb.size() == 8 ? rgb.mid(2) : rgb, HexColor::Accept::SixDigits))
+                m_sparkline.colorHex = *color;
+        }
+        break;
+    case Node::Sparklines:
+        if (name == "sparkline") {
+            node = Node::Sparkline;
+            m_sparklineRange.clear();
+            m_sparklineCell.clear();
+        }
+        break;
+    case Node::Sparkline:
+        if (name == "f")
+            node = Node::SparklineRange;
+        else if (name == "sqref")
+            node = Node::SparklineCell;
+        break;
+    case Node::SheetData:
+        if (name == "row") {
+            node = Node::Row;
+            startRow(a);
+        }
+        break;
+    case Node::Row:
+        if (name == "c") {
+            node = Node::Cell;
+            startCell(a);
+        }
+        break;
+    case Node::Cell:
+        if (name == "v") {
+            node = Node::Value;
+        } else if (name == "f") {
+            node = Node::Formula;
+            startFormula(a);
+        } else if (name == "is") {
+            node = Node::Inline;
+        }
+        break;
+    case Node::Inline:
+        if (name == "t")
+            node = Node::InlineText;
+        else if (name == "r")
+            node = Node::InlineRun;
+        break;
+    case Node::InlineRun:
+        if (name == "t")
+            node = Node::InlineRunText;
+        break;
+    case Node::SheetPr:
+        if (name == "tabColor")
+            tabColor = readColor(a);
+        break;
+    case Node::SheetViews:
+        if (name == "sheetView")
+            node = Node::SheetView;
+        break;
+    case Node::SheetView:
+        if (name == "pane")
+            readPane(a);
+        break;
+    case Node::Cols:
+        if (name == "col")
+            readColumn(a);
+        break;
+    case Node::MergeCells:
+        if (name == "mergeCell")
+            readMerge(a);
+        break;
+    case Node::Validations:
+        if (name == "dataValidation") {
+            node = Node::Validation;
+            m_validation = {};
+            m_validation.sqref = a.value("sqref").has_value()
+                                     ? std::optional(XlsxXml::attributeText(a, "sqref"))
+                                     : std::nullopt;
+            m_validation.type =
+                a.value("type").has_value() ? std::optional(XlsxXml::attributeText(a, "type")) : std::nullopt;
+            m_validation.promptTitle = XlsxXml::attributeText(a, "promptTitle");
+            m_validation.prompt = XlsxXml::attributeText(a, "prompt");
+            m_validation.errorTitle = XlsxXml::attributeText(a, "errorTitle");
+            m_validation.error = XlsxXml::attributeText(a, "error");
+            m_validation.op = XlsxXml::attributeText(a, "operator");
+            m_validation.errorStyle = XlsxXml::attributeText(a, "errorStyle");
+            const std::string_view dropDown = a.valueOr("showDropDown", "0");
+            m_validation.hideDropDown = dropDown == "1" || dropDown == "true";
+        }
+        break;
+    case Node::Validation:
+        if (name == "formula1" || name == "formula2") {
+            node = Node::ValidationList;
+            m_validation.inSecond = name == "formula2";
+            m_validation.hasList = true;
+        }
+        break;
+    case Node::ConditionalFormatting:
+        node = Node::ConditionalFormatting;
+        break;
+    default:
+        break;
+    }
+    if (node == Node::ConditionalFormatting)
+        conditionalFormats.startElement(qname, a);
+    m_stack.push_back(node);
+}
+
+void XlsxSheetHandler::endElement(std::string_view qname) {
+    if (m_stack.back() == Node::ConditionalFormatting)
+        conditionalFormats.endElement(qname);
+    endNode();
+}
+
+inline void XlsxSheetHandler::endNode() {
+    const Node node = m_stack.back();
+    m_stack.pop_back();
+    if (node == Node::Cell)
+        endCell();
+    else if (node == Node::Row)
+        endRow();
+    else if (node == Node::Validation)
+        endValidation();
+    else if (node == Node::Sparkline)
+        endSparkline();
+}
+
+void XlsxSheetHandler::text(std::string_view t) {
+    if (m_stack.empty())
+        return;
+    switch (m_stack.back()) {
+    case Node::Value:
+        m_value.append(t);
+        break;
+    case Node::Formula:
+        m_formula.append(t);
+        break;
+    case Node::InlineText:
+        m_inlinePlain.append(t);
+        break;
+    case Node::InlineRunText:
+        m_inlineRuns.append(t);
+        break;
+    case Node::ValidationList:
+        (m_validation.inSecond ? m_validation.second : m_validation.list).append(t);
+        break;
+    case Node::SparklineRange:
+        if (m_sparklineRange.size() < 4096)
+            m_sparklineRange.append(t);
+        break;
+    case Node::SparklineCell:
+        if (m_sparklineCell.size() < 4096)
+            m_sparklineCell.append(t);
+        break;
+    case Node::ConditionalFormatting:
+        conditionalFormats.text(t);
+        break;
+    default:
+        break;
+    }
+}
+
+inline void XlsxSheetHandler::startRow(const XmlEventReader::Attributes& a) {
+    // A row's attributes are looked at in one pass.
+    const char* r = nullptr;
+    const char* ht = nullptr;
+    const char* customHeight = nullptr;
+    const char* outlineLevel = nullptr;
+    const char* hidden = nullptr;
+    const char* collapsed = nullptr;
+    for (const char* const* p = a.pairs(); *p; p += 2) {
+        const char* name = p[0];
+        if (isName(name, "r"))
+            r = p[1];
+        else if (isName(name, "ht"))
+            ht = p[1];
+        else if (isName(name, "customHeight"))
+            customHeight = p[1];
+        else if (isName(name, "outlineLevel"))
+            outlineLevel = p[1];
+        else if (isName(name, "hidden"))
+            hidden = p[1];
+        else if (isName(name, "collapsed"))
+            collapsed = p[1];
+    }
+    if (r) {
+        const auto number = XlsxXml::wholeNumber(r);
+        if (!number) {
+            fail(QStringLiteral("A worksheet names a row by something other than its number."));
+            return;
+        }
+        if (*number < 1 || *number > kMaxRows) {
+            fail(QStringLiteral("A worksheet names row %1; rows run from 1 to %2.")
+                     .arg(*number)
+                     .arg(kMaxRows));
+            return;
+        }
+        m_row = int(*number - 1);
+        m_rowKnown = true;
+    } else {
+        if (m_piece && !m_rowKnown) {
+            // Where an unnumbered row stands depends on the pieces before.
+            fail(QStringLiteral("A piece of rows starts with an unnumbered row."));
+            return;
+        }
+        ++m_row;
+        if (m_row >= kMaxRows) {
+            fail(QStringLiteral("A worksheet has more than %1 rows.").arg(kMaxRows));
+            return;
+        }
+    }
+    maxRowNumber = qMax(maxRowNumber, m_row + 1);
+    m_col = -1;
+    if (ht && customHeight && XlsxXml::isTrue(customHeight))
+        if (const auto height = NumberText::parse(std::string_view(ht)))
+            rowHeights.insert(m_row, *height);
+    RowOutline outline;
+    if (outlineLevel)
+        outline.level = int(std::clamp<qint64>(XlsxXml::wholeNumber(outlineLevel).value_or(0), 0, 7));
+    outline.hidden = hidden && XlsxXml::isTrue(hidden);
+    if (outline.hidden)
+        hiddenRows.push_back(m_row);
+    outline.collapsed = collapsed && XlsxXml::isTrue(collapsed);
+    if (outline.level > 0 || outline.collapsed)
+        rowOutlines.emplace_back(m_row, outline);
+}
+
+inline void XlsxSheetHandler::startCell(const XmlEventReader::Attributes& a) {
+    // A cell's attributes are looked at in one pass: a sheet holds millions.
+    const char* r = nullptr;
+    const char* type = nullptr;
+    const char* style = nullptr;
+    for (const char* const* p = a.pairs(); *p; p += 2) {
+        const char* name = p[0];
+        if (name[0] == '\0' || name[1] != '\0')
+            continue;
+        if (name[0] == 'r')
+            r = p[1];
+        else if (name[0] == 't')
+            type = p[1];
+        else if (name[0] == 's')
+            style = p[1];
+    }
+    int col = -1;
+    if (r)
+        col = cellColumn(r);
+    if (col == -2) {
+        fail(QStringLiteral("A worksheet names a cell beyond the last column (XFD)."));
+        return;
+    }
+    if (col < 0)
+        col = m_col + 1; // a cell without a reference follows the one before it
+    if (col >= kMaxColumns) {
+        fail(QStringLiteral("A worksheet names a cell beyond the last column (XFD)."));
+        return;
+    }
+    m_col = col;
+    m_valueType = type ? valueTypeOf(type) : ValueType::Number;
+    m_style = style ? XlsxXml::wholeNumber(style) : std::nullopt;
+    m_value.clear();
+    m_formula.clear();
+    m_inlinePlain.clear();
+    m_inlineRuns.clear();
+    m_hasFormula = false;
+    m_formulaType = FormulaType::Normal;
+    m_sharedIndex.reset();
+}
+
+// The column a cell's reference names: the one after the cell before when
+// the reference starts with its letters, as it mostly does, else as read.
+inline int XlsxSheetHandler::cellColumn(const char* ref) {
+    const int next = m_col + 1;
+    if (next < kMaxColumns) {
+        if (size_t(next) >= m_columnLetters.size())
+            m_columnLetters.resize(size_t(next) + 1);
+        std::string& letters = m_columnLetters[size_t(next)];
+        if (letters.empty())
+            letters = LumeraDocument::columnLetter(next).toStdString();
+        size_t i = 0;
+        while (i < letters.size() && ref[i] == letters[i])
+            ++i;
+        const char after = ref[i];
+        if (i == letters.size() && !((after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z')))
+            return next;
+    }
+    return columnOf(ref);
+}
+
+inline void XlsxSheetHandler::startFormula(const XmlEventReader::Attributes& a) {
+    m_hasFormula = true;
+    m_formulaType = FormulaType::Normal;
+    m_sharedIndex.reset();
+    const char* ref = nullptr;
+    for (const char* const* p = a.pairs(); *p; p += 2) {
+        const char* name = p[0];
+        if (isName(name, "t"))
+            m_formulaType = isName(p[1], "shared")  ? FormulaType::Shared
+                            : isName(p[1], "array") ? FormulaType::Array
+                                                    : FormulaType::Normal;
+        else if (isName(name, "si"))
+            m_sharedIndex = XlsxXml::wholeNumber(p[1]);
+        else if (isName(name, "ref"))
+            ref = p[1];
+    }
+    if (m_formulaType == FormulaType::Array && ref)
+        if (const auto area = firstArea(XlsxXml::text(ref)))
+            m_arrays.push_back(*area);
+}
+
+// Writes the cell's content by its type into `cell`, all of it replaced;
+// false when the open fails. A shared or inline string is text whatever
+// it looks like; a shared-string index the table lacks fails the open (it
+// names no text at all). A number is kept with the text it was written as
+// only when that is not its canonical text ("0.1000", "1E3").
+inline bool XlsxSheetHandler::readContent(Cell& cell) {
+    cell = Cell();
+    if (m_valueType == ValueType::SharedString) {
+        if (m_value.empty())
+            return true;
+        const auto index = XlsxXml::wholeNumber(m_value);
+        const qsizetype size = m_sst ? m_sst->size() : 0;
+        if (!index || *index < 0 || *index >= size) {
+            fail(m_sst
+                     ? QStringLiteral("A cell names shared string %1, but the sharedStrings table "
+                                      "holds %2.")
+                           .arg(XlsxXml::text(m_value))
+                           .arg(size == 1 ? QStringLiteral("1 item") : QStringLiteral("%L1 items").arg(size))
+                     : QStringLiteral("A cell names a shared string, but the workbook has no "
+                                      "sharedStrings table."));
+            return false;
+        }
+        const QString& text = m_sst->at(qsizetype(*index));
+        if (text.isEmpty())
+            return true;
+        auto& kept = m_memory.keptStrings[size_t(*index) % m_memory.keptStrings.size()];
+        if (kept.index != *index) {
+            kept.index = *index;
+            kept.cell = Cell();
+            kept.cell.setText(text);
+        }
+        cell = kept.cell;
+        return true;
+    }
+    const std::string& inlineText = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
+    if (m_valueType == ValueType::InlineString || (m_value.empty() && !inlineText.empty())) {
+        m_rowText += qint64(inlineText.size());
+        if (!inlineText.empty())
+            cell = m_memory.inlineCells.cell(inlineText, &XlsxXml::text);
+        return true;
+    }
+    if (m_value.empty())
+        return true;
+    switch (m_valueType) {
+    case ValueType::Text:
+        break;
+    case ValueType::Boolean:
+        if (m_value == "1" || m_value == "true" || m_value == "0" || m_value == "false") {
+            cell.setBoolean(m_value == "1" || m_value == "true");
+            return true;
+        }
+        break;
+    case ValueType::Error:
+        cell.setContent(CellValue::error(m_memory.texts.get(m_value)));
+        return true;
+    case ValueType::Date:
+        if (const auto serial = SerialDate::parseIso(m_value)) {
+            cell.setNumber(*serial);
+            return true;
+        }
+        break;
+    default: {
+        // The format's number type allows blanks around the digits ("<v> 41</v>").
+        std::string_view digits = m_value;
+        while (!digits.empty() && isXmlBlank(digits.front()))
+            digits.remove_prefix(1);
+        while (!digits.empty() && isXmlBlank(digits.back()))
+            digits.remove_suffix(1);
+        if (const auto number = NumberText::read(digits)) {
+            if (number->canonical)
+                cell.setNumber(number->value);
+            else
+                cell.setNumber(number->value, m_memory.texts.get(digits));
+            return true;
+        }
+        break;
+    }
+    }
+    cell = m_memory.valueTexts.cell(m_value, &XlsxXml::text);
+    return true;
+}
+
+// Sets the cell's formula: its own text, or the parsed form of its
+// shared-formula group, parsed once at the group's first cell and read by
+// every cell of the group at its own position. A piece of rows leaves its
+// groups to be parsed and used in order when it is taken over (Pending).
+// A formula is charged by its length, a group's first cell more as it is
+// parsed: a group start is refused before it is parsed when the budget
+// cannot hold it.
+inline XlsxSheetHandler::FormulaSet XlsxSheetHandler::setFormula(Cell& cell) {
+    if (!m_hasFormula)
+        return FormulaSet::None;
+    const bool shared = m_formulaType == FormulaType::Shared && m_sharedIndex;
+    if (m_formula.empty()) {
+        if (!shared)
+            return FormulaSet::None;
+        const auto group = m_sharedFormulas.find(*m_sharedIndex);
+        if (group == m_sharedFormulas.end())
+            return m_piece ? FormulaSet::Pending : FormulaSet::None;
+        cell.setSharedFormula(group->second.ref(), m_row, m_col);
+        ++m_rowFormulas;
+        return FormulaSet::Set;
+    }
+    XlsxXml::textInto(m_formula, m_formulaText);
+    const QString& decoded = m_formulaText;
+    // Undecoded bytes without "_x" are the text itself, free of prefixes.
+    const bool prefixed = m_formula.find("_x") != std::string::npos && decoded.contains(QLatin1String("_xl"));
+    // Not copied: the decoded text's room serves the next formula.
+    const QString unprefixed = prefixed ? withoutFunctionPrefixes(decoded) : QString();
+    const QString& formula = prefixed ? unprefixed : decoded;
+    if (formula.isEmpty())
+        return FormulaSet::None;
+    if (!shared) {
+        m_rowFormulas += 1 + formula.size() / XlsxImportBudget::kFormulaCharactersPerUnit;
+        // A column of formulas written out one by one shares one parsed
+        // form per run of the same shape, as a shared-formula group does.
+        if (m_formulaType != FormulaType::Array) {
+            if (SharedFormulaRef form = m_formulaRuns.formFor(formula, m_row, m_col)) {
+                cell.setSharedFormula(std::move(form), m_row, m_col);
+                return FormulaSet::Set;
+            }
+        }
+        // A formula kept as its text: repeated texts share one string.
+        cell.setFormula(prefixed ? formula : m_memory.texts.get(m_formula, decoded));
+        // An array formula computes element by element over its range.
+        cell.setArrayFormula(m_formulaType == FormulaType::Array);
+        return FormulaSet::Set;
+    }
+    const qint64 weight = XlsxImportBudget::kParsedFormulaWeight + formula.size();
+    m_rowFormulas += weight;
+    if (m_piece) {
+        m_piece->masters.push_back(formula);
+        return FormulaSet::PendingStart;
+    }
+    if (m_rowFormulas > m_budget.formulasLeft.load()) {
+        fail(tooManyFormulas());
+        return FormulaSet::None;
+    }
+    ParsedFormulaPtr form = ParsedFormula::parse(formula, m_row, m_col);
+    cell.setSharedFormula(form.ref(), m_row, m_col);
+    m_sharedFormulas.insert_or_assign(*m_sharedIndex, std::move(form));
+    return FormulaSet::Set;
+}
+
+inline void XlsxSheetHandler::endCell() {
+    ++m_rowCells;
+    maxColumn = qMax(maxColumn, m_col);
+    // The scratch row keeps its size from row to row; a cell is replaced whole when it is read.
+    if (m_scratch.size() <= size_t(m_col)) {
+        m_scratch.resize(size_t(m_col) + 1);
+        m_scratchItems.resize(size_t(m_col) + 1);
+    }
+    Cell& cell = m_scratch[size_t(m_col)];
+    if (!readContent(cell))
+        return;
+    m_rowWidth = qMax(m_rowWidth, m_col + 1);
+    m_scratchSet.push_back(m_col);
+    RowPiece::Item& item = m_scratchItems[size_t(m_col)];
+    item = {m_col, RowPiece::Pending::None, false, -1, 0};
+    // A formula's cached value is its result too; a plain cell shows its
+    // content and needs no result of its own.
+    switch (setFormula(cell)) {
+    case FormulaSet::Set:
+        cell.setResultFromContent();
+        break;
+    case FormulaSet::Pending:
+        item.pending = RowPiece::Pending::SharedFormula;
+        item.group = *m_sharedIndex;
+        item.insideOwnArray = insideArray();
+        break;
+    case FormulaSet::PendingStart:
+        item.pending = RowPiece::Pending::GroupStart;
+        item.group = *m_sharedIndex;
+        item.master = int(m_piece->masters.size()) - 1;
+        break;
+    case FormulaSet::None:
+        if (insideArray())
+            makeSpilled(cell, cell.content());
+        else
+            item.pending = RowPiece::Pending::MaybeSpilled;
+        break;
+    }
+    if (m_style)
+        cell.setFormatPointer(m_styles.format(*m_style));
+}
+
+// A row's cells are gathered in a scratch row, then moved into the sheet
+// (the positions up to the row's last cell charged to the budget), or
+// into the piece being read.
+inline void XlsxSheetHandler::endRow() {
+    if (!std::is_sorted(m_scratchSet.begin(), m_scratchSet.end())) {
+        std::sort(m_scratchSet.begin(), m_scratchSet.end());
+        m_scratchSet.erase(std::unique(m_scratchSet.begin(), m_scratchSet.end()), m_scratchSet.end());
+    }
+    if (m_piece) {
+        if (m_rowCells > 0 || m_rowWidth > 0) {
+            RowPiece::Row row{m_row,
+                              m_piece->cells.size(),
+                              0,
+                              std::exchange(m_rowCells, 0),
+                              std::exchange(m_rowFormulas, 0),
+                              m_rowWidth,
+                              std::exchange(m_rowText, 0)};
+            for (int c : m_scratchSet) {
+                m_piece->cells.push_back(std::move(m_scratch[size_t(c)]));
+                m_piece->items.push_back(m_scratchItems[size_t(c)]);
+            }
+            row.endCell = m_piece->cells.size();
+            m_piece->rows.push_back(row);
+        }
+    } else {
+        if (const auto failure = charge(m_row, std::exchange(m_rowCells, 0), std::exchange(m_rowFormulas, 0),
+                                        m_rowWidth, std::exchange(m_rowText, 0))) {
+            fail(*failure);
+            return;
+        }
+        for (int c : m_scratchSet)
+            *m_sheet->cellPtr(m_row, c) = std::move(m_scratch[size_t(c)]);
+    }
+    m_scratchSet.clear();
+    m_rowWidth = 0;
+}
+
+bool XlsxSheetHandler::takeOver(RowPiece& piece) {
+    for (const RowPiece::Row& row : piece.rows) {
+        // Uses of a group count when it is defined by then, here or before.
+        qint64 formulas = row.formulas;
+        std::vector<qint64> started;
+        for (size_t i = row.firstCell; i < row.endCell; ++i) {
+            const RowPiece::Item& item = piece.items[i];
+            if (item.pending == RowPiece::Pending::GroupStart)
+                started.push_back(item.group);
+            else if (item.pending == RowPiece::Pending::SharedFormula &&
+                     (m_sharedFormulas.count(item.group) ||
+                      std::find(started.begin(), started.end(), item.group) != started.end()))
+                ++formulas;
+        }
+        if (charge(row.row, row.elements, formulas, row.width, row.text))
+            return false;
+        m_row = row.row;
+        // A row stored from its first column, as most are, is laid out at once.
+        const size_t count = row.endCell - row.firstCell;
+        const std::span<Cell> laidOut =
+            count > 0 && piece.items[row.firstCell].col == 0 &&
+                    piece.items[row.endCell - 1].col < int(count) + kDenseGap
+                ? m_sheet->writableRow(m_row, piece.items[row.endCell - 1].col + 1)
+                : std::span<Cell>();
+        for (size_t i = row.firstCell; i < row.endCell; ++i) {
+            Cell& cell = piece.cells[i];
+            const RowPiece::Item& item = piece.items[i];
+            m_col = item.col;
+            if (item.pending == RowPiece::Pending::GroupStart) {
+                ParsedFormulaPtr form =
+                    ParsedFormula::parse(piece.masters[size_t(item.master)], m_row, m_col);
+                cell.setSharedFormula(form.ref(), m_row, m_col);
+                cell.setResultFromContent();
+                m_sharedFormulas.insert_or_assign(item.group, std::move(form));
+            } else if (item.pending == RowPiece::Pending::SharedFormula) {
+                const auto group = m_sharedFormulas.find(item.group);
+                if (group != m_sharedFormulas.end()) {
+                    cell.setSharedFormula(group->second.ref(), m_row, m_col);
+                    cell.setResultFromContent();
+                } else if (item.insideOwnArray || insideArray()) {
+                    makeSpilled(cell, cell.content());
+                }
+            } else if (item.pending == RowPiece::Pending::MaybeSpilled && insideArray()) {
+                makeSpilled(cell, cell.content());
+            }
+            if (size_t(m_col) < laidOut.size())
+                laidOut[size_t(m_col)] = std::move(cell);
+            else
+                *m_sheet->cellPtr(m_row, m_col) = std::move(cell);
+        }
+    }
+    for (auto& [index, form] : piece.groups)
+        m_sharedFormulas.insert_or_assign(index, std::move(form));
+    m_arrays.insert(m_arrays.end(), piece.arrays.begin(), piece.arrays.end());
+    // Added in order after what came before: each insertion is at the end.
+    for (auto it = piece.rowHeights.cbegin(); it != piece.rowHeights.cend(); ++it)
+        rowHeights.insert(rowHeights.cend(), it.key(), it.value());
+    hiddenRows.insert(hiddenRows.end(), piece.hiddenRows.begin(), piece.hiddenRows.end());
+    rowOutlines.insert(rowOutlines.end(), piece.rowOutlines.begin(), piece.rowOutlines.end());
+    maxRowNumber = qMax(maxRowNumber, piece.maxRowNumber);
+    maxColumn = qMax(maxColumn, piece.maxColumn);
+    return true;
+}
+
+void XlsxSheetHandler::finishPiece() {
+    m_piece->groups = std::move(m_sharedFormulas);
+    m_piece->arrays = std::move(m_arrays);
+    m_piece->rowHeights = std::move(rowHeights);
+    m_piece->hiddenRows = std::move(hiddenRows);
+    m_piece->rowOutlines = std::move(rowOutlines);
+    m_piece->maxRowNumber = maxRowNumber;
+    m_piece->maxColumn = maxColumn;
+}
+
+void XlsxSheetHandler::refund() {
+    m_budget.cellsLeft += m_chargedCells;
+    m_budget.slotsLeft += m_chargedPositions;
+    m_budget.formulasLeft += m_chargedFormulas;
+    m_budget.textLeft += m_chargedText;
+    m_chargedCells = m_chargedPositions = m_chargedFormulas = m_chargedText = 0;
+}
+
+void XlsxSheetHandler::fillSheet(Sheet& sheet) const {
+    sheet.resize(qMax(100, maxRowNumber), qMax(26, maxColumn + 1));
+    sheet.frozenRows = frozenRows;
+    sheet.frozenColumns = frozenColumns;
+    sheet.columnWidths = columnWidths();
+    for (const ColumnStyle& run : m_columnStyles)
+        for (int c = run.first; c < qMin(run.end, sheet.columnCount()); ++c)
+            sheet.columnFormats.insert(c, *run.format);
+    sheet.rowHeights = rowHeights;
+    sheet.defaultColumnWidth = defaultColumnWidth;
+    sheet.defaultRowHeight = defaultRowHeight;
+    sheet.hiddenColumns = hiddenColumns;
+    sheet.mergedRegions = merges;
+    sheet.dataValidations = validations;
+    sheet.outlineGroups = outlineGroupsOf(rowOutlines);
+    // Rows under a collapsed group are the group's to show again, not hidden on their own.
+    QSet<int> underCollapsed;
+    for (const OutlineGroup& g : std::as_const(sheet.outlineGroups))
+        if (g.isCollapsed && g.level > 0)
+            for (int r = g.startRow; r <= g.endRow; ++r)
+                underCollapsed.insert(r);
+    sheet.hiddenRows.clear();
+    for (const int r : hiddenRows)
+        if (!underCollapsed.contains(r))
+            sheet.hiddenRows.insert(r);
+    sheet.sparklines = sparklines;
+    sheet.tabColorHex = tabColor;
+    sheet.isProtected = protection.isProtected;
+    sheet.protectionOptions = protection.options;
+    sheet.protectionPassword = protection.isProtected ? protection.verifier : std::nullopt;
+    sheet.conditionalFormats = conditionalFormats.rules(m_styles.differentialFormats());
+}
+
+// Charges a row's cells and positions; a row seen before (rows out of
+// order) is charged only for what it widens.
+inline std::optional<QString> XlsxSheetHandler::charge(int row, qint64 cells, qint64 formulas, int width,
+                                                       qint64 text) {
+    if (auto failure = chargeText(text, ImportLimits::tooMuchText()))
+        return failure;
+    m_chargedCells += cells;
+    if (auto failure = chargeCells(m_budget, cells))
+        return m_budgetFailure = failure;
+    m_chargedFormulas += formulas;
+    if (auto failure = chargeFormulas(m_budget, formulas))
+        return m_budgetFailure = failure;
+    const qsizetype stored =
+        row > m_lastRowStored || width == 0 ? 0 : qsizetype(m_sheet->storedRow(row).size());
+    const qint64 positions = qMax<qint64>(0, width - stored);
+    m_chargedPositions += positions;
+    if (auto failure = chargePositions(m_budget, positions))
+        return m_budgetFailure = failure;
+    if (width > 0)
+        m_lastRowStored = qMax(m_lastRowStored, row);
+    return std::nullopt;
+}
+
+// Charges characters of text to the import's budget; `failure` once it runs out.
+inline std::optional<QString> XlsxSheetHandler::chargeText(qint64 text, const QString& failure) {
+    if (text <= 0)
+        return std::nullopt;
+    m_chargedText += text;
+    if (m_budget.textLeft.fetch_sub(text) - text < 0)
+        return m_budgetFailure = failure;
+    return std::nullopt;
+}
+
+inline QString XlsxSheetHandler::tooMuchInScenarios() {
+    return QStringLiteral("The file's scenarios hold more cells and values than a workbook can open.");
+}
+
+inline std::optional<QString> XlsxSheetHandler::readColor(const XmlEventReader::Attributes& a) {
+    const auto rgb = a.value("rgb");
+    if (!rgb)
+        return std::nullopt;
+    return HexColor::normalized(XlsxXml::text(*rgb), HexColor::Accept::SixOrEightAlpha);
+}
+
+// Only a frozen pane freezes rows and columns; a plain split pane (whose
+// sizes are in twentieths of a point) does not.
+inline void XlsxSheetHandler::readPane(const XmlEventReader::Attributes& a) {
+    const std::string_view state = a.valueOr("state", "");
+    frozenRows = 0;
+    frozenColumns = 0;
+    if (state != "frozen" && state != "frozenSplit")
+        return;
+    const qint64 rowsSplit = XlsxXml::wholeNumber(a.valueOr("ySplit", "0")).value_or(0);
+    const qint64 colsSplit = XlsxXml::wholeNumber(a.valueOr("xSplit", "0")).value_or(0);
+    frozenRows = rowsSplit >= 0 && rowsSplit <= kMaxRows ? int(rowsSplit) : 0;
+    frozenColumns = colsSplit >= 0 && colsSplit <= kMaxColumns ? int(colsSplit) : 0;
+}
+
+inline void XlsxSheetHandler::readColumn(const XmlEventReader::Attributes& a) {
+    readColumnStyle(a);
+    const auto min = XlsxXml::wholeNumber(a.valueOr("min", ""));
+    const auto max = XlsxXml::wholeNumber(a.valueOr("max", ""));
+    if (!min || !max || *max < *min || *min < 1 || *min > kMaxColumns)
+        return;
+    const qint64 last = qMin<qint64>(*max, kMaxColumns);
+    if (XlsxXml::isTrue(a.valueOr("hidden", "")))
+        for (qint64 c = *min; c <= last; ++c)
+            hiddenColumns.insert(int(c - 1));
+    if (!XlsxXml::isTrue(a.valueOr("customWidth", "")))
+        return;
+    const auto width = NumberText::parse(a.valueOr("width", ""));
+    if (!width)
+        return;
+    for (qint64 c = *min; c <= last; ++c)
+        m_widths[size_t(c - 1)] = *width;
+}
+
+// A column's style: the look of its cells that hold none of their own.
+inline void XlsxSheetHandler::readColumnStyle(const XmlEventReader::Attributes& a) {
+    const auto style = XlsxXml::wholeNumber(a.valueOr("style", ""));
+    const auto min = XlsxXml::wholeNumber(a.valueOr("min", ""));
+    const auto max = XlsxXml::wholeNumber(a.valueOr("max", ""));
+    if (!style || !min || !max || *max < *min || *min < 1 || *min > kMaxColumns)
+        return;
+    const CellFormat* format = m_styles.format(*style);
+    if (format != CellFormat::defaultFormat())
+        m_columnStyles.append({int(*min - 1), int(qMin<qint64>(*max, kMaxColumns)), format});
+}
+
+// The sizes of columns and rows without their own: a default width in
+// characters, or else one from the base width (8 unless given), which
+// leaves out the cell's 5 pixels of margins and grid line and is drawn
+// rounded up to whole 8 pixels; and a default height in points.
+inline void XlsxSheetHandler::readFormat(const XmlEventReader::Attributes& a) {
+    const auto size = [&](const char* name) -> std::optional<double> {
+        const auto value = a.value(name);
+        if (!value)
+            return std::nullopt;
+        const auto number = NumberText::parse(*value);
+        return number && std::isfinite(*number) && *number >= 0 && *number <= 1e4 ? number : std::nullopt;
+    };
+    defaultColumnWidth = size("defaultColWidth");
+    if (!defaultColumnWidth) {
+        const double base = size("baseColWidth").value_or(8);
+        const double pixels = std::ceil((SheetGeometry::pixelsOfCharacters(base) + 5) / 8) * 8;
+        defaultColumnWidth = SheetGeometry::charactersOfPixels(pixels);
+    }
+    defaultRowHeight = size("defaultRowHeight");
+}
+
+inline void XlsxSheetHandler::readMerge(const XmlEventReader::Attributes& a) {
+    const QStringList ends = XlsxXml::attributeText(a, "ref").split(u':', Qt::SkipEmptyParts);
+    if (ends.size() != 2)
+        return;
+    const auto start = LumeraDocument::parseCellRef(ends[0]);
+    const auto end = LumeraDocument::parseCellRef(ends[1]);
+    if (start && end)
+        merges.append(MergedRegion{start->col, start->row, end->col, end->row});
+}
+
+// A group's kind, colour, width and markers, shared by its sparklines.
+inline void XlsxSheetHandler::startSparklineGroup(const XmlEventReader::Attributes& a) {
+    m_sparkline = Sparkline();
+    const std::string_view type = a.valueOr("type", "line");
+    m_sparkline.type = type == "column"    ? SparklineType::Bar
+                       : type == "stacked" ? SparklineType::WinLoss
+                                           : SparklineType::Line;
+    m_sparkline.lineWidth = 0.75; // the format's default weight
+    if (const auto weight = a.value("lineWeight"))
+        if (const auto w = NumberText::parse(*weight); w && *w > 0 && *w <= 100)
+            m_sparkline.lineWidth = *w;
+    m_sparkline.showHighPoint = XlsxXml::isTrue(a.valueOr("high", "0"));
+    m_sparkline.showLowPoint = XlsxXml::isTrue(a.valueOr("low", "0"));
+    m_sparkline.showFirstPoint = XlsxXml::isTrue(a.valueOr("first", "0"));
+    m_sparkline.showLastPoint = XlsxXml::isTrue(a.valueOr("last", "0"));
+}
+
+// One sparkline: its data range on this sheet (the sheet's name before
+// "!" is not checked) and the cell it is drawn in. A range or cell that
+// does not read, or one past the cap, is left out.
+inline void XlsxSheetHandler::endSparkline() {
+    constexpr qsizetype kMaxSparklines = 100000;
+    if (sparklines.size() >= kMaxSparklines)
+        return;
+    QString range = QString::fromUtf8(m_sparklineRange).trimmed();
+    if (const qsizetype bang = range.lastIndexOf(u'!'); bang >= 0)
+        range = range.mid(bang + 1);
+    const QStringList ends = range.split(u':');
+    if (ends.size() != 2)
+        return;
+    const auto start = LumeraDocument::parseCellRef(ends[0]);
+    const auto end = LumeraDocument::parseCellRef(ends[1]);
+    const auto at = firstArea(QString::fromUtf8(m_sparklineCell).trimmed());
+    if (!start || !end || !at)
+        return;
+    Sparkline s = m_sparkline;
+    s.id = freshRecordId();
+    s.dataStartCol = start->col;
+    s.dataStartRow = start->row;
+    s.dataEndCol = end->col;
+    s.dataEndRow = end->row;
+    s.locationCol = at->first.col;
+    s.locationRow = at->first.row;
+    sparklines.append(s);
+}
+
+inline void XlsxSheetHandler::endValidation() {
+    const auto& v = m_validation;
+    if (!v.sqref)
+        return;
+    const auto area = firstArea(*v.sqref);
+    if (!area)
+        return;
+    DataValidationRule rule;
+    ValidationType& t = rule.validationType;
+    // No type is "none": any value, with whatever messages it shows.
+    const QString type = v.type.value_or(QStringLiteral("none"));
+    const QString first = XlsxXml::text(v.list);
+    const QString second = XlsxXml::text(v.second);
+    // Bounds by the operator: "between" (the default) takes both, the
+    // others the one side they name.
+    const auto bounds = [&](const std::function<std::optional<double>(const QString&)>& read) {
+        const bool upperOnly = v.op == u"lessThan" || v.op == u"lessThanOrEqual";
+        const bool lowerOnly = v.op == u"greaterThan" || v.op == u"greaterThanOrEqual";
+        const bool equal = v.op == u"equal";
+        std::pair<std::optional<double>, std::optional<double>> out;
+        if (!upperOnly)
+            out.first = read(first);
+        if (upperOnly || equal)
+            out.second = read(first);
+        else if (!lowerOnly)
+            out.second = read(second);
+        return out;
+    };
+    // A rule written without bounds: a lower bound alone that every entry meets.
+    const auto unbounded = [&](auto& lower, const auto& upper, double noLower) {
+        if (v.op == u"greaterThanOrEqual" && lower && !upper && *lower <= noLower)
+            lower.reset();
+    };
+    if (type == u"none") {
+        t.kind = ValidationType::Kind::Any;
+    } else if (type == u"list" && v.hasList) {
+        t.kind = ValidationType::Kind::List;
+        const QString source = trimmedOf(first, u"\"");
+        for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))
+            t.listValues.append(trimmedOf(piece, u" \t"));
+    } else if (type == u"whole" || type == u"decimal" || type == u"textLength") {
+        t.kind = type == u"whole"     ? ValidationType::Kind::WholeNumber
+                 : type == u"decimal" ? ValidationType::Kind::Decimal
+                                      : ValidationType::Kind::TextLength;
+        std::tie(t.min, t.max) = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
+        unbounded(t.min, t.max,
+                  t.kind == ValidationType::Kind::TextLength ? XlsxXml::kNoLowerLength
+                                                             : XlsxXml::kNoLowerNumber);
+    } else if (type == u"date") {
+        t.kind = ValidationType::Kind::Date;
+        auto [after, before] = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
+        unbounded(after, before, XlsxXml::kNoLowerDate);
+        const auto iso = [](std::optional<double> serial) -> std::optional<QString> {
+            if (!serial || !std::isfinite(*serial) || std::fabs(*serial) > SerialDate::kMaxSerial)
+                return std::nullopt;
+            const SerialDate::Civil c = SerialDate::toCivil(qint64(std::floor(*serial)));
+            return QStringLiteral("%1-%2-%3")
+                .arg(c.year, 4, 10, QChar(u'0'))
+                .arg(c.month, 2, 10, QChar(u'0'))
+                .arg(c.day, 2, 10, QChar(u'0'));
+        };
+        t.after = iso(after);
+        t.before = iso(before);
+    } else {
+        t.kind = ValidationType::Kind::Custom;
+        t.formula = first.startsWith(u'=') ? first.mid(1) : first;
+    }
+    rule.startCol = area->first.col;
+    rule.startRow = area->first.row;
+    rule.endCol = area->second.col;
+    rule.endRow = area->second.row;
+    if (!v.promptTitle.isEmpty())
+        rule.inputTitle = v.promptTitle;
+    if (!v.prompt.isEmpty())
+        rule.inputMessage = v.prompt;
+    if (!v.errorTitle.isEmpty())
+        rule.errorTitle = v.errorTitle;
+    if (!v.error.isEmpty())
+        rule.errorMessage = v.error;
+    rule.errorStyle = v.errorStyle == u"warning"       ? ValidationErrorStyle::Warning
+                      : v.errorStyle == u"information" ? ValidationErrorStyle::Information
+                                                       : ValidationErrorStyle::Stop;
+    // The file's flag hides the in-cell list when set.
+    rule.showDropdown = t.kind == ValidationType::Kind::List && !v.hideDropDown;
+    validations.append(rule);
+}
+
+inline bool XlsxSheetHandler::insideArray() const {
+    return !m_arrays.empty() && std::any_of(m_arrays.begin(), m_arrays.end(),
+                                            [&](const Area& area) { return insideArea(area, m_row, m_col); });
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "io/FileError.h"
+#include "io/ImportLimits.h"
+#include "model/LumeraDocument.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <optional>
+
+class OOXMLArchive;
+class XlsxStyles;
+
+// What one XLSX import may build, shared by all its worksheets: cells read,
+// cell slots laid out in the grid (a row holds slots up to its last cell) and
+// formulas.
+// Sheets read in parallel charge the one budget.
+struct XlsxImportBudget {
+    static constexpr qint64 kMaxCells = 50'000'000;
+    // A formula takes several times a plain cell's memory: it counts as one
+    // and one more for each 64 characters of its text. The first cell of a
+    // shared formula is parsed as it is read, and its parsed form takes many
+    // times its text: it counts as four and one for each character.
+    static constexpr qint64 kMaxFormulas = 10'000'000;
+    static constexpr qint64 kFormulaCharactersPerUnit = 64;
+    static constexpr qint64 kParsedFormulaWeight = 4;
+    // A worksheet part is streamed, never held whole: any one up to
+    // freeWorksheetBytes (kFreeWorksheetBytes unless set lower) is read, and a larger one while it holds at
+    // least one cell (or unit of formula weight) for each kWorksheetBytesPerUnit bytes read, so that a part
+    // that inflates far beyond what its cells need is refused early while every sheet within the cell budget
+    // opens.
+    static constexpr qint64 kFreeWorksheetBytes = qint64(1) << 30;
+    static constexpr qint64 kWorksheetBytesPerUnit = 256;
+    std::atomic<qint64> cellsLeft{kMaxCells};
+    std::atomic<qint64> slotsLeft{kMaxCells};
+    std::atomic<qint64> formulasLeft{kMaxFormulas};
+    // Characters of text still to be held: inline strings and scenarios
+    // charge it as they are read (the reader sets it by the input's size,
+    // less what the shared strings took). A scenario's cell counts as its
+    // texts and kScenarioCellWeight more, for the entry that holds them.
+    static constexpr qint64 kScenarioCellWeight = 96;
+    std::atomic<qint64> textLeft{ImportLimits::kFreeTextChars};
+    qint64 freeWorksheetBytes = kFreeWorksheetBytes;
+};
+
+// Streams one worksheet part into a Sheet: cells with their texts, formulas
+// and formats, row heights, column widths, frozen panes, merged regions, the
+// tab colour, data validations and scenarios. Cells are stored as they are read, each row
+// charged to the budget up to its last cell.
+class XlsxSheetReader {
+public:
+    XlsxSheetReader(const XlsxStyles& styles, const QStringList* sharedStrings, XlsxImportBudget& budget);
+
+    // Fills `sheet` (all but its name, hidden flag and comments). A failure
+    // is FileError::reader with a description naming what was wrong. Several
+    // sheets may be read at once, each from its own archive. A large
+    // worksheet's rows are parsed on up to `threads` threads, with the same
+    // result as a read on one. The sheet's scenarios go to `scenarios` when
+    // it is given.
+    std::optional<FileError> read(const OOXMLArchive& archive, const QString& path, Sheet& sheet,
+                                  int threads = 1, QList<Scenario>* scenarios = nullptr);
+
+private:
+    const XlsxStyles& m_styles;
+    const QStringList* m_sharedStrings;
+    XlsxImportBudget& m_budget;
+};

@@ -1,0 +1,609 @@
+#include "io/xlsx/XlsxWorksheet.h"
+
+#include "formatkit/HexColor.h"
+#include "formatkit/NumberText.h"
+#include "formula/functions/SerialDate.h"
+#include "io/SavedValue.h"
+#include "io/xlsx/XlsxConditionalFormats.h"
+#include "io/xlsx/XlsxFormulaText.h"
+#include "io/xlsx/XlsxProtection.h"
+#include "io/xlsx/XlsxRange.h"
+#include "io/xlsx/XlsxXml.h"
+#include "io/xlsx/XlsxXmlText.h"
+#include "model/LumeraDocument.h"
+#include "model/MergedRegions.h"
+#include "model/SheetGeometry.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace XlsxWorksheet {
+
+namespace {
+
+constexpr double kMaxColumnWidth = 255;
+constexpr double kMaxRowHeight = 409.5;
+
+// Spilled results are written as the cached values of their formula's array.
+bool hasContent(const Cell& cell) {
+    if (cell.isSpillResult())
+        return cell.hasComputedValue() && !cell.result().isEmpty();
+    return cell.hasFormula() || !cell.content().isEmpty();
+}
+
+void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
+    const int rows = qBound(0, sheet.frozenRows, kMaxRows - 1);
+    const int cols = qBound(0, sheet.frozenColumns, kMaxColumns - 1);
+    if (rows == 0 && cols == 0)
+        return;
+    // Only the sheet the workbook opens on is marked selected: several
+    // selected sheets would open grouped, and edits would reach them all.
+    x.raw("<sheetViews><sheetView");
+    if (selected)
+        x.attr("tabSelected", "1");
+    x.attr("workbookViewId", "0").raw("><pane");
+    if (cols > 0)
+        x.attr("xSplit", cols);
+    if (rows > 0)
+        x.attr("ySplit", rows);
+    x.attr("topLeftCell", XlsxRange::cell(cols, rows))
+        .attr("activePane", rows > 0 && cols > 0 ? "bottomRight"
+                            : rows > 0           ? "bottomLeft"
+                                                 : "topRight")
+        .attr("state", "frozen")
+        .raw("/></sheetView></sheetViews>");
+}
+
+// Every column at the width the grid shows it: those of a width of their own
+// or hidden one by one (alike neighbours as one run), and each run between
+// them at the default width, not marked custom (other programs differ in how
+// they read a sheet's default width, but all read a column's). A hidden column
+// keeps its width for when it is shown again; a column of no width is hidden
+// too. A column's own look (its cells that hold none of their own) is its style.
+void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles) {
+    const double defaultWidth = SheetGeometry::defaultColumnCharacters(sheet);
+    QList<int> own;
+    for (auto it = sheet.columnWidths.constBegin(); it != sheet.columnWidths.constEnd(); ++it)
+        if (it.key() >= 0 && it.key() < kMaxColumns && std::isfinite(it.value()) && it.value() >= 0)
+            own.append(it.key());
+    for (const int c : sheet.hiddenColumns)
+        if (c >= 0 && c < kMaxColumns && !sheet.columnWidths.contains(c))
+            own.append(c);
+    std::sort(own.begin(), own.end());
+    x.raw("<cols>");
+    const auto styleOf = [&](int c) {
+        const auto it = sheet.columnFormats.constFind(c);
+        return it == sheet.columnFormats.constEnd() ? 0 : styles.xfIndex(CellFormat::intern(*it));
+    };
+    int next = 0; // the first column not yet written
+    auto defaults = [&](int end) {
+        while (end > next) {
+            // Runs of one style; a sheet without column styles is one run.
+            const int style = styleOf(next);
+            int stop = sheet.columnFormats.isEmpty() ? end : next + 1;
+            while (stop < end && styleOf(stop) == style)
+                ++stop;
+            x.raw("<col").attr("min", next + 1).attr("max", stop).attrNumber("width", defaultWidth);
+            if (style > 0)
+                x.attr("style", style);
+            x.raw("/>");
+            next = stop;
+        }
+    };
+    // A column's width (none: the default), whether it is hidden, and its style.
+    const auto look = [&](int c) {
+        const auto width = sheet.columnWidths.constFind(c);
+        const std::optional<double> own = width == sheet.columnWidths.constEnd()
+                                              ? std::nullopt
+                                              : std::optional(qMin(*width, kMaxColumnWidth));
+        return std::tuple(own, sheet.hiddenColumns.contains(c) || own == 0.0, styleOf(c));
+    };
+    for (qsizetype i = 0; i < own.size();) {
+        const int c = own[i];
+        const auto [width, hidden, style] = look(c);
+        qsizetype end = i + 1; // alike neighbours are one run, as hidden columns to the sheet's end are
+        while (end < own.size() && own[end] == own[end - 1] + 1 && look(own[end]) == look(c))
+            ++end;
+        defaults(c);
+        x.raw("<col").attr("min", c + 1).attr("max", own[end - 1] + 1);
+        x.attrNumber("width", width.value_or(defaultWidth));
+        if (width)
+            x.attr("customWidth", "1");
+        if (style > 0)
+            x.attr("style", style);
+        if (hidden)
+            x.attr("hidden", "1");
+        x.raw("/>");
+        next = own[end - 1] + 1;
+        i = end;
+    }
+    defaults(kMaxColumns);
+    x.raw("</cols>");
+}
+
+// What a row element carries besides its cells: a height of its own, and its
+// place in the outline (its level, hidden under a collapsed group, or the
+// summary row of one).
+struct RowLook {
+    double height = NAN; // none of its own
+    quint8 level = 0;
+    bool hidden = false;
+    bool collapsed = false;
+    bool hasHeight() const { return !std::isnan(height); }
+    bool any() const { return hasHeight() || level > 0 || hidden || collapsed; }
+};
+
+// The format nests at most seven outline levels.
+constexpr int kMaxOutlineLevel = 7;
+
+// The looks of the rows up to the last that has one, by row: compact, and
+// read in order as the rows are written.
+std::vector<RowLook> rowLooks(const Sheet& sheet) {
+    int end = 0;
+    for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
+        if (it.key() >= 0 && it.key() < kMaxRows)
+            end = std::max(end, it.key() + 1);
+    for (const int r : sheet.hiddenRows)
+        if (r >= 0 && r < kMaxRows)
+            end = std::max(end, r + 1);
+    for (const OutlineGroup& g : sheet.outlineGroups) {
+        if (std::max(g.startRow, 0) <= std::min(g.endRow, kMaxRows - 1))
+            end = std::max(end, std::min(g.endRow, kMaxRows - 1) + 1);
+        if (g.isCollapsed && g.summaryRow >= 0 && g.summaryRow < kMaxRows)
+            end = std::max(end, g.summaryRow + 1);
+    }
+    std::vector<RowLook> looks(static_cast<size_t>(end));
+    for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
+        if (it.key() >= 0 && it.key() < kMaxRows && std::isfinite(it.value()) && it.value() >= 0)
+            looks[size_t(it.key())].height = qMin(it.value(), kMaxRowHeight);
+    for (const int r : sheet.hiddenRows)
+        if (r >= 0 && r < kMaxRows)
+            looks[size_t(r)].hidden = true;
+    for (const OutlineGroup& g : sheet.outlineGroups) {
+        const int start = std::max(g.startRow, 0);
+        const int last = std::min(g.endRow, kMaxRows - 1);
+        if (start > last)
+            continue;
+        const auto level = quint8(std::clamp(g.level, 1, kMaxOutlineLevel));
+        for (int r = start; r <= last; ++r) {
+            RowLook& look = looks[size_t(r)];
+            look.level = std::max(look.level, level);
+            look.hidden = look.hidden || g.isCollapsed;
+        }
+        if (g.isCollapsed && g.summaryRow >= 0 && g.summaryRow < kMaxRows)
+            looks[size_t(g.summaryRow)].collapsed = true;
+    }
+    return looks;
+}
+
+int outlineDepth(const Sheet& sheet) {
+    int depth = 0;
+    for (const OutlineGroup& g : sheet.outlineGroups)
+        if (g.startRow <= g.endRow)
+            depth = std::max(depth, std::clamp(g.level, 1, kMaxOutlineLevel));
+    return depth;
+}
+
+// The sparklines in the worksheet's extension list, as other programs write
+// them: one group per sparkline, since each carries its own kind and colour.
+void appendSparklines(XlsxXmlText& x, const Sheet& sheet, const XlsxSheetNames& names) {
+    if (sheet.sparklines.isEmpty())
+        return;
+    x.raw("<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
+          "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+          "<x14:sparklineGroups xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">");
+    const QString sheetRef = XlsxSheetNames::quoted(names.renamed(sheet.name).value_or(sheet.name));
+    for (const Sparkline& s : sheet.sparklines) {
+        if (s.locationCol < 0 || s.locationCol >= kMaxColumns || s.locationRow < 0 ||
+            s.locationRow >= kMaxRows)
+            continue;
+        x.raw("<x14:sparklineGroup displayEmptyCellsAs=\"gap\"");
+        if (s.type == SparklineType::Bar)
+            x.attr("type", "column");
+        else if (s.type == SparklineType::WinLoss)
+            x.attr("type", "stacked");
+        if (std::isfinite(s.lineWidth) && s.lineWidth > 0)
+            x.attrNumber("lineWeight", qMin(s.lineWidth, 100.0));
+        if (s.showHighPoint)
+            x.attr("high", "1");
+        if (s.showLowPoint)
+            x.attr("low", "1");
+        if (s.showFirstPoint)
+            x.attr("first", "1");
+        if (s.showLastPoint)
+            x.attr("last", "1");
+        const QString color =
+            HexColor::normalized(s.colorHex, HexColor::Accept::SixDigits).value_or(QStringLiteral("4285F4"));
+        x.raw("><x14:colorSeries rgb=\"FF").raw(color.toLatin1()).raw("\"/>");
+        x.raw("<x14:colorNegative rgb=\"FFEA4335\"/><x14:colorMarkers rgb=\"FF")
+            .raw(color.toLatin1())
+            .raw("\"/>");
+        // The range is written with its corners in order, as the format wants.
+        const XlsxRange range = XlsxRange::of(s.dataStartCol, s.dataStartRow, s.dataEndCol, s.dataEndRow);
+        x.raw("<x14:sparklines><x14:sparkline><xm:f>")
+            .text(sheetRef + u'!' + range.text())
+            .raw("</xm:f><xm:sqref>")
+            .text(XlsxRange::cell(s.locationCol, s.locationRow))
+            .raw("</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>");
+    }
+    x.raw("</x14:sparklineGroups></ext></extLst>");
+}
+
+class RowWriter {
+public:
+    RowWriter(XlsxXmlText& x, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
+              const XlsxSheetNames& names)
+        : m_x(x), m_strings(strings), m_styles(styles), m_names(names) {}
+
+    void write(const Sheet& sheet, const SpillAreas& spills) {
+        m_spills = &spills;
+        const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
+        const std::vector<RowLook> looks = rowLooks(sheet);
+        const qsizetype end = std::max(rowsHeld, qsizetype(looks.size()));
+        for (qsizetype r = 0; r < end; ++r) {
+            const RowLook look = size_t(r) < looks.size() ? looks[size_t(r)] : RowLook();
+            if (r >= rowsHeld && !look.any())
+                continue; // only row attributes remain
+            writeRow(r < rowsHeld ? sheet.storedRow(int(r)) : Sheet::RowView(), int(r), look);
+            m_x.flushIfFull();
+        }
+    }
+
+private:
+    const QByteArray& letters(int col) {
+        while (m_letters.size() <= size_t(col))
+            m_letters.push_back(LumeraDocument::columnLetter(int(m_letters.size())).toLatin1());
+        return m_letters[size_t(col)];
+    }
+
+    int xfIndex(const Cell& cell) {
+        const CellFormat* f = cell.formatPointer();
+        if (f != m_lastFormat) {
+            m_lastFormat = f;
+            m_lastXf = m_styles.xfIndex(f);
+        }
+        return m_lastXf;
+    }
+
+    void writeRow(const Sheet::RowView& row, int r, const RowLook& look) {
+        const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
+        qsizetype first = 0;
+        while (first < cols && !isWritten(row[size_t(first)], xfIndex(row[size_t(first)])))
+            ++first;
+        if (first == cols && !look.any())
+            return;
+        char rowNumber[16];
+        const auto [end, ec] = std::to_chars(rowNumber, rowNumber + sizeof rowNumber, r + 1);
+        const std::string_view rowText(rowNumber, size_t(end - rowNumber));
+        m_x.raw("<row r=\"").raw(rowText).raw("\"");
+        if (look.hasHeight())
+            m_x.attrNumber("ht", look.height).attr("customHeight", "1");
+        if (look.hidden)
+            m_x.attr("hidden", "1");
+        if (look.level > 0)
+            m_x.attr("outlineLevel", int(look.level));
+        if (look.collapsed)
+            m_x.attr("collapsed", "1");
+        if (first == cols) {
+            m_x.raw("/>");
+            return;
+        }
+        m_x.raw(">");
+        for (qsizetype c = first; c < cols; ++c) {
+            const Cell& cell = row[size_t(c)];
+            const int xf = xfIndex(cell);
+            if (isWritten(cell, xf))
+                writeCell(cell, r, int(c), rowText, xf);
+        }
+        m_x.raw("</row>");
+    }
+
+    // Each cell by its type: a number as a number, a text as a shared (or
+    // formula) string even when it looks like a number, a boolean and an
+    // error as such; a formula with its cached result typed the same way.
+    void writeCell(const Cell& cell, int r, int c, std::string_view rowText, int xf) {
+        m_x.raw("<c r=\"").raw(letters(c)).raw(rowText).raw("\"");
+        if (!hasContent(cell)) {
+            appendStyle(xf);
+            m_x.raw("/>");
+            return;
+        }
+        const bool formula = cell.hasFormula();
+        const CellValue value = SavedValue::of(cell);
+        int sharedIndex = -1;
+        switch (value.kind()) {
+        case CellKind::Boolean:
+            m_x.raw(" t=\"b\"");
+            break;
+        case CellKind::Error:
+            m_x.raw(" t=\"e\"");
+            break;
+        case CellKind::Text:
+            if (formula) {
+                if (!value.hasEmptyText())
+                    m_x.raw(" t=\"str\"");
+            } else {
+                sharedIndex = m_strings.indexOf(value.textValue());
+                m_x.raw(sharedIndex >= 0 ? " t=\"s\"" : " t=\"inlineStr\"");
+            }
+            break;
+        case CellKind::Empty:
+        case CellKind::Number:
+            break;
+        }
+        appendStyle(xf);
+        m_x.raw(">");
+        if (formula) {
+            // A spilling formula is the array formula of its whole result, so
+            // other programs show every value of it.
+            const SpillAreas::Area area = m_spills->at(r, c);
+            if (area.spills() || cell.isArrayFormula())
+                m_x.raw("<f t=\"array\"")
+                    .attr("ref", area.spills()
+                                     ? XlsxRange::of(c, r, c + area.columns - 1, r + area.rows - 1).text()
+                                     : LumeraDocument::cellLabel(c, r))
+                    .raw(">");
+            else
+                m_x.raw("<f>");
+            m_x.text(XlsxFormulaText::toFile(cell.formula(), m_names)).raw("</f>");
+        }
+        switch (value.kind()) {
+        case CellKind::Number:
+            m_x.raw("<v>").ascii(value.text()).raw("</v>");
+            break;
+        case CellKind::Boolean:
+            m_x.raw(value.booleanValue() ? "<v>1</v>" : "<v>0</v>");
+            break;
+        case CellKind::Error:
+            m_x.raw("<v>").ascii(SavedValue::standardErrorCode(value.textValue())).raw("</v>");
+            break;
+        case CellKind::Text:
+            if (sharedIndex >= 0)
+                m_x.raw("<v>").integer(sharedIndex).raw("</v>");
+            else if (!formula)
+                m_x.raw("<is>").textElement("t", value.textValue()).raw("</is>");
+            else if (!value.hasEmptyText())
+                m_x.textElement("v", value.textValue());
+            break;
+        case CellKind::Empty:
+            break;
+        }
+        m_x.raw("</c>");
+    }
+
+    void appendStyle(int xf) {
+        if (xf != 0)
+            m_x.raw(" s=\"").integer(xf).raw("\"");
+    }
+
+    XlsxXmlText& m_x;
+    const XlsxSharedStrings& m_strings;
+    const XlsxStyleTable& m_styles;
+    const XlsxSheetNames& m_names;
+    const SpillAreas* m_spills = nullptr;
+    std::vector<QByteArray> m_letters;
+    const CellFormat* m_lastFormat = nullptr;
+    int m_lastXf = 0;
+};
+
+// A scenario's cells are written by their plain labels ("$B$2" as B2), each
+// cell once; a scenario without a cell the format can name is left out, as
+// the format needs at least one.
+void appendScenarios(XlsxXmlText& x, const QList<Scenario>& scenarios) {
+    bool started = false;
+    for (const Scenario& scenario : scenarios) {
+        QList<std::pair<QString, QString>> cells;
+        QSet<CellPosition> seen;
+        for (auto it = scenario.changingCells.cbegin(); it != scenario.changingCells.cend(); ++it) {
+            const std::optional<CellPosition> at = LumeraDocument::parseCellRef(it.key());
+            if (!at || seen.contains(*at))
+                continue;
+            seen.insert(*at);
+            cells.append({LumeraDocument::cellLabel(at->col, at->row), it.value()});
+        }
+        if (cells.isEmpty())
+            continue;
+        if (!std::exchange(started, true))
+            x.raw("<scenarios>");
+        x.raw("<scenario").attr("name", scenario.name).attr("count", qint64(cells.size()));
+        if (!scenario.comment.isEmpty())
+            x.attr("comment", scenario.comment);
+        x.raw(">");
+        for (const auto& [ref, value] : cells) {
+            x.raw("<inputCells").attr("r", ref).attr("val", value).raw("/>");
+            x.flushIfFull();
+        }
+        x.raw("</scenario>");
+    }
+    if (started)
+        x.raw("</scenarios>");
+}
+
+// Overlapping merges, which the format does not allow, are written as the
+// first of them.
+void appendMerges(XlsxXmlText& x, const Sheet& sheet) {
+    if (sheet.mergedRegions.isEmpty())
+        return;
+    const QList<MergedRegion> merges = MergedRegions::withoutOverlaps(sheet.mergedRegions);
+    if (merges.isEmpty())
+        return;
+    x.raw("<mergeCells").attr("count", qint64(merges.size())).raw(">");
+    for (const MergedRegion& m : merges)
+        x.raw("<mergeCell")
+            .attr("ref", XlsxRange::of(m.startCol, m.startRow, m.endCol, m.endRow).text())
+            .raw("/>");
+    x.raw("</mergeCells>");
+}
+
+bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxSheetNames& names) {
+    const ValidationType& t = v.validationType;
+    QString formula1, formula2;
+    const char* type = nullptr;
+    const char* op = nullptr;
+    auto numbers = [&](const char* kind, double noLower) {
+        const bool lo = t.min && std::isfinite(*t.min), hi = t.max && std::isfinite(*t.max);
+        type = kind;
+        if (!lo && !hi) {
+            op = "greaterThanOrEqual";
+            formula1 = NumberText::format(noLower);
+            return;
+        }
+        if (lo && hi) {
+            op = "between";
+            formula1 = NumberText::format(*t.min);
+            formula2 = NumberText::format(*t.max);
+        } else {
+            op = lo ? "greaterThanOrEqual" : "lessThanOrEqual";
+            formula1 = NumberText::format(lo ? *t.min : *t.max);
+        }
+    };
+    switch (t.kind) {
+    case ValidationType::Kind::List:
+        type = "list";
+        if (SavedValue::isListSource(t.listValues)) {
+            formula1 = XlsxFormulaText::toFile(t.listValues.front(), names);
+        } else {
+            QString joined = t.listValues.join(u',');
+            joined.replace(u'"', QStringLiteral("\"\""));
+            formula1 = u'"' + joined + u'"';
+        }
+        break;
+    case ValidationType::Kind::Any:
+        type = "none";
+        break;
+    case ValidationType::Kind::Custom:
+        if (!t.formula.trimmed().isEmpty()) {
+            type = "custom";
+            formula1 = XlsxFormulaText::toFile(t.formula, names);
+        }
+        break;
+    case ValidationType::Kind::WholeNumber:
+        numbers("whole", XlsxXml::kNoLowerNumber);
+        break;
+    case ValidationType::Kind::Decimal:
+        numbers("decimal", XlsxXml::kNoLowerNumber);
+        break;
+    case ValidationType::Kind::TextLength:
+        numbers("textLength", XlsxXml::kNoLowerLength);
+        break;
+    case ValidationType::Kind::Date: {
+        // The file holds day serials; the model's bounds are ISO dates.
+        const auto serial = [](const std::optional<QString>& iso) -> std::optional<double> {
+            if (!iso)
+                return std::nullopt;
+            const auto day = SerialDate::parseDate(*iso);
+            return day ? std::optional<double>(double(*day)) : std::nullopt;
+        };
+        const std::optional<double> after = serial(t.after), before = serial(t.before);
+        type = "date";
+        if (!after && !before) {
+            op = "greaterThanOrEqual";
+            formula1 = NumberText::format(XlsxXml::kNoLowerDate);
+        } else if (after && before) {
+            op = "between";
+            formula1 = NumberText::format(*after);
+            formula2 = NumberText::format(*before);
+        } else {
+            op = after ? "greaterThanOrEqual" : "lessThanOrEqual";
+            formula1 = NumberText::format(after ? *after : *before);
+        }
+        break;
+    }
+    }
+    if (!type)
+        return false;
+    x.raw("<dataValidation").attr("type", type);
+    if (v.errorStyle == ValidationErrorStyle::Warning)
+        x.attr("errorStyle", "warning");
+    else if (v.errorStyle == ValidationErrorStyle::Information)
+        x.attr("errorStyle", "information");
+    if (op)
+        x.attr("operator", op);
+    x.attr("allowBlank", "1");
+    // The file's flag hides the in-cell list when set.
+    if (t.kind == ValidationType::Kind::List && !v.showDropdown)
+        x.attr("showDropDown", "1");
+    x.attr("showInputMessage", "1").attr("showErrorMessage", "1");
+    if (v.errorTitle)
+        x.attr("errorTitle", *v.errorTitle);
+    if (v.errorMessage)
+        x.attr("error", *v.errorMessage);
+    if (v.inputTitle)
+        x.attr("promptTitle", *v.inputTitle);
+    if (v.inputMessage)
+        x.attr("prompt", *v.inputMessage);
+    x.attr("sqref", XlsxRange::of(v.startCol, v.startRow, v.endCol, v.endRow).text()).raw(">");
+    if (t.kind != ValidationType::Kind::Any)
+        x.raw("<formula1>").text(formula1).raw("</formula1>");
+    if (!formula2.isEmpty())
+        x.raw("<formula2>").text(formula2).raw("</formula2>");
+    x.raw("</dataValidation>");
+    return true;
+}
+
+void appendValidations(XlsxXmlText& x, const Sheet& sheet, const XlsxSheetNames& names) {
+    XlsxXmlText list;
+    int count = 0;
+    for (const DataValidationRule& v : sheet.dataValidations)
+        count += appendValidation(list, v, names) ? 1 : 0;
+    if (count == 0)
+        return;
+    x.raw("<dataValidations").attr("count", count).raw(">").raw(list.bytes()).raw("</dataValidations>");
+}
+
+} // namespace
+
+bool isWritten(const Cell& cell, int xfIndex) {
+    return xfIndex != 0 || hasContent(cell);
+}
+
+void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
+           const XlsxSheetNames& names, const Options& options,
+           const std::function<void(QByteArray&)>& flush) {
+    constexpr qsizetype kPieceSize = qsizetype(1) << 20;
+    XlsxXmlText x(4096);
+    x.streamTo(&flush, kPieceSize);
+    x.raw("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
+    if (sheet.tabColorHex) {
+        if (auto color = HexColor::normalized(*sheet.tabColorHex, HexColor::Accept::SixDigits))
+            x.raw("<sheetPr><tabColor rgb=\"FF").raw(color->toLatin1()).raw("\"/></sheetPr>");
+    }
+    appendPanes(x, sheet, options.selected);
+    // The sheet's default sizes, so other programs show the columns and rows
+    // that carry none at the size shown here.
+    x.raw("<sheetFormatPr")
+        .attrNumber("defaultColWidth", SheetGeometry::defaultColumnCharacters(sheet))
+        .attrNumber("defaultRowHeight", SheetGeometry::defaultRowPoints(sheet))
+        .attr("customHeight", "1");
+    if (const int depth = outlineDepth(sheet))
+        x.attr("outlineLevelRow", depth);
+    x.raw("/>");
+    appendColumns(x, sheet, styles);
+    x.raw("<sheetData>");
+    const QList<Sheet> alone{sheet};
+    const SpillAreas own(alone, 0);
+    RowWriter(x, strings, styles, names).write(sheet, options.spills ? *options.spills : own);
+    x.raw("</sheetData>");
+    XlsxProtection::appendSheet(x, sheet);
+    appendScenarios(x, options.scenarios);
+    appendMerges(x, sheet);
+    XlsxConditionalFormats::append(x, sheet, styles);
+    appendValidations(x, sheet, names);
+    if (!options.drawingRelationId.isEmpty())
+        x.raw("<drawing").attr("r:id", options.drawingRelationId).raw("/>");
+    if (!options.legacyDrawingRelationId.isEmpty())
+        x.raw("<legacyDrawing").attr("r:id", options.legacyDrawingRelationId).raw("/>");
+    appendSparklines(x, sheet, names);
+    x.raw("</worksheet>");
+    x.finish();
+}
+
+} // namespace XlsxWorksheet

@@ -1,0 +1,261 @@
+// ODS files as other spreadsheet programs write them: column default styles,
+// padding rows to the end of their grids, older formula syntax, number styles.
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "io/DocumentIO.h"
+#include "io/ods/OdsReader.h"
+#include "io/ods/OdsWriter.h"
+#include "support/PackageDamage.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kContentStart[] =
+    R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+    R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+    R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+    R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0")"
+    R"( xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2")"
+    R"( xmlns:oooc="http://openoffice.org/2004/calc")"
+    R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0">)";
+
+QByteArray odsPackage(const QByteArray& styles, const QByteArray& tables) {
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addXMLPart(QStringLiteral("content.xml"),
+                      kContentStart + ("<office:automatic-styles>" + styles + "</office:automatic-styles>") +
+                          "<office:body><office:spreadsheet>" + tables +
+                          "</office:spreadsheet></office:body></office:document-content>");
+    return writer.writeToData().take();
+}
+
+QByteArray floatCell(double v, const QByteArray& extra = {}) {
+    const QByteArray n = QByteArray::number(v);
+    return R"(<table:table-cell office:value-type="float" office:value=")" + n + '"' + extra + "><text:p>" +
+           n + "</text:p></table:table-cell>";
+}
+
+QByteArray textCell(const QByteArray& text) {
+    return R"(<table:table-cell office:value-type="string"><text:p>)" + text + "</text:p></table:table-cell>";
+}
+
+// A workbook as LibreOffice saves it: columns with default cell styles (a
+// number format, a fill), every row padded to the grid's 1,024 columns, and
+// rows padded to the grid's end; and a sheet as Gnumeric saves it, its
+// column styles repeated on each padding cell down to row 65,536.
+QByteArray peerWorkbook() {
+    const QByteArray styles =
+        R"(<number:number-style style:name="N2"><number:number number:decimal-places="2")"
+        R"( number:min-decimal-places="2" number:min-integer-digits="1"/></number:number-style>)"
+        R"(<style:style style:name="ce1" style:family="table-cell" style:parent-style-name="Default")"
+        R"( style:data-style-name="N2"/>)"
+        R"(<style:style style:name="ce2" style:family="table-cell" style:parent-style-name="Default">)"
+        R"(<style:table-cell-properties fo:background-color="#ffff00"/></style:style>)"
+        R"(<style:style style:name="ACE-1" style:family="table-cell" style:data-style-name="N2"/>)";
+    QByteArray tables;
+    for (int s = 1; s <= 3; ++s) {
+        tables +=
+            "<table:table table:name=\"Sheet" + QByteArray::number(s) + "\">" +
+            R"(<table:table-column table:default-cell-style-name="ce1"/>)"
+            R"(<table:table-column table:number-columns-repeated="2" table:default-cell-style-name="Default"/>)"
+            R"(<table:table-column table:default-cell-style-name="ce2"/>)"
+            R"(<table:table-column table:number-columns-repeated="1020" table:default-cell-style-name="Default"/>)";
+        tables += "<table:table-row>" + textCell("Amount") + textCell("Name") +
+                  R"(<table:table-cell table:number-columns-repeated="1022"/></table:table-row>)";
+        for (int r = 1; r <= 4; ++r)
+            tables += "<table:table-row>" + floatCell(r * s + 0.5) + textCell("n" + QByteArray::number(r)) +
+                      R"(<table:table-cell table:number-columns-repeated="1022"/></table:table-row>)";
+        tables +=
+            R"(<table:table-row table:number-rows-repeated="1048570">)"
+            R"(<table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
+            R"(<table:table-row><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
+            "</table:table>";
+    }
+    tables +=
+        R"(<table:table table:name="Gnumeric">)"
+        R"(<table:table-column table:number-columns-repeated="256" table:default-cell-style-name="ACE-1"/>)"
+        "<table:table-row>" +
+        floatCell(7, R"( table:style-name="ACE-1")") +
+        R"(<table:table-cell table:number-columns-repeated="255" table:style-name="ACE-1"/></table:table-row>)"
+        R"(<table:table-row table:number-rows-repeated="65535">)"
+        R"(<table:table-cell table:number-columns-repeated="256" table:style-name="ACE-1"/>)"
+        "</table:table-row></table:table>";
+    return odsPackage(styles, tables);
+}
+
+LumeraDocument open(const QByteArray& bytes, const QString& name = QStringLiteral("peer.ods")) {
+    Result<LumeraDocument> doc = DocumentIO::open(bytes, name, std::nullopt);
+    EXPECT_TRUE(doc) << (doc ? std::string() : doc.error().description.toStdString());
+    return doc ? doc.value() : LumeraDocument();
+}
+
+} // namespace
+
+// A column's default style belongs to the column: the padding to the grid's
+// end costs nothing to open or save, and the column keeps its style.
+TEST(OdsFromOtherPrograms, ColumnDefaultStylesStayWithTheirColumns) {
+    LumeraDocument doc = open(peerWorkbook());
+    ASSERT_EQ(doc.sheets.size(), 4);
+    for (int s = 0; s < 3; ++s) {
+        const Sheet& sheet = doc.sheets[s];
+        EXPECT_EQ(sheet.cellAt(0, 0).value(), "Amount");
+        EXPECT_EQ(sheet.cellAt(4, 0).value(), QString::number(4 * (s + 1) + 0.5));
+        EXPECT_EQ(sheet.cellAt(4, 1).value(), "n4");
+        // A value takes its column's number format; empty cells hold nothing.
+        EXPECT_EQ(sheet.cellAt(2, 0).format().numberFormat.value_or(""), "0.00");
+        EXPECT_EQ(sheet.rowCount(), 500);
+        EXPECT_EQ(sheet.columnCount(), 26);
+        EXPECT_LE(sheet.storedRowEnd(), 5);
+        EXPECT_FALSE(sheet.cellAt(1, 3).format().fillColor.has_value());
+        EXPECT_EQ(sheet.columnFormats.value(0).numberFormat.value_or(""), "0.00");
+        EXPECT_TRUE(sheet.columnFormats.value(3).fillColor.has_value());
+        EXPECT_FALSE(sheet.columnFormats.contains(1));
+    }
+    const Sheet& gnumeric = doc.sheets[3];
+    EXPECT_EQ(gnumeric.cellAt(0, 0).value(), "7");
+    EXPECT_LE(gnumeric.storedRowEnd(), 1);
+    EXPECT_EQ(gnumeric.columnFormats.value(25).numberFormat.value_or(""), "0.00");
+
+    // A value typed into a styled column after opening has no look of its own.
+    doc.sheets[1].cellPtr(6, 0)->setValue(QStringLiteral("1.25"));
+    for (const DocumentType type : {DocumentType::Xlsx, DocumentType::Ods}) {
+        SCOPED_TRACE(int(type));
+        const Result<QByteArray> saved = DocumentIO::save(doc, type);
+        ASSERT_TRUE(saved);
+        EXPECT_LT(saved.value().size(), 64 * 1024);
+        const LumeraDocument back = open(saved.value(), type == DocumentType::Ods ? QStringLiteral("b.ods")
+                                                                                  : QStringLiteral("b.xlsx"));
+        ASSERT_EQ(back.sheets.size(), 4);
+        EXPECT_EQ(back.sheets[1].cellAt(3, 0).value(), "6.5");
+        EXPECT_EQ(back.sheets[1].cellAt(3, 0).format().numberFormat.value_or(""), "0.00");
+        EXPECT_LE(back.sheets[1].storedRowEnd(), 7);
+        if (type == DocumentType::Ods) {
+            EXPECT_EQ(back.sheets[1].columnFormats.value(0).numberFormat.value_or(""), "0.00");
+            EXPECT_TRUE(back.sheets[1].columnFormats.value(3).fillColor.has_value());
+            // A plain cell of a styled column stays plain.
+            EXPECT_FALSE(back.sheets[1].cellAt(6, 0).format().numberFormat.has_value());
+        }
+    }
+}
+
+// A styled run that does not repeat its column's style keeps every cell, and
+// a plain run before it keeps its width.
+TEST(OdsFromOtherPrograms, StyledRunsAfterPlainOnesKeepTheirPlace) {
+    const QByteArray styles = R"(<style:style style:name="ce2" style:family="table-cell">)"
+                              R"(<style:table-cell-properties fo:background-color="#ffff00"/></style:style>)";
+    const LumeraDocument doc = open(odsPackage(
+        styles, R"(<table:table table:name="T"><table:table-row>)"
+                R"(<table:table-cell table:number-columns-repeated="3"/>)"
+                R"(<table:table-cell table:style-name="ce2" table:number-columns-repeated="2"/>)"
+                "</table:table-row>"
+                R"(<table:table-row table:number-rows-repeated="3"><table:table-cell/></table:table-row>)"
+                R"(<table:table-row><table:table-cell table:style-name="ce2"/></table:table-row>)"
+                "</table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(s.cellAt(0, c).format().fillColor.has_value(), c == 3 || c == 4) << c;
+    for (int r = 1; r < 6; ++r)
+        EXPECT_EQ(s.cellAt(r, 0).format().fillColor.has_value(), r == 4) << r;
+}
+
+// Older files write their formulas "oooc:=" with the same bracketed
+// references; a save writes the formula, never the prefix.
+TEST(OdsFromOtherPrograms, OlderFormulaSyntaxReadsAsTheFormula) {
+    for (const QByteArray prefix : {"of:=", "oooc:="}) {
+        SCOPED_TRACE(prefix.constData());
+        const LumeraDocument doc = open(odsPackage(
+            {}, R"(<table:table table:name="T"><table:table-row>)" + floatCell(2) + floatCell(3) +
+                    R"(<table:table-cell table:formula=")" + prefix +
+                    R"~(SUM([.A1:.B1])" office:value-type="float" office:value="5"><text:p>5</text:p>)~"
+                    "</table:table-cell></table:table-row></table:table>"));
+        ASSERT_EQ(doc.sheets.size(), 1);
+        EXPECT_EQ(doc.sheets[0].cellAt(0, 2).formula(), "SUM(A1:B1)");
+        const Result<QByteArray> xlsx = DocumentIO::save(doc, DocumentType::Xlsx);
+        ASSERT_TRUE(xlsx);
+        const LumeraDocument back = open(xlsx.value(), QStringLiteral("back.xlsx"));
+        ASSERT_EQ(back.sheets.size(), 1);
+        EXPECT_EQ(back.sheets[0].cellAt(0, 2).formula(), "SUM(A1:B1)");
+    }
+}
+
+// A number element without a count of decimals is the general format, read
+// as no format and so written as none; a style of text alone is a section.
+TEST(OdsFromOtherPrograms, NumberStylesOfGeneralAndOfTextAlone) {
+    const QByteArray styles =
+        R"(<number:number-style style:name="N0"><number:number number:min-integer-digits="1"/></number:number-style>)"
+        R"(<number:number-style style:name="N1"><number:number number:decimal-places="0")"
+        R"( number:min-integer-digits="1"/></number:number-style>)"
+        R"(<number:number-style style:name="N2P0"><number:number number:decimal-places="2")"
+        R"( number:min-decimal-places="2" number:min-integer-digits="1"/></number:number-style>)"
+        R"(<number:number-style style:name="N2P1"><number:text>-</number:text><number:number number:decimal-places="2")"
+        R"( number:min-decimal-places="2" number:min-integer-digits="1"/></number:number-style>)"
+        R"(<number:number-style style:name="N2"><number:text>zero</number:text>)"
+        R"(<style:map style:condition="value()&gt;0" style:apply-style-name="N2P0"/>)"
+        R"(<style:map style:condition="value()&lt;0" style:apply-style-name="N2P1"/></number:number-style>)"
+        R"(<style:style style:name="ce0" style:family="table-cell" style:data-style-name="N0"/>)"
+        R"(<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>)"
+        R"(<style:style style:name="ce2" style:family="table-cell" style:data-style-name="N2"/>)";
+    const LumeraDocument doc = open(odsPackage(styles, R"(<table:table table:name="T"><table:table-row>)" +
+                                                           floatCell(0.3, R"( table:style-name="ce0")") +
+                                                           floatCell(266.4, R"( table:style-name="ce1")") +
+                                                           floatCell(0, R"( table:style-name="ce2")") +
+                                                           "</table:table-row></table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_FALSE(s.cellAt(0, 0).format().numberFormat.has_value());
+    EXPECT_EQ(s.cellAt(0, 1).format().numberFormat.value_or(""), "0");
+    EXPECT_EQ(s.cellAt(0, 2).format().numberFormat.value_or(""), "0.00;-0.00;\"zero\"");
+
+    const Result<QByteArray> saved = DocumentIO::save(doc, DocumentType::Ods);
+    ASSERT_TRUE(saved);
+    const LumeraDocument back = open(saved.value());
+    ASSERT_EQ(back.sheets.size(), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(back.sheets[0].cellAt(0, c).format().numberFormat, s.cellAt(0, c).format().numberFormat)
+            << c;
+}
+
+// A damaged styles part fails the open naming it: read past, the content
+// would open as an empty workbook (or another one) reporting success.
+TEST(OdsFromOtherPrograms, DamagedStylesAreNamedNotSkipped) {
+    const QByteArray content =
+        QByteArray(kContentStart) +
+        "<office:body><office:spreadsheet><table:table table:name=\"Data\"><table:table-row>" + floatCell(1) +
+        "</table:table-row></table:table></office:spreadsheet></office:body>"
+        "</office:document-content>";
+    const QByteArray styles =
+        R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"><office:styles>)"
+        R"(<number:number-style style:name="N2"><number:number number:decimal-places="2"/></number:number-style>)"
+        "</office:styles></office:document-styles>";
+    const auto withStyles = [&](const QByteArray& stylesPart) {
+        return packagedamage::deflatedPackage(
+            {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+             {QStringLiteral("styles.xml"), stylesPart},
+             {QStringLiteral("content.xml"), content}});
+    };
+    ASSERT_EQ(open(withStyles(styles)).sheets.value(0).name, "Data");
+
+    const QString damaged = "Could not open this ODS file: The styles part is damaged: ";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"ending inside a number style", withStyles(styles.left(styles.indexOf("<number:number "))),
+         damaged + "XML parse error at line 1, column 270: no element found"},
+        {"a CRC that does not match", packagedamage::withWrongCrc(withStyles(styles), "styles.xml"),
+         damaged + "Damaged entry in archive: styles.xml (CRC error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<LumeraDocument> doc =
+            DocumentIO::open(c.bytes, QStringLiteral("book.ods"), std::nullopt);
+        ASSERT_FALSE(doc);
+        EXPECT_EQ(doc.error().userMessage(), c.message);
+    }
+}

@@ -1,0 +1,589 @@
+#include "formatkit/OOXMLArchive.h"
+#include "io/DocumentIO.h"
+#include "io/ods/OdsReader.h"
+#include "io/ods/OdsWriter.h"
+#include "model/CellTextFormatter.h"
+#include "model/LumeraDocument.h"
+#include "support/QtPrinters.h"
+
+#include "model/SheetGeometry.h"
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+namespace {
+
+QByteArray writeOds(const QList<Sheet>& sheets) {
+    Result<QByteArray> bytes = OdsWriter::write(sheets);
+    EXPECT_TRUE(bytes);
+    return bytes ? bytes.value() : QByteArray();
+}
+
+QString part(const QByteArray& package, const QString& path) {
+    auto archive = OOXMLArchive::fromData(package);
+    EXPECT_TRUE(archive);
+    if (!archive)
+        return {};
+    auto bytes = archive.value()->readPart(path);
+    EXPECT_TRUE(bytes);
+    return bytes ? QString::fromUtf8(bytes.value()) : QString();
+}
+
+QString content(const QList<Sheet>& sheets) {
+    return part(writeOds(sheets), QStringLiteral("content.xml"));
+}
+
+// The text of the "table:table-row" elements of the content, one per row
+// (a row written with a repeat count stands for that many rows).
+QStringList rows(const QString& xml) {
+    QStringList out;
+    static const QRegularExpression row(QStringLiteral(
+        "<table:table-row(?: table:number-rows-repeated=\"(\\d+)\")?>(.*?)</table:table-row>"));
+    for (auto it = row.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        const int repeat = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
+        for (int i = 0; i < repeat; ++i)
+            out << m.captured(2);
+    }
+    return out;
+}
+
+// The cells a row's text stands for, repeat counts included.
+int cellCount(const QString& row) {
+    int count = 0;
+    static const QRegularExpression cell(
+        QStringLiteral("<table:(?:covered-)?table-cell(?: [^>]*?table:number-columns-repeated=\"(\\d+)\")?"));
+    for (auto it = cell.globalMatch(row); it.hasNext();) {
+        const auto m = it.next();
+        count += m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
+    }
+    return count;
+}
+
+Sheet sheetWith(std::initializer_list<std::tuple<int, int, const char*>> values) {
+    Sheet s = LumeraDocument::newSheet(QStringLiteral("S"));
+    for (const auto& [r, c, v] : values)
+        s.cellPtr(r, c)->setValue(QString::fromUtf8(v));
+    return s;
+}
+
+} // namespace
+
+TEST(OdsWriter, PackageEntriesAreDeflatedAfterAStoredMimetype) {
+    const QByteArray bytes = writeOds({sheetWith({{0, 0, "x"}})});
+    ASSERT_TRUE(bytes.startsWith("PK"));
+    zip_error_t error;
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat_index(archive, zip_uint64_t(i), 0, &st), 0);
+        names << QString::fromUtf8(st.name);
+        EXPECT_EQ(st.comp_method, i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << st.name;
+    }
+    zip_close(archive);
+    EXPECT_EQ(names,
+              QStringList({"mimetype", "META-INF/manifest.xml", "meta.xml", "styles.xml", "content.xml"}));
+    EXPECT_EQ(part(bytes, "mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    EXPECT_EQ(part(bytes, "META-INF/manifest.xml").size(), 56 + 521);
+    EXPECT_EQ(part(bytes, "styles.xml").size(), 56 + 436);
+    const QString meta = part(bytes, "meta.xml");
+    EXPECT_TRUE(meta.contains(QRegularExpression("<meta:creation-date>(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:"
+                                                 "\\d\\dZ)</meta:creation-date><dc:date>\\1</dc:date>")))
+        << meta.toStdString();
+
+    const QString empty = part(writeOds({}), "content.xml");
+    EXPECT_TRUE(empty.contains("<office:body><office:spreadsheet></office:spreadsheet></office:body>"));
+    EXPECT_EQ(empty.indexOf("<office:automatic-styles>") + int(strlen("<office:automatic-styles>")),
+              56 + 643);
+}
+
+TEST(OdsWriter, RowsWrittenAndValueTypes) {
+    const QStringList tenth = rows(content({sheetWith({{9, 0, "42"}})}));
+    ASSERT_EQ(tenth.size(), 11);
+    for (const QString& row : tenth)
+        EXPECT_EQ(cellCount(row), 26);
+    EXPECT_EQ(rows(content({sheetWith({})})).size(), 2);
+
+    const QString xml =
+        content({sheetWith({{0, 0, "42"}, {0, 1, "1,5"}, {0, 2, "inf"}, {0, 3, "a\x01<b>"}})});
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-cell office:value-type="float" office:value="42"><text:p>42</text:p>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<table:table-cell office:value-type="string"><text:p>1,5</text:p>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<table:table-cell office:value-type="string"><text:p>inf</text:p>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<text:p>a&lt;b&gt;</text:p>)~"));
+
+    // Short rows are padded to the table's width.
+    Sheet ragged = sheetWith({{0, 0, "a"}, {1, 0, "b"}});
+    ragged.writableRow(1, 3);
+    for (const QString& row : rows(content({ragged})))
+        EXPECT_EQ(cellCount(row), 26);
+}
+
+TEST(OdsWriter, FormulasCarryTheirCachedResult) {
+    Sheet s = sheetWith({});
+    s.cellPtr(0, 1)->setFormula("A1*2");
+    s.cellPtr(0, 1)->setComputedValue("6");
+    s.cellPtr(0, 2)->setFormula("=1/0");
+    s.cellPtr(0, 2)->setComputedValue("#DIV/0!");
+    s.cellPtr(0, 3)->setFormula("SUM('My Data'!A1:B2,\"x,y\")");
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-cell table:formula="of:=[.A1]*2" office:value-type="float" office:value="6"><text:p>6</text:p>)~"));
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-cell table:formula="of:=1/0" office:value-type="string"><text:p>#DIV/0!</text:p>)~"));
+    EXPECT_TRUE(xml.contains(
+        R"~(table:formula="of:=SUM([$&apos;My Data&apos;.A1:.B2];&quot;x,y&quot;)" office:value-type="string"><text:p/>)~"));
+}
+
+TEST(OdsWriter, CellsAreWrittenByTheirType) {
+    Sheet s = sheetWith({});
+    s.cellPtr(0, 0)->setText("00123");
+    s.cellPtr(0, 1)->setBoolean(false);
+    s.cellPtr(0, 2)->setError("#N/A");
+    s.cellPtr(0, 3)->setFormula("FOO(1)");
+    s.cellPtr(0, 3)->setResult(CellValue::error("#NAME? (FOO)"));
+    s.cellPtr(0, 4)->setFormula("A1=1");
+    s.cellPtr(0, 4)->setResult(CellValue::boolean(true));
+    s.cellPtr(0, 5)->setError("#CIRC!");
+    const QString xml = content({s});
+    struct Case {
+        const char* cell;
+    };
+    const Case cases[] = {
+        {R"~(<table:table-cell office:value-type="string"><text:p>00123</text:p>)~"},
+        {R"~(<table:table-cell office:value-type="boolean" office:boolean-value="false"><text:p>FALSE</text:p>)~"},
+        {R"~(<table:table-cell table:formula="of:=#N/A" office:value-type="string"><text:p>#N/A</text:p>)~"},
+        {R"~(<table:table-cell table:formula="of:=FOO(1)" office:value-type="string"><text:p>#NAME?</text:p>)~"},
+        {R"~(table:formula="of:=[.A1]=1" office:value-type="boolean" office:boolean-value="true"><text:p>TRUE</text:p>)~"},
+        {R"~(<table:table-cell table:formula="of:=#REF!" office:value-type="string"><text:p>#REF!</text:p>)~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(c.cell)));
+    }
+}
+
+TEST(OdsWriter, CellAndColumnStyles) {
+    Sheet s = sheetWith({});
+    s.cellPtr(0, 0)->editFormat([](CellFormat& f) { f.fontSize = 11; });
+    s.cellPtr(0, 1)->editFormat([](CellFormat& f) {
+        f.alignment = CellAlignment::Right;
+        f.fillColor = "ffff00";
+    });
+    s.cellPtr(0, 2)->editFormat([](CellFormat& f) { f.wrapText = true; });
+    s.columnWidths = {{0, 8.43}, {2, 8.43}, {3, 20}};
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(R"~(<style:style style:name="ce1" style:family="table-cell">)~"
+                             R"~(<style:text-properties fo:font-size="11pt"/></style:style>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<style:style style:name="ce2" style:family="table-cell">)~"
+                             R"~(<style:table-cell-properties fo:background-color="#FFFF00"/>)~"
+                             R"~(<style:paragraph-properties fo:text-align="end"/></style:style>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<style:style style:name="ce3" style:family="table-cell">)~"
+                             R"~(<style:table-cell-properties fo:wrap-option="wrap"/></style:style>)~"));
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-cell table:style-name="ce1"/><table:table-cell table:style-name="ce2"/>)~"
+        R"~(<table:table-cell table:style-name="ce3"/>)~"));
+    // Widths at 96 pixels to the inch, 7 a character; columns without one
+    // take the default width's style (100 pixels).
+    EXPECT_TRUE(
+        xml.contains(R"~(<style:style style:name="co1" style:family="table-column">)~"
+                     R"~(<style:table-column-properties style:column-width="2.646cm"/></style:style>)~"));
+    EXPECT_TRUE(
+        xml.contains(R"~(<style:style style:name="co2" style:family="table-column">)~"
+                     R"~(<style:table-column-properties style:column-width="1.561cm"/></style:style>)~"));
+    EXPECT_TRUE(
+        xml.contains(R"~(style:name="co3" style:family="table-column"><style:table-column-properties)~"
+                     R"~( style:column-width="3.704cm"/>)~"));
+    EXPECT_TRUE(xml.contains(
+        R"~(<table:table-column table:style-name="co2"/><table:table-column table:style-name="co1"/>)~"
+        R"~(<table:table-column table:style-name="co2"/><table:table-column table:style-name="co3"/>)~"
+        R"~(<table:table-column table:style-name="co1" table:number-columns-repeated="22"/>)~"));
+
+    // Twelve formattings: named by first appearance, listed in plain name order.
+    Sheet many = sheetWith({});
+    for (int i = 0; i < 12; ++i)
+        many.cellPtr(0, i)->editFormat([i](CellFormat& f) { f.fontSize = 8 + i; });
+    const QString twelve = content({many});
+    QStringList names;
+    static const QRegularExpression name(R"~(<style:style style:name="(ce\d+)")~");
+    for (auto it = name.globalMatch(twelve); it.hasNext();)
+        names << it.next().captured(1);
+    EXPECT_EQ(names, QStringList({"ce1", "ce10", "ce11", "ce12", "ce2", "ce3", "ce4", "ce5", "ce6", "ce7",
+                                  "ce8", "ce9"}));
+    EXPECT_TRUE(twelve.contains(R"~(<style:style style:name="ce10" style:family="table-cell">)~"
+                                R"~(<style:text-properties fo:font-size="17pt"/>)~"));
+}
+
+TEST(OdsWriter, NumberFormatsAndBordersBecomeStyles) {
+    Sheet s = sheetWith({});
+    const auto set = [&](int col, double value, int id, const char* code) {
+        Cell* cell = s.cellPtr(0, col);
+        cell->setNumber(value);
+        cell->editFormat([&](CellFormat& f) {
+            f.numberFormatId = id;
+            if (code)
+                f.numberFormat = QString::fromUtf8(code);
+        });
+    };
+    set(0, 45306, 164, "yyyy-mm-dd");
+    set(1, 0.125, 10, nullptr);
+    set(2, 1234.5, 164, "[$€-407] #,##0.00");
+    set(3, 1.75, 164, "[h]:mm:ss");
+    set(4, 45306.5, 22, "m/d/yy h:mm");
+    set(5, 3, 164, "yyyy-mm-dd"); // shares the first style
+    s.cellPtr(1, 0)->editFormat(
+        [](CellFormat& f) { f.borderTop = f.borderLeft = f.borderThickBottom = true; });
+    const QString xml = content({s});
+    const QStringList expected = {
+        R"~(<number:date-style style:name="N1"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>)~",
+        R"~(<number:percentage-style style:name="N2"><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>)~",
+        R"~(<number:currency-style style:name="N3"><number:currency-symbol>€</number:currency-symbol><number:text> </number:text><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:currency-style>)~",
+        R"~(<number:time-style style:name="N4" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/><number:text>:</number:text><number:seconds number:style="long"/></number:time-style>)~",
+        R"~(<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"></style:style>)~",
+        R"~(<table:table-cell table:style-name="ce1" office:value-type="date" office:date-value="2024-01-15"><text:p>)~",
+        R"~(<table:table-cell table:style-name="ce2" office:value-type="percentage" office:value="0.125"><text:p>12.50%</text:p>)~",
+        R"~(office:value-type="float" office:value="1234.5"><text:p>)~",
+        R"~(office:value-type="time" office:time-value="PT42H00M00S">)~",
+        R"~(office:value-type="date" office:date-value="2024-01-15T12:00:00">)~",
+        R"~(<table:table-cell table:style-name="ce1" office:value-type="date" office:date-value="1900-01-02">)~",
+        R"~(<style:table-cell-properties fo:border-top="0.75pt solid #000000" fo:border-bottom="2.5pt solid #000000" fo:border-left="0.75pt solid #000000"/>)~",
+    };
+    for (const QString& e : expected) {
+        SCOPED_TRACE(e.toStdString());
+        EXPECT_TRUE(xml.contains(e));
+    }
+
+    // What is written reads back as the same formats and values.
+    const Result<QList<Sheet>> back = OdsReader(writeOds({s})).parse();
+    ASSERT_TRUE(back);
+    const Sheet& r = back.value()[0];
+    EXPECT_EQ(r.cellAt(0, 0).format().numberFormat.value_or(""), "yyyy-mm-dd");
+    EXPECT_EQ(r.cellAt(0, 0).number(), 45306);
+    EXPECT_EQ(r.cellAt(0, 1).format().numberFormatId, 10);
+    EXPECT_EQ(r.cellAt(0, 2).format().numberFormat.value_or(""), "[$€] #,##0.00");
+    EXPECT_EQ(r.cellAt(0, 3).format().numberFormat.value_or(""), "[h]:mm:ss");
+    EXPECT_EQ(r.cellAt(0, 3).number(), 1.75);
+    EXPECT_EQ(r.cellAt(0, 4).number(), 45306.5);
+    const CellFormat& edges = r.cellAt(1, 0).format();
+    EXPECT_TRUE(edges.borderTop && edges.borderLeft && edges.borderThickBottom);
+    EXPECT_FALSE(edges.borderBottom || edges.borderRight);
+}
+
+TEST(OdsWriter, NamesAndTextsAreEscaped) {
+    Sheet s = sheetWith({{0, 0, "  two  spaces\tand\nlines "}});
+    s.name = "A&B<C";
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(R"~(<table:table table:name="A&amp;B&lt;C">)~"));
+    EXPECT_TRUE(xml.contains(R"~(<text:p><text:s text:c="2"/>two <text:s/>spaces<text:tab/>and</text:p>)~"
+                             R"~(<text:p>lines<text:s/></text:p>)~"));
+}
+
+TEST(OdsWriter, NamesHiddenTablesAndFrozenPanes) {
+    LumeraDocument doc;
+    Sheet first = sheetWith({{0, 0, "1"}});
+    first.name = "It's";
+    first.frozenRows = 1;
+    first.frozenColumns = 2;
+    Sheet twin = sheetWith({{0, 0, "2"}});
+    twin.name = "it's";
+    twin.isHidden = true;
+    doc.sheets = {first, twin};
+    NamedRange box;
+    box.name = "Box";
+    box.sheetName = "It's";
+    box.startCol = 0, box.startRow = 0, box.endCol = 1, box.endRow = 2;
+    NamedRange rate;
+    rate.name = "Twice";
+    rate.formula = "'It''s'!$A$1*2";
+    doc.namedRanges = {box, rate};
+    doc.defaultFontName = "Arial";
+    doc.defaultFontSize = 10;
+    Result<QByteArray> bytes = OdsWriter::write(doc);
+    ASSERT_TRUE(bytes);
+    const QString xml = part(bytes.value(), "content.xml");
+    EXPECT_TRUE(xml.contains(R"(<table:table table:name="It&apos;s">)")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(R"(<table:table table:name="it&apos;s 2" table:style-name="ta-hidden">)"));
+    EXPECT_TRUE(xml.contains(R"(<style:table-properties table:display="false"/>)"));
+    const QString quoted = QString("$'It''s'").replace("'", "&apos;");
+    EXPECT_TRUE(xml.contains(R"(<table:named-range table:name="Box" table:base-cell-address=")" + quoted +
+                             R"(.$A$1" table:cell-range-address=")" + quoted + R"(.$A$1:.$B$3"/>)"));
+    EXPECT_TRUE(xml.contains(R"(<table:named-expression table:name="Twice" table:base-cell-address=")" +
+                             quoted + R"(.$A$1" table:expression="of:=[)" + quoted + R"(.$A$1]*2"/>)"));
+    const QString settings = part(bytes.value(), "settings.xml");
+    EXPECT_TRUE(
+        settings.contains(R"(<config:config-item-map-entry config:name="It&apos;s">)"
+                          R"(<config:config-item config:name="HorizontalSplitMode" config:type="short">2<)"));
+    EXPECT_TRUE(settings.contains(R"("VerticalSplitPosition" config:type="int">1<)"));
+    EXPECT_TRUE(part(bytes.value(), "META-INF/manifest.xml").contains("settings.xml"));
+
+    const Result<LumeraDocument> back = OdsReader(bytes.value()).parseDocument();
+    ASSERT_TRUE(back);
+    const QList<Sheet>& sheets = back.value().sheets;
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_FALSE(sheets[0].isHidden);
+    EXPECT_TRUE(sheets[1].isHidden);
+    EXPECT_EQ(sheets[1].name, "it's 2");
+    EXPECT_EQ(std::pair(sheets[0].frozenRows, sheets[0].frozenColumns), std::pair(1, 2));
+    const QList<NamedRange>& names = back.value().namedRanges;
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0].name, "Box");
+    EXPECT_EQ(names[0].sheetName.value_or(""), "It's");
+    EXPECT_EQ(std::tuple(names[0].startCol, names[0].startRow, names[0].endCol, names[0].endRow),
+              std::tuple(0, 0, 1, 2));
+    EXPECT_EQ(names[1].formula.value_or(""), "'It''s'!$A$1*2");
+    EXPECT_TRUE(part(bytes.value(), "styles.xml").contains(R"(fo:font-family="Arial" fo:font-size="10pt")"));
+    EXPECT_EQ(back.value().defaultFontName.value_or(""), "Arial");
+    EXPECT_EQ(back.value().defaultFontSize.value_or(0), 10);
+}
+
+TEST(OdsWriter, RoundTripKeepsEveryFieldItWrites) {
+    Sheet first = LumeraDocument::newSheet(QStringLiteral("Data & Co"));
+    first.cellPtr(0, 0)->setValue("3.50");
+    first.cellPtr(0, 1)->setValue("text with  two spaces");
+    first.cellPtr(0, 2)->setValue("line 1\n\nline 3");
+    first.cellPtr(1, 0)->setFormula("A1*2");
+    first.cellPtr(1, 0)->setComputedValue("7");
+    first.cellPtr(1, 1)->setFormula("IF(A1>1,\"yes;no\",'Other Sheet'!B3)");
+    first.cellPtr(1, 1)->setComputedValue("yes;no");
+    first.cellPtr(1, 2)->setFormula("SUM(A1:A2)/0");
+    first.cellPtr(1, 2)->setComputedValue("#DIV/0!");
+    first.cellPtr(2, 0)->setValue("merged");
+    first.cellPtr(2, 0)->editFormat([](CellFormat& f) {
+        f.isBold = true;
+        f.isItalic = true;
+        f.isUnderline = true;
+        f.isStrikethrough = true;
+        f.fontName = "DejaVu Sans";
+        f.fontSize = 14.5;
+        f.fontColor = "FF0000";
+        f.fillColor = "00FF00";
+        f.alignment = CellAlignment::Center;
+    });
+    first.cellPtr(3, 1)->setValue("hidden under the merge");
+    first.cellPtr(4, 4)->editFormat([](CellFormat& f) { f.alignment = CellAlignment::Justify; });
+    first.cellPtr(4, 4)->setValue("j");
+    first.mergedRegions = {{0, 2, 1, 3}};
+    first.cellComments = {{"0,0", "first\nnote"}, {"5,20", "on an empty cell"}};
+    first.columnWidths = {{0, 8.43}, {1, 12.5}, {25, 3}};
+    Sheet second = LumeraDocument::newSheet(QStringLiteral("Other Sheet"));
+    second.cellPtr(2, 1)->setValue("-1e-7");
+
+    Result<QByteArray> bytes = DocumentIO::save(LumeraDocument({first, second}), DocumentType::Ods);
+    ASSERT_TRUE(bytes);
+    Result<LumeraDocument> reopened = DocumentIO::open(bytes.value(), QStringLiteral("x.ods"), std::nullopt);
+    ASSERT_TRUE(reopened);
+    const QList<Sheet>& sheets = reopened.value().sheets;
+    ASSERT_EQ(sheets.size(), 2);
+    const QList<Sheet> original{first, second};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Sheet& a = original[i];
+        const Sheet& b = sheets[i];
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.rowCount(), a.rowCount());
+        EXPECT_EQ(b.columnCount(), a.columnCount());
+        // Every column comes back at its width, a column without one at the default.
+        for (int c = 0; c < a.columnCount(); ++c)
+            EXPECT_NEAR(SheetGeometry::columnCharacters(b, c), SheetGeometry::columnCharacters(a, c), 0.01)
+                << c;
+        EXPECT_EQ(b.mergedRegions, a.mergedRegions);
+        EXPECT_EQ(b.cellComments, a.cellComments);
+        for (int r = 0; r < a.rowCount(); ++r) {
+            for (int c = 0; c < a.columnCount(); ++c) {
+                SCOPED_TRACE(LumeraDocument::cellLabel(c, r).toStdString());
+                const Cell& x = a.cellAt(r, c);
+                const Cell& y = b.cellAt(r, c);
+                EXPECT_EQ(y.value(), x.value());
+                EXPECT_EQ(y.formulaOpt(), x.formulaOpt());
+                EXPECT_EQ(y.computedValueOpt(), x.computedValueOpt());
+                EXPECT_EQ(y.format(), x.format());
+            }
+        }
+    }
+}
+
+TEST(OdsWriter, FarCornerStaysSmallAndComesBack) {
+    Sheet s = LumeraDocument::newSheet(QStringLiteral("Far"), kMaxRows, kMaxColumns);
+    s.cellPtr(0, 0)->setValue("1");
+    s.cellPtr(kMaxRows - 1, kMaxColumns - 1)->setValue("2");
+    const QByteArray bytes = writeOds({s});
+    EXPECT_LT(bytes.size(), 64 * 1024);
+    auto back = DocumentIO::open(bytes, "far.ods", std::nullopt);
+    ASSERT_TRUE(back);
+    const Sheet& read = back.value().sheets[0];
+    EXPECT_EQ(read.cellAt(0, 0).value(), "1");
+    EXPECT_EQ(read.cellAt(kMaxRows - 1, kMaxColumns - 1).value(), "2");
+    EXPECT_EQ(read.cellAt(5000, 5000).value(), "");
+}
+
+// Covered cells and the rows under a merge are written as repeated runs: one
+// merge over the whole sheet costs what its rows store, not its area, and
+// merges with values between them come back as they were.
+TEST(OdsWriter, MergesCostWhatTheirRowsStore) {
+    Sheet whole = LumeraDocument::newSheet(QStringLiteral("Whole"), kMaxRows, kMaxColumns);
+    whole.cellPtr(0, 0)->setValue("top");
+    whole.mergedRegions = {{0, 0, kMaxColumns - 1, kMaxRows - 1}};
+    const QByteArray bytes = writeOds({whole});
+    EXPECT_LT(part(bytes, "content.xml").size(), 4096);
+    auto back = DocumentIO::open(bytes, "whole.ods", std::nullopt);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.value().sheets[0].mergedRegions, whole.mergedRegions);
+    EXPECT_EQ(back.value().sheets[0].cellAt(0, 0).value(), "top");
+    // Read and written again, it stays as small.
+    const Result<QByteArray> again = OdsWriter::write(back.value().sheets);
+    ASSERT_TRUE(again);
+    EXPECT_LT(part(again.value(), "content.xml").size(), 4096);
+
+    Sheet s = sheetWith({{0, 0, "a"}, {3, 0, "between"}, {6, 4, "e7"}, {20, 2, "below"}});
+    s.mergedRegions = {{1, 1, 3, 9}, {5, 0, 7, 2}, {0, 12, 5, 15}, {8, 3, 9, 12}, {2, 2, 4, 4}};
+    s.cellComments.insert(Sheet::commentKey(0, 11), "under");
+    const Result<QList<Sheet>> read = OdsReader(writeOds({s})).parse();
+    ASSERT_TRUE(read);
+    const Sheet& r = read.value()[0];
+    // The last merge overlaps the first and is not kept.
+    const auto sorted = [](QList<MergedRegion> m) {
+        std::sort(m.begin(), m.end(), [](const MergedRegion& a, const MergedRegion& b) {
+            return std::pair(a.startRow, a.startCol) < std::pair(b.startRow, b.startCol);
+        });
+        return m;
+    };
+    EXPECT_EQ(sorted(r.mergedRegions), sorted(s.mergedRegions.mid(0, 4)));
+    for (const auto& [row, col, text] :
+         {std::tuple{0, 0, "a"}, {3, 0, "between"}, {6, 4, "e7"}, {20, 2, "below"}})
+        EXPECT_EQ(r.cellAt(row, col).value(), text) << row << "," << col;
+    EXPECT_EQ(r.cellComments.value(Sheet::commentKey(0, 11)), "under");
+    const QStringList written = rows(content({s}));
+    for (qsizetype i = 0; i < written.size(); ++i)
+        EXPECT_EQ(cellCount(written[i]), cellCount(written[0])) << i;
+}
+
+TEST(OdsWriter, SpillsAreMatrixFormulasAndComeBack) {
+    Sheet s = sheetWith({});
+    s.cellPtr(0, 0)->setFormula("SEQUENCE(2,2)");
+    s.cellPtr(0, 0)->setResult(CellValue::number(1));
+    for (const auto& [r, c, v] : {std::tuple(0, 1, 2.0), std::tuple(1, 0, 3.0), std::tuple(1, 1, 4.0)}) {
+        s.cellPtr(r, c)->setResult(CellValue::number(v));
+        s.cellPtr(r, c)->setSpillResult(true);
+    }
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(
+        R"~(table:formula="of:=SEQUENCE(2;2)" table:number-matrix-columns-spanned="2" )~"
+        R"~(table:number-matrix-rows-spanned="2" office:value-type="float" office:value="1">)~"));
+    const Result<QList<Sheet>> back = OdsReader(writeOds({s})).parse();
+    ASSERT_TRUE(back);
+    const Sheet& b = back.value()[0];
+    EXPECT_EQ(b.cellAt(0, 0).formula(), "SEQUENCE(2,2)");
+    EXPECT_FALSE(b.cellAt(0, 0).isSpillResult());
+    for (const auto& [r, c] : {std::pair(0, 1), std::pair(1, 0), std::pair(1, 1)}) {
+        SCOPED_TRACE(r * 2 + c);
+        EXPECT_TRUE(b.cellAt(r, c).isSpillResult());
+        EXPECT_TRUE(b.cellAt(r, c).content().isEmpty());
+        EXPECT_EQ(b.cellAt(r, c).displayValue(), QString::number(r * 2 + c + 1));
+    }
+}
+
+// Validations of every kind come back as they were; blank validated cells far
+// below the values are written as repeats.
+TEST(OdsWriter, ValidationsComeBack) {
+    Sheet s = sheetWith({{0, 0, "1"}});
+    const auto rule = [](ValidationType t, int c1, int r1, int c2, int r2) {
+        DataValidationRule v;
+        v.validationType = std::move(t);
+        v.startCol = c1, v.startRow = r1, v.endCol = c2, v.endRow = r2;
+        return v;
+    };
+    ValidationType list;
+    list.listValues = {"North", "So\"uth", "3"};
+    DataValidationRule listRule = rule(list, 0, 1, 1, 99999);
+    listRule.errorStyle = ValidationErrorStyle::Information;
+    listRule.errorTitle = "Region";
+    listRule.errorMessage = "Pick\na region";
+    listRule.inputTitle = "Pick";
+    listRule.inputMessage = "One of three";
+    listRule.showDropdown = false;
+    s.dataValidations.append(listRule);
+    ValidationType source;
+    source.listValues = {"'It''s'!$A$1:$A$5"};
+    s.dataValidations.append(rule(source, 2, 0, 2, 0));
+    ValidationType whole{ValidationType::Kind::WholeNumber, 1, 100, {}, {}, {}, {}};
+    s.dataValidations.append(rule(whole, 3, 0, 3, 4));
+    ValidationType decimal{ValidationType::Kind::Decimal, {}, 2.5, {}, {}, {}, {}};
+    s.dataValidations.append(rule(decimal, 4, 0, 4, 0));
+    ValidationType date{ValidationType::Kind::Date, {}, {}, {}, "2024-01-15", "2024-12-31", {}};
+    s.dataValidations.append(rule(date, 5, 0, 5, 0));
+    ValidationType length{ValidationType::Kind::TextLength, 2, {}, {}, {}, {}, {}};
+    s.dataValidations.append(rule(length, 6, 0, 6, 0));
+    ValidationType custom{ValidationType::Kind::Custom, {}, {}, {}, {}, {}, "AND(H1>0,H1<Sheet2!A1)"};
+    s.dataValidations.append(rule(custom, 7, 0, 7, 0));
+    // Any value, kept for its prompt.
+    DataValidationRule prompt =
+        rule(ValidationType{ValidationType::Kind::Any, {}, {}, {}, {}, {}, {}}, 8, 0, 8, 2);
+    prompt.inputTitle = "Note";
+    prompt.inputMessage = "Anything goes";
+    s.dataValidations.append(prompt);
+
+    // A validated cell with a look of its own has a style of its own, so
+    // readers that keep validations with styles give it to no other cell.
+    for (int r = 0; r < 2; ++r)
+        s.cellPtr(r, 0)->editFormat([](CellFormat& f) { f.isBold = true; });
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(R"(<table:table-cell table:style-name="ce1")"));
+    EXPECT_TRUE(xml.contains(R"(table:content-validation-name="val1" table:style-name="ce1-val1")"));
+    EXPECT_TRUE(xml.contains(R"(<style:style style:name="ce1-val1" style:family="table-cell">)"));
+
+    const QByteArray bytes = writeOds({s});
+    EXPECT_LT(bytes.size(), 16 * 1024);
+    const Result<QList<Sheet>> back = OdsReader(bytes).parse();
+    ASSERT_TRUE(back);
+    // In reading order, as the cells name them.
+    QList<DataValidationRule> read = back.value()[0].dataValidations;
+    QList<DataValidationRule> expected = s.dataValidations;
+    ASSERT_EQ(read.size(), expected.size());
+    const auto byCorner = [](const DataValidationRule& a, const DataValidationRule& b) {
+        return std::pair(a.startRow, a.startCol) < std::pair(b.startRow, b.startCol);
+    };
+    std::sort(read.begin(), read.end(), byCorner);
+    std::sort(expected.begin(), expected.end(), byCorner);
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        expected[i].id = read[i].id;
+        EXPECT_EQ(read[i], expected[i]);
+        EXPECT_EQ(read[i].validationType, expected[i].validationType);
+    }
+}
+
+// Codes of several sections are styles mapped by the value's sign, their
+// colours as text colours, and read back whole.
+TEST(OdsWriter, SectionedNumberFormatsComeBack) {
+    const char* codes[] = {"#,##0.00;[Red]-#,##0.00", "0.0;(0.0);0", "[$€] #,##0.00;[Blue]-[$€] #,##0.00",
+                           "0.00%", "0.00;-0.00;\"zero\""};
+    constexpr int kCodes = int(std::size(codes));
+    Sheet s = sheetWith({});
+    for (int c = 0; c < kCodes; ++c) {
+        s.cellPtr(0, c)->setNumber(-1234.5);
+        s.cellPtr(0, c)->editFormat([&](CellFormat& f) {
+            f.numberFormatId = 164;
+            f.numberFormat = QString::fromUtf8(codes[c]);
+        });
+    }
+    const QString xml = content({s});
+    EXPECT_TRUE(xml.contains(
+        R"~(<number:number-style style:name="N1"><style:text-properties fo:color="#ff0000"/><number:text>-</number:text>)~"
+        R"~(<number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/>)~"
+        R"~(<style:map style:condition="value()&gt;=0" style:apply-style-name="N1P0"/></number:number-style>)~"));
+    const Result<QList<Sheet>> back = OdsReader(writeOds({s})).parse();
+    ASSERT_TRUE(back);
+    // The code read may quote literals ("-"), so each is compared by what it shows.
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (int c = 0; c < kCodes; ++c) {
+        const QString read = back.value()[0].cellAt(0, c).format().numberFormat.value_or("");
+        SCOPED_TRACE(read.toStdString());
+        EXPECT_EQ(read.count(u';'), QString::fromUtf8(codes[c]).count(u';'));
+        for (const char* value : {"-1234.5", "1234.5", "0"})
+            EXPECT_EQ(f.format(value, 164, read), f.format(value, 164, QString::fromUtf8(codes[c])));
+    }
+}

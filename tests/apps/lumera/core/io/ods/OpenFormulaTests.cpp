@@ -1,0 +1,77 @@
+#include "io/ods/OpenFormula.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* from;
+    const char* to;
+};
+
+} // namespace
+
+TEST(OpenFormula, FileFormToEngine) {
+    const Case cases[] = {
+        {"SUM([.A1:.A2])", "SUM(A1:A2)"},
+        {"[$'Other Sheet'.B3]*2", "'Other Sheet'!B3*2"},
+        {"[$Data.$A$1:.B$2]", "Data!$A$1:B$2"},
+        {"[Data.A1:Data.B2]", "Data!A1:B2"},
+        {"[$S1.A1:$S2.B2]", "S1!A1:S2!B2"},
+        {"[$'It''s'.A1]", "'It''s'!A1"},
+        {"[$'a]b'.C4]", "'a]b'!C4"},
+        {"[$'TRUE'.A1]+[$'2024'.A1]", "'TRUE'!A1+'2024'!A1"},
+        {"IF([.A1]>0;\"a;[.B1]\";\"\"\"[.C1]\")", "IF(A1>0,\"a;[.B1]\",\"\"\"[.C1]\")"},
+        {"SUM({1;2|3;4})", "SUM({1,2;3,4})"},
+        {"IF([.A1];TRUE();FALSE( ))", "IF(A1,TRUE,FALSE)"},
+        {"[.A:.A]", "A:A"},
+        {"[.#REF!]+1", "#REF!+1"},
+        {"['file:///x.ods'#$Sheet1.A1]", "['file:///x.ods'#$Sheet1.A1]"},
+        {"[.A1", "[.A1"},
+        {"\"open", "\"open"},
+        {"1E3+[.a1]", "1E3+a1"},
+        {"[$'It''s'.A1]*2", "'It''s'!A1*2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(OpenFormula::toEngine(QString::fromUtf8(c.from)), QString::fromUtf8(c.to));
+    }
+}
+
+TEST(OpenFormula, EngineFormToFile) {
+    const Case cases[] = {
+        {"SUM(A1:A2)", "SUM([.A1:.A2])"},
+        {"'Other Sheet'!B3*2", "[$'Other Sheet'.B3]*2"},
+        {"Data!$A$1:B$2+data!c3", "[$Data.$A$1:.B$2]+[$data.C3]"},
+        {"S1!A1:S2!B2", "[$S1.A1:$S2.B2]"},
+        {"IF(a1>0,\"a,B1\",\"\"\"C1\")", "IF([.A1]>0;\"a,B1\";\"\"\"C1\")"},
+        {"LOG10(100)+LOG10", "LOG10(100)+[.LOG10]"},
+        {"SUM({1,2;3,4})", "SUM({1;2|3;4})"},
+        {"SUM(B:B)+'It''s'!A1*2", "SUM([.B1:.B1048576])+[$'It''s'.A1]*2"},
+        {"IF(A1,TRUE,false)", "IF([.A1];TRUE();FALSE())"},
+        {"1E3+2.5e-3*A1", "1E3+2.5e-3*[.A1]"},
+        {"XFE1+A1048577+A0+myName", "XFE1+A1048577+A0+myName"},
+        {"'unclosed", "'unclosed"},
+        {"-A1%&\"x\"", "-[.A1]%&\"x\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(OpenFormula::fromEngine(QString::fromUtf8(c.from)), QString::fromUtf8(c.to));
+    }
+}
+
+TEST(OpenFormula, RoundTripsEngineFormulas) {
+    const char* formulas[] = {
+        "SUM(A1:B2)*2",
+        "'My Data'!B2:C3+Sheet2!A1",
+        "IF(AND(A1>=1,B$2<>\"x;y\"),TRUE,FALSE)",
+        "VLOOKUP($A$1,Data!A1:D100,2,FALSE)",
+        "CONCAT(\"[.A1]\",\"a\"\"b\")",
+    };
+    for (const char* f : formulas) {
+        SCOPED_TRACE(f);
+        const QString engine = QString::fromUtf8(f);
+        EXPECT_EQ(OpenFormula::toEngine(OpenFormula::fromEngine(engine)), engine);
+    }
+}
