@@ -2,6 +2,7 @@
 #include "formatkit/NumberText.h"
 #include "io/csv/CsvFormat.h"
 #include "model/LumeraDocument.h"
+#include "model/RowAutoHeight.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -84,6 +85,27 @@ void BM_MemoryFarCells(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MemoryFarCells)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The rows of a 1,000,000-row sheet fitted to their fonts, as the grid does
+// after a change to the whole workbook: none with default fonts only (and no
+// larger font anywhere), or one row holding an 18-point cell.
+void BM_RowsFitToFonts(benchmark::State& state) {
+    const bool oneLarge = state.range(0) == 1;
+    Sheet sheet = numericSheet(1000000, 6);
+    if (oneLarge)
+        sheet.cellPtr(500000, 2)->editFormat([](CellFormat& f) { f.fontSize = 18; });
+    const double defaultPoints = oneLarge ? CellFormat::standardFontSize : 1e9;
+    const auto line = [](const CellFormat& f) { return f.fontSize.value_or(0) * 2; };
+    for (auto _ : state) {
+        const QMap<int, double> rows = RowAutoHeight::forFonts(sheet, 0, sheet.rowCount() - 1, defaultPoints, 24, line);
+        if (rows != (oneLarge ? QMap<int, double>{{500000, 42}} : QMap<int, double>{})) {
+            state.SkipWithError("wrong rows");
+            return;
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_RowsFitToFonts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CopySheet(benchmark::State& state) {
     const Sheet sheet = numericSheet(100000, 10);

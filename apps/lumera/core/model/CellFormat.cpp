@@ -41,6 +41,7 @@ struct Pool {
     std::unordered_map<const CellFormat*, quint32, Hasher, Equal> formats;
     std::atomic<CellFormat*> chunks[kMaxChunks] = {};
     std::atomic<quint32> count{0};
+    std::atomic<double> largestFont{0};
     const CellFormat defaults;
 };
 
@@ -72,6 +73,8 @@ quint32 CellFormat::internIndex(const CellFormat& format) {
     }
     CellFormat* stored = chunk + slot % kChunkSize;
     *stored = format;
+    if (format.fontSize && *format.fontSize > p.largestFont.load(std::memory_order_relaxed))
+        p.largestFont.store(*format.fontSize, std::memory_order_relaxed);
     p.formats.emplace(stored, slot + 1);
     p.count.store(slot + 1, std::memory_order_release);
     return slot + 1;
@@ -96,6 +99,10 @@ quint32 CellFormat::indexOf(const CellFormat* interned) {
             return c * kChunkSize + quint32(interned - chunk) + 1;
     }
     return internIndex(*interned); // not an interned pointer: intern its value
+}
+
+double CellFormat::largestFontSize() {
+    return pool().largestFont.load(std::memory_order_relaxed);
 }
 
 const CellFormat* CellFormat::intern(const CellFormat& format) {

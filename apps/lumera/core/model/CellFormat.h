@@ -53,6 +53,9 @@ struct CellFormat {
     static quint32 internIndex(const CellFormat& format);
     static quint32 indexOf(const CellFormat* interned);
     static const CellFormat* atIndex(quint32 index);
+    // The largest font size any interned format names (0 for none): no cell
+    // holds a larger font.
+    static double largestFontSize();
 
     // The format codes of the built-in number format identifiers (1 "0" ...
     // 10 "0.00%" ... 49 "@"), which files may name without a code.

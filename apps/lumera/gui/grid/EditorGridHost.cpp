@@ -1,5 +1,7 @@
 #include "grid/EditorGridHost.h"
 
+#include "model/RowAutoHeight.h"
+#include "grid/GridPainter.h"
 #include "grid/CellPopupMenus.h"
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
@@ -78,8 +80,9 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     m_callbacks.onCommitFunctionArgs = [this] { m_editor->functions().commitFunctionArgs(); };
     m_callbacks.onCancelFunctionArgs = [this] { m_editor->functions().cancelFunctionArgs(); };
 
-    connect(&editor->binding(), &DocumentBinding::changed, this, [this] {
+    connect(&editor->binding(), &DocumentBinding::changed, this, [this](const DocumentChange& change) {
         ++m_revision;
+        refitRows(change);
         publish();
     });
     connect(&state, &EditorState::settled, this, &EditorGridHost::publish);
@@ -143,7 +146,56 @@ GridRecord EditorGridHost::buildRecord() const {
     r.showGridLines = s.view.showGridLines();
     r.showHeaders = s.view.showRowColHeaders();
     r.defaultFontSize = document().defaultFontSize.value_or(CellFormat::standardFontSize);
+    fitRowsToFonts(r, sheet);
     return r;
+}
+
+namespace {
+
+RowAutoHeight::LineHeight lineHeightAt(double defaultFontSize) {
+    return [defaultFontSize](const CellFormat& format) { return GridPainter::lineHeight(format, defaultFontSize); };
+}
+
+} // namespace
+
+void EditorGridHost::refitRows(const DocumentChange& change) {
+    if (!m_fontRows)
+        return;
+    if (change.isWorkbook() || (change.sheetId == m_fontRows->sheet && change.isWholeSheet())) {
+        m_fontRows.reset();
+        return;
+    }
+    if (change.sheetId != m_fontRows->sheet)
+        return;
+    const Sheet& sheet = GridHost::activeSheet(document(), m_editor->state().selection.activeSheetIndex());
+    if (sheet.id != m_fontRows->sheet) {
+        m_fontRows.reset();
+        return;
+    }
+    const int top = change.cells.top(), bottom = change.cells.bottom();
+    QMap<int, double>& heights = m_fontRows->heights;
+    for (auto it = heights.lowerBound(top); it != heights.end() && it.key() <= bottom;)
+        it = heights.erase(it);
+    const QMap<int, double> fitted = RowAutoHeight::forFonts(
+        sheet, top, bottom, m_fontRows->defaultFontSize, m_fontRows->defaultRowHeight,
+        lineHeightAt(m_fontRows->defaultFontSize));
+    heights.insert(fitted);
+}
+
+void EditorGridHost::fitRowsToFonts(GridRecord& r, const Sheet& sheet) const {
+    if (!m_fontRows || m_fontRows->sheet != sheet.id || m_fontRows->defaultFontSize != r.defaultFontSize ||
+        m_fontRows->defaultRowHeight != r.defaultRowHeight) {
+        m_fontRows = FontRows{sheet.id, r.defaultFontSize, r.defaultRowHeight,
+                              RowAutoHeight::forFonts(sheet, 0, sheet.rowCount() - 1, r.defaultFontSize,
+                                                      r.defaultRowHeight, lineHeightAt(r.defaultFontSize))};
+    }
+    // A row being resized shows the size dragged to; one of a stored height keeps it.
+    for (auto it = m_fontRows->heights.cbegin(); it != m_fontRows->heights.cend(); ++it) {
+        if (m_resizedRows.contains(it.key()) || sheet.rowHeights.contains(it.key()))
+            continue;
+        if (r.rowHeights.value(it.key(), 0) < it.value())
+            r.rowHeights.insert(it.key(), it.value());
+    }
 }
 
 void EditorGridHost::publish() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editor/DocumentChange.h"
 #include "grid/GridHost.h"
 #include "grid/GridRecord.h"
 
+#include <QMap>
 #include <QObject>
 #include <QSet>
 
@@ -14,7 +16,7 @@ class QMenu;
 // editor's state and the active sheet after every settled change, writes the
 // grid's bindings into the state, and answers the grid's callbacks with the
 // editor's operations. Growing the sheet while scrolling and rows grown for
-// wrapped text are no edit: they mark nothing modified.
+// wrapped text or large fonts are no edit: they mark nothing modified.
 class EditorGridHost : public QObject, public GridHost {
     Q_OBJECT
 public:
@@ -35,6 +37,10 @@ public:
 
 private:
     void publish();
+    // The rows of the active sheet grown for their fonts, made again for the
+    // rows a change touched, or all when the sheet or the defaults changed.
+    void refitRows(const DocumentChange& change);
+    void fitRowsToFonts(GridRecord& record, const Sheet& sheet) const;
 
     EditorController* m_editor;
     GridView* m_view;
@@ -46,4 +52,11 @@ private:
     mutable int m_filterRangeSheet = -1;
     QSet<int> m_resizedColumns; // since the last end of a resize
     QSet<int> m_resizedRows;
+    struct FontRows {
+        QUuid sheet;
+        double defaultFontSize = 0;
+        double defaultRowHeight = 0;
+        QMap<int, double> heights; // unzoomed pixels
+    };
+    mutable std::optional<FontRows> m_fontRows;
 };

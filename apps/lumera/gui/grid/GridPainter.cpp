@@ -1,8 +1,11 @@
 #include "grid/GridPainter.h"
 
+#include "model/RowAutoHeight.h"
+
 #include "model/CellLook.h"
 #include "model/CellTextFit.h"
 #include "model/CellTextFormatter.h"
+#include "model/RowAutoHeight.h"
 #include "model/SheetGeometry.h"
 #include "grid/SparklinePainter.h"
 
@@ -148,10 +151,14 @@ GridPainter::GridPainter() = default;
 GridPainter::~GridPainter() = default;
 
 std::optional<double> GridPainter::wrapGrowth(double textHeight, double zoom, double rowHeight) {
-    const double needed = (textHeight + 6) / (zoom > 0 ? zoom : 1);
-    if (needed > rowHeight)
-        return needed;
+    const double z = zoom > 0 ? zoom : 1;
+    if (const std::optional<double> needed = RowAutoHeight::grown(textHeight, rowHeight * z))
+        return *needed / z;
     return std::nullopt;
+}
+
+double GridPainter::lineHeight(const CellFormat& format, double defaultPoints) {
+    return QFontMetricsF(cellFont(format, defaultPoints, 1, format.isBold, format.isItalic)).height();
 }
 
 std::vector<std::pair<int, double>> GridPainter::takeRowGrowth() {

@@ -45,6 +45,9 @@ public:
     // `zoom`. Pixel sizes are whole, and rounded up: text on the grid is never
     // narrower than on the printed page, so what shows whole here prints whole.
     static QFont cellFont(const CellFormat& format, double defaultPoints, double zoom, bool bold, bool italic);
+    // The height of one line of text in that font, unzoomed: what a row needs
+    // for a font larger than the default (RowAutoHeight).
+    static double lineHeight(const CellFormat& format, double defaultPoints);
 
     struct Frame {
         const GridRecord& record;

@@ -1,6 +1,7 @@
 #include "pdf/PdfExport.h"
 
 #include "formatkit/AtomicFile.h"
+#include "grid/GridPainter.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
 #include "model/Sheet.h"
@@ -21,8 +22,9 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
             *failure = reason;
         return std::nullopt;
     };
-    // Rows grow for their wrapped text as the grid grows them, measured in
-    // the page's fonts (an image of 72 dots per inch measures as the PDF).
+    // Rows grow for their text as the grid grows them: wrapped text measured
+    // in the page's fonts (an image of 72 dots per inch measures as the PDF),
+    // larger fonts by the grid's own measure, so rows print the grid's heights.
     Sheet printed = sheet;
     {
         QImage measuring(1, 1, QImage::Format_ARGB32);
@@ -30,10 +32,12 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
         measuring.setDotsPerMeterY(2835);
         QPainter painter(&measuring);
         PdfPainterCanvas canvas(painter, 1);
-        PdfSheetPainter::growRowsForWrappedText(
-            printed, setup, [&canvas](const QString& text, double width, const PdfTextStyle& style) {
+        PdfSheetPainter::growRowsForText(
+            printed, setup,
+            [&canvas](const QString& text, double width, const PdfTextStyle& style) {
                 return canvas.wrappedHeight(text, width, style);
-            });
+            },
+            [&setup](const CellFormat& format) { return GridPainter::lineHeight(format, setup.defaultFontSize); });
     }
     const PdfSheetLayout layout = PdfSheetLayout::paginate(printed, setup);
     if (layout.tooManyPages)

@@ -102,8 +102,8 @@ const ChartData& PdfSheetPainter::chartData(int index) {
     return *data;
 }
 
-void PdfSheetPainter::growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& setup,
-                                             const WrapMeasure& height) {
+void PdfSheetPainter::growRowsForText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height,
+                                      const RowAutoHeight::LineHeight& line) {
     const auto [rows, columns] = PdfSheetLayout::printedExtent(sheet, setup);
     if (rows <= 0 || columns <= 0)
         return;
@@ -164,6 +164,13 @@ void PdfSheetPainter::growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& s
                 grow(cell, row, PdfSheetLayout::printedColumnWidth(sheet, setup, col), rowHeight(row));
             }
         });
+    const QMap<int, double> fonts = RowAutoHeight::forFonts(sheet, 0, rows - 1, setup.defaultFontSize,
+                                                            SheetGeometry::pixelsOfPoints(defaultRow), line);
+    for (auto it = fonts.cbegin(); it != fonts.cend(); ++it) {
+        const double points = SheetGeometry::pointsOfPixels(*it);
+        if (!hidden.contains(it.key()) && points > grown.value(it.key(), 0))
+            grown.insert(it.key(), points);
+    }
     for (auto it = grown.cbegin(); it != grown.cend(); ++it)
         sheet.rowHeights.insert(it.key(), *it);
 }

@@ -5,6 +5,7 @@
 #include "io/pdf/PdfPagination.h"
 #include "model/CellLook.h"
 #include "model/CellTextFormatter.h"
+#include "model/RowAutoHeight.h"
 
 #include <functional>
 #include <memory>
@@ -32,9 +33,9 @@ public:
     static constexpr quint32 kBorderColor = 0xFF000000;
     static constexpr double kTextInset = 3; // left and right: the grid's 4 pixels
     // A wrapped text taller than its cell less kWrapPadding grows the row to
-    // the text and kWrapGrowth, as the grid grows it (4 and 6 pixels).
-    static constexpr double kWrapPadding = 3;
-    static constexpr double kWrapGrowth = 4.5;
+    // the text and kWrapGrowth, as the grid grows it (RowAutoHeight).
+    static constexpr double kWrapPadding = SheetGeometry::pointsOfPixels(RowAutoHeight::kPadding);
+    static constexpr double kWrapGrowth = SheetGeometry::pointsOfPixels(RowAutoHeight::kGrowth);
     static constexpr double kMinFontSize = 1;
     static constexpr double kMaxFontSize = 409;
 
@@ -50,11 +51,14 @@ public:
 
     // The height a text wrapped to `width` takes in `style`.
     using WrapMeasure = std::function<double(const QString& text, double width, const PdfTextStyle& style)>;
-    // Grows the rows whose wrapped text does not fit, as the grid grows them
-    // when it shows them: to the text's height and 4.5 more, at most 409; a
-    // merged block's wrapped text, measured across the block, grows the
-    // block's first row. Hidden rows stay hidden.
-    static void growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height);
+    // Grows the rows whose text does not fit, as the grid grows them: a
+    // wrapped text to its height and 4.5 more, at most 409, a merged block's
+    // wrapped text, measured across the block, growing the block's first
+    // row; and a row without a stored height for the fonts of its cells
+    // larger than the default, each line measured by `line` as the grid
+    // measures it. Hidden rows stay hidden.
+    static void growRowsForText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height,
+                                const RowAutoHeight::LineHeight& line);
 
 private:
     struct Block; // rows of one page drawn together

@@ -1,8 +1,15 @@
 #include "app/DocumentWindow.h"
+#include "app/FormatBar.h"
+#include "GridWindowDriver.h"
+#include "grid/GridPainter.h"
 #include "grid/GridView.h"
+#include "model/RowAutoHeight.h"
 #include "support/GuiTestEnvironment.h"
 
+#include <QMenu>
 #include <QScrollBar>
+#include <QToolButton>
+#include <QUndoStack>
 
 TEST(DocumentWindowGrid, ShowsTheActiveSheetAndGrowsWithoutMarkingModified) {
     Sheet sheet(QStringLiteral("Data"), 500, 26);
@@ -21,4 +28,93 @@ TEST(DocumentWindowGrid, ShowsTheActiveSheetAndGrowsWithoutMarkingModified) {
     EXPECT_EQ(window.document().sheets[0].rowCount(), 600);
     EXPECT_EQ(grid->geometry().rowCount(), 600);
     EXPECT_FALSE(window.isModified());
+}
+
+namespace {
+
+// The rows of the grid's picture of cell (col, row) that hold dark ink (text
+// drawn black on white), inside its grid lines: (top, bottom), or (-1, -1).
+std::pair<int, int> inkRows(GridWindowDriver& d, int col, int row) {
+    const QImage image = d.grid()->viewport()->grab().toImage();
+    const QRect cell = d.grid()->viewportRect(col, row, d.grid()->geometry().cellRect(col, row)).toRect();
+    int top = -1, bottom = -1;
+    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+        for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+            if (qGray(image.pixel(x, y)) < 100) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
+void setFontSize(GridWindowDriver& d, int col, int row, const char* size) {
+    d.click(col, row);
+    for (QAction* a : d.window.formatBar()->fontSizeButton()->menu()->actions())
+        if (a->text() == QLatin1String(size))
+            a->trigger();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(DocumentWindowGrid, ARowGrowsForItsLargestFontAndAUserSetHeightStays) {
+    GridWindowDriver d;
+    const QString text = QStringLiteral("Éjgy");
+    d.type(0, 1, text);
+    d.type(0, 4, text);
+    GridView* grid = d.grid();
+    ASSERT_EQ(grid->geometry().rowHeight(1), 24);
+
+    // 18 points on A2 through the format bar: the row grows to a line of it
+    // and its padding, shown and printed but kept with nothing.
+    setFontSize(d, 0, 1, "18");
+    ASSERT_EQ(d.sheet().cellAt(1, 0).format().fontSize, 18);
+    CellFormat eighteen;
+    eighteen.fontSize = 18;
+    const double grown = GridPainter::lineHeight(eighteen, CellFormat::standardFontSize) + RowAutoHeight::kGrowth;
+    EXPECT_GT(grown, 30);
+    EXPECT_DOUBLE_EQ(grid->geometry().rowHeight(1), grown);
+    EXPECT_FALSE(d.sheet().rowHeights.contains(1));
+    EXPECT_EQ(grid->geometry().rowHeight(2), 24);
+
+    // A user-set row keeps its height: row 5 dragged to 70, then given 18 points.
+    const double border = grid->viewportRect(0, 4, grid->geometry().cellRect(0, 4)).bottom();
+    QWidget* v = grid->viewport();
+    QTest::mousePress(v, Qt::LeftButton, {}, QPoint(20, int(border) - 1));
+    QTest::mouseMove(v, QPoint(20, int(border) + 20));
+    QTest::mouseMove(v, QPoint(20, int(border) + 45));
+    QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(20, int(border) + 45));
+    QApplication::processEvents();
+    ASSERT_TRUE(d.sheet().rowHeights.contains(4));
+    const double userHeight = grid->geometry().rowHeight(4);
+    EXPECT_NEAR(userHeight, 70, 1);
+    setFontSize(d, 0, 4, "18");
+    EXPECT_EQ(grid->geometry().rowHeight(4), userHeight);
+
+    // The grown row shows all of the text: its ink is as tall as in the tall row.
+    d.click(5, 12); // the selection away from both
+    const auto [top, bottom] = inkRows(d, 0, 1);
+    const auto [tallTop, tallBottom] = inkRows(d, 0, 4);
+    ASSERT_GE(top, 0);
+    ASSERT_GE(tallTop, 0);
+    EXPECT_EQ(bottom - top, tallBottom - tallTop);
+
+    // Undone, the font and the row go back; redone, both grow again.
+    QUndoStack* undo = d.window.undoStack();
+    undo->undo(); // A5's font
+    undo->undo(); // its height
+    EXPECT_FALSE(d.sheet().rowHeights.contains(4));
+    EXPECT_EQ(grid->geometry().rowHeight(4), 24);
+    undo->undo(); // A2's font
+    QApplication::processEvents();
+    EXPECT_FALSE(d.sheet().cellAt(1, 0).format().fontSize.has_value());
+    EXPECT_EQ(grid->geometry().rowHeight(1), 24);
+    undo->redo();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(grid->geometry().rowHeight(1), grown);
+
+    // Set back to the default size by hand, the row shrinks.
+    setFontSize(d, 0, 1, "12");
+    EXPECT_EQ(grid->geometry().rowHeight(1), 24);
 }

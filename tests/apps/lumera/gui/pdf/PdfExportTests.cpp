@@ -109,7 +109,10 @@ TEST(PdfExport, HostileChartsAndCellsStillPrint) {
         PdfPageSetup::forExport(QStringLiteral("B"), QStringLiteral("A4"), false, true, true);
     const std::optional<QByteArray> pdf = PdfExport::render(sheet, setup);
     ASSERT_TRUE(pdf);
-    EXPECT_EQ(pageCount(*pdf), int(PdfSheetLayout::paginate(sheet, setup).pages.size()));
+    // The huge font's row grows to the tallest row there is, and no further.
+    Sheet printed = sheet;
+    printed.rowHeights.insert(2, PdfSheetLayout::kMaxRowHeight);
+    EXPECT_EQ(pageCount(*pdf), int(PdfSheetLayout::paginate(printed, setup).pages.size()));
 }
 
 TEST(PdfExport, LongTextsTitlesAndHiddenColumnsPrintWhatFits) {

@@ -881,7 +881,10 @@ TEST(PdfSheetPainter, RowsGrowForTheirWrappedText) {
         EXPECT_EQ(style.size, 12);
         return 12 * std::ceil(text.size() * 7.2 / width);
     };
-    PdfSheetPainter::growRowsForWrappedText(sheet, letter(), height);
+    PdfSheetPainter::growRowsForText(sheet, letter(), height, [](const CellFormat&) {
+        ADD_FAILURE() << "no cell has a larger font";
+        return 0.0;
+    });
     // Row 1: five lines; row 4: three lines across A and B; rows 5-6: five
     // lines (60) in 40 + 20, so row 5 grows to 64.5 as on the grid.
     EXPECT_EQ(sheet.rowHeights,
@@ -893,6 +896,39 @@ TEST(PdfSheetPainter, RowsGrowForTheirWrappedText) {
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const auto& o) {
         return o.wrap && o.text == words && o.clip.width() == 160 && o.clip.height() == 3 * 12 + 4.5;
     }));
+}
+
+// A row without a stored height grows for a font larger than the default as
+// the grid grows it, by the grid's measure of a line; a stored row keeps its
+// height, a hidden one stays hidden, and wrapped text that needs more wins.
+TEST(PdfSheetPainter, RowsGrowForTheirLargestFont) {
+    Sheet sheet = sheetOf(6, 2);
+    const auto eighteen = [](CellFormat& f) { f.fontSize = 18; };
+    put(sheet, 0, 0, QStringLiteral("big"), eighteen);
+    put(sheet, 0, 1, QStringLiteral("small"), [](CellFormat& f) { f.fontSize = 14; });
+    put(sheet, 1, 0, QStringLiteral("fits"), [](CellFormat& f) { f.fontSize = 14; });
+    put(sheet, 2, 0, QStringLiteral("kept"), eighteen);
+    sheet.rowHeights.insert(2, 30);
+    put(sheet, 3, 0, QStringLiteral("hidden"), eighteen);
+    sheet.hiddenRows.insert(3);
+    put(sheet, 4, 0, QStringLiteral("one two three four five six seven eight nine ten"), [](CellFormat& f) {
+        f.fontSize = 18;
+        f.wrapText = true;
+    });
+    put(sheet, 5, 0, QStringLiteral("small"), [](CellFormat& f) { f.fontSize = 9; });
+    const auto wrapped = [](const QString& text, double width, const PdfTextStyle&) {
+        return 12 * std::ceil(text.size() * 7.2 / width);
+    };
+    // Lines of 30 pixels at 18 points, of 20 at 14; smaller fonts are not measured.
+    const auto line = [](const CellFormat& f) {
+        EXPECT_GT(f.fontSize.value_or(0), 12);
+        return f.fontSize == 18 ? 30.0 : 20.0;
+    };
+    PdfSheetPainter::growRowsForText(sheet, letter(), wrapped, line);
+    // Row 1: 30 + 6 pixels in rows of 20 points; row 2: 20 pixels fit 20
+    // points less the padding; row 5: five wrapped lines and 4.5.
+    EXPECT_EQ(sheet.rowHeights, (QMap<int, double>{{0, 27}, {2, 30}, {4, 5 * 12 + 4.5}}));
+    EXPECT_EQ(PdfSheetLayout::paginate(sheet, letter()).rowHeight(3), 0);
 }
 
 TEST(PdfSheetPainter, HiddenRowsAndColumnsPrintNothingAndTakeNoRoom) {
