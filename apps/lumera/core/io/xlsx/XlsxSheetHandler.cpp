@@ -260,6 +260,14 @@ std::optional<QString> chargePositions(XlsxImportBudget& budget, qint64 position
     return std::nullopt;
 }
 
+// The format's default width of a column in characters from its base width
+// (8 unless a file says otherwise): the base leaves out the cell's 5 pixels
+// of margins and grid line and is drawn rounded up to whole 8 pixels.
+constexpr double kBaseColumnWidth = 8;
+double widthOfBase(double base) {
+    return SheetGeometry::charactersOfPixels(std::ceil((SheetGeometry::pixelsOfCharacters(base) + 5) / 8) * 8);
+}
+
 // Default cells a row may hold between its cells and still be laid out whole.
 constexpr int kDenseGap = 3;
 
@@ -270,6 +278,8 @@ XlsxSheetHandler::XlsxSheetHandler(const XlsxStyles& styles, const QStringList* 
     : m_styles(styles), m_sst(sst), m_budget(budget), m_sheet(sheet), m_piece(piece),
       m_widths(piece ? 0 : kMaxColumns, NAN), m_ownMemory(memory ? nullptr : std::make_unique<TextMemory>()),
       m_memory(memory ? *memory : *m_ownMemory) {
+    // A sheet that gives no sizes has the format's own default width.
+    defaultColumnWidth = widthOfBase(kBaseColumnWidth);
     if (piece)
         m_stack.push_back(Node::Worksheet); // the piece comes wrapped in a sheetData element
 }
@@ -1128,10 +1138,11 @@ inline void XlsxSheetHandler::readColumn(const XmlEventReader::Attributes& a) {
     if (XlsxXml::isTrue(a.valueOr("hidden", "")))
         for (qint64 c = *min; c <= last; ++c)
             hiddenColumns.insert(int(c - 1));
-    if (!XlsxXml::isTrue(a.valueOr("customWidth", "")))
-        return;
+    // A width is the column's whenever given, as many writers leave out
+    // customWidth; but a run without the mark at the sheet's own default
+    // width (as written for other programs' sake) is of default columns.
     const auto width = NumberText::parse(a.valueOr("width", ""));
-    if (!width)
+    if (!width || (!XlsxXml::isTrue(a.valueOr("customWidth", "")) && *width == defaultColumnWidth))
         return;
     for (qint64 c = *min; c <= last; ++c)
         m_widths[size_t(c - 1)] = *width;
@@ -1150,9 +1161,7 @@ inline void XlsxSheetHandler::readColumnStyle(const XmlEventReader::Attributes& 
 }
 
 // The sizes of columns and rows without their own: a default width in
-// characters, or else one from the base width (8 unless given), which
-// leaves out the cell's 5 pixels of margins and grid line and is drawn
-// rounded up to whole 8 pixels; and a default height in points.
+// characters, or else one from the base width; and a default height in points.
 inline void XlsxSheetHandler::readFormat(const XmlEventReader::Attributes& a) {
     const auto size = [&](const char* name) -> std::optional<double> {
         const auto value = a.value(name);
@@ -1162,11 +1171,8 @@ inline void XlsxSheetHandler::readFormat(const XmlEventReader::Attributes& a) {
         return number && std::isfinite(*number) && *number >= 0 && *number <= 1e4 ? number : std::nullopt;
     };
     defaultColumnWidth = size("defaultColWidth");
-    if (!defaultColumnWidth) {
-        const double base = size("baseColWidth").value_or(8);
-        const double pixels = std::ceil((SheetGeometry::pixelsOfCharacters(base) + 5) / 8) * 8;
-        defaultColumnWidth = SheetGeometry::charactersOfPixels(pixels);
-    }
+    if (!defaultColumnWidth)
+        defaultColumnWidth = widthOfBase(size("baseColWidth").value_or(kBaseColumnWidth));
     defaultRowHeight = size("defaultRowHeight");
 }
 

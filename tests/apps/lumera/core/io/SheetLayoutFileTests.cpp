@@ -161,12 +161,15 @@ TEST(SheetLayoutFiles, ColumnsHiddenToTheSheetsEndAreOneRun) {
     ASSERT_TRUE(doc.ok());
     EXPECT_EQ(doc.value().sheets[0].hiddenColumns.size(), 16382);
     const QByteArray xml = savedSheetXml(doc.value());
-    EXPECT_TRUE(xml.contains(R"(<col min="3" max="16384" width="14.285714285714286" hidden="1"/>)"));
+    // At the format's default width, 64 pixels.
+    EXPECT_TRUE(xml.contains(R"(<col min="3" max="16384" width="9.142857142857142" hidden="1"/>)")) << xml.left(600).toStdString();
     EXPECT_EQ(xml.count("<col "), 2);
 
-    // A sheet format without a default width: the base width's, 64 pixels for the usual 8.
+    // A sheet format without a default width: the base width's, 64 pixels for the usual 8;
+    // and the same for a sheet without a sheet format.
     for (const auto& [format, pixels] : {std::pair{"<sheetFormatPr defaultRowHeight=\"15\"/>", 64.0},
-                                         {"<sheetFormatPr baseColWidth=\"10\" defaultRowHeight=\"15\"/>", 80.0}}) {
+                                         {"<sheetFormatPr baseColWidth=\"10\" defaultRowHeight=\"15\"/>", 80.0},
+                                         {"", 64.0}}) {
         XlsxFixture g;
         g.sheet(QString::fromLatin1(format) + QStringLiteral("<sheetData/>"));
         Result<LumeraDocument> read = open(g.build(), "base.xlsx");
@@ -175,4 +178,27 @@ TEST(SheetLayoutFiles, ColumnsHiddenToTheSheetsEndAreOneRun) {
                          pixels)
             << format;
     }
+}
+
+// Gnumeric's files give a wide default and the real widths without marking
+// them custom: the widths are the columns', and a save keeps them.
+TEST(SheetLayoutFiles, ColumnWidthsWithoutCustomMarkAreKept) {
+    XlsxFixture f;
+    f.sheet(QStringLiteral("<sheetFormatPr defaultColWidth=\"60.75\" defaultRowHeight=\"12.8\"/>"
+                           "<cols><col min=\"1\" max=\"256\" width=\"11.57\"/>"
+                           "<col min=\"300\" max=\"300\" width=\"18.27\" style=\"0\"/></cols>"
+                           "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"));
+    Result<LumeraDocument> doc = open(f.build(), "gnumeric.xlsx");
+    ASSERT_TRUE(doc.ok());
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 0), 11.57);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 255), 11.57);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 256), 60.75);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 299), 18.27);
+    const QByteArray xml = savedSheetXml(doc.value());
+    EXPECT_TRUE(xml.contains(R"(<col min="1" max="256" width="11.57" customWidth="1"/>)")) << xml.left(800).toStdString();
+    EXPECT_TRUE(xml.contains(R"(<col min="300" max="300" width="18.27" customWidth="1"/>)"));
+    const LumeraDocument back = reopen(doc.value(), DocumentType::Xlsx, "again.xlsx");
+    ASSERT_EQ(back.sheets.size(), 1);
+    EXPECT_EQ(back.sheets[0].columnWidths, s.columnWidths);
 }

@@ -184,9 +184,9 @@ TEST(XlsxChartReader, OtherProgramsChartsKeepTheirSeries) {
     EXPECT_EQ(
         (QList<int>{scatter.dataStartCol, scatter.dataStartRow, scatter.dataEndCol, scatter.dataEndRow}),
         (QList<int>{4, 0, 5, 5}));
-    // 320 by 200 pixels: three columns of 100 and eight rows of 24 (18 points), rounded.
+    // 320 by 200 pixels: five columns of the format's default 64 and eight rows of 24 (18 points), rounded.
     EXPECT_EQ((QList<int>{scatter.anchorCol, scatter.anchorRow, scatter.widthCols, scatter.heightRows}),
-              (QList<int>{2, 3, 3, 8}));
+              (QList<int>{2, 3, 5, 8}));
     EXPECT_NE(charts[0].id, charts[1].id);
 }
 
