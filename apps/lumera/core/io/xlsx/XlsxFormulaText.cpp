@@ -239,4 +239,26 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
     return out;
 }
 
+QString withoutPrefixes(QString formula) {
+    if (!formula.contains(QLatin1String("_xl")))
+        return formula;
+    QString out;
+    out.reserve(formula.size());
+    bool inString = false;
+    const qsizetype n = formula.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = formula[i];
+        if (c == u'"')
+            inString = !inString;
+        if (!inString && c == u'_' &&
+            (QStringView(formula).mid(i, 6) == QLatin1String("_xlfn.") ||
+             QStringView(formula).mid(i, 6) == QLatin1String("_xlws."))) {
+            i += 5;
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
 } // namespace XlsxFormulaText

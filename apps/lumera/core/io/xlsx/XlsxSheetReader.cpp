@@ -126,7 +126,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
         if (readInPieces(archive, path, m_budget, handler, threads - 1, readPiece)) {
             handler.fillSheet(sheet);
             if (scenarios)
-                *scenarios = handler.scenarios;
+                *scenarios = handler.scenarios();
             return std::nullopt;
         }
         // A limit it ran past is the failure a serial read would name,
@@ -158,6 +158,6 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
         return FileError::reader(reader.errorMessage());
     handler.fillSheet(sheet);
     if (scenarios)
-        *scenarios = handler.scenarios;
+        *scenarios = handler.scenarios();
     return std::nullopt;
 }
