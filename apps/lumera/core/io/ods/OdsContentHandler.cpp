@@ -858,6 +858,7 @@ inline void OdsContentHandler::startValidation(const Attributes& a) {
     if (type)
         m_validationRule.validationType = *type;
     m_validationRule.showDropdown = attr(a, "display-list") != std::optional<std::string_view>("none");
+    m_validationRule.allowBlank = attr(a, "allow-empty-cell") != std::optional<std::string_view>("false");
 }
 
 inline void OdsContentHandler::readValidationMessage(bool error, const Attributes& a) {

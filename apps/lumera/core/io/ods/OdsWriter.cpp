@@ -526,7 +526,7 @@ private:
                 // Any value has no condition: only its messages are written.
                 if (v.validationType.kind != ValidationType::Kind::Any)
                     appendAttribute(out, "table:condition", OdsValidations::conditionOf(v.validationType));
-                out += R"( table:allow-empty-cell="true")";
+                out += v.allowBlank ? R"( table:allow-empty-cell="true")" : R"( table:allow-empty-cell="false")";
                 if (v.validationType.kind == ValidationType::Kind::List)
                     out += v.showDropdown ? R"( table:display-list="unsorted")"
                                           : R"( table:display-list="none")";
@@ -575,13 +575,6 @@ private:
             return {};
         }
     };
-    RowValidations rowValidations(const SheetPlan& plan, int row) const {
-        RowValidations out{{}, m_validationBase, &plan};
-        for (qsizetype i = 0; i < plan.validations.size(); ++i)
-            if (row >= plan.validations[i].startRow && row <= plan.validations[i].endRow)
-                out.rules.append(int(i));
-        return out;
-    }
 
     void writeTable(QByteArray& out, const Sheet& sheet, const SheetPlan& plan, const QString& name,
                     const SpillAreas& spills) {
@@ -645,6 +638,11 @@ private:
             return true;
         };
         const auto plainRow = [&](int r) { return r > lastCovered && emptyRow(r); };
+        // Rows are asked in order: the rules are indexed by row once.
+        OdsValidations::RowIndex rowRules(plan.validations);
+        const auto rowValidations = [&](const SheetPlan& p, int row) {
+            return RowValidations{rowRules.at(row), m_validationBase, &p};
+        };
         for (int r = 0; r < plan.rows;) {
             const RowValidations validations = rowValidations(plan, r);
             if (plainRow(r)) {

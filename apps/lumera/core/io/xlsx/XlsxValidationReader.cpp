@@ -36,6 +36,7 @@ void XlsxValidationReader::start(const XmlEventReader::Attributes& a) {
     m_validation.errorStyle = XlsxXml::attributeText(a, "errorStyle");
     const std::string_view dropDown = a.valueOr("showDropDown", "0");
     m_validation.hideDropDown = dropDown == "1" || dropDown == "true";
+    m_validation.allowBlank = XlsxXml::isTrue(a.valueOr("allowBlank", "0"));
 }
 
 void XlsxValidationReader::startFormula(bool second) {
@@ -60,12 +61,18 @@ void XlsxValidationReader::end() {
     const QString type = v.type.value_or(QStringLiteral("none"));
     const QString first = XlsxXml::text(v.list);
     const QString second = XlsxXml::text(v.second);
-    // Bounds by the operator: "between" (the default) takes both, the
-    // others the one side they name.
+    // Bounds by the operator: "between" (the default) and "notBetween" take
+    // both, "equal" and "notEqual" one value as both, the others the one side
+    // they name; "not" operators hold outside their bounds, "lessThan" and
+    // "greaterThan" strictly within.
+    const bool outside = v.op == u"notBetween" || v.op == u"notEqual";
+    t.comparison = outside ? ValidationType::Comparison::Outside
+                   : v.op == u"lessThan" || v.op == u"greaterThan" ? ValidationType::Comparison::StrictlyWithin
+                                                                   : ValidationType::Comparison::Within;
     const auto bounds = [&](const std::function<std::optional<double>(const QString&)>& read) {
         const bool upperOnly = v.op == u"lessThan" || v.op == u"lessThanOrEqual";
         const bool lowerOnly = v.op == u"greaterThan" || v.op == u"greaterThanOrEqual";
-        const bool equal = v.op == u"equal";
+        const bool equal = v.op == u"equal" || v.op == u"notEqual";
         std::pair<std::optional<double>, std::optional<double>> out;
         if (!upperOnly)
             out.first = read(first);
@@ -73,6 +80,9 @@ void XlsxValidationReader::end() {
             out.second = read(first);
         else if (!lowerOnly)
             out.second = read(second);
+        // A value outside bounds of which one does not read is no rule to enforce.
+        if (outside && (!out.first || !out.second))
+            out = {};
         return out;
     };
     // A rule written without bounds: a lower bound alone that every entry meets.
@@ -114,6 +124,9 @@ void XlsxValidationReader::end() {
         t.kind = ValidationType::Kind::Custom;
         t.formula = first.startsWith(u'=') ? first.mid(1) : first;
     }
+    if (t.kind != ValidationType::Kind::WholeNumber && t.kind != ValidationType::Kind::Decimal &&
+        t.kind != ValidationType::Kind::TextLength && t.kind != ValidationType::Kind::Date)
+        t.comparison = ValidationType::Comparison::Within;
     rule.startCol = area->first.col;
     rule.startRow = area->first.row;
     rule.endCol = area->second.col;
@@ -131,5 +144,6 @@ void XlsxValidationReader::end() {
                                                        : ValidationErrorStyle::Stop;
     // The file's flag hides the in-cell list when set.
     rule.showDropdown = t.kind == ValidationType::Kind::List && !v.hideDropDown;
+    rule.allowBlank = v.allowBlank;
     rules.append(rule);
 }

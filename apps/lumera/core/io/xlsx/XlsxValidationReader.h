@@ -33,6 +33,7 @@ private:
         QString op;
         QString errorStyle;
         bool hideDropDown = false;
+        bool allowBlank = false; // the format's default
         std::string list;   // formula1
         std::string second; // formula2
         bool inSecond = false;

@@ -19,22 +19,41 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
     QString formula1, formula2;
     const char* type = nullptr;
     const char* op = nullptr;
-    auto numbers = [&](const char* kind, double noLower) {
-        const bool lo = t.min && std::isfinite(*t.min), hi = t.max && std::isfinite(*t.max);
-        type = kind;
+    // The operator and formulas of bounds as the rule compares with them.
+    const auto bounds = [&](std::optional<double> min, std::optional<double> max, double noLower) {
+        const bool lo = min && std::isfinite(*min), hi = max && std::isfinite(*max);
         if (!lo && !hi) {
             op = "greaterThanOrEqual";
             formula1 = NumberText::format(noLower);
             return;
         }
+        using Comparison = ValidationType::Comparison;
         if (lo && hi) {
-            op = "between";
-            formula1 = NumberText::format(*t.min);
-            formula2 = NumberText::format(*t.max);
-        } else {
-            op = lo ? "greaterThanOrEqual" : "lessThanOrEqual";
-            formula1 = NumberText::format(lo ? *t.min : *t.max);
+            const bool one = *min == *max;
+            op = t.comparison == Comparison::Outside ? (one ? "notEqual" : "notBetween") : one ? "equal" : "between";
+            formula1 = NumberText::format(*min);
+            if (!one)
+                formula2 = NumberText::format(*max);
+            return;
         }
+        // One bound: at least or at most it, more or less than it, or (outside
+        // it) less than a lower bound or more than an upper one.
+        switch (t.comparison) {
+        case Comparison::Within:
+            op = lo ? "greaterThanOrEqual" : "lessThanOrEqual";
+            break;
+        case Comparison::StrictlyWithin:
+            op = lo ? "greaterThan" : "lessThan";
+            break;
+        case Comparison::Outside:
+            op = lo ? "lessThan" : "greaterThan";
+            break;
+        }
+        formula1 = NumberText::format(lo ? *min : *max);
+    };
+    auto numbers = [&](const char* kind, double noLower) {
+        type = kind;
+        bounds(t.min, t.max, noLower);
     };
     switch (t.kind) {
     case ValidationType::Kind::List:
@@ -73,19 +92,8 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
             const auto day = SerialDate::parseDate(*iso);
             return day ? std::optional<double>(double(*day)) : std::nullopt;
         };
-        const std::optional<double> after = serial(t.after), before = serial(t.before);
         type = "date";
-        if (!after && !before) {
-            op = "greaterThanOrEqual";
-            formula1 = NumberText::format(XlsxXml::kNoLowerDate);
-        } else if (after && before) {
-            op = "between";
-            formula1 = NumberText::format(*after);
-            formula2 = NumberText::format(*before);
-        } else {
-            op = after ? "greaterThanOrEqual" : "lessThanOrEqual";
-            formula1 = NumberText::format(after ? *after : *before);
-        }
+        bounds(serial(t.after), serial(t.before), XlsxXml::kNoLowerDate);
         break;
     }
     }
@@ -98,7 +106,8 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
         x.attr("errorStyle", "information");
     if (op)
         x.attr("operator", op);
-    x.attr("allowBlank", "1");
+    if (v.allowBlank)
+        x.attr("allowBlank", "1");
     // The file's flag hides the in-cell list when set.
     if (t.kind == ValidationType::Kind::List && !v.showDropdown)
         x.attr("showDropDown", "1");

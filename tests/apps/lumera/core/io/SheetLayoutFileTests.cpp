@@ -1,3 +1,4 @@
+#include "editor/EntryValidation.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "io/DocumentIO.h"
 #include "model/SheetGeometry.h"
@@ -201,4 +202,65 @@ TEST(SheetLayoutFiles, ColumnWidthsWithoutCustomMarkAreKept) {
     const LumeraDocument back = reopen(doc.value(), DocumentType::Xlsx, "again.xlsx");
     ASSERT_EQ(back.sheets.size(), 1);
     EXPECT_EQ(back.sheets[0].columnWidths, s.columnWidths);
+}
+
+// Validation operators are read, enforced and written as what they are in
+// both formats: not equal, not between, strictly less or greater; and a rule
+// that does not let blanks pass keeps saying so.
+TEST(SheetLayoutFiles, ValidationOperatorsAreKeptAndEnforced) {
+    XlsxFixture f;
+    f.sheet(QStringLiteral(
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><dataValidations>"
+        "<dataValidation type=\"whole\" operator=\"notEqual\" allowBlank=\"1\" sqref=\"A1\"><formula1>3</formula1></dataValidation>"
+        "<dataValidation type=\"decimal\" operator=\"notBetween\" sqref=\"B1\"><formula1>1</formula1><formula2>5</formula2></dataValidation>"
+        "<dataValidation type=\"whole\" operator=\"lessThan\" allowBlank=\"1\" sqref=\"C1\"><formula1>10</formula1></dataValidation>"
+        "<dataValidation type=\"decimal\" operator=\"greaterThan\" allowBlank=\"0\" sqref=\"D1\"><formula1>0</formula1></dataValidation>"
+        "<dataValidation type=\"textLength\" operator=\"notBetween\" allowBlank=\"1\" sqref=\"E1\"><formula1>2</formula1><formula2>4</formula2></dataValidation>"
+        "<dataValidation type=\"date\" operator=\"greaterThan\" allowBlank=\"1\" sqref=\"F1\"><formula1>45292</formula1></dataValidation>"
+        "</dataValidations>"));
+    Result<LumeraDocument> doc = open(f.build(), "rules.xlsx");
+    ASSERT_TRUE(doc.ok());
+    // Per rule in file order: entries it lets pass and entries it stops.
+    const std::vector<std::pair<QStringList, QStringList>> entries = {
+        {{"2", "4", "-3"}, {"3"}},
+        {{"0.5", "5.5", "-1"}, {"1", "3", "5"}},
+        {{"9", "-4"}, {"10", "11"}},
+        {{"0.01", "7"}, {"0", "-2"}},
+        {{"a", "abcde"}, {"ab", "abc", "abcd"}},
+        {{"2024-01-02"}, {"2024-01-01", "2023-12-31"}},
+    };
+    const auto check = [&](const LumeraDocument& d, const char* where) {
+        SCOPED_TRACE(where);
+        const QList<DataValidationRule>& rules = d.sheets[0].dataValidations;
+        ASSERT_EQ(rules.size(), qsizetype(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(i);
+            for (const QString& e : entries[i].first)
+                EXPECT_TRUE(EntryValidation::allows(rules[qsizetype(i)].validationType, e, {})) << e.toStdString();
+            for (const QString& e : entries[i].second)
+                EXPECT_FALSE(EntryValidation::allows(rules[qsizetype(i)].validationType, e, {})) << e.toStdString();
+        }
+        EXPECT_EQ(EntryValidation::describe(rules[0].validationType, {}), "Enter a whole number other than 3.");
+        EXPECT_EQ(EntryValidation::describe(rules[1].validationType, {}), "Enter a number not from 1 to 5.");
+        EXPECT_EQ(EntryValidation::describe(rules[2].validationType, {}), "Enter a whole number less than 10.");
+        EXPECT_TRUE(rules[0].allowBlank);
+        EXPECT_FALSE(rules[1].allowBlank) << "absent is the format's default: no";
+        EXPECT_FALSE(rules[3].allowBlank);
+    };
+    check(doc.value(), "read");
+    const QByteArray xml = savedSheetXml(doc.value());
+    for (const char* written :
+         {R"(type="whole" operator="notEqual" allowBlank="1")", R"(type="decimal" operator="notBetween" showInputMessage)",
+          R"(type="whole" operator="lessThan" allowBlank="1")", R"(type="decimal" operator="greaterThan" showInputMessage)",
+          R"(type="date" operator="greaterThan")"})
+        EXPECT_TRUE(xml.contains(written)) << written << "\n" << xml.toStdString();
+    check(reopen(doc.value(), DocumentType::Xlsx, "again.xlsx"), "xlsx");
+    check(reopen(doc.value(), DocumentType::Ods, "again.ods"), "ods");
+    Result<QByteArray> ods = DocumentIO::save(doc.value(), DocumentType::Ods);
+    ASSERT_TRUE(ods.ok());
+    const QByteArray content = TestPackage::read(ods.value()).bytes.value(QStringLiteral("content.xml"));
+    for (const char* condition : {"cell-content()!=3", "cell-content-is-not-between(1,5)", "cell-content()&lt;10",
+                                  "cell-content()&gt;0", "cell-content-text-length-is-not-between(2,4)",
+                                  R"(table:allow-empty-cell="false")"})
+        EXPECT_TRUE(content.contains(condition)) << condition;
 }
