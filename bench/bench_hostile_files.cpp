@@ -9,6 +9,7 @@
 #include "tools/ScriptEngine.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -496,6 +497,28 @@ void BM_FaultyTextInSharedStrings(benchmark::State& state) {
     measure(state, in, dir.filePath("faulty-out.xlsx"));
 }
 BENCHMARK(BM_FaultyTextInSharedStrings)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A 13 KB worksheet of hidden, styled and sized column runs over the whole
+// width, repeated: read in time of its elements, not of their columns. It
+// fails past 30 s or 500 MB.
+void BM_RepeatedHiddenColumns(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("columns.xlsx");
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Columns", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                  R"(<cols>)",
+                                  R"(<col min="1" max="16384" width="3" hidden="1"/>)", state.range(0),
+                                  R"(</cols><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)"
+                                  R"(</worksheet>)")}});
+    QElapsedTimer timer;
+    timer.start();
+    measure(state, in, dir.filePath("columns-out.xlsx"));
+    const double seconds = double(timer.elapsed()) / 1000;
+    state.counters["seconds"] = seconds;
+    if (seconds > 30 || state.counters["peak_added_MB"] > 500 || state.counters["saved"] != 1)
+        state.SkipWithError("repeated column runs passed 30 s or 500 MB, or did not save");
+}
+BENCHMARK(BM_RepeatedHiddenColumns)->Arg(300)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A macro that keeps allocating: stopped by the memory budget (1 GB above
 // what the process held at its start), long before the time limit.

@@ -21,7 +21,8 @@ double widthOfBase(double base) {
 } // namespace
 
 XlsxColumnReader::XlsxColumnReader(const XlsxStyles& styles)
-    : m_styles(styles), m_defaultWidth(widthOfBase(kBaseColumnWidth)), m_widths(kMaxColumns, NAN) {}
+    : m_styles(styles), m_defaultWidth(widthOfBase(kBaseColumnWidth)), m_hidden(kMaxColumns, false),
+      m_widths(kMaxColumns, NAN) {}
 
 // The sizes of columns and rows without their own: a default width in
 // characters, or else one from the base width; and a default height in points.
@@ -37,6 +38,13 @@ void XlsxColumnReader::readFormat(const XmlEventReader::Attributes& a) {
     if (!m_defaultWidth)
         m_defaultWidth = widthOfBase(size("baseColWidth").value_or(kBaseColumnWidth));
     m_defaultHeight = size("defaultRowHeight");
+    m_rowsHidden = XlsxXml::isTrue(a.valueOr("zeroHeight", "0"));
+}
+
+std::optional<double> XlsxColumnReader::shownRowHeight() const {
+    if (!m_rowsHidden)
+        return std::nullopt;
+    return m_defaultHeight && *m_defaultHeight > 0 ? *m_defaultHeight : XlsxXml::kShownRowHeight;
 }
 
 void XlsxColumnReader::readColumn(const XmlEventReader::Attributes& a) {
@@ -48,7 +56,7 @@ void XlsxColumnReader::readColumn(const XmlEventReader::Attributes& a) {
     const qint64 last = qMin<qint64>(*max, kMaxColumns);
     if (XlsxXml::isTrue(a.valueOr("hidden", "")))
         for (qint64 c = *min; c <= last; ++c)
-            m_hidden.insert(int(c - 1));
+            m_hidden[size_t(c - 1)] = true;
     // A width is the column's whenever given, as many writers leave out
     // customWidth; but a run without the mark at the sheet's own default
     // width (as written for other programs' sake) is of default columns.
@@ -85,6 +93,9 @@ void XlsxColumnReader::fill(Sheet& sheet) const {
         for (int c = run.first; c < qMin(run.end, sheet.columnCount()); ++c)
             sheet.columnFormats.insert(c, *run.format);
     sheet.defaultColumnWidth = m_defaultWidth;
-    sheet.defaultRowHeight = m_defaultHeight;
-    sheet.hiddenColumns = m_hidden;
+    sheet.defaultRowHeight = m_rowsHidden ? std::optional<double>(0) : m_defaultHeight;
+    sheet.hiddenColumns.clear();
+    for (int c = 0; c < kMaxColumns; ++c)
+        if (m_hidden[size_t(c)])
+            sheet.hiddenColumns.insert(c);
 }

@@ -206,6 +206,8 @@ void XlsxSheetHandler::startElement(std::string_view qname, const XmlEventReader
     case Node::Worksheet:
         if (name == "sheetData") {
             node = Node::SheetData;
+            if (m_records)
+                m_shownRowHeight = m_records->shownRowHeight();
         } else if (m_records) {
             node = Node::Record;
             if (const auto failure = m_records->startElement(qname, a))
@@ -345,9 +347,14 @@ inline void XlsxSheetHandler::startRow(const XmlEventReader::Attributes& a) {
     }
     maxRowNumber = qMax(maxRowNumber, m_row + 1);
     m_col = -1;
-    if (ht && customHeight && XlsxXml::isTrue(customHeight))
+    if (ht && customHeight && XlsxXml::isTrue(customHeight)) {
         if (const auto height = NumberText::parse(std::string_view(ht)))
             rowHeights.insert(m_row, *height);
+    } else if (m_shownRowHeight && !(hidden && XlsxXml::isTrue(hidden))) {
+        // Rows are hidden unless listed: a listed row is shown at its height.
+        const auto height = ht ? NumberText::parse(std::string_view(ht)) : std::nullopt;
+        rowHeights.insert(m_row, height && *height > 0 ? *height : *m_shownRowHeight);
+    }
     RowOutline outline;
     if (outlineLevel)
         outline.level = int(std::clamp<qint64>(XlsxXml::wholeNumber(outlineLevel).value_or(0), 0, 7));

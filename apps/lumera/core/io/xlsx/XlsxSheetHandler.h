@@ -153,6 +153,12 @@ public:
     // The sheet's own scenarios, in file order.
     const QList<Scenario>& scenarios() const;
 
+    // In a sheet whose rows are hidden unless listed, the height of a listed
+    // row that gives none; none in other sheets. Known once the rows begin,
+    // and given to a piece of rows before it is read.
+    std::optional<double> shownRowHeight() const { return m_shownRowHeight; }
+    void setShownRowHeight(std::optional<double> height) { m_shownRowHeight = height; }
+
 private:
     inline std::optional<QString> charge(int row, qint64 cells, qint64 formulas, int width, qint64 text);
 
@@ -166,6 +172,7 @@ private:
     RowPiece* m_piece;
     NodeStack m_stack;
     std::unique_ptr<XlsxSheetRecords> m_records; // none for a piece of rows
+    std::optional<double> m_shownRowHeight;
     std::unique_ptr<TextMemory> m_ownMemory;
     TextMemory& m_memory;
 

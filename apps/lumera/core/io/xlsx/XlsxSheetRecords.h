@@ -39,6 +39,9 @@ public:
     // Everything read, into a sheet already of its size.
     void fill(Sheet& sheet) const;
 
+    // See XlsxColumnReader::shownRowHeight.
+    std::optional<double> shownRowHeight() const { return m_columns.shownRowHeight(); }
+
 private:
     enum class Node : quint8 {
         Other,

@@ -245,6 +245,7 @@ public:
 
     void write(const Sheet& sheet, const SpillAreas& spills) {
         m_spills = &spills;
+        m_rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
         const std::vector<RowLook> looks = rowLooks(sheet);
         const qsizetype end = std::max(rowsHeld, qsizetype(looks.size()));
@@ -286,7 +287,8 @@ private:
         m_x.raw("<row r=\"").raw(rowText).raw("\"");
         if (look.hasHeight())
             m_x.attrNumber("ht", look.height).attr("customHeight", "1");
-        if (look.hidden)
+        // Where rows are hidden unless listed, a listed row of no height of its own stays hidden.
+        if (look.hidden || (m_rowsHidden && !look.hasHeight()))
             m_x.attr("hidden", "1");
         if (look.level > 0)
             m_x.attr("outlineLevel", int(look.level));
@@ -388,6 +390,7 @@ private:
     const XlsxSharedStrings& m_strings;
     const XlsxStyleTable& m_styles;
     const XlsxSheetNames& m_names;
+    bool m_rowsHidden = false; // rows of no height by default
     const SpillAreas* m_spills = nullptr;
     std::vector<QByteArray> m_letters;
     const CellFormat* m_lastFormat = nullptr;
@@ -464,10 +467,15 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     appendPanes(x, sheet, options.selected);
     // The sheet's default sizes, so other programs show the columns and rows
     // that carry none at the size shown here.
+    // Rows of no height by default are rows hidden unless listed, each shown
+    // one listed with its height.
+    const bool rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
     x.raw("<sheetFormatPr")
         .attrNumber("defaultColWidth", SheetGeometry::defaultColumnCharacters(sheet))
-        .attrNumber("defaultRowHeight", SheetGeometry::defaultRowPoints(sheet))
+        .attrNumber("defaultRowHeight", rowsHidden ? XlsxXml::kShownRowHeight : SheetGeometry::defaultRowPoints(sheet))
         .attr("customHeight", "1");
+    if (rowsHidden)
+        x.attr("zeroHeight", "1");
     if (const int depth = outlineDepth(sheet))
         x.attr("outlineLevelRow", depth);
     x.raw("/>");

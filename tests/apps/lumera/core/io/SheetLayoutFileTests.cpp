@@ -264,3 +264,38 @@ TEST(SheetLayoutFiles, ValidationOperatorsAreKeptAndEnforced) {
                                   R"(table:allow-empty-cell="false")"})
         EXPECT_TRUE(content.contains(condition)) << condition;
 }
+
+// A sheet whose rows are hidden unless listed (zeroHeight): the listed rows
+// are shown at their heights, the others take no room, and a save keeps it so.
+TEST(SheetLayoutFiles, RowsHiddenUnlessListedStaySo) {
+    XlsxFixture f;
+    f.sheet(QStringLiteral(
+        "<sheetFormatPr defaultRowHeight=\"16\" zeroHeight=\"1\"/><sheetData>"
+        "<row r=\"1\" ht=\"20\" customHeight=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+        "<row r=\"3\" hidden=\"1\"><c r=\"A3\"><v>3</v></c></row>"
+        "<row r=\"5\" ht=\"12.75\"><c r=\"A5\"><v>5</v></c></row>"
+        "<row r=\"1048576\" hidden=\"1\"/></sheetData>"));
+    Result<LumeraDocument> doc = open(f.build(), "zero.xlsx");
+    ASSERT_TRUE(doc.ok());
+    const auto check = [](const Sheet& s, const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 0), 20);
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 1), 16);
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 3), 0) << "not listed";
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 4), 12.75);
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 500), 0);
+        EXPECT_TRUE(s.hiddenRows.contains(2));
+        EXPECT_TRUE(s.hiddenRows.contains(1048575));
+    };
+    check(doc.value().sheets[0], "read");
+    // A value typed into a row hidden by default stays in a hidden row.
+    doc.value().sheets[0].cellPtr(9, 0)->setValue(QStringLiteral("x"));
+    const QByteArray xml = savedSheetXml(doc.value());
+    EXPECT_TRUE(xml.contains(R"(zeroHeight="1")")) << xml.left(600).toStdString();
+    EXPECT_TRUE(xml.contains(R"(<row r="10" hidden="1">)"));
+    const LumeraDocument back = reopen(doc.value(), DocumentType::Xlsx, "again.xlsx");
+    ASSERT_EQ(back.sheets.size(), 1);
+    check(back.sheets[0], "saved");
+    EXPECT_EQ(SheetGeometry::rowPoints(back.sheets[0], 9), 0);
+}
