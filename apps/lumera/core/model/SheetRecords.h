@@ -219,6 +219,8 @@ struct EmbeddedChart {
     bool showTrendline = false;
     TrendlineType trendlineType = TrendlineType::Linear;
     bool useSecondaryYAxis = false;
+    // A combo chart's leading series that draw as bars; the rest draw as lines.
+    int comboBarSeries = 1;
     // What a file said of its bars and areas, written back as read; none for
     // a chart made here (its bars and areas stack, at the default gap).
     std::optional<ChartGrouping> grouping;

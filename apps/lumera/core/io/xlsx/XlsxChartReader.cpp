@@ -327,6 +327,8 @@ private:
         own.showTrendline = XlsxXml::isTrue(a.valueOr("trendline", "0"));
         own.trendlineType = trendlineTypeRaw.fromRaw(a.text("trendlineType")).value_or(TrendlineType::Linear);
         own.useSecondaryYAxis = XlsxXml::isTrue(a.valueOr("secondaryAxis", "0"));
+        if (const auto v = XlsxXml::wholeNumber(a.valueOr("bars", "")))
+            own.comboBarSeries = int(std::clamp<qint64>(*v, 1, 4096));
         own.grouping = chartGroupingRaw.fromRaw(a.text("grouping"));
         if (const auto v = XlsxXml::wholeNumber(a.valueOr("overlap", "")))
             own.barOverlap = int(std::clamp<qint64>(*v, -100, 100));
@@ -400,11 +402,13 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
 
     const bool scatter = chart.chartType == ChartType::Scatter;
     QList<const SeriesRefs*> series;
+    QList<bool> barSeries; // by series: whether it draws as a bar
     QList<QString> colors; // each series' own: a line's stroke, else its fill
     for (const PlotGroup& g : h.groups) {
         const bool lines = g.kind == "lineChart" || g.kind == "line3DChart" || g.kind == "scatterChart";
         for (const SeriesRefs& s : g.series) {
             series.append(&s);
+            barSeries.append(g.kind == "barChart" || g.kind == "bar3DChart");
             // Dots without a line show their marker's colour.
             if (!s.markerColor.isEmpty() && (g.kind == "scatterChart" || s.lineColor.isEmpty())) {
                 colors.append(s.markerColor);
@@ -432,12 +436,14 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
     std::optional<Area> values;   // the rows and columns of the plotted values
     std::optional<Area> category; // the category (or x) column
     bool header = false;
+    int bars = 0; // a combo's bar series
     chart.colorPalette.clear();
     for (qsizetype i = 0; i < series.size(); ++i) {
         const SeriesRefs* s = series[i];
         const auto v = areaOf(scatter ? s->yVal : s->val, sheetName);
         if (!v || v->startCol != v->endCol)
             return std::nullopt; // only column series are charts of ours
+        bars += barSeries[i] ? 1 : 0;
         if (values && (v->startRow != values->startRow || v->endRow != values->endRow))
             return std::nullopt;
         values = values ? Area{qMin(values->startCol, v->startCol), v->startRow,
@@ -491,6 +497,9 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
             return g.kind == "lineChart" || g.kind == "line3DChart";
         });
         chart.useSecondaryYAxis = line.axisIds != h.groups.front().axisIds;
+        // The series draw in column order, the bars first (as the file has
+        // them when its bar series lead the block).
+        chart.comboBarSeries = qMax(bars, 1);
     }
     return chart;
 }

@@ -373,3 +373,40 @@ TEST(XlsxChartReader, ManyAnchorsAndDrawingsOnOneChart) {
     EXPECT_EQ(ids.size(), 1000);
     EXPECT_EQ(charts.last().anchorRow, 999);
 }
+
+// A combo of two bar series and a line keeps each series' kind through a
+// save: both bars in the bar group, the line in the line group.
+TEST(XlsxChartReader, ComboSeriesKeepTheirKinds) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "Data");
+    f.sheets[0].charts = {
+        "<c:chart><c:plotArea><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>" +
+        series("", "$A$2:$A$4", "$B$2:$B$4") + series("", "$A$2:$A$4", "$C$2:$C$4") +
+        "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:lineChart>" + series("", "$A$2:$A$4", "$D$2:$D$4") +
+        "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart></c:plotArea></c:chart>"};
+    f.sheets[0].drawing = twoCellAnchor(5, 1, 10, 15, 1);
+    const LumeraDocument doc = open(f);
+    ASSERT_EQ(doc.sheets[0].charts.size(), 1);
+    const EmbeddedChart& combo = doc.sheets[0].charts[0];
+    EXPECT_EQ(combo.chartType, ChartType::Combo);
+    EXPECT_EQ(combo.comboBarSeries, 2);
+
+    Result<QByteArray> bytes = XlsxWriter::write(doc);
+    ASSERT_TRUE(bytes.ok());
+    const QByteArray chart = TestPackage::read(bytes.value()).bytes.value(QStringLiteral("xl/charts/chart1.xml"));
+    const qsizetype lineAt = chart.indexOf("<c:lineChart>");
+    ASSERT_GT(lineAt, 0) << chart.toStdString();
+    EXPECT_EQ(chart.left(lineAt).count("<c:ser>"), 2) << "two bar series";
+    EXPECT_EQ(chart.mid(lineAt).count("<c:ser>"), 1) << "one line";
+    // Read back by another program, which skips our own record, and by us.
+    QByteArray stripped = chart;
+    stripped.replace(stripped.indexOf("<c:extLst>"), stripped.indexOf("</c:extLst>") + 11 - stripped.indexOf("<c:extLst>"),
+                     "");
+    XlsxFixture g;
+    g.sheet("<sheetData/>", "Data");
+    g.sheets[0].charts = {QString::fromUtf8(stripped.mid(stripped.indexOf("<c:chart>"),
+                                                         stripped.indexOf("</c:chartSpace>") - stripped.indexOf("<c:chart>")))};
+    g.sheets[0].drawing = twoCellAnchor(5, 1, 10, 15, 1);
+    EXPECT_EQ(open(g).sheets[0].charts.value(0).comboBarSeries, 2);
+    EXPECT_EQ(reopen(doc).sheets[0].charts.value(0), combo);
+}
