@@ -546,3 +546,45 @@ TEST(WorkbookInterop, AnArrayFormulaReadsTheFormulasBelowItAsEvaluated) {
         EXPECT_EQ(shown(doc, 0, cell), QString::fromUtf8(value));
     }
 }
+
+// ODS names that are no plain range (a union of areas, a named range of
+// several areas, an expression) are written into XLSX in its own syntax:
+// unions in parentheses with commas, as other programs read them.
+TEST(WorkbookInterop, OdsNamesAreWrittenInXlsxSyntax) {
+    EXPECT_EQ(OpenFormula::toEngine(u"[$Sheet1.$A$1:.$A$2;$Sheet1.$B$1]"), "Sheet1!$A$1:$A$2~Sheet1!$B$1");
+    const XlsxSheetNames sheets({LumeraDocument::newSheet(QStringLiteral("Sheet1"))});
+    struct Case {
+        const char* engine;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Sheet1!$A$1:$A$2~Sheet1!$B$1", "(Sheet1!$A$1:$A$2,Sheet1!$B$1)"},
+        {"A1 ~ B1~C1:D2", "(A1,B1,C1:D2)"},
+        {"SUM(A1~B2:C3)*2", "SUM((A1,B2:C3))*2"},
+        {"\"a~b\"&A1", "\"a~b\"&A1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        EXPECT_EQ(XlsxFormulaText::toFile(QString::fromUtf8(c.engine), sheets), QString::fromUtf8(c.file));
+    }
+
+    const QByteArray content =
+        R"~(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")~"
+        R"~( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>)~"
+        R"~(<table:table table:name="Sheet1"><table:table-row><table:table-cell office:value-type="float" office:value="1"/>)~"
+        R"~(</table:table-row></table:table><table:named-expressions>)~"
+        R"~(<table:named-range table:name="Multi" table:base-cell-address="$Sheet1.$A$1" table:cell-range-address="$Sheet1.$A$1:.$A$2;$Sheet1.$B$1"/>)~"
+        R"~(<table:named-expression table:name="Where" table:base-cell-address="$Sheet1.$A$1" table:expression="of:=[$Sheet1.$A$1:.$A$2]~[$Sheet1.$B$1]"/>)~"
+        R"~(<table:named-expression table:name="Twice" table:base-cell-address="$Sheet1.$A$1" table:expression="of:=IF([$Sheet1.$A$1]&gt;0;[$Sheet1.$B$1];0)"/>)~"
+        R"~(</table:named-expressions></office:spreadsheet></office:body></office:document-content>)~";
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addXMLPart(QStringLiteral("content.xml"), content);
+    const LumeraDocument doc = fromOds(writer.writeToData().take());
+    const QString workbook = QString::fromUtf8(
+        OOXMLArchive::fromData(xlsxOf(doc)).value()->readPart(QStringLiteral("xl/workbook.xml")).value());
+    for (const char* name : {R"(<definedName name="Multi">(Sheet1!$A$1:$A$2,Sheet1!$B$1)</definedName>)",
+                             R"(<definedName name="Where">(Sheet1!$A$1:$A$2,Sheet1!$B$1)</definedName>)",
+                             R"(<definedName name="Twice">IF(Sheet1!$A$1&gt;0,Sheet1!$B$1,0)</definedName>)"})
+        EXPECT_TRUE(workbook.contains(QString::fromUtf8(name))) << name << "\n" << workbook.toStdString();
+}
