@@ -244,7 +244,7 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
         formula = formula.mid(1);
     if (formula.contains(u'~')) {
         const QString united = withUnions(formula);
-        if (united.size() != formula.size())
+        if (united != formula)
             return toFile(united, names);
     }
     // Without calls or sheet qualifiers nothing changes.
