@@ -102,16 +102,6 @@ Bounds boundsOf(QStringView text, QStringView subject) {
     return b;
 }
 
-std::optional<QString> isoDate(std::optional<double> serial) {
-    if (!serial || !std::isfinite(*serial) || std::fabs(*serial) > SerialDate::kMaxSerial)
-        return std::nullopt;
-    const SerialDate::Civil c = SerialDate::toCivil(qint64(std::floor(*serial)));
-    return QStringLiteral("%1-%2-%3")
-        .arg(c.year, 4, 10, QChar(u'0'))
-        .arg(c.month, 2, 10, QChar(u'0'))
-        .arg(c.day, 2, 10, QChar(u'0'));
-}
-
 QString boundsCondition(QStringView subject, std::optional<double> min, std::optional<double> max,
                         Comparison comparison) {
     const QString s = subject.toString();
@@ -201,8 +191,8 @@ std::optional<ValidationType> typeOf(QStringView condition) {
         t.kind = kind;
         t.comparison = b.comparison;
         if (kind == ValidationType::Kind::Date) {
-            t.after = isoDate(b.min);
-            t.before = isoDate(b.max);
+            t.after = b.min ? SerialDate::isoDate(*b.min) : std::nullopt;
+            t.before = b.max ? SerialDate::isoDate(*b.max) : std::nullopt;
         } else {
             t.min = b.min;
             t.max = b.max;

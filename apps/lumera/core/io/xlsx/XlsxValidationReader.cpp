@@ -109,17 +109,8 @@ void XlsxValidationReader::end() {
         t.kind = ValidationType::Kind::Date;
         auto [after, before] = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
         unbounded(after, before, XlsxXml::kNoLowerDate);
-        const auto iso = [](std::optional<double> serial) -> std::optional<QString> {
-            if (!serial || !std::isfinite(*serial) || std::fabs(*serial) > SerialDate::kMaxSerial)
-                return std::nullopt;
-            const SerialDate::Civil c = SerialDate::toCivil(qint64(std::floor(*serial)));
-            return QStringLiteral("%1-%2-%3")
-                .arg(c.year, 4, 10, QChar(u'0'))
-                .arg(c.month, 2, 10, QChar(u'0'))
-                .arg(c.day, 2, 10, QChar(u'0'));
-        };
-        t.after = iso(after);
-        t.before = iso(before);
+        t.after = after ? SerialDate::isoDate(*after) : std::nullopt;
+        t.before = before ? SerialDate::isoDate(*before) : std::nullopt;
     } else {
         t.kind = ValidationType::Kind::Custom;
         t.formula = first.startsWith(u'=') ? first.mid(1) : first;
