@@ -1005,11 +1005,15 @@ std::optional<QString> CellTextFormatter::cellColour(const Cell& cell) const {
     const CellFormat& format = cell.format();
     if (format.numberFormatId == 0 && !isCodeInForce(format.numberFormat))
         return std::nullopt;
-    const QString shown = cell.displayValue();
-    // Booleans and errors keep their colour.
-    if (!cell.shownValue().isText() && !NumberText::parse(shown))
+    const CellValue shown = cell.shownValue();
+    // A text takes the text section's colour; booleans and errors keep theirs.
+    if (shown.isText()) {
+        const Code* code = isCodeInForce(format.numberFormat) ? &codeFor(*format.numberFormat) : nullptr;
+        return code && code->text ? code->text->colour : std::nullopt;
+    }
+    if (!shown.isNumber())
         return std::nullopt;
-    return colour(shown, format.numberFormatId, format.numberFormat);
+    return colour(cell.displayValue(), format.numberFormatId, format.numberFormat);
 }
 
 QString CellTextFormatter::cellText(const Cell& cell, bool date1904) const {
@@ -1020,15 +1024,11 @@ QString CellTextFormatter::cellText(const Cell& cell, bool date1904) const {
 QString CellTextFormatter::cellText(const Cell& cell, qint64 numberFormatId,
                                     const std::optional<QString>& numberFormat, bool date1904) const {
     const QString shown = cell.displayValue();
-    // A text shows as it stands without a format, and through the text section
-    // of a code; one that reads as a number is formatted as one under a code.
-    // Booleans and errors show as they are.
-    if (cell.shownValue().isText()) {
-        if (!NumberText::parse(shown))
-            return formatText(shown, numberFormat);
-        if (!isCodeInForce(numberFormat) && numberFormatId == 0)
-            return shown;
-    }
+    // A text is a text even when it is made of digits: it shows as it stands,
+    // or through the text section of a code. Booleans and errors show as they
+    // are.
+    if (cell.shownValue().isText())
+        return formatText(shown, numberFormat);
     return format(shown, numberFormatId, numberFormat, date1904);
 }
 

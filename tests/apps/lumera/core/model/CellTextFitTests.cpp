@@ -64,6 +64,31 @@ TEST(CellTextFit, ANumberIsShortenedUnderGeneralAndHashedUnderAFormat) {
               QStringLiteral("1E+10"));
 }
 
+// Account, card and part numbers are kept as texts so that no digit is lost:
+// such a text shows whole, left as texts are, under General, "@" or a number
+// code alike, and is never shortened to a number or hashed.
+TEST(CellTextFit, ATextOfDigitsStaysAText) {
+    const char* const texts[] = {"00012345678901234", "4000123456789010", "12345678901234567890", "12.5"};
+    const char* const codes[] = {nullptr, "General", "@", "0.00"};
+    const CellTextFormatter formatter(QLocale::c());
+    for (const char* text : texts)
+        for (const char* code : codes) {
+            SCOPED_TRACE(std::string(text) + " under " + (code ? code : "(none)"));
+            Cell cell;
+            cell.setText(QString::fromLatin1(text));
+            cell.editFormat([&](CellFormat& f) {
+                if (code)
+                    f.numberFormat = QString::fromLatin1(code);
+                f.numberFormatId = code && QByteArray(code) == "@" ? 49 : 0;
+            });
+            const CellLook look = CellLook::of(cell, formatter, false, std::nullopt);
+            EXPECT_EQ(look.text, QString::fromLatin1(text));
+            EXPECT_EQ(look.content, CellLook::Content::Text);
+            EXPECT_EQ(look.alignment, Qt::AlignLeft);
+            EXPECT_EQ(CellTextFit::fitted(look, 8, characters), QString::fromLatin1(text));
+        }
+}
+
 TEST(CellLook, OneLookOfTheCellItsFormatAndItsConditionalStyle) {
     Cell cell;
     cell.setValue(QStringLiteral("12"));

@@ -294,10 +294,16 @@ TEST(CellTextFormatter, SectionsShowAsTheCodeSays) {
     format.numberFormat = u"0;-0;0;\"x\"@"_qs;
     text.setFormat(format);
     EXPECT_EQ(f.cellText(text), "xabc");
-    // A text that reads as a number is formatted as one under a code, and
-    // shows as it stands without one, however many digits it has.
+    // A text made of digits is a text: the text section shows it, the
+    // number sections never do, and it keeps every digit.
     text.setText(u"12.5"_qs);
-    EXPECT_EQ(f.cellText(text), "13");
+    EXPECT_EQ(f.cellText(text), "x12.5");
+    format.numberFormat = u"[Red]0.00;0.00;0.00;[Blue]@"_qs;
+    text.setFormat(format);
+    EXPECT_EQ(f.cellColour(text), u"0000ff"_qs);
+    format.numberFormat = u"0.00"_qs;
+    text.setFormat(format);
+    EXPECT_EQ(f.cellText(text), "12.5");
     text.setText(u"1234567890123456789"_qs);
     text.setFormat(CellFormat());
     EXPECT_EQ(f.cellText(text), "1234567890123456789");

@@ -506,6 +506,29 @@ TEST(GridPainter, SevenDigitRowNumbersFitTheirHeader) {
     EXPECT_LT(last - first + 1, 28) << first << ".." << last;
 }
 
+// A text made of digits (an account or card number) is drawn as any text: from
+// the left, cut at the cell's edge, never shortened to "1.23457E+13". It
+// draws as the same text ending in a letter, whose tail the cut hides too.
+TEST(GridPainter, TextsOfDigitsAreDrawnAsTexts) {
+    for (const char* digits : {"00012345678901234", "4000123456789010", "12345678901234567890"})
+        for (const bool textFormat : {false, true}) {
+            SCOPED_TRACE(std::string(digits) + (textFormat ? " under @" : ""));
+            const auto draw = [&](const QString& text) {
+                Picture pic;
+                pic.record.columnWidths.insert(1, 60);
+                pic.cell(1, 1).setText(text);
+                if (textFormat)
+                    pic.cell(1, 1).editFormat([](CellFormat& f) {
+                        f.numberFormat = QStringLiteral("@");
+                        f.numberFormatId = 49;
+                    });
+                return pic.render().copy(QRect(150, 48, 60, 24));
+            };
+            const QString text = QString::fromLatin1(digits);
+            EXPECT_EQ(draw(text), draw(text.chopped(1) + u'x'));
+        }
+}
+
 // A number too wide for its column is never cut at its tail: under General it
 // shows shorter, under a format "###"; B2 then looks as if it held that text.
 TEST(GridPainter, NumbersShortenOrShowHashesInsteadOfBeingCut) {

@@ -554,6 +554,33 @@ TEST(PdfSheetPainter, NumbersAreNeverCut) {
         EXPECT_FALSE(texts.contains(QString::fromLatin1(cut))) << cut;
 }
 
+// A text made of digits prints whole, left-aligned and cut at the cell's edge
+// as texts are, under General, "@" or a number code: never as a number.
+TEST(PdfSheetPainter, TextsOfDigitsPrintAsTexts) {
+    const char* const texts[] = {"00012345678901234", "4000123456789010", "12345678901234567890"};
+    Sheet sheet = sheetOf(3, 3);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            Cell cell;
+            cell.setText(QString::fromLatin1(texts[row]));
+            cell.editFormat([col](CellFormat& f) {
+                if (col > 0)
+                    f.numberFormat = QString::fromLatin1(col == 1 ? "@" : "0.00");
+            });
+            sheet.setCell(row, col, cell);
+        }
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    int printed = 0;
+    for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text, 0))
+        for (const char* text : texts)
+            if (op.text == QString::fromLatin1(text)) {
+                ++printed;
+                EXPECT_TRUE(op.elide) << text;
+                EXPECT_TRUE(op.align & Qt::AlignLeft) << text;
+            }
+    EXPECT_EQ(printed, 9);
+}
+
 // What the grid draws prints: a row's own height, a merged block as one cell
 // without inner grid lines, wrapped text, borders, conditional formats and
 // underlines.
