@@ -11,6 +11,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -121,6 +122,8 @@ struct CellTextFormatter::Section {
     int fixedDenominator = 0;
 
     QList<DateToken> dateTokens;
+    bool showsDate = false;    // a year, month or day among them: else a time alone
+    bool showsElapsed = false; // "[h]", "[mm]" or "[ss]" among them
 };
 
 struct CellTextFormatter::Code {
@@ -460,6 +463,14 @@ Section readSection(NumberFormatTokens::Section&& read) {
         hasKind(s.tokens, TokenKind::AmPm)) {
         s.form = Form::Date;
         s.dateTokens = readDateTokens(s.tokens);
+        using Kind = DateToken::Kind;
+        for (const DateToken& t : s.dateTokens) {
+            s.showsDate = s.showsDate || t.kind == Kind::Year || t.kind == Kind::MonthNumber ||
+                          t.kind == Kind::MonthShort || t.kind == Kind::MonthLong || t.kind == Kind::MonthNarrow ||
+                          t.kind == Kind::Day || t.kind == Kind::WeekdayShort || t.kind == Kind::WeekdayLong;
+            s.showsElapsed = s.showsElapsed || t.kind == Kind::ElapsedHours || t.kind == Kind::ElapsedMinutes ||
+                             t.kind == Kind::ElapsedSeconds;
+        }
     } else if (readScientific(s) || readFraction(s)) {
     } else if (hasKind(s.tokens, TokenKind::Digit)) {
         s.form = Form::Number;
@@ -514,26 +525,71 @@ bool isCodeInForce(const std::optional<QString>& code) {
     return code && !code->isEmpty() && *code != u"General" && *code != u"@";
 }
 
-// A number without a format shows at most 15 significant digits: what a double
-// holds past them ("0.30000000000000004") is binary noise. A text with fewer
-// digits, or one that is no number, stays as it is.
-QString generalText(const QString& value) {
-    constexpr int kShownDigits = 15;
-    if (value.size() <= kShownDigits)
-        return value;
+// A plain decimal text ("-1234.5", "0.001") of at most 15 significant digits
+// and no trailing zero after its point: General shows it as it stands.
+bool isShortPlainDecimal(std::string_view text) {
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
     int significant = 0;
-    for (QChar c : value) {
-        if (c == u'e' || c == u'E')
-            break;
-        if (c.isDigit() && (significant > 0 || c != u'0'))
+    bool point = false;
+    for (const char c : text) {
+        if (c == '.')
+            point = true;
+        else if (c < '0' || c > '9')
+            return false;
+        else if (significant > 0 || c != '0')
             ++significant;
     }
-    if (significant <= kShownDigits)
-        return value;
-    const auto number = NumberText::parse(value);
-    const auto rounded = number ? NumberText::formatScientificShown(*number, kShownDigits - 1) : std::nullopt;
-    const auto back = rounded ? NumberText::parse(*rounded) : std::nullopt;
-    return back ? NumberText::format(*back) : value;
+    return significant <= 15 && !(point && text.back() == '0');
+}
+
+QString generalNumber(double value) {
+    char buf[NumberText::kFormatBufferSize];
+    const std::string_view canonical = NumberText::formatInto(value, buf);
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || value == 0 ||
+        (magnitude >= 1e-4 && magnitude < 1e15 && isShortPlainDecimal(canonical)))
+        return QString::fromLatin1(canonical.data(), qsizetype(canonical.size()));
+    // Fifteen significant digits, rounded halves away from zero: "-1.23456789012346e+17".
+    const std::optional<QString> scientific = NumberText::formatScientificShown(value, 14);
+    if (!scientific)
+        return QString::fromLatin1(canonical.data(), qsizetype(canonical.size()));
+    const QStringView text(*scientific);
+    const bool negative = text.startsWith(u'-');
+    const qsizetype e = text.indexOf(u'e');
+    QString digits = text.mid(negative ? 1 : 0, e - (negative ? 1 : 0)).toString().remove(u'.');
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+    const int exponent = text.mid(e + 1).toInt();
+    QString out = negative ? QStringLiteral("-") : QString();
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0) {
+            out += QStringLiteral("0.") + QString(-exponent - 1, u'0') + digits;
+        } else {
+            out += QStringView(digits).left(exponent + 1);
+            if (digits.size() > exponent + 1)
+                out += u'.' + digits.mid(exponent + 1);
+            else
+                out += QString(exponent + 1 - digits.size(), u'0');
+        }
+        return out;
+    }
+    out += digits.front();
+    if (digits.size() > 1)
+        out += u'.' + digits.mid(1);
+    out += exponent < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+    out += QString::number(std::abs(exponent)).rightJustified(2, u'0');
+    return out;
+}
+
+// A number without a format shows at most 15 significant digits (what a
+// double holds past them, "0.30000000000000004", is binary noise), without
+// trailing zeros, and with an exponent from 1E+15 up and below 0.0001
+// ("1E-07"), however its text was typed or stored. A text that is no number
+// stays as it is.
+QString generalText(const QString& value) {
+    const std::optional<double> number = NumberText::parse(value);
+    return number ? generalNumber(*number) : value;
 }
 
 QString padded(qint64 number, int width) {
@@ -558,12 +614,14 @@ QString formatDate(double serial, const Section& s, const Marks& marks, qint64 e
         days += 1;
         ticks -= perDay;
     }
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(days) + epochShift);
+    // The day and the time elapsed only where they are shown: a time of day
+    // is shown for any number.
+    const QDate date = s.showsDate ? QDate(1899, 12, 30).addDays(qint64(days) + epochShift) : QDate();
     const qint64 secs = ticks / perSecond;
     const int hour = int(secs / 3600);
     const int minute = int(secs / 60 % 60);
     const int second = int(secs % 60);
-    const qint64 elapsedSeconds = qint64(days) * 86400 + secs;
+    const qint64 elapsedSeconds = s.showsElapsed ? qint64(days) * 86400 + secs : 0;
     QString out;
     for (const DateToken& t : s.dateTokens) {
         switch (t.kind) {
@@ -868,9 +926,11 @@ const CellTextFormatter::Code* CellTextFormatter::codeOf(qint64 numberFormatId,
 // Without conditions: zero through the third section when there is one,
 // negative numbers through the second, the rest through the first. With
 // conditions, the first section whose condition holds; a second section
-// without one takes what the first refuses, a third what both refuse.
-// `minus`: the number needs a minus sign before it, which a section chosen for
-// negative numbers writes itself or leaves out.
+// without one takes what the first refuses (only the negative numbers when a
+// third follows, which takes the rest); no section that applies: General.
+// `minus`: the number needs a minus sign before it. A section chosen for
+// negative numbers (the second, or a first whose condition only negative
+// numbers meet, as "[<0]") writes its own sign or none.
 const CellTextFormatter::Section* CellTextFormatter::sectionFor(const Code& code, double value, bool& minus) {
     const QList<Section>& sections = code.sections;
     const qsizetype count = sections.size();
@@ -885,13 +945,17 @@ const CellTextFormatter::Section* CellTextFormatter::sectionFor(const Code& code
         return &sections[0];
     }
     const Section& first = sections[0];
-    if (first.condition && first.condition->holds(value))
+    if (first.condition && first.condition->holds(value)) {
+        if (first.condition->onlyNegative())
+            minus = false;
         return &first;
+    }
     if (count >= 2) {
         const Section& second = sections[1];
-        if (second.condition ? second.condition->holds(value) : first.condition.has_value()) {
-            if (second.condition && second.condition->onlyNegative())
-                minus = false;
+        const bool takes = second.condition ? second.condition->holds(value)
+                                            : first.condition && (count == 2 || value < 0);
+        if (takes) {
+            minus = false;
             return &second;
         }
     }
@@ -925,11 +989,22 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
     std::optional<QString> shown;
     switch (s.form) {
     case Form::Date: {
+        // A section for negative numbers shows the magnitude.
+        const double serial = v < 0 && !minus ? magnitude : v;
+        if (!s.showsDate && !s.showsElapsed)
+            return formatDate(serial, s, marks, 0); // a time of day, of any number
+        if (!s.showsDate) {
+            // Time elapsed: before zero with a minus sign.
+            if (!(std::fabs(serial) < kLastSerial))
+                return generalText(value);
+            const QString elapsed = formatDate(std::fabs(serial), s, marks, 0);
+            return serial < 0 && elapsed != formatDate(0, s, marks, 0) ? marks.minus + elapsed : elapsed;
+        }
         // 1904 workbooks count 1 January 1904 as day 0 (1462 days after 1899's).
         const qint64 epochShift = date1904 ? 1462 : 0;
-        if (!((date1904 ? v >= 0 : v > 0) && v + double(epochShift) < kLastSerial))
+        if (!((date1904 ? serial >= 0 : serial > 0) && serial + double(epochShift) < kLastSerial))
             return generalText(value);
-        return formatDate(v, s, marks, epochShift);
+        return formatDate(serial, s, marks, epochShift);
     }
     case Form::Number:
         shown = formatNumber(magnitude, s, marks, nonZero);

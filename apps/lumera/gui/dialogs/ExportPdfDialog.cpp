@@ -4,7 +4,6 @@
 #include "editor/EditorController.h"
 #include "formatkit/AtomicFile.h"
 #include "io/pdf/PdfPageSetup.h"
-#include "model/SheetGeometry.h"
 #include "pdf/PdfExport.h"
 
 #include <QCheckBox>
@@ -89,14 +88,12 @@ ExportPdfDialog::ExportPdfDialog(EditorController& editor, QWidget* parent)
 
 void ExportPdfDialog::exportPdf() {
     PdfPageSetup setup =
-        PdfPageSetup::forExport(m_sheet.name, m_paper->currentData().toString(), m_landscape->isChecked(),
-                                m_headers->isChecked(), m_gridLines->isChecked());
-    setup.date1904 = m_editor.document().date1904;
-    // The sheet prints at the sizes the grid draws it at, a pixel to a point.
+        PdfPageSetup::forSheet(m_editor.document(), m_sheet, m_paper->currentData().toString(),
+                               m_landscape->isChecked(), m_headers->isChecked(), m_gridLines->isChecked());
+    // Columns without a width of their own print as wide as the grid draws
+    // them, which may be the preferences' width.
     const auto& view = m_editor.state().view;
     setup.defaultColumnWidth = view.sheetColumnWidth().value_or(view.defaultColumnWidth());
-    setup.defaultRowHeight = SheetGeometry::pixelsOfPoints(SheetGeometry::defaultRowPoints(m_sheet));
-    setup.defaultFontSize = m_editor.document().defaultFontSize.value_or(CellFormat::standardFontSize);
     // Printed first: a sheet refused for its size says so before a file is chosen.
     QString failure;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a long sheet takes a moment

@@ -8,6 +8,9 @@
 #include <QString>
 #include <optional>
 
+class LumeraDocument;
+class Sheet;
+
 // The options of one PDF export of a sheet. Lengths are PDF points.
 struct PdfPageSetup {
     QSizeF paperSize{595, 842}; // portrait
@@ -36,4 +39,9 @@ struct PdfPageSetup {
     // frozen rows repeated, the sheet's name as title.
     static PdfPageSetup forExport(const QString& sheetName, const QString& paperTag, bool landscape,
                                   bool showHeaders, bool showGridLines);
+    // The same for `sheet` of `document`, at the sizes the grid draws them:
+    // the workbook's date system and default font size, the sheet's default
+    // column and row sizes. The export dialog and the converter both print so.
+    static PdfPageSetup forSheet(const LumeraDocument& document, const Sheet& sheet, const QString& paperTag,
+                                 bool landscape, bool showHeaders, bool showGridLines);
 };

@@ -46,6 +46,12 @@ TEST(CellTextFit, ANumberIsShortenedUnderGeneralAndHashedUnderAFormat) {
         {"0.5", "0%", 2, "##"},
         {"45000", "yyyy-mm-dd", 8, "###"},
         {"42", nullptr, 0.5, ""},
+        // Shortened forms keep no zeros at the end of their decimals.
+        {"167787.22000000067", nullptr, 9, "167787.22"},
+        {"167787.22000000067", nullptr, 12, "167787.22"},
+        {"336443120.0", nullptr, 9, "336443120"},
+        {"-1234567.89", nullptr, 8, "-1234568"},
+        {"1e15", nullptr, 5, "1E+15"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " in " + std::to_string(c.room));
