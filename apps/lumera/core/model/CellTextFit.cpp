@@ -53,6 +53,17 @@ int significantDigits(const QString& form) {
     return count;
 }
 
+// Whether `text` fits `width`, measuring no more of it than the width can
+// hold: a long text prefix by prefix, each twice the last, until one is too
+// wide.
+bool fits(const QString& text, double width, const Measure& measure) {
+    constexpr qsizetype kMeasuredWhole = 64;
+    for (qsizetype n = kMeasuredWhole; n < text.size(); n *= 2)
+        if (measure(text.left(n)) > width)
+            return false;
+    return measure(text) <= width;
+}
+
 QString hashesThatFit(double width, const Measure& measure) {
     QString hashes = QStringLiteral("###");
     while (!hashes.isEmpty() && measure(hashes) > width)
@@ -92,7 +103,7 @@ QStringList shorterGeneralForms(double value, const QString& shown) {
 }
 
 QString fitted(const CellLook& look, double width, const Measure& measure) {
-    if (look.content == CellLook::Content::Text || look.text.isEmpty() || measure(look.text) <= width)
+    if (look.content == CellLook::Content::Text || look.text.isEmpty() || fits(look.text, width, measure))
         return look.text;
     if (look.content == CellLook::Content::GeneralNumber) {
         // Of the forms that fit, the one that shows the most of the number.

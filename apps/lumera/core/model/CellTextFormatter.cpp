@@ -146,19 +146,11 @@ void appendLiteral(QList<DateToken>& tokens, QStringView text) {
         tokens.append({DateToken::Kind::Literal, 1, text.toString()});
 }
 
-bool isDateField(const DateToken& t) {
-    return t.kind != DateToken::Kind::Literal && t.kind != DateToken::Kind::AmPm &&
-           t.kind != DateToken::Kind::AmPmLetter;
-}
-
-// Date and time letters are read without regard to case. "m" and "mm" are
-
-// Date and time letters are read without regard to case. "m" and "mm" are
-// minutes next to an hour before them or a second after them, else the month.
+// Date and time letters are read without regard to case; the tokens tell the
+// minutes from the month.
 QList<DateToken> readDateTokens(const QList<Token>& codeTokens) {
     using Kind = DateToken::Kind;
     QList<DateToken> tokens;
-    QList<qsizetype> monthOrMinute; // indexes of "m"/"mm" runs to resolve
     bool hasAmPm = false;
     for (qsizetype i = 0; i < codeTokens.size(); ++i) {
         const Token& token = codeTokens[i];
@@ -208,6 +200,9 @@ QList<DateToken> readDateTokens(const QList<Token>& codeTokens) {
                 tokens.append({Kind::AmPmLetter, token.text.front().isUpper() ? 1 : 0, {}});
             hasAmPm = true;
             break;
+        case TokenKind::Minutes:
+            tokens.append({Kind::Minute, int(std::min<qsizetype>(token.text.size(), 2)), {}});
+            break;
         case TokenKind::DateCode: {
             const char16_t lower = token.text.front().toLower().unicode();
             const int run = int(std::min<qsizetype>(token.text.size(), 9));
@@ -216,8 +211,6 @@ QList<DateToken> readDateTokens(const QList<Token>& codeTokens) {
                 tokens.append({Kind::Year, run, {}});
                 break;
             case u'm':
-                if (run <= 2)
-                    monthOrMinute.append(tokens.size());
                 tokens.append({run <= 2   ? Kind::MonthNumber
                                : run == 3 ? Kind::MonthShort
                                : run == 5 ? Kind::MonthNarrow
@@ -242,21 +235,6 @@ QList<DateToken> readDateTokens(const QList<Token>& codeTokens) {
             break;
         }
         }
-    }
-    for (qsizetype index : monthOrMinute) {
-        bool minute = false;
-        for (qsizetype j = index - 1; j >= 0; --j)
-            if (isDateField(tokens[j])) {
-                minute = tokens[j].kind == Kind::Hour12 || tokens[j].kind == Kind::ElapsedHours;
-                break;
-            }
-        for (qsizetype j = index + 1; j < tokens.size() && !minute; ++j)
-            if (isDateField(tokens[j])) {
-                minute = tokens[j].kind == Kind::Second || tokens[j].kind == Kind::ElapsedSeconds;
-                break;
-            }
-        if (minute)
-            tokens[index].kind = Kind::Minute;
     }
     // "h" and "hh" are the 24-hour clock unless the code shows AM/PM.
     if (!hasAmPm)
@@ -296,29 +274,18 @@ void setPlainRoles(Section& s, qsizetype from, qsizetype to) {
 
 // Digits fill the placeholders before the point from the right, the first
 // taking any the number has beyond them; a "0" shows a digit the number lacks.
-// A "," between integer placeholders groups the digits; one after the last
-// placeholder (or just before the point) divides by a thousand. A "%" shows the
-// number a hundredfold.
-void readNumberLayout(Section& s) {
+// The commas group or scale as the tokens say; a "%" shows the number a
+// hundredfold. Past kMaxDecimals placeholders after the point show nothing.
+void readNumberLayout(Section& s, const NumberFormatTokens::Section& read) {
     const QList<Token>& t = s.tokens;
     const qsizetype size = t.size();
     qsizetype point = -1;
-    qsizetype firstDigit = -1;
-    qsizetype lastDigit = -1;
-    qsizetype lastIntegerDigit = -1;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (t[i].kind == TokenKind::DecimalPoint && point < 0)
+    for (qsizetype i = 0; i < size && point < 0; ++i)
+        if (t[i].kind == TokenKind::DecimalPoint)
             point = i;
-        if (t[i].kind == TokenKind::Digit) {
-            if (firstDigit < 0)
-                firstDigit = i;
-            lastDigit = i;
-            if (point < 0)
-                lastIntegerDigit = i;
-        }
-    }
     setPlainRoles(s, 0, size);
-    int shift = 0;
+    int shift = -3 * read.scale;
+    s.grouping = read.grouping;
     for (qsizetype i = 0; i < size; ++i) {
         const Token& token = t[i];
         Section::Part& part = s.parts[i];
@@ -328,25 +295,17 @@ void readNumberLayout(Section& s) {
                 s.blankForZero = token.text == u"?";
                 if (token.text == u"0" && s.minIntegerDigits == 0)
                     s.minIntegerDigits = -1 - part.index; // settled below, once the count is known
-            } else {
+            } else if (s.fractionPlaceholders.size() < NumberFormatTokens::kMaxDecimals) {
                 part = {Role::FractionDigit, int(s.fractionPlaceholders.size())};
                 s.fractionPlaceholders += token.text.front();
+            } else {
+                part.role = Role::Skip;
             }
         } else if (i == point) {
             part.role = Role::Point;
         } else if (token.kind == TokenKind::Percent) {
             shift += 2;
-        } else if (token.kind == TokenKind::Comma) {
-            part.role = Role::Skip;
-            qsizetype next = i + 1;
-            while (next < size && t[next].kind == TokenKind::Comma)
-                ++next;
-            const bool digitBefore = firstDigit >= 0 && firstDigit < i;
-            if (digitBefore && i < lastIntegerDigit)
-                s.grouping = true;
-            else if (digitBefore && (i > lastDigit || next == point))
-                shift -= 3;
-        } else if (token.kind == TokenKind::General) {
+        } else if (token.kind == TokenKind::Comma || token.kind == TokenKind::General) {
             part.role = Role::Skip;
         }
     }
@@ -357,110 +316,58 @@ void readNumberLayout(Section& s) {
 }
 
 // mantissa "E+" exponent: the literals around it stand before and after.
-bool readScientific(Section& s) {
-    const QList<Token>& t = s.tokens;
-    qsizetype firstDigit = -1;
-    qsizetype marker = -1;
-    for (qsizetype i = 0; i < t.size() && marker < 0; ++i) {
-        if (t[i].kind == TokenKind::Digit && firstDigit < 0)
-            firstDigit = i;
-        else if (t[i].kind == TokenKind::Exponent && firstDigit >= 0)
-            marker = i;
-    }
-    if (marker < 0)
+bool readScientific(Section& s, const NumberFormatTokens::Section& read) {
+    const std::optional<NumberFormatTokens::Scientific> sci = NumberFormatTokens::scientific(read);
+    if (!sci)
         return false;
-    qsizetype point = -1;
-    int whole = 0;
-    int decimals = 0;
-    for (qsizetype i = firstDigit; i < marker; ++i) {
-        if (t[i].kind == TokenKind::DecimalPoint && point < 0)
-            point = i;
-        else if (t[i].kind == TokenKind::Digit)
-            ++(point < 0 ? whole : decimals);
-    }
-    qsizetype end = marker + 1;
-    while (end < t.size() && t[end].kind == TokenKind::Digit)
-        ++end;
+    const QList<Token>& t = s.tokens;
     s.form = Form::Scientific;
-    s.mantissaDecimals = decimals;
-    s.exponentStep = std::clamp(whole, 1, 9);
-    s.exponentDigits = std::clamp(int(end - marker - 1), 1, 9);
-    s.exponentLetter = t[marker].text.front();
-    s.exponentAlwaysSigned = t[marker].text.back() == u'+';
-    s.numberStart = firstDigit;
-    s.numberEnd = end;
-    setPlainRoles(s, 0, firstDigit);
-    setPlainRoles(s, end, t.size());
+    s.mantissaDecimals = sci->decimals;
+    s.exponentStep = std::clamp(sci->wholePlaceholders, 1, 9);
+    s.exponentDigits = sci->exponentDigits;
+    s.exponentLetter = t[sci->exponent].text.front();
+    s.exponentAlwaysSigned = t[sci->exponent].text.back() == u'+';
+    s.numberStart = sci->numberStart;
+    s.numberEnd = sci->end;
+    setPlainRoles(s, 0, sci->numberStart);
+    setPlainRoles(s, sci->end, t.size());
     return true;
 }
 
 // [whole placeholders, literals] numerator placeholders "/" (placeholders | a
 // fixed denominator): without whole placeholders the fraction holds the whole.
-bool readFraction(Section& s) {
-    const QList<Token>& t = s.tokens;
-    qsizetype slash = -1;
-    for (qsizetype i = 1; i < t.size() && slash < 0; ++i)
-        if (t[i].kind == TokenKind::Slash && t[i - 1].kind == TokenKind::Digit)
-            slash = i;
-    if (slash < 0)
+bool readFraction(Section& s, const NumberFormatTokens::Section& read) {
+    const std::optional<NumberFormatTokens::Fraction> f = NumberFormatTokens::fraction(read);
+    if (!f)
         return false;
-    qsizetype numerator = slash;
-    while (numerator > 0 && t[numerator - 1].kind == TokenKind::Digit)
-        --numerator;
-    QString denominator;
-    qsizetype end = slash + 1;
-    for (; end < t.size(); ++end) {
-        const Token& d = t[end];
-        const bool literalDigit = d.kind == TokenKind::Literal && d.text.size() == 1 && d.text.front().isDigit();
-        if (d.kind != TokenKind::Digit && !literalDigit)
-            break;
-        denominator += d.text.front();
-    }
-    if (denominator.isEmpty())
-        return false;
-    if (denominator.front() >= u'1' && denominator.front() <= u'9') {
-        qsizetype digits = 1;
-        while (digits < denominator.size() && denominator[digits].isDigit())
-            ++digits;
-        s.fixedDenominator = int(std::min<qint64>(NumberText::parseInteger(QStringView(denominator).left(digits)).value_or(1),
-                                                  1000000));
-    } else {
-        int limit = 1;
-        for (qsizetype i = 0; i < std::min<qsizetype>(denominator.size(), 4); ++i)
-            limit *= 10;
-        s.maxDenominator = limit - 1;
-    }
-    qsizetype firstWhole = -1;
-    for (qsizetype i = 0; i < numerator; ++i)
-        if (t[i].kind == TokenKind::Digit) {
-            if (firstWhole < 0)
-                firstWhole = i;
-            s.wholeEnd = i + 1;
-        }
     s.form = Form::Fraction;
-    s.hasWhole = firstWhole >= 0;
-    s.numberStart = s.hasWhole ? firstWhole : numerator;
-    s.numeratorStart = numerator;
-    if (!s.hasWhole)
-        s.wholeEnd = numerator;
-    s.numberEnd = end;
+    s.fixedDenominator = f->fixedDenominator;
+    int limit = 1;
+    for (int i = 0; i < f->denominatorDigits; ++i)
+        limit *= 10;
+    s.maxDenominator = limit - 1;
+    s.hasWhole = f->hasWhole;
+    s.numberStart = f->numberStart;
+    s.wholeEnd = f->wholeEnd;
+    s.numeratorStart = f->numeratorStart;
+    s.numberEnd = f->end;
     setPlainRoles(s, 0, s.numberStart);
     setPlainRoles(s, s.wholeEnd, s.numeratorStart);
-    setPlainRoles(s, end, t.size());
+    setPlainRoles(s, s.numberEnd, s.tokens.size());
     return true;
 }
 
-Section readSection(NumberFormatTokens::Section&& read) {
+Section readSection(const NumberFormatTokens::Section& read) {
     Section s;
     s.isEmpty = read.empty;
     s.condition = read.condition;
     if (!read.colour.isEmpty())
         s.colour = NumberFormatTokens::colourDigits(read.colour);
-    s.tokens = std::move(read.tokens);
+    s.tokens = read.tokens;
     s.parts.resize(s.tokens.size());
     s.isText = hasKind(s.tokens, TokenKind::TextValue);
-    if (hasKind(s.tokens, TokenKind::DateCode) || hasKind(s.tokens, TokenKind::Elapsed) ||
-        hasKind(s.tokens, TokenKind::AmPm)) {
+    if (hasKind(s.tokens, TokenKind::DateCode) || hasKind(s.tokens, TokenKind::Minutes) ||
+        hasKind(s.tokens, TokenKind::Elapsed) || hasKind(s.tokens, TokenKind::AmPm)) {
         s.form = Form::Date;
         s.dateTokens = readDateTokens(s.tokens);
         using Kind = DateToken::Kind;
@@ -471,10 +378,10 @@ Section readSection(NumberFormatTokens::Section&& read) {
             s.showsElapsed = s.showsElapsed || t.kind == Kind::ElapsedHours || t.kind == Kind::ElapsedMinutes ||
                              t.kind == Kind::ElapsedSeconds;
         }
-    } else if (readScientific(s) || readFraction(s)) {
+    } else if (readScientific(s, read) || readFraction(s, read)) {
     } else if (hasKind(s.tokens, TokenKind::Digit)) {
         s.form = Form::Number;
-        readNumberLayout(s);
+        readNumberLayout(s, read);
     } else {
         s.form = hasKind(s.tokens, TokenKind::General) ? Form::General : Form::Literals;
         setPlainRoles(s, 0, s.tokens.size());
@@ -890,25 +797,32 @@ CellTextFormatter::CellTextFormatter(const QLocale& locale)
 CellTextFormatter::~CellTextFormatter() = default;
 
 const CellTextFormatter::Code& CellTextFormatter::codeFor(const QString& code) const {
-    const auto found = m_codes.constFind(code);
-    if (found != m_codes.constEnd())
-        return **found;
-    if (m_codes.size() >= kMaxCachedCodes)
-        m_codes.clear();
-    auto parsed = std::make_shared<Code>();
-    QList<NumberFormatTokens::Section> sections = NumberFormatTokens::read(code);
-    // The fourth section is for texts; so is a last section that holds "@".
-    if (sections.size() > 4)
-        sections.resize(4);
-    if (sections.size() == 4 || hasKind(sections.last().tokens, TokenKind::TextValue))
-        parsed->text = readSection(sections.takeLast());
-    for (NumberFormatTokens::Section& section : sections) {
-        parsed->hasConditions = parsed->hasConditions || section.condition.has_value();
-        parsed->sections.append(readSection(std::move(section)));
+    // Cells of one format share its code's text: the last one read is known
+    // by that text's place, without hashing a code however long.
+    if (m_lastCode && code.constData() == m_lastCodeText.constData() && code.size() == m_lastCodeText.size())
+        return *m_lastCode;
+    // Only the code's first characters are read, so they are its key.
+    const QString key = code.left(NumberFormatTokens::kMaxCodeLength);
+    auto found = m_codes.constFind(key);
+    if (found == m_codes.constEnd()) {
+        if (m_codes.size() >= kMaxCachedCodes)
+            m_codes.clear();
+        auto parsed = std::make_shared<Code>();
+        QList<NumberFormatTokens::Section> sections = NumberFormatTokens::read(key);
+        // The fourth section is for texts; so is a last section that holds "@".
+        if (sections.size() == 4 || hasKind(sections.last().tokens, TokenKind::TextValue))
+            parsed->text = readSection(sections.takeLast());
+        for (const NumberFormatTokens::Section& section : std::as_const(sections)) {
+            parsed->hasConditions = parsed->hasConditions || section.condition.has_value();
+            parsed->sections.append(readSection(section));
+        }
+        if (parsed->sections.isEmpty())
+            parsed->sections.append(Section());
+        found = m_codes.insert(key, std::move(parsed));
     }
-    if (parsed->sections.isEmpty())
-        parsed->sections.append(Section());
-    return **m_codes.insert(code, std::move(parsed));
+    m_lastCodeText = code;
+    m_lastCode = *found;
+    return *m_lastCode;
 }
 
 const CellTextFormatter::Code* CellTextFormatter::codeOf(qint64 numberFormatId,
@@ -1151,6 +1065,8 @@ std::optional<QString> CellTextFormatter::codeProblem(QStringView code) {
             .arg(problem->text);
     case Kind::TooManySections:
         return QStringLiteral("A code has at most four sections separated by “;”.");
+    case Kind::TooLong:
+        return QStringLiteral("A code has at most %1 characters.").arg(NumberFormatTokens::kMaxCodeLength);
     }
     return std::nullopt;
 }

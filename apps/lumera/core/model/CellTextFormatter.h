@@ -91,4 +91,6 @@ private:
     QLocale m_locale;
     std::unique_ptr<const Marks> m_marks;
     mutable QHash<QString, std::shared_ptr<const Code>> m_codes;
+    mutable QString m_lastCodeText;
+    mutable std::shared_ptr<const Code> m_lastCode;
 };

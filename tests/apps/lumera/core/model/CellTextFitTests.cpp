@@ -95,6 +95,22 @@ TEST(CellTextFit, ATextOfDigitsStaysAText) {
         }
 }
 
+// A number too wide for its cell is known as such from what the cell can
+// hold: a long text is never measured whole.
+TEST(CellTextFit, MeasuresANumberOnlyAsFarAsTheCellsWidth) {
+    const QString literal = u'"' + QString(200, u'x') + QStringLiteral("\"0");
+    const CellLook look = lookOf(QStringLiteral("7"), literal);
+    ASSERT_EQ(look.text.size(), 201);
+    qsizetype longest = 0;
+    const auto measure = [&longest](const QString& text) {
+        longest = std::max(longest, text.size());
+        return double(text.size());
+    };
+    EXPECT_EQ(CellTextFit::fitted(look, 10, measure), QStringLiteral("###"));
+    EXPECT_LE(longest, 64);
+    EXPECT_EQ(CellTextFit::fitted(look, 300, measure), look.text);
+}
+
 TEST(CellLook, OneLookOfTheCellItsFormatAndItsConditionalStyle) {
     Cell cell;
     cell.setValue(QStringLiteral("12"));
