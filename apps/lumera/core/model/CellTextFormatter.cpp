@@ -373,10 +373,11 @@ Section readSection(const NumberFormatTokens::Section& read) {
         using Kind = DateToken::Kind;
         for (const DateToken& t : s.dateTokens) {
             s.showsDate = s.showsDate || t.kind == Kind::Year || t.kind == Kind::MonthNumber ||
-                          t.kind == Kind::MonthShort || t.kind == Kind::MonthLong || t.kind == Kind::MonthNarrow ||
-                          t.kind == Kind::Day || t.kind == Kind::WeekdayShort || t.kind == Kind::WeekdayLong;
-            s.showsElapsed = s.showsElapsed || t.kind == Kind::ElapsedHours || t.kind == Kind::ElapsedMinutes ||
-                             t.kind == Kind::ElapsedSeconds;
+                          t.kind == Kind::MonthShort || t.kind == Kind::MonthLong ||
+                          t.kind == Kind::MonthNarrow || t.kind == Kind::Day ||
+                          t.kind == Kind::WeekdayShort || t.kind == Kind::WeekdayLong;
+            s.showsElapsed = s.showsElapsed || t.kind == Kind::ElapsedHours ||
+                             t.kind == Kind::ElapsedMinutes || t.kind == Kind::ElapsedSeconds;
         }
     } else if (readScientific(s, read) || readFraction(s, read)) {
     } else if (hasKind(s.tokens, TokenKind::Digit)) {
@@ -866,8 +867,8 @@ const CellTextFormatter::Section* CellTextFormatter::sectionFor(const Code& code
     }
     if (count >= 2) {
         const Section& second = sections[1];
-        const bool takes = second.condition ? second.condition->holds(value)
-                                            : first.condition && (count == 2 || value < 0);
+        const bool takes =
+            second.condition ? second.condition->holds(value) : first.condition && (count == 2 || value < 0);
         if (takes) {
             minus = false;
             return &second;

@@ -113,7 +113,8 @@ std::optional<QString> NumberFormatTokens::colourDigits(QStringView name) {
 }
 
 std::optional<QString> NumberFormatTokens::colourName(QStringView digits) {
-    static constexpr QStringView names[] = {u"Black", u"White", u"Red", u"Green", u"Blue", u"Yellow", u"Magenta", u"Cyan"};
+    static constexpr QStringView names[] = {u"Black", u"White",  u"Red",     u"Green",
+                                            u"Blue",  u"Yellow", u"Magenta", u"Cyan"};
     for (const QStringView name : names)
         if (colourDigits(name)->compare(digits, Qt::CaseInsensitive) == 0)
             return name.toString();
@@ -197,7 +198,8 @@ bool isBareLiteral(QChar c, bool dateSection) {
 }
 
 void appendLiteral(QString& out, const QString& text, bool dateSection) {
-    if (std::all_of(text.begin(), text.end(), [dateSection](QChar c) { return isBareLiteral(c, dateSection); })) {
+    if (std::all_of(text.begin(), text.end(),
+                    [dateSection](QChar c) { return isBareLiteral(c, dateSection); })) {
         out += text;
     } else if (text.size() == 1) {
         out += u'\\';
@@ -216,7 +218,8 @@ void appendLiteral(QString& out, const QString& text, bool dateSection) {
 
 } // namespace
 
-QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView whole, std::optional<Problem>* problem) {
+QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView whole,
+                                                            std::optional<Problem>* problem) {
     QList<Section> sections(1);
     const auto fault = [problem](Problem::Kind kind, QString text = QString()) {
         if (problem && !*problem)
@@ -351,9 +354,9 @@ QString NumberFormatTokens::code(const QList<Section>& sections) {
             out += u'[' + section.colour + u']';
         if (section.condition)
             out += u'[' + section.condition->text() + u']';
-        const bool dateSection = std::any_of(section.tokens.begin(), section.tokens.end(), [](const Token& t) {
-            return isDateField(t.kind) || t.kind == Kind::AmPm;
-        });
+        const bool dateSection =
+            std::any_of(section.tokens.begin(), section.tokens.end(),
+                        [](const Token& t) { return isDateField(t.kind) || t.kind == Kind::AmPm; });
         for (const Token& t : section.tokens) {
             switch (t.kind) {
             case Kind::Literal:
@@ -415,8 +418,8 @@ std::optional<NumberFormatTokens::Fraction> NumberFormatTokens::fraction(const S
         qsizetype digits = 1;
         while (digits < denominator.size() && denominator[digits].isDigit())
             ++digits;
-        f.fixedDenominator =
-            int(std::min<qint64>(NumberText::parseInteger(QStringView(denominator).left(digits)).value_or(1), 1000000));
+        f.fixedDenominator = int(std::min<qint64>(
+            NumberText::parseInteger(QStringView(denominator).left(digits)).value_or(1), 1000000));
     } else {
         f.denominatorDigits = int(std::min<qsizetype>(denominator.size(), 4));
     }

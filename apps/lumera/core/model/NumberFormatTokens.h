@@ -79,10 +79,10 @@ struct NumberFormatTokens {
         qsizetype wholeEnd = 0;       // past the whole part's last placeholder
         qsizetype numeratorStart = 0; // the numerator's first placeholder
         qsizetype slash = 0;
-        qsizetype end = 0;            // past the denominator
+        qsizetype end = 0; // past the denominator
         int numeratorDigits = 1;
-        int fixedDenominator = 0;     // "?/8": 8; else 0
-        int denominatorDigits = 1;    // "??/??": 2 (the largest denominator has as many)
+        int fixedDenominator = 0;  // "?/8": 8; else 0
+        int denominatorDigits = 1; // "??/??": 2 (the largest denominator has as many)
     };
     // A mantissa of placeholders, "E+" or "E-" and the exponent's placeholders.
     struct Scientific {
@@ -102,7 +102,8 @@ struct NumberFormatTokens {
             OpenBracket,     // a "[" not closed by a "]"
             StrayBracket,    // a "]" without "["
             NothingAfter,    // "\\", "_" or "*" at the end; `text` holds it
-            UnknownBracket,  // no colour, condition, elapsed time, currency or numeral system; `text` holds the inside
+            UnknownBracket,  // no colour, condition, elapsed time, currency or numeral system; `text` holds
+                             // the inside
             UnknownLetter,   // a letter that is no code; `text` holds it
             TooManySections, // more than four sections
             TooLong,         // more than kMaxCodeLength characters

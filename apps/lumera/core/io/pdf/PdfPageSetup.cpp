@@ -24,12 +24,14 @@ PdfPageSetup PdfPageSetup::forExport(const QString& sheetName, const QString& pa
     return setup;
 }
 
-PdfPageSetup PdfPageSetup::forSheet(const LumeraDocument& document, const Sheet& sheet, const QString& paperTag,
-                                    bool landscape, bool showHeaders, bool showGridLines) {
+PdfPageSetup PdfPageSetup::forSheet(const LumeraDocument& document, const Sheet& sheet,
+                                    const QString& paperTag, bool landscape, bool showHeaders,
+                                    bool showGridLines) {
     PdfPageSetup setup = forExport(sheet.name, paperTag, landscape, showHeaders, showGridLines);
     setup.date1904 = document.date1904;
     // A pixel of the grid prints as a point.
-    setup.defaultColumnWidth = SheetGeometry::pixelsOfCharacters(SheetGeometry::defaultColumnCharacters(sheet));
+    setup.defaultColumnWidth =
+        SheetGeometry::pixelsOfCharacters(SheetGeometry::defaultColumnCharacters(sheet));
     setup.defaultRowHeight = SheetGeometry::pixelsOfPoints(SheetGeometry::defaultRowPoints(sheet));
     setup.defaultFontSize = document.defaultFontSize.value_or(CellFormat::standardFontSize);
     return setup;

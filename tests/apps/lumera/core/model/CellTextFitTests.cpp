@@ -39,7 +39,7 @@ TEST(CellTextFit, ANumberIsShortenedUnderGeneralAndHashedUnderAFormat) {
         {"123456789012", nullptr, 11, "1.23457E+11"},
         {"123456789012", nullptr, 6, "1E+11"},
         {"-0.0000123456", nullptr, 9, "-1.23E-05"}, // no "-0.0000" that reads as zero
-        {"2.5", nullptr, 1, "3"},                     // halves away from zero
+        {"2.5", nullptr, 1, "3"},                   // halves away from zero
         {"1234567.89", nullptr, 8, "1234568"},
         {"1234567.89", "$#,##0.00", 10, "###"},
         {"1234567.89", "$#,##0.00", 13, "$1,234,567.89"},

@@ -127,8 +127,8 @@ TEST(NumberFormatTokens, SettlesCommasAndMinutes) {
         int scale;
     };
     const Case cases[] = {
-        {u"#,##0", true, 0},   {u"#,##0,", true, 1}, {u"0.0,,", false, 2}, {u"#,##0.0,,\\M", true, 2},
-        {u"0,.0", false, 1},   {u",0", false, 0},    {u"0.00", false, 0}, {u"#,##0,\"K\"", true, 1},
+        {u"#,##0", true, 0}, {u"#,##0,", true, 1}, {u"0.0,,", false, 2}, {u"#,##0.0,,\\M", true, 2},
+        {u"0,.0", false, 1}, {u",0", false, 0},    {u"0.00", false, 0},  {u"#,##0,\"K\"", true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.code).toStdString());
@@ -175,7 +175,8 @@ TEST(NumberFormatTokens, WritesSectionsBackAsACode) {
     const QString written = NumberFormatTokens::code({quoted});
     EXPECT_EQ(written, u"\"say \"\\\"\"hi\"\\\"@"_qs);
     QString literal;
-    for (const NumberFormatTokens::Token& t : NumberFormatTokens::read(written).front().tokens)
+    const QList<NumberFormatTokens::Section> back = NumberFormatTokens::read(written);
+    for (const NumberFormatTokens::Token& t : back.front().tokens)
         if (t.kind == Kind::Literal)
             literal += t.text;
     EXPECT_EQ(literal, u"say \"hi\""_qs);

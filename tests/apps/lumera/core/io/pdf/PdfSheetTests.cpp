@@ -593,7 +593,8 @@ TEST(PdfSheetPainter, NumbersPrintAsTheirCodesSay) {
     for (int row = 0; row < rows; ++row) {
         Cell cell;
         cell.setValue(QString::fromUtf8(kFormatCodeCases[row].value));
-        cell.editFormat([&](CellFormat& f) { f.numberFormat = QString::fromUtf8(kFormatCodeCases[row].code); });
+        cell.editFormat(
+            [&](CellFormat& f) { f.numberFormat = QString::fromUtf8(kFormatCodeCases[row].code); });
         sheet.setCell(row, 0, cell);
     }
     sheet.columnWidths.insert(0, 40);
@@ -621,7 +622,7 @@ TEST(PdfSheetPainter, GeneralNumbersKeepTheGridsDigits) {
     Sheet sheet = sheetOf(2, 2);
     put(sheet, 0, 0, QStringLiteral("-1234567.89"));
     put(sheet, 0, 1, QStringLiteral("167787.22000000067"));
-    sheet.columnWidths.insert(0, 8.8); // 61.6 wide: eight characters of 11 at 0.6 of the size
+    sheet.columnWidths.insert(0, 8.8);  // 61.6 wide: eight characters of 11 at 0.6 of the size
     sheet.columnWidths.insert(1, 12.6); // room for "167787.22000", which shows no more than "167787.22"
     document.sheets = {sheet};
     const PdfPageSetup setup =
