@@ -89,6 +89,14 @@ inline constexpr FormatCodeCase kFormatCodeCases[] = {
     {"-0.5", "[mm]:ss", "-720:00"},
     {"-1", "[ss]", "-86400"},
     {"-0.5", "[h]:mm;h:mm", "12:00"},
+    // General: at most 15 digits, no trailing zeros, exponents from 1E+15 up
+    // and below 0.0001, however the number was written.
+    {"167787.22000000067", "General", "167787.220000001"},
+    {"336443120.0", "General", "336443120"},
+    {"1e15", "General", "1E+15"},
+    {"1e-7", "General", "1E-07"},
+    {"1e100", "General", "1E+100"},
+    {"-5", "General;General", "5"},
     // Halves round away from zero on the decimal value.
     {"2.5", "0", "3"},
     {"1.005", "0.00", "1.01"},

@@ -662,7 +662,7 @@ inline void OdsContentHandler::startStyle(const Attributes& a) {
     m_columnWidth.reset();
     if (attr(a, "data-style-name"))
         m_style.numberFormat = m_numberStyles.value(attrText(a, "data-style-name"));
-    if (m_style.numberFormat && m_style.numberFormat->isEmpty())
+    if (m_style.numberFormat && OdsNumberStyle::isGeneral(*m_style.numberFormat))
         m_style.numberFormat.reset();
     if (family == "table-cell")
         m_styleKind = StyleKind::Cell;

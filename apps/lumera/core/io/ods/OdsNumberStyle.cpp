@@ -581,13 +581,10 @@ std::optional<QString> formatCode(QStringView styleKind, const QList<Part>& part
     const Section& s = b.section;
     if (textStyle)
         return s.tokens.isEmpty() ? QStringLiteral("@") : Tokens::code({s});
-    // A date style without a date or time field, or digits of the general
-    // format alone, say nothing of their own, unless maps or a colour lean on them.
+    // A date style without a date or time field says nothing of its own,
+    // unless maps lean on it.
     const bool fields = hasKind(s, {Kind::DateCode, Kind::Minutes, Kind::Elapsed, Kind::AmPm});
     if (dateStyle && !fields && !hasMaps)
-        return std::nullopt;
-    const bool generalAlone = s.tokens.size() == 1 && s.tokens.front().kind == Kind::General;
-    if ((s.tokens.isEmpty() || generalAlone) && !hasMaps && s.colour.isEmpty())
         return std::nullopt;
     return Tokens::code({s});
 }
@@ -635,7 +632,7 @@ QString withSections(const QString& code, const QList<Part>& parts,
 }
 
 std::optional<QByteArray> xml(const QString& name, const QString& code) {
-    if (code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0)
+    if (isGeneral(code))
         return std::nullopt;
     QList<Section> sections = Tokens::read(code);
     std::optional<Section> text;

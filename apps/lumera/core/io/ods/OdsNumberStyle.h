@@ -27,11 +27,18 @@ struct Part {
 };
 
 // The format code of a number style of the kind given by its local name
-// ("date-style") made of `parts`, with the colour of its text properties;
-// none for a style that says nothing beyond the general format (or one this
-// reader does not know). A style whose maps choose other styles for some
-// values may say nothing itself (the empty section of "0;0;").
+// ("date-style") made of `parts`, with the colour of its text properties:
+// "General" for digits of the general format alone, empty for a style of no
+// parts (the empty section of "0;0;"), none for a date style without a date
+// or time field or a kind this reader does not know. Such a code is what a
+// map applying the style shows; a cell under a style of the general format
+// or of no parts has no format (isGeneral).
 std::optional<QString> formatCode(QStringView styleKind, const QList<Part>& parts);
+
+// Whether a style's code says nothing beyond the general format.
+inline bool isGeneral(const QString& code) {
+    return code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0;
+}
 
 // `code`, the code a style's own parts give, with the sections its maps
 // apply: a map's condition ("value()>=100") goes with the style it names,
