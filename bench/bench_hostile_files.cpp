@@ -23,16 +23,16 @@
 // number-format codes of millions of characters. Each is opened from its
 // file as the application opens it, recalculated where that is the point,
 // and saved or printed; the counters give the input's size, the time and
-// the peak memory the run added, the bounds it is held to (30 s and 500 MB)
-// (20 times the input plus 100 MB for an input of more than 20 MB) and
+// the peak memory the run added, the bounds it is held to (30 s and 500 MB,
+// or 20 times the input plus 100 MB for an input of more than 20 MB) and
 // whether the file opened and saved (a refusal is an answer too, if it
-// leaves no file behind). A run past a bound is an error, and the program
-// then ends with a failure.
+// leaves no file behind). A run past a bound, or one whose output is wrong,
+// is an error, and the program then ends with a failure.
 namespace {
 
 constexpr double kBoundSeconds = 30;
 constexpr double kBoundMB = 500;
-int boundsPassed = 0;
+int failedRuns = 0; // runs past a bound or with a wrong output
 
 // Records the run's time and added peak, and fails it past a bound.
 void holdToBounds(benchmark::State& state, double inputMB, double seconds, double peakAddedMB) {
@@ -42,7 +42,7 @@ void holdToBounds(benchmark::State& state, double inputMB, double seconds, doubl
     state.counters["bound_s"] = kBoundSeconds;
     state.counters["bound_MB"] = boundMB;
     if (seconds > kBoundSeconds || peakAddedMB > boundMB) {
-        ++boundsPassed;
+        ++failedRuns;
         state.SkipWithError(QStringLiteral("the run passed its bound: %1 s, %2 MB added")
                                 .arg(seconds, 0, 'f', 1)
                                 .arg(peakAddedMB, 0, 'f', 0)
@@ -148,6 +148,7 @@ void measure(benchmark::State& state, const QString& input, const QString& outpu
                 const DocumentType type = DocumentIO::typeForFileName(output).value_or(DocumentType::Xlsx);
                 saved = !DocumentIO::saveFile(doc.value(), output, type);
                 if (!saved && QFile::exists(output)) {
+                    ++failedRuns;
                     state.SkipWithError("a refused save left a file");
                     return;
                 }
@@ -575,49 +576,46 @@ void writeXlsxWithCode(const QString& path, const QByteArray& head, const QByteA
                           R"(<xf numFmtId="164" applyNumberFormat="1"/></cellXfs></styleSheet>)")}});
 }
 
+// Codes of millions of characters on a few kilobytes: `piece` written
+// `count` times between `head` and `tail`. A code is read in one pass and no
+// further than a code may reach, so the cells' texts stay short and every
+// save takes what an ordinary code takes.
+struct HostileCode {
+    const char* head;
+    const char* piece;
+    qint64 count;
+    const char* tail;
+};
+const HostileCode kHostileCodes[] = {
+    {"", "[Red]", 200000, "0"},  // each "[" once searched the rest of the code
+    {"", "[Red]", 3000000, "0"},
+    {"0", ",", 1000000, ""},     // scaling commas
+    {"", "0", 15000000, ""},     // a text of that many digits for every cell
+    {"", ";", 15000000, ""},     // empty sections
+};
 const char* const kOutputs[] = {"out.csv", "out.ods", "out.xlsx"};
 
-// Codes of millions of characters on a few kilobytes: a code is read in one
-// pass and no further than a code may reach, so the cells' texts stay short
-// and every save takes what an ordinary code takes. The argument picks the
-// saved format: CSV, ODS, XLSX.
-void BM_CodeOfManyBrackets(benchmark::State& state) {
+// The first argument picks the code, the second the saved format.
+void BM_HostileCode(benchmark::State& state) {
+    const HostileCode& code = kHostileCodes[state.range(0)];
     QTemporaryDir dir;
-    const QString in = dir.filePath("brackets.xlsx");
-    writeXlsxWithCode(in, {}, "[Red]", state.range(1), "0", 1000);
-    measure(state, in, dir.filePath(QString::fromLatin1(kOutputs[state.range(0)])));
+    const QString in = dir.filePath("code.xlsx");
+    writeXlsxWithCode(in, code.head, code.piece, code.count, code.tail, 1000);
+    state.counters["code_M"] = double(code.count * qint64(qstrlen(code.piece))) / 1e6;
+    const QString out = dir.filePath(QString::fromLatin1(kOutputs[state.range(1)]));
+    measure(state, in, out);
+    // The file opens and saves; a CSV holds each number whole.
+    QFile saved(out);
+    const bool read = saved.open(QIODevice::ReadOnly);
+    if (!read || (state.range(1) == 0 && saved.readLine().trimmed() != "1234.5")) {
+        ++failedRuns;
+        state.SkipWithError("the file was not saved as it should be");
+    }
 }
-BENCHMARK(BM_CodeOfManyBrackets)
-    ->Args({0, 200000})
-    ->Args({1, 200000})
-    ->Args({2, 200000})
-    ->Args({0, 3000000})
+BENCHMARK(BM_HostileCode)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(std::size(kHostileCodes)) - 1, 1), {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-
-void BM_CodeOfManyScalingCommas(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString in = dir.filePath("commas.xlsx");
-    writeXlsxWithCode(in, "0", ",", 1000000, {}, 1000);
-    measure(state, in, dir.filePath(QString::fromLatin1(kOutputs[state.range(0)])));
-}
-BENCHMARK(BM_CodeOfManyScalingCommas)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_CodeOfManyZeros(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString in = dir.filePath("zeros.xlsx");
-    writeXlsxWithCode(in, {}, "0", 15000000, {}, 1000);
-    measure(state, in, dir.filePath(QString::fromLatin1(kOutputs[state.range(0)])));
-}
-BENCHMARK(BM_CodeOfManyZeros)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_CodeOfManyEmptySections(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString in = dir.filePath("sections.xlsx");
-    writeXlsxWithCode(in, {}, ";", 15000000, {}, 1000);
-    measure(state, in, dir.filePath(QString::fromLatin1(kOutputs[state.range(0)])));
-}
-BENCHMARK(BM_CodeOfManyEmptySections)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One code of a 10,000-character literal on 20,000 cells, printed to PDF by
 // the converter as a process of its own (printing needs the GUI's fonts):
@@ -638,7 +636,7 @@ void BM_LongLiteralCodePrinted(benchmark::State& state) {
         state.counters["pages"] = double(pages);
         state.counters["input_KB"] = inputMB * 1e3;
         if (!run.ok || !bytes.startsWith("%PDF") || pages == 0) {
-            ++boundsPassed;
+            ++failedRuns;
             state.SkipWithError("the PDF was not printed");
             return;
         }
@@ -652,5 +650,5 @@ BENCHMARK(BM_LongLiteralCodePrinted)->Iterations(1)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv) {
     const int status = tunedBenchmarkMain(argc, argv);
-    return status != 0 ? status : boundsPassed > 0 ? 1 : 0;
+    return status != 0 ? status : failedRuns > 0 ? 1 : 0;
 }
