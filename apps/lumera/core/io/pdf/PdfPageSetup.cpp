@@ -1,6 +1,7 @@
 #include "io/pdf/PdfPageSetup.h"
 
 #include "model/LumeraDocument.h"
+#include "model/Sheet.h"
 
 QSizeF PdfPageSetup::paperSizeFor(const QString& tag) {
     if (tag == u"Letter")
@@ -26,13 +27,13 @@ PdfPageSetup PdfPageSetup::forExport(const QString& sheetName, const QString& pa
 
 PdfPageSetup PdfPageSetup::forSheet(const LumeraDocument& document, const Sheet& sheet,
                                     const QString& paperTag, bool landscape, bool showHeaders,
-                                    bool showGridLines) {
+                                    bool showGridLines, double columnPixels) {
     PdfPageSetup setup = forExport(sheet.name, paperTag, landscape, showHeaders, showGridLines);
     setup.date1904 = document.date1904;
-    // A pixel of the grid prints as a point.
-    setup.defaultColumnWidth =
-        SheetGeometry::pixelsOfCharacters(SheetGeometry::defaultColumnCharacters(sheet));
-    setup.defaultRowHeight = SheetGeometry::pixelsOfPoints(SheetGeometry::defaultRowPoints(sheet));
+    setup.defaultColumnWidth = sheet.defaultColumnWidth ? SheetGeometry::kPointsPerCharacter *
+                                                              SheetGeometry::defaultColumnCharacters(sheet)
+                                                        : SheetGeometry::pointsOfPixels(columnPixels);
+    setup.defaultRowHeight = SheetGeometry::defaultRowPoints(sheet);
     setup.defaultFontSize = document.defaultFontSize.value_or(CellFormat::standardFontSize);
     return setup;
 }
