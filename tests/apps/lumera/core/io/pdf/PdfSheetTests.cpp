@@ -701,8 +701,10 @@ TEST(PdfSheetPainter, GeneralNumbersKeepTheGridsDigits) {
     Sheet sheet = sheetOf(2, 2);
     put(sheet, 0, 0, QStringLiteral("-1234567.89"));
     put(sheet, 0, 1, QStringLiteral("167787.22000000067"));
-    sheet.columnWidths.insert(0, 8.8);  // 61.6 wide: eight characters of 11 at 0.6 of the size
-    sheet.columnWidths.insert(1, 12.6); // room for "167787.22000", which shows no more than "167787.22"
+    // At true size a character of width is 5.25 points and a character of
+    // 11 points 6.6 wide (0.6 of the size); 3 points of inset on each side.
+    sheet.columnWidths.insert(0, 11.3); // room for eight characters: "-1234568"
+    sheet.columnWidths.insert(1, 16.3); // room for "167787.22000", which shows no more than "167787.22"
     document.sheets = {sheet};
     const PdfPageSetup setup =
         PdfPageSetup::forSheet(document, sheet, QStringLiteral("A4"), false, true, true);
