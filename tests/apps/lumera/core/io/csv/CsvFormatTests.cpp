@@ -281,6 +281,9 @@ TEST(CsvFormat, DatesAndTimesAreWrittenAsShownAndTheSeparatorIsChosen) {
         {"45292.5", 0, QStringLiteral("yyyy-mm-dd hh:mm"), "2024-01-01 12:00"},
         {"0.5", 0, QStringLiteral("h:mm"), "12:00"},
         {"0.75", 0, QStringLiteral("h:mm"), "18:00"},
+        {"0", 0, QStringLiteral("h:mm"), "0:00"}, // zero and negative times are times too
+        {"-0.25", 0, QStringLiteral("h:mm"), "18:00"},
+        {"-1.5", 0, QStringLiteral("[h]:mm"), "-36:00"},
         {"1234.5", 0, QStringLiteral("#,##0.00"), "1234.5"},             // numbers stay plain numbers
         {"0.30000000000000004", 0, std::nullopt, "0.30000000000000004"}, // whole, as stored
         {"0.25", 10, std::nullopt, "0.25"},
