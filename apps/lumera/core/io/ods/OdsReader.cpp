@@ -259,6 +259,8 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     handler.reader = nullptr;
     NotKept notKept;
     readManifest(*archive.value(), notKept);
+    notKept.add(QStringLiteral("conditional format"), QStringLiteral("conditional formats"),
+                handler.conditionalFormats);
     if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
         OdsSettingsHandler settings;
         XmlEventReader settingsXml(settings);

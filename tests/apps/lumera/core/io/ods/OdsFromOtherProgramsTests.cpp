@@ -262,10 +262,10 @@ TEST(OdsFromOtherPrograms, DamagedStylesAreNamedNotSkipped) {
 
 namespace {
 
-QByteArray oneCellContent() {
+QByteArray oneCellContent(const QByteArray& tableEnd = {}) {
     return QByteArray(kContentStart) +
            "<office:body><office:spreadsheet><table:table table:name=\"Data\"><table:table-row>" + floatCell(1) +
-           "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>";
+           "</table:table-row>" + tableEnd + "</table:table></office:spreadsheet></office:body></office:document-content>";
 }
 
 QByteArray manifestOf(const QByteArray& entries) {
@@ -291,13 +291,20 @@ TEST(OdsFromOtherPrograms, ChartsAndPicturesAreNamedNotDropped) {
         entry("ObjectReplacements/Object 1", "application/x-openoffice-gdimetafile") +
         entry("Thumbnails/thumbnail.png", "image/png") + entry("Pictures/10000001.png", "image/png") +
         entry("Object 3/", "application/vnd.oasis.opendocument.formula");
-    const auto withManifest = [&](const QByteArray& manifest) {
+    // LibreOffice's conditional formats stand at the end of their table.
+    const QByteArray conditions =
+        R"(<calcext:conditional-formats xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0">)"
+        R"(<calcext:conditional-format calcext:target-range-address="Data.A1:Data.A1"><calcext:condition)"
+        R"( calcext:apply-style-name="Bad" calcext:value="&gt;0" calcext:base-cell-address="Data.A1"/>)"
+        R"(</calcext:conditional-format><calcext:conditional-format calcext:target-range-address="Data.B1:Data.B1">)"
+        R"(</calcext:conditional-format></calcext:conditional-formats>)";
+    const auto withManifest = [&](const QByteArray& manifest, const QByteArray& tableEnd = {}) {
         return packagedamage::deflatedPackage({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
                                                {QStringLiteral("META-INF/manifest.xml"), manifest},
-                                               {QStringLiteral("content.xml"), oneCellContent()}});
+                                               {QStringLiteral("content.xml"), oneCellContent(tableEnd)}});
     };
-    const LumeraDocument doc = open(withManifest(manifestOf(listed)));
-    EXPECT_EQ(doc.notKept, (QStringList{"2 charts", "1 embedded object", "1 picture"}));
+    const LumeraDocument doc = open(withManifest(manifestOf(listed), conditions));
+    EXPECT_EQ(doc.notKept, (QStringList{"2 charts", "1 embedded object", "1 picture", "2 conditional formats"}));
     EXPECT_TRUE(open(withManifest(manifestOf({}))).notKept.isEmpty());
     // What Lumera writes it reads whole.
     EXPECT_TRUE(open(OdsWriter::write(doc).value()).notKept.isEmpty());
