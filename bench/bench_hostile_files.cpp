@@ -437,20 +437,22 @@ constexpr double kBoundPeakMB = 500;
 
 // 13,000 cells of one shared text of 32,000 characters: a file of a few
 // kilobytes whose CSV is 416 MB. Argument 0 saves it whole; argument 1 hands
-// it to an output that fails after 3 MB, as a full disk does. Either is held
-// to 30 s and 500 MB (the text is handed on a stretch of bounded bytes at a
-// time, and the writing stops at the first failed write); the benchmark fails
-// when a bound is passed or the output is not what it must be.
+// it to an output that fails after 3 MB, as a full disk does; argument 2
+// saves 17,000 such cells, past the limit of 512 million characters, which is
+// refused and leaves no file. Each is held to 30 s and 500 MB (the text is
+// handed on a stretch of bounded bytes at a time, the writing stops at the
+// first failed write and as soon as the text passes the limit); the benchmark
+// fails when a bound is passed or the output is not what it must be.
 void BM_CsvOfLongTextsWithinBounds(benchmark::State& state) {
     QTemporaryDir dir;
     const QString in = dir.filePath("long-texts.xlsx");
-    constexpr qint64 kRows = 13000;
+    const qint64 rows = state.range(0) == 2 ? 17000 : 13000;
     const QByteArray text(32000, 't');
     LedgerWorkbook::writeXlsxPackage(
         in,
         {{"Texts", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
                             R"(<sheetData>)",
-                            R"(<row><c t="s"><v>0</v></c></row>)", kRows, "</sheetData></worksheet>")}},
+                            R"(<row><c t="s"><v>0</v></c></row>)", rows, "</sheetData></worksheet>")}},
         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + text +
             "</t></si></sst>");
     Result<LumeraDocument> doc = DocumentIO::openFile(in);
@@ -459,6 +461,7 @@ void BM_CsvOfLongTextsWithinBounds(benchmark::State& state) {
         return;
     }
     const bool failing = state.range(0) == 1;
+    const bool pastLimit = state.range(0) == 2;
     const QString out = dir.filePath("long-texts.csv");
     for (auto _ : state) {
         BenchMemory::resetPeakResident();
@@ -475,9 +478,15 @@ void BM_CsvOfLongTextsWithinBounds(benchmark::State& state) {
             const std::optional<FileError> failure = CsvFormat::writeTo(doc.value(), fullAfter3MB);
             if (!failure || failure->userMessage() != QStringLiteral("The CSV text could not be written."))
                 wrong = QStringLiteral("a failed write was not reported as one");
+        } else if (pastLimit) {
+            const auto failure = DocumentIO::saveFile(doc.value(), out, DocumentType::Csv);
+            if (!failure || !failure->userMessage().contains(QStringLiteral("too large")))
+                wrong = QStringLiteral("a CSV past the limit was not refused");
+            else if (QFile::exists(out))
+                wrong = QStringLiteral("a refused CSV was left behind");
         } else if (const auto failure = DocumentIO::saveFile(doc.value(), out, DocumentType::Csv)) {
             wrong = failure->userMessage();
-        } else if (QFileInfo(out).size() != kRows * (text.size() + 1)) {
+        } else if (QFileInfo(out).size() != rows * (text.size() + 1)) {
             wrong = QStringLiteral("the CSV holds %1 bytes").arg(QFileInfo(out).size());
         }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
@@ -496,7 +505,7 @@ void BM_CsvOfLongTextsWithinBounds(benchmark::State& state) {
     state.counters["bound_MB"] = kBoundPeakMB;
     state.counters["bound_s"] = kBoundSeconds;
 }
-BENCHMARK(BM_CsvOfLongTextsWithinBounds)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvOfLongTextsWithinBounds)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A DOCX whose 100,000 styles each build on the one before (0.55 MB): the
 // properties of the first styles only are held, resolved where they stand.
