@@ -5,6 +5,7 @@
 #include "WholeProcess.h"
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
+#include "io/csv/CsvFormat.h"
 #include "model/LumeraDocument.h"
 #include "orvex/docx/DocxParser.h"
 #include "tools/ScriptEngine.h"
@@ -463,6 +464,82 @@ void BM_CsvOfLongTexts(benchmark::State& state) {
     measure(state, in, dir.filePath("texts.csv"));
 }
 BENCHMARK(BM_CsvOfLongTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every CSV save is held to these, whatever the sheet holds.
+constexpr double kBoundSeconds = 30;
+constexpr double kBoundPeakMB = 500;
+
+// 13,000 cells of one shared text of 32,000 characters: a file of a few
+// kilobytes whose CSV is 416 MB. Argument 0 saves it whole; argument 1 hands
+// it to an output that fails after 3 MB, as a full disk does; argument 2
+// saves 17,000 such cells, past the limit of 512 million characters, which is
+// refused and leaves no file. Each is held to 30 s and 500 MB (the text is
+// handed on a stretch of bounded bytes at a time, the writing stops at the
+// first failed write and as soon as the text passes the limit); the benchmark
+// fails when a bound is passed or the output is not what it must be.
+void BM_CsvOfLongTextsWithinBounds(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("long-texts.xlsx");
+    const qint64 rows = state.range(0) == 2 ? 17000 : 13000;
+    const QByteArray text(32000, 't');
+    LedgerWorkbook::writeXlsxPackage(
+        in,
+        {{"Texts", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                            R"(<sheetData>)",
+                            R"(<row><c t="s"><v>0</v></c></row>)", rows, "</sheetData></worksheet>")}},
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + text +
+            "</t></si></sst>");
+    Result<LumeraDocument> doc = DocumentIO::openFile(in);
+    if (!doc) {
+        state.SkipWithError("the workbook did not open");
+        return;
+    }
+    const bool failing = state.range(0) == 1;
+    const bool pastLimit = state.range(0) == 2;
+    const QString out = dir.filePath("long-texts.csv");
+    for (auto _ : state) {
+        BenchMemory::resetPeakResident();
+        const double before = BenchMemory::residentMB();
+        QElapsedTimer timer;
+        timer.start();
+        QString wrong;
+        if (failing) {
+            qint64 handed = 0;
+            const auto fullAfter3MB = [&](const char*, size_t size) {
+                handed += qint64(size);
+                return handed <= qint64(3) << 20;
+            };
+            const std::optional<FileError> failure = CsvFormat::writeTo(doc.value(), fullAfter3MB);
+            if (!failure || failure->userMessage() != QStringLiteral("The CSV text could not be written."))
+                wrong = QStringLiteral("a failed write was not reported as one");
+        } else if (pastLimit) {
+            const auto failure = DocumentIO::saveFile(doc.value(), out, DocumentType::Csv);
+            if (!failure || !failure->userMessage().contains(QStringLiteral("too large")))
+                wrong = QStringLiteral("a CSV past the limit was not refused");
+            else if (QFile::exists(out))
+                wrong = QStringLiteral("a refused CSV was left behind");
+        } else if (const auto failure = DocumentIO::saveFile(doc.value(), out, DocumentType::Csv)) {
+            wrong = failure->userMessage();
+        } else if (QFileInfo(out).size() != rows * (text.size() + 1)) {
+            wrong = QStringLiteral("the CSV holds %1 bytes").arg(QFileInfo(out).size());
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double peak = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        state.counters["peak_added_MB"] = peak;
+        state.counters["seconds"] = seconds;
+        if (!wrong.isEmpty()) {
+            state.SkipWithError(wrong.toStdString().c_str());
+            return;
+        }
+        if (seconds > kBoundSeconds || peak > kBoundPeakMB) {
+            state.SkipWithError("a bound was passed");
+            return;
+        }
+    }
+    state.counters["bound_MB"] = kBoundPeakMB;
+    state.counters["bound_s"] = kBoundSeconds;
+}
+BENCHMARK(BM_CsvOfLongTextsWithinBounds)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A DOCX whose 100,000 styles each build on the one before (0.55 MB): the
 // properties of the first styles only are held, resolved where they stand.

@@ -510,6 +510,8 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
             startRow(a);
     } else if (local == "style") {
         startStyle(a);
+    } else if (local == "conditional-format") {
+        ++conditionalFormats;
     } else if (local == "default-style") {
         m_inDefaultStyle = attr(a, "family") == "table-cell";
     } else if (local == "text-properties") {

@@ -542,3 +542,42 @@ TEST(CsvFormat, HandsTheTextOnAsItIsMadeAndStopsWhereTheOutputFails) {
     EXPECT_TRUE(CsvFormat::writeTo(doc, failSecond));
     EXPECT_EQ(calls, 2);
 }
+
+// Long texts make large stretches of few rows: what is held before it is
+// handed on is bounded in bytes, not in rows, and a refused stretch ends the
+// writing at once.
+TEST(CsvFormat, HoldsTheTextInStretchesOfBoundedBytes) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    constexpr int kRows = 400;
+    constexpr int kColumns = 10;
+    const QString text(5000, u'x');
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            s.cellPtr(r, c)->setContent(CellValue::fromText(text));
+
+    qsizetype total = 0;
+    size_t largest = 0;
+    const auto keep = [&](const char*, size_t size) {
+        total += qsizetype(size);
+        largest = std::max(largest, size);
+        return true;
+    };
+    ASSERT_FALSE(CsvFormat::writeTo(doc, keep));
+    EXPECT_EQ(total, qsizetype(kRows) * (kColumns * (text.size() + 1)));
+    EXPECT_LT(largest, size_t(1) << 20); // the whole text is 20 MB
+
+    int calls = 0;
+    const auto failFirst = [&](const char*, size_t) { return ++calls > 1; };
+    const std::optional<FileError> failed = CsvFormat::writeTo(doc, failFirst);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->userMessage(), QStringLiteral("The CSV text could not be written."));
+    EXPECT_EQ(calls, 1);
+
+    // Past the limit it is refused as soon as the text written passes it.
+    total = 0;
+    const std::optional<FileError> tooLong = CsvFormat::writeTo(doc, keep, qsizetype(3) << 20);
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->userMessage(), QStringLiteral("The sheet is too large to save as CSV."));
+    EXPECT_LE(total, qsizetype(3) << 20);
+}
