@@ -59,7 +59,9 @@ FormulaValue ArrayFormulas::result(Key k, const ParsedFormula* form, const Formu
     const qsizetype cols = std::max(read.isEmpty() ? 1 : read.columnCount(), vc);
     if (rows * cols == 1)
         return FormulaEvaluator::elementAt(v, 0, 0);
+    // A blank element shows 0, as a formula reading a blank cell does.
     return FormulaEvaluator::arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
-        return FormulaEvaluator::elementAt(v, r, c);
+        FormulaValue e = FormulaEvaluator::elementAt(v, r, c);
+        return e.isEmpty() ? FormulaValue(0.0) : e;
     });
 }

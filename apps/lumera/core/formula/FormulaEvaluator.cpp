@@ -87,7 +87,7 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     return FormulaError::InvalidValue;
 }
 
-FormulaValue FormulaEvaluator::rangeArray(const CellRange& whole, Blanks blanks) const {
+FormulaValue FormulaEvaluator::rangeArray(const CellRange& whole) const {
     if (whole.left() < 0 || whole.top() < 0)
         return FormulaError::InvalidReference;
     CellRange r = whole;
@@ -95,7 +95,7 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& whole, Blanks blanks)
         // A whole column or row: the cells past the stored ones are blank.
         const std::optional<CellRange> stored = m_resolver.clipToStored(r);
         if (!stored)
-            return FormulaValue::array(FormulaArray(1, 1, blanks == Blanks::Kept ? FormulaValue() : FormulaValue(0.0)));
+            return FormulaValue::array(FormulaArray(1, 1));
         if (stored->cellCount() > FormulaLimits::kMaxArrayElements)
             return FormulaError::InvalidNumber;
         r = *stored;
@@ -106,12 +106,6 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& whole, Blanks blanks)
     const int width = r.columnCount();
     if (values.size() != r.cellCount())
         return FormulaError::InvalidReference; // an unknown sheet
-    // A blank cell counts as 0 or the empty text as its operator needs.
-    if (blanks == Blanks::AsZero) {
-        for (FormulaValue& v : values)
-            if (v.isEmpty())
-                v = FormulaValue(0.0);
-    }
     return FormulaValue::array(FormulaArray(std::move(values), width));
 }
 

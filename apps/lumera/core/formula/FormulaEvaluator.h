@@ -29,16 +29,17 @@ public:
         : m_resolver(resolver), m_site(std::move(site)) {}
 
     // Element by element, as an array formula read from a file computes: a
-    // range (or a name of one) is the array of its values, operators and IF
-    // work on each element of their array operands (a single row or column
-    // stretching to the other's size, positions past a smaller operand #N/A).
+    // range (or a name of one) is the array of its values, blank cells kept
+    // blank so that each operator reads them as it reads a blank cell alone;
+    // operators and IF work on each element of their array operands (a single
+    // row or column stretching to the other's size, positions past a smaller
+    // operand #N/A).
     void setElementWise(bool on) { m_elementWise = on; }
     bool elementWise() const { return m_elementWise; }
-    // The values of a range as an array, blank cells as 0 (or kept blank for a
-    // function that tells them apart); past the limit on array elements the
-    // part of the range that holds cells, #NUM! when that is still past it.
-    enum class Blanks { AsZero, Kept };
-    FormulaValue rangeArray(const CellRange& range, Blanks blanks = Blanks::AsZero) const;
+    // The values of a range as an array, blank cells empty; past the limit on
+    // array elements the part of the range that holds cells, #NUM! when that
+    // is still past it.
+    FormulaValue rangeArray(const CellRange& range) const;
     // The element an operand gives at (row, col) of an element-wise result: a
     // single value everywhere, a single row or column stretched, #N/A past a
     // smaller array.

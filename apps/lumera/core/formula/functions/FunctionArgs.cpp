@@ -44,17 +44,6 @@ FormulaValue FunctionArgs::arrayValue(int i) const {
     return arrays.evaluate(node(i), 0);
 }
 
-FormulaValue FunctionArgs::elementsOf(int i) const {
-    const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::Range)
-        return m_evaluator.rangeArray(m_evaluator.range(n.range()), FormulaEvaluator::Blanks::Kept);
-    if (n.kind() == FormulaNode::Kind::FunctionCall && n.args().empty() && !n.function()) {
-        if (const std::optional<CellRange> named = resolver().resolveNamedRange(n.name()); named && !named->isSingleCell())
-            return m_evaluator.rangeArray(*named, FormulaEvaluator::Blanks::Kept);
-    }
-    return m_evaluator.evaluate(n, 0);
-}
-
 FormulaValue FunctionArgs::overElements(FunctionBody body) {
     if (m_pinned || !m_evaluator.elementWise())
         return body(*this);
@@ -63,7 +52,7 @@ FormulaValue FunctionArgs::overElements(FunctionBody body) {
     qsizetype rows = 1, cols = 1;
     bool arrays = false;
     for (int i = 0; i < count(); ++i) {
-        values.append(elementsOf(i));
+        values.append(value(i));
         if (values.back().isArray()) {
             const auto [r, c] = FormulaEvaluator::shapeOf(values.back());
             rows = std::max(rows, r);
@@ -220,12 +209,11 @@ void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const
                 }
             }
         }
-        // Elements count as cells do: numbers and logical values, not texts.
+        // Only the numbers: an array's logical values and texts add nothing,
+        // so an IF without an else part leaves its failing rows out.
         for (const FormulaValue& e : v.arrayValue().values()) {
             if (e.isNumber())
                 out.append(e.numberValue());
-            else if (e.isBool())
-                out.append(e.boolValue() ? 1 : 0);
         }
         return;
     }
@@ -250,10 +238,12 @@ QList<double> FunctionArgs::allNumbers(Errors errors) const {
 
 QList<double> FunctionArgs::convertedNumbers(int i) const {
     QList<double> out;
-    for (const FormulaValue& v : values(i)) {
+    bool array = false;
+    for (const FormulaValue& v : values(i, &array)) {
         if (v.isError())
             raise(v.errorValue());
-        if (v.isEmpty())
+        // An array's logical values add nothing, as in every aggregate.
+        if (v.isEmpty() || (array && v.isBool()))
             continue;
         if (const auto n = v.asNumber())
             out.append(*n);
@@ -261,7 +251,7 @@ QList<double> FunctionArgs::convertedNumbers(int i) const {
     return out;
 }
 
-QList<FormulaValue> FunctionArgs::values(int i) const {
+QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
     QList<FormulaValue> out;
     if (!has(i))
         return out;
@@ -284,6 +274,8 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
         out.append(v);
         return out;
     }
+    if (array)
+        *array = true;
     out.append(v.arrayValue().values());
     return out;
 }

@@ -86,7 +86,7 @@ public:
 
     // Number lists. A range (or reference, or defined name) gives the numbers
     // of its cells; any other argument its one number when it has one; an
-    // array result its numeric and logical elements. Non-numeric texts add
+    // array result its numeric elements (its logical values add nothing). Non-numeric texts add
     // nothing; an error in the argument or its cells is the call's answer,
     // unless the caller skips errors (COUNT).
     enum class Errors { Propagate, Skip };
@@ -94,15 +94,16 @@ public:
     void appendNumbers(int i, QList<double>& out, Errors errors = Errors::Propagate) const;
     QList<double> allNumbers(Errors errors = Errors::Propagate) const;
     // Values converted to numbers: every non-blank value of the argument that
-    // converts (numeric texts, logical values as 1/0), array elements
-    // included; an error among them is the call's answer.
+    // converts (numeric texts, logical values as 1/0 except an array's),
+    // array elements included; an error among them is the call's answer.
     QList<double> convertedNumbers(int i) const;
 
     // Value lists. A range gives one value per position, row by row (blank
     // cells are empty values); a reference its one value; a defined name the
     // values of its range; an array result its elements row by row; any other
-    // argument its one evaluated value.
-    QList<FormulaValue> values(int i) const;
+    // argument its one evaluated value. `array` is set when the values are
+    // an array result's elements.
+    QList<FormulaValue> values(int i, bool* array = nullptr) const;
     // The range a lookup searches for an argument written as a range (past the
     // limit on array results, its stored part, as aggregateValues(i) reads it);
     // none for any other argument.
@@ -163,8 +164,6 @@ private:
     // The same call reading `pinned` as its evaluated arguments.
     FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned);
     FormulaValue scalar(int i) const;
-    // One value per argument for overElements().
-    FormulaValue elementsOf(int i) const;
     // The range, or past `limit` cells its stored part; none (and #NUM!)
     // when that is still past the limit.
     std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;

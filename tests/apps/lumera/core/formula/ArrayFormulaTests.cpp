@@ -1,0 +1,142 @@
+#include "model/LumeraDocument.h"
+#include "support/QtPrinters.h"
+#include "formula/WorkbookRecalc.h"
+
+#include <gtest/gtest.h>
+#include <span>
+
+// Array formulas as other programs' files hold them, and the arguments of
+// SUMPRODUCT, computed element by element: every expected value is the one
+// both other spreadsheet programs give for the same workbook.
+
+namespace {
+
+// One sheet of data; formulas go in column K, each as an array formula over
+// its own range (one cell unless told) or as a plain formula.
+class ArraySheet {
+public:
+    explicit ArraySheet(int rows = 40, int cols = 16) {
+        m_doc.sheets = {LumeraDocument::newSheet(QStringLiteral("Sheet1"), rows, cols)};
+    }
+    ArraySheet& set(const char* ref, const char* text) {
+        cell(ref)->setValue(QString::fromUtf8(text));
+        return *this;
+    }
+    // An array formula covering `rows` x `cols` cells from `ref`, with a stale
+    // cached result in each, as a file gives it.
+    ArraySheet& array(const char* ref, const char* formula, int rows = 1, int cols = 1) {
+        const auto p = *LumeraDocument::parseCellRef(QString::fromLatin1(ref));
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                Cell* target = m_doc.sheets[0].cellPtr(p.row + r, p.col + c);
+                target->setComputedValue(QStringLiteral("99"));
+                if (r || c)
+                    target->setSpillResult(true);
+            }
+        }
+        Cell* origin = cell(ref);
+        origin->setValue(QString::fromUtf8(formula));
+        origin->setComputedValue(QStringLiteral("99"));
+        origin->setArrayFormula(true);
+        return *this;
+    }
+    void recalculate() { WorkbookRecalc::recalculateAll(m_doc); }
+    QString shown(const char* ref) { return cell(ref)->displayValue(); }
+
+    // The data: A1:A6 = 5, 3, blank, 10, -2, 7; B1:B6 = x, yy, blank,
+    // zzz, x, blank; G1:G6 = 1, 3, 5, 7, 9, 11; H1 = hello.
+    ArraySheet& withData() {
+        const char* a[] = {"5", "3", "", "10", "-2", "7"};
+        const char* b[] = {"x", "yy", "", "zzz", "x", ""};
+        for (int r = 0; r < 6; ++r) {
+            const QByteArray row = QByteArray::number(r + 1);
+            set("A" + row, a[r]).set("B" + row, b[r]).set("G" + row, QByteArray::number(2 * r + 1).constData());
+        }
+        return set("H1", "hello");
+    }
+
+    LumeraDocument m_doc;
+
+private:
+    ArraySheet& set(const QByteArray& ref, const char* text) { return set(ref.constData(), text); }
+    Cell* cell(const char* ref) {
+        const auto p = LumeraDocument::parseCellRef(QString::fromLatin1(ref));
+        return m_doc.sheets[0].cellPtr(p->row, p->col);
+    }
+};
+
+struct Case {
+    const char* formula; // "{...}" for an array formula, else a plain one
+    const char* shown;
+};
+
+// Each case in its own cell of column K; each result as the cell shows it.
+void expectCases(ArraySheet& sheet, std::span<const Case> cases) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QByteArray ref = "K" + QByteArray::number(qsizetype(i + 1));
+        const QByteArray f = cases[i].formula;
+        if (f.startsWith('{'))
+            sheet.array(ref.constData(), ("=" + f.mid(1, f.size() - 2)).constData());
+        else
+            sheet.set(ref.constData(), ("=" + f).constData());
+    }
+    sheet.recalculate();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        EXPECT_EQ(sheet.shown(("K" + QByteArray::number(qsizetype(i + 1))).constData()), QString::fromUtf8(cases[i].shown));
+    }
+}
+
+} // namespace
+
+// A blank element is what a blank cell is alone: the empty text to "=", "<>"
+// and "&", 0 to arithmetic; and a blank element of a result shows 0.
+TEST(ArrayFormulas, ABlankElementReadsAsABlankCell) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        {"SUMPRODUCT(--(B1:B6<>\"\"))", "4"},
+        {"SUMPRODUCT((B1:B6=\"\")*1)", "2"},
+        {"{SUM(--(B1:B6=\"\"))}", "2"},
+        {"{SUM(IF(B1:B6=\"\",1,0))}", "2"},
+        {"{SUM(LEN(B3:B4&\"\"))}", "3"},
+        {"{SUM(A1:A6*2)}", "46"},
+        {"{SUM(IF(A1:A6<>\"\",1,0))}", "5"},
+    };
+    expectCases(sheet, cases);
+
+    sheet.array("M1", "=A2:A4", 3);
+    sheet.array("N1", "=B2:B4&\"!\"", 3);
+    sheet.recalculate();
+    EXPECT_EQ(sheet.shown("M2"), "0");
+    EXPECT_EQ(sheet.shown("N2"), "!");
+}
+
+// IF without an else part gives FALSE for the rows that fail, and aggregates
+// over an array skip logical values.
+TEST(ArrayFormulas, AggregatesSkipTheLogicalValuesOfAnArray) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        {"{AVERAGE(IF(A1:A6>3,A1:A6))}", "7.333333333333333"},
+        {"{AVERAGE(IF(A1:A6>100,A1:A6))}", "#DIV/0!"},
+        {"{MIN(IF(A1:A6>3,A1:A6))}", "5"},
+        {"{MAX(IF(A1:A6<0,A1:A6))}", "-2"},
+        {"{COUNT(IF(A1:A6>3,A1:A6))}", "3"},
+        {"{PRODUCT(IF(A1:A6>3,A1:A6))}", "350"},
+        {"{MEDIAN(IF(A1:A6>3,A1:A6))}", "7"},
+        {"{SMALL(IF(A1:A6>3,A1:A6),1)}", "5"},
+        {"{LARGE(IF(A1:A6>3,A1:A6),3)}", "5"},
+        {"{STDEV(IF(A1:A6>3,A1:A6))}", "2.516611478423583"},
+        {"{VAR(IF(A1:A6>3,A1:A6))}", "6.333333333333333"},
+        {"{VARP(IF(A1:A6>3,A1:A6))}", "4.222222222222222"},
+        {"{PERCENTILE(IF(A1:A6>3,A1:A6),0.5)}", "7"},
+        {"{DEVSQ(IF(A1:A6>3,A1:A6))}", "12.666666666666666"},
+        {"{AVEDEV(IF(A1:A6>3,A1:A6))}", "1.7777777777777777"},
+        {"{TRIMMEAN(IF(A1:A6>3,A1:A6),0)}", "7.333333333333333"},
+        {"{SUM(IF(A1:A6>3,A1:A6))}", "22"},
+        {"{SUM(IF(A1:A6>3,TRUE))}", "0"},
+        {"{GEOMEAN(IF(A1:A6>3,A1:A6))}", "7.047298732064893"},
+    };
+    expectCases(sheet, cases);
+}
