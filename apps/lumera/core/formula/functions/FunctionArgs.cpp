@@ -5,6 +5,7 @@
 #include "formula/CellResolver.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
+#include "formula/FormulaParser.h"
 
 #include <cmath>
 
@@ -178,10 +179,39 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
     case FormulaNode::Kind::FunctionCall:
         if (n.args().empty() && !n.function())
             return resolver().resolveNamedRange(n.name());
+        if (n.name() == u"INDIRECT") {
+            const FunctionArgs call(m_evaluator, n.name(), n.args(), m_depth + 1);
+            std::optional<CellRange> named = call.referenceNamedBy(0);
+            if (call.forcedError())
+                raise(*call.forcedError());
+            return named;
+        }
         return std::nullopt;
     default:
         return std::nullopt;
     }
+}
+
+std::optional<CellRange> FunctionArgs::referenceNamedBy(int i) const {
+    const std::optional<QString> text = this->text(i);
+    // The text is the reference only in the A1 style.
+    const std::optional<bool> a1 = has(i + 1) ? boolean(i + 1) : std::optional<bool>(true);
+    if (!text || !a1 || !*a1 || m_forcedError) {
+        raise(FormulaError::InvalidReference);
+        return std::nullopt;
+    }
+    const ParseResult parsed = FormulaParser::parseFormula(*text);
+    std::optional<CellRange> range;
+    if (parsed.ok()) {
+        const FormulaNode& n = *parsed.tree();
+        if (n.kind() == FormulaNode::Kind::CellRef || n.kind() == FormulaNode::Kind::Range)
+            range = n.range();
+        else if (n.kind() == FormulaNode::Kind::FunctionCall && n.isBareName())
+            range = resolver().resolveNamedRange(n.name());
+    }
+    if (!range || range->left() < 0 || range->top() < 0)
+        raise(FormulaError::InvalidReference);
+    return range;
 }
 
 void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const {

@@ -150,8 +150,13 @@ public:
     // results; each argument is then evaluated once, blank cells kept blank.
     // Elsewhere the body reads its arguments as usual.
     FormulaValue overElements(FunctionBody body);
-    // The cells the argument names: a range, a reference or a defined name.
+    // The cells the argument names: a range, a reference, a defined name or
+    // a call of INDIRECT.
     std::optional<CellRange> reference(int i) const;
+    // The cells the argument's text names, as INDIRECT reads it: a reference
+    // in the A1 style ("B2", "A1:C3", "Data!A:A", "1:3") or a defined name of
+    // a range. Any other text names none, and #REF! is the call's answer.
+    std::optional<CellRange> referenceNamedBy(int i) const;
 
     // Set when a list helper met a deleted reference ("#REF!") or a range too
     // large to read; the library then answers that error for the call.

@@ -140,3 +140,26 @@ TEST(ArrayFormulas, AggregatesSkipTheLogicalValuesOfAnArray) {
     };
     expectCases(sheet, cases);
 }
+
+// ROW and COLUMN of a range give one number per row or column, in an array
+// formula and in SUMPRODUCT; alone they give the first.
+TEST(ArrayFormulas, RowAndColumnOfARangeGiveOneNumberEach) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        {"{SUM(--MID(\"12345\",ROW(A1:A5),1))}", "15"},
+        {"{MAX(IF(B1:B6=\"x\",ROW(B1:B6)))}", "5"},
+        {"{MIN(IF(B1:B6=\"\",ROW(B1:B6)))}", "3"},
+        {"{SUM(IF(MOD(ROW(G1:G12),2)=0,G1:G12))}", "21"},
+        {"{SUM(ROW(INDIRECT(\"1:\"&LEN(H1))))}", "15"},
+        {"{SUM(COLUMN(A1:D1))}", "10"},
+        {"{SUM(COLUMN(A1:C3)*ROW(A1:C3))}", "36"},
+        {"SUMPRODUCT(ROW(A1:A5)*A1:A5)", "41"},
+        {"ROW(A3:A5)", "3"},
+    };
+    expectCases(sheet, cases);
+
+    sheet.array("M1", "=ROW(A3:A5)", 3);
+    sheet.recalculate();
+    EXPECT_EQ(sheet.shown("M3"), "5");
+}
