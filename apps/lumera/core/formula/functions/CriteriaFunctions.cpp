@@ -373,11 +373,17 @@ FormulaValue fnMinIfs(FunctionArgs& a) {
 
 constexpr int kAny = BuiltinFunction::kAnyCount;
 
+// The criteria are single values: in an array formula an array of them is
+// taken element by element.
 constexpr BuiltinFunction kCriteriaFunctions[] = {
-    {u"COUNTIF", 2, 2, fnCountIf},     {u"SUMIF", 2, 3, fnSumIf},
-    {u"AVERAGEIF", 2, 3, fnAverageIf}, {u"COUNTIFS", 2, kAny, fnCountIfs},
-    {u"SUMIFS", 3, kAny, fnSumIfs},    {u"AVERAGEIFS", 3, kAny, fnAverageIfs},
-    {u"MAXIFS", 3, kAny, fnMaxIfs},    {u"MINIFS", 3, kAny, fnMinIfs},
+    {u"COUNTIF", 2, 2, overElements<fnCountIf, 1, 2>},
+    {u"SUMIF", 2, 3, overElements<fnSumIf, 1, 3>},
+    {u"AVERAGEIF", 2, 3, overElements<fnAverageIf, 1, 3>},
+    {u"COUNTIFS", 2, kAny, overElements<fnCountIfs, 1, 2>},
+    {u"SUMIFS", 3, kAny, overElements<fnSumIfs, 2, 2>},
+    {u"AVERAGEIFS", 3, kAny, overElements<fnAverageIfs, 2, 2>},
+    {u"MAXIFS", 3, kAny, overElements<fnMaxIfs, 2, 2>},
+    {u"MINIFS", 3, kAny, overElements<fnMinIfs, 2, 2>},
 };
 
 } // namespace

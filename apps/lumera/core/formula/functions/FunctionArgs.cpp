@@ -13,10 +13,15 @@ FunctionArgs::FunctionArgs(const FormulaEvaluator& evaluator, QStringView name,
                            std::span<const FormulaNode> args, int depth)
     : m_evaluator(evaluator), m_name(name), m_args(args), m_depth(depth) {}
 
-FunctionArgs::FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned)
+FunctionArgs::FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned,
+                           const QList<bool>& which)
     : m_evaluator(call.m_evaluator), m_name(call.m_name), m_args(call.m_args), m_depth(call.m_depth),
-      m_pinned(&pinned) {
-    Q_ASSERT(pinned.size() == call.count());
+      m_pinned(&pinned), m_pinnedArgs(&which) {
+    Q_ASSERT(pinned.size() == call.count() && which.size() == call.count());
+}
+
+bool FunctionArgs::pinned(int i) const {
+    return m_pinned && has(i) && (*m_pinnedArgs)[i];
 }
 
 const CellResolver& FunctionArgs::resolver() const {
@@ -24,13 +29,13 @@ const CellResolver& FunctionArgs::resolver() const {
 }
 
 FormulaValue FunctionArgs::value(int i) const {
-    if (m_pinned)
-        return has(i) ? (*m_pinned)[i] : FormulaValue();
+    if (pinned(i))
+        return (*m_pinned)[i];
     return has(i) ? m_evaluator.evaluate(node(i), 0) : FormulaValue();
 }
 
 FormulaValue FunctionArgs::evaluate(int i, int depth) const {
-    if (m_pinned)
+    if (pinned(i))
         return value(i);
     return has(i) ? m_evaluator.evaluate(node(i), depth) : FormulaValue();
 }
@@ -38,31 +43,32 @@ FormulaValue FunctionArgs::evaluate(int i, int depth) const {
 FormulaValue FunctionArgs::arrayValue(int i) const {
     if (!has(i))
         return FormulaValue();
-    if (m_pinned || m_evaluator.elementWise())
+    if (pinned(i) || m_evaluator.elementWise())
         return value(i);
     FormulaEvaluator arrays(m_evaluator);
     arrays.setElementWise(true);
     return arrays.evaluate(node(i), 0);
 }
 
-FormulaValue FunctionArgs::overElements(FunctionBody body) {
+FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step) {
     if (m_pinned || !m_evaluator.elementWise())
         return body(*this);
-    QList<FormulaValue> values;
-    values.reserve(count());
+    QList<FormulaValue> values(count());
+    QList<bool> lifted(count(), false);
     qsizetype rows = 1, cols = 1;
     bool arrays = false;
-    for (int i = 0; i < count(); ++i) {
-        values.append(value(i));
-        if (values.back().isArray()) {
-            const auto [r, c] = FormulaEvaluator::shapeOf(values.back());
+    for (int i = first; i < count(); i += step) {
+        lifted[i] = true;
+        values[i] = value(i);
+        if (values[i].isArray()) {
+            const auto [r, c] = FormulaEvaluator::shapeOf(values[i]);
             rows = std::max(rows, r);
             cols = std::max(cols, c);
             arrays = true;
         }
     }
     const auto once = [&](const QList<FormulaValue>& pinned) -> FormulaValue {
-        FunctionArgs call(*this, pinned);
+        FunctionArgs call(*this, pinned, lifted);
         FormulaValue v = body(call);
         if (call.forcedError())
             return *call.forcedError();
@@ -76,9 +82,9 @@ FormulaValue FunctionArgs::overElements(FunctionBody body) {
     }
     if (rows * cols > FormulaLimits::kMaxArrayElements)
         return FormulaError::InvalidNumber;
-    QList<FormulaValue> element(values.size());
+    QList<FormulaValue> element = values;
     return FormulaEvaluator::arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
-        for (qsizetype i = 0; i < values.size(); ++i)
+        for (qsizetype i = first; i < values.size(); i += step)
             element[i] = FormulaEvaluator::elementAt(values[i], r, c);
         return once(element);
     });
@@ -169,7 +175,7 @@ std::optional<CellRange> FunctionArgs::readableRange(const CellRange& range, qin
 }
 
 std::optional<CellRange> FunctionArgs::reference(int i) const {
-    if (!has(i) || m_pinned)
+    if (!has(i) || pinned(i))
         return std::nullopt;
     const FormulaNode& n = node(i);
     switch (n.kind()) {
@@ -286,7 +292,7 @@ QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
     if (!has(i))
         return out;
     const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::CellRef && !m_pinned) {
+    if (n.kind() == FormulaNode::Kind::CellRef && !pinned(i)) {
         out.append(resolver().cellValue(m_evaluator.reference(n.ref())));
         return out;
     }
@@ -336,7 +342,7 @@ std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const Cell
 }
 
 std::optional<CellRange> FunctionArgs::listRange(int i) const {
-    if (!has(i) || m_pinned || node(i).kind() != FormulaNode::Kind::Range)
+    if (!has(i) || pinned(i) || node(i).kind() != FormulaNode::Kind::Range)
         return std::nullopt;
     return readableRange(m_evaluator.range(node(i).range()), FormulaLimits::kMaxAggregateCells);
 }
@@ -383,7 +389,7 @@ FormulaArray FunctionArgs::rows(int i) const {
     if (!has(i))
         return out;
     const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::Range && !m_pinned) {
+    if (n.kind() == FormulaNode::Kind::Range && !pinned(i)) {
         const auto readable = readableRange(m_evaluator.range(n.range()), FormulaLimits::kMaxArrayElements);
         if (!readable)
             return out;

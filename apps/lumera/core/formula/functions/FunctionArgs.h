@@ -148,8 +148,10 @@ public:
     // array given for any argument makes it run once per element (a single
     // row or column stretched, as operators do) and give the array of the
     // results; each argument is then evaluated once, blank cells kept blank.
-    // Elsewhere the body reads its arguments as usual.
-    FormulaValue overElements(FunctionBody body);
+    // Elsewhere the body reads its arguments as usual. Only the arguments from
+    // `first` on, every `step`-th, are taken so (the criteria of COUNTIF or
+    // SUMIFS); the others are read as they stand, a range as a range.
+    FormulaValue overElements(FunctionBody body, int first = 0, int step = 1);
     // The cells the argument names: a range, a reference, a defined name or
     // a call of INDIRECT.
     std::optional<CellRange> reference(int i) const;
@@ -166,8 +168,9 @@ public:
     void raise(const FormulaError& error) const;
 
 private:
-    // The same call reading `pinned` as its evaluated arguments.
-    FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned);
+    // The same call reading `pinned` as the evaluated arguments `which` marks.
+    FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which);
+    bool pinned(int i) const;
     FormulaValue scalar(int i) const;
     // The range, or past `limit` cells its stored part; none (and #NUM!)
     // when that is still past the limit.
@@ -179,10 +182,12 @@ private:
     std::span<const FormulaNode> m_args;
     int m_depth;
     const QList<FormulaValue>* m_pinned = nullptr;
+    const QList<bool>* m_pinnedArgs = nullptr;
     mutable std::optional<FormulaError> m_forcedError;
 };
 
-// A table row's body for a function of single values: {u"LEN", 1, 1, overElements<fnLen>}.
-template <FunctionBody Body> FormulaValue overElements(FunctionArgs& a) {
-    return a.overElements(Body);
+// A table row's body for a function of single values: {u"LEN", 1, 1, overElements<fnLen>};
+// of single values in some arguments: {u"COUNTIF", 2, 2, overElements<fnCountIf, 1, 2>}.
+template <FunctionBody Body, int First = 0, int Step = 1> FormulaValue overElements(FunctionArgs& a) {
+    return a.overElements(Body, First, Step);
 }

@@ -163,3 +163,28 @@ TEST(ArrayFormulas, RowAndColumnOfARangeGiveOneNumberEach) {
     sheet.recalculate();
     EXPECT_EQ(sheet.shown("M3"), "5");
 }
+
+// The criteria of COUNTIF, SUMIF, AVERAGEIF and the *IFS functions are single
+// values: an array of criteria is taken element by element, the ranges read
+// as they stand.
+TEST(ArrayFormulas, AnArrayOfCriteriaIsTakenElementByElement) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        {"{SUM(COUNTIF(G1:G6,{1,3,5}))}", "3"},
+        {"{SUM(SUMIF(G1:G6,{1,3},A1:A6))}", "8"},
+        {"{SUM(1/COUNTIF(G1:G6,G1:G6))}", "6"},
+        {"{SUM(--(COUNTIF(G1:G3,G1:G6)>0))}", "3"},
+        {"{SUM(COUNTIF(G1:G6,\">\"&G1:G6))}", "15"},
+        {"{SUM(AVERAGEIF(G1:G6,{1,3}))}", "4"},
+        {"{SUM(COUNTIFS(G1:G6,\">\"&{2,6},A1:A6,\">0\"))}", "5"},
+        {"{SUM(SUMIFS(A1:A6,G1:G6,{1,3,9}))}", "6"},
+        {"{SUM(MAXIFS(A1:A6,G1:G6,{1,3,9}))}", "6"},
+        {"SUMPRODUCT(SUMIF(G1:G6,G1:G3))", "9"},
+    };
+    expectCases(sheet, cases);
+
+    sheet.array("M1", "=COUNTIF(G1:G6,G1:G6)", 6);
+    sheet.recalculate();
+    EXPECT_EQ(sheet.shown("M6"), "1");
+}
