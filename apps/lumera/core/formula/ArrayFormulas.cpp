@@ -5,8 +5,31 @@
 #include <algorithm>
 
 void ArrayFormulas::read(const Sheet& cells, int row, int col) {
-    m_read.insert(DependencyGraph::key(col, row), asRead(cells, row, col));
+    const FormulaArray& range = *m_read.insert(DependencyGraph::key(col, row), asRead(cells, row, col));
+    for (qsizetype r = 0; r < range.rowCount(); ++r) {
+        for (qsizetype c = r == 0 ? 1 : 0; c < range.columnCount(); ++c)
+            m_claimed.insert(DependencyGraph::key(int(col + c), int(row + r)));
+    }
     m_mayHold = true;
+}
+
+void ArrayFormulas::readAll(const Sheet& cells) {
+    cells.forEachStoredCell([&](int r, int c, const Cell& cell) {
+        if (cell.hasFormula() && cell.isArrayFormula())
+            read(cells, r, c);
+    });
+}
+
+std::pair<qsizetype, qsizetype> ArrayFormulas::shapeAt(Key k) const {
+    const auto it = m_read.constFind(k);
+    if (it == m_read.cend() || it->isEmpty())
+        return {1, 1};
+    return {it->rowCount(), it->columnCount()};
+}
+
+void ArrayFormulas::noteHeld(const Sheet& cells, int row, int col) {
+    if (!m_read.contains(DependencyGraph::key(col, row)))
+        read(cells, row, col);
 }
 
 // An array formula's range as read: its cell and the flagged results to its
@@ -14,19 +37,11 @@ void ArrayFormulas::read(const Sheet& cells, int row, int col) {
 FormulaArray ArrayFormulas::asRead(const Sheet& cells, int row, int col) const {
     // Arrays are read in reading order: a flagged cell inside the range of one
     // read before belongs to that one (arrays that touch).
-    const auto claimed = [&](int r, int c) {
-        for (auto it = m_read.cbegin(); it != m_read.cend(); ++it) {
-            const int top = DependencyGraph::rowOf(it.key()), left = DependencyGraph::colOf(it.key());
-            if (r >= top && r < top + it->rowCount() && c >= left && c < left + std::max<qsizetype>(it->columnCount(), 1))
-                return true;
-        }
-        return false;
-    };
     const auto flagged = [&](int r, int c) {
         if (r >= cells.rowCount() || c >= cells.columnCount())
             return false;
         const Cell& cell = cells.cellAt(r, c);
-        return cell.isSpillResult() && !cell.hasFormula() && !claimed(r, c);
+        return cell.isSpillResult() && !cell.hasFormula() && !m_claimed.contains(DependencyGraph::key(c, r));
     };
     int rows = 1, cols = 1;
     while (flagged(row, col + cols))
@@ -41,11 +56,11 @@ FormulaArray ArrayFormulas::asRead(const Sheet& cells, int row, int col) const {
     return values;
 }
 
-// An array formula fills its range: a single value in every cell, a single
-// row or column stretched, #N/A where a smaller result has no element; a
-// larger result spills past the range. A formula this engine cannot compute
-// (it calls a function the engine lacks) keeps the values its range was read
-// with.
+// An array formula fills its range, and only its range: a single value in
+// every cell, a single row or column stretched, #N/A where a smaller result
+// has no element, the first elements of a larger one. A formula this engine
+// cannot compute (it calls a function the engine lacks) keeps the values its
+// range was read with.
 FormulaValue ArrayFormulas::result(Key k, const ParsedFormula* form, const FormulaValue& v) const {
     const FormulaArray& read = m_read.value(k);
     // Only the formula's own call of a missing function, not such an error
@@ -54,9 +69,8 @@ FormulaValue ArrayFormulas::result(Key k, const ParsedFormula* form, const Formu
                          form->callsMissingFunction();
     if (unknown && read.elementCount() > 0 && !read.at(0, 0).isEmpty())
         return read.elementCount() == 1 ? read.at(0, 0) : FormulaValue::array(read);
-    const auto [vr, vc] = FormulaEvaluator::shapeOf(v);
-    const qsizetype rows = std::max(read.rowCount(), vr);
-    const qsizetype cols = std::max(read.isEmpty() ? 1 : read.columnCount(), vc);
+    const qsizetype rows = std::max<qsizetype>(read.rowCount(), 1);
+    const qsizetype cols = std::max<qsizetype>(read.columnCount(), 1);
     if (rows * cols == 1)
         return FormulaEvaluator::elementAt(v, 0, 0);
     // A blank element shows 0, as a formula reading a blank cell does.

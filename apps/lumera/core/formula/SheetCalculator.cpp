@@ -572,7 +572,7 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
         if (hasFormulaText(cell)) {
             roots.append(k);
             if (cell.isArrayFormula())
-                m_arrays.noteHeld();
+                m_arrays.noteHeld(m_cells, DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
             ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
             if (!form) {
                 form = ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));

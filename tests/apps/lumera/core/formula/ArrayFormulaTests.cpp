@@ -15,7 +15,7 @@ namespace {
 // its own range (one cell unless told) or as a plain formula.
 class ArraySheet {
 public:
-    explicit ArraySheet(int rows = 40, int cols = 16) {
+    explicit ArraySheet(int rows = 40, int cols = 20) {
         m_doc.sheets = {LumeraDocument::newSheet(QStringLiteral("Sheet1"), rows, cols)};
     }
     ArraySheet& set(const char* ref, const char* text) {
@@ -187,4 +187,27 @@ TEST(ArrayFormulas, AnArrayOfCriteriaIsTakenElementByElement) {
     sheet.array("M1", "=COUNTIF(G1:G6,G1:G6)", 6);
     sheet.recalculate();
     EXPECT_EQ(sheet.shown("M6"), "1");
+}
+
+// A legacy array formula keeps its own range: a larger result is cut to it,
+// never spilled past it, and a smaller one fills it as it always did.
+TEST(ArrayFormulas, ALegacyArrayFormulaKeepsItsOwnRange) {
+    ArraySheet sheet;
+    sheet.withData().set("M5", "42");
+    sheet.array("M1", "=ROW(A1:A5)", 3);
+    sheet.array("N1", "=B1:B6&\"\"", 4);
+    sheet.array("O1", "=ROW(A1:A3)*10");
+    sheet.array("P1", "=A1:A2", 3, 2);
+    sheet.recalculate();
+    const struct {
+        const char* ref;
+        const char* shown;
+    } cells[] = {
+        {"M1", "1"}, {"M3", "3"}, {"M4", ""}, {"M5", "42"}, {"N3", ""},    {"N4", "zzz"},
+        {"N5", ""},  {"N6", ""},  {"O1", "10"}, {"O2", ""},  {"P2", "3"}, {"Q2", "3"}, {"P3", "#N/A"},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.ref);
+        EXPECT_EQ(sheet.shown(c.ref), QString::fromUtf8(c.shown));
+    }
 }
