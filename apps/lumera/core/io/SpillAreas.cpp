@@ -65,7 +65,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         return {};
     const FormulaEvaluator evaluator(*m_resolver, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(),
                                                                          col - form->anchorCol()});
-    const FormulaValue result = evaluator.evaluate(form->tree());
+    const FormulaValue result = evaluator.evaluateFormula(form->tree());
     if (!result.isArray()) {
         // A single value as the cell shows it: the flagged cells beside it are
         // another array's. A value the cell does not show (an array another

@@ -80,14 +80,20 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step) 
             raise(v.errorValue());
         return v;
     }
-    if (rows * cols > FormulaLimits::kMaxArrayElements)
+    // Rows where every argument reads alike (a whole column's blank rows)
+    // are computed once.
+    const qsizetype held = FormulaEvaluator::heldRows({values.constData(), size_t(values.size())}, rows);
+    if (!m_evaluator.withinLimits(rows, cols, held))
         return FormulaError::InvalidNumber;
     QList<FormulaValue> element = values;
-    return FormulaEvaluator::arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
-        for (qsizetype i = first; i < values.size(); i += step)
-            element[i] = FormulaEvaluator::elementAt(values[i], r, c);
-        return once(element);
-    });
+    return FormulaEvaluator::arrayOf(
+        rows, cols,
+        [&](qsizetype r, qsizetype c) {
+            for (qsizetype i = first; i < values.size(); i += step)
+                element[i] = FormulaEvaluator::elementAt(values[i], r, c);
+            return once(element);
+        },
+        held);
 }
 
 void FunctionArgs::raise(const FormulaError& error) const {
@@ -163,12 +169,13 @@ bool FunctionArgs::noteDeletedReference(const FormulaNode& n) const {
 }
 
 std::optional<CellRange> FunctionArgs::readableRange(const CellRange& range, qint64 limit) const {
-    if (range.cellCount() <= FormulaLimits::kMaxArrayElements)
+    // Up to a million cells a range is read whole.
+    constexpr qint64 kReadWhole = 1000000;
+    if (range.cellCount() <= kReadWhole)
         return range;
     const std::optional<CellRange> clipped = resolver().clipToStored(range);
     if (clipped && clipped->cellCount() > limit) {
-        if (!m_forcedError)
-            m_forcedError = FormulaError(FormulaError::InvalidNumber);
+        raise(m_evaluator.tooLarge().errorValue());
         return std::nullopt;
     }
     return clipped;
@@ -237,19 +244,29 @@ void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const
     if (v.isError() && errors == Errors::Propagate)
         raise(v.errorValue());
     if (v.isArray()) {
+        const FormulaArray& array = v.arrayValue();
         if (errors == Errors::Propagate) {
-            for (const FormulaValue& e : v.arrayValue().values()) {
-                if (e.isError()) {
-                    raise(e.errorValue());
-                    break;
-                }
-            }
+            if (const std::optional<FormulaError> e = array.firstError())
+                raise(*e);
         }
         // Only the numbers: an array's logical values and texts add nothing,
         // so an IF without an else part leaves its failing rows out.
-        for (const FormulaValue& e : v.arrayValue().values()) {
+        for (const FormulaValue& e : array.heldValues()) {
             if (e.isNumber())
                 out.append(e.numberValue());
+        }
+        // The tail's numbers once per row it stands for.
+        const qsizetype repeats = array.rowCount() - array.heldRows();
+        if (repeats > 0 && array.columnCount() == 1) {
+            if (const FormulaValue& e = array.at(array.heldRows(), 0); e.isNumber())
+                out.insert(out.size(), repeats, e.numberValue());
+        } else {
+            for (qsizetype r = 0; r < repeats; ++r) {
+                for (const FormulaValue& e : array.row(array.heldRows())) {
+                    if (e.isNumber())
+                        out.append(e.numberValue());
+                }
+            }
         }
         return;
     }
@@ -297,7 +314,7 @@ QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
         return out;
     }
     if (const auto range = reference(i)) {
-        if (const auto readable = readableRange(*range, FormulaLimits::kMaxArrayElements)) {
+        if (const auto readable = readableRange(*range, FormulaLimits::kMaxHeldElements)) {
             if (const auto kept = stableValues(*readable))
                 return *kept;
             resolver().appendValues(*readable, out);
@@ -312,7 +329,13 @@ QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
     }
     if (array)
         *array = true;
-    out.append(v.arrayValue().values());
+    const FormulaArray& elements = v.arrayValue();
+    if (elements.elementCount() > FormulaLimits::kMaxHeldElements) {
+        raise(m_evaluator.tooLarge().errorValue());
+        return out;
+    }
+    out.reserve(elements.elementCount());
+    elements.forEach([&](const FormulaValue& e) { out.append(e); });
     return out;
 }
 
@@ -352,6 +375,10 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
     if (has(i) && node(i).kind() != FormulaNode::Kind::CellRef) {
         if (const auto range = reference(i)) {
             source.range = readableRange(*range, FormulaLimits::kMaxAggregateCells);
+            const bool whole = source.range ? source.range->columnCount() == range->columnCount()
+                                            : !m_forcedError && resolver().storedRows(range->sheet());
+            if (whole)
+                source.blanksPast = range->cellCount() - (source.range ? source.range->cellCount() : 0);
             return source;
         }
     }
@@ -390,7 +417,7 @@ FormulaArray FunctionArgs::rows(int i) const {
         return out;
     const FormulaNode& n = node(i);
     if (n.kind() == FormulaNode::Kind::Range && !pinned(i)) {
-        const auto readable = readableRange(m_evaluator.range(n.range()), FormulaLimits::kMaxArrayElements);
+        const auto readable = readableRange(m_evaluator.range(n.range()), FormulaLimits::kMaxHeldElements);
         if (!readable)
             return out;
         QList<FormulaValue> flat;
@@ -403,7 +430,11 @@ FormulaArray FunctionArgs::rows(int i) const {
     }
     noteDeletedReference(n);
     const FormulaValue v = value(i);
-    if (v.isArray())
-        return v.arrayValue();
-    return FormulaArray(1, 1, v);
+    if (!v.isArray())
+        return FormulaArray(1, 1, v);
+    if (v.arrayValue().hasTail() && v.arrayValue().elementCount() > FormulaLimits::kMaxHeldElements) {
+        raise(m_evaluator.tooLarge().errorValue());
+        return out;
+    }
+    return v.arrayValue().withoutTail();
 }

@@ -121,6 +121,9 @@ public:
     struct AggregateSource {
         std::optional<CellRange> range;
         QList<FormulaValue> values;
+        // The cells of a whole column past those its sheet stores, left out of
+        // `range`: blanks, at the positions after its own.
+        qint64 blanksPast = 0;
     };
     AggregateSource aggregateSource(int i) const;
     // Hands the source's values to `visit` in order, each as a view valid

@@ -1,6 +1,6 @@
+#include "formula/WorkbookRecalc.h"
 #include "model/LumeraDocument.h"
 #include "support/QtPrinters.h"
-#include "formula/WorkbookRecalc.h"
 
 #include <gtest/gtest.h>
 #include <span>
@@ -50,7 +50,9 @@ public:
         const char* b[] = {"x", "yy", "", "zzz", "x", ""};
         for (int r = 0; r < 6; ++r) {
             const QByteArray row = QByteArray::number(r + 1);
-            set("A" + row, a[r]).set("B" + row, b[r]).set("G" + row, QByteArray::number(2 * r + 1).constData());
+            set("A" + row, a[r])
+                .set("B" + row, b[r])
+                .set("G" + row, QByteArray::number(2 * r + 1).constData());
         }
         return set("H1", "hello");
     }
@@ -83,7 +85,8 @@ void expectCases(ArraySheet& sheet, std::span<const Case> cases) {
     sheet.recalculate();
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].formula);
-        EXPECT_EQ(sheet.shown(("K" + QByteArray::number(qsizetype(i + 1))).constData()), QString::fromUtf8(cases[i].shown));
+        EXPECT_EQ(sheet.shown(("K" + QByteArray::number(qsizetype(i + 1))).constData()),
+                  QString::fromUtf8(cases[i].shown));
     }
 }
 
@@ -203,11 +206,102 @@ TEST(ArrayFormulas, ALegacyArrayFormulaKeepsItsOwnRange) {
         const char* ref;
         const char* shown;
     } cells[] = {
-        {"M1", "1"}, {"M3", "3"}, {"M4", ""}, {"M5", "42"}, {"N3", ""},    {"N4", "zzz"},
-        {"N5", ""},  {"N6", ""},  {"O1", "10"}, {"O2", ""},  {"P2", "3"}, {"Q2", "3"}, {"P3", "#N/A"},
+        {"M1", "1"}, {"M3", "3"},  {"M4", ""}, {"M5", "42"}, {"N3", ""},  {"N4", "zzz"},  {"N5", ""},
+        {"N6", ""},  {"O1", "10"}, {"O2", ""}, {"P2", "3"},  {"Q2", "3"}, {"P3", "#N/A"},
     };
     for (const auto& c : cells) {
         SCOPED_TRACE(c.ref);
         EXPECT_EQ(sheet.shown(c.ref), QString::fromUtf8(c.shown));
     }
+}
+
+// A whole column is whole: the rows past those the sheet stores count as
+// blanks, without being made, and ranges line up by their position.
+TEST(ArrayFormulas, AWholeColumnIsWhole) {
+    ArraySheet sheet;
+    // Eight filled cells in A1:A10; B1:B4 = 1, 2, 3, 4.
+    const char* a[] = {"1", "2", "x", "", "4", "5", "x", "", "7", "8"};
+    for (int r = 0; r < 10; ++r)
+        sheet.set(("A" + QByteArray::number(r + 1)).constData(), a[r]);
+    for (int r = 0; r < 4; ++r)
+        sheet.set(("B" + QByteArray::number(r + 1)).constData(), QByteArray::number(r + 1).constData());
+    // Another sheet of other heights.
+    sheet.m_doc.sheets.append(LumeraDocument::newSheet(QStringLiteral("Other"), 3, 2));
+    sheet.m_doc.sheets[1].cellPtr(0, 0)->setValue(QStringLiteral("10"));
+    sheet.m_doc.sheets[1].cellPtr(1, 0)->setValue(QStringLiteral("20"));
+    const Case cases[] = {
+        {"COUNTBLANK(A:A)", "1048568"},
+        {"{SUM(--ISBLANK(A:A))}", "1048568"},
+        {"{MAX(IF(A:A=\"\",ROW(A:A)))}", "1048576"},
+        {"{MIN(IF(A:A=\"\",ROW(A:A)))}", "4"},
+        {"{SUM(IF(A:A<>\"\",1))}", "8"},
+        {"{COUNT(IF(A:A=\"\",1))}", "1048568"},
+        {"{ROWS(A:A*1)}", "1048576"},
+        {"COUNTIF(A:A,\"\")", "1048568"},
+        {"COUNTIF(A:A,\"<>x\")", "1048574"},
+        {"COUNTIFS(A:A,\"\",B:B,\"\")", "1048567"},
+        {"SUMIF(A:A,\"\",B:B)", "4"},
+        {"COUNTBLANK(A1:B1048576)", "2097140"},
+        {"COUNTA(A:A)", "8"},
+        {"SUMPRODUCT(A1:A1048575,B2:B1048576)", "8"},
+        {"SUMPRODUCT(B2:B1048576-B1:B1048575)", "-1"},
+        {"SUMPRODUCT((A:A=\"x\")*B:B)", "3"},
+        {"SUMPRODUCT(A:A,Other!A:A)", "50"},
+        {"{SUM(LEN(A:A))}", "8"},
+        {"{SUM(IFERROR(A:A/B:B,0))}", "2"},
+    };
+    expectCases(sheet, cases);
+}
+
+// Every row of a column stored: whole columns still fit.
+TEST(ArrayFormulas, AColumnOfEveryRowFits) {
+    ArraySheet sheet(kMaxRows, 3);
+    Sheet& cells = sheet.m_doc.sheets[0];
+    for (int r = 0; r < kMaxRows; ++r) {
+        cells.cellPtr(r, 0)->setValue(r % 4 == 0 ? QStringLiteral("x") : QString());
+        cells.cellPtr(r, 1)->setValue(QStringLiteral("2"));
+    }
+    const char* formulas[][2] = {
+        {"=COUNTA(A:A)", "262144"},
+        {"=COUNTBLANK(A:A)", "786432"},
+        {"=SUMPRODUCT((A:A=\"x\")*B:B)", "524288"},
+    };
+    const char* arrays[][2] = {
+        {"=SUM(LEN(A:A))", "262144"},
+        {"=SUM(--ISBLANK(A:A))", "786432"},
+        {"=SUM(IFERROR(A:A/B:B,0))", "0"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        cells.cellPtr(i, 2)->setValue(QString::fromLatin1(formulas[i][0]));
+        Cell* array = cells.cellPtr(i + 3, 2);
+        array->setValue(QString::fromLatin1(arrays[i][0]));
+        array->setArrayFormula(true);
+    }
+    sheet.recalculate();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sheet.shown(("C" + QByteArray::number(i + 1)).constData()),
+                  QString::fromLatin1(formulas[i][1]));
+        EXPECT_EQ(sheet.shown(("C" + QByteArray::number(i + 4)).constData()),
+                  QString::fromLatin1(arrays[i][1]));
+    }
+}
+
+// Where a size limit still applies, its error is the formula's result
+// whatever wraps it: IFERROR does not hide it.
+TEST(ArrayFormulas, ASizeLimitIsNoErrorIferrorHides) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        // Seventeen whole columns: past the elements an array may have.
+        {"{SUM(IFERROR(L:AB*1,0))}", "#NUM!"},
+        {"{IFERROR(ROWS(L:AB&\"\"),-1)}", "#NUM!"},
+        {"IFERROR(SUMPRODUCT(L:AB*1),\"big\")", "#NUM!"},
+        // Three whole columns of distinct values: past those it may hold.
+        {"{SUM(IFERROR(ROW(A:A)*COLUMN(A:C),0))}", "#NUM!"},
+        {"{IF(ISERROR(SUM(ROW(A:A)*COLUMN(A:C))),0,1)}", "#NUM!"},
+        // Within the limits, errors are hidden as ever.
+        {"{SUM(IFERROR(A:A/0,1))}", "1048576"},
+        {"{SUM(IFERROR(ROW(A:A)*COLUMN(A:B)/0,1))}", "2097152"},
+    };
+    expectCases(sheet, cases);
 }
