@@ -5,11 +5,11 @@
 #include <algorithm>
 
 void ArrayFormulas::read(const Sheet& cells, int row, int col) {
-    const FormulaArray& range = *m_read.insert(DependencyGraph::key(col, row), asRead(cells, row, col));
-    for (qsizetype r = 0; r < range.rowCount(); ++r) {
-        for (qsizetype c = r == 0 ? 1 : 0; c < range.columnCount(); ++c)
-            m_claimed.insert(DependencyGraph::key(int(col + c), int(row + r)));
-    }
+    const FormulaArray values = asRead(cells, row, col);
+    for (qsizetype r = 0; r < values.rowCount(); ++r)
+        for (qsizetype c = 0; c < std::max<qsizetype>(values.columnCount(), 1); ++c)
+            m_claimed(col + int(c), row + int(r)) = 1;
+    m_read.insert(DependencyGraph::key(col, row), values);
     m_mayHold = true;
 }
 
@@ -37,11 +37,12 @@ void ArrayFormulas::noteHeld(const Sheet& cells, int row, int col) {
 FormulaArray ArrayFormulas::asRead(const Sheet& cells, int row, int col) const {
     // Arrays are read in reading order: a flagged cell inside the range of one
     // read before belongs to that one (arrays that touch).
+    const auto claimed = [&](int r, int c) { return m_claimed.value(c, r) != 0; };
     const auto flagged = [&](int r, int c) {
         if (r >= cells.rowCount() || c >= cells.columnCount())
             return false;
         const Cell& cell = cells.cellAt(r, c);
-        return cell.isSpillResult() && !cell.hasFormula() && !m_claimed.contains(DependencyGraph::key(c, r));
+        return cell.isSpillResult() && !cell.hasFormula() && !claimed(r, c);
     };
     int rows = 1, cols = 1;
     while (flagged(row, col + cols))

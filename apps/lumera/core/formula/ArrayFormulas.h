@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
 #include "formula/FormulaArray.h"
 #include "formula/FormulaValue.h"
@@ -7,7 +8,6 @@
 #include "model/Sheet.h"
 
 #include <QHash>
-#include <QSet>
 #include <utility>
 
 // The array formulas of one sheet as a file gave them: each origin with the
@@ -49,6 +49,6 @@ private:
     FormulaArray asRead(const Sheet& cells, int row, int col) const;
 
     QHash<Key, FormulaArray> m_read; // origin -> its range's values as read
-    QSet<Key> m_claimed;             // the cells past their origins that ranges read so far cover
+    DenseCellMap<quint8> m_claimed{0}; // cells inside a range read so far
     bool m_mayHold = false;
 };
