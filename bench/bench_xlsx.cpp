@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <zip.h>
 
@@ -255,6 +256,38 @@ void BM_XlsxOpenMillionNumbers(benchmark::State& state) {
     openAndMeasure(state, numbersWorkbook());
 }
 BENCHMARK(BM_XlsxOpenMillionNumbers)->Unit(benchmark::kMillisecond);
+
+// `rows` rows each holding two values, a two-cell array formula over them
+// ({=A1:B1*2} in C1:D1, its second result cached in D1) and a plain value in
+// E: opening grows with the count of arrays, not its square.
+void BM_XlsxOpenManyArrayFormulas(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    QByteArray xml;
+    for (int r = 1; r <= rows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><v>" + n +
+               "</v></c><c r=\"C" + n + "\"><f t=\"array\" ref=\"C" + n + ":D" + n + "\">A" + n + ":B" + n +
+               "*2</f><v>" + QByteArray::number(2 * r) + "</v></c><c r=\"D" + n + "\"><v>" +
+               QByteArray::number(2 * r) + "</v></c><c r=\"E" + n + "\"><v>7</v></c></row>";
+    }
+    const Workbook w = workbookOf(xml, {});
+    for (auto _ : state) {
+        auto doc = std::make_unique<Result<LumeraDocument>>(XlsxReader::read(w.package));
+        if (!doc->ok()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        const Sheet& sheet = doc->value().sheets[0];
+        if (!sheet.cellAt(rows - 1, 3).isSpillResult() || sheet.cellAt(rows - 1, 4).isSpillResult()) {
+            state.SkipWithError("array ranges read wrongly");
+            return;
+        }
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_XlsxOpenManyArrayFormulas)->Arg(20000)->Arg(80000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The worksheet part of the million numbers read to its end by a sink that
 // only looks at each chunk: argument 0 on the calling thread as the archive

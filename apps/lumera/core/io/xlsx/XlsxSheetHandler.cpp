@@ -445,7 +445,26 @@ inline void XlsxSheetHandler::startFormula(const XmlEventReader::Attributes& a) 
     }
     if (m_formulaType == FormulaType::Array && ref)
         if (const auto area = XlsxRange::firstArea(XlsxXml::text(ref)))
-            m_arrays.push_back(*area);
+            addArray(*area);
+}
+
+void XlsxSheetHandler::addArray(const Area& area) {
+    const size_t index = m_arrays.size();
+    m_arrays.push_back(area);
+    const int first = std::min(area.first.row, area.second.row) >> kArrayBandShift;
+    const int last = std::max(area.first.row, area.second.row) >> kArrayBandShift;
+    if (last - first >= kTallArrayBands) {
+        m_tallArrays.push_back(index);
+        return;
+    }
+    for (int band = first; band <= last; ++band)
+        m_arrayBands[band].push_back(index);
+}
+
+void XlsxSheetHandler::clearArrays() {
+    m_arrays.clear();
+    m_arrayBands.clear();
+    m_tallArrays.clear();
 }
 
 // Writes the cell's content by its type into `cell`, all of it replaced;
@@ -724,7 +743,8 @@ bool XlsxSheetHandler::takeOver(RowPiece& piece) {
     }
     for (auto& [index, form] : piece.groups)
         m_sharedFormulas.insert_or_assign(index, std::move(form));
-    m_arrays.insert(m_arrays.end(), piece.arrays.begin(), piece.arrays.end());
+    for (const Area& area : piece.arrays)
+        addArray(area);
     // Added in order after what came before: each insertion is at the end.
     for (auto it = piece.rowHeights.cbegin(); it != piece.rowHeights.cend(); ++it)
         rowHeights.insert(rowHeights.cend(), it.key(), it.value());
@@ -738,6 +758,7 @@ bool XlsxSheetHandler::takeOver(RowPiece& piece) {
 void XlsxSheetHandler::finishPiece() {
     m_piece->groups = std::move(m_sharedFormulas);
     m_piece->arrays = std::move(m_arrays);
+    clearArrays();
     m_piece->rowHeights = std::move(rowHeights);
     m_piece->hiddenRows = std::move(hiddenRows);
     m_piece->rowOutlines = std::move(rowOutlines);
@@ -800,6 +821,11 @@ inline std::optional<QString> XlsxSheetHandler::chargeText(qint64 text, const QS
 }
 
 inline bool XlsxSheetHandler::insideArray() const {
-    return !m_arrays.empty() && std::any_of(m_arrays.begin(), m_arrays.end(),
-                                            [&](const Area& area) { return insideArea(area, m_row, m_col); });
+    if (m_arrays.empty())
+        return false;
+    const auto inside = [&](size_t index) { return insideArea(m_arrays[index], m_row, m_col); };
+    if (const auto band = m_arrayBands.find(m_row >> kArrayBandShift); band != m_arrayBands.end())
+        if (std::any_of(band->second.begin(), band->second.end(), inside))
+            return true;
+    return std::any_of(m_tallArrays.begin(), m_tallArrays.end(), inside);
 }

@@ -202,7 +202,15 @@ private:
     bool m_hasFormula = false;
     FormulaType m_formulaType = FormulaType::Normal;
     std::vector<Area> m_arrays; // array formulas' ranges
+    // The ranges by bands of the rows they span (band = row >> kArrayBandShift),
+    // the tallest apart, so a cell meets only the ranges near its row.
+    static constexpr int kArrayBandShift = 6;
+    static constexpr int kTallArrayBands = 256;
+    std::unordered_map<int, std::vector<size_t>> m_arrayBands;
+    std::vector<size_t> m_tallArrays;
 
+    void addArray(const Area& area);
+    void clearArrays();
     inline bool insideArray() const;
     std::optional<qint64> m_sharedIndex;
     std::unordered_map<qint64, ParsedFormulaPtr> m_sharedFormulas;

@@ -361,6 +361,84 @@ TEST(WorkbookInterop, ArrayFormulasFromFilesComputeElementByElement) {
     EXPECT_EQ(shown(doc, 0, "D1"), "29");
 }
 
+namespace {
+
+void expectArraysReadCellsAsAlone(const LumeraDocument& doc) {
+    const struct {
+        const char* cell;
+        const char* shown;
+    } cases[] = {
+        {"D1", "2"},                 // SUM(--(B1:B6=""))
+        {"D2", "3"},                 // MIN(IF(B1:B6="",ROW(B1:B6)))
+        {"D3", "7.333333333333333"}, // AVERAGE(IF(A1:A6>3,A1:A6))
+        {"D4", "6"},                 // SUM(1/COUNTIF(G1:G6,G1:G6))
+        {"D5", "4"},                 // SUMPRODUCT(--(B1:B6<>""))
+        {"E1", "1"},  {"E3", "3"},   // ROW(A1:A5) over E1:E3, cut to it
+        {"E4", "42"}, {"E5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(shown(doc, 0, c.cell), QString::fromUtf8(c.shown));
+    }
+}
+
+} // namespace
+
+// Array formulas of other programs' files read a blank cell as it reads alone,
+// leave out what an IF without an else part leaves out, take ROW and criteria
+// element by element, and keep their own ranges, through XLSX and ODS.
+TEST(WorkbookInterop, ArrayFormulasFromFilesReadEachCellAsAlone) {
+    XlsxFixture f;
+    f.sharedStrings = "<si><t>x</t></si><si><t>yy</t></si><si><t>zzz</t></si>";
+    const char* a[] = {"5", "3", nullptr, "10", "-2", "7"};
+    const char* b[] = {"0", "1", nullptr, "2", "0", nullptr};
+    const char* arrays[][3] = {
+        {"D1", "D1", "SUM(--(B1:B6=\"\"))"},
+        {"D2", "D2", "MIN(IF(B1:B6=\"\",ROW(B1:B6)))"},
+        {"D3", "D3", "AVERAGE(IF(A1:A6>3,A1:A6))"},
+        {"D4", "D4", "SUM(1/COUNTIF(G1:G6,G1:G6))"},
+        {"E1", "E1:E3", "ROW(A1:A5)"},
+    };
+    QString rows;
+    for (int r = 1; r <= 6; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        QString row;
+        if (a[r - 1])
+            row += c(("A" + n).constData(), nullptr, a[r - 1]);
+        if (b[r - 1])
+            row += c(("B" + n).constData(), nullptr, b[r - 1], "s");
+        for (const auto& [cell, area, formula] : arrays) {
+            if (QByteArray(cell) == "D" + n || QByteArray(cell) == "E" + n)
+                row += arrayCell(cell, area, formula, "0");
+        }
+        if (r == 5)
+            row += c("D5", "SUMPRODUCT(--(B1:B6<>\"\"))", "0");
+        if (r == 2 || r == 3)
+            row += c(("E" + n).constData(), nullptr, "0");
+        if (r == 4)
+            row += c("E4", nullptr, "42");
+        row += c(("G" + n).constData(), nullptr, QByteArray::number(2 * r - 1).constData());
+        rows += QStringLiteral("<row r=\"%1\">%2</row>").arg(r).arg(row);
+    }
+    f.sheet("<sheetData>" + rows + "</sheetData>");
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+    expectArraysReadCellsAsAlone(doc);
+
+    const QByteArray xlsx = xlsxOf(doc);
+    const TestPackage package = TestPackage::read(xlsx);
+    QStringList areas;
+    for (const XmlNode* row : package.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
+        for (const XmlNode* cell : row->all("c"))
+            if (cell->at("f").attr("t") == "array")
+                areas << cell->at("f").attr("ref");
+    EXPECT_EQ(areas, (QStringList{"D1", "E1:E3", "D2", "D3", "D4"}));
+    for (LumeraDocument again : {fromXlsx(xlsx), fromOds(odsOf(doc))}) {
+        WorkbookRecalc::recalculateAll(again);
+        expectArraysReadCellsAsAlone(again);
+    }
+}
+
 // A workbook name made in the name manager lies on the sheet it was made on:
 // both formats write that sheet into its reference (quoted where its name
 // needs it), and each read back gives the same result from another sheet.
