@@ -667,6 +667,8 @@ void GridView::editorCommand(GridCellEditor::Command command) {
     }
     setSelection(next, m_record.selectionEnd);
     syncFormulaBar(next);
+    // The view follows the cell the next typing goes to.
+    scrollToCell(next.col, next.row);
     restoreGridFocus();
 }
 
@@ -893,7 +895,7 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
         m_record.autoFilterEnabled && f && cell.row == f->headerRow && cell.col >= f->left && cell.col <= f->right) {
         const double right = viewportRect(cell.col, cell.row, m_geometry.cellRect(cell.col, cell.row)).right();
         if (p.x() > right - GridPainter::filterButtonWidth * z) {
-            setSelection(cell, std::nullopt);
+            // The button opens its menu and leaves the selection alone.
             if (calls.onFilterColumn)
                 calls.onFilterColumn(cell.col);
             viewport()->update();
