@@ -98,6 +98,12 @@ std::optional<SelectionRange> CellAccess::selectionRange() const {
                           qMax(a->row, b->row)};
 }
 
+std::optional<DataBlock> CellAccess::dataBlock() const {
+    if (!hasActiveSheet())
+        return std::nullopt;
+    return DataBlock::of(activeSheet(), selectionRange(), m_context.state.selection.selectedCell());
+}
+
 CellFormatSnapshot CellAccess::currentCellFormatSnapshot() const {
     const OptionalAddress cell = m_context.state.selection.selectedCell();
     if (!cell)

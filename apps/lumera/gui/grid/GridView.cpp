@@ -1075,9 +1075,21 @@ QMenu* GridView::contextMenuAt(QPointF p) {
         return nullptr;
     if (const GridHit hit = hitTest(p); m_headerMenuHook && ((hit.area == GridHit::Area::ColumnHeader && hit.col >= 0) ||
                                                               (hit.area == GridHit::Area::RowHeader && hit.row >= 0))) {
+        // The menu acts on the header clicked: it is selected as a left click
+        // selects it, unless the selection already holds all of it.
+        const bool column = hit.area == GridHit::Area::ColumnHeader;
+        const GridSelection sel{m_record.selectedCell, m_record.selectionEnd};
+        const bool held = column ? sel.contains(hit.col, 0) && sel.contains(hit.col, lastRow())
+                                 : sel.contains(0, hit.row) && sel.contains(lastColumn(), hit.row);
+        if (!held) {
+            if (column && m_host->callbacks().onSelectEntireColumn)
+                m_host->callbacks().onSelectEntireColumn(hit.col);
+            else if (!column && m_host->callbacks().onSelectEntireRow)
+                m_host->callbacks().onSelectEntireRow(hit.row);
+            viewport()->update();
+        }
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        const bool column = hit.area == GridHit::Area::ColumnHeader;
         m_headerMenuHook(*menu, column ? hit.col : -1, column ? -1 : hit.row);
         return menu;
     }
