@@ -652,7 +652,9 @@ void GridView::editorCommand(GridCellEditor::Command command) {
     // The limits of the sheet after the commit.
     CellPosition next = cell;
     if (command == GridCellEditor::Command::Return) {
-        next.row = std::min(cell.row + 1, lastRow());
+        // The next row shown: rows a filter or the user hid take no typing.
+        const int below = m_geometry.rows().nextVisible(cell.row + 1);
+        next.row = std::min(below < m_geometry.rows().count() ? below : cell.row + 1, lastRow());
         // After a row typed with Tab, Return starts the next row under its first cell.
         if (m_tabRun && m_tabRun->next == cell)
             next.col = m_tabRun->startColumn;

@@ -214,13 +214,21 @@ TEST(FilteredLedgerWindow, DeleteRowTakesTheSelectedShownRows) {
     const CellPosition current = *w.editor().state().selection.selectedCell();
     EXPECT_EQ(current.row, 4);
     EXPECT_TRUE(w.rowShown(current.row));
+    // Return after an amount goes on to the next row shown, a blank one.
+    w.click(2, 4);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("75"));
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.shown(2, 4), QStringLiteral("75"));
+    EXPECT_EQ(w.editor().state().selection.selectedCell(), (CellAddress{2, 6}));
+    EXPECT_EQ(w.summaryTotal(), QStringLiteral("275"));
+    w.click(0, 4);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
     w.key(Qt::Key_Tab);
     EXPECT_EQ(w.shown(0, 4), QStringLiteral("7"));
 
-    // One undo brings the three rows back.
-    w.key(Qt::Key_Z, Qt::ControlModifier);
-    w.key(Qt::Key_Z, Qt::ControlModifier);
+    // One undo brings the three rows back (after the two typed cells').
+    for (int i = 0; i < 3; ++i)
+        w.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w.column(0, 1, 8),
               QStringList({"East", "West", "North", "South", "East", "West", "North", "South"}));
     EXPECT_EQ(w.summaryTotal(), QStringLiteral("360"));
