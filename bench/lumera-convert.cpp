@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         }
         const Sheet& sheet = doc.value().sheets.constFirst();
         const PdfPageSetup setup =
-            PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
+            PdfPageSetup::forSheet(doc.value(), sheet, QStringLiteral("A4"), false, true, true);
         if (const std::optional<QString> failure = PdfExport::exportToFile(sheet, setup, args[2])) {
             err << "save failed: " << *failure << '\n';
             return 1;

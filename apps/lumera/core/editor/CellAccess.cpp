@@ -1,9 +1,9 @@
 #include "editor/CellAccess.h"
 
-#include "editor/CollapsedRows.h"
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
+#include "model/CollapsedRows.h"
 #include "model/RowFilter.h"
 
 namespace {

@@ -584,9 +584,10 @@ void GridView::syncEditField() {
     }
     m_editField->setGeometry(
         viewportRect(c.col, c.row, m_geometry.cellRect(c.col, c.row)).adjusted(1, 1, -1, -1).toRect());
-    QFont font = QApplication::font();
-    font.setPixelSize(std::max(1, int(std::lround(12 * m_geometry.zoom()))));
-    m_editField->setFont(font);
+    // Typed in the font the cell shows its text in, at the grid's zoom.
+    const CellFormat& format = activeSheet().cellAt(c.row, c.col).format();
+    m_editField->setFont(GridPainter::cellFont(format, m_record.defaultFontSize, m_geometry.zoom(), format.isBold,
+                                               format.isItalic));
     if (m_editField->text() != m_record.formulaBarText)
         m_editField->setText(m_record.formulaBarText);
     m_editField->show();

@@ -1,4 +1,9 @@
+#include "../../core/io/RecordingPdfCanvas.h"
 #include "grid/GridPainter.h"
+#include "io/pdf/PdfPagination.h"
+#include "io/pdf/PdfSheetPainter.h"
+#include "model/SheetGeometry.h"
+#include "pdf/PdfPainterCanvas.h"
 #include "support/GuiTestEnvironment.h"
 
 #include <QApplication>
@@ -509,10 +514,7 @@ TEST(GridPainter, SevenDigitRowNumbersFitTheirHeader) {
 // A number too wide for its column is never cut at its tail: under General it
 // shows shorter, under a format "###"; B2 then looks as if it held that text.
 TEST(GridPainter, NumbersShortenOrShowHashesInsteadOfBeingCut) {
-    QFont font = QApplication::font();
-    font.setFamily(QFontInfo(font).family());
-    font.setPixelSize(int(CellFormat::standardFontSize));
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(GridPainter::cellFont(CellFormat(), CellFormat::standardFontSize, 1, false, false));
     struct Case {
         const char* value;
         const char* code;  // none: General
@@ -542,4 +544,88 @@ TEST(GridPainter, NumbersShortenOrShowHashesInsteadOfBeingCut) {
         const QRect inside(153, 51, int(width) - 6, 18);
         EXPECT_EQ(pic.render().copy(inside), expected.render().copy(inside));
     }
+}
+
+// A font size is in points, on the grid as on paper: a value that shows whole
+// in its column prints whole, and one a little too long is cut ("Consul…") or
+// shows "###" in both. Column B is just wide enough for the short value on the
+// grid: the edge where rounding would tell.
+TEST(GridPainter, WhatShowsWholeOnTheGridPrintsWhole) {
+    struct Value {
+        const char* shortValue;
+        const char* longValue;
+        const char* code; // none: a text
+        const char* shortShown;
+        const char* longShown; // a number's; a text is cut with an ellipsis
+    };
+    const Value values[] = {
+        {"Consulting", "Consulting fees", nullptr, "Consulting", nullptr},
+        {"188234.11", "1188234.11", "$#,##0.00", "$188,234.11", "###"},
+    };
+    for (const double points : {10.0, 11.0, 12.0})
+        for (const Value& v : values) {
+            SCOPED_TRACE(std::to_string(points) + " pt " + v.shortValue);
+            const QFontMetricsF grid(GridPainter::cellFont(CellFormat(), points, 1, false, false));
+            const QString shortShown = QString::fromLatin1(v.shortShown);
+            const double room = grid.horizontalAdvance(shortShown);
+            const double pixels = room + 8; // the text insets
+            const double characters = SheetGeometry::charactersOfPixels(pixels);
+
+            // On paper: the short value whole in its box, the long one cut or "###".
+            Sheet sheet(QStringLiteral("S"), 3, 3);
+            sheet.columnWidths.insert(1, characters);
+            PdfPageSetup setup = PdfPageSetup::forExport(QStringLiteral("S"), QStringLiteral("A4"), false, true, true);
+            setup.defaultFontSize = points;
+            QImage device(QSize(10, 10), QImage::Format_ARGB32);
+            device.setDotsPerMeterX(2835); // 72 per inch: a point is a unit
+            device.setDotsPerMeterY(2835);
+            QPainter painter(&device);
+            PdfPainterCanvas real(painter, 10);
+            const auto printed = [&](const char* value) {
+                Sheet s = sheet;
+                s.cellPtr(1, 1)->setValue(QString::fromLatin1(value));
+                if (v.code)
+                    s.cellPtr(1, 1)->editFormat([&](CellFormat& f) { f.numberFormat = QString::fromLatin1(v.code); });
+                RecordingPdfCanvas canvas;
+                canvas.measure = [&real](const QString& t, const PdfTextStyle& style) { return real.textWidth(t, style); };
+                PdfSheetPainter(s, PdfSheetLayout::paginate(s, setup)).paint(canvas);
+                for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text, 0))
+                    if (op.style.size == points)
+                        return real.textWidth(op.text, op.style) <= op.rect.width() ? op.text : op.text + u'\u2026';
+                return QString();
+            };
+            EXPECT_EQ(printed(v.shortValue), shortShown);
+            const QString longPrinted = printed(v.longValue);
+            if (v.longShown)
+                EXPECT_EQ(longPrinted, QString::fromLatin1(v.longShown));
+            else
+                EXPECT_TRUE(longPrinted.endsWith(u'\u2026')) << longPrinted.toStdString();
+
+            // On the grid: the same, against B2 painted with the text it should show.
+            const auto shownOnGrid = [&](const char* value, const std::optional<QString>& expected, double width) {
+                Picture pic;
+                pic.record.defaultFontSize = points;
+                pic.record.columnWidths.insert(1, pixels);
+                pic.cell(1, 1).setValue(QString::fromLatin1(value));
+                if (v.code)
+                    pic.cell(1, 1).editFormat([&](CellFormat& f) { f.numberFormat = QString::fromLatin1(v.code); });
+                Picture reference = pic;
+                reference.record.columnWidths.insert(1, width);
+                if (expected) {
+                    reference.cell(1, 1).setText(*expected);
+                    reference.cell(1, 1).editFormat([](CellFormat& f) { f.alignment = CellAlignment::Right; });
+                }
+                const QRect inside(151, 49, int(pixels) - 2, 22);
+                return pic.render().copy(inside) == reference.render().copy(inside);
+            };
+            const double wide = 400;
+            if (v.code) {
+                EXPECT_TRUE(shownOnGrid(v.shortValue, shortShown, pixels));
+                EXPECT_TRUE(shownOnGrid(v.longValue, QString::fromLatin1(v.longShown), pixels));
+            } else {
+                // A text that shows whole looks as it does in a wide column; a cut one does not.
+                EXPECT_TRUE(shownOnGrid(v.shortValue, std::nullopt, wide));
+                EXPECT_FALSE(shownOnGrid(v.longValue, std::nullopt, wide));
+            }
+        }
 }
