@@ -465,10 +465,6 @@ void BM_CsvOfLongTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvOfLongTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Every CSV save is held to these, whatever the sheet holds.
-constexpr double kBoundSeconds = 30;
-constexpr double kBoundPeakMB = 500;
-
 // 13,000 cells of one shared text of 32,000 characters: a file of a few
 // kilobytes whose CSV is 416 MB. Argument 0 saves it whole; argument 1 hands
 // it to an output that fails after 3 MB, as a full disk does; argument 2
@@ -531,12 +527,12 @@ void BM_CsvOfLongTextsWithinBounds(benchmark::State& state) {
             state.SkipWithError(wrong.toStdString().c_str());
             return;
         }
-        if (seconds > kBoundSeconds || peak > kBoundPeakMB) {
+        if (seconds > kBoundSeconds || peak > kBoundMB) {
             state.SkipWithError("a bound was passed");
             return;
         }
     }
-    state.counters["bound_MB"] = kBoundPeakMB;
+    state.counters["bound_MB"] = kBoundMB;
     state.counters["bound_s"] = kBoundSeconds;
 }
 BENCHMARK(BM_CsvOfLongTextsWithinBounds)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
