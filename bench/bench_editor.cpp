@@ -93,6 +93,64 @@ void BM_UndoClearContentsOf100kCells(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoClearContentsOf100kCells)->Unit(benchmark::kMillisecond);
 
+// A sheet that reaches the grid's last cell, XFD1048576, holding 1,000 cells:
+// 999 numbers in A1:AL27 and "end" in the last cell, all of it selected.
+LumeraDocument wholeSheetOfAThousandCells() {
+    Sheet s(QStringLiteral("Sheet 1"), kMaxRows, kMaxColumns);
+    for (int i = 0; i < 999; ++i)
+        s.cellPtr(i / 37, i % 37)->setNumber(i);
+    s.cellPtr(kMaxRows - 1, kMaxColumns - 1)->setValue(QStringLiteral("end"));
+    return LumeraDocument({s});
+}
+
+// Delete over A1:XFD1048576 of that sheet, one step, taken back between runs:
+// it costs what the 1,000 cells cost, like clearing 100,000 cells or less.
+void BM_ClearWholeSheetHoldingAThousandCells(benchmark::State& state) {
+    Window w(wholeSheetOfAThousandCells());
+    w.editor.navigation().selectAll();
+    const Sheet& sheet = w.binding.document().sheets[0];
+    for (auto _ : state) {
+        w.editor.values().clearContents();
+        state.PauseTiming();
+        if (!sheet.cellAt(kMaxRows - 1, kMaxColumns - 1).isEmpty() || !sheet.cellAt(26, 0).isEmpty())
+            state.SkipWithError("the sheet was not cleared");
+        w.undo.steps.back()->undo();
+        w.undo.steps.pop_back();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClearWholeSheetHoldingAThousandCells)->Unit(benchmark::kMillisecond);
+
+// Copy of the same selection: the copy buffer and the clipboard's text.
+void BM_CopyWholeSheetHoldingAThousandCells(benchmark::State& state) {
+    Window w(wholeSheetOfAThousandCells());
+    w.editor.navigation().selectAll();
+    for (auto _ : state)
+        w.editor.clipboard().copyCell();
+    const QList<QList<Cell>>& buffer = w.editor.state().clipboard.copiedCellBuffer();
+    if (buffer.size() != kMaxRows || buffer.back().size() != kMaxColumns ||
+        buffer.back().back().displayValue() != QStringLiteral("end"))
+        state.SkipWithError("the sheet was not copied");
+}
+BENCHMARK(BM_CopyWholeSheetHoldingAThousandCells)->Unit(benchmark::kMillisecond);
+
+// Bold over the same selection: the cells that hold something take it.
+void BM_BoldWholeSheetHoldingAThousandCells(benchmark::State& state) {
+    Window w(wholeSheetOfAThousandCells());
+    w.editor.navigation().selectAll();
+    const Sheet& sheet = w.binding.document().sheets[0];
+    for (auto _ : state) {
+        w.editor.formats().toggleBold();
+        state.PauseTiming();
+        if (!sheet.cellAt(kMaxRows - 1, kMaxColumns - 1).format().isBold)
+            state.SkipWithError("the cells were not made bold");
+        w.undo.steps.back()->undo();
+        w.undo.steps.pop_back();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BoldWholeSheetHoldingAThousandCells)->Unit(benchmark::kMillisecond);
+
 // Inserting a row above row 1 of the 100,000-row sheet of 100,000 formulas,
 // and deleting it again; each is one step (the other one taken back outside
 // the timing).

@@ -1,4 +1,5 @@
 #include "editor/EntryValidation.h"
+#include "io/DocumentIO.h"
 #include "model/LumeraDocument.h"
 #include "model/Sheet.h"
 
@@ -40,5 +41,37 @@ void BM_PasteIntoAListColumn(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PasteIntoAListColumn)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Saving as ODS a sheet of N rows, each with a rule of its own: the rules are
+// indexed by row once, so the save costs rows plus rules, not their product.
+// The saved file must hold every rule.
+void BM_OdsSaveOfOneRowRules(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    Sheet sheet(QStringLiteral("Rules"), rows, 2);
+    for (int r = 0; r < rows; ++r) {
+        sheet.cellPtr(r, 0)->setValue(QString::number(r));
+        DataValidationRule rule;
+        rule.validationType.kind = ValidationType::Kind::WholeNumber;
+        rule.validationType.min = r;
+        rule.startRow = rule.endRow = r;
+        rule.startCol = rule.endCol = 1;
+        sheet.dataValidations.append(rule);
+    }
+    const LumeraDocument document(QList<Sheet>{sheet});
+    for (auto _ : state) {
+        Result<QByteArray> bytes = DocumentIO::save(document, DocumentType::Ods);
+        if (!bytes) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        state.PauseTiming();
+        Result<LumeraDocument> back = DocumentIO::open(bytes.value(), QStringLiteral("rules.ods"), std::nullopt);
+        if (!back || back.value().sheets.value(0).dataValidations.size() != rows)
+            state.SkipWithError("the saved file does not hold every rule");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_OdsSaveOfOneRowRules)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

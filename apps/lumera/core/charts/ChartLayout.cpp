@@ -477,7 +477,7 @@ private:
         if (beside) {
             const auto [low, high] = valueExtent(0, m_data.series.size());
             categoryAxes(low, high, slotMap.names, false);
-            addClusteredBars(slotMap);
+            addClusteredBars(slotMap, m_data.series.size());
         } else {
             const auto [low, high] = extent(stackBars(slotMap, 0, m_data.series.size()));
             categoryAxes(low, high, slotMap.names, false);
@@ -488,8 +488,7 @@ private:
 
     // The bars of a category side by side in series order, each from 0; the
     // group takes the room one stacked bar takes, each bar at most as wide.
-    void addClusteredBars(const Slots& slotMap) {
-        const size_t count = m_data.series.size();
+    void addClusteredBars(const Slots& slotMap, size_t count) {
         if (count == 0)
             return;
         const double group = std::min(m_out.slotWidth * kBarRatio, kBarMaxWidth * double(count));
@@ -694,12 +693,18 @@ private:
     void buildCombo() {
         const Slots slotMap = categorySlots(m_data);
         const size_t count = m_data.series.size();
-        const size_t bars = std::min<size_t>(1, count);
-        const auto [barLow, barHigh] = extent(stackBars(slotMap, 0, bars));
+        const size_t bars = std::min<size_t>(size_t(std::max(m_chart.comboBarSeries, 0)), count);
+        // A file's bars beside one another stand side by side, as in a bar chart.
+        const bool beside = bars > 1 && (m_chart.grouping == ChartGrouping::Clustered ||
+                                         m_chart.grouping == ChartGrouping::Standard);
+        const auto [barLow, barHigh] = beside ? valueExtent(0, bars) : extent(stackBars(slotMap, 0, bars));
         const auto [lineLow, lineHigh] = valueExtent(bars, count);
         categoryAxes(std::min(barLow, lineLow), std::max(barHigh, lineHigh), slotMap.names,
-                     m_chart.useSecondaryYAxis && count > 1);
-        addStackedBars(slotMap, 0, bars);
+                     m_chart.useSecondaryYAxis && count > bars);
+        if (beside)
+            addClusteredBars(slotMap, bars);
+        else
+            addStackedBars(slotMap, 0, bars);
         for (size_t s = bars; s < count; ++s)
             addSeriesLine(s, slotMap, true);
     }

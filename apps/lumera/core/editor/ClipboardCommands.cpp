@@ -15,19 +15,9 @@
 #include "editor/StepGroup.h"
 #include "editor/ValueCommands.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 #include <vector>
-
-namespace {
-
-// True when the row holds a cell other than a default one in columns left..right.
-bool holdsCells(const Sheet& sheet, int row, int left, int right) {
-    bool found = false;
-    sheet.forEachStoredCellIn(row, left, row, right, [&](int, int, const Cell&) { found = true; });
-    return found;
-}
-
-} // namespace
 
 ClipboardCommands::ClipboardCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
@@ -55,10 +45,22 @@ void ClipboardCommands::copyCell() {
         const Sheet& sheet = m_access.activeSheet();
         const bool has = m_access.hasActiveSheet();
         const int width = r->maxCol - r->minCol + 1;
-        // Rows with nothing in the block share one list of default cells, so
-        // copying whole columns of a long sheet costs what the rows hold.
-        const QList<Cell> blankCells(width, Sheet::defaultCell());
-        const QStringList blankLine(width, QString());
+        // The last column holding something in each row of the block, found
+        // from the stored cells: copying whole columns or the whole sheet
+        // costs what the rows hold, not the block's area.
+        std::vector<std::pair<int, int>> rowEnds; // (row, last column), by row
+        if (has) {
+            sheet.forEachStoredCellIn(r->minRow, r->minCol, r->maxRow, r->maxCol,
+                                      [&](int row, int col, const Cell&) {
+                                          if (!rowEnds.empty() && rowEnds.back().first == row)
+                                              rowEnds.back().second = col;
+                                          else
+                                              rowEnds.emplace_back(row, col);
+                                      });
+        }
+        // A row with nothing is one empty field per line, or two in a block
+        // of several columns, so that readers keep it as a row.
+        const QStringList blankLine(width > 1 ? 2 : 1, QString());
         QList<QStringList> texts;
         // Rows the auto filter hides are left out; the rows kept are noted
         // so pasted formulas move from where each row stood.
@@ -66,41 +68,48 @@ void ClipboardCommands::copyCell() {
         QList<int> rows;
         buffer.reserve(r->maxRow - r->minRow + 1);
         texts.reserve(buffer.capacity());
+        auto end = rowEnds.cbegin();
         for (int row = r->minRow; row <= r->maxRow; ++row) {
+            while (end != rowEnds.cend() && end->first < row)
+                ++end;
             if (filter) {
                 if (filter->hides(row))
                     continue;
                 rows.append(row);
             }
-            if (!has || !holdsCells(sheet, row, r->minCol, r->maxCol)) {
-                buffer.append(blankCells);
+            if (end == rowEnds.cend() || end->first != row) {
+                buffer.append(QList<Cell>());
                 texts.append(blankLine);
                 continue;
             }
+            // The row up to its last cell that holds something; its text
+            // ends there too.
             QList<Cell> cells;
             QStringList line;
-            cells.reserve(width);
-            line.reserve(width);
-            for (int col = r->minCol; col <= r->maxCol; ++col) {
+            cells.reserve(end->second - r->minCol + 1);
+            line.reserve(cells.capacity());
+            for (int col = r->minCol; col <= end->second; ++col) {
                 cells.append(CopyBuffer::taken(sheet.cellAt(row, col)));
                 line.append(clipboardText(cells.back()));
             }
-            buffer.append(std::move(cells));
+            buffer.append(CopyBuffer::trimmed(std::move(cells)));
             texts.append(std::move(line));
         }
         ctx.state.clipboard.copiedCellOrigin = CellAddress{r->minCol, r->minRow};
         ctx.state.clipboard.copiedCellEnd = CellAddress{r->maxCol, r->maxRow};
+        ctx.state.clipboard.copiedColumns = width;
         if (rows.size() == r->maxRow - r->minRow + 1)
             rows.clear(); // nothing left out
         ctx.state.clipboard.copiedRows = rows;
         m_copyText = ClipboardText::plainText(texts);
         forms.insert(QStringLiteral("text/html"), ClipboardText::html(texts).toUtf8());
     } else {
-        buffer.append({CopyBuffer::taken(m_access.cellAt(*cell))});
+        buffer.append(CopyBuffer::trimmed({CopyBuffer::taken(m_access.cellAt(*cell))}));
+        ctx.state.clipboard.copiedColumns = 1;
         ctx.state.clipboard.copiedCellOrigin = *cell;
         ctx.state.clipboard.copiedCellEnd = *cell;
         ctx.state.clipboard.copiedRows = QList<int>();
-        m_copyText = clipboardText(buffer.front().front());
+        m_copyText = clipboardText(m_access.cellAt(*cell));
     }
     ctx.state.clipboard.copiedCellBuffer = std::move(buffer);
     ctx.state.clipboard.copiedSheetId = m_access.hasActiveSheet() ? m_access.activeSheet().id : QUuid();
@@ -179,19 +188,22 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
         return;
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
-    const CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedCellOrigin(), anchor,
-                           ctx.state.clipboard.copiedRows());
+    CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedColumns(),
+                     ctx.state.clipboard.copiedCellOrigin(), anchor, ctx.state.clipboard.copiedRows());
+    // One pasted row to each row the filter shows, as Copy took them: the
+    // rows it hides keep what they hold.
+    block.placeOnShownRows(m_access.activeRowFilter());
     const QRect rect = block.targets(kMaxRows, kMaxColumns);
     if (rect.isEmpty())
         return;
-    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, rect)) {
+    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents,
+                                 block.targetBands(kMaxRows, kMaxColumns))) {
         qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
         SheetProtection::refused(*m_context, ProtectedAction::EditContents);
         return;
     }
     QList<CellChange> changes;
-    changes.reserve(rect.width() * rect.height());
-    block.forEachTarget(kMaxRows, kMaxColumns, [&](const CellAddress& at, const Cell& source) {
+    block.forEachTarget(sheet, kMaxRows, kMaxColumns, [&](const CellAddress& at, const Cell& source) {
         const Cell& target = sheet.cellAt(at.row, at.col);
         if (source.isDefault() && target.isDefault())
             return; // blank onto blank: nothing to write or take back
@@ -227,26 +239,38 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
         return false; // the cut's sheet is gone: a plain paste
     const int to = m_access.activeSheetIndex();
     const QList<QList<Cell>>& rows = ctx.state.clipboard.copiedCellBuffer();
-    const CopyBuffer block(rows, origin, anchor);
+    const CopyBuffer block(rows, ctx.state.clipboard.copiedColumns(), origin, anchor);
     const QRect rect = block.targets(kMaxRows, kMaxColumns);
     if (rect.isEmpty())
         return true;
+    // A moved block stays whole: it cannot go round the rows a filter hides.
+    if (const std::optional<RowFilter::Active> filter = m_access.activeRowFilter()) {
+        for (int row = rect.top(); row <= rect.bottom(); ++row) {
+            if (filter->hides(row)) {
+                auto action = ctx.state.action();
+                ctx.state.dialogs.commandRefusal = QCoreApplication::translate(
+                    "ClipboardCommands",
+                    "The cut cells cannot be moved here: the filter hides rows they would cover. "
+                    "Paste them where no rows are hidden, or show all rows first.");
+                return true;
+            }
+        }
+    }
     const Sheet& target = doc.sheets[to];
     if (!SheetProtection::allows(target, ProtectedAction::EditContents, rect)) {
         qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
         return true;
     }
-    const int width = rows.isEmpty() ? 0 : int(rows.front().size());
     CutMove move;
     move.fromSheet = doc.sheets[from].name;
-    move.from = QRect(origin->col, origin->row, width, int(rows.size()));
+    move.from = QRect(origin->col, origin->row, block.width(), int(rows.size()));
     move.toSheet = target.name;
     move.rowDelta = block.rowDelta();
     move.colDelta = block.colDelta();
 
     // The moved cells, their formulas naming what they named before.
     QList<QList<CellChange>> changes(doc.sheets.size());
-    block.forEachTarget(kMaxRows, kMaxColumns, [&](const CellAddress& at, const Cell& source) {
+    block.forEachTarget(target, kMaxRows, kMaxColumns, [&](const CellAddress& at, const Cell& source) {
         const Cell& before = target.cellAt(at.row, at.col);
         if (source.isDefault() && before.isDefault())
             return;
@@ -313,9 +337,13 @@ void ClipboardCommands::pasteText(const CellAddress& anchor, const QString& text
         values.enterValues({{anchor, text.trimmed()}}, QStringLiteral("Paste"));
         return;
     }
+    // Under a filter the lines go to the rows it shows, one line to each.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    const QList<int> shown =
+        filter ? filter->shownRows(anchor.row, int(parsed.rows.size()), kMaxRows) : QList<int>();
     QList<CellText> texts;
     for (qsizetype r = 0; r < parsed.rows.size(); ++r) {
-        const int row = anchor.row + int(r);
+        const int row = filter ? (r < shown.size() ? shown[r] : kMaxRows) : anchor.row + int(r);
         if (row >= kMaxRows)
             break;
         const QStringList& fields = parsed.rows[r];

@@ -2,10 +2,24 @@
 
 #include "formula/FormulaAdjuster.h"
 
-CopyBuffer::CopyBuffer(const QList<QList<Cell>>& rows, const std::optional<CellAddress>& origin,
+CopyBuffer::CopyBuffer(const QList<QList<Cell>>& rows, int width, const std::optional<CellAddress>& origin,
                        const CellAddress& anchor, const QList<int>& sourceRows)
-    : m_rows(rows), m_anchor(anchor), m_rowDelta(origin ? anchor.row - origin->row : 0),
-      m_colDelta(origin ? anchor.col - origin->col : 0), m_sourceRows(origin ? sourceRows : QList<int>()) {}
+    : m_rows(rows), m_width(width), m_origin(origin), m_anchor(anchor),
+      m_rowDelta(origin ? anchor.row - origin->row : 0), m_colDelta(origin ? anchor.col - origin->col : 0),
+      m_sourceRows(origin ? sourceRows : QList<int>()) {
+    for (const QList<Cell>& row : m_rows)
+        m_width = qMax(m_width, int(row.size()));
+}
+
+QList<Cell> CopyBuffer::trimmed(QList<Cell> cells) {
+    qsizetype end = cells.size();
+    while (end > 0 && cells[end - 1].isDefault())
+        --end;
+    if (end == 0)
+        return {};
+    cells.resize(end);
+    return cells;
+}
 
 Cell CopyBuffer::taken(const Cell& cell) {
     if (!cell.isSpillResult())
@@ -20,25 +34,53 @@ Cell CopyBuffer::taken(const Cell& cell) {
 }
 
 bool CopyBuffer::isEmpty() const {
-    for (const QList<Cell>& row : m_rows)
-        if (!row.isEmpty())
-            return false;
-    return true;
+    return m_rows.isEmpty() || m_width == 0;
+}
+
+void CopyBuffer::placeOnShownRows(const std::optional<RowFilter::Active>& filter) {
+    if (!filter)
+        return;
+    m_placed = true;
+    m_targetRows = filter->shownRows(m_anchor.row, int(m_rows.size()), kMaxRows);
+}
+
+qsizetype CopyBuffer::bufferRowAt(int row) const {
+    if (!m_placed)
+        return row - m_anchor.row;
+    const auto end = m_targetRows.cbegin() + placedRows();
+    const auto it = std::lower_bound(m_targetRows.cbegin(), end, row);
+    return it != end && *it == row ? it - m_targetRows.cbegin() : -1;
 }
 
 QString CopyBuffer::shiftedFormula(const Cell& source, const CellAddress& target) const {
-    const qsizetype r = target.row - m_anchor.row;
-    const int rowDelta = r >= 0 && r < m_sourceRows.size() ? target.row - m_sourceRows[r] : m_rowDelta;
+    // A formula reads from where it lands as far as it lies from the row it
+    // was copied from; rows left out on either side move each row its own way.
+    int rowDelta = m_rowDelta;
+    if (const qsizetype r = bufferRowAt(target.row); m_origin && r >= 0)
+        rowDelta = target.row - (r < m_sourceRows.size() ? m_sourceRows[r] : m_origin->row + int(r));
     return FormulaAdjuster::adjustReferences(source.formula(), rowDelta, m_colDelta);
 }
 
 QRect CopyBuffer::targets(int rows, int cols) const {
-    int width = 0;
-    for (const QList<Cell>& row : m_rows)
-        width = qMax(width, int(row.size()));
-    const int bottom = qMin(rows, m_anchor.row + int(m_rows.size())) - 1;
-    const int right = qMin(cols, m_anchor.col + width) - 1;
+    const qsizetype placed = placedRows();
+    const int bottom = placed == 0 ? -1 : qMin(rows - 1, targetRow(placed - 1));
+    const int right = qMin(cols, m_anchor.col + m_width) - 1;
     if (bottom < m_anchor.row || right < m_anchor.col)
         return {};
     return QRect(QPoint(m_anchor.col, m_anchor.row), QPoint(right, bottom));
+}
+
+QList<QRect> CopyBuffer::targetBands(int rows, int cols) const {
+    const QRect all = targets(rows, cols);
+    if (all.isEmpty() || !m_placed)
+        return all.isEmpty() ? QList<QRect>() : QList<QRect>{all};
+    QList<QRect> bands;
+    for (qsizetype r = 0; r < placedRows() && targetRow(r) < rows; ++r) {
+        const int row = targetRow(r);
+        if (!bands.isEmpty() && bands.back().bottom() + 1 == row)
+            bands.back().setBottom(row);
+        else
+            bands.append(QRect(all.left(), row, all.width(), 1));
+    }
+    return bands;
 }

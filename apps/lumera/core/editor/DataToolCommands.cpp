@@ -584,12 +584,18 @@ bool DataToolCommands::applyDataValidation() {
     }
     // The rule takes the place of the rules over the block, which keep the
     // cells around it: the block has one rule, or none for any value. The
-    // titles the dialog does not show stay those of the rule it showed.
+    // titles the dialog does not show stay those of the rule it showed, and
+    // so do its comparison (not between, less than) and blank flag while the
+    // rule keeps its kind.
     DataValidationRule rule = ValidationRuleInput::make(fields, cells);
     for (const DataValidationRule& old : sheet.dataValidations) {
         if (old.applies(cells.left(), cells.top())) {
             rule.inputTitle = old.inputTitle;
             rule.errorTitle = old.errorTitle;
+            if (old.validationType.kind == rule.validationType.kind) {
+                rule.validationType.comparison = old.validationType.comparison;
+                rule.allowBlank = old.allowBlank;
+            }
             break;
         }
     }

@@ -251,7 +251,10 @@ struct ProtectionState {
 
 // The editor's own copy buffer and its animated outline.
 struct ClipboardState {
-    Observable<QList<QList<Cell>>> copiedCellBuffer; // rows of copied cells
+    // Rows of copied cells, each kept up to its last cell that is not a
+    // default one (cells past it are default), so a row with nothing costs nothing.
+    Observable<QList<QList<Cell>>> copiedCellBuffer;
+    Observable<int> copiedColumns{0}; // the copied block's width
     Observable<OptionalAddress> copiedCellOrigin;
     Observable<OptionalAddress> copiedCellEnd;
     // The row each buffered row was copied from when the auto filter left

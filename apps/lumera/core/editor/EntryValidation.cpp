@@ -24,7 +24,20 @@ std::optional<double> typedNumber(const QString& typed, const QLocale& locale) {
     return NumberText::parse(TypedText::storedValue(typed, locale));
 }
 
-bool withinBounds(double value, const std::optional<double>& min, const std::optional<double>& max) {
+using Comparison = ValidationType::Comparison;
+
+bool withinBounds(double value, const std::optional<double>& min, const std::optional<double>& max,
+                  Comparison comparison) {
+    switch (comparison) {
+    case Comparison::Within:
+        break;
+    case Comparison::StrictlyWithin:
+        return (!min || value > *min) && (!max || value < *max);
+    case Comparison::Outside:
+        if (min || max)
+            return (min && value < *min) || (max && value > *max);
+        break;
+    }
     return (!min || value >= *min) && (!max || value <= *max);
 }
 
@@ -41,8 +54,20 @@ QString numberText(double value) {
     return NumberText::format(value);
 }
 
-// "from 1 to 100", "of at least 1", "of at most 100"; empty without bounds.
-QString boundsText(const std::optional<double>& min, const std::optional<double>& max) {
+// "from 1 to 100", "of at least 1", "of at most 100" (and "greater than 1",
+// "other than 3", "not from 1 to 100" as the rule compares); empty without bounds.
+QString boundsText(const std::optional<double>& min, const std::optional<double>& max,
+                   Comparison comparison = Comparison::Within) {
+    if (comparison == Comparison::Outside && min && max)
+        return *min == *max ? tr("other than %1").arg(numberText(*min))
+                            : tr("not from %1 to %2").arg(numberText(*min), numberText(*max));
+    if (comparison == Comparison::Outside && (min || max))
+        return min ? tr("less than %1").arg(numberText(*min)) : tr("greater than %1").arg(numberText(*max));
+    if (comparison == Comparison::StrictlyWithin && (min || max)) {
+        if (min && max)
+            return tr("greater than %1 and less than %2").arg(numberText(*min), numberText(*max));
+        return min ? tr("greater than %1").arg(numberText(*min)) : tr("less than %1").arg(numberText(*max));
+    }
     if (min && max)
         return tr("from %1 to %2").arg(numberText(*min), numberText(*max));
     if (min)
@@ -100,14 +125,14 @@ bool EntryValidation::allows(const ValidationType& type, const QString& typed, c
     switch (type.kind) {
     case ValidationType::Kind::WholeNumber: {
         const std::optional<double> n = typedNumber(typed, locale);
-        return n && std::trunc(*n) == *n && withinBounds(*n, type.min, type.max);
+        return n && std::trunc(*n) == *n && withinBounds(*n, type.min, type.max, type.comparison);
     }
     case ValidationType::Kind::Decimal: {
         const std::optional<double> n = typedNumber(typed, locale);
-        return n && withinBounds(*n, type.min, type.max);
+        return n && withinBounds(*n, type.min, type.max, type.comparison);
     }
     case ValidationType::Kind::TextLength:
-        return withinBounds(double(TextUnits::graphemeCount(typed)), type.min, type.max);
+        return withinBounds(double(TextUnits::graphemeCount(typed)), type.min, type.max, type.comparison);
     case ValidationType::Kind::List:
         return allowsPrepared(type, typed, PreparedRule{choices, choiceKeys(choices)}, locale);
     case ValidationType::Kind::Date: {
@@ -116,7 +141,7 @@ bool EntryValidation::allows(const ValidationType& type, const QString& typed, c
             if (const std::optional<qint64> parsed = SerialDate::parseDate(typed))
                 day = double(*parsed);
         }
-        return day && withinBounds(std::floor(*day), dateBound(type.after), dateBound(type.before));
+        return day && withinBounds(std::floor(*day), dateBound(type.after), dateBound(type.before), type.comparison);
     }
     case ValidationType::Kind::Custom:
     case ValidationType::Kind::Any:
@@ -131,11 +156,11 @@ QString EntryValidation::describe(const ValidationType& type, const QStringList&
     };
     switch (type.kind) {
     case ValidationType::Kind::WholeNumber:
-        return sentence(tr("Enter a whole number"), boundsText(type.min, type.max));
+        return sentence(tr("Enter a whole number"), boundsText(type.min, type.max, type.comparison));
     case ValidationType::Kind::Decimal:
-        return sentence(tr("Enter a number"), boundsText(type.min, type.max));
+        return sentence(tr("Enter a number"), boundsText(type.min, type.max, type.comparison));
     case ValidationType::Kind::TextLength:
-        return sentence(tr("Enter a text with a length"), boundsText(type.min, type.max));
+        return sentence(tr("Enter a text with a length"), boundsText(type.min, type.max, type.comparison));
     case ValidationType::Kind::List: {
         if (choices.isEmpty())
             return tr("This cell's list allows no values.");
@@ -148,6 +173,16 @@ QString EntryValidation::describe(const ValidationType& type, const QStringList&
     case ValidationType::Kind::Date: {
         const std::optional<double> after = dateBound(type.after);
         const std::optional<double> before = dateBound(type.before);
+        if (type.comparison == Comparison::Outside && after && before)
+            return *after == *before ? tr("Enter a date other than %1.").arg(*type.after)
+                                     : tr("Enter a date before %1 or after %2.").arg(*type.after, *type.before);
+        if (type.comparison == Comparison::Outside && (after || before))
+            return after ? tr("Enter a date before %1.").arg(*type.after)
+                         : tr("Enter a date after %1.").arg(*type.before);
+        if (type.comparison == Comparison::StrictlyWithin && after && !before)
+            return tr("Enter a date after %1.").arg(*type.after);
+        if (type.comparison == Comparison::StrictlyWithin && before && !after)
+            return tr("Enter a date before %1.").arg(*type.before);
         if (after && before)
             return tr("Enter a date from %1 to %2.").arg(*type.after, *type.before);
         if (after)

@@ -20,27 +20,53 @@ void FillCommands::fillRight() {
 
 void FillCommands::fill(bool down) {
     const std::optional<SelectionRange> r = m_access.selectionRange();
-    if (!r || (down ? r->maxRow <= r->minRow : r->maxCol <= r->minCol))
+    if (!r || (down ? r->maxRow <= r->minRow : r->maxCol <= r->minCol) || !m_access.hasActiveSheet())
         return;
+    const Sheet& sheet = m_access.activeSheet();
     // Rows the auto filter hides are neither filled nor filled from.
     const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
     const auto hidden = [&](int row) { return filter && filter->hides(row); };
     int top = r->minRow;
     while (down && top < r->maxRow && hidden(top))
         ++top;
+    const CellAddress first = down ? CellAddress{r->minCol, top + 1} : CellAddress{r->minCol + 1, r->minRow};
+    const auto sourceOf = [&](int row, int col) {
+        return down ? CellAddress{col, top} : CellAddress{r->minCol, row};
+    };
+    const auto textFor = [&](const Cell& source, const CellAddress& from, int row, int col) {
+        if (source.hasFormula() && !source.formula().isEmpty())
+            return u'=' + FormulaAdjuster::adjustReferences(source.formula(), row - from.row, col - from.col);
+        return source.value();
+    };
+    // An empty source writes nothing new: only the targets that hold
+    // something change, found from the stored cells in one pass, so filling
+    // whole columns costs what they hold. Other sources fill every target.
+    const auto empty = [&](const CellAddress& from) {
+        const Cell& source = sheet.cellAt(from.row, from.col);
+        return !source.hasFormula() && source.value().isEmpty();
+    };
     QList<CellText> texts;
-    texts.reserve((r->maxRow - r->minRow + 1) * (r->maxCol - r->minCol + 1));
-    for (int row = down ? top + 1 : r->minRow; row <= r->maxRow; ++row) {
-        if (hidden(row))
-            continue;
-        for (int col = down ? r->minCol : r->minCol + 1; col <= r->maxCol; ++col) {
-            const CellAddress from = down ? CellAddress{col, top} : CellAddress{r->minCol, row};
-            const Cell source = m_access.cellAt(from);
-            QString text = source.value();
-            if (source.hasFormula() && !source.formula().isEmpty())
-                text = u'=' + FormulaAdjuster::adjustReferences(source.formula(), row - from.row, col - from.col);
-            texts.append({{col, row}, text});
+    sheet.forEachStoredCellIn(first.row, first.col, r->maxRow, r->maxCol, [&](int row, int col, const Cell&) {
+        if (!hidden(row) && empty(sourceOf(row, col)))
+            texts.append({{col, row}, QString()});
+    });
+    const auto fillLine = [&](const CellAddress& from) {
+        const Cell source = m_access.cellAt(from);
+        for (int row = first.row; down && row <= r->maxRow; ++row) {
+            if (!hidden(row))
+                texts.append({{from.col, row}, textFor(source, from, row, from.col)});
         }
+        for (int col = first.col; !down && col <= r->maxCol; ++col)
+            texts.append({{col, from.row}, textFor(source, from, from.row, col)});
+    };
+    if (down) {
+        for (int col = r->minCol; col <= r->maxCol; ++col)
+            if (!empty(sourceOf(top, col)))
+                fillLine(sourceOf(top, col));
+    } else {
+        for (int row = r->minRow; row <= r->maxRow; ++row)
+            if (!hidden(row) && !empty(sourceOf(row, r->minCol)))
+                fillLine(sourceOf(row, r->minCol));
     }
     ValueCommands(m_context).enterValues(texts, down ? QStringLiteral("Fill Down") : QStringLiteral("Fill Right"));
 }

@@ -11,6 +11,7 @@
 #include "editor/SheetProtection.h"
 #include "editor/ValueCommands.h"
 
+#include <QSet>
 #include <functional>
 #include <vector>
 
@@ -25,15 +26,27 @@ std::optional<QRect> FillHandle::targetArea(const QRect& block, const CellAddres
 }
 
 void FillHandle::forEachFilled(const Sheet& sheet, const QRect& block, const QRect& area,
-                               const std::function<void(int row, int col, Cell&& cell)>& visit) {
+                               const std::function<void(int row, int col, Cell&& cell)>& visit,
+                               const std::function<bool(int row)>& skipped) {
     const bool down = area.top() > block.bottom();
-    // Lines run along the fill: the block's columns when filling down, its rows
-    // when filling right.
-    const int lineCount = down ? block.width() : block.height();
-    const int length = down ? block.height() : block.width();
+    const auto shown = [&](int first, int last) {
+        std::vector<int> rows;
+        for (int row = first; row <= last; ++row)
+            if (!skipped || !skipped(row))
+                rows.push_back(row);
+        return rows;
+    };
+    // Lines run along the fill: the block's columns when filling down, its
+    // rows when filling right. Rows skipped are neither filled nor filled from.
+    const std::vector<int> blockRows = shown(block.top(), block.bottom());
+    const std::vector<int> targetRows = down ? shown(area.top(), area.bottom()) : std::vector<int>();
+    const int lineCount = down ? block.width() : int(blockRows.size());
+    const int length = down ? int(blockRows.size()) : block.width();
+    if (lineCount == 0 || length == 0)
+        return;
     const auto sourceAt = [&](int line, int i) -> const Cell& {
-        return down ? sheet.cellAt(block.top() + i, block.left() + line)
-                    : sheet.cellAt(block.top() + line, block.left() + i);
+        return down ? sheet.cellAt(blockRows[size_t(i)], block.left() + line)
+                    : sheet.cellAt(blockRows[size_t(line)], block.left() + i);
     };
     std::vector<Cell> sources;
     std::vector<std::optional<FormulaAdjuster>> formulas;
@@ -52,11 +65,11 @@ void FillHandle::forEachFilled(const Sheet& sheet, const QRect& block, const QRe
         lines.emplace_back(std::move(values));
     }
 
-    const int targets = down ? area.height() : area.width();
+    const int targets = down ? int(targetRows.size()) : area.width();
     for (int k = 1; k <= targets; ++k) {
         const int s = FillSeries::sourceIndex(k, length);
-        const int along = (down ? block.bottom() : block.right()) + k;
-        const int delta = along - ((down ? block.top() : block.left()) + s);
+        const int along = down ? targetRows[size_t(k - 1)] : block.right() + k;
+        const int delta = along - (down ? blockRows[size_t(s)] : block.left() + s);
         for (int line = 0; line < lineCount; ++line) {
             const size_t i = size_t(line * length + s);
             Cell cell = sources[i];
@@ -70,18 +83,22 @@ void FillHandle::forEachFilled(const Sheet& sheet, const QRect& block, const QRe
                 cell.setValue(v);
                 cell.setComputedValue(v);
             }
-            const int row = down ? along : block.top() + line;
+            const int row = down ? along : blockRows[size_t(line)];
             const int col = down ? block.left() + line : along;
             visit(row, col, std::move(cell));
         }
     }
 }
 
-void FillHandle::fill(Sheet& sheet, const QRect& block, const QRect& area) {
-    forEachFilled(sheet, block, area, [&](int row, int col, Cell&& cell) {
-        if (Cell* target = sheet.cellPtr(row, col))
-            *target = std::move(cell);
-    });
+void FillHandle::fill(Sheet& sheet, const QRect& block, const QRect& area,
+                      const std::function<bool(int row)>& skipped) {
+    forEachFilled(
+        sheet, block, area,
+        [&](int row, int col, Cell&& cell) {
+            if (Cell* target = sheet.cellPtr(row, col))
+                *target = std::move(cell);
+        },
+        skipped);
 }
 
 void FillHandle::fillTo(const CellAddress& target) {
@@ -97,6 +114,15 @@ void FillHandle::fillTo(const CellAddress& target) {
         const Sheet& sheet = ctx.binding.document().sheets[index];
         if (area->bottom() >= kMaxRows || area->right() >= kMaxColumns)
             return;
+        // Rows the auto filter hides are neither filled nor filled from, as
+        // with Fill Down; they are found before the fill writes anything.
+        QSet<int> hidden;
+        if (const std::optional<RowFilter::Active> filter = m_access.activeRowFilter()) {
+            for (int row = block.top(); row <= area->bottom(); ++row)
+                if (filter->hides(row))
+                    hidden.insert(row);
+        }
+        const std::function<bool(int)> skipped = [&hidden](int row) { return hidden.contains(row); };
         // Refused as a whole, before the grid grows.
         if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, *area)) {
             qCDebug(lcEditor) << "fill refused: a locked target on a protected sheet";
@@ -107,10 +133,13 @@ void FillHandle::fillTo(const CellAddress& target) {
         // formulas are not checked, as nothing formulas compute is.
         if (!sheet.dataValidations.isEmpty()) {
             QList<CellText> entries;
-            forEachFilled(sheet, block, *area, [&](int row, int col, Cell&& cell) {
-                if (!cell.hasFormula())
-                    entries.append({{col, row}, cell.value()});
-            });
+            forEachFilled(
+                sheet, block, *area,
+                [&](int row, int col, Cell&& cell) {
+                    if (!cell.hasFormula())
+                        entries.append({{col, row}, cell.value()});
+                },
+                skipped);
             if (!ValueCommands(m_context).acceptsEntries(entries))
                 return;
         }
@@ -119,7 +148,7 @@ void FillHandle::fillTo(const CellAddress& target) {
         ctx.binding.modify(
             [&](LumeraDocument& doc) {
                 doc.ensureGridSize(index, area->bottom() + 1, area->right() + 1);
-                fill(doc.sheets[index], block, *area);
+                fill(doc.sheets[index], block, *area, skipped);
                 ++doc.changeCount;
             },
             DocumentChange::sheet(before.id));

@@ -13,12 +13,13 @@ class Cell;
 class Sheet;
 
 // The fill handle: the selected block copied down or right up to a target
-// cell, continuing series (FillSeries) and moving relative references. Refused
-// as a whole when any target is a locked cell of a protected sheet, and held
-// to the targets' validation rules as an entry of the filled values is. One edit of
-// the document and one undo step, which also restores the sheet's size; then
-// the active sheet is recalculated. A target above or left of the block fills
-// nothing and only recalculates.
+// cell, continuing series (FillSeries) and moving relative references; rows
+// the auto filter hides are neither filled nor filled from, as with Fill
+// Down. Refused as a whole when any target is a locked cell of a protected
+// sheet, and held to the targets' validation rules as an entry of the filled
+// values is. One edit of the document and one undo step, which also restores
+// the sheet's size; then the active sheet is recalculated. A target above or
+// left of the block fills nothing and only recalculates.
 class FillHandle {
 public:
     explicit FillHandle(const std::shared_ptr<EditorContext>& context);
@@ -30,10 +31,14 @@ public:
     // wins over right.
     static std::optional<QRect> targetArea(const QRect& block, const CellAddress& target);
     // Writes the fill into `sheet`, whose grid must already hold `area`.
-    static void fill(Sheet& sheet, const QRect& block, const QRect& area);
+    // Rows `skipped` answers true for (rows a filter hides) are neither
+    // filled nor filled from; it must not read the sheet being written.
+    static void fill(Sheet& sheet, const QRect& block, const QRect& area,
+                     const std::function<bool(int row)>& skipped = {});
     // The cells that fill writes, each handed to `visit` with its position.
     static void forEachFilled(const Sheet& sheet, const QRect& block, const QRect& area,
-                              const std::function<void(int row, int col, Cell&& cell)>& visit);
+                              const std::function<void(int row, int col, Cell&& cell)>& visit,
+                              const std::function<bool(int row)>& skipped = {});
 
 private:
     std::shared_ptr<EditorContext> m_context;

@@ -12,6 +12,7 @@
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace {
@@ -58,7 +59,8 @@ std::optional<QRect> FormatCommands::allowedRect(ProtectedAction action) const {
     return rect;
 }
 
-void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bool perCell) {
+void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bool perCell,
+                           bool emptyCellsStay) {
     const std::optional<QRect> rect = allowedRect(ProtectedAction::FormatCells);
     if (!rect)
         return;
@@ -66,8 +68,7 @@ void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bo
     // Formats repeat across cells: each distinct one is edited and interned once.
     QHash<const CellFormat*, const CellFormat*> edited;
     QList<CellChange> changes;
-    m_access.forEachSelectedCell([&](int row, int col) {
-        const Cell& cell = sheet.cellAt(row, col);
+    const auto visit = [&](int row, int col, const Cell& cell) {
         const CellFormat* before = cell.formatPointer();
         const CellFormat* after = perCell ? nullptr : edited.value(before);
         if (!after) {
@@ -80,7 +81,30 @@ void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bo
         }
         if (after != before)
             changes.append({{col, row}, formatOnly(before), formatOnly(after)});
-    });
+    };
+    // Empty cells take the format too, unless the edit leaves them as they
+    // are: then only the cells that hold something are visited.
+    if (!emptyCellsStay && !perCell) {
+        const Cell& empty = Sheet::defaultCell();
+        CellFormat f = empty.format();
+        emptyCellsStay =
+            !edit(f, empty, rect->top(), rect->left()) || CellFormat::intern(f) == empty.formatPointer();
+    }
+    const QRect inGrid = rect->intersected(QRect(0, 0, sheet.columnCount(), sheet.rowCount()));
+    if (emptyCellsStay || qint64(inGrid.width()) * inGrid.height() > kMaxFormattedCells) {
+        sheet.forEachStoredCellIn(rect->top(), rect->left(), rect->bottom(), rect->right(), visit);
+        if (!emptyCellsStay) {
+            // Formatting every empty cell of a selection this large would
+            // fill memory with them; the cells that hold something are done.
+            auto action = m_context->state.action();
+            m_context->state.dialogs.commandRefusal = QCoreApplication::translate(
+                "FormatCommands",
+                "The selection is too large to format its empty cells: only the cells that hold "
+                "something were formatted. Select fewer rows or columns to format empty cells.");
+        }
+    } else {
+        m_access.forEachSelectedCell([&](int row, int col) { visit(row, col, sheet.cellAt(row, col)); });
+    }
     commit(actionName, CellFields::format(), *rect, std::move(changes));
 }
 
@@ -214,7 +238,7 @@ void FormatCommands::increaseDecimal() {
             stepIdentifier(f);
             return true;
         },
-        true);
+        true, true);
 }
 
 void FormatCommands::decreaseDecimal() {
@@ -228,7 +252,7 @@ void FormatCommands::decreaseDecimal() {
             stepIdentifier(f);
             return true;
         },
-        true);
+        true, true);
 }
 
 void FormatCommands::clearFormatting() {
@@ -245,16 +269,21 @@ void FormatCommands::clearAll() {
     if (!rect)
         return;
     const Sheet& sheet = m_access.activeSheet();
+    // Empty cells have nothing to clear: the pass costs what the block
+    // holds. What the filter hides is not cleared.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
     QList<CellChange> changes;
-    m_access.forEachSelectedCell([&](int row, int col) {
-        const Cell& cell = sheet.cellAt(row, col);
-        CellFormat cleared;
-        cleared.isLocked = cell.format().isLocked;
-        const CellFormat* format = CellFormat::intern(cleared);
-        if (cell.isEmpty() && !cell.hasFormula() && cell.formatPointer() == format)
-            return;
-        changes.append({{col, row}, cell, formatOnly(format)});
-    });
+    sheet.forEachStoredCellIn(rect->top(), rect->left(), rect->bottom(), rect->right(),
+                              [&](int row, int col, const Cell& cell) {
+                                  if (filter && filter->hides(row))
+                                      return;
+                                  CellFormat cleared;
+                                  cleared.isLocked = cell.format().isLocked;
+                                  const CellFormat* format = CellFormat::intern(cleared);
+                                  if (cell.isEmpty() && !cell.hasFormula() && cell.formatPointer() == format)
+                                      return;
+                                  changes.append({{col, row}, cell, formatOnly(format)});
+                              });
     commit(QStringLiteral("Clear All"), CellFields::contentAndFormat(), *rect, std::move(changes));
 }
 

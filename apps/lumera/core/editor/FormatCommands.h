@@ -22,6 +22,11 @@ struct EditorContext;
 // step that restores format fields only (merging: the merged regions).
 class FormatCommands {
 public:
+    // The most cells of a selection, empty ones included, a command formats:
+    // a whole column of the grid. Past it only the cells that hold something
+    // take the format, and the window says so.
+    static constexpr qint64 kMaxFormattedCells = qint64(1) << 20;
+
     explicit FormatCommands(const std::shared_ptr<EditorContext>& context);
 
     // Each cell's own flag is inverted: a bold and a plain cell swap.
@@ -65,8 +70,11 @@ private:
     using FormatEdit = std::function<bool(CellFormat& format, const Cell& cell, int row, int col)>;
     // Applies `edit` to every existing selected cell as one command. With
     // `perCell` false the edit depends on the format alone and its result is
-    // shared by every cell of the same format.
-    void apply(const QString& actionName, const FormatEdit& edit, bool perCell = false);
+    // shared by every cell of the same format. `emptyCellsStay`: the edit
+    // leaves empty cells alone, so only cells that hold something are visited
+    // (found out by itself when `perCell` is false).
+    void apply(const QString& actionName, const FormatEdit& edit, bool perCell = false,
+               bool emptyCellsStay = false);
     // Writes the changes on the active sheet as one edit and one undo step.
     void commit(const QString& actionName, const CellFields& fields, const QRect& rect, QList<CellChange> changes);
     std::optional<QRect> selectedRect() const;

@@ -42,27 +42,30 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
     const OptionalAddress anchor = ctx.state.selection.selectedCell();
     if (!anchor || !m_access.hasActiveSheet())
         return;
-    const CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedCellOrigin(), *anchor,
-                           ctx.state.clipboard.copiedRows());
+    CopyBuffer block(ctx.state.clipboard.copiedCellBuffer(), ctx.state.clipboard.copiedColumns(),
+                     ctx.state.clipboard.copiedCellOrigin(), *anchor, ctx.state.clipboard.copiedRows());
     if (block.isEmpty())
         return;
+    // Rows a filter hides keep what they hold, as with a plain paste.
+    block.placeOnShownRows(m_access.activeRowFilter());
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
-    const QRect rect = block.targets(sheet.rowCount(), sheet.columnCount());
+    const int rows = sheet.rowCount();
+    const int cols = sheet.columnCount();
+    const QRect rect = block.targets(rows, cols);
     if (rect.isEmpty())
         return;
     const bool formatting = mode == PasteSpecialMode::Formatting;
     if (!SheetProtection::allows(sheet, formatting ? ProtectedAction::FormatCells : ProtectedAction::EditContents,
-                                 rect)) {
+                                 block.targetBands(rows, cols))) {
         qCDebug(lcEditor) << "paste special refused: locked cells on a protected sheet";
         SheetProtection::refused(*m_context, formatting ? ProtectedAction::FormatCells : ProtectedAction::EditContents);
         return;
     }
 
     QList<CellChange> changes;
-    changes.reserve(rect.width() * rect.height());
     QHash<QPair<const CellFormat*, const CellFormat*>, const CellFormat*> formats;
-    block.forEachTarget(sheet.rowCount(), sheet.columnCount(), [&](const CellAddress& at, const Cell& source) {
+    block.forEachTarget(sheet, rows, cols, [&](const CellAddress& at, const Cell& source) {
         const Cell& target = sheet.cellAt(at.row, at.col);
         if (source.isDefault() && target.isDefault())
             return; // blank onto blank changes nothing in any mode

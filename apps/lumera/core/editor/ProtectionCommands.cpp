@@ -211,14 +211,17 @@ std::optional<bool> ProtectionCommands::selectionLocked() const {
     if (!m_access.hasActiveSheet() || !m_context->state.selection.selectedCell())
         return std::nullopt;
     const Sheet& sheet = m_access.activeSheet();
-    bool all = true;
-    bool any = false;
-    m_access.forEachSelectedCell([&](int row, int col) {
-        any = true;
-        all = all && sheet.cellAt(row, col).isLocked();
-    });
-    if (!any)
+    QRect rect(m_context->state.selection.selectedCell()->col, m_context->state.selection.selectedCell()->row,
+               1, 1);
+    if (const std::optional<SelectionRange> r = m_access.selectionRange())
+        rect = QRect(QPoint(r->minCol, r->minRow), QPoint(r->maxCol, r->maxRow));
+    if (rect.intersected(QRect(0, 0, sheet.columnCount(), sheet.rowCount())).isEmpty())
         return std::nullopt;
+    // Empty cells are locked: only the cells that hold something can say
+    // otherwise, so a selection of the whole sheet costs what it holds.
+    bool all = true;
+    sheet.forEachStoredCellIn(rect.top(), rect.left(), rect.bottom(), rect.right(),
+                              [&](int, int, const Cell& cell) { all = all && cell.isLocked(); });
     return all;
 }
 

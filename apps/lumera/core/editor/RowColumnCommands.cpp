@@ -7,8 +7,10 @@
 #include "editor/EditorUndo.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
+#include "editor/StepGroup.h"
 
 #include <QRect>
+#include <vector>
 
 namespace {
 
@@ -50,8 +52,87 @@ void RowColumnCommands::insertColumnLeft() {
 }
 
 void RowColumnCommands::deleteSelectedRow() {
-    if (const OptionalAddress cell = m_context->state.selection.selectedCell())
-        edit({Axis::Rows, cell->row, 1, false});
+    EditorContext& ctx = *m_context;
+    const OptionalAddress cell = ctx.state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet())
+        return;
+    const Sheet& sheet = m_access.activeSheet();
+    const std::optional<SelectionRange> range = m_access.selectionRange();
+    // The selected rows inside the grid (a current cell below it is taken
+    // at its edge), without the rows the filter hides.
+    const int last = std::max(0, sheet.rowCount() - 1);
+    const int top = std::min(range ? range->minRow : cell->row, last);
+    const int bottom = std::min(range ? range->maxRow : cell->row, last);
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    QList<RowColumnShift> runs; // bottom first, so each leaves the rows above it in place
+    for (int row = bottom; row >= top; --row) {
+        if (filter && filter->hides(row))
+            continue;
+        if (!runs.isEmpty() && runs.back().at == row + 1) {
+            runs.back().at = row;
+            ++runs.back().count;
+        } else {
+            runs.append({Axis::Rows, row, 1, false});
+        }
+    }
+    if (runs.isEmpty())
+        return;
+    const quint64 generation = ctx.binding.editGeneration();
+    if (runs.size() == 1) {
+        edit(runs.front());
+    } else {
+        // Refused as a whole before any row goes; one undo step for all.
+        int count = 0;
+        for (const RowColumnShift& run : std::as_const(runs)) {
+            count += run.count;
+            if (!SheetProtection::allows(sheet, ProtectedAction::DeleteRows,
+                                         QRect(0, run.at, std::max(1, sheet.columnCount()), run.count))) {
+                qCDebug(lcEditor) << "row deletion refused on a protected sheet";
+                SheetProtection::refused(*m_context, ProtectedAction::DeleteRows);
+                return;
+            }
+        }
+        if (sheet.rowCount() - count < 1)
+            return; // a sheet keeps at least one row
+        std::vector<std::unique_ptr<UndoStep>> steps;
+        for (const RowColumnShift& run : std::as_const(runs)) {
+            if (std::unique_ptr<UndoStep> step = apply(run))
+                steps.push_back(std::move(step));
+        }
+        if (ctx.undo && !steps.empty())
+            ctx.undo->push(std::make_unique<StepGroup>(QStringLiteral("Delete Row"), std::move(steps)));
+    }
+    if (ctx.binding.editGeneration() != generation)
+        landOnShownRow(runs.back().at, *cell, range);
+}
+
+void RowColumnCommands::landOnShownRow(int row, const CellAddress& cell,
+                                       const std::optional<SelectionRange>& range) {
+    // The current cell takes the place of the first row deleted, or of the
+    // next row below it that the filter shows (else the nearest above): the
+    // next typing goes where it can be seen.
+    EditorContext& ctx = *m_context;
+    const int rows = m_access.activeSheet().rowCount();
+    const int col = std::clamp(cell.col, 0, std::max(0, m_access.activeSheet().columnCount() - 1));
+    row = std::clamp(row, 0, std::max(0, rows - 1));
+    if (const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+        filter && filter->hides(row)) {
+        int shown = row;
+        while (shown < rows && filter->hides(shown))
+            ++shown;
+        if (shown >= rows) {
+            shown = row;
+            while (shown > 0 && filter->hides(shown))
+                --shown;
+        }
+        row = shown;
+    }
+    auto action = ctx.state.action();
+    ctx.state.selection.selectedCell = CellAddress{col, row};
+    // A selection of rows or of a block stays one row high, across the same columns.
+    if (range)
+        ctx.state.selection.selectionEnd =
+            CellAddress{cell.col == range->minCol ? range->maxCol : range->minCol, row};
 }
 
 void RowColumnCommands::deleteSelectedColumn() {
@@ -60,9 +141,14 @@ void RowColumnCommands::deleteSelectedColumn() {
 }
 
 void RowColumnCommands::edit(const RowColumnShift& requested) {
+    if (std::unique_ptr<UndoStep> step = apply(requested); step && m_context->undo)
+        m_context->undo->push(std::move(step));
+}
+
+std::unique_ptr<UndoStep> RowColumnCommands::apply(const RowColumnShift& requested) {
     EditorContext& ctx = *m_context;
     if (!m_access.hasActiveSheet() || requested.count < 1)
-        return;
+        return nullptr;
     const int index = m_access.activeSheetIndex();
     const LumeraDocument& doc = ctx.binding.document();
     const Sheet& sheet = doc.sheets[index];
@@ -74,11 +160,11 @@ void RowColumnCommands::edit(const RowColumnShift& requested) {
     RowColumnShift shift = requested;
     if (shift.insert) {
         if (size + shift.count > limit)
-            return; // cells would be pushed off the sheet
+            return nullptr; // cells would be pushed off the sheet
         shift.at = std::clamp(shift.at, 0, size);
     } else {
         if (size - shift.count < 1)
-            return; // a sheet keeps at least one row and one column
+            return nullptr; // a sheet keeps at least one row and one column
         shift.at = std::clamp(shift.at, 0, size - shift.count);
     }
     const QRect touched = rows ? QRect(0, shift.at, std::max(1, sheet.columnCount()), shift.count)
@@ -86,7 +172,7 @@ void RowColumnCommands::edit(const RowColumnShift& requested) {
     if (!SheetProtection::allows(sheet, protectedAction(shift), touched)) {
         qCDebug(lcEditor) << "row or column edit refused on a protected sheet";
         SheetProtection::refused(*m_context, protectedAction(shift));
-        return;
+        return nullptr;
     }
 
     const QList<Sheet> sheetsBefore = doc.sheets;
@@ -117,16 +203,17 @@ void RowColumnCommands::edit(const RowColumnShift& requested) {
     }
 
     if (!ctx.undo)
-        return;
+        return nullptr;
     std::optional<QList<NamedRange>> namesAfter;
     std::optional<QList<NamedRange>> namesSaved;
     if (result.namesChanged) {
         namesSaved = namesBefore;
         namesAfter = ctx.binding.document().namedRanges;
     }
-    ctx.undo->push(std::make_unique<SheetSnapshotStep>(
+    return std::make_unique<SheetSnapshotStep>(
         m_context, actionName(shift),
         SheetsSnapshot{sheetsAt(sheetsBefore, result.sheets), namesSaved, viewBefore.restorer()},
-        SheetsSnapshot{sheetsAt(ctx.binding.document().sheets, result.sheets), namesAfter, viewAfter.restorer()},
-        SheetSnapshotStep::Moved{sheet.id, shift}));
+        SheetsSnapshot{sheetsAt(ctx.binding.document().sheets, result.sheets), namesAfter,
+                       viewAfter.restorer()},
+        SheetSnapshotStep::Moved{sheet.id, shift});
 }

@@ -3,6 +3,7 @@
 #include "editor/CellAccess.h"
 #include "editor/RowColumnShift.h"
 #include "editor/SheetProtection.h"
+#include "editor/UndoStep.h"
 
 #include <memory>
 
@@ -22,7 +23,10 @@ public:
 
     void insertRowAbove();
     void insertColumnLeft();
-    // Nothing happens on a sheet of one row (one column).
+    // Nothing happens on a sheet of one row (one column). Delete Row takes
+    // every selected row the auto filter shows (the rows it hides stay) as
+    // one step; the current cell then lands on the first row's place, or
+    // the next row below it the filter shows.
     void deleteSelectedRow();
     void deleteSelectedColumn();
 
@@ -30,6 +34,10 @@ public:
     void edit(const RowColumnShift& shift);
 
 private:
+    // Makes the edit and returns its undo step; none when refused or without undo.
+    std::unique_ptr<UndoStep> apply(const RowColumnShift& shift);
+    void landOnShownRow(int row, const CellAddress& cell, const std::optional<SelectionRange>& range);
+
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;
 };

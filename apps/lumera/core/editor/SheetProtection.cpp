@@ -5,6 +5,7 @@
 #include "model/Sheet.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +36,11 @@ bool SheetProtection::allows(const Sheet& sheet, ProtectedAction action, const Q
             if (sheet.cellAt(r, c).isLocked())
                 return false;
     return true;
+}
+
+bool SheetProtection::allows(const Sheet& sheet, ProtectedAction action, const QList<QRect>& bands) {
+    return std::all_of(bands.cbegin(), bands.cend(),
+                       [&](const QRect& band) { return allows(sheet, action, band); });
 }
 
 bool SheetProtection::allowsResizing(const Sheet& sheet, bool column, int index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 
 class Sheet;
@@ -29,6 +30,8 @@ enum class ProtectedAction {
 namespace SheetProtection {
 
 bool allows(const Sheet& sheet, ProtectedAction action, const QRect& cells);
+// The same over several rectangles (the bands of rows a paste under a filter writes).
+bool allows(const Sheet& sheet, ProtectedAction action, const QList<QRect>& bands);
 // Resizing column (or row) `index`: the format-columns (format-rows) action
 // over the whole line.
 bool allowsResizing(const Sheet& sheet, bool column, int index);

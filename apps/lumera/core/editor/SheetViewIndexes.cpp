@@ -5,11 +5,17 @@
 #include "editor/EditorState.h"
 #include "editor/RowColumnShift.h"
 
+#include <tuple>
+
 SheetViewIndexes SheetViewIndexes::of(const EditorContext& context) {
     const ViewState& v = context.state.view;
-    return {v.columnWidths(),      v.rowHeights(),
-            v.hiddenColumns(),     v.hiddenRows(),
-            v.autoFilterValues(),  v.autoFilterEnabled() && !CellAccess(context).autoFilterOnActiveSheet(),
+    return {v.columnWidths(),
+            v.rowHeights(),
+            v.hiddenColumns(),
+            v.hiddenRows(),
+            v.autoFilterValues(),
+            v.autoFilterRange(),
+            v.autoFilterEnabled() && !CellAccess(context).autoFilterOnActiveSheet(),
             v.cellComments()};
 }
 
@@ -20,6 +26,7 @@ void SheetViewIndexes::applyTo(EditorContext& context) const {
     v.hiddenColumns = hiddenColumns;
     v.hiddenRows = hiddenRows;
     v.autoFilterValues = autoFilterValues;
+    v.autoFilterRange = autoFilterRange;
     v.cellComments = cellComments;
 }
 
@@ -34,6 +41,19 @@ SheetViewIndexes SheetViewIndexes::moved(const RowColumnShift& shift) const {
         out.hiddenColumns = shift.movedIndexes(hiddenColumns);
         if (!filterElsewhere)
             out.autoFilterValues = shift.movedKeys(autoFilterValues);
+    }
+    // The filter's block follows its cells, so rows that come into it or
+    // leave it (a Total below the data) are not hidden or shown by mistake.
+    if (autoFilterRange && !filterElsewhere) {
+        RowFilter::Range& range = *out.autoFilterRange;
+        const auto span =
+            rows ? shift.span(range.headerRow, range.lastRow) : shift.span(range.left, range.right);
+        if (!span)
+            out.autoFilterRange = std::nullopt;
+        else if (rows)
+            std::tie(range.headerRow, range.lastRow) = *span;
+        else
+            std::tie(range.left, range.right) = *span;
     }
     out.cellComments.clear();
     for (auto it = cellComments.cbegin(); it != cellComments.cend(); ++it) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "editor/CellAddress.h"
+#include "model/RowFilter.h"
 
 #include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct EditorContext;
@@ -22,7 +24,9 @@ struct SheetViewIndexes {
     QSet<int> hiddenColumns;
     QSet<int> hiddenRows;
     QMap<int, QSet<QString>> autoFilterValues;
-    // True when the filter is on over another sheet: its columns stay put.
+    // The block the filter was turned on over, moved with its rows and columns.
+    std::optional<RowFilter::Range> autoFilterRange;
+    // True when the filter is on over another sheet: its columns and block stay put.
     bool filterElsewhere = false;
     QHash<CellAddress, QString> cellComments;
 

@@ -197,16 +197,15 @@ void ValueCommands::clearContents() {
     // into the undo step when they are written.
     const Cell content = contentOf(QString(), ctx.locale, true);
     const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    // Only stored cells can hold content: the pass costs what the block
+    // holds, not its area (a whole sheet reaching the grid's last cell).
     QList<CellChange> changes;
-    changes.reserve(std::min(qsizetype(block.width()) * block.height(), qsizetype(1) << 20));
-    for (int r = block.top(); r <= block.bottom(); ++r) {
-        if (filter && filter->hides(r))
-            continue; // what the filter hides is not cleared
-        for (int c = block.left(); c <= block.right(); ++c) {
-            if (!sameContent(content, sheet.cellAt(r, c)))
-                changes.append({{c, r}, Cell(), Cell()});
-        }
-    }
+    sheet.forEachStoredCellIn(block.top(), block.left(), block.bottom(), block.right(),
+                              [&](int r, int c, const Cell& cell) {
+                                  if (sameContent(content, cell) || (filter && filter->hides(r)))
+                                      return; // what the filter hides is not cleared
+                                  changes.append({{c, r}, Cell(), Cell()});
+                              });
     apply(index, 0, 0, std::move(changes), {}, 1, content);
 }
 

@@ -13,6 +13,25 @@ void ArrayFormulas::read(const Sheet& cells, int row, int col) {
     m_mayHold = true;
 }
 
+void ArrayFormulas::readAll(const Sheet& cells) {
+    cells.forEachStoredCell([&](int r, int c, const Cell& cell) {
+        if (cell.hasFormula() && cell.isArrayFormula())
+            read(cells, r, c);
+    });
+}
+
+std::pair<qsizetype, qsizetype> ArrayFormulas::shapeAt(Key k) const {
+    const auto it = m_read.constFind(k);
+    if (it == m_read.cend() || it->isEmpty())
+        return {1, 1};
+    return {it->rowCount(), it->columnCount()};
+}
+
+void ArrayFormulas::noteHeld(const Sheet& cells, int row, int col) {
+    if (!m_read.contains(DependencyGraph::key(col, row)))
+        read(cells, row, col);
+}
+
 // An array formula's range as read: its cell and the flagged results to its
 // right and below, with the values they hold.
 FormulaArray ArrayFormulas::asRead(const Sheet& cells, int row, int col) const {
@@ -38,11 +57,11 @@ FormulaArray ArrayFormulas::asRead(const Sheet& cells, int row, int col) const {
     return values;
 }
 
-// An array formula fills its range: a single value in every cell, a single
-// row or column stretched, #N/A where a smaller result has no element; a
-// larger result spills past the range. A formula this engine cannot compute
-// (it calls a function the engine lacks) keeps the values its range was read
-// with.
+// An array formula fills its range, and only its range: a single value in
+// every cell, a single row or column stretched, #N/A where a smaller result
+// has no element, the first elements of a larger one. A formula this engine
+// cannot compute (it calls a function the engine lacks) keeps the values its
+// range was read with.
 FormulaValue ArrayFormulas::result(Key k, const ParsedFormula* form, const FormulaValue& v) const {
     const FormulaArray& read = m_read.value(k);
     // Only the formula's own call of a missing function, not such an error
@@ -51,12 +70,13 @@ FormulaValue ArrayFormulas::result(Key k, const ParsedFormula* form, const Formu
                          form->callsMissingFunction();
     if (unknown && read.elementCount() > 0 && !read.at(0, 0).isEmpty())
         return read.elementCount() == 1 ? read.at(0, 0) : FormulaValue::array(read);
-    const auto [vr, vc] = FormulaEvaluator::shapeOf(v);
-    const qsizetype rows = std::max(read.rowCount(), vr);
-    const qsizetype cols = std::max(read.isEmpty() ? 1 : read.columnCount(), vc);
+    const qsizetype rows = std::max<qsizetype>(read.rowCount(), 1);
+    const qsizetype cols = std::max<qsizetype>(read.columnCount(), 1);
     if (rows * cols == 1)
         return FormulaEvaluator::elementAt(v, 0, 0);
+    // A blank element shows 0, as a formula reading a blank cell does.
     return FormulaEvaluator::arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
-        return FormulaEvaluator::elementAt(v, r, c);
+        FormulaValue e = FormulaEvaluator::elementAt(v, r, c);
+        return e.isEmpty() ? FormulaValue(0.0) : e;
     });
 }

@@ -8,6 +8,7 @@
 #include "model/Sheet.h"
 
 #include <QHash>
+#include <utility>
 
 // The array formulas of one sheet as a file gave them: each origin with the
 // values its range held when read (the origin's cell and the flagged results
@@ -26,16 +27,22 @@ public:
         m_claimed.clear();
         m_mayHold = false;
     }
+    // Reads the range of every array formula of `cells`, in reading order.
+    void readAll(const Sheet& cells);
     bool isEmpty() const { return m_read.isEmpty(); }
     // Whether any formula cell may be an array formula.
     bool mayHold() const { return m_mayHold; }
-    // A cell was given an array formula after the sheet was read.
-    void noteHeld() { m_mayHold = true; }
+    // The cell at (row, col) of `cells` was given an array formula after the
+    // sheet was read: unless its range is known, it is read now.
+    void noteHeld(const Sheet& cells, int row, int col);
     // Reads the range of the array formula at (row, col) of `cells`.
     void read(const Sheet& cells, int row, int col);
+    // The rows and columns of the range read for the array formula at `k`
+    // (1 x 1 for one not read).
+    std::pair<qsizetype, qsizetype> shapeAt(Key k) const;
 
     // What the array formula at `k` (parsed as `form`) shows for the value
-    // `v` it evaluated to, shaped to fill its range as read.
+    // `v` it evaluated to, shaped to fill its range as read, and cut to it.
     FormulaValue result(Key k, const ParsedFormula* form, const FormulaValue& v) const;
 
 private:

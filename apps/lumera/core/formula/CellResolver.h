@@ -4,6 +4,7 @@
 #include "formula/FormulaValue.h"
 #include "formula/RangeMemo.h"
 #include "formula/ValueView.h"
+#include "model/Sheet.h"
 
 #include <QList>
 #include <functional>
@@ -69,6 +70,18 @@ public:
     // The part of the range that lies within the stored cells of its sheet;
     // none when they do not meet or the sheet is unknown.
     virtual std::optional<CellRange> clipToStored(const CellRange& range) const = 0;
+
+    // How many rows the sheet stores (every cell past them is blank); none
+    // for an unknown sheet.
+    virtual std::optional<int> storedRows(const QString& sheet) const {
+        const CellRange whole{CellRef{0, 0, sheet}, CellRef{kMaxColumns - 1, kMaxRows - 1, sheet}};
+        if (const std::optional<CellRange> stored = clipToStored(whole))
+            return stored->bottom() + 1;
+        const FormulaValue corner = cellValue(CellRef{0, 0, sheet});
+        if (corner.isError() && corner.errorValue().kind() == FormulaError::InvalidReference)
+            return std::nullopt;
+        return 0;
+    }
 
     // The range of a defined name, compared without regard to case; a name
     // scoped to the sheet being calculated hides a workbook-level one. The

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 FormulaArray::FormulaArray(qsizetype rows, qsizetype columns, const FormulaValue& fill)
-    : m_rows(rows), m_columns(columns) {
+    : m_rows(rows), m_held(rows), m_columns(columns) {
     Q_ASSERT(rows >= 0 && columns >= 0);
     m_values.fill(fill, rows * columns);
 }
@@ -16,7 +16,54 @@ FormulaArray::FormulaArray(QList<FormulaValue> values, qsizetype columns)
         return;
     }
     m_rows = (m_values.size() + m_columns - 1) / m_columns;
+    m_held = m_rows;
     m_values.resize(m_rows * m_columns);
+}
+
+FormulaArray FormulaArray::withTail(QList<FormulaValue> held, qsizetype rows, FormulaRow tail) {
+    const qsizetype columns = tail.size();
+    Q_ASSERT(columns > 0 && held.size() % columns == 0 && held.size() / columns <= rows);
+    FormulaArray out(std::move(held), columns);
+    out.m_rows = rows;
+    if (out.m_held < rows)
+        out.m_tail = std::move(tail);
+    return out;
+}
+
+FormulaArray FormulaArray::withoutTail() const {
+    if (!hasTail())
+        return *this;
+    FormulaArray out = *this;
+    out.m_values.reserve(m_rows * m_columns);
+    for (qsizetype r = m_held; r < m_rows; ++r)
+        out.m_values.append(m_tail);
+    out.m_held = m_rows;
+    out.m_tail.clear();
+    return out;
+}
+
+std::optional<FormulaError> FormulaArray::firstError() const {
+    for (const QList<FormulaValue>* part : {&m_values, &m_tail}) {
+        for (const FormulaValue& e : *part) {
+            if (e.isError())
+                return e.errorValue();
+        }
+    }
+    return std::nullopt;
+}
+
+bool FormulaArray::operator==(const FormulaArray& other) const {
+    if (m_rows != other.m_rows || m_columns != other.m_columns || m_lengths != other.m_lengths)
+        return false;
+    if (m_held == other.m_held)
+        return m_values == other.m_values && m_tail == other.m_tail;
+    for (qsizetype r = 0; r < m_rows; ++r) {
+        for (qsizetype c = 0; c < m_columns; ++c) {
+            if (!(at(r, c) == other.at(r, c)))
+                return false;
+        }
+    }
+    return true;
 }
 
 FormulaArray::FormulaArray(std::initializer_list<FormulaRow> rows)
@@ -27,6 +74,7 @@ FormulaArray FormulaArray::fromRows(std::span<const FormulaRow> rows) {
     for (const FormulaRow& row : rows)
         out.m_columns = std::max(out.m_columns, row.size());
     out.m_rows = qsizetype(rows.size());
+    out.m_held = out.m_rows;
     out.m_values.reserve(out.m_rows * out.m_columns);
     for (const FormulaRow& row : rows) {
         out.m_values.append(row);
@@ -41,8 +89,11 @@ FormulaArray FormulaArray::fromRows(std::span<const FormulaRow> rows) {
 }
 
 FormulaArray FormulaArray::emptyOfSameShape() const {
-    FormulaArray out(m_rows, m_columns);
+    FormulaArray out(m_held, m_columns);
     out.m_lengths = m_lengths;
+    out.m_rows = m_rows;
+    if (hasTail())
+        out.m_tail.resize(m_columns);
     return out;
 }
 
@@ -57,6 +108,7 @@ void FormulaArray::noteLength(qsizetype length) {
 }
 
 void FormulaArray::widenTo(qsizetype columns) {
+    Q_ASSERT(!hasTail());
     if (columns <= m_columns)
         return;
     QList<FormulaValue> wider(m_rows * columns);
@@ -77,4 +129,5 @@ void FormulaArray::appendRow(std::span<const FormulaValue> row) {
         m_values.append(v);
     m_values.resize(m_values.size() + m_columns - qsizetype(row.size()));
     ++m_rows;
+    ++m_held;
 }

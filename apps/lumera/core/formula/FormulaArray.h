@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <initializer_list>
+#include <optional>
 #include <span>
 
 // An array value: rows x columns of values held in one row-major block, so a
@@ -11,6 +12,12 @@
 // with different lengths are stored padded with empty values to the longest,
 // and each keeps its own length: a ragged array reads, spills and compares row
 // by row as it stands. Copies share the block until one of them is written.
+//
+// An array may end in a tail: its rows from heldRows() on all read as one row
+// held once. A whole column's rows past the ones its sheet stores are such a
+// tail of blanks, and what operators and functions make of them is one too, so
+// a column of a million rows that holds ten values costs ten values and a row.
+// Ragged arrays have no tail.
 class FormulaArray {
 public:
     FormulaArray() = default;
@@ -24,42 +31,71 @@ public:
     static FormulaArray fromRows(std::span<const FormulaRow> rows);
     // One value per row.
     static FormulaArray column(QList<FormulaValue> values) { return FormulaArray(std::move(values), 1); }
+    // `rows` rows of `tail.size()` columns: the held values in reading order
+    // (whole rows), then rows that each read as `tail`.
+    static FormulaArray withTail(QList<FormulaValue> held, qsizetype rows, FormulaRow tail);
 
     qsizetype rowCount() const { return m_rows; }
     qsizetype columnCount() const { return m_columns; }
     bool isEmpty() const { return m_rows == 0; }
-    qsizetype elementCount() const { return m_values.size(); }
+    // Rows x columns, the tail's rows included.
+    qsizetype elementCount() const { return m_rows * m_columns; }
+    // The rows held one by one; the rows past them read as the tail.
+    qsizetype heldRows() const { return m_held; }
+    bool hasTail() const { return m_held < m_rows; }
 
-    const FormulaValue& at(qsizetype row, qsizetype column) const { return m_values[row * m_columns + column]; }
-    FormulaValue& at(qsizetype row, qsizetype column) { return m_values[row * m_columns + column]; }
+    const FormulaValue& at(qsizetype row, qsizetype column) const {
+        return row < m_held ? m_values[row * m_columns + column] : m_tail[column];
+    }
+    // A held element, to be written.
+    FormulaValue& at(qsizetype row, qsizetype column) {
+        Q_ASSERT(row < m_held);
+        return m_values[row * m_columns + column];
+    }
     // Row r as it stands (a short row of a ragged array without its padding).
     std::span<const FormulaValue> row(qsizetype r) const {
+        if (r >= m_held)
+            return std::span<const FormulaValue>(m_tail.constData(), size_t(m_columns));
         return std::span<const FormulaValue>(m_values.constData() + r * m_columns, size_t(rowLength(r)));
     }
     qsizetype rowLength(qsizetype r) const { return m_lengths.isEmpty() ? m_columns : m_lengths[r]; }
     bool isRagged() const { return !m_lengths.isEmpty(); }
     // An array of empty values with this one's rows, columns and row lengths.
     FormulaArray emptyOfSameShape() const;
-    // Every element in reading order.
-    const QList<FormulaValue>& values() const { return m_values; }
+    // The held rows' elements in reading order: every element of an array
+    // without a tail.
+    const QList<FormulaValue>& heldValues() const { return m_values; }
+    // Hands every element to `visit` in reading order, each of the tail's rows
+    // included.
+    template <typename Visit> void forEach(Visit&& visit) const {
+        for (const FormulaValue& v : m_values)
+            visit(v);
+        for (qsizetype r = m_held; r < m_rows; ++r)
+            for (const FormulaValue& v : m_tail)
+                visit(v);
+    }
+    // The same array with every row held.
+    FormulaArray withoutTail() const;
+    // The first error among the elements, in reading order.
+    std::optional<FormulaError> firstError() const;
 
     void reserveRows(qsizetype rows) { m_values.reserve(rows * m_columns); }
     // Adds a row at the bottom. The first row of an array without columns sets
     // the width; a shorter row is padded, a longer one widens every row.
     void appendRow(std::span<const FormulaValue> row);
 
-    bool operator==(const FormulaArray& other) const {
-        return m_rows == other.m_rows && m_columns == other.m_columns && m_lengths == other.m_lengths &&
-               m_values == other.m_values;
-    }
+    // Same shape and elements, however they are held.
+    bool operator==(const FormulaArray& other) const;
 
 private:
     void widenTo(qsizetype columns);
 
     void noteLength(qsizetype length);
 
-    QList<FormulaValue> m_values;
+    QList<FormulaValue> m_values; // the held rows
     QList<qsizetype> m_lengths; // each row's own length; empty when every row is full
+    QList<FormulaValue> m_tail; // the row every row from m_held on reads as
     qsizetype m_rows = 0;
+    qsizetype m_held = 0;
     qsizetype m_columns = 0;
 };

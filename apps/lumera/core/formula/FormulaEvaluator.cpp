@@ -87,32 +87,48 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     return FormulaError::InvalidValue;
 }
 
-FormulaValue FormulaEvaluator::rangeArray(const CellRange& whole, Blanks blanks) const {
-    if (whole.left() < 0 || whole.top() < 0)
+FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {
+    if (range.left() < 0 || range.top() < 0)
         return FormulaError::InvalidReference;
-    CellRange r = whole;
-    if (r.cellCount() > FormulaLimits::kMaxArrayElements) {
-        // A whole column or row: the cells past the stored ones are blank.
-        const std::optional<CellRange> stored = m_resolver.clipToStored(r);
-        if (!stored)
-            return FormulaValue::array(FormulaArray(1, 1, blanks == Blanks::Kept ? FormulaValue() : FormulaValue(0.0)));
-        if (stored->cellCount() > FormulaLimits::kMaxArrayElements)
-            return FormulaError::InvalidNumber;
-        r = *stored;
-    }
+    const std::optional<int> stored = m_resolver.storedRows(range.sheet());
+    if (!stored)
+        return FormulaError::InvalidReference;
+    const qint64 rows = range.rowCount(), cols = range.columnCount();
+    // The rows past the stored ones are blank: one tail row stands for them.
+    const qint64 held = std::clamp<qint64>(qint64(*stored) - range.top(), 0, rows);
+    if (!withinLimits(rows, cols, held))
+        return tooLarge();
     QList<FormulaValue> values;
-    values.reserve(r.cellCount());
-    m_resolver.appendValues(r, values);
-    const int width = r.columnCount();
-    if (values.size() != r.cellCount())
-        return FormulaError::InvalidReference; // an unknown sheet
-    // A blank cell counts as 0 or the empty text as its operator needs.
-    if (blanks == Blanks::AsZero) {
-        for (FormulaValue& v : values)
-            if (v.isEmpty())
-                v = FormulaValue(0.0);
+    if (held > 0) {
+        values.reserve(held * cols);
+        m_resolver.appendValues(CellRange{CellRef{range.left(), range.top(), range.sheet()},
+                                          CellRef{range.right(), int(range.top() + held - 1), range.sheet()}},
+                                values);
+        if (values.size() != held * cols)
+            return FormulaError::InvalidReference;
     }
-    return FormulaValue::array(FormulaArray(std::move(values), width));
+    if (held == rows)
+        return FormulaValue::array(FormulaArray(std::move(values), cols));
+    return FormulaValue::array(FormulaArray::withTail(std::move(values), rows, FormulaRow(cols)));
+}
+
+FormulaValue FormulaEvaluator::evaluateFormula(const FormulaNode& root) const {
+    m_passedLimit = false;
+    FormulaValue v = evaluate(root);
+    return m_passedLimit ? FormulaValue(FormulaError::InvalidNumber) : v;
+}
+
+FormulaValue FormulaEvaluator::tooLarge() const {
+    root()->m_passedLimit = true;
+    return FormulaError::InvalidNumber;
+}
+
+bool FormulaEvaluator::withinLimits(qint64 rows, qint64 cols, qint64 held) const {
+    const bool within = cols == 0 || (rows <= FormulaLimits::kMaxArrayElements / cols &&
+                                      held <= FormulaLimits::kMaxHeldElements / cols);
+    if (!within)
+        tooLarge();
+    return within;
 }
 
 // The element of an operand at (r, c): a single value everywhere, a single row
@@ -141,35 +157,66 @@ std::pair<qsizetype, qsizetype> FormulaEvaluator::shapeOf(const FormulaValue& v)
 FormulaValue FormulaEvaluator::elementWiseUnary(const FormulaValue& v,
                                                 const std::function<FormulaValue(const FormulaValue&)>& f) {
     const FormulaArray& array = v.arrayValue();
+    const auto apply = [&](const FormulaValue& e) {
+        return e.isArray() ? FormulaValue(FormulaError::InvalidValue) : f(e);
+    };
+    if (array.hasTail()) {
+        const auto element = [&](qsizetype r, qsizetype c) { return apply(array.at(r, c)); };
+        return arrayOf(array.rowCount(), array.columnCount(), element, array.heldRows());
+    }
     FormulaArray out = array.emptyOfSameShape();
     for (qsizetype r = 0; r < array.rowCount(); ++r) {
-        for (qsizetype c = 0; c < array.rowLength(r); ++c) {
-            const FormulaValue& e = array.at(r, c);
-            out.at(r, c) = e.isArray() ? FormulaValue(FormulaError::InvalidValue) : f(e);
-        }
+        for (qsizetype c = 0; c < array.rowLength(r); ++c)
+            out.at(r, c) = apply(array.at(r, c));
     }
     return FormulaValue::array(std::move(out));
 }
 
-FormulaValue FormulaEvaluator::elementWiseBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) {
+FormulaValue FormulaEvaluator::elementWiseBinary(FormulaNode::Op op, const FormulaValue& a,
+                                                 const FormulaValue& b) const {
     const auto [ar, ac] = shapeOf(a);
     const auto [br, bc] = shapeOf(b);
     const qsizetype rows = std::max(ar, br), cols = std::max(ac, bc);
-    if (rows * cols > FormulaLimits::kMaxArrayElements)
+    const FormulaValue operands[] = {a, b};
+    const qsizetype held = heldRows(operands, rows);
+    if (!withinLimits(rows, cols, held))
         return FormulaError::InvalidNumber;
-    return arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
+    const auto element = [&](qsizetype r, qsizetype c) {
         return applyBinary(op, elementAt(a, r, c), elementAt(b, r, c));
-    });
+    };
+    return arrayOf(rows, cols, element, held);
 }
 
 FormulaValue FormulaEvaluator::arrayOf(qsizetype rows, qsizetype cols,
-                                       const std::function<FormulaValue(qsizetype, qsizetype)>& element) {
-    FormulaArray out(rows, cols);
-    for (qsizetype r = 0; r < rows; ++r) {
+                                       const std::function<FormulaValue(qsizetype, qsizetype)>& element,
+                                       qsizetype held) {
+    if (cols == 0)
+        return FormulaValue::array(FormulaArray(rows, 0));
+    held = std::min(held, rows);
+    QList<FormulaValue> values;
+    values.reserve(held * cols);
+    for (qsizetype r = 0; r < held; ++r) {
         for (qsizetype c = 0; c < cols; ++c)
-            out.at(r, c) = element(r, c);
+            values.append(element(r, c));
     }
-    return FormulaValue::array(std::move(out));
+    if (held == rows)
+        return FormulaValue::array(FormulaArray(std::move(values), cols));
+    FormulaRow tail;
+    tail.reserve(cols);
+    for (qsizetype c = 0; c < cols; ++c)
+        tail.append(element(held, c));
+    return FormulaValue::array(FormulaArray::withTail(std::move(values), rows, std::move(tail)));
+}
+
+qsizetype FormulaEvaluator::heldRows(std::span<const FormulaValue> operands, qsizetype rows) {
+    qsizetype held = 0;
+    for (const FormulaValue& v : operands) {
+        if (!v.isArray() || v.arrayValue().rowCount() == 1)
+            continue;
+        const FormulaArray& array = v.arrayValue();
+        held = std::max(held, array.rowCount() == rows ? array.heldRows() : array.rowCount());
+    }
+    return std::min(held, rows);
 }
 
 // IF over an array of conditions: each element picks from the other two
@@ -184,15 +231,20 @@ FormulaValue FormulaEvaluator::elementWiseIf(std::span<const FormulaNode> args, 
     const auto [yr, yc] = shapeOf(yes);
     const auto [nr, nc] = shapeOf(no);
     const qsizetype rows = std::max({cr, yr, nr}), cols = std::max({cc, yc, nc});
-    if (rows * cols > FormulaLimits::kMaxArrayElements)
+    const FormulaValue operands[] = {condition, yes, no};
+    const qsizetype held = heldRows(operands, rows);
+    if (!withinLimits(rows, cols, held))
         return FormulaError::InvalidNumber;
-    return arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
-        const FormulaValue test = elementAt(condition, r, c);
-        if (test.isError())
-            return test;
-        const auto truth = test.isEmpty() ? std::optional<bool>(false) : test.asBool();
-        return !truth ? FormulaValue(FormulaError::InvalidValue) : elementAt(*truth ? yes : no, r, c);
-    });
+    return arrayOf(
+        rows, cols,
+        [&](qsizetype r, qsizetype c) {
+            const FormulaValue test = elementAt(condition, r, c);
+            if (test.isError())
+                return test;
+            const auto truth = test.isEmpty() ? std::optional<bool>(false) : test.asBool();
+            return !truth ? FormulaValue(FormulaError::InvalidValue) : elementAt(*truth ? yes : no, r, c);
+        },
+        held);
 }
 
 std::optional<CellRef> FormulaEvaluator::formulaCell() const {
@@ -354,6 +406,8 @@ FormulaValue FormulaEvaluator::callBuiltin(const BuiltinFunction& f, QStringView
     FormulaValue result = f.body(a);
     if (a.forcedError())
         return *a.forcedError();
+    if (result.isArray() && result.arrayValue().elementCount() > FormulaLimits::kMaxArrayElements)
+        return tooLarge();
     return checked(std::move(result));
 }
 

@@ -5,6 +5,7 @@
 #include "formula/FormulaValue.h"
 
 #include <functional>
+#include <limits>
 #include <span>
 
 // Computes the value of a FormulaNode through a CellResolver. Never fails:
@@ -27,27 +28,50 @@ public:
 
     explicit FormulaEvaluator(const CellResolver& resolver, std::optional<Site> site = std::nullopt)
         : m_resolver(resolver), m_site(std::move(site)) {}
+    // A copy evaluates as the original does and notes a passed limit in it.
+    FormulaEvaluator(const FormulaEvaluator& other)
+        : m_resolver(other.m_resolver), m_site(other.m_site), m_elementWise(other.m_elementWise),
+          m_root(other.root()) {}
+    FormulaEvaluator& operator=(const FormulaEvaluator&) = delete;
+
+    // A formula's own result: its tree evaluated, or #NUM! when an array of
+    // its evaluation passed the engine's limits, whatever function took that
+    // error in (IFERROR does not hide it).
+    FormulaValue evaluateFormula(const FormulaNode& root) const;
+    // The error for an array past the limits, noted for evaluateFormula().
+    FormulaValue tooLarge() const;
+    // Whether an array of rows x cols elements, `held` rows of them held one
+    // by one (the rest a tail), is within the limits; noted when it is not.
+    bool withinLimits(qint64 rows, qint64 cols, qint64 held) const;
 
     // Element by element, as an array formula read from a file computes: a
-    // range (or a name of one) is the array of its values, operators and IF
-    // work on each element of their array operands (a single row or column
-    // stretching to the other's size, positions past a smaller operand #N/A).
+    // range (or a name of one) is the array of its values, blank cells kept
+    // blank so that each operator reads them as it reads a blank cell alone;
+    // operators and IF work on each element of their array operands (a single
+    // row or column stretching to the other's size, positions past a smaller
+    // operand #N/A).
     void setElementWise(bool on) { m_elementWise = on; }
     bool elementWise() const { return m_elementWise; }
-    // The values of a range as an array, blank cells as 0 (or kept blank for a
-    // function that tells them apart); past the limit on array elements the
-    // part of the range that holds cells, #NUM! when that is still past it.
-    enum class Blanks { AsZero, Kept };
-    FormulaValue rangeArray(const CellRange& range, Blanks blanks = Blanks::AsZero) const;
+    // The values of a range as an array, blank cells empty; the rows past
+    // those its sheet stores are a tail of blanks, held once. #NUM! past the
+    // limits.
+    FormulaValue rangeArray(const CellRange& range) const;
     // The element an operand gives at (row, col) of an element-wise result: a
     // single value everywhere, a single row or column stretched, #N/A past a
     // smaller array.
     static FormulaValue elementAt(const FormulaValue& v, qsizetype row, qsizetype col);
     // Rows and columns of a value (1 x 1 for a single value).
     static std::pair<qsizetype, qsizetype> shapeOf(const FormulaValue& v);
-    // The rows x cols array of element(row, col).
+    // The rows x cols array of element(row, col). The rows from `held` on are
+    // alike (heldRows()): the first of them is computed once, as the tail.
     static FormulaValue arrayOf(qsizetype rows, qsizetype cols,
-                                const std::function<FormulaValue(qsizetype, qsizetype)>& element);
+                                const std::function<FormulaValue(qsizetype, qsizetype)>& element,
+                                qsizetype held = std::numeric_limits<qsizetype>::max());
+    // The row from which the elements every operand gives are the same in
+    // each row of a result `rows` high: a single value or row, stretched,
+    // gives the same in every row; an array that high, the same from its tail
+    // on; a shorter one #N/A past its last row.
+    static qsizetype heldRows(std::span<const FormulaValue> operands, qsizetype rows);
 
     const CellResolver& resolver() const { return m_resolver; }
     // The cell being evaluated (else the resolver's answer), for ROW() and COLUMN().
@@ -83,11 +107,14 @@ private:
 
     // Operators over arrays, element by element.
     static FormulaValue elementWiseUnary(const FormulaValue& v, const std::function<FormulaValue(const FormulaValue&)>& f);
-    static FormulaValue elementWiseBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b);
+    FormulaValue elementWiseBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) const;
     FormulaValue elementWiseIf(std::span<const FormulaNode> args, int depth) const;
+    const FormulaEvaluator* root() const { return m_root ? m_root : this; }
 
     const CellResolver& m_resolver;
     std::optional<Site> m_site;
     bool m_elementWise = false;
     mutable int m_nameNesting = 0;
+    const FormulaEvaluator* m_root = nullptr; // the evaluator this one was copied from, if any
+    mutable bool m_passedLimit = false;       // the root's note
 };

@@ -336,9 +336,9 @@ FormulaValue SheetCalculator::evaluateCell(Key k) const {
     FormulaEvaluator evaluator(
         *this, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(), col - form->anchorCol()});
     if (!m_arrays.mayHold() || !cellAt(k).isArrayFormula())
-        return evaluator.evaluate(form->tree());
+        return evaluator.evaluateFormula(form->tree());
     evaluator.setElementWise(true);
-    return m_arrays.result(k, form, evaluator.evaluate(form->tree()));
+    return m_arrays.result(k, form, evaluator.evaluateFormula(form->tree()));
 }
 
 void SheetCalculator::recalculateAll() {
@@ -572,7 +572,7 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
         if (hasFormulaText(cell)) {
             roots.append(k);
             if (cell.isArrayFormula())
-                m_arrays.noteHeld();
+                m_arrays.noteHeld(m_cells, DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
             ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
             if (!form) {
                 form = ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
@@ -1028,6 +1028,11 @@ std::optional<FormulaError> SheetCalculator::firstError(const CellRange& range) 
                                  }
                              });
     return found;
+}
+
+std::optional<int> SheetCalculator::storedRows(const QString& sheet) const {
+    const Sheet* grid = gridFor(sheet);
+    return grid ? std::optional<int>(grid->rowCount()) : std::nullopt;
 }
 
 std::optional<CellRange> SheetCalculator::clipToStored(const CellRange& range) const {

@@ -169,6 +169,7 @@ public:
     void appendNumbers(const CellRange& range, QList<double>& out) const override;
     std::optional<FormulaError> firstError(const CellRange& range) const override;
     std::optional<CellRange> clipToStored(const CellRange& range) const override;
+    std::optional<int> storedRows(const QString& sheet) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
     std::optional<QString> namedFormula(const QString& name) const override;
     bool date1904() const override { return m_date1904; }

@@ -1,5 +1,6 @@
 #include "io/SpillAreas.h"
 
+#include "formula/ArrayFormulas.h"
 #include "formula/FormulaError.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/ParsedFormula.h"
@@ -43,9 +44,15 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     if (const auto error = FormulaError::fromDisplayText(origin.computedValue());
         error && error->kind() == FormulaError::Spill)
         return {};
-    // An array formula read from a file covers the cells its results fill.
-    if (origin.isArrayFormula())
-        return flaggedFrom(sheet, row, col);
+    // An array formula read from a file covers its range.
+    if (origin.isArrayFormula()) {
+        if (!m_arrayFormulas) {
+            m_arrayFormulas = std::make_unique<ArrayFormulas>();
+            m_arrayFormulas->readAll(sheet);
+        }
+        const auto [rows, columns] = m_arrayFormulas->shapeAt(DependencyGraph::key(col, row));
+        return Area{int(rows), int(columns)};
+    }
 
     if (!m_resolver) {
         m_resolver = std::make_unique<SheetCalculator>(sheet);
@@ -58,7 +65,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         return {};
     const FormulaEvaluator evaluator(*m_resolver, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(),
                                                                          col - form->anchorCol()});
-    const FormulaValue result = evaluator.evaluate(form->tree());
+    const FormulaValue result = evaluator.evaluateFormula(form->tree());
     if (!result.isArray()) {
         // A single value as the cell shows it: the flagged cells beside it are
         // another array's. A value the cell does not show (an array another

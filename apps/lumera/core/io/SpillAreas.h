@@ -6,6 +6,7 @@
 #include <QList>
 #include <memory>
 
+class ArrayFormulas;
 class SheetCalculator;
 
 // The array each spilling formula of a sheet covers, as a file saves it: the
@@ -14,7 +15,9 @@ class SheetCalculator;
 // stand, so two arrays that touch are told apart; only formulas with a
 // spilled result beside or below them are evaluated. An array read from a file
 // that this program's evaluation does not give (its result differs from what
-// the cell shows) keeps the flagged cells beside and below it.
+// the cell shows) keeps the flagged cells beside and below it. An array
+// formula covers its range as the calculator reads it: the flagged cells
+// beside and below it that no array formula before it in reading order covers.
 class SpillAreas {
 public:
     struct Area {
@@ -38,4 +41,5 @@ private:
     qsizetype m_index;
     const QList<NamedRange>& m_names;
     mutable std::unique_ptr<SheetCalculator> m_resolver; // made at the first array
+    mutable std::unique_ptr<ArrayFormulas> m_arrayFormulas; // read at the first array formula
 };

@@ -93,4 +93,14 @@ bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choice
     return rowVisible(sheet, row, enabled, choices, range(sheet));
 }
 
+QList<int> Active::shownRows(int first, int count, int limit) const {
+    QList<int> rows;
+    rows.reserve(count);
+    for (int row = first; row < limit && rows.size() < count; ++row) {
+        if (!hides(row))
+            rows.append(row);
+    }
+    return rows;
+}
+
 } // namespace RowFilter

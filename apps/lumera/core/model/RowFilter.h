@@ -2,6 +2,7 @@
 
 #include "model/Sheet.h"
 
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -53,6 +54,10 @@ struct Active {
     Range range;
     Choices choices;
     bool hides(int row) const { return !rowVisible(*sheet, row, true, choices, range); }
+    // The first `count` rows from `first` down that the filter shows, each
+    // below `limit`: where rows written one under another go, so that
+    // nothing lands in a row the filter hides.
+    QList<int> shownRows(int first, int count, int limit) const;
 };
 
 // Same columns with the same sets of texts.

@@ -127,6 +127,13 @@ struct ValidationType {
     std::optional<QString> after; // date
     std::optional<QString> before;
     QString formula; // custom
+    // How an entry meets the bounds (min and max; after and before for
+    // dates): within those given, bounds included (the default); strictly
+    // within them (greater than, less than); or outside them (not between;
+    // not equal to, when both are one value; below min or above max when
+    // only that one is given).
+    enum class Comparison { Within, StrictlyWithin, Outside };
+    Comparison comparison = Comparison::Within;
     bool operator==(const ValidationType&) const = default;
 };
 
@@ -150,6 +157,8 @@ struct DataValidationRule {
     std::optional<QString> errorTitle;
     std::optional<QString> errorMessage;
     bool showDropdown = true;
+    // Whether the rule lets a blank pass, as files keep it ("ignore blank").
+    bool allowBlank = true;
     bool operator==(const DataValidationRule&) const = default;
     bool applies(int col, int row) const {
         return col >= startCol && col <= endCol && row >= startRow && row <= endRow;
@@ -210,6 +219,8 @@ struct EmbeddedChart {
     bool showTrendline = false;
     TrendlineType trendlineType = TrendlineType::Linear;
     bool useSecondaryYAxis = false;
+    // A combo chart's leading series that draw as bars; the rest draw as lines.
+    int comboBarSeries = 1;
     // What a file said of its bars and areas, written back as read; none for
     // a chart made here (its bars and areas stack, at the default gap).
     std::optional<ChartGrouping> grouping;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace GoalSeek {
 
@@ -43,6 +45,30 @@ struct Closest {
     }
 };
 
+// The hit of a bisection lies within the tolerance of the wanted number, not
+// on it. One step along the line through the last two trials lands on it
+// where the set cell follows the changing cell linearly (and comes closer
+// near enough to any smooth formula); it is kept when the set cell shows a
+// number at least as close, else the hit is written back. Returns the value
+// the changing cell keeps.
+double landed(WhatIfCells& cells, const Plan& plan, double hit, double shown,
+              const std::optional<std::pair<double, double>>& previous, int& trials) {
+    if (shown == plan.target || !previous || previous->second == shown)
+        return hit;
+    const double step = (plan.target - shown) * (hit - previous->first) / (shown - previous->second);
+    const double next = hit + step;
+    if (!std::isfinite(next) || next == hit)
+        return hit;
+    cells.write({{plan.changing, WhatIfCells::numberText(next)}});
+    ++trials;
+    const std::optional<double> there = cells.numberAt(plan.setCell);
+    if (there && std::abs(*there - plan.target) <= std::abs(shown - plan.target))
+        return next;
+    cells.write({{plan.changing, WhatIfCells::numberText(hit)}});
+    ++trials;
+    return hit;
+}
+
 } // namespace
 
 QString invalidInputMessage() {
@@ -78,13 +104,19 @@ Result run(WhatIfCells& cells, const Plan& plan) {
     Search searches[2];
     searches[1].rising = false;
     for (Search& search : searches) {
+        std::optional<std::pair<double, double>> previous; // the last trial and what the set cell showed
         for (int trial = 1; trial <= kMaxTrials; ++trial) {
             const double mid = (search.high + search.low) * 0.5;
             cells.write({{plan.changing, WhatIfCells::numberText(mid)}});
             ++trials;
             const std::optional<double> shown = cells.numberAt(plan.setCell);
-            if (shown && std::abs(*shown - plan.target) < kTolerance)
-                return Result{Outcome::Found, QStringLiteral("Found solution: ") + sixDecimals(mid), trials};
+            if (shown && std::abs(*shown - plan.target) < kTolerance) {
+                const double found = landed(cells, plan, mid, *shown, previous, trials);
+                return Result{Outcome::Found, QStringLiteral("Found solution: ") + sixDecimals(found),
+                              trials};
+            }
+            if (shown)
+                previous = std::pair(mid, *shown);
             bool up;
             if (!shown) {
                 // An error or a word says the trial went where the formula has

@@ -14,9 +14,11 @@ class WhatIfCells;
 // shows no number (an error, a word) moves toward the changing cell's
 // starting value. Each trial writes the value as a commit would and
 // recalculates only what depends on it. A trial is a hit only when the set
-// cell shows a number within 1e-8 of the wanted one. Without a hit, the
-// closest trial is an approximation when it came within kNear (relative to
-// the wanted number, at least 1) of it; else no solution was found.
+// cell shows a number within 1e-8 of the wanted one; a last step along the
+// line through the last two trials then lands on the wanted number where
+// the formula is linear (kept only when it comes no farther). Without a hit,
+// the closest trial is an approximation when it came within kNear (relative
+// to the wanted number, at least 1) of it; else no solution was found.
 namespace GoalSeek {
 
 inline constexpr double kLow = -100000;

@@ -653,7 +653,9 @@ void GridView::editorCommand(GridCellEditor::Command command) {
     // The limits of the sheet after the commit.
     CellPosition next = cell;
     if (command == GridCellEditor::Command::Return) {
-        next.row = std::min(cell.row + 1, lastRow());
+        // The next row shown: rows a filter or the user hid take no typing.
+        const int below = m_geometry.rows().nextVisible(cell.row + 1);
+        next.row = std::min(below < m_geometry.rows().count() ? below : cell.row + 1, lastRow());
         // After a row typed with Tab, Return starts the next row under its first cell.
         if (m_tabRun && m_tabRun->next == cell)
             next.col = m_tabRun->startColumn;
@@ -668,6 +670,8 @@ void GridView::editorCommand(GridCellEditor::Command command) {
     }
     setSelection(next, m_record.selectionEnd);
     syncFormulaBar(next);
+    // The view follows the cell the next typing goes to.
+    scrollToCell(next.col, next.row);
     restoreGridFocus();
 }
 
@@ -894,7 +898,7 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
         m_record.autoFilterEnabled && f && cell.row == f->headerRow && cell.col >= f->left && cell.col <= f->right) {
         const double right = viewportRect(cell.col, cell.row, m_geometry.cellRect(cell.col, cell.row)).right();
         if (p.x() > right - GridPainter::filterButtonWidth * z) {
-            setSelection(cell, std::nullopt);
+            // The button opens its menu and leaves the selection alone.
             if (calls.onFilterColumn)
                 calls.onFilterColumn(cell.col);
             viewport()->update();

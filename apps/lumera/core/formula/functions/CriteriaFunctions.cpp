@@ -193,6 +193,20 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
              it != candidates->end(); ++it)
             out.positions.push_back(*it);
     };
+    // A whole column's blank rows past the stored ones, after the values read.
+    const bool blanksMatch = source.blanksPast > 0 && criteria.matches(ValueView());
+    const auto addBlanksPast = [&] {
+        const qsizetype from = out.size, to = out.size + qsizetype(source.blanksPast);
+        if (blanksMatch && !candidates) {
+            for (qsizetype p = from; p < std::min(to, limit); ++p)
+                out.positions.push_back(quint32(p));
+        } else if (blanksMatch) {
+            for (auto it = std::lower_bound(candidates->begin(), candidates->end(), quint32(from));
+                 it != candidates->end() && qsizetype(*it) < to; ++it)
+                out.positions.push_back(*it);
+        }
+        out.size = to;
+    };
     const bool stable = source.range && a.isStableRange(*source.range);
     if (stable && (!candidates || qsizetype(candidates->size()) * 4 >= limit)) {
         if (auto indexed = indexedMatches(a, *source.range, criteria)) {
@@ -202,6 +216,7 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
                     break;
                 out.positions.push_back(p);
             }
+            addBlanksPast();
             addPastEnd();
             if (!candidates)
                 return out;
@@ -214,9 +229,10 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
     }
     if (stable && candidates && askedBefore(a, *source.range, kValues)) {
         const auto values = a.stableValues(*source.range);
-        out.size = values->size();
+        const qsizetype read = values->size();
+        out.size = read + qsizetype(source.blanksPast);
         for (quint32 p : *candidates) {
-            if (p < out.size ? criteria.matches((*values)[p]) : keepPast)
+            if (p < read ? criteria.matches((*values)[p]) : p < out.size ? blanksMatch : keepPast)
                 out.positions.push_back(p);
         }
         return out;
@@ -239,6 +255,7 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
             ++p;
         });
     }
+    addBlanksPast();
     addPastEnd();
     return out;
 }
@@ -373,11 +390,17 @@ FormulaValue fnMinIfs(FunctionArgs& a) {
 
 constexpr int kAny = BuiltinFunction::kAnyCount;
 
+// The criteria are single values: in an array formula an array of them is
+// taken element by element.
 constexpr BuiltinFunction kCriteriaFunctions[] = {
-    {u"COUNTIF", 2, 2, fnCountIf},     {u"SUMIF", 2, 3, fnSumIf},
-    {u"AVERAGEIF", 2, 3, fnAverageIf}, {u"COUNTIFS", 2, kAny, fnCountIfs},
-    {u"SUMIFS", 3, kAny, fnSumIfs},    {u"AVERAGEIFS", 3, kAny, fnAverageIfs},
-    {u"MAXIFS", 3, kAny, fnMaxIfs},    {u"MINIFS", 3, kAny, fnMinIfs},
+    {u"COUNTIF", 2, 2, overElements<fnCountIf, 1, 2>},
+    {u"SUMIF", 2, 3, overElements<fnSumIf, 1, 3>},
+    {u"AVERAGEIF", 2, 3, overElements<fnAverageIf, 1, 3>},
+    {u"COUNTIFS", 2, kAny, overElements<fnCountIfs, 1, 2>},
+    {u"SUMIFS", 3, kAny, overElements<fnSumIfs, 2, 2>},
+    {u"AVERAGEIFS", 3, kAny, overElements<fnAverageIfs, 2, 2>},
+    {u"MAXIFS", 3, kAny, overElements<fnMaxIfs, 2, 2>},
+    {u"MINIFS", 3, kAny, overElements<fnMinIfs, 2, 2>},
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr qint64 kCap = FormulaLimits::kMaxArrayElements;
+constexpr qint64 kCap = FormulaLimits::kMaxBuiltElements;
 
 FormulaValue valueError() {
     return FormulaError::InvalidValue;
@@ -31,8 +32,9 @@ FormulaValue notAvailable() {
     return FormulaError::NotAvailable;
 }
 
-FormulaValue tooLarge() {
-    return FormulaError::InvalidNumber;
+// Past the cap: the whole formula's error, not one IFERROR may hide.
+FormulaValue tooLarge(const FunctionArgs& a) {
+    return a.evaluator().tooLarge();
 }
 
 // rows x columns within the cap (both non-negative).
@@ -196,7 +198,7 @@ FormulaValue fnSequence(FunctionArgs& a) {
     if (rows < 1 || columns < 1)
         return valueError();
     if (!fits(rows, columns))
-        return tooLarge();
+        return tooLarge(a);
     QList<FormulaValue> values;
     values.reserve(rows * columns);
     double value = start;
@@ -273,9 +275,14 @@ FormulaValue fnFilter(FunctionArgs& a) {
     QList<FormulaValue> include;
     if (a.reference(1)) {
         include = a.values(1);
+    } else if (const FormulaValue computed = a.arrayValue(1); computed.isArray()) {
+        // The elements in reading order, as far as the data's rows reach.
+        const FormulaArray& array = computed.arrayValue();
+        const qsizetype count = std::min<qsizetype>(array.elementCount(), grid.rowCount());
+        for (qsizetype i = 0; i < count; ++i)
+            include.append(array.at(i / array.columnCount(), i % array.columnCount()));
     } else {
-        const FormulaValue computed = a.arrayValue(1);
-        include = computed.isArray() ? computed.arrayValue().values() : QList{computed};
+        include = {computed};
     }
     const std::optional<FormulaValue> ifEmpty = a.count() >= 3 ? std::optional(a.value(2)) : std::nullopt;
     std::vector<qsizetype> kept;
@@ -301,7 +308,7 @@ FormulaValue fnWrapRows(FunctionArgs& a) {
         return notAvailable();
     const qint64 rows = (values.size() + width - 1) / width;
     if (!fits(rows, width))
-        return tooLarge();
+        return tooLarge(a);
     // The last row is padded with empty values.
     return FormulaValue::array(FormulaArray(std::move(values), qsizetype(width)));
 }
@@ -316,7 +323,7 @@ FormulaValue fnWrapCols(FunctionArgs& a) {
         return valueError();
     const qint64 columns = (values.size() + height - 1) / height;
     if (height > kCap || !fits(height, columns))
-        return tooLarge();
+        return tooLarge(a);
     FormulaArray out(height, columns);
     for (qsizetype i = 0; i < values.size(); ++i)
         out.at(i % height, i / height) = values[i];
@@ -324,11 +331,11 @@ FormulaValue fnWrapCols(FunctionArgs& a) {
 }
 
 FormulaValue fnToCol(FunctionArgs& a) {
-    return FormulaValue::array(FormulaArray::column(a.rows(0).values()));
+    return FormulaValue::array(FormulaArray::column(a.rows(0).heldValues()));
 }
 
 FormulaValue fnToRow(FunctionArgs& a) {
-    const QList<FormulaValue> values = a.rows(0).values();
+    const QList<FormulaValue> values = a.rows(0).heldValues();
     FormulaArray out(1, values.size());
     for (qsizetype i = 0; i < values.size(); ++i)
         out.at(0, i) = values[i];
@@ -355,7 +362,7 @@ FormulaValue fnHStack(FunctionArgs& a) {
     if (height < 1)
         return notAvailable();
     if (!fits(height, width))
-        return tooLarge();
+        return tooLarge(a);
     FormulaArray out(height, width);
     qsizetype left = 0;
     for (const FormulaArray& grid : grids) {
@@ -377,7 +384,7 @@ FormulaValue fnVStack(FunctionArgs& a) {
     if (rows == 0)
         return notAvailable();
     if (!fits(rows, width))
-        return tooLarge();
+        return tooLarge(a);
     FormulaArray out(rows, width);
     qsizetype top = 0;
     for (const FormulaArray& grid : grids) {
@@ -424,7 +431,7 @@ FormulaValue fnExpand(FunctionArgs& a) {
     if (rows < 0 || columns < 0)
         return valueError();
     if (rows > kCap || columns > kCap || !fits(rows, columns))
-        return tooLarge();
+        return tooLarge(a);
     const FormulaValue filler = a.count() >= 4 ? a.value(3) : notAvailable();
     FormulaArray out(rows, columns, filler);
     for (qsizetype r = 0; r < std::min<qint64>(rows, grid.rowCount()); ++r) {
@@ -451,7 +458,7 @@ FormulaValue fnChooseCols(FunctionArgs& a) {
         return notAvailable();
     const QList<qint64> picks = positions(a);
     if (!fits(grid.rowCount(), picks.size()))
-        return tooLarge();
+        return tooLarge(a);
     if (std::any_of(picks.begin(), picks.end(), [](qint64 p) { return p < 1; }))
         return valueError();
     FormulaArray out(grid.rowCount(), picks.size());
@@ -470,7 +477,7 @@ FormulaValue fnChooseRows(FunctionArgs& a) {
         return notAvailable();
     const QList<qint64> picks = positions(a);
     if (!fits(picks.size(), grid.columnCount()))
-        return tooLarge();
+        return tooLarge(a);
     const auto rows = ValueFilters::pickRows(grid, picks);
     return rows ? FormulaValue::array(*rows) : FormulaValue(rows.error());
 }
@@ -485,7 +492,7 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
     if (rows < 0 || columns < 0)
         return valueError();
     if (rows > kCap || columns > kCap || !fits(rows, columns))
-        return tooLarge();
+        return tooLarge(a);
     FormulaArray out(rows, columns);
     for (qint64 r = 0; r < rows; ++r) {
         for (qint64 c = 0; c < columns; ++c)

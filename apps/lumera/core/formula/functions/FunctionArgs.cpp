@@ -5,6 +5,7 @@
 #include "formula/CellResolver.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
+#include "formula/FormulaParser.h"
 
 #include <cmath>
 
@@ -12,10 +13,15 @@ FunctionArgs::FunctionArgs(const FormulaEvaluator& evaluator, QStringView name,
                            std::span<const FormulaNode> args, int depth)
     : m_evaluator(evaluator), m_name(name), m_args(args), m_depth(depth) {}
 
-FunctionArgs::FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned)
+FunctionArgs::FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned,
+                           const QList<bool>& which)
     : m_evaluator(call.m_evaluator), m_name(call.m_name), m_args(call.m_args), m_depth(call.m_depth),
-      m_pinned(&pinned) {
-    Q_ASSERT(pinned.size() == call.count());
+      m_pinned(&pinned), m_pinnedArgs(&which) {
+    Q_ASSERT(pinned.size() == call.count() && which.size() == call.count());
+}
+
+bool FunctionArgs::pinned(int i) const {
+    return m_pinned && has(i) && (*m_pinnedArgs)[i];
 }
 
 const CellResolver& FunctionArgs::resolver() const {
@@ -23,13 +29,13 @@ const CellResolver& FunctionArgs::resolver() const {
 }
 
 FormulaValue FunctionArgs::value(int i) const {
-    if (m_pinned)
-        return has(i) ? (*m_pinned)[i] : FormulaValue();
+    if (pinned(i))
+        return (*m_pinned)[i];
     return has(i) ? m_evaluator.evaluate(node(i), 0) : FormulaValue();
 }
 
 FormulaValue FunctionArgs::evaluate(int i, int depth) const {
-    if (m_pinned)
+    if (pinned(i))
         return value(i);
     return has(i) ? m_evaluator.evaluate(node(i), depth) : FormulaValue();
 }
@@ -37,42 +43,32 @@ FormulaValue FunctionArgs::evaluate(int i, int depth) const {
 FormulaValue FunctionArgs::arrayValue(int i) const {
     if (!has(i))
         return FormulaValue();
-    if (m_pinned || m_evaluator.elementWise())
+    if (pinned(i) || m_evaluator.elementWise())
         return value(i);
     FormulaEvaluator arrays(m_evaluator);
     arrays.setElementWise(true);
     return arrays.evaluate(node(i), 0);
 }
 
-FormulaValue FunctionArgs::elementsOf(int i) const {
-    const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::Range)
-        return m_evaluator.rangeArray(m_evaluator.range(n.range()), FormulaEvaluator::Blanks::Kept);
-    if (n.kind() == FormulaNode::Kind::FunctionCall && n.args().empty() && !n.function()) {
-        if (const std::optional<CellRange> named = resolver().resolveNamedRange(n.name()); named && !named->isSingleCell())
-            return m_evaluator.rangeArray(*named, FormulaEvaluator::Blanks::Kept);
-    }
-    return m_evaluator.evaluate(n, 0);
-}
-
-FormulaValue FunctionArgs::overElements(FunctionBody body) {
+FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step) {
     if (m_pinned || !m_evaluator.elementWise())
         return body(*this);
-    QList<FormulaValue> values;
-    values.reserve(count());
+    QList<FormulaValue> values(count());
+    QList<bool> lifted(count(), false);
     qsizetype rows = 1, cols = 1;
     bool arrays = false;
-    for (int i = 0; i < count(); ++i) {
-        values.append(elementsOf(i));
-        if (values.back().isArray()) {
-            const auto [r, c] = FormulaEvaluator::shapeOf(values.back());
+    for (int i = first; i < count(); i += step) {
+        lifted[i] = true;
+        values[i] = value(i);
+        if (values[i].isArray()) {
+            const auto [r, c] = FormulaEvaluator::shapeOf(values[i]);
             rows = std::max(rows, r);
             cols = std::max(cols, c);
             arrays = true;
         }
     }
     const auto once = [&](const QList<FormulaValue>& pinned) -> FormulaValue {
-        FunctionArgs call(*this, pinned);
+        FunctionArgs call(*this, pinned, lifted);
         FormulaValue v = body(call);
         if (call.forcedError())
             return *call.forcedError();
@@ -84,14 +80,20 @@ FormulaValue FunctionArgs::overElements(FunctionBody body) {
             raise(v.errorValue());
         return v;
     }
-    if (rows * cols > FormulaLimits::kMaxArrayElements)
+    // Rows where every argument reads alike (a whole column's blank rows)
+    // are computed once.
+    const qsizetype held = FormulaEvaluator::heldRows({values.constData(), size_t(values.size())}, rows);
+    if (!m_evaluator.withinLimits(rows, cols, held))
         return FormulaError::InvalidNumber;
-    QList<FormulaValue> element(values.size());
-    return FormulaEvaluator::arrayOf(rows, cols, [&](qsizetype r, qsizetype c) {
-        for (qsizetype i = 0; i < values.size(); ++i)
-            element[i] = FormulaEvaluator::elementAt(values[i], r, c);
-        return once(element);
-    });
+    QList<FormulaValue> element = values;
+    return FormulaEvaluator::arrayOf(
+        rows, cols,
+        [&](qsizetype r, qsizetype c) {
+            for (qsizetype i = first; i < values.size(); i += step)
+                element[i] = FormulaEvaluator::elementAt(values[i], r, c);
+            return once(element);
+        },
+        held);
 }
 
 void FunctionArgs::raise(const FormulaError& error) const {
@@ -167,19 +169,20 @@ bool FunctionArgs::noteDeletedReference(const FormulaNode& n) const {
 }
 
 std::optional<CellRange> FunctionArgs::readableRange(const CellRange& range, qint64 limit) const {
-    if (range.cellCount() <= FormulaLimits::kMaxArrayElements)
+    // Up to a million cells a range is read whole.
+    constexpr qint64 kReadWhole = 1000000;
+    if (range.cellCount() <= kReadWhole)
         return range;
     const std::optional<CellRange> clipped = resolver().clipToStored(range);
     if (clipped && clipped->cellCount() > limit) {
-        if (!m_forcedError)
-            m_forcedError = FormulaError(FormulaError::InvalidNumber);
+        raise(m_evaluator.tooLarge().errorValue());
         return std::nullopt;
     }
     return clipped;
 }
 
 std::optional<CellRange> FunctionArgs::reference(int i) const {
-    if (!has(i) || m_pinned)
+    if (!has(i) || pinned(i))
         return std::nullopt;
     const FormulaNode& n = node(i);
     switch (n.kind()) {
@@ -189,10 +192,39 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
     case FormulaNode::Kind::FunctionCall:
         if (n.args().empty() && !n.function())
             return resolver().resolveNamedRange(n.name());
+        if (n.name() == u"INDIRECT") {
+            const FunctionArgs call(m_evaluator, n.name(), n.args(), m_depth + 1);
+            std::optional<CellRange> named = call.referenceNamedBy(0);
+            if (call.forcedError())
+                raise(*call.forcedError());
+            return named;
+        }
         return std::nullopt;
     default:
         return std::nullopt;
     }
+}
+
+std::optional<CellRange> FunctionArgs::referenceNamedBy(int i) const {
+    const std::optional<QString> text = this->text(i);
+    // The text is the reference only in the A1 style.
+    const std::optional<bool> a1 = has(i + 1) ? boolean(i + 1) : std::optional<bool>(true);
+    if (!text || !a1 || !*a1 || m_forcedError) {
+        raise(FormulaError::InvalidReference);
+        return std::nullopt;
+    }
+    const ParseResult parsed = FormulaParser::parseFormula(*text);
+    std::optional<CellRange> range;
+    if (parsed.ok()) {
+        const FormulaNode& n = *parsed.tree();
+        if (n.kind() == FormulaNode::Kind::CellRef || n.kind() == FormulaNode::Kind::Range)
+            range = n.range();
+        else if (n.kind() == FormulaNode::Kind::FunctionCall && n.isBareName())
+            range = resolver().resolveNamedRange(n.name());
+    }
+    if (!range || range->left() < 0 || range->top() < 0)
+        raise(FormulaError::InvalidReference);
+    return range;
 }
 
 void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const {
@@ -212,20 +244,29 @@ void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const
     if (v.isError() && errors == Errors::Propagate)
         raise(v.errorValue());
     if (v.isArray()) {
+        const FormulaArray& array = v.arrayValue();
         if (errors == Errors::Propagate) {
-            for (const FormulaValue& e : v.arrayValue().values()) {
-                if (e.isError()) {
-                    raise(e.errorValue());
-                    break;
-                }
-            }
+            if (const std::optional<FormulaError> e = array.firstError())
+                raise(*e);
         }
-        // Elements count as cells do: numbers and logical values, not texts.
-        for (const FormulaValue& e : v.arrayValue().values()) {
+        // Only the numbers: an array's logical values and texts add nothing,
+        // so an IF without an else part leaves its failing rows out.
+        for (const FormulaValue& e : array.heldValues()) {
             if (e.isNumber())
                 out.append(e.numberValue());
-            else if (e.isBool())
-                out.append(e.boolValue() ? 1 : 0);
+        }
+        // The tail's numbers once per row it stands for.
+        const qsizetype repeats = array.rowCount() - array.heldRows();
+        if (repeats > 0 && array.columnCount() == 1) {
+            if (const FormulaValue& e = array.at(array.heldRows(), 0); e.isNumber())
+                out.insert(out.size(), repeats, e.numberValue());
+        } else {
+            for (qsizetype r = 0; r < repeats; ++r) {
+                for (const FormulaValue& e : array.row(array.heldRows())) {
+                    if (e.isNumber())
+                        out.append(e.numberValue());
+                }
+            }
         }
         return;
     }
@@ -250,10 +291,12 @@ QList<double> FunctionArgs::allNumbers(Errors errors) const {
 
 QList<double> FunctionArgs::convertedNumbers(int i) const {
     QList<double> out;
-    for (const FormulaValue& v : values(i)) {
+    bool array = false;
+    for (const FormulaValue& v : values(i, &array)) {
         if (v.isError())
             raise(v.errorValue());
-        if (v.isEmpty())
+        // An array's logical values add nothing, as in every aggregate.
+        if (v.isEmpty() || (array && v.isBool()))
             continue;
         if (const auto n = v.asNumber())
             out.append(*n);
@@ -261,17 +304,17 @@ QList<double> FunctionArgs::convertedNumbers(int i) const {
     return out;
 }
 
-QList<FormulaValue> FunctionArgs::values(int i) const {
+QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
     QList<FormulaValue> out;
     if (!has(i))
         return out;
     const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::CellRef && !m_pinned) {
+    if (n.kind() == FormulaNode::Kind::CellRef && !pinned(i)) {
         out.append(resolver().cellValue(m_evaluator.reference(n.ref())));
         return out;
     }
     if (const auto range = reference(i)) {
-        if (const auto readable = readableRange(*range, FormulaLimits::kMaxArrayElements)) {
+        if (const auto readable = readableRange(*range, FormulaLimits::kMaxHeldElements)) {
             if (const auto kept = stableValues(*readable))
                 return *kept;
             resolver().appendValues(*readable, out);
@@ -284,7 +327,15 @@ QList<FormulaValue> FunctionArgs::values(int i) const {
         out.append(v);
         return out;
     }
-    out.append(v.arrayValue().values());
+    if (array)
+        *array = true;
+    const FormulaArray& elements = v.arrayValue();
+    if (elements.elementCount() > FormulaLimits::kMaxHeldElements) {
+        raise(m_evaluator.tooLarge().errorValue());
+        return out;
+    }
+    out.reserve(elements.elementCount());
+    elements.forEach([&](const FormulaValue& e) { out.append(e); });
     return out;
 }
 
@@ -314,7 +365,7 @@ std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const Cell
 }
 
 std::optional<CellRange> FunctionArgs::listRange(int i) const {
-    if (!has(i) || m_pinned || node(i).kind() != FormulaNode::Kind::Range)
+    if (!has(i) || pinned(i) || node(i).kind() != FormulaNode::Kind::Range)
         return std::nullopt;
     return readableRange(m_evaluator.range(node(i).range()), FormulaLimits::kMaxAggregateCells);
 }
@@ -324,6 +375,10 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
     if (has(i) && node(i).kind() != FormulaNode::Kind::CellRef) {
         if (const auto range = reference(i)) {
             source.range = readableRange(*range, FormulaLimits::kMaxAggregateCells);
+            const bool whole = source.range ? source.range->columnCount() == range->columnCount()
+                                            : !m_forcedError && resolver().storedRows(range->sheet());
+            if (whole)
+                source.blanksPast = range->cellCount() - (source.range ? source.range->cellCount() : 0);
             return source;
         }
     }
@@ -361,8 +416,8 @@ FormulaArray FunctionArgs::rows(int i) const {
     if (!has(i))
         return out;
     const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::Range && !m_pinned) {
-        const auto readable = readableRange(m_evaluator.range(n.range()), FormulaLimits::kMaxArrayElements);
+    if (n.kind() == FormulaNode::Kind::Range && !pinned(i)) {
+        const auto readable = readableRange(m_evaluator.range(n.range()), FormulaLimits::kMaxHeldElements);
         if (!readable)
             return out;
         QList<FormulaValue> flat;
@@ -375,7 +430,11 @@ FormulaArray FunctionArgs::rows(int i) const {
     }
     noteDeletedReference(n);
     const FormulaValue v = value(i);
-    if (v.isArray())
-        return v.arrayValue();
-    return FormulaArray(1, 1, v);
+    if (!v.isArray())
+        return FormulaArray(1, 1, v);
+    if (v.arrayValue().hasTail() && v.arrayValue().elementCount() > FormulaLimits::kMaxHeldElements) {
+        raise(m_evaluator.tooLarge().errorValue());
+        return out;
+    }
+    return v.arrayValue().withoutTail();
 }

@@ -86,7 +86,7 @@ public:
 
     // Number lists. A range (or reference, or defined name) gives the numbers
     // of its cells; any other argument its one number when it has one; an
-    // array result its numeric and logical elements. Non-numeric texts add
+    // array result its numeric elements (its logical values add nothing). Non-numeric texts add
     // nothing; an error in the argument or its cells is the call's answer,
     // unless the caller skips errors (COUNT).
     enum class Errors { Propagate, Skip };
@@ -94,15 +94,16 @@ public:
     void appendNumbers(int i, QList<double>& out, Errors errors = Errors::Propagate) const;
     QList<double> allNumbers(Errors errors = Errors::Propagate) const;
     // Values converted to numbers: every non-blank value of the argument that
-    // converts (numeric texts, logical values as 1/0), array elements
-    // included; an error among them is the call's answer.
+    // converts (numeric texts, logical values as 1/0 except an array's),
+    // array elements included; an error among them is the call's answer.
     QList<double> convertedNumbers(int i) const;
 
     // Value lists. A range gives one value per position, row by row (blank
     // cells are empty values); a reference its one value; a defined name the
     // values of its range; an array result its elements row by row; any other
-    // argument its one evaluated value.
-    QList<FormulaValue> values(int i) const;
+    // argument its one evaluated value. `array` is set when the values are
+    // an array result's elements.
+    QList<FormulaValue> values(int i, bool* array = nullptr) const;
     // The range a lookup searches for an argument written as a range (past the
     // limit on array results, its stored part, as aggregateValues(i) reads it);
     // none for any other argument.
@@ -120,6 +121,9 @@ public:
     struct AggregateSource {
         std::optional<CellRange> range;
         QList<FormulaValue> values;
+        // The cells of a whole column past those its sheet stores, left out of
+        // `range`: blanks, at the positions after its own.
+        qint64 blanksPast = 0;
     };
     AggregateSource aggregateSource(int i) const;
     // Hands the source's values to `visit` in order, each as a view valid
@@ -147,10 +151,17 @@ public:
     // array given for any argument makes it run once per element (a single
     // row or column stretched, as operators do) and give the array of the
     // results; each argument is then evaluated once, blank cells kept blank.
-    // Elsewhere the body reads its arguments as usual.
-    FormulaValue overElements(FunctionBody body);
-    // The cells the argument names: a range, a reference or a defined name.
+    // Elsewhere the body reads its arguments as usual. Only the arguments from
+    // `first` on, every `step`-th, are taken so (the criteria of COUNTIF or
+    // SUMIFS); the others are read as they stand, a range as a range.
+    FormulaValue overElements(FunctionBody body, int first = 0, int step = 1);
+    // The cells the argument names: a range, a reference, a defined name or
+    // a call of INDIRECT.
     std::optional<CellRange> reference(int i) const;
+    // The cells the argument's text names, as INDIRECT reads it: a reference
+    // in the A1 style ("B2", "A1:C3", "Data!A:A", "1:3") or a defined name of
+    // a range. Any other text names none, and #REF! is the call's answer.
+    std::optional<CellRange> referenceNamedBy(int i) const;
 
     // Set when a list helper met a deleted reference ("#REF!") or a range too
     // large to read; the library then answers that error for the call.
@@ -160,11 +171,10 @@ public:
     void raise(const FormulaError& error) const;
 
 private:
-    // The same call reading `pinned` as its evaluated arguments.
-    FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned);
+    // The same call reading `pinned` as the evaluated arguments `which` marks.
+    FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which);
+    bool pinned(int i) const;
     FormulaValue scalar(int i) const;
-    // One value per argument for overElements().
-    FormulaValue elementsOf(int i) const;
     // The range, or past `limit` cells its stored part; none (and #NUM!)
     // when that is still past the limit.
     std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;
@@ -175,10 +185,12 @@ private:
     std::span<const FormulaNode> m_args;
     int m_depth;
     const QList<FormulaValue>* m_pinned = nullptr;
+    const QList<bool>* m_pinnedArgs = nullptr;
     mutable std::optional<FormulaError> m_forcedError;
 };
 
-// A table row's body for a function of single values: {u"LEN", 1, 1, overElements<fnLen>}.
-template <FunctionBody Body> FormulaValue overElements(FunctionArgs& a) {
-    return a.overElements(Body);
+// A table row's body for a function of single values: {u"LEN", 1, 1, overElements<fnLen>};
+// of single values in some arguments: {u"COUNTIF", 2, 2, overElements<fnCountIf, 1, 2>}.
+template <FunctionBody Body, int First = 0, int Step = 1> FormulaValue overElements(FunctionArgs& a) {
+    return a.overElements(Body, First, Step);
 }

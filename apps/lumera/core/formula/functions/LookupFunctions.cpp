@@ -260,17 +260,41 @@ FormulaValue fnChoose(FunctionArgs& a) {
     return a.value(int(*index));
 }
 
-// ROW and COLUMN: of the reference as written, or of the formula's own cell.
+// ROW and COLUMN: of the reference as written (in an array formula, one
+// number per row or column of a range), or of the formula's own cell.
 template <bool Row> FormulaValue position(FunctionArgs& a) {
     if (!a.has(0)) {
         const std::optional<CellRef> self = a.evaluator().formulaCell();
         return self ? (Row ? self->row : self->col) + 1 : 1;
     }
-    const FormulaNode& n = a.node(0);
-    if (n.kind() != FormulaNode::Kind::Range && n.kind() != FormulaNode::Kind::CellRef)
+    const std::optional<CellRange> range = a.reference(0);
+    if (!range)
         return FormulaError::InvalidValue;
-    const CellRange range = a.evaluator().range(n.range());
-    return (Row ? range.top() : range.left()) + 1;
+    const int first = Row ? range->top() : range->left();
+    const int last = Row ? range->bottom() : range->right();
+    if (!a.evaluator().elementWise() || first == last)
+        return first + 1;
+    QList<FormulaValue> numbers;
+    numbers.reserve(last - first + 1);
+    for (int n = first; n <= last; ++n)
+        numbers.append(FormulaValue(n + 1));
+    const qsizetype count = numbers.size();
+    return FormulaValue::array(Row ? FormulaArray::column(std::move(numbers))
+                                   : FormulaArray(std::move(numbers), count));
+}
+
+// INDIRECT: the cells its text names: one cell's value; a range as a range
+// reads where it stands (element by element in an array formula, #VALUE!
+// alone). Any other text gives #REF!.
+FormulaValue fnIndirect(FunctionArgs& a) {
+    const std::optional<CellRange> range = a.referenceNamedBy(0);
+    if (!range)
+        return FormulaError::InvalidReference;
+    if (range->isSingleCell())
+        return a.resolver().cellValue(range->start);
+    if (a.evaluator().elementWise())
+        return a.evaluator().rangeArray(*range);
+    return FormulaError::InvalidValue;
 }
 
 // ROWS and COLUMNS: the size of a reference as written, or of an array result;
@@ -332,6 +356,7 @@ constexpr BuiltinFunction kLookupFunctions[] = {
     {u"XMATCH", 2, 3, fnXMatch},
     {u"INDEX", 2, 3, fnIndex},
     {u"CHOOSE", 2, kAny, fnChoose},
+    {u"INDIRECT", 1, 2, fnIndirect, FormulaError::InvalidValue, true},
     {u"ROW", 0, 1, position<true>},
     {u"COLUMN", 0, 1, position<false>},
     {u"ROWS", 0, 1, extent<true>},

@@ -42,7 +42,8 @@ double numberOrZero(const FormulaValue& v) {
 // Each argument is evaluated as an array formula evaluates it (a condition
 // over a range is an array of TRUE and FALSE, a name its range); the arrays,
 // of one shape, pair by position, anything but a number counting as 0. An
-// error in any of them is the result.
+// error in any of them is the result. The rows where every array reads alike
+// (the blank rows of whole columns) are multiplied once.
 FormulaValue fnSumProduct(FunctionArgs& a) {
     QList<FormulaValue> arrays;
     std::pair<qsizetype, qsizetype> shape;
@@ -55,22 +56,28 @@ FormulaValue fnSumProduct(FunctionArgs& a) {
         else if (FormulaEvaluator::shapeOf(v) != shape)
             return FormulaError::InvalidValue;
         if (v.isArray()) {
-            for (const FormulaValue& e : v.arrayValue().values()) {
-                if (e.isError())
-                    return e;
-            }
+            if (const std::optional<FormulaError> e = v.arrayValue().firstError())
+                return *e;
         }
         arrays.append(std::move(v));
     }
-    double total = 0;
-    for (qsizetype r = 0; r < shape.first; ++r) {
-        for (qsizetype c = 0; c < shape.second; ++c) {
+    const auto [rows, cols] = shape;
+    const auto products = [&](qsizetype r) {
+        double sum = 0;
+        for (qsizetype c = 0; c < cols; ++c) {
             double product = 1;
             for (const FormulaValue& array : arrays)
                 product *= numberOrZero(FormulaEvaluator::elementAt(array, r, c));
-            total += product;
+            sum += product;
         }
-    }
+        return sum;
+    };
+    const qsizetype held = FormulaEvaluator::heldRows({arrays.constData(), size_t(arrays.size())}, rows);
+    double total = 0;
+    for (qsizetype r = 0; r < held; ++r)
+        total += products(r);
+    if (held < rows)
+        total += products(held) * double(rows - held);
     return total;
 }
 

@@ -249,6 +249,16 @@ std::optional<qint64> dateDifference(qint64 start, qint64 end, QStringView unit)
     return std::nullopt;
 }
 
+std::optional<QString> isoDate(double serial) {
+    if (!std::isfinite(serial) || std::fabs(serial) > kMaxSerial)
+        return std::nullopt;
+    const Civil c = toCivil(qint64(std::floor(serial)));
+    return QStringLiteral("%1-%2-%3")
+        .arg(c.year, 4, 10, QChar(u'0'))
+        .arg(c.month, 2, 10, QChar(u'0'))
+        .arg(c.day, 2, 10, QChar(u'0'));
+}
+
 TimeOfDay timeOfDay(double serial) {
     const double f = serial - std::floor(serial);
     const double seconds = f * 86400.0;

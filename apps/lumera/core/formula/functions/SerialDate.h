@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <optional>
 #include <string_view>
@@ -82,6 +83,10 @@ struct TimeOfDay {
     int second;
 };
 TimeOfDay timeOfDay(double serial);
+
+// The day of a serial as the text "2024-03-15" (the fraction dropped, toward
+// the earlier day); none when it is not finite or out of range.
+std::optional<QString> isoDate(double serial);
 
 // A date text in one of the forms "2024-03-15", "03/15/2024" (month first),
 // "15/03/2024" (day first when the month-first reading fails), "15-Mar-2024"

@@ -50,18 +50,28 @@ FormulaValue fnCount(FunctionArgs& a) {
     return qint64(a.allNumbers(FunctionArgs::Errors::Skip).size());
 }
 
-FormulaValue fnCountA(FunctionArgs& a) {
+// The values of every argument that `keep` takes, read in place; the rows of
+// a whole column past the stored ones are blanks, counted without reading.
+qint64 countWhere(const FunctionArgs& a, bool (*keep)(const ValueView&)) {
     qint64 n = 0;
-    for (int i = 0; i < a.count(); ++i)
-        n += ValueFilters::countNonEmpty(a.values(i));
+    for (int i = 0; i < a.count(); ++i) {
+        const FunctionArgs::AggregateSource source = a.aggregateSource(i);
+        a.visitValues(source, [&](const ValueView& v) {
+            if (keep(v))
+                ++n;
+        });
+        if (keep(ValueView()))
+            n += source.blanksPast;
+    }
     return n;
 }
 
+FormulaValue fnCountA(FunctionArgs& a) {
+    return countWhere(a, ValueFilters::isFilled);
+}
+
 FormulaValue fnCountBlank(FunctionArgs& a) {
-    qint64 n = 0;
-    for (int i = 0; i < a.count(); ++i)
-        n += ValueFilters::countBlank(a.values(i));
-    return n;
+    return countWhere(a, ValueFilters::isBlank);
 }
 
 FormulaValue fnMin(FunctionArgs& a) {

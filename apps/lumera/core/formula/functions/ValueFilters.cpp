@@ -4,22 +4,12 @@
 
 namespace ValueFilters {
 
-qint64 countNonEmpty(const QList<FormulaValue>& values) {
-    qint64 n = 0;
-    for (const FormulaValue& v : values) {
-        if (!v.isEmpty())
-            ++n;
-    }
-    return n;
+bool isFilled(const ValueView& v) {
+    return !v.isEmpty();
 }
 
-qint64 countBlank(const QList<FormulaValue>& values) {
-    qint64 n = 0;
-    for (const FormulaValue& v : values) {
-        if (v.isEmpty() || v.description().isEmpty())
-            ++n;
-    }
-    return n;
+bool isBlank(const ValueView& v) {
+    return v.isEmpty() || (v.type() == FormulaValue::Type::Text && v.textValue().isEmpty());
 }
 
 QList<double> positiveNumbers(const QList<double>& numbers) {

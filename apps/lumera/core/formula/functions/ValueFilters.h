@@ -2,6 +2,7 @@
 
 #include "formula/FormulaValue.h"
 #include "formula/functions/FunctionArgs.h"
+#include "formula/ValueView.h"
 
 #include <QList>
 #include <QString>
@@ -11,11 +12,11 @@
 // of its input.
 namespace ValueFilters {
 
-// COUNTA, SUBTOTAL 3: values that are not empty (an empty text, an error and
-// FALSE all count).
-qint64 countNonEmpty(const QList<FormulaValue>& values);
-// COUNTBLANK: empty values and values whose display text is empty.
-qint64 countBlank(const QList<FormulaValue>& values);
+// COUNTA: whether a value is not empty (an empty text, an error and FALSE
+// all count).
+bool isFilled(const ValueView& v);
+// COUNTBLANK: whether a value is empty or a text without characters.
+bool isBlank(const ValueView& v);
 // GEOMEAN, HARMEAN: the numbers greater than 0.
 QList<double> positiveNumbers(const QList<double>& numbers);
 // PERCENTRANK: how many numbers are strictly below x.

@@ -489,7 +489,8 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
     const Attributes a(raw);
     if (m_numberStyleDepth > 0) {
         ++m_numberStyleDepth;
-        if (m_numberStyleDepth == 2)
+        // The style's elements, and the texts embedded in its numbers.
+        if (m_numberStyleDepth == 2 || (m_numberStyleDepth == 3 && local == "embedded-text"))
             m_numberStyleParts.append(numberStylePart(local, a));
         return;
     }
@@ -509,6 +510,8 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
             startRow(a);
     } else if (local == "style") {
         startStyle(a);
+    } else if (local == "conditional-format") {
+        ++conditionalFormats;
     } else if (local == "default-style") {
         m_inDefaultStyle = attr(a, "family") == "table-cell";
     } else if (local == "text-properties") {
@@ -639,7 +642,7 @@ void OdsContentHandler::endElement(std::string_view name) {
 }
 
 void OdsContentHandler::text(std::string_view text) {
-    if (m_numberStyleDepth == 2 && !m_numberStyleParts.isEmpty())
+    if ((m_numberStyleDepth == 2 || m_numberStyleDepth == 3) && !m_numberStyleParts.isEmpty())
         m_numberStyleParts.last().text += QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (m_inP)
         appendText(text);
@@ -661,7 +664,7 @@ inline void OdsContentHandler::startStyle(const Attributes& a) {
     m_columnWidth.reset();
     if (attr(a, "data-style-name"))
         m_style.numberFormat = m_numberStyles.value(attrText(a, "data-style-name"));
-    if (m_style.numberFormat && m_style.numberFormat->isEmpty())
+    if (m_style.numberFormat && OdsNumberStyle::isGeneral(*m_style.numberFormat))
         m_style.numberFormat.reset();
     if (family == "table-cell")
         m_styleKind = StyleKind::Cell;
@@ -858,6 +861,7 @@ inline void OdsContentHandler::startValidation(const Attributes& a) {
     if (type)
         m_validationRule.validationType = *type;
     m_validationRule.showDropdown = attr(a, "display-list") != std::optional<std::string_view>("none");
+    m_validationRule.allowBlank = attr(a, "allow-empty-cell") != std::optional<std::string_view>("false");
 }
 
 inline void OdsContentHandler::readValidationMessage(bool error, const Attributes& a) {

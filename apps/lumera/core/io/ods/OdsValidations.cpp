@@ -48,26 +48,34 @@ std::optional<QStringView> callArguments(QStringView text, QStringView call) {
     return rest.mid(1, rest.size() - 2);
 }
 
+using Comparison = ValidationType::Comparison;
+
 struct Bounds {
     std::optional<double> min, max;
+    Comparison comparison = Comparison::Within;
     bool ok = false;
 };
 
-// "cell-content()>=1", "cell-content-is-between(1,5)" and the same after
-// `subject` (cell-content or cell-content-text-length). Strict comparisons are
-// kept as the nearest inclusive bound.
+// "cell-content()>=1", "cell-content-is-between(1,5)",
+// "cell-content-is-not-between(1,5)" and the same after `subject`
+// (cell-content or cell-content-text-length). "<" and ">" hold strictly
+// within their bound, "!=" outside its value.
 Bounds boundsOf(QStringView text, QStringView subject) {
     Bounds b;
     const auto number = [](QStringView t) { return NumberText::parse(t.trimmed()); };
-    const QString between = subject.toString() + QStringLiteral("-is-between");
-    if (const auto inside = callArguments(text, between)) {
-        const QStringList args = arguments(*inside);
-        if (args.size() == 2 && number(args[0]) && number(args[1])) {
-            b.min = number(args[0]);
-            b.max = number(args[1]);
-            b.ok = true;
+    for (const bool outside : {false, true}) {
+        const QString between = subject.toString() + (outside ? QStringLiteral("-is-not-between")
+                                                              : QStringLiteral("-is-between"));
+        if (const auto inside = callArguments(text, between)) {
+            const QStringList args = arguments(*inside);
+            if (args.size() == 2 && number(args[0]) && number(args[1])) {
+                b.min = number(args[0]);
+                b.max = number(args[1]);
+                b.comparison = outside ? Comparison::Outside : Comparison::Within;
+                b.ok = true;
+            }
+            return b;
         }
-        return b;
     }
     const QString call = subject.toString() + QStringLiteral("()");
     if (!text.startsWith(call))
@@ -78,37 +86,40 @@ Bounds boundsOf(QStringView text, QStringView subject) {
         if (!rest.startsWith(op))
             continue;
         const auto value = number(rest.mid(op.size()));
-        if (!value || op == u"!=" || op == u"<>")
+        if (!value)
             return b;
-        if (op.startsWith(u'>') || op == u"=")
+        const bool notEqual = op == u"!=" || op == u"<>";
+        if (op.startsWith(u'>') || op == u"=" || notEqual)
             b.min = value;
-        if (op.startsWith(u'<') || op == u"=")
+        if (op.startsWith(u'<') || op == u"=" || notEqual)
             b.max = value;
+        b.comparison = notEqual                   ? Comparison::Outside
+                       : op == u">" || op == u"<" ? Comparison::StrictlyWithin
+                                                  : Comparison::Within;
         b.ok = true;
         return b;
     }
     return b;
 }
 
-std::optional<QString> isoDate(std::optional<double> serial) {
-    if (!serial || !std::isfinite(*serial) || std::fabs(*serial) > SerialDate::kMaxSerial)
-        return std::nullopt;
-    const SerialDate::Civil c = SerialDate::toCivil(qint64(std::floor(*serial)));
-    return QStringLiteral("%1-%2-%3")
-        .arg(c.year, 4, 10, QChar(u'0'))
-        .arg(c.month, 2, 10, QChar(u'0'))
-        .arg(c.day, 2, 10, QChar(u'0'));
-}
-
-QString boundsCondition(QStringView subject, std::optional<double> min, std::optional<double> max) {
+QString boundsCondition(QStringView subject, std::optional<double> min, std::optional<double> max,
+                        Comparison comparison) {
     const QString s = subject.toString();
+    const bool outside = comparison == Comparison::Outside;
+    const bool strict = comparison == Comparison::StrictlyWithin;
+    if (min && max && outside && *min == *max)
+        return s + QStringLiteral("()!=") + NumberText::format(*min);
     if (min && max)
-        return s + QStringLiteral("-is-between(") + NumberText::format(*min) + u',' +
-               NumberText::format(*max) + u')';
+        return s + (outside ? QStringLiteral("-is-not-between(") : QStringLiteral("-is-between(")) +
+               NumberText::format(*min) + u',' + NumberText::format(*max) + u')';
+    // One bound: at least or at most it, more or less than it, or (outside
+    // it) less than a lower bound or more than an upper one.
     if (min)
-        return s + QStringLiteral("()>=") + NumberText::format(*min);
+        return s + (outside ? QStringLiteral("()<") : strict ? QStringLiteral("()>") : QStringLiteral("()>=")) +
+               NumberText::format(*min);
     if (max)
-        return s + QStringLiteral("()<=") + NumberText::format(*max);
+        return s + (outside ? QStringLiteral("()>") : strict ? QStringLiteral("()<") : QStringLiteral("()<=")) +
+               NumberText::format(*max);
     return {};
 }
 
@@ -160,6 +171,7 @@ std::optional<ValidationType> typeOf(QStringView condition) {
         t.kind = ValidationType::Kind::TextLength;
         t.min = b.min;
         t.max = b.max;
+        t.comparison = b.comparison;
         return t;
     }
     static const std::pair<QStringView, ValidationType::Kind> kinds[] = {
@@ -177,9 +189,10 @@ std::optional<ValidationType> typeOf(QStringView condition) {
         if (!b.ok)
             return std::nullopt;
         t.kind = kind;
+        t.comparison = b.comparison;
         if (kind == ValidationType::Kind::Date) {
-            t.after = isoDate(b.min);
-            t.before = isoDate(b.max);
+            t.after = b.min ? SerialDate::isoDate(*b.min) : std::nullopt;
+            t.before = b.max ? SerialDate::isoDate(*b.max) : std::nullopt;
         } else {
             t.min = b.min;
             t.max = b.max;
@@ -214,7 +227,7 @@ QString conditionOf(const ValidationType& t) {
                            : QStringLiteral("of:is-true-formula(") + OpenFormula::fromEngine(f) + u')';
     }
     case ValidationType::Kind::TextLength: {
-        const QString bounds = boundsCondition(u"cell-content-text-length", finite(t.min), finite(t.max));
+        const QString bounds = boundsCondition(u"cell-content-text-length", finite(t.min), finite(t.max), t.comparison);
         return bounds.isEmpty() ? QString() : QStringLiteral("of:") + bounds;
     }
     case ValidationType::Kind::WholeNumber:
@@ -232,13 +245,41 @@ QString conditionOf(const ValidationType& t) {
             min = serial(t.after);
             max = serial(t.before);
         }
-        const QString bounds = boundsCondition(u"cell-content", min, max);
+        const QString bounds = boundsCondition(u"cell-content", min, max, t.comparison);
         return bounds.isEmpty()
                    ? QString()
                    : QStringLiteral("of:") + QLatin1String(call) + QStringLiteral(" and ") + bounds;
     }
     }
     return {};
+}
+
+RowIndex::RowIndex(const QList<DataValidationRule>& rules) : m_rules(rules) {
+    m_byStart.resize(size_t(rules.size()));
+    for (size_t i = 0; i < m_byStart.size(); ++i)
+        m_byStart[i] = int(i);
+    std::stable_sort(m_byStart.begin(), m_byStart.end(),
+                     [&](int a, int b) { return rules[a].startRow < rules[b].startRow; });
+}
+
+const QList<int>& RowIndex::at(int row) {
+    bool added = false;
+    while (m_started < m_byStart.size() && m_rules[m_byStart[m_started]].startRow <= row) {
+        const int i = m_byStart[m_started++];
+        if (m_rules[i].endRow >= row) {
+            m_current.append(i);
+            added = true;
+        }
+    }
+    if (row > m_nextEnd || added) {
+        m_current.removeIf([&](int i) { return m_rules[i].endRow < row; });
+        if (added)
+            std::sort(m_current.begin(), m_current.end());
+        m_nextEnd = INT_MAX;
+        for (const int i : std::as_const(m_current))
+            m_nextEnd = std::min(m_nextEnd, m_rules[i].endRow);
+    }
+    return m_current;
 }
 
 void Collector::cover(const QString& name, qint64 top, qint64 rows, qint64 left, qint64 columns) {

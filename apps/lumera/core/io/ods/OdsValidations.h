@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <climits>
 #include <optional>
+#include <vector>
 
 // Data validations as OpenDocument spreadsheets hold them: a named
 // table:content-validation whose condition reads, for example,
@@ -17,12 +19,28 @@
 namespace OdsValidations {
 
 // The rule of a condition, its ranges left at 0; none for a condition the
-// model has no kind for (a time, a value "not between"). No condition at all
-// allows any value.
+// model has no kind for (a time). No condition at all allows any value.
 std::optional<ValidationType> typeOf(QStringView condition);
 // The condition of a rule's kind and bounds; empty when it has none to write
 // (a number rule without bounds, an empty custom formula, any value).
 QString conditionOf(const ValidationType& type);
+
+// The rules over each row of a sheet, for a writer that asks of its rows in
+// order: each row at or after the one asked before. The rules are sorted by
+// their first row once; a row costs the rules that start or end by it.
+class RowIndex {
+public:
+    explicit RowIndex(const QList<DataValidationRule>& rules);
+    // The indexes into `rules` of those whose rows hold `row`, ascending.
+    const QList<int>& at(int row);
+
+private:
+    const QList<DataValidationRule>& m_rules;
+    std::vector<int> m_byStart; // indexes by first row
+    size_t m_started = 0;       // of m_byStart, those begun by the row asked last
+    QList<int> m_current;
+    int m_nextEnd = INT_MAX; // the first row past the row asked last where a current rule ends
+};
 
 // Gathers the cells each validation names while a table is read, and makes
 // one rule per rectangle of them.

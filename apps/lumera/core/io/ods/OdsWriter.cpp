@@ -38,8 +38,11 @@ const char kManifest[] =
     R"( manifest:full-path="styles.xml"/><manifest:file-entry manifest:media-type="text/xml")"
     R"( manifest:full-path="meta.xml"/></manifest:manifest>)";
 
-// The styles part: the default cell style carries the workbook's default font.
-QByteArray stylesXml(const LumeraDocument& document) {
+// The styles part: the default cell style carries the workbook's default
+// font; the number styles (`numberStyles`, whole elements) stand among the
+// common styles, where every reader looks for them, and the cell styles of
+// the content name them.
+QByteArray stylesXml(const LumeraDocument& document, const QList<QByteArray>& numberStyles) {
     const QString name = document.defaultFontName.value_or(QString()).isEmpty() ? QStringLiteral("Calibri")
                                                                                 : *document.defaultFontName;
     const double size =
@@ -49,11 +52,15 @@ QByteArray stylesXml(const LumeraDocument& document) {
     QByteArray out =
         R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
         R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
-        R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2">)"
+        R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
+        R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" office:version="1.2">)"
         R"(<office:styles><style:default-style style:family="table-cell"><style:text-properties)";
     XmlText::appendEscapedAttribute(out += R"( fo:font-family=")", name);
     out += R"(" fo:font-size=")" + NumberText::format(size).toLatin1() + "pt\"";
-    out += "/></style:default-style></office:styles></office:document-styles>";
+    out += "/></style:default-style>";
+    for (const QByteArray& style : numberStyles)
+        out += style;
+    out += "</office:styles></office:document-styles>";
     return out;
 }
 
@@ -337,6 +344,14 @@ public:
     // The workbook's structure protection, on the spreadsheet element.
     QByteArray spreadsheetAttributes;
 
+    // The number styles the cell styles name, for the styles part.
+    QList<QByteArray> numberStyles() const {
+        QList<QByteArray> out;
+        for (const auto& [code, xml] : m_numberStyles)
+            out.append(xml);
+        return out;
+    }
+
     void write(const QList<Sheet>& sheets, const QStringList& tableNames, const QList<NamedRange>& names,
                const OOXMLArchiveWriter::Flush& flush) {
         m_tableNames = tableNames;
@@ -471,8 +486,6 @@ private:
         for (int i = 1; i <= m_keys.size(); ++i)
             cellStyles.append({"ce" + QByteArray::number(i), i});
         std::sort(cellStyles.begin(), cellStyles.end());
-        for (const auto& [code, name] : std::as_const(m_numberStyles))
-            out += name;
         QList<std::pair<int, int>> validated(m_validatedStyles.cbegin(), m_validatedStyles.cend());
         std::sort(validated.begin(), validated.end());
         for (const auto& [style, validation] : std::as_const(validated))
@@ -526,7 +539,7 @@ private:
                 // Any value has no condition: only its messages are written.
                 if (v.validationType.kind != ValidationType::Kind::Any)
                     appendAttribute(out, "table:condition", OdsValidations::conditionOf(v.validationType));
-                out += R"( table:allow-empty-cell="true")";
+                out += v.allowBlank ? R"( table:allow-empty-cell="true")" : R"( table:allow-empty-cell="false")";
                 if (v.validationType.kind == ValidationType::Kind::List)
                     out += v.showDropdown ? R"( table:display-list="unsorted")"
                                           : R"( table:display-list="none")";
@@ -575,13 +588,6 @@ private:
             return {};
         }
     };
-    RowValidations rowValidations(const SheetPlan& plan, int row) const {
-        RowValidations out{{}, m_validationBase, &plan};
-        for (qsizetype i = 0; i < plan.validations.size(); ++i)
-            if (row >= plan.validations[i].startRow && row <= plan.validations[i].endRow)
-                out.rules.append(int(i));
-        return out;
-    }
 
     void writeTable(QByteArray& out, const Sheet& sheet, const SheetPlan& plan, const QString& name,
                     const SpillAreas& spills) {
@@ -645,6 +651,11 @@ private:
             return true;
         };
         const auto plainRow = [&](int r) { return r > lastCovered && emptyRow(r); };
+        // Rows are asked in order: the rules are indexed by row once.
+        OdsValidations::RowIndex rowRules(plan.validations);
+        const auto rowValidations = [&](const SheetPlan& p, int row) {
+            return RowValidations{rowRules.at(row), m_validationBase, &p};
+        };
         for (int r = 0; r < plan.rows;) {
             const RowValidations validations = rowValidations(plan, r);
             if (plainRow(r)) {
@@ -880,10 +891,11 @@ private:
     void appendNumber(QByteArray& out, const CellValue& value, const CellFormat& format) const {
         const QString code = StyleKey::formatCode(format);
         const double n = value.numberValue();
-        if (!code.isEmpty() && OdsNumberStyle::isDateCode(code) && std::isfinite(n)) {
-            const bool dateShown = code.contains(u'y', Qt::CaseInsensitive) ||
-                                   code.contains(u'd', Qt::CaseInsensitive) ||
-                                   code.contains(QStringLiteral("mmm"), Qt::CaseInsensitive);
+        const OdsNumberStyle::Shows shows =
+            code.isEmpty() ? OdsNumberStyle::Shows::Number : OdsNumberStyle::shows(code);
+        if ((shows == OdsNumberStyle::Shows::Time || shows == OdsNumberStyle::Shows::Date) &&
+            std::isfinite(n)) {
+            const bool dateShown = shows == OdsNumberStyle::Shows::Date;
             if (!dateShown && n >= 0 && n < 1e7) {
                 const qint64 totalSeconds = qint64(std::llround(n * 86400.0));
                 appendAttribute(out, "office:value-type", QByteArray("time"));
@@ -915,8 +927,8 @@ private:
                 }
             }
         }
-        out += code.contains(u'%') && !code.contains(u'"') ? R"( office:value-type="percentage")"
-                                                           : R"( office:value-type="float")";
+        out += shows == OdsNumberStyle::Shows::Percent ? R"( office:value-type="percentage")"
+                                                       : R"( office:value-type="float")";
         appendAttribute(out, "office:value", value.text());
     }
 
@@ -1099,9 +1111,9 @@ Result<QByteArray> write(const LumeraDocument& document) {
             R"(<manifest:file-entry manifest:media-type="text/xml" manifest:full-path="settings.xml"/>)");
     package.addXMLPart(QStringLiteral("META-INF/manifest.xml"), manifest);
     package.addXMLPart(QStringLiteral("meta.xml"), metaXml());
-    package.addXMLPart(QStringLiteral("styles.xml"), stylesXml(document));
+    // The content first: the number styles it uses go to the styles part after it.
+    ContentWriter content;
     package.addStreamedXMLPart(QStringLiteral("content.xml"), [&](const OOXMLArchiveWriter::Flush& flush) {
-        ContentWriter content;
         if (document.isWorkbookProtected)
             content.spreadsheetAttributes = R"( table:structure-protected="true")" +
                                             OdsProtection::keyAttributes(document.workbookPassword);
@@ -1109,6 +1121,10 @@ Result<QByteArray> write(const LumeraDocument& document) {
             content.m_sheetNames.append(sheet.name);
         content.m_date1904 = document.date1904;
         content.write(sheets, names, document.namedRanges, flush);
+    });
+    package.addStreamedXMLPart(QStringLiteral("styles.xml"), [&](const OOXMLArchiveWriter::Flush& flush) {
+        QByteArray styles = stylesXml(document, content.numberStyles());
+        flush(styles);
     });
     if (settings)
         package.addXMLPart(QStringLiteral("settings.xml"), *settings);

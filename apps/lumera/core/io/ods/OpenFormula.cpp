@@ -204,6 +204,29 @@ std::optional<QString> bracketToEngine(QStringView inner) {
     return out;
 }
 
+// A list of areas in one bracket ("$Sheet1.$A$1:.$A$2;$Sheet1.$B$1", as a
+// named range's address holds them) as their union, joined by "~"; none
+// unless every area reads.
+std::optional<QString> bracketAreasToEngine(QStringView inner) {
+    QStringList areas;
+    bool quoted = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= inner.size(); ++i) {
+        if (i < inner.size() && inner[i] == u'\'')
+            quoted = !quoted;
+        if (i < inner.size() && (quoted || inner[i] != u';'))
+            continue;
+        const auto area = bracketToEngine(inner.mid(from, i - from).trimmed());
+        if (!area)
+            return std::nullopt;
+        areas.append(*area);
+        from = i + 1;
+    }
+    if (areas.size() < 2)
+        return std::nullopt;
+    return areas.join(u'~');
+}
+
 // A reference on the formula's own sheet (".A1", ".$A$1:.B2"), by far the most
 // common: appends what bracketToEngine() gives for it without building its
 // parts; false (nothing appended) for any other.
@@ -319,6 +342,8 @@ QString toEngine(QStringView t) {
             }
             if (const auto ref = bracketToEngine(inner))
                 out += *ref;
+            else if (const auto areas = bracketAreasToEngine(inner))
+                out += *areas;
             else if (inner.contains(u"#REF!"))
                 out += QStringLiteral("#REF!");
             else

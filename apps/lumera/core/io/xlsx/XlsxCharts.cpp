@@ -269,6 +269,7 @@ void appendOwnRecord(XlsxXmlText& x, const EmbeddedChart& chart) {
         .attr("trendline", chart.showTrendline ? "1" : "0")
         .attr("trendlineType", trendlineTypeRaw.rawValue(chart.trendlineType))
         .attr("secondaryAxis", chart.useSecondaryYAxis ? "1" : "0")
+        .attr("bars", qMax(chart.comboBarSeries, 1))
         .attr("palette", chart.colorPalette.join(u' '));
     if (chart.grouping)
         x.attr("grouping", chartGroupingRaw.rawValue(*chart.grouping));
@@ -405,13 +406,16 @@ QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QStrin
         categorySeries(0, qMin(d.seriesCount, 1), SeriesLook::Slices);
         x.raw("<c:firstSliceAng val=\"0\"/></c:pieChart>");
         break;
-    case ChartType::Combo:
-        // One bar series: a stacked group would make some programs stack the lines too.
-        barGroup(0, qMin(d.seriesCount, 1), "clustered");
-        if (d.seriesCount >= 2)
-            lineGroup(1, d.seriesCount, chart.useSecondaryYAxis ? kSecondaryAxisIds : kAxisIds,
+    case ChartType::Combo: {
+        // The bar series, then the lines; bars made here stand side by side
+        // in a combo: a stacked group would make some programs stack the lines too.
+        const int bars = qBound(qMin(d.seriesCount, 1), chart.comboBarSeries, d.seriesCount);
+        barGroup(0, bars, "clustered");
+        if (d.seriesCount > bars)
+            lineGroup(bars, d.seriesCount, chart.useSecondaryYAxis ? kSecondaryAxisIds : kAxisIds,
                       QStringLiteral("standard"));
         break;
+    }
     case ChartType::Scatter:
         x.raw("<c:scatterChart><c:scatterStyle val=\"lineMarker\"/><c:varyColors val=\"0\"/>");
         appendScatterSeries(x, chart, d);
@@ -426,7 +430,8 @@ QByteArray chartXml(const EmbeddedChart& chart, const Sheet& sheet, const QStrin
     } else if (chart.chartType != ChartType::Pie) {
         appendAxis(x, "catAx", 1, 2, "b", false);
         appendAxis(x, "valAx", 2, 1, "l", chart.showGridLines);
-        if (chart.chartType == ChartType::Combo && chart.useSecondaryYAxis && d.seriesCount >= 2) {
+        if (chart.chartType == ChartType::Combo && chart.useSecondaryYAxis &&
+            d.seriesCount > qMax(chart.comboBarSeries, 1)) {
             appendAxis(x, "catAx", 3, 4, "b", false, true);
             appendAxis(x, "valAx", 4, 3, "r", false, false, true);
         }

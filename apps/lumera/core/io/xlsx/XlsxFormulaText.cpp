@@ -182,9 +182,71 @@ const char* prefixFor(QStringView upperName) {
     return newerFunctions().contains(upperName.toString()) ? "_xlfn." : nullptr;
 }
 
+namespace {
+
+// The union of references, "A1:A2~B1" as the OpenDocument form writes it
+// (and the engine keeps it), in this format's form: the areas in
+// parentheses, separated by commas ("(A1:A2,B1)"). Each run of references
+// joined by "~" is one union; the text is returned unchanged without one.
+QString withUnions(QStringView formula) {
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    const auto operand = [&](qsizetype i) {
+        const Token::Kind k = tokens[i].kind;
+        return tokens[i].isReference() || k == Token::Kind::Colon || k == Token::Kind::FunctionName ||
+               k == Token::Kind::RefError;
+    };
+    // The text between token i and the next: blanks, or "~" with blanks.
+    const auto gapIsUnion = [&](qsizetype i) {
+        const QStringView gap = formula.mid(tokens[i].end, tokens[i + 1].begin - tokens[i].end).trimmed();
+        return gap == u"~";
+    };
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
+        if (!operand(i) || !gapIsUnion(i) || !operand(i + 1))
+            continue;
+        // A union from the operand that ends at token i: back to its first token.
+        qsizetype first = i;
+        while (first > 0 && operand(first - 1) && tokens[first - 1].end == tokens[first].begin)
+            --first;
+        out += formula.mid(copied, tokens[first].begin - copied);
+        out += u'(';
+        qsizetype last = i + 1;
+        out += formula.mid(tokens[first].begin, tokens[i].end - tokens[first].begin);
+        out += u',';
+        qsizetype from = tokens[i + 1].begin;
+        for (;;) {
+            while (last + 1 < tokens.size() && operand(last + 1) && tokens[last + 1].begin == tokens[last].end)
+                ++last;
+            out += formula.mid(from, tokens[last].end - from);
+            if (last + 1 < tokens.size() && gapIsUnion(last) && operand(last + 1)) {
+                out += u',';
+                from = tokens[last + 1].begin;
+                ++last;
+                continue;
+            }
+            break;
+        }
+        out += u')';
+        copied = tokens[last].end;
+        i = last;
+    }
+    if (copied == 0)
+        return formula.toString();
+    out += formula.mid(copied);
+    return out;
+}
+
+} // namespace
+
 QString toFile(QStringView formula, const XlsxSheetNames& names) {
     if (formula.startsWith(u'='))
         formula = formula.mid(1);
+    if (formula.contains(u'~')) {
+        const QString united = withUnions(formula);
+        if (united != formula)
+            return toFile(united, names);
+    }
     // Without calls or sheet qualifiers nothing changes.
     if (!formula.contains(u'(') && !formula.contains(u'.') &&
         (!names.anyRenamed() || !formula.contains(u'!')))
@@ -236,6 +298,28 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
         }
     }
     out += formula.mid(copied);
+    return out;
+}
+
+QString withoutPrefixes(QString formula) {
+    if (!formula.contains(QLatin1String("_xl")))
+        return formula;
+    QString out;
+    out.reserve(formula.size());
+    bool inString = false;
+    const qsizetype n = formula.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = formula[i];
+        if (c == u'"')
+            inString = !inString;
+        if (!inString && c == u'_' &&
+            (QStringView(formula).mid(i, 6) == QLatin1String("_xlfn.") ||
+             QStringView(formula).mid(i, 6) == QLatin1String("_xlws."))) {
+            i += 5;
+            continue;
+        }
+        out.append(c);
+    }
     return out;
 }
 

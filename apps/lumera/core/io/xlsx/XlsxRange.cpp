@@ -31,3 +31,17 @@ QString XlsxRange::absolute() const {
         return absoluteCell(startCol, startRow);
     return absoluteCell(startCol, startRow) + u':' + absoluteCell(endCol, endRow);
 }
+
+std::optional<std::pair<CellPosition, CellPosition>> XlsxRange::firstArea(const QString& references) {
+    const QStringList areas = references.split(u' ', Qt::SkipEmptyParts);
+    if (areas.isEmpty())
+        return std::nullopt;
+    const QStringList ends = areas.first().split(u':', Qt::SkipEmptyParts);
+    if (ends.isEmpty())
+        return std::nullopt;
+    const auto start = LumeraDocument::parseCellRef(ends[0]);
+    if (!start)
+        return std::nullopt;
+    const auto end = ends.size() > 1 ? LumeraDocument::parseCellRef(ends[1]) : std::nullopt;
+    return std::make_pair(*start, end.value_or(*start));
+}

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "model/LumeraDocument.h"
+
 #include <QString>
+#include <optional>
+#include <utility>
 
 // A rectangle of cells as an XLSX package writes it: corners ordered and
 // kept inside the grid (A1 to XFD1048576), zero-based and inclusive.
@@ -18,4 +22,9 @@ struct XlsxRange {
     QString text() const { return cell(startCol, startRow) + u':' + cell(endCol, endRow); }
     QString absolute() const;
     QString topLeft() const { return cell(startCol, startRow); }
+
+    // The first area of a file's reference list ("A1:A10 C1:C10" -> A1:A10)
+    // as its corners, as written; the end is the start for a single cell or
+    // an end that does not read.
+    static std::optional<std::pair<CellPosition, CellPosition>> firstArea(const QString& references);
 };

@@ -1,36 +1,19 @@
 #include "io/xlsx/XlsxSheetHandler.h"
 
-#include "io/xlsx/XlsxConditionalFormatReader.h"
-#include "io/xlsx/XlsxProtection.h"
-#include "io/xlsx/XlsxRowSplitter.h"
-
-#include "formatkit/HexColor.h"
 #include "formatkit/NumberText.h"
-#include "formatkit/OOXMLArchive.h"
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaRuns.h"
 #include "formula/ParsedFormula.h"
 #include "formula/functions/SerialDate.h"
-#include "io/InflateAhead.h"
-#include "io/PieceReaders.h"
-#include "io/TextCache.h"
-#include "io/TextCells.h"
+#include "io/xlsx/XlsxFormulaText.h"
+#include "io/xlsx/XlsxRange.h"
+#include "io/xlsx/XlsxRowOutlines.h"
 #include "io/xlsx/XlsxStyles.h"
 #include "io/xlsx/XlsxXml.h"
-#include "model/SheetGeometry.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -85,94 +68,6 @@ ValueType valueTypeOf(const char* t) {
     return ValueType::Number;
 }
 
-// Outline groups from row levels, with summaries below their rows: each run of
-// rows at level L or deeper is a group of level L whose summary is the row
-// after it; it is collapsed when that row says so or all its rows are hidden.
-QList<OutlineGroup> outlineGroupsOf(RowOutlines rows) {
-    // By row, the last of each row kept.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    RowOutlines byRow;
-    byRow.reserve(rows.size());
-    for (const auto& row : rows) {
-        if (!byRow.empty() && byRow.back().first == row.first)
-            byRow.back() = row;
-        else
-            byRow.push_back(row);
-    }
-    QList<OutlineGroup> groups;
-    int depth = 0;
-    for (const auto& [row, r] : byRow)
-        depth = std::max(depth, r.level);
-    for (int level = 1; level <= depth; ++level) {
-        int start = -1;
-        int last = -1;
-        size_t lastAt = 0; // where the last row of the run stands in byRow
-        bool allHidden = true;
-        const auto close = [&] {
-            if (start < 0)
-                return;
-            OutlineGroup g;
-            g.startRow = start;
-            g.endRow = last;
-            g.level = level;
-            g.summaryRow = last + 1;
-            const size_t next = lastAt + 1;
-            const bool summaryCollapsed =
-                next < byRow.size() && byRow[next].first == last + 1 && byRow[next].second.collapsed;
-            g.isCollapsed = allHidden || summaryCollapsed;
-            groups.append(g);
-            start = -1;
-        };
-        for (size_t i = 0; i < byRow.size(); ++i) {
-            const auto& [row, r] = byRow[i];
-            if (r.level < level)
-                continue;
-            if (start >= 0 && row != last + 1)
-                close();
-            if (start < 0) {
-                start = row;
-                allHidden = true;
-            }
-            last = row;
-            lastAt = i;
-            allHidden = allHidden && r.hidden;
-        }
-        close();
-    }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const OutlineGroup& a, const OutlineGroup& b) { return a.startRow < b.startRow; });
-    return groups;
-}
-
-// What a hostile file may make of a sheet's scenarios.
-constexpr qsizetype kMaxScenarios = 4096;
-constexpr qsizetype kMaxScenarioCells = 32768;
-
-// Removes the prefixes that mark newer functions in files ("_xlfn.XLOOKUP"),
-// outside string literals, so the functions evaluate under their own names.
-QString withoutFunctionPrefixes(QString formula) {
-    if (!formula.contains(QLatin1String("_xl")))
-        return formula;
-    QString out;
-    out.reserve(formula.size());
-    bool inString = false;
-    const qsizetype n = formula.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = formula[i];
-        if (c == u'"')
-            inString = !inString;
-        if (!inString && c == u'_' &&
-            (QStringView(formula).mid(i, 6) == QLatin1String("_xlfn.") ||
-             QStringView(formula).mid(i, 6) == QLatin1String("_xlws."))) {
-            i += 5;
-            continue;
-        }
-        out.append(c);
-    }
-    return out;
-}
-
 // The column of a cell reference's letters: -1 without letters, -2 for
 // letters beyond the last column.
 int columnOf(const char* ref) {
@@ -190,32 +85,6 @@ int columnOf(const char* ref) {
         return -1;
     const int col = LumeraDocument::columnIndex(QStringView(letters, n));
     return col < 0 ? -2 : col;
-}
-
-// The first area of a reference list ("A1:A10 C1:C10" -> A1:A10) as start and
-// end positions; the end is the start for a single cell or an unreadable end.
-std::optional<std::pair<CellPosition, CellPosition>> firstArea(const QString& sqref) {
-    const QStringList areas = sqref.split(u' ', Qt::SkipEmptyParts);
-    if (areas.isEmpty())
-        return std::nullopt;
-    const QStringList ends = areas.first().split(u':', Qt::SkipEmptyParts);
-    if (ends.isEmpty())
-        return std::nullopt;
-    const auto start = LumeraDocument::parseCellRef(ends[0]);
-    if (!start)
-        return std::nullopt;
-    const auto end = ends.size() > 1 ? LumeraDocument::parseCellRef(ends[1]) : std::nullopt;
-    return std::make_pair(*start, end.value_or(*start));
-}
-
-QString trimmedOf(QString text, QStringView characters) {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && characters.contains(text[from]))
-        ++from;
-    while (to > from && characters.contains(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
 }
 
 // True when (row, col) lies in an array formula's area after its first cell.
@@ -268,22 +137,16 @@ constexpr int kDenseGap = 3;
 XlsxSheetHandler::XlsxSheetHandler(const XlsxStyles& styles, const QStringList* sst, XlsxImportBudget& budget,
                                    Sheet* sheet, RowPiece* piece, TextMemory* memory)
     : m_styles(styles), m_sst(sst), m_budget(budget), m_sheet(sheet), m_piece(piece),
-      m_widths(piece ? 0 : kMaxColumns, NAN), m_ownMemory(memory ? nullptr : std::make_unique<TextMemory>()),
-      m_memory(memory ? *memory : *m_ownMemory) {
+      m_ownMemory(memory ? nullptr : std::make_unique<TextMemory>()), m_memory(memory ? *memory : *m_ownMemory) {
     if (piece)
         m_stack.push_back(Node::Worksheet); // the piece comes wrapped in a sheetData element
+    else
+        m_records = std::make_unique<XlsxSheetRecords>(
+            styles, [this](qint64 text, const QString& failure) { return chargeText(text, failure); });
 }
 
 bool XlsxSheetHandler::atRows() const {
     return m_stack.size() == 2 && m_stack[0] == Node::Worksheet && m_stack[1] == Node::SheetData;
-}
-
-QMap<int, double> XlsxSheetHandler::columnWidths() const {
-    QMap<int, double> out;
-    for (int c = 0; c < int(m_widths.size()); ++c)
-        if (!std::isnan(m_widths[size_t(c)]))
-            out.insert(c, m_widths[size_t(c)]);
-    return out;
 }
 
 void XlsxSheetHandler::startTag(const char* name, const XmlEventReader::Attributes& a) {
@@ -322,7 +185,7 @@ void XlsxSheetHandler::endTag(const char* name) {
         m_stack.pop_back();
         endCell();
         break;
-    case Node::ConditionalFormatting:
+    case Node::Record:
         endElement(name);
         break;
     default:
@@ -341,96 +204,20 @@ void XlsxSheetHandler::startElement(std::string_view qname, const XmlEventReader
             node = Node::Worksheet;
         break;
     case Node::Worksheet:
-        if (name == "sheetData")
+        if (name == "sheetData") {
             node = Node::SheetData;
-        else if (name == "sheetPr")
-            node = Node::SheetPr;
-        else if (name == "sheetViews")
-            node = Node::SheetViews;
-        else if (name == "cols")
-            node = Node::Cols;
-        else if (name == "mergeCells")
-            node = Node::MergeCells;
-        else if (name == "dataValidations")
-            node = Node::Validations;
-        else if (name == "conditionalFormatting")
-            node = Node::ConditionalFormatting;
-        else if (name == "extLst")
-            node = Node::ExtLst;
-        else if (name == "scenarios")
-            node = Node::Scenarios;
-        else if (name == "sheetProtection")
-            protection = XlsxProtection::readSheet(a);
-        else if (name == "sheetFormatPr")
-            readFormat(a);
-        break;
-    case Node::Scenarios:
-        if (name == "scenario" && scenarios.size() < kMaxScenarios) {
-            Scenario scenario;
-            scenario.name = XlsxXml::attributeText(a, "name");
-            scenario.comment = XlsxXml::attributeText(a, "comment");
-            if (const auto failure = chargeText(XlsxImportBudget::kScenarioCellWeight + scenario.name.size() +
-                                                    scenario.comment.size(),
-                                                tooMuchInScenarios())) {
+            if (m_records)
+                m_shownRowHeight = m_records->shownRowHeight();
+        } else if (m_records) {
+            node = Node::Record;
+            if (const auto failure = m_records->startElement(qname, a))
                 fail(*failure);
-                break;
-            }
-            scenarios.append(scenario);
-            node = Node::Scenario;
         }
         break;
-    case Node::Scenario:
-        if (name == "inputCells" && scenarios.back().changingCells.size() < kMaxScenarioCells) {
-            const std::optional<CellPosition> at =
-                LumeraDocument::parseCellRef(XlsxXml::attributeText(a, "r"));
-            if (!at)
-                break;
-            const QString value = XlsxXml::attributeText(a, "val");
-            if (const auto failure =
-                    chargeText(XlsxImportBudget::kScenarioCellWeight + value.size(), tooMuchInScenarios())) {
-                fail(*failure);
-                break;
-            }
-            scenarios.back().changingCells.insert(LumeraDocument::cellLabel(at->col, at->row), value);
-        }
-        break;
-    case Node::ExtLst:
-        if (name == "ext")
-            node = Node::Ext;
-        break;
-    case Node::Ext:
-        if (name == "sparklineGroups")
-            node = Node::SparklineGroups;
-        break;
-    case Node::SparklineGroups:
-        if (name == "sparklineGroup") {
-            node = Node::SparklineGroup;
-            startSparklineGroup(a);
-        }
-        break;
-    case Node::SparklineGroup:
-        if (name == "sparklines") {
-            node = Node::Sparklines;
-        } else if (name == "colorSeries") {
-            const QString rgb = XlsxXml::attributeText(a, "rgb");
-            // ARGB as the format writes it; the model keeps RGB.
-            if (const auto color =
-                    HexColor::normalized(rgb.size() == 8 ? rgb.mid(2) : rgb, HexColor::Accept::SixDigits))
-                m_sparkline.colorHex = *color;
-        }
-        break;
-    case Node::Sparklines:
-        if (name == "sparkline") {
-            node = Node::Sparkline;
-            m_sparklineRange.clear();
-            m_sparklineCell.clear();
-        }
-        break;
-    case Node::Sparkline:
-        if (name == "f")
-            node = Node::SparklineRange;
-        else if (name == "sqref")
-            node = Node::SparklineCell;
+    case Node::Record:
+        node = Node::Record;
+        if (const auto failure = m_records->startElement(qname, a))
+            fail(*failure);
         break;
     case Node::SheetData:
         if (name == "row") {
@@ -464,66 +251,15 @@ void XlsxSheetHandler::startElement(std::string_view qname, const XmlEventReader
         if (name == "t")
             node = Node::InlineRunText;
         break;
-    case Node::SheetPr:
-        if (name == "tabColor")
-            tabColor = readColor(a);
-        break;
-    case Node::SheetViews:
-        if (name == "sheetView")
-            node = Node::SheetView;
-        break;
-    case Node::SheetView:
-        if (name == "pane")
-            readPane(a);
-        break;
-    case Node::Cols:
-        if (name == "col")
-            readColumn(a);
-        break;
-    case Node::MergeCells:
-        if (name == "mergeCell")
-            readMerge(a);
-        break;
-    case Node::Validations:
-        if (name == "dataValidation") {
-            node = Node::Validation;
-            m_validation = {};
-            m_validation.sqref = a.value("sqref").has_value()
-                                     ? std::optional(XlsxXml::attributeText(a, "sqref"))
-                                     : std::nullopt;
-            m_validation.type =
-                a.value("type").has_value() ? std::optional(XlsxXml::attributeText(a, "type")) : std::nullopt;
-            m_validation.promptTitle = XlsxXml::attributeText(a, "promptTitle");
-            m_validation.prompt = XlsxXml::attributeText(a, "prompt");
-            m_validation.errorTitle = XlsxXml::attributeText(a, "errorTitle");
-            m_validation.error = XlsxXml::attributeText(a, "error");
-            m_validation.op = XlsxXml::attributeText(a, "operator");
-            m_validation.errorStyle = XlsxXml::attributeText(a, "errorStyle");
-            const std::string_view dropDown = a.valueOr("showDropDown", "0");
-            m_validation.hideDropDown = dropDown == "1" || dropDown == "true";
-        }
-        break;
-    case Node::Validation:
-        if (name == "formula1" || name == "formula2") {
-            node = Node::ValidationList;
-            m_validation.inSecond = name == "formula2";
-            m_validation.hasList = true;
-        }
-        break;
-    case Node::ConditionalFormatting:
-        node = Node::ConditionalFormatting;
-        break;
     default:
         break;
     }
-    if (node == Node::ConditionalFormatting)
-        conditionalFormats.startElement(qname, a);
     m_stack.push_back(node);
 }
 
 void XlsxSheetHandler::endElement(std::string_view qname) {
-    if (m_stack.back() == Node::ConditionalFormatting)
-        conditionalFormats.endElement(qname);
+    if (m_stack.back() == Node::Record)
+        m_records->endElement(qname);
     endNode();
 }
 
@@ -534,10 +270,6 @@ inline void XlsxSheetHandler::endNode() {
         endCell();
     else if (node == Node::Row)
         endRow();
-    else if (node == Node::Validation)
-        endValidation();
-    else if (node == Node::Sparkline)
-        endSparkline();
 }
 
 void XlsxSheetHandler::text(std::string_view t) {
@@ -556,19 +288,8 @@ void XlsxSheetHandler::text(std::string_view t) {
     case Node::InlineRunText:
         m_inlineRuns.append(t);
         break;
-    case Node::ValidationList:
-        (m_validation.inSecond ? m_validation.second : m_validation.list).append(t);
-        break;
-    case Node::SparklineRange:
-        if (m_sparklineRange.size() < 4096)
-            m_sparklineRange.append(t);
-        break;
-    case Node::SparklineCell:
-        if (m_sparklineCell.size() < 4096)
-            m_sparklineCell.append(t);
-        break;
-    case Node::ConditionalFormatting:
-        conditionalFormats.text(t);
+    case Node::Record:
+        m_records->text(t);
         break;
     default:
         break;
@@ -626,9 +347,14 @@ inline void XlsxSheetHandler::startRow(const XmlEventReader::Attributes& a) {
     }
     maxRowNumber = qMax(maxRowNumber, m_row + 1);
     m_col = -1;
-    if (ht && customHeight && XlsxXml::isTrue(customHeight))
+    if (ht && customHeight && XlsxXml::isTrue(customHeight)) {
         if (const auto height = NumberText::parse(std::string_view(ht)))
             rowHeights.insert(m_row, *height);
+    } else if (m_shownRowHeight && !(hidden && XlsxXml::isTrue(hidden))) {
+        // Rows are hidden unless listed: a listed row is shown at its height.
+        const auto height = ht ? NumberText::parse(std::string_view(ht)) : std::nullopt;
+        rowHeights.insert(m_row, height && *height > 0 ? *height : *m_shownRowHeight);
+    }
     RowOutline outline;
     if (outlineLevel)
         outline.level = int(std::clamp<qint64>(XlsxXml::wholeNumber(outlineLevel).value_or(0), 0, 7));
@@ -718,8 +444,27 @@ inline void XlsxSheetHandler::startFormula(const XmlEventReader::Attributes& a) 
             ref = p[1];
     }
     if (m_formulaType == FormulaType::Array && ref)
-        if (const auto area = firstArea(XlsxXml::text(ref)))
-            m_arrays.push_back(*area);
+        if (const auto area = XlsxRange::firstArea(XlsxXml::text(ref)))
+            addArray(*area);
+}
+
+void XlsxSheetHandler::addArray(const Area& area) {
+    const size_t index = m_arrays.size();
+    m_arrays.push_back(area);
+    const int first = std::min(area.first.row, area.second.row) >> kArrayBandShift;
+    const int last = std::max(area.first.row, area.second.row) >> kArrayBandShift;
+    if (last - first >= kTallArrayBands) {
+        m_tallArrays.push_back(index);
+        return;
+    }
+    for (int band = first; band <= last; ++band)
+        m_arrayBands[band].push_back(index);
+}
+
+void XlsxSheetHandler::clearArrays() {
+    m_arrays.clear();
+    m_arrayBands.clear();
+    m_tallArrays.clear();
 }
 
 // Writes the cell's content by its type into `cell`, all of it replaced;
@@ -830,7 +575,7 @@ inline XlsxSheetHandler::FormulaSet XlsxSheetHandler::setFormula(Cell& cell) {
     // Undecoded bytes without "_x" are the text itself, free of prefixes.
     const bool prefixed = m_formula.find("_x") != std::string::npos && decoded.contains(QLatin1String("_xl"));
     // Not copied: the decoded text's room serves the next formula.
-    const QString unprefixed = prefixed ? withoutFunctionPrefixes(decoded) : QString();
+    const QString unprefixed = prefixed ? XlsxFormulaText::withoutPrefixes(decoded) : QString();
     const QString& formula = prefixed ? unprefixed : decoded;
     if (formula.isEmpty())
         return FormulaSet::None;
@@ -998,7 +743,8 @@ bool XlsxSheetHandler::takeOver(RowPiece& piece) {
     }
     for (auto& [index, form] : piece.groups)
         m_sharedFormulas.insert_or_assign(index, std::move(form));
-    m_arrays.insert(m_arrays.end(), piece.arrays.begin(), piece.arrays.end());
+    for (const Area& area : piece.arrays)
+        addArray(area);
     // Added in order after what came before: each insertion is at the end.
     for (auto it = piece.rowHeights.cbegin(); it != piece.rowHeights.cend(); ++it)
         rowHeights.insert(rowHeights.cend(), it.key(), it.value());
@@ -1012,6 +758,7 @@ bool XlsxSheetHandler::takeOver(RowPiece& piece) {
 void XlsxSheetHandler::finishPiece() {
     m_piece->groups = std::move(m_sharedFormulas);
     m_piece->arrays = std::move(m_arrays);
+    clearArrays();
     m_piece->rowHeights = std::move(rowHeights);
     m_piece->hiddenRows = std::move(hiddenRows);
     m_piece->rowOutlines = std::move(rowOutlines);
@@ -1029,35 +776,15 @@ void XlsxSheetHandler::refund() {
 
 void XlsxSheetHandler::fillSheet(Sheet& sheet) const {
     sheet.resize(qMax(100, maxRowNumber), qMax(26, maxColumn + 1));
-    sheet.frozenRows = frozenRows;
-    sheet.frozenColumns = frozenColumns;
-    sheet.columnWidths = columnWidths();
-    for (const ColumnStyle& run : m_columnStyles)
-        for (int c = run.first; c < qMin(run.end, sheet.columnCount()); ++c)
-            sheet.columnFormats.insert(c, *run.format);
     sheet.rowHeights = rowHeights;
-    sheet.defaultColumnWidth = defaultColumnWidth;
-    sheet.defaultRowHeight = defaultRowHeight;
-    sheet.hiddenColumns = hiddenColumns;
-    sheet.mergedRegions = merges;
-    sheet.dataValidations = validations;
-    sheet.outlineGroups = outlineGroupsOf(rowOutlines);
-    // Rows under a collapsed group are the group's to show again, not hidden on their own.
-    QSet<int> underCollapsed;
-    for (const OutlineGroup& g : std::as_const(sheet.outlineGroups))
-        if (g.isCollapsed && g.level > 0)
-            for (int r = g.startRow; r <= g.endRow; ++r)
-                underCollapsed.insert(r);
-    sheet.hiddenRows.clear();
-    for (const int r : hiddenRows)
-        if (!underCollapsed.contains(r))
-            sheet.hiddenRows.insert(r);
-    sheet.sparklines = sparklines;
-    sheet.tabColorHex = tabColor;
-    sheet.isProtected = protection.isProtected;
-    sheet.protectionOptions = protection.options;
-    sheet.protectionPassword = protection.isProtected ? protection.verifier : std::nullopt;
-    sheet.conditionalFormats = conditionalFormats.rules(m_styles.differentialFormats());
+    XlsxRowOutlines::fill(sheet, rowOutlines, hiddenRows);
+    if (m_records)
+        m_records->fill(sheet);
+}
+
+const QList<Scenario>& XlsxSheetHandler::scenarios() const {
+    static const QList<Scenario> none;
+    return m_records ? m_records->scenarios : none;
 }
 
 // Charges a row's cells and positions; a row seen before (rows out of
@@ -1093,227 +820,12 @@ inline std::optional<QString> XlsxSheetHandler::chargeText(qint64 text, const QS
     return std::nullopt;
 }
 
-inline QString XlsxSheetHandler::tooMuchInScenarios() {
-    return QStringLiteral("The file's scenarios hold more cells and values than a workbook can open.");
-}
-
-inline std::optional<QString> XlsxSheetHandler::readColor(const XmlEventReader::Attributes& a) {
-    const auto rgb = a.value("rgb");
-    if (!rgb)
-        return std::nullopt;
-    return HexColor::normalized(XlsxXml::text(*rgb), HexColor::Accept::SixOrEightAlpha);
-}
-
-// Only a frozen pane freezes rows and columns; a plain split pane (whose
-// sizes are in twentieths of a point) does not.
-inline void XlsxSheetHandler::readPane(const XmlEventReader::Attributes& a) {
-    const std::string_view state = a.valueOr("state", "");
-    frozenRows = 0;
-    frozenColumns = 0;
-    if (state != "frozen" && state != "frozenSplit")
-        return;
-    const qint64 rowsSplit = XlsxXml::wholeNumber(a.valueOr("ySplit", "0")).value_or(0);
-    const qint64 colsSplit = XlsxXml::wholeNumber(a.valueOr("xSplit", "0")).value_or(0);
-    frozenRows = rowsSplit >= 0 && rowsSplit <= kMaxRows ? int(rowsSplit) : 0;
-    frozenColumns = colsSplit >= 0 && colsSplit <= kMaxColumns ? int(colsSplit) : 0;
-}
-
-inline void XlsxSheetHandler::readColumn(const XmlEventReader::Attributes& a) {
-    readColumnStyle(a);
-    const auto min = XlsxXml::wholeNumber(a.valueOr("min", ""));
-    const auto max = XlsxXml::wholeNumber(a.valueOr("max", ""));
-    if (!min || !max || *max < *min || *min < 1 || *min > kMaxColumns)
-        return;
-    const qint64 last = qMin<qint64>(*max, kMaxColumns);
-    if (XlsxXml::isTrue(a.valueOr("hidden", "")))
-        for (qint64 c = *min; c <= last; ++c)
-            hiddenColumns.insert(int(c - 1));
-    if (!XlsxXml::isTrue(a.valueOr("customWidth", "")))
-        return;
-    const auto width = NumberText::parse(a.valueOr("width", ""));
-    if (!width)
-        return;
-    for (qint64 c = *min; c <= last; ++c)
-        m_widths[size_t(c - 1)] = *width;
-}
-
-// A column's style: the look of its cells that hold none of their own.
-inline void XlsxSheetHandler::readColumnStyle(const XmlEventReader::Attributes& a) {
-    const auto style = XlsxXml::wholeNumber(a.valueOr("style", ""));
-    const auto min = XlsxXml::wholeNumber(a.valueOr("min", ""));
-    const auto max = XlsxXml::wholeNumber(a.valueOr("max", ""));
-    if (!style || !min || !max || *max < *min || *min < 1 || *min > kMaxColumns)
-        return;
-    const CellFormat* format = m_styles.format(*style);
-    if (format != CellFormat::defaultFormat())
-        m_columnStyles.append({int(*min - 1), int(qMin<qint64>(*max, kMaxColumns)), format});
-}
-
-// The sizes of columns and rows without their own: a default width in
-// characters, or else one from the base width (8 unless given), which
-// leaves out the cell's 5 pixels of margins and grid line and is drawn
-// rounded up to whole 8 pixels; and a default height in points.
-inline void XlsxSheetHandler::readFormat(const XmlEventReader::Attributes& a) {
-    const auto size = [&](const char* name) -> std::optional<double> {
-        const auto value = a.value(name);
-        if (!value)
-            return std::nullopt;
-        const auto number = NumberText::parse(*value);
-        return number && std::isfinite(*number) && *number >= 0 && *number <= 1e4 ? number : std::nullopt;
-    };
-    defaultColumnWidth = size("defaultColWidth");
-    if (!defaultColumnWidth) {
-        const double base = size("baseColWidth").value_or(8);
-        const double pixels = std::ceil((SheetGeometry::pixelsOfCharacters(base) + 5) / 8) * 8;
-        defaultColumnWidth = SheetGeometry::charactersOfPixels(pixels);
-    }
-    defaultRowHeight = size("defaultRowHeight");
-}
-
-inline void XlsxSheetHandler::readMerge(const XmlEventReader::Attributes& a) {
-    const QStringList ends = XlsxXml::attributeText(a, "ref").split(u':', Qt::SkipEmptyParts);
-    if (ends.size() != 2)
-        return;
-    const auto start = LumeraDocument::parseCellRef(ends[0]);
-    const auto end = LumeraDocument::parseCellRef(ends[1]);
-    if (start && end)
-        merges.append(MergedRegion{start->col, start->row, end->col, end->row});
-}
-
-// A group's kind, colour, width and markers, shared by its sparklines.
-inline void XlsxSheetHandler::startSparklineGroup(const XmlEventReader::Attributes& a) {
-    m_sparkline = Sparkline();
-    const std::string_view type = a.valueOr("type", "line");
-    m_sparkline.type = type == "column"    ? SparklineType::Bar
-                       : type == "stacked" ? SparklineType::WinLoss
-                                           : SparklineType::Line;
-    m_sparkline.lineWidth = 0.75; // the format's default weight
-    if (const auto weight = a.value("lineWeight"))
-        if (const auto w = NumberText::parse(*weight); w && *w > 0 && *w <= 100)
-            m_sparkline.lineWidth = *w;
-    m_sparkline.showHighPoint = XlsxXml::isTrue(a.valueOr("high", "0"));
-    m_sparkline.showLowPoint = XlsxXml::isTrue(a.valueOr("low", "0"));
-    m_sparkline.showFirstPoint = XlsxXml::isTrue(a.valueOr("first", "0"));
-    m_sparkline.showLastPoint = XlsxXml::isTrue(a.valueOr("last", "0"));
-}
-
-// One sparkline: its data range on this sheet (the sheet's name before
-// "!" is not checked) and the cell it is drawn in. A range or cell that
-// does not read, or one past the cap, is left out.
-inline void XlsxSheetHandler::endSparkline() {
-    constexpr qsizetype kMaxSparklines = 100000;
-    if (sparklines.size() >= kMaxSparklines)
-        return;
-    QString range = QString::fromUtf8(m_sparklineRange).trimmed();
-    if (const qsizetype bang = range.lastIndexOf(u'!'); bang >= 0)
-        range = range.mid(bang + 1);
-    const QStringList ends = range.split(u':');
-    if (ends.size() != 2)
-        return;
-    const auto start = LumeraDocument::parseCellRef(ends[0]);
-    const auto end = LumeraDocument::parseCellRef(ends[1]);
-    const auto at = firstArea(QString::fromUtf8(m_sparklineCell).trimmed());
-    if (!start || !end || !at)
-        return;
-    Sparkline s = m_sparkline;
-    s.id = freshRecordId();
-    s.dataStartCol = start->col;
-    s.dataStartRow = start->row;
-    s.dataEndCol = end->col;
-    s.dataEndRow = end->row;
-    s.locationCol = at->first.col;
-    s.locationRow = at->first.row;
-    sparklines.append(s);
-}
-
-inline void XlsxSheetHandler::endValidation() {
-    const auto& v = m_validation;
-    if (!v.sqref)
-        return;
-    const auto area = firstArea(*v.sqref);
-    if (!area)
-        return;
-    DataValidationRule rule;
-    ValidationType& t = rule.validationType;
-    // No type is "none": any value, with whatever messages it shows.
-    const QString type = v.type.value_or(QStringLiteral("none"));
-    const QString first = XlsxXml::text(v.list);
-    const QString second = XlsxXml::text(v.second);
-    // Bounds by the operator: "between" (the default) takes both, the
-    // others the one side they name.
-    const auto bounds = [&](const std::function<std::optional<double>(const QString&)>& read) {
-        const bool upperOnly = v.op == u"lessThan" || v.op == u"lessThanOrEqual";
-        const bool lowerOnly = v.op == u"greaterThan" || v.op == u"greaterThanOrEqual";
-        const bool equal = v.op == u"equal";
-        std::pair<std::optional<double>, std::optional<double>> out;
-        if (!upperOnly)
-            out.first = read(first);
-        if (upperOnly || equal)
-            out.second = read(first);
-        else if (!lowerOnly)
-            out.second = read(second);
-        return out;
-    };
-    // A rule written without bounds: a lower bound alone that every entry meets.
-    const auto unbounded = [&](auto& lower, const auto& upper, double noLower) {
-        if (v.op == u"greaterThanOrEqual" && lower && !upper && *lower <= noLower)
-            lower.reset();
-    };
-    if (type == u"none") {
-        t.kind = ValidationType::Kind::Any;
-    } else if (type == u"list" && v.hasList) {
-        t.kind = ValidationType::Kind::List;
-        const QString source = trimmedOf(first, u"\"");
-        for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))
-            t.listValues.append(trimmedOf(piece, u" \t"));
-    } else if (type == u"whole" || type == u"decimal" || type == u"textLength") {
-        t.kind = type == u"whole"     ? ValidationType::Kind::WholeNumber
-                 : type == u"decimal" ? ValidationType::Kind::Decimal
-                                      : ValidationType::Kind::TextLength;
-        std::tie(t.min, t.max) = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
-        unbounded(t.min, t.max,
-                  t.kind == ValidationType::Kind::TextLength ? XlsxXml::kNoLowerLength
-                                                             : XlsxXml::kNoLowerNumber);
-    } else if (type == u"date") {
-        t.kind = ValidationType::Kind::Date;
-        auto [after, before] = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
-        unbounded(after, before, XlsxXml::kNoLowerDate);
-        const auto iso = [](std::optional<double> serial) -> std::optional<QString> {
-            if (!serial || !std::isfinite(*serial) || std::fabs(*serial) > SerialDate::kMaxSerial)
-                return std::nullopt;
-            const SerialDate::Civil c = SerialDate::toCivil(qint64(std::floor(*serial)));
-            return QStringLiteral("%1-%2-%3")
-                .arg(c.year, 4, 10, QChar(u'0'))
-                .arg(c.month, 2, 10, QChar(u'0'))
-                .arg(c.day, 2, 10, QChar(u'0'));
-        };
-        t.after = iso(after);
-        t.before = iso(before);
-    } else {
-        t.kind = ValidationType::Kind::Custom;
-        t.formula = first.startsWith(u'=') ? first.mid(1) : first;
-    }
-    rule.startCol = area->first.col;
-    rule.startRow = area->first.row;
-    rule.endCol = area->second.col;
-    rule.endRow = area->second.row;
-    if (!v.promptTitle.isEmpty())
-        rule.inputTitle = v.promptTitle;
-    if (!v.prompt.isEmpty())
-        rule.inputMessage = v.prompt;
-    if (!v.errorTitle.isEmpty())
-        rule.errorTitle = v.errorTitle;
-    if (!v.error.isEmpty())
-        rule.errorMessage = v.error;
-    rule.errorStyle = v.errorStyle == u"warning"       ? ValidationErrorStyle::Warning
-                      : v.errorStyle == u"information" ? ValidationErrorStyle::Information
-                                                       : ValidationErrorStyle::Stop;
-    // The file's flag hides the in-cell list when set.
-    rule.showDropdown = t.kind == ValidationType::Kind::List && !v.hideDropDown;
-    validations.append(rule);
-}
-
 inline bool XlsxSheetHandler::insideArray() const {
-    return !m_arrays.empty() && std::any_of(m_arrays.begin(), m_arrays.end(),
-                                            [&](const Area& area) { return insideArea(area, m_row, m_col); });
+    if (m_arrays.empty())
+        return false;
+    const auto inside = [&](size_t index) { return insideArea(m_arrays[index], m_row, m_col); };
+    if (const auto band = m_arrayBands.find(m_row >> kArrayBandShift); band != m_arrayBands.end())
+        if (std::any_of(band->second.begin(), band->second.end(), inside))
+            return true;
+    return std::any_of(m_tallArrays.begin(), m_tallArrays.end(), inside);
 }

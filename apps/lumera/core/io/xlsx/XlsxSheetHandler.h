@@ -3,16 +3,14 @@
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaRuns.h"
 #include "formula/ParsedFormula.h"
-#include "io/xlsx/XlsxConditionalFormatReader.h"
-#include "io/xlsx/XlsxProtection.h"
 #include "io/xlsx/XlsxRowPiece.h"
 #include "io/xlsx/XlsxSheetReader.h"
+#include "io/xlsx/XlsxSheetRecords.h"
 #include "io/xlsx/XlsxTextMemory.h"
 #include "model/Sheet.h"
 
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,10 +32,6 @@ public:
     enum class Node : quint8 {
         Other,
         Worksheet,
-        SheetPr,
-        SheetViews,
-        SheetView,
-        Cols,
         SheetData,
         Row,
         Cell,
@@ -47,21 +41,7 @@ public:
         InlineText,
         InlineRun,
         InlineRunText,
-        MergeCells,
-        Validations,
-        Validation,
-        ValidationList,
-        ConditionalFormatting, // the element and everything inside it
-        ExtLst,
-        Ext,
-        SparklineGroups,
-        SparklineGroup,
-        Sparklines,
-        Sparkline,
-        SparklineRange,
-        SparklineCell,
-        Scenarios,
-        Scenario,
+        Record, // outside sheetData: the sheet's records read it
     };
 
     // The elements open around the one being read: a stack that pushes and pops
@@ -106,23 +86,9 @@ public:
 
     int maxRowNumber = 0;
     int maxColumn = -1; // zero-based; -1 with no cell
-    int frozenRows = 0;
-    int frozenColumns = 0;
     QMap<int, double> rowHeights;
     std::vector<int> hiddenRows; // in file order
-    QSet<int> hiddenColumns;
-    std::optional<double> defaultColumnWidth; // characters
-    std::optional<double> defaultRowHeight;   // points
     RowOutlines rowOutlines;
-    QList<Sparkline> sparklines;
-    QList<MergedRegion> merges;
-    QList<Scenario> scenarios; // the sheet's own, in file order
-    std::optional<QString> tabColor;
-    XlsxProtection::SheetProtection protection;
-    QList<DataValidationRule> validations;
-    XlsxConditionalFormatReader conditionalFormats;
-
-    QMap<int, double> columnWidths() const;
 
     // Rows, cells and their values and formulas are nearly all of a sheet:
     // their tags are told apart by their first bytes; every other tag, and
@@ -184,30 +150,19 @@ public:
     // Everything but the cells, which are in the sheet already.
     void fillSheet(Sheet& sheet) const;
 
+    // The sheet's own scenarios, in file order.
+    const QList<Scenario>& scenarios() const;
+
+    // In a sheet whose rows are hidden unless listed, the height of a listed
+    // row that gives none; none in other sheets. Known once the rows begin,
+    // and given to a piece of rows before it is read.
+    std::optional<double> shownRowHeight() const { return m_shownRowHeight; }
+    void setShownRowHeight(std::optional<double> height) { m_shownRowHeight = height; }
+
 private:
     inline std::optional<QString> charge(int row, qint64 cells, qint64 formulas, int width, qint64 text);
 
     inline std::optional<QString> chargeText(qint64 text, const QString& failure);
-
-    inline static QString tooMuchInScenarios();
-
-    inline static std::optional<QString> readColor(const XmlEventReader::Attributes& a);
-
-    [[gnu::always_inline]] inline void readPane(const XmlEventReader::Attributes& a);
-
-    [[gnu::always_inline]] inline void readColumn(const XmlEventReader::Attributes& a);
-
-    [[gnu::always_inline]] inline void readColumnStyle(const XmlEventReader::Attributes& a);
-
-    [[gnu::always_inline]] inline void readFormat(const XmlEventReader::Attributes& a);
-
-    [[gnu::always_inline]] inline void readMerge(const XmlEventReader::Attributes& a);
-
-    [[gnu::always_inline]] inline void startSparklineGroup(const XmlEventReader::Attributes& a);
-
-    inline void endSparkline();
-
-    inline void endValidation();
 
     XmlEventReader* m_reader = nullptr;
     const XlsxStyles& m_styles;
@@ -216,13 +171,8 @@ private:
     Sheet* m_sheet;
     RowPiece* m_piece;
     NodeStack m_stack;
-    std::vector<double> m_widths;
-    struct ColumnStyle {
-        int first = 0; // columns first..end-1
-        int end = 0;
-        const CellFormat* format = nullptr;
-    };
-    QList<ColumnStyle> m_columnStyles;
+    std::unique_ptr<XlsxSheetRecords> m_records; // none for a piece of rows
+    std::optional<double> m_shownRowHeight;
     std::unique_ptr<TextMemory> m_ownMemory;
     TextMemory& m_memory;
 
@@ -252,30 +202,18 @@ private:
     bool m_hasFormula = false;
     FormulaType m_formulaType = FormulaType::Normal;
     std::vector<Area> m_arrays; // array formulas' ranges
+    // The ranges by bands of the rows they span (band = row >> kArrayBandShift),
+    // the tallest apart, so a cell meets only the ranges near its row.
+    static constexpr int kArrayBandShift = 6;
+    static constexpr int kTallArrayBands = 256;
+    std::unordered_map<int, std::vector<size_t>> m_arrayBands;
+    std::vector<size_t> m_tallArrays;
 
+    void addArray(const Area& area);
+    void clearArrays();
     inline bool insideArray() const;
     std::optional<qint64> m_sharedIndex;
     std::unordered_map<qint64, ParsedFormulaPtr> m_sharedFormulas;
     FormulaRuns m_formulaRuns;
     std::vector<std::string> m_columnLetters; // by column, made as cells name them
-
-    Sparkline m_sparkline;
-    std::string m_sparklineRange;
-    std::string m_sparklineCell;
-
-    struct Validation {
-        std::optional<QString> sqref;
-        std::optional<QString> type;
-        QString promptTitle;
-        QString prompt;
-        QString errorTitle;
-        QString error;
-        QString op;
-        QString errorStyle;
-        bool hideDropDown = false;
-        std::string list;   // formula1
-        std::string second; // formula2
-        bool inSecond = false;
-        bool hasList = false;
-    } m_validation;
 };

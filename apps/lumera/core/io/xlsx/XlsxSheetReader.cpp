@@ -113,6 +113,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
             piece.items.reserve(size_t(bytes.size() / 64));
             std::unique_ptr<XlsxTextMemory> memory = memories.take();
             XlsxSheetHandler rows(m_styles, m_sharedStrings, m_budget, nullptr, &piece, memory.get());
+            rows.setShownRowHeight(handler.shownRowHeight());
             // The piece is wrapped in a sheetData element, one level below the worksheet.
             XmlEventReader pieceReader(rows, XmlEventReader::kDefaultMaxDepth - 1);
             rows.attach(&pieceReader);
@@ -126,7 +127,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
         if (readInPieces(archive, path, m_budget, handler, threads - 1, readPiece)) {
             handler.fillSheet(sheet);
             if (scenarios)
-                *scenarios = handler.scenarios;
+                *scenarios = handler.scenarios();
             return std::nullopt;
         }
         // A limit it ran past is the failure a serial read would name,
@@ -158,6 +159,6 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
         return FileError::reader(reader.errorMessage());
     handler.fillSheet(sheet);
     if (scenarios)
-        *scenarios = handler.scenarios;
+        *scenarios = handler.scenarios();
     return std::nullopt;
 }

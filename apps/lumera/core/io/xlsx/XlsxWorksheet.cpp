@@ -8,6 +8,7 @@
 #include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxProtection.h"
 #include "io/xlsx/XlsxRange.h"
+#include "io/xlsx/XlsxValidations.h"
 #include "io/xlsx/XlsxXml.h"
 #include "io/xlsx/XlsxXmlText.h"
 #include "model/LumeraDocument.h"
@@ -244,6 +245,7 @@ public:
 
     void write(const Sheet& sheet, const SpillAreas& spills) {
         m_spills = &spills;
+        m_rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
         const std::vector<RowLook> looks = rowLooks(sheet);
         const qsizetype end = std::max(rowsHeld, qsizetype(looks.size()));
@@ -285,7 +287,8 @@ private:
         m_x.raw("<row r=\"").raw(rowText).raw("\"");
         if (look.hasHeight())
             m_x.attrNumber("ht", look.height).attr("customHeight", "1");
-        if (look.hidden)
+        // Where rows are hidden unless listed, a listed row of no height of its own stays hidden.
+        if (look.hidden || (m_rowsHidden && !look.hasHeight()))
             m_x.attr("hidden", "1");
         if (look.level > 0)
             m_x.attr("outlineLevel", int(look.level));
@@ -387,6 +390,7 @@ private:
     const XlsxSharedStrings& m_strings;
     const XlsxStyleTable& m_styles;
     const XlsxSheetNames& m_names;
+    bool m_rowsHidden = false; // rows of no height by default
     const SpillAreas* m_spills = nullptr;
     std::vector<QByteArray> m_letters;
     const CellFormat* m_lastFormat = nullptr;
@@ -442,122 +446,6 @@ void appendMerges(XlsxXmlText& x, const Sheet& sheet) {
     x.raw("</mergeCells>");
 }
 
-bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxSheetNames& names) {
-    const ValidationType& t = v.validationType;
-    QString formula1, formula2;
-    const char* type = nullptr;
-    const char* op = nullptr;
-    auto numbers = [&](const char* kind, double noLower) {
-        const bool lo = t.min && std::isfinite(*t.min), hi = t.max && std::isfinite(*t.max);
-        type = kind;
-        if (!lo && !hi) {
-            op = "greaterThanOrEqual";
-            formula1 = NumberText::format(noLower);
-            return;
-        }
-        if (lo && hi) {
-            op = "between";
-            formula1 = NumberText::format(*t.min);
-            formula2 = NumberText::format(*t.max);
-        } else {
-            op = lo ? "greaterThanOrEqual" : "lessThanOrEqual";
-            formula1 = NumberText::format(lo ? *t.min : *t.max);
-        }
-    };
-    switch (t.kind) {
-    case ValidationType::Kind::List:
-        type = "list";
-        if (SavedValue::isListSource(t.listValues)) {
-            formula1 = XlsxFormulaText::toFile(t.listValues.front(), names);
-        } else {
-            QString joined = t.listValues.join(u',');
-            joined.replace(u'"', QStringLiteral("\"\""));
-            formula1 = u'"' + joined + u'"';
-        }
-        break;
-    case ValidationType::Kind::Any:
-        type = "none";
-        break;
-    case ValidationType::Kind::Custom:
-        if (!t.formula.trimmed().isEmpty()) {
-            type = "custom";
-            formula1 = XlsxFormulaText::toFile(t.formula, names);
-        }
-        break;
-    case ValidationType::Kind::WholeNumber:
-        numbers("whole", XlsxXml::kNoLowerNumber);
-        break;
-    case ValidationType::Kind::Decimal:
-        numbers("decimal", XlsxXml::kNoLowerNumber);
-        break;
-    case ValidationType::Kind::TextLength:
-        numbers("textLength", XlsxXml::kNoLowerLength);
-        break;
-    case ValidationType::Kind::Date: {
-        // The file holds day serials; the model's bounds are ISO dates.
-        const auto serial = [](const std::optional<QString>& iso) -> std::optional<double> {
-            if (!iso)
-                return std::nullopt;
-            const auto day = SerialDate::parseDate(*iso);
-            return day ? std::optional<double>(double(*day)) : std::nullopt;
-        };
-        const std::optional<double> after = serial(t.after), before = serial(t.before);
-        type = "date";
-        if (!after && !before) {
-            op = "greaterThanOrEqual";
-            formula1 = NumberText::format(XlsxXml::kNoLowerDate);
-        } else if (after && before) {
-            op = "between";
-            formula1 = NumberText::format(*after);
-            formula2 = NumberText::format(*before);
-        } else {
-            op = after ? "greaterThanOrEqual" : "lessThanOrEqual";
-            formula1 = NumberText::format(after ? *after : *before);
-        }
-        break;
-    }
-    }
-    if (!type)
-        return false;
-    x.raw("<dataValidation").attr("type", type);
-    if (v.errorStyle == ValidationErrorStyle::Warning)
-        x.attr("errorStyle", "warning");
-    else if (v.errorStyle == ValidationErrorStyle::Information)
-        x.attr("errorStyle", "information");
-    if (op)
-        x.attr("operator", op);
-    x.attr("allowBlank", "1");
-    // The file's flag hides the in-cell list when set.
-    if (t.kind == ValidationType::Kind::List && !v.showDropdown)
-        x.attr("showDropDown", "1");
-    x.attr("showInputMessage", "1").attr("showErrorMessage", "1");
-    if (v.errorTitle)
-        x.attr("errorTitle", *v.errorTitle);
-    if (v.errorMessage)
-        x.attr("error", *v.errorMessage);
-    if (v.inputTitle)
-        x.attr("promptTitle", *v.inputTitle);
-    if (v.inputMessage)
-        x.attr("prompt", *v.inputMessage);
-    x.attr("sqref", XlsxRange::of(v.startCol, v.startRow, v.endCol, v.endRow).text()).raw(">");
-    if (t.kind != ValidationType::Kind::Any)
-        x.raw("<formula1>").text(formula1).raw("</formula1>");
-    if (!formula2.isEmpty())
-        x.raw("<formula2>").text(formula2).raw("</formula2>");
-    x.raw("</dataValidation>");
-    return true;
-}
-
-void appendValidations(XlsxXmlText& x, const Sheet& sheet, const XlsxSheetNames& names) {
-    XlsxXmlText list;
-    int count = 0;
-    for (const DataValidationRule& v : sheet.dataValidations)
-        count += appendValidation(list, v, names) ? 1 : 0;
-    if (count == 0)
-        return;
-    x.raw("<dataValidations").attr("count", count).raw(">").raw(list.bytes()).raw("</dataValidations>");
-}
-
 } // namespace
 
 bool isWritten(const Cell& cell, int xfIndex) {
@@ -579,10 +467,15 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     appendPanes(x, sheet, options.selected);
     // The sheet's default sizes, so other programs show the columns and rows
     // that carry none at the size shown here.
+    // Rows of no height by default are rows hidden unless listed, each shown
+    // one listed with its height.
+    const bool rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
     x.raw("<sheetFormatPr")
         .attrNumber("defaultColWidth", SheetGeometry::defaultColumnCharacters(sheet))
-        .attrNumber("defaultRowHeight", SheetGeometry::defaultRowPoints(sheet))
+        .attrNumber("defaultRowHeight", rowsHidden ? XlsxXml::kShownRowHeight : SheetGeometry::defaultRowPoints(sheet))
         .attr("customHeight", "1");
+    if (rowsHidden)
+        x.attr("zeroHeight", "1");
     if (const int depth = outlineDepth(sheet))
         x.attr("outlineLevelRow", depth);
     x.raw("/>");
@@ -596,7 +489,7 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     appendScenarios(x, options.scenarios);
     appendMerges(x, sheet);
     XlsxConditionalFormats::append(x, sheet, styles);
-    appendValidations(x, sheet, names);
+    XlsxValidations::append(x, sheet, names);
     if (!options.drawingRelationId.isEmpty())
         x.raw("<drawing").attr("r:id", options.drawingRelationId).raw("/>");
     if (!options.legacyDrawingRelationId.isEmpty())

@@ -20,6 +20,11 @@ inline constexpr double kNoLowerNumber = -9.99999999999999e307;
 inline constexpr double kNoLowerLength = 0;
 inline constexpr double kNoLowerDate = 0; // before the first day of either date system
 
+// In a sheet whose rows are hidden unless listed (zeroHeight), the height
+// of a row shown without one of its own, when the file gives no default:
+// what the format's default font fills, in points.
+inline constexpr double kShownRowHeight = 15;
+
 // The element name without its namespace prefix ("x:row" -> "row").
 inline std::string_view localName(std::string_view name) {
     const size_t colon = name.find(':');

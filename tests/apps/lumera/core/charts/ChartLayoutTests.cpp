@@ -290,6 +290,16 @@ TEST(ChartLayout, ComboDrawsTheFirstSeriesAsBarsAndLabelsBothSides) {
 
     const ChartData one = dataOf({"a", "b"}, {{"S", {1, 2}}});
     EXPECT_EQ(labelsRightOf(ChartLayout::layoutPlot(chart, one, kBounds, kMeasure)), 0);
+
+    // A file's combo of two clustered bar series and a line: bars side by side, one line.
+    chart.comboBarSeries = 2;
+    chart.grouping = ChartGrouping::Clustered;
+    const ChartPlotLayout two = ChartLayout::layoutPlot(chart, three, kBounds, kMeasure);
+    ASSERT_EQ(two.bars.size(), 4u);
+    EXPECT_EQ(two.bars[2].series, 1);
+    EXPECT_NEAR(two.bars[0].rect.bottom(), two.bars[2].rect.bottom(), 1e-9) << "each bar from the axis";
+    EXPECT_LT(two.bars[0].rect.right(), two.bars[2].rect.left() + 1e-9);
+    EXPECT_EQ(two.lines.size(), 1u);
 }
 
 TEST(ChartLayout, CardLegendOnlyForSeveralSeriesOutsidePies) {

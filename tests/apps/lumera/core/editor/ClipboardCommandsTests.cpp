@@ -66,10 +66,12 @@ TEST(ClipboardCommands, CopyWritesTextAndHtml) {
     f.set("B2", "say \"hi\"");
     f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(1, 2)->setText(s("x\ty")); });
     f.copy("A1", "C2");
-    EXPECT_EQ(clip.text(), s("3\t=A1*2\t\na&b<c>\t\"say \"\"hi\"\"\"\t\"x\ty\"\n"));
-    EXPECT_EQ(clip.data(s("text/html")),
-              QByteArray("<table>\n<tr><td>3</td><td>=A1*2</td><td></td></tr>\n"
-                         "<tr><td>a&amp;b&lt;c&gt;</td><td>say &quot;hi&quot;</td><td>x\ty</td></tr>\n</table>"));
+    // Each line ends at its row's last cell that holds something.
+    EXPECT_EQ(clip.text(), s("3\t=A1*2\na&b<c>\t\"say \"\"hi\"\"\"\t\"x\ty\"\n"));
+    EXPECT_EQ(
+        clip.data(s("text/html")),
+        QByteArray("<table>\n<tr><td>3</td><td>=A1*2</td></tr>\n"
+                   "<tr><td>a&amp;b&lt;c&gt;</td><td>say &quot;hi&quot;</td><td>x\ty</td></tr>\n</table>"));
     EXPECT_EQ(f.state().clipboard.copiedCellOrigin(), OptionalAddress(addressOf("A1")));
     EXPECT_EQ(f.state().clipboard.copiedCellEnd(), OptionalAddress(addressOf("C2")));
 
@@ -233,7 +235,7 @@ TEST(ClipboardCommands, WholeColumnsOfALongSheetCopyAndPasteWhatTheyHold) {
     f.set("B299999", "=A2+1");
     f.set("C5", "old");
     f.copy("A1", "B300000");
-    EXPECT_TRUE(clip.text()->startsWith(s("\t\n1\t\n\t\n")));
+    EXPECT_TRUE(clip.text()->startsWith(s("\t\n1\n\t\n")));
     f.paste("C1");
     EXPECT_EQ(f.shown("C2"), s("1"));
     EXPECT_EQ(f.shown("C5"), s("")); // blanks paste as blanks

@@ -167,6 +167,60 @@ TEST(FormatCommands, ClearingKeepsContentLockAndMerges) {
     EXPECT_EQ(f.fmt("A1").fillColor, QStringLiteral("FF0000"));
 }
 
+// Empty cells take a format up to a whole column of them; past that only the
+// cells that hold something do, the window is told why, and commands that
+// leave empty cells alone never visit them.
+TEST(FormatCommands, AHugeSelectionIsFormattedWhereItHoldsSomething) {
+    Editor f(2000, 1000); // 2,000,000 cells
+    f.set("A1", "1");
+    f.set("ALL2000", "end");
+    f.select("A1", "ALL2000");
+    f.formats().toggleBold();
+    EXPECT_TRUE(f.fmt("A1").isBold);
+    EXPECT_TRUE(f.fmt("ALL2000").isBold);
+    EXPECT_FALSE(f.fmt("B2").isBold);
+    EXPECT_TRUE(f.state().dialogs.commandRefusal().contains(QStringLiteral("too large")));
+    // Nothing written to the empty cells: the grid stays as sparse as it was.
+    int stored = 0;
+    f.sheet().forEachStoredCell([&](int, int, const Cell&) { ++stored; });
+    EXPECT_EQ(stored, 2);
+
+    f.select("B2", "C3"); // a small block: its empty cells take the format
+    f.formats().setFillColor(QStringLiteral("FFFF00"));
+    EXPECT_EQ(f.fmt("C3").fillColor, QStringLiteral("FFFF00"));
+    f.select("A1", "ALL2000");
+    {
+        auto action = f.state().action();
+        f.state().dialogs.commandRefusal = QString();
+    }
+    f.formats().clearFormatting(); // empty cells have nothing to clear: no word about them
+    EXPECT_FALSE(f.fmt("ALL2000").isBold);
+    EXPECT_EQ(f.fmt("C3").fillColor, std::nullopt);
+    EXPECT_TRUE(f.state().dialogs.commandRefusal().isEmpty());
+}
+
+// Clear All, like Delete, leaves the rows the auto filter hides as they are.
+TEST(FormatCommands, ClearAllLeavesTheRowsAFilterHides) {
+    Editor f;
+    const char* regions[] = {"Region", "East", "West", "East"};
+    for (int r = 0; r < 4; ++r) {
+        f.editor.values().setCellValue(CellAddress{0, r}, QString::fromLatin1(regions[r]));
+        f.editor.values().setCellValue(CellAddress{1, r}, QString::number(r));
+    }
+    {
+        auto action = f.state().action();
+        f.state().view.autoFilterEnabled = true;
+        f.state().view.autoFilterSheetId = f.sheet().id;
+        f.state().view.autoFilterValues = QMap<int, QSet<QString>>{{0, {QStringLiteral("East")}}};
+    }
+    f.select("A2", "B4");
+    f.formats().clearAll();
+    EXPECT_TRUE(f.cell("A2").isEmpty());
+    EXPECT_EQ(f.cell("A3").value(), QStringLiteral("West"));
+    EXPECT_EQ(f.cell("B3").value(), QStringLiteral("2"));
+    EXPECT_TRUE(f.cell("B4").isEmpty());
+}
+
 TEST(FormatCommands, MergeTogglesAndUndoes) {
     Editor f;
     f.binding.modify([](LumeraDocument& d) {

@@ -53,14 +53,14 @@ TEST(WhatIfCommands, GoalSeekIsOneUndoStepThatMarksTheWorkbookEdited) {
     f.cmd().performGoalSeek();
     EXPECT_EQ(f.w().gsResult(), u"Found solution: 5.000000");
     EXPECT_TRUE(f.w().gsFound());
-    EXPECT_EQ(f.shown("A2"), u"4.999999998744897");
+    EXPECT_EQ(f.shown("A2"), u"5"); // the last step lands on the target of a linear formula
     EXPECT_GT(f.binding.editGeneration(), generation);
     EXPECT_EQ(f.undo.steps.size(), steps + 1);
     ASSERT_TRUE(f.undo.undo());
     EXPECT_EQ(f.shown("A2"), u"3");
     EXPECT_EQ(f.shown("B2"), u"6");
     ASSERT_TRUE(f.undo.redo());
-    EXPECT_EQ(f.shown("B2"), u"9.999999997489795");
+    EXPECT_EQ(f.shown("B2"), u"10");
 
     // Opening again clears the result and keeps the fields.
     f.cmd().goalSeekOnAppear();
@@ -71,7 +71,7 @@ TEST(WhatIfCommands, GoalSeekIsOneUndoStepThatMarksTheWorkbookEdited) {
     f.protect(0);
     f.cmd().performGoalSeek();
     EXPECT_EQ(f.w().gsResult(), u"The sheet is protected: its locked cells cannot be changed.");
-    EXPECT_EQ(f.shown("A2"), u"4.999999998744897");
+    EXPECT_EQ(f.shown("A2"), u"5");
 }
 
 TEST(WhatIfCommands, SolverRunIsOneUndoStep) {

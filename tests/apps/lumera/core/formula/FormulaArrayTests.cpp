@@ -8,7 +8,7 @@ namespace {
 // The elements in reading order as display texts, "." for an empty value.
 QString shown(const FormulaArray& array) {
     QStringList out;
-    for (const FormulaValue& v : array.values())
+    for (const FormulaValue& v : array.heldValues())
         out.append(v.isEmpty() ? QStringLiteral(".") : v.description());
     return QStringLiteral("%1x%2:").arg(array.rowCount()).arg(array.columnCount()) + out.join(u',');
 }

@@ -131,9 +131,9 @@ TEST(FunctionCatalogue, Categories) {
     EXPECT_EQ(FunctionCatalogue::categoryFromName(u"Mathematics"), std::nullopt);
 }
 
-TEST(FunctionCatalogue, DocumentsWhatTheEvaluatorKnowsExceptTwelve) {
-    const QStringList lacking = {"AGGREGATE", "LOOKUP", "INDIRECT", "OFFSET",   "TIME", "XNPV",
-                                 "XIRR",      "DSUM",   "DCOUNT",   "DAVERAGE", "DMAX", "DMIN"};
+TEST(FunctionCatalogue, DocumentsWhatTheEvaluatorKnowsExceptEleven) {
+    const QStringList lacking = {"AGGREGATE", "LOOKUP", "OFFSET",   "TIME", "XNPV", "XIRR",
+                                 "DSUM",      "DCOUNT", "DAVERAGE", "DMAX", "DMIN"};
     QStringList missing;
     for (const FunctionDef& def : FunctionCatalogue::entries()) {
         if (!FunctionLibrary::find(def.name))

@@ -1,3 +1,4 @@
+#include "editor/EntryValidation.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "io/DocumentIO.h"
 #include "model/SheetGeometry.h"
@@ -161,12 +162,15 @@ TEST(SheetLayoutFiles, ColumnsHiddenToTheSheetsEndAreOneRun) {
     ASSERT_TRUE(doc.ok());
     EXPECT_EQ(doc.value().sheets[0].hiddenColumns.size(), 16382);
     const QByteArray xml = savedSheetXml(doc.value());
-    EXPECT_TRUE(xml.contains(R"(<col min="3" max="16384" width="14.285714285714286" hidden="1"/>)"));
+    // At the format's default width, 64 pixels.
+    EXPECT_TRUE(xml.contains(R"(<col min="3" max="16384" width="9.142857142857142" hidden="1"/>)")) << xml.left(600).toStdString();
     EXPECT_EQ(xml.count("<col "), 2);
 
-    // A sheet format without a default width: the base width's, 64 pixels for the usual 8.
+    // A sheet format without a default width: the base width's, 64 pixels for the usual 8;
+    // and the same for a sheet without a sheet format.
     for (const auto& [format, pixels] : {std::pair{"<sheetFormatPr defaultRowHeight=\"15\"/>", 64.0},
-                                         {"<sheetFormatPr baseColWidth=\"10\" defaultRowHeight=\"15\"/>", 80.0}}) {
+                                         {"<sheetFormatPr baseColWidth=\"10\" defaultRowHeight=\"15\"/>", 80.0},
+                                         {"", 64.0}}) {
         XlsxFixture g;
         g.sheet(QString::fromLatin1(format) + QStringLiteral("<sheetData/>"));
         Result<LumeraDocument> read = open(g.build(), "base.xlsx");
@@ -175,4 +179,123 @@ TEST(SheetLayoutFiles, ColumnsHiddenToTheSheetsEndAreOneRun) {
                          pixels)
             << format;
     }
+}
+
+// Gnumeric's files give a wide default and the real widths without marking
+// them custom: the widths are the columns', and a save keeps them.
+TEST(SheetLayoutFiles, ColumnWidthsWithoutCustomMarkAreKept) {
+    XlsxFixture f;
+    f.sheet(QStringLiteral("<sheetFormatPr defaultColWidth=\"60.75\" defaultRowHeight=\"12.8\"/>"
+                           "<cols><col min=\"1\" max=\"256\" width=\"11.57\"/>"
+                           "<col min=\"300\" max=\"300\" width=\"18.27\" style=\"0\"/></cols>"
+                           "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"));
+    Result<LumeraDocument> doc = open(f.build(), "gnumeric.xlsx");
+    ASSERT_TRUE(doc.ok());
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 0), 11.57);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 255), 11.57);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 256), 60.75);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 299), 18.27);
+    const QByteArray xml = savedSheetXml(doc.value());
+    EXPECT_TRUE(xml.contains(R"(<col min="1" max="256" width="11.57" customWidth="1"/>)")) << xml.left(800).toStdString();
+    EXPECT_TRUE(xml.contains(R"(<col min="300" max="300" width="18.27" customWidth="1"/>)"));
+    const LumeraDocument back = reopen(doc.value(), DocumentType::Xlsx, "again.xlsx");
+    ASSERT_EQ(back.sheets.size(), 1);
+    EXPECT_EQ(back.sheets[0].columnWidths, s.columnWidths);
+}
+
+// Validation operators are read, enforced and written as what they are in
+// both formats: not equal, not between, strictly less or greater; and a rule
+// that does not let blanks pass keeps saying so.
+TEST(SheetLayoutFiles, ValidationOperatorsAreKeptAndEnforced) {
+    XlsxFixture f;
+    f.sheet(QStringLiteral(
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><dataValidations>"
+        "<dataValidation type=\"whole\" operator=\"notEqual\" allowBlank=\"1\" sqref=\"A1\"><formula1>3</formula1></dataValidation>"
+        "<dataValidation type=\"decimal\" operator=\"notBetween\" sqref=\"B1\"><formula1>1</formula1><formula2>5</formula2></dataValidation>"
+        "<dataValidation type=\"whole\" operator=\"lessThan\" allowBlank=\"1\" sqref=\"C1\"><formula1>10</formula1></dataValidation>"
+        "<dataValidation type=\"decimal\" operator=\"greaterThan\" allowBlank=\"0\" sqref=\"D1\"><formula1>0</formula1></dataValidation>"
+        "<dataValidation type=\"textLength\" operator=\"notBetween\" allowBlank=\"1\" sqref=\"E1\"><formula1>2</formula1><formula2>4</formula2></dataValidation>"
+        "<dataValidation type=\"date\" operator=\"greaterThan\" allowBlank=\"1\" sqref=\"F1\"><formula1>45292</formula1></dataValidation>"
+        "</dataValidations>"));
+    Result<LumeraDocument> doc = open(f.build(), "rules.xlsx");
+    ASSERT_TRUE(doc.ok());
+    // Per rule in file order: entries it lets pass and entries it stops.
+    const std::vector<std::pair<QStringList, QStringList>> entries = {
+        {{"2", "4", "-3"}, {"3"}},
+        {{"0.5", "5.5", "-1"}, {"1", "3", "5"}},
+        {{"9", "-4"}, {"10", "11"}},
+        {{"0.01", "7"}, {"0", "-2"}},
+        {{"a", "abcde"}, {"ab", "abc", "abcd"}},
+        {{"2024-01-02"}, {"2024-01-01", "2023-12-31"}},
+    };
+    const auto check = [&](const LumeraDocument& d, const char* where) {
+        SCOPED_TRACE(where);
+        const QList<DataValidationRule>& rules = d.sheets[0].dataValidations;
+        ASSERT_EQ(rules.size(), qsizetype(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(i);
+            for (const QString& e : entries[i].first)
+                EXPECT_TRUE(EntryValidation::allows(rules[qsizetype(i)].validationType, e, {})) << e.toStdString();
+            for (const QString& e : entries[i].second)
+                EXPECT_FALSE(EntryValidation::allows(rules[qsizetype(i)].validationType, e, {})) << e.toStdString();
+        }
+        EXPECT_EQ(EntryValidation::describe(rules[0].validationType, {}), "Enter a whole number other than 3.");
+        EXPECT_EQ(EntryValidation::describe(rules[1].validationType, {}), "Enter a number not from 1 to 5.");
+        EXPECT_EQ(EntryValidation::describe(rules[2].validationType, {}), "Enter a whole number less than 10.");
+        EXPECT_TRUE(rules[0].allowBlank);
+        EXPECT_FALSE(rules[1].allowBlank) << "absent is the format's default: no";
+        EXPECT_FALSE(rules[3].allowBlank);
+    };
+    check(doc.value(), "read");
+    const QByteArray xml = savedSheetXml(doc.value());
+    for (const char* written :
+         {R"(type="whole" operator="notEqual" allowBlank="1")", R"(type="decimal" operator="notBetween" showInputMessage)",
+          R"(type="whole" operator="lessThan" allowBlank="1")", R"(type="decimal" operator="greaterThan" showInputMessage)",
+          R"(type="date" operator="greaterThan")"})
+        EXPECT_TRUE(xml.contains(written)) << written << "\n" << xml.toStdString();
+    check(reopen(doc.value(), DocumentType::Xlsx, "again.xlsx"), "xlsx");
+    check(reopen(doc.value(), DocumentType::Ods, "again.ods"), "ods");
+    Result<QByteArray> ods = DocumentIO::save(doc.value(), DocumentType::Ods);
+    ASSERT_TRUE(ods.ok());
+    const QByteArray content = TestPackage::read(ods.value()).bytes.value(QStringLiteral("content.xml"));
+    for (const char* condition : {"cell-content()!=3", "cell-content-is-not-between(1,5)", "cell-content()&lt;10",
+                                  "cell-content()&gt;0", "cell-content-text-length-is-not-between(2,4)",
+                                  R"(table:allow-empty-cell="false")"})
+        EXPECT_TRUE(content.contains(condition)) << condition;
+}
+
+// A sheet whose rows are hidden unless listed (zeroHeight): the listed rows
+// are shown at their heights, the others take no room, and a save keeps it so.
+TEST(SheetLayoutFiles, RowsHiddenUnlessListedStaySo) {
+    XlsxFixture f;
+    f.sheet(QStringLiteral(
+        "<sheetFormatPr defaultRowHeight=\"16\" zeroHeight=\"1\"/><sheetData>"
+        "<row r=\"1\" ht=\"20\" customHeight=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+        "<row r=\"3\" hidden=\"1\"><c r=\"A3\"><v>3</v></c></row>"
+        "<row r=\"5\" ht=\"12.75\"><c r=\"A5\"><v>5</v></c></row>"
+        "<row r=\"1048576\" hidden=\"1\"/></sheetData>"));
+    Result<LumeraDocument> doc = open(f.build(), "zero.xlsx");
+    ASSERT_TRUE(doc.ok());
+    const auto check = [](const Sheet& s, const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 0), 20);
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 1), 16);
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 3), 0) << "not listed";
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 4), 12.75);
+        EXPECT_EQ(SheetGeometry::rowPoints(s, 500), 0);
+        EXPECT_TRUE(s.hiddenRows.contains(2));
+        EXPECT_TRUE(s.hiddenRows.contains(1048575));
+    };
+    check(doc.value().sheets[0], "read");
+    // A value typed into a row hidden by default stays in a hidden row.
+    doc.value().sheets[0].cellPtr(9, 0)->setValue(QStringLiteral("x"));
+    const QByteArray xml = savedSheetXml(doc.value());
+    EXPECT_TRUE(xml.contains(R"(zeroHeight="1")")) << xml.left(600).toStdString();
+    EXPECT_TRUE(xml.contains(R"(<row r="10" hidden="1">)"));
+    const LumeraDocument back = reopen(doc.value(), DocumentType::Xlsx, "again.xlsx");
+    ASSERT_EQ(back.sheets.size(), 1);
+    check(back.sheets[0], "saved");
+    EXPECT_EQ(SheetGeometry::rowPoints(back.sheets[0], 9), 0);
 }

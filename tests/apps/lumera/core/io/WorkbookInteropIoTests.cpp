@@ -361,6 +361,84 @@ TEST(WorkbookInterop, ArrayFormulasFromFilesComputeElementByElement) {
     EXPECT_EQ(shown(doc, 0, "D1"), "29");
 }
 
+namespace {
+
+void expectArraysReadCellsAsAlone(const LumeraDocument& doc) {
+    const struct {
+        const char* cell;
+        const char* shown;
+    } cases[] = {
+        {"D1", "2"},                 // SUM(--(B1:B6=""))
+        {"D2", "3"},                 // MIN(IF(B1:B6="",ROW(B1:B6)))
+        {"D3", "7.333333333333333"}, // AVERAGE(IF(A1:A6>3,A1:A6))
+        {"D4", "6"},                 // SUM(1/COUNTIF(G1:G6,G1:G6))
+        {"D5", "4"},                 // SUMPRODUCT(--(B1:B6<>""))
+        {"E1", "1"},  {"E3", "3"},   // ROW(A1:A5) over E1:E3, cut to it
+        {"E4", "42"}, {"E5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(shown(doc, 0, c.cell), QString::fromUtf8(c.shown));
+    }
+}
+
+} // namespace
+
+// Array formulas of other programs' files read a blank cell as it reads alone,
+// leave out what an IF without an else part leaves out, take ROW and criteria
+// element by element, and keep their own ranges, through XLSX and ODS.
+TEST(WorkbookInterop, ArrayFormulasFromFilesReadEachCellAsAlone) {
+    XlsxFixture f;
+    f.sharedStrings = "<si><t>x</t></si><si><t>yy</t></si><si><t>zzz</t></si>";
+    const char* a[] = {"5", "3", nullptr, "10", "-2", "7"};
+    const char* b[] = {"0", "1", nullptr, "2", "0", nullptr};
+    const char* arrays[][3] = {
+        {"D1", "D1", "SUM(--(B1:B6=\"\"))"},
+        {"D2", "D2", "MIN(IF(B1:B6=\"\",ROW(B1:B6)))"},
+        {"D3", "D3", "AVERAGE(IF(A1:A6>3,A1:A6))"},
+        {"D4", "D4", "SUM(1/COUNTIF(G1:G6,G1:G6))"},
+        {"E1", "E1:E3", "ROW(A1:A5)"},
+    };
+    QString rows;
+    for (int r = 1; r <= 6; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        QString row;
+        if (a[r - 1])
+            row += c(("A" + n).constData(), nullptr, a[r - 1]);
+        if (b[r - 1])
+            row += c(("B" + n).constData(), nullptr, b[r - 1], "s");
+        for (const auto& [cell, area, formula] : arrays) {
+            if (QByteArray(cell) == "D" + n || QByteArray(cell) == "E" + n)
+                row += arrayCell(cell, area, formula, "0");
+        }
+        if (r == 5)
+            row += c("D5", "SUMPRODUCT(--(B1:B6<>\"\"))", "0");
+        if (r == 2 || r == 3)
+            row += c(("E" + n).constData(), nullptr, "0");
+        if (r == 4)
+            row += c("E4", nullptr, "42");
+        row += c(("G" + n).constData(), nullptr, QByteArray::number(2 * r - 1).constData());
+        rows += QStringLiteral("<row r=\"%1\">%2</row>").arg(r).arg(row);
+    }
+    f.sheet("<sheetData>" + rows + "</sheetData>");
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+    expectArraysReadCellsAsAlone(doc);
+
+    const QByteArray xlsx = xlsxOf(doc);
+    const TestPackage package = TestPackage::read(xlsx);
+    QStringList areas;
+    for (const XmlNode* row : package.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
+        for (const XmlNode* cell : row->all("c"))
+            if (cell->at("f").attr("t") == "array")
+                areas << cell->at("f").attr("ref");
+    EXPECT_EQ(areas, (QStringList{"D1", "E1:E3", "D2", "D3", "D4"}));
+    for (LumeraDocument again : {fromXlsx(xlsx), fromOds(odsOf(doc))}) {
+        WorkbookRecalc::recalculateAll(again);
+        expectArraysReadCellsAsAlone(again);
+    }
+}
+
 // A workbook name made in the name manager lies on the sheet it was made on:
 // both formats write that sheet into its reference (quoted where its name
 // needs it), and each read back gives the same result from another sheet.
@@ -545,4 +623,46 @@ TEST(WorkbookInterop, AnArrayFormulaReadsTheFormulasBelowItAsEvaluated) {
         SCOPED_TRACE(cell);
         EXPECT_EQ(shown(doc, 0, cell), QString::fromUtf8(value));
     }
+}
+
+// ODS names that are no plain range (a union of areas, a named range of
+// several areas, an expression) are written into XLSX in its own syntax:
+// unions in parentheses with commas, as other programs read them.
+TEST(WorkbookInterop, OdsNamesAreWrittenInXlsxSyntax) {
+    EXPECT_EQ(OpenFormula::toEngine(u"[$Sheet1.$A$1:.$A$2;$Sheet1.$B$1]"), "Sheet1!$A$1:$A$2~Sheet1!$B$1");
+    const XlsxSheetNames sheets({LumeraDocument::newSheet(QStringLiteral("Sheet1"))});
+    struct Case {
+        const char* engine;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Sheet1!$A$1:$A$2~Sheet1!$B$1", "(Sheet1!$A$1:$A$2,Sheet1!$B$1)"},
+        {"A1 ~ B1~C1:D2", "(A1,B1,C1:D2)"},
+        {"SUM(A1~B2:C3)*2", "SUM((A1,B2:C3))*2"},
+        {"\"a~b\"&A1", "\"a~b\"&A1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        EXPECT_EQ(XlsxFormulaText::toFile(QString::fromUtf8(c.engine), sheets), QString::fromUtf8(c.file));
+    }
+
+    const QByteArray content =
+        R"~(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")~"
+        R"~( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>)~"
+        R"~(<table:table table:name="Sheet1"><table:table-row><table:table-cell office:value-type="float" office:value="1"/>)~"
+        R"~(</table:table-row></table:table><table:named-expressions>)~"
+        R"~(<table:named-range table:name="Multi" table:base-cell-address="$Sheet1.$A$1" table:cell-range-address="$Sheet1.$A$1:.$A$2;$Sheet1.$B$1"/>)~"
+        R"~(<table:named-expression table:name="Where" table:base-cell-address="$Sheet1.$A$1" table:expression="of:=[$Sheet1.$A$1:.$A$2]~[$Sheet1.$B$1]"/>)~"
+        R"~(<table:named-expression table:name="Twice" table:base-cell-address="$Sheet1.$A$1" table:expression="of:=IF([$Sheet1.$A$1]&gt;0;[$Sheet1.$B$1];0)"/>)~"
+        R"~(</table:named-expressions></office:spreadsheet></office:body></office:document-content>)~";
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addXMLPart(QStringLiteral("content.xml"), content);
+    const LumeraDocument doc = fromOds(writer.writeToData().take());
+    const QString workbook = QString::fromUtf8(
+        OOXMLArchive::fromData(xlsxOf(doc)).value()->readPart(QStringLiteral("xl/workbook.xml")).value());
+    for (const char* name : {R"(<definedName name="Multi">(Sheet1!$A$1:$A$2,Sheet1!$B$1)</definedName>)",
+                             R"(<definedName name="Where">(Sheet1!$A$1:$A$2,Sheet1!$B$1)</definedName>)",
+                             R"(<definedName name="Twice">IF(Sheet1!$A$1&gt;0,Sheet1!$B$1,0)</definedName>)"})
+        EXPECT_TRUE(workbook.contains(QString::fromUtf8(name))) << name << "\n" << workbook.toStdString();
 }

@@ -61,16 +61,18 @@ TEST(GoalSeek, BisectsTypedCellsToTheWantedValue) {
     Workbook w({{"A2", "3"}, {"B2", "=A2*2"}});
     const GoalSeek::Result r = w.seek("B2", "10", "A2");
     EXPECT_EQ(r.outcome, GoalSeek::Outcome::Found);
-    EXPECT_EQ(r.trials, 44);
-    EXPECT_EQ(w.shown("A2"), u"4.999999998744897");
+    // 44 halvings come within the tolerance; one step along the line lands on 5.
+    EXPECT_EQ(r.trials, 45);
+    EXPECT_EQ(w.shown("A2"), u"5");
+    EXPECT_EQ(w.shown("B2"), u"10");
     EXPECT_EQ(r.message, u"Found solution: 5.000000");
     // The trial is a typed number, as a commit stores it.
     EXPECT_TRUE(w.cell("A2").content().isNumber());
 
     Workbook square({{"A1", "1"}, {"B1", "=A1*A1"}});
     const GoalSeek::Result s = square.seek("b1", "2", "$A$1");
-    EXPECT_EQ(s.trials, 45);
-    EXPECT_EQ(square.shown("A1"), u"1.4142135626116215");
+    EXPECT_EQ(s.trials, 46);
+    EXPECT_EQ(square.shown("A1"), u"1.4142135623730951"); // the last step comes closer on a curve too
     EXPECT_EQ(s.message, u"Found solution: 1.414214");
 
     // Already there at the first trial, 0.
@@ -363,9 +365,9 @@ TEST(WhatIfCells, NumbersUnderAnyLocale) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
         GTEST_SKIP() << "no German locale";
-    Workbook w({{"A2", "3"}, {"B2", "=A2*2"}});
-    EXPECT_EQ(w.seek("B2", "10", "A2").message, u"Found solution: 5.000000");
-    EXPECT_EQ(w.shown("A2"), u"4.999999998744897");
+    Workbook w({{"A1", "1"}, {"B1", "=A1*A1"}});
+    EXPECT_EQ(w.seek("B1", "2", "A1").message, u"Found solution: 1.414214");
+    EXPECT_EQ(w.shown("A1"), u"1.4142135623730951");
     Workbook s({{"A1", "0"}, {"B1", "=A1*2"}});
     s.solve("B1", Solver::Goal::Value, "A1", {}, "7");
     EXPECT_EQ(s.shown("A1"), u"3.5");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DocumentWindow.h"
+#include "app/SheetTabStrip.h"
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
 #include "support/GuiTestEnvironment.h"
@@ -54,6 +55,14 @@ struct GridWindowDriver {
         QAction* a = window.findChild<QAction*>(QString::fromLatin1(action));
         ASSERT_TRUE(a) << action;
         a->trigger();
+        QApplication::processEvents();
+    }
+    // A click on the tab of sheet `index`.
+    void clickTab(int index) {
+        SheetTabStrip* tabs = window.sheetTabs();
+        const std::optional<QRectF> r = tabs->tabRect(window.document().sheets[index].id);
+        ASSERT_TRUE(r);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, r->center().toPoint());
         QApplication::processEvents();
     }
     QString formula(int col, int row) { return sheet().cellAt(row, col).formula(); }

@@ -60,13 +60,6 @@ struct Window : GridWindowDriver {
         auto action = editor().state().action();
         editor().filters().toggleFilterValue(col, value);
     }
-    void clickTab(int index) {
-        SheetTabStrip* tabs = window.sheetTabs();
-        const std::optional<QRectF> r = tabs->tabRect(window.document().sheets[index].id);
-        ASSERT_TRUE(r);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, r->center().toPoint());
-        QApplication::processEvents();
-    }
 };
 
 // A title, a header row, four regions, and a total and an average below them.

@@ -2,8 +2,10 @@
 #include "grid/GridPainter.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
+#include "model/CellTextFormatter.h"
 #include "model/SheetGeometry.h"
 #include "pdf/PdfPainterCanvas.h"
+#include "support/FormatCodeCases.h"
 #include "support/GuiTestEnvironment.h"
 
 #include <QApplication>
@@ -509,6 +511,66 @@ TEST(GridPainter, SevenDigitRowNumbersFitTheirHeader) {
     // The label's room is 36 less two insets of 4: a number cut at its edges
     // fills it from edge to edge, a number drawn whole leaves a margin.
     EXPECT_LT(last - first + 1, 28) << first << ".." << last;
+}
+
+// A text made of digits (an account or card number) is drawn as any text: from
+// the left, cut at the cell's edge, never shortened to "1.23457E+13". It
+// draws as the same text ending in a letter, whose tail the cut hides too.
+TEST(GridPainter, TextsOfDigitsAreDrawnAsTexts) {
+    for (const char* digits : {"00012345678901234", "4000123456789010", "12345678901234567890"})
+        for (const bool textFormat : {false, true}) {
+            SCOPED_TRACE(std::string(digits) + (textFormat ? " under @" : ""));
+            const auto draw = [&](const QString& text) {
+                Picture pic;
+                pic.record.columnWidths.insert(1, 60);
+                pic.cell(1, 1).setText(text);
+                if (textFormat)
+                    pic.cell(1, 1).editFormat([](CellFormat& f) {
+                        f.numberFormat = QStringLiteral("@");
+                        f.numberFormatId = 49;
+                    });
+                return pic.render().copy(QRect(150, 48, 60, 24));
+            };
+            const QString text = QString::fromLatin1(digits);
+            EXPECT_EQ(draw(text), draw(text.chopped(1) + u'x'));
+        }
+}
+
+// A number under a code from a stored file is drawn as other programs show
+// it: as the same text, right-aligned, in the colour its section names.
+TEST(GridPainter, NumbersShowAsTheirCodesSay) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto draw = [](const QString& value, const std::optional<QString>& code) {
+        Picture pic;
+        pic.size = QSize(400, 80);
+        pic.record.columnWidths.insert(1, 240);
+        pic.cell(1, 1).setValue(value);
+        pic.cell(1, 1).editFormat([&](CellFormat& f) {
+            f.numberFormat = code;
+            if (!code)
+                f.alignment = CellAlignment::Right;
+        });
+        return pic.render().copy(QRect(150, 48, 240, 24));
+    };
+    for (const FormatCodeCase& c : kFormatCodeCases) {
+        SCOPED_TRACE(std::string(c.value) + " | " + c.code);
+        const QString code = QString::fromUtf8(c.code);
+        const QString expected = QString::fromUtf8(c.expected);
+        // The expected text as a text, in the section's colour.
+        const std::optional<QString> colour =
+            CellTextFormatter::current().colour(QString::fromUtf8(c.value), 0, code);
+        Picture plain;
+        plain.size = QSize(400, 80);
+        plain.record.columnWidths.insert(1, 240);
+        plain.cell(1, 1).setText(expected);
+        plain.cell(1, 1).editFormat([&](CellFormat& f) {
+            f.alignment = CellAlignment::Right;
+            f.fontColor = colour;
+        });
+        EXPECT_EQ(draw(QString::fromUtf8(c.value), code), plain.render().copy(QRect(150, 48, 240, 24)));
+    }
+    QLocale::setDefault(before);
 }
 
 // A number too wide for its column is never cut at its tail: under General it

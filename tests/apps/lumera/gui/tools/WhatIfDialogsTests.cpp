@@ -88,7 +88,7 @@ TEST(WhatIfDialogs, GoalSeekFromTheKeyboardShowsTheOutcomeAndUndoes) {
     EXPECT_TRUE(block->isVisible());
     EXPECT_EQ(result->text(), QStringLiteral("Found solution: 5.000000"));
     EXPECT_TRUE(greenish(drawnAt(result, 3))) << drawnAt(result, 3).name().toStdString();
-    EXPECT_EQ(w.text(0, 1), QStringLiteral("4.999999998744897"));
+    EXPECT_EQ(w.text(0, 1), QStringLiteral("5"));
     EXPECT_EQ(w.window.undoStack()->count(), steps + 1);
     EXPECT_TRUE(w.window.isWindowModified());
 

@@ -49,8 +49,8 @@ const char16_t* const kNames[] = {
     u"DATEVALUE", u"TIMEVALUE", u"EDATE", u"EOMONTH", u"DAYS", u"DAYS360", u"NETWORKDAYS",
     u"NETWORKDAYS.INTL", u"WORKDAY", u"WORKDAY.INTL", u"YEARFRAC", u"ISOWEEKNUM", u"WEEKNUM", u"DATEDIF",
     // Lookup and reference
-    u"XLOOKUP", u"VLOOKUP", u"HLOOKUP", u"INDEX", u"MATCH", u"XMATCH", u"CHOOSE", u"ROW", u"COLUMN", u"ROWS",
-    u"COLUMNS", u"ADDRESS",
+    u"XLOOKUP", u"VLOOKUP", u"HLOOKUP", u"INDEX", u"MATCH", u"XMATCH", u"CHOOSE", u"INDIRECT", u"ROW", u"COLUMN",
+    u"ROWS", u"COLUMNS", u"ADDRESS",
     // Dynamic arrays
     u"SEQUENCE", u"TRANSPOSE", u"UNIQUE", u"SORT", u"FILTER", u"WRAPROWS", u"WRAPCOLS", u"TOCOL", u"TOROW",
     u"HSTACK", u"VSTACK", u"TAKE", u"DROP", u"EXPAND", u"CHOOSECOLS", u"CHOOSEROWS", u"MAKEARRAY"};
@@ -85,7 +85,7 @@ TEST(FunctionDispatch, EveryBuiltinNameDispatches) {
         EXPECT_NE(FunctionLibrary::find(name), nullptr);
         expected.insert(name);
     }
-    EXPECT_EQ(expected.size(), 262);
+    EXPECT_EQ(expected.size(), 263);
 
     // The family tables hold exactly these names, each once.
     const std::span<const BuiltinFunction> families[] = {
@@ -101,7 +101,7 @@ TEST(FunctionDispatch, EveryBuiltinNameDispatches) {
             ++rows;
         }
     }
-    EXPECT_EQ(rows, 262);
+    EXPECT_EQ(rows, 263);
     EXPECT_EQ(registered, expected);
 
     // Through a formula too: a name the library lacks reads "#NAME? (...)".

@@ -148,3 +148,26 @@ TEST(LookupFunctions, IndexChooseAndReferences) {
     FakeCellResolver outside;
     EXPECT_EQ(outside.display("=ROW()"), "1");
 }
+
+// INDIRECT reads the cells its text names, wherever a reference may stand.
+TEST(LookupFunctions, IndirectReadsTheReferenceItsTextNames) {
+    FakeCellResolver cells;
+    cells.set("A1", "5").set("A2", "3").set("A3", "x").set("B1", "A2").set("Data!B2", "7");
+    cells.defineName("Firsts", "A1:A2");
+    expectAll(cells, {
+                         {"=INDIRECT(\"A1\")+INDIRECT(\"Data!B2\")", "12"},
+                         {"=INDIRECT(B1)", "3"},
+                         {"=SUM(INDIRECT(\"A\"&1&\":A\"&3))", "8"},
+                         {"=SUM(INDIRECT(\"Firsts\"))", "8"},
+                         {"=ROWS(INDIRECT(\"A1:B7\"))", "7"},
+                         {"=ROW(INDIRECT(\"$C$4\"))", "4"},
+                         {"=COUNTIF(INDIRECT(\"A:A\"),\">4\")", "1"},
+                         // A range read alone, as a bare range is.
+                         {"=INDIRECT(\"A1:A2\")", "#VALUE!"},
+                         {"=INDIRECT(\"nonsense\")", "#REF!"},
+                         {"=INDIRECT(\"SUM(A1)\")", "#REF!"},
+                         {"=SUM(INDIRECT(\"\"))", "#REF!"},
+                         {"=INDIRECT(\"R1C1\",FALSE)", "#REF!"},
+                         {"=INDIRECT(1/0)", "#DIV/0!"},
+                     });
+}

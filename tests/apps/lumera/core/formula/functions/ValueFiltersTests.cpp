@@ -1,13 +1,18 @@
 #include "support/QtPrinters.h"
 #include "formula/functions/ValueFilters.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(ValueFilters, CountsAndNumbers) {
     const QList<FormulaValue> values{FormulaValue(1), FormulaValue(), FormulaValue(QString()),
                                      FormulaValue(FormulaError::NotAvailable), FormulaValue::boolean(false)};
-    EXPECT_EQ(ValueFilters::countNonEmpty(values), 4);
-    EXPECT_EQ(ValueFilters::countBlank(values), 2);
+    const auto count = [&](bool (*keep)(const ValueView&)) {
+        return std::count_if(values.begin(), values.end(),
+                             [&](const FormulaValue& v) { return keep(ValueView(v)); });
+    };
+    EXPECT_EQ(count(ValueFilters::isFilled), 4);
+    EXPECT_EQ(count(ValueFilters::isBlank), 2);
     EXPECT_EQ(ValueFilters::positiveNumbers({4, -1, 0, 9}), (QList<double>{4, 9}));
     EXPECT_EQ(ValueFilters::countBelow({1, 2, 2, 3}, 2), 1);
 }

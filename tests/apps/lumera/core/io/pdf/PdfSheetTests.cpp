@@ -3,6 +3,7 @@
 #include "io/pdf/PdfSheetPainter.h"
 #include "model/LumeraDocument.h"
 #include "model/Sheet.h"
+#include "support/FormatCodeCases.h"
 
 #include <gtest/gtest.h>
 
@@ -632,6 +633,86 @@ TEST(PdfSheetPainter, NumbersAreNeverCut) {
             << shown << " in " << texts.join(u'|').toStdString();
     for (const char* cut : {"10000000000", "0.333333333333333", "$1,234,567.89"})
         EXPECT_FALSE(texts.contains(QString::fromLatin1(cut))) << cut;
+}
+
+// A text made of digits prints whole, left-aligned and cut at the cell's edge
+// as texts are, under General, "@" or a number code: never as a number.
+TEST(PdfSheetPainter, TextsOfDigitsPrintAsTexts) {
+    const char* const texts[] = {"00012345678901234", "4000123456789010", "12345678901234567890"};
+    Sheet sheet = sheetOf(3, 3);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            Cell cell;
+            cell.setText(QString::fromLatin1(texts[row]));
+            cell.editFormat([col](CellFormat& f) {
+                if (col > 0)
+                    f.numberFormat = QString::fromLatin1(col == 1 ? "@" : "0.00");
+            });
+            sheet.setCell(row, col, cell);
+        }
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    int printed = 0;
+    for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text, 0))
+        for (const char* text : texts)
+            if (op.text == QString::fromLatin1(text)) {
+                ++printed;
+                EXPECT_TRUE(op.elide) << text;
+                EXPECT_TRUE(op.align & Qt::AlignLeft) << text;
+            }
+    EXPECT_EQ(printed, 9);
+}
+
+// A number under a code from a stored file prints as other programs show it
+// (and as the grid draws it), each in its own row of a wide column.
+TEST(PdfSheetPainter, NumbersPrintAsTheirCodesSay) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const int rows = int(std::size(kFormatCodeCases));
+    Sheet sheet = sheetOf(rows, 1);
+    for (int row = 0; row < rows; ++row) {
+        Cell cell;
+        cell.setValue(QString::fromUtf8(kFormatCodeCases[row].value));
+        cell.editFormat(
+            [&](CellFormat& f) { f.numberFormat = QString::fromUtf8(kFormatCodeCases[row].code); });
+        sheet.setCell(row, 0, cell);
+    }
+    sheet.columnWidths.insert(0, 40);
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+    const RecordingPdfCanvas canvas = paintAll(sheet, layout);
+    // The cells' texts, in row order: those drawn in column A's text box.
+    QStringList printed;
+    for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text))
+        if (std::abs(op.rect.width() - (layout.columnWidth(0) - 2 * PdfSheetPainter::kTextInset)) < 0.01)
+            printed << op.text;
+    QStringList expected;
+    for (const FormatCodeCase& c : kFormatCodeCases)
+        if (*c.expected)
+            expected << QString::fromUtf8(c.expected);
+    EXPECT_EQ(printed.join(u'|').toStdString(), expected.join(u'|').toStdString());
+    QLocale::setDefault(before);
+}
+
+// The page prints at the sizes the grid draws, the workbook's default font
+// size among them: a General number keeps as many digits on paper as on the
+// grid in a column of the same width.
+TEST(PdfSheetPainter, GeneralNumbersKeepTheGridsDigits) {
+    LumeraDocument document;
+    document.defaultFontSize = 11;
+    Sheet sheet = sheetOf(2, 2);
+    put(sheet, 0, 0, QStringLiteral("-1234567.89"));
+    put(sheet, 0, 1, QStringLiteral("167787.22000000067"));
+    // At true size a character of width is 5.25 points and a character of
+    // 11 points 6.6 wide (0.6 of the size); 3 points of inset on each side.
+    sheet.columnWidths.insert(0, 11.3); // room for eight characters: "-1234568"
+    sheet.columnWidths.insert(1, 16.3); // room for "167787.22000", which shows no more than "167787.22"
+    document.sheets = {sheet};
+    const PdfPageSetup setup =
+        PdfPageSetup::forSheet(document, sheet, QStringLiteral("A4"), false, true, true);
+    EXPECT_EQ(setup.defaultFontSize, 11);
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, setup));
+    const QStringList texts = canvas.texts(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("-1234568"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("167787.22"))) << texts.join(u'|').toStdString();
 }
 
 // What the grid draws prints: a row's own height, a merged block as one cell

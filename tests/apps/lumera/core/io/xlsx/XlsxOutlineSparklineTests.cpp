@@ -167,3 +167,23 @@ TEST(XlsxOutlineSparklines, AStaircaseReadInPiecesGivesTheGroupsOfASerialRead) {
 }
 
 } // namespace
+
+// A group collapsed here (after Subtotals, say) is written as other programs
+// write one: its rows hidden at their level, its summary row collapsed; and
+// it reads back collapsed, its rows the group's to show again.
+TEST(XlsxOutlineSparklines, CollapsedGroupsAreWrittenHiddenAndCollapsed) {
+    Sheet sheet(QStringLiteral("Sheet1"), 20, 3);
+    for (int r = 0; r < 6; ++r)
+        sheet.cellPtr(r, 0)->setValue(QString::number(r));
+    sheet.outlineGroups = {group(1, 3, 4, true)};
+    Result<QByteArray> bytes = XlsxWriter::write(LumeraDocument({sheet}));
+    ASSERT_TRUE(bytes.ok());
+    const QByteArray xml = TestPackage::read(bytes.value()).bytes.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    for (const char* row : {R"(<row r="2" hidden="1" outlineLevel="1">)", R"(<row r="4" hidden="1" outlineLevel="1">)",
+                            R"(<row r="5" collapsed="1">)"})
+        EXPECT_TRUE(xml.contains(row)) << row << "\n" << xml.toStdString();
+    const LumeraDocument back = reopen(LumeraDocument({sheet}));
+    ASSERT_EQ(back.sheets[0].outlineGroups.size(), 1);
+    EXPECT_TRUE(back.sheets[0].outlineGroups[0].isCollapsed);
+    EXPECT_TRUE(back.sheets[0].hiddenRows.isEmpty());
+}

@@ -332,7 +332,8 @@ TEST(XlsxReader, SheetLayoutAndDetails) {
     EXPECT_EQ(s.tabColorHex, "00B050");
     EXPECT_EQ(s.frozenRows, 1);
     EXPECT_EQ(s.frozenColumns, 2);
-    EXPECT_EQ(s.columnWidths, (QMap<int, double>{{1, 15.5}, {2, 15.5}, {3, 15.5}}));
+    // A width is taken whether or not the file marks it custom.
+    EXPECT_EQ(s.columnWidths, (QMap<int, double>{{1, 15.5}, {2, 15.5}, {3, 15.5}, {5, 9.0}}));
     // Only heights the file marks as set are kept; the others follow the content.
     EXPECT_EQ(s.rowHeights, (QMap<int, double>{{4, 45.0}}));
     EXPECT_EQ(s.mergedRegions, (QList<MergedRegion>{{1, 1, 2, 2}}));
@@ -666,6 +667,13 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
         {"styles whose CRC-32 does not match", packagedamage::withWrongCrc(styled.build(), "xl/styles.xml"),
          prefix + "The styles part (xl/styles.xml) is damaged: Damaged entry in archive: xl/styles.xml (CRC "
                   "error)"},
+        {"workbook relationships whose CRC-32 does not match",
+         packagedamage::withWrongCrc(styled.build(), "xl/_rels/workbook.xml.rels"),
+         prefix + "The workbook’s relationships part (xl/_rels/workbook.xml.rels) is damaged: Damaged entry in "
+                  "archive: xl/_rels/workbook.xml.rels (CRC error)"},
+        {"package relationships whose CRC-32 does not match", packagedamage::withWrongCrc(styled.build(), "_rels/.rels"),
+         prefix + "The package’s relationships part (_rels/.rels) is damaged: Damaged entry in archive: "
+                  "_rels/.rels (CRC error)"},
         {"an undefined entity in the shared strings", undefinedInStrings.build(),
          "The file’s shared strings use an XML entity that is not defined, so the file can’t be opened."},
         {"an undefined entity in a worksheet",

@@ -203,6 +203,11 @@ QString largeWorksheet(bool numberedRows, const QString& prefix, const QString& 
             cell("F", QStringLiteral(" t=\"str\""), QStringLiteral("<%1v>x%2</%1v>").arg(p).arg(r));
         if (r == 777)
             cell("G", {}, QStringLiteral("<%1f t=\"shared\" si=\"9\"/><%1v>3</%1v>").arg(p));
+        // An array taller than most, its results cached down to row 20001, a plain value after.
+        if (r == 2)
+            cell("I", {}, QStringLiteral("<%1f t=\"array\" ref=\"I2:I20001\">ROW(A2:A20001)</%1f><%1v>2</%1v>").arg(p));
+        else if (r > 2 && r <= 20002)
+            cell("I", {}, QStringLiteral("<%1v>%2</%1v>").arg(p).arg(r));
         if (r % 11 == 0)
             cell("Z", QStringLiteral(" t=\"b\""), QStringLiteral("<%1v>1</%1v>").arg(p));
         rows += QStringLiteral("</%1row>").arg(p);
@@ -316,6 +321,8 @@ TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_TRUE(read.cells.contains("12000,3 0|A12001+2|0|1")) << "group 1 as defined anew at row 10001";
     EXPECT_TRUE(read.cells.contains("20018,4 ||19|0s")) << "an array's cached results";
     EXPECT_TRUE(read.cells.contains("20018,5 ||x20019|0s"));
+    EXPECT_TRUE(read.cells.contains("20000,8 ||20001|0s")) << "the last result of a tall array";
+    EXPECT_TRUE(read.cells.contains("20001,8 20002|||1")) << "below the tall array";
     EXPECT_TRUE(read.cells.contains("6,0 7.50|||1"));
     EXPECT_TRUE(read.cells.contains("4,7 9|||1")) << "a row given twice keeps both";
     EXPECT_TRUE(read.cells.contains("776,6 3|||1")) << "an unknown group is no formula";

@@ -1,0 +1,140 @@
+#include "io/xlsx/XlsxValidationReader.h"
+
+#include "formatkit/NumberText.h"
+#include "formula/functions/SerialDate.h"
+#include "io/xlsx/XlsxRange.h"
+#include "io/xlsx/XlsxXml.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+QString trimmedOf(QString text, QStringView characters) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && characters.contains(text[from]))
+        ++from;
+    while (to > from && characters.contains(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
+void XlsxValidationReader::start(const XmlEventReader::Attributes& a) {
+    m_validation = {};
+    m_validation.sqref =
+        a.value("sqref").has_value() ? std::optional(XlsxXml::attributeText(a, "sqref")) : std::nullopt;
+    m_validation.type =
+        a.value("type").has_value() ? std::optional(XlsxXml::attributeText(a, "type")) : std::nullopt;
+    m_validation.promptTitle = XlsxXml::attributeText(a, "promptTitle");
+    m_validation.prompt = XlsxXml::attributeText(a, "prompt");
+    m_validation.errorTitle = XlsxXml::attributeText(a, "errorTitle");
+    m_validation.error = XlsxXml::attributeText(a, "error");
+    m_validation.op = XlsxXml::attributeText(a, "operator");
+    m_validation.errorStyle = XlsxXml::attributeText(a, "errorStyle");
+    const std::string_view dropDown = a.valueOr("showDropDown", "0");
+    m_validation.hideDropDown = dropDown == "1" || dropDown == "true";
+    m_validation.allowBlank = XlsxXml::isTrue(a.valueOr("allowBlank", "0"));
+}
+
+void XlsxValidationReader::startFormula(bool second) {
+    m_validation.inSecond = second;
+    m_validation.hasList = true;
+}
+
+void XlsxValidationReader::text(std::string_view t) {
+    (m_validation.inSecond ? m_validation.second : m_validation.list).append(t);
+}
+
+void XlsxValidationReader::end() {
+    const auto& v = m_validation;
+    if (!v.sqref)
+        return;
+    const auto area = XlsxRange::firstArea(*v.sqref);
+    if (!area)
+        return;
+    DataValidationRule rule;
+    ValidationType& t = rule.validationType;
+    // No type is "none": any value, with whatever messages it shows.
+    const QString type = v.type.value_or(QStringLiteral("none"));
+    const QString first = XlsxXml::text(v.list);
+    const QString second = XlsxXml::text(v.second);
+    // Bounds by the operator: "between" (the default) and "notBetween" take
+    // both, "equal" and "notEqual" one value as both, the others the one side
+    // they name; "not" operators hold outside their bounds, "lessThan" and
+    // "greaterThan" strictly within.
+    const bool outside = v.op == u"notBetween" || v.op == u"notEqual";
+    t.comparison = outside ? ValidationType::Comparison::Outside
+                   : v.op == u"lessThan" || v.op == u"greaterThan" ? ValidationType::Comparison::StrictlyWithin
+                                                                   : ValidationType::Comparison::Within;
+    const auto bounds = [&](const std::function<std::optional<double>(const QString&)>& read) {
+        const bool upperOnly = v.op == u"lessThan" || v.op == u"lessThanOrEqual";
+        const bool lowerOnly = v.op == u"greaterThan" || v.op == u"greaterThanOrEqual";
+        const bool equal = v.op == u"equal" || v.op == u"notEqual";
+        std::pair<std::optional<double>, std::optional<double>> out;
+        if (!upperOnly)
+            out.first = read(first);
+        if (upperOnly || equal)
+            out.second = read(first);
+        else if (!lowerOnly)
+            out.second = read(second);
+        // A value outside bounds of which one does not read is no rule to enforce.
+        if (outside && (!out.first || !out.second))
+            out = {};
+        return out;
+    };
+    // A rule written without bounds: a lower bound alone that every entry meets.
+    const auto unbounded = [&](auto& lower, const auto& upper, double noLower) {
+        if (v.op == u"greaterThanOrEqual" && lower && !upper && *lower <= noLower)
+            lower.reset();
+    };
+    if (type == u"none") {
+        t.kind = ValidationType::Kind::Any;
+    } else if (type == u"list" && v.hasList) {
+        t.kind = ValidationType::Kind::List;
+        const QString source = trimmedOf(first, u"\"");
+        for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))
+            t.listValues.append(trimmedOf(piece, u" \t"));
+    } else if (type == u"whole" || type == u"decimal" || type == u"textLength") {
+        t.kind = type == u"whole"     ? ValidationType::Kind::WholeNumber
+                 : type == u"decimal" ? ValidationType::Kind::Decimal
+                                      : ValidationType::Kind::TextLength;
+        std::tie(t.min, t.max) = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
+        unbounded(t.min, t.max,
+                  t.kind == ValidationType::Kind::TextLength ? XlsxXml::kNoLowerLength
+                                                             : XlsxXml::kNoLowerNumber);
+    } else if (type == u"date") {
+        t.kind = ValidationType::Kind::Date;
+        auto [after, before] = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
+        unbounded(after, before, XlsxXml::kNoLowerDate);
+        t.after = after ? SerialDate::isoDate(*after) : std::nullopt;
+        t.before = before ? SerialDate::isoDate(*before) : std::nullopt;
+    } else {
+        t.kind = ValidationType::Kind::Custom;
+        t.formula = first.startsWith(u'=') ? first.mid(1) : first;
+    }
+    if (t.kind != ValidationType::Kind::WholeNumber && t.kind != ValidationType::Kind::Decimal &&
+        t.kind != ValidationType::Kind::TextLength && t.kind != ValidationType::Kind::Date)
+        t.comparison = ValidationType::Comparison::Within;
+    rule.startCol = area->first.col;
+    rule.startRow = area->first.row;
+    rule.endCol = area->second.col;
+    rule.endRow = area->second.row;
+    if (!v.promptTitle.isEmpty())
+        rule.inputTitle = v.promptTitle;
+    if (!v.prompt.isEmpty())
+        rule.inputMessage = v.prompt;
+    if (!v.errorTitle.isEmpty())
+        rule.errorTitle = v.errorTitle;
+    if (!v.error.isEmpty())
+        rule.errorMessage = v.error;
+    rule.errorStyle = v.errorStyle == u"warning"       ? ValidationErrorStyle::Warning
+                      : v.errorStyle == u"information" ? ValidationErrorStyle::Information
+                                                       : ValidationErrorStyle::Stop;
+    // The file's flag hides the in-cell list when set.
+    rule.showDropdown = t.kind == ValidationType::Kind::List && !v.hideDropDown;
+    rule.allowBlank = v.allowBlank;
+    rules.append(rule);
+}

@@ -1,0 +1,307 @@
+#include "formula/WorkbookRecalc.h"
+#include "model/LumeraDocument.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <span>
+
+// Array formulas as other programs' files hold them, and the arguments of
+// SUMPRODUCT, computed element by element: every expected value is the one
+// both other spreadsheet programs give for the same workbook.
+
+namespace {
+
+// One sheet of data; formulas go in column K, each as an array formula over
+// its own range (one cell unless told) or as a plain formula.
+class ArraySheet {
+public:
+    explicit ArraySheet(int rows = 40, int cols = 20) {
+        m_doc.sheets = {LumeraDocument::newSheet(QStringLiteral("Sheet1"), rows, cols)};
+    }
+    ArraySheet& set(const char* ref, const char* text) {
+        cell(ref)->setValue(QString::fromUtf8(text));
+        return *this;
+    }
+    // An array formula covering `rows` x `cols` cells from `ref`, with a stale
+    // cached result in each, as a file gives it.
+    ArraySheet& array(const char* ref, const char* formula, int rows = 1, int cols = 1) {
+        const auto p = *LumeraDocument::parseCellRef(QString::fromLatin1(ref));
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                Cell* target = m_doc.sheets[0].cellPtr(p.row + r, p.col + c);
+                target->setComputedValue(QStringLiteral("99"));
+                if (r || c)
+                    target->setSpillResult(true);
+            }
+        }
+        Cell* origin = cell(ref);
+        origin->setValue(QString::fromUtf8(formula));
+        origin->setComputedValue(QStringLiteral("99"));
+        origin->setArrayFormula(true);
+        return *this;
+    }
+    void recalculate() { WorkbookRecalc::recalculateAll(m_doc); }
+    QString shown(const char* ref) { return cell(ref)->displayValue(); }
+
+    // The data: A1:A6 = 5, 3, blank, 10, -2, 7; B1:B6 = x, yy, blank,
+    // zzz, x, blank; G1:G6 = 1, 3, 5, 7, 9, 11; H1 = hello.
+    ArraySheet& withData() {
+        const char* a[] = {"5", "3", "", "10", "-2", "7"};
+        const char* b[] = {"x", "yy", "", "zzz", "x", ""};
+        for (int r = 0; r < 6; ++r) {
+            const QByteArray row = QByteArray::number(r + 1);
+            set("A" + row, a[r])
+                .set("B" + row, b[r])
+                .set("G" + row, QByteArray::number(2 * r + 1).constData());
+        }
+        return set("H1", "hello");
+    }
+
+    LumeraDocument m_doc;
+
+private:
+    ArraySheet& set(const QByteArray& ref, const char* text) { return set(ref.constData(), text); }
+    Cell* cell(const char* ref) {
+        const auto p = LumeraDocument::parseCellRef(QString::fromLatin1(ref));
+        return m_doc.sheets[0].cellPtr(p->row, p->col);
+    }
+};
+
+struct Case {
+    const char* formula; // "{...}" for an array formula, else a plain one
+    const char* shown;
+};
+
+// Each case in its own cell of column K; each result as the cell shows it.
+void expectCases(ArraySheet& sheet, std::span<const Case> cases) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QByteArray ref = "K" + QByteArray::number(qsizetype(i + 1));
+        const QByteArray f = cases[i].formula;
+        if (f.startsWith('{'))
+            sheet.array(ref.constData(), ("=" + f.mid(1, f.size() - 2)).constData());
+        else
+            sheet.set(ref.constData(), ("=" + f).constData());
+    }
+    sheet.recalculate();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        EXPECT_EQ(sheet.shown(("K" + QByteArray::number(qsizetype(i + 1))).constData()),
+                  QString::fromUtf8(cases[i].shown));
+    }
+}
+
+} // namespace
+
+// A blank element is what a blank cell is alone: the empty text to "=", "<>"
+// and "&", 0 to arithmetic; and a blank element of a result shows 0.
+TEST(ArrayFormulas, ABlankElementReadsAsABlankCell) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        {"SUMPRODUCT(--(B1:B6<>\"\"))", "4"},
+        {"SUMPRODUCT((B1:B6=\"\")*1)", "2"},
+        {"{SUM(--(B1:B6=\"\"))}", "2"},
+        {"{SUM(IF(B1:B6=\"\",1,0))}", "2"},
+        {"{SUM(LEN(B3:B4&\"\"))}", "3"},
+        {"{SUM(A1:A6*2)}", "46"},
+        {"{SUM(IF(A1:A6<>\"\",1,0))}", "5"},
+    };
+    expectCases(sheet, cases);
+
+    sheet.array("M1", "=A2:A4", 3);
+    sheet.array("N1", "=B2:B4&\"!\"", 3);
+    sheet.recalculate();
+    EXPECT_EQ(sheet.shown("M2"), "0");
+    EXPECT_EQ(sheet.shown("N2"), "!");
+}
+
+// IF without an else part gives FALSE for the rows that fail, and aggregates
+// over an array skip logical values.
+TEST(ArrayFormulas, AggregatesSkipTheLogicalValuesOfAnArray) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        {"{AVERAGE(IF(A1:A6>3,A1:A6))}", "7.333333333333333"},
+        {"{AVERAGE(IF(A1:A6>100,A1:A6))}", "#DIV/0!"},
+        {"{MIN(IF(A1:A6>3,A1:A6))}", "5"},
+        {"{MAX(IF(A1:A6<0,A1:A6))}", "-2"},
+        {"{COUNT(IF(A1:A6>3,A1:A6))}", "3"},
+        {"{PRODUCT(IF(A1:A6>3,A1:A6))}", "350"},
+        {"{MEDIAN(IF(A1:A6>3,A1:A6))}", "7"},
+        {"{SMALL(IF(A1:A6>3,A1:A6),1)}", "5"},
+        {"{LARGE(IF(A1:A6>3,A1:A6),3)}", "5"},
+        {"{STDEV(IF(A1:A6>3,A1:A6))}", "2.516611478423583"},
+        {"{VAR(IF(A1:A6>3,A1:A6))}", "6.333333333333333"},
+        {"{VARP(IF(A1:A6>3,A1:A6))}", "4.222222222222222"},
+        {"{PERCENTILE(IF(A1:A6>3,A1:A6),0.5)}", "7"},
+        {"{DEVSQ(IF(A1:A6>3,A1:A6))}", "12.666666666666666"},
+        {"{AVEDEV(IF(A1:A6>3,A1:A6))}", "1.7777777777777777"},
+        {"{TRIMMEAN(IF(A1:A6>3,A1:A6),0)}", "7.333333333333333"},
+        {"{SUM(IF(A1:A6>3,A1:A6))}", "22"},
+        {"{SUM(IF(A1:A6>3,TRUE))}", "0"},
+        {"{GEOMEAN(IF(A1:A6>3,A1:A6))}", "7.047298732064893"},
+    };
+    expectCases(sheet, cases);
+}
+
+// ROW and COLUMN of a range give one number per row or column, in an array
+// formula and in SUMPRODUCT; alone they give the first.
+TEST(ArrayFormulas, RowAndColumnOfARangeGiveOneNumberEach) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        {"{SUM(--MID(\"12345\",ROW(A1:A5),1))}", "15"},
+        {"{MAX(IF(B1:B6=\"x\",ROW(B1:B6)))}", "5"},
+        {"{MIN(IF(B1:B6=\"\",ROW(B1:B6)))}", "3"},
+        {"{SUM(IF(MOD(ROW(G1:G12),2)=0,G1:G12))}", "21"},
+        {"{SUM(ROW(INDIRECT(\"1:\"&LEN(H1))))}", "15"},
+        {"{SUM(COLUMN(A1:D1))}", "10"},
+        {"{SUM(COLUMN(A1:C3)*ROW(A1:C3))}", "36"},
+        {"SUMPRODUCT(ROW(A1:A5)*A1:A5)", "41"},
+        {"ROW(A3:A5)", "3"},
+    };
+    expectCases(sheet, cases);
+
+    sheet.array("M1", "=ROW(A3:A5)", 3);
+    sheet.recalculate();
+    EXPECT_EQ(sheet.shown("M3"), "5");
+}
+
+// The criteria of COUNTIF, SUMIF, AVERAGEIF and the *IFS functions are single
+// values: an array of criteria is taken element by element, the ranges read
+// as they stand.
+TEST(ArrayFormulas, AnArrayOfCriteriaIsTakenElementByElement) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        {"{SUM(COUNTIF(G1:G6,{1,3,5}))}", "3"},
+        {"{SUM(SUMIF(G1:G6,{1,3},A1:A6))}", "8"},
+        {"{SUM(1/COUNTIF(G1:G6,G1:G6))}", "6"},
+        {"{SUM(--(COUNTIF(G1:G3,G1:G6)>0))}", "3"},
+        {"{SUM(COUNTIF(G1:G6,\">\"&G1:G6))}", "15"},
+        {"{SUM(AVERAGEIF(G1:G6,{1,3}))}", "4"},
+        {"{SUM(COUNTIFS(G1:G6,\">\"&{2,6},A1:A6,\">0\"))}", "5"},
+        {"{SUM(SUMIFS(A1:A6,G1:G6,{1,3,9}))}", "6"},
+        {"{SUM(MAXIFS(A1:A6,G1:G6,{1,3,9}))}", "6"},
+        {"SUMPRODUCT(SUMIF(G1:G6,G1:G3))", "9"},
+    };
+    expectCases(sheet, cases);
+
+    sheet.array("M1", "=COUNTIF(G1:G6,G1:G6)", 6);
+    sheet.recalculate();
+    EXPECT_EQ(sheet.shown("M6"), "1");
+}
+
+// A legacy array formula keeps its own range: a larger result is cut to it,
+// never spilled past it, and a smaller one fills it as it always did.
+TEST(ArrayFormulas, ALegacyArrayFormulaKeepsItsOwnRange) {
+    ArraySheet sheet;
+    sheet.withData().set("M5", "42");
+    sheet.array("M1", "=ROW(A1:A5)", 3);
+    sheet.array("N1", "=B1:B6&\"\"", 4);
+    sheet.array("O1", "=ROW(A1:A3)*10");
+    sheet.array("P1", "=A1:A2", 3, 2);
+    sheet.recalculate();
+    const struct {
+        const char* ref;
+        const char* shown;
+    } cells[] = {
+        {"M1", "1"}, {"M3", "3"},  {"M4", ""}, {"M5", "42"}, {"N3", ""},  {"N4", "zzz"},  {"N5", ""},
+        {"N6", ""},  {"O1", "10"}, {"O2", ""}, {"P2", "3"},  {"Q2", "3"}, {"P3", "#N/A"},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.ref);
+        EXPECT_EQ(sheet.shown(c.ref), QString::fromUtf8(c.shown));
+    }
+}
+
+// A whole column is whole: the rows past those the sheet stores count as
+// blanks, without being made, and ranges line up by their position.
+TEST(ArrayFormulas, AWholeColumnIsWhole) {
+    ArraySheet sheet;
+    // Eight filled cells in A1:A10; B1:B4 = 1, 2, 3, 4.
+    const char* a[] = {"1", "2", "x", "", "4", "5", "x", "", "7", "8"};
+    for (int r = 0; r < 10; ++r)
+        sheet.set(("A" + QByteArray::number(r + 1)).constData(), a[r]);
+    for (int r = 0; r < 4; ++r)
+        sheet.set(("B" + QByteArray::number(r + 1)).constData(), QByteArray::number(r + 1).constData());
+    // Another sheet of other heights.
+    sheet.m_doc.sheets.append(LumeraDocument::newSheet(QStringLiteral("Other"), 3, 2));
+    sheet.m_doc.sheets[1].cellPtr(0, 0)->setValue(QStringLiteral("10"));
+    sheet.m_doc.sheets[1].cellPtr(1, 0)->setValue(QStringLiteral("20"));
+    const Case cases[] = {
+        {"COUNTBLANK(A:A)", "1048568"},
+        {"{SUM(--ISBLANK(A:A))}", "1048568"},
+        {"{MAX(IF(A:A=\"\",ROW(A:A)))}", "1048576"},
+        {"{MIN(IF(A:A=\"\",ROW(A:A)))}", "4"},
+        {"{SUM(IF(A:A<>\"\",1))}", "8"},
+        {"{COUNT(IF(A:A=\"\",1))}", "1048568"},
+        {"{ROWS(A:A*1)}", "1048576"},
+        {"COUNTIF(A:A,\"\")", "1048568"},
+        {"COUNTIF(A:A,\"<>x\")", "1048574"},
+        {"COUNTIFS(A:A,\"\",B:B,\"\")", "1048567"},
+        {"SUMIF(A:A,\"\",B:B)", "4"},
+        {"COUNTBLANK(A1:B1048576)", "2097140"},
+        {"COUNTA(A:A)", "8"},
+        {"SUMPRODUCT(A1:A1048575,B2:B1048576)", "8"},
+        {"SUMPRODUCT(B2:B1048576-B1:B1048575)", "-1"},
+        {"SUMPRODUCT((A:A=\"x\")*B:B)", "3"},
+        {"SUMPRODUCT(A:A,Other!A:A)", "50"},
+        {"{SUM(LEN(A:A))}", "8"},
+        {"{SUM(IFERROR(A:A/B:B,0))}", "2"},
+    };
+    expectCases(sheet, cases);
+}
+
+// Every row of a column stored: whole columns still fit.
+TEST(ArrayFormulas, AColumnOfEveryRowFits) {
+    ArraySheet sheet(kMaxRows, 3);
+    Sheet& cells = sheet.m_doc.sheets[0];
+    for (int r = 0; r < kMaxRows; ++r) {
+        cells.cellPtr(r, 0)->setValue(r % 4 == 0 ? QStringLiteral("x") : QString());
+        cells.cellPtr(r, 1)->setValue(QStringLiteral("2"));
+    }
+    const char* formulas[][2] = {
+        {"=COUNTA(A:A)", "262144"},
+        {"=COUNTBLANK(A:A)", "786432"},
+        {"=SUMPRODUCT((A:A=\"x\")*B:B)", "524288"},
+    };
+    const char* arrays[][2] = {
+        {"=SUM(LEN(A:A))", "262144"},
+        {"=SUM(--ISBLANK(A:A))", "786432"},
+        {"=SUM(IFERROR(A:A/B:B,0))", "0"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        cells.cellPtr(i, 2)->setValue(QString::fromLatin1(formulas[i][0]));
+        Cell* array = cells.cellPtr(i + 3, 2);
+        array->setValue(QString::fromLatin1(arrays[i][0]));
+        array->setArrayFormula(true);
+    }
+    sheet.recalculate();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sheet.shown(("C" + QByteArray::number(i + 1)).constData()),
+                  QString::fromLatin1(formulas[i][1]));
+        EXPECT_EQ(sheet.shown(("C" + QByteArray::number(i + 4)).constData()),
+                  QString::fromLatin1(arrays[i][1]));
+    }
+}
+
+// Where a size limit still applies, its error is the formula's result
+// whatever wraps it: IFERROR does not hide it.
+TEST(ArrayFormulas, ASizeLimitIsNoErrorIferrorHides) {
+    ArraySheet sheet;
+    sheet.withData();
+    const Case cases[] = {
+        // Seventeen whole columns: past the elements an array may have.
+        {"{SUM(IFERROR(L:AB*1,0))}", "#NUM!"},
+        {"{IFERROR(ROWS(L:AB&\"\"),-1)}", "#NUM!"},
+        {"IFERROR(SUMPRODUCT(L:AB*1),\"big\")", "#NUM!"},
+        // Three whole columns of distinct values: past those it may hold.
+        {"{SUM(IFERROR(ROW(A:A)*COLUMN(A:C),0))}", "#NUM!"},
+        {"{IF(ISERROR(SUM(ROW(A:A)*COLUMN(A:C))),0,1)}", "#NUM!"},
+        // Within the limits, errors are hidden as ever.
+        {"{SUM(IFERROR(A:A/0,1))}", "1048576"},
+        {"{SUM(IFERROR(ROW(A:A)*COLUMN(A:B)/0,1))}", "2097152"},
+    };
+    expectCases(sheet, cases);
+}
