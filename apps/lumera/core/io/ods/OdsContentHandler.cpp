@@ -251,7 +251,9 @@ inline void OdsContentHandler::startRow(const OdsAttributes& a) {
     m_rowHeight = NAN;
     if (a.value("style-name"))
         m_rowHeight = m_styles.rowHeight(a.text("style-name"));
-    m_rowHidden = a.value("visibility") == "collapse";
+    // Rows a filter hides are hidden as much as rows the author hid.
+    const auto visibility = a.value("visibility");
+    m_rowHidden = visibility == "collapse" || visibility == "filter";
     // Room for the usual width, so that padding at the end rarely moves the row.
     m_row = CellRow();
     m_row.reserve(std::clamp<qint64>(m_columnCount, 26, 256));
@@ -661,8 +663,9 @@ inline void OdsContentHandler::endCell() {
     m_inAnnotation = false;
     // A formula's cached result is its computed text; the typed value wins
     // over the displayed text, which may be formatted.
-    // A string is a text whatever it looks like.
-    const std::string& bytes = m_stringValue && m_text.empty() ? *m_stringValue : m_text;
+    // A string is a text whatever it looks like; its value, where the file
+    // gives one apart, is that value rather than the text shown.
+    const std::string& bytes = m_stringValue ? *m_stringValue : m_text;
     m_rowText +=
         (&bytes == &m_text ? m_textUnits : utf16Units(bytes)) + (m_hasAnnotation ? m_annotationUnits : 0);
     if (m_cell.hasFormula()) {

@@ -9,7 +9,7 @@ void OdsTableColumns::read(const OdsAttributes& a, const OdsStyleReader& styles)
     if (a.value("style-name"))
         if (const auto width = styles.columnWidth(a.text("style-name")))
             m_widths.append({m_position, count, *width});
-    if (a.value("visibility") == "collapse")
+    if (const auto visibility = a.value("visibility"); visibility == "collapse" || visibility == "filter")
         m_hidden.append({m_position, count});
     // Cells of the column without a style of their own take its default one.
     if (a.value("default-cell-style-name")) {
