@@ -51,14 +51,17 @@ qsizetype copyStringLiteral(QStringView t, qsizetype i, QString& out) {
     return i;
 }
 
-// The length of the error constant ("#REF!", "#N/A") that starts at t[i], or 0.
+// The length of the error constant ("#REF!", "#N/A", "#SPILL!") that starts
+// at t[i], or 0: its "!" is its own, not an operator.
 qsizetype errorLiteralLength(QStringView t, qsizetype i) {
-    static constexpr QStringView codes[] = {u"#NULL!", u"#DIV/0!", u"#VALUE!", u"#REF!",
-                                            u"#NAME?", u"#NUM!",   u"#N/A"};
-    for (QStringView code : codes)
-        if (t.mid(i).startsWith(code, Qt::CaseInsensitive))
-            return code.size();
-    return 0;
+    qsizetype end = i + 1;
+    while (end < t.size() && (t[end].isLetterOrNumber() || t[end] == u'/' || t[end] == u'_'))
+        ++end;
+    if (end == i + 1)
+        return 0;
+    if (end < t.size() && (t[end] == u'!' || t[end] == u'?'))
+        ++end;
+    return end - i;
 }
 
 // Whether two tokens with only blanks between them are two operands side by

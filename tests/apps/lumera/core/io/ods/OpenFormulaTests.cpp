@@ -33,7 +33,7 @@ TEST(OpenFormula, FileFormToEngine) {
         {"1E3+[.a1]", "1E3+a1"},
         {"[$'It''s'.A1]*2", "'It''s'!A1*2"},
         {"SUM(rr!cc)+SUM([.A1:.B5]![.B2:.C3])", "SUM(rr cc)+SUM(A1:B5 B2:C3)"},
-        {"IF(ISNA(#N/A);#REF!;#DIV/0!)", "IF(ISNA(#N/A),#REF!,#DIV/0!)"},
+        {"IF(ISNA(#N/A);#REF!;#DIV/0!)+#SPILL!", "IF(ISNA(#N/A),#REF!,#DIV/0!)+#SPILL!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
