@@ -595,12 +595,15 @@ inline void OdsContentHandler::startCell(const OdsCellAttributes& a, bool covere
     } else {
         m_cell.setFormatPointer(m_columns.format(m_cellPosition));
     }
-    // A date or time whose style shows no date still shows as one.
-    if (m_defaultFormatId != 0 &&
-        !OdsNumberStyle::isDateCode(m_cell.format().numberFormat.value_or(QString())) &&
-        (m_cell.format().numberFormatId < 14 || m_cell.format().numberFormatId > 22)) {
+    showDate(m_cell);
+}
+
+// A date or time whose style shows no date still shows as one.
+inline void OdsContentHandler::showDate(Cell& cell) const {
+    if (m_defaultFormatId != 0 && !OdsNumberStyle::isDateCode(cell.format().numberFormat.value_or(QString())) &&
+        (cell.format().numberFormatId < 14 || cell.format().numberFormatId > 22)) {
         const int id = m_defaultFormatId;
-        m_cell.editFormat([id](CellFormat& f) {
+        cell.editFormat([id](CellFormat& f) {
             f.numberFormatId = id;
             f.numberFormat = XlsxStyles::builtInNumberFormats().value(id);
         });
@@ -702,6 +705,12 @@ inline void OdsContentHandler::endCell() {
         appendEmpty(run.cell, run.count);
     m_pendingCells.clear();
     for (qint64 i = 0; i < count; ++i) {
+        // A cell of no style of its own repeated across columns takes each
+        // column's look.
+        if (!m_cellOwnStyle && i > 0 && m_columns.format(start + i) != m_columns.format(start + i - 1)) {
+            m_cell.setFormatPointer(m_columns.format(start + i));
+            showDate(m_cell);
+        }
         m_row.append(m_cell);
         if (merges)
             m_rowMerges.append({start + i, m_colSpan, m_rowSpan});

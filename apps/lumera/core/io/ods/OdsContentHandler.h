@@ -142,6 +142,8 @@ private:
 
     [[gnu::always_inline]] inline const CellFormat* cellFormatNamed(std::string_view name);
 
+    inline void showDate(Cell& cell) const;
+
     // A paragraph after a text's first holds a line break, and reading one
     // costs far more: it counts as this many characters of the file's text,
     // so that cells of millions of empty paragraphs are refused long before

@@ -5,6 +5,7 @@
 #include "model/Sheet.h"
 
 #include <QList>
+#include <algorithm>
 
 class OdsStyleReader;
 
@@ -17,22 +18,17 @@ public:
 
     // The format the cells of column `col` take that name no style of their own.
     const CellFormat* format(qint64 col) const {
-        for (const Format& column : m_formats)
-            if (col >= column.start && col < column.start + column.count)
-                return column.format;
-        return CellFormat::defaultFormat();
+        const auto run = formatRunAfter(col);
+        return run != m_formats.cbegin() && col < (run - 1)->start + (run - 1)->count ? (run - 1)->format
+                                                                                       : CellFormat::defaultFormat();
     }
 
     // One past the last column from `col` on whose cells take the same column format.
     qint64 formatEnd(qint64 col) const {
-        qint64 end = kMaxColumns;
-        for (const Format& column : m_formats) {
-            if (col >= column.start && col < column.start + column.count)
-                return column.start + column.count;
-            if (column.start > col)
-                end = std::min(end, column.start);
-        }
-        return end;
+        const auto run = formatRunAfter(col);
+        if (run != m_formats.cbegin() && col < (run - 1)->start + (run - 1)->count)
+            return (run - 1)->start + (run - 1)->count;
+        return run == m_formats.cend() ? kMaxColumns : run->start;
     }
 
     // Gives the sheet of `columns` columns the widths, looks and hidden flags read.
@@ -53,6 +49,12 @@ private:
         qint64 count = 0;
         const CellFormat* format = nullptr;
     };
+
+    // The first run of formats that starts after `col` (runs come in column order).
+    QList<Format>::const_iterator formatRunAfter(qint64 col) const {
+        return std::upper_bound(m_formats.cbegin(), m_formats.cend(), col,
+                                [](qint64 c, const Format& run) { return c < run.start; });
+    }
 
     qint64 m_position = 0;
     QList<Width> m_widths;

@@ -344,3 +344,31 @@ TEST(OdsFromOtherPrograms, IntersectionsAndUnknownSheetsAreNoPlainName) {
     for (int c = 0; c < 5; ++c)
         EXPECT_EQ(back.sheets[0].cellAt(4, c).formula(), s.cellAt(4, c).formula()) << c;
 }
+
+// A cell repeated across columns of different default styles, naming no
+// style of its own, takes each column's look, as its copies written one by
+// one would.
+TEST(OdsFromOtherPrograms, RepeatedCellsTakeEachColumnsLook) {
+    const QByteArray styles =
+        R"(<style:style style:name="fill" style:family="table-cell">)"
+        R"(<style:table-cell-properties fo:background-color="#ffff00"/></style:style>)"
+        R"(<style:style style:name="bold" style:family="table-cell">)"
+        R"(<style:text-properties fo:font-weight="bold"/></style:style>)";
+    const LumeraDocument doc = open(odsPackage(
+        styles, R"(<table:table table:name="T"><table:table-column table:default-cell-style-name="fill"/>)"
+                R"(<table:table-column table:number-columns-repeated="2" table:default-cell-style-name="bold"/>)"
+                R"(<table:table-column/><table:table-row>)" +
+                    floatCell(7, R"( table:number-columns-repeated="4")") + "</table:table-row><table:table-row>" +
+                    floatCell(8, R"( table:number-columns-repeated="4" table:style-name="fill")") +
+                    "</table:table-row></table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(s.cellAt(0, c).displayValue(), "7");
+        EXPECT_EQ(s.cellAt(0, c).format().fillColor.has_value(), c == 0);
+        EXPECT_EQ(s.cellAt(0, c).format().isBold, c == 1 || c == 2);
+        EXPECT_TRUE(s.cellAt(1, c).format().fillColor.has_value());
+        EXPECT_FALSE(s.cellAt(1, c).format().isBold);
+    }
+}
