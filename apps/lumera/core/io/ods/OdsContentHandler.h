@@ -120,6 +120,10 @@ public:
 private:
     inline void endTable();
 
+    inline void endRowGroup();
+
+    inline void applyOutline(Sheet& sheet) const;
+
     inline bool charge(qint64 cells);
 
     static bool styled(const Cell& cell) { return cell.formatPointer() != CellFormat::defaultFormat(); }
@@ -167,6 +171,9 @@ private:
     // The cell style cells named last, looked up once for a run of them.
     QByteArray m_lastStyleName;
     const CellFormat* m_lastStyleFormat = nullptr;
+    // The row style rows named last, and its height.
+    QByteArray m_lastRowStyleName;
+    double m_lastRowStyleHeight = NAN;
 
     // Sheet
     bool m_inTable = false;
@@ -182,6 +189,13 @@ private:
     QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
     qint64 m_rowPosition = 0;
     OdsTableColumns m_columns;
+    // Groups of rows open where the table is read, and those closed.
+    struct RowGroup {
+        qint64 start = 0;
+        bool collapsed = false;
+    };
+    QList<RowGroup> m_rowGroups;
+    QList<OutlineGroup> m_outline;
     QList<RowLookRun> m_rowRuns;
     double m_rowHeight = NAN; // of the row being read
     bool m_rowHidden = false;

@@ -64,6 +64,10 @@ OdsSheetPlan OdsSheetPlan::of(const Sheet& sheet) {
     for (const int r : sheet.hiddenRows)
         if (r >= 0 && r < sheet.rowCount())
             rows = std::max<qint64>(rows, r + 1);
+    // Outline groups keep their rows.
+    for (const OutlineGroup& g : sheet.outlineGroups)
+        if (g.startRow >= 0 && g.startRow <= g.endRow && g.startRow < kMaxRows)
+            rows = std::max<qint64>(rows, std::min(g.endRow, kMaxRows - 1) + 1);
     std::stable_sort(plan.merges.begin(), plan.merges.end(),
                      [](const MergedRegion& a, const MergedRegion& b) { return a.startRow < b.startRow; });
     plan.columns = int(std::max<qint64>(columns, 1));

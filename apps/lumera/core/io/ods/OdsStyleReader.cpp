@@ -184,15 +184,13 @@ bool OdsStyleReader::endStyle() {
     const Kind kind = std::exchange(m_kind, Kind::None);
     if (m_name.isEmpty())
         return false;
-    if (kind == Kind::Cell) {
+    if (kind == Kind::Cell)
         m_cellFormats.insert(m_name, CellFormat::intern(m_style.format()));
-        return true;
-    }
-    if (kind == Kind::Column && m_size)
+    else if (kind == Kind::Column && m_size)
         m_columnWidths.insert(m_name, *m_size);
     else if (kind == Kind::Row && m_size)
         m_rowHeights.insert(m_name, *m_size);
-    return false;
+    return true;
 }
 
 // The default cell style's font is the workbook's default font.

@@ -20,7 +20,7 @@ public:
     // Reads the element when it belongs to a style; false for any other.
     // A cell style's number style is looked up in `numbers`.
     bool start(std::string_view local, const OdsAttributes& a, const OdsNumberStyleReader& numbers);
-    // Ends a style element; true when a cell style was stored.
+    // Ends a style element; true at the end of a named style.
     bool end(std::string_view local);
 
     // The format of the cell style `name`; null for a style not read.

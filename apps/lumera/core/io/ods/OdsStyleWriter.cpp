@@ -128,18 +128,17 @@ void OdsStyleWriter::collect(const QList<Sheet>& sheets, const QList<OdsSheetPla
                                           });
         }
     }
-    // Every column has a width, its own or the sheet's default, so other
-    // programs lay out the columns without one as this sheet does.
+    // Every column and row has a size, its own or the sheet's default, so
+    // other programs lay out those without one as this sheet does.
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         const Sheet& sheet = sheets[i];
-        for (auto it = sheet.columnFormats.cbegin(); it != sheet.columnFormats.cend(); ++it)
-            if (it.key() >= 0 && it.key() < plans[i].columns)
-                cellStyle(CellFormat::intern(it.value()));
+        for (const auto& run : sheet.columnFormats)
+            cellStyle(CellFormat::intern(run.value));
         addSize(m_columnStyleIndex, m_columnStyleWidths,
-                 widthText(SheetGeometry::defaultColumnCharacters(sheet)));
-        for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it)
-            if (it.key() >= 0 && it.key() < plans[i].columns)
-                addSize(m_columnStyleIndex, m_columnStyleWidths, widthText(it.value()));
+                widthText(SheetGeometry::defaultColumnCharacters(sheet)));
+        for (const auto& run : sheet.columnWidths)
+            addSize(m_columnStyleIndex, m_columnStyleWidths, widthText(run.value));
+        addSize(m_rowStyleIndex, m_rowStyleHeights, heightText(SheetGeometry::defaultRowPoints(sheet)));
         for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
             if (it.key() >= 0 && it.key() < plans[i].rows)
                 addSize(m_rowStyleIndex, m_rowStyleHeights, heightText(it.value()));

@@ -2,6 +2,8 @@
 
 #include "io/ods/OdsStyleReader.h"
 
+#include <optional>
+
 void OdsTableColumns::read(const OdsAttributes& a, const OdsStyleReader& styles) {
     const qint64 count = std::min(a.count("number-columns-repeated"), kMaxColumns - m_position);
     if (count <= 0)
@@ -9,7 +11,9 @@ void OdsTableColumns::read(const OdsAttributes& a, const OdsStyleReader& styles)
     if (a.value("style-name"))
         if (const auto width = styles.columnWidth(a.text("style-name")))
             m_widths.append({m_position, count, *width});
-    if (const auto visibility = a.value("visibility"); visibility == "collapse" || visibility == "filter")
+    // Columns a filter or a collapsed group hides are hidden as much as those the author hid.
+    const auto visibility = a.value("visibility");
+    if (visibility == "collapse" || visibility == "filter" || m_collapsedGroups > 0)
         m_hidden.append({m_position, count});
     // Cells of the column without a style of their own take its default one.
     if (a.value("default-cell-style-name")) {
@@ -20,14 +24,24 @@ void OdsTableColumns::read(const OdsAttributes& a, const OdsStyleReader& styles)
     m_position += count;
 }
 
-void OdsTableColumns::applyTo(Sheet& sheet, qint64 columns) const {
+void OdsTableColumns::applyTo(Sheet& sheet) const {
+    // Columns that all have a width, to the end of the table's grid (other
+    // programs write grids of 256, 1,024 or all 16,384 columns): the last
+    // run's width is the sheet's, for the columns past it too.
+    std::optional<double> sheetWidth;
+    qint64 covered = 0;
     for (const Width& run : m_widths)
-        for (qint64 c = run.start; c < std::min(run.start + run.count, columns); ++c)
-            sheet.columnWidths.insert(int(c), run.width);
+        covered = run.start == covered ? run.start + run.count : -1;
+    if (!m_widths.isEmpty() && covered == m_position &&
+        (m_position >= kMaxColumns || m_position == 1024 || m_position == 256)) {
+        sheetWidth = m_widths.last().width;
+        sheet.defaultColumnWidth = sheetWidth;
+    }
+    for (const Width& run : m_widths)
+        if (run.width != sheetWidth)
+            sheet.columnWidths.assign(int(run.start), int(run.start + run.count - 1), run.width);
     for (const Format& run : m_formats)
-        for (qint64 c = run.start; c < std::min(run.start + run.count, columns); ++c)
-            sheet.columnFormats.insert(int(c), *run.format);
+        sheet.columnFormats.assign(int(run.start), int(run.start + run.count - 1), *run.format);
     for (const Hidden& run : m_hidden)
-        for (qint64 c = run.start; c < std::min(run.start + run.count, columns); ++c)
-            sheet.hiddenColumns.insert(int(c));
+        sheet.hiddenColumns.assign(int(run.start), int(run.start + run.count - 1), true);
 }

@@ -31,8 +31,20 @@ public:
         return run == m_formats.cend() ? kMaxColumns : run->start;
     }
 
-    // Gives the sheet of `columns` columns the widths, looks and hidden flags read.
-    void applyTo(Sheet& sheet, qint64 columns) const;
+    // A group of columns starts, hidden (collapsed) or shown; and ends.
+    void startGroup(bool collapsed) {
+        m_groups.append(collapsed);
+        m_collapsedGroups += collapsed;
+    }
+    void endGroup() {
+        if (!m_groups.isEmpty())
+            m_collapsedGroups -= m_groups.takeLast();
+    }
+
+    // Gives the sheet the widths, looks and hidden flags read, in their runs
+    // however far they reach; where every column has a width to the end of
+    // the table's grid, the last run's is the sheet's default width.
+    void applyTo(Sheet& sheet) const;
 
 private:
     struct Width {
@@ -57,6 +69,8 @@ private:
     }
 
     qint64 m_position = 0;
+    QList<bool> m_groups; // open groups, collapsed or not
+    int m_collapsedGroups = 0;
     QList<Width> m_widths;
     QList<Hidden> m_hidden;
     QList<Format> m_formats;

@@ -5,6 +5,7 @@
 #include "io/ods/OdsNameWriter.h"
 #include "io/ods/OdsNumberStyle.h"
 #include "io/ods/OdsProtection.h"
+#include "io/ods/OdsRowGroups.h"
 #include "io/ods/OdsStyleWriter.h"
 #include "io/ods/OdsValidationWriter.h"
 #include "io/ods/OdsXml.h"
@@ -14,7 +15,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using OdsXml::appendAttribute;
 using OdsXml::appendParagraphs;
@@ -34,29 +37,14 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     // Columns, and below them runs of blank rows and cells, are written
     // once with a repeat count: a sheet whose far corner is used stays small.
     // A column's own look is its default cell style: its empty cells take it.
-    QList<int> columnCellStyles(plan.columns, 0);
-    for (auto it = sheet.columnFormats.cbegin(); it != sheet.columnFormats.cend(); ++it)
-        if (it.key() >= 0 && it.key() < plan.columns)
-            columnCellStyles[it.key()] = m_styles.cellStyle(CellFormat::intern(it.value()));
-    for (int c = 0; c < plan.columns;) {
-        const int style = columnStyle(sheet, c);
-        const bool hidden = columnHidden(sheet, c);
-        int next = c + 1;
-        while (next < plan.columns && columnStyle(sheet, next) == style &&
-               columnCellStyles[next] == columnCellStyles[c] && columnHidden(sheet, next) == hidden)
-            ++next;
-        out += "<table:table-column";
-        if (style > 0)
-            out += R"( table:style-name="co)" + QByteArray::number(style) + '"';
-        appendRepeat(out, "table:number-columns-repeated", next - c);
-        if (columnCellStyles[c] > 0)
-            out +=
-                R"( table:default-cell-style-name="ce)" + QByteArray::number(columnCellStyles[c]) + '"';
-        if (hidden)
-            out += R"( table:visibility="collapse")";
-        out += "/>";
-        c = next;
-    }
+    ColumnRuns<int> columnCellStyles;
+    for (const auto& run : sheet.columnFormats)
+        if (const int style = m_styles.cellStyle(CellFormat::intern(run.value)))
+            columnCellStyles.assign(run.first, run.last, style);
+    writeColumns(out, sheet, columnCellStyles);
+    m_defaultRowStyle = m_styles.rowStyle(SheetGeometry::defaultRowPoints(sheet));
+    OdsRowGroups groups(sheet, plan.rows);
+    m_groups = &groups;
 
     QSet<int> commentRows;
     for (auto it = plan.comments.constBegin(); it != plan.comments.constEnd(); ++it)
@@ -86,9 +74,10 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
         const OdsValidationWriter::RowValidations validations = rowValidations(r);
         if (plainRow(r)) {
             int next = r + 1;
-            while (next < plan.rows && plainRow(next) && rowValidations(next) == validations &&
-                   rowLook(sheet, next) == rowLook(sheet, r))
+            while (next < plan.rows && groups.joins(next) && plainRow(next) &&
+                   rowValidations(next) == validations && rowLook(sheet, next) == rowLook(sheet, r))
                 ++next;
+            groups.open(out, r);
             out += "<table:table-row";
             appendRowLook(out, sheet, r);
             appendRepeat(out, "table:number-rows-repeated", next - r);
@@ -106,6 +95,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
                 c = end;
             }
             out += "</table:table-row>";
+            groups.close(out, next - 1);
             r = next;
             flushFull(out);
             continue;
@@ -115,7 +105,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
         int repeatRows = 1;
         if (emptyRow(r)) {
             while (r + repeatRows < plan.rows && !coverEnds.contains(r + repeatRows - 1) &&
-                   emptyRow(r + repeatRows) && rowValidations(r + repeatRows) == validations &&
+                   groups.joins(r + repeatRows) && emptyRow(r + repeatRows) && rowValidations(r + repeatRows) == validations &&
                    rowLook(sheet, r + repeatRows) == rowLook(sheet, r))
                 ++repeatRows;
         }
@@ -133,6 +123,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
             anchors.insert(qint64(r) * plan.columns + m.startCol,
                            {m.endCol - m.startCol + 1, m.endRow - m.startRow + 1});
         }
+        groups.open(out, r);
         out += "<table:table-row";
         appendRowLook(out, sheet, r);
         appendRepeat(out, "table:number-rows-repeated", repeatRows);
@@ -170,12 +161,24 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
             }
             writeCell(out, cell, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
                       comment != plan.comments.constEnd() ? &*comment : nullptr, repeat, spills.at(r, c),
-                      validation, columnCellStyles[c] > 0);
+                      validation, columnCellStyles.contains(c));
             c += repeat;
         }
         out += "</table:table-row>";
         r += repeatRows;
+        groups.close(out, r - 1);
         flushFull(out);
+    }
+    m_groups = nullptr;
+    // The rows below, to the sheet's last, of the sheet's height.
+    if (plan.rows < kMaxRows) {
+        out += "<table:table-row";
+        if (m_defaultRowStyle > 0)
+            out += R"( table:style-name="ro)" + QByteArray::number(m_defaultRowStyle) + '"';
+        appendRepeat(out, "table:number-rows-repeated", kMaxRows - plan.rows);
+        out += "><table:table-cell";
+        appendRepeat(out, "table:number-columns-repeated", plan.columns);
+        out += "/></table:table-row>";
     }
     m_names.write(out, name);
     out += "</table:table>";
@@ -197,23 +200,63 @@ bool OdsTableWriter::isBlank(const Cell& cell) {
 // The style of the column's width: its own, or the sheet's default for
 // a column without one or of no width (which is hidden instead).
 int OdsTableWriter::columnStyle(const Sheet& sheet, int c) const {
-    const auto it = sheet.columnWidths.constFind(c);
-    if (it != sheet.columnWidths.constEnd())
-        if (const int style = m_styles.columnStyle(*it))
+    if (const double* width = sheet.columnWidths.find(c))
+        if (const int style = m_styles.columnStyle(*width))
             return style;
     return m_styles.columnStyle(SheetGeometry::defaultColumnCharacters(sheet));
 }
 
 bool OdsTableWriter::columnHidden(const Sheet& sheet, int c) {
-    const auto it = sheet.columnWidths.constFind(c);
-    return sheet.hiddenColumns.contains(c) || (it != sheet.columnWidths.constEnd() && *it == 0);
+    const double* width = sheet.columnWidths.find(c);
+    return sheet.hiddenColumns.contains(c) || (width && *width == 0);
+}
+
+// Every column to the sheet's last has its width, its look and its hidden
+// flag, in runs as the sheet keeps them: columns past the used ones keep
+// them too, and other programs give the rest this sheet's width.
+void OdsTableWriter::writeColumns(QByteArray& out, const Sheet& sheet, const ColumnRuns<int>& cellStyles) const {
+    std::vector<int> edges{0, kMaxColumns};
+    const auto addEdges = [&](const auto& runs) {
+        for (const auto& run : runs) {
+            edges.push_back(run.first);
+            edges.push_back(run.last + 1);
+        }
+    };
+    addEdges(sheet.columnWidths);
+    addEdges(sheet.hiddenColumns);
+    addEdges(cellStyles);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    struct Look {
+        int style = 0;
+        int cellStyle = 0;
+        bool hidden = false;
+        bool operator==(const Look&) const = default;
+    };
+    const auto lookAt = [&](int c) { return Look{columnStyle(sheet, c), cellStyles.value(c, 0), columnHidden(sheet, c)}; };
+    for (size_t i = 0; i + 1 < edges.size();) {
+        const Look look = lookAt(edges[i]);
+        size_t next = i + 1;
+        while (next + 1 < edges.size() && lookAt(edges[next]) == look)
+            ++next;
+        out += "<table:table-column";
+        if (look.style > 0)
+            out += R"( table:style-name="co)" + QByteArray::number(look.style) + '"';
+        appendRepeat(out, "table:number-columns-repeated", edges[next] - edges[i]);
+        if (look.cellStyle > 0)
+            out += R"( table:default-cell-style-name="ce)" + QByteArray::number(look.cellStyle) + '"';
+        if (look.hidden)
+            out += R"( table:visibility="collapse")";
+        out += "/>";
+        i = next;
+    }
 }
 
 // A row's style of its own height (0: none) and whether it is hidden.
 std::pair<int, bool> OdsTableWriter::rowLook(const Sheet& sheet, int r) const {
     const auto it = sheet.rowHeights.constFind(r);
-    const int style = it != sheet.rowHeights.constEnd() ? m_styles.rowStyle(*it) : 0;
-    return {style, sheet.hiddenRows.contains(r)};
+    const int own = it != sheet.rowHeights.constEnd() ? m_styles.rowStyle(*it) : 0;
+    return {own > 0 ? own : m_defaultRowStyle, sheet.hiddenRows.contains(r) || m_groups->collapsed(r)};
 }
 
 void OdsTableWriter::appendRowLook(QByteArray& out, const Sheet& sheet, int r) const {

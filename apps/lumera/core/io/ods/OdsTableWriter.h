@@ -10,6 +10,7 @@
 #include <utility>
 
 class OdsNameWriter;
+class OdsRowGroups;
 class OdsStyleWriter;
 
 // Writes one sheet as a table:table of an OpenDocument spreadsheet's
@@ -36,6 +37,7 @@ private:
     static bool isBlank(const Cell& cell);
     int columnStyle(const Sheet& sheet, int c) const;
     static bool columnHidden(const Sheet& sheet, int c);
+    void writeColumns(QByteArray& out, const Sheet& sheet, const ColumnRuns<int>& cellStyles) const;
     std::pair<int, bool> rowLook(const Sheet& sheet, int r) const;
     void appendRowLook(QByteArray& out, const Sheet& sheet, int r) const;
     static void appendRepeat(QByteArray& out, const char* attribute, int count);
@@ -48,4 +50,6 @@ private:
     const OdsNameWriter& m_names;
     const OOXMLArchiveWriter::Flush& m_flush;
     bool m_date1904 = false; // serials count from 1904
+    int m_defaultRowStyle = 0; // the style of the table's rows without a height of their own
+    const OdsRowGroups* m_groups = nullptr; // the outline of the table being written
 };

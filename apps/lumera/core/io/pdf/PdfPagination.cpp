@@ -134,9 +134,8 @@ std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet) {
     if (rows <= 0 || columns <= 0)
         return {std::max(rows, 0), std::max(columns, 0)};
     const auto printable = [&sheet](int col) {
-        const auto stored = sheet.columnWidths.constFind(col);
-        return !sheet.hiddenColumns.contains(col) &&
-               (stored == sheet.columnWidths.constEnd() || pointsOfStoredWidth(*stored) > 0);
+        const double* stored = sheet.columnWidths.find(col);
+        return !sheet.hiddenColumns.contains(col) && (!stored || pointsOfStoredWidth(*stored) > 0);
     };
     int lastRow = 0;
     int lastCol = 0;
@@ -186,11 +185,10 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
     layout.m_prefix.reserve(size_t(std::max(columns, 0)) + 1);
     layout.m_prefix.assign(1, 0.0);
     for (int c = 0; c < columns; ++c) {
-        const auto stored = sheet.columnWidths.constFind(c);
+        const double* stored = sheet.columnWidths.find(c);
         const double w = sheet.hiddenColumns.contains(c) ? 0.0
-                         : stored == sheet.columnWidths.constEnd()
-                             ? layout.defaultColumnWidth
-                             : pointsOfStoredWidth(*stored, layout.defaultColumnWidth);
+                         : !stored                       ? layout.defaultColumnWidth
+                                                         : pointsOfStoredWidth(*stored, layout.defaultColumnWidth);
         layout.columnWidths.push_back(w);
         layout.m_prefix.push_back(layout.m_prefix.back() + w);
     }

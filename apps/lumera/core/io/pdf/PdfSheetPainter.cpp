@@ -109,11 +109,10 @@ void PdfSheetPainter::growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& s
                                 [&](const MergedRegion& m) { return m.contains(col, row); }))
                     continue;
                 const CellLook look = CellLook::of(cell, formatter, setup.date1904, std::nullopt);
-                const auto stored = sheet.columnWidths.constFind(col);
+                const double* stored = sheet.columnWidths.find(col);
                 const double width =
-                    (stored == sheet.columnWidths.constEnd()
-                         ? setup.defaultColumnWidth
-                         : PdfSheetLayout::pointsOfStoredWidth(*stored, setup.defaultColumnWidth)) -
+                    (stored ? PdfSheetLayout::pointsOfStoredWidth(*stored, setup.defaultColumnWidth)
+                            : setup.defaultColumnWidth) -
                     2 * kTextInset;
                 if (!look.wrap || width <= 0)
                     continue;

@@ -278,8 +278,8 @@ bool XlsxSheetHandler::atRows() const {
     return m_stack.size() == 2 && m_stack[0] == Node::Worksheet && m_stack[1] == Node::SheetData;
 }
 
-QMap<int, double> XlsxSheetHandler::columnWidths() const {
-    QMap<int, double> out;
+ColumnRuns<double> XlsxSheetHandler::columnWidths() const {
+    ColumnRuns<double> out;
     for (int c = 0; c < int(m_widths.size()); ++c)
         if (!std::isnan(m_widths[size_t(c)]))
             out.insert(c, m_widths[size_t(c)]);
@@ -1033,12 +1033,14 @@ void XlsxSheetHandler::fillSheet(Sheet& sheet) const {
     sheet.frozenColumns = frozenColumns;
     sheet.columnWidths = columnWidths();
     for (const ColumnStyle& run : m_columnStyles)
-        for (int c = run.first; c < qMin(run.end, sheet.columnCount()); ++c)
-            sheet.columnFormats.insert(c, *run.format);
+        sheet.columnFormats.assign(run.first, run.end - 1, *run.format);
     sheet.rowHeights = rowHeights;
     sheet.defaultColumnWidth = defaultColumnWidth;
     sheet.defaultRowHeight = defaultRowHeight;
-    sheet.hiddenColumns = hiddenColumns;
+    QList<int> hidden(hiddenColumns.cbegin(), hiddenColumns.cend());
+    std::sort(hidden.begin(), hidden.end());
+    for (const int c : std::as_const(hidden))
+        sheet.hiddenColumns.insert(c);
     sheet.mergedRegions = merges;
     sheet.dataValidations = validations;
     sheet.outlineGroups = outlineGroupsOf(rowOutlines);

@@ -122,7 +122,7 @@ public:
     QList<DataValidationRule> validations;
     XlsxConditionalFormatReader conditionalFormats;
 
-    QMap<int, double> columnWidths() const;
+    ColumnRuns<double> columnWidths() const;
 
     // Rows, cells and their values and formulas are nearly all of a sheet:
     // their tags are told apart by their first bytes; every other tag, and
