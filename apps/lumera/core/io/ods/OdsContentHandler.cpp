@@ -157,7 +157,7 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
             m_columns.read(a, m_styles);
     } else if (local == "table-row-group") {
         if (m_inTable && !m_inRow)
-            m_rowGroups.append({m_rowPosition, a.value("display") == "false"});
+            m_rows.startGroup(m_rowPosition, a.value("display") == "false");
     } else if (local == "table-column-group") {
         if (m_inTable && !m_inRow)
             m_columns.startGroup(a.value("display") == "false");
@@ -200,7 +200,7 @@ void OdsContentHandler::endElement(std::string_view name) {
         m_inAnnotation = false;
     } else if (local == "table-row-group") {
         if (m_inTable && !m_inRow)
-            endRowGroup();
+            m_rows.endGroup(m_rowPosition);
     } else if (local == "table-column-group") {
         if (m_inTable && !m_inRow)
             m_columns.endGroup();
@@ -251,9 +251,7 @@ inline void OdsContentHandler::startTable(const OdsAttributes& a) {
     m_pendingRows.clear();
     m_rowPosition = 0;
     m_columns = OdsTableColumns();
-    m_rowGroups.clear();
-    m_outline.clear();
-    m_rowRuns.clear();
+    m_rows = OdsTableRows();
     m_matrices.clear();
     m_columnCount = 0;
     m_merges.clear();
@@ -345,15 +343,7 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
     }
     m_cellElements += parsed.cellElements;
     const qint64 repeat = parsed.repeat;
-    if (parsed.hidden || !std::isnan(parsed.height)) {
-        // Rows of one look one after another are one run.
-        RowLookRun* last = m_rowRuns.isEmpty() ? nullptr : &m_rowRuns.last();
-        if (last && last->start + last->count == m_rowPosition && last->hidden == parsed.hidden &&
-            (last->height == parsed.height || (std::isnan(last->height) && std::isnan(parsed.height))))
-            last->count += repeat;
-        else
-            m_rowRuns.append({m_rowPosition, repeat, parsed.height, parsed.hidden});
-    }
+    m_rows.read(m_rowPosition, repeat, parsed.height, parsed.hidden);
     CellRow& cells = parsed.cells;
     for (const auto& [name, col, count] : std::as_const(parsed.validations))
         m_validations.cover(name, m_rowPosition, repeat, col, count);
@@ -475,33 +465,7 @@ inline void OdsContentHandler::endTable() {
     sheet.resize(int(rows), int(columns));
     m_grid = Sheet();
     m_columns.applyTo(sheet);
-    // Rows that all have a height, to the end of the table's grid: the last
-    // run's height is the sheet's, and rows of that height have none of their own.
-    double sheetHeight = NAN;
-    qint64 covered = 0;
-    const RowLookRun* lastHeight = nullptr;
-    for (const RowLookRun& run : std::as_const(m_rowRuns)) {
-        if (std::isnan(run.height))
-            continue;
-        covered = run.start == covered ? run.start + run.count : -1;
-        lastHeight = &run;
-    }
-    if (lastHeight && covered == m_rowPosition && reachesTableEnd(m_rowPosition, true)) {
-        sheetHeight = lastHeight->height;
-        sheet.defaultRowHeight = sheetHeight;
-    }
-    for (const RowLookRun& run : std::as_const(m_rowRuns)) {
-        const bool ownHeight = !std::isnan(run.height) && run.height != sheetHeight;
-        if (!ownHeight && !run.hidden)
-            continue;
-        for (qint64 r = run.start; r < std::min(run.start + run.count, rows); ++r) {
-            if (ownHeight)
-                sheet.rowHeights.insert(int(r), run.height);
-            if (run.hidden)
-                sheet.hiddenRows.insert(int(r));
-        }
-    }
-    applyOutline(sheet);
+    m_rows.applyTo(sheet, m_rowPosition, reachesTableEnd(m_rowPosition, true));
     sheet.mergedRegions = m_merges;
     sheet.cellComments = m_comments;
     sheet.isHidden = m_tableHidden;
@@ -510,40 +474,6 @@ inline void OdsContentHandler::endTable() {
     sheet.protectionOptions = m_tableOptions;
     sheet.dataValidations = m_validations.takeRules();
     sheets.append(std::move(sheet));
-}
-
-// A group of rows ends: an outline group of the rows read inside it, its
-// level its depth, summed up by the row below it.
-inline void OdsContentHandler::endRowGroup() {
-    if (m_rowGroups.isEmpty())
-        return;
-    const RowGroup group = m_rowGroups.takeLast();
-    const qint64 end = std::min<qint64>(m_rowPosition, kMaxRows);
-    if (end <= group.start)
-        return;
-    OutlineGroup outline;
-    outline.startRow = int(group.start);
-    outline.endRow = int(end - 1);
-    outline.level = int(m_rowGroups.size()) + 1;
-    outline.isCollapsed = group.collapsed;
-    outline.summaryRow = std::min(outline.endRow + 1, kMaxRows - 1);
-    m_outline.append(outline);
-}
-
-// The table's outline groups, within its rows; rows under a collapsed one
-// are the group's to show again, not hidden on their own.
-inline void OdsContentHandler::applyOutline(Sheet& sheet) const {
-    for (OutlineGroup group : m_outline) {
-        if (group.startRow >= sheet.rowCount())
-            continue;
-        group.endRow = std::min(group.endRow, sheet.rowCount() - 1);
-        sheet.outlineGroups.append(group);
-        if (group.isCollapsed)
-            for (int r = group.startRow; r <= group.endRow; ++r)
-                sheet.hiddenRows.remove(r);
-    }
-    std::stable_sort(sheet.outlineGroups.begin(), sheet.outlineGroups.end(),
-                     [](const OutlineGroup& a, const OutlineGroup& b) { return a.startRow < b.startRow; });
 }
 
 // Counts cells against the workbook's cap; false (and failed) past it.

@@ -10,6 +10,7 @@
 #include "io/ods/OdsParsedRow.h"
 #include "io/ods/OdsStyleReader.h"
 #include "io/ods/OdsTableColumns.h"
+#include "io/ods/OdsTableRows.h"
 #include "io/ods/OdsValidationReader.h"
 #include "io/ods/OdsValidations.h"
 #include "model/LumeraDocument.h"
@@ -39,14 +40,6 @@ private:
         CellRow cells;
         qint64 count = 0;
         qint64 styledCells = 0; // empty cells of a look of their own, in one copy
-    };
-
-    // Rows of a height of their own (NAN: none), or hidden.
-    struct RowLookRun {
-        qint64 start = 0;
-        qint64 count = 0;
-        double height = NAN;
-        bool hidden = false;
     };
 
     struct CellRun {
@@ -120,10 +113,6 @@ public:
 private:
     inline void endTable();
 
-    inline void endRowGroup();
-
-    inline void applyOutline(Sheet& sheet) const;
-
     inline bool charge(qint64 cells);
 
     static bool styled(const Cell& cell) { return cell.formatPointer() != CellFormat::defaultFormat(); }
@@ -189,14 +178,7 @@ private:
     QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
     qint64 m_rowPosition = 0;
     OdsTableColumns m_columns;
-    // Groups of rows open where the table is read, and those closed.
-    struct RowGroup {
-        qint64 start = 0;
-        bool collapsed = false;
-    };
-    QList<RowGroup> m_rowGroups;
-    QList<OutlineGroup> m_outline;
-    QList<RowLookRun> m_rowRuns;
+    OdsTableRows m_rows;
     double m_rowHeight = NAN; // of the row being read
     bool m_rowHidden = false;
     struct Matrix {

@@ -31,7 +31,10 @@ OdsRowGroups::OdsRowGroups(const Sheet& sheet, int rows) {
         if (g.isCollapsed) {
             if (m_collapsed.size() <= size_t(g.endRow))
                 m_collapsed.resize(size_t(g.endRow) + 1, false);
-            std::fill(m_collapsed.begin() + g.startRow, m_collapsed.begin() + g.endRow + 1, true);
+            // Its summary row, where it lies inside, stays shown as in the grid.
+            for (int r = g.startRow; r <= g.endRow; ++r)
+                if (r != g.summaryRow)
+                    m_collapsed[size_t(r)] = true;
         }
     }
 }

@@ -305,6 +305,41 @@ TEST(OdsFromOtherPrograms, RowsAFilterHidStayHidden) {
     }
 }
 
+// Groups as LibreOffice saves them: nested row groups, a collapsed one not
+// shown with its rows marked collapsed, and a collapsed column group. The
+// row groups become outline groups whose rows are theirs to show again; the
+// columns of the collapsed group are hidden.
+TEST(OdsFromOtherPrograms, RowAndColumnGroupsKeepWhatTheyHide) {
+    const auto row = [](const QByteArray& text, bool collapsed = false) {
+        return QByteArray(collapsed ? R"(<table:table-row table:visibility="collapse">)" : "<table:table-row>") +
+               textCell(text) + "</table:table-row>";
+    };
+    const LumeraDocument doc = open(odsPackage(
+        {}, R"(<table:table table:name="T"><table:table-column/>)"
+            R"(<table:table-column-group table:display="false">)"
+            R"(<table:table-column table:number-columns-repeated="2" table:visibility="collapse"/>)"
+            R"(</table:table-column-group><table:table-column table:number-columns-repeated="1021"/>)" +
+                row("Region") + "<table:table-row-group>" + row("North") +
+                R"(<table:table-row-group table:display="false">)" + row("N1", true) + row("N2", true) +
+                "</table:table-row-group>" + row("North total") + "</table:table-row-group>" +
+                R"(<table:table-row table:visibility="collapse">)" + textCell("hidden") + "</table:table-row>" +
+                row("Total") + "</table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.hiddenColumns, ColumnRuns<bool>({1, 2}));
+    ASSERT_EQ(s.outlineGroups.size(), 2);
+    EXPECT_EQ(s.outlineGroups[0].startRow, 1);
+    EXPECT_EQ(s.outlineGroups[0].endRow, 4);
+    EXPECT_EQ(s.outlineGroups[0].level, 1);
+    EXPECT_FALSE(s.outlineGroups[0].isCollapsed);
+    EXPECT_EQ(s.outlineGroups[1].startRow, 2);
+    EXPECT_EQ(s.outlineGroups[1].endRow, 3);
+    EXPECT_EQ(s.outlineGroups[1].level, 2);
+    EXPECT_TRUE(s.outlineGroups[1].isCollapsed);
+    // Hidden on its own: only the row outside the groups.
+    EXPECT_EQ(s.hiddenRows, QSet<int>{5});
+}
+
 // "!" between two operands is the intersection, which the engine has not: it
 // is the blank of the other format's formulas, never a sheet's name; a name
 // qualified by a sheet the workbook lacks is no name. Neither gives the
