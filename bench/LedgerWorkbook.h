@@ -85,6 +85,22 @@ inline Figures figures(qint64 rows) {
     return f;
 }
 
+// Field `index` of a CSV line without quotes (no field holds a comma).
+inline QByteArray csvField(const QByteArray& line, int index) {
+    QByteArray f = line.split(',').value(index).trimmed();
+    if (f.size() >= 2 && f.startsWith('"') && f.endsWith('"'))
+        f = f.mid(1, f.size() - 2);
+    return f;
+}
+
+// Whether a CSV field reads as `expected`, to nine significant digits.
+inline bool csvSameNumber(const QByteArray& text, double expected) {
+    double v = 0;
+    const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), v);
+    return error == std::errc() && end == text.constData() + text.size() &&
+           std::abs(v - expected) <= 1e-9 * std::max(1.0, std::abs(expected));
+}
+
 // Why the CSV a converter made of the ledger's first sheet is not the
 // recalculated sheet (empty when it is): every row's amount, running total and
 // lookup or band, numbers to nine significant digits, fields quoted or not.
@@ -92,18 +108,6 @@ inline QString csvMismatch(const QString& path, qint64 rows) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("no CSV was written");
-    const auto field = [](const QByteArray& line, int index) {
-        QByteArray f = line.split(',').value(index).trimmed();
-        if (f.size() >= 2 && f.startsWith('"') && f.endsWith('"'))
-            f = f.mid(1, f.size() - 2);
-        return f;
-    };
-    const auto sameNumber = [](const QByteArray& text, double expected) {
-        double v = 0;
-        const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), v);
-        return error == std::errc() && end == text.constData() + text.size() &&
-               std::abs(v - expected) <= 1e-9 * std::max(1.0, std::abs(expected));
-    };
     file.readLine(); // the header
     double running = 0;
     for (qint64 i = 0; i < rows; ++i) {
@@ -112,10 +116,11 @@ inline QString csvMismatch(const QString& path, qint64 rows) {
             return QStringLiteral("the CSV ends at row %1 of %2").arg(i + 1).arg(rows + 1);
         const Row row = rowAt(i, rows, running);
         running = row.running;
-        const QByteArray g = field(line, 6);
-        const bool lookupRight = row.lookupKey != 0 ? sameNumber(g, row.lookupValue)
+        const QByteArray g = csvField(line, 6);
+        const bool lookupRight = row.lookupKey != 0 ? csvSameNumber(g, row.lookupValue)
                                                     : g == (row.amount > 1000 ? "high" : "low");
-        if (!sameNumber(field(line, 4), row.amount) || !sameNumber(field(line, 5), row.running) || !lookupRight)
+        if (!csvSameNumber(csvField(line, 4), row.amount) || !csvSameNumber(csvField(line, 5), row.running) ||
+            !lookupRight)
             return QStringLiteral("row %1 reads %2").arg(row.r).arg(QString::fromUtf8(line.trimmed()));
     }
     return {};

@@ -2,13 +2,16 @@
 #include "LedgerWorkbook.h"
 #include "StreamedPackage.h"
 #include "TunedBenchmarkMain.h"
+#include "WholeProcess.h"
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
+#include "io/csv/CsvFormat.h"
 #include "model/LumeraDocument.h"
 #include "orvex/docx/DocxParser.h"
 #include "tools/ScriptEngine.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,13 +20,37 @@
 
 // Small files that ask for much: a merge over the whole sheet, spans and
 // repeat counts past what a sheet holds, thousands of sheets, a part that
-// inflates to hundreds of megabytes, entity declarations, deep nesting. Each
-// is opened from its file as the application opens it, recalculated where
-// that is the point, and saved; the counters give the input's size, the
-// peak memory the run added and the bound it is held to (20 times the input
-// plus 100 MB), and whether the file opened and saved (a refusal is an
-// answer too, if it leaves no file behind).
+// inflates to hundreds of megabytes, entity declarations, deep nesting,
+// number-format codes of millions of characters. Each is opened from its
+// file as the application opens it, recalculated where that is the point,
+// and saved or printed; the counters give the input's size, the time and
+// the peak memory the run added, the bounds it is held to (30 s and 500 MB,
+// or 20 times the input plus 100 MB for an input of more than 20 MB) and
+// whether the file opened and saved (a refusal is an answer too, if it
+// leaves no file behind). A run past a bound, or one whose output is wrong,
+// is an error, and the program then ends with a failure.
 namespace {
+
+constexpr double kBoundSeconds = 30;
+constexpr double kBoundMB = 500;
+int failedRuns = 0; // runs past a bound or with a wrong output
+
+// Records the run's time and added peak, and fails it past a bound.
+void holdToBounds(benchmark::State& state, double inputMB, double seconds, double peakAddedMB) {
+    const double boundMB = std::max(kBoundMB, 20 * inputMB + 100);
+    state.counters["seconds"] = seconds;
+    state.counters["peak_added_MB"] = peakAddedMB;
+    state.counters["bound_s"] = kBoundSeconds;
+    state.counters["bound_MB"] = boundMB;
+    if (seconds > kBoundSeconds || peakAddedMB > boundMB) {
+        ++failedRuns;
+        state.SkipWithError(QStringLiteral("the run passed its bound: %1 s, %2 MB added")
+                                .arg(seconds, 0, 'f', 1)
+                                .arg(peakAddedMB, 0, 'f', 0)
+                                .toStdString()
+                                .c_str());
+    }
+}
 
 const QByteArray kOdsNamespaces =
     R"( xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
@@ -101,11 +128,16 @@ std::function<bool(QByteArray&)> sheetXml(const QByteArray& inside, const QByteA
 }
 
 // Opens `input`, recalculates it when asked, saves it as `output` and reports.
-void measure(benchmark::State& state, const QString& input, const QString& output, bool recalc = false) {
+// `bounded`: held to the bounds (a sheet that truly holds millions of values
+// costs what they cost, whatever the file's size).
+void measure(benchmark::State& state, const QString& input, const QString& output, bool recalc = false,
+             bool bounded = true) {
     const double inputMB = double(QFileInfo(input).size()) / 1e6;
     for (auto _ : state) {
         BenchMemory::resetPeakResident();
         const double before = BenchMemory::residentMB();
+        QElapsedTimer timer;
+        timer.start();
         bool opened = false;
         bool saved = false;
         {
@@ -117,17 +149,21 @@ void measure(benchmark::State& state, const QString& input, const QString& outpu
                 const DocumentType type = DocumentIO::typeForFileName(output).value_or(DocumentType::Xlsx);
                 saved = !DocumentIO::saveFile(doc.value(), output, type);
                 if (!saved && QFile::exists(output)) {
+                    ++failedRuns;
                     state.SkipWithError("a refused save left a file");
                     return;
                 }
             }
         }
-        state.counters["peak_added_MB"] = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        const double peak = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        if (bounded)
+            holdToBounds(state, inputMB, double(timer.elapsed()) / 1e3, peak);
+        else
+            state.counters["peak_added_MB"] = peak;
         state.counters["opened"] = opened ? 1 : 0;
         state.counters["saved"] = saved ? 1 : 0;
     }
     state.counters["input_KB"] = inputMB * 1e3;
-    state.counters["bound_MB"] = 20 * inputMB + 100;
 }
 
 // A 2 KB XLSX whose one merge covers the whole sheet, saved as ODS.
@@ -197,7 +233,7 @@ void BM_RepeatedValuesUnderTheCellCap(benchmark::State& state) {
                                        R"( table:number-columns-repeated="16384"><text:p>1</text:p>)"
                                        R"(</table:table-cell></table:table-row>)"));
     state.counters["cells_M"] = double(state.range(0)) * 16384 / 1e6;
-    measure(state, in, dir.filePath("values-out.ods"));
+    measure(state, in, dir.filePath("values-out.ods"), false, false);
 }
 BENCHMARK(BM_RepeatedValuesUnderTheCellCap)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -429,6 +465,81 @@ void BM_CsvOfLongTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvOfLongTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Every CSV save is held to these (kBoundSeconds above), whatever the sheet holds.
+constexpr double kBoundPeakMB = 500;
+
+// 13,000 cells of one shared text of 32,000 characters: a file of a few
+// kilobytes whose CSV is 416 MB. Argument 0 saves it whole; argument 1 hands
+// it to an output that fails after 3 MB, as a full disk does; argument 2
+// saves 17,000 such cells, past the limit of 512 million characters, which is
+// refused and leaves no file. Each is held to 30 s and 500 MB (the text is
+// handed on a stretch of bounded bytes at a time, the writing stops at the
+// first failed write and as soon as the text passes the limit); the benchmark
+// fails when a bound is passed or the output is not what it must be.
+void BM_CsvOfLongTextsWithinBounds(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("long-texts.xlsx");
+    const qint64 rows = state.range(0) == 2 ? 17000 : 13000;
+    const QByteArray text(32000, 't');
+    LedgerWorkbook::writeXlsxPackage(
+        in,
+        {{"Texts", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                            R"(<sheetData>)",
+                            R"(<row><c t="s"><v>0</v></c></row>)", rows, "</sheetData></worksheet>")}},
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + text +
+            "</t></si></sst>");
+    Result<LumeraDocument> doc = DocumentIO::openFile(in);
+    if (!doc) {
+        state.SkipWithError("the workbook did not open");
+        return;
+    }
+    const bool failing = state.range(0) == 1;
+    const bool pastLimit = state.range(0) == 2;
+    const QString out = dir.filePath("long-texts.csv");
+    for (auto _ : state) {
+        BenchMemory::resetPeakResident();
+        const double before = BenchMemory::residentMB();
+        QElapsedTimer timer;
+        timer.start();
+        QString wrong;
+        if (failing) {
+            qint64 handed = 0;
+            const auto fullAfter3MB = [&](const char*, size_t size) {
+                handed += qint64(size);
+                return handed <= qint64(3) << 20;
+            };
+            const std::optional<FileError> failure = CsvFormat::writeTo(doc.value(), fullAfter3MB);
+            if (!failure || failure->userMessage() != QStringLiteral("The CSV text could not be written."))
+                wrong = QStringLiteral("a failed write was not reported as one");
+        } else if (pastLimit) {
+            const auto failure = DocumentIO::saveFile(doc.value(), out, DocumentType::Csv);
+            if (!failure || !failure->userMessage().contains(QStringLiteral("too large")))
+                wrong = QStringLiteral("a CSV past the limit was not refused");
+            else if (QFile::exists(out))
+                wrong = QStringLiteral("a refused CSV was left behind");
+        } else if (const auto failure = DocumentIO::saveFile(doc.value(), out, DocumentType::Csv)) {
+            wrong = failure->userMessage();
+        } else if (QFileInfo(out).size() != rows * (text.size() + 1)) {
+            wrong = QStringLiteral("the CSV holds %1 bytes").arg(QFileInfo(out).size());
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double peak = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        state.counters["peak_added_MB"] = peak;
+        state.counters["seconds"] = seconds;
+        if (!wrong.isEmpty()) {
+            state.SkipWithError(wrong.toStdString().c_str());
+            return;
+        }
+        if (seconds > kBoundSeconds || peak > kBoundPeakMB) {
+            state.SkipWithError("a bound was passed");
+            return;
+        }
+    }
+    state.counters["bound_MB"] = kBoundPeakMB;
+    state.counters["bound_s"] = kBoundSeconds;
+}
+BENCHMARK(BM_CsvOfLongTextsWithinBounds)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A DOCX whose 100,000 styles each build on the one before (0.55 MB): the
 // properties of the first styles only are held, resolved where they stand.
 void BM_DocxStyleChain(benchmark::State& state) {
@@ -470,16 +581,18 @@ void BM_DocxStyleChain(benchmark::State& state) {
     for (auto _ : state) {
         BenchMemory::resetPeakResident();
         const double before = BenchMemory::residentMB();
+        QElapsedTimer timer;
+        timer.start();
         bool opened = false;
         {
             const auto document = orvex::DocxParser::parseFile(in);
             opened = document.ok();
         }
-        state.counters["peak_added_MB"] = std::max(0.0, BenchMemory::peakResidentMB() - before);
+        holdToBounds(state, inputMB, double(timer.elapsed()) / 1e3,
+                     std::max(0.0, BenchMemory::peakResidentMB() - before));
         state.counters["opened"] = opened ? 1 : 0;
     }
     state.counters["input_KB"] = inputMB * 1e3;
-    state.counters["bound_MB"] = 20 * inputMB + 100;
 }
 BENCHMARK(BM_DocxStyleChain)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -520,6 +633,98 @@ void BM_MacroAllocatingInALoop(benchmark::State& state) {
 }
 BENCHMARK(BM_MacroAllocatingInALoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// An XLSX of `cells` numbers in column A under one number format whose code
+// is `piece` written `count` times between `head` and `tail`.
+void writeXlsxWithCode(const QString& path, const QByteArray& head, const QByteArray& piece, qint64 count,
+                       const QByteArray& tail, int cells) {
+    QByteArray rows;
+    for (int r = 1; r <= cells; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                "\" s=\"1\"><v>1234.5</v></c></row>";
+    LedgerWorkbook::writeXlsxPackage(
+        path, {{"Codes", sheetXml(rows)}}, {},
+        {{"xl/styles.xml",
+          repeated(R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                   R"(<numFmts count="1"><numFmt numFmtId="164" formatCode=")" +
+                       head,
+                   piece, count,
+                   tail + R"("/></numFmts><cellXfs count="2"><xf numFmtId="0"/>)"
+                          R"(<xf numFmtId="164" applyNumberFormat="1"/></cellXfs></styleSheet>)")}});
+}
+
+// Codes of millions of characters on a few kilobytes: `piece` written
+// `count` times between `head` and `tail`. A code is read in one pass and no
+// further than a code may reach, so the cells' texts stay short and every
+// save takes what an ordinary code takes.
+struct HostileCode {
+    const char* head;
+    const char* piece;
+    qint64 count;
+    const char* tail;
+};
+const HostileCode kHostileCodes[] = {
+    {"", "[Red]", 200000, "0"},  // each "[" once searched the rest of the code
+    {"", "[Red]", 3000000, "0"},
+    {"0", ",", 1000000, ""},     // scaling commas
+    {"", "0", 15000000, ""},     // a text of that many digits for every cell
+    {"", ";", 15000000, ""},     // empty sections
+};
+const char* const kOutputs[] = {"out.csv", "out.ods", "out.xlsx"};
+
+// The first argument picks the code, the second the saved format.
+void BM_HostileCode(benchmark::State& state) {
+    const HostileCode& code = kHostileCodes[state.range(0)];
+    QTemporaryDir dir;
+    const QString in = dir.filePath("code.xlsx");
+    writeXlsxWithCode(in, code.head, code.piece, code.count, code.tail, 1000);
+    state.counters["code_M"] = double(code.count * qint64(qstrlen(code.piece))) / 1e6;
+    const QString out = dir.filePath(QString::fromLatin1(kOutputs[state.range(1)]));
+    measure(state, in, out);
+    // The file opens and saves; a CSV holds each number whole.
+    QFile saved(out);
+    const bool read = saved.open(QIODevice::ReadOnly);
+    if (!read || (state.range(1) == 0 && saved.readLine().trimmed() != "1234.5")) {
+        ++failedRuns;
+        state.SkipWithError("the file was not saved as it should be");
+    }
+}
+BENCHMARK(BM_HostileCode)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(std::size(kHostileCodes)) - 1, 1), {0, 1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// One code of a 10,000-character literal on 20,000 cells, printed to PDF by
+// the converter as a process of its own (printing needs the GUI's fonts):
+// a cell's text is measured only as far as its column is wide. The PDF must
+// hold pages.
+void BM_LongLiteralCodePrinted(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("literal.xlsx");
+    writeXlsxWithCode(in, "&quot;", "x", 10000, "&quot;0", 20000);
+    const double inputMB = double(QFileInfo(in).size()) / 1e6;
+    const QString out = dir.filePath("literal.pdf");
+    for (auto _ : state) {
+        const WholeProcess::Run run =
+            WholeProcess::runProgram({WholeProcess::convertDriver(), in, out}, 4 * kBoundSeconds);
+        QFile pdf(out);
+        const QByteArray bytes = pdf.open(QIODevice::ReadOnly) ? pdf.readAll() : QByteArray();
+        const qsizetype pages = bytes.count("/Type /Page\n");
+        state.counters["pages"] = double(pages);
+        state.counters["input_KB"] = inputMB * 1e3;
+        if (!run.ok || !bytes.startsWith("%PDF") || pages == 0) {
+            ++failedRuns;
+            state.SkipWithError("the PDF was not printed");
+            return;
+        }
+        // The converter's whole peak, its libraries' share included.
+        holdToBounds(state, inputMB, run.seconds, run.peakMB);
+    }
+}
+BENCHMARK(BM_LongLiteralCodePrinted)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-int main(int argc, char** argv) { return tunedBenchmarkMain(argc, argv); }
+int main(int argc, char** argv) {
+    const int status = tunedBenchmarkMain(argc, argv);
+    return status != 0 ? status : failedRuns > 0 ? 1 : 0;
+}

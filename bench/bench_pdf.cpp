@@ -1,20 +1,29 @@
 #include "BenchMemory.h"
+#include "LedgerWorkbook.h"
 #include "OffscreenApplication.h"
 #include "TunedBenchmarkMain.h"
+#include "io/DocumentIO.h"
 #include "io/pdf/PdfPageSetup.h"
 #include "io/pdf/PdfPagination.h"
+#include "model/LumeraDocument.h"
 #include "model/Sheet.h"
 #include "pdf/PdfExport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
+
 #include <array>
+#include <ctime>
 
 // A PDF export of a sheet, in memory: 500 x 26 cells with 5 bar charts, and
-// 10,000 x 26 cells (about 300 pages) without. Texts, numbers, a percentage
+// 10,000 x 26 cells (about 200 pages) without. Texts, numbers, a percentage
 // column and a few formats, as a working sheet holds. Reported: pages, the
 // PDF's size and the process's peak resident size. Then the pagination alone
-// of 60,000 x 26 cells (about 8,600 pages, under the page limit).
+// of 60,000 x 26 cells (about 7,300 pages, under the page limit), and
+// hostile sheets and files. Every run checks what it made: a failed export,
+// a document of another number of pages than laid out, or none at all, fails
+// the benchmark instead of timing it; hostile ones fail past 30 s or 500 MB.
 
 namespace {
 
@@ -60,35 +69,86 @@ Sheet workingSheet(int rows, int charts) {
     return sheet;
 }
 
-// Exports `sheet` on A4 once per iteration; reports pages, the PDF's size and the peak.
-void exportTimed(benchmark::State& state, const Sheet& sheet) {
-    const PdfPageSetup setup = PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
+constexpr double kBoundSeconds = 30;
+constexpr double kBoundMB = 500;
+
+// The pages of a PDF document.
+int pdfPages(const QByteArray& pdf) {
+    int pages = 0;
+    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
+        pages += pdf.mid(at + 11, 1) != "s";
+    return pages;
+}
+
+// Exports the workbook's sheet `index` on A4 once per iteration, as the
+// export dialog and the converter do; reports pages, the PDF's size and the
+// peak, and fails unless every run made a document of the pages laid out (at
+// least one) within the bounds when `bounded`.
+void exportTimed(benchmark::State& state, const LumeraDocument& workbook, int index = 0,
+                 bool bounded = false) {
+    const Sheet& sheet = workbook.sheets[index];
+    const PdfPageSetup setup =
+        PdfPageSetup::forSheet(workbook, sheet, QStringLiteral("A4"), false, true, true);
     BenchMemory::resetPeakResident();
-    qsizetype bytes = 0;
+    QByteArray last;
+    double slowest = 0;
     for (auto _ : state) {
-        const std::optional<QByteArray> pdf = PdfExport::render(sheet, setup);
-        bytes = pdf ? pdf->size() : 0;
-        benchmark::DoNotOptimize(bytes);
+        // Processor time: on a machine shared with other work the clock on
+        // the wall says little of what the export costs.
+        const std::clock_t start = std::clock();
+        QString failure;
+        std::optional<QByteArray> pdf = PdfExport::render(sheet, setup, &failure);
+        slowest = std::max(slowest, double(std::clock() - start) / CLOCKS_PER_SEC);
+        if (!pdf) {
+            state.SkipWithError(("the export failed: " + failure).toStdString().c_str());
+            break;
+        }
+        last = std::move(*pdf);
+        benchmark::DoNotOptimize(last.data());
     }
-    state.counters["pages"] = double(PdfSheetLayout::paginate(sheet, setup).pages.size());
-    state.counters["pdf_MB"] = double(bytes) / 1e6;
+    if (state.error_occurred())
+        return;
+    const size_t laidOut = PdfSheetLayout::paginate(sheet, setup).pages.size();
+    const int pages = pdfPages(last);
+    state.counters["pages"] = pages;
+    state.counters["pdf_MB"] = double(last.size()) / 1e6;
     state.counters["peak_MB"] = BenchMemory::peakResidentMB();
+    if (!last.startsWith("%PDF-") || pages < 1 || size_t(pages) != laidOut)
+        state.SkipWithError(QStringLiteral("a document of %1 pages for %2 laid out")
+                                .arg(pages)
+                                .arg(laidOut)
+                                .toStdString()
+                                .c_str());
+    else if (bounded && (slowest > kBoundSeconds || BenchMemory::peakResidentMB() > kBoundMB))
+        state.SkipWithError(QStringLiteral("past the bound of 30 s and 500 MB: %1 s, %2 MB")
+                                .arg(slowest)
+                                .arg(BenchMemory::peakResidentMB())
+                                .toStdString()
+                                .c_str());
+}
+
+LumeraDocument workbookOf(Sheet sheet) {
+    return LumeraDocument(QList<Sheet>{std::move(sheet)});
 }
 
 void exportSheet(benchmark::State& state) {
     offscreenApplication();
-    exportTimed(state, workingSheet(int(state.range(0)), int(state.range(1))));
+    exportTimed(state, workbookOf(workingSheet(int(state.range(0)), int(state.range(1)))));
 }
 
 void paginateSheet(benchmark::State& state) {
-    const Sheet sheet = workingSheet(int(state.range(0)), 0);
-    const PdfPageSetup setup = PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
+    const LumeraDocument workbook = workbookOf(workingSheet(int(state.range(0)), 0));
+    const Sheet& sheet = workbook.sheets[0];
+    const PdfPageSetup setup =
+        PdfPageSetup::forSheet(workbook, sheet, QStringLiteral("A4"), false, true, true);
     size_t pages = 0;
     for (auto _ : state) {
         pages = PdfSheetLayout::paginate(sheet, setup).pages.size();
         benchmark::DoNotOptimize(pages);
     }
     state.counters["pages"] = double(pages);
+    if (pages == 0)
+        state.SkipWithError("nothing laid out (refused as too many pages?)");
 }
 
 // Hostile sheets: what a small file can ask of an export. Each reports the
@@ -101,7 +161,8 @@ enum HostileKind {
     LongChartTitles,
     HiddenColumns,
     TallCharts,
-    TallChartsOverColumn
+    TallChartsOverColumn,
+    NarrowestColumns
 };
 
 Sheet hostileSheet(HostileKind kind, int n) {
@@ -177,11 +238,17 @@ Sheet hostileSheet(HostileKind kind, int n) {
         }
         break;
     }
-    case HiddenColumns: // values in n thousand rows of columns of no width
+    case HiddenColumns: // values in n thousand rows of columns of no width: one page
         for (int c = 0; c < 26; ++c)
             sheet.columnWidths.insert(c, 0);
         for (int r = 0; r < n * 1000 && r < 20000; ++r)
             put(r, r % 26, QStringLiteral("hidden"));
+        break;
+    case NarrowestColumns: // every column one character wide, the narrowest that prints, n rows deep
+        sheet.ensureSize(n, kMaxColumns);
+        sheet.defaultColumnWidth = 1;
+        put(0, 0, QStringLiteral("first"));
+        put(n - 1, kMaxColumns - 1, QStringLiteral("last"));
         break;
     }
     return sheet;
@@ -189,7 +256,29 @@ Sheet hostileSheet(HostileKind kind, int n) {
 
 void exportHostile(benchmark::State& state) {
     offscreenApplication();
-    exportTimed(state, hostileSheet(HostileKind(state.range(0)), int(state.range(1))));
+    exportTimed(state, workbookOf(hostileSheet(HostileKind(state.range(0)), int(state.range(1)))), 0, true);
+}
+
+// A 2 KB XLSX whose every column is a tenth of a character wide, with values
+// in A1 and XFD6000: opened as the converter opens it and printed.
+void exportNarrowColumnsFile(benchmark::State& state) {
+    offscreenApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("narrow.xlsx"));
+    LedgerWorkbook::writeXlsxPackage(
+        path,
+        {{"Narrow", StreamedPackage::text(
+                        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                        "<sheetFormatPr defaultColWidth=\"0.1\" defaultRowHeight=\"15\"/><sheetData>"
+                        "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                        "<row r=\"6000\"><c r=\"XFD6000\"><v>2</v></c></row>"
+                        "</sheetData></worksheet>")}});
+    Result<LumeraDocument> workbook = DocumentIO::openFile(path);
+    if (!workbook) {
+        state.SkipWithError("the file did not open");
+        return;
+    }
+    exportTimed(state, workbook.value(), 0, true);
 }
 
 } // namespace
@@ -206,9 +295,13 @@ BENCHMARK(exportHostile)
     ->Args({LongChartTitles, 5})
     ->Args({HiddenColumns, 9})
     ->Args({TallCharts, 10})
+    ->Args({TallCharts, 1000})
     ->Args({TallChartsOverColumn, 100})
+    ->Args({TallChartsOverColumn, 1000})
+    ->Args({NarrowestColumns, 1000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(exportNarrowColumnsFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(exportSheet)->Args({500, 5})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(paginateSheet)->Arg(60000)->Unit(benchmark::kMillisecond);
 

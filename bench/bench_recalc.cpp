@@ -361,6 +361,41 @@ void BM_CrossSheetCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_CrossSheetCommit)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// Two-cell array formulas as a file gives them, one a row ({=A1:B1*2} over
+// C1:D1): a full recalculation grows with their count, not its square.
+void BM_RecalcManyArrayFormulas(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    Sheet sheet(QStringLiteral("Arrays"), rows, 4);
+    for (int r = 0; r < rows; ++r) {
+        const QString n = QString::number(r + 1);
+        sheet.cellPtr(r, 0)->setValue(QString::number(r + 1));
+        sheet.cellPtr(r, 1)->setValue(QString::number(r + 2));
+        Cell* origin = sheet.cellPtr(r, 2);
+        origin->setFormula(QStringLiteral("A") + n + QStringLiteral(":B") + n + QStringLiteral("*2"));
+        origin->setArrayFormula(true);
+        // The range's second cell holds the result cached by the file.
+        Cell* spilled = sheet.cellPtr(r, 3);
+        spilled->setResult(CellValue::number(0));
+        spilled->setSpillResult(true);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{sheet});
+        state.ResumeTiming();
+        WorkbookRecalc::recalculateAll(*doc);
+        state.PauseTiming();
+        const Sheet& done = doc->sheets[0];
+        const int last = rows - 1;
+        if (done.cellAt(last, 3).computedValue() != QString::number(2 * (last + 2))) {
+            state.SkipWithError("wrong result");
+            return;
+        }
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecalcManyArrayFormulas)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 // A workbook of many empty sheets: the calculator's memory grows with the
 // sheets, not with their pairs.
 void BM_RecalcManyEmptySheets(benchmark::State& state) {

@@ -113,8 +113,10 @@ QByteArray num(double v) {
 // shared-string name, quantity and price, then Amount =C*D, a running total
 // and an IF band (three formulas a row, written as shared formulas, as
 // spreadsheet programs fill columns), a category and, on every tenth row, a
-// VLOOKUP into a small table in K:L.
-Workbook makeBusinessWorkbook(int rows) {
+// VLOOKUP into a small table in K:L. With Cached::Wrong the formulas' cached
+// results are wrong (0, "stale"), so that a recalculation that did nothing shows.
+Workbook makeBusinessWorkbook(int rows, LedgerWorkbook::Cached cached = LedgerWorkbook::Cached::Right) {
+    const bool wrong = cached == LedgerWorkbook::Cached::Wrong;
     QStringList strings{"Id",   "Name", "Qty",    "Price", "Amount", "Running",
                         "Band", "Code", "Lookup", "high",  "low"};
     const int firstName = int(strings.size());
@@ -147,22 +149,22 @@ Workbook makeBusinessWorkbook(int rows) {
                (i == 0 ? QByteArray("<f t=\"shared\" ref=\"E2:E" + QByteArray::number(rows + 1) +
                                     "\" si=\"0\">C2*D2</f>")
                        : QByteArray("<f t=\"shared\" si=\"0\"/>")) +
-               "<v>" + num(amount) + "</v></c>";
+               "<v>" + (wrong ? QByteArray("0") : num(amount)) + "</v></c>";
         xml +=
             "<c r=\"F" + rs + "\">" +
             (i == 0   ? QByteArray("<f>E2</f>")
              : i == 1 ? "<f t=\"shared\" ref=\"F3:F" + QByteArray::number(rows + 1) + "\" si=\"1\">F2+E3</f>"
                       : QByteArray("<f t=\"shared\" si=\"1\"/>")) +
-            "<v>" + num(running) + "</v></c>";
+            "<v>" + (wrong ? QByteArray("0") : num(running)) + "</v></c>";
         xml += "<c r=\"G" + rs + "\" t=\"str\">" +
                (i == 0 ? "<f t=\"shared\" ref=\"G2:G" + QByteArray::number(rows + 1) +
                              "\" si=\"2\">IF(E2&gt;1000,\"high\",\"low\")</f>"
                        : QByteArray("<f t=\"shared\" si=\"2\"/>")) +
-               "<v>" + (amount > 1000 ? "high" : "low") + "</v></c>";
+               "<v>" + (wrong ? "stale" : amount > 1000 ? "high" : "low") + "</v></c>";
         xml += "<c r=\"H" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstCat + r % 20) + "</v></c>";
         if (r % 10 == 0)
             xml += "<c r=\"I" + rs + "\"><f>VLOOKUP(H" + rs + ",$K$2:$L$21,2,FALSE)</f><v>" +
-                   num((r % 20) * 1.5) + "</v></c>";
+                   (wrong ? QByteArray("0") : num((r % 20) * 1.5)) + "</v></c>";
         if (r <= 21) {
             xml += "<c r=\"K" + rs + "\" t=\"s\"><v>" + QByteArray::number(firstCat + r - 2) + "</v></c>";
             xml += "<c r=\"L" + rs + "\"><v>" + num((r - 2) * 1.5) + "</v></c>";
@@ -170,6 +172,34 @@ Workbook makeBusinessWorkbook(int rows) {
         xml += "</row>";
     }
     return workbookOf(xml, strings);
+}
+
+// Why the CSV of the business workbook of `rows` rows, recalculated, is not
+// what it must be: each row's id, amount, running total, band and lookup;
+// empty when it is right.
+QString businessCsvMismatch(const QString& path, int rows) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no CSV was written");
+    const QByteArray header = file.readLine();
+    if (LedgerWorkbook::csvField(header, 0) != "Id" || LedgerWorkbook::csvField(header, 8) != "Lookup")
+        return QStringLiteral("the header row reads ") + QString::fromUtf8(header.trimmed());
+    double running = 0;
+    for (int i = 0; i < rows; ++i) {
+        const int r = i + 2;
+        const QByteArray line = file.readLine();
+        if (line.isEmpty())
+            return QStringLiteral("the CSV ends at row %1 of %2").arg(r).arg(rows + 1);
+        const double amount = double((r * 7) % 100) * ((r % 50) + 0.25);
+        running += amount;
+        const bool lookup = r % 10 != 0 || LedgerWorkbook::csvSameNumber(LedgerWorkbook::csvField(line, 8), (r % 20) * 1.5);
+        if (!LedgerWorkbook::csvSameNumber(LedgerWorkbook::csvField(line, 0), i + 1) ||
+            !LedgerWorkbook::csvSameNumber(LedgerWorkbook::csvField(line, 4), amount) ||
+            !LedgerWorkbook::csvSameNumber(LedgerWorkbook::csvField(line, 5), running) ||
+            LedgerWorkbook::csvField(line, 6) != (amount > 1000 ? "high" : "low") || !lookup)
+            return QStringLiteral("row %1 reads %2").arg(r).arg(QString::fromUtf8(line.trimmed()));
+    }
+    return {};
 }
 
 const Workbook& businessWorkbook() {
@@ -336,8 +366,9 @@ void convertBesideSsconvert(benchmark::State& state, const QString& in, const QD
 // The whole process, as a user runs it: open the workbook of the argument's
 // rows, recalculate, save the first sheet as CSV; beside it the same
 // conversion by ssconvert (from the gnumeric package) when it is installed,
-// the two alternating three times. Reported: medians of the times, of the
-// peaks and of the ratios.
+// the two alternating three times. The formulas' cached results are wrong and
+// each program's CSV is checked row by row before its time counts. Reported:
+// medians of the times, of the peaks and of the ratios.
 // LUMERA_BENCH_XLSX_DIR names a folder to keep the workbook in for runs by hand.
 void BM_XlsxToCsvWholeProcess(benchmark::State& state) {
     QTemporaryDir temporary;
@@ -346,12 +377,13 @@ void BM_XlsxToCsvWholeProcess(benchmark::State& state) {
     const QString in = dir.filePath(QStringLiteral("business-%1.xlsx").arg(state.range(0)));
     QFile file(in);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(makeBusinessWorkbook(int(state.range(0))).package) < 0) {
+        file.write(makeBusinessWorkbook(int(state.range(0)), LedgerWorkbook::Cached::Wrong).package) < 0) {
         state.SkipWithError("cannot write the workbook");
         return;
     }
     file.close();
-    convertBesideSsconvert(state, in, dir, 3);
+    const int rows = int(state.range(0));
+    convertBesideSsconvert(state, in, dir, 3, [rows](const QString& csv) { return businessCsvMismatch(csv, rows); });
 }
 BENCHMARK(BM_XlsxToCsvWholeProcess)
     ->Arg(100000)

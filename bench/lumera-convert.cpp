@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     err << phaseLine("open", timer);
+    // What the output cannot hold because it was not read is said, as the window says it.
+    if (!doc.value().notKept.isEmpty())
+        err << "note: the input holds what Lumera does not read or cannot keep as it is: " << doc.value().notKept.join(QStringLiteral(", ")) << '\n';
     if (recalc) {
         timer.restart();
         if (!WorkbookRecalc::recalculateAll(doc.value())) {
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
         }
         const Sheet& sheet = doc.value().sheets.constFirst();
         const PdfPageSetup setup =
-            PdfPageSetup::forExport(sheet.name, QStringLiteral("A4"), false, true, true);
+            PdfPageSetup::forSheet(doc.value(), sheet, QStringLiteral("A4"), false, true, true);
         if (const std::optional<QString> failure = PdfExport::exportToFile(sheet, setup, args[2])) {
             err << "save failed: " << *failure << '\n';
             return 1;

@@ -70,9 +70,11 @@ FormatKitResult<std::unique_ptr<OOXMLArchive>> OOXMLArchive::fromData(const QByt
         zip_source_free(source);
         return FormatKitError::invalidArchive();
     }
-    auto rels = archive->readPart(QStringLiteral("_rels/.rels"));
+    auto rels = archive->readRelationships(QString());
     if (rels)
-        archive->m_relationships = byId(parseRelationships(rels.value()));
+        archive->m_relationships = rels.take();
+    else
+        archive->m_relationshipsFailure = rels.error();
     return archive;
 }
 
@@ -240,13 +242,25 @@ FormatKitResult<QByteArray> OOXMLArchive::readImage(const QString& target) const
     return readPart(QStringLiteral("word/") + target);
 }
 
-QHash<QString, OOXMLArchive::Relationship> OOXMLArchive::relationshipsOf(const QString& partPath) const {
+QString OOXMLArchive::relationshipsPath(const QString& partPath) {
     const qsizetype slash = partPath.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : partPath.left(slash + 1);
-    const QString name = partPath.mid(slash + 1);
-    auto rels = readPart(folder + QStringLiteral("_rels/") + name + QStringLiteral(".rels"));
+    return folder + QStringLiteral("_rels/") + partPath.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+QHash<QString, OOXMLArchive::Relationship> OOXMLArchive::relationshipsOf(const QString& partPath) const {
+    auto rels = readRelationships(partPath);
+    return rels ? rels.take() : QHash<QString, Relationship>();
+}
+
+FormatKitResult<QHash<QString, OOXMLArchive::Relationship>>
+OOXMLArchive::readRelationships(const QString& partPath) const {
+    const QString path = relationshipsPath(partPath);
+    if (!hasPart(path))
+        return QHash<QString, Relationship>();
+    auto rels = readPart(path);
     if (!rels)
-        return {};
+        return rels.error();
     return byId(parseRelationships(rels.value()));
 }
 

@@ -46,6 +46,9 @@ public:
     // one; elements lacking Id, Type or Target are skipped). Empty when the
     // part is missing or unreadable.
     const QHash<QString, Relationship>& relationships() const { return m_relationships; }
+    // Why "_rels/.rels" could not be read (damaged, too large); none when it
+    // was read or is not there.
+    const std::optional<FormatKitError>& relationshipsFailure() const { return m_relationshipsFailure; }
 
     // The bytes of the entry stored under `path`, compared without regard to
     // ASCII case (an exact match first; no other normalisation). FileNotFoundInArchive, DamagedEntry (bad data, CRC
@@ -83,8 +86,14 @@ public:
     // the folder is simply not found).
     FormatKitResult<QByteArray> readImage(const QString& target) const;
 
-    // The relationships of a part ("xl/workbook.xml" -> "xl/_rels/workbook.xml.rels").
+    // The relationships of a part ("xl/workbook.xml" -> "xl/_rels/workbook.xml.rels"),
+    // empty when its relationships part is missing or cannot be read.
     QHash<QString, Relationship> relationshipsOf(const QString& partPath) const;
+    // The same, failing when the relationships part is there but cannot be
+    // read (damaged, too large), so a caller can tell that from having none.
+    FormatKitResult<QHash<QString, Relationship>> readRelationships(const QString& partPath) const;
+    // The relationships part of a part ("" names the package's own, "_rels/.rels").
+    static QString relationshipsPath(const QString& partPath);
 
     void setMaxPartSize(qint64 bytes) { m_maxPartSize = bytes; }
     qint64 maxPartSize() const { return m_maxPartSize; }
@@ -106,5 +115,6 @@ private:
     QByteArray m_data;
     zip* m_zip = nullptr;
     QHash<QString, Relationship> m_relationships;
+    std::optional<FormatKitError> m_relationshipsFailure;
     qint64 m_maxPartSize = kDefaultMaxPartSize;
 };

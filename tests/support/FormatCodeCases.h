@@ -26,6 +26,30 @@ inline constexpr FormatCodeCase kFormatCodeCases[] = {
     {"5551234567", "[<=9999999]###-####;(###) ###-####", "(555) 123-4567"},
     {"12345", "[<1000]0;0.0,\\K", "12.3K"},
     {"12", "[<1000]0;0.0,\\K", "12"},
+    // With a condition on the first section only, the second takes the
+    // negative numbers and the third the rest; with two sections, the second
+    // takes all the first refuses. No section that applies: General.
+    {"5", "[>=100]\"big\";0.0;\"z\"", "z"},
+    {"0", "[>=100]\"big\";0.0;\"z\"", "z"},
+    {"5000", "[<=10]0.0;0.00;\"other\"", "other"},
+    {"-150", "[<=10]0.0;0.00", "-150.0"},
+    {"150", "[<=10]0.0;0.00", "150.00"},
+    {"5", "[<0]0.00", "5"},
+    {"0", "[<0]0.00;[>0]0.00", "0"},
+    {"5", "[>=100]0.0;[<=-100]-0.0", "5"},
+    // A negative number shown by a section chosen for it through a condition
+    // gets no minus of its own: the second section, or a first whose
+    // condition only negative numbers meet.
+    {"-5", "[Red][<0]0.00;[Blue][>0]0.00;0.00", "5.00"},
+    {"-5", "[<0]\"neg \"0;\"pos \"0", "neg 5"},
+    {"-5", "[>=100]\"big\";0.0;\"z\"", "5.0"},
+    {"-5", "[<-10]0.00;0.00", "5.00"},
+    {"-150", "[>-10]0.00;0.00", "150.00"},
+    {"-5", "[>0]0.00;[<0]0.00", "5.00"},
+    {"-5", "[<0]0.00", "5.00"},
+    {"-5", "[>-10]0.00;0.00", "-5.00"},
+    {"-5", "[<10]0.00;0.00", "-5.00"},
+    {"-5", "[<=10]0.0;0.00;\"other\"", "-5.0"},
     // A section chosen for negative numbers writes its own sign, or none.
     {"-1234.5", "0;0;", "1235"},
     {"0", "0;0;", ""},
@@ -46,6 +70,33 @@ inline constexpr FormatCodeCase kFormatCodeCases[] = {
     {"45000.75", "m/d h:mm", "3/15 18:00"},
     {"0.5", "[ss]", "43200"},
     {"0.5", "[mm]", "720"},
+    {"5551234", "###-####", "555-1234"},
+    // A time of day shows for zero, negative and large numbers alike (the
+    // time of the day the number falls in); a time elapsed before zero has a
+    // minus; a section for negative numbers shows the magnitude.
+    {"0", "h:mm", "0:00"},
+    {"0", "hh:mm:ss", "00:00:00"},
+    {"0", "h:mm AM/PM", "12:00 AM"},
+    {"-0.25", "h:mm", "18:00"},
+    {"-1.25", "h:mm:ss", "18:00:00"},
+    {"-0.0001", "h:mm:ss", "23:59:51"},
+    {"3000000.5", "h:mm:ss", "12:00:00"},
+    {"-0.25", "h:mm;h:mm", "6:00"},
+    {"-0.25", "h:mm;\"neg \"h:mm", "neg 6:00"},
+    {"0", "[h]:mm", "0:00"},
+    {"-1.5", "[h]:mm", "-36:00"},
+    {"-0.5", "[h]:mm:ss", "-12:00:00"},
+    {"-0.5", "[mm]:ss", "-720:00"},
+    {"-1", "[ss]", "-86400"},
+    {"-0.5", "[h]:mm;h:mm", "12:00"},
+    // General: at most 15 digits, no trailing zeros, exponents from 1E+15 up
+    // and below 0.0001, however the number was written.
+    {"167787.22000000067", "General", "167787.220000001"},
+    {"336443120.0", "General", "336443120"},
+    {"1e15", "General", "1E+15"},
+    {"1e-7", "General", "1E-07"},
+    {"1e100", "General", "1E+100"},
+    {"-5", "General;General", "5"},
     // Halves round away from zero on the decimal value.
     {"2.5", "0", "3"},
     {"1.005", "0.00", "1.01"},

@@ -182,6 +182,29 @@ TEST(OOXMLArchive, RelationshipsFollowThePackageRules) {
     auto withPartRels = open(package({{"xl/_rels/workbook.xml.rels", rels}}));
     EXPECT_EQ(withPartRels->relationshipsOf("xl/workbook.xml").value("rId2").target, "docProps/core.xml");
     EXPECT_TRUE(withPartRels->relationshipsOf("xl/styles.xml").isEmpty());
+    EXPECT_FALSE(withPartRels->relationshipsFailure());
+}
+
+// A relationships part whose bytes fail their CRC-32 is told from one that is
+// not there: a reader can name it rather than go on as if nothing linked.
+TEST(OOXMLArchive, DamagedRelationshipsAreToldFromMissingOnes) {
+    const QByteArray rels = R"(<Relationships><Relationship Id="a" Type="t" Target="x.xml"/></Relationships>)";
+    const QByteArray whole = package({{"_rels/.rels", rels}, {"xl/_rels/workbook.xml.rels", rels}, {"x.xml", "<x/>"}});
+    for (const char* part : {"_rels/.rels", "xl/_rels/workbook.xml.rels"}) {
+        SCOPED_TRACE(part);
+        auto archive = open(packagedamage::withWrongCrc(whole, part));
+        const bool root = QByteArray(part) == "_rels/.rels";
+        const auto read = archive->readRelationships(root ? QString() : QStringLiteral("xl/workbook.xml"));
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().description(), QStringLiteral("Damaged entry in archive: %1 (CRC error)").arg(part));
+        EXPECT_EQ(archive->relationshipsFailure().has_value(), root);
+        EXPECT_EQ(archive->relationships().isEmpty(), root);
+    }
+    auto archive = open(whole);
+    EXPECT_EQ(archive->readRelationships(QStringLiteral("xl/workbook.xml")).value().value("a").target, "x.xml");
+    EXPECT_TRUE(archive->readRelationships(QStringLiteral("xl/styles.xml")).value().isEmpty());
+    EXPECT_EQ(OOXMLArchive::relationshipsPath(QStringLiteral("xl/workbook.xml")), "xl/_rels/workbook.xml.rels");
+    EXPECT_EQ(OOXMLArchive::relationshipsPath(QString()), "_rels/.rels");
 }
 
 TEST(OOXMLArchive, ResolvesTargetsInsideThePackageOnly) {

@@ -1,9 +1,9 @@
 #include "editor/CellAccess.h"
 
-#include "editor/CollapsedRows.h"
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
+#include "model/CollapsedRows.h"
 #include "model/RowFilter.h"
 
 namespace {
@@ -96,6 +96,12 @@ std::optional<SelectionRange> CellAccess::selectionRange() const {
         return std::nullopt;
     return SelectionRange{qMin(a->col, b->col), qMax(a->col, b->col), qMin(a->row, b->row),
                           qMax(a->row, b->row)};
+}
+
+std::optional<DataBlock> CellAccess::dataBlock() const {
+    if (!hasActiveSheet())
+        return std::nullopt;
+    return DataBlock::of(activeSheet(), selectionRange(), m_context.state.selection.selectedCell());
 }
 
 CellFormatSnapshot CellAccess::currentCellFormatSnapshot() const {

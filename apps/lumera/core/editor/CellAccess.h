@@ -2,6 +2,7 @@
 
 #include "editor/CellAddress.h"
 #include "editor/CellFormatSnapshot.h"
+#include "editor/DataBlock.h"
 #include "model/LumeraDocument.h"
 #include "model/RowFilter.h"
 
@@ -59,6 +60,9 @@ public:
     // The rows laid out in the active sheet's grid.
     int visibleRows() const;
     std::optional<SelectionRange> selectionRange() const;
+    // The cells the data commands work on: the selection of several cells,
+    // else the block around the current cell.
+    std::optional<DataBlock> dataBlock() const;
     CellFormatSnapshot currentCellFormatSnapshot() const;
     // The cell under a point of the unscrolled grid content, header band
     // included, in points at the current zoom. Hidden columns and rows, rows

@@ -218,11 +218,11 @@ void DataToolCommands::pivotTableOnAppear() {
     auto action = m_context->state.action();
     DataToolState& tools = m_context->state.dataTools;
     tools.ptMessage = QString();
-    // The field says what Create reads: a range selection, else the sheet's
-    // used block, never a range left from an earlier opening.
-    const std::optional<SelectionRange> range = m_access.selectionRange();
-    if (range && (range->minCol != range->maxCol || range->minRow != range->maxRow)) {
-        tools.ptSourceRange = *selectionRangeText();
+    // The field says what Create reads: the selection or the block around
+    // the current cell, else the sheet's used cells, never a range left from
+    // an earlier opening.
+    if (const std::optional<DataBlock> data = m_access.dataBlock()) {
+        tools.ptSourceRange = ToolInput::rangeText(data->rect());
         return;
     }
     QString used;
@@ -354,14 +354,11 @@ bool DataToolCommands::performConsolidation() {
 
 // Remove duplicates ---------------------------------------------------------
 
-bool DataToolCommands::removeDuplicatesWholeRows() const {
-    const DataToolState& tools = m_context->state.dataTools;
-    return tools.rdBlock() && (tools.rdExpand() || tools.rdSelection().isEmpty());
-}
-
 QRect DataToolCommands::removeDuplicatesArea() const {
     const DataToolState& tools = m_context->state.dataTools;
-    return removeDuplicatesWholeRows() ? *tools.rdBlock() : tools.rdSelection();
+    if (tools.rdBlock() && (tools.rdExpand() || tools.rdSelection().isEmpty()))
+        return *tools.rdBlock();
+    return tools.rdSelection();
 }
 
 bool DataToolCommands::removeDuplicatesAsksToExpand() const {
@@ -391,22 +388,15 @@ void DataToolCommands::removeDuplicatesOnAppear() {
     auto action = m_context->state.action();
     QRect selection;
     std::optional<QRect> block;
-    const auto rectOf = [](const RowFilter::Range& r) {
-        return QRect(QPoint(r.left, r.headerRow), QPoint(r.right, r.lastRow));
-    };
-    if (m_access.hasActiveSheet()) {
-        const Sheet& sheet = m_access.activeSheet();
-        const std::optional<SelectionRange> r = m_access.selectionRange();
-        if (r && (r->minRow != r->maxRow || r->minCol != r->maxCol)) {
-            selection = QRect(QPoint(r->minCol, r->minRow), QPoint(r->maxCol, r->maxRow));
+    if (const std::optional<DataBlock> data = m_access.dataBlock()) {
+        if (data->selected) {
+            selection = data->rect();
             // Data beside the selected columns: offered to expand to.
-            const RowFilter::Range around =
-                RowFilter::blockAround(sheet, RowFilter::Range{r->minRow, r->maxRow, r->minCol, r->maxCol});
-            if (around.left < r->minCol || around.right > r->maxCol)
-                block = rectOf(around);
-        } else if (const OptionalAddress cell = m_context->state.selection.selectedCell()) {
-            if (const std::optional<RowFilter::Range> around = RowFilter::blockAround(sheet, cell->row, cell->col))
-                block = rectOf(*around);
+            const RowFilter::Range around = RowFilter::blockAround(m_access.activeSheet(), data->range);
+            if (around.left < data->range.left || around.right > data->range.right)
+                block = DataBlock{around, false}.rect();
+        } else {
+            block = data->rect();
         }
     }
     tools.rdSelection = selection;
@@ -434,22 +424,35 @@ void DataToolCommands::performRemoveDuplicates() {
     auto action = ctx.state.action();
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
-    const bool wholeRows = removeDuplicatesWholeRows();
     QSet<int> columns;
     for (int col : tools.rdSelectedColumns())
         if (col >= area.left() && col <= area.right())
             columns.insert(col);
-    const DuplicateRows::Found found = DuplicateRows::find(sheet, columns, tools.rdHasHeaders(), area);
+    // Rows the filter hides are neither compared nor written.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    const DuplicateRows::Found found =
+        DuplicateRows::find(sheet, columns, tools.rdHasHeaders(), area,
+                            filter ? std::function<bool(int)>([&](int row) { return filter->hides(row); })
+                                   : std::function<bool(int)>());
     if (found.rowEnd <= found.firstDataRow)
         return;
     if (!found.duplicates.empty()) {
-        const QRect changed = wholeRows ? QRect(0, found.firstDataRow, sheet.columnCount(), found.rowEnd - found.firstDataRow)
-                                        : QRect(area.left(), found.firstDataRow, area.width(), found.rowEnd - found.firstDataRow);
+        const QRect changed(area.left(), found.firstDataRow, area.width(), found.rowEnd - found.firstDataRow);
         if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, changed)) {
             tools.rdResultMessage = protectedMessage();
             return;
         }
-        if (wholeRows) {
+        // Only the cells of the range change. Rows that hold nothing outside
+        // it move whole, so what reads them by position follows them.
+        bool alone = true;
+        const auto outside = [&](int left, int right) {
+            if (alone && left <= right)
+                sheet.forEachStoredCellIn(found.firstDataRow, left, found.rowEnd - 1, right,
+                                          [&](int, int, const Cell&) { alone = false; });
+        };
+        outside(0, area.left() - 1);
+        outside(area.right() + 1, sheet.columnCount() - 1);
+        if (alone) {
             moveSheetRows(QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc) {
                 return std::optional<RowMoves::Result>(DuplicateRows::remove(doc, index, found));
             });
@@ -460,10 +463,12 @@ void DataToolCommands::performRemoveDuplicates() {
         }
     }
     const int removed = int(found.duplicates.size());
-    const int remain = found.rowEnd - found.firstDataRow - removed;
-    tools.rdResultMessage = QStringLiteral("%1 duplicate row(s) removed, %2 unique row(s) remain.")
-                                .arg(removed)
-                                .arg(remain);
+    const int hidden = int(found.skipped.size());
+    const int remain = found.rowEnd - found.firstDataRow - removed - hidden;
+    QString message = QStringLiteral("%1 duplicate row(s) removed, %2 unique row(s) remain.").arg(removed).arg(remain);
+    if (hidden > 0)
+        message += QStringLiteral(" %1 row(s) hidden by the filter were left as they are.").arg(hidden);
+    tools.rdResultMessage = message;
 }
 
 // Custom number format ------------------------------------------------------
@@ -649,17 +654,33 @@ bool DataToolCommands::insertSparkline() {
 // Subtotals -----------------------------------------------------------------
 
 void DataToolCommands::subtotalsOnAppear() {
+    DataToolState& tools = m_context->state.dataTools;
     auto action = m_context->state.action();
-    m_context->state.dataTools.stMessage = QString();
+    tools.stMessage = QString();
+    // The choices kept from an earlier opening are kept where they are among
+    // this block's columns; a group column outside it becomes its first.
+    const QList<int> columns = subtotalColumns();
+    if (!columns.isEmpty() && !columns.contains(tools.stGroupByCol()))
+        tools.stGroupByCol = columns.front();
 }
 
-int DataToolCommands::subtotalColumnCount() const {
-    return m_access.hasActiveSheet() ? Subtotals::width(m_access.activeSheet()) : 0;
+std::optional<QRect> DataToolCommands::subtotalBlock() const {
+    if (const std::optional<DataBlock> data = m_access.dataBlock())
+        return data->rect();
+    return std::nullopt;
+}
+
+QList<int> DataToolCommands::subtotalColumns() const {
+    QList<int> columns;
+    if (const std::optional<QRect> block = subtotalBlock())
+        for (int col = block->left(); col <= block->right(); ++col)
+            columns.append(col);
+    return columns;
 }
 
 QString DataToolCommands::subtotalColumnName(int col) const {
-    if (m_access.hasActiveSheet()) {
-        const QString header = m_access.activeSheet().cellAt(0, col).value();
+    if (const std::optional<QRect> block = subtotalBlock()) {
+        const QString header = m_access.activeSheet().cellAt(block->top(), col).value();
         if (!header.isEmpty())
             return header;
     }
@@ -678,12 +699,17 @@ bool DataToolCommands::performSubtotals() {
         tools.stMessage = QStringLiteral("Choose at least one column to subtotal.");
         return false;
     }
-    const int rowEnd = ToolInput::usedRowEnd(sheet);
-    if (rowEnd < 2)
+    const std::optional<QRect> block = subtotalBlock();
+    if (!block || block->height() < 2)
         return true;
-    // Every row from the first data row down moves or is pushed down.
+    if (tools.stGroupByCol() < block->left() || tools.stGroupByCol() > block->right()) {
+        tools.stMessage = QStringLiteral("Choose the column to group by among the block's columns.");
+        return false;
+    }
+    // The block's rows move, and every row below it is pushed down.
     if (!SheetProtection::allows(sheet, ProtectedAction::EditContents,
-                                 QRect(0, 1, std::max(1, sheet.columnCount()), std::max(1, sheet.rowCount() - 1)))) {
+                                 QRect(0, block->top() + 1, std::max(1, sheet.columnCount()),
+                                       std::max(1, sheet.rowCount() - block->top() - 1)))) {
         tools.stMessage = protectedMessage();
         return false;
     }
@@ -691,6 +717,7 @@ bool DataToolCommands::performSubtotals() {
     request.groupColumn = tools.stGroupByCol();
     request.function = tools.stFunction();
     request.columns = tools.stSubtotalCols();
+    request.block = block;
     moveSheetRows(QStringLiteral("Subtotals"),
                   [&](LumeraDocument& doc) { return Subtotals::apply(doc, index, request); });
     return true;

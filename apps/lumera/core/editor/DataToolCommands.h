@@ -32,7 +32,8 @@ public:
     bool saveNamedRange();
     void deleteNamedRange(const QUuid& id);
 
-    // Pivot table: prefills the source range from a range selection.
+    // Pivot table: prefills the source range with the selection or the
+    // block around the current cell.
     void pivotTableOnAppear();
     // The column choices of the field pickers: (column, label) for each
     // column of the source block, labelled by its header text or letters.
@@ -54,15 +55,14 @@ public:
     // Expands to the block (true) or keeps the selection; every column of
     // the cells then worked on is chosen.
     void setRemoveDuplicatesExpanded(bool expand);
-    // The cells worked on (empty: none) and whether whole rows move.
+    // The cells worked on (empty: none).
     QRect removeDuplicatesArea() const;
-    bool removeDuplicatesWholeRows() const;
     // The columns offered (sheet indexes), named by their header text or letters.
     QList<int> removeDuplicatesColumns() const;
     QString removeDuplicatesColumnName(int col) const;
     // Removes the later rows equal in the chosen columns, one undo step:
-    // whole rows of the block, or within the selected cells only, where the
-    // cells below move up inside the selection.
+    // only the cells of the area change, the cells below moving up inside
+    // it. Under a filter the hidden rows are neither compared nor moved.
     void performRemoveDuplicates();
 
     // Custom number format: the code of the selected cell ("#,##0.00" for a
@@ -86,11 +86,13 @@ public:
     // message (a range that does not read is no refusal: nothing is added).
     bool insertSparkline();
 
-    // Subtotals: the columns offered, named by their header text or letters.
+    // Subtotals work on the selection or the block around the current cell
+    // (DataBlock); the columns offered are its columns (sheet indexes), named
+    // by its header text or letters.
     void subtotalsOnAppear();
-    int subtotalColumnCount() const;
+    QList<int> subtotalColumns() const;
     QString subtotalColumnName(int col) const;
-    // Sorts, summarises and groups the active sheet; false when refused.
+    // Sorts, summarises and groups the block's rows; false when refused.
     bool performSubtotals();
 
     // Text to columns: the preview of the anchor's column from its row.
@@ -110,6 +112,7 @@ private:
     // sheets and names it changed.
     bool moveSheetRows(const QString& actionName,
                        const std::function<std::optional<RowMoves::Result>(LumeraDocument&)>& change);
+    std::optional<QRect> subtotalBlock() const;
     // "B2:D5" for a range selection, none for a single cell.
     std::optional<QString> selectionRangeText() const;
     // The selected block of the active sheet a validation rule is for; none without a selection.

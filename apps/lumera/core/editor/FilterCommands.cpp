@@ -32,8 +32,7 @@ QList<FilterCommands::Value> FilterCommands::valuesInColumn(int col) const {
         if (text.isEmpty() || seen.contains(text))
             return;
         seen.insert(text);
-        const CellFormat& format = cell.format();
-        QString shown = CellTextFormatter::formatCellText(text, format.numberFormatId, format.numberFormat, date1904);
+        QString shown = CellTextFormatter::current().cellText(cell, date1904);
         values.append(Value{std::move(text), std::move(shown)});
     });
     // Numbers by value, then texts by one collation key each, made from the

@@ -39,24 +39,13 @@ void PaneCommands::toggleFreezePanes() {
             SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
 }
 
-std::optional<RowFilter::Range> PaneCommands::filterBlock() const {
-    if (!m_access.hasActiveSheet())
-        return std::nullopt;
-    const std::optional<SelectionRange> r = m_access.selectionRange();
-    if (r && (r->minRow != r->maxRow || r->minCol != r->maxCol))
-        return RowFilter::Range{r->minRow, r->maxRow, r->minCol, r->maxCol};
-    const OptionalAddress cell = m_context->state.selection.selectedCell();
-    if (cell)
-        if (std::optional<RowFilter::Range> block = RowFilter::blockAround(m_access.activeSheet(), cell->row, cell->col))
-            return block;
-    return std::nullopt;
-}
-
 void PaneCommands::toggleAutoFilter() {
     EditorContext& ctx = *m_context;
     // On over another sheet, the filter moves here: a window filters one sheet.
     const bool on = !m_access.autoFilterOnActiveSheet();
-    const std::optional<RowFilter::Range> block = on ? filterBlock() : m_access.autoFilterRange();
+    std::optional<RowFilter::Range> block = on ? std::nullopt : m_access.autoFilterRange();
+    if (const std::optional<DataBlock> data = m_access.dataBlock(); on && data)
+        block = data->range;
     if (m_access.hasActiveSheet()) {
         const Sheet& sheet = m_access.activeSheet();
         const QRect header = block ? QRect(block->left, block->headerRow, block->right - block->left + 1, 1)

@@ -22,8 +22,6 @@ public:
     void toggleAutoFilter();
 
 private:
-    std::optional<RowFilter::Range> filterBlock() const;
-
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;
 };

@@ -108,46 +108,31 @@ std::optional<int> mergedBlockHeight(const Sheet& sheet, int first, int last) {
 
 SortCommands::SortCommands(const std::shared_ptr<EditorContext>& context) : m_context(context), m_access(*context) {}
 
-std::optional<RowFilter::Range> SortCommands::sortBlock() const {
-    if (!m_access.hasActiveSheet())
-        return std::nullopt;
-    if (const std::optional<SelectionRange> r = m_access.selectionRange();
-        r && (r->minRow != r->maxRow || r->minCol != r->maxCol))
-        return RowFilter::Range{r->minRow, r->maxRow, r->minCol, r->maxCol};
-    const OptionalAddress cell = m_context->state.selection.selectedCell();
-    if (!cell)
-        return std::nullopt;
-    return RowFilter::blockAround(m_access.activeSheet(), cell->row, cell->col);
-}
-
 void SortCommands::sortColumn(bool ascending) {
     const OptionalAddress cell = m_context->state.selection.selectedCell();
-    const std::optional<RowFilter::Range> block = sortBlock();
-    if (!cell || !block)
+    const std::optional<DataBlock> data = m_access.dataBlock();
+    if (!cell || !data)
         return;
     const Sheet& sheet = m_access.activeSheet();
     const int col = cell->col;
-    const QString top = sheet.cellAt(block->headerRow, col).displayValue();
-    const QString next = block->lastRow > block->headerRow ? sheet.cellAt(block->headerRow + 1, col).displayValue()
-                                                           : QString();
-    const bool header = !top.isEmpty() && !NumberText::parse(QStringView(top)) && NumberText::parse(QStringView(next));
-    const int first = block->headerRow + (header ? 1 : 0);
-    sortRows(first, lastContentRow(sheet, first, col, block->lastRow), {SortKey{col, ascending}}, false);
+    const int first = data->range.headerRow + (data->hasHeader(sheet) ? 1 : 0);
+    sortRows(first, lastContentRow(sheet, first, col, data->range.lastRow), {SortKey{col, ascending}}, false);
 }
 
 SortCommands::Area SortCommands::multiSortArea() const {
     Area area;
-    const std::optional<RowFilter::Range> block = sortBlock();
-    if (!block)
+    const std::optional<DataBlock> data = m_access.dataBlock();
+    if (!data)
         return area; // nothing around the current cell: no rows to sort
+    const RowFilter::Range& block = data->range;
     const Sheet& sheet = m_access.activeSheet();
     const bool header = m_context->state.sort.sortHasHeader();
     if (header)
-        area.headerRow = block->headerRow;
-    area.first = block->headerRow + (header ? 1 : 0);
-    area.leftCol = block->left;
-    area.rightCol = block->right;
-    area.last = lastContentRow(sheet, area.first, -1, block->lastRow, area.leftCol, area.rightCol);
+        area.headerRow = block.headerRow;
+    area.first = block.headerRow + (header ? 1 : 0);
+    area.leftCol = block.left;
+    area.rightCol = block.right;
+    area.last = lastContentRow(sheet, area.first, -1, block.lastRow, area.leftCol, area.rightCol);
     return area;
 }
 

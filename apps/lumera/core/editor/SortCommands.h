@@ -36,7 +36,7 @@ public:
     // empty row); rows outside never move. Whole rows move.
     //
     // Sorts by the current cell's column. The block's first row stays as a
-    // header when its shown text there is a non-empty text over a number;
+    // header when it holds text over a row holding a number (DataBlock);
     // the rows run to the last one whose key cell has content.
     void sortColumn(bool ascending);
     // The rows the multi-key sort works on: the block's, its first row the
@@ -61,9 +61,6 @@ public:
     void sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive);
 
 private:
-    // The selected range of several cells, else the block around the current
-    // cell; none when that cell and its neighbours are empty.
-    std::optional<RowFilter::Range> sortBlock() const;
     static bool mayReorder(const Sheet& sheet, int first, int last);
 
     std::shared_ptr<EditorContext> m_context;

@@ -5,7 +5,11 @@
 #include <algorithm>
 
 void ArrayFormulas::read(const Sheet& cells, int row, int col) {
-    m_read.insert(DependencyGraph::key(col, row), asRead(cells, row, col));
+    const FormulaArray values = asRead(cells, row, col);
+    for (qsizetype r = 0; r < values.rowCount(); ++r)
+        for (qsizetype c = 0; c < std::max<qsizetype>(values.columnCount(), 1); ++c)
+            m_claimed(col + int(c), row + int(r)) = 1;
+    m_read.insert(DependencyGraph::key(col, row), values);
     m_mayHold = true;
 }
 
@@ -14,14 +18,7 @@ void ArrayFormulas::read(const Sheet& cells, int row, int col) {
 FormulaArray ArrayFormulas::asRead(const Sheet& cells, int row, int col) const {
     // Arrays are read in reading order: a flagged cell inside the range of one
     // read before belongs to that one (arrays that touch).
-    const auto claimed = [&](int r, int c) {
-        for (auto it = m_read.cbegin(); it != m_read.cend(); ++it) {
-            const int top = DependencyGraph::rowOf(it.key()), left = DependencyGraph::colOf(it.key());
-            if (r >= top && r < top + it->rowCount() && c >= left && c < left + std::max<qsizetype>(it->columnCount(), 1))
-                return true;
-        }
-        return false;
-    };
+    const auto claimed = [&](int r, int c) { return m_claimed.value(c, r) != 0; };
     const auto flagged = [&](int r, int c) {
         if (r >= cells.rowCount() || c >= cells.columnCount())
             return false;

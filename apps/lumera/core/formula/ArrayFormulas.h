@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
 #include "formula/FormulaArray.h"
 #include "formula/FormulaValue.h"
@@ -22,6 +23,7 @@ public:
     // Forgets every array.
     void clear() {
         m_read.clear();
+        m_claimed.clear();
         m_mayHold = false;
     }
     bool isEmpty() const { return m_read.isEmpty(); }
@@ -40,5 +42,6 @@ private:
     FormulaArray asRead(const Sheet& cells, int row, int col) const;
 
     QHash<Key, FormulaArray> m_read; // origin -> its range's values as read
+    DenseCellMap<quint8> m_claimed{0}; // cells inside a range read so far
     bool m_mayHold = false;
 };

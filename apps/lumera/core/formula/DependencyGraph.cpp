@@ -486,6 +486,8 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
     m_areas = std::move(areas);
     m_areaIds = std::move(areaIds);
     m_claims = std::move(claims);
+    for (auto it = m_claims.cbegin(); it != m_claims.cend(); ++it)
+        indexClaim(it.key(), *it);
     return again;
 }
 
@@ -556,43 +558,50 @@ void DependencyGraph::rebuild(int blockIndex, Block& block) const {
     block.dirty = false;
 }
 
-template <typename F> void DependencyGraph::forAreasCovering(int col, int row, F&& fn) const {
+template <typename F> void DependencyGraph::forAreasMeeting(const Area& area, F&& fn) const {
     ensureBlocks();
-    const int blockIndex = col / kBlockWidth;
-    if (blockIndex < 0 || size_t(blockIndex) >= m_blocks.size())
-        return;
-    Block& block = m_blocks[size_t(blockIndex)];
-    if (block.dirty)
-        rebuild(blockIndex, block);
-    if (block.byTop.empty())
-        return;
-    // Areas with top <= row form a prefix; descend only where some bottom >= row.
-    const auto firstAfter =
-        std::upper_bound(block.byTop.begin(), block.byTop.end(), row,
-                         [this](int r, int id) { return r < m_areas[size_t(id)].area.top; });
-    const size_t prefix = size_t(firstAfter - block.byTop.begin());
-    if (prefix == 0)
-        return;
-    const size_t size = block.maxBottom.size() / 2;
-    struct Node {
-        size_t index, lo, hi;
-    };
-    std::vector<Node> stack{{1, 0, size}};
-    while (!stack.empty()) {
-        const Node node = stack.back();
-        stack.pop_back();
-        if (node.lo >= prefix || block.maxBottom[node.index] < row)
+    const int first = std::max(area.left / kBlockWidth, 0);
+    const int last = std::min(area.right / kBlockWidth, int(m_blocks.size()) - 1);
+    for (int blockIndex = first; blockIndex <= last; ++blockIndex) {
+        Block& block = m_blocks[size_t(blockIndex)];
+        if (block.dirty)
+            rebuild(blockIndex, block);
+        if (block.byTop.empty())
             continue;
-        if (node.hi - node.lo == 1) {
-            const int id = block.byTop[node.lo];
-            if (m_areas[size_t(id)].area.contains(col, row))
-                fn(id);
+        // Areas with top <= area.bottom form a prefix; descend only where some bottom >= area.top.
+        const auto firstAfter =
+            std::upper_bound(block.byTop.begin(), block.byTop.end(), area.bottom,
+                             [this](int r, int id) { return r < m_areas[size_t(id)].area.top; });
+        const size_t prefix = size_t(firstAfter - block.byTop.begin());
+        if (prefix == 0)
             continue;
+        const size_t size = block.maxBottom.size() / 2;
+        struct Node {
+            size_t index, lo, hi;
+        };
+        std::vector<Node> stack{{1, 0, size}};
+        while (!stack.empty()) {
+            const Node node = stack.back();
+            stack.pop_back();
+            if (node.lo >= prefix || block.maxBottom[node.index] < area.top)
+                continue;
+            if (node.hi - node.lo == 1) {
+                const int id = block.byTop[node.lo];
+                const Area& met = m_areas[size_t(id)].area;
+                // An area in several blocks is reported by the first block both share.
+                if (met.intersects(area) && std::max(met.left, area.left) / kBlockWidth == blockIndex)
+                    fn(id);
+                continue;
+            }
+            const size_t mid = (node.lo + node.hi) / 2;
+            stack.push_back({2 * node.index + 1, mid, node.hi});
+            stack.push_back({2 * node.index, node.lo, mid});
         }
-        const size_t mid = (node.lo + node.hi) / 2;
-        stack.push_back({2 * node.index + 1, mid, node.hi});
-        stack.push_back({2 * node.index, node.lo, mid});
     }
+}
+
+template <typename F> void DependencyGraph::forAreasCovering(int col, int row, F&& fn) const {
+    forAreasMeeting(Area{col, row, col, row}, std::forward<F>(fn));
 }
 
 void DependencyGraph::formulasIn(const Area& area, std::vector<int>& outSlots) const {
@@ -611,12 +620,77 @@ void DependencyGraph::setClaim(Key origin, const Area& area) {
     if (it != m_claims.cend() && *it == area)
         return;
     m_fullOrder.reset();
+    if (it != m_claims.cend())
+        unindexClaim(origin, *it);
     m_claims.insert(origin, area);
+    indexClaim(origin, area);
 }
 
 void DependencyGraph::removeClaim(Key origin) {
-    if (!m_claims.isEmpty() && m_claims.remove(origin))
-        m_fullOrder.reset();
+    if (m_claims.isEmpty())
+        return;
+    const auto it = m_claims.constFind(origin);
+    if (it == m_claims.cend())
+        return;
+    unindexClaim(origin, *it);
+    m_claims.erase(it);
+    m_fullOrder.reset();
+}
+
+// Claims are found by bands of rows; a claim over very many bands (a spill
+// down a whole column) is kept in one list that every question looks through.
+void DependencyGraph::indexClaim(Key origin, const Area& area) {
+    const int first = area.top >> kClaimBandShift, last = area.bottom >> kClaimBandShift;
+    if (last - first >= kWideClaimBands) {
+        m_wideClaims.push_back(origin);
+        return;
+    }
+    for (int band = first; band <= last; ++band)
+        m_claimBands[band].push_back(origin);
+}
+
+void DependencyGraph::unindexClaim(Key origin, const Area& area) {
+    const auto drop = [origin](std::vector<Key>& keys) {
+        keys.erase(std::remove(keys.begin(), keys.end(), origin), keys.end());
+    };
+    const int first = area.top >> kClaimBandShift, last = area.bottom >> kClaimBandShift;
+    if (last - first >= kWideClaimBands) {
+        drop(m_wideClaims);
+        return;
+    }
+    for (int band = first; band <= last; ++band) {
+        const auto it = m_claimBands.find(band);
+        if (it == m_claimBands.end())
+            continue;
+        drop(*it);
+        if (it->empty())
+            m_claimBands.erase(it);
+    }
+}
+
+template <typename F> void DependencyGraph::forClaimsMeeting(const Area& area, F&& fn) const {
+    for (Key origin : m_wideClaims)
+        if (const Area claim = m_claims.value(origin); claim.intersects(area))
+            fn(origin, claim);
+    const int first = area.top >> kClaimBandShift, last = area.bottom >> kClaimBandShift;
+    // A tall question against few bands: walk the bands there are.
+    const auto visit = [&](int band, const std::vector<Key>& origins) {
+        for (Key origin : origins) {
+            const Area claim = m_claims.value(origin);
+            // A claim in several bands is reported by the first band both share.
+            if (claim.intersects(area) && std::max(claim.top, area.top) >> kClaimBandShift == band)
+                fn(origin, claim);
+        }
+    };
+    if (qint64(last) - first + 1 > m_claimBands.size()) {
+        for (auto it = m_claimBands.cbegin(); it != m_claimBands.cend(); ++it)
+            if (it.key() >= first && it.key() <= last)
+                visit(it.key(), *it);
+        return;
+    }
+    for (int band = first; band <= last; ++band)
+        if (const auto it = m_claimBands.constFind(band); it != m_claimBands.cend())
+            visit(band, *it);
 }
 
 std::optional<DependencyGraph::Area> DependencyGraph::claim(Key origin) const {
@@ -630,19 +704,19 @@ std::optional<DependencyGraph::Area> DependencyGraph::claim(Key origin) const {
 
 QList<Key> DependencyGraph::claimsCovering(Key cell) const {
     QList<Key> out;
-    for (auto it = m_claims.begin(); it != m_claims.end(); ++it) {
-        if (it.key() != cell && it->contains(colOf(cell), rowOf(cell)))
-            out.append(it.key());
-    }
+    if (m_claims.isEmpty())
+        return out;
+    forClaimsMeeting(Area{colOf(cell), rowOf(cell), colOf(cell), rowOf(cell)}, [&](Key origin, const Area&) {
+        if (origin != cell)
+            out.append(origin);
+    });
     return out;
 }
 
 QList<Key> DependencyGraph::claimsMeeting(const Area& area) const {
     QList<Key> out;
-    for (auto it = m_claims.begin(); it != m_claims.end(); ++it) {
-        if (it->intersects(area))
-            out.append(it.key());
-    }
+    if (!m_claims.isEmpty())
+        forClaimsMeeting(area, [&](Key origin, const Area&) { out.append(origin); });
     return out;
 }
 
@@ -677,12 +751,11 @@ template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn, s
                                        if (key(c, r) != cell)
                                            each(readers);
                                    });
-        for (size_t id = 0; id < m_areas.size(); ++id) {
-            const AreaRecord& record = m_areas[id];
-            if (!record.users.isEmpty() && record.area.intersects(area) && firstVisit(int(id)))
-                for (Key k : record.users)
+        forAreasMeeting(area, [&](int id) {
+            if (firstVisit(id))
+                for (Key k : m_areas[size_t(id)].users)
                     fn(k);
-        }
+        });
     }
 }
 
@@ -826,9 +899,8 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
         if (node >= slotCount) {
             const Area& area = m_areas[size_t(node - slotCount)].area;
             formulasIn(area, pending);
-            for (auto it = m_claims.begin(); it != m_claims.end(); ++it)
-                if (it->intersects(area))
-                    pending.push_back(slotOf(it.key()));
+            if (!m_claims.isEmpty())
+                forClaimsMeeting(area, [&](Key origin, const Area&) { pending.push_back(slotOf(origin)); });
             return;
         }
         const Slot& slot = m_slots[size_t(node)];

@@ -226,6 +226,12 @@ private:
     void indexArea(int id) const;
     void rebuild(int blockIndex, Block& block) const;
     template <typename F> void forAreasCovering(int col, int row, F&& fn) const;
+    // Calls fn(id) with each live area that meets `area`, each once.
+    template <typename F> void forAreasMeeting(const Area& area, F&& fn) const;
+    void indexClaim(Key origin, const Area& area);
+    void unindexClaim(Key origin, const Area& area);
+    // Calls fn(origin, claim) with each claim that meets `area`, each once.
+    template <typename F> void forClaimsMeeting(const Area& area, F&& fn) const;
     // Calls fn(Key) with each formula that reads `cell`, some more than once.
     template <typename F> void forEachDependent(Key cell, F&& fn, std::vector<char>* seenAreas = nullptr) const;
     void formulasIn(const Area& area, std::vector<int>& outSlots) const;
@@ -259,6 +265,11 @@ private:
     std::vector<int> m_freeAreaIds;
     QHash<Area, int> m_areaIds;
     QHash<Key, Area> m_claims;
+    // Claims by bands of rows (band = row >> kClaimBandShift), the tallest apart.
+    static constexpr int kClaimBandShift = 6;
+    static constexpr int kWideClaimBands = 256;
+    QHash<int, std::vector<Key>> m_claimBands;
+    std::vector<Key> m_wideClaims;
 
     // Indexes for finding dependents, built on first use and kept up to date
     // after: a full recalculation never needs them.

@@ -1073,7 +1073,8 @@ bool SheetCalculator::isStable(const CellRange& range) const {
 }
 
 // A name in the scope of the sheet being calculated, then in the workbook's;
-// "Sheet!Name" looks in that sheet's scope first.
+// "Sheet!Name" looks in that sheet's scope first. A name scoped to another
+// sheet is not found without that sheet's prefix (#NAME?, as elsewhere).
 const NamedRange* SheetCalculator::findName(const QString& qualified) const {
     QString sheet = m_currentSheetName;
     QString name = qualified;
@@ -1092,11 +1093,6 @@ const NamedRange* SheetCalculator::findName(const QString& qualified) const {
     }
     for (const NamedRange& n : m_names) {
         if (!n.scope() && named(n))
-            return &n;
-    }
-    // A range on another sheet, as other programs' workbook names are.
-    for (const NamedRange& n : m_names) {
-        if (!n.formula && named(n))
             return &n;
     }
     // "Sheet2.NAME", as the OpenDocument form qualifies a sheet's name.

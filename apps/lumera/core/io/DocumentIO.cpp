@@ -153,7 +153,7 @@ FileError xlsxOpenError(const FileError& failure) {
             d.mid(d.indexOf(QLatin1String("damaged: ")) + 9) + u')');
     // A part missing or damaged (its CRC-32 not matching, its data cut), named.
     if (contains(d, {"is missing from the file", "The workbook part (", "without naming its part",
-                     "Damaged entry in archive: ", "The styles part ("}))
+                     "Damaged entry in archive: ", "The styles part (", "relationships part ("}))
         return FileError::corrupt(QStringLiteral("Could not open this XLSX file: ") + d);
     if (contains(d, {"ZIP", "archive", "Archive"}))
         return FileError::corrupt(
@@ -284,6 +284,17 @@ std::optional<FileError> saveFile(const LumeraDocument& document, const QString&
     if (const std::optional<QString> reason = AtomicFile::write(path, bytes.value()))
         return FileError::writeFailed(QStringLiteral("The file couldn’t be saved: ") + *reason);
     return std::nullopt;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.absoluteFilePath() == second.absoluteFilePath())
+        return true;
+    const QString canonical = first.canonicalFilePath();
+    return !canonical.isEmpty() && canonical == second.canonicalFilePath();
 }
 
 QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {

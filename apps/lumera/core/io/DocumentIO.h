@@ -69,6 +69,9 @@ std::optional<FileError> saveFile(const LumeraDocument& document, const QString&
                                   const SaveOptions& options,
                                   const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
 
+// Whether two names lead to one file: links and ".." included, an empty name never.
+bool sameFile(const QString& a, const QString& b);
+
 // What the workbook holds that a save as `type` would leave out, in words a
 // user reads ("other sheets", "formulas", ...); empty when nothing is lost.
 QStringList lostOnSave(const LumeraDocument& document, DocumentType type);

@@ -1,7 +1,6 @@
 #include "model/CellLook.h"
 
 #include "formatkit/HexColor.h"
-#include "formatkit/NumberText.h"
 #include "model/Cell.h"
 #include "model/CellFormat.h"
 #include "model/CellTextFormatter.h"
@@ -33,8 +32,11 @@ CellLook CellLook::of(const Cell& cell, const QString& text, const std::optional
     const CellFormat& format = cell.format();
     CellLook look;
     look.text = text;
-    // A formula's computed text is its display value, so one test covers both.
-    const std::optional<double> number = showsFormula ? std::nullopt : NumberText::parse(cell.displayValue());
+    // Only a number is a number: a text made of digits (an account or part
+    // number) is cut or overflows as texts do, and aligns as a text.
+    const CellValue shown = showsFormula ? CellValue() : cell.shownValue();
+    const std::optional<double> number =
+        shown.isNumber() ? std::optional<double>(shown.numberValue()) : std::nullopt;
     if (number && !text.isEmpty()) {
         look.number = *number;
         look.content = showsGeneral(format.numberFormatId, format.numberFormat) ? Content::GeneralNumber

@@ -11,6 +11,16 @@ namespace {
 
 constexpr int kMaxScientificDecimals = 5; // "1.23457E+11", as other programs show General
 
+// "1.2300" -> "1.23", "5.0" -> "5": no zeros at the end of the decimals.
+void dropTrailingZeros(QString& digits) {
+    if (!digits.contains(u'.'))
+        return;
+    while (digits.endsWith(u'0'))
+        digits.chop(1);
+    if (digits.endsWith(u'.'))
+        digits.chop(1);
+}
+
 // "1.23450e+04" -> "1.2345E+04": no trailing zeros in the mantissa, a capital E.
 QString scientificText(double value, int decimals) {
     const std::optional<QString> raw = NumberText::formatScientificShown(value, decimals);
@@ -20,12 +30,7 @@ QString scientificText(double value, int decimals) {
     if (e < 0)
         return *raw;
     QString mantissa = raw->left(e);
-    if (mantissa.contains(u'.')) {
-        while (mantissa.endsWith(u'0'))
-            mantissa.chop(1);
-        if (mantissa.endsWith(u'.'))
-            mantissa.chop(1);
-    }
+    dropTrailingZeros(mantissa);
     QString exponent = raw->mid(e + 1);
     const QChar sign = exponent.isEmpty() ? u'+' : exponent.front();
     if (sign == u'+' || sign == u'-')
@@ -46,6 +51,17 @@ int significantDigits(const QString& form) {
             ++count;
     }
     return count;
+}
+
+// Whether `text` fits `width`, measuring no more of it than the width can
+// hold: a long text prefix by prefix, each twice the last, until one is too
+// wide.
+bool fits(const QString& text, double width, const Measure& measure) {
+    constexpr qsizetype kMeasuredWhole = 64;
+    for (qsizetype n = kMeasuredWhole; n < text.size(); n *= 2)
+        if (measure(text.left(n)) > width)
+            return false;
+    return measure(text) <= width;
 }
 
 QString hashesThatFit(double width, const Measure& measure) {
@@ -71,8 +87,11 @@ QStringList shorterGeneralForms(double value, const QString& shown) {
             const std::optional<double> back = NumberText::parse(*fixed);
             if (value != 0 && (!back || *back == 0))
                 break;
-            if (!forms.contains(*fixed) && *fixed != shown)
-                forms << *fixed;
+            // As General writes a number: no zeros at the end of its decimals.
+            QString form = *fixed;
+            dropTrailingZeros(form);
+            if (!forms.contains(form) && form != shown)
+                forms << form;
         }
     }
     for (int d = kMaxScientificDecimals; d >= 0; --d) {
@@ -84,7 +103,7 @@ QStringList shorterGeneralForms(double value, const QString& shown) {
 }
 
 QString fitted(const CellLook& look, double width, const Measure& measure) {
-    if (look.content == CellLook::Content::Text || look.text.isEmpty() || measure(look.text) <= width)
+    if (look.content == CellLook::Content::Text || look.text.isEmpty() || fits(look.text, width, measure))
         return look.text;
     if (look.content == CellLook::Content::GeneralNumber) {
         // Of the forms that fit, the one that shows the most of the number.

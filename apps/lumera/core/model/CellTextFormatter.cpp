@@ -11,6 +11,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -121,6 +122,8 @@ struct CellTextFormatter::Section {
     int fixedDenominator = 0;
 
     QList<DateToken> dateTokens;
+    bool showsDate = false;    // a year, month or day among them: else a time alone
+    bool showsElapsed = false; // "[h]", "[mm]" or "[ss]" among them
 };
 
 struct CellTextFormatter::Code {
@@ -143,19 +146,11 @@ void appendLiteral(QList<DateToken>& tokens, QStringView text) {
         tokens.append({DateToken::Kind::Literal, 1, text.toString()});
 }
 
-bool isDateField(const DateToken& t) {
-    return t.kind != DateToken::Kind::Literal && t.kind != DateToken::Kind::AmPm &&
-           t.kind != DateToken::Kind::AmPmLetter;
-}
-
-// Date and time letters are read without regard to case. "m" and "mm" are
-
-// Date and time letters are read without regard to case. "m" and "mm" are
-// minutes next to an hour before them or a second after them, else the month.
+// Date and time letters are read without regard to case; the tokens tell the
+// minutes from the month.
 QList<DateToken> readDateTokens(const QList<Token>& codeTokens) {
     using Kind = DateToken::Kind;
     QList<DateToken> tokens;
-    QList<qsizetype> monthOrMinute; // indexes of "m"/"mm" runs to resolve
     bool hasAmPm = false;
     for (qsizetype i = 0; i < codeTokens.size(); ++i) {
         const Token& token = codeTokens[i];
@@ -205,6 +200,9 @@ QList<DateToken> readDateTokens(const QList<Token>& codeTokens) {
                 tokens.append({Kind::AmPmLetter, token.text.front().isUpper() ? 1 : 0, {}});
             hasAmPm = true;
             break;
+        case TokenKind::Minutes:
+            tokens.append({Kind::Minute, int(std::min<qsizetype>(token.text.size(), 2)), {}});
+            break;
         case TokenKind::DateCode: {
             const char16_t lower = token.text.front().toLower().unicode();
             const int run = int(std::min<qsizetype>(token.text.size(), 9));
@@ -213,8 +211,6 @@ QList<DateToken> readDateTokens(const QList<Token>& codeTokens) {
                 tokens.append({Kind::Year, run, {}});
                 break;
             case u'm':
-                if (run <= 2)
-                    monthOrMinute.append(tokens.size());
                 tokens.append({run <= 2   ? Kind::MonthNumber
                                : run == 3 ? Kind::MonthShort
                                : run == 5 ? Kind::MonthNarrow
@@ -239,21 +235,6 @@ QList<DateToken> readDateTokens(const QList<Token>& codeTokens) {
             break;
         }
         }
-    }
-    for (qsizetype index : monthOrMinute) {
-        bool minute = false;
-        for (qsizetype j = index - 1; j >= 0; --j)
-            if (isDateField(tokens[j])) {
-                minute = tokens[j].kind == Kind::Hour12 || tokens[j].kind == Kind::ElapsedHours;
-                break;
-            }
-        for (qsizetype j = index + 1; j < tokens.size() && !minute; ++j)
-            if (isDateField(tokens[j])) {
-                minute = tokens[j].kind == Kind::Second || tokens[j].kind == Kind::ElapsedSeconds;
-                break;
-            }
-        if (minute)
-            tokens[index].kind = Kind::Minute;
     }
     // "h" and "hh" are the 24-hour clock unless the code shows AM/PM.
     if (!hasAmPm)
@@ -293,29 +274,18 @@ void setPlainRoles(Section& s, qsizetype from, qsizetype to) {
 
 // Digits fill the placeholders before the point from the right, the first
 // taking any the number has beyond them; a "0" shows a digit the number lacks.
-// A "," between integer placeholders groups the digits; one after the last
-// placeholder (or just before the point) divides by a thousand. A "%" shows the
-// number a hundredfold.
-void readNumberLayout(Section& s) {
+// The commas group or scale as the tokens say; a "%" shows the number a
+// hundredfold. Past kMaxDecimals placeholders after the point show nothing.
+void readNumberLayout(Section& s, const NumberFormatTokens::Section& read) {
     const QList<Token>& t = s.tokens;
     const qsizetype size = t.size();
     qsizetype point = -1;
-    qsizetype firstDigit = -1;
-    qsizetype lastDigit = -1;
-    qsizetype lastIntegerDigit = -1;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (t[i].kind == TokenKind::DecimalPoint && point < 0)
+    for (qsizetype i = 0; i < size && point < 0; ++i)
+        if (t[i].kind == TokenKind::DecimalPoint)
             point = i;
-        if (t[i].kind == TokenKind::Digit) {
-            if (firstDigit < 0)
-                firstDigit = i;
-            lastDigit = i;
-            if (point < 0)
-                lastIntegerDigit = i;
-        }
-    }
     setPlainRoles(s, 0, size);
-    int shift = 0;
+    int shift = -3 * read.scale;
+    s.grouping = read.grouping;
     for (qsizetype i = 0; i < size; ++i) {
         const Token& token = t[i];
         Section::Part& part = s.parts[i];
@@ -325,25 +295,17 @@ void readNumberLayout(Section& s) {
                 s.blankForZero = token.text == u"?";
                 if (token.text == u"0" && s.minIntegerDigits == 0)
                     s.minIntegerDigits = -1 - part.index; // settled below, once the count is known
-            } else {
+            } else if (s.fractionPlaceholders.size() < NumberFormatTokens::kMaxDecimals) {
                 part = {Role::FractionDigit, int(s.fractionPlaceholders.size())};
                 s.fractionPlaceholders += token.text.front();
+            } else {
+                part.role = Role::Skip;
             }
         } else if (i == point) {
             part.role = Role::Point;
         } else if (token.kind == TokenKind::Percent) {
             shift += 2;
-        } else if (token.kind == TokenKind::Comma) {
-            part.role = Role::Skip;
-            qsizetype next = i + 1;
-            while (next < size && t[next].kind == TokenKind::Comma)
-                ++next;
-            const bool digitBefore = firstDigit >= 0 && firstDigit < i;
-            if (digitBefore && i < lastIntegerDigit)
-                s.grouping = true;
-            else if (digitBefore && (i > lastDigit || next == point))
-                shift -= 3;
-        } else if (token.kind == TokenKind::General) {
+        } else if (token.kind == TokenKind::Comma || token.kind == TokenKind::General) {
             part.role = Role::Skip;
         }
     }
@@ -354,116 +316,73 @@ void readNumberLayout(Section& s) {
 }
 
 // mantissa "E+" exponent: the literals around it stand before and after.
-bool readScientific(Section& s) {
-    const QList<Token>& t = s.tokens;
-    qsizetype firstDigit = -1;
-    qsizetype marker = -1;
-    for (qsizetype i = 0; i < t.size() && marker < 0; ++i) {
-        if (t[i].kind == TokenKind::Digit && firstDigit < 0)
-            firstDigit = i;
-        else if (t[i].kind == TokenKind::Exponent && firstDigit >= 0)
-            marker = i;
-    }
-    if (marker < 0)
+bool readScientific(Section& s, const NumberFormatTokens::Section& read) {
+    const std::optional<NumberFormatTokens::Scientific> sci = NumberFormatTokens::scientific(read);
+    if (!sci)
         return false;
-    qsizetype point = -1;
-    int whole = 0;
-    int decimals = 0;
-    for (qsizetype i = firstDigit; i < marker; ++i) {
-        if (t[i].kind == TokenKind::DecimalPoint && point < 0)
-            point = i;
-        else if (t[i].kind == TokenKind::Digit)
-            ++(point < 0 ? whole : decimals);
-    }
-    qsizetype end = marker + 1;
-    while (end < t.size() && t[end].kind == TokenKind::Digit)
-        ++end;
+    const QList<Token>& t = s.tokens;
     s.form = Form::Scientific;
-    s.mantissaDecimals = decimals;
-    s.exponentStep = std::clamp(whole, 1, 9);
-    s.exponentDigits = std::clamp(int(end - marker - 1), 1, 9);
-    s.exponentLetter = t[marker].text.front();
-    s.exponentAlwaysSigned = t[marker].text.back() == u'+';
-    s.numberStart = firstDigit;
-    s.numberEnd = end;
-    setPlainRoles(s, 0, firstDigit);
-    setPlainRoles(s, end, t.size());
+    s.mantissaDecimals = sci->decimals;
+    s.exponentStep = std::clamp(sci->wholePlaceholders, 1, 9);
+    s.exponentDigits = sci->exponentDigits;
+    s.exponentLetter = t[sci->exponent].text.front();
+    s.exponentAlwaysSigned = t[sci->exponent].text.back() == u'+';
+    s.numberStart = sci->numberStart;
+    s.numberEnd = sci->end;
+    setPlainRoles(s, 0, sci->numberStart);
+    setPlainRoles(s, sci->end, t.size());
     return true;
 }
 
 // [whole placeholders, literals] numerator placeholders "/" (placeholders | a
 // fixed denominator): without whole placeholders the fraction holds the whole.
-bool readFraction(Section& s) {
-    const QList<Token>& t = s.tokens;
-    qsizetype slash = -1;
-    for (qsizetype i = 1; i < t.size() && slash < 0; ++i)
-        if (t[i].kind == TokenKind::Slash && t[i - 1].kind == TokenKind::Digit)
-            slash = i;
-    if (slash < 0)
+bool readFraction(Section& s, const NumberFormatTokens::Section& read) {
+    const std::optional<NumberFormatTokens::Fraction> f = NumberFormatTokens::fraction(read);
+    if (!f)
         return false;
-    qsizetype numerator = slash;
-    while (numerator > 0 && t[numerator - 1].kind == TokenKind::Digit)
-        --numerator;
-    QString denominator;
-    qsizetype end = slash + 1;
-    for (; end < t.size(); ++end) {
-        const Token& d = t[end];
-        const bool literalDigit = d.kind == TokenKind::Literal && d.text.size() == 1 && d.text.front().isDigit();
-        if (d.kind != TokenKind::Digit && !literalDigit)
-            break;
-        denominator += d.text.front();
-    }
-    if (denominator.isEmpty())
-        return false;
-    if (denominator.front() >= u'1' && denominator.front() <= u'9') {
-        qsizetype digits = 1;
-        while (digits < denominator.size() && denominator[digits].isDigit())
-            ++digits;
-        s.fixedDenominator = int(std::min<qint64>(NumberText::parseInteger(QStringView(denominator).left(digits)).value_or(1),
-                                                  1000000));
-    } else {
-        int limit = 1;
-        for (qsizetype i = 0; i < std::min<qsizetype>(denominator.size(), 4); ++i)
-            limit *= 10;
-        s.maxDenominator = limit - 1;
-    }
-    qsizetype firstWhole = -1;
-    for (qsizetype i = 0; i < numerator; ++i)
-        if (t[i].kind == TokenKind::Digit) {
-            if (firstWhole < 0)
-                firstWhole = i;
-            s.wholeEnd = i + 1;
-        }
     s.form = Form::Fraction;
-    s.hasWhole = firstWhole >= 0;
-    s.numberStart = s.hasWhole ? firstWhole : numerator;
-    s.numeratorStart = numerator;
-    if (!s.hasWhole)
-        s.wholeEnd = numerator;
-    s.numberEnd = end;
+    s.fixedDenominator = f->fixedDenominator;
+    int limit = 1;
+    for (int i = 0; i < f->denominatorDigits; ++i)
+        limit *= 10;
+    s.maxDenominator = limit - 1;
+    s.hasWhole = f->hasWhole;
+    s.numberStart = f->numberStart;
+    s.wholeEnd = f->wholeEnd;
+    s.numeratorStart = f->numeratorStart;
+    s.numberEnd = f->end;
     setPlainRoles(s, 0, s.numberStart);
     setPlainRoles(s, s.wholeEnd, s.numeratorStart);
-    setPlainRoles(s, end, t.size());
+    setPlainRoles(s, s.numberEnd, s.tokens.size());
     return true;
 }
 
-Section readSection(NumberFormatTokens::Section&& read) {
+Section readSection(const NumberFormatTokens::Section& read) {
     Section s;
     s.isEmpty = read.empty;
     s.condition = read.condition;
     if (!read.colour.isEmpty())
         s.colour = NumberFormatTokens::colourDigits(read.colour);
-    s.tokens = std::move(read.tokens);
+    s.tokens = read.tokens;
     s.parts.resize(s.tokens.size());
     s.isText = hasKind(s.tokens, TokenKind::TextValue);
-    if (hasKind(s.tokens, TokenKind::DateCode) || hasKind(s.tokens, TokenKind::Elapsed) ||
-        hasKind(s.tokens, TokenKind::AmPm)) {
+    if (hasKind(s.tokens, TokenKind::DateCode) || hasKind(s.tokens, TokenKind::Minutes) ||
+        hasKind(s.tokens, TokenKind::Elapsed) || hasKind(s.tokens, TokenKind::AmPm)) {
         s.form = Form::Date;
         s.dateTokens = readDateTokens(s.tokens);
-    } else if (readScientific(s) || readFraction(s)) {
+        using Kind = DateToken::Kind;
+        for (const DateToken& t : s.dateTokens) {
+            s.showsDate = s.showsDate || t.kind == Kind::Year || t.kind == Kind::MonthNumber ||
+                          t.kind == Kind::MonthShort || t.kind == Kind::MonthLong ||
+                          t.kind == Kind::MonthNarrow || t.kind == Kind::Day ||
+                          t.kind == Kind::WeekdayShort || t.kind == Kind::WeekdayLong;
+            s.showsElapsed = s.showsElapsed || t.kind == Kind::ElapsedHours ||
+                             t.kind == Kind::ElapsedMinutes || t.kind == Kind::ElapsedSeconds;
+        }
+    } else if (readScientific(s, read) || readFraction(s, read)) {
     } else if (hasKind(s.tokens, TokenKind::Digit)) {
         s.form = Form::Number;
-        readNumberLayout(s);
+        readNumberLayout(s, read);
     } else {
         s.form = hasKind(s.tokens, TokenKind::General) ? Form::General : Form::Literals;
         setPlainRoles(s, 0, s.tokens.size());
@@ -514,26 +433,71 @@ bool isCodeInForce(const std::optional<QString>& code) {
     return code && !code->isEmpty() && *code != u"General" && *code != u"@";
 }
 
-// A number without a format shows at most 15 significant digits: what a double
-// holds past them ("0.30000000000000004") is binary noise. A text with fewer
-// digits, or one that is no number, stays as it is.
-QString generalText(const QString& value) {
-    constexpr int kShownDigits = 15;
-    if (value.size() <= kShownDigits)
-        return value;
+// A plain decimal text ("-1234.5", "0.001") of at most 15 significant digits
+// and no trailing zero after its point: General shows it as it stands.
+bool isShortPlainDecimal(std::string_view text) {
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
     int significant = 0;
-    for (QChar c : value) {
-        if (c == u'e' || c == u'E')
-            break;
-        if (c.isDigit() && (significant > 0 || c != u'0'))
+    bool point = false;
+    for (const char c : text) {
+        if (c == '.')
+            point = true;
+        else if (c < '0' || c > '9')
+            return false;
+        else if (significant > 0 || c != '0')
             ++significant;
     }
-    if (significant <= kShownDigits)
-        return value;
-    const auto number = NumberText::parse(value);
-    const auto rounded = number ? NumberText::formatScientificShown(*number, kShownDigits - 1) : std::nullopt;
-    const auto back = rounded ? NumberText::parse(*rounded) : std::nullopt;
-    return back ? NumberText::format(*back) : value;
+    return significant <= 15 && !(point && text.back() == '0');
+}
+
+QString generalNumber(double value) {
+    char buf[NumberText::kFormatBufferSize];
+    const std::string_view canonical = NumberText::formatInto(value, buf);
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || value == 0 ||
+        (magnitude >= 1e-4 && magnitude < 1e15 && isShortPlainDecimal(canonical)))
+        return QString::fromLatin1(canonical.data(), qsizetype(canonical.size()));
+    // Fifteen significant digits, rounded halves away from zero: "-1.23456789012346e+17".
+    const std::optional<QString> scientific = NumberText::formatScientificShown(value, 14);
+    if (!scientific)
+        return QString::fromLatin1(canonical.data(), qsizetype(canonical.size()));
+    const QStringView text(*scientific);
+    const bool negative = text.startsWith(u'-');
+    const qsizetype e = text.indexOf(u'e');
+    QString digits = text.mid(negative ? 1 : 0, e - (negative ? 1 : 0)).toString().remove(u'.');
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+    const int exponent = text.mid(e + 1).toInt();
+    QString out = negative ? QStringLiteral("-") : QString();
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0) {
+            out += QStringLiteral("0.") + QString(-exponent - 1, u'0') + digits;
+        } else {
+            out += QStringView(digits).left(exponent + 1);
+            if (digits.size() > exponent + 1)
+                out += u'.' + digits.mid(exponent + 1);
+            else
+                out += QString(exponent + 1 - digits.size(), u'0');
+        }
+        return out;
+    }
+    out += digits.front();
+    if (digits.size() > 1)
+        out += u'.' + digits.mid(1);
+    out += exponent < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+    out += QString::number(std::abs(exponent)).rightJustified(2, u'0');
+    return out;
+}
+
+// A number without a format shows at most 15 significant digits (what a
+// double holds past them, "0.30000000000000004", is binary noise), without
+// trailing zeros, and with an exponent from 1E+15 up and below 0.0001
+// ("1E-07"), however its text was typed or stored. A text that is no number
+// stays as it is.
+QString generalText(const QString& value) {
+    const std::optional<double> number = NumberText::parse(value);
+    return number ? generalNumber(*number) : value;
 }
 
 QString padded(qint64 number, int width) {
@@ -558,12 +522,14 @@ QString formatDate(double serial, const Section& s, const Marks& marks, qint64 e
         days += 1;
         ticks -= perDay;
     }
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(days) + epochShift);
+    // The day and the time elapsed only where they are shown: a time of day
+    // is shown for any number.
+    const QDate date = s.showsDate ? QDate(1899, 12, 30).addDays(qint64(days) + epochShift) : QDate();
     const qint64 secs = ticks / perSecond;
     const int hour = int(secs / 3600);
     const int minute = int(secs / 60 % 60);
     const int second = int(secs % 60);
-    const qint64 elapsedSeconds = qint64(days) * 86400 + secs;
+    const qint64 elapsedSeconds = s.showsElapsed ? qint64(days) * 86400 + secs : 0;
     QString out;
     for (const DateToken& t : s.dateTokens) {
         switch (t.kind) {
@@ -832,25 +798,32 @@ CellTextFormatter::CellTextFormatter(const QLocale& locale)
 CellTextFormatter::~CellTextFormatter() = default;
 
 const CellTextFormatter::Code& CellTextFormatter::codeFor(const QString& code) const {
-    const auto found = m_codes.constFind(code);
-    if (found != m_codes.constEnd())
-        return **found;
-    if (m_codes.size() >= kMaxCachedCodes)
-        m_codes.clear();
-    auto parsed = std::make_shared<Code>();
-    QList<NumberFormatTokens::Section> sections = NumberFormatTokens::read(code);
-    // The fourth section is for texts; so is a last section that holds "@".
-    if (sections.size() > 4)
-        sections.resize(4);
-    if (sections.size() == 4 || hasKind(sections.last().tokens, TokenKind::TextValue))
-        parsed->text = readSection(sections.takeLast());
-    for (NumberFormatTokens::Section& section : sections) {
-        parsed->hasConditions = parsed->hasConditions || section.condition.has_value();
-        parsed->sections.append(readSection(std::move(section)));
+    // Cells of one format share its code's text: the last one read is known
+    // by that text's place, without hashing a code however long.
+    if (m_lastCode && code.constData() == m_lastCodeText.constData() && code.size() == m_lastCodeText.size())
+        return *m_lastCode;
+    // Only the code's first characters are read, so they are its key.
+    const QString key = code.left(NumberFormatTokens::kMaxCodeLength);
+    auto found = m_codes.constFind(key);
+    if (found == m_codes.constEnd()) {
+        if (m_codes.size() >= kMaxCachedCodes)
+            m_codes.clear();
+        auto parsed = std::make_shared<Code>();
+        QList<NumberFormatTokens::Section> sections = NumberFormatTokens::read(key);
+        // The fourth section is for texts; so is a last section that holds "@".
+        if (sections.size() == 4 || hasKind(sections.last().tokens, TokenKind::TextValue))
+            parsed->text = readSection(sections.takeLast());
+        for (const NumberFormatTokens::Section& section : std::as_const(sections)) {
+            parsed->hasConditions = parsed->hasConditions || section.condition.has_value();
+            parsed->sections.append(readSection(section));
+        }
+        if (parsed->sections.isEmpty())
+            parsed->sections.append(Section());
+        found = m_codes.insert(key, std::move(parsed));
     }
-    if (parsed->sections.isEmpty())
-        parsed->sections.append(Section());
-    return **m_codes.insert(code, std::move(parsed));
+    m_lastCodeText = code;
+    m_lastCode = *found;
+    return *m_lastCode;
 }
 
 const CellTextFormatter::Code* CellTextFormatter::codeOf(qint64 numberFormatId,
@@ -868,9 +841,11 @@ const CellTextFormatter::Code* CellTextFormatter::codeOf(qint64 numberFormatId,
 // Without conditions: zero through the third section when there is one,
 // negative numbers through the second, the rest through the first. With
 // conditions, the first section whose condition holds; a second section
-// without one takes what the first refuses, a third what both refuse.
-// `minus`: the number needs a minus sign before it, which a section chosen for
-// negative numbers writes itself or leaves out.
+// without one takes what the first refuses (only the negative numbers when a
+// third follows, which takes the rest); no section that applies: General.
+// `minus`: the number needs a minus sign before it. A section chosen for
+// negative numbers (the second, or a first whose condition only negative
+// numbers meet, as "[<0]") writes its own sign or none.
 const CellTextFormatter::Section* CellTextFormatter::sectionFor(const Code& code, double value, bool& minus) {
     const QList<Section>& sections = code.sections;
     const qsizetype count = sections.size();
@@ -885,13 +860,17 @@ const CellTextFormatter::Section* CellTextFormatter::sectionFor(const Code& code
         return &sections[0];
     }
     const Section& first = sections[0];
-    if (first.condition && first.condition->holds(value))
+    if (first.condition && first.condition->holds(value)) {
+        if (first.condition->onlyNegative())
+            minus = false;
         return &first;
+    }
     if (count >= 2) {
         const Section& second = sections[1];
-        if (second.condition ? second.condition->holds(value) : first.condition.has_value()) {
-            if (second.condition && second.condition->onlyNegative())
-                minus = false;
+        const bool takes =
+            second.condition ? second.condition->holds(value) : first.condition && (count == 2 || value < 0);
+        if (takes) {
+            minus = false;
             return &second;
         }
     }
@@ -925,11 +904,22 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
     std::optional<QString> shown;
     switch (s.form) {
     case Form::Date: {
+        // A section for negative numbers shows the magnitude.
+        const double serial = v < 0 && !minus ? magnitude : v;
+        if (!s.showsDate && !s.showsElapsed)
+            return formatDate(serial, s, marks, 0); // a time of day, of any number
+        if (!s.showsDate) {
+            // Time elapsed: before zero with a minus sign.
+            if (!(std::fabs(serial) < kLastSerial))
+                return generalText(value);
+            const QString elapsed = formatDate(std::fabs(serial), s, marks, 0);
+            return serial < 0 && elapsed != formatDate(0, s, marks, 0) ? marks.minus + elapsed : elapsed;
+        }
         // 1904 workbooks count 1 January 1904 as day 0 (1462 days after 1899's).
         const qint64 epochShift = date1904 ? 1462 : 0;
-        if (!((date1904 ? v >= 0 : v > 0) && v + double(epochShift) < kLastSerial))
+        if (!((date1904 ? serial >= 0 : serial > 0) && serial + double(epochShift) < kLastSerial))
             return generalText(value);
-        return formatDate(v, s, marks, epochShift);
+        return formatDate(serial, s, marks, epochShift);
     }
     case Form::Number:
         shown = formatNumber(magnitude, s, marks, nonZero);
@@ -1005,11 +995,15 @@ std::optional<QString> CellTextFormatter::cellColour(const Cell& cell) const {
     const CellFormat& format = cell.format();
     if (format.numberFormatId == 0 && !isCodeInForce(format.numberFormat))
         return std::nullopt;
-    const QString shown = cell.displayValue();
-    // Booleans and errors keep their colour.
-    if (!cell.shownValue().isText() && !NumberText::parse(shown))
+    const CellValue shown = cell.shownValue();
+    // A text takes the text section's colour; booleans and errors keep theirs.
+    if (shown.isText()) {
+        const Code* code = isCodeInForce(format.numberFormat) ? &codeFor(*format.numberFormat) : nullptr;
+        return code && code->text ? code->text->colour : std::nullopt;
+    }
+    if (!shown.isNumber())
         return std::nullopt;
-    return colour(shown, format.numberFormatId, format.numberFormat);
+    return colour(cell.displayValue(), format.numberFormatId, format.numberFormat);
 }
 
 QString CellTextFormatter::cellText(const Cell& cell, bool date1904) const {
@@ -1020,15 +1014,11 @@ QString CellTextFormatter::cellText(const Cell& cell, bool date1904) const {
 QString CellTextFormatter::cellText(const Cell& cell, qint64 numberFormatId,
                                     const std::optional<QString>& numberFormat, bool date1904) const {
     const QString shown = cell.displayValue();
-    // A text shows as it stands without a format, and through the text section
-    // of a code; one that reads as a number is formatted as one under a code.
-    // Booleans and errors show as they are.
-    if (cell.shownValue().isText()) {
-        if (!NumberText::parse(shown))
-            return formatText(shown, numberFormat);
-        if (!isCodeInForce(numberFormat) && numberFormatId == 0)
-            return shown;
-    }
+    // A text is a text even when it is made of digits: it shows as it stands,
+    // or through the text section of a code. Booleans and errors show as they
+    // are.
+    if (cell.shownValue().isText())
+        return formatText(shown, numberFormat);
     return format(shown, numberFormatId, numberFormat, date1904);
 }
 
@@ -1076,6 +1066,8 @@ std::optional<QString> CellTextFormatter::codeProblem(QStringView code) {
             .arg(problem->text);
     case Kind::TooManySections:
         return QStringLiteral("A code has at most four sections separated by “;”.");
+    case Kind::TooLong:
+        return QStringLiteral("A code has at most %1 characters.").arg(NumberFormatTokens::kMaxCodeLength);
     }
     return std::nullopt;
 }

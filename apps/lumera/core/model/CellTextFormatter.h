@@ -14,14 +14,18 @@ class Cell;
 // negative and zero values, or chosen by their conditions, and a fourth, or a
 // last one holding "@", for texts), read by NumberFormatTokens and shown as
 // other spreadsheet programs show it. A section chosen for negative numbers
-// writes its own sign; under other sections a negative number's digits get a
-// minus before all the section shows.
-// Only a text that reads as a number is formatted as a number; any case that
-// cannot be formatted is shown unchanged. A format rounds halves away from zero
-// on the number's decimal value; a number without a format shows at most 15
-// significant digits. Decimal and grouping marks, month and day names follow
-// the formatter's locale. Display only: what formulas compute with and what
-// files store keep the whole number.
+// (the second, or one whose condition only negative numbers meet) writes its
+// own sign; under other sections a negative number's digits get a minus
+// before all the section shows. A text is a text, even made of digits: only
+// the text section formats it.
+// Of a value given as text, only one that reads as a number is formatted as a
+// number; any case that cannot be formatted is shown unchanged. A format
+// rounds halves away from zero on the number's decimal value; a number without
+// a format shows at most 15 significant digits, by its value (not as it was
+// typed), with an exponent ("1E+15", "1E-07") from 1E+15 up and below 0.0001.
+// Decimal and grouping marks, month and day names follow the formatter's
+// locale. Display only: what formulas compute with and what files store keep
+// the whole number.
 //
 // This is the one display path: the grid, the printed pages, the CSV writer's
 // dates, TEXT() and the custom format dialog's preview all go through it.
@@ -91,4 +95,6 @@ private:
     QLocale m_locale;
     std::unique_ptr<const Marks> m_marks;
     mutable QHash<QString, std::shared_ptr<const Code>> m_codes;
+    mutable QString m_lastCodeText;
+    mutable std::shared_ptr<const Code> m_lastCode;
 };

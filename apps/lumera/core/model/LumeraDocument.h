@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <compare>
 #include <optional>
@@ -58,6 +59,12 @@ public:
     // Dates count from 1 January 1904 (serial 0) instead of 30 December 1899,
     // as the workbook's file says.
     bool date1904 = false;
+    // What the file this workbook was read from holds that the workbook does
+    // not keep as the file has it (charts of a kind it does not draw,
+    // pictures, damaged optional parts), in words a user reads: the open's
+    // note names them, and a save over that file asks first. Empty for a
+    // workbook made here.
+    QStringList notKept;
 
     // A new workbook: one "Sheet 1" of 500 rows and 26 columns.
     LumeraDocument();

@@ -3,6 +3,7 @@
 #include "formatkit/NumberText.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -111,22 +112,133 @@ std::optional<QString> NumberFormatTokens::colourDigits(QStringView name) {
     return std::nullopt;
 }
 
-QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView code, std::optional<Problem>* problem) {
+std::optional<QString> NumberFormatTokens::colourName(QStringView digits) {
+    static constexpr QStringView names[] = {u"Black", u"White",  u"Red",     u"Green",
+                                            u"Blue",  u"Yellow", u"Magenta", u"Cyan"};
+    for (const QStringView name : names)
+        if (colourDigits(name)->compare(digits, Qt::CaseInsensitive) == 0)
+            return name.toString();
+    return std::nullopt;
+}
+
+namespace {
+
+// What the commas of a number section do: one between integer placeholders
+// groups, each one after the last placeholder or just before the point scales.
+void readCommas(NumberFormatTokens::Section& s) {
+    const QList<Token>& t = s.tokens;
+    const qsizetype size = t.size();
+    qsizetype point = -1, firstDigit = -1, lastDigit = -1, lastIntegerDigit = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (t[i].kind == Kind::DecimalPoint && point < 0)
+            point = i;
+        if (t[i].kind == Kind::Digit) {
+            if (firstDigit < 0)
+                firstDigit = i;
+            lastDigit = i;
+            if (point < 0)
+                lastIntegerDigit = i;
+        }
+    }
+    int scale = 0;
+    for (qsizetype i = 0; i < size;) {
+        if (t[i].kind != Kind::Comma) {
+            ++i;
+            continue;
+        }
+        qsizetype next = i + 1; // past the run of commas
+        while (next < size && t[next].kind == Kind::Comma)
+            ++next;
+        for (qsizetype c = i; c < next; ++c) {
+            const bool digitBefore = firstDigit >= 0 && firstDigit < c;
+            if (digitBefore && c < lastIntegerDigit)
+                s.grouping = true;
+            else if (digitBefore && (c > lastDigit || next == point))
+                ++scale;
+        }
+        i = next;
+    }
+    s.scale = std::min(scale, 20);
+}
+
+bool isDateField(Kind kind) {
+    return kind == Kind::DateCode || kind == Kind::Minutes || kind == Kind::Elapsed;
+}
+
+QChar unitOf(const Token& t) {
+    return t.text.isEmpty() ? QChar() : t.text.front().toLower();
+}
+
+// "m" and "mm" are minutes next to an hour before them or a second after
+// them (the nearest date or time field on each side), else the month.
+void readMinutes(NumberFormatTokens::Section& s) {
+    QList<Token>& t = s.tokens;
+    QList<bool> hourBefore(t.size(), false);
+    bool hour = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        hourBefore[i] = hour;
+        if (isDateField(t[i].kind))
+            hour = unitOf(t[i]) == u'h';
+    }
+    bool second = false;
+    for (qsizetype i = t.size() - 1; i >= 0; --i) {
+        const bool isRun = t[i].kind == Kind::DateCode && unitOf(t[i]) == u'm' && t[i].text.size() <= 2;
+        if (isRun && (hourBefore[i] || second))
+            t[i].kind = Kind::Minutes;
+        if (isDateField(t[i].kind))
+            second = unitOf(t[i]) == u's';
+    }
+}
+
+// Characters that stand for themselves in a code without quotes; in a date
+// or time section the separators ".", "," and "/" do too.
+bool isBareLiteral(QChar c, bool dateSection) {
+    return QStringView(u" -+():$!^&'~{}<>=").contains(c) || (c >= u'1' && c <= u'9') ||
+           (dateSection && QStringView(u"./,").contains(c));
+}
+
+void appendLiteral(QString& out, const QString& text, bool dateSection) {
+    if (std::all_of(text.begin(), text.end(),
+                    [dateSection](QChar c) { return isBareLiteral(c, dateSection); })) {
+        out += text;
+    } else if (text.size() == 1) {
+        out += u'\\';
+        out += text;
+    } else {
+        // Quoted, a quotation mark inside escaped between two quoted runs.
+        const QStringList runs = text.split(u'"');
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            if (i > 0)
+                out += QStringLiteral("\\\"");
+            if (!runs[i].isEmpty())
+                out += u'"' + runs[i] + u'"';
+        }
+    }
+}
+
+} // namespace
+
+QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView whole,
+                                                            std::optional<Problem>* problem) {
     QList<Section> sections(1);
-    bool closed = false; // the current section ended early (a quote or bracket left open)
     const auto fault = [problem](Problem::Kind kind, QString text = QString()) {
         if (problem && !*problem)
             *problem = Problem{kind, std::move(text)};
     };
+    if (whole.size() > kMaxCodeLength)
+        fault(Problem::Kind::TooLong);
+    const QStringView code = whole.first(std::min(whole.size(), kMaxCodeLength));
+    bool closed = false; // the current section ended early (a bracket left open)
     const auto add = [&sections](Kind kind, QString text) {
-        Section& s = sections.last();
-        s.tokens.append({kind, std::move(text)});
+        sections.last().tokens.append({kind, std::move(text)});
     };
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code[i];
         if (c == u';') {
-            if (sections.size() == 4)
+            if (sections.size() == 4) {
                 fault(Problem::Kind::TooManySections);
+                break;
+            }
             sections.append(Section());
             closed = false;
             continue;
@@ -154,11 +266,14 @@ QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView code, st
             ++i;
             add(c == u'\\' ? Kind::Literal : c == u'_' ? Kind::Space : Kind::Fill, QString(code[i]));
         } else if (c == u'[') {
-            const qsizetype close = code.indexOf(u']', i + 1);
-            const qsizetype end = code.indexOf(u';', i + 1);
-            if (close < 0 || (end >= 0 && end < close)) {
+            // A bracket ends at "]"; one that meets ";" or the end first is open.
+            qsizetype close = i + 1;
+            while (close < code.size() && code[close] != u']' && code[close] != u';')
+                ++close;
+            if (close == code.size() || code[close] == u';') {
                 fault(Problem::Kind::OpenBracket);
                 closed = true;
+                i = close - 1;
                 continue;
             }
             const QStringView inner = code.mid(i + 1, close - i - 1);
@@ -217,5 +332,147 @@ QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView code, st
             add(Kind::Literal, QString(c));
         }
     }
+    for (Section& section : sections) {
+        readCommas(section);
+        readMinutes(section);
+    }
     return sections;
+}
+
+QString NumberFormatTokens::Condition::text() const {
+    static constexpr QStringView ops[] = {u"<", u"<=", u">", u">=", u"=", u"<>"};
+    return ops[int(op)].toString() + NumberText::format(operand);
+}
+
+QString NumberFormatTokens::code(const QList<Section>& sections) {
+    QString out;
+    for (qsizetype s = 0; s < sections.size(); ++s) {
+        const Section& section = sections[s];
+        if (s > 0)
+            out += u';';
+        if (!section.colour.isEmpty())
+            out += u'[' + section.colour + u']';
+        if (section.condition)
+            out += u'[' + section.condition->text() + u']';
+        const bool dateSection =
+            std::any_of(section.tokens.begin(), section.tokens.end(),
+                        [](const Token& t) { return isDateField(t.kind) || t.kind == Kind::AmPm; });
+        for (const Token& t : section.tokens) {
+            switch (t.kind) {
+            case Kind::Literal:
+                appendLiteral(out, t.text, dateSection);
+                break;
+            case Kind::Currency:
+                // A symbol a block cannot hold is written as a literal.
+                if (t.text.contains(u']') || t.text.contains(u'-') || t.text.contains(u';'))
+                    appendLiteral(out, t.text, dateSection);
+                else
+                    out += QStringLiteral("[$") + t.text + u']';
+                break;
+            case Kind::Space:
+                out += u'_' + t.text;
+                break;
+            case Kind::Fill:
+                out += u'*' + t.text;
+                break;
+            case Kind::Elapsed:
+                out += u'[' + t.text + u']';
+                break;
+            default:
+                out += t.text;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<NumberFormatTokens::Fraction> NumberFormatTokens::fraction(const Section& section) {
+    const QList<Token>& t = section.tokens;
+    qsizetype slash = -1;
+    for (qsizetype i = 1; i < t.size() && slash < 0; ++i)
+        if (t[i].kind == Kind::Slash && t[i - 1].kind == Kind::Digit)
+            slash = i;
+    if (slash < 0)
+        return std::nullopt;
+    Fraction f;
+    f.slash = slash;
+    qsizetype numerator = slash;
+    while (numerator > 0 && t[numerator - 1].kind == Kind::Digit)
+        --numerator;
+    f.numeratorStart = numerator;
+    f.numeratorDigits = int(std::min<qsizetype>(slash - numerator, 9));
+    QString denominator;
+    qsizetype end = slash + 1;
+    for (; end < t.size(); ++end) {
+        const Token& d = t[end];
+        const bool literalDigit = d.kind == Kind::Literal && d.text.size() == 1 && d.text.front().isDigit();
+        if (d.kind != Kind::Digit && !literalDigit)
+            break;
+        denominator += d.text.front();
+    }
+    if (denominator.isEmpty())
+        return std::nullopt;
+    f.end = end;
+    if (denominator.front() >= u'1' && denominator.front() <= u'9') {
+        qsizetype digits = 1;
+        while (digits < denominator.size() && denominator[digits].isDigit())
+            ++digits;
+        f.fixedDenominator = int(std::min<qint64>(
+            NumberText::parseInteger(QStringView(denominator).left(digits)).value_or(1), 1000000));
+    } else {
+        f.denominatorDigits = int(std::min<qsizetype>(denominator.size(), 4));
+    }
+    qsizetype firstWhole = -1;
+    for (qsizetype i = 0; i < numerator; ++i)
+        if (t[i].kind == Kind::Digit) {
+            if (firstWhole < 0)
+                firstWhole = i;
+            f.wholeEnd = i + 1;
+        }
+    f.hasWhole = firstWhole >= 0;
+    f.numberStart = f.hasWhole ? firstWhole : numerator;
+    if (!f.hasWhole)
+        f.wholeEnd = numerator;
+    return f;
+}
+
+std::optional<NumberFormatTokens::Scientific> NumberFormatTokens::scientific(const Section& section) {
+    const QList<Token>& t = section.tokens;
+    qsizetype firstDigit = -1;
+    qsizetype marker = -1;
+    for (qsizetype i = 0; i < t.size() && marker < 0; ++i) {
+        if (t[i].kind == Kind::Digit && firstDigit < 0)
+            firstDigit = i;
+        else if (t[i].kind == Kind::Exponent && firstDigit >= 0)
+            marker = i;
+    }
+    if (marker < 0)
+        return std::nullopt;
+    Scientific s;
+    s.numberStart = firstDigit;
+    s.exponent = marker;
+    bool point = false;
+    for (qsizetype i = firstDigit; i < marker; ++i) {
+        if (t[i].kind == Kind::DecimalPoint) {
+            point = true;
+        } else if (t[i].kind == Kind::Digit) {
+            const bool zero = t[i].text == u"0";
+            if (point) {
+                s.minDecimals = zero ? s.decimals + 1 : s.minDecimals;
+                ++s.decimals;
+            } else {
+                s.minWholeDigits += zero ? 1 : 0;
+                ++s.wholePlaceholders;
+            }
+        }
+    }
+    s.decimals = std::min(s.decimals, kMaxDecimals);
+    s.minDecimals = std::min(s.minDecimals, s.decimals);
+    qsizetype end = marker + 1;
+    while (end < t.size() && t[end].kind == Kind::Digit)
+        ++end;
+    s.end = end;
+    s.exponentDigits = std::clamp(int(end - marker - 1), 1, 9);
+    return s;
 }

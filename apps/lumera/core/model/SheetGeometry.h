@@ -24,13 +24,11 @@ constexpr double charactersOfPixels(double pixels) { return pixels / kPixelsPerC
 constexpr double pixelsOfInches(double inches) { return inches * kPixelsPerInch; }
 constexpr double inchesOfPixels(double pixels) { return pixels / kPixelsPerInch; }
 
-// The PDF prints a pixel of the grid as a point of paper, so that cells, whose
-// font sizes count pixels on the grid and points on paper, keep the grid's
-// proportions: these are the printed sizes of a stored character of width and
-// of the default column and row.
-inline constexpr double kPrintedPerCharacter = kPixelsPerCharacter;
-inline constexpr double kPrintedDefaultColumn = kDefaultColumnPixels;
-inline constexpr double kPrintedDefaultRow = kDefaultRowPixels;
+// Paper prints at true size: a pixel of the grid is 0.75 point, as other
+// programs print the same sizes; these are the printed sizes of a stored
+// character of width and of Lumera's default column.
+inline constexpr double kPointsPerCharacter = pointsOfPixels(kPixelsPerCharacter);
+inline constexpr double kDefaultColumnPoints = pointsOfPixels(kDefaultColumnPixels);
 
 inline constexpr double kDefaultColumnCharacters = charactersOfPixels(kDefaultColumnPixels);
 inline constexpr double kDefaultRowPoints = pointsOfPixels(kDefaultRowPixels);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <QSet>
+#include <functional>
 #include <vector>
 
 class Sheet;
@@ -20,24 +21,28 @@ struct Found {
     int firstDataRow = 0;
     int rowEnd = 0;                 // one past the last row compared
     std::vector<int> duplicates;    // ascending
+    std::vector<int> skipped;       // rows left out and left in place (hidden by a filter), ascending
 };
 
 // None compared (no data row) gives rowEnd <= firstDataRow.
 Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders);
 // The same within the rows of `area`: its top row is the header when
 // `hasHeaders`, and the rows run to its last row holding anything in its
-// columns.
-Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders, const QRect& area);
+// columns. Rows for which `skip` answers true (the rows a filter hides) are
+// neither compared nor moved.
+Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders, const QRect& area,
+           const std::function<bool(int row)>& skip = {});
 
 // Sheet `sheetIndex` with the listed rows taken out through RowMoves: the
 // rows below them move up with all that follows them, the grid keeps its size
-// and the freed rows at the bottom of the compared block are empty.
+// and the freed rows at the bottom of the compared block are empty. Skipped
+// rows keep their places; the kept rows close up around them.
 RowMoves::Result remove(LumeraDocument& doc, int sheetIndex, const Found& found);
 
 // The listed rows taken out of columns left..right only: the cells below
 // them in those columns move up (formulas read from where they now stand)
 // and the freed cells at the bottom of the compared rows are emptied. Other
-// columns keep their cells.
+// columns keep their cells, and so do skipped rows.
 void removeCells(Sheet& sheet, const Found& found, int left, int right);
 
 } // namespace DuplicateRows

@@ -117,10 +117,6 @@ int compareGroupTexts(const QString& a, const QString& b) {
     return GroupOrder().compare(a, b);
 }
 
-int width(const Sheet& sheet) {
-    return ToolInput::usedColumnEnd(sheet, ToolInput::usedRowEnd(sheet));
-}
-
 bool isSummaryRow(const Sheet& sheet, int row) {
     int labels = 0;
     bool anything = false;
@@ -147,15 +143,29 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
     if (sheetIndex < 0 || sheetIndex >= doc.sheets.size())
         return std::nullopt;
     const Sheet& sheet = doc.sheets[sheetIndex];
-    const int rowEnd = ToolInput::usedRowEnd(sheet);
-    if (rowEnd < 2)
-        return std::nullopt;
-    const int w = width(sheet);
+    QRect block = request.block.value_or(QRect());
+    if (!request.block) {
+        const int used = ToolInput::usedRowEnd(sheet);
+        block = QRect(0, 0, std::max(1, ToolInput::usedColumnEnd(sheet, used)), used);
+    }
+    const int top = block.top();
+    const int left = block.left();
+    const int right = block.right();
+    // The block ends at its last row holding anything.
+    int rowEnd = top;
+    sheet.forEachStoredCellIn(top, left, std::min(block.bottom(), sheet.rowCount() - 1), right,
+                              [&](int row, int, const Cell& cell) {
+                                  if (!cell.isEmpty())
+                                      rowEnd = std::max(rowEnd, row + 1);
+                              });
     const int groupCol = request.groupColumn;
+    if (rowEnd < top + 2 || groupCol < left || groupCol > right)
+        return std::nullopt;
+    const int first = top + 1;
 
     // The data rows: every row under the header but the summaries of an earlier run.
     std::vector<int> dataRows;
-    for (int row = 1; row < rowEnd; ++row)
+    for (int row = first; row < rowEnd; ++row)
         if (!isSummaryRow(sheet, row))
             dataRows.push_back(row);
     const int n = int(dataRows.size());
@@ -187,7 +197,7 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
         sorted[size_t(i)] = i;
     std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return rank[size_t(a)] < rank[size_t(b)]; });
 
-    // Groups: runs of equal texts, rows without a group text joining the group after them.
+    // Groups: runs of equal texts; rows without a group text are a group of their own.
     struct Group {
         int first = 0; // index into `sorted`
         int end = 0;
@@ -199,7 +209,7 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
         QString previous;
         for (int j = 0; j < n; ++j) {
             const QString& text = texts[size_t(sorted[size_t(j)])];
-            if (text != previous && !previous.isEmpty()) {
+            if (j > 0 && text != previous) {
                 current.end = j;
                 current.text = previous;
                 groups.push_back(current);
@@ -212,13 +222,14 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
         groups.push_back(current);
     }
     const int extra = int(groups.size()) + 1;
-    if (1 + n + extra > kMaxRows)
-        return std::nullopt;
+    const int below = sheet.storedRowEnd() - rowEnd;
+    if (qint64(first) + n + extra + std::max(below, 0) > kMaxRows)
+        return std::nullopt; // rows would be pushed off the sheet
 
     // The numbers of the summarised columns, read once per row.
     QList<int> columns;
     for (int c : request.columns)
-        if (c >= 0 && c < w)
+        if (c >= left && c <= right)
             columns.append(c);
     std::sort(columns.begin(), columns.end());
     std::vector<std::vector<std::optional<double>>> numbers(size_t(columns.size()));
@@ -229,31 +240,30 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
     }
     const QString functionName = aggregationTypeRaw.rawValue(request.function);
     const auto summaryRow = [&](int first, int end, const QString& label) {
-        std::vector<Cell> cells(static_cast<size_t>(w));
-        if (groupCol >= 0 && groupCol < w)
-            cells[size_t(groupCol)] = boldCell(label, true);
+        std::vector<std::pair<int, Cell>> cells{{groupCol, boldCell(label, true)}};
         for (qsizetype k = 0; k < columns.size(); ++k) {
             RunningFigures a;
             for (int j = first; j < end; ++j)
                 if (const std::optional<double>& v = numbers[size_t(k)][size_t(sorted[size_t(j)])])
                     a.add(*v);
             if (a.count > 0)
-                cells[size_t(columns[k])] = boldCell(ToolInput::twoDecimals(a.result(request.function)), false);
+                cells.emplace_back(columns[k], boldCell(ToolInput::twoDecimals(a.result(request.function)), false));
         }
         return cells;
     };
 
-    // The new order of rows 1..: the data rows by group, each group followed
-    // by a new row for its summary; the earlier summaries are left out.
+    // The new order of the rows under the header: the data rows by group,
+    // each group followed by a new row for its summary; the earlier summaries
+    // are left out.
     std::vector<int> layout;
     layout.reserve(size_t(n + extra));
-    std::vector<std::pair<int, std::vector<Cell>>> summaries;
+    std::vector<std::pair<int, std::vector<std::pair<int, Cell>>>> summaries;
     QList<OutlineGroup> outline;
     for (const Group& g : groups) {
-        const int start = int(layout.size()) + 1;
+        const int start = int(layout.size()) + first;
         for (int j = g.first; j < g.end; ++j)
-            layout.push_back(dataRows[size_t(sorted[size_t(j)])] - 1);
-        const int at = int(layout.size()) + 1;
+            layout.push_back(dataRows[size_t(sorted[size_t(j)])] - first);
+        const int at = int(layout.size()) + first;
         summaries.push_back({at, summaryRow(g.first, g.end, g.text + u' ' + functionName)});
         layout.push_back(-1);
         OutlineGroup record;
@@ -264,14 +274,18 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
         record.summaryRow = at;
         outline.append(record);
     }
-    summaries.push_back({int(layout.size()) + 1, summaryRow(0, n, QStringLiteral("Grand ") + functionName)});
+    summaries.push_back({int(layout.size()) + first, summaryRow(0, n, QStringLiteral("Grand ") + functionName)});
     layout.push_back(-1);
+    const int newEnd = first + int(layout.size());
 
-    const RowMoves::Result result = RowMoves{1, rowEnd - 1, std::move(layout)}.apply(doc, sheetIndex);
+    const RowMoves::Result result = RowMoves{first, rowEnd - first, std::move(layout)}.apply(doc, sheetIndex);
     Sheet& target = doc.sheets[sheetIndex];
     for (const auto& [row, cells] : summaries)
-        target.setRow(row, cells);
-    target.outlineGroups = outline;
+        for (const auto& [col, cell] : cells)
+            target.setCell(row, col, cell);
+    // The outline of an earlier run over these rows gives way to the new one.
+    target.outlineGroups.removeIf([&](const OutlineGroup& g) { return g.endRow >= first && g.startRow < newEnd; });
+    target.outlineGroups.append(outline);
     return result;
 }
 

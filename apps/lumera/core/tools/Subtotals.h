@@ -3,33 +3,36 @@
 #include "tools/RowMoves.h"
 #include "model/SheetRecords.h"
 
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <optional>
 
 class Sheet;
 
-// Subtotals: the rows under the header row (row 0) are sorted by the text of
-// one column and each run of equal texts is followed by a bold summary row
-// ("East SUM") with the chosen function over the chosen columns, then one
-// "Grand SUM" row over all data rows. Each group becomes an outline group
-// ending at its summary row, replacing the sheet's earlier outline groups.
-// The summary rows of an earlier run are replaced: they are taken out before
-// the data rows are grouped again, and never counted as data.
+// Subtotals over a block of cells: the rows under its header row are sorted
+// by the text of one column and each run of equal texts (the empty text
+// too) is followed by a bold summary row ("East SUM") with the chosen
+// function over the chosen columns, then one "Grand SUM" row over all data
+// rows. Rows outside the block are never sorted or counted; the rows below it
+// move down by the summary rows inserted. Each group becomes an outline group
+// ending at its summary row, replacing the earlier outline groups within the
+// block. The summary rows of an earlier run are replaced: they are taken out
+// before the data rows are grouped again, and never counted as data.
 namespace Subtotals {
 
 struct Request {
     int groupColumn = 0;
     AggregationType function = AggregationType::Sum;
     QSet<int> columns; // the columns that get a result
+    // The block (columns as x, rows as y; its top row the header), cut at its
+    // last row holding anything; none: the sheet's used cells from A1.
+    std::optional<QRect> block;
 };
 
-// The columns a summary row spans: every column holding content in the used rows.
-int width(const Sheet& sheet);
-
 // Sorts and summarises sheet `sheetIndex` in place; none (nothing changed)
-// without a data row. The rows move through RowMoves, with all that follows
-// them.
+// without a data row, or with the group column outside the block. The rows
+// move through RowMoves, with all that follows them.
 std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request);
 
 // Whether row `row` is a summary row this tool wrote: no formula, every cell

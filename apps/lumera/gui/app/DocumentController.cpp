@@ -138,17 +138,9 @@ QList<DocumentWindow*> DocumentController::windows() const {
 }
 
 DocumentWindow* DocumentController::windowFor(const QString& path) const {
-    const QFileInfo wanted(path);
-    const QString canonical = wanted.canonicalFilePath();
-    for (DocumentWindow* w : windows()) {
-        if (w->filePath().isEmpty())
-            continue;
-        const QFileInfo held(w->filePath());
-        // Links and "..": the same file by any name.
-        if (held.absoluteFilePath() == wanted.absoluteFilePath() ||
-            (!canonical.isEmpty() && held.canonicalFilePath() == canonical))
+    for (DocumentWindow* w : windows())
+        if (DocumentIO::sameFile(w->filePath(), path))
             return w;
-    }
     return nullptr;
 }
 
@@ -203,8 +195,10 @@ DocumentWindow* DocumentController::openFile(const QString& path, QWidget* messa
     }
     // A file that is none of the known types opens as a new workbook, which
     // has no type to be saved back as.
-    return addWindow(new DocumentWindow(this, document.take(), absolute,
-                                        DocumentIO::typeForFileName(absolute), QString()));
+    DocumentWindow* window = addWindow(
+        new DocumentWindow(this, document.take(), absolute, DocumentIO::typeForFileName(absolute), QString()));
+    window->noteWhatIsNotKept();
+    return window;
 }
 
 QFileDialog* DocumentController::openWithDialog(QWidget* parent) {

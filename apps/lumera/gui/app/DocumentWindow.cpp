@@ -82,6 +82,10 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
       m_editor(new EditorController(*m_binding, m_undoAdapter.get(), controller ? &controller->preferences() : nullptr, QLocale(), this)) {
     m_editor->clipboard().setClipboard(m_clipboard.get());
     m_savedGeneration = m_binding->editGeneration();
+    if (!filePath.isEmpty() && !m_binding->document().notKept.isEmpty()) {
+        m_notKept = m_binding->document().notKept;
+        m_notKeptFile = filePath;
+    }
     connect(m_binding, &DocumentBinding::changed, this, [this] {
         refreshTitle();
         emit documentChanged();
@@ -292,12 +296,37 @@ void DocumentWindow::followLockedItem() {
     });
 }
 
+QStringList DocumentWindow::notKeptOver(const QString& path) const {
+    return DocumentIO::sameFile(path, m_notKeptFile) ? m_notKept : QStringList();
+}
+
+void DocumentWindow::noteWhatIsNotKept() {
+    if (m_notKept.isEmpty())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, displayName(),
+                                tr("“%1” holds what Lumera does not read or cannot keep as it is: %2.")
+                                    .arg(QFileInfo(m_notKeptFile).fileName(),
+                                         QLocale().createSeparatedList(m_notKept)),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("openNote"));
+    box->setInformativeText(
+        tr("Saving over the file would lose them as the file has them; Lumera asks before it does."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
 bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
     const bool lossy = !DocumentIO::lostOnSave(document(), type).isEmpty();
     if (const std::optional<FileError> error =
             DocumentIO::saveFile(document(), path, type, saveOptions(preferences()))) {
         showError(error->userMessage());
         return false;
+    }
+    // The file read is replaced: what it held beyond the workbook is gone.
+    if (DocumentIO::sameFile(path, m_notKeptFile)) {
+        m_notKept.clear();
+        m_notKeptFile.clear();
     }
     m_filePath = path;
     m_fileType = type;
@@ -329,9 +358,15 @@ void DocumentWindow::save(Done done) {
 }
 
 void DocumentWindow::saveChecked(const QString& path, DocumentType type, Done done) {
-    const QStringList lost = DocumentIO::lostOnSave(document(), type);
+    QStringList lost = DocumentIO::lostOnSave(document(), type);
     const bool agreed = m_lossAcceptedType == type && m_lossAcceptedPath == path;
-    if (lost.isEmpty() || agreed) {
+    if (agreed)
+        lost.clear();
+    if (!notKeptOver(path).isEmpty()) {
+        askBeforeSavingOver(path, type, lost, std::move(done));
+        return;
+    }
+    if (lost.isEmpty()) {
         const bool ok = saveTo(path, type);
         if (done)
             done(ok);
@@ -368,6 +403,50 @@ void DocumentWindow::saveChecked(const QString& path, DocumentType type, Done do
                 done(ok);
         } else if (box->clickedButton() == asXlsx) {
             QTimer::singleShot(0, self, [self, done] { self->saveAsProposing(DocumentType::Xlsx, done); });
+        } else if (done) {
+            done(false);
+        }
+    });
+    box->open();
+}
+
+// The file read holds what the workbook does not keep: saving over it loses
+// that, so the user says whether to, or saves elsewhere.
+void DocumentWindow::askBeforeSavingOver(const QString& path, DocumentType type, const QStringList& lost,
+                                         Done done) {
+    QString text = tr("“%1” holds what Lumera does not read or cannot keep as it is: %2. Saving over it loses them.")
+                       .arg(QFileInfo(path).fileName(), QLocale().createSeparatedList(notKeptOver(path)));
+    if (!lost.isEmpty())
+        text += u' ' + tr("Saving as %1 also leaves out what this workbook holds: %2.")
+                           .arg(QString::fromLatin1(DocumentIO::info(type).extension).toUpper(),
+                                QLocale().createSeparatedList(lost));
+    auto* box = new QMessageBox(QMessageBox::Warning, displayName(), text, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("lossQuestion"));
+    box->setInformativeText(tr("Save over the file anyway, or save the workbook under another name and keep the "
+                               "file as it is?"));
+    QPushButton* anyway = box->addButton(tr("Save Anyway"), QMessageBox::AcceptRole);
+    anyway->setObjectName(QStringLiteral("saveAnyway"));
+    QPushButton* elsewhere = box->addButton(tr("Save As…"), QMessageBox::ActionRole);
+    elsewhere->setObjectName(QStringLiteral("saveElsewhere"));
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(elsewhere);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPointer<DocumentWindow> self(this);
+    const bool lossy = !lost.isEmpty();
+    connect(box, &QMessageBox::finished, this, [self, box, anyway, elsewhere, path, type, lossy, done](int) {
+        if (!self)
+            return;
+        if (box->clickedButton() == anyway) {
+            if (lossy) {
+                self->m_lossAcceptedPath = path;
+                self->m_lossAcceptedType = type;
+            }
+            const bool ok = self->saveTo(path, type);
+            if (done)
+                done(ok);
+        } else if (box->clickedButton() == elsewhere) {
+            QTimer::singleShot(0, self, [self, type, done] { self->saveAsProposing(type, done); });
         } else if (done) {
             done(false);
         }

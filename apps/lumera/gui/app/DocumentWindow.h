@@ -80,7 +80,9 @@ public:
 
     // Saves to the window's file, or asks for one. A save to a type that
     // cannot hold everything the workbook holds asks first, once per file:
-    // "Keep current format" or "Save as XLSX".
+    // "Keep current format" or "Save as XLSX". So does a save over the file
+    // the workbook was read from while that file holds what the workbook
+    // does not keep: "Save Anyway" or "Save As…".
     void save(Done done = {});
     void saveAs(Done done = {});
     // Writes the document to `path` as `type` without asking; a failure is
@@ -89,6 +91,13 @@ public:
     bool saveTo(const QString& path, DocumentType type);
     // Marks the document as holding changes no file has (a restored copy).
     void markUnsaved();
+    // Tells the user what the file read holds that the workbook does not
+    // keep (the document's notKept), when there is anything.
+    void noteWhatIsNotKept();
+    // What a save to `path` would leave out of what that file holds: the
+    // document's notKept when `path` is the file it was read from and no
+    // save has replaced that file yet; else nothing.
+    QStringList notKeptOver(const QString& path) const;
     // Writes the recovery copy of unsaved changes now (removes it when there
     // are none); the auto-save timer calls it at the preferences' interval.
     void writeRecoveryCopy();
@@ -107,6 +116,7 @@ protected:
 private:
     void buildMenus();
     void saveChecked(const QString& path, DocumentType type, Done done);
+    void askBeforeSavingOver(const QString& path, DocumentType type, const QStringList& lost, Done done);
     void saveAsProposing(std::optional<DocumentType> proposed, Done done);
     void followAutoSaveInterval();
     void dropRecoveryCopy();
@@ -141,6 +151,10 @@ private:
     QTimer* m_autoSave = nullptr;
     QString m_recoveryKey;
     quint64 m_recoveredGeneration = 0;
+    // What the file read holds that the workbook does not keep, while that
+    // file is not yet saved over.
+    QStringList m_notKept;
+    QString m_notKeptFile;
     // The file and type the user agreed to save to with losses.
     QString m_lossAcceptedPath;
     std::optional<DocumentType> m_lossAcceptedType;

@@ -48,6 +48,37 @@ QString tr(const char* text) {
     return QMenu::tr(text);
 }
 
+// Runs `body` on the editor when an item is chosen, after the menu closed;
+// nothing once the editor is gone.
+template <typename Body> auto later(EditorController& editor, Body body) {
+    const QPointer<EditorController> guard(&editor);
+    return [guard, body] {
+        if (guard)
+            body(*guard);
+    };
+}
+
+// The background colours and the clearing commands, over the whole selection.
+void addFormatItems(QMenu& menu, EditorController& editor) {
+    QMenu* background = menu.addMenu(tr("Cell Background"));
+    for (const BackgroundPreset& preset : backgroundPresets) {
+        const QString hex = QString::fromLatin1(preset.hex);
+        QAction* item = background->addAction(swatch(hex), QString::fromLatin1(preset.name));
+        item->setData(hex);
+        QObject::connect(item, &QAction::triggered, &menu,
+                         later(editor, [hex](EditorController& e) { e.formats().setFillColor(hex); }));
+    }
+    background->addSeparator();
+    background->addAction(tr("Remove Background"), &menu,
+                          later(editor, [](EditorController& e) { e.formats().setFillColor(std::nullopt); }));
+
+    QMenu* clear = menu.addMenu(tr("Clear"));
+    clear->addAction(tr("Clear Contents"), &menu, later(editor, [](EditorController& e) { e.values().clearContents(); }));
+    clear->addAction(tr("Clear Formatting"), &menu,
+                     later(editor, [](EditorController& e) { e.formats().clearFormatting(); }));
+    clear->addAction(tr("Clear All"), &menu, later(editor, [](EditorController& e) { e.formats().clearAll(); }));
+}
+
 } // namespace
 
 void fill(QMenu& menu, EditorController& editor) {
@@ -55,17 +86,9 @@ void fill(QMenu& menu, EditorController& editor) {
     const std::optional<CellAddress> selected = state.selection.selectedCell();
     if (!selected)
         return;
-    // Actions run later, after the menu closed: they read the selection again
-    // and do nothing once the editor is gone.
-    const QPointer<EditorController> guard(&editor);
-    const auto run = [guard](auto body) {
-        return [guard, body] {
-            if (guard)
-                body(*guard);
-        };
-    };
+    // Actions run after the menu closed: they read the selection again.
     const auto action = [&](const QString& text, std::function<void()> LumeraEditorActions::* member) {
-        menu.addAction(text, &menu, run([member](EditorController& e) { (e.state().editorActions.*member)(); }));
+        menu.addAction(text, &menu, later(editor, [member](EditorController& e) { (e.state().editorActions.*member)(); }));
     };
     const auto forSelected = [](EditorController& e, auto body) {
         if (const std::optional<CellAddress> cell = e.state().selection.selectedCell())
@@ -82,29 +105,12 @@ void fill(QMenu& menu, EditorController& editor) {
     action(tr("Delete Column"), &LumeraEditorActions::deleteColumn);
     menu.addSeparator();
 
-    QMenu* background = menu.addMenu(tr("Cell Background"));
-    for (const BackgroundPreset& preset : backgroundPresets) {
-        const QString hex = QString::fromLatin1(preset.hex);
-        QAction* item = background->addAction(swatch(hex), QString::fromLatin1(preset.name));
-        item->setData(hex);
-        QObject::connect(item, &QAction::triggered, &menu, run([hex, forSelected](EditorController& e) {
-            forSelected(e, [&](const CellAddress& cell) { e.values().setCellFillColor(cell, hex); });
-        }));
-    }
-    background->addSeparator();
-    background->addAction(tr("Remove Background"), &menu, run([forSelected](EditorController& e) {
-        forSelected(e, [&](const CellAddress& cell) { e.values().setCellFillColor(cell, std::nullopt); });
-    }));
-
-    QMenu* clear = menu.addMenu(tr("Clear"));
-    clear->addAction(tr("Clear Contents"), &menu, run([](EditorController& e) { e.values().clearContents(); }));
-    clear->addAction(tr("Clear Formatting"), &menu, run([](EditorController& e) { e.formats().clearFormatting(); }));
-    clear->addAction(tr("Clear All"), &menu, run([](EditorController& e) { e.formats().clearAll(); }));
+    addFormatItems(menu, editor);
     menu.addSeparator();
 
     const bool hasComment = state.view.cellComments().contains(*selected);
     menu.addAction(hasComment ? tr("Edit Comment") : tr("Add Comment"), &menu,
-                   run([forSelected](EditorController& e) {
+                   later(editor, [forSelected](EditorController& e) {
                        forSelected(e, [&](const CellAddress& cell) {
                            EditorState& s = e.state();
                            auto scope = s.action();
@@ -113,32 +119,57 @@ void fill(QMenu& menu, EditorController& editor) {
                        });
                    }));
     if (hasComment) {
-        menu.addAction(tr("Delete Comment"), &menu, run([forSelected](EditorController& e) {
+        menu.addAction(tr("Delete Comment"), &menu, later(editor, [forSelected](EditorController& e) {
             forSelected(e, [&](const CellAddress& cell) { e.writeBack().deleteComment(cell); });
         }));
     }
 }
 
 void fillHeader(QMenu& menu, EditorController& editor, int column, int row) {
-    // The cell menu, acting on the selection as it is, then the header's size.
-    fill(menu, editor);
-    if (!menu.isEmpty())
-        menu.addSeparator();
-    const QPointer<EditorController> guard(&editor);
+    // The grid selected the header clicked (or kept a selection holding it),
+    // so the commands of the selection act on it.
+    if (!editor.state().selection.selectedCell())
+        return;
     const bool isColumn = column >= 0;
-    menu.addAction(isColumn ? tr("Column Width…") : tr("Row Height…"), &menu, [guard, isColumn, column, row] {
-        if (!guard)
-            return;
-        EditorState& s = guard->state();
-        auto scope = s.action();
-        if (isColumn) {
-            s.dialogs.dialogColumnIndex = column;
-            s.dialogs.presentedSheet = PresentedSheet::ColumnWidth;
-        } else {
-            s.dialogs.dialogRowIndex = row;
-            s.dialogs.presentedSheet = PresentedSheet::RowHeight;
-        }
-    });
+    const auto action = [&](const QString& text, std::function<void()> LumeraEditorActions::* member) {
+        menu.addAction(text, &menu, later(editor, [member](EditorController& e) { (e.state().editorActions.*member)(); }));
+    };
+    action(tr("Cut"), &LumeraEditorActions::cutCell);
+    action(tr("Copy"), &LumeraEditorActions::copyCell);
+    action(tr("Paste"), &LumeraEditorActions::pasteCell);
+    menu.addSeparator();
+    if (isColumn) {
+        menu.addAction(tr("Insert Column Left"), &menu, later(editor, [column](EditorController& e) {
+                           e.rowsAndColumns().edit({RowColumnShift::Axis::Columns, column, 1, true});
+                       }));
+        // Every selected column goes, the one clicked among them.
+        menu.addAction(tr("Delete Column"), &menu, later(editor, [column](EditorController& e) {
+                           const std::optional<SelectionRange> r = e.access().selectionRange();
+                           const bool held = r && column >= r->minCol && column <= r->maxCol;
+                           const int first = held ? r->minCol : column;
+                           e.rowsAndColumns().edit({RowColumnShift::Axis::Columns, first, held ? r->maxCol - r->minCol + 1 : 1, false});
+                       }));
+    } else {
+        menu.addAction(tr("Insert Row Above"), &menu, later(editor, [row](EditorController& e) {
+                           e.rowsAndColumns().edit({RowColumnShift::Axis::Rows, row, 1, true});
+                       }));
+        action(tr("Delete Row"), &LumeraEditorActions::deleteRow);
+    }
+    menu.addSeparator();
+    addFormatItems(menu, editor);
+    menu.addSeparator();
+    menu.addAction(isColumn ? tr("Column Width…") : tr("Row Height…"), &menu,
+                   later(editor, [isColumn, column, row](EditorController& e) {
+                       EditorState& s = e.state();
+                       auto scope = s.action();
+                       if (isColumn) {
+                           s.dialogs.dialogColumnIndex = column;
+                           s.dialogs.presentedSheet = PresentedSheet::ColumnWidth;
+                       } else {
+                           s.dialogs.dialogRowIndex = row;
+                           s.dialogs.presentedSheet = PresentedSheet::RowHeight;
+                       }
+                   }));
 }
 
 } // namespace GridContextMenu

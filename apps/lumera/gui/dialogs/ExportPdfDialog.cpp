@@ -4,7 +4,7 @@
 #include "editor/EditorController.h"
 #include "formatkit/AtomicFile.h"
 #include "io/pdf/PdfPageSetup.h"
-#include "model/SheetGeometry.h"
+#include "model/RowFilter.h"
 #include "pdf/PdfExport.h"
 
 #include <QCheckBox>
@@ -18,6 +18,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +43,12 @@ ExportPdfDialog::ExportPdfDialog(EditorController& editor, QWidget* parent)
     const CellAccess& access = editor.access();
     if (access.hasActiveSheet())
         m_sheet = access.activeSheet();
+    // The page prints what the grid shows: rows the auto filter hides are hidden.
+    if (const std::optional<RowFilter::Active> filter = access.activeRowFilter())
+        for (int r = filter->range.headerRow + 1;
+             r <= std::min(filter->range.lastRow, m_sheet.rowCount() - 1); ++r)
+            if (filter->hides(r))
+                m_sheet.hiddenRows.insert(r);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 12, 0, 12);
@@ -88,15 +95,9 @@ ExportPdfDialog::ExportPdfDialog(EditorController& editor, QWidget* parent)
 }
 
 void ExportPdfDialog::exportPdf() {
-    PdfPageSetup setup =
-        PdfPageSetup::forExport(m_sheet.name, m_paper->currentData().toString(), m_landscape->isChecked(),
-                                m_headers->isChecked(), m_gridLines->isChecked());
-    setup.date1904 = m_editor.document().date1904;
-    // The sheet prints at the sizes the grid draws it at, a pixel to a point.
-    const auto& view = m_editor.state().view;
-    setup.defaultColumnWidth = view.sheetColumnWidth().value_or(view.defaultColumnWidth());
-    setup.defaultRowHeight = SheetGeometry::pixelsOfPoints(SheetGeometry::defaultRowPoints(m_sheet));
-    setup.defaultFontSize = m_editor.document().defaultFontSize.value_or(CellFormat::standardFontSize);
+    const PdfPageSetup setup = PdfPageSetup::forSheet(
+        m_editor.document(), m_sheet, m_paper->currentData().toString(), m_landscape->isChecked(),
+        m_headers->isChecked(), m_gridLines->isChecked(), m_editor.state().view.defaultColumnWidth());
     // Printed first: a sheet refused for its size says so before a file is chosen.
     QString failure;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a long sheet takes a moment

@@ -1,6 +1,6 @@
 #include "grid/GridGeometry.h"
 
-#include "editor/CollapsedRows.h"
+#include "model/CollapsedRows.h"
 
 #include <algorithm>
 

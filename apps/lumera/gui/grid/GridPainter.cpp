@@ -3,6 +3,7 @@
 #include "model/CellLook.h"
 #include "model/CellTextFit.h"
 #include "model/CellTextFormatter.h"
+#include "model/SheetGeometry.h"
 #include "grid/SparklinePainter.h"
 
 #include <QApplication>
@@ -206,6 +207,23 @@ QString GridPainter::drawnFamily(const CellFormat& format) {
     return QFontInfo(QApplication::font()).family();
 }
 
+QFont GridPainter::cellFont(const CellFormat& format, double defaultPoints, double zoom, bool bold, bool italic) {
+    QFont font = QApplication::font();
+    font.setFamily(drawnFamily(format));
+    double points = format.fontSize.value_or(defaultPoints);
+    if (!std::isfinite(points) || points <= 0)
+        points = CellFormat::standardFontSize;
+    const double pixels = SheetGeometry::pixelsOfPoints(points) * (std::isfinite(zoom) ? zoom : 1);
+    // Fonts are laid out at whole pixel sizes; the allowance keeps an exact
+    // size (12 points at 100%: 16 pixels) from rounding up a pixel.
+    font.setPixelSize(int(std::clamp(std::ceil(pixels - 1e-6), 1.0, 4096.0)));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(format.isUnderline);
+    font.setStrikeOut(format.isStrikethrough);
+    return font;
+}
+
 GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, bool bold, bool italic, double zoom) {
     int id = m_formatIds.value(format, -1);
     if (id < 0) {
@@ -215,14 +233,7 @@ GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, bool bold
     const quint64 key = (quint64(quint32(id)) << 2) | (bold ? 2 : 0) | (italic ? 1 : 0);
     if (const auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
         return **it;
-    QFont font = QApplication::font();
-    font.setFamily(drawnFamily(*format));
-    const double size = format->fontSize.value_or(m_defaultFontSize) * zoom;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(format->isUnderline);
-    font.setStrikeOut(format->isStrikethrough);
+    const QFont font = cellFont(*format, m_defaultFontSize, zoom, bold, italic);
     auto entry = std::make_shared<FontEntry>(FontEntry{font, QFontMetricsF(font), {}});
     m_fonts.insert(key, entry);
     return *entry;

@@ -40,6 +40,11 @@ public:
     // The font family a cell of this format is drawn in: its own when the
     // system has it, else the application's.
     static QString drawnFamily(const CellFormat& format);
+    // The one font cell text is drawn and measured in: the format's family,
+    // its size in points (else `defaultPoints`) at 96/72 pixels a point, times
+    // `zoom`. Pixel sizes are whole, and rounded up: text on the grid is never
+    // narrower than on the printed page, so what shows whole here prints whole.
+    static QFont cellFont(const CellFormat& format, double defaultPoints, double zoom, bool bold, bool italic);
 
     struct Frame {
         const GridRecord& record;

@@ -584,9 +584,10 @@ void GridView::syncEditField() {
     }
     m_editField->setGeometry(
         viewportRect(c.col, c.row, m_geometry.cellRect(c.col, c.row)).adjusted(1, 1, -1, -1).toRect());
-    QFont font = QApplication::font();
-    font.setPixelSize(std::max(1, int(std::lround(12 * m_geometry.zoom()))));
-    m_editField->setFont(font);
+    // Typed in the font the cell shows its text in, at the grid's zoom.
+    const CellFormat& format = activeSheet().cellAt(c.row, c.col).format();
+    m_editField->setFont(GridPainter::cellFont(format, m_record.defaultFontSize, m_geometry.zoom(), format.isBold,
+                                               format.isItalic));
     if (m_editField->text() != m_record.formulaBarText)
         m_editField->setText(m_record.formulaBarText);
     m_editField->show();
@@ -1073,9 +1074,21 @@ QMenu* GridView::contextMenuAt(QPointF p) {
         return nullptr;
     if (const GridHit hit = hitTest(p); m_headerMenuHook && ((hit.area == GridHit::Area::ColumnHeader && hit.col >= 0) ||
                                                               (hit.area == GridHit::Area::RowHeader && hit.row >= 0))) {
+        // The menu acts on the header clicked: it is selected as a left click
+        // selects it, unless the selection already holds all of it.
+        const bool column = hit.area == GridHit::Area::ColumnHeader;
+        const GridSelection sel{m_record.selectedCell, m_record.selectionEnd};
+        const bool held = column ? sel.contains(hit.col, 0) && sel.contains(hit.col, lastRow())
+                                 : sel.contains(0, hit.row) && sel.contains(lastColumn(), hit.row);
+        if (!held) {
+            if (column && m_host->callbacks().onSelectEntireColumn)
+                m_host->callbacks().onSelectEntireColumn(hit.col);
+            else if (!column && m_host->callbacks().onSelectEntireRow)
+                m_host->callbacks().onSelectEntireRow(hit.row);
+            viewport()->update();
+        }
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        const bool column = hit.area == GridHit::Area::ColumnHeader;
         m_headerMenuHook(*menu, column ? hit.col : -1, column ? -1 : hit.row);
         return menu;
     }

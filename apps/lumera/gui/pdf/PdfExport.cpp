@@ -15,20 +15,6 @@
 
 namespace PdfExport {
 
-QByteArray emptyDocument() {
-    QByteArray pdf("%PDF-1.4\n");
-    const qsizetype catalog = pdf.size();
-    pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-    const qsizetype pages = pdf.size();
-    pdf += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 3\n0000000000 65535 f \n";
-    pdf += QByteArray::number(catalog).rightJustified(10, '0') + " 00000 n \n";
-    pdf += QByteArray::number(pages).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure) {
     const auto fail = [failure](const QString& reason) -> std::optional<QByteArray> {
         if (failure)
@@ -53,8 +39,6 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
     if (layout.tooManyPages)
         return fail(QCoreApplication::translate("PdfExport", "the sheet would print on more than %L1 pages")
                         .arg(PdfSheetLayout::kMaxPages));
-    if (layout.pages.empty())
-        return emptyDocument();
 
     const QString unmade = QCoreApplication::translate("PdfExport", "the PDF could not be made");
     QByteArray bytes;

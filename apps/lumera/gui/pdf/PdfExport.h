@@ -14,13 +14,10 @@ class Sheet;
 // QGuiApplication (fonts).
 namespace PdfExport {
 
-// The whole document. A sheet without rows or columns gives a valid document
-// of no pages. None, with the reason in `failure`, when the PDF writer cannot
-// be set up or the sheet would print on more pages than the limit.
+// The whole document, of one page at least (a sheet of nothing visible
+// prints a blank page). None, with the reason in `failure`, when the PDF
+// writer cannot be set up or the sheet would print on more pages than the limit.
 std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure = nullptr);
-
-// A valid PDF document with no pages (the PDF writer always makes one).
-QByteArray emptyDocument();
 
 // Renders and writes the file through the atomic save: an existing file is
 // replaced whole or not at all. Returns the reason of a failure.

@@ -32,9 +32,6 @@ QPointF PdfPainterCanvas::flipped(const QPointF& point) const {
 void PdfPainterCanvas::beginPage(const QSizeF&) {
     if (m_pages++ > 0 && m_newPage)
         m_newPage();
-    // A chart goes on over consecutive pages: one the last page did not show
-    // is done with (or comes back on another column page, at another size).
-    m_charts.removeIf([this](const auto& entry) { return entry.value().page < m_pages - 1; });
 }
 
 void PdfPainterCanvas::endPage() {}
@@ -200,7 +197,7 @@ void PdfPainterCanvas::wrappedText(const QRectF& box, const QRectF& cell, const 
 
 const ChartCardLayout& PdfPainterCanvas::layoutOf(const QSizeF& size, const EmbeddedChart& chart,
                                                   const ChartData& data) {
-    LaidOutChart& laid = m_charts[chart.id];
+    LaidOutChart& laid = m_charts[&chart];
     if (!laid.layout || laid.size != size || laid.data != &data || laid.chart != chart) {
         laid.size = size;
         laid.data = &data;
@@ -208,8 +205,11 @@ const ChartCardLayout& PdfPainterCanvas::layoutOf(const QSizeF& size, const Embe
         laid.layout = std::make_shared<const ChartCardLayout>(
             ChartRenderer::layoutCard(chart, data, QRectF(QPointF(0, 0), size), false));
     }
-    laid.page = m_pages;
     return *laid.layout;
+}
+
+void PdfPainterCanvas::chartDone(const EmbeddedChart& chart) {
+    m_charts.remove(&chart);
 }
 
 void PdfPainterCanvas::chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,

@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
-#include <QUuid>
 #include <functional>
 #include <memory>
 
@@ -21,8 +20,9 @@ struct ChartCardLayout;
 // weight, italic, lines, family) and kept, with the texts laid out in them (a sheet repeats
 // its numbers and every column page its row numbers): a text is shaped once
 // and drawn as glyphs, placed by hand on its baseline. A chart is laid out
-// once at its size and each page draws only the part of it on the page, so a
-// tall chart costs each page what the page shows.
+// once at its size for all the pages that show it (until chartDone), and each
+// page draws only the part of it on the page, so a tall chart costs each page
+// what the page shows.
 class PdfPainterCanvas final : public PdfCanvas {
 public:
     // `newPage` runs before every page but the first (QPdfWriter::newPage).
@@ -42,6 +42,9 @@ public:
     double wrappedHeight(const QString& text, double width, const PdfTextStyle& style);
     void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
                const ChartData& data) override;
+    void chartDone(const EmbeddedChart& chart) override;
+    // The charts laid out and kept for pages to come.
+    int chartsKept() const { return int(m_charts.size()); }
 
     // The font a style is set in.
     QFont fontOf(const PdfTextStyle& style);
@@ -72,13 +75,12 @@ private:
         const ChartData* data = nullptr;
         EmbeddedChart chart;
         std::shared_ptr<const ChartCardLayout> layout;
-        int page = 0; // the last page it was drawn on
     };
     const ChartCardLayout& layoutOf(const QSizeF& size, const EmbeddedChart& chart, const ChartData& data);
 
     QPainter& m_painter;
     double m_height;
-    QHash<QUuid, LaidOutChart> m_charts;
+    QHash<const EmbeddedChart*, LaidOutChart> m_charts; // by the record drawn
     std::function<void()> m_newPage;
     int m_pages = 0;
     QHash<quint64, std::shared_ptr<Font>> m_fonts;

@@ -85,7 +85,7 @@ RemoveDuplicatesDialog::RemoveDuplicatesDialog(EditorController& editor, QWidget
     auto* icon = new QLabel(note);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(14, 14));
     noteLine->addWidget(icon);
-    auto* noteText = new QLabel(tr("Duplicate rows are deleted from the sheet. Edit > Undo brings them back."), note);
+    auto* noteText = new QLabel(tr("Duplicates are taken out of these cells only; the cells below them move up. Edit > Undo brings them back."), note);
     noteText->setFont(dialogFont(10));
     noteText->setWordWrap(true);
     noteLine->addWidget(noteText, 1);

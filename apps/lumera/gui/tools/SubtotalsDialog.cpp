@@ -95,19 +95,19 @@ void SubtotalsDialog::rebuildColumns() {
     EditorState& state = m_editor.state();
     DataToolState& tools = state.dataTools;
     DataToolCommands& commands = m_editor.dataTools();
-    const int columns = commands.subtotalColumnCount();
+    const QList<int> columns = commands.subtotalColumns();
     m_groupBy->clear();
-    for (int col = 0; col < columns; ++col)
+    for (int col : columns)
         m_groupBy->addItem(commands.subtotalColumnName(col), col);
     m_groupBy->setCurrentIndex(m_groupBy->findData(tools.stGroupByCol()));
-    for (int col = 0; col < columns; ++col) {
+    for (int col : columns) {
         auto* box = new QCheckBox(commands.subtotalColumnName(col), m_columns);
         box->setObjectName(QStringLiteral("stColumn%1").arg(col));
         box->setProperty("column", col);
         box->setFont(dialogFont(12));
         box->setContentsMargins(10, 10, 10, 10);
         box->setAutoFillBackground(true);
-        box->setBackgroundRole(col % 2 == 0 ? QPalette::Base : QPalette::AlternateBase);
+        box->setBackgroundRole((col - columns.front()) % 2 == 0 ? QPalette::Base : QPalette::AlternateBase);
         box->setChecked(tools.stSubtotalCols().contains(col));
         connect(box, &QCheckBox::toggled, this, [&state, &tools, col](bool on) {
             QSet<int> chosen = tools.stSubtotalCols();

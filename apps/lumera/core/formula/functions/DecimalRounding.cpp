@@ -1,6 +1,7 @@
 #include "formula/functions/DecimalRounding.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -12,7 +13,20 @@ double nearWhole(double v) {
     const double whole = std::round(v);
     // A whole number of 0 has no last place to speak of: only 0 itself is 0.
     constexpr double kUnits = 4 * std::numeric_limits<double>::epsilon();
-    return std::fabs(v - whole) <= kUnits * std::fabs(whole) ? whole : v;
+    // Far from 0 a few units in the last place are real fractions (above 5.6e14
+    // four of them reach a half): the window never passes a 64th.
+    constexpr double kWidest = 1.0 / 64;
+    return std::fabs(v - whole) <= std::min(kUnits * std::fabs(whole), kWidest) ? whole : v;
+}
+
+bool dividesWhole(double x, double y) {
+    const double quotient = x / y;
+    // Past 2^52 every quotient is whole in binary while the remainder is not 0.
+    if (!(std::fabs(quotient) < 0x1p52))
+        return false;
+    const double whole = nearWhole(quotient);
+    constexpr double kUnits = 4 * std::numeric_limits<double>::epsilon();
+    return whole == std::round(quotient) && std::fabs(whole * y - x) <= kUnits * std::fabs(x);
 }
 
 double decimalShift(double x, int shift) {

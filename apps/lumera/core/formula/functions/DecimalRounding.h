@@ -7,8 +7,12 @@
 // decimal numbers say.
 namespace DecimalRounding {
 
-// v, or the whole number within a few units in the last place of it.
+// v, or the whole number within a few units in the last place of it (and
+// within a 64th: far from 0 those units are real fractions).
 double nearWhole(double v);
+// Whether y goes into x a whole number of times but for binary noise
+// (0.3 and 0.1, 434.99999999999994 and 1), so that MOD leaves nothing.
+bool dividesWhole(double x, double y);
 // x times 10^shift, moved on the number's shortest decimal text rather than
 // multiplied in binary: 1.005 shifted by 2 is exactly 100.5, not 100.49999.
 // Past the double range: an infinity of x's sign, or 0.

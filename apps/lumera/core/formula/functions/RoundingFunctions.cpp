@@ -112,7 +112,7 @@ FormulaValue fnQuotient(FunctionArgs& a) {
         return valueError();
     if (*y == 0)
         return FormulaError::DivisionByZero;
-    return std::trunc(*x / *y);
+    return std::trunc(DecimalRounding::nearWhole(*x / *y));
 }
 
 // The remainder with the sign of the divisor, as spreadsheets compute it.
@@ -123,6 +123,8 @@ FormulaValue fnMod(FunctionArgs& a) {
         return valueError();
     if (*y == 0)
         return FormulaError::DivisionByZero;
+    if (DecimalRounding::dividesWhole(*x, *y))
+        return 0.0;
     double r = std::fmod(*x, *y);
     if (r != 0 && ((r < 0) != (*y < 0)))
         r += *y;

@@ -316,8 +316,10 @@ private:
 // Hands finished pieces to the output in their order, on the threads that
 // finish them: one thread at a time writes, taking every piece that is ready
 // in turn, while the others go on making theirs. A thread waits before making
-// a piece far ahead of the writing, so what is held beside the output stays
-// a few pieces per thread, and the room of written pieces is used again.
+// a piece far ahead of the writing, and a piece that grows past kHeldBytes is
+// written as far as it is made once its turn comes, so what is held beside
+// the output stays a few stretches of bounded size per thread, whatever the
+// cells hold; the room of written pieces is used again.
 class PieceJoiner {
 public:
     PieceJoiner(const CsvFormat::Put& put, qsizetype pieceCount, qsizetype ahead, qint64 maxChars)
@@ -375,6 +377,33 @@ public:
         m_moved.notify_all();
     }
 
+    // Writes what piece `p` holds so far, once every piece before it is
+    // written, and empties it. False once the writing stopped: the text
+    // would pass the limit, or the output refused it.
+    bool writeAhead(qsizetype p, PieceText& text) {
+        std::unique_lock lock(m_mutex);
+        m_moved.wait(lock, [&] { return m_stopped || (m_placed == p && !m_writing); });
+        if (m_stopped)
+            return false;
+        const qint64 end = m_placedBytes + qint64(text.size());
+        if (end > m_maxChars) {
+            m_stopped = true;
+            m_moved.notify_all();
+            return false;
+        }
+        m_writing = true;
+        lock.unlock();
+        const bool written = m_put(text.data(), text.size());
+        lock.lock();
+        m_writing = false;
+        if (!written)
+            m_stopped = m_putFailed = true;
+        m_placedBytes = end;
+        text.clear();
+        m_moved.notify_all();
+        return !m_stopped;
+    }
+
     // Stops the writing: the text would be too long.
     void stop() {
         {
@@ -406,6 +435,8 @@ private:
 
 // Rows looked at by one thread at a time when saving.
 constexpr int kRowsPerPiece = 4096;
+// Bytes a piece holds before what it holds is written.
+constexpr size_t kHeldBytes = size_t(512) << 10;
 
 void raiseTo(std::atomic<int>& kept, int value) {
     int seen = kept;
@@ -577,18 +608,26 @@ std::optional<FileError> writeTo(const LumeraDocument& document, const Put& put,
             int row = first;
             int field = 0;
             bool tooLong = false;
+            bool stopped = false; // the text passed the limit, or the output failed
+            // A piece past its bytes writes what it holds when its turn comes.
+            const auto bounded = [&] {
+                if (text->size() >= kHeldBytes && !stopped)
+                    stopped = !joiner.writeAhead(p, *text);
+                return !stopped;
+            };
             const auto endRowsBefore = [&](int end) {
-                for (; row < end; ++row) {
+                for (; row < end && !stopped; ++row) {
                     text->fill(separator, size_t(columns - 1 - field));
                     text->fill('\n', 1);
                     field = 0;
                     tooLong = tooLong || joiner.placedBytes() + qint64(text->size()) > maxChars;
+                    bounded();
                 }
             };
             sheet.forEachStoredRunIn(first, 0, last - 1, columns - 1,
                                      [&](int r, int firstColumn, std::span<const Cell> cells) {
                                          endRowsBefore(r);
-                                         for (size_t i = 0; i < cells.size(); ++i) {
+                                         for (size_t i = 0; i < cells.size() && !stopped; ++i) {
                                              const Cell& cell = cells[i];
                                              if (cell.isDefault())
                                                  continue;
@@ -599,9 +638,12 @@ std::optional<FileError> writeTo(const LumeraDocument& document, const Put& put,
                                              text->fill(separator, size_t(c - field));
                                              field = c;
                                              writer.appendCell(*text, cell, value);
+                                             bounded();
                                          }
                                      });
             endRowsBefore(last);
+            if (stopped)
+                return;
             if (tooLong) {
                 joiner.stop();
                 return;

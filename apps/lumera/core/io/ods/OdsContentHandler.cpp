@@ -129,6 +129,8 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
         if (m_inTable)
             startRow(a);
     } else if (m_styles.start(local, a, m_numberStyles)) {
+    } else if (local == "conditional-format") {
+        ++conditionalFormats;
     } else if (local == "null-date") {
         // Another null date than these two is kept in the 1899 system.
         // The date is read as a date: "1904-1-1" is the same day.

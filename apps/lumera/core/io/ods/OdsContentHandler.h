@@ -54,6 +54,7 @@ public:
     bool date1904 = false; // the null date is 1 January 1904
     bool structureProtected = false;
     std::optional<PasswordVerifier> structureKey;
+    qint64 conditionalFormats = 0; // the tables' conditional formats, which are not read
     QString failure;
     qint64 textLimit = ImportLimits::kFreeTextChars; // characters of text the tables may hold
 

@@ -12,12 +12,13 @@ bool OdsNumberStyleReader::start(std::string_view name, std::string_view local, 
 
 void OdsNumberStyleReader::element(std::string_view local, const OdsAttributes& a) {
     ++m_depth;
-    if (m_depth == 2)
+    // The style's elements, and the texts embedded in its numbers.
+    if (m_depth == 2 || (m_depth == 3 && local == "embedded-text"))
         m_parts.append(part(local, a));
 }
 
 void OdsNumberStyleReader::text(std::string_view text) {
-    if (m_depth == 2 && !m_parts.isEmpty())
+    if ((m_depth == 2 || m_depth == 3) && !m_parts.isEmpty())
         m_parts.last().text += QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 

@@ -4,12 +4,14 @@
 #include "formatkit/XmlEventReader.h"
 #include "io/ImportLimits.h"
 #include "io/InflateAhead.h"
+#include "io/NotKept.h"
 #include "io/PiecePlaces.h"
 #include "io/PieceReaders.h"
 #include "io/XmlTagSearch.h"
 #include "io/ods/OdsContentHandler.h"
 #include "io/ods/OdsRowSplitter.h"
 #include "io/ods/OdsSettingsHandler.h"
+#include "io/ods/OdsXml.h"
 #include "platform/ParallelFor.h"
 
 #include <atomic>
@@ -27,7 +29,56 @@ struct Workbook {
     bool date1904 = false;
     bool structureProtected = false;
     std::optional<PasswordVerifier> structureKey;
+    NotKept notKept;
 };
+
+// The manifest lists what the package holds besides its parts of XML: the
+// charts and other objects embedded as documents of their own, and the
+// pictures. None of them is read.
+class ManifestHandler : public XmlEventReader::Handler {
+public:
+    qsizetype charts = 0;
+    qsizetype objects = 0;
+    qsizetype pictures = 0;
+
+    void startElement(std::string_view name, const XmlEventReader::Attributes& a) override {
+        if (OdsXml::localName(name) != "file-entry")
+            return;
+        std::string_view path, type;
+        for (int i = 0; i < a.count(); ++i) {
+            const std::string_view attribute = OdsXml::localName(a.nameAt(i));
+            if (attribute == "full-path")
+                path = a.valueAt(i);
+            else if (attribute == "media-type")
+                type = a.valueAt(i);
+        }
+        const bool folder = path.size() > 1 && path.back() == '/';
+        if (folder && type == "application/vnd.oasis.opendocument.chart")
+            ++charts;
+        else if (folder && type.starts_with("application/vnd.oasis.opendocument."))
+            ++objects;
+        else if (path.starts_with("Pictures/") && type.starts_with("image/"))
+            ++pictures;
+    }
+};
+
+// What the package holds that is not read, as its manifest lists it; a
+// manifest that cannot be read is named.
+void readManifest(const OOXMLArchive& archive, NotKept& notKept) {
+    const QString path = QStringLiteral("META-INF/manifest.xml");
+    if (!archive.hasPart(path))
+        return;
+    ManifestHandler manifest;
+    XmlEventReader xml(manifest);
+    const auto bytes = archive.readPart(path);
+    if (!bytes || !xml.parse(bytes.value())) {
+        notKept.addDamaged(path, QStringLiteral("the list of the file’s charts and pictures"));
+        return;
+    }
+    notKept.add(QStringLiteral("chart"), QStringLiteral("charts"), manifest.charts);
+    notKept.add(QStringLiteral("embedded object"), QStringLiteral("embedded objects"), manifest.objects);
+    notKept.add(QStringLiteral("picture"), QStringLiteral("pictures"), manifest.pictures);
+}
 
 // The content is streamed, never held whole: any up to kFreeContentBytes is
 // read, and more while it holds at least one cell element for each
@@ -206,15 +257,23 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         }
     }
     handler.reader = nullptr;
+    NotKept notKept;
+    readManifest(*archive.value(), notKept);
+    notKept.add(QStringLiteral("conditional format"), QStringLiteral("conditional formats"),
+                handler.conditionalFormats);
     if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
         OdsSettingsHandler settings;
         XmlEventReader settingsXml(settings);
-        // Damaged settings are named; settings that are merely not well formed lose only the panes.
-        if (const auto damaged = archive.value()->readPart(
-                QStringLiteral("settings.xml"),
-                [&](const char* data, qsizetype size) { return settingsXml.feed(data, size) || true; }))
-            return FileError::reader(QStringLiteral("The settings part is damaged: ") +
-                                     damaged->description());
+        // The settings hold only the view (frozen panes): damaged or not well
+        // formed, the workbook opens without them, and says so. Panes read
+        // before XML that breaks off are kept; bytes that fail their check are not.
+        const auto damaged = archive.value()->readPart(
+            QStringLiteral("settings.xml"),
+            [&](const char* data, qsizetype size) { return settingsXml.feed(data, size) || true; });
+        if (damaged || settingsXml.failed() || !settingsXml.finish())
+            notKept.addDamaged(QStringLiteral("settings.xml"), QStringLiteral("the view settings, such as frozen panes"));
+        if (damaged)
+            settings.panes.clear();
         for (Sheet& sheet : handler.sheets) {
             if (const auto it = settings.panes.constFind(sheet.name); it != settings.panes.constEnd()) {
                 sheet.frozenRows = it->rows;
@@ -224,7 +283,7 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     }
     return Workbook{handler.sheets,          handler.names,    handler.defaultFontName(),
                     handler.defaultFontSize(), handler.date1904, handler.structureProtected,
-                    handler.structureKey};
+                    handler.structureKey,    notKept};
 }
 
 } // namespace
@@ -251,5 +310,6 @@ Result<LumeraDocument> OdsReader::parseDocument() const {
     document.date1904 = workbook.value().date1904;
     document.isWorkbookProtected = workbook.value().structureProtected;
     document.workbookPassword = workbook.value().structureKey;
+    document.notKept = workbook.value().notKept.phrases();
     return document;
 }

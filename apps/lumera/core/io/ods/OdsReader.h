@@ -13,7 +13,10 @@
 // the formatting of cell styles (number styles as format codes, wrap and
 // borders included), column widths, merged areas, cell comments, hidden
 // tables and named ranges and expressions from "content.xml", number styles
-// from "styles.xml" and frozen panes from "settings.xml".
+// from "styles.xml" and frozen panes from "settings.xml". The document's
+// notKept names what the package holds and is not read (the charts and
+// pictures its manifest lists) and the optional parts that could not be
+// read (damaged settings open without their panes).
 //
 // parse() fails with a reader failure naming the cause when the bytes are no
 // package, "content.xml" is missing, or the content passes the sheet limits

@@ -166,7 +166,7 @@ void OdsStyleReader::startStyle(const OdsAttributes& a, const OdsNumberStyleRead
     m_size.reset();
     if (a.value("data-style-name"))
         m_style.numberFormat = numbers.code(a.text("data-style-name"));
-    if (m_style.numberFormat && m_style.numberFormat->isEmpty())
+    if (m_style.numberFormat && OdsNumberStyle::isGeneral(*m_style.numberFormat))
         m_style.numberFormat.reset();
     if (family == "table-cell")
         m_kind = Kind::Cell;

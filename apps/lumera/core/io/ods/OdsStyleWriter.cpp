@@ -202,8 +202,6 @@ void OdsStyleWriter::write(QByteArray& out) const {
     for (int i = 1; i <= m_keys.size(); ++i)
         cellStyles.append({"ce" + QByteArray::number(i), i});
     std::sort(cellStyles.begin(), cellStyles.end());
-    for (const auto& [code, name] : std::as_const(m_numberStyles))
-        out += name;
     QList<std::pair<int, int>> validated(m_validatedStyles.cbegin(), m_validatedStyles.cend());
     std::sort(validated.begin(), validated.end());
     for (const auto& [style, validation] : std::as_const(validated))

@@ -22,6 +22,13 @@ public:
     void collect(const QList<Sheet>& sheets, const QList<OdsSheetPlan>& plans);
     // Writes the styles, inside office:automatic-styles.
     void write(QByteArray& out) const;
+    // The number styles the cell styles name, whole elements for the styles part.
+    QList<QByteArray> numberStyles() const {
+        QList<QByteArray> out;
+        for (const auto& [code, xml] : m_numberStyles)
+            out.append(xml);
+        return out;
+    }
 
     // 0 for a plain format, else the number of its "ce" style.
     int cellStyle(const CellFormat* format);

@@ -357,10 +357,10 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
 void OdsTableWriter::appendNumber(QByteArray& out, const CellValue& value, const CellFormat& format) const {
     const QString code = OdsStyleWriter::formatCode(format);
     const double n = value.numberValue();
-    if (!code.isEmpty() && OdsNumberStyle::isDateCode(code) && std::isfinite(n)) {
-        const bool dateShown = code.contains(u'y', Qt::CaseInsensitive) ||
-                               code.contains(u'd', Qt::CaseInsensitive) ||
-                               code.contains(QStringLiteral("mmm"), Qt::CaseInsensitive);
+    const OdsNumberStyle::Shows shows =
+        code.isEmpty() ? OdsNumberStyle::Shows::Number : OdsNumberStyle::shows(code);
+    if ((shows == OdsNumberStyle::Shows::Time || shows == OdsNumberStyle::Shows::Date) && std::isfinite(n)) {
+        const bool dateShown = shows == OdsNumberStyle::Shows::Date;
         if (!dateShown && n >= 0 && n < 1e7) {
             const qint64 totalSeconds = qint64(std::llround(n * 86400.0));
             appendAttribute(out, "office:value-type", QByteArray("time"));
@@ -392,7 +392,7 @@ void OdsTableWriter::appendNumber(QByteArray& out, const CellValue& value, const
             }
         }
     }
-    out += code.contains(u'%') && !code.contains(u'"') ? R"( office:value-type="percentage")"
-                                                       : R"( office:value-type="float")";
+    out += shows == OdsNumberStyle::Shows::Percent ? R"( office:value-type="percentage")"
+                                                   : R"( office:value-type="float")";
     appendAttribute(out, "office:value", value.text());
 }

@@ -33,8 +33,11 @@ const char kManifest[] =
     R"( manifest:full-path="styles.xml"/><manifest:file-entry manifest:media-type="text/xml")"
     R"( manifest:full-path="meta.xml"/></manifest:manifest>)";
 
-// The styles part: the default cell style carries the workbook's default font.
-QByteArray stylesXml(const LumeraDocument& document) {
+// The styles part: the default cell style carries the workbook's default
+// font; the number styles (`numberStyles`, whole elements) stand among the
+// common styles, where every reader looks for them, and the cell styles of
+// the content name them.
+QByteArray stylesXml(const LumeraDocument& document, const QList<QByteArray>& numberStyles) {
     const QString name = document.defaultFontName.value_or(QString()).isEmpty() ? QStringLiteral("Calibri")
                                                                                 : *document.defaultFontName;
     const double size =
@@ -44,11 +47,15 @@ QByteArray stylesXml(const LumeraDocument& document) {
     QByteArray out =
         R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
         R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
-        R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2">)"
+        R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
+        R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" office:version="1.2">)"
         R"(<office:styles><style:default-style style:family="table-cell"><style:text-properties)";
     XmlText::appendEscapedAttribute(out += R"( fo:font-family=")", name);
     out += R"(" fo:font-size=")" + NumberText::format(size).toLatin1() + "pt\"";
-    out += "/></style:default-style></office:styles></office:document-styles>";
+    out += "/></style:default-style>";
+    for (const QByteArray& style : numberStyles)
+        out += style;
+    out += "</office:styles></office:document-styles>";
     return out;
 }
 
@@ -67,9 +74,10 @@ const char kContentStart[] =
 // Writes the content part in pieces of about OdsTableWriter::kPieceSize
 // bytes, each handed to `flush` as it fills: the content of a large
 // workbook never sits whole in memory. `spreadsheetAttributes` carry the
-// workbook's structure protection.
-void writeContent(const LumeraDocument& document, const QStringList& tableNames,
-                  const QByteArray& spreadsheetAttributes, const OOXMLArchiveWriter::Flush& flush) {
+// workbook's structure protection. Gives the number styles the cell styles
+// name, for the styles part.
+QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList& tableNames,
+                               const QByteArray& spreadsheetAttributes, const OOXMLArchiveWriter::Flush& flush) {
     const QList<Sheet>& sheets = document.sheets;
     const QList<NamedRange>& names = document.namedRanges;
     QList<OdsSheetPlan> plans;
@@ -102,6 +110,7 @@ void writeContent(const LumeraDocument& document, const QStringList& tableNames,
     nameWriter.write(out);
     out += "</office:spreadsheet></office:body></office:document-content>";
     flush(out);
+    return styles.numberStyles();
 }
 
 QByteArray metaXml() {
@@ -192,13 +201,18 @@ Result<QByteArray> write(const LumeraDocument& document) {
             R"(<manifest:file-entry manifest:media-type="text/xml" manifest:full-path="settings.xml"/>)");
     package.addXMLPart(QStringLiteral("META-INF/manifest.xml"), manifest);
     package.addXMLPart(QStringLiteral("meta.xml"), metaXml());
-    package.addXMLPart(QStringLiteral("styles.xml"), stylesXml(document));
+    // The content first: the number styles it uses go to the styles part after it.
+    QList<QByteArray> numberStyles;
     package.addStreamedXMLPart(QStringLiteral("content.xml"), [&](const OOXMLArchiveWriter::Flush& flush) {
         const QByteArray spreadsheetAttributes =
             document.isWorkbookProtected ? R"( table:structure-protected="true")" +
                                                OdsProtection::keyAttributes(document.workbookPassword)
                                          : QByteArray();
-        writeContent(document, names, spreadsheetAttributes, flush);
+        numberStyles = writeContent(document, names, spreadsheetAttributes, flush);
+    });
+    package.addStreamedXMLPart(QStringLiteral("styles.xml"), [&](const OOXMLArchiveWriter::Flush& flush) {
+        QByteArray styles = stylesXml(document, numberStyles);
+        flush(styles);
     });
     if (settings)
         package.addXMLPart(QStringLiteral("settings.xml"), *settings);

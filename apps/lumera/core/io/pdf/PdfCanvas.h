@@ -53,6 +53,9 @@ public:
     // The width of `text` as one line in `style`.
     virtual double textWidth(const QString& text, const PdfTextStyle& style) = 0;
     // A chart card filling `rect`, drawn by the chart renderer, clipped to `clip`.
+    // A canvas may keep what it made of the chart for the chart's next pages.
     virtual void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
                        const ChartData& data) = 0;
+    // No later page shows `chart`: what was kept of it can go.
+    virtual void chartDone(const EmbeddedChart& chart) { Q_UNUSED(chart); }
 };

@@ -1,5 +1,8 @@
 #include "io/pdf/PdfPageSetup.h"
 
+#include "model/LumeraDocument.h"
+#include "model/Sheet.h"
+
 QSizeF PdfPageSetup::paperSizeFor(const QString& tag) {
     if (tag == u"Letter")
         return {612, 792};
@@ -19,5 +22,18 @@ PdfPageSetup PdfPageSetup::forExport(const QString& sheetName, const QString& pa
     setup.repeatFrozenRows = true;
     setup.scaleToFit = false;
     setup.title = sheetName;
+    return setup;
+}
+
+PdfPageSetup PdfPageSetup::forSheet(const LumeraDocument& document, const Sheet& sheet,
+                                    const QString& paperTag, bool landscape, bool showHeaders,
+                                    bool showGridLines, double columnPixels) {
+    PdfPageSetup setup = forExport(sheet.name, paperTag, landscape, showHeaders, showGridLines);
+    setup.date1904 = document.date1904;
+    setup.defaultColumnWidth = sheet.defaultColumnWidth ? SheetGeometry::kPointsPerCharacter *
+                                                              SheetGeometry::defaultColumnCharacters(sheet)
+                                                        : SheetGeometry::pointsOfPixels(columnPixels);
+    setup.defaultRowHeight = SheetGeometry::defaultRowPoints(sheet);
+    setup.defaultFontSize = document.defaultFontSize.value_or(CellFormat::standardFontSize);
     return setup;
 }

@@ -8,6 +8,9 @@
 #include <QString>
 #include <optional>
 
+class LumeraDocument;
+class Sheet;
+
 // The options of one PDF export of a sheet. Lengths are PDF points.
 struct PdfPageSetup {
     QSizeF paperSize{595, 842}; // portrait
@@ -19,10 +22,11 @@ struct PdfPageSetup {
     bool scaleToFit = false;      // carried; pages are never scaled
     std::optional<QString> title; // above the rows of a column page's first page
     bool date1904 = false;        // the workbook counts dates from 1 January 1904
-    // What the grid draws columns and rows without a size of their own at, and
-    // cells without a font size of their own in: the page prints the grid's sizes.
-    double defaultColumnWidth = SheetGeometry::kPrintedDefaultColumn;
-    double defaultRowHeight = SheetGeometry::kPrintedDefaultRow;
+    // The printed sizes of columns and rows without a size of their own, and
+    // the font size of cells without one of their own: the sizes the grid
+    // draws at, at true size (a pixel is 0.75 point, a font its point size).
+    double defaultColumnWidth = SheetGeometry::kDefaultColumnPoints;
+    double defaultRowHeight = SheetGeometry::kDefaultRowPoints;
     double defaultFontSize = CellFormat::standardFontSize;
 
     // The page as printed: the paper turned when landscape.
@@ -32,8 +36,18 @@ struct PdfPageSetup {
     // anything else A4 595 x 842.
     static QSizeF paperSizeFor(const QString& tag);
 
-    // What the export dialog prints with: the paper of `tag`, margins of 36,
-    // frozen rows repeated, the sheet's name as title.
+    // The choices of an export on Lumera's own defaults: the paper of `tag`,
+    // margins of 36, frozen rows repeated, `sheetName` as title. Exports of a
+    // workbook's sheet go through forSheet, which fills in the workbook's own.
     static PdfPageSetup forExport(const QString& sheetName, const QString& paperTag, bool landscape,
                                   bool showHeaders, bool showGridLines);
+    // What an export of `sheet` prints with, for the export dialog and the
+    // converter alike: forExport's choices, and from the workbook its date
+    // system, its default font size and the sheet's default column width and
+    // row height, at true size. `columnPixels` is the width the grid gives
+    // columns where the sheet has no default of its own (the window's
+    // preference).
+    static PdfPageSetup forSheet(const LumeraDocument& document, const Sheet& sheet, const QString& paperTag,
+                                 bool landscape, bool showHeaders, bool showGridLines,
+                                 double columnPixels = SheetGeometry::kDefaultColumnPixels);
 };

@@ -1,5 +1,7 @@
 #include "io/pdf/PdfPagination.h"
 
+#include "charts/ChartLayout.h"
+#include "model/CollapsedRows.h"
 #include "model/Sheet.h"
 #include "model/SheetGeometry.h"
 
@@ -9,12 +11,18 @@
 namespace {
 
 // A stored size as points: `scale` per unit, capped at `cap`; what is not a
-// size gives the fallback, and what is too small to print gives 0.
-double printedSize(double stored, double scale, double cap, double fallback) {
+// size gives the fallback, and what is smaller than `least` gives 0.
+double printedSize(double stored, double scale, double cap, double fallback, double least) {
     if (!std::isfinite(stored) || stored < 0)
         return fallback;
     const double points = std::min(stored * scale, cap);
-    return points < PdfSheetLayout::kMinPrintableSize ? 0 : points;
+    return points < least ? 0 : points;
+}
+
+double printedDefaultColumn(const PdfPageSetup& setup) {
+    return printedSize(setup.defaultColumnWidth, 1,
+                       PdfSheetLayout::kMaxStoredWidth * PdfSheetLayout::kWidthFactor,
+                       SheetGeometry::kDefaultColumnPoints, PdfSheetLayout::kMinPrintableColumn);
 }
 
 struct ChartSpan {
@@ -35,15 +43,68 @@ std::vector<ChartSpan> placeableCharts(const Sheet& sheet) {
     return spans;
 }
 
+// True when `card` paints over all of `shown`, the part of `under` a page
+// shows: charts print on opaque cards with rounded corners, so a corner of
+// `card` covers `shown` only where `under` has the same corner.
+bool covers(const QRectF& card, const QRectF& shown, const QRectF& under) {
+    if (!(card.left() <= shown.left() && card.right() >= shown.right() && card.top() <= shown.top() &&
+          card.bottom() >= shown.bottom()))
+        return false;
+    static const double r = ChartCardLayout().cornerRadius;
+    const QPointF corners[] = {card.topLeft(), card.topRight(), card.bottomLeft(), card.bottomRight()};
+    const QPointF underCorners[] = {under.topLeft(), under.topRight(), under.bottomLeft(),
+                                    under.bottomRight()};
+    for (int i = 0; i < 4; ++i) {
+        const QPointF& c = corners[i];
+        const QRectF square(c.x() - (i % 2 ? r : 0), c.y() - (i < 2 ? 0 : r), r, r);
+        if (square.intersects(shown) && c != underCorners[i])
+            return false;
+    }
+    return true;
+}
+
+// Leaves out the charts of a page that show nothing there: those whose part
+// on the page is empty or lies under a chart drawn after them. A pile of
+// overlapping charts prints what is seen of it, not every chart of it. Only
+// charts kept are asked: what covers a chart left out covers all it covers.
+void dropCoveredCharts(std::vector<PdfChartPlacement>& charts) {
+    std::vector<PdfChartPlacement> kept;
+    for (auto it = charts.rbegin(); it != charts.rend(); ++it) {
+        const QRectF shown = it->rect.intersected(it->clip);
+        if (shown.width() <= 0 || shown.height() <= 0)
+            continue;
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const PdfChartPlacement& above) { return covers(above.rect, shown, it->rect); }))
+            continue;
+        kept.push_back(*it);
+    }
+    charts.assign(kept.rbegin(), kept.rend());
+}
+
 } // namespace
 
 double PdfSheetLayout::pointsOfStoredWidth(double stored, double fallback) {
-    return printedSize(stored, kWidthFactor, kMaxStoredWidth * kWidthFactor, fallback);
+    return printedSize(stored, kWidthFactor, kMaxStoredWidth * kWidthFactor, fallback, kMinPrintableColumn);
 }
 
 double PdfSheetLayout::pointsOfStoredHeight(double stored, double fallback) {
-    // A stored height counts points, which the grid draws at 96 pixels to the inch.
-    return printedSize(stored, SheetGeometry::pixelsOfPoints(1), kMaxRowHeight, fallback);
+    return printedSize(stored, 1, kMaxRowHeight, fallback, kMinPrintableSize);
+}
+
+double PdfSheetLayout::printedColumnWidth(const Sheet& sheet, const PdfPageSetup& setup, int col) {
+    if (sheet.hiddenColumns.contains(col))
+        return 0;
+    const double fallback = printedDefaultColumn(setup);
+    const double* stored = sheet.columnWidths.find(col);
+    return stored ? pointsOfStoredWidth(*stored, fallback) : fallback;
+}
+
+QSet<int> PdfSheetLayout::hiddenRows(const Sheet& sheet, int rows) {
+    QSet<int> hidden = collapsedRows(sheet, rows);
+    for (const int r : sheet.hiddenRows)
+        if (r >= 0 && r < rows)
+            hidden.insert(r);
+    return hidden;
 }
 
 double PdfSheetLayout::columnWidth(int col) const {
@@ -128,15 +189,13 @@ std::vector<std::pair<int, int>> PdfSheetLayout::columnPages(const std::vector<d
     return pages;
 }
 
-std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet) {
+std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet, const PdfPageSetup& setup) {
     const int rows = sheet.rowCount();
     const int columns = sheet.columnCount();
     if (rows <= 0 || columns <= 0)
-        return {std::max(rows, 0), std::max(columns, 0)};
-    const auto printable = [&sheet](int col) {
-        const double* stored = sheet.columnWidths.find(col);
-        return !sheet.hiddenColumns.contains(col) && (!stored || pointsOfStoredWidth(*stored) > 0);
-    };
+        return {0, 0};
+    const auto printable = [&](int col) { return printedColumnWidth(sheet, setup, col) > 0; };
+    const QSet<int> hidden = hiddenRows(sheet, rows);
     int lastRow = 0;
     int lastCol = 0;
     sheet.forEachStoredRunIn(0, 0, rows - 1, columns - 1,
@@ -148,7 +207,7 @@ std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet) {
                                      const int col = first + int(i);
                                      if (col <= lastCol && row <= lastRow)
                                          continue;
-                                     if (!printable(col) || sheet.hiddenRows.contains(row))
+                                     if (!printable(col) || hidden.contains(row))
                                          continue;
                                      lastRow = std::max(lastRow, row);
                                      lastCol = std::max(lastCol, col);
@@ -175,20 +234,20 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
     layout.setup = setup;
     layout.pageSize = setup.pageSize();
     layout.rowNumberWidth = setup.showHeaders ? kRowNumberWidth : 0;
-    layout.defaultColumnWidth = printedSize(setup.defaultColumnWidth, 1, kMaxStoredWidth * kWidthFactor,
-                                            SheetGeometry::kPrintedDefaultColumn);
-    layout.defaultRowHeight =
-        printedSize(setup.defaultRowHeight, 1, kMaxRowHeight, SheetGeometry::kPrintedDefaultRow);
+    layout.defaultColumnWidth = printedDefaultColumn(setup);
+    layout.defaultRowHeight = printedSize(setup.defaultRowHeight, 1, kMaxRowHeight,
+                                          SheetGeometry::kDefaultRowPoints, kMinPrintableSize);
 
-    const auto [rows, columns] = printedExtent(sheet);
-    layout.columnWidths.reserve(size_t(std::max(columns, 0)));
-    layout.m_prefix.reserve(size_t(std::max(columns, 0)) + 1);
+    // A sheet of no rows or columns prints one blank page, as a blank sheet
+    // does: a PDF of no pages is a document no reader opens.
+    const auto [extentRows, extentColumns] = printedExtent(sheet, setup);
+    const int rows = std::max(extentRows, 1);
+    const int columns = std::max(extentColumns, 1);
+    layout.columnWidths.reserve(size_t(columns));
+    layout.m_prefix.reserve(size_t(columns) + 1);
     layout.m_prefix.assign(1, 0.0);
     for (int c = 0; c < columns; ++c) {
-        const double* stored = sheet.columnWidths.find(c);
-        const double w = sheet.hiddenColumns.contains(c) ? 0.0
-                         : !stored                       ? layout.defaultColumnWidth
-                                                         : pointsOfStoredWidth(*stored, layout.defaultColumnWidth);
+        const double w = printedColumnWidth(sheet, setup, c);
         layout.columnWidths.push_back(w);
         layout.m_prefix.push_back(layout.m_prefix.back() + w);
     }
@@ -197,13 +256,9 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
         if (it.key() >= 0 && h != layout.defaultRowHeight)
             layout.m_rowHeights.insert(it.key(), h);
     }
-    // Hidden rows print as rows of no height.
-    for (const int r : sheet.hiddenRows)
-        if (r >= 0 && r < rows)
-            layout.m_rowHeights.insert(r, 0.0);
-    if (rows <= 0)
-        return layout;
-
+    // Rows the grid does not show print as rows of no height.
+    for (const int r : hiddenRows(sheet, rows))
+        layout.m_rowHeights.insert(r, 0.0);
     const double usable = layout.pageSize.width() - setup.margins.left() - setup.margins.right();
     const double top = layout.topLine();
     const double bottom = setup.margins.bottom();
@@ -211,11 +266,20 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
     const int repeat = setup.repeatFrozenRows ? std::clamp(sheet.frozenRows, 0, rows) : 0;
     const std::vector<ChartSpan> charts = placeableCharts(sheet);
 
+    // Column pages of nothing but columns that take no room make no pages;
+    // a sheet whose columns all print nothing still prints one page, as a
+    // sheet of hidden rows does.
+    const std::vector<std::pair<int, int>> allRanges =
+        columnPages(layout.columnWidths, usable, layout.rowNumberWidth);
+    std::vector<std::pair<int, int>> columnRanges;
+    for (const auto& range : allRanges)
+        if (layout.span(range.first, range.second + 1) > 0)
+            columnRanges.push_back(range);
+    if (columnRanges.empty() && !allRanges.empty())
+        columnRanges.push_back(allRanges.front());
+
     int number = 1;
-    for (const auto& [firstCol, lastCol] : columnPages(layout.columnWidths, usable, layout.rowNumberWidth)) {
-        // Columns too narrow to print make no pages.
-        if (layout.span(firstCol, lastCol + 1) <= 0)
-            continue;
+    for (const auto& [firstCol, lastCol] : columnRanges) {
         int row = 0;
         while (row < rows) {
             PdfPage page;
@@ -255,6 +319,7 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
                                   layout.span(int(c.firstCol), int(c.endCol)), height);
                 page.charts.push_back({c.index, rect, clip});
             }
+            dropCoveredCharts(page.charts);
             if (int(layout.pages.size()) == kMaxPages) {
                 layout.pages.clear();
                 layout.tooManyPages = true;

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <vector>
 
@@ -36,19 +37,25 @@ struct PdfPage {
 
 // Where everything of a sheet goes on paper, as plain data: the pure first
 // half of a PDF export (PdfSheetPainter draws it). Columns and rows print at
-// the sizes the grid draws them at, one grid unit a point. The sheet's columns
+// true size: the grid's pixel is 0.75 point. Only what the grid shows prints:
+// hidden columns and rows, and the rows of collapsed outline groups, take no
+// room (rows the auto filter hides come hidden in the sheet given). The sheet's columns
 // are cut into column pages that fit the paper's width, and each column page is
 // paginated downward (down, then across). Every page advances at least one
 // row; repeated frozen rows always leave room for one body row.
 struct PdfSheetLayout {
-    static constexpr double kMaxRowHeight = SheetGeometry::pixelsOfPoints(409); // the tallest row, printed
-    // A column or row narrower than this prints nothing and takes no room.
+    static constexpr double kMaxRowHeight = 409; // the tallest row
+    // A row lower than this prints nothing and takes no room.
     static constexpr double kMinPrintableSize = 0.5;
+    // A column narrower than one character cannot show a character of its
+    // text between its insets, nor its letters: it prints nothing and takes
+    // no room, so thousands of them make no pages.
+    static constexpr double kMinPrintableColumn = SheetGeometry::kPointsPerCharacter;
     static constexpr double kRowNumberWidth = 30;
     static constexpr double kBandHeight = 16; // the column letters
     static constexpr double kTitleBand = 28;
     static constexpr double kTitleBaseline = 16; // title box's lower edge below the top margin
-    static constexpr double kWidthFactor = SheetGeometry::kPrintedPerCharacter; // stored width -> points
+    static constexpr double kWidthFactor = SheetGeometry::kPointsPerCharacter;  // stored width -> points
     static constexpr double kMaxStoredWidth = 255;                              // characters
     // More pages than this are not laid out (a sheet of a million rows and
     // thousands of columns would print for hours): the export says so instead.
@@ -57,8 +64,8 @@ struct PdfSheetLayout {
     PdfPageSetup setup;
     QSizeF pageSize;
     double rowNumberWidth = 0; // 30 with headers, else 0
-    double defaultColumnWidth = SheetGeometry::kPrintedDefaultColumn;
-    double defaultRowHeight = SheetGeometry::kPrintedDefaultRow;
+    double defaultColumnWidth = SheetGeometry::kDefaultColumnPoints;
+    double defaultRowHeight = SheetGeometry::kDefaultRowPoints;
     std::vector<double> columnWidths;
     std::vector<PdfPage> pages;
     bool tooManyPages = false; // then `pages` is empty
@@ -83,16 +90,24 @@ struct PdfSheetLayout {
 
     // The rows and columns that print: from the first up to the last that
     // holds a value (the whole of a merged block that starts at one) or a
-    // chart, in a column that has width; at least one of each on a sheet that
-    // has any. Fills and borders print inside that extent but do not widen
-    // it: a formatted but empty grid beyond the values prints no pages.
-    static std::pair<int, int> printedExtent(const Sheet& sheet);
+    // chart, in a column and row that show; at least one of each on a sheet
+    // that has any. Fills and borders print inside that extent but do not
+    // widen it: a formatted but empty grid beyond the values prints no pages.
+    static std::pair<int, int> printedExtent(const Sheet& sheet, const PdfPageSetup& setup);
+    // The rows that take no room: hidden ones and those of collapsed outline
+    // groups, below `rows`.
+    static QSet<int> hiddenRows(const Sheet& sheet, int rows);
 
-    // A stored width as points: × 7, capped at 255 characters; a negative or
-    // non-finite width gives `fallback`, one below the printable size 0.
-    static double pointsOfStoredWidth(double stored, double fallback = SheetGeometry::kPrintedDefaultColumn);
-    // A stored height as points, capped at 409, with the same rules.
-    static double pointsOfStoredHeight(double stored, double fallback = SheetGeometry::kPrintedDefaultRow);
+    // A column's printed width in `sheet` under `setup`: its stored width
+    // (characters, capped at 255) or the default, 0 when hidden or too narrow
+    // to print.
+    static double printedColumnWidth(const Sheet& sheet, const PdfPageSetup& setup, int col);
+    // A stored width as points: × 5.25, capped at 255 characters; a negative
+    // or non-finite width gives `fallback`, one narrower than a character 0.
+    static double pointsOfStoredWidth(double stored, double fallback = SheetGeometry::kDefaultColumnPoints);
+    // A stored height (points) capped at 409; a negative or non-finite height
+    // gives `fallback`, one lower than the printable size 0.
+    static double pointsOfStoredHeight(double stored, double fallback = SheetGeometry::kDefaultRowPoints);
     // Consecutive column ranges (first, last) that fit `usableWidth` together
     // with the row-number column; a column wider than that stands alone.
     static std::vector<std::pair<int, int>> columnPages(const std::vector<double>& widths, double usableWidth,

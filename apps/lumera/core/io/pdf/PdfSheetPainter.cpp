@@ -35,6 +35,17 @@ const PdfTextStyle kHeaderStyle = styleOf(9, 500, PdfSheetPainter::kHeaderText);
 const PdfTextStyle kTitleStyle = styleOf(14, 600, 0xFF000000);
 const PdfTextStyle kFooterStyle = styleOf(8, 400, PdfSheetPainter::kFooterText);
 
+// The header's style for `label` in `room`: smaller, in half points down to
+// one, where the label would not fit, as the grid shrinks its row numbers.
+PdfTextStyle headerStyleFor(PdfCanvas& canvas, const QString& label, double room) {
+    const double need = canvas.textWidth(label, kHeaderStyle);
+    if (need <= room || !(need > 0) || room <= 0)
+        return kHeaderStyle;
+    PdfTextStyle narrow = kHeaderStyle;
+    narrow.size = std::max(1.0, std::floor(2 * kHeaderStyle.size * room / need) / 2);
+    return narrow;
+}
+
 const MergedRegion* regionAt(const Sheet& sheet, const std::vector<int>& merged, int col, int row) {
     for (int i : merged)
         if (sheet.mergedRegions[i].contains(col, row))
@@ -93,11 +104,53 @@ const ChartData& PdfSheetPainter::chartData(int index) {
 
 void PdfSheetPainter::growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& setup,
                                              const WrapMeasure& height) {
-    const auto [rows, columns] = PdfSheetLayout::printedExtent(sheet);
+    const auto [rows, columns] = PdfSheetLayout::printedExtent(sheet, setup);
     if (rows <= 0 || columns <= 0)
         return;
     const CellTextFormatter formatter;
+    const QSet<int> hidden = PdfSheetLayout::hiddenRows(sheet, rows);
+    const double defaultRow = PdfSheetLayout::pointsOfStoredHeight(setup.defaultRowHeight);
+    const auto rowHeight = [&](int row) {
+        const auto stored = sheet.rowHeights.constFind(row);
+        return hidden.contains(row) ? 0.0
+               : stored == sheet.rowHeights.constEnd()
+                   ? defaultRow
+                   : PdfSheetLayout::pointsOfStoredHeight(*stored, defaultRow);
+    };
     QMap<int, double> grown;
+    // As the grid grows a row: when the text of a cell (or merged block) of
+    // `width` and `blockHeight` is taller than the block less its padding,
+    // the block's first row grows to the text and the padding.
+    const auto grow = [&](const Cell& cell, int row, double width, double blockHeight) {
+        const CellLook look = CellLook::of(cell, formatter, setup.date1904, std::nullopt);
+        width -= 2 * kTextInset;
+        if (!look.wrap || width <= 0)
+            return;
+        const double current = rowHeight(row);
+        if (current <= 0)
+            return; // a hidden row stays hidden
+        const double text = height(look.text, width, textStyle(look, setup.defaultFontSize));
+        if (!std::isfinite(text) || text <= blockHeight - kWrapPadding)
+            return;
+        const double needed = text + kWrapGrowth;
+        if (needed > current && needed > grown.value(row, 0))
+            grown.insert(row, std::min(needed, PdfSheetLayout::kMaxRowHeight));
+    };
+    for (const MergedRegion& m : sheet.mergedRegions) {
+        if (m.startRow < 0 || m.startCol < 0 || m.startRow >= rows || m.startCol >= columns ||
+            m.endRow < m.startRow || m.endCol < m.startCol)
+            continue;
+        const Cell& cell = sheet.cellAt(m.startRow, m.startCol);
+        if (!cell.format().wrapText || cell.isEmpty())
+            continue;
+        double width = 0;
+        for (int c = m.startCol; c <= std::min(m.endCol, columns - 1); ++c)
+            width += PdfSheetLayout::printedColumnWidth(sheet, setup, c);
+        double blockHeight = 0;
+        for (int r = m.startRow; r <= std::min(m.endRow, rows - 1); ++r)
+            blockHeight += rowHeight(r);
+        grow(cell, m.startRow, width, blockHeight);
+    }
     sheet.forEachStoredRunIn(
         0, 0, rows - 1, columns - 1, [&](int row, int first, std::span<const Cell> cells) {
             for (size_t i = 0; i < cells.size(); ++i) {
@@ -107,21 +160,8 @@ void PdfSheetPainter::growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& s
                 const int col = first + int(i);
                 if (std::any_of(sheet.mergedRegions.begin(), sheet.mergedRegions.end(),
                                 [&](const MergedRegion& m) { return m.contains(col, row); }))
-                    continue;
-                const CellLook look = CellLook::of(cell, formatter, setup.date1904, std::nullopt);
-                const double* stored = sheet.columnWidths.find(col);
-                const double width =
-                    (stored ? PdfSheetLayout::pointsOfStoredWidth(*stored, setup.defaultColumnWidth)
-                            : setup.defaultColumnWidth) -
-                    2 * kTextInset;
-                if (!look.wrap || width <= 0)
-                    continue;
-                const double needed = height(look.text, width, textStyle(look, setup.defaultFontSize)) + 6;
-                const double current = sheet.rowHeights.value(row, setup.defaultRowHeight);
-                if (!(current >= PdfSheetLayout::kMinPrintableSize))
-                    continue; // a hidden row stays hidden
-                if (std::isfinite(needed) && needed > current && needed > grown.value(row, 0))
-                    grown.insert(row, std::min(needed, PdfSheetLayout::kMaxRowHeight));
+                    continue; // grown with its block
+                grow(cell, row, PdfSheetLayout::printedColumnWidth(sheet, setup, col), rowHeight(row));
             }
         });
     for (auto it = grown.cbegin(); it != grown.cend(); ++it)
@@ -132,8 +172,10 @@ void PdfSheetPainter::paint(PdfCanvas& canvas) {
     for (size_t p = 0; p < m_layout.pages.size(); ++p) {
         paintPage(canvas, m_layout.pages[p]);
         for (const PdfChartPlacement& placed : m_layout.pages[p].charts)
-            if (m_chartLastPage[size_t(placed.chart)] == p)
+            if (m_chartLastPage[size_t(placed.chart)] == p) {
                 m_chartData[size_t(placed.chart)].reset();
+                canvas.chartDone(m_sheet.charts[placed.chart]);
+            }
     }
 }
 
@@ -188,8 +230,10 @@ void PdfSheetPainter::drawBand(PdfCanvas& canvas, const PdfPage& page, double y)
         const double x = xs[size_t(c - page.firstColumn)];
         if (m_layout.columnWidth(c) <= 0)
             continue; // a hidden column: no room for its letters
-        canvas.text(QRectF(x, y + kLabelOffset, m_layout.columnWidth(c), band - kLabelOffset),
-                    LumeraDocument::columnLetter(c), kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom, false);
+        const QString letters = LumeraDocument::columnLetter(c);
+        canvas.text(QRectF(x, y + kLabelOffset, m_layout.columnWidth(c), band - kLabelOffset), letters,
+                    headerStyleFor(canvas, letters, m_layout.columnWidth(c) - kLabelOffset),
+                    Qt::AlignHCenter | Qt::AlignBottom, false);
     }
     if (!m_layout.setup.showGridLines)
         return;
@@ -222,10 +266,12 @@ void PdfSheetPainter::drawRows(PdfCanvas& canvas, const PdfPage& page, int first
                         kHeaderBackground);
         for (size_t i = 0; i < block.rows.size(); ++i) {
             const double y = block.ys[i + 1];
+            const QString number = QString::number(block.rows[i] + 1);
             canvas.text(QRectF(left, y + kLabelOffset, PdfSheetLayout::kRowNumberWidth,
                                block.ys[i] - y - kLabelOffset),
-                        QString::number(block.rows[i] + 1), kHeaderStyle, Qt::AlignHCenter | Qt::AlignBottom,
-                        false);
+                        number,
+                        headerStyleFor(canvas, number, PdfSheetLayout::kRowNumberWidth - kLabelOffset),
+                        Qt::AlignHCenter | Qt::AlignBottom, false);
         }
     }
 
@@ -252,8 +298,10 @@ void PdfSheetPainter::drawRows(PdfCanvas& canvas, const PdfPage& page, int first
             if (m_layout.columnWidth(c) <= 0)
                 continue; // a hidden column prints nothing
             if (const MergedRegion* m = regionAt(m_sheet, merged, c, r)) {
-                // A merged block prints once, as one cell showing its first
-                // cell, over the part of it on this page.
+                // A merged block prints as one cell showing its first cell,
+                // over the part of it on this page; its text prints once, on
+                // the page where the block starts (a title across a page's
+                // edge is not printed twice).
                 const int id = int(m - m_sheet.mergedRegions.constData());
                 if (std::find(drawnMerged.begin(), drawnMerged.end(), id) != drawnMerged.end())
                     continue;
@@ -261,8 +309,9 @@ void PdfSheetPainter::drawRows(PdfCanvas& canvas, const PdfPage& page, int first
                 const double right = xOf(std::min(m->endCol, page.lastColumn) + 1);
                 const double lower = block.ys[rowIndex(std::min(m->endRow, lastRow) + 1)];
                 const QRectF rect(xOf(c), lower, right - xOf(c), block.ys[i] - lower);
+                const bool startsHere = m->startCol >= page.firstColumn && m->startRow >= first;
                 if (rect.width() > 0 && rect.height() > 0)
-                    drawCell(canvas, m->startRow, m->startCol, rect, borders);
+                    drawCell(canvas, m->startRow, m->startCol, rect, borders, startsHere);
                 continue;
             }
             const double x = xOf(c);
@@ -281,7 +330,7 @@ void PdfSheetPainter::drawRows(PdfCanvas& canvas, const PdfPage& page, int first
 }
 
 void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF& rect,
-                               std::vector<CellLook::BorderLine>& borders) {
+                               std::vector<CellLook::BorderLine>& borders, bool withText) {
     const Cell& cell = m_sheet.cellAt(row, col);
     if (cell.isDefault() && !m_conditional)
         return;
@@ -304,7 +353,7 @@ void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF
     borders.insert(borders.end(), lines.begin(), lines.end());
 
     const QRectF box = rect.adjusted(kTextInset, 0, -kTextInset, 0);
-    if (look.text.isEmpty() || box.width() <= 0)
+    if (!withText || look.text.isEmpty() || box.width() <= 0)
         return;
     const PdfTextStyle textStyle = PdfSheetPainter::textStyle(look, m_layout.setup.defaultFontSize);
     if (look.wrap) {

@@ -30,7 +30,11 @@ public:
     static constexpr quint32 kFooterText = 0xFF808080;       // gray
     static constexpr quint32 kSeparator = 0x4D0000FF;        // blue at 0.3
     static constexpr quint32 kBorderColor = 0xFF000000;
-    static constexpr double kTextInset = 4; // left and right, as on the grid
+    static constexpr double kTextInset = 3; // left and right: the grid's 4 pixels
+    // A wrapped text taller than its cell less kWrapPadding grows the row to
+    // the text and kWrapGrowth, as the grid grows it (4 and 6 pixels).
+    static constexpr double kWrapPadding = 3;
+    static constexpr double kWrapGrowth = 4.5;
     static constexpr double kMinFontSize = 1;
     static constexpr double kMaxFontSize = 409;
 
@@ -47,8 +51,9 @@ public:
     // The height a text wrapped to `width` takes in `style`.
     using WrapMeasure = std::function<double(const QString& text, double width, const PdfTextStyle& style)>;
     // Grows the rows whose wrapped text does not fit, as the grid grows them
-    // when it shows them: to the text's height and 6 more, at most 409. Cells
-    // of merged blocks keep their rows.
+    // when it shows them: to the text's height and 4.5 more, at most 409; a
+    // merged block's wrapped text, measured across the block, grows the
+    // block's first row. Hidden rows stay hidden.
     static void growRowsForWrappedText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height);
 
 private:
@@ -56,7 +61,7 @@ private:
     void drawBand(PdfCanvas& canvas, const PdfPage& page, double y);
     void drawRows(PdfCanvas& canvas, const PdfPage& page, int first, int count, double top);
     void drawCell(PdfCanvas& canvas, int row, int col, const QRectF& rect,
-                  std::vector<CellLook::BorderLine>& borders);
+                  std::vector<CellLook::BorderLine>& borders, bool withText = true);
     void drawLattice(PdfCanvas& canvas, const Block& block, const std::vector<double>& xs, int firstColumn,
                      const std::vector<int>& merged, double width);
     std::vector<double> columnEdges(const PdfPage& page) const;

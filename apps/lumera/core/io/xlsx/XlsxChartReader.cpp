@@ -4,6 +4,7 @@
 #include "formatkit/OOXMLArchive.h"
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaTokenizer.h"
+#include "io/NotKept.h"
 #include "io/xlsx/XlsxCharts.h"
 #include "io/xlsx/XlsxXml.h"
 #include "model/LumeraDocument.h"
@@ -63,19 +64,29 @@ struct Anchor {
 };
 
 // xdr:wsDr: two-cell, one-cell and absolute anchors around a chart frame,
-// at most `capacity` of them.
+// at most `capacity` of them, and a count of what the other anchors hold.
 class DrawingHandler : public PathHandler {
 public:
     explicit DrawingHandler(qsizetype capacity) : m_capacity(capacity) {}
 
     QList<Anchor> anchors;
+    qsizetype chartsPast = 0; // chart anchors beyond the capacity
+    qsizetype pictures = 0;
+    qsizetype shapes = 0;     // shapes, connectors, groups of them, text boxes
+    qsizetype otherFrames = 0; // frames holding no chart (diagrams, tables)
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         push(qname);
         const std::string_view name = m_path.back();
+        // What an anchor shows is its first object, wrapped or not in
+        // alternate content; a group's members are the group's.
+        if (m_path.size() > 2 && m_object.empty() &&
+            (name == "pic" || name == "sp" || name == "cxnSp" || name == "grpSp" || name == "graphicFrame"))
+            m_object = name;
         if (m_path.size() == 2 &&
             (name == "twoCellAnchor" || name == "oneCellAnchor" || name == "absoluteAnchor")) {
             m_anchor = Anchor();
+            m_object.clear();
         } else if (name == "to" && m_path.size() == 3) {
             m_anchor.to = Corner();
         } else if (name == "ext" && m_path.size() == 3) { // one-cell and absolute anchors: the size
@@ -93,8 +104,21 @@ public:
     }
 
     void endElement(std::string_view qname) override {
-        if (m_path.size() == 2 && !m_anchor.relationshipId.isEmpty() && anchors.size() < m_capacity)
-            anchors.append(std::exchange(m_anchor, Anchor()));
+        if (m_path.size() == 2) {
+            if (!m_anchor.relationshipId.isEmpty()) {
+                if (anchors.size() < m_capacity)
+                    anchors.append(std::exchange(m_anchor, Anchor()));
+                else
+                    ++chartsPast;
+            } else if (m_object == "pic") {
+                ++pictures;
+            } else if (m_object == "graphicFrame") {
+                ++otherFrames;
+            } else if (!m_object.empty()) {
+                ++shapes;
+            }
+            m_object.clear();
+        }
         PathHandler::endElement(qname);
     }
 
@@ -124,6 +148,7 @@ private:
 
     qsizetype m_capacity;
     Anchor m_anchor;
+    std::string m_object; // the first object of the anchor being read
 };
 
 // Places anchors in whole cells of `sheet`: a corner's offset counts as the
@@ -201,6 +226,8 @@ struct PlotGroup {
     QList<qint64> axisIds;
     std::optional<ChartGrouping> grouping;
     std::optional<int> overlap, gapWidth;
+    QString barDir;    // "bar" for bars drawn across
+    QString ofPieType; // a pie with a second pie or bar
 };
 
 // c:chartSpace: the plot groups and their series references, the title, the
@@ -222,7 +249,7 @@ public:
             legend = true;
         } else if (depth == 3 && at(2, "plotArea")) {
             if (name.size() > 5 && name.substr(name.size() - 5) == "Chart")
-                groups.append(PlotGroup{std::string(name), {}, {}, {}, {}, {}});
+                groups.append(PlotGroup{std::string(name), {}, {}, {}, {}, {}, {}, {}});
         } else if (depth == 4 && at(2, "plotArea") && !groups.isEmpty() && isGroup(m_path[3])) {
             if (name == "ser")
                 groups.last().series.append(SeriesRefs());
@@ -290,6 +317,10 @@ private:
         PlotGroup& g = groups.last();
         if (name == "grouping") {
             g.grouping = chartGroupingRaw.fromRaw(a.text("val"));
+        } else if (name == "barDir") {
+            g.barDir = a.text("val");
+        } else if (name == "ofPieType") {
+            g.ofPieType = a.text("val");
         } else if (name == "overlap" || name == "gapWidth") {
             std::string_view text = a.valueOr("val", "");
             if (text.ends_with('%')) // the strict form
@@ -495,42 +526,123 @@ std::optional<EmbeddedChart> inferred(const ChartHandler& h, const QString& shee
     return chart;
 }
 
-template <typename Handler> bool parse(const OOXMLArchive& archive, const QString& path, Handler& handler) {
-    const auto bytes = archive.readPart(path);
-    if (!bytes)
-        return false;
-    XmlEventReader reader(handler);
-    return reader.parse(bytes.value());
+// The family of a plot group's kind ("bar" for bar and 3-D bar groups),
+// empty for a kind not read here.
+std::string_view familyOf(std::string_view kind) {
+    for (const std::string_view family : {"bar", "line", "area", "pie", "scatter"})
+        if (kind == std::string(family) + "Chart" || kind == std::string(family) + "3DChart")
+            return family;
+    if (kind == "doughnutChart" || kind == "ofPieChart")
+        return "pie";
+    return {};
 }
 
-// The chart of one chart part, or none when it is no chart of ours.
-std::optional<EmbeddedChart> readChart(const OOXMLArchive& archive, const QString& path,
-                                       const QString& sheetName) {
+// What the open's note says of one chart: a kind not read, or one kept as
+// another kind.
+struct KindNote {
+    QString one;
+    QString many;
+};
+
+// The note for another program's chart read as `chart` (none: not read);
+// none when it is kept as it is.
+std::optional<KindNote> kindNote(const ChartHandler& h, const std::optional<EmbeddedChart>& chart) {
+    const auto note = [](const QString& one, const QString& many) { return KindNote{one, many}; };
+    if (!chart) {
+        if (!h.groups.isEmpty() && familyOf(h.groups.front().kind).empty()) {
+            // "radarChart", "surface3DChart": a radar chart, a surface chart.
+            QString kind = QString::fromStdString(h.groups.front().kind);
+            kind.chop(5);
+            kind.remove(QStringLiteral("3D"));
+            return note(kind + QStringLiteral(" chart"), kind + QStringLiteral(" charts"));
+        }
+        return note(QStringLiteral("chart Lumera cannot read"), QStringLiteral("charts Lumera cannot read"));
+    }
+    QSet<QString> families;
+    for (const PlotGroup& g : h.groups) {
+        families.insert(QString::fromLatin1(familyOf(g.kind)));
+        if (g.kind == "doughnutChart")
+            return note(QStringLiteral("doughnut chart (kept as a pie chart)"),
+                        QStringLiteral("doughnut charts (kept as pie charts)"));
+        if (g.kind == "ofPieChart")
+            return g.ofPieType == u"bar" ? note(QStringLiteral("bar-of-pie chart (kept as one pie)"),
+                                                QStringLiteral("bar-of-pie charts (kept as one pie)"))
+                                         : note(QStringLiteral("pie-of-pie chart (kept as one pie)"),
+                                                QStringLiteral("pie-of-pie charts (kept as one pie)"));
+        if (familyOf(g.kind) == "bar" && g.barDir == u"bar")
+            return note(QStringLiteral("horizontal bar chart (kept with upright bars)"),
+                        QStringLiteral("horizontal bar charts (kept with upright bars)"));
+    }
+    // Bars with lines are a combined chart of ours; other mixtures are drawn as one kind.
+    if (families.size() > 1 && families != QSet<QString>{QStringLiteral("bar"), QStringLiteral("line")})
+        return note(QStringLiteral("chart of several kinds (kept as one kind)"),
+                    QStringLiteral("charts of several kinds (kept as one kind)"));
+    return std::nullopt;
+}
+
+// Reads a part through `handler`: none when it parsed, else what is wrong
+// with it (missing, damaged, not well-formed).
+template <typename Handler>
+std::optional<FormatKitError::Kind> parse(const OOXMLArchive& archive, const QString& path, Handler& handler) {
+    const auto bytes = archive.readPart(path);
+    if (!bytes)
+        return bytes.error().kind;
+    XmlEventReader reader(handler);
+    return reader.parse(bytes.value()) ? std::nullopt : std::optional(FormatKitError::Kind::XmlParsingFailed);
+}
+
+// Names a part that could not be read, as missing or damaged.
+void partNotRead(NotKept& notKept, const QString& path, FormatKitError::Kind failure, const QString& held) {
+    if (failure == FormatKitError::Kind::FileNotFoundInArchive)
+        notKept.addMissing(path, held);
+    else
+        notKept.addDamaged(path, held);
+}
+
+// One chart part: the chart, when it is one of ours; what the note says of
+// it; and whether the part could not be read.
+struct ChartPart {
+    std::optional<EmbeddedChart> chart;
+    std::optional<KindNote> note;
+    std::optional<FormatKitError::Kind> failure;
+};
+
+ChartPart readChart(const OOXMLArchive& archive, const QString& path, const QString& sheetName) {
     ChartHandler handler;
-    if (!parse(archive, path, handler))
-        return std::nullopt;
-    if (!handler.hasOwn)
-        return inferred(handler, sheetName);
+    ChartPart part;
+    if ((part.failure = parse(archive, path, handler)))
+        return part;
+    if (!handler.hasOwn) {
+        part.chart = inferred(handler, sheetName);
+        part.note = kindNote(handler, part.chart);
+        return part;
+    }
     EmbeddedChart chart = handler.own;
     chart.title = handler.title;
     chart.showLegend = handler.legend;
-    return chart;
+    part.chart = chart;
+    return part;
 }
 
 } // namespace
 
 QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const Sheet& sheet,
-                          const QString& sheetName) {
+                          const QString& sheetName, NotKept& notKept) {
     QList<EmbeddedChart> charts;
     QSet<QUuid> ids;
     QSet<QString> drawingsRead;
     // Each chart part is read once, however many anchors show it.
-    QHash<QString, std::optional<EmbeddedChart>> chartParts;
+    QHash<QString, ChartPart> chartParts;
     qsizetype anchorsLeft = kMaxChartsPerSheet;
     const AnchorCells cells(sheet);
-    for (const auto& rel : archive.relationshipsOf(sheetPath)) {
-        if (anchorsLeft <= 0)
-            break;
+    const QString ofSheet = QStringLiteral("of sheet “%1”").arg(sheetName);
+    const QString unreadable = QStringLiteral("chart Lumera cannot read");
+    const QString unreadables = QStringLiteral("charts Lumera cannot read");
+    const auto sheetRels = archive.readRelationships(sheetPath);
+    if (!sheetRels)
+        notKept.addDamaged(OOXMLArchive::relationshipsPath(sheetPath),
+                           QStringLiteral("the links to the comments and drawings ") + ofSheet);
+    for (const auto& rel : sheetRels ? sheetRels.value() : QHash<QString, OOXMLArchive::Relationship>()) {
         if (rel.isExternal || !rel.type.endsWith(QLatin1String("/drawing")))
             continue;
         // A drawing named again shows the same anchors again: read it once.
@@ -538,25 +650,44 @@ QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath,
         if (!drawingPath || drawingsRead.contains(*drawingPath))
             continue;
         drawingsRead.insert(*drawingPath);
-        DrawingHandler drawing(anchorsLeft);
-        if (!parse(archive, *drawingPath, drawing))
+        DrawingHandler drawing(std::max<qsizetype>(anchorsLeft, 0));
+        if (const auto failure = parse(archive, *drawingPath, drawing)) {
+            partNotRead(notKept, *drawingPath, *failure, QStringLiteral("the charts and pictures ") + ofSheet);
             continue;
+        }
         anchorsLeft -= drawing.anchors.size();
-        const auto drawingRels = archive.relationshipsOf(*drawingPath);
+        notKept.add(QStringLiteral("picture"), QStringLiteral("pictures"), drawing.pictures);
+        notKept.add(QStringLiteral("shape"), QStringLiteral("shapes"), drawing.shapes);
+        notKept.add(QStringLiteral("drawn object"), QStringLiteral("drawn objects"), drawing.otherFrames);
+        notKept.add(QStringLiteral("chart past the first %L1 of a sheet").arg(kMaxChartsPerSheet),
+                    QStringLiteral("charts past the first %L1 of a sheet").arg(kMaxChartsPerSheet),
+                    drawing.chartsPast);
+        const auto drawingRels = archive.readRelationships(*drawingPath);
+        if (!drawingRels) {
+            notKept.addDamaged(OOXMLArchive::relationshipsPath(*drawingPath),
+                               QStringLiteral("the links to the charts and pictures ") + ofSheet);
+            continue;
+        }
         for (const Anchor& anchor : drawing.anchors) {
-            const auto chartRel = drawingRels.constFind(anchor.relationshipId);
-            if (chartRel == drawingRels.cend() || chartRel->isExternal ||
-                !chartRel->type.endsWith(QLatin1String("/chart")))
+            const auto chartRel = drawingRels.value().constFind(anchor.relationshipId);
+            const auto chartPath =
+                chartRel == drawingRels.value().cend() || !chartRel->type.endsWith(QLatin1String("/chart"))
+                    ? std::nullopt
+                    : OOXMLArchive::resolveTarget(*drawingPath, *chartRel);
+            if (!chartPath) {
+                notKept.add(unreadable, unreadables);
                 continue;
-            const auto chartPath = OOXMLArchive::resolveTarget(*drawingPath, *chartRel);
-            if (!chartPath)
-                continue;
+            }
             auto part = chartParts.constFind(*chartPath);
             if (part == chartParts.cend())
                 part = chartParts.insert(*chartPath, readChart(archive, *chartPath, sheetName));
-            if (!*part)
+            if (part->failure)
+                partNotRead(notKept, *chartPath, *part->failure, QStringLiteral("a chart ") + ofSheet);
+            if (part->note)
+                notKept.add(part->note->one, part->note->many);
+            if (!part->chart)
                 continue;
-            EmbeddedChart chart = **part;
+            EmbeddedChart chart = *part->chart;
             // Two charts never share an id, whatever the file says.
             if (ids.contains(chart.id))
                 chart.id = freshRecordId();

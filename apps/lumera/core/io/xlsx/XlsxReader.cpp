@@ -3,6 +3,7 @@
 #include "formatkit/OOXMLArchive.h"
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaTokenizer.h"
+#include "io/NotKept.h"
 #include "io/xlsx/XlsxChartReader.h"
 #include "io/xlsx/XlsxProtection.h"
 #include "io/xlsx/XlsxRepair.h"
@@ -154,17 +155,25 @@ std::optional<QString> partOfType(const QHash<QString, OOXMLArchive::Relationshi
     return std::nullopt;
 }
 
-QMap<QString, QString> readComments(const OOXMLArchive& archive, const QString& sheetPath) {
+// A sheet's comments; a comments part that cannot be read is left out and
+// named in `notKept` (a damaged link to it is named by the chart reader).
+QMap<QString, QString> readComments(const OOXMLArchive& archive, const QString& sheetPath,
+                                    const QString& sheetName, NotKept& notKept) {
     const auto path = partOfType(archive.relationshipsOf(sheetPath), sheetPath, QLatin1String("comments"));
     if (!path)
         return {};
-    auto bytes = archive.readPart(*path);
-    if (!bytes)
+    const QString held = QStringLiteral("the comments of sheet “%1”").arg(sheetName);
+    if (!archive.hasPart(*path)) {
+        notKept.addMissing(*path, held);
         return {};
+    }
+    auto bytes = archive.readPart(*path);
     CommentsHandler handler;
     XmlEventReader reader(handler);
-    if (!reader.parse(bytes.value()))
+    if (!bytes || !reader.parse(bytes.value())) {
+        notKept.addDamaged(*path, held);
         return {};
+    }
     return handler.comments;
 }
 
@@ -226,10 +235,22 @@ Result<LumeraDocument> read(const QByteArray& package) {
         return FileError::reader(opened.error().description());
     const OOXMLArchive& archive = *opened.value();
 
+    // The relationships name the workbook and its sheets: damaged, they are named.
+    const auto damagedRelationships = [](const QString& what, const QString& path, const FormatKitError& e) {
+        return FileError::reader(
+            QStringLiteral("%1 relationships part (%2) is damaged: %3").arg(what, path, e.description()));
+    };
+    if (const auto& failure = archive.relationshipsFailure())
+        return damagedRelationships(QStringLiteral("The package’s"), OOXMLArchive::relationshipsPath(QString()),
+                                    *failure);
     const QString workbookPath =
         partOfType(archive.relationships(), QString(), QLatin1String("officeDocument"))
             .value_or(QStringLiteral("xl/workbook.xml"));
-    const auto workbookRels = archive.relationshipsOf(workbookPath);
+    const auto readWorkbookRels = archive.readRelationships(workbookPath);
+    if (!readWorkbookRels)
+        return damagedRelationships(QStringLiteral("The workbook’s"), OOXMLArchive::relationshipsPath(workbookPath),
+                                    readWorkbookRels.error());
+    const auto& workbookRels = readWorkbookRels.value();
 
     // What the workbook's sheets may build; its text is bounded by the file's size.
     XlsxImportBudget budget;
@@ -291,6 +312,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
         Sheet sheet;
         std::optional<FileError> failure;
         QList<Scenario> scenarios;
+        NotKept notKept;
     };
     std::vector<SheetJob> jobs;
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
@@ -303,7 +325,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
         const auto path = OOXMLArchive::resolveTarget(workbookPath, *rel);
         if (!path || !archive.hasPart(*path))
             return missingSheetPart(workbook.sheets[i].name, path.value_or(rel->target));
-        jobs.push_back(SheetJob{*path, i, 0, {}, {}, {}});
+        jobs.push_back(SheetJob{*path, i, 0, {}, {}, {}, {}});
     }
 
     // Worksheets are independent: they are read in parallel, each thread from
@@ -331,9 +353,9 @@ Result<LumeraDocument> read(const QByteArray& package) {
                 job.failure = FileError::reader(own.error().description());
             else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsFor(job),
                                                       &job.scenarios))) {
-                job.sheet.cellComments = readComments(*own.value(), job.path);
-                job.sheet.charts =
-                    XlsxChartReader::read(*own.value(), job.path, job.sheet, workbook.sheets[job.entry].name);
+                const QString& name = workbook.sheets[job.entry].name;
+                job.sheet.cellComments = readComments(*own.value(), job.path, name, job.notKept);
+                job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, job.sheet, name, job.notKept);
             }
             if (job.failure) {
                 qsizetype seen = firstFailed;
@@ -346,6 +368,9 @@ Result<LumeraDocument> read(const QByteArray& package) {
         return *jobs[size_t(firstFailed.load())].failure;
 
     QList<Sheet> sheets;
+    NotKept notKept;
+    for (const SheetJob& j : jobs)
+        notKept.merge(j.notKept);
     QList<Scenario> scenarios; // the workbook's, sheet by sheet
     QStringList finalNames;    // by position in the workbook's list, for sheet-local names
     auto job = jobs.begin();
@@ -372,6 +397,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
     document.defaultFontSize = styles.defaultFontSize();
     document.scenarios = std::move(scenarios);
     document.date1904 = workbook.date1904;
+    document.notKept = notKept.phrases();
     document.isWorkbookProtected = workbook.protection.lockStructure;
     if (document.isWorkbookProtected)
         document.workbookPassword = workbook.protection.verifier;

@@ -39,7 +39,8 @@ TEST(DataEntryToolCommands, SubtotalsAreOneUndoStep) {
         auto action = f.state().action();
         f.tools().stSubtotalCols = QSet<int>{1};
     }
-    EXPECT_EQ(f.run().subtotalColumnCount(), 2);
+    f.select("A2");
+    EXPECT_EQ(f.run().subtotalColumns(), (QList<int>{0, 1}));
     EXPECT_EQ(f.run().subtotalColumnName(1), u"Sales");
     f.expectOneStep([&] { EXPECT_TRUE(f.run().performSubtotals()); });
     EXPECT_EQ(f.shown(3, 0), u"East SUM");

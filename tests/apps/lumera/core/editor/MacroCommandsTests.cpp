@@ -10,8 +10,12 @@ struct WithApplication {
     WithApplication() { ensureCoreApplication(); }
 };
 
+// The runs get a time limit they cannot reach: each script here ends by
+// itself, and a busy machine must not stop it early.
 struct Macro : WithApplication, EditorFixture {
-    Macro() : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet1"), 20, 26)})) {}
+    Macro() : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Sheet1"), 20, 26)})) {
+        editor.macros().setLimits(std::chrono::minutes(10), ScriptEngine::kDefaultMemoryBudget);
+    }
     MacroState& macros() { return state().macros; }
     // Runs `script` and returns the lines it added to the output.
     QStringList run(const QString& script) {

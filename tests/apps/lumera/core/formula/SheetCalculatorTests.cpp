@@ -216,12 +216,13 @@ TEST(SheetCalculator, SheetsAndNames) {
     s.m_doc.sheets.append(other);
     s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Total"), std::nullopt, 0, 0, 0, 2, {}},
                            NamedRange{{}, QStringLiteral("total"), QStringLiteral("sheet 1"), 1, 0, 1, 2, {}},
-                           NamedRange{{}, QStringLiteral("Elsewhere"), QStringLiteral("Sheet2"), 0, 0, 0, 0, {}},
+                           NamedRange{{}, QStringLiteral("Elsewhere"), QStringLiteral("Sheet2"), 0, 0, 0, 0, {}, true},
+                           NamedRange{{}, QStringLiteral("Local"), QStringLiteral("Sheet2"), 0, 0, 0, 0, {}},
                            NamedRange{{}, QStringLiteral("Twice"), std::nullopt, 0, 0, 0, 0, QStringLiteral("B2*2")}};
     s.set("A1", "1").set("A2", "2").set("B1", "10").set("B2", "20");
     s.set("C1", "=TOTAL()").set("C2", "=Elsewhere()").set("C3", "=sheet2!A1+1").set("C4", "=Nowhere!A1");
     s.set("C5", "=SUM(Nowhere!A1:B2)").set("C6", "='Sheet 1'!C8").set("C7", "=SUM(total())").set("C8", "=C1");
-    s.set("D1", "=Twice+SUM(Total)");
+    s.set("D1", "=Twice+SUM(Total)").set("D2", "=Local").set("D3", "=Sheet2!Local");
     s.recalculateAll();
     EXPECT_EQ(s.shown("C1"), "30");
     EXPECT_EQ(s.shown("C2"), "40"); // a range name on another sheet reads that sheet
@@ -232,6 +233,9 @@ TEST(SheetCalculator, SheetsAndNames) {
     EXPECT_EQ(s.shown("C6"), "30"); // naming its own sheet reads it as recalculated
     EXPECT_EQ(s.shown("C7"), "30");
     EXPECT_EQ(s.shown("D1"), "70");
+    // A name scoped to another sheet needs that sheet's prefix.
+    EXPECT_EQ(s.shown("D2"), "#NAME?");
+    EXPECT_EQ(s.shown("D3"), "40");
     // The name's cells are precedents, an expression name's too.
     s.commit("B2", "25");
     EXPECT_EQ(s.shown("C1"), "35");

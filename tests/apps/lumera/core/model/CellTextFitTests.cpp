@@ -39,13 +39,19 @@ TEST(CellTextFit, ANumberIsShortenedUnderGeneralAndHashedUnderAFormat) {
         {"123456789012", nullptr, 11, "1.23457E+11"},
         {"123456789012", nullptr, 6, "1E+11"},
         {"-0.0000123456", nullptr, 9, "-1.23E-05"}, // no "-0.0000" that reads as zero
-        {"2.5", nullptr, 1, "3"},                     // halves away from zero
+        {"2.5", nullptr, 1, "3"},                   // halves away from zero
         {"1234567.89", nullptr, 8, "1234568"},
         {"1234567.89", "$#,##0.00", 10, "###"},
         {"1234567.89", "$#,##0.00", 13, "$1,234,567.89"},
         {"0.5", "0%", 2, "##"},
         {"45000", "yyyy-mm-dd", 8, "###"},
         {"42", nullptr, 0.5, ""},
+        // Shortened forms keep no zeros at the end of their decimals.
+        {"167787.22000000067", nullptr, 9, "167787.22"},
+        {"167787.22000000067", nullptr, 12, "167787.22"},
+        {"336443120.0", nullptr, 9, "336443120"},
+        {"-1234567.89", nullptr, 8, "-1234568"},
+        {"1e15", nullptr, 5, "1E+15"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " in " + std::to_string(c.room));
@@ -62,6 +68,47 @@ TEST(CellTextFit, ANumberIsShortenedUnderGeneralAndHashedUnderAFormat) {
               QStringLiteral("1E+10"));
     EXPECT_EQ(CellTextFit::fitted(lookOf(QStringLiteral("10000000000"), std::nullopt, 49), 6, characters),
               QStringLiteral("1E+10"));
+}
+
+// Account, card and part numbers are kept as texts so that no digit is lost:
+// such a text shows whole, left as texts are, under General, "@" or a number
+// code alike, and is never shortened to a number or hashed.
+TEST(CellTextFit, ATextOfDigitsStaysAText) {
+    const char* const texts[] = {"00012345678901234", "4000123456789010", "12345678901234567890", "12.5"};
+    const char* const codes[] = {nullptr, "General", "@", "0.00"};
+    const CellTextFormatter formatter(QLocale::c());
+    for (const char* text : texts)
+        for (const char* code : codes) {
+            SCOPED_TRACE(std::string(text) + " under " + (code ? code : "(none)"));
+            Cell cell;
+            cell.setText(QString::fromLatin1(text));
+            cell.editFormat([&](CellFormat& f) {
+                if (code)
+                    f.numberFormat = QString::fromLatin1(code);
+                f.numberFormatId = code && QByteArray(code) == "@" ? 49 : 0;
+            });
+            const CellLook look = CellLook::of(cell, formatter, false, std::nullopt);
+            EXPECT_EQ(look.text, QString::fromLatin1(text));
+            EXPECT_EQ(look.content, CellLook::Content::Text);
+            EXPECT_EQ(look.alignment, Qt::AlignLeft);
+            EXPECT_EQ(CellTextFit::fitted(look, 8, characters), QString::fromLatin1(text));
+        }
+}
+
+// A number too wide for its cell is known as such from what the cell can
+// hold: a long text is never measured whole.
+TEST(CellTextFit, MeasuresANumberOnlyAsFarAsTheCellsWidth) {
+    const QString literal = u'"' + QString(200, u'x') + QStringLiteral("\"0");
+    const CellLook look = lookOf(QStringLiteral("7"), literal);
+    ASSERT_EQ(look.text.size(), 201);
+    qsizetype longest = 0;
+    const auto measure = [&longest](const QString& text) {
+        longest = std::max(longest, text.size());
+        return double(text.size());
+    };
+    EXPECT_EQ(CellTextFit::fitted(look, 10, measure), QStringLiteral("###"));
+    EXPECT_LE(longest, 64);
+    EXPECT_EQ(CellTextFit::fitted(look, 300, measure), look.text);
 }
 
 TEST(CellLook, OneLookOfTheCellItsFormatAndItsConditionalStyle) {

@@ -107,7 +107,7 @@ TEST(CellTextFormatter, CurrencyPercentFractionScientific) {
                        {u"3.14159", 0, u"# ?\?/??", u"3 14/99"},
                        {u"-2.5", 0, u"# ?/?", u"-2 1/2"},
                        {u"-2.5", 0, u"# ?/?;# ?/?", u"2 1/2"},
-                       {u"1e300", 0, u"# ?/?", u"1e300"},
+                       {u"1e300", 0, u"# ?/?", u"1E+300"},
 
                        {u"12345", 0, u"0.00E+00", u"1.23E+04"},
                        {u"12345", 0, u"0.0E+0", u"1.2E+4"},
@@ -142,7 +142,7 @@ TEST(CellTextFormatter, DatesAndTimes) {
                        {u"0", 14, nullptr, u"0"},
                        {u"-1", 14, nullptr, u"-1"},
                        {u"2958466", 14, nullptr, u"2958466"},
-                       {u"1e300", 0, u"yyyy-mm-dd", u"1e300"},
+                       {u"1e300", 0, u"yyyy-mm-dd", u"1E+300"},
                        {u"61", 0, u"yyyy-mm-dd", u"1900-03-01"},
                        {u"45292", 0, u"yyyy-mm-dd", u"2024-01-01"},
                        {u"45000", 0, u"YYYY-MM-DD", u"2023-03-15"},
@@ -205,11 +205,25 @@ TEST(CellTextFormatter, GeneralShowsAtMostFifteenDigits) {
                        {u"1.0000000000000002", 0, nullptr, u"1"},
                        {u"3.3333333333333335", 0, nullptr, u"3.33333333333333"},
                        {u"6.6666666666666667", 0, nullptr, u"6.66666666666667"},
-                       {u"123456789012345678", 0, nullptr, u"123456789012346000"},
-                       {u"1.2345678901234567e-7", 0, nullptr, u"1.23456789012346e-07"},
-                       {u"0.000012345678901234", 0, nullptr, u"0.000012345678901234"},
-                       {u"999999999999999.9", 0, nullptr, u"1e+15"},
-                       {u"1.50", 0, nullptr, u"1.50"},
+                       {u"123456789012345678", 0, nullptr, u"1.23456789012346E+17"},
+                       {u"1.2345678901234567e-7", 0, nullptr, u"1.23456789012346E-07"},
+                       {u"0.000012345678901234", 0, nullptr, u"1.2345678901234E-05"},
+                       {u"999999999999999.9", 0, nullptr, u"1E+15"},
+                       {u"1.50", 0, nullptr, u"1.5"},
+                       // However a number was typed or stored: no trailing
+                       // zeros, an exponent from 1E+15 up and below 0.0001.
+                       {u"336443120.0", 0, nullptr, u"336443120"},
+                       {u"167787.22000000067", 0, nullptr, u"167787.220000001"},
+                       {u"1e15", 0, nullptr, u"1E+15"},
+                       {u"1000000000000000.0", 0, nullptr, u"1E+15"},
+                       {u"-1.5e15", 0, nullptr, u"-1.5E+15"},
+                       {u"1e-7", 0, nullptr, u"1E-07"},
+                       {u"1e100", 0, nullptr, u"1E+100"},
+                       {u"-1e-100", 0, nullptr, u"-1E-100"},
+                       {u"0.0001", 0, nullptr, u"0.0001"},
+                       {u"0.00012345", 0, nullptr, u"0.00012345"},
+                       {u"99999999999999.9", 0, nullptr, u"99999999999999.9"},
+                       {u"-0", 0, nullptr, u"0"},
                        {u"123456789012345", 0, nullptr, u"123456789012345"},
                        {u"ID 1234567890123456789", 0, nullptr, u"ID 1234567890123456789"},
                        // A section that says General, with its literals.
@@ -231,7 +245,7 @@ TEST(CellTextFormatter, HoursAreTwentyFourHourUnlessAmPm) {
                        {u"0.75", 0, u"h:mm AM/PM", u"6:00 PM"},
                        {u"0.75", 0, u"hh:mm:ss", u"18:00:00"},
                        {u"0.25", 0, u"h:mm", u"6:00"},
-                       {u"0", 20, nullptr, u"0"},
+                       {u"0", 20, nullptr, u"0:00"},
                        {u"1.0", 0, u"h:mm", u"0:00"},
                        {u"1.0", 0, u"h:mm AM/PM", u"12:00 AM"},
                        {u"0.75", 20, nullptr, u"18:00"},
@@ -294,10 +308,16 @@ TEST(CellTextFormatter, SectionsShowAsTheCodeSays) {
     format.numberFormat = u"0;-0;0;\"x\"@"_qs;
     text.setFormat(format);
     EXPECT_EQ(f.cellText(text), "xabc");
-    // A text that reads as a number is formatted as one under a code, and
-    // shows as it stands without one, however many digits it has.
+    // A text made of digits is a text: the text section shows it, the
+    // number sections never do, and it keeps every digit.
     text.setText(u"12.5"_qs);
-    EXPECT_EQ(f.cellText(text), "13");
+    EXPECT_EQ(f.cellText(text), "x12.5");
+    format.numberFormat = u"[Red]0.00;0.00;0.00;[Blue]@"_qs;
+    text.setFormat(format);
+    EXPECT_EQ(f.cellColour(text), u"0000ff"_qs);
+    format.numberFormat = u"0.00"_qs;
+    text.setFormat(format);
+    EXPECT_EQ(f.cellText(text), "12.5");
     text.setText(u"1234567890123456789"_qs);
     text.setFormat(CellFormat());
     EXPECT_EQ(f.cellText(text), "1234567890123456789");

@@ -5,17 +5,25 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <time.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// An engine whose handlers record each call ("get 1,2", "set 1,1=5") and
-// answer reads with the texts of `cells` (keyed "col,row").
+// This thread's CPU time: what a run costs, however busy the machine is.
+std::chrono::nanoseconds threadCpuTime() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 struct WithApplication {
     WithApplication() { ensureCoreApplication(); }
 };
 
+// An engine whose handlers record each call ("get 1,2", "set 1,1=5") and
+// answer reads with the texts of `cells` (keyed "col,row").
 struct Recorder : WithApplication {
     Recorder() {
         engine.getCellHandler = [this](qint64 c, qint64 r) {
@@ -158,6 +166,8 @@ TEST(ScriptEngine, ScriptsReachNoFilesNetworkOrModules) {
     }
 }
 
+// Scripts that never end meet a short limit; one that ends by itself gets a
+// limit it cannot reach, so that it ends its own way however busy the machine.
 TEST(ScriptEngine, RunawayScriptsEndWithOneErrorLine) {
     struct Case {
         const char* script;
@@ -172,7 +182,7 @@ TEST(ScriptEngine, RunawayScriptsEndWithOneErrorLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Recorder r;
-        r.engine.setTimeLimit(300ms);
+        r.engine.setTimeLimit(c.timedOut ? 300ms : 10min);
         const QStringList lines = r.run(QString::fromUtf8(c.script));
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(c.lastLineStart))) << lines.last().toStdString();
@@ -186,6 +196,7 @@ TEST(ScriptEngine, RunawayScriptsEndWithOneErrorLine) {
 
     // A script that keeps what it allocates stops at the memory budget.
     Recorder hungry;
+    hungry.engine.setTimeLimit(10min);
     hungry.engine.setMemoryBudget(qint64(32) << 20);
     const QStringList lines =
         hungry.run(QStringLiteral("var a = []; for (;;) a.push(new Array(1024).fill(a.length));"));
@@ -196,6 +207,7 @@ TEST(ScriptEngine, RunawayScriptsEndWithOneErrorLine) {
 
 TEST(ScriptEngine, OutputKeepsTheLastHundredThousandLines) {
     Recorder r;
+    r.engine.setTimeLimit(10min); // the loop ends by itself: it must not race the limit
     const QStringList lines = r.run(QStringLiteral("for (var i = 0; i < 1000000; i++) console.log(i);"));
     EXPECT_EQ(lines.size(), OutputLines::kMaxLines);
     EXPECT_EQ(r.engine.output().dropped(), 900000);
@@ -252,19 +264,50 @@ TEST(ScriptEngine, SortingWithAComparisonKeepsTheLanguagesOrder) {
     }
 }
 
+// The engine's own sort of three million numbers went on calling the
+// comparison for many seconds after the run was interrupted. The comparison's
+// first call holds the sort here until the watchdog has fired, so the limit
+// always stops a sort that is running; what the run does after that is counted
+// in this thread's CPU time, which other work on the machine does not stretch.
 TEST(ScriptEngine, ALongSortWithAComparisonStopsAtTheTimeLimit) {
-    // The engine's own sort of three million numbers went on for many seconds
-    // after the run was interrupted.
     Recorder r;
-    r.engine.setTimeLimit(300ms);
-    QElapsedTimer running;
-    running.start();
-    const QStringList lines = r.run(QStringLiteral(
-        "var a = []; for (var i = 0; i < 3000000; i++) a.push(i); for (;;) a.sort(function (x, y) { return y - x; });"));
-    EXPECT_LT(running.elapsed(), 3000);
+    r.engine.setTimeLimit(10min); // making the numbers is no part of what is timed
+    QElapsedTimer making;
+    making.start();
+    r.run(QStringLiteral("var a = []; for (var i = 0; i < 3000000; i++) a.push(i);"));
+    const std::chrono::milliseconds made(making.elapsed());
+
+    bool comparing = false;
+    std::chrono::nanoseconds cpuAtLimit{};
+    r.engine.getCellHandler = [&](qint64, qint64) {
+        comparing = true;
+        const auto giveUp = std::chrono::steady_clock::now() + 1min; // a watchdog that late has failed
+        while (r.engine.stoppedBy() != ScriptEngine::Stop::TimeLimit && std::chrono::steady_clock::now() < giveUp)
+            QThread::msleep(1);
+        cpuAtLimit = threadCpuTime();
+        return QString();
+    };
+    const QString sort = QStringLiteral(
+        "var first = true;"
+        "a.sort(function (x, y) { if (first) { first = false; getCell(0, 0); } return y - x; });"
+        "log('sorted');");
+    // The limit has to fall inside the comparisons. Taking the numbers into
+    // the sort costs about what making them did; a machine too busy to reach
+    // the first comparison within the limit tries again with a longer one.
+    QStringList lines;
+    for (auto limit = std::max<std::chrono::milliseconds>(2 * made, 250ms); !comparing && limit < 10min; limit *= 2) {
+        r.engine.setTimeLimit(limit);
+        lines = r.run(sort);
+    }
+    ASSERT_TRUE(comparing);
+    const auto afterLimit = threadCpuTime() - cpuAtLimit;
     EXPECT_EQ(r.engine.stoppedBy(), ScriptEngine::Stop::TimeLimit);
     ASSERT_FALSE(lines.isEmpty());
+    EXPECT_FALSE(lines.contains(u"sorted"));
     EXPECT_TRUE(lines.last().startsWith(u"Error: The macro was stopped after running for")) << lines.last().toStdString();
+    // The rest of the sort, some sixty million comparisons and seconds of
+    // work, is never made.
+    EXPECT_LT(afterLimit, 500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(afterLimit).count() << " ms";
 }
 
 TEST(ScriptEngine, AHandlerCanStopTheRunWithItsReason) {

@@ -179,10 +179,11 @@ TEST(GridContextMenu, EmptyWithoutASelectionElseTheEditorsItems) {
     EXPECT_EQ(w.menuItems(w.item(menu.get(), QStringLiteral("Clear"))->menu()),
               (QStringList{"Clear Contents", "Clear Formatting", "Clear All"}));
 
+    // The background goes on every selected cell, as one step.
     w.item(menu.get(), QStringLiteral("Cell Background/Light Blue"))->trigger();
     EXPECT_EQ(w.sheet().cellAt(0, 0).format().fillColor, QStringLiteral("E3F2FD"));
-    EXPECT_FALSE(w.sheet().cellAt(0, 1).format().fillColor.has_value());
-    EXPECT_FALSE(w.sheet().cellAt(2, 2).format().fillColor.has_value());
+    EXPECT_EQ(w.sheet().cellAt(2, 2).format().fillColor, QStringLiteral("E3F2FD"));
+    EXPECT_FALSE(w.sheet().cellAt(3, 3).format().fillColor.has_value());
     EXPECT_EQ(w.window.undoStack()->count(), 1);
 
     // A click outside the selection selects that cell first.

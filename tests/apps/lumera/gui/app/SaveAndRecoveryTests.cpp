@@ -8,6 +8,7 @@
 #include "grid/GridView.h"
 #include "io/RecoveryStore.h"
 #include "support/GuiTestEnvironment.h"
+#include "support/PackageDamage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,6 +117,136 @@ TEST_F(Shell, SavingToATypeThatLosesDataAsksOnceAndKeepsTheModifiedMark) {
 
     window->requestClose();
     EXPECT_TRUE(window->findChild<QMessageBox*>(QStringLiteral("closeQuestion")));
+}
+
+namespace {
+
+// An ODS as LibreOffice saves one with two charts and a picture: each chart
+// a document of its own in the package, listed with the picture in the manifest.
+QByteArray odsWithCharts() {
+    const QByteArray entry = R"(<manifest:file-entry manifest:full-path="%1" manifest:media-type="%2"/>)";
+    const QByteArray manifest =
+        R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)" +
+        QByteArray(entry).replace("%1", "/").replace("%2", "application/vnd.oasis.opendocument.spreadsheet") +
+        QByteArray(entry).replace("%1", "Object 1/").replace("%2", "application/vnd.oasis.opendocument.chart") +
+        QByteArray(entry).replace("%1", "Object 2/").replace("%2", "application/vnd.oasis.opendocument.chart") +
+        QByteArray(entry).replace("%1", "Pictures/1.png").replace("%2", "image/png") + "</manifest:manifest>";
+    const QByteArray content =
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+        R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>)"
+        R"(<table:table table:name="Data"><table:table-row><table:table-cell office:value-type="float")"
+        R"( office:value="1"><text:p>1</text:p></table:table-cell></table:table-row></table:table>)"
+        R"(</office:spreadsheet></office:body></office:document-content>)";
+    return packagedamage::deflatedPackage({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                                           {QStringLiteral("META-INF/manifest.xml"), manifest},
+                                           {QStringLiteral("content.xml"), content},
+                                           {QStringLiteral("Object 1/content.xml"), "<chart/>"},
+                                           {QStringLiteral("Object 2/content.xml"), "<chart/>"},
+                                           {QStringLiteral("Pictures/1.png"), "png"}});
+}
+
+QMessageBox* visibleBox(QWidget* window, const char* name) {
+    for (QMessageBox* b : window->findChildren<QMessageBox*>(QLatin1String(name)))
+        if (b->isVisible())
+            return b;
+    return nullptr;
+}
+
+QMessageBox* waitForBox(QWidget* window, const char* name) {
+    waitUntil([&] { return visibleBox(window, name) != nullptr; });
+    return visibleBox(window, name);
+}
+
+// Writes odsWithCharts() as FOLDER/charts.ods, opens it through `c` and
+// dismisses the note the open shows; its text goes to `note`. None when the
+// window or its note does not come.
+DocumentWindow* openNoted(DocumentController& c, const QString& folder, QString* note = nullptr) {
+    const QString path = QDir(folder).filePath(QStringLiteral("charts.ods"));
+    QFile file(path);
+    const QByteArray bytes = odsWithCharts();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return nullptr;
+    file.close();
+    DocumentWindow* window = c.openFile(path);
+    if (!window || !showActive(window))
+        return nullptr;
+    QMessageBox* box = waitForBox(window, "openNote");
+    if (!box)
+        return nullptr;
+    if (note)
+        *note = box->text();
+    QTest::keyClick(box, Qt::Key_Return);
+    return waitUntil([&] { return !visibleBox(window, "openNote"); }) ? window : nullptr;
+}
+
+} // namespace
+
+// What the file holds and Lumera does not read is said when it opens; a
+// save over it asks first, naming it, and "Save Anyway" writes the workbook
+// and asks no more, since the file no longer holds more than the window.
+TEST_F(Shell, AFileHoldingWhatLumeraDoesNotReadSaysSoAndAsksBeforeASaveOverIt) {
+    auto c = controller();
+    QString note;
+    DocumentWindow* window = openNoted(*c, dir.path(), &note);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(note.contains(QStringLiteral("charts.ods")) && note.contains(QStringLiteral("2 charts")) &&
+                note.contains(QStringLiteral("1 picture")))
+        << note.toStdString();
+    const QString path = window->filePath();
+    const QByteArray original = readAll(path);
+
+    ASSERT_TRUE(showActive(window));
+    type(window, QStringLiteral("2"));
+    key(Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    QMessageBox* question = waitForBox(window, "lossQuestion");
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->text().contains(QStringLiteral("2 charts")) &&
+                question->text().contains(QStringLiteral("1 picture")))
+        << question->text().toStdString();
+    EXPECT_EQ(readAll(path), original); // nothing written before the answer
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveAnyway")), Qt::LeftButton);
+    EXPECT_NE(readAll(path), original);
+    EXPECT_FALSE(window->isModified()); // the file holds what the window holds
+
+    ASSERT_TRUE(waitUntil([&] { return !visibleBox(window, "lossQuestion"); }));
+    window->modify([](LumeraDocument& d) { d.sheets[0].cellPtr(1, 0)->setValue(QStringLiteral("3")); });
+    window->save();
+    EXPECT_FALSE(visibleBox(window, "lossQuestion"));
+    EXPECT_FALSE(window->isModified());
+}
+
+// "Save As…" from the question saves elsewhere and leaves the file read as it was.
+TEST_F(Shell, SavingElsewhereKeepsTheFileThatHoldsWhatLumeraDoesNotRead) {
+    auto c = controller();
+    DocumentWindow* window = openNoted(*c, dir.path());
+    ASSERT_TRUE(window);
+    const QString path = window->filePath();
+    const QByteArray original = readAll(path);
+    window->modify([](LumeraDocument& d) { d.sheets[0].cellPtr(1, 0)->setValue(QStringLiteral("2")); });
+    window->save();
+    QMessageBox* question = waitForBox(window, "lossQuestion");
+    ASSERT_TRUE(question);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveElsewhere")), Qt::LeftButton);
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* d : window->findChildren<QFileDialog*>(QStringLiteral("saveDialog")))
+            if (d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("OpenDocument Spreadsheet (*.ods)"));
+    const QString copy = dir.filePath(QStringLiteral("copy.ods"));
+    // Typed as a user types a new name over the one proposed.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(copy);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(copy); }));
+    EXPECT_EQ(readAll(path), original);
+    EXPECT_EQ(QFileInfo(window->filePath()).fileName(), QStringLiteral("copy.ods"));
+    EXPECT_FALSE(window->isModified());
 }
 
 TEST_F(Shell, SaveAsXlsxFromTheLossQuestionOffersAnXlsxName) {

@@ -226,7 +226,7 @@ TEST(GridEditor, SitsOverTheCellAndKeepsItsKeys) {
     g.settle();
     GridCellEditor* field = g.view.editField();
     ASSERT_TRUE(field);
-    EXPECT_EQ(field->font().pixelSize(), 24);
+    EXPECT_EQ(field->font().pixelSize(), 32); // 12 points at 200%
     const QRectF cell = g.view.viewportRect(1, 1, g.view.geometry().cellRect(1, 1));
     EXPECT_EQ(field->geometry(), cell.adjusted(1, 1, -1, -1).toRect());
 

@@ -1,4 +1,11 @@
+#include "../../core/io/RecordingPdfCanvas.h"
 #include "grid/GridPainter.h"
+#include "io/pdf/PdfPagination.h"
+#include "io/pdf/PdfSheetPainter.h"
+#include "model/CellTextFormatter.h"
+#include "model/SheetGeometry.h"
+#include "pdf/PdfPainterCanvas.h"
+#include "support/FormatCodeCases.h"
 #include "support/GuiTestEnvironment.h"
 
 #include <QApplication>
@@ -506,13 +513,70 @@ TEST(GridPainter, SevenDigitRowNumbersFitTheirHeader) {
     EXPECT_LT(last - first + 1, 28) << first << ".." << last;
 }
 
+// A text made of digits (an account or card number) is drawn as any text: from
+// the left, cut at the cell's edge, never shortened to "1.23457E+13". It
+// draws as the same text ending in a letter, whose tail the cut hides too.
+TEST(GridPainter, TextsOfDigitsAreDrawnAsTexts) {
+    for (const char* digits : {"00012345678901234", "4000123456789010", "12345678901234567890"})
+        for (const bool textFormat : {false, true}) {
+            SCOPED_TRACE(std::string(digits) + (textFormat ? " under @" : ""));
+            const auto draw = [&](const QString& text) {
+                Picture pic;
+                pic.record.columnWidths.insert(1, 60);
+                pic.cell(1, 1).setText(text);
+                if (textFormat)
+                    pic.cell(1, 1).editFormat([](CellFormat& f) {
+                        f.numberFormat = QStringLiteral("@");
+                        f.numberFormatId = 49;
+                    });
+                return pic.render().copy(QRect(150, 48, 60, 24));
+            };
+            const QString text = QString::fromLatin1(digits);
+            EXPECT_EQ(draw(text), draw(text.chopped(1) + u'x'));
+        }
+}
+
+// A number under a code from a stored file is drawn as other programs show
+// it: as the same text, right-aligned, in the colour its section names.
+TEST(GridPainter, NumbersShowAsTheirCodesSay) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto draw = [](const QString& value, const std::optional<QString>& code) {
+        Picture pic;
+        pic.size = QSize(400, 80);
+        pic.record.columnWidths.insert(1, 240);
+        pic.cell(1, 1).setValue(value);
+        pic.cell(1, 1).editFormat([&](CellFormat& f) {
+            f.numberFormat = code;
+            if (!code)
+                f.alignment = CellAlignment::Right;
+        });
+        return pic.render().copy(QRect(150, 48, 240, 24));
+    };
+    for (const FormatCodeCase& c : kFormatCodeCases) {
+        SCOPED_TRACE(std::string(c.value) + " | " + c.code);
+        const QString code = QString::fromUtf8(c.code);
+        const QString expected = QString::fromUtf8(c.expected);
+        // The expected text as a text, in the section's colour.
+        const std::optional<QString> colour =
+            CellTextFormatter::current().colour(QString::fromUtf8(c.value), 0, code);
+        Picture plain;
+        plain.size = QSize(400, 80);
+        plain.record.columnWidths.insert(1, 240);
+        plain.cell(1, 1).setText(expected);
+        plain.cell(1, 1).editFormat([&](CellFormat& f) {
+            f.alignment = CellAlignment::Right;
+            f.fontColor = colour;
+        });
+        EXPECT_EQ(draw(QString::fromUtf8(c.value), code), plain.render().copy(QRect(150, 48, 240, 24)));
+    }
+    QLocale::setDefault(before);
+}
+
 // A number too wide for its column is never cut at its tail: under General it
 // shows shorter, under a format "###"; B2 then looks as if it held that text.
 TEST(GridPainter, NumbersShortenOrShowHashesInsteadOfBeingCut) {
-    QFont font = QApplication::font();
-    font.setFamily(QFontInfo(font).family());
-    font.setPixelSize(int(CellFormat::standardFontSize));
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(GridPainter::cellFont(CellFormat(), CellFormat::standardFontSize, 1, false, false));
     struct Case {
         const char* value;
         const char* code;  // none: General
@@ -542,4 +606,88 @@ TEST(GridPainter, NumbersShortenOrShowHashesInsteadOfBeingCut) {
         const QRect inside(153, 51, int(width) - 6, 18);
         EXPECT_EQ(pic.render().copy(inside), expected.render().copy(inside));
     }
+}
+
+// A font size is in points, on the grid as on paper: a value that shows whole
+// in its column prints whole, and one a little too long is cut ("Consul…") or
+// shows "###" in both. Column B is just wide enough for the short value on the
+// grid: the edge where rounding would tell.
+TEST(GridPainter, WhatShowsWholeOnTheGridPrintsWhole) {
+    struct Value {
+        const char* shortValue;
+        const char* longValue;
+        const char* code; // none: a text
+        const char* shortShown;
+        const char* longShown; // a number's; a text is cut with an ellipsis
+    };
+    const Value values[] = {
+        {"Consulting", "Consulting fees", nullptr, "Consulting", nullptr},
+        {"188234.11", "1188234.11", "$#,##0.00", "$188,234.11", "###"},
+    };
+    for (const double points : {10.0, 11.0, 12.0})
+        for (const Value& v : values) {
+            SCOPED_TRACE(std::to_string(points) + " pt " + v.shortValue);
+            const QFontMetricsF grid(GridPainter::cellFont(CellFormat(), points, 1, false, false));
+            const QString shortShown = QString::fromLatin1(v.shortShown);
+            const double room = grid.horizontalAdvance(shortShown);
+            const double pixels = room + 8; // the text insets
+            const double characters = SheetGeometry::charactersOfPixels(pixels);
+
+            // On paper: the short value whole in its box, the long one cut or "###".
+            Sheet sheet(QStringLiteral("S"), 3, 3);
+            sheet.columnWidths.insert(1, characters);
+            PdfPageSetup setup = PdfPageSetup::forExport(QStringLiteral("S"), QStringLiteral("A4"), false, true, true);
+            setup.defaultFontSize = points;
+            QImage device(QSize(10, 10), QImage::Format_ARGB32);
+            device.setDotsPerMeterX(2835); // 72 per inch: a point is a unit
+            device.setDotsPerMeterY(2835);
+            QPainter painter(&device);
+            PdfPainterCanvas real(painter, 10);
+            const auto printed = [&](const char* value) {
+                Sheet s = sheet;
+                s.cellPtr(1, 1)->setValue(QString::fromLatin1(value));
+                if (v.code)
+                    s.cellPtr(1, 1)->editFormat([&](CellFormat& f) { f.numberFormat = QString::fromLatin1(v.code); });
+                RecordingPdfCanvas canvas;
+                canvas.measure = [&real](const QString& t, const PdfTextStyle& style) { return real.textWidth(t, style); };
+                PdfSheetPainter(s, PdfSheetLayout::paginate(s, setup)).paint(canvas);
+                for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text, 0))
+                    if (op.style.size == points)
+                        return real.textWidth(op.text, op.style) <= op.rect.width() ? op.text : op.text + u'\u2026';
+                return QString();
+            };
+            EXPECT_EQ(printed(v.shortValue), shortShown);
+            const QString longPrinted = printed(v.longValue);
+            if (v.longShown)
+                EXPECT_EQ(longPrinted, QString::fromLatin1(v.longShown));
+            else
+                EXPECT_TRUE(longPrinted.endsWith(u'\u2026')) << longPrinted.toStdString();
+
+            // On the grid: the same, against B2 painted with the text it should show.
+            const auto shownOnGrid = [&](const char* value, const std::optional<QString>& expected, double width) {
+                Picture pic;
+                pic.record.defaultFontSize = points;
+                pic.record.columnWidths.insert(1, pixels);
+                pic.cell(1, 1).setValue(QString::fromLatin1(value));
+                if (v.code)
+                    pic.cell(1, 1).editFormat([&](CellFormat& f) { f.numberFormat = QString::fromLatin1(v.code); });
+                Picture reference = pic;
+                reference.record.columnWidths.insert(1, width);
+                if (expected) {
+                    reference.cell(1, 1).setText(*expected);
+                    reference.cell(1, 1).editFormat([](CellFormat& f) { f.alignment = CellAlignment::Right; });
+                }
+                const QRect inside(151, 49, int(pixels) - 2, 22);
+                return pic.render().copy(inside) == reference.render().copy(inside);
+            };
+            const double wide = 400;
+            if (v.code) {
+                EXPECT_TRUE(shownOnGrid(v.shortValue, shortShown, pixels));
+                EXPECT_TRUE(shownOnGrid(v.longValue, QString::fromLatin1(v.longShown), pixels));
+            } else {
+                // A text that shows whole looks as it does in a wide column; a cut one does not.
+                EXPECT_TRUE(shownOnGrid(v.shortValue, std::nullopt, wide));
+                EXPECT_FALSE(shownOnGrid(v.longValue, std::nullopt, wide));
+            }
+        }
 }

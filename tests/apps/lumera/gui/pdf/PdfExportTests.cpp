@@ -1,4 +1,5 @@
 #include "../../core/io/RecordingPdfCanvas.h"
+#include "../app/GridWindowDriver.h"
 #include "../dialogs/DialogTestWindow.h"
 #include "app/TbIconButton.h"
 #include "charts/ChartColor.h"
@@ -6,6 +7,7 @@
 #include "dialogs/ExportPdfDialog.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
+#include "model/LumeraDocument.h"
 #include "pdf/PdfExport.h"
 #include "pdf/PdfPainterCanvas.h"
 
@@ -15,8 +17,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -135,22 +140,19 @@ TEST(PdfExport, LongTextsTitlesAndHiddenColumnsPrintWhatFits) {
     EXPECT_LT(pdf->size(), 1 << 20);
 }
 
-TEST(PdfExport, AnEmptySheetGivesAValidDocumentOfNoPages) {
+// A sheet of nothing printable gives one blank page: a PDF of no pages is a
+// document readers refuse.
+TEST(PdfExport, ASheetOfNothingVisiblePrintsOneBlankPage) {
     const PdfPageSetup setup =
         PdfPageSetup::forExport(QStringLiteral("E"), QStringLiteral("A4"), false, true, true);
-    const std::optional<QByteArray> pdf = PdfExport::render(Sheet(QStringLiteral("E"), 0, 4), setup);
-    ASSERT_TRUE(pdf);
-    EXPECT_EQ(*pdf, PdfExport::emptyDocument());
-    EXPECT_EQ(pageCount(*pdf), 0);
-    EXPECT_TRUE(pdf->contains("/Count 0"));
-    // The cross-reference table points at the objects it names.
-    const QByteArray& bytes = *pdf;
-    const qsizetype xref =
-        bytes.mid(bytes.lastIndexOf("startxref") + 10).trimmed().split('\n')[0].toLongLong();
-    EXPECT_TRUE(bytes.mid(xref).startsWith("xref"));
-    const QList<QByteArray> entries = bytes.mid(xref).split('\n');
-    EXPECT_TRUE(bytes.mid(entries[3].left(10).toLongLong()).startsWith("1 0 obj"));
-    EXPECT_TRUE(bytes.mid(entries[4].left(10).toLongLong()).startsWith("2 0 obj"));
+    Sheet hidden = budget(3);
+    hidden.hiddenColumns = {0};
+    for (const Sheet& sheet : {Sheet(QStringLiteral("E"), 0, 4), hidden}) {
+        const std::optional<QByteArray> pdf = PdfExport::render(sheet, setup);
+        ASSERT_TRUE(pdf);
+        EXPECT_EQ(pageCount(*pdf), 1);
+        EXPECT_FALSE(pdf->contains("/Count 0"));
+    }
 }
 
 TEST(PdfExport, AFailedWriteKeepsTheOldFileWhole) {
@@ -243,12 +245,12 @@ TEST(PdfPainterCanvas, ChartsAreDrawnByTheChartRendererInsideTheCellArea) {
         PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("Letter"), false, true, true);
     const QImage page = drawPage(sheet, setup);
     const QRgb bar = chartPaletteColor(chart.colorPalette, 0);
-    // At the grid's sizes (columns 100, rows 24) the card sits at x 66 + 300 =
-    // 366, top 792 - 712 + 24 = 104 (image y), 288 high.
-    EXPECT_GT(pixelsOf(page, QRect(366, 104, 200, 288), bar), 500);
-    EXPECT_EQ(pixelsOf(page, QRect(0, 0, 612, 103), bar), 0);
-    // Clipped at the cell area's right, the card's outline included.
-    EXPECT_EQ(pixelsOf(page, QRect(567, 0, 45, 700), qRgb(255, 255, 255)), 45 * 700);
+    // At true size (columns 75, rows 18) the card sits at x 66 + 225 = 291,
+    // top 792 - 712 + 18 = 98 (image y), 216 high.
+    EXPECT_GT(pixelsOf(page, QRect(291, 98, 225, 216), bar), 500);
+    EXPECT_EQ(pixelsOf(page, QRect(0, 0, 612, 97), bar), 0);
+    // Clipped at the cell area's right (six columns: 66 + 450), the card's outline included.
+    EXPECT_EQ(pixelsOf(page, QRect(517, 0, 95, 700), qRgb(255, 255, 255)), 95 * 700);
 }
 
 namespace {
@@ -491,14 +493,15 @@ TEST(ExportPdfDialog, StartsInTheWorkbooksFolderAndRefusesAnOversizedSheetBefore
     EXPECT_EQ(proposed, dir.filePath(QStringLiteral("Small.pdf")));
 }
 
-// The accountant's running total, whole on the grid, prints whole; narrowed
-// until the grid shows "###", it prints "###", never a cut "$188,234.…".
-TEST(PdfSheetPainter, ANumberTheGridShowsWholePrintsWhole) {
+// The accountant's running total prints whole where its printed cell holds
+// it; narrowed until it does not, it prints "###", never a cut "$188,234.…".
+TEST(PdfSheetPainter, ANumberPrintsWholeOrAsHashes) {
     Sheet sheet(QStringLiteral("Ledger"), 3, 2);
     Cell total;
     total.setValue(QStringLiteral("188234.11"));
     total.editFormat([](CellFormat& f) { f.numberFormat = QStringLiteral("$#,##0.00"); });
     sheet.setCell(1, 1, total);
+    sheet.columnWidths.insert(1, 16); // 84 points
     const PdfPageSetup setup =
         PdfPageSetup::forExport(QStringLiteral("Ledger"), QStringLiteral("A4"), true, true, true);
 
@@ -520,7 +523,7 @@ TEST(PdfSheetPainter, ANumberTheGridShowsWholePrintsWhole) {
         << printed(sheet).join(u'|').toStdString();
 
     Sheet narrow = sheet;
-    narrow.columnWidths.insert(1, 6); // 42 points
+    narrow.columnWidths.insert(1, 8); // 42 points
     const QStringList texts = printed(narrow);
     EXPECT_TRUE(texts.contains(QStringLiteral("###")));
     EXPECT_FALSE(
@@ -557,4 +560,129 @@ TEST(PdfPainterCanvas, MeasuresAndUnderlinesAsItDraws) {
         longest = std::max(longest, run);
     }
     EXPECT_GT(longest, 20);
+}
+
+namespace {
+
+// A ledger of 295 lines under a header (Date, Region, Category, Amount),
+// every fifteenth of them Travel.
+Sheet ledger() {
+    Sheet sheet(QStringLiteral("Ledger"), 400, 26);
+    const char* header[] = {"Date", "Region", "Category", "Amount"};
+    for (int c = 0; c < 4; ++c)
+        sheet.cellPtr(0, c)->setValue(QString::fromLatin1(header[c]));
+    const char* regions[] = {"East", "West", "North", "South"};
+    for (int r = 1; r <= 295; ++r) {
+        sheet.cellPtr(r, 0)->setValue(QString::number(45000 + r));
+        sheet.cellPtr(r, 1)->setValue(QString::fromLatin1(regions[r % 4]));
+        sheet.cellPtr(r, 2)->setValue(r % 15 == 0 ? QStringLiteral("Travel") : QStringLiteral("Office"));
+        sheet.cellPtr(r, 3)->setValue(QString::number(r * 3));
+    }
+    return sheet;
+}
+
+// File > Export as PDF…, exported to `path`.
+void exportThroughTheWindow(DocumentWindow& window, const QString& path) {
+    QAction* item = window.findChild<QAction*>(QStringLiteral("actionExportPDF"));
+    ASSERT_TRUE(item);
+    item->trigger();
+    QApplication::processEvents();
+    QDialog* dialog = window.dialogs()->dialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    auto* d = dialog->findChild<ExportPdfDialog*>();
+    ASSERT_TRUE(d);
+    d->setFileChooser([&](QWidget*, const QString&) { return path; });
+    QTest::keyClick(d, Qt::Key_Return);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A PDF without the moment it was made.
+QByteArray withoutDate(QByteArray pdf) {
+    static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:[^)]*\\)"));
+    return QString::fromLatin1(pdf).remove(date).toLatin1();
+}
+
+} // namespace
+
+// The page prints what the grid shows: with the auto filter showing the
+// Travel lines only, the ledger prints on one page, not on eight.
+TEST(ExportPdfDialog, RowsTheFilterHidesAreNotPrinted) {
+    GridWindowDriver w(LumeraDocument(QList<Sheet>{ledger()}));
+    QTemporaryDir dir;
+    const QString all = dir.filePath(QStringLiteral("all.pdf"));
+    exportThroughTheWindow(w.window, all);
+    EXPECT_EQ(pageCount(readAll(all)), 8); // 296 rows of 18 points
+
+    // Auto filter over the ledger, then Travel alone from the Category button.
+    w.click(2, 3);
+    w.trigger("autoFilterAction");
+    ASSERT_TRUE(w.editor().state().view.autoFilterEnabled());
+    const QRectF category = w.grid()->viewportRect(2, 0, w.grid()->geometry().cellRect(2, 0));
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(int(category.right()) - 4, int(category.center().y())));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (menu = w.grid()->findChild<QMenu*>(QStringLiteral("filterMenu"))); }));
+    auto* list = menu->findChild<QListView*>(QStringLiteral("filterValues"));
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (list->model()->index(i, 0).data().toString() == QStringLiteral("Travel"))
+            list->model()->setData(list->model()->index(i, 0), Qt::Checked, Qt::CheckStateRole);
+    const QPointer<QMenu> closing = menu;
+    menu->close();
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+    // The keyboard back with the window, as a window manager gives it.
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.grid()->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(w.editor().sheetView().filteredRowVisible(1));
+    ASSERT_TRUE(w.editor().sheetView().filteredRowVisible(15));
+
+    const QString travel = dir.filePath(QStringLiteral("travel.pdf"));
+    exportThroughTheWindow(w.window, travel);
+    const QByteArray pdf = readAll(travel);
+    EXPECT_EQ(pageCount(pdf), 1);
+    // The header and the 19 Travel lines: the same page as a sheet of only them.
+    Sheet shown = ledger();
+    for (int r = 1; r <= 295; ++r)
+        if (r % 15 != 0)
+            shown.hiddenRows.insert(r);
+    const PdfPageSetup setup =
+        PdfPageSetup::forSheet(w.window.document(), shown, QStringLiteral("A4"), false, true, true);
+    EXPECT_EQ(withoutDate(pdf), withoutDate(*PdfExport::render(shown, setup)));
+    // The filter hid the rows for the page only.
+    EXPECT_TRUE(w.sheet().hiddenRows.isEmpty());
+}
+
+// The window and the converter print from the one page setup filled from
+// the workbook: a 1904 workbook's dates, its default sizes and font alike.
+TEST(ExportPdfDialog, TheWindowPrintsAsTheConverterPrints) {
+    Sheet sheet(QStringLiteral("Dates"), 20, 4);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("45000"));
+    sheet.cellPtr(0, 0)->editFormat([](CellFormat& f) { f.numberFormat = QStringLiteral("yyyy-mm-dd"); });
+    sheet.cellPtr(1, 1)->setValue(QStringLiteral("Wide default columns"));
+    sheet.defaultColumnWidth = 20;
+    sheet.defaultRowHeight = 30;
+    LumeraDocument workbook(QList<Sheet>{sheet});
+    workbook.date1904 = true;
+    workbook.defaultFontSize = 9;
+    GridWindowDriver w(workbook);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Dates.pdf"));
+    exportThroughTheWindow(w.window, path);
+    const QByteArray window = readAll(path);
+    ASSERT_TRUE(window.startsWith("%PDF-"));
+
+    const PdfPageSetup setup =
+        PdfPageSetup::forSheet(workbook, sheet, QStringLiteral("A4"), false, true, true);
+    EXPECT_TRUE(setup.date1904);
+    EXPECT_EQ(withoutDate(window), withoutDate(*PdfExport::render(sheet, setup)));
+    RecordingPdfCanvas canvas;
+    PdfSheetPainter(sheet, PdfSheetLayout::paginate(sheet, setup)).paint(canvas);
+    EXPECT_TRUE(canvas.texts(0).contains(QStringLiteral("2027-03-16")));
 }

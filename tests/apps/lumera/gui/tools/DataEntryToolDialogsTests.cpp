@@ -413,16 +413,24 @@ TEST(DataEntryToolDialogs, ValidationFromTheMenuAndSizesFromTheHeaders) {
         menu->deleteLater();
         return texts;
     };
-    // A header's menu is the cell menu with the header's size at its end.
-    for (const auto& [at, size] : {std::pair(QPointF(120, 10), "Column Width…"), std::pair(QPointF(10, 60), "Row Height…")}) {
-        SCOPED_TRACE(size);
-        const QStringList texts = headerMenu(at);
-        for (const char* item : {"Cut", "Copy", "Paste", "Insert Row Above", "Insert Column Left", "Delete Row",
-                                 "Delete Column"})
+    // A header's menu holds that header's commands, with its size at the end;
+    // the header clicked is selected first.
+    struct Case {
+        QPointF at;
+        const char* insert;
+        const char* remove;
+        const char* size;
+    };
+    for (const Case& c : {Case{QPointF(120, 10), "Insert Column Left", "Delete Column", "Column Width…"},
+                          Case{QPointF(10, 60), "Insert Row Above", "Delete Row", "Row Height…"}}) {
+        SCOPED_TRACE(c.size);
+        const QStringList texts = headerMenu(c.at);
+        for (const char* item : {"Cut", "Copy", "Paste", c.insert, c.remove, "Cell Background", "Clear"})
             EXPECT_TRUE(texts.contains(QString::fromUtf8(item))) << item;
-        EXPECT_EQ(texts.last(), QString::fromUtf8(size));
+        EXPECT_FALSE(texts.contains(QStringLiteral("Delete Row")) && texts.contains(QStringLiteral("Delete Column")));
+        EXPECT_EQ(texts.last(), QString::fromUtf8(c.size));
     }
-    EXPECT_EQ(w.state().selection.selectedCell(), (CellAddress{1, 1})); // kept
+    EXPECT_EQ(w.state().selection.selectedCell()->col, 0); // the row header clicked last
     QMenu* menu = grid->contextMenuAt(QPointF(120, 10));
     menu->actions().last()->trigger();
     menu->deleteLater();

@@ -12,13 +12,15 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
 namespace {
 
+// The runs get a time limit they cannot reach: each script here ends by
+// itself, and a busy machine must not stop it early.
 struct Window : DialogTestWindow {
+    Window() { editor().macros().setLimits(std::chrono::minutes(10), ScriptEngine::kDefaultMemoryBudget); }
     QDialog* d = nullptr;
     MacroEditorDialog* dialog() { return d->findChild<MacroEditorDialog*>(); }
     QPlainTextEdit* script() { return dialog()->scriptEdit(); }
@@ -188,7 +190,7 @@ TEST(MacroEditorDialog, ARunShowsTheWindowIsBusy) {
     } watcher;
     watcher.run = w.run();
     status->installEventFilter(&watcher);
-    w.replaceScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 50) {} log('done');"));
+    w.replaceScript(QStringLiteral("log('done');"));
     QTest::keyClick(w.script(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(watcher.drawn.contains(u"Running…"));
     EXPECT_TRUE(watcher.runDisabled);
@@ -201,24 +203,34 @@ TEST(MacroEditorDialog, ARunShowsTheWindowIsBusy) {
 
 } // namespace
 
+// A run shows its first printed line at once and later ones at least every
+// tenth of a second, each drawn while the run goes on. The script waits by its
+// own clock past that tenth of a second before its second line, so that line
+// is due at once too; the test itself waits for nothing.
 TEST(MacroEditorDialog, PrintedLinesShowWhileTheMacroRuns) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
     ASSERT_TRUE(w.openFromKeys());
-    w.replaceScript(QStringLiteral("log('first'); var t = Date.now(); while (Date.now() - t < 500) {}"
-                                   "log('second'); t = Date.now(); while (Date.now() - t < 500) {}"));
-    // What the panel shows, looked at while the run goes on.
-    QStringList seenWhileRunning;
-    QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (w.state().macros.macroRunning())
-            seenWhileRunning << w.output()->toPlainText();
-    });
-    look.start();
+    w.replaceScript(QStringLiteral("log('first'); var t = Date.now(); while (Date.now() - t < 250) {} log('second');"));
+    // The panel's text at each paint made while the run goes on.
+    struct Watcher : QObject {
+        Window* w = nullptr;
+        QStringList drawn;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && w->state().macros.macroRunning())
+                drawn << w->output()->toPlainText();
+            return false;
+        }
+    } watcher;
+    watcher.w = &w;
+    w.output()->viewport()->installEventFilter(&watcher);
     QTest::keyClick(w.script(), Qt::Key_Return, Qt::ControlModifier);
-    look.stop();
-    ASSERT_FALSE(seenWhileRunning.isEmpty());
-    EXPECT_TRUE(seenWhileRunning.first().startsWith(u"first")) << seenWhileRunning.first().toStdString();
+    w.output()->viewport()->removeEventFilter(&watcher);
+    // "first" alone is drawn only when the first line is shown: the wait draws
+    // nothing, and the second line is in the panel before it is drawn. Both
+    // paints come before the run ends.
+    EXPECT_TRUE(watcher.drawn.contains(u"first")) << watcher.drawn.join(u'|').toStdString();
+    EXPECT_TRUE(watcher.drawn.contains(u"first\nsecond")) << watcher.drawn.join(u'|').toStdString();
     EXPECT_EQ(w.output()->toPlainText(), u"first\nsecond");
+    EXPECT_FALSE(w.state().macros.macroRunning());
 }

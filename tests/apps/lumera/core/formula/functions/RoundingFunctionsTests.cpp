@@ -64,6 +64,21 @@ TEST(RoundingFunctions, BinaryNoiseIsNotADigit) {
                          {"=INT(0.9999999)", "0"},
                          {"=FLOOR(123456789012345678,1)", "123456789012345680"},
                          {"=ROUNDUP(2.0000001,0)", "3"},
+                         // Quotients and remainders see through the noise too.
+                         {"=QUOTIENT(0.3,0.1)", "3"},
+                         {"=QUOTIENT(-0.3,0.1)", "-3"},
+                         {"=QUOTIENT(4.35,0.01)", "435"},
+                         {"=MOD(4.35*100,1)", "0"},
+                         {"=MOD(0.3,0.1)", "0"},
+                         {"=MOD(-0.3,0.1)", "0"},
+                         {"=MOD(0.7,0.2)>0.09", "TRUE"},
+                         {"=MOD(1E20,7)", "2"},
+                         // Far from 0 a fraction is never noise: no whole unit is added.
+                         {"=INT(1E15+0.5)-1E15", "0"},
+                         {"=TRUNC(1E15+0.75)-1E15", "0"},
+                         {"=FLOOR(1E15+0.75,1)-1E15", "0"},
+                         {"=ROUND(1E15+0.25,0)-1E15", "0"},
+                         {"=INT(5E14+0.9375)", "500000000000000"},
                      });
 }
 

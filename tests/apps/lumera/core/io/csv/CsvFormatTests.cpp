@@ -281,6 +281,9 @@ TEST(CsvFormat, DatesAndTimesAreWrittenAsShownAndTheSeparatorIsChosen) {
         {"45292.5", 0, QStringLiteral("yyyy-mm-dd hh:mm"), "2024-01-01 12:00"},
         {"0.5", 0, QStringLiteral("h:mm"), "12:00"},
         {"0.75", 0, QStringLiteral("h:mm"), "18:00"},
+        {"0", 0, QStringLiteral("h:mm"), "0:00"}, // zero and negative times are times too
+        {"-0.25", 0, QStringLiteral("h:mm"), "18:00"},
+        {"-1.5", 0, QStringLiteral("[h]:mm"), "-36:00"},
         {"1234.5", 0, QStringLiteral("#,##0.00"), "1234.5"},             // numbers stay plain numbers
         {"0.30000000000000004", 0, std::nullopt, "0.30000000000000004"}, // whole, as stored
         {"0.25", 10, std::nullopt, "0.25"},
@@ -538,4 +541,43 @@ TEST(CsvFormat, HandsTheTextOnAsItIsMadeAndStopsWhereTheOutputFails) {
     const auto failSecond = [&](const char*, size_t) { return ++calls < 2; };
     EXPECT_TRUE(CsvFormat::writeTo(doc, failSecond));
     EXPECT_EQ(calls, 2);
+}
+
+// Long texts make large stretches of few rows: what is held before it is
+// handed on is bounded in bytes, not in rows, and a refused stretch ends the
+// writing at once.
+TEST(CsvFormat, HoldsTheTextInStretchesOfBoundedBytes) {
+    LumeraDocument doc;
+    Sheet& s = doc.sheets[0];
+    constexpr int kRows = 400;
+    constexpr int kColumns = 10;
+    const QString text(5000, u'x');
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            s.cellPtr(r, c)->setContent(CellValue::fromText(text));
+
+    qsizetype total = 0;
+    size_t largest = 0;
+    const auto keep = [&](const char*, size_t size) {
+        total += qsizetype(size);
+        largest = std::max(largest, size);
+        return true;
+    };
+    ASSERT_FALSE(CsvFormat::writeTo(doc, keep));
+    EXPECT_EQ(total, qsizetype(kRows) * (kColumns * (text.size() + 1)));
+    EXPECT_LT(largest, size_t(1) << 20); // the whole text is 20 MB
+
+    int calls = 0;
+    const auto failFirst = [&](const char*, size_t) { return ++calls > 1; };
+    const std::optional<FileError> failed = CsvFormat::writeTo(doc, failFirst);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->userMessage(), QStringLiteral("The CSV text could not be written."));
+    EXPECT_EQ(calls, 1);
+
+    // Past the limit it is refused as soon as the text written passes it.
+    total = 0;
+    const std::optional<FileError> tooLong = CsvFormat::writeTo(doc, keep, qsizetype(3) << 20);
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->userMessage(), QStringLiteral("The sheet is too large to save as CSV."));
+    EXPECT_LE(total, qsizetype(3) << 20);
 }

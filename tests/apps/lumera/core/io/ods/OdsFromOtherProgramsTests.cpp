@@ -407,3 +407,97 @@ TEST(OdsFromOtherPrograms, RepeatedCellsTakeEachColumnsLook) {
         EXPECT_FALSE(s.cellAt(1, c).format().isBold);
     }
 }
+
+namespace {
+
+QByteArray oneCellContent(const QByteArray& tableEnd = {}) {
+    return QByteArray(kContentStart) +
+           "<office:body><office:spreadsheet><table:table table:name=\"Data\"><table:table-row>" + floatCell(1) +
+           "</table:table-row>" + tableEnd + "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
+QByteArray manifestOf(const QByteArray& entries) {
+    return R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+           R"(<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>)"
+           R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>)" +
+           entries + "</manifest:manifest>";
+}
+
+} // namespace
+
+// LibreOffice keeps each chart as a document of its own in the package and
+// lists it, with the pictures, in the manifest: none of them is read, so
+// each is named for the open's note rather than dropped without a word.
+TEST(OdsFromOtherPrograms, ChartsAndPicturesAreNamedNotDropped) {
+    const auto entry = [](const char* path, const char* type) {
+        return QByteArray("<manifest:file-entry manifest:full-path=\"") + path +
+               "\" manifest:media-type=\"" + type + "\"/>";
+    };
+    const QByteArray chart = "application/vnd.oasis.opendocument.chart";
+    const QByteArray listed =
+        entry("Object 1/content.xml", "text/xml") + entry("Object 1/", chart) + entry("Object 2/", chart) +
+        entry("ObjectReplacements/Object 1", "application/x-openoffice-gdimetafile") +
+        entry("Thumbnails/thumbnail.png", "image/png") + entry("Pictures/10000001.png", "image/png") +
+        entry("Object 3/", "application/vnd.oasis.opendocument.formula");
+    // LibreOffice's conditional formats stand at the end of their table.
+    const QByteArray conditions =
+        R"(<calcext:conditional-formats xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0">)"
+        R"(<calcext:conditional-format calcext:target-range-address="Data.A1:Data.A1"><calcext:condition)"
+        R"( calcext:apply-style-name="Bad" calcext:value="&gt;0" calcext:base-cell-address="Data.A1"/>)"
+        R"(</calcext:conditional-format><calcext:conditional-format calcext:target-range-address="Data.B1:Data.B1">)"
+        R"(</calcext:conditional-format></calcext:conditional-formats>)";
+    const auto withManifest = [&](const QByteArray& manifest, const QByteArray& tableEnd = {}) {
+        return packagedamage::deflatedPackage({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                                               {QStringLiteral("META-INF/manifest.xml"), manifest},
+                                               {QStringLiteral("content.xml"), oneCellContent(tableEnd)}});
+    };
+    const LumeraDocument doc = open(withManifest(manifestOf(listed), conditions));
+    EXPECT_EQ(doc.notKept, (QStringList{"2 charts", "1 embedded object", "1 picture", "2 conditional formats"}));
+    EXPECT_TRUE(open(withManifest(manifestOf({}))).notKept.isEmpty());
+    // What Lumera writes it reads whole.
+    EXPECT_TRUE(open(OdsWriter::write(doc).value()).notKept.isEmpty());
+    EXPECT_EQ(open(packagedamage::withWrongCrc(withManifest(manifestOf(listed)), "META-INF/manifest.xml")).notKept,
+              QStringList("the damaged part META-INF/manifest.xml (the list of the file’s charts and pictures)"));
+}
+
+// The settings hold only the view: damaged or cut short, the workbook opens
+// and its note names them. Panes read before a cut are kept; bytes that
+// fail their check are not trusted.
+TEST(OdsFromOtherPrograms, DamagedSettingsOpenWithANote) {
+    const QByteArray settings =
+        R"(<office:document-settings xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"><office:settings>)"
+        R"(<config:config-item-set config:name="ooo:view-settings"><config:config-item-map-indexed config:name="Views">)"
+        R"(<config:config-item-map-entry><config:config-item-map-named config:name="Tables">)"
+        R"(<config:config-item-map-entry config:name="Data">)"
+        R"(<config:config-item config:name="VerticalSplitMode" config:type="short">2</config:config-item>)"
+        R"(<config:config-item config:name="VerticalSplitPosition" config:type="int">2</config:config-item>)"
+        R"(</config:config-item-map-entry></config:config-item-map-named></config:config-item-map-entry>)"
+        R"(</config:config-item-map-indexed></config:config-item-set></office:settings></office:document-settings>)";
+    const auto withSettings = [&](const QByteArray& part) {
+        return packagedamage::deflatedPackage({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                                               {QStringLiteral("content.xml"), oneCellContent()},
+                                               {QStringLiteral("settings.xml"), part}});
+    };
+    const QStringList noted{"the damaged part settings.xml (the view settings, such as frozen panes)"};
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList notKept;
+        int frozenRows;
+    } cases[] = {
+        {"whole", withSettings(settings), {}, 2},
+        {"cut in half", withSettings(settings.left(settings.size() / 2)), noted, 0},
+        {"cut after the panes", withSettings(settings.left(settings.indexOf("</config:config-item-map-named>"))),
+         noted, 2},
+        {"a CRC that does not match", packagedamage::withWrongCrc(withSettings(settings), "settings.xml"), noted, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LumeraDocument doc = open(c.bytes);
+        ASSERT_EQ(doc.sheets.size(), 1);
+        EXPECT_EQ(doc.sheets[0].cellAt(0, 0).value(), "1");
+        EXPECT_EQ(doc.notKept, c.notKept);
+        EXPECT_EQ(doc.sheets[0].frozenRows, c.frozenRows);
+    }
+}

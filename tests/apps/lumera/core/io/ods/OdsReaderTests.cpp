@@ -4,6 +4,7 @@
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
 #include "io/xlsx/XlsxWriter.h"
+#include "model/CellTextFormatter.h"
 #include "support/PackageDamage.h"
 #include "support/QtPrinters.h"
 
@@ -268,6 +269,86 @@ TEST(OdsReader, NumberStylesBecomeFormatCodes) {
     EXPECT_FALSE(edged.borderBottom || edged.borderLeft || edged.borderRight);
     const CellFormat& boxed = s.cellAt(0, 9).format();
     EXPECT_TRUE(boxed.borderTop && boxed.borderBottom && boxed.borderLeft && boxed.borderRight);
+}
+
+// Number styles as LibreOffice writes them for these codes read back as
+// codes that show what the codes show: thousands scaled by a display factor,
+// a fixed denominator, elapsed seconds and minutes, texts embedded among the
+// digits, a condition other than the sign, a percent sign as a character,
+// and an empty section.
+TEST(OdsReader, NumberStylesOfOtherProgramsShowAsTheirCodes) {
+    struct Case {
+        const char* style; // the elements inside the style named N, maps after them
+        const char* kind;  // its element
+        const char* value;
+        const char* shown;
+    };
+    const char* const mapped =
+        R"(<number:number-style style:name="M0"><number:text>big</number:text></number:number-style>)"
+        R"(<number:number-style style:name="M1"><number:number number:decimal-places="0" number:min-decimal-places="0")"
+        R"( number:min-integer-digits="1"/></number:number-style>)";
+    const Case cases[] = {
+        {R"(<number:number number:decimal-places="0" number:min-decimal-places="0" number:min-integer-digits="1")"
+         R"( number:grouping="true" number:display-factor="1000"/><number:text>K</number:text>)",
+         "number-style", "1234567", "1,235K"},
+        {R"(<number:number number:decimal-places="1" number:min-decimal-places="1" number:min-integer-digits="1")"
+         R"( number:display-factor="1000000"/>)",
+         "number-style", "1234567", "1.2"},
+        {R"(<number:fraction number:min-integer-digits="0" number:min-numerator-digits="1")"
+         R"( number:denominator-value="8"/>)",
+         "number-style", "1.3", "1 2/8"},
+        {R"(<number:fraction number:min-numerator-digits="1" number:min-denominator-digits="1")"
+         R"( number:max-denominator-value="9"/>)",
+         "number-style", "2.5", "5/2"},
+        {R"(<number:seconds number:style="long"/>)", "time-style", "0.5", "43200"},
+        {R"(<number:minutes number:style="long"/>)", "time-style", "0.5", "720"},
+        {R"(<number:hours/><number:text>:</number:text><number:minutes number:style="long"/>)", "time-style",
+         "1.75", "42:00"},
+        {R"(<number:number number:decimal-places="0" number:min-decimal-places="0" number:min-integer-digits="0">)"
+         R"(<number:embedded-text number:position="4">-</number:embedded-text></number:number>)",
+         "number-style", "5551234", "555-1234"},
+        {R"(<number:text>(</number:text><number:number number:decimal-places="0" number:min-integer-digits="0">)"
+         R"(<number:embedded-text number:position="7">) </number:embedded-text>)"
+         R"(<number:embedded-text number:position="4">-</number:embedded-text></number:number>)",
+         "number-style", "5551234567", "(555) 123-4567"},
+        {R"(<number:text>small</number:text><style:map style:condition="value()&gt;=100" style:apply-style-name="M0"/>)",
+         "number-style", "150", "big"},
+        {R"(<number:text>small</number:text><style:map style:condition="value()&gt;=100" style:apply-style-name="M0"/>)",
+         "number-style", "5", "small"},
+        {R"(<number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1"/>)"
+         R"(<number:text>%</number:text>)",
+         "number-style", "1234.5", "1234.50%"},
+        {R"(<number:text/><style:map style:condition="value()&gt;0" style:apply-style-name="M1"/>)"
+         R"(<style:map style:condition="value()&lt;0" style:apply-style-name="M1"/>)",
+         "number-style", "0", ""},
+        {R"(<number:text/><style:map style:condition="value()&gt;0" style:apply-style-name="M1"/>)"
+         R"(<style:map style:condition="value()&lt;0" style:apply-style-name="M1"/>)",
+         "number-style", "-3", "3"},
+        {R"(<number:text>z</number:text><style:map style:condition="value()&gt;=100" style:apply-style-name="M0"/>)"
+         R"(<style:map style:condition="value()&lt;0" style:apply-style-name="M1"/>)",
+         "number-style", "5", "z"},
+        {R"(<number:text>-</number:text><number:fill-character> </number:fill-character>)"
+         R"(<number:number number:decimal-places="0" number:min-integer-digits="0"/>)",
+         "number-style", "0", "-"},
+    };
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const QByteArray kind = c.kind;
+        const QByteArray truncate = kind == "time-style" ? R"( number:truncate-on-overflow="false")" : "";
+        const QByteArray styles =
+            mapped + ("<number:" + kind + R"( style:name="N")" + truncate + ">") + c.style +
+            "</number:" + kind + ">" +
+            R"(<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N"/>)";
+        const Sheet s =
+            readOne(R"(<table:table-row><table:table-cell table:style-name="ce1" office:value-type="float")"
+                    R"( office:value=")" +
+                        QByteArray(c.value) + R"("/></table:table-row>)",
+                    styles);
+        const QString code = s.cellAt(0, 0).format().numberFormat.value_or(QString());
+        EXPECT_EQ(f.format(QString::fromLatin1(c.value), 0, code), QString::fromUtf8(c.shown))
+            << code.toStdString();
+    }
 }
 
 TEST(OdsReader, NamesAndFrozenPanesComeBack) {

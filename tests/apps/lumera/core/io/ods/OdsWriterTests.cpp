@@ -1,9 +1,11 @@
 #include "formatkit/OOXMLArchive.h"
 #include "io/DocumentIO.h"
+#include "io/ods/OdsNumberStyle.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
 #include "model/CellTextFormatter.h"
 #include "model/LumeraDocument.h"
+#include "support/FormatCodeCases.h"
 #include "support/QtPrinters.h"
 
 #include "model/SheetGeometry.h"
@@ -91,10 +93,10 @@ TEST(OdsWriter, PackageEntriesAreDeflatedAfterAStoredMimetype) {
     }
     zip_close(archive);
     EXPECT_EQ(names,
-              QStringList({"mimetype", "META-INF/manifest.xml", "meta.xml", "styles.xml", "content.xml"}));
+              QStringList({"mimetype", "META-INF/manifest.xml", "meta.xml", "content.xml", "styles.xml"}));
     EXPECT_EQ(part(bytes, "mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
     EXPECT_EQ(part(bytes, "META-INF/manifest.xml").size(), 56 + 521);
-    EXPECT_EQ(part(bytes, "styles.xml").size(), 56 + 436);
+    EXPECT_EQ(part(bytes, "styles.xml").size(), 56 + 503);
     const QString meta = part(bytes, "meta.xml");
     EXPECT_TRUE(meta.contains(QRegularExpression("<meta:creation-date>(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:"
                                                  "\\d\\dZ)</meta:creation-date><dc:date>\\1</dc:date>")))
@@ -242,7 +244,9 @@ TEST(OdsWriter, NumberFormatsAndBordersBecomeStyles) {
     set(5, 3, 164, "yyyy-mm-dd"); // shares the first style
     s.cellPtr(1, 0)->editFormat(
         [](CellFormat& f) { f.borderTop = f.borderLeft = f.borderThickBottom = true; });
-    const QString xml = content({s});
+    // Number styles stand among the common styles, cell styles in the content.
+    const QByteArray ods = writeOds({s});
+    const QString xml = part(ods, QStringLiteral("styles.xml")) + part(ods, QStringLiteral("content.xml"));
     const QStringList expected = {
         R"~(<number:date-style style:name="N1"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>)~",
         R"~(<number:percentage-style style:name="N2"><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>)~",
@@ -575,11 +579,23 @@ TEST(OdsWriter, SectionedNumberFormatsComeBack) {
             f.numberFormat = QString::fromUtf8(codes[c]);
         });
     }
-    const QString xml = content({s});
+    const QString xml = part(writeOds({s}), QStringLiteral("styles.xml"));
     EXPECT_TRUE(xml.contains(
         R"~(<number:number-style style:name="N1"><style:text-properties fo:color="#ff0000"/><number:text>-</number:text>)~"
         R"~(<number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/>)~"
         R"~(<style:map style:condition="value()&gt;=0" style:apply-style-name="N1P0"/></number:number-style>)~"));
+    // Scaling commas, fixed denominators and escaped texts become the style's own elements.
+    EXPECT_TRUE(part(writeOds({sheetWith({})}), QStringLiteral("styles.xml")).contains("<office:styles>"));
+    const QString scaled =
+        QString::fromUtf8(*OdsNumberStyle::xml(QStringLiteral("N"), QStringLiteral("#,##0.0,,\\M")));
+    EXPECT_EQ(
+        scaled,
+        QStringLiteral(
+            R"~(<number:number-style style:name="N"><number:number number:decimal-places="1" number:min-decimal-places="1")~"
+            R"~( number:min-integer-digits="1" number:grouping="true" number:display-factor="1000000"/>)~"
+            R"~(<number:text>M</number:text></number:number-style>)~"));
+    EXPECT_TRUE(OdsNumberStyle::xml(QStringLiteral("N"), QStringLiteral("# ?/8"))
+                    ->contains(R"(number:denominator-value="8")"));
     const Result<QList<Sheet>> back = OdsReader(writeOds({s})).parse();
     ASSERT_TRUE(back);
     // The code read may quote literals ("-"), so each is compared by what it shows.
@@ -704,4 +720,32 @@ TEST(OdsWriter, OutlineGroupsAreRowGroups) {
     ASSERT_TRUE(again);
     ASSERT_EQ(again.value().sheets[0].outlineGroups.size(), 2);
     EXPECT_EQ(again.value().sheets[0].outlineGroups[1].endRow, 5);
+}
+
+// Every code of the table of codes from stored files, saved as ODS and read
+// back, shows what it showed.
+TEST(OdsWriter, CodesShowTheSameAfterARoundTrip) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const int count = int(std::size(kFormatCodeCases));
+    Sheet s = sheetWith({});
+    for (int i = 0; i < count; ++i) {
+        Cell* cell = s.cellPtr(i, 0);
+        cell->setValue(QString::fromUtf8(kFormatCodeCases[i].value));
+        cell->editFormat([&](CellFormat& f) {
+            f.numberFormatId = 164;
+            f.numberFormat = QString::fromUtf8(kFormatCodeCases[i].code);
+        });
+    }
+    const Result<QList<Sheet>> back = OdsReader(writeOds({s})).parse();
+    ASSERT_TRUE(back);
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (int i = 0; i < count; ++i) {
+        const FormatCodeCase& c = kFormatCodeCases[i];
+        const Cell& cell = back.value()[0].cellAt(i, 0);
+        SCOPED_TRACE(std::string(c.value) + " | " + c.code + " | read as " +
+                     cell.format().numberFormat.value_or(QString()).toStdString());
+        EXPECT_EQ(f.cellText(cell), QString::fromUtf8(c.expected));
+    }
+    QLocale::setDefault(before);
 }

@@ -1,7 +1,9 @@
 #include "../RecordingPdfCanvas.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
+#include "model/LumeraDocument.h"
 #include "model/Sheet.h"
+#include "support/FormatCodeCases.h"
 
 #include <gtest/gtest.h>
 
@@ -111,13 +113,12 @@ TEST(PdfSheetLayout, StoredColumnWidthsBecomePoints) {
         double stored;
         double points;
     };
-    const Case cases[] = {{10, 70},
-                          {0, 0},
-                          {0.001, 0}, // narrower than anything that prints
-                          {-4, 80},
-                          {std::nan(""), 80},
-                          {std::numeric_limits<double>::infinity(), 80},
-                          {1e300, 255 * 7}};
+    // A character prints 5.25 points wide (7 pixels at 0.75 point each).
+    const Case cases[] = {
+        {10, 52.5},         {1, 5.25},          {0, 0},
+        {0.999, 0}, // too narrow to show a character
+        {-4, 80},           {std::nan(""), 80}, {std::numeric_limits<double>::infinity(), 80},
+        {1e300, 255 * 5.25}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         Sheet sheet = sheetOf(1, 3);
@@ -145,16 +146,19 @@ TEST(PdfSheetLayout, OnlyWhatTheSheetHoldsPrints) {
     Sheet small(QStringLiteral("Budget"), 500, 26);
     for (int r = 0; r < 3; ++r)
         put(small, r, 1, QString::number(r));
-    EXPECT_EQ(PdfSheetLayout::printedExtent(small), std::make_pair(3, 2));
+    EXPECT_EQ(PdfSheetLayout::printedExtent(small, a4), std::make_pair(3, 2));
     EXPECT_EQ(pagesOf(small, a4), 1u);
 
-    // A 300 x 12 table at the grid's sizes fills 30 pages of A4 portrait
-    // (three column pages of four columns, ten pages each of the grid's rows of 24).
+    // A 300 x 12 table at true size fills 16 pages of A4 portrait: two
+    // column pages of six columns of 75 points, eight pages each of rows of
+    // 18 (40 under the title, then 41).
     Sheet table(QStringLiteral("Budget"), 1000, 26);
     for (int r = 0; r < 300; ++r)
         for (int c = 0; c < 12; ++c)
             put(table, r, c, QStringLiteral("v"));
-    EXPECT_EQ(pagesOf(table, a4), 30u);
+    EXPECT_EQ(a4.defaultColumnWidth, 75);
+    EXPECT_EQ(a4.defaultRowHeight, 18);
+    EXPECT_EQ(pagesOf(table, a4), 16u);
 
     // A blank sheet prints one page.
     EXPECT_EQ(pagesOf(Sheet(QStringLiteral("Budget"), 500, 26), a4), 1u);
@@ -200,14 +204,18 @@ TEST(PdfSheetLayout, OnlyWhatTheSheetHoldsPrints) {
         SCOPED_TRACE(c.what);
         Sheet sheet = small;
         c.add(sheet);
-        EXPECT_EQ(PdfSheetLayout::printedExtent(sheet), c.extent);
+        EXPECT_EQ(PdfSheetLayout::printedExtent(sheet, a4), c.extent);
     }
 }
 
-TEST(PdfSheetLayout, EmptySheetsGiveNoPagesAndHugeOnesAreRefused) {
-    EXPECT_TRUE(PdfSheetLayout::paginate(sheetOf(0, 5), letter()).pages.empty());
-    EXPECT_TRUE(PdfSheetLayout::paginate(sheetOf(5, 0), letter()).pages.empty());
-    EXPECT_FALSE(PdfSheetLayout::paginate(sheetOf(0, 5), letter()).tooManyPages);
+TEST(PdfSheetLayout, EmptySheetsPrintOneBlankPageAndHugeOnesAreRefused) {
+    for (const Sheet& empty : {sheetOf(0, 5), sheetOf(5, 0), sheetOf(0, 0)}) {
+        const PdfSheetLayout layout = PdfSheetLayout::paginate(empty, letter());
+        ASSERT_EQ(layout.pages.size(), 1u);
+        EXPECT_FALSE(layout.tooManyPages);
+        const RecordingPdfCanvas canvas = paintAll(empty, layout);
+        EXPECT_EQ(canvas.texts(0), (QStringList{"Budget", "A", "1", "Page 1"}));
+    }
 
     // The whole grid: 1,048,576 rows by 16,384 columns would be millions of pages.
     const PdfSheetLayout whole = PdfSheetLayout::paginate(sheetOf(kMaxRows, kMaxColumns), letter());
@@ -312,6 +320,59 @@ TEST(PdfSheetLayout, HostileChartRecordsAreSkippedOrClamped) {
     EXPECT_EQ(placed.rect.height(), 20.0 * (kMaxRows - 1));
 }
 
+// A chart whose part on a page lies under a chart drawn after it prints
+// nothing there: a pile of overlapping charts costs a page what is seen of it.
+// Cards have rounded corners: what shows in a corner of the card above stays.
+TEST(PdfSheetLayout, ChartsUnderLaterChartsAreLeftOut) {
+    const auto chartAt = [](int col, int row, int width, int height) {
+        EmbeddedChart chart;
+        chart.anchorCol = col;
+        chart.anchorRow = row;
+        chart.widthCols = width;
+        chart.heightRows = height;
+        return chart;
+    };
+    const auto kept = [](const PdfPage& page) {
+        std::vector<int> out;
+        for (const PdfChartPlacement& placed : page.charts)
+            out.push_back(placed.chart);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        QList<EmbeddedChart> charts;
+        std::vector<int> printed;
+    };
+    const Case cases[] = {
+        {"the same chart twice", {chartAt(1, 1, 3, 8), chartAt(1, 1, 3, 8)}, {1}},
+        {"inside a later one", {chartAt(2, 2, 1, 2), chartAt(1, 1, 4, 8)}, {1}},
+        {"a smaller one above", {chartAt(1, 1, 4, 8), chartAt(2, 2, 1, 2)}, {0, 1}},
+        {"in the corner of a later one", {chartAt(1, 0, 3, 8), chartAt(0, 0, 4, 8)}, {0, 1}},
+        {"sharing the later one's corner", {chartAt(0, 0, 2, 2), chartAt(0, 0, 4, 8)}, {1}},
+        {"beside a later one", {chartAt(0, 0, 2, 2), chartAt(2, 0, 2, 2)}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet sheet = sheetOf(20, 5);
+        sheet.columnWidths.insert(0, 1); // narrower than a card's corner
+        sheet.charts = c.charts;
+        const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+        ASSERT_EQ(layout.pages.size(), 1u);
+        EXPECT_EQ(kept(layout.pages[0]), c.printed);
+    }
+
+    // A thousand tall charts over each other: each page prints the few on top.
+    Sheet pile = sheetOf(2000, 4);
+    for (int i = 0; i < 1000; ++i)
+        pile.charts.append(chartAt(1 + i % 3, i % 10, 6, 2000));
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(pile, letter());
+    for (const PdfPage& page : layout.pages) {
+        EXPECT_LE(page.charts.size(), 10u);
+        EXPECT_FALSE(page.charts.empty());
+    }
+    EXPECT_EQ(kept(layout.pages[5]), std::vector<int>{999}); // columns B-G under the last at B
+}
+
 TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
     Sheet sheet = sheetOf(40, 2);
     put(sheet, 0, 0, QStringLiteral("Item"));
@@ -334,7 +395,7 @@ TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
     EXPECT_EQ(one->rect, QRectF(36, 692 + 2, 30, 18));
     const auto* item = canvas.findText(0, QStringLiteral("Item"));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->rect, QRectF(70, 692, 72, 20)); // inset 4 at the sides, as on the grid
+    EXPECT_EQ(item->rect, QRectF(69, 692, 74, 20)); // inset 3 at the sides: the grid's 4 pixels
     EXPECT_EQ(item->align, Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_TRUE(item->elide);
     EXPECT_EQ(canvas.findText(1, QStringLiteral("34"))->rect.y(), 740 - 20 + 2);
@@ -375,6 +436,26 @@ TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
     PdfPageSetup plain = letter();
     plain.showGridLines = false;
     EXPECT_TRUE(paintAll(sheet, PdfSheetLayout::paginate(sheet, plain)).of(Kind::Line).empty());
+}
+
+// Column letters and row numbers too wide for their cell print smaller, as
+// the grid shrinks them, rather than over their neighbours.
+TEST(PdfSheetPainter, HeaderLabelsShrinkToFitTheirCells) {
+    Sheet sheet(QStringLiteral("Budget"), 1000001, 3);
+    sheet.columnWidths.insert(1, 1); // 5.25 points
+    put(sheet, 999999, 2, QStringLiteral("x"));
+    PdfPageSetup setup = letter();
+    setup.defaultRowHeight = 0; // only the millionth row shows
+    sheet.rowHeights.insert(999999, 20);
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, setup);
+    ASSERT_EQ(layout.pages.size(), 1u);
+    RecordingPdfCanvas canvas;
+    PdfSheetPainter painter(sheet, layout);
+    painter.paintPage(canvas, layout.pages.back());
+    // 5.4 points a character at 9 points: "B" in 3.25 prints at 5, "1000000" in 28 at 6.5.
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("B"))->style.size, 5);
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("A"))->style.size, 9);
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("1000000"))->style.size, 6.5);
 }
 
 TEST(PdfSheetPainter, FrozenRowsRepeatBelowTheBandWithTheSeparator) {
@@ -475,7 +556,7 @@ TEST(PdfSheetPainter, CellsPrintAsTheGridShowsThem) {
     EXPECT_EQ(align(QStringLiteral("j")), Qt::AlignLeft);
     const auto* wide = canvas.findText(0, QString(500, u'W'));
     EXPECT_TRUE(wide->elide);
-    EXPECT_EQ(wide->rect.width(), 72);
+    EXPECT_EQ(wide->rect.width(), 74);
     const auto texts = canvas.of(Kind::Text, 0);
     EXPECT_FALSE(std::any_of(texts.begin(), texts.end(),
                              [](const auto& o) { return o.rect.topLeft() == QPointF(70, 652); }));
@@ -543,8 +624,8 @@ TEST(PdfSheetPainter, NumbersAreNeverCut) {
     put(sheet, 1, 2, QStringLiteral("188234.11"),
         [](CellFormat& f) { f.numberFormat = QStringLiteral("$#,##0.00"); });
     // 80 wide less the insets: ten characters of the recording canvas's 12 pt
-    // font; column C is 98 wide: twelve.
-    sheet.columnWidths.insert(2, 14);
+    // font; column C is 94.5 wide: twelve.
+    sheet.columnWidths.insert(2, 18);
     const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
     const QStringList texts = canvas.texts(0);
     for (const char* shown : {"1E+10", "0.33333333", "###", "$188,234.11", "Quarterly total"})
@@ -552,6 +633,86 @@ TEST(PdfSheetPainter, NumbersAreNeverCut) {
             << shown << " in " << texts.join(u'|').toStdString();
     for (const char* cut : {"10000000000", "0.333333333333333", "$1,234,567.89"})
         EXPECT_FALSE(texts.contains(QString::fromLatin1(cut))) << cut;
+}
+
+// A text made of digits prints whole, left-aligned and cut at the cell's edge
+// as texts are, under General, "@" or a number code: never as a number.
+TEST(PdfSheetPainter, TextsOfDigitsPrintAsTexts) {
+    const char* const texts[] = {"00012345678901234", "4000123456789010", "12345678901234567890"};
+    Sheet sheet = sheetOf(3, 3);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            Cell cell;
+            cell.setText(QString::fromLatin1(texts[row]));
+            cell.editFormat([col](CellFormat& f) {
+                if (col > 0)
+                    f.numberFormat = QString::fromLatin1(col == 1 ? "@" : "0.00");
+            });
+            sheet.setCell(row, col, cell);
+        }
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    int printed = 0;
+    for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text, 0))
+        for (const char* text : texts)
+            if (op.text == QString::fromLatin1(text)) {
+                ++printed;
+                EXPECT_TRUE(op.elide) << text;
+                EXPECT_TRUE(op.align & Qt::AlignLeft) << text;
+            }
+    EXPECT_EQ(printed, 9);
+}
+
+// A number under a code from a stored file prints as other programs show it
+// (and as the grid draws it), each in its own row of a wide column.
+TEST(PdfSheetPainter, NumbersPrintAsTheirCodesSay) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const int rows = int(std::size(kFormatCodeCases));
+    Sheet sheet = sheetOf(rows, 1);
+    for (int row = 0; row < rows; ++row) {
+        Cell cell;
+        cell.setValue(QString::fromUtf8(kFormatCodeCases[row].value));
+        cell.editFormat(
+            [&](CellFormat& f) { f.numberFormat = QString::fromUtf8(kFormatCodeCases[row].code); });
+        sheet.setCell(row, 0, cell);
+    }
+    sheet.columnWidths.insert(0, 40);
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+    const RecordingPdfCanvas canvas = paintAll(sheet, layout);
+    // The cells' texts, in row order: those drawn in column A's text box.
+    QStringList printed;
+    for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text))
+        if (std::abs(op.rect.width() - (layout.columnWidth(0) - 2 * PdfSheetPainter::kTextInset)) < 0.01)
+            printed << op.text;
+    QStringList expected;
+    for (const FormatCodeCase& c : kFormatCodeCases)
+        if (*c.expected)
+            expected << QString::fromUtf8(c.expected);
+    EXPECT_EQ(printed.join(u'|').toStdString(), expected.join(u'|').toStdString());
+    QLocale::setDefault(before);
+}
+
+// The page prints at the sizes the grid draws, the workbook's default font
+// size among them: a General number keeps as many digits on paper as on the
+// grid in a column of the same width.
+TEST(PdfSheetPainter, GeneralNumbersKeepTheGridsDigits) {
+    LumeraDocument document;
+    document.defaultFontSize = 11;
+    Sheet sheet = sheetOf(2, 2);
+    put(sheet, 0, 0, QStringLiteral("-1234567.89"));
+    put(sheet, 0, 1, QStringLiteral("167787.22000000067"));
+    // At true size a character of width is 5.25 points and a character of
+    // 11 points 6.6 wide (0.6 of the size); 3 points of inset on each side.
+    sheet.columnWidths.insert(0, 11.3); // room for eight characters: "-1234568"
+    sheet.columnWidths.insert(1, 16.3); // room for "167787.22000", which shows no more than "167787.22"
+    document.sheets = {sheet};
+    const PdfPageSetup setup =
+        PdfPageSetup::forSheet(document, sheet, QStringLiteral("A4"), false, true, true);
+    EXPECT_EQ(setup.defaultFontSize, 11);
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, setup));
+    const QStringList texts = canvas.texts(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("-1234568"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("167787.22"))) << texts.join(u'|').toStdString();
 }
 
 // What the grid draws prints: a row's own height, a merged block as one cell
@@ -581,7 +742,7 @@ TEST(PdfSheetPainter, RowsMergesWrapBordersAndConditionalFormatsPrintAsOnTheGrid
 
     const auto* title = canvas.findText(0, QStringLiteral("Merged centred title"));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->rect, QRectF(66 + 4, 692, 240 - 8, 20)); // columns A-C as one cell
+    EXPECT_EQ(title->rect, QRectF(66 + 3, 692, 240 - 6, 20)); // columns A-C as one cell
     EXPECT_EQ(title->align & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(canvas.findText(0, QStringLiteral("hidden by the merge")), nullptr);
     for (const auto& line : canvas.of(Kind::Line, 0)) // no edge between A1, B1 and C1
@@ -591,24 +752,25 @@ TEST(PdfSheetPainter, RowsMergesWrapBordersAndConditionalFormatsPrintAsOnTheGrid
     const auto* wrapped = canvas.findText(0, QStringLiteral("a long text that wraps"));
     ASSERT_NE(wrapped, nullptr);
     EXPECT_TRUE(wrapped->wrap);
-    EXPECT_EQ(wrapped->clip,
-              QRectF(66, 692 - 64, 80, 64)); // the row's own 48 points, drawn 64 high as on the grid
+    EXPECT_EQ(wrapped->clip, QRectF(66, 692 - 48, 80, 48)); // the row's own 48 points
     const auto* seven = canvas.findText(0, QStringLiteral("7"));
     ASSERT_NE(seven, nullptr);
     EXPECT_TRUE(seven->style.underline);
-    EXPECT_EQ(canvas.findText(0, QStringLiteral("3"))->rect.y(), 692 - 64 - 20 + 2); // row 3 under it
+    EXPECT_EQ(canvas.findText(0, QStringLiteral("3"))->rect.y(), 692 - 48 - 20 + 2); // row 3 under it
     const auto lines = canvas.of(Kind::Line, 0);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& o) {
-        return o.color == PdfSheetPainter::kBorderColor && o.width == 1 && o.from == QPointF(146, 628) &&
-               o.to == QPointF(226, 628);
+        return o.color == PdfSheetPainter::kBorderColor && o.width == 1 && o.from == QPointF(146, 644) &&
+               o.to == QPointF(226, 644);
     }));
     const auto fills = canvas.of(Kind::Fill, 0);
     EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](const auto& o) {
-        return o.color == 0xFFFFC7CE && o.rect == QRectF(66, 608, 80, 20); // 900 > 500
+        return o.color == 0xFFFFC7CE && o.rect == QRectF(66, 624, 80, 20); // 900 > 500
     }));
 }
 
-// Rows and columns too small to print take no room and make no pages.
+// Rows and columns too small to print take no room and make no pages, but a
+// sheet of nothing visible still prints one page (a PDF of no pages is no
+// document readers open).
 TEST(PdfSheetLayout, HiddenRowsAndHairlineColumnsMakeNoPages) {
     Sheet rows = sheetOf(5000, 2);
     for (int r = 0; r < 5000; ++r) {
@@ -620,35 +782,198 @@ TEST(PdfSheetLayout, HiddenRowsAndHairlineColumnsMakeNoPages) {
     EXPECT_FALSE(hidden.tooManyPages);
     EXPECT_FALSE(paintAll(rows, hidden).texts(0).contains(QStringLiteral("x")));
 
-    Sheet narrow = sheetOf(2000, 300);
-    for (int c = 0; c < 300; ++c) {
-        narrow.columnWidths.insert(c, 0.001);
-        put(narrow, 1999, c, QStringLiteral("x"));
+    struct Case {
+        const char* what;
+        std::function<void(Sheet&)> narrow;
+    };
+    const Case cases[] = {
+        {"hairline columns",
+         [](Sheet& s) {
+             for (int c = 0; c < 300; ++c)
+                 s.columnWidths.insert(c, 0.001);
+         }},
+        {"hidden columns",
+         [](Sheet& s) {
+             for (int c = 0; c < 300; ++c)
+                 s.hiddenColumns.insert(c);
+         }},
+        {"columns under a character",
+         [](Sheet& s) {
+             for (int c = 0; c < 300; ++c)
+                 s.columnWidths.insert(c, 0.9);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet narrow = sheetOf(2000, 300);
+        for (int col = 0; col < 300; ++col)
+            put(narrow, 1999, col, QStringLiteral("x"));
+        c.narrow(narrow);
+        const PdfSheetLayout one = PdfSheetLayout::paginate(narrow, letter());
+        ASSERT_EQ(one.pages.size(), 1u);
+        EXPECT_FALSE(one.tooManyPages);
+        const RecordingPdfCanvas canvas = paintAll(narrow, one);
+        EXPECT_EQ(canvas.pages.size(), 1u);
+        EXPECT_FALSE(canvas.texts(0).contains(QStringLiteral("x")));
     }
-    const PdfSheetLayout none = PdfSheetLayout::paginate(narrow, letter());
-    EXPECT_TRUE(none.pages.empty());
-    EXPECT_FALSE(none.tooManyPages);
+}
+
+// The grid's whole width of columns a tenth of a character wide, with values
+// at both ends, prints the one visible column, not thousands of pages; so does
+// a sheet whose rows are no higher than a hair, with values at its first and
+// last rows.
+TEST(PdfSheetLayout, SheetsOfHairlineDefaultsPrintWhatIsVisible) {
+    LumeraDocument workbook;
+    Sheet wide(QStringLiteral("Wide"), 6000, kMaxColumns);
+    wide.defaultColumnWidth = 0.1;
+    wide.columnWidths.insert(0, 10);
+    put(wide, 0, 0, QStringLiteral("first"));
+    put(wide, 5999, kMaxColumns - 1, QStringLiteral("last"));
+    const PdfPageSetup setup =
+        PdfPageSetup::forSheet(workbook, wide, QStringLiteral("A4"), false, true, true);
+    EXPECT_EQ(setup.defaultColumnWidth, 0.1 * 5.25);
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(wide, setup);
+    EXPECT_EQ(PdfSheetLayout::printedExtent(wide, setup), std::make_pair(1, 1));
+    ASSERT_EQ(layout.pages.size(), 1u);
+    EXPECT_TRUE(paintAll(wide, layout).texts(0).contains(QStringLiteral("first")));
+
+    for (const double height : {0.0, 0.01}) {
+        SCOPED_TRACE(height);
+        Sheet tall(QStringLiteral("Tall"), kMaxRows, 2);
+        tall.defaultRowHeight = height;
+        put(tall, 0, 0, QStringLiteral("first"));
+        put(tall, kMaxRows - 1, 0, QStringLiteral("last"));
+        const PdfSheetLayout rows = PdfSheetLayout::paginate(
+            tall, PdfPageSetup::forSheet(workbook, tall, QStringLiteral("A4"), false, true, true));
+        EXPECT_FALSE(rows.tooManyPages);
+        ASSERT_EQ(rows.pages.size(), 1u);
+        EXPECT_FALSE(paintAll(tall, rows).texts(0).contains(QStringLiteral("first")));
+    }
+}
+
+// One page setup for the dialog and the converter, filled from the workbook:
+// its date system and font size, and the sheet's default sizes at true size.
+TEST(PdfPageSetup, IsFilledFromTheWorkbookAtTrueSize) {
+    LumeraDocument workbook;
+    Sheet sheet(QStringLiteral("Dates"), 10, 3);
+    PdfPageSetup setup = PdfPageSetup::forSheet(workbook, sheet, QStringLiteral("Letter"), true, false, true);
+    EXPECT_EQ(setup.title, QStringLiteral("Dates"));
+    EXPECT_EQ(setup.pageSize(), QSizeF(792, 612));
+    EXPECT_FALSE(setup.showHeaders);
+    EXPECT_FALSE(setup.date1904);
+    EXPECT_EQ(setup.defaultColumnWidth, 75); // the grid's 100 pixels
+    EXPECT_EQ(setup.defaultRowHeight, 18);   // and 24
+    EXPECT_EQ(setup.defaultFontSize, CellFormat::standardFontSize);
+    // The window's own default width, where the sheet has none.
+    EXPECT_EQ(PdfPageSetup::forSheet(workbook, sheet, {}, false, true, true, 120).defaultColumnWidth, 90);
+
+    workbook.date1904 = true;
+    workbook.defaultFontSize = 11;
+    sheet.defaultColumnWidth = 8.43;
+    sheet.defaultRowHeight = 15;
+    setup = PdfPageSetup::forSheet(workbook, sheet, QStringLiteral("A4"), false, true, true, 120);
+    EXPECT_TRUE(setup.date1904);
+    EXPECT_DOUBLE_EQ(setup.defaultColumnWidth, 8.43 * 5.25);
+    EXPECT_EQ(setup.defaultRowHeight, 15);
+    EXPECT_EQ(setup.defaultFontSize, 11);
+
+    // Serial 45000 of a 1904 workbook prints as 16 March 2027.
+    put(sheet, 0, 0, QStringLiteral("45000"),
+        [](CellFormat& f) { f.numberFormat = QStringLiteral("yyyy-mm-dd"); });
+    sheet.columnWidths.insert(0, 20);
+    EXPECT_TRUE(paintAll(sheet, PdfSheetLayout::paginate(sheet, setup))
+                    .texts(0)
+                    .contains(QStringLiteral("2027-03-16")));
+}
+
+// Rows of a collapsed outline group take no room and print nothing, but the
+// group's summary row, which stays on the grid, prints.
+TEST(PdfSheetLayout, CollapsedGroupsDoNotPrint) {
+    Sheet sheet(QStringLiteral("Ledger"), 12, 2);
+    for (int r = 0; r < 12; ++r)
+        put(sheet, r, 0, QStringLiteral("row %1").arg(r + 1));
+    OutlineGroup group;
+    group.startRow = 2;
+    group.endRow = 8;
+    group.summaryRow = 8;
+    group.isCollapsed = true;
+    sheet.outlineGroups = {group};
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+    ASSERT_EQ(layout.pages.size(), 1u);
+    const QStringList texts = paintAll(sheet, layout).texts(0);
+    for (int r : {1, 2, 9, 10, 12})
+        EXPECT_TRUE(texts.contains(QStringLiteral("row %1").arg(r))) << r;
+    for (int r = 3; r <= 8; ++r)
+        EXPECT_FALSE(texts.contains(QStringLiteral("row %1").arg(r))) << r;
+    EXPECT_EQ(layout.rowSpan(0, 12), 6 * 20);
+
+    // Values only inside the collapsed group widen nothing.
+    Sheet tail(QStringLiteral("Ledger"), 5000, 2);
+    put(tail, 0, 0, QStringLiteral("head"));
+    put(tail, 4999, 0, QStringLiteral("folded"));
+    group.startRow = 1;
+    group.endRow = 4999;
+    group.summaryRow = 0;
+    tail.outlineGroups = {group};
+    EXPECT_EQ(PdfSheetLayout::paginate(tail, letter()).pages.size(), 1u);
+}
+
+// A merged title across a column page's edge prints once, on the page where
+// it starts; its fill goes on over the next page.
+TEST(PdfSheetPainter, AMergedTitleAcrossPagesPrintsOnce) {
+    Sheet sheet = sheetOf(3, 10);
+    put(sheet, 0, 0, QStringLiteral("Annual report"), [](CellFormat& f) {
+        f.alignment = CellAlignment::Center;
+        f.fillColor = QStringLiteral("FFEE00");
+    });
+    sheet.mergedRegions = {{0, 0, 9, 0}};
+    const PdfSheetLayout layout = PdfSheetLayout::paginate(sheet, letter());
+    ASSERT_EQ(layout.pages.size(), 2u); // columns A-F, G-J
+    const RecordingPdfCanvas canvas = paintAll(sheet, layout);
+    const auto* title = canvas.findText(0, QStringLiteral("Annual report"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->rect, QRectF(66 + 3, 692, 480 - 6, 20)); // centred over the part on its page
+    EXPECT_EQ(canvas.findText(1, QStringLiteral("Annual report")), nullptr);
+    const auto fills = canvas.of(Kind::Fill, 1);
+    EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](const auto& o) {
+        return o.color == 0xFFFFEE00 && o.rect == QRectF(66, 692, 320, 20);
+    }));
 }
 
 // A row grows for its wrapped text as the grid grows it when shown: to the
-// text's height and 6 more; hidden rows and merged blocks keep theirs.
+// text's height and 4.5 more (the grid's 6 pixels); a merged block grows its
+// first row for the text laid out across the block; hidden rows stay hidden.
 TEST(PdfSheetPainter, RowsGrowForTheirWrappedText) {
-    Sheet sheet = sheetOf(4, 2);
+    Sheet sheet = sheetOf(6, 2);
     const auto wrapped = [](CellFormat& f) { f.wrapText = true; };
-    put(sheet, 0, 0, QStringLiteral("one two three four five six seven eight nine ten"), wrapped); // 49
+    const QString words = QStringLiteral("one two three four five six seven eight nine ten"); // 49
+    put(sheet, 0, 0, words, wrapped);
     put(sheet, 1, 0, QStringLiteral("ok"), wrapped);
-    put(sheet, 2, 0, QStringLiteral("one two three four five six seven eight nine ten"), wrapped);
+    put(sheet, 2, 0, words, wrapped);
     sheet.rowHeights.insert(2, 0);
-    put(sheet, 3, 0, QStringLiteral("one two three four five six seven eight nine ten"), wrapped);
-    sheet.mergedRegions = {{0, 3, 1, 3}};
-    // Lines of 12 points, 7.2 points a character, in 80 less the insets.
+    put(sheet, 3, 0, words, wrapped);
+    put(sheet, 4, 0, words, wrapped);
+    sheet.rowHeights.insert(4, 40);
+    // A and B of row 4 as one cell; rows 5 and 6 in A as one cell of 40.
+    sheet.mergedRegions = {{0, 3, 1, 3}, {0, 4, 0, 5}};
+    // Lines of 12 points, 7.2 points a character, in 80 (or 160) less the insets.
     const auto height = [](const QString& text, double width, const PdfTextStyle& style) {
-        EXPECT_EQ(width, 72);
+        EXPECT_TRUE(width == 74 || width == 154) << width;
         EXPECT_EQ(style.size, 12);
         return 12 * std::ceil(text.size() * 7.2 / width);
     };
     PdfSheetPainter::growRowsForWrappedText(sheet, letter(), height);
-    EXPECT_EQ(sheet.rowHeights, (QMap<int, double>{{0, 5 * 12 + 6}, {2, 0}}));
+    // Row 1: five lines; row 4: three lines across A and B; rows 5-6: five
+    // lines (60) in 40 + 20, so row 5 grows to 64.5 as on the grid.
+    EXPECT_EQ(sheet.rowHeights,
+              (QMap<int, double>{{0, 5 * 12 + 4.5}, {2, 0}, {3, 3 * 12 + 4.5}, {4, 5 * 12 + 4.5}}));
+
+    // Printed, the merged block shows its text in its grown rows.
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    const auto texts = canvas.of(Kind::Text, 0);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const auto& o) {
+        return o.wrap && o.text == words && o.clip.width() == 160 && o.clip.height() == 3 * 12 + 4.5;
+    }));
 }
 
 TEST(PdfSheetPainter, HiddenRowsAndColumnsPrintNothingAndTakeNoRoom) {

@@ -2,6 +2,7 @@
 #include "../XlsxTestPackage.h"
 #include "io/xlsx/XlsxReader.h"
 #include "io/xlsx/XlsxWriter.h"
+#include "support/PackageDamage.h"
 #include "support/QtPrinters.h"
 
 #include <QSet>
@@ -188,6 +189,88 @@ TEST(XlsxChartReader, OtherProgramsChartsKeepTheirSeries) {
     EXPECT_EQ((QList<int>{scatter.anchorCol, scatter.anchorRow, scatter.widthCols, scatter.heightRows}),
               (QList<int>{2, 3, 3, 8}));
     EXPECT_NE(charts[0].id, charts[1].id);
+    // What was skipped is named for the open's note.
+    EXPECT_EQ(doc.notKept, (QStringList{"1 radar chart", "3 charts Lumera cannot read"}));
+}
+
+// Pictures and shapes are not read, and some kinds are drawn as another:
+// each is counted for the open's note; a chart kept as it was is not.
+TEST(XlsxChartReader, WhatIsNotReadOrNotKeptAsItIsIsNamed) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "Data");
+    const QString one = series("", "$A$2:$A$4", "$B$2:$B$4");
+    const QString plot = "<c:chart><c:plotArea>%1</c:plotArea></c:chart>";
+    f.sheets[0].charts = {
+        plot.arg("<c:doughnutChart>" + one + "<c:holeSize val=\"50\"/></c:doughnutChart>"),
+        plot.arg("<c:barChart><c:barDir val=\"bar\"/>" + one + "</c:barChart>"),
+        plot.arg("<c:ofPieChart><c:ofPieType val=\"bar\"/>" + one + "</c:ofPieChart>"),
+        plot.arg("<c:barChart>" + one + "</c:barChart><c:areaChart>" + series("", "$A$2:$A$4", "$C$2:$C$4") +
+                 "</c:areaChart>"),
+        plot.arg("<c:bubbleChart>" + one + "</c:bubbleChart>"),
+        plot.arg("<c:barChart><c:barDir val=\"col\"/>" + one + "</c:barChart>"),
+        plot.arg("<c:doughnutChart>" + one + "</c:doughnutChart>"),
+    };
+    for (int k = 0; k < f.sheets[0].charts.size(); ++k)
+        f.sheets[0].drawing += twoCellAnchor(4, 2 + k, 12, 18 + k, k + 1);
+    const QString at = "<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:row>0</xdr:row></xdr:from>"
+                       "<xdr:ext cx=\"9525\" cy=\"9525\"/>%1<xdr:clientData/></xdr:oneCellAnchor>";
+    f.sheets[0].drawing +=
+        at.arg("<xdr:pic><xdr:nvPicPr/></xdr:pic>") + at.arg("<xdr:pic/>") +
+        at.arg("<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+               "<mc:Choice Requires=\"a14\"><xdr:sp/></mc:Choice><mc:Fallback><xdr:sp/></mc:Fallback>"
+               "</mc:AlternateContent>") +
+        at.arg("<xdr:grpSp><xdr:sp/><xdr:pic/></xdr:grpSp>");
+
+    const LumeraDocument doc = open(f);
+    const QList<EmbeddedChart>& charts = doc.sheets[0].charts;
+    ASSERT_EQ(charts.size(), 6); // all but the bubble chart
+    EXPECT_EQ(charts[0].chartType, ChartType::Pie);
+    EXPECT_EQ(charts[1].chartType, ChartType::Bar);
+    EXPECT_EQ(doc.notKept, (QStringList{"2 pictures", "2 shapes", "2 doughnut charts (kept as pie charts)",
+                                        "1 horizontal bar chart (kept with upright bars)",
+                                        "1 bar-of-pie chart (kept as one pie)",
+                                        "1 chart of several kinds (kept as one kind)", "1 bubble chart"}));
+    // Saved here and read again, the workbook holds nothing it does not keep.
+    EXPECT_TRUE(reopen(doc).notKept.isEmpty());
+}
+
+// A part of a sheet's drawing or comments that cannot be read is left out
+// and named; everything else opens. Charts: 4 in, 3 out, and the note says why.
+TEST(XlsxChartReader, DamagedPartsBesideTheSheetAreNamed) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "Data");
+    f.sheets[0].comments = R"(<comment ref="A1" authorId="0"><text><t>kept</t></text></comment>)";
+    for (int k = 0; k < 4; ++k) {
+        f.sheets[0].charts.append("<c:chart><c:plotArea><c:barChart>" + series("", "$A$2:$A$4", "$B$2:$B$4") +
+                                  "</c:barChart></c:plotArea></c:chart>");
+        f.sheets[0].drawing += twoCellAnchor(4, 2 + 20 * k, 12, 18 + 20 * k, k + 1);
+    }
+    const QByteArray whole = f.build();
+    struct Case {
+        const char* part;
+        qsizetype charts;
+        qsizetype comments;
+        const char* held;
+    };
+    const Case cases[] = {
+        {"xl/charts/chart1_2.xml", 3, 1, "a chart of sheet “Data”"},
+        {"xl/drawings/drawing1.xml", 0, 1, "the charts and pictures of sheet “Data”"},
+        {"xl/drawings/_rels/drawing1.xml.rels", 0, 1, "the links to the charts and pictures of sheet “Data”"},
+        {"xl/worksheets/_rels/sheet1.xml.rels", 0, 0, "the links to the comments and drawings of sheet “Data”"},
+        {"xl/comments1.xml", 4, 0, "the comments of sheet “Data”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        Result<LumeraDocument> doc = XlsxReader::read(packagedamage::withWrongCrc(whole, c.part));
+        ASSERT_TRUE(doc.ok()) << doc.error().description.toStdString();
+        EXPECT_EQ(doc.value().sheets[0].charts.size(), c.charts);
+        EXPECT_EQ(doc.value().sheets[0].cellComments.size(), c.comments);
+        EXPECT_EQ(doc.value().notKept,
+                  QStringList(QStringLiteral("the damaged part %1 (%2)").arg(c.part, QString::fromUtf8(c.held))));
+    }
+    const LumeraDocument intact = open(f);
+    EXPECT_EQ(intact.sheets[0].charts.size(), 4);
+    EXPECT_TRUE(intact.notKept.isEmpty());
 }
 
 namespace {
@@ -372,4 +455,5 @@ TEST(XlsxChartReader, ManyAnchorsAndDrawingsOnOneChart) {
         ids.insert(c.id);
     EXPECT_EQ(ids.size(), 1000);
     EXPECT_EQ(charts.last().anchorRow, 999);
+    EXPECT_EQ(doc.notKept, QStringList("500 charts past the first 1,000 of a sheet"));
 }

@@ -666,6 +666,13 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
         {"styles whose CRC-32 does not match", packagedamage::withWrongCrc(styled.build(), "xl/styles.xml"),
          prefix + "The styles part (xl/styles.xml) is damaged: Damaged entry in archive: xl/styles.xml (CRC "
                   "error)"},
+        {"workbook relationships whose CRC-32 does not match",
+         packagedamage::withWrongCrc(styled.build(), "xl/_rels/workbook.xml.rels"),
+         prefix + "The workbook’s relationships part (xl/_rels/workbook.xml.rels) is damaged: Damaged entry in "
+                  "archive: xl/_rels/workbook.xml.rels (CRC error)"},
+        {"package relationships whose CRC-32 does not match", packagedamage::withWrongCrc(styled.build(), "_rels/.rels"),
+         prefix + "The package’s relationships part (_rels/.rels) is damaged: Damaged entry in archive: "
+                  "_rels/.rels (CRC error)"},
         {"an undefined entity in the shared strings", undefinedInStrings.build(),
          "The file’s shared strings use an XML entity that is not defined, so the file can’t be opened."},
         {"an undefined entity in a worksheet",

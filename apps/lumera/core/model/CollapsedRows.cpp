@@ -1,4 +1,4 @@
-#include "editor/CollapsedRows.h"
+#include "model/CollapsedRows.h"
 
 #include "model/Sheet.h"
 

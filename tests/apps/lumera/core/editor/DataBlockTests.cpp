@@ -1,0 +1,245 @@
+// The block every data command works on, its header guess, and the commands
+// that ask for it, on a ledger: a header, data, blank rows, a Total row and a
+// second sheet reading the Total.
+#include "EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ledger : EditorFixture {
+    explicit Ledger(int rows = 30, int cols = 10)
+        : EditorFixture(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Data"), rows, cols),
+                                        LumeraDocument::newSheet(QStringLiteral("Summary"), 5, 3)})) {}
+    void rows(const QList<QStringList>& texts, int top = 0, int left = 0) {
+        for (int r = 0; r < texts.size(); ++r)
+            for (int c = 0; c < texts[r].size(); ++c)
+                if (!texts[r][c].isEmpty())
+                    editor.values().setCellValue({left + c, top + r}, texts[r][c]);
+    }
+    // Region, Item, Amount and Code over eight lines (one without a region),
+    // two blank rows, a Total under the amounts, and Summary!A1 reading it.
+    void ledger() {
+        rows({{"Region", "Item", "Amount", "Code"},
+              {"West", "pens", "40", "w1"},
+              {"East", "ink", "10", "e1"},
+              {"North", "tape", "30", "n1"},
+              {"East", "pads", "25", "e2"},
+              {"", "misc", "5", "x1"},
+              {"West", "clips", "15", "w2"},
+              {"North", "glue", "20", "n2"},
+              {"East", "card", "35", "e3"},
+              {},
+              {},
+              {"Total", "", "=SUM(C2:C9)"}});
+        auto action = state().action();
+        state().selection.activeSheetIndex = 1;
+        editor.values().setCellValue({0, 0}, QStringLiteral("=Data!C12"));
+        state().selection.activeSheetIndex = 0;
+    }
+    void select(const char* anchor, const char* end = nullptr) {
+        auto action = state().action();
+        state().selection.selectedCell = addressOf(anchor);
+        state().selection.selectionEnd = end ? OptionalAddress(addressOf(end)) : std::nullopt;
+    }
+    QString shown(const char* ref, int sheetIndex = 0) const {
+        const CellAddress a = addressOf(ref);
+        return sheet(sheetIndex).cellAt(a.row, a.col).displayValue();
+    }
+    QStringList column(int col, int first, int last) const {
+        QStringList out;
+        for (int r = first; r <= last; ++r)
+            out.append(sheet().cellAt(r, col).displayValue());
+        return out;
+    }
+    DataToolState& tools() { return state().dataTools; }
+};
+
+QRect rectOf(const std::optional<DataBlock>& block) {
+    return block ? block->rect() : QRect();
+}
+
+} // namespace
+
+// Several cells selected: those cells; one cell: the block around it, to the
+// first empty row and column; an empty cell with nothing beside it: none.
+TEST(DataBlock, TheSelectionElseTheBlockAroundTheCell) {
+    Ledger f;
+    f.ledger();
+    f.rows({{"note"}}, 1, 5); // F2, beyond the empty column E
+    f.select("B3");
+    EXPECT_EQ(rectOf(f.editor.access().dataBlock()), QRect(QPoint(0, 0), QPoint(3, 8)));
+    EXPECT_FALSE(f.editor.access().dataBlock()->selected);
+    f.select("A12"); // the Total's label, with an empty cell beside it
+    EXPECT_EQ(rectOf(f.editor.access().dataBlock()), QRect(0, 11, 1, 1));
+    f.select("B2", "C20");
+    EXPECT_EQ(rectOf(f.editor.access().dataBlock()), QRect(QPoint(1, 1), QPoint(2, 19)));
+    EXPECT_TRUE(f.editor.access().dataBlock()->selected);
+    f.select("H20");
+    EXPECT_FALSE(f.editor.access().dataBlock());
+}
+
+// The first row is a header when it holds text and no number over a row that
+// holds a number in any column, as both other programs decide.
+TEST(DataBlock, TheHeaderIsTextOverARowHoldingANumber) {
+    struct Case {
+        const char* name;
+        QList<QStringList> rows;
+        bool header;
+    };
+    const Case cases[] = {
+        {"number in another column", {{"Name", "Score", "Code"}, {"Ann", "30", "a1"}}, true},
+        {"number in the first column", {{"Amount", "Name"}, {"30", "Ann"}}, true},
+        {"a formula's number", {{"Name", "Twice"}, {"Ann", "=2*3"}}, true},
+        {"a gap in the header", {{"Name", "", "Code"}, {"Ann", "30", "a1"}}, true},
+        {"texts only", {{"Name", "Code"}, {"Ann", "a1"}, {"Bob", "7"}}, false},
+        {"a number in the first row", {{"Name", "2024"}, {"Ann", "30"}}, false},
+        {"one row", {{"Name", "Score"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ledger f;
+        f.rows(c.rows);
+        f.select("A1");
+        const std::optional<DataBlock> block = f.editor.access().dataBlock();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->hasHeader(f.sheet()), c.header);
+    }
+}
+
+// A quick sort from a text column keeps the header on top and the totals
+// below the block as they were.
+TEST(DataBlock, QuickSortFromATextCellKeepsTheHeaderAndTheTotals) {
+    Ledger f;
+    f.rows({{"Name", "Score", "Code"},
+            {"Eve", "40", "e"},
+            {"Bob", "20", "b"},
+            {"Dan", "30", "d"},
+            {"Ann", "10", "a"},
+            {"Cy", "50", "c"},
+            {},
+            {"Total", "=SUM(B2:B6)"},
+            {"Average", "=AVERAGE(B2:B6)"}});
+    f.select("A3");
+    f.editor.sorting().sortColumn(true);
+    EXPECT_EQ(f.column(0, 0, 5), (QStringList{"Name", "Ann", "Bob", "Cy", "Dan", "Eve"}));
+    EXPECT_EQ(f.column(1, 0, 8), (QStringList{"Score", "10", "20", "50", "30", "40", "", "150", "30"}));
+}
+
+// Subtotals from one cell act on the block around it: the blank rows and the
+// Total stay below (pushed down by the rows added), the Total and the sheet
+// reading it follow their row, and lines without a region are a group of
+// their own.
+TEST(DataBlock, SubtotalsFromOneCellKeepToTheBlock) {
+    Ledger f;
+    f.ledger();
+    f.rows({{"kept"}}, 12, 0); // A13, under the Total
+    f.select("B4");
+    f.editor.dataTools().subtotalsOnAppear();
+    EXPECT_EQ(f.editor.dataTools().subtotalColumns(), (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(f.editor.dataTools().subtotalColumnName(2), u"Amount");
+    {
+        auto action = f.state().action();
+        f.tools().stGroupByCol = 0;
+        f.tools().stSubtotalCols = QSet<int>{2};
+    }
+    ASSERT_TRUE(f.editor.dataTools().performSubtotals());
+    // Four groups (no region, East, North, West), each with its summary, then the grand row.
+    EXPECT_EQ(f.column(0, 0, 14), (QStringList{"Region", "", " SUM", "East", "East", "East", "East SUM", "North",
+                                               "North", "North SUM", "West", "West", "West SUM", "Grand SUM", ""}));
+    EXPECT_EQ(f.shown("C3"), u"5.00");
+    EXPECT_EQ(f.shown("C7"), u"70.00");
+    EXPECT_EQ(f.shown("C14"), u"180.00");
+    EXPECT_EQ(f.column(0, 14, 17), (QStringList{"", "", "Total", "kept"}));
+    // As a row insertion would, the Total's range takes in the summary rows
+    // inserted inside it (all but the last group's and the grand row).
+    EXPECT_EQ(f.sheet().cellAt(16, 2).formula(), u"SUM(C2:C12)");
+    EXPECT_EQ(f.sheet(1).cellAt(0, 0).formula(), u"Data!C17");
+    EXPECT_EQ(f.shown("A1", 1), f.shown("C17"));
+    ASSERT_EQ(f.sheet().outlineGroups.size(), 4);
+    EXPECT_EQ(std::tuple(f.sheet().outlineGroups[0].startRow, f.sheet().outlineGroups[0].endRow,
+                         f.sheet().outlineGroups[0].summaryRow),
+              std::tuple(1, 1, 2));
+
+    // Run again over the same block: the earlier summaries give way.
+    f.select("B4");
+    ASSERT_TRUE(f.editor.dataTools().performSubtotals());
+    EXPECT_EQ(f.shown("C14"), u"180.00");
+    EXPECT_EQ(f.shown("A17"), u"Total");
+    EXPECT_EQ(f.sheet().outlineGroups.size(), 4);
+}
+
+// The pivot proposes the block around the cell, so the Total is no data line.
+TEST(DataBlock, PivotProposesTheBlockAroundTheCell) {
+    Ledger f;
+    f.ledger();
+    f.select("B4");
+    f.editor.dataTools().pivotTableOnAppear();
+    EXPECT_EQ(f.tools().ptSourceRange(), u"A1:D9");
+    {
+        auto action = f.state().action();
+        f.tools().ptRowField = 0;
+        f.tools().ptColField = 3;
+        f.tools().ptValueField = 2;
+    }
+    ASSERT_TRUE(f.editor.dataTools().createPivotTable());
+    const Sheet& pivot = f.doc().sheets.back();
+    QStringList keys;
+    for (int r = 1; r < 6; ++r)
+        keys.append(pivot.cellAt(r, 0).displayValue());
+    EXPECT_EQ(keys, (QStringList{"", "East", "North", "West", ""}));
+}
+
+// Expanded to its block, Remove Duplicates changes only the block's cells:
+// the notes beyond an empty column keep their rows.
+TEST(DataBlock, RemoveDuplicatesChangesOnlyTheCellsOfItsRange) {
+    Ledger f;
+    f.rows({{"Name", "Score", "Code", "", "Notes", "", "Copy"},
+            {"ann", "1", "a", "", "n1", "", "c1"},
+            {"bob", "2", "b", "", "n2", "", "c2"},
+            {"ann", "1", "a", "", "n3", "", "c3"},
+            {"cy", "3", "c", "", "n4", "", "c4"},
+            {"bob", "2", "b", "", "n5", "", "c5"},
+            {"dan", "4", "d", "", "n6", "", "c6"},
+            {"cy", "3", "c", "", "n7", "", "c7"},
+            {"ann", "1", "a", "", "n8", "", "c8"}});
+    f.select("A1", "B9"); // Code beside it: expanding is offered
+    DataToolCommands& tools = f.editor.dataTools();
+    tools.removeDuplicatesOnAppear();
+    ASSERT_TRUE(tools.removeDuplicatesAsksToExpand());
+    EXPECT_EQ(tools.removeDuplicatesArea(), QRect(QPoint(0, 0), QPoint(2, 8)));
+    tools.performRemoveDuplicates();
+    EXPECT_EQ(f.tools().rdResultMessage(), u"4 duplicate row(s) removed, 4 unique row(s) remain.");
+    EXPECT_EQ(f.column(0, 0, 8), (QStringList{"Name", "ann", "bob", "cy", "dan", "", "", "", ""}));
+    EXPECT_EQ(f.column(4, 1, 8), (QStringList{"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
+    EXPECT_EQ(f.column(6, 1, 8), (QStringList{"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}));
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.column(0, 1, 3), (QStringList{"ann", "bob", "ann"}));
+}
+
+// Under a filter, the rows it hides are neither compared nor written.
+TEST(DataBlock, RemoveDuplicatesUnderAFilterLeavesHiddenRowsAlone) {
+    Ledger f;
+    f.rows({{"Region", "Item"},
+            {"East", "a"},
+            {"West", "a"},
+            {"East", "a"},
+            {"West", "b"},
+            {"East", "b"},
+            {"East", "a"}});
+    f.select("A2");
+    f.editor.panes().toggleAutoFilter();
+    {
+        auto action = f.state().action();
+        f.editor.filters().toggleFilterValue(0, QStringLiteral("East"));
+    }
+    f.select("B2");
+    DataToolCommands& tools = f.editor.dataTools();
+    tools.removeDuplicatesOnAppear();
+    tools.performRemoveDuplicates();
+    EXPECT_EQ(f.tools().rdResultMessage(),
+              u"2 duplicate row(s) removed, 2 unique row(s) remain. 2 row(s) hidden by the filter were left as they are.");
+    // East rows close up over the East rows only; the West rows stay put.
+    EXPECT_EQ(f.column(0, 0, 6), (QStringList{"Region", "East", "West", "East", "West", "", ""}));
+    EXPECT_EQ(f.column(1, 0, 6), (QStringList{"Item", "a", "a", "b", "b", "", ""}));
+}

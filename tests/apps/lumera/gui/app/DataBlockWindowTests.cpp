@@ -1,0 +1,259 @@
+// The data commands from one cell of a ledger, and the header menu, through
+// the clicks and keys of a real window: a header, data, blank rows, a Total
+// row and a second sheet reading the Total.
+#include "GridWindowDriver.h"
+#include "dialogs/DialogFrame.h"
+#include "dialogs/DialogHost.h"
+#include "io/DocumentIO.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+Cell typed(const QString& text) {
+    Cell cell;
+    if (text.startsWith(u'='))
+        cell.setFormula(text.mid(1));
+    else
+        cell.setValue(text);
+    return cell;
+}
+
+// `rows` from A1 of a sheet "Data", and a sheet "Summary" whose A1 is `summary`.
+LumeraDocument ledgerBook(const QList<QStringList>& rows, const QString& summary) {
+    Sheet data(QStringLiteral("Data"), 100, 26);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].isEmpty())
+                data.setCell(r, c, typed(rows[r][c]));
+    Sheet report(QStringLiteral("Summary"), 10, 5);
+    report.setCell(0, 0, typed(summary));
+    return LumeraDocument(QList<Sheet>{data, report});
+}
+
+// Region, Item, Amount, Code over eight lines (one without a region), two
+// blank rows and a Total at row 12.
+LumeraDocument ledger() {
+    return ledgerBook({{"Region", "Item", "Amount", "Code"},
+                       {"West", "pens", "40", "w1"},
+                       {"East", "ink", "10", "e1"},
+                       {"North", "tape", "30", "n1"},
+                       {"East", "pads", "25", "e2"},
+                       {"", "misc", "5", "x1"},
+                       {"West", "clips", "15", "w2"},
+                       {"North", "glue", "20", "n2"},
+                       {"East", "card", "35", "e3"},
+                       {},
+                       {},
+                       {"Total", "", "=SUM(C2:C9)"}},
+                      QStringLiteral("=Data!C12"));
+}
+
+struct Window : GridWindowDriver {
+    using GridWindowDriver::GridWindowDriver;
+
+    QDialog* dialog() {
+        QDialog* d = window.dialogs()->dialog();
+        return d && d->isVisible() ? d : nullptr;
+    }
+    template <typename T> T* child(const char* name) {
+        QDialog* d = dialog();
+        return d ? d->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    void confirm() {
+        auto* frame = dialog()->findChild<DialogFrame*>();
+        ASSERT_NE(frame, nullptr);
+        QTest::mouseClick(frame->confirmButton(), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    QStringList column(int col, int first, int last) {
+        QStringList out;
+        for (int row = first; row <= last; ++row)
+            out << shown(col, row);
+        return out;
+    }
+    QString summary() { return window.document().sheets[1].cellAt(0, 0).displayValue(); }
+    // Saves to XLSX and opens the file again.
+    LumeraDocument saved() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ledger.xlsx"));
+        EXPECT_TRUE(window.saveTo(path, DocumentType::Xlsx));
+        Result<LumeraDocument> reopened = DocumentIO::openFile(path);
+        EXPECT_TRUE(reopened.ok());
+        return reopened.ok() ? reopened.take() : LumeraDocument();
+    }
+    // A right click on a column header (col >= 0) or a row header, then the
+    // menu item at `path` ("Cell Background/Light Blue").
+    void headerMenu(int col, int row, const QString& path) {
+        const GridGeometry& g = grid()->geometry();
+        const QPoint at = col >= 0 ? QPoint(centre(col, 0).x(), int(g.headerHeight() / 2))
+                                   : QPoint(int(g.rowHeaderWidth() / 2), centre(0, row).y());
+        QWidget* v = grid()->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, v->mapToGlobal(at));
+        QApplication::sendEvent(v, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QMenu* level = menu;
+        QAction* found = nullptr;
+        for (const QString& part : path.split(u'/')) {
+            found = nullptr;
+            for (QAction* a : level->actions())
+                if (a->text() == part)
+                    found = a;
+            ASSERT_NE(found, nullptr) << part.toStdString();
+            level = found->menu() ? found->menu() : level;
+        }
+        found->trigger();
+        menu->close();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// A quick sort from one cell of a text column keeps the header on top, and
+// the Total and Average below the empty row read the same rows as before.
+TEST(DataBlockWindow, QuickSortFromATextCellKeepsTheHeaderAndTheTotals) {
+    Window w(ledgerBook({{"Name", "Score", "Code"},
+                         {"Eve", "40", "e"},
+                         {"Bob", "20", "b"},
+                         {"Dan", "30", "d"},
+                         {"Ann", "10", "a"},
+                         {"Cy", "50", "c"},
+                         {},
+                         {"Total", "=SUM(B2:B6)"},
+                         {"Average", "=AVERAGE(B2:B6)"}},
+                        QStringLiteral("=Data!B8")));
+    w.click(0, 2); // A3
+    w.trigger("actionSortAscending");
+    EXPECT_EQ(w.column(0, 0, 5), (QStringList{"Name", "Ann", "Bob", "Cy", "Dan", "Eve"}));
+    EXPECT_EQ(w.column(1, 6, 8), (QStringList{"", "150", "30"}));
+    EXPECT_EQ(w.summary(), QStringLiteral("150"));
+    const LumeraDocument reopened = w.saved();
+    ASSERT_EQ(reopened.sheets.size(), 2);
+    EXPECT_EQ(reopened.sheets[0].cellAt(0, 0).displayValue(), QStringLiteral("Name"));
+    EXPECT_EQ(reopened.sheets[0].cellAt(7, 1).displayValue(), QStringLiteral("150"));
+}
+
+// Subtotals from one cell: the block's rows are grouped, lines without a
+// region have their own subtotal, and the blank rows and the Total stay below
+// it, their formula following the Total's row.
+TEST(DataBlockWindow, SubtotalsFromOneCellKeepToTheBlock) {
+    Window w(ledger());
+    w.click(1, 3); // B4
+    w.trigger("actionSubtotals");
+    ASSERT_NE(w.dialog(), nullptr);
+    QComboBox* groupBy = w.child<QComboBox>("stGroupByCol");
+    ASSERT_NE(groupBy, nullptr);
+    EXPECT_EQ(groupBy->count(), 4);
+    EXPECT_EQ(groupBy->currentText(), QStringLiteral("Region"));
+    QCheckBox* amount = w.child<QCheckBox>("stColumn2");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->text(), QStringLiteral("Amount"));
+    QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(8, amount->height() / 2));
+    ASSERT_TRUE(amount->isChecked());
+    w.confirm();
+    EXPECT_EQ(w.dialog(), nullptr);
+    EXPECT_EQ(w.column(0, 0, 3), (QStringList{"Region", "", " SUM", "East"}));
+    EXPECT_EQ(w.column(2, 1, 6), (QStringList{"5", "5.00", "10", "25", "35", "70.00"}));
+    EXPECT_EQ(w.shown(0, 13), QStringLiteral("Grand SUM"));
+    EXPECT_EQ(w.shown(2, 13), QStringLiteral("180.00"));
+    EXPECT_EQ(w.column(0, 14, 16), (QStringList{"", "", "Total"}));
+    EXPECT_EQ(w.formula(2, 16), QStringLiteral("SUM(C2:C12)"));
+    EXPECT_EQ(w.window.document().sheets[1].cellAt(0, 0).formula(), QStringLiteral("Data!C17"));
+    EXPECT_EQ(w.summary(), w.shown(2, 16));
+    w.window.undoStack()->undo();
+    EXPECT_EQ(w.shown(2, 11), QStringLiteral("180"));
+    EXPECT_EQ(w.summary(), QStringLiteral("180"));
+}
+
+// The pivot dialog proposes the block around the cell, so the Total row is no
+// data line of the pivot.
+TEST(DataBlockWindow, PivotFromOneCellProposesItsBlock) {
+    Window w(ledger());
+    w.click(1, 3);
+    w.trigger("actionPivotTable");
+    ASSERT_NE(w.dialog(), nullptr);
+    QLineEdit* source = w.child<QLineEdit>("ptSourceRange");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->text(), QStringLiteral("A1:D9"));
+    QComboBox* rowField = w.child<QComboBox>("ptRowField");
+    ASSERT_NE(rowField, nullptr);
+    EXPECT_EQ(rowField->count(), 4);
+    w.confirm();
+    ASSERT_EQ(w.window.document().sheets.size(), 3);
+    const Sheet& pivot = w.window.document().sheets[2];
+    for (int r = 0; r < 10; ++r)
+        EXPECT_NE(pivot.cellAt(r, 0).displayValue(), QStringLiteral("Total")) << r;
+}
+
+// "Expand the selection" changes only the cells of the block it names: the
+// notes and their copy beyond empty columns keep their rows.
+TEST(DataBlockWindow, RemoveDuplicatesExpandedChangesOnlyTheBlock) {
+    Window w(ledgerBook({{"Name", "Score", "Code", "", "Notes", "", "Copy"},
+                         {"ann", "1", "a", "", "n1", "", "c1"},
+                         {"bob", "2", "b", "", "n2", "", "c2"},
+                         {"ann", "1", "a", "", "n3", "", "c3"},
+                         {"cy", "3", "c", "", "n4", "", "c4"},
+                         {"bob", "2", "b", "", "n5", "", "c5"},
+                         {"dan", "4", "d", "", "n6", "", "c6"},
+                         {"cy", "3", "c", "", "n7", "", "c7"},
+                         {"ann", "1", "a", "", "n8", "", "c8"},
+                         {},
+                         {"Total", "=SUM(B2:B9)"}},
+                        QStringLiteral("=Data!B11")));
+    w.drag(0, 0, 1, 8); // A1:B9
+    w.trigger("actionRemoveDuplicates");
+    ASSERT_NE(w.dialog(), nullptr);
+    QRadioButton* expand = w.child<QRadioButton>("rdExpand");
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(expand->text(), QStringLiteral("Expand the selection to A1:C9"));
+    EXPECT_TRUE(expand->isChecked());
+    w.confirm();
+    EXPECT_EQ(w.child<QLabel>("rdResult")->text(),
+              QStringLiteral("4 duplicate row(s) removed, 4 unique row(s) remain."));
+    EXPECT_EQ(w.column(0, 1, 8), (QStringList{"ann", "bob", "cy", "dan", "", "", "", ""}));
+    EXPECT_EQ(w.column(4, 1, 8), (QStringList{"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
+    EXPECT_EQ(w.column(6, 1, 8), (QStringList{"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}));
+    EXPECT_EQ(w.shown(1, 10), QStringLiteral("10"));
+    EXPECT_EQ(w.summary(), QStringLiteral("10"));
+}
+
+// A right click on a header selects that column or row, and its menu acts on
+// it, not on the current cell elsewhere.
+TEST(DataBlockWindow, AHeadersMenuActsOnTheHeaderClicked) {
+    Window w(ledger());
+    w.click(0, 1); // A2
+    w.headerMenu(3, -1, QStringLiteral("Delete Column")); // D, the codes
+    EXPECT_EQ(w.column(0, 0, 1), (QStringList{"Region", "West"}));
+    EXPECT_EQ(w.column(3, 0, 1), (QStringList{"", ""}));
+    EXPECT_EQ(w.shown(2, 0), QStringLiteral("Amount"));
+    EXPECT_EQ(w.editor().state().selection.selectedCell(), (CellAddress{3, 0}));
+
+    w.click(0, 1);
+    w.headerMenu(1, -1, QStringLiteral("Cell Background/Light Blue")); // B
+    EXPECT_EQ(w.sheet().cellAt(4, 1).format().fillColor, QStringLiteral("E3F2FD"));
+    EXPECT_FALSE(w.sheet().cellAt(1, 0).format().fillColor.has_value());
+
+    w.click(1, 5);
+    w.headerMenu(-1, 2, QStringLiteral("Delete Row")); // row 3, East ink
+    EXPECT_EQ(w.column(1, 1, 3), (QStringList{"pens", "tape", "pads"}));
+    EXPECT_EQ(w.formula(2, 10), QStringLiteral("SUM(C2:C8)"));
+    EXPECT_EQ(w.summary(), QStringLiteral("170"));
+
+    w.click(0, 1);
+    w.headerMenu(2, -1, QStringLiteral("Insert Column Left")); // left of C
+    EXPECT_EQ(w.column(2, 0, 1), (QStringList{"", ""}));
+    EXPECT_EQ(w.shown(3, 0), QStringLiteral("Amount"));
+    EXPECT_EQ(w.window.document().sheets[1].cellAt(0, 0).formula(), QStringLiteral("Data!D11"));
+}
