@@ -402,9 +402,9 @@ void RowColumnShift::applyToRecords(Sheet& sheet) const {
         sheet.rowHeights = movedKeys(sheet.rowHeights);
         sheet.hiddenRows = movedIndexes(sheet.hiddenRows);
     } else {
-        sheet.columnWidths = movedKeys(sheet.columnWidths);
-        sheet.columnFormats = movedKeys(sheet.columnFormats);
-        sheet.hiddenColumns = movedIndexes(sheet.hiddenColumns);
+        moveColumns(sheet.columnWidths);
+        moveColumns(sheet.columnFormats);
+        moveColumns(sheet.hiddenColumns);
     }
 
     QMap<QString, QString> comments;

@@ -52,6 +52,13 @@ struct RowColumnShift : GridShift {
         return out;
     }
     QSet<int> movedIndexes(const QSet<int>& in) const;
+    // Moves runs of columns along the axis, dropping deleted columns.
+    template <typename T> void moveColumns(ColumnRuns<T>& runs) const {
+        if (insert)
+            runs.insertColumns(at, count);
+        else
+            runs.removeColumns(at, count);
+    }
 
 private:
     void applyToRecords(Sheet& sheet) const;

@@ -12,8 +12,9 @@ void SheetViewCommands::loadSheetDimensions() {
         return;
     const Sheet& sheet = m_access.activeSheet();
     QMap<int, double> widths;
-    for (auto it = sheet.columnWidths.cbegin(); it != sheet.columnWidths.cend(); ++it)
-        widths.insert(it.key(), SheetGeometry::pixelsOfCharacters(it.value()));
+    for (const auto& run : sheet.columnWidths)
+        for (int c = run.first; c <= run.last; ++c)
+            widths.insert(c, SheetGeometry::pixelsOfCharacters(run.value));
     QMap<int, double> heights;
     for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
         heights.insert(it.key(), SheetGeometry::pixelsOfPoints(it.value()));
@@ -32,7 +33,7 @@ void SheetViewCommands::loadSheetDimensions() {
     view.sheetRowHeight = sheet.defaultRowHeight
                               ? std::optional(SheetGeometry::pixelsOfPoints(SheetGeometry::defaultRowPoints(sheet)))
                               : std::nullopt;
-    view.hiddenColumns = sheet.hiddenColumns;
+    view.hiddenColumns = sheet.hiddenColumns.toSet();
     view.hiddenRows = sheet.hiddenRows;
     view.cellComments = comments;
 }

@@ -34,11 +34,14 @@ void SheetViewWriteBack::keepSize(Axis axis, int index) {
         return;
     }
     commit(columns ? QStringLiteral("Column Width") : QStringLiteral("Row Height"), [&](Sheet& s) {
-        QMap<int, double>& stored = columns ? s.columnWidths : s.rowHeights;
-        if (!size)
-            stored.remove(index);
+        if (columns && !size)
+            s.columnWidths.remove(index);
+        else if (columns)
+            s.columnWidths.insert(index, SheetGeometry::charactersOfPixels(*size));
+        else if (!size)
+            s.rowHeights.remove(index);
         else
-            stored.insert(index, columns ? SheetGeometry::charactersOfPixels(*size) : SheetGeometry::pointsOfPixels(*size));
+            s.rowHeights.insert(index, SheetGeometry::pointsOfPixels(*size));
     });
 }
 

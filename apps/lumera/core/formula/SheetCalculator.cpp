@@ -1086,6 +1086,9 @@ const NamedRange* SheetCalculator::findName(const QString& qualified) const {
     if (const qsizetype bang = qualified.lastIndexOf(u'!'); bang > 0) {
         sheet = qualified.left(bang);
         name = qualified.mid(bang + 1);
+        // A sheet the workbook lacks has no names, and its name no fallback.
+        if (!isThisSheet(sheet) && !m_sheetIndex.contains(sheet) && !m_sheetIndex.contains(sheet.toLower()))
+            return nullptr;
     }
     const auto named = [&](const NamedRange& n) { return n.name.compare(name, Qt::CaseInsensitive) == 0; };
     for (const NamedRange& n : m_names) {

@@ -323,8 +323,6 @@ QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {
             lost << QStringLiteral("sheet tab colours");
         if (any([](const Sheet& s) { return !s.sparklines.isEmpty(); }))
             lost << QStringLiteral("sparklines");
-        if (any([](const Sheet& s) { return !s.outlineGroups.isEmpty(); }))
-            lost << QStringLiteral("outline groups");
         if (!document.scenarios.isEmpty())
             lost << QStringLiteral("scenarios");
         // The format states a rule by its condition: a kind without bounds has none.

@@ -2,6 +2,8 @@
 
 #include "model/Cell.h"
 #include "model/CellGrid.h"
+#include "model/ColumnRuns.h"
+#include "model/GridLimits.h"
 #include "model/PasswordVerifier.h"
 #include "model/SheetRecords.h"
 
@@ -16,9 +18,6 @@
 #include <span>
 #include <vector>
 
-// Grid limits every reader, writer and editor operation respects.
-inline constexpr int kMaxRows = 1048576;
-inline constexpr int kMaxColumns = 16384;
 
 // One sheet of a workbook, a value. Its cells are private: the grid is
 // `rowCount()` x `columnCount()` cells (the one place those counts live), and
@@ -32,17 +31,19 @@ public:
     QString name;
     int frozenRows = 0;
     int frozenColumns = 0;
-    QMap<int, double> columnWidths; // character widths, as in XLSX
-    QMap<int, double> rowHeights;   // points
+    // Columns' sizes, looks and hidden flags are kept in runs, as files give
+    // them, however far past the used columns they reach.
+    ColumnRuns<double> columnWidths; // character widths, as in XLSX
+    QMap<int, double> rowHeights;    // points
     // The look of a column's cells that hold none of their own (a file's
     // column default style), kept to be written back.
-    QMap<int, CellFormat> columnFormats;
+    ColumnRuns<CellFormat> columnFormats;
     // The sizes of columns and rows without one of their own, as a file gave
     // them (same units); none: the sizes of sheets made here (SheetGeometry).
     std::optional<double> defaultColumnWidth;
     std::optional<double> defaultRowHeight;
     // Columns and rows the author hid: kept, but given no room.
-    QSet<int> hiddenColumns;
+    ColumnRuns<bool> hiddenColumns;
     QSet<int> hiddenRows;
     QList<MergedRegion> mergedRegions;
     QList<ConditionalFormatRule> conditionalFormats; // in the order added

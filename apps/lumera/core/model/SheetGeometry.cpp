@@ -8,9 +8,18 @@ namespace SheetGeometry {
 
 namespace {
 
+double usable(double size, double fallback) {
+    return std::isfinite(size) && size >= 0 ? size : fallback;
+}
+
 double stored(const QMap<int, double>& sizes, int index, double fallback) {
     const auto it = sizes.constFind(index);
-    return it != sizes.constEnd() && std::isfinite(*it) && *it >= 0 ? *it : fallback;
+    return it != sizes.constEnd() ? usable(*it, fallback) : fallback;
+}
+
+double stored(const ColumnRuns<double>& sizes, int index, double fallback) {
+    const double* size = sizes.find(index);
+    return size ? usable(*size, fallback) : fallback;
 }
 
 double sum(const QMap<int, double>& sizes, int from, int to, double fallback) {
@@ -18,7 +27,20 @@ double sum(const QMap<int, double>& sizes, int from, int to, double fallback) {
         return 0;
     double total = double(to - from) * fallback;
     for (auto it = sizes.lowerBound(from); it != sizes.constEnd() && it.key() < to; ++it)
-        total += stored(sizes, it.key(), fallback) - fallback;
+        total += usable(*it, fallback) - fallback;
+    return total;
+}
+
+double sum(const ColumnRuns<double>& sizes, int from, int to, double fallback) {
+    if (to <= from)
+        return 0;
+    double total = double(to - from) * fallback;
+    for (const auto& run : sizes) {
+        const int first = std::max(run.first, from);
+        const int end = std::min(run.last + 1, to);
+        if (first < end)
+            total += double(end - first) * (usable(run.value, fallback) - fallback);
+    }
     return total;
 }
 

@@ -4,15 +4,19 @@
 #include "formula/FormulaRuns.h"
 #include "io/ImportLimits.h"
 #include "io/TextCells.h"
-#include "io/ods/OdsNumberStyle.h"
+#include "io/ods/OdsAttributes.h"
+#include "io/ods/OdsCellAttributes.h"
+#include "io/ods/OdsNumberStyleReader.h"
 #include "io/ods/OdsParsedRow.h"
+#include "io/ods/OdsStyleReader.h"
+#include "io/ods/OdsTableColumns.h"
+#include "io/ods/OdsTableRows.h"
+#include "io/ods/OdsValidationReader.h"
 #include "io/ods/OdsValidations.h"
 #include "model/LumeraDocument.h"
 
-#include <QHash>
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QString>
 #include <cmath>
 #include <optional>
@@ -31,51 +35,11 @@ public:
     using ValidationRun = OdsParsedRow::ValidationRun;
     using MatrixStart = OdsParsedRow::MatrixStart;
 
-    // An element's attributes, and a table cell's, as the handler reads them.
-    class Attributes;
-    class CellAttributes;
-
 private:
-    struct CellStyle {
-        bool bold = false;
-        bool italic = false;
-        bool underline = false;
-        bool strike = false;
-        std::optional<QString> fontName;
-        std::optional<double> fontSize;
-        std::optional<QString> fontColor;
-        std::optional<QString> fillColor;
-        std::optional<QString> alignment;
-        bool wrap = false;
-        bool unlocked = false;
-        bool borderTop = false;
-        bool borderBottom = false;
-        bool borderLeft = false;
-        bool borderRight = false;
-        bool borderThickBottom = false;
-        std::optional<QString> numberFormat;
-
-        inline CellFormat format() const;
-    };
-
     struct RowRun {
         CellRow cells;
         qint64 count = 0;
         qint64 styledCells = 0; // empty cells of a look of their own, in one copy
-    };
-
-    struct ColumnRun {
-        qint64 start = 0;
-        qint64 count = 0;
-        double width = 0;
-    };
-
-    // Rows of a height of their own (NAN: none), or hidden.
-    struct RowLookRun {
-        qint64 start = 0;
-        qint64 count = 0;
-        double height = NAN;
-        bool hidden = false;
     };
 
     struct CellRun {
@@ -87,8 +51,6 @@ public:
     XmlEventReader* reader = nullptr;
     QList<Sheet> sheets;
     QList<NamedRange> names;
-    std::optional<QString> defaultFontName;
-    std::optional<double> defaultFontSize;
     bool date1904 = false; // the null date is 1 January 1904
     bool structureProtected = false;
     std::optional<PasswordVerifier> structureKey;
@@ -115,6 +77,10 @@ public:
     // Between two rows of a table, where a piece of rows read apart continues.
     bool betweenRows() const;
 
+    // The default cell style's font, the workbook's default.
+    const std::optional<QString>& defaultFontName() const { return m_styles.defaultFontName; }
+    const std::optional<double>& defaultFontSize() const { return m_styles.defaultFontSize; }
+
     // Cell elements read so far.
     qint64 cellElements() const { return m_cellElements; }
     // The row the next row read in the table being read is placed at.
@@ -127,50 +93,16 @@ public:
     void text(std::string_view text) override;
 
 private:
-    enum class StyleKind { None, Cell, Column, Row, Table };
-
     // The handler's own steps are inline, defined beside their callers in the
     // .cpp: they fold into the tag handlers that read each cell (those
     // called from one place always do).
     inline void fail(const QString& message);
 
-    // ---- Automatic styles ----
-
-    inline void startStyle(const Attributes& a);
-
-    [[gnu::always_inline]] inline void endStyle();
-
-    inline void readDefaultFont(const Attributes& a);
-
-    inline void readTextProperties(const Attributes& a);
-
-    inline static OdsNumberStyle::Part numberStylePart(std::string_view local, const Attributes& a);
-
-    inline void readBorders(const Attributes& a);
-
-    inline void readName(bool range, const Attributes& a);
-
-    inline static bool readRangeAddress(const QString& address, NamedRange& n);
-
-    // ---- Validations ----
-
-    enum class ValidationMessage { None, Error, Help };
-
-    inline void startValidation(const Attributes& a);
-
-    inline void readValidationMessage(bool error, const Attributes& a);
-
-    inline void appendValidationParagraph();
-
-    [[gnu::always_inline]] inline void endValidation();
-
     // ---- Tables, columns, rows ----
 
-    inline void startTable(const Attributes& a);
+    inline void startTable(const OdsAttributes& a);
 
-    inline void readColumn(const Attributes& a);
-
-    [[gnu::always_inline]] inline void startRow(const Attributes& a);
+    [[gnu::always_inline]] inline void startRow(const OdsAttributes& a);
 
     inline void endRow();
 
@@ -200,9 +132,11 @@ private:
 
     // ---- Cells ----
 
-    [[gnu::always_inline]] inline void startCell(const CellAttributes& a, bool covered);
+    [[gnu::always_inline]] inline void startCell(const OdsCellAttributes& a, bool covered);
 
     [[gnu::always_inline]] inline const CellFormat* cellFormatNamed(std::string_view name);
+
+    inline void showDate(Cell& cell) const;
 
     // A paragraph after a text's first holds a line break, and reading one
     // costs far more: it counts as this many characters of the file's text,
@@ -218,31 +152,18 @@ private:
 
     [[gnu::always_inline]] inline void endCell();
 
-    inline const CellFormat* columnFormat(qint64 col) const;
-
-    inline qint64 columnFormatEnd(qint64 col) const;
-
     [[gnu::always_inline]] inline void pendEmptyCells();
 
     int m_ignoreDepth = 0;
-    bool m_inDefaultStyle = false;
 
-    // Number styles: their codes by name, and the one being read.
-    QHash<QString, QString> m_numberStyles;
-    int m_numberStyleDepth = 0;
-    QString m_numberStyleName;
-    QString m_numberStyleKind;
-    QList<OdsNumberStyle::Part> m_numberStyleParts;
-
-    // Styles
-    StyleKind m_styleKind = StyleKind::None;
-    QString m_styleName;
-    CellStyle m_style;
-    std::optional<double> m_columnWidth; // or a row style's height
-    QHash<QString, const CellFormat*> m_cellFormats;
+    OdsNumberStyleReader m_numberStyles;
+    OdsStyleReader m_styles;
+    // The cell style cells named last, looked up once for a run of them.
     QByteArray m_lastStyleName;
     const CellFormat* m_lastStyleFormat = nullptr;
-    QHash<QString, double> m_columnWidths;
+    // The row style rows named last, and its height.
+    QByteArray m_lastRowStyleName;
+    double m_lastRowStyleHeight = NAN;
 
     // Sheet
     bool m_inTable = false;
@@ -251,32 +172,22 @@ private:
     bool m_tableProtected = false;
     std::optional<PasswordVerifier> m_tableKey;
     SheetProtectionOptions m_tableOptions;
-    QSet<QString> m_hiddenTableStyles;
     Sheet m_grid; // the table's rows placed so far, in a grid of the limits
     qint64 m_placedRows = 0;
     qint64 m_distinctRows = 1; // rows placed with cells, and one for the rest
     FormulaRuns m_formulaRuns;
     QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
     qint64 m_rowPosition = 0;
-    QList<ColumnRun> m_columnRuns;
-    QList<ColumnRun> m_hiddenColumnRuns;
-    QList<RowLookRun> m_rowRuns;
+    OdsTableColumns m_columns;
+    OdsTableRows m_rows;
     double m_rowHeight = NAN; // of the row being read
     bool m_rowHidden = false;
-    QHash<QString, double> m_rowHeights; // by row style
-    struct ColumnFormat {
-        qint64 start = 0;
-        qint64 count = 0;
-        const CellFormat* format = nullptr;
-    };
-    QList<ColumnFormat> m_columnFormats;
     struct Matrix {
         qint64 top = 0, left = 0, bottom = 0, right = 0;
     };
     QList<Matrix> m_matrices; // matrix formulas of the table
 
     inline bool insideMatrix(qint64 row, qint64 col) const;
-    qint64 m_columnPosition = 0;
     qint64 m_columnCount = 0;
     QList<MergedRegion> m_merges;
     QMap<QString, QString> m_comments;
@@ -302,15 +213,9 @@ private:
     int m_pieceLevel = 0;
     bool m_misplaced = false;
 
-    // Validations: those of the file by name, and the one being read.
+    // Validations: those of the file by name, and the element reading them.
     OdsValidations::Collector m_validations;
-    bool m_inValidation = false;
-    bool m_validationKnown = false;
-    QString m_validationName;
-    DataValidationRule m_validationRule;
-    ValidationMessage m_validationMessage = ValidationMessage::None;
-    QString m_validationError;
-    QString m_validationHelp;
+    OdsValidationReader m_validationReader;
 
     // Cell
     bool m_inCell = false;

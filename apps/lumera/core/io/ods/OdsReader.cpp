@@ -281,8 +281,8 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
             }
         }
     }
-    return Workbook{handler.sheets,          handler.names,    handler.defaultFontName,
-                    handler.defaultFontSize, handler.date1904, handler.structureProtected,
+    return Workbook{handler.sheets,          handler.names,    handler.defaultFontName(),
+                    handler.defaultFontSize(), handler.date1904, handler.structureProtected,
                     handler.structureKey,    notKept};
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
 #include <string_view>
 
-// Names of the XML of an OpenDocument package.
+// Names of the XML of an OpenDocument package, and the pieces its writer
+// writes them with.
 namespace OdsXml {
 
 // A qualified name without its prefix.
@@ -10,5 +14,16 @@ inline std::string_view localName(std::string_view qualified) {
     const size_t colon = qualified.rfind(':');
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
+
+// Text of an element, escaped.
+void appendText(QByteArray& out, QStringView text);
+// ` name="value"`, the value escaped; a byte array is written as it is.
+void appendAttribute(QByteArray& out, const char* name, QStringView value);
+void appendAttribute(QByteArray& out, const char* name, const QByteArray& value);
+// A text as paragraphs, one per line. Spaces that readers would collapse or
+// trim (runs, and spaces at either end) and tabs are written as elements.
+void appendParagraphs(QByteArray& out, QStringView text);
+// A table's name as a cell address writes it: "$'Sheet ''1'''".
+QString quotedTable(const QString& name);
 
 } // namespace OdsXml

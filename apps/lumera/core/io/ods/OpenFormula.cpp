@@ -51,6 +51,31 @@ qsizetype copyStringLiteral(QStringView t, qsizetype i, QString& out) {
     return i;
 }
 
+// The length of the error constant ("#REF!", "#N/A", "#SPILL!") that starts
+// at t[i], or 0: its "!" is its own, not an operator.
+qsizetype errorLiteralLength(QStringView t, qsizetype i) {
+    qsizetype end = i + 1;
+    while (end < t.size() && (t[end].isLetterOrNumber() || t[end] == u'/' || t[end] == u'_'))
+        ++end;
+    if (end == i + 1)
+        return 0;
+    if (end < t.size() && (t[end] == u'!' || t[end] == u'?'))
+        ++end;
+    return end - i;
+}
+
+// Whether two tokens with only blanks between them are two operands side by
+// side, which the engine's text intersects: a reference, a name or a closing
+// parenthesis, then a reference, a name or an opening parenthesis (a name
+// before one is a function's).
+bool intersects(const Token& before, const Token& after) {
+    const bool ends = before.isReference() || before.kind == Token::Kind::RParen ||
+                      before.kind == Token::Kind::RefError || before.kind == Token::Kind::FunctionName;
+    const bool starts = after.isReference() || after.kind == Token::Kind::FunctionName ||
+                        (after.kind == Token::Kind::LParen && before.kind != Token::Kind::FunctionName);
+    return ends && starts;
+}
+
 // The cell part of a bracketed reference: a cell, a whole column ("A", "$A") or
 // a whole row ("1", "$1").
 bool isBracketCell(QStringView s) {
@@ -349,6 +374,14 @@ QString toEngine(QStringView t) {
             else
                 out += t.mid(i, close - i + 1);
             i = close + 1;
+        } else if (const qsizetype error = c == u'#' ? errorLiteralLength(t, i) : 0) {
+            out += t.mid(i, error);
+            i += error;
+        } else if (c == u'!') {
+            // The intersection of the operands on either side, which the
+            // engine writes as a blank between them.
+            out += u' ';
+            ++i;
         } else if (c == u'\'' && quotedSheetNameEnd(t, i) > 0) {
             // 'My Sheet'.NAME: a name of that sheet.
             const qsizetype dot = quotedSheetNameEnd(t, i);
@@ -417,8 +450,15 @@ QString fromEngine(QStringView t) {
             out += c == u';' && braceDepth > 0 ? QChar(u'|') : c;
         }
     };
+    const Token* last = nullptr; // the token written last (of a range, its last corner)
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
+        // Blanks between two operands intersect them: "!" in the file form.
+        if (last && intersects(*last, token) && token.begin > pos &&
+            t.mid(pos, token.begin - pos).trimmed().isEmpty()) {
+            out += u'!';
+            pos = token.begin;
+        }
         copyUntil(token.begin);
         qsizetype end = token.end;
         switch (token.kind) {
@@ -464,6 +504,7 @@ QString fromEngine(QStringView t) {
             break;
         }
         pos = end;
+        last = &tokens[i];
     }
     copyUntil(t.size());
     return out;

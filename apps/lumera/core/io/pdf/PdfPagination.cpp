@@ -95,8 +95,8 @@ double PdfSheetLayout::printedColumnWidth(const Sheet& sheet, const PdfPageSetup
     if (sheet.hiddenColumns.contains(col))
         return 0;
     const double fallback = printedDefaultColumn(setup);
-    const auto stored = sheet.columnWidths.constFind(col);
-    return stored == sheet.columnWidths.constEnd() ? fallback : pointsOfStoredWidth(*stored, fallback);
+    const double* stored = sheet.columnWidths.find(col);
+    return stored ? pointsOfStoredWidth(*stored, fallback) : fallback;
 }
 
 QSet<int> PdfSheetLayout::hiddenRows(const Sheet& sheet, int rows) {

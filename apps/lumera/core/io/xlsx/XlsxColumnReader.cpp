@@ -79,8 +79,8 @@ void XlsxColumnReader::readColumnStyle(const XmlEventReader::Attributes& a) {
         m_styleRuns.append({int(*min - 1), int(qMin<qint64>(*max, kMaxColumns)), format});
 }
 
-QMap<int, double> XlsxColumnReader::columnWidths() const {
-    QMap<int, double> out;
+ColumnRuns<double> XlsxColumnReader::columnWidths() const {
+    ColumnRuns<double> out;
     for (int c = 0; c < int(m_widths.size()); ++c)
         if (!std::isnan(m_widths[size_t(c)]))
             out.insert(c, m_widths[size_t(c)]);
@@ -89,9 +89,9 @@ QMap<int, double> XlsxColumnReader::columnWidths() const {
 
 void XlsxColumnReader::fill(Sheet& sheet) const {
     sheet.columnWidths = columnWidths();
+    // A column style holds to the run's end, past the columns cells use.
     for (const ColumnStyle& run : m_styleRuns)
-        for (int c = run.first; c < qMin(run.end, sheet.columnCount()); ++c)
-            sheet.columnFormats.insert(c, *run.format);
+        sheet.columnFormats.assign(run.first, run.end - 1, *run.format);
     sheet.defaultColumnWidth = m_defaultWidth;
     sheet.defaultRowHeight = m_rowsHidden ? std::optional<double>(0) : m_defaultHeight;
     sheet.hiddenColumns.clear();

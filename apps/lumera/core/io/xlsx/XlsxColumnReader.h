@@ -1,9 +1,9 @@
 #pragma once
 
 #include "formatkit/XmlEventReader.h"
+#include "model/ColumnRuns.h"
 
 #include <QList>
-#include <QMap>
 #include <optional>
 #include <vector>
 
@@ -26,7 +26,7 @@ public:
     std::optional<double> shownRowHeight() const;
 
     // The widths of the columns that have their own, by column.
-    QMap<int, double> columnWidths() const;
+    ColumnRuns<double> columnWidths() const;
     // Everything read, into a sheet already of its size.
     void fill(Sheet& sheet) const;
 

@@ -65,8 +65,8 @@ XlsxStyleTable::XlsxStyleTable(const QList<Sheet>& sheets, const QString& defaul
             if (!m_xfOfFormat.contains(f))
                 addFormat(f);
         });
-        for (const CellFormat& column : sheet.columnFormats)
-            if (const CellFormat* f = CellFormat::intern(column); !m_xfOfFormat.contains(f))
+        for (const auto& column : sheet.columnFormats)
+            if (const CellFormat* f = CellFormat::intern(column.value); !m_xfOfFormat.contains(f))
                 addFormat(f);
         for (const ConditionalFormatRule& rule : sheet.conditionalFormats) {
             if (!usesFormat(rule.ruleType.kind))

@@ -71,17 +71,19 @@ void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
 void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles) {
     const double defaultWidth = SheetGeometry::defaultColumnCharacters(sheet);
     QList<int> own;
-    for (auto it = sheet.columnWidths.constBegin(); it != sheet.columnWidths.constEnd(); ++it)
-        if (it.key() >= 0 && it.key() < kMaxColumns && std::isfinite(it.value()) && it.value() >= 0)
-            own.append(it.key());
-    for (const int c : sheet.hiddenColumns)
-        if (c >= 0 && c < kMaxColumns && !sheet.columnWidths.contains(c))
-            own.append(c);
+    for (const auto& run : sheet.columnWidths)
+        if (std::isfinite(run.value) && run.value >= 0)
+            for (int c = run.first; c <= run.last; ++c)
+                own.append(c);
+    for (const auto& run : sheet.hiddenColumns)
+        for (int c = run.first; c <= run.last; ++c)
+            if (!sheet.columnWidths.contains(c))
+                own.append(c);
     std::sort(own.begin(), own.end());
     x.raw("<cols>");
     const auto styleOf = [&](int c) {
-        const auto it = sheet.columnFormats.constFind(c);
-        return it == sheet.columnFormats.constEnd() ? 0 : styles.xfIndex(CellFormat::intern(*it));
+        const CellFormat* format = sheet.columnFormats.find(c);
+        return format ? styles.xfIndex(CellFormat::intern(*format)) : 0;
     };
     int next = 0; // the first column not yet written
     auto defaults = [&](int end) {
@@ -100,10 +102,8 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& sty
     };
     // A column's width (none: the default), whether it is hidden, and its style.
     const auto look = [&](int c) {
-        const auto width = sheet.columnWidths.constFind(c);
-        const std::optional<double> own = width == sheet.columnWidths.constEnd()
-                                              ? std::nullopt
-                                              : std::optional(qMin(*width, kMaxColumnWidth));
+        const double* width = sheet.columnWidths.find(c);
+        const std::optional<double> own = width ? std::optional(qMin(*width, kMaxColumnWidth)) : std::nullopt;
         return std::tuple(own, sheet.hiddenColumns.contains(c) || own == 0.0, styleOf(c));
     };
     for (qsizetype i = 0; i < own.size();) {

@@ -171,7 +171,7 @@ TEST(RowColumnCommands, SheetRecordsAndEditorRecordsMoveAndDeletedOnesGo) {
     EXPECT_EQ(t.outlineGroups[0].summaryRow, 10);
     EXPECT_EQ(t.rowHeights, (QMap<int, double>{{1, 30.0}, {7, 40.0}}));
     EXPECT_EQ(t.hiddenRows, (QSet<int>{1, 8}));
-    EXPECT_EQ(t.hiddenColumns, (QSet<int>{2}));
+    EXPECT_EQ(t.hiddenColumns, ColumnRuns<bool>({2}));
     EXPECT_EQ(f.doc().namedRanges[0].startRow, 4);
     EXPECT_EQ(f.doc().namedRanges[0].endRow, 7);
     EXPECT_EQ(f.state().view.hiddenRows(), (QSet<int>{1, 8}));
@@ -189,12 +189,12 @@ TEST(RowColumnCommands, SheetRecordsAndEditorRecordsMoveAndDeletedOnesGo) {
     EXPECT_TRUE(f.sheet().dataValidations.isEmpty());
     EXPECT_TRUE(f.state().view.autoFilterValues().isEmpty());
     EXPECT_EQ(f.state().view.hiddenColumns(), QSet<int>{2});
-    EXPECT_EQ(f.sheet().columnWidths, (QMap<int, double>{{2, 12.0}}));
+    EXPECT_EQ(f.sheet().columnWidths, (ColumnRuns<double>{{2, 12.0}}));
     f.select("A1");
     f.commands().insertColumnLeft();
     EXPECT_EQ(f.state().view.hiddenColumns(), QSet<int>{3});
-    EXPECT_EQ(f.sheet().columnWidths, (QMap<int, double>{{3, 12.0}}));
-    EXPECT_EQ(f.sheet().columnFormats.keys(), QList<int>{3});
+    EXPECT_EQ(f.sheet().columnWidths, (ColumnRuns<double>{{3, 12.0}}));
+    EXPECT_EQ(f.sheet().columnFormats.toMap().keys(), QList<int>{3});
 
     // Undo walks every step back, the editor's own records included.
     while (f.undo.undo()) {

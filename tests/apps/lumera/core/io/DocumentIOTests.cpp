@@ -309,14 +309,14 @@ TEST(DocumentIO, WhatASaveWouldLeaveOut) {
     EXPECT_EQ(DocumentIO::lostOnSave(rich, DocumentType::Ods), QStringList{"charts"});
     EXPECT_TRUE(DocumentIO::lostOnSave(rich, DocumentType::Xlsx).isEmpty());
 
-    // What only XLSX keeps: sparklines, outline groups and scenarios.
+    // What only XLSX keeps: sparklines and scenarios; outline groups ODS keeps too.
     LumeraDocument tools = plain;
     tools.sheets[0].sparklines.append(Sparkline{});
     tools.sheets[0].outlineGroups.append(OutlineGroup{});
     tools.scenarios.append(Scenario{});
-    const QStringList xlsxOnly{"sparklines", "outline groups", "scenarios"};
-    EXPECT_EQ(DocumentIO::lostOnSave(tools, DocumentType::Ods), xlsxOnly);
-    EXPECT_EQ(DocumentIO::lostOnSave(tools, DocumentType::Csv), xlsxOnly);
+    EXPECT_EQ(DocumentIO::lostOnSave(tools, DocumentType::Ods), (QStringList{"sparklines", "scenarios"}));
+    EXPECT_EQ(DocumentIO::lostOnSave(tools, DocumentType::Csv),
+              (QStringList{"sparklines", "outline groups", "scenarios"}));
     EXPECT_TRUE(DocumentIO::lostOnSave(tools, DocumentType::Xlsx).isEmpty());
 
     // What the ODS writer leaves out besides: rules it has no condition for

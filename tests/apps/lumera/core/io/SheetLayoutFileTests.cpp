@@ -65,7 +65,7 @@ QByteArray xlsxFromElsewhere() {
 
 void expectLayoutFromElsewhere(const Sheet& s, bool exactDefaults) {
     // D, of no width, is saved hidden too.
-    EXPECT_TRUE(s.hiddenColumns == QSet<int>({1}) || s.hiddenColumns == QSet<int>({1, 3}));
+    EXPECT_TRUE(s.hiddenColumns == ColumnRuns<bool>({1}) || s.hiddenColumns == ColumnRuns<bool>({1, 3}));
     EXPECT_EQ(s.hiddenRows, QSet<int>({2}));
     EXPECT_NEAR(SheetGeometry::columnCharacters(s, 1), 20, 0.01);
     EXPECT_TRUE(s.hiddenColumns.contains(3) || SheetGeometry::columnCharacters(s, 3) == 0);
@@ -124,7 +124,7 @@ TEST(SheetLayoutFiles, SizesAreWrittenInEachFormatsUnitsAtNinetySixPixelsToTheIn
     EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(s, 0)), 85.34, 0.05);
     EXPECT_NEAR(SheetGeometry::rowPoints(s, 0), 36, 0.01);
     EXPECT_FALSE(s.rowHeights.contains(2)); // a height worked out from the content is none of its own
-    EXPECT_EQ(s.hiddenColumns, QSet<int>({2}));
+    EXPECT_EQ(s.hiddenColumns, ColumnRuns<bool>({2}));
     EXPECT_EQ(s.hiddenRows, QSet<int>({1}));
 }
 
@@ -160,7 +160,7 @@ TEST(SheetLayoutFiles, ColumnsHiddenToTheSheetsEndAreOneRun) {
                            "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"));
     Result<LumeraDocument> doc = open(f.build(), "wide.xlsx");
     ASSERT_TRUE(doc.ok());
-    EXPECT_EQ(doc.value().sheets[0].hiddenColumns.size(), 16382);
+    EXPECT_EQ(doc.value().sheets[0].hiddenColumns.runs(), (QList<ColumnRuns<bool>::Run>{{2, 16383, true}}));
     const QByteArray xml = savedSheetXml(doc.value());
     // At the format's default width, 64 pixels.
     EXPECT_TRUE(xml.contains(R"(<col min="3" max="16384" width="9.142857142857142" hidden="1"/>)")) << xml.left(600).toStdString();

@@ -1,6 +1,7 @@
 // ODS files as other spreadsheet programs write them: column default styles,
 // padding rows to the end of their grids, older formula syntax, number styles.
 #include "formatkit/OOXMLArchiveWriter.h"
+#include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
@@ -257,6 +258,153 @@ TEST(OdsFromOtherPrograms, DamagedStylesAreNamedNotSkipped) {
             DocumentIO::open(c.bytes, QStringLiteral("book.ods"), std::nullopt);
         ASSERT_FALSE(doc);
         EXPECT_EQ(doc.error().userMessage(), c.message);
+    }
+}
+
+// A string cell's value is its string-value where the file gives one apart
+// from the text it shows, for formulas reading it and for a formula's result.
+TEST(OdsFromOtherPrograms, AStringValueIsTheValueNotTheTextShown) {
+    LumeraDocument doc = open(odsPackage(
+        {}, R"(<table:table table:name="T"><table:table-row>)"
+            R"(<table:table-cell office:value-type="string" office:string-value="Hello">)"
+            R"(<text:p>Hello, shown</text:p></table:table-cell>)"
+            R"~(<table:table-cell table:formula="of:=LEN([.A1])" office:value-type="float" office:value="5">)~"
+            R"(<text:p>5</text:p></table:table-cell>)"
+            R"~(<table:table-cell table:formula="of:=[.A1]" office:value-type="string" office:string-value="Hello">)~"
+            R"(<text:p>shown otherwise</text:p></table:table-cell>)" +
+            textCell("plain") + "</table:table-row></table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.cellAt(0, 0).displayValue(), "Hello");
+    EXPECT_EQ(s.cellAt(0, 2).computedValue(), "Hello");
+    EXPECT_EQ(s.cellAt(0, 3).displayValue(), "plain");
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 1).computedValue(), "5");
+}
+
+// Rows a filter hid (table:visibility="filter") are hidden, and stay hidden
+// through a save to either format.
+TEST(OdsFromOtherPrograms, RowsAFilterHidStayHidden) {
+    const LumeraDocument doc = open(odsPackage(
+        {}, R"(<table:table table:name="T"><table:table-row>)" + textCell("Region") + "</table:table-row>" +
+                R"(<table:table-row table:visibility="filter">)" + textCell("North") + "</table:table-row>" +
+                "<table:table-row>" + textCell("South") + "</table:table-row>" +
+                R"(<table:table-row table:visibility="filter" table:number-rows-repeated="2">)" +
+                textCell("East") + "</table:table-row></table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const QSet<int> hidden{1, 3, 4};
+    EXPECT_EQ(doc.sheets[0].hiddenRows, hidden);
+    for (const DocumentType type : {DocumentType::Ods, DocumentType::Xlsx}) {
+        SCOPED_TRACE(int(type));
+        const Result<QByteArray> saved = DocumentIO::save(doc, type);
+        ASSERT_TRUE(saved);
+        const LumeraDocument back =
+            open(saved.value(), type == DocumentType::Ods ? QStringLiteral("b.ods") : QStringLiteral("b.xlsx"));
+        ASSERT_EQ(back.sheets.size(), 1);
+        EXPECT_EQ(back.sheets[0].hiddenRows, hidden);
+    }
+}
+
+// Groups as LibreOffice saves them: nested row groups, a collapsed one not
+// shown with its rows marked collapsed, and a collapsed column group. The
+// row groups become outline groups whose rows are theirs to show again; the
+// columns of the collapsed group are hidden.
+TEST(OdsFromOtherPrograms, RowAndColumnGroupsKeepWhatTheyHide) {
+    const auto row = [](const QByteArray& text, bool collapsed = false) {
+        return QByteArray(collapsed ? R"(<table:table-row table:visibility="collapse">)" : "<table:table-row>") +
+               textCell(text) + "</table:table-row>";
+    };
+    const LumeraDocument doc = open(odsPackage(
+        {}, R"(<table:table table:name="T"><table:table-column/>)"
+            R"(<table:table-column-group table:display="false">)"
+            R"(<table:table-column table:number-columns-repeated="2" table:visibility="collapse"/>)"
+            R"(</table:table-column-group><table:table-column table:number-columns-repeated="1021"/>)" +
+                row("Region") + "<table:table-row-group>" + row("North") +
+                R"(<table:table-row-group table:display="false">)" + row("N1", true) + row("N2", true) +
+                "</table:table-row-group>" + row("North total") + "</table:table-row-group>" +
+                R"(<table:table-row table:visibility="collapse">)" + textCell("hidden") + "</table:table-row>" +
+                row("Total") + "</table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.hiddenColumns, ColumnRuns<bool>({1, 2}));
+    ASSERT_EQ(s.outlineGroups.size(), 2);
+    EXPECT_EQ(s.outlineGroups[0].startRow, 1);
+    EXPECT_EQ(s.outlineGroups[0].endRow, 4);
+    EXPECT_EQ(s.outlineGroups[0].level, 1);
+    EXPECT_FALSE(s.outlineGroups[0].isCollapsed);
+    EXPECT_EQ(s.outlineGroups[1].startRow, 2);
+    EXPECT_EQ(s.outlineGroups[1].endRow, 3);
+    EXPECT_EQ(s.outlineGroups[1].level, 2);
+    EXPECT_TRUE(s.outlineGroups[1].isCollapsed);
+    // Hidden on its own: only the row outside the groups.
+    EXPECT_EQ(s.hiddenRows, QSet<int>{5});
+}
+
+// "!" between two operands is the intersection, which the engine has not: it
+// is the blank of the other format's formulas, never a sheet's name; a name
+// qualified by a sheet the workbook lacks is no name. Neither gives the
+// plain name's value, and a save writes each back as it was.
+TEST(OdsFromOtherPrograms, IntersectionsAndUnknownSheetsAreNoPlainName) {
+    QByteArray rows;
+    for (int r = 1; r <= 4; ++r)
+        rows += "<table:table-row>" + floatCell(r) + floatCell(10 * r) + "</table:table-row>";
+    const auto formulaCell = [](const QByteArray& formula) {
+        return R"(<table:table-cell table:formula="of:=)" + formula +
+               R"(" office:value-type="float" office:value="0"><text:p>0</text:p></table:table-cell>)";
+    };
+    LumeraDocument doc = open(odsPackage(
+        {}, R"(<table:table table:name="Data">)" + rows + "<table:table-row>" +
+                formulaCell("SUM(rr!cc)") + formulaCell("SUM([.A1:.B4]![.B2:.B3])") +
+                formulaCell("SUM('Nosheet'.rr)") + formulaCell("SUM('Data'.rr)") + formulaCell("SUM(rr)") +
+                "</table:table-row></table:table>"
+                R"(<table:named-expressions><table:named-range table:name="rr")"
+                R"( table:base-cell-address="$Data.$A$1" table:cell-range-address="$Data.$A$1:.$B$4"/>)"
+                R"(<table:named-range table:name="cc" table:base-cell-address="$Data.$A$1")"
+                R"( table:cell-range-address="$Data.$B$2:.$B$3"/></table:named-expressions>)"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    EXPECT_EQ(doc.sheets[0].cellAt(4, 0).formula(), "SUM(rr cc)");
+    EXPECT_EQ(doc.sheets[0].cellAt(4, 1).formula(), "SUM(A1:B4 B2:B3)");
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    const Sheet& s = doc.sheets[0];
+    EXPECT_TRUE(s.cellAt(4, 0).computedValue().startsWith(u'#')) << s.cellAt(4, 0).computedValue().toStdString();
+    EXPECT_TRUE(s.cellAt(4, 1).computedValue().startsWith(u'#')) << s.cellAt(4, 1).computedValue().toStdString();
+    EXPECT_EQ(s.cellAt(4, 2).computedValue(), "#NAME?");
+    EXPECT_EQ(s.cellAt(4, 3).computedValue(), "110");
+    EXPECT_EQ(s.cellAt(4, 4).computedValue(), "110");
+
+    const Result<QByteArray> saved = DocumentIO::save(doc, DocumentType::Ods);
+    ASSERT_TRUE(saved);
+    const LumeraDocument back = open(saved.value());
+    ASSERT_EQ(back.sheets.size(), 1);
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(back.sheets[0].cellAt(4, c).formula(), s.cellAt(4, c).formula()) << c;
+}
+
+// A cell repeated across columns of different default styles, naming no
+// style of its own, takes each column's look, as its copies written one by
+// one would.
+TEST(OdsFromOtherPrograms, RepeatedCellsTakeEachColumnsLook) {
+    const QByteArray styles =
+        R"(<style:style style:name="fill" style:family="table-cell">)"
+        R"(<style:table-cell-properties fo:background-color="#ffff00"/></style:style>)"
+        R"(<style:style style:name="bold" style:family="table-cell">)"
+        R"(<style:text-properties fo:font-weight="bold"/></style:style>)";
+    const LumeraDocument doc = open(odsPackage(
+        styles, R"(<table:table table:name="T"><table:table-column table:default-cell-style-name="fill"/>)"
+                R"(<table:table-column table:number-columns-repeated="2" table:default-cell-style-name="bold"/>)"
+                R"(<table:table-column/><table:table-row>)" +
+                    floatCell(7, R"( table:number-columns-repeated="4")") + "</table:table-row><table:table-row>" +
+                    floatCell(8, R"( table:number-columns-repeated="4" table:style-name="fill")") +
+                    "</table:table-row></table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(s.cellAt(0, c).displayValue(), "7");
+        EXPECT_EQ(s.cellAt(0, c).format().fillColor.has_value(), c == 0);
+        EXPECT_EQ(s.cellAt(0, c).format().isBold, c == 1 || c == 2);
+        EXPECT_TRUE(s.cellAt(1, c).format().fillColor.has_value());
+        EXPECT_FALSE(s.cellAt(1, c).format().isBold);
     }
 }
 

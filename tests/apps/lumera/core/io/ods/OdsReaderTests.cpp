@@ -459,8 +459,9 @@ TEST(OdsReader, AutomaticCellStylesAndColumnWidths) {
     EXPECT_EQ(s.columnWidths.value(1), 12.04);
     EXPECT_FALSE(s.columnWidths.contains(2));
     EXPECT_EQ(s.columnWidths.value(3), 13.71);
-    // Widths are kept for the sheet's columns only.
-    EXPECT_EQ(s.columnWidths.size(), 25);
+    // Widths are kept in their runs, to the sheet's last column.
+    EXPECT_EQ(s.columnWidths.value(kMaxColumns - 1), 13.71);
+    EXPECT_EQ(s.columnWidths.runs().size(), 2);
 }
 
 TEST(OdsReader, CoveredCellsMergesAndComments) {

@@ -37,14 +37,19 @@ QString content(const QList<Sheet>& sheets) {
 }
 
 // The text of the "table:table-row" elements of the content, one per row
-// (a row written with a repeat count stands for that many rows).
+// (a row written with a repeat count stands for that many rows), without
+// the rows below the sheet's content that run to its last row.
 QStringList rows(const QString& xml) {
     QStringList out;
     static const QRegularExpression row(QStringLiteral(
-        "<table:table-row(?: table:number-rows-repeated=\"(\\d+)\")?>(.*?)</table:table-row>"));
+        "<table:table-row(?=[ >])(?: [^>]*?table:number-rows-repeated=\"(\\d+)\")?[^>]*>(.*?)</table:table-row>"));
+    int written = 0;
     for (auto it = row.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
         const int repeat = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
+        written += repeat;
+        if (written >= kMaxRows && !it.hasNext())
+            break;
         for (int i = 0; i < repeat; ++i)
             out << m.captured(2);
     }
@@ -203,7 +208,7 @@ TEST(OdsWriter, CellAndColumnStyles) {
     EXPECT_TRUE(xml.contains(
         R"~(<table:table-column table:style-name="co2"/><table:table-column table:style-name="co1"/>)~"
         R"~(<table:table-column table:style-name="co2"/><table:table-column table:style-name="co3"/>)~"
-        R"~(<table:table-column table:style-name="co1" table:number-columns-repeated="22"/>)~"));
+        R"~(<table:table-column table:style-name="co1" table:number-columns-repeated="16380"/>)~"));
 
     // Twelve formattings: named by first appearance, listed in plain name order.
     Sheet many = sheetWith({});
@@ -602,6 +607,119 @@ TEST(OdsWriter, SectionedNumberFormatsComeBack) {
         for (const char* value : {"-1234.5", "1234.5", "0"})
             EXPECT_EQ(f.format(value, 164, read), f.format(value, 164, QString::fromUtf8(codes[c])));
     }
+}
+
+// The sheet's column width and row height reach past the used columns and
+// rows, to the sheet's last, so other programs give the rest this sheet's
+// sizes; they come back as the sheet's default sizes, with no size of their
+// own on the rows and columns that took them.
+TEST(OdsWriter, DefaultSizesReachTheSheetsEnd) {
+    Sheet s = sheetWith({{0, 0, "a"}, {1, 1, "b"}});
+    s.defaultRowHeight = 17;
+    s.defaultColumnWidth = 20;
+    s.rowHeights.insert(1, 30);
+    s.columnWidths.insert(1, 5);
+    const QString xml = content({s});
+    // 17 points, 20 characters (145 pixels), 30 points.
+    EXPECT_TRUE(xml.contains(R"(style:name="ro1" style:family="table-row"><style:table-row-properties)"
+                             R"( style:row-height="0.600cm" style:use-optimal-row-height="false"/>)"));
+    EXPECT_TRUE(xml.contains(R"(style:name="ro2" style:family="table-row"><style:table-row-properties)"
+                             R"( style:row-height="1.058cm")"));
+    EXPECT_TRUE(xml.contains(R"(<table:table-column table:style-name="co1"/>)"
+                             R"(<table:table-column table:style-name="co2"/>)"
+                             R"(<table:table-column table:style-name="co1" table:number-columns-repeated="16382"/>)"));
+    EXPECT_TRUE(xml.contains(R"(<table:table-row table:style-name="ro1" table:number-rows-repeated="1048573">)"
+                             R"(<table:table-cell table:number-columns-repeated="26"/></table:table-row>)"));
+    EXPECT_TRUE(xml.contains(R"(<table:table-row table:style-name="ro2">)"));
+
+    const Result<LumeraDocument> back = DocumentIO::open(writeOds({s}), "sizes.ods", std::nullopt);
+    ASSERT_TRUE(back);
+    const Sheet& b = back.value().sheets[0];
+    // Heights come back to the hundredth of a point the file's centimetres hold.
+    EXPECT_NEAR(b.defaultRowHeight.value_or(0), 17, 0.02);
+    EXPECT_EQ(b.defaultColumnWidth, 20);
+    ASSERT_EQ(b.rowHeights.keys(), QList<int>{1});
+    EXPECT_NEAR(b.rowHeights.value(1), 30, 0.02);
+    EXPECT_EQ(b.columnWidths, (ColumnRuns<double>{{1, 5}}));
+    EXPECT_EQ(b.rowCount(), s.rowCount());
+}
+
+// A column's width, look and hidden flag past the used columns are written
+// in their runs, to the sheet's last column, and come back so.
+TEST(OdsWriter, ColumnRunsPastTheUsedColumnsComeBack) {
+    Sheet s = sheetWith({{0, 0, "a"}});
+    CellFormat fill;
+    fill.fillColor = QStringLiteral("FFFF00");
+    s.columnFormats.assign(1, 253, fill);
+    s.columnWidths.assign(30, 40, 3);
+    s.hiddenColumns.assign(100, kMaxColumns - 1, true);
+    for (const DocumentType type : {DocumentType::Ods, DocumentType::Xlsx}) {
+        SCOPED_TRACE(int(type));
+        LumeraDocument doc({s});
+        const Result<QByteArray> bytes = DocumentIO::save(doc, type);
+        ASSERT_TRUE(bytes);
+        const Result<LumeraDocument> back =
+            DocumentIO::open(bytes.value(), type == DocumentType::Ods ? "runs.ods" : "runs.xlsx", std::nullopt);
+        ASSERT_TRUE(back);
+        const Sheet& b = back.value().sheets[0];
+        EXPECT_EQ(b.hiddenColumns, s.hiddenColumns);
+        for (const int c : {0, 1, 29, 30, 40, 41, 99, 100, 253, 254, kMaxColumns - 1}) {
+            SCOPED_TRACE(c);
+            EXPECT_NEAR(SheetGeometry::columnCharacters(b, c), SheetGeometry::columnCharacters(s, c), 0.01);
+            EXPECT_EQ(b.columnFormats.value(c).fillColor.has_value(), c >= 1 && c <= 253);
+        }
+    }
+}
+
+// Outline groups are nested row groups, a collapsed one not shown and its
+// rows hidden for other programs; they come back as groups, their rows the
+// groups' to show again.
+TEST(OdsWriter, OutlineGroupsAreRowGroups) {
+    Sheet s = sheetWith({{0, 0, "Region"}});
+    for (int r = 1; r <= 10; ++r)
+        s.cellPtr(r, 0)->setValue(QString::number(r));
+    const auto group = [](int start, int end, int level, bool collapsed) {
+        OutlineGroup g;
+        g.startRow = start;
+        g.endRow = end;
+        g.level = level;
+        g.isCollapsed = collapsed;
+        g.summaryRow = end + 1;
+        return g;
+    };
+    s.outlineGroups = {group(1, 3, 1, true), group(5, 9, 1, false), group(6, 7, 2, true)};
+    s.hiddenRows = {10};
+    const QString xml = content({s});
+    const qsizetype first = xml.indexOf(R"(<table:table-row-group table:display="false">)");
+    const qsizetype second = xml.indexOf(R"(<table:table-row-group><table:table-row)");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    EXPECT_EQ(xml.count("<table:table-row-group"), 3);
+    EXPECT_EQ(xml.count("</table:table-row-group>"), 3);
+    EXPECT_EQ(xml.count(R"(table:visibility="collapse")"), 3 + 2 + 1);
+
+    const Result<LumeraDocument> back = DocumentIO::open(writeOds({s}), "groups.ods", std::nullopt);
+    ASSERT_TRUE(back);
+    const Sheet& b = back.value().sheets[0];
+    ASSERT_EQ(b.outlineGroups.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(b.outlineGroups[i].startRow, s.outlineGroups[i].startRow);
+        EXPECT_EQ(b.outlineGroups[i].endRow, s.outlineGroups[i].endRow);
+        EXPECT_EQ(b.outlineGroups[i].level, s.outlineGroups[i].level);
+        EXPECT_EQ(b.outlineGroups[i].isCollapsed, s.outlineGroups[i].isCollapsed);
+    }
+    EXPECT_EQ(b.hiddenRows, (QSet<int>{10}));
+
+    // A group that crosses the end of the one around it ends with it.
+    s.outlineGroups = {group(1, 5, 1, false), group(4, 8, 2, true)};
+    const QString crossing = content({s});
+    EXPECT_EQ(crossing.count("<table:table-row-group"), 2);
+    EXPECT_EQ(crossing.count("</table:table-row-group>"), 2);
+    const Result<LumeraDocument> again = DocumentIO::open(writeOds({s}), "groups.ods", std::nullopt);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again.value().sheets[0].outlineGroups.size(), 2);
+    EXPECT_EQ(again.value().sheets[0].outlineGroups[1].endRow, 5);
 }
 
 // Every code of the table of codes from stored files, saved as ODS and read

@@ -32,6 +32,8 @@ TEST(OpenFormula, FileFormToEngine) {
         {"\"open", "\"open"},
         {"1E3+[.a1]", "1E3+a1"},
         {"[$'It''s'.A1]*2", "'It''s'!A1*2"},
+        {"SUM(rr!cc)+SUM([.A1:.B5]![.B2:.C3])", "SUM(rr cc)+SUM(A1:B5 B2:C3)"},
+        {"IF(ISNA(#N/A);#REF!;#DIV/0!)+#SPILL!", "IF(ISNA(#N/A),#REF!,#DIV/0!)+#SPILL!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -54,6 +56,8 @@ TEST(OpenFormula, EngineFormToFile) {
         {"XFE1+A1048577+A0+myName", "XFE1+A1048577+A0+myName"},
         {"'unclosed", "'unclosed"},
         {"-A1%&\"x\"", "-[.A1]%&\"x\""},
+        {"SUM(rr cc)+SUM(A1:B5  (B2:C3))", "SUM(rr!cc)+SUM([.A1:.B5]!([.B2:.C3]))"},
+        {"A1 + B1 - SUM (C1)", "[.A1] + [.B1] - SUM ([.C1])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);

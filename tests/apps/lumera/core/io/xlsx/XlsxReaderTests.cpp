@@ -333,7 +333,7 @@ TEST(XlsxReader, SheetLayoutAndDetails) {
     EXPECT_EQ(s.frozenRows, 1);
     EXPECT_EQ(s.frozenColumns, 2);
     // A width is taken whether or not the file marks it custom.
-    EXPECT_EQ(s.columnWidths, (QMap<int, double>{{1, 15.5}, {2, 15.5}, {3, 15.5}, {5, 9.0}}));
+    EXPECT_EQ(s.columnWidths, (ColumnRuns<double>{{1, 15.5}, {2, 15.5}, {3, 15.5}, {5, 9.0}}));
     // Only heights the file marks as set are kept; the others follow the content.
     EXPECT_EQ(s.rowHeights, (QMap<int, double>{{4, 45.0}}));
     EXPECT_EQ(s.mergedRegions, (QList<MergedRegion>{{1, 1, 2, 2}}));

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "io/ods/OdsAttributes.h"
+#include "model/LumeraDocument.h"
+
+#include <QString>
+#include <optional>
+
+// The names of an OpenDocument spreadsheet as the model holds them: a
+// table:named-range ("$Sheet1.$A$1:.$B$5") is a range where it is a plain
+// one and a formula otherwise; a table:named-expression is a formula.
+namespace OdsNames {
+
+// The name an element `named-range` (`range`) or `named-expression` gives,
+// read inside the table `table` (none: the workbook's); none without a name.
+std::optional<NamedRange> read(bool range, const OdsAttributes& a, const std::optional<QString>& table);
+
+// "$'My Sheet'.$A$1:.$B$5" -> the sheet and corners; false for anything else.
+// The second corner may leave out its table and dot ("$Sheet1.$A$1:$B$5").
+bool readRangeAddress(const QString& address, NamedRange& n);
+
+} // namespace OdsNames

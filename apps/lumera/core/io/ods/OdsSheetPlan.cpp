@@ -1,0 +1,78 @@
+#include "io/ods/OdsSheetPlan.h"
+
+#include "io/ods/OdsValidations.h"
+#include "model/MergedRegions.h"
+
+#include <algorithm>
+
+namespace {
+
+bool hasValueOrFormula(const Cell& cell) {
+    return !cell.content().isEmpty() || cell.hasFormula();
+}
+
+} // namespace
+
+OdsSheetPlan OdsSheetPlan::of(const Sheet& sheet) {
+    OdsSheetPlan plan;
+    qint64 columns = std::max(sheet.columnCount(), 0);
+    // The last row holding a value, a formula or a cell of a look of its
+    // own (borders and fills on empty cells are kept too).
+    int lastContent = 0;
+    for (int r = sheet.storedRowEnd() - 1; r >= 0 && lastContent == 0; --r) {
+        for (const Cell& cell : sheet.storedRow(r)) {
+            if (hasValueOrFormula(cell) || cell.formatPointer() != CellFormat::defaultFormat()) {
+                lastContent = r;
+                break;
+            }
+        }
+    }
+    qint64 rows = std::min<qint64>(qint64(lastContent) + 2, sheet.rowCount());
+    QList<std::pair<std::pair<int, int>, QString>> comments;
+    for (auto it = sheet.cellComments.cbegin(); it != sheet.cellComments.cend(); ++it) {
+        const auto key = Sheet::parseCommentKey(it.key());
+        if (!key || key->first >= kMaxColumns || key->second >= kMaxRows)
+            continue;
+        columns = std::max<qint64>(columns, key->first + 1);
+        rows = std::max<qint64>(rows, key->second + 1);
+        comments.append({*key, it.value()});
+    }
+    // A merge of one cell merges nothing.
+    QList<MergedRegion> merges;
+    for (const MergedRegion& m : sheet.mergedRegions)
+        if (m.startCol != m.endCol || m.startRow != m.endRow)
+            merges.append(m);
+    for (const MergedRegion& m : MergedRegions::withoutOverlaps(merges)) {
+        columns = std::max<qint64>(columns, m.endCol + 1);
+        rows = std::max<qint64>(rows, m.endRow + 1);
+        plan.merges.append(m);
+    }
+    for (const DataValidationRule& v : sheet.dataValidations) {
+        if (v.startCol < 0 || v.startRow < 0 || v.endCol < v.startCol || v.endRow < v.startRow ||
+            v.endCol >= kMaxColumns || v.endRow >= kMaxRows ||
+            (v.validationType.kind != ValidationType::Kind::Any &&
+             OdsValidations::conditionOf(v.validationType).isEmpty()))
+            continue;
+        columns = std::max<qint64>(columns, v.endCol + 1);
+        rows = std::max<qint64>(rows, v.endRow + 1);
+        plan.validations.append(v);
+    }
+    // Rows of a height of their own or hidden keep it, within the sheet.
+    for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
+        if (it.key() >= 0 && it.key() < sheet.rowCount())
+            rows = std::max<qint64>(rows, it.key() + 1);
+    for (const int r : sheet.hiddenRows)
+        if (r >= 0 && r < sheet.rowCount())
+            rows = std::max<qint64>(rows, r + 1);
+    // Outline groups keep their rows.
+    for (const OutlineGroup& g : sheet.outlineGroups)
+        if (g.startRow >= 0 && g.startRow <= g.endRow && g.startRow < kMaxRows)
+            rows = std::max<qint64>(rows, std::min(g.endRow, kMaxRows - 1) + 1);
+    std::stable_sort(plan.merges.begin(), plan.merges.end(),
+                     [](const MergedRegion& a, const MergedRegion& b) { return a.startRow < b.startRow; });
+    plan.columns = int(std::max<qint64>(columns, 1));
+    plan.rows = int(std::max<qint64>(rows, 1));
+    for (const auto& [key, text] : std::as_const(comments))
+        plan.comments.insert(qint64(key.second) * plan.columns + key.first, text);
+    return plan;
+}

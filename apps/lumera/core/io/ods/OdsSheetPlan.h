@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/Sheet.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// What one sheet writes to an OpenDocument table: its rectangle and the
+// merges, comments and validations that are kept.
+struct OdsSheetPlan {
+    int columns = 0;
+    int rows = 0;
+    QList<MergedRegion> merges;            // corners ordered, inside the rectangle, sorted by start row
+    QHash<qint64, QString> comments;       // row * columns + col -> text
+    QList<DataValidationRule> validations; // those written, inside the rectangle
+
+    static OdsSheetPlan of(const Sheet& sheet);
+};

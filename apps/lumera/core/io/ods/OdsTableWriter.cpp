@@ -1,0 +1,403 @@
+#include "io/ods/OdsTableWriter.h"
+
+#include "formula/functions/SerialDate.h"
+#include "io/SavedValue.h"
+#include "io/ods/OdsNameWriter.h"
+#include "io/ods/OdsNumberStyle.h"
+#include "io/ods/OdsProtection.h"
+#include "io/ods/OdsRowGroups.h"
+#include "io/ods/OdsStyleWriter.h"
+#include "io/ods/OdsValidationWriter.h"
+#include "io/ods/OdsValidations.h"
+#include "io/ods/OdsXml.h"
+#include "io/ods/OpenFormula.h"
+#include "model/CellTextFormatter.h"
+#include "model/SheetGeometry.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using OdsXml::appendAttribute;
+using OdsXml::appendParagraphs;
+
+void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPlan& plan, const QString& name,
+                           const SpillAreas& spills, int validationBase) {
+    // Rows are asked in order: the rules are indexed by row once.
+    OdsValidations::RowIndex rowRules(plan.validations);
+    const auto rowValidations = [&](int row) {
+        return OdsValidationWriter::RowValidations{rowRules.at(row), validationBase, &plan};
+    };
+    out += "<table:table";
+    appendAttribute(out, "table:name", name);
+    if (sheet.isHidden)
+        out += R"( table:style-name="ta-hidden")";
+    if (sheet.isProtected)
+        out += R"( table:protected="true")" + OdsProtection::keyAttributes(sheet.protectionPassword);
+    out += '>';
+    if (sheet.isProtected)
+        out += OdsProtection::optionsElement(sheet.protectionOptions);
+    // Columns, and below them runs of blank rows and cells, are written
+    // once with a repeat count: a sheet whose far corner is used stays small.
+    // A column's own look is its default cell style: its empty cells take it.
+    ColumnRuns<int> columnCellStyles;
+    for (const auto& run : sheet.columnFormats)
+        if (const int style = m_styles.cellStyle(CellFormat::intern(run.value)))
+            columnCellStyles.assign(run.first, run.last, style);
+    writeColumns(out, sheet, columnCellStyles);
+    m_defaultRowStyle = m_styles.rowStyle(SheetGeometry::defaultRowPoints(sheet));
+    OdsRowGroups groups(sheet, plan.rows);
+    m_groups = &groups;
+
+    QSet<int> commentRows;
+    for (auto it = plan.comments.constBegin(); it != plan.comments.constEnd(); ++it)
+        commentRows.insert(int(it.key() / std::max(plan.columns, 1)));
+
+    // Merges are accepted in order, each only where no earlier one lies:
+    // coveredUntil[c] is the last row an accepted merge covers in column c.
+    QList<int> coveredUntil(plan.columns, -1);
+    int lastCovered = -1;
+    QSet<int> coverEnds;                        // rows after which an accepted merge no longer covers
+    QHash<qint64, std::pair<int, int>> anchors; // row * columns + col -> spans
+    qsizetype nextMerge = 0;
+    // A row that stores nothing of its own: what it writes follows from
+    // the merges over it and its validations alone.
+    const auto emptyRow = [&](int r) {
+        if (commentRows.contains(r))
+            return false;
+        if (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r)
+            return false;
+        for (const Cell& cell : sheet.storedRow(r))
+            if (!isBlank(cell) || m_styles.cellStyle(cell.formatPointer()) != 0)
+                return false;
+        return true;
+    };
+    const auto plainRow = [&](int r) { return r > lastCovered && emptyRow(r); };
+    for (int r = 0; r < plan.rows;) {
+        const OdsValidationWriter::RowValidations validations = rowValidations(r);
+        if (plainRow(r)) {
+            int next = r + 1;
+            while (next < plan.rows && groups.joins(next) && plainRow(next) &&
+                   rowValidations(next) == validations && rowLook(sheet, next) == rowLook(sheet, r))
+                ++next;
+            groups.open(out, r);
+            out += "<table:table-row";
+            appendRowLook(out, sheet, r);
+            appendRepeat(out, "table:number-rows-repeated", next - r);
+            out += '>';
+            for (int c = 0; c < plan.columns;) {
+                const QString validation = validations.nameAt(c);
+                int end = c + 1;
+                while (end < plan.columns && validations.nameAt(end) == validation)
+                    ++end;
+                out += "<table:table-cell";
+                appendRepeat(out, "table:number-columns-repeated", end - c);
+                if (!validation.isEmpty())
+                    appendAttribute(out, "table:content-validation-name", validation);
+                out += "/>";
+                c = end;
+            }
+            out += "</table:table-row>";
+            groups.close(out, next - 1);
+            r = next;
+            flushFull(out);
+            continue;
+        }
+        // Empty rows under the same merges are one row written with a
+        // repeat count, so a merge costs what its rows store, not its area.
+        int repeatRows = 1;
+        if (emptyRow(r)) {
+            while (r + repeatRows < plan.rows && !coverEnds.contains(r + repeatRows - 1) &&
+                   groups.joins(r + repeatRows) && emptyRow(r + repeatRows) && rowValidations(r + repeatRows) == validations &&
+                   rowLook(sheet, r + repeatRows) == rowLook(sheet, r))
+                ++repeatRows;
+        }
+        while (nextMerge < plan.merges.size() && plan.merges[nextMerge].startRow == r) {
+            const MergedRegion& m = plan.merges[nextMerge++];
+            bool free = true;
+            for (int c = m.startCol; c <= m.endCol && free; ++c)
+                free = coveredUntil[c] < r;
+            if (!free)
+                continue;
+            for (int c = m.startCol; c <= m.endCol; ++c)
+                coveredUntil[c] = m.endRow;
+            lastCovered = std::max(lastCovered, m.endRow);
+            coverEnds.insert(m.endRow);
+            anchors.insert(qint64(r) * plan.columns + m.startCol,
+                           {m.endCol - m.startCol + 1, m.endRow - m.startRow + 1});
+        }
+        groups.open(out, r);
+        out += "<table:table-row";
+        appendRowLook(out, sheet, r);
+        appendRepeat(out, "table:number-rows-repeated", repeatRows);
+        out += '>';
+        for (int c = 0; c < plan.columns;) {
+            const qint64 key = qint64(r) * plan.columns + c;
+            const auto anchor = anchors.constFind(key);
+            const bool isAnchor = anchor != anchors.constEnd();
+            const bool covered = !isAnchor && coveredUntil[c] >= r;
+            const auto comment = plan.comments.constFind(key);
+            const Cell& cell = sheet.cellAt(r, c);
+            int repeat = 1;
+            const QString validation = validations.nameAt(c);
+            if (!isAnchor && !covered && comment == plan.comments.constEnd() && isBlank(cell)) {
+                const auto sameBlank = [&](int k) {
+                    const qint64 at = qint64(r) * plan.columns + k;
+                    const Cell& other = sheet.cellAt(r, k);
+                    return coveredUntil[k] < r && !anchors.contains(at) && !plan.comments.contains(at) &&
+                           isBlank(other) && other.formatPointer() == cell.formatPointer() &&
+                           validations.nameAt(k) == validation;
+                };
+                while (c + repeat < plan.columns && sameBlank(c + repeat))
+                    ++repeat;
+            } else if (covered && comment == plan.comments.constEnd() && isBlank(cell)) {
+                // Covered cells in runs, like blank ones.
+                const auto sameCovered = [&](int k) {
+                    const qint64 at = qint64(r) * plan.columns + k;
+                    const Cell& other = sheet.cellAt(r, k);
+                    return coveredUntil[k] >= r && !anchors.contains(at) && !plan.comments.contains(at) &&
+                           isBlank(other) && other.formatPointer() == cell.formatPointer() &&
+                           validations.nameAt(k) == validation;
+                };
+                while (c + repeat < plan.columns && sameCovered(c + repeat))
+                    ++repeat;
+            }
+            writeCell(out, cell, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
+                      comment != plan.comments.constEnd() ? &*comment : nullptr, repeat, spills.at(r, c),
+                      validation, columnCellStyles.contains(c));
+            c += repeat;
+        }
+        out += "</table:table-row>";
+        r += repeatRows;
+        groups.close(out, r - 1);
+        flushFull(out);
+    }
+    m_groups = nullptr;
+    // The rows below, to the sheet's last, of the sheet's height.
+    if (plan.rows < kMaxRows) {
+        out += "<table:table-row";
+        if (m_defaultRowStyle > 0)
+            out += R"( table:style-name="ro)" + QByteArray::number(m_defaultRowStyle) + '"';
+        appendRepeat(out, "table:number-rows-repeated", kMaxRows - plan.rows);
+        out += "><table:table-cell";
+        appendRepeat(out, "table:number-columns-repeated", plan.columns);
+        out += "/></table:table-row>";
+    }
+    m_names.write(out, name);
+    out += "</table:table>";
+}
+
+// Hands the text written so far on once it fills a piece.
+void OdsTableWriter::flushFull(QByteArray& out) const {
+    if (out.size() >= kPieceSize) {
+        m_flush(out);
+        out.reserve(kPieceSize + (kPieceSize >> 2));
+    }
+}
+
+// A cell with nothing but (perhaps) its style.
+bool OdsTableWriter::isBlank(const Cell& cell) {
+    return !cell.hasFormula() && cell.displayValue().isEmpty();
+}
+
+// The style of the column's width: its own, or the sheet's default for
+// a column without one or of no width (which is hidden instead).
+int OdsTableWriter::columnStyle(const Sheet& sheet, int c) const {
+    if (const double* width = sheet.columnWidths.find(c))
+        if (const int style = m_styles.columnStyle(*width))
+            return style;
+    return m_styles.columnStyle(SheetGeometry::defaultColumnCharacters(sheet));
+}
+
+bool OdsTableWriter::columnHidden(const Sheet& sheet, int c) {
+    const double* width = sheet.columnWidths.find(c);
+    return sheet.hiddenColumns.contains(c) || (width && *width == 0);
+}
+
+// Every column to the sheet's last has its width, its look and its hidden
+// flag, in runs as the sheet keeps them: columns past the used ones keep
+// them too, and other programs give the rest this sheet's width.
+void OdsTableWriter::writeColumns(QByteArray& out, const Sheet& sheet, const ColumnRuns<int>& cellStyles) const {
+    std::vector<int> edges{0, kMaxColumns};
+    const auto addEdges = [&](const auto& runs) {
+        for (const auto& run : runs) {
+            edges.push_back(run.first);
+            edges.push_back(run.last + 1);
+        }
+    };
+    addEdges(sheet.columnWidths);
+    addEdges(sheet.hiddenColumns);
+    addEdges(cellStyles);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    struct Look {
+        int style = 0;
+        int cellStyle = 0;
+        bool hidden = false;
+        bool operator==(const Look&) const = default;
+    };
+    const auto lookAt = [&](int c) { return Look{columnStyle(sheet, c), cellStyles.value(c, 0), columnHidden(sheet, c)}; };
+    for (size_t i = 0; i + 1 < edges.size();) {
+        const Look look = lookAt(edges[i]);
+        size_t next = i + 1;
+        while (next + 1 < edges.size() && lookAt(edges[next]) == look)
+            ++next;
+        out += "<table:table-column";
+        if (look.style > 0)
+            out += R"( table:style-name="co)" + QByteArray::number(look.style) + '"';
+        appendRepeat(out, "table:number-columns-repeated", edges[next] - edges[i]);
+        if (look.cellStyle > 0)
+            out += R"( table:default-cell-style-name="ce)" + QByteArray::number(look.cellStyle) + '"';
+        if (look.hidden)
+            out += R"( table:visibility="collapse")";
+        out += "/>";
+        i = next;
+    }
+}
+
+// A row's style of its own height (0: none) and whether it is hidden.
+std::pair<int, bool> OdsTableWriter::rowLook(const Sheet& sheet, int r) const {
+    const auto it = sheet.rowHeights.constFind(r);
+    const int own = it != sheet.rowHeights.constEnd() ? m_styles.rowStyle(*it) : 0;
+    return {own > 0 ? own : m_defaultRowStyle, sheet.hiddenRows.contains(r) || m_groups->collapsed(r)};
+}
+
+void OdsTableWriter::appendRowLook(QByteArray& out, const Sheet& sheet, int r) const {
+    const auto [style, hidden] = rowLook(sheet, r);
+    if (style > 0)
+        out += R"( table:style-name="ro)" + QByteArray::number(style) + '"';
+    if (hidden)
+        out += R"( table:visibility="collapse")";
+}
+
+void OdsTableWriter::appendRepeat(QByteArray& out, const char* attribute, int count) {
+    if (count <= 1)
+        return;
+    out += ' ';
+    out += attribute;
+    out += "=\"" + QByteArray::number(count) + '"';
+}
+
+void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
+                               const QString* comment, int repeat, SpillAreas::Area spill,
+                               const QString& validation, bool styledColumn) {
+    const char* element = covered ? "table:covered-table-cell" : "table:table-cell";
+    out += '<';
+    out += element;
+    appendRepeat(out, "table:number-columns-repeated", repeat);
+    if (!validation.isEmpty())
+        appendAttribute(out, "table:content-validation-name", validation);
+    if (const int style = m_styles.cellStyle(cell.formatPointer()))
+        out += R"( table:style-name=")" +
+               (validation.isEmpty() ? "ce" + QByteArray::number(style)
+                                     : OdsStyleWriter::validatedStyleName(style, validation)) +
+               '"';
+    else if (styledColumn && !isBlank(cell))
+        out += R"( table:style-name="Default")"; // not its column's look
+    if (spans.first > 1 || spans.second > 1) {
+        out += R"( table:number-columns-spanned=")" + QByteArray::number(spans.first) +
+               R"(" table:number-rows-spanned=")" + QByteArray::number(spans.second) + '"';
+    }
+    // Each cell by its type: "00123" stays a string, booleans are
+    // booleans; an error, which the format has no type for, is its
+    // standard code as a string result or, without a formula, as a
+    // formula of that code.
+    const CellValue value = SavedValue::of(cell);
+    QString shown = value.text();
+    QString formula;
+    if (cell.hasFormula()) {
+        formula = cell.formula();
+        if (formula.startsWith(u'='))
+            formula.remove(0, 1);
+        formula = OpenFormula::fromEngine(formula);
+    }
+    if (value.isError()) {
+        shown = SavedValue::standardErrorCode(value.textValue());
+        if (formula.isEmpty())
+            formula = shown;
+    }
+    if (!formula.isEmpty())
+        appendAttribute(out, "table:formula", QStringLiteral("of:=") + formula);
+    // A spilling formula is the matrix formula of its whole result.
+    if (cell.hasFormula() && (spill.spills() || cell.isArrayFormula()))
+        out += R"( table:number-matrix-columns-spanned=")" + QByteArray::number(spill.columns) +
+               R"(" table:number-matrix-rows-spanned=")" + QByteArray::number(spill.rows) + '"';
+    const bool hasText = !formula.isEmpty() || !shown.isEmpty();
+    if (hasText) {
+        if (value.isNumber()) {
+            appendNumber(out, value, cell.format());
+            const QString code = OdsStyleWriter::formatCode(cell.format());
+            if (!code.isEmpty())
+                shown = CellTextFormatter::formatCellText(shown, cell.format().numberFormatId, code,
+                                                          m_date1904);
+        } else if (value.isBoolean()) {
+            out += value.booleanValue() ? R"( office:value-type="boolean" office:boolean-value="true")"
+                                        : R"( office:value-type="boolean" office:boolean-value="false")";
+        } else {
+            out += R"( office:value-type="string")";
+        }
+    }
+    const bool hasComment = comment != nullptr;
+    if (!hasText && !hasComment) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    if (hasComment) {
+        out += "<office:annotation>";
+        appendParagraphs(out, *comment);
+        out += "</office:annotation>";
+    }
+    if (hasText)
+        appendParagraphs(out, shown);
+    out += "</";
+    out += element;
+    out += '>';
+}
+
+// A number as its format shows it: a date or time as one, a percentage as
+// one, anything else as a float.
+void OdsTableWriter::appendNumber(QByteArray& out, const CellValue& value, const CellFormat& format) const {
+    const QString code = OdsStyleWriter::formatCode(format);
+    const double n = value.numberValue();
+    const OdsNumberStyle::Shows shows =
+        code.isEmpty() ? OdsNumberStyle::Shows::Number : OdsNumberStyle::shows(code);
+    if ((shows == OdsNumberStyle::Shows::Time || shows == OdsNumberStyle::Shows::Date) && std::isfinite(n)) {
+        const bool dateShown = shows == OdsNumberStyle::Shows::Date;
+        if (!dateShown && n >= 0 && n < 1e7) {
+            const qint64 totalSeconds = qint64(std::llround(n * 86400.0));
+            appendAttribute(out, "office:value-type", QByteArray("time"));
+            appendAttribute(out, "office:time-value",
+                            QStringLiteral("PT%1H%2M%3S")
+                                .arg(totalSeconds / 3600)
+                                .arg(totalSeconds / 60 % 60, 2, 10, QChar(u'0'))
+                                .arg(totalSeconds % 60, 2, 10, QChar(u'0')));
+            return;
+        }
+        if (dateShown && n >= 1 && n < double(SerialDate::kMaxSerial)) {
+            const double day = std::floor(n);
+            const SerialDate::Civil civil =
+                SerialDate::toCivil(qint64(day) + (m_date1904 ? SerialDate::k1904Shift : 0));
+            if (civil.year >= 1 && civil.year <= 9999) {
+                QString iso = QStringLiteral("%1-%2-%3")
+                                  .arg(civil.year, 4, 10, QChar(u'0'))
+                                  .arg(civil.month, 2, 10, QChar(u'0'))
+                                  .arg(civil.day, 2, 10, QChar(u'0'));
+                const qint64 seconds = qint64(std::llround((n - day) * 86400.0));
+                if (seconds > 0 && seconds < 86400)
+                    iso += QStringLiteral("T%1:%2:%3")
+                               .arg(seconds / 3600, 2, 10, QChar(u'0'))
+                               .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+                               .arg(seconds % 60, 2, 10, QChar(u'0'));
+                appendAttribute(out, "office:value-type", QByteArray("date"));
+                appendAttribute(out, "office:date-value", iso);
+                return;
+            }
+        }
+    }
+    out += shows == OdsNumberStyle::Shows::Percent ? R"( office:value-type="percentage")"
+                                                   : R"( office:value-type="float")";
+    appendAttribute(out, "office:value", value.text());
+}
