@@ -8,8 +8,9 @@
 
 class CellResolver;
 
-// What approximate lookups and numeric criteria ask of a list of values,
-// answered by binary search over a form built once per list. Each answer is
+// What the nearest-number lookups (XLOOKUP, XMATCH) and numeric criteria ask
+// of a list of values, answered by binary search over a form built once per
+// list. Each answer is
 // the one a scan from the top gives, on any data, sorted or not. A value's
 // number is FormulaValue::asNumber() (blank values are 0), or, in the form
 // for criteria, the same without the blank values. The values are read
@@ -17,10 +18,7 @@ class CellResolver;
 class NumberOrder {
 public:
     enum class Form : quint8 {
-        RunningMax,    // firstAbove()
-        SuffixMin,     // lastNotAbove()
-        SuffixMax,     // lastNotBelow()
-        Sorted,        // nearest...(), closest...()
+        Sorted,        // nearest(), closest()
         SortedNoBlank, // positionsWhere()
     };
     NumberOrder(const CellResolver& cells, const CellRange& range, Form form);
@@ -28,12 +26,6 @@ public:
     // once and kept in the resolver's memo (which must be set).
     static std::shared_ptr<const NumberOrder> kept(const CellResolver& cells, const CellRange& range, Form form);
 
-    // The first position whose number is above t; -1: none.
-    qsizetype firstAbove(double t) const;
-    // The last position whose number is not above t; -1: none.
-    qsizetype lastNotAbove(double t) const;
-    // The last position whose number is not below t; -1: none.
-    qsizetype lastNotBelow(double t) const;
     // The first position of the largest number not above t (below) or of the
     // smallest not below it; -1: none.
     qsizetype nearest(double t, bool below) const;
@@ -54,7 +46,6 @@ private:
         double x;
         quint32 p;
     };
-    std::vector<double> m_extremes; // RunningMax, SuffixMin, SuffixMax: one per position
-    std::vector<Entry> m_sorted;    // Sorted forms: by number, then position
+    std::vector<Entry> m_sorted; // by number, then position
     qsizetype m_size = 0;
 };
