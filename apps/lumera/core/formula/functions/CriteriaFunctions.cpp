@@ -76,9 +76,10 @@ public:
 
 private:
 
-    // Blank cells hold no number and so meet no numeric comparison.
+    // Only numbers and logical values meet a numeric comparison: not blank
+    // cells, nor texts, even those that read as numbers.
     bool compareNumber(const ValueView& v) const {
-        if (!m_operand || v.isEmpty())
+        if (!m_operand || (v.type() != FormulaValue::Type::Number && v.type() != FormulaValue::Type::Bool))
             return false;
         const auto n = v.asNumber();
         if (!n)
@@ -149,7 +150,7 @@ std::optional<Indexed> indexedMatches(const FunctionArgs& a, const CellRange& ra
         const auto index = ExactKeyIndex::kept(a.resolver(), range, cs);
         return Indexed{index->positions(criteria.text()), index->size()};
     }
-    const auto order = NumberOrder::kept(a.resolver(), range, NumberOrder::Form::SortedNoBlank);
+    const auto order = NumberOrder::kept(a.resolver(), range, NumberOrder::Form::ForCriteria);
     NumberOrder::Compare compare = NumberOrder::Compare::Greater;
     switch (op) {
     case Criteria::Op::GreaterEqual:

@@ -6,11 +6,12 @@
 #include <cmath>
 
 NumberOrder::NumberOrder(const CellResolver& cells, const CellRange& range, Form form) {
-    // A value without a number (in the form for criteria, a blank too) has
-    // no entry.
+    // A value without a number (in the form for criteria, anything but a
+    // number or a logical value) has no entry.
     quint32 p = 0;
     m_size = cells.visitValues(range, [&](const ValueView& v) {
-        if (form != Form::SortedNoBlank || !v.isEmpty()) {
+        if (form != Form::ForCriteria || v.type() == FormulaValue::Type::Number ||
+            v.type() == FormulaValue::Type::Bool) {
             if (const auto x = v.asNumber(); x && !std::isnan(*x))
                 m_sorted.push_back(Entry{*x, p});
         }

@@ -10,16 +10,15 @@ class CellResolver;
 
 // What the nearest-number lookups (XLOOKUP, XMATCH) and numeric criteria ask
 // of a list of values, answered by binary search over a form built once per
-// list. Each answer is
-// the one a scan from the top gives, on any data, sorted or not. A value's
-// number is FormulaValue::asNumber() (blank values are 0), or, in the form
-// for criteria, the same without the blank values. The values are read
-// through a resolver, in place.
+// list. Each answer is the one a scan from the top gives, on any data, sorted
+// or not. A value's number is FormulaValue::asNumber() (blank values are 0),
+// or, in the form for criteria, that of numbers and logical values only (as
+// Criteria compares them). The values are read through a resolver, in place.
 class NumberOrder {
 public:
     enum class Form : quint8 {
-        Sorted,        // nearest(), closest()
-        SortedNoBlank, // positionsWhere()
+        Sorted,      // nearest(), closest()
+        ForCriteria, // positionsWhere()
     };
     NumberOrder(const CellResolver& cells, const CellRange& range, Form form);
     // The form of a range that cannot change during the calculation, built

@@ -47,6 +47,8 @@ TEST(CriteriaFunctions, BlanksEmptyTextsAndSpacedNumbers) {
     // A1:A6 = 4, a blank, a formula's empty text, abc, 0, 7.
     cells.set("A1", "4").set("A3", "=IF(1>4,1,\"\")").setComputed("A3", "");
     cells.set("A4", "abc").set("A5", "0").set("A6", "7");
+    // C1:C3 = the text 10, 10, TRUE.
+    cells.setText("C1", "10").set("C2", "10").set("C3", "TRUE");
     expectAll(cells, {
                          {"=COUNTIF(A1:A6,\"=\")", "1"},
                          {"=COUNTIF(A1:A6,\"<>\")", "5"},
@@ -63,6 +65,10 @@ TEST(CriteriaFunctions, BlanksEmptyTextsAndSpacedNumbers) {
                          {"=COUNTIF(A1:A6,\"<> 4\")", "5"},
                          {"=COUNTIF(A1:A6,\"< 1e1\")", "3"},
                          {"=SUMIFS(A1:A6,A1:A6,\"> 0\")", "11"},
+                         // A text is met by no numeric comparison, though it
+                         // reads as a number; a logical value is 1 or 0.
+                         {"=COUNTIF(C1:C3,\">3\")", "1"},
+                         {"=COUNTIF(C1:C3,\"> 0\")", "2"},
                          // Blanks around a text stay part of it.
                          {"=COUNTIF(A1:A6,\"= abc\")", "0"},
                          {"=COUNTIF(A1:A6,\"> \")", "0"},
