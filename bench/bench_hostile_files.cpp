@@ -58,6 +58,11 @@ const QByteArray kOdsNamespaces =
     R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")";
 
 // A producer that hands out `head`, then `piece` `count` times, then `tail`.
+// A worksheet's start tag and what follows it.
+QByteArray worksheetHead(const char* rest = "") {
+    return QByteArray(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)") + rest;
+}
+
 std::function<bool(QByteArray&)> repeated(QByteArray head, QByteArray piece, qint64 count, QByteArray tail) {
     return [=, done = qint64(-1)](QByteArray& out) mutable {
         if (done < 0) {
@@ -121,10 +126,8 @@ bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows)
 
 std::function<bool(QByteArray&)> sheetXml(const QByteArray& inside, const QByteArray& after = {},
                                           const QByteArray& prolog = {}) {
-    return StreamedPackage::text(prolog +
-                                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                                 "<sheetData>" +
-                                 inside + "</sheetData>" + after + "</worksheet>");
+    return StreamedPackage::text(prolog + worksheetHead("<sheetData>") + inside + "</sheetData>" + after +
+                                 "</worksheet>");
 }
 
 // Opens `input`, recalculates it when asked, saves it as `output` and reports.
@@ -243,8 +246,7 @@ void BM_InflatingWorksheet(benchmark::State& state) {
     QTemporaryDir dir;
     const QString in = dir.filePath("bomb.xlsx");
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Bomb", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                               R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row>)",
+        in, {{"Bomb", repeated(worksheetHead(R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row>)"),
                                QByteArray(4096, ' '), 500 * 1000 * 1000 / 4096, "</sheetData></worksheet>")}});
     measure(state, in, dir.filePath("bomb-out.xlsx"));
 }
@@ -256,8 +258,7 @@ void BM_OneLongText(benchmark::State& state) {
     QTemporaryDir dir;
     const QString in = dir.filePath("long.xlsx");
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Long", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                               R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>)",
+        in, {{"Long", repeated(worksheetHead(R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>)"),
                                QByteArray(4096, 'x'), 300 * 1000 * 1000 / 4096,
                                "</t></is></c></row></sheetData></worksheet>")}});
     measure(state, in, dir.filePath("long-out.xlsx"));
@@ -289,8 +290,8 @@ void BM_DeepNesting(benchmark::State& state) {
     const QString in = dir.filePath("deep.xlsx");
     constexpr qint64 kDepth = 1000000;
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Deep", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                               R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData><extLst>)",
+        in, {{"Deep", repeated(worksheetHead(R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)"
+                                             R"(<extLst>)"),
                                "<x>", kDepth, QByteArray("</x>").repeated(kDepth) + "</extLst></worksheet>")}});
     measure(state, in, dir.filePath("deep-out.xlsx"));
 }
@@ -345,8 +346,8 @@ void BM_ScenarioCells(benchmark::State& state) {
     for (int i = 0; i < 32768; ++i)
         cells += "<inputCells r=\"" + LumeraDocument::cellLabel(i % 100, i / 100).toLatin1() + "\" val=\"1\"/>";
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Scenarios", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                                    R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData><scenarios>)",
+        in, {{"Scenarios", repeated(worksheetHead(R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)"
+                                                  R"(<scenarios>)"),
                                     "<scenario name=\"s\">" + cells + "</scenario>", state.range(0),
                                     "</scenarios></worksheet>")}});
     measure(state, in, dir.filePath("scenarios-out.xlsx"));
@@ -362,8 +363,7 @@ void BM_AmplifiedScenarioValues(benchmark::State& state) {
     for (int i = 1; i <= 8; ++i)
         cells += "<inputCells r=\"A" + QByteArray::number(i) + "\" val=\"" + QByteArray(32000, 'v') + "\"/>";
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Values", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                                 R"(<sheetData/><scenarios>)",
+        in, {{"Values", repeated(worksheetHead(R"(<sheetData/><scenarios>)"),
                                  "<scenario name=\"s\">" + cells + "</scenario>", 4096, "</scenarios></worksheet>")}});
     measure(state, in, dir.filePath("values-out.xlsx"));
 }
@@ -376,8 +376,7 @@ void BM_InlineTextsPastTheFileSize(benchmark::State& state) {
     const QString in = dir.filePath("inline.xlsx");
     const QByteArray row = R"(<row><c t="inlineStr"><is><t>)" + QByteArray(32000, 'i') + "</t></is></c></row>";
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Inline", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                                 R"(<sheetData>)",
+        in, {{"Inline", repeated(worksheetHead(R"(<sheetData>)"),
                                  row, 27000, "</sheetData></worksheet>")}});
     measure(state, in, dir.filePath("inline-out.csv"));
 }
@@ -427,8 +426,7 @@ void BM_OutlineStaircase(benchmark::State& state) {
     for (const int level : {1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2})
         block += R"(<row outlineLevel=")" + QByteArray::number(level) + R"("><c><v>1</v></c></row>)";
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Stairs", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                                 R"(<sheetData>)",
+        in, {{"Stairs", repeated(worksheetHead(R"(<sheetData>)"),
                                  block, state.range(0) / 12, "</sheetData></worksheet>")}});
     measure(state, in, dir.filePath("staircase-out.xlsx"));
 }
@@ -439,8 +437,7 @@ void BM_OutlineLevelsOnAMillionRows(benchmark::State& state) {
     QTemporaryDir dir;
     const QString in = dir.filePath("levels.xlsx");
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Levels", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                                 R"(<sheetData>)",
+        in, {{"Levels", repeated(worksheetHead(R"(<sheetData>)"),
                                  R"(<row outlineLevel="1"/><row outlineLevel="1"/><row outlineLevel="2"/>)"
                                  R"(<row outlineLevel="2"/>)",
                                  250000, "</sheetData></worksheet>")}});
@@ -456,8 +453,7 @@ void BM_CsvOfLongTexts(benchmark::State& state) {
     const QString in = dir.filePath("texts.xlsx");
     LedgerWorkbook::writeXlsxPackage(
         in,
-        {{"Texts", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                            R"(<sheetData>)",
+        {{"Texts", repeated(worksheetHead(R"(<sheetData>)"),
                             R"(<row><c t="s"><v>0</v></c></row>)", 3000, "</sheetData></worksheet>")}},
         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
             QByteArray(300000, 'c') + "</t></si></sst>");
@@ -480,8 +476,7 @@ void BM_CsvOfLongTextsWithinBounds(benchmark::State& state) {
     const QByteArray text(32000, 't');
     LedgerWorkbook::writeXlsxPackage(
         in,
-        {{"Texts", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                            R"(<sheetData>)",
+        {{"Texts", repeated(worksheetHead(R"(<sheetData>)"),
                             R"(<row><c t="s"><v>0</v></c></row>)", rows, "</sheetData></worksheet>")}},
         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + text +
             "</t></si></sst>");
@@ -613,8 +608,7 @@ void BM_RepeatedHiddenColumns(benchmark::State& state) {
     QTemporaryDir dir;
     const QString in = dir.filePath("columns.xlsx");
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Columns", repeated(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                                  R"(<cols>)",
+        in, {{"Columns", repeated(worksheetHead(R"(<cols>)"),
                                   R"(<col min="1" max="16384" width="3" hidden="1"/>)", state.range(0),
                                   R"(</cols><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)"
                                   R"(</worksheet>)")}});

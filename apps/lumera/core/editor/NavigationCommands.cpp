@@ -6,6 +6,7 @@
 #include "editor/EditorSheetRead.h"
 #include "editor/EditorState.h"
 #include "formula/FormulaTokenizer.h"
+#include "model/CollapsedRows.h"
 #include "model/TextUnits.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,42 @@ CellAddress NavigationCommands::stepTarget(const CellAddress& from, int dx, int 
         m_context->binding.modify([&](LumeraDocument& doc) { doc.ensureGridSize(index, rows, cols); },
                                   DocumentChange::sheet(m_access.activeSheet().id).notEdited());
     }
-    return {qBound(0, col, qMax(0, m_access.visibleCols() - 1)),
-            qBound(0, row, qMax(0, m_access.visibleRows() - 1))};
+    CellAddress to{qBound(0, col, qMax(0, m_access.visibleCols() - 1)),
+                   qBound(0, row, qMax(0, m_access.visibleRows() - 1))};
+    if (m_access.hasActiveSheet())
+        to = pastHidden(from, to, dx, dy);
+    return to;
+}
+
+// A step lands on a row and column the grid shows: rows the user, a filter or
+// a collapsed group hides and hidden columns are passed over in the step's
+// direction; with none shown that way, the step goes nowhere on that axis.
+CellAddress NavigationCommands::pastHidden(const CellAddress& from, CellAddress to, int dx, int dy) const {
+    const ViewState& view = m_context->state.view;
+    if (dy != 0 && to.row != from.row) {
+        const int rows = m_access.visibleRows();
+        const QSet<int>& hidden = view.hiddenRows();
+        const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+        QSet<int> collapsed;
+        if (!m_access.activeSheet().outlineGroups.isEmpty())
+            collapsed = collapsedRows(m_access.activeSheet(), rows);
+        const auto shown = [&](int r) {
+            return !hidden.contains(r) && !collapsed.contains(r) && !(filter && filter->hides(r));
+        };
+        int r = to.row;
+        while (r >= 0 && r < rows && !shown(r))
+            r += dy > 0 ? 1 : -1;
+        to.row = r >= 0 && r < rows ? r : from.row;
+    }
+    if (dx != 0 && to.col != from.col) {
+        const int cols = m_access.visibleCols();
+        const QSet<int>& hidden = view.hiddenColumns();
+        int c = to.col;
+        while (c >= 0 && c < cols && hidden.contains(c))
+            c += dx > 0 ? 1 : -1;
+        to.col = c >= 0 && c < cols ? c : from.col;
+    }
+    return to;
 }
 
 namespace {

@@ -19,7 +19,12 @@ void applyAtStart(char** argv) {
     if (current && std::strstr(current, "glibc.malloc.hugetlb"))
         return;
     std::string tunables = current && *current ? std::string(current) + ":" : std::string();
-    tunables += "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+    // Setting the heap's growth step turns off the allocator's sliding
+    // threshold for mapping large blocks on their own, which would leave every
+    // block over 128 KiB (the readers' row pieces, thousands for a large file)
+    // mapped and unmapped afresh: the threshold is set where the sliding one
+    // ends, so such blocks come from the heap again.
+    tunables += "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864:glibc.malloc.mmap_threshold=33554432";
     if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0)
         return;
     execv("/proc/self/exe", argv);

@@ -373,41 +373,16 @@ void DocumentWindow::saveChecked(const QString& path, DocumentType type, Done do
         return;
     }
     const QString typeName = QString::fromLatin1(DocumentIO::info(type).extension).toUpper();
-    auto* box = new QMessageBox(QMessageBox::Warning, displayName(),
-                                tr("Saving as %1 leaves out what this workbook holds besides the first "
-                                   "sheet’s values: %2.")
-                                    .arg(typeName, QLocale().createSeparatedList(lost)),
-                                QMessageBox::NoButton, this);
-    if (type != DocumentType::Csv)
-        box->setText(tr("Saving as %1 leaves out what this workbook holds: %2.")
-                         .arg(typeName, QLocale().createSeparatedList(lost)));
-    box->setObjectName(QStringLiteral("lossQuestion"));
-    box->setInformativeText(tr("Keep the %1 format, or save an XLSX workbook that keeps everything?").arg(typeName));
-    QPushButton* keep = box->addButton(tr("Keep current format"), QMessageBox::AcceptRole);
-    keep->setObjectName(QStringLiteral("keepFormat"));
-    QPushButton* asXlsx = box->addButton(tr("Save as XLSX"), QMessageBox::ActionRole);
-    asXlsx->setObjectName(QStringLiteral("saveAsXlsx"));
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(asXlsx);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPointer<DocumentWindow> self(this);
-    connect(box, &QMessageBox::finished, this, [self, box, keep, asXlsx, path, type, done](int) {
-        if (!self)
-            return;
-        if (box->clickedButton() == keep) {
-            self->m_lossAcceptedPath = path;
-            self->m_lossAcceptedType = type;
-            const bool ok = self->saveTo(path, type);
-            if (done)
-                done(ok);
-        } else if (box->clickedButton() == asXlsx) {
-            QTimer::singleShot(0, self, [self, done] { self->saveAsProposing(DocumentType::Xlsx, done); });
-        } else if (done) {
-            done(false);
-        }
-    });
-    box->open();
+    const QString text =
+        type == DocumentType::Csv
+            ? tr("Saving as %1 leaves out what this workbook holds besides the first sheet’s values: %2.")
+                  .arg(typeName, QLocale().createSeparatedList(lost))
+            : tr("Saving as %1 leaves out what this workbook holds: %2.")
+                  .arg(typeName, QLocale().createSeparatedList(lost));
+    askSaveQuestion({text, tr("Keep the %1 format, or save an XLSX workbook that keeps everything?").arg(typeName),
+                     {tr("Keep current format"), QStringLiteral("keepFormat")},
+                     {tr("Save as XLSX"), QStringLiteral("saveAsXlsx")}, DocumentType::Xlsx},
+                    path, type, true, std::move(done));
 }
 
 // The file read holds what the workbook does not keep: saving over it loses
@@ -420,24 +395,36 @@ void DocumentWindow::askBeforeSavingOver(const QString& path, DocumentType type,
         text += u' ' + tr("Saving as %1 also leaves out what this workbook holds: %2.")
                            .arg(QString::fromLatin1(DocumentIO::info(type).extension).toUpper(),
                                 QLocale().createSeparatedList(lost));
-    auto* box = new QMessageBox(QMessageBox::Warning, displayName(), text, QMessageBox::NoButton, this);
+    askSaveQuestion({text,
+                     tr("Save over the file anyway, or save the workbook under another name and keep the "
+                        "file as it is?"),
+                     {tr("Save Anyway"), QStringLiteral("saveAnyway")},
+                     {tr("Save As…"), QStringLiteral("saveElsewhere")}, type},
+                    path, type, !lost.isEmpty(), std::move(done));
+}
+
+// A save that loses something asks first: going on saves to `path` (a loss
+// agreed once is not asked again for that path and type), the other way
+// opens Save As, and Cancel saves nothing.
+void DocumentWindow::askSaveQuestion(const SaveQuestion& question, const QString& path, DocumentType type,
+                                     bool lossy, Done done) {
+    auto* box = new QMessageBox(QMessageBox::Warning, displayName(), question.text, QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("lossQuestion"));
-    box->setInformativeText(tr("Save over the file anyway, or save the workbook under another name and keep the "
-                               "file as it is?"));
-    QPushButton* anyway = box->addButton(tr("Save Anyway"), QMessageBox::AcceptRole);
-    anyway->setObjectName(QStringLiteral("saveAnyway"));
-    QPushButton* elsewhere = box->addButton(tr("Save As…"), QMessageBox::ActionRole);
-    elsewhere->setObjectName(QStringLiteral("saveElsewhere"));
+    box->setInformativeText(question.question);
+    QPushButton* proceed = box->addButton(question.proceed.first, QMessageBox::AcceptRole);
+    proceed->setObjectName(question.proceed.second);
+    QPushButton* other = box->addButton(question.saveAs.first, QMessageBox::ActionRole);
+    other->setObjectName(question.saveAs.second);
     box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(elsewhere);
+    box->setDefaultButton(other);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPointer<DocumentWindow> self(this);
-    const bool lossy = !lost.isEmpty();
-    connect(box, &QMessageBox::finished, this, [self, box, anyway, elsewhere, path, type, lossy, done](int) {
+    const DocumentType proposed = question.saveAsType;
+    connect(box, &QMessageBox::finished, this, [self, box, proceed, other, path, type, lossy, proposed, done](int) {
         if (!self)
             return;
-        if (box->clickedButton() == anyway) {
+        if (box->clickedButton() == proceed) {
             if (lossy) {
                 self->m_lossAcceptedPath = path;
                 self->m_lossAcceptedType = type;
@@ -445,8 +432,8 @@ void DocumentWindow::askBeforeSavingOver(const QString& path, DocumentType type,
             const bool ok = self->saveTo(path, type);
             if (done)
                 done(ok);
-        } else if (box->clickedButton() == elsewhere) {
-            QTimer::singleShot(0, self, [self, type, done] { self->saveAsProposing(type, done); });
+        } else if (box->clickedButton() == other) {
+            QTimer::singleShot(0, self, [self, proposed, done] { self->saveAsProposing(proposed, done); });
         } else if (done) {
             done(false);
         }

@@ -117,6 +117,15 @@ private:
     void buildMenus();
     void saveChecked(const QString& path, DocumentType type, Done done);
     void askBeforeSavingOver(const QString& path, DocumentType type, const QStringList& lost, Done done);
+    struct SaveQuestion {
+        QString text;
+        QString question;
+        std::pair<QString, QString> proceed; // the button's text and object name
+        std::pair<QString, QString> saveAs;
+        DocumentType saveAsType; // proposed by the Save As the other button opens
+    };
+    void askSaveQuestion(const SaveQuestion& question, const QString& path, DocumentType type, bool lossy,
+                         Done done);
     void saveAsProposing(std::optional<DocumentType> proposed, Done done);
     void followAutoSaveInterval();
     void dropRecoveryCopy();

@@ -2,6 +2,7 @@
 // that ask for it, on a ledger: a header, data, blank rows, a Total row and a
 // second sheet reading the Total.
 #include "EditorFixture.h"
+#include "support/LedgerRows.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,7 @@ struct Ledger : EditorFixture {
     // Region, Item, Amount and Code over eight lines (one without a region),
     // two blank rows, a Total under the amounts, and Summary!A1 reading it.
     void ledger() {
-        rows({{"Region", "Item", "Amount", "Code"},
-              {"West", "pens", "40", "w1"},
-              {"East", "ink", "10", "e1"},
-              {"North", "tape", "30", "n1"},
-              {"East", "pads", "25", "e2"},
-              {"", "misc", "5", "x1"},
-              {"West", "clips", "15", "w2"},
-              {"North", "glue", "20", "n2"},
-              {"East", "card", "35", "e3"},
-              {},
-              {},
-              {"Total", "", "=SUM(C2:C9)"}});
+        rows(ledgerRows());
         auto action = state().action();
         state().selection.activeSheetIndex = 1;
         editor.values().setCellValue({0, 0}, QStringLiteral("=Data!C12"));

@@ -154,6 +154,29 @@ TEST(SheetLayoutFiles, ValidationRulesWithoutBoundsComeBackFromXlsx) {
     }
 }
 
+// A column style over the sheet's whole width holds past the columns cells
+// use, and a save writes it to the sheet's end again.
+TEST(SheetLayoutFiles, AColumnStyleHoldsPastTheUsedColumns) {
+    XlsxFixture f;
+    f.styles = QStringLiteral("<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
+                              "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/></cellXfs>");
+    f.sheet(QStringLiteral("<cols><col min=\"2\" max=\"16384\" style=\"1\"/></cols>"
+                           "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"));
+    Result<LumeraDocument> doc = open(f.build(), "styled.xlsx");
+    ASSERT_TRUE(doc.ok());
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_FALSE(s.columnFormats.contains(0));
+    for (const int c : {1, 25, 500, 16383})
+        EXPECT_EQ(s.columnFormats.value(c).numberFormat.value_or(""), "0.000") << c;
+    const QByteArray xml = savedSheetXml(doc.value());
+    EXPECT_TRUE(xml.contains(R"(max="16384")")) << xml.left(600).toStdString();
+    for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "again.xlsx"}, {DocumentType::Ods, "again.ods"}}) {
+        const LumeraDocument back = reopen(doc.value(), type, name);
+        EXPECT_EQ(back.sheets[0].columnFormats.value(16383).numberFormat.value_or(""), "0.000") << name;
+        EXPECT_FALSE(back.sheets[0].columnFormats.contains(0)) << name;
+    }
+}
+
 TEST(SheetLayoutFiles, ColumnsHiddenToTheSheetsEndAreOneRun) {
     XlsxFixture f;
     f.sheet(QStringLiteral("<cols><col min=\"3\" max=\"16384\" hidden=\"1\"/></cols>"

@@ -5,6 +5,8 @@
 #include "dialogs/DialogFrame.h"
 #include "dialogs/DialogHost.h"
 #include "io/DocumentIO.h"
+#include "support/LedgerRows.h"
+#include "support/MenuPath.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,19 +46,7 @@ LumeraDocument ledgerBook(const QList<QStringList>& rows, const QString& summary
 // Region, Item, Amount, Code over eight lines (one without a region), two
 // blank rows and a Total at row 12.
 LumeraDocument ledger() {
-    return ledgerBook({{"Region", "Item", "Amount", "Code"},
-                       {"West", "pens", "40", "w1"},
-                       {"East", "ink", "10", "e1"},
-                       {"North", "tape", "30", "n1"},
-                       {"East", "pads", "25", "e2"},
-                       {"", "misc", "5", "x1"},
-                       {"West", "clips", "15", "w2"},
-                       {"North", "glue", "20", "n2"},
-                       {"East", "card", "35", "e3"},
-                       {},
-                       {},
-                       {"Total", "", "=SUM(C2:C9)"}},
-                      QStringLiteral("=Data!C12"));
+    return ledgerBook(ledgerRows(), QStringLiteral("=Data!C12"));
 }
 
 struct Window : GridWindowDriver {
@@ -103,16 +93,8 @@ struct Window : GridWindowDriver {
         QApplication::sendEvent(v, &event);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
-        QMenu* level = menu;
-        QAction* found = nullptr;
-        for (const QString& part : path.split(u'/')) {
-            found = nullptr;
-            for (QAction* a : level->actions())
-                if (a->text() == part)
-                    found = a;
-            ASSERT_NE(found, nullptr) << part.toStdString();
-            level = found->menu() ? found->menu() : level;
-        }
+        QAction* found = menuAction(menu, path);
+        ASSERT_NE(found, nullptr) << path.toStdString();
         found->trigger();
         menu->close();
         QApplication::processEvents();

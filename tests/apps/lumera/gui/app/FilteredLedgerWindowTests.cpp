@@ -234,6 +234,39 @@ TEST(FilteredLedgerWindow, DeleteRowTakesTheSelectedShownRows) {
     EXPECT_EQ(w.summaryTotal(), QStringLiteral("360"));
 }
 
+// The arrow keys pass over the rows the filter hides and the columns the
+// user hides, extending a selection too, as the grid shows none of them.
+TEST(FilteredLedgerWindow, ArrowKeysPassOverHiddenRowsAndColumns) {
+    Window w(ledger());
+    w.filterEastAndNorth();
+    const auto current = [&] { return *w.editor().state().selection.selectedCell(); };
+    w.click(1, 1);
+    w.key(Qt::Key_Down);
+    EXPECT_EQ(current(), (CellAddress{1, 3}));
+    w.key(Qt::Key_Down);
+    EXPECT_EQ(current(), (CellAddress{1, 5}));
+    w.key(Qt::Key_Up);
+    EXPECT_EQ(current(), (CellAddress{1, 3}));
+    w.key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(w.editor().state().selection.selectionEnd(), (CellAddress{1, 5}));
+    {
+        auto action = w.editor().state().action();
+        w.editor().state().view.hiddenColumns = QSet<int>{2};
+    }
+    w.click(1, 3);
+    w.key(Qt::Key_Right);
+    EXPECT_EQ(current(), (CellAddress{3, 3}));
+    w.key(Qt::Key_Left);
+    EXPECT_EQ(current(), (CellAddress{1, 3}));
+    // Return with no edit goes on to the next row shown, too.
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(current(), (CellAddress{1, 5}));
+    // Up from the first row the filter shows reaches the header.
+    w.click(1, 1);
+    w.key(Qt::Key_Up);
+    EXPECT_EQ(current(), (CellAddress{1, 0}));
+}
+
 // A click on a filter button opens its menu and keeps the selection.
 TEST(FilteredLedgerWindow, AFilterButtonLeavesTheSelectionAlone) {
     Window w(ledger());

@@ -5,6 +5,7 @@
 #include "app/GridContextMenu.h"
 #include "grid/GridView.h"
 #include "support/GuiTestEnvironment.h"
+#include "support/MenuPath.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -52,20 +53,7 @@ struct Window {
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return items;
     }
-    QAction* item(QMenu* menu, const QString& path) {
-        QMenu* level = menu;
-        QAction* found = nullptr;
-        for (const QString& part : path.split(u'/')) {
-            found = nullptr;
-            for (QAction* a : level->actions())
-                if (a->text() == part)
-                    found = a;
-            if (!found)
-                return nullptr;
-            level = found->menu() ? found->menu() : level;
-        }
-        return found;
-    }
+    QAction* item(QMenu* menu, const QString& path) { return menuAction(menu, path); }
 };
 
 } // namespace
