@@ -28,6 +28,11 @@ public:
         cellFor(ref).setValue(value);
         return *this;
     }
+    // A text as it stands, digits included (a number held as text).
+    FakeCellResolver& setText(const QString& ref, const QString& text) {
+        cellFor(ref).setText(text);
+        return *this;
+    }
     // The computed text of a cell, as a formula left it.
     FakeCellResolver& setComputed(const QString& ref, const QString& computed) {
         cellFor(ref).setComputedValue(computed);

@@ -328,20 +328,36 @@ bool FormulaEvaluator::displayTextEquals(const FormulaValue& a, const FormulaVal
 }
 
 int FormulaEvaluator::compare(const FormulaValue& a, const FormulaValue& b) {
-    const auto x = a.asNumber();
-    const auto y = b.asNumber();
+    // A blank takes the other side's kind: 0, FALSE or the empty text.
+    if (a.isEmpty() || b.isEmpty()) {
+        if (a.isEmpty() && b.isEmpty())
+            return 0;
+        const FormulaValue& other = a.isEmpty() ? b : a;
+        const FormulaValue blank = other.isNumber() ? FormulaValue(0)
+                                   : other.isBool() ? FormulaValue::boolean(false)
+                                                    : FormulaValue(QString());
+        return a.isEmpty() ? compare(blank, b) : compare(a, blank);
+    }
+    // Numbers rank below texts, texts below logical values.
+    if (a.isBool() || b.isBool()) {
+        if (a.isBool() && b.isBool())
+            return int(a.boolValue()) - int(b.boolValue());
+        return a.isBool() ? 1 : -1;
+    }
+    // A text that reads as a number compares as that number with another.
+    const auto numberOf = [](const FormulaValue& v) -> std::optional<double> {
+        return v.isNumber() || v.isText() ? v.asNumber() : std::nullopt;
+    };
+    const auto x = numberOf(a);
+    const auto y = numberOf(b);
     if (x && y) {
         if (sameTo15Digits(*x, *y))
             return 0;
         return *x < *y ? -1 : 1;
     }
-    QString sa = a.description();
-    QString sb = b.description();
-    if (!isAscii(sa) || !isAscii(sb)) {
-        sa = TextUnits::nfc(sa);
-        sb = TextUnits::nfc(sb);
-    }
-    return TextUnits::compareCodePoints(sa, sb);
+    if (a.isNumber() || b.isNumber())
+        return a.isNumber() ? -1 : 1;
+    return TextUnits::compareIgnoringCase(a.description(), b.description());
 }
 
 FormulaValue FormulaEvaluator::checked(FormulaValue v) {

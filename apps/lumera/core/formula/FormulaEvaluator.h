@@ -91,8 +91,10 @@ public:
     static FormulaValue applyBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b);
     // Display-text equality ("=", SWITCH, exact lookups): canonical, case-sensitive.
     static bool displayTextEquals(const FormulaValue& a, const FormulaValue& b);
-    // The order of "<" and ">": numeric when both convert, else by the display
-    // texts' code points. -1, 0 or 1.
+    // The order of "<" and ">": numbers below texts below logical values (a
+    // blank is 0, FALSE or the empty text as the other side needs); numbers
+    // and texts that read as numbers by number, other texts without regard to
+    // case. -1, 0 or 1.
     static int compare(const FormulaValue& a, const FormulaValue& b);
     // Results leave the engine within its limits: a number that is not finite
     // is #NUM!, an over-long text #VALUE!, an over-large array #NUM!.

@@ -35,6 +35,7 @@ public:
         ExactIndex,    // ExactKeyIndex of display texts
         CaselessIndex, // the same ignoring case
         NumberOrder,   // NumberOrder of the values' numbers (detail: its form)
+        Approximate,   // ApproximateMatch of one kind of value (detail: the kind)
         Asked,         // a marker: criteria were asked of the range once
     };
 

@@ -101,6 +101,34 @@ int compareCodePoints(QStringView a, QStringView b) {
     return ca < cb ? -1 : (ca > cb ? 1 : 0);
 }
 
+QString foldedForOrder(const QString& text) {
+    return nfc(text).toCaseFolded();
+}
+
+int compareIgnoringCase(const QString& a, const QString& b) {
+    // Over ASCII only the letters fold. A character outside ASCII, or one
+    // that may compose with the character before it, takes the whole way.
+    // A longer text whose common part is ASCII follows the shorter one: what
+    // it adds cannot fold or compose into anything below an ASCII character.
+    const auto ascii = [](const QString& s, qsizetype i) { return i >= s.size() || s[i].unicode() < 0x80; };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return compareCodePoints(foldedForOrder(a), foldedForOrder(b));
+        if (x == y)
+            continue;
+        x = (x >= u'A' && x <= u'Z') ? x + 32 : x;
+        y = (y >= u'A' && y <= u'Z') ? y + 32 : y;
+        if (x == y)
+            continue;
+        if (!ascii(a, i + 1) || !ascii(b, i + 1))
+            return compareCodePoints(foldedForOrder(a), foldedForOrder(b));
+        return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 QStringView trimBlanks(QStringView text) {
     const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
     while (!text.isEmpty() && blank(text.front()))

@@ -29,6 +29,14 @@ QCollator collator(const QLocale& locale = QLocale());
 
 // -1, 0, 1 comparing by Unicode code point (not by UTF-16 unit).
 int compareCodePoints(QStringView a, QStringView b);
+// The form texts take to be ordered without regard to case: canonical,
+// case-folded. compareCodePoints of two such forms orders them as
+// compareIgnoringCase does.
+QString foldedForOrder(const QString& text);
+// -1, 0, 1 ordering as formulas order texts: by code point of the
+// case-folded canonical forms, so "apple" and "Apple" are equal and "B"
+// follows "a".
+int compareIgnoringCase(const QString& a, const QString& b);
 
 // The text without spaces and tabs at either end (line breaks stay).
 QStringView trimBlanks(QStringView text);

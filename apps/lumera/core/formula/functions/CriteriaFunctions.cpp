@@ -6,6 +6,7 @@
 #include "formula/RangeMemo.h"
 #include "formula/functions/ExactKeyIndex.h"
 #include "formula/functions/NumberOrder.h"
+#include "model/TextUnits.h"
 
 #include <algorithm>
 #include <iterator>
@@ -39,7 +40,11 @@ public:
                 break;
             }
         }
-        m_operand = NumberText::parse(m_rest);
+        // A number may stand between blanks ("> 3", " 4 ").
+        const QStringView trimmed = TextUnits::trimBlanks(m_rest);
+        m_operand = NumberText::parse(trimmed);
+        if (m_operand && trimmed.size() != m_rest.size())
+            m_rest = trimmed.toString();
         m_text = DisplayTextMatcher(m_rest, m_op == Op::Plain ? Qt::CaseInsensitive : Qt::CaseSensitive);
     }
 
@@ -50,9 +55,12 @@ public:
         case Op::Greater:
         case Op::Less:
             return compareNumber(v);
+        // "=" alone is met by blank cells only, "<>" alone by every other
+        // value (an empty text included); a plain empty criteria by both.
         case Op::NotEqual:
-            return !m_text.matches(v);
+            return m_rest.isEmpty() ? !v.isEmpty() : !m_text.matches(v);
         case Op::Equal:
+            return m_rest.isEmpty() ? v.isEmpty() : m_text.matches(v);
         case Op::Plain:
             return m_text.matches(v);
         }
@@ -68,9 +76,10 @@ public:
 
 private:
 
-    // Blank cells hold no number and so meet no numeric comparison.
+    // Only numbers and logical values meet a numeric comparison: not blank
+    // cells, nor texts, even those that read as numbers.
     bool compareNumber(const ValueView& v) const {
-        if (!m_operand || v.isEmpty())
+        if (!m_operand || (v.type() != FormulaValue::Type::Number && v.type() != FormulaValue::Type::Bool))
             return false;
         const auto n = v.asNumber();
         if (!n)
@@ -119,8 +128,9 @@ using Positions = std::optional<std::vector<quint32>>;
 // The positions of a stable range's values that meet the criteria, and how
 // many values the range holds, through an index kept for the range: one per
 // range for equality, one sorted number column for comparisons. None when the
-// criteria have no index ("<>" texts) or the range was not asked before (one
-// question is answered cheaper by a scan than by building an index).
+// criteria have no index ("<>" texts, "=" alone) or the range was not asked
+// before (one question is answered cheaper by a scan than by building an
+// index).
 struct Indexed {
     std::vector<quint32> positions;
     qsizetype size = 0;
@@ -128,7 +138,7 @@ struct Indexed {
 std::optional<Indexed> indexedMatches(const FunctionArgs& a, const CellRange& range, const Criteria& criteria) {
     RangeMemo* memo = a.resolver().rangeMemo();
     const Criteria::Op op = criteria.op();
-    if (!memo || op == Criteria::Op::NotEqual)
+    if (!memo || op == Criteria::Op::NotEqual || (op == Criteria::Op::Equal && criteria.text().isEmpty()))
         return std::nullopt;
     const bool equality = op == Criteria::Op::Equal || op == Criteria::Op::Plain;
     if (!equality && !criteria.operand())
@@ -140,7 +150,7 @@ std::optional<Indexed> indexedMatches(const FunctionArgs& a, const CellRange& ra
         const auto index = ExactKeyIndex::kept(a.resolver(), range, cs);
         return Indexed{index->positions(criteria.text()), index->size()};
     }
-    const auto order = NumberOrder::kept(a.resolver(), range, NumberOrder::Form::SortedNoBlank);
+    const auto order = NumberOrder::kept(a.resolver(), range, NumberOrder::Form::ForCriteria);
     NumberOrder::Compare compare = NumberOrder::Compare::Greater;
     switch (op) {
     case Criteria::Op::GreaterEqual:

@@ -196,27 +196,41 @@ std::optional<double> internalRate(const QList<double>& flows, double guess) {
     return bracketed([&npv](double r) { return npv(r).first; }, guess);
 }
 
-double decliningBalance(double cost, double salvage, double life, qint64 period) {
-    const double rate = roundHalfAway(1.0 - std::pow(salvage / cost, 1.0 / life), 3);
-    // Each period takes `rate` of what the periods before it left.
-    return cost * rate * std::pow(1.0 - rate, double(period - 1));
-}
-
-std::optional<double> doubleDecliningBalance(double cost, double salvage, double life, qint64 period,
-                                             double factor) {
+std::optional<double> decliningBalance(double cost, double salvage, double life, qint64 period, qint64 months) {
+    if (double(period) > life + 1)
+        return 0.0;
     if (period > kMaxDepreciationPeriod)
         return std::nullopt;
-    const double rate = factor / life;
-    double book = cost;
-    double depreciation = std::min(rate * book, book - salvage);
+    const double rate = roundHalfAway(1.0 - std::pow(salvage / cost, 1.0 / life), 3);
+    double left = cost;
+    double depreciation = cost * rate * double(months) / 12;
     for (qint64 p = 2; p <= period; ++p) {
+        left -= depreciation;
+        depreciation = left * rate;
+        if (double(p) > life)
+            depreciation = depreciation * double(12 - months) / 12;
+    }
+    return depreciation;
+}
+
+std::optional<double> doubleDecliningBalance(double cost, double salvage, double life, double period,
+                                             double factor) {
+    if (!(period <= double(kMaxDepreciationPeriod)))
+        return std::nullopt;
+    const double rate = std::min(factor / life, 1.0);
+    // The book value at the period's start: whole periods one by one, then
+    // the fraction along the curve.
+    const double whole = std::floor(period - 1);
+    double book = cost;
+    for (qint64 p = 1; p <= qint64(whole); ++p) {
         const double before = book;
-        book -= depreciation;
-        depreciation = std::min(rate * book, book - salvage);
+        book -= rate * book;
         if (book == before)
             break; // nothing changes any more
     }
-    return std::max(depreciation, 0.0);
+    if (period - 1 > whole)
+        book *= std::pow(1.0 - rate, period - 1 - whole);
+    return std::max(std::min(rate * book, book - salvage), 0.0);
 }
 
 } // namespace FinanceMath

@@ -33,13 +33,20 @@ double netPresentValue(double rate, const QList<double>& flows);
 // Newton's method from `guess`, else by the same search as rate().
 std::optional<double> internalRate(const QList<double>& flows, double guess);
 
-// Fixed-declining-balance depreciation of a period (from 1), the rate rounded
-// to three places; for cost > 0, life > 0 and period >= 1.
-double decliningBalance(double cost, double salvage, double life, qint64 period);
-// Double-declining-balance (or any factor) depreciation of a period (from 1),
-// never below 0 and never taking the book value below the salvage; none when
-// the period is beyond what is computed.
-std::optional<double> doubleDecliningBalance(double cost, double salvage, double life, qint64 period,
+// Fixed-declining-balance depreciation of a period (from 1) of an asset
+// bought `months` (1 to 12) into its first year: the rate is
+// 1 - (salvage / cost)^(1 / life) rounded to three places; the first period
+// takes months / 12 of a year at that rate, each later one the rate of what
+// is left, and the period after the life the rest of its year; a later period
+// takes nothing. For cost > 0, life > 0 and period >= 1; none when the period
+// is beyond what is computed.
+std::optional<double> decliningBalance(double cost, double salvage, double life, qint64 period, qint64 months);
+// Double-declining-balance (or any factor) depreciation of a period (from 1;
+// a fraction takes the part of the declining curve it spans): what the book
+// value loses over it at the rate factor / life (at most all of it), never
+// below 0 and never taking the book value below the salvage; none when the
+// period is beyond what is computed.
+std::optional<double> doubleDecliningBalance(double cost, double salvage, double life, double period,
                                              double factor);
 inline constexpr qint64 kMaxDepreciationPeriod = 100'000;
 

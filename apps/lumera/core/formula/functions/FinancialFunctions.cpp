@@ -102,25 +102,32 @@ FormulaValue fnSyd(FunctionArgs& a) {
     return (v[0] - v[1]) * (v[2] - v[3] + 1) / sum;
 }
 
+// The period is truncated: a fraction of the first (0.5) takes nothing yet.
 FormulaValue fnDb(FunctionArgs& a) {
     double v[4];
     if (!a.leadingNumbers(v))
         return valueError();
     const auto period = FunctionArgs::toInteger(v[3]);
-    if (v[0] <= 0 || v[2] <= 0 || !period || *period < 1)
+    const auto months = a.count() >= 5 ? a.integer(4) : ArgResult<qint64>(12);
+    if (!months)
+        return months.error();
+    if (v[0] <= 0 || v[2] <= 0 || !(v[3] > 0) || !period || *months < 1 || *months > 12)
         return FormulaError::InvalidNumber;
-    return FinanceMath::decliningBalance(v[0], v[1], v[2], *period);
+    if (*period == 0)
+        return 0.0;
+    const auto depreciation = FinanceMath::decliningBalance(v[0], v[1], v[2], *period, *months);
+    return depreciation ? FormulaValue(*depreciation) : FormulaValue(FormulaError::InvalidNumber);
 }
 
+// A period may be a fraction, but none lies past the life.
 FormulaValue fnDdb(FunctionArgs& a) {
     double v[4];
     if (!a.leadingNumbers(v))
         return valueError();
-    const auto period = FunctionArgs::toInteger(v[3]);
-    if (!period || *period < 1)
-        return FormulaError::InvalidNumber;
     const double factor = a.count() >= 5 ? a.number(4).value_or(2) : 2;
-    const auto depreciation = FinanceMath::doubleDecliningBalance(v[0], v[1], v[2], *period, factor);
+    if (v[0] < 0 || v[1] < 0 || !(v[2] > 0) || !(factor > 0) || !(v[3] >= 1) || v[3] > v[2])
+        return FormulaError::InvalidNumber;
+    const auto depreciation = FinanceMath::doubleDecliningBalance(v[0], v[1], v[2], v[3], factor);
     return depreciation ? FormulaValue(*depreciation) : FormulaValue(FormulaError::InvalidNumber);
 }
 

@@ -178,9 +178,11 @@ FormulaValue fnErrorType(FunctionArgs& a) {
     }
 }
 
+// A blank is the number 0 to TYPE.
 FormulaValue fnType(FunctionArgs& a) {
     switch (a.value(0).type()) {
     case FormulaValue::Type::Number:
+    case FormulaValue::Type::Empty:
         return 1;
     case FormulaValue::Type::Text:
         return 2;
@@ -190,8 +192,6 @@ FormulaValue fnType(FunctionArgs& a) {
         return 16;
     case FormulaValue::Type::Array:
         return 64;
-    case FormulaValue::Type::Empty:
-        break;
     }
     return 0;
 }

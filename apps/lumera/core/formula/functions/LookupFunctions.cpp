@@ -1,4 +1,5 @@
 #include "formula/CellResolver.h"
+#include "formula/functions/ApproximateMatch.h"
 #include "formula/functions/DisplayTextMatcher.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/functions/FunctionArgs.h"
@@ -43,6 +44,18 @@ std::shared_ptr<const NumberOrder> numberOrder(const FunctionArgs& a, const Cell
 std::shared_ptr<const NumberOrder> numberOrder(const FunctionArgs& a, int listArg, NumberOrder::Form form) {
     const auto range = a.listRange(listArg);
     return range ? numberOrder(a, *range, form) : nullptr;
+}
+
+// The 0-based position an approximate lookup finds for the key among the
+// values of a range (-1: none), through the search kept for a large stable
+// range.
+qsizetype approximateFind(const FunctionArgs& a, const CellRange& range, const FormulaValue& key, bool descending) {
+    const auto kind = ApproximateMatch::kindOf(key);
+    if (!kind)
+        return -1;
+    if (a.isStableRange(range))
+        return ApproximateMatch::kept(a.resolver(), range, *kind)->find(key, descending);
+    return ApproximateMatch(a.resolver(), range, *kind).find(key, descending);
 }
 
 // The first position of a list argument whose display text equals the key's
@@ -147,44 +160,33 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
         }
         return FormulaError::NotAvailable;
     }
-    // Ascending first column assumed: stop at the first number above the
-    // lookup value; entries without a number are stepped over. Over a large
-    // stable range the running maximum of the keys finds the same place.
-    const auto target = lookup.asNumber();
-    if (const auto order = target ? numberOrder(a, keys, NumberOrder::Form::RunningMax) : nullptr) {
-        const qsizetype above = order->firstAbove(*target);
-        if (above < 0)
-            return cellAt(last, offset);
-        return above == 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(above) - 1, offset);
-    }
-    for (int step = first; step <= last; ++step) {
-        const auto x = cellAt(step, 0).asNumber();
-        if (target && x && *x > *target)
-            return step == first ? FormulaValue(FormulaError::NotAvailable) : cellAt(step - 1, offset);
-    }
-    return cellAt(last, offset);
+    // A sorted first column (row) assumed: the last key not above the
+    // lookup value among the keys of its kind.
+    if (lookup.isError())
+        return lookup;
+    const qsizetype p = approximateFind(a, keys, lookup, false);
+    return p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(p), offset);
 }
 
-// Type 0: the first equal display text; 1: the last number not above the
-// lookup value; any other: the last number not below it.
+// Type 0: the first equal display text; 1: the last value not above the
+// lookup value in a list sorted ascending; any other: the last not below it
+// in a list sorted descending (values of other kinds stepped over).
 FormulaValue fnMatch(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
-    const QList<FormulaValue> list = *a.aggregateValues(1);
     const double type = std::trunc(a.number(2).value_or(1));
     if (type == 0) {
+        const QList<FormulaValue> list = *a.aggregateValues(1);
         const qsizetype p = findEqual(a, 1, list, lookup, Qt::CaseSensitive);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
-    const auto target = lookup.asNumber();
+    if (lookup.isError())
+        return lookup;
+    const bool descending = type != 1;
     qsizetype found = -1;
-    const auto order =
-        target ? numberOrder(a, 1, type == 1 ? NumberOrder::Form::SuffixMin : NumberOrder::Form::SuffixMax) : nullptr;
-    if (order)
-        found = type == 1 ? order->lastNotAbove(*target) : order->lastNotBelow(*target);
-    for (qsizetype p = 0; !order && target && p < list.size(); ++p) {
-        const auto x = list[p].asNumber();
-        if (x && (type == 1 ? *x <= *target : *x >= *target))
-            found = p;
+    if (const auto range = a.listRange(1)) {
+        found = approximateFind(a, *range, lookup, descending);
+    } else if (const auto kind = ApproximateMatch::kindOf(lookup)) {
+        found = ApproximateMatch(*a.aggregateValues(1), *kind).find(lookup, descending);
     }
     if (found < 0)
         return FormulaError::NotAvailable;

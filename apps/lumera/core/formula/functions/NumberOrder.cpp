@@ -1,67 +1,24 @@
 #include "formula/functions/NumberOrder.h"
 
 #include "formula/CellResolver.h"
-#include "formula/FormulaLimits.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
-namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-} // namespace
 
 NumberOrder::NumberOrder(const CellResolver& cells, const CellRange& range, Form form) {
-    // Each position's number; NaN for none, as NaN compares false with
-    // everything, as a value without a number does.
-    std::vector<double> numbers;
-    numbers.reserve(size_t(std::min<qint64>(range.cellCount(), FormulaLimits::kMaxAggregateCells)));
-    cells.visitValues(range, [&](const ValueView& v) {
-        std::optional<double> x;
-        if (form != Form::SortedNoBlank || !v.isEmpty())
-            x = v.asNumber();
-        numbers.push_back(x ? *x : kNaN);
+    // A value without a number (in the form for criteria, anything but a
+    // number or a logical value) has no entry.
+    quint32 p = 0;
+    m_size = cells.visitValues(range, [&](const ValueView& v) {
+        if (form != Form::ForCriteria || v.type() == FormulaValue::Type::Number ||
+            v.type() == FormulaValue::Type::Bool) {
+            if (const auto x = v.asNumber(); x && !std::isnan(*x))
+                m_sorted.push_back(Entry{*x, p});
+        }
+        ++p;
     });
-    const qsizetype n = qsizetype(numbers.size());
-    m_size = n;
-    switch (form) {
-    case Form::RunningMax: {
-        // The numbers are replaced by their running maximum where they stand.
-        double best = -kInfinity;
-        for (double& x : numbers) {
-            if (!std::isnan(x))
-                best = std::max(best, x);
-            x = best;
-        }
-        m_extremes = std::move(numbers);
-        break;
-    }
-    case Form::SuffixMin:
-    case Form::SuffixMax: {
-        const bool min = form == Form::SuffixMin;
-        double best = min ? kInfinity : -kInfinity;
-        for (qsizetype p = n - 1; p >= 0; --p) {
-            double& x = numbers[size_t(p)];
-            if (!std::isnan(x))
-                best = min ? std::min(best, x) : std::max(best, x);
-            x = best;
-        }
-        m_extremes = std::move(numbers);
-        break;
-    }
-    case Form::Sorted:
-    case Form::SortedNoBlank:
-        for (qsizetype p = 0; p < n; ++p) {
-            if (!std::isnan(numbers[size_t(p)]))
-                m_sorted.push_back(Entry{numbers[size_t(p)], quint32(p)});
-        }
-        std::stable_sort(m_sorted.begin(), m_sorted.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
-        m_sorted.shrink_to_fit();
-        break;
-    }
+    std::stable_sort(m_sorted.begin(), m_sorted.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+    m_sorted.shrink_to_fit();
 }
 
 std::shared_ptr<const NumberOrder> NumberOrder::kept(const CellResolver& cells, const CellRange& range, Form form) {
@@ -73,33 +30,7 @@ std::shared_ptr<const NumberOrder> NumberOrder::kept(const CellResolver& cells, 
 }
 
 qint64 NumberOrder::bytes() const {
-    return qint64(m_extremes.size() * sizeof(double) + m_sorted.size() * sizeof(Entry));
-}
-
-// The running maximum rises, and first exceeds t exactly where a number first does.
-qsizetype NumberOrder::firstAbove(double t) const {
-    if (std::isnan(t))
-        return -1;
-    const auto it = std::upper_bound(m_extremes.begin(), m_extremes.end(), t);
-    return it == m_extremes.end() ? -1 : it - m_extremes.begin();
-}
-
-// The minimum of the numbers from each position on rises with the position;
-// at the last position where it is not above t, the number itself is not.
-qsizetype NumberOrder::lastNotAbove(double t) const {
-    if (std::isnan(t))
-        return -1;
-    const auto it = std::upper_bound(m_extremes.begin(), m_extremes.end(), t);
-    return (it - m_extremes.begin()) - 1;
-}
-
-qsizetype NumberOrder::lastNotBelow(double t) const {
-    if (std::isnan(t))
-        return -1;
-    // The maximum of the numbers from each position on falls with the
-    // position; where it is last not below t, the number itself is not.
-    const auto it = std::partition_point(m_extremes.begin(), m_extremes.end(), [t](double x) { return x >= t; });
-    return (it - m_extremes.begin()) - 1;
+    return qint64(m_sorted.size() * sizeof(Entry));
 }
 
 qsizetype NumberOrder::nearest(double t, bool below) const {

@@ -8,32 +8,23 @@
 
 class CellResolver;
 
-// What approximate lookups and numeric criteria ask of a list of values,
-// answered by binary search over a form built once per list. Each answer is
-// the one a scan from the top gives, on any data, sorted or not. A value's
-// number is FormulaValue::asNumber() (blank values are 0), or, in the form
-// for criteria, the same without the blank values. The values are read
-// through a resolver, in place.
+// What the nearest-number lookups (XLOOKUP, XMATCH) and numeric criteria ask
+// of a list of values, answered by binary search over a form built once per
+// list. Each answer is the one a scan from the top gives, on any data, sorted
+// or not. A value's number is FormulaValue::asNumber() (blank values are 0),
+// or, in the form for criteria, that of numbers and logical values only (as
+// Criteria compares them). The values are read through a resolver, in place.
 class NumberOrder {
 public:
     enum class Form : quint8 {
-        RunningMax,    // firstAbove()
-        SuffixMin,     // lastNotAbove()
-        SuffixMax,     // lastNotBelow()
-        Sorted,        // nearest...(), closest...()
-        SortedNoBlank, // positionsWhere()
+        Sorted,      // nearest(), closest()
+        ForCriteria, // positionsWhere()
     };
     NumberOrder(const CellResolver& cells, const CellRange& range, Form form);
     // The form of a range that cannot change during the calculation, built
     // once and kept in the resolver's memo (which must be set).
     static std::shared_ptr<const NumberOrder> kept(const CellResolver& cells, const CellRange& range, Form form);
 
-    // The first position whose number is above t; -1: none.
-    qsizetype firstAbove(double t) const;
-    // The last position whose number is not above t; -1: none.
-    qsizetype lastNotAbove(double t) const;
-    // The last position whose number is not below t; -1: none.
-    qsizetype lastNotBelow(double t) const;
     // The first position of the largest number not above t (below) or of the
     // smallest not below it; -1: none.
     qsizetype nearest(double t, bool below) const;
@@ -54,7 +45,6 @@ private:
         double x;
         quint32 p;
     };
-    std::vector<double> m_extremes; // RunningMax, SuffixMin, SuffixMax: one per position
-    std::vector<Entry> m_sorted;    // Sorted forms: by number, then position
+    std::vector<Entry> m_sorted; // by number, then position
     qsizetype m_size = 0;
 };

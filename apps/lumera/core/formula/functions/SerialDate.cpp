@@ -260,9 +260,11 @@ std::optional<QString> isoDate(double serial) {
 }
 
 TimeOfDay timeOfDay(double serial) {
+    // The time rounds to the nearest second before it is split: 23:59:59.9
+    // is midnight.
     const double f = serial - std::floor(serial);
-    const double seconds = f * 86400.0;
-    return {int(qint64(seconds / 3600.0) % 24), int(qint64(seconds / 60.0) % 60), int(qint64(seconds) % 60)};
+    const qint64 seconds = qint64(std::round(f * 86400.0)) % 86400;
+    return {int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60)};
 }
 
 std::optional<qint64> parseDate(QStringView text) {

@@ -75,8 +75,8 @@ std::optional<double> yearFraction(qint64 start, qint64 end, qint64 basis);
 // A start after the end gives the negated difference. None for another unit.
 std::optional<qint64> dateDifference(qint64 start, qint64 end, QStringView unit);
 
-// The hour, minute and second of a serial's fraction of a day. The products
-// are truncated, never rounded, so 0.7 (16:48) reads as 16:47:59.
+// The hour, minute and second of a serial's fraction of a day, rounded to
+// the nearest second first: 0.7 reads as 16:48:00, 0.999999 as 0:00:00.
 struct TimeOfDay {
     int hour;
     int minute;

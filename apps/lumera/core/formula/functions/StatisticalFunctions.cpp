@@ -310,12 +310,13 @@ FormulaValue fnDevSq(FunctionArgs& a) {
     return squaredDeviations(xs);
 }
 
-// KURT (power 4) and SKEW (power 3) of the standardised values.
+// KURT (power 4) and SKEW (power 3) of the standardised values, over the
+// numbers the sample deviation reads; fewer than 4 (3) of them divide by zero.
 template <int Power> FormulaValue shape(FunctionArgs& a) {
-    const QList<double> xs = allConverted(a);
+    const QList<double> xs = a.allNumbers();
     const double n = double(xs.size());
     if (xs.size() < Power)
-        return FormulaError::InvalidValue;
+        return FormulaError::DivisionByZero;
     const double m = meanOf(xs);
     const double s = std::sqrt(squaredDeviations(xs) / (n - 1));
     if (!(s > 0))

@@ -209,15 +209,19 @@ FormulaValue fnSubstitute(FunctionArgs& a) {
     if (!newText)
         return FormulaError::InvalidValue;
     const QString needle = matchable(*oldText);
-    const auto instance = a.number(3);
+    // An instance given must be a number of at least 1 (truncated).
+    std::optional<qint64> instance;
+    if (a.has(3)) {
+        const auto n = a.number(3);
+        if (!n || !(*n >= 1))
+            return FormulaError::InvalidValue;
+        instance = FunctionArgs::toInteger(*n).value_or(std::numeric_limits<qint64>::max());
+    }
     if (needle.isEmpty())
         return text;
     if (instance) {
-        const auto k = FunctionArgs::toInteger(*instance);
-        if (!k || *k < 1)
-            return text;
         qsizetype at = -needle.size();
-        for (qint64 seen = 0; seen < *k; ++seen) {
+        for (qint64 seen = 0; seen < *instance; ++seen) {
             at = text.indexOf(needle, at + needle.size());
             if (at < 0)
                 return text;

@@ -16,9 +16,9 @@ TEST(FormulaEvaluator, Operators) {
                          {"=1+2&3", "33"},
                          {"=\"5\"+1", "6"},
                          {"=1=\"1\"", "TRUE"},
-                         {"=\"B\"<\"a\"", "TRUE"},
+                         {"=\"B\"<\"a\"", "FALSE"},
                          {"=\"b\">\"a\"", "TRUE"},
-                         {"=\"Zebra\"<\"apple\"", "TRUE"},
+                         {"=\"Zebra\"<\"apple\"", "FALSE"},
                          {"=2<\"a\"", "TRUE"},
                          {"=\"10\">\"9\"", "TRUE"},
                          {"=B9<1", "TRUE"},
@@ -52,6 +52,61 @@ TEST(FormulaEvaluator, Operators) {
                          {"=SUM(1", "#ERROR: Unexpected token"},
                          {"=#REF!+1", "#REF!"},
                          {"=é1", "#NAME?"},
+                     });
+}
+
+// Numbers rank below texts and texts below logical values; a blank is 0,
+// FALSE or the empty text as the other side needs, and a formula's empty
+// text is a text. Texts order without regard to case, though "=" keeps it.
+TEST(FormulaEvaluator, OrderingAcrossKinds) {
+    FakeCellResolver cells;
+    cells.set("A1", "10").set("A2", "apple").set("A3", "TRUE");
+    cells.set("K3", "=IF(1>4,1,\"\")").setComputed("K3", "");
+    expectAll(cells, {
+                         {"=TRUE>1", "TRUE"},
+                         {"=TRUE>=10", "TRUE"},
+                         {"=FALSE>-1E+300", "TRUE"},
+                         {"=FALSE<=\"apricot\"", "FALSE"},
+                         {"=TRUE>\"TRUE\"", "TRUE"},
+                         {"=FALSE<TRUE", "TRUE"},
+                         {"=A3>A2", "TRUE"},
+                         {"=\"1\"<TRUE", "TRUE"},
+                         {"=1>\"\"", "FALSE"},
+                         {"=\"\"<9", "FALSE"},
+                         {"=\"!\"<0", "FALSE"},
+                         {"=A1<\"9x\"", "TRUE"},
+                         {"=K3>=9", "TRUE"},
+                         {"=K3<9", "FALSE"},
+                         {"=K3<TRUE", "TRUE"},
+                         {"=K3=\"\"", "TRUE"},
+                         {"=K3>=Z9", "TRUE"},
+                         {"=K3>Z9", "FALSE"},
+                         // Blanks.
+                         {"=Z9<1", "TRUE"},
+                         {"=Z9>-1", "TRUE"},
+                         {"=Z9<\"a\"", "TRUE"},
+                         {"=Z9<\"-5\"", "TRUE"},
+                         {"=Z9<TRUE", "TRUE"},
+                         {"=Z9>=FALSE", "TRUE"},
+                         {"=Z9<=Z8", "TRUE"},
+                         // Texts that read as numbers.
+                         {"=\"2\">2", "FALSE"},
+                         {"=\"10\">\"9\"", "TRUE"},
+                         {"=A1>\"9\"", "TRUE"},
+                         // Case.
+                         {"=\"abc\">=\"B\"", "FALSE"},
+                         {"=\"a\"<\"B\"", "TRUE"},
+                         {"=\"a\"<=\"A\"", "TRUE"},
+                         {"=\"a\"<\"A\"", "FALSE"},
+                         {"=\"a\"=\"A\"", "FALSE"},
+                         {"=A2>=\"APPLE\"", "TRUE"},
+                         {"=\"_\"<\"a\"", "TRUE"},
+                         {"=\"\u00c9t\u00e9\">\"\u00e9T\u00c9\"", "FALSE"},
+                         {"=\"xe\u0301\">\"xf\"", "TRUE"},
+                         {"=\"Stra\u00dfe\"<\"STRASSE\"", "FALSE"},
+                         // The same order holds in conditions.
+                         {"=IFS(1>\"\",1,TRUE>1,2)", "2"},
+                         {"=XOR(\"\"<>TRUE,NOT(177.625>K3))", "FALSE"},
                      });
 }
 

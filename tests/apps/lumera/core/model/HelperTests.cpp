@@ -213,6 +213,36 @@ TEST(TextUnits, CodePointOrderAroundSurrogates) {
     }
 }
 
+// The short way over ASCII gives what comparing the folded canonical forms
+// gives, also where a combining mark or a character outside ASCII follows.
+TEST(TextUnits, CompareIgnoringCaseOrdersTheFoldedForms) {
+    const QString texts[] = {QString(),
+                             QStringLiteral("a"),
+                             QStringLiteral("A"),
+                             QStringLiteral("B"),
+                             QStringLiteral("ab"),
+                             QStringLiteral("Ab_"),
+                             QStringLiteral("_"),
+                             QStringLiteral("xe"),
+                             QStringLiteral("xf"),
+                             QStringLiteral("XF1"),
+                             QString::fromUtf16(u"xe\u0301"),
+                             QString::fromUtf16(u"x\u00e9"),
+                             QString::fromUtf16(u"X\u00c9z"),
+                             QString::fromUtf16(u"\u00e9"),
+                             QString::fromUtf16(u"Z\U0001F600")};
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            SCOPED_TRACE((a + u'|' + b).toStdString());
+            const int expected =
+                TextUnits::compareCodePoints(TextUnits::foldedForOrder(a), TextUnits::foldedForOrder(b));
+            EXPECT_EQ(TextUnits::compareIgnoringCase(a, b), expected);
+        }
+    }
+    EXPECT_EQ(TextUnits::compareIgnoringCase(QStringLiteral("Apple"), QStringLiteral("aPPLE")), 0);
+    EXPECT_EQ(TextUnits::compareIgnoringCase(QStringLiteral("a"), QStringLiteral("B")), -1);
+}
+
 TEST(NumberText, WritesFixedAndScientificDigits) {
     struct Case {
         double value;

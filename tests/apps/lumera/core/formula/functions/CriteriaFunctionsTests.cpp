@@ -27,7 +27,7 @@ TEST(CriteriaFunctions, CriteriaTexts) {
                          {"=COUNTIF(B1:B10,\">=5\")", "2"},
                          {"=COUNTIF(B1:B10,\">0\")", "3"},
                          {"=COUNTIF(B1:B10,\">abc\")", "0"},
-                         {"=COUNTIF(B1:B10,\"> 5\")", "0"},
+                         {"=COUNTIF(B1:B10,\"> 5\")", "1"},
                          {"=COUNTIF(B1:B10,\"true\")", "1"},
                          {"=COUNTIF(B1:B10,\"#N/A\")", "1"},
                          {"=COUNTIF(B1:B10,NA())", "1"},
@@ -37,6 +37,41 @@ TEST(CriteriaFunctions, CriteriaTexts) {
                          {"=COUNTIF(B1:B10,\"=>5\")", "0"},
                          {"=COUNTIF(B1:B10,B1:B2)", "0"},
                          {"=COUNTIF(B1:B10)", "#VALUE!"},
+                     });
+}
+
+// "=" alone is met by blank cells, "<>" alone by everything else, a formula's
+// empty text included; a number after the operator may stand between blanks.
+TEST(CriteriaFunctions, BlanksEmptyTextsAndSpacedNumbers) {
+    FakeCellResolver cells;
+    // A1:A6 = 4, a blank, a formula's empty text, abc, 0, 7.
+    cells.set("A1", "4").set("A3", "=IF(1>4,1,\"\")").setComputed("A3", "");
+    cells.set("A4", "abc").set("A5", "0").set("A6", "7");
+    // C1:C3 = the text 10, 10, TRUE.
+    cells.setText("C1", "10").set("C2", "10").set("C3", "TRUE");
+    expectAll(cells, {
+                         {"=COUNTIF(A1:A6,\"=\")", "1"},
+                         {"=COUNTIF(A1:A6,\"<>\")", "5"},
+                         {"=COUNTIF(A1:A6,\"\")", "2"},
+                         {"=COUNTIFS(A1:A6,\"=\",A1:A6,\"\")", "1"},
+                         {"=SUMIF(A1:A6,\"<>\")", "11"},
+                         {"=COUNTIF(A:A,\"=\")", "1048571"},
+                         {"=COUNTIF(A:A,\"<>\")", "5"},
+                         {"=COUNTIF(A1:A6,\"> 3\")", "2"},
+                         {"=COUNTIF(A1:A6,\">\t3 \")", "2"},
+                         {"=COUNTIF(A1:A6,\">= 0\")", "3"},
+                         {"=COUNTIF(A1:A6,\"= 4\")", "1"},
+                         {"=COUNTIF(A1:A6,\" 4\")", "1"},
+                         {"=COUNTIF(A1:A6,\"<> 4\")", "5"},
+                         {"=COUNTIF(A1:A6,\"< 1e1\")", "3"},
+                         {"=SUMIFS(A1:A6,A1:A6,\"> 0\")", "11"},
+                         // A text is met by no numeric comparison, though it
+                         // reads as a number; a logical value is 1 or 0.
+                         {"=COUNTIF(C1:C3,\">3\")", "1"},
+                         {"=COUNTIF(C1:C3,\"> 0\")", "2"},
+                         // Blanks around a text stay part of it.
+                         {"=COUNTIF(A1:A6,\"= abc\")", "0"},
+                         {"=COUNTIF(A1:A6,\"> \")", "0"},
                      });
 }
 

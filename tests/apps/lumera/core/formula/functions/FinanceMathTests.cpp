@@ -57,10 +57,17 @@ TEST(FinanceMath, RatesThatDoNotSettleAreNone) {
 }
 
 TEST(FinanceMath, Depreciation) {
-    EXPECT_NEAR(decliningBalance(1000, 100, 5, 1), 369, 1e-12);
-    EXPECT_NEAR(decliningBalance(1000, 100, 5, 2), 631 * 0.369, 1e-9);
-    EXPECT_EQ(decliningBalance(1000, 100, 5, 4'000'000'000'000), 0);
+    EXPECT_NEAR(*decliningBalance(1000, 100, 5, 1, 12), 369, 1e-12);
+    EXPECT_NEAR(*decliningBalance(1000, 100, 5, 2, 12), 631 * 0.369, 1e-9);
+    // Bought in July: half a year first, the rest of that year after the life.
+    EXPECT_NEAR(*decliningBalance(1000, 100, 5, 1, 6), 184.5, 1e-12);
+    EXPECT_NEAR(*decliningBalance(1000, 100, 1, 2, 6), (1000 - 450) * 0.9 / 2, 1e-9);
+    EXPECT_EQ(*decliningBalance(1000, 100, 5, 6, 12), 0);
+    EXPECT_EQ(*decliningBalance(1000, 100, 5, 7, 6), 0);
+    EXPECT_EQ(*decliningBalance(1000, 100, 5, 4'000'000'000'000, 12), 0);
+    EXPECT_FALSE(decliningBalance(1000, 100, 1e9, kMaxDepreciationPeriod + 1, 12));
     EXPECT_NEAR(*doubleDecliningBalance(1000, 100, 5, 1, 2), 400, 1e-12);
+    EXPECT_NEAR(*doubleDecliningBalance(1000, 100, 5, 1.5, 2), 400 * std::sqrt(0.6), 1e-9);
     EXPECT_NEAR(*doubleDecliningBalance(1000, 100, 5, 2, 2), 240, 1e-12);
     // Once the book value reaches the salvage nothing is left to take.
     EXPECT_NEAR(*doubleDecliningBalance(1000, 500, 5, 2, 2), 100, 1e-12);

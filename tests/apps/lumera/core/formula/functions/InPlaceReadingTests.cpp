@@ -116,7 +116,7 @@ TEST(InPlaceReading, CriteriaAndLookupsAnswerAsTheGeneralPath) {
         QStringLiteral(">0"),    QStringLiteral("<=-1.5"), QStringLiteral(">=007"),   QStringLiteral("<x"),
         QStringLiteral(""),      QStringLiteral("="),      QStringLiteral("<>"),      QStringLiteral("TRUE"),
         QStringLiteral("false"), QStringLiteral("#N/A"),   QStringLiteral("=#DIV/0!"), QStringLiteral("-0"),
-        QStringLiteral("0")};
+        QStringLiteral("0"),     QStringLiteral("> 0"),    QStringLiteral("= 7")};
     const QStringList ranges{QStringLiteral("A1:A600"), QStringLiteral("B1:B600"), QStringLiteral("C1:C600"),
                              QStringLiteral("B1:B450")};
     QStringList formulas;

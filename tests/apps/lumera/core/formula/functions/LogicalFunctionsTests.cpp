@@ -91,7 +91,7 @@ TEST(LogicalFunctions, InformationTests) {
                          {"=ISEVEN(\"x\")", "#VALUE!"},
                          {"=ISEVEN(B9)", "TRUE"},
                          {"=ISFORMULA(A1)", "FALSE"},
-                         {"=TYPE(B9)", "0"},
+                         {"=TYPE(B9)", "1"},
                          {"=TYPE(\"a\")", "2"},
                          {"=TYPE(1/0)", "16"},
                          {"=TYPE(TRUE)", "4"},

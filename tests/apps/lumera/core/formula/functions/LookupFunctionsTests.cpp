@@ -46,7 +46,7 @@ TEST(LookupFunctions, VLookupAndHLookup) {
                          {"=VLOOKUP(25,A1:B4,2)", "twenty"},
                          {"=VLOOKUP(5,A1:B4,2)", "#N/A"},
                          {"=VLOOKUP(99,A1:B4,2)", "forty"},
-                         {"=VLOOKUP(\"x\",A1:B4,2)", "forty"},
+                         {"=VLOOKUP(\"x\",A1:B4,2)", "#N/A"},
                          {"=VLOOKUP(30,A1:B4,2,FALSE)", "thirty"},
                          {"=VLOOKUP(\"30\",A1:B4,2,FALSE)", "thirty"},
                          {"=VLOOKUP(25,A1:B4,2,FALSE)", "#N/A"},
@@ -87,7 +87,8 @@ TEST(LookupFunctions, MatchAndXMatch) {
                          {"=MATCH(4,A1:A4,0)", "#N/A"},
                          {"=MATCH(0,A1:A4,1)", "#N/A"},
                          {"=MATCH(3,B1:B3,1)", "3"},
-                         {"=MATCH(4,A1:A4,-1)", "4"},
+                         {"=MATCH(4,A1:A4,-1)", "#N/A"},
+                         {"=MATCH(0,A1:A4,-1)", "4"},
                          {"=MATCH(\"abc\",D1:D2,0)", "#N/A"},
                          {"=MATCH(\"x\",A1:A4,1)", "#N/A"},
                          {"=MATCH(1)", "#VALUE!"},
@@ -97,6 +98,75 @@ TEST(LookupFunctions, MatchAndXMatch) {
                          {"=XMATCH(4,C1:C3)", "#N/A"},
                          {"=XMATCH(0,C1:C3,-1)", "#N/A"},
                          {"=XMATCH(\"ABC\",D1:D2)", "2"},
+                     });
+}
+
+// An approximate lookup halves the list among the values of its key's kind
+// (texts without regard to case), stepping over the others: it finds the last
+// value not above the key in ascending order, not below it in descending.
+TEST(LookupFunctions, ApproximateLookupsSearchTheKeysKind) {
+    FakeCellResolver cells;
+    const char* columns[][5] = {
+        {"1", "3", "5", "7", "9"},                // A: ascending numbers
+        {"ant", "bee", "cat", "dog", "eel"},      // B: ascending texts
+        {"1", "b", "5", "x", "9"},                // C: numbers and texts in turn
+        {"ant", "4", "Cat", "7", "eel"},          // D: texts and numbers in turn
+        {"9", "7", "7", "3", "1"},                // E: descending numbers
+        {"TRUE", "FALSE", "TRUE", "x", "1"},      // F: logical values out of order
+        {"1", "9", "3", "5", "2"},                // G: numbers out of order
+        {"ant", "Bee", "bee", "BEE", "cat"},      // H: texts differing in case
+    };
+    for (int c = 0; c < 8; ++c) {
+        for (int r = 0; r < 5; ++r)
+            cells.set(QStringLiteral("%1%2").arg(QChar(u'A' + c)).arg(r + 1), QString::fromUtf8(columns[c][r]));
+    }
+    cells.set("A7", "1").set("B7", "r1").set("C7", "ant");
+    cells.set("J1", "=IF(1>4,1,\"\")").setComputed("J1", "").set("J2", "a").set("J3", "c");
+    expectAll(cells, {
+                         {"=MATCH(6,A1:A5,1)", "3"},
+                         {"=MATCH(9,A1:A5,1)", "5"},
+                         {"=MATCH(0,A1:A5,1)", "#N/A"},
+                         {"=MATCH(\"5\",A1:A5,1)", "#N/A"},
+                         {"=MATCH(\"5\",A1:A5,-1)", "#N/A"},
+                         {"=MATCH(TRUE,A1:A5,1)", "#N/A"},
+                         {"=MATCH(Z9,A1:A5,1)", "#N/A"},
+                         {"=MATCH(Z9,A1:A5,-1)", "#N/A"},
+                         {"=MATCH(NA(),A1:A5,1)", "#N/A"},
+                         {"=MATCH(1/0,A1:A5,1)", "#DIV/0!"},
+                         {"=VLOOKUP(\"bee\",B1:B5,1,TRUE)", "bee"},
+                         {"=VLOOKUP(\"BEE\",B1:B5,1,TRUE)", "bee"},
+                         {"=VLOOKUP(\"c\",B1:B5,1,TRUE)", "bee"},
+                         {"=VLOOKUP(\"a\",B1:B5,1,TRUE)", "#N/A"},
+                         {"=VLOOKUP(\"\",B1:B5,1,TRUE)", "#N/A"},
+                         {"=VLOOKUP(1,B1:B5,1,TRUE)", "#N/A"},
+                         {"=MATCH(\"zzz\",B1:B5,1)", "5"},
+                         {"=MATCH(\"a\",B1:B5,-1)", "5"},
+                         {"=MATCH(6,C1:C5,1)", "3"},
+                         {"=VLOOKUP(6,C1:C5,1,TRUE)", "5"},
+                         {"=MATCH(\"c\",C1:C5,1)", "2"},
+                         {"=VLOOKUP(\"zz\",C1:C5,1,TRUE)", "x"},
+                         {"=VLOOKUP(5,D1:D5,1,TRUE)", "4"},
+                         {"=MATCH(\"d\",D1:D5,1)", "3"},
+                         {"=MATCH(4,E1:E5,-1)", "3"},
+                         {"=MATCH(7,E1:E5,-1)", "3"},
+                         {"=MATCH(10,E1:E5,-1)", "#N/A"},
+                         {"=MATCH(0,E1:E5,-1)", "5"},
+                         {"=MATCH(TRUE,F1:F5,1)", "3"},
+                         {"=MATCH(FALSE,F1:F5,1)", "2"},
+                         {"=VLOOKUP(TRUE,F1:F5,1,TRUE)", "TRUE"},
+                         {"=MATCH(4,G1:G5,1)", "3"},
+                         {"=MATCH(2,G1:G5,1)", "1"},
+                         {"=VLOOKUP(6,G1:G5,1,TRUE)", "2"},
+                         {"=MATCH(\"bee\",H1:H5,1)", "4"},
+                         {"=HLOOKUP(1,A7:C8,1,TRUE)", "1"},
+                         {"=HLOOKUP(\"s\",A7:C7,1,TRUE)", "ant"},
+                         // A formula's empty text is a text, below every other.
+                         {"=MATCH(\"b\",J1:J3,1)", "2"},
+                         {"=MATCH(\"\",J1:J3,1)", "1"},
+                         {"=MATCH(0,J1:J3,1)", "#N/A"},
+                         // Lists that are no range.
+                         {"=MATCH(\"B\",{\"a\",1,\"c\"},1)", "1"},
+                         {"=MATCH(2,{\"a\",1,\"c\",3},1)", "2"},
                      });
 }
 

@@ -116,11 +116,16 @@ TEST(SerialDate, DateDifferences) {
     EXPECT_FALSE(SerialDate::dateDifference(start, end, u"X"));
 }
 
-TEST(SerialDate, TimeOfDayTruncates) {
+TEST(SerialDate, TimeOfDayRoundsToTheSecond) {
     const auto t = SerialDate::timeOfDay(0.7);
     EXPECT_EQ(t.hour, 16);
-    EXPECT_EQ(t.minute, 47);
-    EXPECT_EQ(t.second, 59);
+    EXPECT_EQ(t.minute, 48);
+    EXPECT_EQ(t.second, 0);
+    const auto midnight = SerialDate::timeOfDay(0.999999);
+    EXPECT_EQ(midnight.hour, 0);
+    EXPECT_EQ(midnight.minute, 0);
+    EXPECT_EQ(midnight.second, 0);
+    EXPECT_EQ(SerialDate::timeOfDay(1.5 / 86400).second, 2);
     EXPECT_EQ(SerialDate::timeOfDay(0.75).hour, 18);
     EXPECT_EQ(SerialDate::timeOfDay(1.5).hour, 12);
     EXPECT_EQ(SerialDate::timeOfDay(-0.25).hour, 18);

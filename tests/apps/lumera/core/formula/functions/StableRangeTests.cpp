@@ -53,8 +53,8 @@ TEST(StableRanges, LookupsAndCriteriaFollowEdits) {
     // Several formulas asking one criteria of the same table share its answer.
     s.set(7, 4, QStringLiteral("=SUMIFS(B1:B2000,C1:C2000,\"odd\",B1:B2000,\"<10\")"));
     s.set(8, 4, QStringLiteral("=AVERAGEIFS(B1:B2000,C1:C2000,\"odd\")"));
-    // The last number not below 1999 is 1999 itself, with nothing above it.
-    s.set(9, 4, QStringLiteral("=MATCH(1999,B1:B2000,-1)"));
+    // The last number not above 1998.5 is 1998, in row 1999.
+    s.set(9, 4, QStringLiteral("=MATCH(1998.5,B1:B2000,1)"));
     s.m_calc.recalculateAll();
     EXPECT_EQ(s.shown(0, 4), "1500");
     EXPECT_EQ(s.shown(1, 4), "8");
@@ -65,7 +65,7 @@ TEST(StableRanges, LookupsAndCriteriaFollowEdits) {
     EXPECT_EQ(s.shown(6, 4), "#N/A");
     EXPECT_EQ(s.shown(7, 4), "25");
     EXPECT_EQ(s.shown(8, 4), "1000");
-    EXPECT_EQ(s.shown(9, 4), "2000");
+    EXPECT_EQ(s.shown(9, 4), "1999");
 
     // Edits inside the table reach every formula.
     s.commit(1500, 1, QStringLiteral("-1"));
@@ -78,6 +78,7 @@ TEST(StableRanges, LookupsAndCriteriaFollowEdits) {
     s.commit(1999, 1, QStringLiteral("5"));
     EXPECT_EQ(s.shown(3, 4), "7976");
     EXPECT_EQ(s.shown(7, 4), "30");
+    EXPECT_EQ(s.shown(9, 4), "2000");
     s.commit(2, 2, QStringLiteral("odd"));
     EXPECT_EQ(s.shown(7, 4), "32");
 }

@@ -19,6 +19,7 @@ FakeCellResolver sample() {
     for (int i = 1; i <= 5; ++i)
         cells.set(QStringLiteral("D%1").arg(i), QString::number(i));
     cells.set("E1", "abc").set("E2", "TRUE").setComputed("E3", "#DIV/0!");
+    cells.setText("F1", "7").set("F2", "2").setText("F3", "x");
     cells.set("Data!A1", "1").set("Data!A2", "2");
     return cells;
 }
@@ -124,11 +125,19 @@ TEST(StatisticalFunctions, DispersionAndShape) {
                          {"=ABS(GEOMEAN(C1:C6)-SQRT(2))<1E-12", "TRUE"},
                          {"=HARMEAN(1,2,4)", "1.7142857142857142"},
                          {"=HARMEAN(0)", "#NUM!"},
-                         {"=KURT(1,2,3)", "#VALUE!"},
+                         // Fewer than four (three) numbers divide by zero;
+                         // a range's texts are no numbers, digits or not.
+                         {"=KURT(1,2,3)", "#DIV/0!"},
+                         {"=KURT(E1:E2)", "#DIV/0!"},
+                         {"=KURT(D1:D3,F1)", "#DIV/0!"},
                          {"=KURT(2,2,2,2)", "#DIV/0!"},
                          {"=ABS(KURT(1,2,3,4)+1.2)<1E-12", "TRUE"},
                          {"=SKEW(2,2,2)", "#DIV/0!"},
-                         {"=SKEW(1,2)", "#VALUE!"},
+                         {"=SKEW(1,2)", "#DIV/0!"},
+                         {"=SKEW()", "#DIV/0!"},
+                         {"=SKEW(F1:F3)", "#DIV/0!"},
+                         {"=SKEW(C1:C6,F1)", "#DIV/0!"},
+                         {"=ABS(SKEW(F1:F3,1,10)-1.652316740332991)<1E-12", "TRUE"},
                          {"=SKEW(1,2,3)", "0"},
                          {"=ABS(SKEW(1,2,10)-1.652316740332991)<1E-12", "TRUE"},
                          {"=FISHER(1)", "#NUM!"},

@@ -1,0 +1,99 @@
+#include "formula/functions/ApproximateMatch.h"
+
+#include "formula/CellResolver.h"
+#include "model/TextUnits.h"
+
+#include <algorithm>
+
+std::optional<ApproximateMatch::Kind> ApproximateMatch::kindOf(const FormulaValue& key) {
+    switch (key.type()) {
+    case FormulaValue::Type::Number:
+        return Kind::Number;
+    case FormulaValue::Type::Text:
+        return Kind::Text;
+    case FormulaValue::Type::Bool:
+        return Kind::Logical;
+    default:
+        return std::nullopt;
+    }
+}
+
+ApproximateMatch::ApproximateMatch(const CellResolver& cells, const CellRange& range, Kind kind) : m_kind(kind) {
+    // Past the stored rows every value is blank, and blanks are stepped over.
+    const int stored = cells.storedRows(range.sheet()).value_or(0);
+    if (stored <= range.top())
+        return;
+    const CellRange read{CellRef{range.left(), range.top(), range.sheet()},
+                         CellRef{range.right(), std::min(range.bottom(), stored - 1), range.sheet()}};
+    qsizetype p = 0;
+    cells.visitValues(read, [&](const ValueView& v) { add(v, p++); });
+}
+
+ApproximateMatch::ApproximateMatch(const QList<FormulaValue>& values, Kind kind) : m_kind(kind) {
+    for (qsizetype p = 0; p < values.size(); ++p)
+        add(ValueView(values[p]), p);
+}
+
+std::shared_ptr<const ApproximateMatch> ApproximateMatch::kept(const CellResolver& cells, const CellRange& range,
+                                                               Kind kind) {
+    return cells.rangeMemo()->findOrBuild<ApproximateMatch>(
+        range, RangeMemo::Kind::Approximate, QString::number(int(kind)), [&]() -> RangeMemo::Sized {
+            auto built = std::make_shared<ApproximateMatch>(cells, range, kind);
+            return {built, built->bytes()};
+        });
+}
+
+void ApproximateMatch::add(const ValueView& v, qsizetype position) {
+    switch (m_kind) {
+    case Kind::Number:
+        if (v.type() != FormulaValue::Type::Number)
+            return;
+        m_numbers.push_back(v.numberValue());
+        break;
+    case Kind::Logical:
+        if (v.type() != FormulaValue::Type::Bool)
+            return;
+        m_numbers.push_back(v.boolValue() ? 1 : 0);
+        break;
+    case Kind::Text:
+        if (v.type() != FormulaValue::Type::Text)
+            return;
+        m_texts.push_back(TextUnits::foldedForOrder(v.textValue()));
+        break;
+    }
+    m_positions.push_back(quint32(position));
+}
+
+qint64 ApproximateMatch::bytes() const {
+    qint64 total = qint64(m_numbers.size() * sizeof(double) + m_positions.size() * sizeof(quint32));
+    for (const QString& t : m_texts)
+        total += qint64(sizeof(QString)) + t.size() * qint64(sizeof(QChar));
+    return total;
+}
+
+int ApproximateMatch::compareAt(size_t i, double number, const QString& text) const {
+    if (m_kind == Kind::Text)
+        return TextUnits::compareCodePoints(m_texts[i], text);
+    return m_numbers[i] < number ? -1 : (m_numbers[i] > number ? 1 : 0);
+}
+
+// Halving keeps the last value seen on the key's side: not above it when
+// ascending, not below it when descending.
+qsizetype ApproximateMatch::find(const FormulaValue& key, bool descending) const {
+    if (kindOf(key) != m_kind)
+        return -1;
+    const double number = key.isNumber() ? key.numberValue() : key.isBool() && key.boolValue() ? 1 : 0;
+    const QString text = key.isText() ? TextUnits::foldedForOrder(key.textValue()) : QString();
+    qsizetype low = 0, high = qsizetype(m_positions.size()) - 1, found = -1;
+    while (low <= high) {
+        const qsizetype mid = low + (high - low) / 2;
+        const int c = compareAt(size_t(mid), number, text);
+        if (descending ? c >= 0 : c <= 0) {
+            found = mid;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return found < 0 ? -1 : qsizetype(m_positions[size_t(found)]);
+}
