@@ -732,6 +732,43 @@ void BM_LongLiteralCodePrinted(benchmark::State& state) {
 }
 BENCHMARK(BM_LongLiteralCodePrinted)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Many validation rules saved as ODS, whose cells name their rule one by one:
+// 20,000 rules of one whole row each (A1:XFD1, A2:XFD2, ...), or 2,000 or
+// 16,384 of one whole column each, above a few rows of numbers. A row's names
+// are found from its rules' column ends, so the save costs what the rules
+// do; the save must give every rule back.
+void BM_ManyValidationRulesToOds(benchmark::State& state) {
+    const bool wholeRows = state.range(0) == 0;
+    const int rules = wholeRows ? 20000 : int(state.range(0));
+    QTemporaryDir dir;
+    const QString in = dir.filePath("rules.xlsx");
+    QByteArray validations = "<dataValidations count=\"" + QByteArray::number(rules) + "\">";
+    for (int i = 0; i < rules; ++i) {
+        const QByteArray ref = wholeRows ? "A" + QByteArray::number(i + 1) + ":XFD" + QByteArray::number(i + 1)
+                                         : LumeraDocument::columnLetter(i).toLatin1() + "1:" +
+                                               LumeraDocument::columnLetter(i).toLatin1() + "1048576";
+        validations += R"(<dataValidation type="whole" operator="greaterThan" sqref=")" + ref +
+                       R"("><formula1>0</formula1></dataValidation>)";
+    }
+    validations += "</dataValidations>";
+    QByteArray rows;
+    for (int r = 1; r <= 20; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r) + "</v></c></row>";
+    LedgerWorkbook::writeXlsxPackage(in, {{"Rules", sheetXml(rows, validations)}});
+    const QString out = dir.filePath("rules.ods");
+    measure(state, in, out);
+    Result<LumeraDocument> back = DocumentIO::openFile(out);
+    const qsizetype kept = back ? back.value().sheets.value(0).dataValidations.size() : -1;
+    state.counters["output_KB"] = double(QFileInfo(out).size()) / 1e3;
+    state.counters["rules_back"] = double(kept);
+    if (kept != rules) {
+        ++failedRuns;
+        state.SkipWithError("the save did not give every rule back");
+    }
+}
+BENCHMARK(BM_ManyValidationRulesToOds)->Arg(0)->Arg(2000)->Arg(16384)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -280,10 +280,14 @@ QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView whole,
             i = close;
             if (inner.startsWith(u'$')) {
                 QStringView symbol = inner.mid(1);
+                QStringView locale;
                 const qsizetype dash = symbol.indexOf(u'-');
-                if (dash >= 0)
+                if (dash >= 0) {
+                    locale = symbol.mid(dash + 1);
                     symbol = symbol.left(dash);
+                }
                 add(Kind::Currency, symbol.toString());
+                sections.last().tokens.last().locale = locale.toString();
             } else if (auto condition = readCondition(inner)) {
                 section.condition = condition;
             } else if (isElapsed(inner)) {
@@ -366,6 +370,8 @@ QString NumberFormatTokens::code(const QList<Section>& sections) {
                 // A symbol a block cannot hold is written as a literal.
                 if (t.text.contains(u']') || t.text.contains(u'-') || t.text.contains(u';'))
                     appendLiteral(out, t.text, dateSection);
+                else if (!t.locale.isEmpty() && !t.locale.contains(u']') && !t.locale.contains(u';'))
+                    out += QStringLiteral("[$") + t.text + u'-' + t.locale + u']';
                 else
                     out += QStringLiteral("[$") + t.text + u']';
                 break;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <utility>
 
 // A number format code read into its sections and tokens, once, for every
 // reader of codes: the cell display text and the ODS number styles, read and
@@ -37,7 +38,7 @@ struct NumberFormatTokens {
             Slash,        // "/": a fraction between digits, else a plain "/"
             TextValue,    // "@": the text itself
             General,      // "General" (any case)
-            Currency,     // "[$symbol-locale]": `text` holds the symbol, maybe empty
+            Currency,     // "[$symbol-locale]": `text` holds the symbol, maybe empty, `locale` the locale
             Space,        // "_x": room for the character x
             Fill,         // "*x": x repeated to fill the cell
             DateCode,     // a run of one of the letters y m d h s (any case), as written
@@ -45,8 +46,12 @@ struct NumberFormatTokens {
             Elapsed,      // "[h]", "[mm]", "[ss]": `text` holds the letters
             AmPm,         // "AM/PM", "A/P" or "a/p", as written
         };
+        Token() = default;
+        Token(Kind kind, QString text, QString locale = {})
+            : kind(kind), text(std::move(text)), locale(std::move(locale)) {}
         Kind kind = Kind::Literal;
         QString text;
+        QString locale; // of a currency: the locale after its "-" ("409", "F400"), kept to be written back
     };
 
     struct Condition {

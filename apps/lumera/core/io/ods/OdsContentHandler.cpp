@@ -214,7 +214,7 @@ void OdsContentHandler::endElement(std::string_view name) {
         m_lastStyleName.clear();
         m_lastStyleFormat = nullptr;
         m_lastRowStyleName.clear();
-        m_lastRowStyleHeight = NAN;
+        m_lastRowStyleHeight = {};
     } else {
         m_validationReader.end(local, m_validations);
     }
@@ -264,7 +264,7 @@ inline void OdsContentHandler::startTable(const OdsAttributes& a) {
 inline void OdsContentHandler::startRow(const OdsAttributes& a) {
     m_inRow = true;
     m_rowRepeat = a.count("number-rows-repeated");
-    m_rowHeight = NAN;
+    m_rowHeight = {};
     // Rows mostly name the style of the row before them, which is looked up once.
     if (const auto style = a.value("style-name")) {
         if (*style != std::string_view(m_lastRowStyleName.constData(), size_t(m_lastRowStyleName.size()))) {
@@ -324,7 +324,8 @@ inline void OdsContentHandler::endRow() {
                   std::exchange(m_rowValidations, {}),
                   std::exchange(m_rowMatrices, {}),
                   m_rowText};
-    row.height = m_rowHeight;
+    row.height = m_rowHeight.points;
+    row.optimalHeight = m_rowHeight.optimal;
     row.hidden = m_rowHidden;
     if (m_pieceRows) {
         m_expandedSpaces += row.expandedSpaces;
@@ -345,7 +346,7 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
     }
     m_cellElements += parsed.cellElements;
     const qint64 repeat = parsed.repeat;
-    m_rows.read(m_rowPosition, repeat, parsed.height, parsed.hidden);
+    m_rows.read(m_rowPosition, repeat, parsed.height, parsed.optimalHeight, parsed.hidden);
     CellRow& cells = parsed.cells;
     for (const auto& [name, col, count] : std::as_const(parsed.validations))
         m_validations.cover(name, m_rowPosition, repeat, col, count);

@@ -163,7 +163,7 @@ private:
     const CellFormat* m_lastStyleFormat = nullptr;
     // The row style rows named last, and its height.
     QByteArray m_lastRowStyleName;
-    double m_lastRowStyleHeight = NAN;
+    OdsStyleReader::RowHeight m_lastRowStyleHeight;
 
     // Sheet
     bool m_inTable = false;
@@ -180,7 +180,7 @@ private:
     qint64 m_rowPosition = 0;
     OdsTableColumns m_columns;
     OdsTableRows m_rows;
-    double m_rowHeight = NAN; // of the row being read
+    OdsStyleReader::RowHeight m_rowHeight; // of the row being read
     bool m_rowHidden = false;
     struct Matrix {
         qint64 top = 0, left = 0, bottom = 0, right = 0;

@@ -3,7 +3,10 @@
 #include "formatkit/NumberText.h"
 #include "formula/functions/SerialDate.h"
 
+#include <QLocale>
 #include <QStringList>
+
+#include <cmath>
 
 namespace OdsDates {
 
@@ -73,6 +76,79 @@ std::optional<double> durationDays(QStringView text) {
     if (start != text.size())
         return std::nullopt;
     return (negative ? -seconds : seconds) / 86400.0;
+}
+
+namespace {
+
+// Seconds of a clock, two digits before the point and every digit after it
+// the number needs.
+QString secondsText(double seconds) {
+    const QString text = QString::number(seconds, 'f', QLocale::FloatingPointShortest);
+    return seconds < 10 ? u'0' + text : text;
+}
+
+// The text `clock` makes of hours, minutes and seconds that `reads` gives
+// back as `target`: the seconds of `seconds` into the day, or the nearest
+// double that reads back so (the reading divides and adds, which may round
+// a last digit away).
+template <typename Clock, typename Reads>
+QString exactClock(double seconds, double target, const Clock& clock, const Reads& reads) {
+    const double whole = std::floor(seconds);
+    const qint64 s = qint64(whole);
+    const double second = double(s % 60) + (seconds - whole);
+    const auto textOf = [&](double sec) { return clock(s / 3600, s / 60 % 60, sec); };
+    double up = second;
+    double down = second;
+    for (int step = 0; step < 16; ++step) {
+        for (const double sec : {up, down}) {
+            if (sec < 0 || sec >= 60)
+                continue;
+            const QString text = textOf(sec);
+            if (reads(text) == target)
+                return text;
+        }
+        up = std::nextafter(up, 60.0);
+        down = std::nextafter(down, -1.0);
+    }
+    return textOf(second);
+}
+
+} // namespace
+
+QString durationText(double days) {
+    return exactClock(
+        days * 86400.0, days,
+        [](qint64 h, qint64 m, double s) {
+            return QStringLiteral("PT%1H%2M%3S").arg(h).arg(m, 2, 10, QChar(u'0')).arg(secondsText(s));
+        },
+        [](const QString& text) { return durationDays(text).value_or(NAN); });
+}
+
+std::optional<QString> dateText(double serial, qint64 shift) {
+    const double day = std::floor(serial);
+    if (!(day >= 1 && day < double(SerialDate::kMaxSerial)))
+        return std::nullopt;
+    const SerialDate::Civil civil = SerialDate::toCivil(qint64(day) + shift);
+    if (civil.year < 1 || civil.year > 9999)
+        return std::nullopt;
+    const QString date = QStringLiteral("%1-%2-%3")
+                             .arg(civil.year, 4, 10, QChar(u'0'))
+                             .arg(civil.month, 2, 10, QChar(u'0'))
+                             .arg(civil.day, 2, 10, QChar(u'0'));
+    if (serial == day)
+        return date;
+    // A fraction so near the day's end that its seconds round to a whole day
+    // stays within the day.
+    const double seconds = std::min((serial - day) * 86400.0, std::nextafter(86400.0, 0.0));
+    return exactClock(
+        seconds, serial,
+        [&](qint64 h, qint64 m, double s) {
+            return date + QStringLiteral("T%1:%2:%3")
+                              .arg(h, 2, 10, QChar(u'0'))
+                              .arg(m, 2, 10, QChar(u'0'))
+                              .arg(secondsText(s));
+        },
+        [&](const QString& text) { return OdsDates::serial(text).value_or(NAN) - double(shift); });
 }
 
 } // namespace OdsDates

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <optional>
 
@@ -12,5 +13,13 @@ std::optional<double> serial(QStringView text);
 
 // An ISO duration ("PT10H30M00S", "-P1DT2H") as a fraction of a day.
 std::optional<double> durationDays(QStringView text);
+
+// The texts written for a number shown as a time or a date, each read back
+// by the functions above as that very number, fractions of a second and
+// all: a duration of `days` (0 or more) as "PT1H02M03.5S", and day serial
+// `serial` as "2023-03-15" or "2023-03-15T02:57:46.6656" of the 1900 system
+// once `shift` days are added (none past the years 1 to 9999).
+QString durationText(double days);
+std::optional<QString> dateText(double serial, qint64 shift);
 
 } // namespace OdsDates

@@ -22,6 +22,52 @@ QString attribute(const Part& part, const char* name) {
     return part.attributes.value(QString::fromLatin1(name));
 }
 
+// Locales of codes ("[$-409]", "[$€-407]") by their number, and the language
+// and country OpenDocument names them by; a locale not listed (the system's
+// "F400", say) is not written, as it changes nothing shown.
+struct Locale {
+    const char* id;
+    const char* language;
+    const char* country;
+};
+constexpr Locale kLocales[] = {
+    {"409", "en", "US"},  {"809", "en", "GB"},  {"C09", "en", "AU"},  {"1009", "en", "CA"}, {"407", "de", "DE"},
+    {"C07", "de", "AT"},  {"807", "de", "CH"},  {"40C", "fr", "FR"},  {"80C", "fr", "BE"},  {"100C", "fr", "CH"},
+    {"C0C", "fr", "CA"},  {"410", "it", "IT"},  {"C0A", "es", "ES"},  {"80A", "es", "MX"},  {"411", "ja", "JP"},
+    {"412", "ko", "KR"},  {"804", "zh", "CN"},  {"404", "zh", "TW"},  {"419", "ru", "RU"},  {"416", "pt", "BR"},
+    {"816", "pt", "PT"},  {"413", "nl", "NL"},  {"813", "nl", "BE"},  {"41D", "sv", "SE"},  {"406", "da", "DK"},
+    {"414", "nb", "NO"},  {"40B", "fi", "FI"},  {"415", "pl", "PL"},  {"405", "cs", "CZ"},  {"40E", "hu", "HU"},
+    {"41F", "tr", "TR"},  {"408", "el", "GR"},  {"40D", "he", "IL"},  {"401", "ar", "SA"},  {"41E", "th", "TH"},
+};
+
+const Locale* localeOf(const QString& id) {
+    QString key = id.toUpper();
+    while (key.size() > 1 && key.startsWith(u'0'))
+        key.remove(0, 1);
+    for (const Locale& l : kLocales)
+        if (key == QLatin1String(l.id))
+            return &l;
+    return nullptr;
+}
+
+// A locale's language and country as attributes; nothing for one not listed.
+QByteArray localeAttributes(const QString& id) {
+    const Locale* l = localeOf(id);
+    if (!l)
+        return {};
+    return QByteArray(R"( number:language=")") + l->language + R"(" number:country=")" + l->country + '"';
+}
+
+// The locale of an element's language and country; empty for one not listed.
+QString localeIdOf(const Part& part) {
+    const QString language = part.attributes.value(QStringLiteral("language"));
+    const QString country = part.attributes.value(QStringLiteral("country"));
+    for (const Locale& l : kLocales)
+        if (language == QLatin1String(l.language) && country == QLatin1String(l.country))
+            return QString::fromLatin1(l.id);
+    return {};
+}
+
 bool has(const Part& part, const char* name) {
     return part.attributes.contains(QString::fromLatin1(name));
 }
@@ -285,8 +331,11 @@ void writePlain(StyleWriter& w, const Token& t) {
         break;
     }
     case Kind::Currency: {
-        QByteArray symbol = "<number:currency-symbol>";
-        XmlText::appendEscaped(symbol, t.text.isEmpty() ? QStringLiteral("$") : t.text);
+        // A locale without a symbol shows nothing: the style names it.
+        if (t.text.isEmpty())
+            break;
+        QByteArray symbol = "<number:currency-symbol" + localeAttributes(t.locale) + '>';
+        XmlText::appendEscaped(symbol, t.text);
         w.element(symbol + "</number:currency-symbol>");
         break;
     }
@@ -441,8 +490,16 @@ QByteArray styleXml(const QString& name, const Section& s, const QByteArray& map
         element = "number:text-style";
     else if (digits && hasKind(s, {Kind::Percent}))
         element = "number:percentage-style";
-    else if (digits && hasKind(s, {Kind::Currency}))
+    else if (digits && std::any_of(s.tokens.begin(), s.tokens.end(),
+                                   [](const Token& t) { return t.kind == Kind::Currency && !t.text.isEmpty(); }))
         element = "number:currency-style";
+    // The locale a code names without a symbol ("[$-409]") is the style's.
+    QByteArray locale;
+    for (const Token& t : s.tokens)
+        if (t.kind == Kind::Currency && t.text.isEmpty() && !t.locale.isEmpty()) {
+            locale = localeAttributes(t.locale);
+            break;
+        }
 
     StyleWriter w;
     w.out = "<";
@@ -450,6 +507,7 @@ QByteArray styleXml(const QString& name, const Section& s, const QByteArray& map
     appendAttribute(w.out, "style:name", name);
     if (isVolatile)
         w.out += R"( style:volatile="true")";
+    w.out += locale;
     if (timeFields && hasKind(s, {Kind::Elapsed}))
         w.out += R"( number:truncate-on-overflow="false")";
     w.out += '>';
@@ -539,6 +597,10 @@ std::optional<QString> formatCode(QStringView styleKind, const QList<Part>& part
         const QString& e = p.element;
         if (i == 0) {
             elapsed = dateStyle && attribute(p, "truncate-on-overflow") == u"false";
+            if (const QString locale = localeIdOf(p); !locale.isEmpty()) {
+                b.section.tokens.append({Kind::Currency, QString(), locale});
+                b.section.empty = false;
+            }
         } else if (e == u"map") {
             hasMaps = true;
         } else if (e == u"text-properties") {
@@ -572,6 +634,7 @@ std::optional<QString> formatCode(QStringView styleKind, const QList<Part>& part
             readFraction(b, p);
         } else if (e == u"currency-symbol") {
             b.add(Kind::Currency, p.text.isEmpty() ? QStringLiteral("$") : p.text);
+            b.section.tokens.last().locale = localeIdOf(p);
         } else if (e == u"fill-character") {
             b.add(Kind::Fill, p.text.isEmpty() ? QStringLiteral(" ") : p.text.left(1));
         } else if (dateStyle) {

@@ -46,5 +46,6 @@ struct OdsParsedRow {
     qint64 text = 0;      // characters of the cells' texts and notes
     qint64 sharedAt = -1; // the row its formulas were shared at, where they were, read apart
     double height = NAN;  // points, a height of its own
+    bool optimalHeight = false; // the height is one worked out from the content
     bool hidden = false;
 };

@@ -141,10 +141,13 @@ bool OdsStyleReader::start(std::string_view local, const OdsAttributes& a, const
                 m_size = widthOfLength(*w);
         }
     } else if (local == "table-row-properties") {
-        // A height the program works out from the content is none of the row's own.
+        // A height the program works out from the content is kept as such:
+        // the height the rows open at, but none of a row's own.
         const auto h = a.value("row-height");
-        if (m_kind == Kind::Row && h && a.value("use-optimal-row-height") != "true")
+        if (m_kind == Kind::Row && h) {
             m_size = heightOfLength(*h);
+            m_optimalHeight = a.value("use-optimal-row-height") == "true";
+        }
     } else {
         return false;
     }
@@ -164,6 +167,7 @@ void OdsStyleReader::startStyle(const OdsAttributes& a, const OdsNumberStyleRead
     m_name = a.text("name");
     m_style = CellStyle();
     m_size.reset();
+    m_optimalHeight = false;
     if (a.value("data-style-name"))
         m_style.numberFormat = numbers.code(a.text("data-style-name"));
     if (m_style.numberFormat && OdsNumberStyle::isGeneral(*m_style.numberFormat))
@@ -189,7 +193,7 @@ bool OdsStyleReader::endStyle() {
     else if (kind == Kind::Column && m_size)
         m_columnWidths.insert(m_name, *m_size);
     else if (kind == Kind::Row && m_size)
-        m_rowHeights.insert(m_name, *m_size);
+        m_rowHeights.insert(m_name, {*m_size, m_optimalHeight});
     return true;
 }
 

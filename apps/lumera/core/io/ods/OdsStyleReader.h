@@ -30,8 +30,13 @@ public:
         const auto it = m_columnWidths.constFind(name);
         return it == m_columnWidths.constEnd() ? std::nullopt : std::optional(*it);
     }
-    // The height of a row style of a height of its own in points, or NAN.
-    double rowHeight(const QString& name) const { return m_rowHeights.value(name, NAN); }
+    // The height of a row style in points (NAN: none), and whether it is a
+    // height the program works out from the row's content (optimal).
+    struct RowHeight {
+        double points = NAN;
+        bool optimal = false;
+    };
+    RowHeight rowHeight(const QString& name) const { return m_rowHeights.value(name); }
     // Whether a table style hides its table.
     bool hidesTable(const QString& name) const { return m_hiddenTableStyles.contains(name); }
 
@@ -76,8 +81,9 @@ private:
     QString m_name;
     CellStyle m_style;
     std::optional<double> m_size; // a column style's width, or a row style's height
+    bool m_optimalHeight = false;  // a row style's height is worked out from the content
     QHash<QString, const CellFormat*> m_cellFormats;
     QHash<QString, double> m_columnWidths;
-    QHash<QString, double> m_rowHeights;
+    QHash<QString, RowHeight> m_rowHeights;
     QSet<QString> m_hiddenTableStyles;
 };

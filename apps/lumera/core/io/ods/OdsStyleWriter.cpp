@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using OdsXml::appendAttribute;
 
@@ -138,10 +139,10 @@ void OdsStyleWriter::collect(const QList<Sheet>& sheets, const QList<OdsSheetPla
                 widthText(SheetGeometry::defaultColumnCharacters(sheet)));
         for (const auto& run : sheet.columnWidths)
             addSize(m_columnStyleIndex, m_columnStyleWidths, widthText(run.value));
-        addSize(m_rowStyleIndex, m_rowStyleHeights, heightText(SheetGeometry::defaultRowPoints(sheet)));
+        addSize(m_rowStyleIndex, m_rowStyleHeights, rowKey(defaultRowHeight(sheet), true));
         for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
             if (it.key() >= 0 && it.key() < plans[i].rows)
-                addSize(m_rowStyleIndex, m_rowStyleHeights, heightText(it.value()));
+                addSize(m_rowStyleIndex, m_rowStyleHeights, rowKey(it.value(), false));
     }
 }
 
@@ -229,9 +230,14 @@ void OdsStyleWriter::write(QByteArray& out) const {
         rowStyles.append({"ro" + QByteArray::number(i), i});
     std::sort(rowStyles.begin(), rowStyles.end());
     for (const auto& [name, index] : rowStyles) {
+        QByteArray height = m_rowStyleHeights[index - 1];
+        const bool optimal = height.endsWith(kOptimal);
+        if (optimal)
+            height.chop(qsizetype(std::strlen(kOptimal)));
         out += R"(<style:style style:name=")" + name +
-               R"(" style:family="table-row"><style:table-row-properties style:row-height=")" +
-               m_rowStyleHeights[index - 1] + R"(" style:use-optimal-row-height="false"/></style:style>)";
+               R"(" style:family="table-row"><style:table-row-properties style:row-height=")" + height +
+               (optimal ? R"(" style:use-optimal-row-height="true"/></style:style>)"
+                        : R"(" style:use-optimal-row-height="false"/></style:style>)");
     }
 }
 
@@ -244,9 +250,26 @@ int OdsStyleWriter::columnStyle(double width) const {
     return text ? m_columnStyleIndex.value(*text) : 0;
 }
 
-int OdsStyleWriter::rowStyle(double height) const {
-    const std::optional<QByteArray> text = heightText(height);
-    return text ? m_rowStyleIndex.value(*text) : 0;
+int OdsStyleWriter::rowStyle(double height, bool optimal) const {
+    const std::optional<QByteArray> key = rowKey(height, optimal);
+    return key ? m_rowStyleIndex.value(*key) : 0;
+}
+
+// A row style's key: its height, marked when the height is worked out.
+std::optional<QByteArray> OdsStyleWriter::rowKey(double height, bool optimal) {
+    std::optional<QByteArray> text = heightText(height);
+    if (text && optimal)
+        *text += kOptimal;
+    return text;
+}
+
+bool OdsStyleWriter::rowsHidden(const Sheet& sheet) {
+    return SheetGeometry::defaultRowPoints(sheet) == 0;
+}
+
+// Rows hidden by default show, once shown, at Lumera's own height.
+double OdsStyleWriter::defaultRowHeight(const Sheet& sheet) {
+    return rowsHidden(sheet) ? SheetGeometry::kDefaultRowPoints : SheetGeometry::defaultRowPoints(sheet);
 }
 
 void OdsStyleWriter::addSize(QHash<QByteArray, int>& index, QList<QByteArray>& sizes,

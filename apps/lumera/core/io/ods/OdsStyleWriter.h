@@ -36,8 +36,14 @@ public:
     static QByteArray validatedStyleName(int style, const QString& validation);
     // The number of the "co" style of a column width in characters (0: none).
     int columnStyle(double width) const;
-    // The number of the "ro" style of a row height in points (0: none).
-    int rowStyle(double height) const;
+    // The number of the "ro" style of a row height in points (0: none): a
+    // height of the row's own, or (optimal) the one other programs work out
+    // from the row's content, which rows of no height of their own have.
+    int rowStyle(double height, bool optimal = false) const;
+    // The height of a sheet's rows of no height of their own, and whether
+    // they are hidden (a sheet whose rows are hidden unless they have one).
+    static double defaultRowHeight(const Sheet& sheet);
+    static bool rowsHidden(const Sheet& sheet);
 
     // The code a format shows with: its own, else its built-in identifier's;
     // empty for general.
@@ -71,6 +77,8 @@ private:
     static std::optional<QByteArray> lengthText(double inches);
     static std::optional<QByteArray> widthText(double width);
     static std::optional<QByteArray> heightText(double height);
+    static constexpr const char* kOptimal = " optimal";
+    static std::optional<QByteArray> rowKey(double height, bool optimal);
     static void addSize(QHash<QByteArray, int>& index, QList<QByteArray>& sizes,
                         const std::optional<QByteArray>& size);
 

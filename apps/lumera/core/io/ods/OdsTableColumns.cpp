@@ -1,6 +1,7 @@
 #include "io/ods/OdsTableColumns.h"
 
 #include "io/ods/OdsStyleReader.h"
+#include "model/SheetGeometry.h"
 
 #include <optional>
 
@@ -24,6 +25,12 @@ void OdsTableColumns::read(const OdsAttributes& a, const OdsStyleReader& styles)
     m_position += count;
 }
 
+namespace {
+
+constexpr double kUnlistedWidth = SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(2.258 / 2.54));
+
+} // namespace
+
 void OdsTableColumns::applyTo(Sheet& sheet) const {
     // Columns that all have a width, to the end of the table's grid (other
     // programs write grids of 256, 1,024 or all 16,384 columns): the last
@@ -36,6 +43,10 @@ void OdsTableColumns::applyTo(Sheet& sheet) const {
         (m_position >= kMaxColumns || m_position == 1024 || m_position == 256)) {
         sheetWidth = m_widths.last().width;
         sheet.defaultColumnWidth = sheetWidth;
+    } else {
+        // Columns the table leaves out are of the format's usual width
+        // (2.258 cm), as the files' main writer shows them.
+        sheet.defaultColumnWidth = kUnlistedWidth;
     }
     for (const Width& run : m_widths)
         if (run.width != sheetWidth)

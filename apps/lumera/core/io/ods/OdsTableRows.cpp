@@ -1,20 +1,23 @@
 #include "io/ods/OdsTableRows.h"
 
+#include "model/SheetGeometry.h"
+
+#include <QHash>
 #include <algorithm>
 
-void OdsTableRows::read(qint64 start, qint64 count, double height, bool hidden) {
+void OdsTableRows::read(qint64 start, qint64 count, double height, bool optimal, bool hidden) {
     if (!hidden && std::isnan(height))
         return;
     // Rows of one look one after another are one run.
     if (!m_looks.isEmpty()) {
         Look& last = m_looks.last();
-        if (last.start + last.count == start && last.hidden == hidden &&
+        if (last.start + last.count == start && last.hidden == hidden && last.optimal == optimal &&
             (last.height == height || (std::isnan(last.height) && std::isnan(height)))) {
             last.count += count;
             return;
         }
     }
-    m_looks.append({start, count, height, hidden});
+    m_looks.append({start, count, height, optimal, hidden});
 }
 
 // An outline group of the rows read inside the group, its level its depth,
@@ -36,22 +39,49 @@ void OdsTableRows::endGroup(qint64 end) {
 }
 
 void OdsTableRows::applyTo(Sheet& sheet, qint64 end, bool toGridEnd) const {
-    const qint64 rows = sheet.rowCount();
     double sheetHeight = NAN;
     qint64 covered = 0;
     const Look* lastHeight = nullptr;
+    QHash<double, qint64> optimalRows; // shown rows by worked-out height
     for (const Look& run : m_looks) {
         if (std::isnan(run.height))
             continue;
         covered = run.start == covered ? run.start + run.count : -1;
         lastHeight = &run;
+        if (run.optimal && !run.hidden)
+            optimalRows[run.height] += run.count;
     }
     if (lastHeight && covered == end && toGridEnd) {
         sheetHeight = lastHeight->height;
-        sheet.defaultRowHeight = sheetHeight;
+    } else {
+        qint64 most = 0;
+        for (auto it = optimalRows.cbegin(); it != optimalRows.cend(); ++it)
+            if (it.value() > most || (it.value() == most && it.key() < sheetHeight)) {
+                most = it.value();
+                sheetHeight = it.key();
+            }
     }
+    if (!std::isnan(sheetHeight))
+        sheet.defaultRowHeight = sheetHeight;
+    // Rows hidden from some row to the grid's end: the sheet's rows are
+    // hidden unless they have a height, and every shown row above has one.
+    const Look* hiddenTail = !m_looks.isEmpty() && m_looks.last().hidden && toGridEnd &&
+                                     m_looks.last().start + m_looks.last().count == end
+                                 ? &m_looks.last()
+                                 : nullptr;
+    if (hiddenTail) {
+        if (hiddenTail->start > sheet.rowCount())
+            sheet.resize(int(hiddenTail->start), sheet.columnCount());
+        const double shown = SheetGeometry::defaultRowPoints(sheet);
+        for (int r = 0; r < int(hiddenTail->start); ++r)
+            sheet.rowHeights.insert(r, shown);
+        sheet.defaultRowHeight = 0;
+    }
+    const qint64 rows = sheet.rowCount();
     for (const Look& run : m_looks) {
-        const bool ownHeight = !std::isnan(run.height) && run.height != sheetHeight;
+        if (&run == hiddenTail)
+            continue;
+        const bool ownHeight = !std::isnan(run.height) && (run.height != sheetHeight || hiddenTail);
         if (!ownHeight && !run.hidden)
             continue;
         for (qint64 r = run.start; r < std::min(run.start + run.count, rows); ++r) {

@@ -10,9 +10,10 @@
 // gives them.
 class OdsTableRows {
 public:
-    // Rows start..start+count-1 were read, of a height (NAN: none of their
-    // own), shown or hidden.
-    void read(qint64 start, qint64 count, double height, bool hidden);
+    // Rows start..start+count-1 were read, of a height (NAN: none given),
+    // one the program works out from their content (optimal) or one of
+    // their own, shown or hidden.
+    void read(qint64 start, qint64 count, double height, bool optimal, bool hidden);
 
     // A group of rows starts at row `start`, hidden (collapsed) or shown;
     // and ends before row `end`.
@@ -20,10 +21,12 @@ public:
     void endGroup(qint64 end);
 
     // Gives the sheet the heights, hidden flags and outline groups of its
-    // rows. `end` is one past the last row read; where every row has a
-    // height and `toGridEnd` says the rows reach the end of the table's
-    // grid, the last run's height is the sheet's, and rows of that height
-    // have none of their own.
+    // rows. `end` is one past the last row read, and `toGridEnd` says the
+    // rows reach the end of the table's grid. The sheet's height is the last
+    // run's where every row has a height to the grid's end, else the
+    // worked-out height most shown rows have; rows of that height have none
+    // of their own. Rows hidden to the grid's end leave the sheet's rows
+    // hidden unless they have a height (the rows above get theirs).
     void applyTo(Sheet& sheet, qint64 end, bool toGridEnd) const;
 
 private:
@@ -31,6 +34,7 @@ private:
         qint64 start = 0;
         qint64 count = 0;
         double height = NAN;
+        bool optimal = false;
         bool hidden = false;
     };
     struct Group {

@@ -2,6 +2,7 @@
 
 #include "formula/functions/SerialDate.h"
 #include "io/SavedValue.h"
+#include "io/ods/OdsDates.h"
 #include "io/ods/OdsNameWriter.h"
 #include "io/ods/OdsNumberStyle.h"
 #include "io/ods/OdsProtection.h"
@@ -30,6 +31,16 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     const auto rowValidations = [&](int row) {
         return OdsValidationWriter::RowValidations{rowRules.at(row), validationBase, &plan};
     };
+    // A row's runs of validation names, worked out again only where its rules change.
+    OdsValidationWriter::RowValidations runsFor; // no rules: no names
+    OdsValidationWriter::RowRuns runs;
+    const auto runsOf = [&](const OdsValidationWriter::RowValidations& validations) -> const auto& {
+        if (!(validations == runsFor)) {
+            runsFor = validations;
+            runs = OdsValidationWriter::RowRuns(validations);
+        }
+        return runs;
+    };
     out += "<table:table";
     appendAttribute(out, "table:name", name);
     if (sheet.isHidden)
@@ -47,7 +58,10 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
         if (const int style = m_styles.cellStyle(CellFormat::intern(run.value)))
             columnCellStyles.assign(run.first, run.last, style);
     writeColumns(out, sheet, columnCellStyles);
-    m_defaultRowStyle = m_styles.rowStyle(SheetGeometry::defaultRowPoints(sheet));
+    // Rows of no height of their own are of the height other programs work
+    // out, the sheet's until their content asks for more.
+    m_defaultRowStyle = m_styles.rowStyle(OdsStyleWriter::defaultRowHeight(sheet), true);
+    m_rowsHidden = OdsStyleWriter::rowsHidden(sheet);
     OdsRowGroups groups(sheet, plan.rows);
     m_groups = &groups;
 
@@ -87,15 +101,14 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
             appendRowLook(out, sheet, r);
             appendRepeat(out, "table:number-rows-repeated", next - r);
             out += '>';
+            const OdsValidationWriter::RowRuns& names = runsOf(validations);
             for (int c = 0; c < plan.columns;) {
-                const QString validation = validations.nameAt(c);
-                int end = c + 1;
-                while (end < plan.columns && validations.nameAt(end) == validation)
-                    ++end;
+                const auto& run = names.at(c);
+                const int end = std::min(run.end, plan.columns);
                 out += "<table:table-cell";
                 appendRepeat(out, "table:number-columns-repeated", end - c);
-                if (!validation.isEmpty())
-                    appendAttribute(out, "table:content-validation-name", validation);
+                if (!run.name.isEmpty())
+                    appendAttribute(out, "table:content-validation-name", run.name);
                 out += "/>";
                 c = end;
             }
@@ -133,6 +146,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
         appendRowLook(out, sheet, r);
         appendRepeat(out, "table:number-rows-repeated", repeatRows);
         out += '>';
+        const OdsValidationWriter::RowRuns& names = runsOf(validations);
         for (int c = 0; c < plan.columns;) {
             const qint64 key = qint64(r) * plan.columns + c;
             const auto anchor = anchors.constFind(key);
@@ -141,14 +155,15 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
             const auto comment = plan.comments.constFind(key);
             const Cell& cell = sheet.cellAt(r, c);
             int repeat = 1;
-            const QString validation = validations.nameAt(c);
+            const auto& validationRun = names.at(c);
+            const QString& validation = validationRun.name;
             if (!isAnchor && !covered && comment == plan.comments.constEnd() && isBlank(cell)) {
                 const auto sameBlank = [&](int k) {
                     const qint64 at = qint64(r) * plan.columns + k;
                     const Cell& other = sheet.cellAt(r, k);
                     return coveredUntil[k] < r && !anchors.contains(at) && !plan.comments.contains(at) &&
                            isBlank(other) && other.formatPointer() == cell.formatPointer() &&
-                           validations.nameAt(k) == validation;
+                           k < validationRun.end;
                 };
                 while (c + repeat < plan.columns && sameBlank(c + repeat))
                     ++repeat;
@@ -159,7 +174,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
                     const Cell& other = sheet.cellAt(r, k);
                     return coveredUntil[k] >= r && !anchors.contains(at) && !plan.comments.contains(at) &&
                            isBlank(other) && other.formatPointer() == cell.formatPointer() &&
-                           validations.nameAt(k) == validation;
+                           k < validationRun.end;
                 };
                 while (c + repeat < plan.columns && sameCovered(c + repeat))
                     ++repeat;
@@ -175,11 +190,14 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
         flushFull(out);
     }
     m_groups = nullptr;
-    // The rows below, to the sheet's last, of the sheet's height.
-    if (plan.rows < kMaxRows) {
+    // No rows past the used ones, which other programs would read one by
+    // one, but where the sheet's rows are hidden unless they have a height:
+    // the rows below stay hidden.
+    if (plan.rows < kMaxRows && m_rowsHidden) {
         out += "<table:table-row";
         if (m_defaultRowStyle > 0)
             out += R"( table:style-name="ro)" + QByteArray::number(m_defaultRowStyle) + '"';
+        out += R"( table:visibility="collapse")";
         appendRepeat(out, "table:number-rows-repeated", kMaxRows - plan.rows);
         out += "><table:table-cell";
         appendRepeat(out, "table:number-columns-repeated", plan.columns);
@@ -261,7 +279,8 @@ void OdsTableWriter::writeColumns(QByteArray& out, const Sheet& sheet, const Col
 std::pair<int, bool> OdsTableWriter::rowLook(const Sheet& sheet, int r) const {
     const auto it = sheet.rowHeights.constFind(r);
     const int own = it != sheet.rowHeights.constEnd() ? m_styles.rowStyle(*it) : 0;
-    return {own > 0 ? own : m_defaultRowStyle, sheet.hiddenRows.contains(r) || m_groups->collapsed(r)};
+    return {own > 0 ? own : m_defaultRowStyle,
+            sheet.hiddenRows.contains(r) || m_groups->collapsed(r) || (m_rowsHidden && own == 0)};
 }
 
 void OdsTableWriter::appendRowLook(QByteArray& out, const Sheet& sheet, int r) const {
@@ -367,32 +386,14 @@ void OdsTableWriter::appendNumber(QByteArray& out, const CellValue& value, const
     if ((shows == OdsNumberStyle::Shows::Time || shows == OdsNumberStyle::Shows::Date) && std::isfinite(n)) {
         const bool dateShown = shows == OdsNumberStyle::Shows::Date;
         if (!dateShown && n >= 0 && n < 1e7) {
-            const qint64 totalSeconds = qint64(std::llround(n * 86400.0));
             appendAttribute(out, "office:value-type", QByteArray("time"));
-            appendAttribute(out, "office:time-value",
-                            QStringLiteral("PT%1H%2M%3S")
-                                .arg(totalSeconds / 3600)
-                                .arg(totalSeconds / 60 % 60, 2, 10, QChar(u'0'))
-                                .arg(totalSeconds % 60, 2, 10, QChar(u'0')));
+            appendAttribute(out, "office:time-value", OdsDates::durationText(n));
             return;
         }
-        if (dateShown && n >= 1 && n < double(SerialDate::kMaxSerial)) {
-            const double day = std::floor(n);
-            const SerialDate::Civil civil =
-                SerialDate::toCivil(qint64(day) + (m_date1904 ? SerialDate::k1904Shift : 0));
-            if (civil.year >= 1 && civil.year <= 9999) {
-                QString iso = QStringLiteral("%1-%2-%3")
-                                  .arg(civil.year, 4, 10, QChar(u'0'))
-                                  .arg(civil.month, 2, 10, QChar(u'0'))
-                                  .arg(civil.day, 2, 10, QChar(u'0'));
-                const qint64 seconds = qint64(std::llround((n - day) * 86400.0));
-                if (seconds > 0 && seconds < 86400)
-                    iso += QStringLiteral("T%1:%2:%3")
-                               .arg(seconds / 3600, 2, 10, QChar(u'0'))
-                               .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
-                               .arg(seconds % 60, 2, 10, QChar(u'0'));
+        if (dateShown) {
+            if (const auto text = OdsDates::dateText(n, m_date1904 ? SerialDate::k1904Shift : 0)) {
                 appendAttribute(out, "office:value-type", QByteArray("date"));
-                appendAttribute(out, "office:date-value", iso);
+                appendAttribute(out, "office:date-value", *text);
                 return;
             }
         }

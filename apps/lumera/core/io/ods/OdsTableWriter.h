@@ -51,5 +51,6 @@ private:
     const OOXMLArchiveWriter::Flush& m_flush;
     bool m_date1904 = false; // serials count from 1904
     int m_defaultRowStyle = 0; // the style of the table's rows without a height of their own
+    bool m_rowsHidden = false; // rows without a height of their own are hidden
     const OdsRowGroups* m_groups = nullptr; // the outline of the table being written
 };

@@ -4,6 +4,11 @@
 #include "io/ods/OdsXml.h"
 #include "model/LumeraDocument.h"
 
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <queue>
+
 namespace OdsValidationWriter {
 
 using OdsXml::appendAttribute;
@@ -56,6 +61,46 @@ void write(QByteArray& out, const QList<OdsSheetPlan>& plans, const QStringList&
         }
     }
     out += "</table:content-validations>";
+}
+
+RowRuns::RowRuns(const RowValidations& row) {
+    // Columns where some rule starts or ends bound the runs; between two,
+    // the first rule begun and not yet ended is the columns' own.
+    std::vector<int> byStart(row.rules.cbegin(), row.rules.cend());
+    const auto& rules = row.plan->validations;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [&](int a, int b) { return rules[a].startCol < rules[b].startCol; });
+    std::vector<int> edges;
+    edges.reserve(byStart.size() * 2 + 1);
+    edges.push_back(0);
+    for (const int i : byStart) {
+        edges.push_back(rules[i].startCol);
+        edges.push_back(rules[i].endCol + 1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::priority_queue<int, std::vector<int>, std::greater<>> open; // begun rules, first on top
+    size_t next = 0;
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const int col = edges[e];
+        while (next < byStart.size() && rules[byStart[next]].startCol <= col)
+            open.push(byStart[next++]);
+        while (!open.empty() && rules[open.top()].endCol < col)
+            open.pop();
+        const QString name = open.empty() ? QString() : QStringLiteral("val%1").arg(row.first + open.top() + 1);
+        const int end = e + 1 < edges.size() ? edges[e + 1] : INT_MAX;
+        if (!m_runs.empty() && m_runs.back().name == name)
+            m_runs.back().end = end;
+        else
+            m_runs.push_back({end, name});
+    }
+}
+
+const RowRuns::Run& RowRuns::at(int col) const {
+    static const Run none{INT_MAX, {}};
+    const auto it = std::upper_bound(m_runs.cbegin(), m_runs.cend(), col,
+                                     [](int c, const Run& run) { return c < run.end; });
+    return it == m_runs.cend() ? none : *it;
 }
 
 } // namespace OdsValidationWriter

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // Writes the data validations of an OpenDocument spreadsheet: every sheet's
 // rules as named table:content-validation elements ("val1", "val2" ... in
@@ -19,18 +20,29 @@ void write(QByteArray& out, const QList<OdsSheetPlan>& plans, const QStringList&
 // The validations of a row, by their number among those written; the first
 // that holds a cell is the cell's.
 struct RowValidations {
-    QList<int> rules; // indexes into the sheet plan's validations
+    QList<int> rules; // indexes into the sheet plan's validations, ascending
     int first = 0;    // the number of the plan's first validation, less one
     const OdsSheetPlan* plan = nullptr;
     bool operator==(const RowValidations& other) const { return rules == other.rules; }
-    QString nameAt(int col) const {
-        for (int i : rules) {
-            const DataValidationRule& v = plan->validations[i];
-            if (col >= v.startCol && col <= v.endCol)
-                return QStringLiteral("val%1").arg(first + i + 1);
-        }
-        return {};
-    }
+};
+
+// The validation name each column of a row gives, in runs of columns of one
+// name, worked out once from the rules' column ends: a row of thousands of
+// rules costs what its rules do, not its columns times its rules.
+class RowRuns {
+public:
+    RowRuns() = default;
+    explicit RowRuns(const RowValidations& row);
+
+    struct Run {
+        int end = 0;  // one past the run's last column
+        QString name; // empty: no validation
+    };
+    // The run that holds column `col`.
+    const Run& at(int col) const;
+
+private:
+    std::vector<Run> m_runs; // in column order; the last reaches past every column
 };
 
 } // namespace OdsValidationWriter

@@ -1,10 +1,12 @@
 // ODS files as other spreadsheet programs write them: column default styles,
 // padding rows to the end of their grids, older formula syntax, number styles.
+#include "formatkit/OOXMLArchive.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
+#include "model/SheetGeometry.h"
 #include "support/PackageDamage.h"
 #include "support/QtPrinters.h"
 
@@ -499,5 +501,91 @@ TEST(OdsFromOtherPrograms, DamagedSettingsOpenWithANote) {
         EXPECT_EQ(doc.sheets[0].cellAt(0, 0).value(), "1");
         EXPECT_EQ(doc.notKept, c.notKept);
         EXPECT_EQ(doc.sheets[0].frozenRows, c.frozenRows);
+    }
+}
+
+// Rows as LibreOffice writes them, of a height it works out from their
+// content (12.8 points for its default font, more for a row of a larger one),
+// and columns it leaves out: they open at the file's heights and widths, the
+// rows past the file's at its usual row height, and a save keeps them so,
+// the usual rows still of a worked-out height.
+TEST(OdsFromOtherPrograms, WorkedOutRowHeightsAndUnlistedColumnsKeepTheirSizes) {
+    const QByteArray styles =
+        R"(<style:style style:name="co1" style:family="table-column"><style:table-column-properties)"
+        R"( style:column-width="1in"/></style:style>)"
+        R"(<style:style style:name="ro1" style:family="table-row"><style:table-row-properties)"
+        R"( style:row-height="0.178in" style:use-optimal-row-height="true"/></style:style>)"
+        R"(<style:style style:name="ro2" style:family="table-row"><style:table-row-properties)"
+        R"( style:row-height="0.3in" style:use-optimal-row-height="true"/></style:style>)";
+    QByteArray rows;
+    for (int r = 0; r < 4; ++r)
+        rows += QByteArray(R"(<table:table-row table:style-name=")") + (r == 2 ? "ro2" : "ro1") + "\">" +
+                floatCell(r) + "</table:table-row>";
+    const QByteArray bytes = odsPackage(styles, R"(<table:table table:name="S">)"
+                                                R"(<table:table-column table:style-name="co1" table:number-columns-repeated="2"/>)" +
+                                                    rows + "</table:table>");
+    const LumeraDocument doc = open(bytes);
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const auto expectSizes = [](const Sheet& s) {
+        for (const int r : {0, 1, 3, 4, 700}) {
+            SCOPED_TRACE(r);
+            EXPECT_NEAR(SheetGeometry::rowPoints(s, r), 12.816, 0.02);
+        }
+        EXPECT_NEAR(SheetGeometry::rowPoints(s, 2), 21.6, 0.02);
+        EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(s, 1)), 96, 0.1);
+        for (const int c : {2, 30, kMaxColumns - 1})
+            EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(s, c)), 85.3, 0.1);
+    };
+    expectSizes(doc.sheets[0]);
+    EXPECT_TRUE(doc.sheets[0].rowHeights.keys() == QList<int>{2});
+
+    const Result<QByteArray> saved = OdsWriter::write(doc.sheets);
+    ASSERT_TRUE(saved);
+    const QByteArray content = OOXMLArchive::fromData(saved.value()).value()->readPart(QStringLiteral("content.xml")).value();
+    EXPECT_TRUE(content.contains(R"(style:row-height="0.452cm" style:use-optimal-row-height="true")"));
+    const LumeraDocument back = open(saved.value());
+    ASSERT_EQ(back.sheets.size(), 1);
+    expectSizes(back.sheets[0]);
+}
+
+// Rows an ODS hides from some row to the sheet's end stay hidden past the
+// rows the sheet holds, saved as ODS or XLSX; and a sheet whose rows are
+// hidden unless they have a height (an XLSX's zeroHeight) keeps them hidden
+// in an ODS, to the end.
+TEST(OdsFromOtherPrograms, RowsHiddenToTheEndStayHidden) {
+    const QByteArray tables =
+        R"(<table:table table:name="S"><table:table-row>)" + floatCell(1) + "</table:table-row>" +
+        R"(<table:table-row table:visibility="collapse">)" + floatCell(2) + "</table:table-row>" +
+        "<table:table-row>" + floatCell(3) + "</table:table-row>" +
+        R"(<table:table-row table:visibility="collapse" table:number-rows-repeated="1048573">)"
+        R"(<table:table-cell/></table:table-row></table:table>)";
+    const LumeraDocument doc = open(odsPackage({}, tables));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const auto shown = [](const Sheet& s, int r) {
+        return !s.hiddenRows.contains(r) && SheetGeometry::rowPoints(s, r) > 0;
+    };
+    const auto expectHidden = [&](const Sheet& s) {
+        EXPECT_TRUE(shown(s, 0));
+        EXPECT_FALSE(shown(s, 1));
+        EXPECT_TRUE(shown(s, 2));
+        for (const int r : {3, 499, 500, 600, kMaxRows - 1}) {
+            SCOPED_TRACE(r);
+            EXPECT_FALSE(shown(s, r));
+        }
+    };
+    expectHidden(doc.sheets[0]);
+    for (const DocumentType type : {DocumentType::Ods, DocumentType::Xlsx}) {
+        SCOPED_TRACE(int(type));
+        const Result<QByteArray> saved = DocumentIO::save(doc, type);
+        ASSERT_TRUE(saved);
+        const LumeraDocument back = open(saved.value(), type == DocumentType::Ods ? "back.ods" : "back.xlsx");
+        ASSERT_EQ(back.sheets.size(), 1);
+        expectHidden(back.sheets[0]);
+        if (type == DocumentType::Xlsx) {
+            // And from the XLSX on to an ODS again.
+            const Result<QByteArray> again = DocumentIO::save(back, DocumentType::Ods);
+            ASSERT_TRUE(again);
+            expectHidden(open(again.value()).sheets.value(0));
+        }
     }
 }

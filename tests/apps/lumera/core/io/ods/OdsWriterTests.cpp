@@ -250,7 +250,7 @@ TEST(OdsWriter, NumberFormatsAndBordersBecomeStyles) {
     const QStringList expected = {
         R"~(<number:date-style style:name="N1"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>)~",
         R"~(<number:percentage-style style:name="N2"><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>)~",
-        R"~(<number:currency-style style:name="N3"><number:currency-symbol>€</number:currency-symbol><number:text> </number:text><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:currency-style>)~",
+        R"~(<number:currency-style style:name="N3"><number:currency-symbol number:language="de" number:country="DE">€</number:currency-symbol><number:text> </number:text><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:currency-style>)~",
         R"~(<number:time-style style:name="N4" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/><number:text>:</number:text><number:seconds number:style="long"/></number:time-style>)~",
         R"~(<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"></style:style>)~",
         R"~(<table:table-cell table:style-name="ce1" office:value-type="date" office:date-value="2024-01-15"><text:p>)~",
@@ -273,7 +273,7 @@ TEST(OdsWriter, NumberFormatsAndBordersBecomeStyles) {
     EXPECT_EQ(r.cellAt(0, 0).format().numberFormat.value_or(""), "yyyy-mm-dd");
     EXPECT_EQ(r.cellAt(0, 0).number(), 45306);
     EXPECT_EQ(r.cellAt(0, 1).format().numberFormatId, 10);
-    EXPECT_EQ(r.cellAt(0, 2).format().numberFormat.value_or(""), "[$€] #,##0.00");
+    EXPECT_EQ(r.cellAt(0, 2).format().numberFormat.value_or(""), "[$€-407] #,##0.00");
     EXPECT_EQ(r.cellAt(0, 3).format().numberFormat.value_or(""), "[h]:mm:ss");
     EXPECT_EQ(r.cellAt(0, 3).number(), 1.75);
     EXPECT_EQ(r.cellAt(0, 4).number(), 45306.5);
@@ -609,11 +609,12 @@ TEST(OdsWriter, SectionedNumberFormatsComeBack) {
     }
 }
 
-// The sheet's column width and row height reach past the used columns and
-// rows, to the sheet's last, so other programs give the rest this sheet's
-// sizes; they come back as the sheet's default sizes, with no size of their
-// own on the rows and columns that took them.
-TEST(OdsWriter, DefaultSizesReachTheSheetsEnd) {
+// The sheet's column width reaches past the used columns, to the sheet's
+// last; its row height is the worked-out height of the rows without one of
+// their own, and no rows are written past the used ones (other programs
+// would read each). Both come back as the sheet's default sizes, with no
+// size of their own on the rows and columns that took them.
+TEST(OdsWriter, DefaultSizesComeBackWithoutRowsPastTheUsedOnes) {
     Sheet s = sheetWith({{0, 0, "a"}, {1, 1, "b"}});
     s.defaultRowHeight = 17;
     s.defaultColumnWidth = 20;
@@ -622,14 +623,15 @@ TEST(OdsWriter, DefaultSizesReachTheSheetsEnd) {
     const QString xml = content({s});
     // 17 points, 20 characters (145 pixels), 30 points.
     EXPECT_TRUE(xml.contains(R"(style:name="ro1" style:family="table-row"><style:table-row-properties)"
-                             R"( style:row-height="0.600cm" style:use-optimal-row-height="false"/>)"));
+                             R"( style:row-height="0.600cm" style:use-optimal-row-height="true"/>)"));
     EXPECT_TRUE(xml.contains(R"(style:name="ro2" style:family="table-row"><style:table-row-properties)"
                              R"( style:row-height="1.058cm")"));
     EXPECT_TRUE(xml.contains(R"(<table:table-column table:style-name="co1"/>)"
                              R"(<table:table-column table:style-name="co2"/>)"
                              R"(<table:table-column table:style-name="co1" table:number-columns-repeated="16382"/>)"));
-    EXPECT_TRUE(xml.contains(R"(<table:table-row table:style-name="ro1" table:number-rows-repeated="1048573">)"
-                             R"(<table:table-cell table:number-columns-repeated="26"/></table:table-row>)"));
+    EXPECT_TRUE(xml.contains(R"(style:row-height="1.058cm" style:use-optimal-row-height="false"/>)"));
+    EXPECT_EQ(rows(xml).size(), 3);
+    EXPECT_FALSE(xml.contains(R"(table:number-rows-repeated)"));
     EXPECT_TRUE(xml.contains(R"(<table:table-row table:style-name="ro2">)"));
 
     const Result<LumeraDocument> back = DocumentIO::open(writeOds({s}), "sizes.ods", std::nullopt);
@@ -748,4 +750,142 @@ TEST(OdsWriter, CodesShowTheSameAfterARoundTrip) {
         EXPECT_EQ(f.cellText(cell), QString::fromUtf8(c.expected));
     }
     QLocale::setDefault(before);
+}
+
+// A number a time or date format shows is written whole, fractions of a
+// second and all, and comes back the very same number.
+TEST(OdsWriter, TimesAndDatesKeepEveryFractionOfASecond) {
+    const struct {
+        double value;
+        const char* code;
+        const char* written;
+    } cases[] = {
+        {1.5 / 86400, "[h]:mm:ss.0", R"(office:time-value="PT0H00M01.5S")"},
+        {0.999999, "hh:mm:ss", R"(office:time-value="PT23H59M59.913)"},
+        {45000.123456789, "yyyy-mm-dd hh:mm:ss.000", R"(office:date-value="2023-03-15T02:57:46.66)"},
+        {45000.5, "yyyy-mm-dd hh:mm", R"(office:date-value="2023-03-15T12:00:00")"},
+        {2.75, "[h]:mm", R"(office:time-value="PT66H00M00S")"},
+        {45000.99999999999, "yyyy-mm-dd hh:mm:ss", R"(office:date-value="2023-03-15T23:59:59.99)"},
+    };
+    Sheet s = sheetWith({});
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        Cell* cell = s.cellPtr(i, 0);
+        cell->setNumber(cases[i].value);
+        cell->editFormat([&](CellFormat& f) {
+            f.numberFormatId = 164;
+            f.numberFormat = QString::fromUtf8(cases[i].code);
+        });
+    }
+    for (const bool date1904 : {false, true}) {
+        SCOPED_TRACE(date1904);
+        LumeraDocument doc({s});
+        doc.date1904 = date1904;
+        const Result<QByteArray> bytes = DocumentIO::save(doc, DocumentType::Ods);
+        ASSERT_TRUE(bytes);
+        const QString xml = part(bytes.value(), QStringLiteral("content.xml"));
+        const Result<LumeraDocument> back = DocumentIO::open(bytes.value(), "times.ods", std::nullopt);
+        ASSERT_TRUE(back);
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            SCOPED_TRACE(cases[i].code);
+            if (!date1904) {
+                EXPECT_TRUE(xml.contains(QString::fromUtf8(cases[i].written)));
+            }
+            EXPECT_EQ(back.value().sheets[0].cellAt(i, 0).number(), cases[i].value);
+        }
+    }
+}
+
+// A locale in a code ("[$-409]") is no currency: the number style names the
+// locale's language and country, shows no symbol, and the code comes back;
+// a locale of no language (the system's) is left out, the rest of the code
+// kept. A currency keeps its symbol and its locale.
+TEST(OdsWriter, LocalesInCodesAreNoCurrency) {
+    const struct {
+        const char* code;
+        double value;
+        const char* element;
+        const char* back;
+        const char* shown;
+    } cases[] = {
+        {"[$-409]d-mmm-yy", 38218, R"(<number:date-style style:name="N1" number:language="en" number:country="US"><number:day/>)",
+         "[$-409]d-mmm-yy", "19-Aug-04"},
+        {"[$-F400]h:mm:ss AM/PM", 0.75, R"(<number:time-style style:name="N2"><number:hours/>)", "h:mm:ss AM/PM",
+         "6:00:00 PM"},
+        {"[$-407]00", 5, R"(<number:number-style style:name="N3" number:language="de" number:country="DE"><number:number)",
+         "[$-407]00", "05"},
+        {"[$-f8f1]d-mmm-yy", 38218, R"(<number:date-style style:name="N4"><number:day/>)", "d-mmm-yy", "19-Aug-04"},
+        {"[$£-809]#,##0.00", 2.5,
+         R"(<number:currency-style style:name="N5"><number:currency-symbol number:language="en" number:country="GB">£</number:currency-symbol>)",
+         "[$£-809]#,##0.00", "£2.50"},
+    };
+    Sheet s = sheetWith({});
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        Cell* cell = s.cellPtr(i, 0);
+        cell->setNumber(cases[i].value);
+        cell->editFormat([&](CellFormat& f) {
+            f.numberFormatId = 164;
+            f.numberFormat = QString::fromUtf8(cases[i].code);
+        });
+    }
+    const QByteArray ods = writeOds({s});
+    const QString xml = part(ods, QStringLiteral("styles.xml")) + part(ods, QStringLiteral("content.xml"));
+    EXPECT_FALSE(xml.contains(u"<number:currency-symbol>$"));
+    const Result<QList<Sheet>> back = OdsReader(ods).parse();
+    ASSERT_TRUE(back);
+    const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].code);
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(cases[i].element)));
+        const Cell& cell = back.value()[0].cellAt(i, 0);
+        EXPECT_EQ(cell.format().numberFormat.value_or(QString()), QString::fromUtf8(cases[i].back));
+        EXPECT_EQ(f.cellText(cell), QString::fromUtf8(cases[i].shown));
+    }
+}
+
+// Thousands of validations, each of a whole row or of a whole column: each
+// cell names the first rule that holds it, the names in runs found from the
+// rules' column ends, and every rule comes back with its cells.
+TEST(OdsWriter, ManyWholeRowAndColumnValidationsComeBack) {
+    Sheet s = sheetWith({{0, 0, "1"}, {3, 2, "x"}});
+    DataValidationRule rule;
+    rule.validationType.kind = ValidationType::Kind::WholeNumber;
+    rule.validationType.min = 1;
+    for (int c = 0; c < 300; c += 2) { // every other column, whole
+        rule.startCol = rule.endCol = c;
+        rule.startRow = 0;
+        rule.endRow = kMaxRows - 1;
+        s.dataValidations.append(rule);
+    }
+    for (int r = 0; r < 300; ++r) { // whole rows, below the columns' rules
+        rule.startCol = 0;
+        rule.endCol = kMaxColumns - 1;
+        rule.startRow = rule.endRow = r;
+        s.dataValidations.append(rule);
+    }
+    const Result<QList<Sheet>> back = OdsReader(writeOds({s})).parse();
+    ASSERT_TRUE(back);
+    const QList<DataValidationRule>& rules = back.value()[0].dataValidations;
+    // A cell of an even column is its column's rule; one of an odd column in
+    // the first 300 rows is its row's; the rest of an odd column, none.
+    const auto ruleAt = [&](int r, int c) -> const DataValidationRule* {
+        for (const DataValidationRule& v : rules)
+            if (r >= v.startRow && r <= v.endRow && c >= v.startCol && c <= v.endCol)
+                return &v;
+        return nullptr;
+    };
+    for (const auto& [r, c] : {std::pair{0, 0}, {3, 2}, {299, 298}, {5000, 100}, {kMaxRows - 1, 0}}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(r).arg(c).toStdString());
+        const DataValidationRule* v = ruleAt(r, c);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->startCol, c);
+        EXPECT_EQ(v->endRow, kMaxRows - 1);
+    }
+    for (const auto& [r, c] : {std::pair{0, 1}, {299, 299}, {299, kMaxColumns - 1}}) {
+        const DataValidationRule* v = ruleAt(r, c);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->startRow, r);
+        EXPECT_EQ(v->endRow, r);
+    }
+    EXPECT_EQ(ruleAt(300, 1), nullptr);
+    EXPECT_EQ(ruleAt(kMaxRows - 1, 301), nullptr);
 }
