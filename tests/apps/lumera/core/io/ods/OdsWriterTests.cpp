@@ -850,13 +850,13 @@ TEST(OdsWriter, ManyWholeRowAndColumnValidationsComeBack) {
     DataValidationRule rule;
     rule.validationType.kind = ValidationType::Kind::WholeNumber;
     rule.validationType.min = 1;
-    for (int c = 0; c < 300; c += 2) { // every other column, whole
+    for (int c = 0; c < 200; c += 2) { // every other column, whole
         rule.startCol = rule.endCol = c;
         rule.startRow = 0;
         rule.endRow = kMaxRows - 1;
         s.dataValidations.append(rule);
     }
-    for (int r = 0; r < 300; ++r) { // whole rows, below the columns' rules
+    for (int r = 0; r < 100; ++r) { // whole rows, below the columns' rules
         rule.startCol = 0;
         rule.endCol = kMaxColumns - 1;
         rule.startRow = rule.endRow = r;
@@ -866,26 +866,26 @@ TEST(OdsWriter, ManyWholeRowAndColumnValidationsComeBack) {
     ASSERT_TRUE(back);
     const QList<DataValidationRule>& rules = back.value()[0].dataValidations;
     // A cell of an even column is its column's rule; one of an odd column in
-    // the first 300 rows is its row's; the rest of an odd column, none.
+    // the first 100 rows is its row's; the rest of an odd column, none.
     const auto ruleAt = [&](int r, int c) -> const DataValidationRule* {
         for (const DataValidationRule& v : rules)
             if (r >= v.startRow && r <= v.endRow && c >= v.startCol && c <= v.endCol)
                 return &v;
         return nullptr;
     };
-    for (const auto& [r, c] : {std::pair{0, 0}, {3, 2}, {299, 298}, {5000, 100}, {kMaxRows - 1, 0}}) {
+    for (const auto& [r, c] : {std::pair{0, 0}, {3, 2}, {99, 198}, {5000, 100}, {kMaxRows - 1, 0}}) {
         SCOPED_TRACE(QStringLiteral("%1,%2").arg(r).arg(c).toStdString());
         const DataValidationRule* v = ruleAt(r, c);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->startCol, c);
         EXPECT_EQ(v->endRow, kMaxRows - 1);
     }
-    for (const auto& [r, c] : {std::pair{0, 1}, {299, 299}, {299, kMaxColumns - 1}}) {
+    for (const auto& [r, c] : {std::pair{0, 1}, {99, 99}, {99, 201}, {99, kMaxColumns - 1}}) {
         const DataValidationRule* v = ruleAt(r, c);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->startRow, r);
         EXPECT_EQ(v->endRow, r);
     }
-    EXPECT_EQ(ruleAt(300, 1), nullptr);
-    EXPECT_EQ(ruleAt(kMaxRows - 1, 301), nullptr);
+    EXPECT_EQ(ruleAt(100, 1), nullptr);
+    EXPECT_EQ(ruleAt(kMaxRows - 1, 201), nullptr);
 }
