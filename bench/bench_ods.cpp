@@ -1,13 +1,18 @@
 #include "BenchMemory.h"
+#include "WholeProcess.h"
 #include "LedgerWorkbook.h"
 #include "formatkit/NumberText.h"
+#include "formatkit/OOXMLArchive.h"
 #include "formatkit/OOXMLArchiveWriter.h"
+#include "io/DocumentIO.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
 #include "io/xlsx/XlsxReader.h"
 #include "model/LumeraDocument.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -234,5 +239,73 @@ void BM_SaveTenMillionCellsOds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveTenMillionCellsOds)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A calendar-like workbook of 28 sheets, each of 40 rows of numbers, saved by
+// Lumera as ODS and as XLSX, then opened by another program (0: Gnumeric's
+// ssconvert, 1: LibreOffice headless), each file converted to CSV: the ODS
+// opens about as fast as the XLSX, since no rows past the used ones are
+// written. The save is checked first (no row repeated to the sheet's end),
+// and the program's CSV after. Skipped where the program is not installed.
+void BM_PeerOpensOdsSave(benchmark::State& state) {
+    const bool office = state.range(0) == 1;
+    const QString program = QStandardPaths::findExecutable(office ? QStringLiteral("soffice") : QStringLiteral("ssconvert"));
+    if (program.isEmpty()) {
+        state.SkipWithError("the other program is not installed");
+        return;
+    }
+    QList<Sheet> sheets;
+    for (int s = 0; s < 28; ++s) {
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Month %1").arg(s + 1));
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < 7; ++c)
+                sheet.cellPtr(r, c)->setNumber(r * 7 + c + s);
+        sheets.append(std::move(sheet));
+    }
+    const LumeraDocument doc(sheets);
+    QTemporaryDir dir;
+    const Result<QByteArray> ods = OdsWriter::write(doc);
+    const Result<QByteArray> xlsx = DocumentIO::save(doc, DocumentType::Xlsx);
+    if (!ods || !xlsx) {
+        state.SkipWithError("the save failed");
+        return;
+    }
+    QByteArray content;
+    if (auto archive = OOXMLArchive::fromData(ods.value()))
+        if (auto part = archive.value()->readPart(QStringLiteral("content.xml")))
+            content = part.take();
+    if (content.isEmpty() || content.contains("table:number-rows-repeated")) {
+        state.SkipWithError("the ODS writes rows past the used ones");
+        return;
+    }
+    const auto opens = [&](const QByteArray& bytes, const QString& name) -> std::optional<double> {
+        const QString in = dir.filePath(name);
+        QFile file(in);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return std::nullopt;
+        file.close();
+        const QString csv = dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".csv"));
+        const QStringList args =
+            office ? QStringList{program, QStringLiteral("-env:UserInstallation=file://") + dir.filePath("profile"),
+                                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                                 QStringLiteral("--outdir"), dir.path(), in}
+                   : QStringList{program, in, csv};
+        const WholeProcess::Run run = WholeProcess::runProgram(args, 600);
+        if (!run.ok || QFileInfo(csv).size() == 0)
+            return std::nullopt;
+        return run.seconds;
+    };
+    for (auto _ : state) {
+        const std::optional<double> odsSeconds = opens(ods.value(), QStringLiteral("calendar.ods"));
+        const std::optional<double> xlsxSeconds = opens(xlsx.value(), QStringLiteral("calendar-xlsx.xlsx"));
+        if (!odsSeconds || !xlsxSeconds) {
+            state.SkipWithError("the other program did not convert the save");
+            return;
+        }
+        state.counters["ods_s"] = *odsSeconds;
+        state.counters["xlsx_s"] = *xlsxSeconds;
+        state.counters["ods_KB"] = double(ods.value().size()) / 1e3;
+    }
+}
+BENCHMARK(BM_PeerOpensOdsSave)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
