@@ -56,6 +56,9 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     case FormulaNode::Kind::UnaryOp: {
         const bool minus = node.op() == FormulaNode::Op::Minus;
         const auto unary = [minus](const FormulaValue& v) -> FormulaValue {
+            // An error passes through (--(A1:A9>2) keeps an element's #N/A).
+            if (v.isError())
+                return v;
             const auto n = v.asNumber();
             if (!n || !std::isfinite(*n))
                 return FormulaError::InvalidValue;
@@ -66,6 +69,8 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     }
     case FormulaNode::Kind::Percent: {
         const auto percent = [](const FormulaValue& v) -> FormulaValue {
+            if (v.isError())
+                return v;
             const auto n = v.asNumber();
             if (!n)
                 return FormulaError::InvalidValue;

@@ -105,6 +105,8 @@ TEST(ArrayFormulas, ABlankElementReadsAsABlankCell) {
         {"{SUM(LEN(B3:B4&\"\"))}", "3"},
         {"{SUM(A1:A6*2)}", "46"},
         {"{SUM(IF(A1:A6<>\"\",1,0))}", "5"},
+        {"{SUM(VALUE(A1:A4))}", "18"},
+        {"VALUE(A3)", "0"},
     };
     expectCases(sheet, cases);
 
