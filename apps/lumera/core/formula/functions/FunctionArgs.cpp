@@ -14,10 +14,10 @@ FunctionArgs::FunctionArgs(const FormulaEvaluator& evaluator, QStringView name,
     : m_evaluator(evaluator), m_name(name), m_args(args), m_depth(depth) {}
 
 FunctionArgs::FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned,
-                           const QList<bool>& which)
+                           const QList<bool>& which, QList<std::optional<FormulaValue>>& kept)
     : m_evaluator(call.m_evaluator), m_name(call.m_name), m_args(call.m_args), m_depth(call.m_depth),
-      m_pinned(&pinned), m_pinnedArgs(&which) {
-    Q_ASSERT(pinned.size() == call.count() && which.size() == call.count());
+      m_pinned(&pinned), m_pinnedArgs(&which), m_kept(&kept) {
+    Q_ASSERT(pinned.size() == call.count() && which.size() == call.count() && kept.size() == call.count());
 }
 
 bool FunctionArgs::pinned(int i) const {
@@ -31,7 +31,14 @@ const CellResolver& FunctionArgs::resolver() const {
 FormulaValue FunctionArgs::value(int i) const {
     if (pinned(i))
         return (*m_pinned)[i];
-    return has(i) ? m_evaluator.evaluate(node(i), 0) : FormulaValue();
+    if (!has(i))
+        return FormulaValue();
+    if (!m_kept)
+        return m_evaluator.evaluate(node(i), 0);
+    std::optional<FormulaValue>& kept = (*m_kept)[i];
+    if (!kept)
+        kept = m_evaluator.evaluate(node(i), 0);
+    return *kept;
 }
 
 FormulaValue FunctionArgs::evaluate(int i, int depth) const {
@@ -50,14 +57,17 @@ FormulaValue FunctionArgs::arrayValue(int i) const {
     return arrays.evaluate(node(i), 0);
 }
 
-FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step) {
+FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, quint32 only) {
     if (m_pinned || !m_evaluator.elementWise())
         return body(*this);
     QList<FormulaValue> values(count());
     QList<bool> lifted(count(), false);
+    QList<std::optional<FormulaValue>> kept(count());
     qsizetype rows = 1, cols = 1;
     bool arrays = false;
     for (int i = first; i < count(); i += step) {
+        if (only != kEveryArgument && (i >= 32 || !(only >> i & 1u)))
+            continue;
         lifted[i] = true;
         values[i] = value(i);
         if (values[i].isArray()) {
@@ -68,7 +78,7 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step) 
         }
     }
     const auto once = [&](const QList<FormulaValue>& pinned) -> FormulaValue {
-        FunctionArgs call(*this, pinned, lifted);
+        FunctionArgs call(*this, pinned, lifted, kept);
         FormulaValue v = body(call);
         if (call.forcedError())
             return *call.forcedError();
@@ -89,8 +99,10 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step) 
     return FormulaEvaluator::arrayOf(
         rows, cols,
         [&](qsizetype r, qsizetype c) {
-            for (qsizetype i = first; i < values.size(); i += step)
-                element[i] = FormulaEvaluator::elementAt(values[i], r, c);
+            for (qsizetype i = first; i < values.size(); i += step) {
+                if (lifted[i])
+                    element[i] = FormulaEvaluator::elementAt(values[i], r, c);
+            }
             return once(element);
         },
         held);
