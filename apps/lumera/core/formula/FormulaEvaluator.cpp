@@ -396,12 +396,32 @@ FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int dep
         return callBuiltin(*f, call.name(), call.args(), depth);
     if (!call.args().empty())
         return FormulaError::unknownFunction(call.name());
+    if (const FormulaValue* value = bound(call.name()))
+        return *value;
     FormulaValue named = definedName(call.name(), depth);
     // An unknown name written bare is the plain name error; as a call it names
     // the function that does not exist.
     if (call.isBareName() && named.isError() && named.errorValue().kind() == FormulaError::UnknownFunction)
         return FormulaError::InvalidName;
     return named;
+}
+
+FormulaValue FormulaEvaluator::evaluateWith(const FormulaNode& body, std::span<const Binding> bindings,
+                                            int depth) const {
+    const Scope scope{bindings, m_scope};
+    FormulaEvaluator inner(*this);
+    inner.m_scope = &scope;
+    return inner.evaluate(body, depth);
+}
+
+const FormulaValue* FormulaEvaluator::bound(const QString& name) const {
+    for (const Scope* scope = m_scope; scope; scope = scope->outer) {
+        for (const Binding& binding : scope->bindings) {
+            if (binding.name == name)
+                return &binding.value;
+        }
+    }
+    return nullptr;
 }
 
 FormulaValue FormulaEvaluator::evaluateFunction(QStringView upperName, std::span<const FormulaNode> args,
