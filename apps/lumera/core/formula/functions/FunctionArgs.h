@@ -92,6 +92,10 @@ public:
     // unless the caller skips errors (COUNT).
     enum class Errors { Propagate, Skip };
     QList<double> numbers(int i) const;
+    // The same in ascending order. When the body runs once per element of an
+    // array formula (perElement()), they are read and sorted once for all.
+    std::shared_ptr<const QList<double>> sortedNumbers(int i) const;
+    bool perElement() const { return m_kept != nullptr; }
     void appendNumbers(int i, QList<double>& out, Errors errors = Errors::Propagate) const;
     QList<double> allNumbers(Errors errors = Errors::Propagate) const;
     // Values converted to numbers: every non-blank value of the argument that
@@ -177,9 +181,14 @@ public:
 
 private:
     // The same call reading `pinned` as the evaluated arguments `which` marks,
-    // and keeping the values of the others in `kept` once evaluated.
+    // and keeping what it reads of the others in `kept`, for all the elements.
+    struct Kept {
+        std::optional<FormulaValue> value;
+        std::shared_ptr<const QList<double>> sorted;
+        std::optional<FormulaError> sortedError;
+    };
     FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which,
-                 QList<std::optional<FormulaValue>>& kept);
+                 QList<Kept>& kept);
     bool pinned(int i) const;
     FormulaValue scalar(int i) const;
     // The range, or past `limit` cells its stored part; none (and #NUM!)
@@ -193,7 +202,7 @@ private:
     int m_depth;
     const QList<FormulaValue>* m_pinned = nullptr;
     const QList<bool>* m_pinnedArgs = nullptr;
-    QList<std::optional<FormulaValue>>* m_kept = nullptr;
+    QList<Kept>* m_kept = nullptr;
     mutable std::optional<FormulaError> m_forcedError;
 };
 
