@@ -58,6 +58,29 @@ void BM_ExactVLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactVLookup)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// RANK and LARGE taking each of 100,000 numbers and 50,000 ks: the list
+// beside them is read and sorted once, not once per element.
+void BM_RankOfEachElement(benchmark::State& state) {
+    Sheet grid = dataGrid(2);
+    grid.cellPtr(0, 4)->setFormula(QStringLiteral("SUMPRODUCT(RANK(C1:C100000,C1:C100000))"));
+    grid.cellPtr(0, 5)->setFormula(QStringLiteral("SUMPRODUCT(LARGE(C1:C100000,ROW(C1:C50000)))"));
+    {
+        // Each of 0..999 a hundred times: a value v ranks 100 * (999 - v) + 1,
+        // and the 50,000 largest are 500..999 a hundred times each.
+        SheetCalculator calc(grid);
+        calc.setWorkbook({}, QStringLiteral("Sheet 1"), {});
+        calc.recalculateAll();
+        const QString rank = calc.sheet().cellAt(0, 4).displayValue();
+        const QString large = calc.sheet().cellAt(0, 5).displayValue();
+        if (rank != u"4995100000" || large != u"37475000") {
+            state.SkipWithError(qPrintable(QStringLiteral("gave %1 and %2").arg(rank, large)));
+            return;
+        }
+    }
+    recalculate(state, grid);
+}
+BENCHMARK(BM_RankOfEachElement)->Unit(benchmark::kMillisecond);
+
 // LEN and MID of 100,000 texts of 20 characters.
 void BM_LenAndMid(benchmark::State& state) {
     Sheet grid = dataGrid(2);

@@ -56,6 +56,9 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     case FormulaNode::Kind::UnaryOp: {
         const bool minus = node.op() == FormulaNode::Op::Minus;
         const auto unary = [minus](const FormulaValue& v) -> FormulaValue {
+            // An error passes through (--(A1:A9>2) keeps an element's #N/A).
+            if (v.isError())
+                return v;
             const auto n = v.asNumber();
             if (!n || !std::isfinite(*n))
                 return FormulaError::InvalidValue;
@@ -66,6 +69,8 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     }
     case FormulaNode::Kind::Percent: {
         const auto percent = [](const FormulaValue& v) -> FormulaValue {
+            if (v.isError())
+                return v;
             const auto n = v.asNumber();
             if (!n)
                 return FormulaError::InvalidValue;
@@ -391,12 +396,32 @@ FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int dep
         return callBuiltin(*f, call.name(), call.args(), depth);
     if (!call.args().empty())
         return FormulaError::unknownFunction(call.name());
+    if (const FormulaValue* value = bound(call.name()))
+        return *value;
     FormulaValue named = definedName(call.name(), depth);
     // An unknown name written bare is the plain name error; as a call it names
     // the function that does not exist.
     if (call.isBareName() && named.isError() && named.errorValue().kind() == FormulaError::UnknownFunction)
         return FormulaError::InvalidName;
     return named;
+}
+
+FormulaValue FormulaEvaluator::evaluateWith(const FormulaNode& body, std::span<const Binding> bindings,
+                                            int depth) const {
+    const Scope scope{bindings, m_scope};
+    FormulaEvaluator inner(*this);
+    inner.m_scope = &scope;
+    return inner.evaluate(body, depth);
+}
+
+const FormulaValue* FormulaEvaluator::bound(const QString& name) const {
+    for (const Scope* scope = m_scope; scope; scope = scope->outer) {
+        for (const Binding& binding : scope->bindings) {
+            if (binding.name == name)
+                return &binding.value;
+        }
+    }
+    return nullptr;
 }
 
 FormulaValue FormulaEvaluator::evaluateFunction(QStringView upperName, std::span<const FormulaNode> args,

@@ -31,7 +31,7 @@ public:
     // A copy evaluates as the original does and notes a passed limit in it.
     FormulaEvaluator(const FormulaEvaluator& other)
         : m_resolver(other.m_resolver), m_site(other.m_site), m_elementWise(other.m_elementWise),
-          m_root(other.root()) {}
+          m_scope(other.m_scope), m_root(other.root()) {}
     FormulaEvaluator& operator=(const FormulaEvaluator&) = delete;
 
     // A formula's own result: its tree evaluated, or #NUM! when an array of
@@ -81,6 +81,15 @@ public:
     CellRange range(const CellRange& range) const;
 
     FormulaValue evaluate(const FormulaNode& node, int depth = 0) const;
+    // A name a LAMBDA's parameter binds (upper case, as the parser keeps names).
+    struct Binding {
+        QString name;
+        FormulaValue value;
+    };
+    // The value of a LAMBDA's body with its parameters bound: inside it a
+    // bare name reads the innermost binding of that name before any defined
+    // name.
+    FormulaValue evaluateWith(const FormulaNode& body, std::span<const Binding> bindings, int depth) const;
     // A function call node: its built-in body, or a defined name for a call
     // without arguments, or "#NAME? (NAME)".
     FormulaValue evaluateFunction(const FormulaNode& call, int depth) const;
@@ -113,9 +122,17 @@ private:
     FormulaValue elementWiseIf(std::span<const FormulaNode> args, int depth) const;
     const FormulaEvaluator* root() const { return m_root ? m_root : this; }
 
+    // The names bound around the tree being evaluated, innermost first.
+    struct Scope {
+        std::span<const Binding> bindings;
+        const Scope* outer = nullptr;
+    };
+    const FormulaValue* bound(const QString& name) const;
+
     const CellResolver& m_resolver;
     std::optional<Site> m_site;
     bool m_elementWise = false;
+    const Scope* m_scope = nullptr;
     mutable int m_nameNesting = 0;
     const FormulaEvaluator* m_root = nullptr; // the evaluator this one was copied from, if any
     mutable bool m_passedLimit = false;       // the root's note

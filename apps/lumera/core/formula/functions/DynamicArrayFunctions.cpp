@@ -482,10 +482,29 @@ FormulaValue fnChooseRows(FunctionArgs& a) {
     return rows ? FormulaValue::array(*rows) : FormulaValue(rows.error());
 }
 
+// The LAMBDA of two parameters an argument is written as, or null.
+const FormulaNode* lambdaOfTwo(const FunctionArgs& a, int i) {
+    if (!a.has(i))
+        return nullptr;
+    const FormulaNode& n = a.node(i);
+    if (n.kind() != FormulaNode::Kind::FunctionCall || n.name() != u"LAMBDA" || n.args().size() != 3)
+        return nullptr;
+    for (const FormulaNode& parameter : n.args().first(2)) {
+        if (parameter.kind() != FormulaNode::Kind::FunctionCall || !parameter.isBareName())
+            return nullptr;
+    }
+    return &n;
+}
+
+// Each element the LAMBDA's value for its 1-based row and column; without a
+// third argument the numbers 1, 2, 3 ... in reading order.
 FormulaValue fnMakeArray(FunctionArgs& a) {
     const auto rowCount = a.number(0);
     const auto columnCount = rowCount ? a.number(1) : std::nullopt;
     if (!columnCount)
+        return valueError();
+    const FormulaNode* lambda = lambdaOfTwo(a, 2);
+    if (a.has(2) && !lambda)
         return valueError();
     const qint64 rows = saturated(*rowCount);
     const qint64 columns = saturated(*columnCount);
@@ -495,8 +514,19 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
         return tooLarge(a);
     FormulaArray out(rows, columns);
     for (qint64 r = 0; r < rows; ++r) {
-        for (qint64 c = 0; c < columns; ++c)
-            out.at(r, c) = double(r * columns + c + 1);
+        for (qint64 c = 0; c < columns; ++c) {
+            if (!lambda) {
+                out.at(r, c) = double(r * columns + c + 1);
+                continue;
+            }
+            const FormulaEvaluator::Binding bindings[] = {{lambda->args()[0].name(), double(r + 1)},
+                                                          {lambda->args()[1].name(), double(c + 1)}};
+            FormulaValue v = a.evaluator().evaluateWith(lambda->args()[2], bindings, a.depth() + 1);
+            // One value per element: a one-element array gives its element, a larger one no value.
+            if (v.isArray())
+                v = v.arrayValue().elementCount() == 1 ? v.arrayValue().at(0, 0) : valueError();
+            out.at(r, c) = v.isEmpty() ? FormulaValue(0.0) : std::move(v);
+        }
     }
     return FormulaValue::array(std::move(out));
 }

@@ -8,16 +8,17 @@
 #include "formula/FormulaParser.h"
 
 #include <cmath>
+#include <utility>
 
 FunctionArgs::FunctionArgs(const FormulaEvaluator& evaluator, QStringView name,
                            std::span<const FormulaNode> args, int depth)
     : m_evaluator(evaluator), m_name(name), m_args(args), m_depth(depth) {}
 
 FunctionArgs::FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned,
-                           const QList<bool>& which)
+                           const QList<bool>& which, QList<Kept>& kept)
     : m_evaluator(call.m_evaluator), m_name(call.m_name), m_args(call.m_args), m_depth(call.m_depth),
-      m_pinned(&pinned), m_pinnedArgs(&which) {
-    Q_ASSERT(pinned.size() == call.count() && which.size() == call.count());
+      m_pinned(&pinned), m_pinnedArgs(&which), m_kept(&kept) {
+    Q_ASSERT(pinned.size() == call.count() && which.size() == call.count() && kept.size() == call.count());
 }
 
 bool FunctionArgs::pinned(int i) const {
@@ -31,7 +32,14 @@ const CellResolver& FunctionArgs::resolver() const {
 FormulaValue FunctionArgs::value(int i) const {
     if (pinned(i))
         return (*m_pinned)[i];
-    return has(i) ? m_evaluator.evaluate(node(i), 0) : FormulaValue();
+    if (!has(i))
+        return FormulaValue();
+    if (!m_kept)
+        return m_evaluator.evaluate(node(i), 0);
+    std::optional<FormulaValue>& kept = (*m_kept)[i].value;
+    if (!kept)
+        kept = m_evaluator.evaluate(node(i), 0);
+    return *kept;
 }
 
 FormulaValue FunctionArgs::evaluate(int i, int depth) const {
@@ -50,14 +58,17 @@ FormulaValue FunctionArgs::arrayValue(int i) const {
     return arrays.evaluate(node(i), 0);
 }
 
-FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step) {
+FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, quint32 only) {
     if (m_pinned || !m_evaluator.elementWise())
         return body(*this);
     QList<FormulaValue> values(count());
     QList<bool> lifted(count(), false);
+    QList<Kept> kept(count());
     qsizetype rows = 1, cols = 1;
     bool arrays = false;
     for (int i = first; i < count(); i += step) {
+        if (only != kEveryArgument && (i >= 32 || !(only >> i & 1u)))
+            continue;
         lifted[i] = true;
         values[i] = value(i);
         if (values[i].isArray()) {
@@ -68,7 +79,7 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step) 
         }
     }
     const auto once = [&](const QList<FormulaValue>& pinned) -> FormulaValue {
-        FunctionArgs call(*this, pinned, lifted);
+        FunctionArgs call(*this, pinned, lifted, kept);
         FormulaValue v = body(call);
         if (call.forcedError())
             return *call.forcedError();
@@ -89,8 +100,10 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step) 
     return FormulaEvaluator::arrayOf(
         rows, cols,
         [&](qsizetype r, qsizetype c) {
-            for (qsizetype i = first; i < values.size(); i += step)
-                element[i] = FormulaEvaluator::elementAt(values[i], r, c);
+            for (qsizetype i = first; i < values.size(); i += step) {
+                if (lifted[i])
+                    element[i] = FormulaEvaluator::elementAt(values[i], r, c);
+            }
             return once(element);
         },
         held);
@@ -280,6 +293,28 @@ QList<double> FunctionArgs::numbers(int i) const {
     QList<double> out;
     appendNumbers(i, out);
     return out;
+}
+
+std::shared_ptr<const QList<double>> FunctionArgs::sortedNumbers(int i) const {
+    const auto sorted = [&] {
+        auto xs = std::make_shared<QList<double>>(numbers(i));
+        std::sort(xs->begin(), xs->end());
+        return xs;
+    };
+    if (!m_kept || pinned(i) || !has(i))
+        return sorted();
+    Kept& kept = (*m_kept)[i];
+    if (!kept.sorted) {
+        // The error met while reading is this call's and every later one's.
+        const std::optional<FormulaError> before = std::exchange(m_forcedError, std::nullopt);
+        kept.sorted = sorted();
+        kept.sortedError = m_forcedError;
+        if (before)
+            m_forcedError = before;
+    } else if (kept.sortedError) {
+        raise(*kept.sortedError);
+    }
+    return kept.sorted;
 }
 
 QList<double> FunctionArgs::allNumbers(Errors errors) const {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringView>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -91,6 +92,10 @@ public:
     // unless the caller skips errors (COUNT).
     enum class Errors { Propagate, Skip };
     QList<double> numbers(int i) const;
+    // The same in ascending order. When the body runs once per element of an
+    // array formula (perElement()), they are read and sorted once for all.
+    std::shared_ptr<const QList<double>> sortedNumbers(int i) const;
+    bool perElement() const { return m_kept != nullptr; }
     void appendNumbers(int i, QList<double>& out, Errors errors = Errors::Propagate) const;
     QList<double> allNumbers(Errors errors = Errors::Propagate) const;
     // Values converted to numbers: every non-blank value of the argument that
@@ -153,8 +158,12 @@ public:
     // results; each argument is then evaluated once, blank cells kept blank.
     // Elsewhere the body reads its arguments as usual. Only the arguments from
     // `first` on, every `step`-th, are taken so (the criteria of COUNTIF or
-    // SUMIFS); the others are read as they stand, a range as a range.
-    FormulaValue overElements(FunctionBody body, int first = 0, int step = 1);
+    // SUMIFS); the others are read as they stand, a range as a range. `only`
+    // narrows them to the positions its bits mark (the key and the column of
+    // VLOOKUP, not its table). The arguments read as they stand are evaluated
+    // once for all the elements.
+    static constexpr quint32 kEveryArgument = ~0u;
+    FormulaValue overElements(FunctionBody body, int first = 0, int step = 1, quint32 only = kEveryArgument);
     // The cells the argument names: a range, a reference, a defined name or
     // a call of INDIRECT.
     std::optional<CellRange> reference(int i) const;
@@ -171,8 +180,15 @@ public:
     void raise(const FormulaError& error) const;
 
 private:
-    // The same call reading `pinned` as the evaluated arguments `which` marks.
-    FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which);
+    // The same call reading `pinned` as the evaluated arguments `which` marks,
+    // and keeping what it reads of the others in `kept`, for all the elements.
+    struct Kept {
+        std::optional<FormulaValue> value;
+        std::shared_ptr<const QList<double>> sorted;
+        std::optional<FormulaError> sortedError;
+    };
+    FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which,
+                 QList<Kept>& kept);
     bool pinned(int i) const;
     FormulaValue scalar(int i) const;
     // The range, or past `limit` cells its stored part; none (and #NUM!)
@@ -186,11 +202,22 @@ private:
     int m_depth;
     const QList<FormulaValue>* m_pinned = nullptr;
     const QList<bool>* m_pinnedArgs = nullptr;
+    QList<Kept>* m_kept = nullptr;
     mutable std::optional<FormulaError> m_forcedError;
 };
 
 // A table row's body for a function of single values: {u"LEN", 1, 1, overElements<fnLen>};
-// of single values in some arguments: {u"COUNTIF", 2, 2, overElements<fnCountIf, 1, 2>}.
+// of single values in some arguments: {u"COUNTIF", 2, 2, overElements<fnCountIf, 1, 2>}, or
+// in the positions listed: {u"MATCH", 2, 3, overElementsAt<fnMatch, argumentsAt({0, 2})>}.
 template <FunctionBody Body, int First = 0, int Step = 1> FormulaValue overElements(FunctionArgs& a) {
     return a.overElements(Body, First, Step);
+}
+constexpr quint32 argumentsAt(std::initializer_list<int> positions) {
+    quint32 bits = 0;
+    for (int p : positions)
+        bits |= 1u << p;
+    return bits;
+}
+template <FunctionBody Body, quint32 Positions> FormulaValue overElementsAt(FunctionArgs& a) {
+    return a.overElements(Body, 0, 1, Positions);
 }

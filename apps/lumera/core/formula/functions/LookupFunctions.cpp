@@ -115,28 +115,74 @@ FormulaValue fnXLookup(FunctionArgs& a) {
     return notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
 }
 
-// VLOOKUP walks down the first column, HLOOKUP along the first row.
-template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
-    const FormulaValue lookup = a.value(0);
-    if (a.node(1).kind() != FormulaNode::Kind::Range)
-        return FormulaError::InvalidValue;
-    const CellRange range = a.evaluator().range(a.node(1).range());
+// The 0-based column (row) a table lookup returns from a table `width` wide.
+ArgResult<qint64> tableOffset(const FunctionArgs& a, qint64 width) {
     const auto index = a.number(2);
     if (!index || !(*index >= 1))
         return FormulaError::InvalidValue;
     const auto whole = FunctionArgs::toInteger(*index);
-    const qint64 width = Vertical ? range.columnCount() : range.rowCount();
     if (!whole || *whole > width)
         return FormulaError::InvalidReference;
-    const int offset = int(*whole - 1);
+    return *whole - 1;
+}
 
-    bool exact = false;
-    if (a.count() >= 4) {
-        const FormulaValue flag = a.value(3);
-        const auto b = flag.asBool();
-        const auto n = flag.asNumber();
-        exact = (b && !*b) || (!b && n && *n == 0);
+// Whether a table lookup matches exactly (its fourth argument FALSE or 0).
+bool exactTableLookup(const FunctionArgs& a) {
+    if (a.count() < 4)
+        return false;
+    const FormulaValue flag = a.value(3);
+    const auto b = flag.asBool();
+    const auto n = flag.asNumber();
+    return (b && !*b) || (!b && n && *n == 0);
+}
+
+// VLOOKUP and HLOOKUP over an array (an inline constant, or a table computed
+// by the formula).
+template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, const FormulaValue& lookup) {
+    const FormulaValue table = a.value(1);
+    if (table.isError())
+        return table;
+    if (!table.isArray())
+        return FormulaError::InvalidValue;
+    const FormulaArray& grid = table.arrayValue();
+    const auto offset = tableOffset(a, Vertical ? grid.columnCount() : grid.rowCount());
+    if (!offset)
+        return offset.error();
+    const auto cellAt = [&](qsizetype step, qsizetype across) {
+        const qsizetype r = Vertical ? step : across, c = Vertical ? across : step;
+        return c < grid.rowLength(r) ? grid.at(r, c) : FormulaValue(FormulaError::NotAvailable);
+    };
+    QList<FormulaValue> keys;
+    const qsizetype steps = Vertical ? grid.rowCount() : grid.columnCount();
+    keys.reserve(steps);
+    for (qsizetype step = 0; step < steps; ++step)
+        keys.append(cellAt(step, 0));
+    qsizetype p = -1;
+    if (exactTableLookup(a)) {
+        const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
+        for (qsizetype step = 0; step < steps && p < 0; ++step) {
+            if (key.matches(keys[step]))
+                p = step;
+        }
+    } else if (lookup.isError()) {
+        return lookup;
+    } else if (const auto kind = ApproximateMatch::kindOf(lookup)) {
+        p = ApproximateMatch(keys, *kind).find(lookup, false);
     }
+    return p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(p, *offset);
+}
+
+// VLOOKUP walks down the first column, HLOOKUP along the first row.
+template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
+    const FormulaValue lookup = a.value(0);
+    if (a.node(1).kind() != FormulaNode::Kind::Range)
+        return arrayTableLookup<Vertical>(a, lookup);
+    const CellRange range = a.evaluator().range(a.node(1).range());
+    const auto whole = tableOffset(a, Vertical ? range.columnCount() : range.rowCount());
+    if (!whole)
+        return whole.error();
+    const int offset = int(*whole);
+    const bool exact = exactTableLookup(a);
 
     const CellResolver& cells = a.resolver();
     const int first = Vertical ? range.top() : range.left();
@@ -262,6 +308,15 @@ FormulaValue fnChoose(FunctionArgs& a) {
     return a.value(int(*index));
 }
 
+// In an array formula an array of indexes picks element by element from the
+// arguments (CHOOSE({1,2},B1:B9,A1:A9) puts two columns side by side); one
+// index picks its argument whole.
+FormulaValue fnChooseEach(FunctionArgs& a) {
+    if (a.evaluator().elementWise() && a.value(0).isArray())
+        return a.overElements(fnChoose);
+    return fnChoose(a);
+}
+
 // ROW and COLUMN: of the reference as written (in an array formula, one
 // number per row or column of a range), or of the formula's own cell.
 template <bool Row> FormulaValue position(FunctionArgs& a) {
@@ -352,12 +407,12 @@ constexpr int kAny = BuiltinFunction::kAnyCount;
 
 constexpr BuiltinFunction kLookupFunctions[] = {
     {u"XLOOKUP", 3, 6, fnXLookup, FormulaError::WrongArgumentCount},
-    {u"VLOOKUP", 3, 4, tableLookup<true>},
-    {u"HLOOKUP", 3, 4, tableLookup<false>},
-    {u"MATCH", 2, 3, fnMatch},
-    {u"XMATCH", 2, 3, fnXMatch},
-    {u"INDEX", 2, 3, fnIndex},
-    {u"CHOOSE", 2, kAny, fnChoose},
+    {u"VLOOKUP", 3, 4, overElementsAt<tableLookup<true>, argumentsAt({0, 2, 3})>},
+    {u"HLOOKUP", 3, 4, overElementsAt<tableLookup<false>, argumentsAt({0, 2, 3})>},
+    {u"MATCH", 2, 3, overElements<fnMatch, 0, 2>},
+    {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>},
+    {u"INDEX", 2, 3, overElements<fnIndex, 1>},
+    {u"CHOOSE", 2, kAny, fnChooseEach},
     {u"INDIRECT", 1, 2, fnIndirect, FormulaError::InvalidValue, true},
     {u"ROW", 0, 1, position<true>},
     {u"COLUMN", 0, 1, position<false>},

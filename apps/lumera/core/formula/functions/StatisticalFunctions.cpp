@@ -117,15 +117,25 @@ template <bool Sample, bool Root> FormulaValue dispersion(FunctionArgs& a) {
     return Root ? std::sqrt(v) : v;
 }
 
-// LARGE and SMALL: the k-th number from the top or the bottom.
+// LARGE and SMALL: the k-th number from the top or the bottom. Over the
+// elements of an array formula the numbers are sorted once and each k looks
+// its number up.
 template <bool Largest> FormulaValue kth(FunctionArgs& a) {
-    QList<double> xs = a.numbers(0);
+    std::shared_ptr<const QList<double>> sorted;
+    QList<double> xs;
+    if (a.perElement())
+        sorted = a.sortedNumbers(0);
+    else
+        xs = a.numbers(0);
+    const qsizetype count = sorted ? sorted->size() : xs.size();
     const auto k = a.number(1);
     if (!k || std::isnan(*k) || *k < 1)
         return FormulaError::InvalidNumber;
-    if (double(xs.size()) < std::trunc(*k))
+    if (double(count) < std::trunc(*k))
         return FormulaError::InvalidNumber;
     const qsizetype index = qsizetype(*k) - 1;
+    if (sorted)
+        return (*sorted)[Largest ? count - 1 - index : index];
     const auto nth = xs.begin() + index;
     if (Largest)
         std::nth_element(xs.begin(), nth, xs.end(), std::greater<double>());
@@ -139,6 +149,16 @@ FormulaValue fnRank(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
         return FormulaError::InvalidValue;
+    if (a.perElement()) {
+        // The numbers sorted once for all the elements: two halvings each.
+        const auto xs = a.sortedNumbers(1);
+        const auto order = a.number(2);
+        const bool descending = !order || *order == 0;
+        const auto [low, high] = std::equal_range(xs->begin(), xs->end(), *x);
+        if (std::isnan(*x) || low == high)
+            return FormulaError::NotAvailable;
+        return qint64(descending ? xs->end() - high : low - xs->begin()) + 1;
+    }
     const QList<double> xs = a.numbers(1);
     const auto order = a.number(2);
     const bool descending = !order || *order == 0;
@@ -155,13 +175,13 @@ FormulaValue fnRank(FunctionArgs& a) {
     return before + 1;
 }
 
-// The k-quantile with linear interpolation between neighbours.
-FormulaValue percentile(QList<double> xs, std::optional<double> k) {
+// The k-quantile of numbers in ascending order, with linear interpolation
+// between neighbours.
+FormulaValue percentile(const QList<double>& xs, std::optional<double> k) {
     if (!k || std::isnan(*k) || *k < 0 || *k > 1)
         return FormulaError::InvalidNumber;
     if (xs.isEmpty())
         return FormulaError::InvalidNumber;
-    std::sort(xs.begin(), xs.end());
     const double h = *k * double(xs.size() - 1);
     const qsizetype lo = qsizetype(std::floor(h));
     const qsizetype hi = qsizetype(std::ceil(h));
@@ -171,14 +191,15 @@ FormulaValue percentile(QList<double> xs, std::optional<double> k) {
 }
 
 FormulaValue fnPercentile(FunctionArgs& a) {
-    return percentile(a.numbers(0), a.number(1));
+    const auto xs = a.sortedNumbers(0);
+    return percentile(*xs, a.number(1));
 }
 
 FormulaValue fnQuartile(FunctionArgs& a) {
     const auto q = a.number(1);
     if (!q || std::isnan(*q) || *q < 0 || *q > 4)
         return FormulaError::InvalidNumber;
-    return percentile(a.numbers(0), *q * 0.25);
+    return percentile(*a.sortedNumbers(0), *q * 0.25);
 }
 
 // The numbers of two arguments paired by position: a pair counts only when
@@ -406,21 +427,21 @@ constexpr BuiltinFunction kStatisticalFunctions[] = {
     {u"VAR", 0, kAny, dispersion<true, false>},
     {u"VAR.S", 0, kAny, dispersion<true, false>},
     {u"VARP", 0, kAny, dispersion<false, false>},
-    {u"LARGE", 2, 2, kth<true>},
-    {u"SMALL", 2, 2, kth<false>},
-    {u"RANK", 2, 3, fnRank},
-    {u"RANK.EQ", 2, 3, fnRank},
-    {u"PERCENTILE", 2, 2, fnPercentile},
-    {u"QUARTILE", 2, 2, fnQuartile},
-    {u"PERCENTRANK", 2, 3, fnPercentRank},
-    {u"PERCENTRANK.INC", 2, 3, fnPercentRank},
+    {u"LARGE", 2, 2, overElements<kth<true>, 1>},
+    {u"SMALL", 2, 2, overElements<kth<false>, 1>},
+    {u"RANK", 2, 3, overElements<fnRank, 0, 2>},
+    {u"RANK.EQ", 2, 3, overElements<fnRank, 0, 2>},
+    {u"PERCENTILE", 2, 2, overElements<fnPercentile, 1>},
+    {u"QUARTILE", 2, 2, overElements<fnQuartile, 1>},
+    {u"PERCENTRANK", 2, 3, overElements<fnPercentRank, 1>},
+    {u"PERCENTRANK.INC", 2, 3, overElements<fnPercentRank, 1>},
     {u"CORREL", 2, 2, fnCorrel},
     {u"SLOPE", 2, 2, fnSlope},
     {u"INTERCEPT", 2, 2, fnIntercept},
-    {u"FORECAST", 3, 3, fnForecast},
+    {u"FORECAST", 3, 3, overElementsAt<fnForecast, argumentsAt({0})>},
     {u"GEOMEAN", 0, kAny, fnGeoMean},
     {u"HARMEAN", 0, kAny, fnHarMean},
-    {u"TRIMMEAN", 1, 2, fnTrimMean},
+    {u"TRIMMEAN", 1, 2, overElements<fnTrimMean, 1>},
     {u"AVEDEV", 0, kAny, fnAveDev},
     {u"DEVSQ", 0, kAny, fnDevSq},
     {u"KURT", 0, kAny, shape<4>},

@@ -412,7 +412,13 @@ FormulaValue fnDollar(FunctionArgs& a) {
 }
 
 FormulaValue fnValue(FunctionArgs& a) {
-    const auto n = NumberText::parse(*a.text(0));
+    const FormulaValue v = a.value(0);
+    if (v.isError())
+        return v;
+    // A blank cell, alone or as an element, is 0 (the empty text is no number).
+    if (v.isEmpty())
+        return 0.0;
+    const auto n = NumberText::parse(v.description());
     if (!n)
         return FormulaError::InvalidValue;
     return *n;

@@ -314,7 +314,8 @@ QString withoutPrefixes(QString formula) {
             inString = !inString;
         if (!inString && c == u'_' &&
             (QStringView(formula).mid(i, 6) == QLatin1String("_xlfn.") ||
-             QStringView(formula).mid(i, 6) == QLatin1String("_xlws."))) {
+             QStringView(formula).mid(i, 6) == QLatin1String("_xlws.") ||
+             QStringView(formula).mid(i, 6) == QLatin1String("_xlpm."))) {
             i += 5;
             continue;
         }

@@ -14,7 +14,8 @@ namespace XlsxFormulaText {
 QString toFile(QStringView formula, const XlsxSheetNames& names);
 
 // The formula as the engine reads it: the prefixes that mark newer functions
-// ("_xlfn.XLOOKUP") removed outside string literals.
+// ("_xlfn.XLOOKUP") and a LAMBDA's parameters ("_xlpm.r") removed outside
+// string literals.
 QString withoutPrefixes(QString formula);
 
 // The prefix a function is stored with ("_xlfn." or "_xlfn._xlws."), or none.

@@ -105,6 +105,8 @@ TEST(ArrayFormulas, ABlankElementReadsAsABlankCell) {
         {"{SUM(LEN(B3:B4&\"\"))}", "3"},
         {"{SUM(A1:A6*2)}", "46"},
         {"{SUM(IF(A1:A6<>\"\",1,0))}", "5"},
+        {"{SUM(VALUE(A1:A4))}", "18"},
+        {"VALUE(A3)", "0"},
     };
     expectCases(sheet, cases);
 
@@ -190,6 +192,80 @@ TEST(ArrayFormulas, AnArrayOfCriteriaIsTakenElementByElement) {
     sheet.array("M1", "=COUNTIF(G1:G6,G1:G6)", 6);
     sheet.recalculate();
     EXPECT_EQ(sheet.shown("M6"), "1");
+}
+
+// The arguments that take one value (the k of LARGE, the key of MATCH and
+// VLOOKUP, the number of RANK, the end of NETWORKDAYS) take each element of
+// an array given for them, the list or table beside them read whole.
+TEST(ArrayFormulas, ArgumentsOfOneValueTakeEachElement) {
+    ArraySheet sheet;
+    sheet.withData();
+    const char* names[] = {"ant", "bee", "cat", "dog", "eel", "fox"};
+    for (int r = 0; r < 6; ++r)
+        sheet.set(("I" + QByteArray::number(r + 1)).constData(), names[r]);
+    const Case cases[] = {
+        {"{SUM(LARGE(G1:G6,{1,2,3}))}", "27"},
+        {"SUMPRODUCT(LARGE(G1:G6,{1,2,3}))", "27"},
+        {"{SUM(SMALL(G1:G6,{1,2}))}", "4"},
+        {"{AVERAGE(LARGE(G1:G6,ROW(A1:A3)))}", "9"},
+        {"{SUM(LARGE(G1:G6,{1,7}))}", "#NUM!"},
+        {"{SUM(IFERROR(LARGE(G1:G6,{1,7}),0))}", "11"},
+        {"{SUM(PERCENTILE(G1:G6,{0.25,0.75}))}", "12"},
+        {"{SUM(QUARTILE(G1:G6,{1,3}))}", "12"},
+        {"{SUM(RANK(G1:G3,G1:G6))}", "15"},
+        {"{SUM(RANK(G1:G3,G:G,1))}", "6"},
+        {"{SUM(--ISNUMBER(MATCH(I1:I6,{\"bee\",\"dog\"},0)))}", "2"},
+        {"{SUM(--ISNUMBER(MATCH(B:B,{\"x\",\"zzz\"},0)))}", "3"},
+        {"{SUM(MATCH({\"bee\",\"dog\"},I1:I6,0))}", "6"},
+        {"SUMPRODUCT(MATCH({4,8},G1:G6))", "6"},
+        {"{SUM(VLOOKUP({1,5},G1:G6,1,FALSE))}", "6"},
+        {"{SUM(HLOOKUP({\"b\",\"c\"},{\"a\",\"b\",\"c\";1,2,3},2,FALSE))}", "5"},
+        {"{SUM(NETWORKDAYS(45292,{45296,45299}))}", "11"},
+        {"{INDEX(I1:I6,SMALL(IF(G1:G6>4,ROW(G1:G6)),{1,2}))}", "cat"},
+        {"{SUM(INDEX(G1:G6,{1,2,3}))}", "9"},
+        {"{SUM(CHOOSE({1,2},G1:G3,A1:A3))}", "17"},
+        {"{SUM(CHOOSE(2,G1:G2,A1:A4))}", "18"},
+        {"{VLOOKUP(\"cat\",CHOOSE({1,2},I1:I6,G1:G6),2,FALSE)}", "5"},
+    };
+    expectCases(sheet, cases);
+
+    sheet.array("M1", "=INDEX(I1:I6,SMALL(IF(G1:G6>4,ROW(G1:G6)),{1,2}))", 1, 2);
+    sheet.array("M2", "=MATCH(I1:I3,I3:I6,0)", 3);
+    sheet.recalculate();
+    EXPECT_EQ(sheet.shown("N1"), "dog");
+    EXPECT_EQ(sheet.shown("M2"), "#N/A");
+    EXPECT_EQ(sheet.shown("M4"), "1");
+}
+
+// An error element passes through comparisons and the signs: --(C1:C3>2)
+// keeps each element's own error.
+TEST(ArrayFormulas, AnErrorElementKeepsItsError) {
+    ArraySheet sheet;
+    sheet.set("C1", "=NA()").set("C2", "4").set("C3", "=1/0");
+    const Case cases[] = {
+        {"{SUM(--(C1:C3>2))}", "#N/A"},
+        {"SUMPRODUCT(--(C2:C3>2))", "#DIV/0!"},
+        {"{SUM(IFERROR(--(C1:C3>2),10))}", "21"},
+        {"{SUM(IF(ISNA(-C1:C3),1,0))}", "1"},
+        {"{SUM(IF(ISERROR(+C1:C3%),1,0))}", "2"},
+    };
+    expectCases(sheet, cases);
+}
+
+// VLOOKUP and HLOOKUP search an inline array as they search a range.
+TEST(ArrayFormulas, TableLookupsSearchAnInlineArray) {
+    ArraySheet sheet;
+    const Case cases[] = {
+        {"VLOOKUP(2,{1,\"a\";2,\"b\"},2,FALSE)", "b"},
+        {"VLOOKUP(2.5,{1,\"a\";2,\"b\";3,\"c\"},2)", "b"},
+        {"VLOOKUP(0,{1,\"a\";2,\"b\"},2)", "#N/A"},
+        {"VLOOKUP(\"x\",{1,\"a\";2,\"b\"},2,FALSE)", "#N/A"},
+        {"VLOOKUP(2,{1,\"a\";2,\"b\"},3,FALSE)", "#REF!"},
+        {"VLOOKUP(2,{1,\"a\";2,\"b\"},0,FALSE)", "#VALUE!"},
+        {"HLOOKUP(4,{1,3,5;\"a\",\"b\",\"c\"},2,TRUE)", "b"},
+        {"HLOOKUP(5,{1,3,5;\"a\",\"b\",\"c\"},2,FALSE)", "c"},
+    };
+    expectCases(sheet, cases);
 }
 
 // A legacy array formula keeps its own range: a larger result is cut to it,

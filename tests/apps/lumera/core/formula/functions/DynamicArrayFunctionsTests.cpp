@@ -51,6 +51,27 @@ FakeCellResolver grid() {
 
 } // namespace
 
+// MAKEARRAY calls its LAMBDA once per element with the element's row and
+// column; inside it the parameters hide defined names of the same name.
+TEST(DynamicArrayFunctions, MakeArrayCallsItsLambda) {
+    FakeCellResolver cells = grid();
+    cells.defineName("X", "D2");
+    expectAll(cells, {
+                         {"=MAKEARRAY(3,1,LAMBDA(r,c,10))", "10;10;10"},
+                         {"=SUM(MAKEARRAY(3,1,LAMBDA(r,c,10)))", "30"},
+                         {"=MAKEARRAY(2,3,LAMBDA(row,col,row*10+col))", "11,12,13;21,22,23"},
+                         {"=MAKEARRAY(2,2,LAMBDA(r,c,INDEX(A1:C3,c,r)))", "a1,a2;b1,b2"},
+                         {"=MAKEARRAY(1,2,LAMBDA(r,c,MAKEARRAY(1,1,LAMBDA(x,y,r+c+x))))", "3,4"},
+                         {"=MAKEARRAY(1,2,LAMBDA(r,c,IF(c=1,1/0,D5)))", "#DIV/0!,1"},
+                         {"=MAKEARRAY(1,1,LAMBDA(r,c,SEQUENCE(2)))", "#VALUE!"},
+                         {"=MAKEARRAY(2,3,\"ignored\")", "#VALUE!"},
+                         {"=MAKEARRAY(2,2,LAMBDA(r,r*2))", "#VALUE!"},
+                         {"=MAKEARRAY(2,2,LAMBDA(r,1,r))", "#VALUE!"},
+                         {"=MAKEARRAY(1,2,LAMBDA(r,c,X*c))", "3,6"},
+                         {"=MAKEARRAY(1,2,LAMBDA(x,c,x*c))", "1,2"},
+                     });
+}
+
 TEST(DynamicArrayFunctions, BuildAndReshape) {
     const FakeCellResolver cells = grid();
     expectAll(cells, {
@@ -62,7 +83,7 @@ TEST(DynamicArrayFunctions, BuildAndReshape) {
                          {"=SEQUENCE(1,4,0,0.1)", "0,0.1,0.2,0.30000000000000004"},
                          {"=SEQUENCE(1000001)", "#NUM!"},
                          {"=SEQUENCE(1E15,1E15)", "#NUM!"},
-                         {"=MAKEARRAY(2,3,\"ignored\")", "1,2,3;4,5,6"},
+                         {"=MAKEARRAY(2,3)", "1,2,3;4,5,6"},
                          {"=MAKEARRAY(0,3)", ""},
                          {"=MAKEARRAY(1E6,2)", "#NUM!"},
                          {"=TRANSPOSE(A1:C2)", "a1,a2;b1,b2;c1,c2"},

@@ -69,7 +69,8 @@ TEST(XlsxReader, CellTextsAndFormulas) {
             "<c r=\"H1\" t=\"s\"><v>1</v></c><c r=\"I1\"><v>7</v></c><c r=\"J1\"><v>-1</v></c>"
             "<c r=\"K1\" t=\"s\"><v>2</v></c><c r=\"L1\"><v>0.1000</v></c><c r=\"M1\" "
             "t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
-            "<c r=\"N1\"><f>_xlfn.XLOOKUP(1,A1:A2,B1:B2)+_xlfn._xlws.SORT(A1)</f><v>5</v></c>"
+            "<c r=\"N1\"><f>_xlfn.XLOOKUP(1,A1:A2,B1:B2)+_xlfn._xlws.SORT(A1)+SUM(_xlfn.MAKEARRAY(1,1,"
+            "_xlfn.LAMBDA(_xlpm.r,_xlpm.c,_xlpm.r)))</f><v>5</v></c>"
             "<c r=\"O1\"><f>LEN(\"_xlfn.keep\")</f><v>10</v></c>"
             "<c r=\"P1\" s=\"0\"/><c><v>next</v></c>"
             "</row></sheetData>");
@@ -92,7 +93,7 @@ TEST(XlsxReader, CellTextsAndFormulas) {
         {10, "A&B", nullptr},
         {11, "0.1000", nullptr},
         {12, "ab", "\"a\"&\"b\""},
-        {13, "5", "XLOOKUP(1,A1:A2,B1:B2)+SORT(A1)"},
+        {13, "5", "XLOOKUP(1,A1:A2,B1:B2)+SORT(A1)+SUM(MAKEARRAY(1,1,LAMBDA(r,c,r)))"},
         {14, "10", "LEN(\"_xlfn.keep\")"},
         {15, "", nullptr},
         {16, "next", nullptr},
