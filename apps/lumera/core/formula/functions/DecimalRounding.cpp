@@ -52,7 +52,8 @@ bool same(double x, double y) {
     const double larger = std::max(std::fabs(x), std::fabs(y));
     if (larger > 1e-290 && std::fabs(x - y) > 1e-13 * larger)
         return false;
-    if (std::trunc(x) == x && std::trunc(y) == y)
+    // Whole numbers that a double holds exactly are exact.
+    if (std::trunc(x) == x && std::trunc(y) == y && larger < 0x1p53)
         return false;
     char a[32];
     char b[32];

@@ -4,7 +4,6 @@
 #include "formula/FormulaLimits.h"
 #include "formula/functions/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
-#include "formatkit/NumberText.h"
 #include "model/TextUnits.h"
 
 #include <algorithm>
@@ -173,7 +172,9 @@ std::vector<quint32> ExactKeyIndex::positions(const DisplayTextMatcher& key) con
     const auto [first, last] = numbersOf(key);
     for (size_t i = first; i < last; ++i)
         out.push_back(numberPosition(i));
-    std::sort(out.begin(), out.end());
+    // Numbers equal at 15 digits but not in binary come in order of number.
+    if (!std::is_sorted(out.begin(), out.end()))
+        std::sort(out.begin(), out.end());
     quint32 groups[2];
     const int n = groupsOf(key, groups);
     for (int i = 0; i < n; ++i) {

@@ -273,6 +273,9 @@ FormulaValue fnTrimMean(FunctionArgs& a) {
     if (!std::isfinite(*p))
         return FormulaError::InvalidNumber;
     QList<double> xs = a.numbers(0);
+    // No numbers at all (texts only) is no list to trim.
+    if (xs.isEmpty())
+        return FormulaError::InvalidValue;
     std::sort(xs.begin(), xs.end());
     const double t = std::trunc(double(xs.size()) * *p * 0.5);
     if (t > 0) {

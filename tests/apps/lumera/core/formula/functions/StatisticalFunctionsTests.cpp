@@ -201,6 +201,7 @@ TEST(StatisticalFunctions, TextsInRangesAreNoNumbers) {
     cells.set("B1", "0.3").set("B2", "0.1").set("B3", "0.5");
     expectAll(cells, {
                          {"=TRIMMEAN(A1:A5,0.4)", "5.333333333333333"},
+                         {"=TRIMMEAN(A1,0)", "#VALUE!"},
                          {"=DEVSQ(A1:A5)", "34.66666666666667"},
                          {"=GEOMEAN(A1:A5)", "4.308869380063767"},
                          {"=HARMEAN(A1:A5)", "3.5294117647058822"},
