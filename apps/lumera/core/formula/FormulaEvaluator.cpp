@@ -2,6 +2,7 @@
 
 #include "formula/FormulaLimits.h"
 #include "formula/FormulaParser.h"
+#include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionLibrary.h"
 #include "model/TextUnits.h"
@@ -11,25 +12,6 @@
 #include <string_view>
 
 namespace {
-
-// Two numbers that agree to 15 significant digits are equal (0.1+0.2 = 0.3).
-bool sameTo15Digits(double x, double y) {
-    if (x == y)
-        return true;
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return false;
-    // Numbers that differ by more than 1e-13 of the larger are apart in the
-    // fifteenth digit already (one unit there is at most 1e-14 of it): no
-    // need to write them out. Tiny magnitudes take the exact way.
-    const double larger = std::max(std::abs(x), std::abs(y));
-    if (larger > 1e-290 && std::abs(x - y) > 1e-13 * larger)
-        return false;
-    char a[32];
-    char b[32];
-    const auto ea = std::to_chars(a, a + sizeof a, x, std::chars_format::scientific, 14);
-    const auto eb = std::to_chars(b, b + sizeof b, y, std::chars_format::scientific, 14);
-    return std::string_view(a, size_t(ea.ptr - a)) == std::string_view(b, size_t(eb.ptr - b));
-}
 
 bool isAscii(const QString& s) {
     for (QChar c : s) {
@@ -303,10 +285,11 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
     if (!x || !y)
         return FormulaError::InvalidValue;
     switch (op) {
+    // A sum or difference of two numbers that = calls opposite or equal is 0.
     case Op::Plus:
-        return checked(*x + *y);
+        return checked(DecimalRounding::difference(*x, -*y));
     case Op::Minus:
-        return checked(*x - *y);
+        return checked(DecimalRounding::difference(*x, *y));
     case Op::Times:
         return checked(*x * *y);
     case Op::Divide:
@@ -321,8 +304,18 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
 }
 
 bool FormulaEvaluator::displayTextEquals(const FormulaValue& a, const FormulaValue& b) {
-    if (a.isNumber() && b.isNumber())
-        return sameTo15Digits(a.numberValue(), b.numberValue());
+    // Values of different kinds are unequal (TRUE is not "TRUE"), but for a
+    // text that reads as a number, which equals that number.
+    // An array stands for its first element's display text.
+    if (!a.isArray() && !b.isArray()) {
+        if (a.isNumber() || b.isNumber()) {
+            const FormulaValue& other = a.isNumber() ? b : a;
+            const auto y = other.isNumber() || other.isText() ? other.asNumber() : std::nullopt;
+            return y && DecimalRounding::same(a.isNumber() ? a.numberValue() : b.numberValue(), *y);
+        }
+        if (a.isBool() || b.isBool())
+            return a.isBool() && b.isBool() && a.boolValue() == b.boolValue();
+    }
     const QString sa = a.description();
     const QString sb = b.description();
     if (sa == sb)
@@ -355,11 +348,8 @@ int FormulaEvaluator::compare(const FormulaValue& a, const FormulaValue& b) {
     };
     const auto x = numberOf(a);
     const auto y = numberOf(b);
-    if (x && y) {
-        if (sameTo15Digits(*x, *y))
-            return 0;
-        return *x < *y ? -1 : 1;
-    }
+    if (x && y)
+        return DecimalRounding::compare(*x, *y);
     if (a.isNumber() || b.isNumber())
         return a.isNumber() ? -1 : 1;
     return TextUnits::compareIgnoringCase(a.description(), b.description());

@@ -1,6 +1,7 @@
 #include "formula/functions/ApproximateMatch.h"
 
 #include "formula/CellResolver.h"
+#include "formula/functions/DecimalRounding.h"
 #include "model/TextUnits.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ qint64 ApproximateMatch::bytes() const {
 int ApproximateMatch::compareAt(size_t i, double number, const QString& text) const {
     if (m_kind == Kind::Text)
         return TextUnits::compareCodePoints(m_texts[i], text);
-    return m_numbers[i] < number ? -1 : (m_numbers[i] > number ? 1 : 0);
+    return DecimalRounding::compare(m_numbers[i], number);
 }
 
 // Halving keeps the last value seen on the key's side: not above it when

@@ -1,4 +1,5 @@
 #include "formula/CellResolver.h"
+#include "formula/functions/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
@@ -9,6 +10,7 @@
 #include "model/TextUnits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -41,11 +43,12 @@ public:
             }
         }
         // A number may stand between blanks ("> 3", " 4 ").
-        const QStringView trimmed = TextUnits::trimBlanks(m_rest);
-        m_operand = NumberText::parse(trimmed);
-        if (m_operand && trimmed.size() != m_rest.size())
+        m_text = DisplayTextMatcher::criterion(m_rest, Qt::CaseInsensitive);
+        m_operand = m_text.number();
+        if (const QStringView trimmed = TextUnits::trimBlanks(m_rest); m_operand && trimmed.size() != m_rest.size()) {
             m_rest = trimmed.toString();
-        m_text = DisplayTextMatcher(m_rest, m_op == Op::Plain ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            m_text = DisplayTextMatcher::criterion(m_rest, Qt::CaseInsensitive);
+        }
     }
 
     bool matches(const ValueView& v) const {
@@ -73,26 +76,37 @@ public:
     // The text after the operator, and its number when it is one.
     const QString& text() const { return m_rest; }
     const std::optional<double>& operand() const { return m_operand; }
+    const DisplayTextMatcher& matcher() const { return m_text; }
 
 private:
 
     // Only numbers and logical values meet a numeric comparison: not blank
-    // cells, nor texts, even those that read as numbers.
+    // cells, nor texts, even those that read as numbers. Numbers compare at
+    // 15 significant digits. A comparison with a text is met by texts only,
+    // in order without regard to case (">=m").
     bool compareNumber(const ValueView& v) const {
-        if (!m_operand || (v.type() != FormulaValue::Type::Number && v.type() != FormulaValue::Type::Bool))
-            return false;
-        const auto n = v.asNumber();
-        if (!n)
-            return false;
+        int c = 0;
+        if (m_operand) {
+            if (v.type() != FormulaValue::Type::Number && v.type() != FormulaValue::Type::Bool)
+                return false;
+            const auto n = v.asNumber();
+            if (!n || std::isnan(*n))
+                return false;
+            c = DecimalRounding::compare(*n, *m_operand);
+        } else {
+            if (v.type() != FormulaValue::Type::Text)
+                return false;
+            c = TextUnits::compareIgnoringCase(v.textValue(), m_rest);
+        }
         switch (m_op) {
         case Op::GreaterEqual:
-            return *n >= *m_operand;
+            return c >= 0;
         case Op::LessEqual:
-            return *n <= *m_operand;
+            return c <= 0;
         case Op::Greater:
-            return *n > *m_operand;
+            return c > 0;
         case Op::Less:
-            return *n < *m_operand;
+            return c < 0;
         default:
             return false;
         }
@@ -101,11 +115,13 @@ private:
     Op m_op = Op::Plain;
     QString m_rest;
     std::optional<double> m_operand;
-    DisplayTextMatcher m_text{QString(), Qt::CaseSensitive};
+    DisplayTextMatcher m_text = DisplayTextMatcher::criterion(QString(), Qt::CaseInsensitive);
 };
 
+// A blank criterion cell stands for 0.
 Criteria criteriaOf(const FunctionArgs& a, int i) {
-    return Criteria(a.value(i).description());
+    const FormulaValue v = a.value(i);
+    return Criteria(v.isEmpty() ? QStringLiteral("0") : v.description());
 }
 
 // Whether the range was asked for in this way before in the calculation;
@@ -142,13 +158,12 @@ std::optional<Indexed> indexedMatches(const FunctionArgs& a, const CellRange& ra
         return std::nullopt;
     const bool equality = op == Criteria::Op::Equal || op == Criteria::Op::Plain;
     if (!equality && !criteria.operand())
-        return Indexed{{}, qsizetype(range.cellCount())}; // no number to compare with: nothing meets it
+        return std::nullopt; // texts compared in order: a scan
     if (!askedBefore(a, range, kCriteria))
         return std::nullopt;
     if (equality) {
-        const Qt::CaseSensitivity cs = op == Criteria::Op::Plain ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        const auto index = ExactKeyIndex::kept(a.resolver(), range, cs);
-        return Indexed{index->positions(criteria.text()), index->size()};
+        const auto index = ExactKeyIndex::kept(a.resolver(), range, Qt::CaseInsensitive);
+        return Indexed{index->positions(criteria.matcher()), index->size()};
     }
     const auto order = NumberOrder::kept(a.resolver(), range, NumberOrder::Form::ForCriteria);
     NumberOrder::Compare compare = NumberOrder::Compare::Greater;
@@ -270,16 +285,30 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
     return out;
 }
 
-// A target's number; blank cells and texts that are no number add nothing.
-template <typename Value> std::optional<double> targetNumber(const Value& v) {
-    return v.isEmpty() ? std::nullopt : v.asNumber();
-}
+// A target's number: numbers and logical values add, blank cells and texts
+// nothing. An error among the targets is the answer: the first one met is
+// kept.
+struct Targets {
+    QList<double> numbers;
+    std::optional<FormulaValue> error;
+
+    template <typename Value> void add(const Value& v) {
+        if (v.type() == FormulaValue::Type::Error) {
+            if (!error)
+                error = v.toValue();
+            return;
+        }
+        // Texts add nothing, though they read as numbers.
+        if (v.type() == FormulaValue::Type::Number || v.type() == FormulaValue::Type::Bool)
+            numbers.append(*v.asNumber());
+    }
+};
 
 // The numbers of the source at the ascending positions (none: every
 // position); positions past its end add nothing.
-QList<double> targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource& source,
-                            const Positions& positions) {
-    QList<double> out;
+Targets targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource& source,
+                      const Positions& positions) {
+    Targets out;
     // A stable range read before keeps its values: a formula matching few of
     // them reads only those. Read once, it is cheaper read in place.
     if (positions && source.range && a.isStableRange(*source.range) && askedBefore(a, *source.range, kValues)) {
@@ -287,8 +316,7 @@ QList<double> targetNumbers(const FunctionArgs& a, const FunctionArgs::Aggregate
         for (quint32 p : *positions) {
             if (p >= values->size())
                 break;
-            if (const auto x = targetNumber((*values)[p]))
-                out.append(*x);
+            out.add(ValueView((*values)[p]));
         }
         return out;
     }
@@ -302,8 +330,7 @@ QList<double> targetNumbers(const FunctionArgs& a, const FunctionArgs::Aggregate
             }
             ++next;
         }
-        if (const auto x = targetNumber(v))
-            out.append(*x);
+        out.add(v);
         ++p;
     });
     return out;
@@ -316,7 +343,7 @@ FormulaValue fnCountIf(FunctionArgs& a) {
 // SUMIF and AVERAGEIF: the numbers of the targets (the range itself when no
 // third argument) at the positions whose value meets the criteria; a
 // position past the end of either adds nothing.
-QList<double> conditionalTargets(const FunctionArgs& a) {
+Targets conditionalTargets(const FunctionArgs& a) {
     const FunctionArgs::AggregateSource values = a.aggregateSource(0);
     const FunctionArgs::AggregateSource targets = a.count() >= 3 ? a.aggregateSource(2) : values;
     const Matches matches = keepMatching(a, 0, values, std::nullopt, kNoLimit, PastEnd::Drop);
@@ -331,11 +358,15 @@ double sumOf(const QList<double>& xs) {
 }
 
 FormulaValue fnSumIf(FunctionArgs& a) {
-    return sumOf(conditionalTargets(a));
+    const Targets targets = conditionalTargets(a);
+    return targets.error ? *targets.error : FormulaValue(sumOf(targets.numbers));
 }
 
 FormulaValue fnAverageIf(FunctionArgs& a) {
-    const QList<double> xs = conditionalTargets(a);
+    const Targets targets = conditionalTargets(a);
+    if (targets.error)
+        return *targets.error;
+    const QList<double>& xs = targets.numbers;
     if (xs.isEmpty())
         return FormulaError::DivisionByZero;
     return sumOf(xs) / double(xs.size());
@@ -355,9 +386,9 @@ FormulaValue fnCountIfs(FunctionArgs& a) {
 
 // The numbers of the first argument at the positions that meet every pair; a
 // shorter criteria range removes the positions past its end.
-std::optional<QList<double>> matchingTargets(const FunctionArgs& a) {
+ArgResult<QList<double>> matchingTargets(const FunctionArgs& a) {
     if (a.count() % 2 == 0)
-        return std::nullopt;
+        return FormulaError::InvalidValue;
     const FunctionArgs::AggregateSource targets = a.aggregateSource(0);
     // Positions past the targets' end are dropped when their numbers are
     // read; the range's size only tells when an index pays.
@@ -365,37 +396,40 @@ std::optional<QList<double>> matchingTargets(const FunctionArgs& a) {
     Positions candidates;
     for (int pair = 1; pair < a.count(); pair += 2)
         candidates = keepMatching(a, pair, a.aggregateSource(pair), candidates, limit, PastEnd::Drop).positions;
-    return targetNumbers(a, targets, candidates);
+    Targets found = targetNumbers(a, targets, candidates);
+    if (found.error)
+        return found.error->errorValue();
+    return std::move(found.numbers);
 }
 
 FormulaValue fnSumIfs(FunctionArgs& a) {
     const auto xs = matchingTargets(a);
     if (!xs)
-        return FormulaError::InvalidValue;
+        return xs.error();
     return sumOf(*xs);
 }
 
 FormulaValue fnAverageIfs(FunctionArgs& a) {
     const auto xs = matchingTargets(a);
     if (!xs)
-        return FormulaError::InvalidValue;
-    if (xs->isEmpty())
+        return xs.error();
+    if ((*xs).isEmpty())
         return FormulaError::DivisionByZero;
-    return sumOf(*xs) / double(xs->size());
+    return sumOf(*xs) / double((*xs).size());
 }
 
 FormulaValue fnMaxIfs(FunctionArgs& a) {
     const auto xs = matchingTargets(a);
     if (!xs)
-        return FormulaError::InvalidValue;
-    return xs->isEmpty() ? 0.0 : *std::max_element(xs->begin(), xs->end());
+        return xs.error();
+    return (*xs).isEmpty() ? 0.0 : *std::max_element((*xs).begin(), (*xs).end());
 }
 
 FormulaValue fnMinIfs(FunctionArgs& a) {
     const auto xs = matchingTargets(a);
     if (!xs)
-        return FormulaError::InvalidValue;
-    return xs->isEmpty() ? 0.0 : *std::min_element(xs->begin(), xs->end());
+        return xs.error();
+    return (*xs).isEmpty() ? 0.0 : *std::min_element((*xs).begin(), (*xs).end());
 }
 
 constexpr int kAny = BuiltinFunction::kAnyCount;

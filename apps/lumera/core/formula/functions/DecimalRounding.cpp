@@ -9,6 +9,67 @@
 
 namespace DecimalRounding {
 
+namespace {
+
+// x's 15 significant digits, "d.dddddddddddddde+x".
+std::string_view digits15(double x, char (&text)[32]) {
+    const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 14);
+    return {text, size_t(written.ptr - text)};
+}
+
+} // namespace
+
+double shown(double x) {
+    // Whole numbers below 1e15 have no more digits than 15.
+    if (!std::isfinite(x) || (std::fabs(x) < 1e15 && std::trunc(x) == x))
+        return x;
+    char text[32];
+    const std::string_view d = digits15(x, text);
+    double out = x;
+    if (std::from_chars(d.data(), d.data() + d.size(), out).ec != std::errc())
+        return x;
+    return out;
+}
+
+double denoised(double x) {
+    const double out = shown(x);
+    // A few units in the last place, always less than a 64th: far from 0 an
+    // ulp reaches a 64th and the sixteenth digit is the user's
+    // (99999999999999.99, 5E14+0.9375).
+    constexpr double kUnits = 4 * std::numeric_limits<double>::epsilon();
+    const double off = std::fabs(out - x);
+    return off <= kUnits * std::fabs(x) && off < 1.0 / 64 ? out : x;
+}
+
+bool same(double x, double y) {
+    if (x == y)
+        return true;
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    // Numbers that differ by more than 1e-13 of the larger are apart in the
+    // fifteenth digit already (one unit there is at most 1e-14 of it): no
+    // need to write them out. Tiny magnitudes take the exact way.
+    const double larger = std::max(std::fabs(x), std::fabs(y));
+    if (larger > 1e-290 && std::fabs(x - y) > 1e-13 * larger)
+        return false;
+    // Whole numbers that a double holds exactly are exact.
+    if (std::trunc(x) == x && std::trunc(y) == y && larger < 0x1p53)
+        return false;
+    char a[32];
+    char b[32];
+    return digits15(x, a) == digits15(y, b);
+}
+
+int compare(double x, double y) {
+    if (same(x, y))
+        return 0;
+    return x < y ? -1 : 1;
+}
+
+double difference(double x, double y) {
+    return same(x, y) ? 0.0 : x - y;
+}
+
 double nearWhole(double v) {
     const double whole = std::round(v);
     // A whole number of 0 has no last place to speak of: only 0 itself is 0.
@@ -55,13 +116,13 @@ double multiple(double whole, double step) {
     return std::fabs(out - product) <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(product) ? out : product;
 }
 
-double roundAt(double x, double digits, Rounder round) {
+double roundAt(double x, double digits, Rounder round, bool wholeHalves) {
     digits = std::trunc(digits);
     if (digits > 400)
         return x;
     if (digits < -400 || x == 0)
         return 0.0;
-    const double scaled = decimalShift(x, int(digits));
+    const double scaled = decimalShift(digits == 0 && wholeHalves ? x : denoised(x), int(digits));
     if (!std::isfinite(scaled))
         return x;
     const double rounded = round(nearWhole(scaled), x);
@@ -69,7 +130,7 @@ double roundAt(double x, double digits, Rounder round) {
 }
 
 double roundHalfAway(double x, double digits) {
-    return roundAt(x, digits, [](double v, double) { return std::round(v); });
+    return roundAt(x, digits, [](double v, double) { return std::round(v); }, true);
 }
 
 } // namespace DecimalRounding

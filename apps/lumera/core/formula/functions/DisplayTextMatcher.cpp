@@ -1,6 +1,8 @@
 #include "formula/functions/DisplayTextMatcher.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/functions/DecimalRounding.h"
+#include "formula/functions/SerialDate.h"
 #include "model/TextUnits.h"
 
 #include <cmath>
@@ -31,28 +33,94 @@ std::optional<bool> asciiEqualsIgnoreCase(QStringView a, QStringView b) {
     return true;
 }
 
+// The number a criterion's text stands for: a plain number between blanks
+// (" 5 "), a date ("2023-03-15", "3/15/2023", "15-Mar-2023", "Mar 15, 2023")
+// with an optional time after a blank, or a time alone.
+std::optional<double> criterionNumber(const QString& text) {
+    const QStringView trimmed = TextUnits::trimBlanks(text);
+    if (const auto n = NumberText::parse(trimmed))
+        return n;
+    if (const auto time = SerialDate::parseTime(trimmed))
+        return time;
+    const auto dateOf = [](QStringView s) -> std::optional<double> {
+        // A date with slashes is read month first only ("15/3/2023" is a text).
+        if (const qsizetype slash = s.indexOf(u'/'); slash > 0) {
+            const auto month = NumberText::parseInteger(s.left(slash));
+            if (!month || *month > 12)
+                return std::nullopt;
+        }
+        const auto day = SerialDate::parseDate(s);
+        return day ? std::optional<double>(double(*day)) : std::nullopt;
+    };
+    if (const auto day = dateOf(trimmed))
+        return day;
+    // A date and a time: the time is the part after the last blank.
+    const qsizetype blank = trimmed.lastIndexOf(u' ');
+    if (blank > 0) {
+        const auto day = dateOf(trimmed.left(blank));
+        const auto time = day ? SerialDate::parseTime(trimmed.mid(blank + 1)) : std::nullopt;
+        if (time)
+            return *day + *time;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-DisplayTextMatcher::DisplayTextMatcher(const QString& text, Qt::CaseSensitivity cs)
-    : m_text(text), m_cs(cs), m_ascii(isAscii(text)) {
-    // Only a number's own display form ("5", not "5.0" or "05") equals it.
-    if (const auto n = NumberText::parse(text); n && NumberText::format(*n).compare(text, cs) == 0)
-        m_number = n;
+DisplayTextMatcher::DisplayTextMatcher(const FormulaValue& key, Qt::CaseSensitivity cs) : m_cs(cs) {
+    switch (key.type()) {
+    case FormulaValue::Type::Number:
+        m_number = key.numberValue();
+        setText(NumberText::format(key.numberValue()));
+        break;
+    case FormulaValue::Type::Text:
+        setText(key.textValue());
+        // Only a number's own display form ("5", not "5.0" or "05") equals it.
+        if (const auto n = NumberText::parse(m_text); n && NumberText::format(*n).compare(m_text, cs) == 0)
+            m_number = n;
+        m_matchBlanks = m_text.isEmpty();
+        break;
+    case FormulaValue::Type::Bool:
+        m_logical = key.boolValue();
+        break;
+    case FormulaValue::Type::Empty:
+        break;
+    default:
+        setText(key.description());
+        break;
+    }
+}
+
+DisplayTextMatcher DisplayTextMatcher::criterion(const QString& text, Qt::CaseSensitivity cs) {
+    DisplayTextMatcher out(cs);
+    if (text.compare(u"TRUE", Qt::CaseInsensitive) == 0 || text.compare(u"FALSE", Qt::CaseInsensitive) == 0) {
+        out.m_logical = text.size() == 4;
+        return out;
+    }
+    out.setText(text);
+    out.m_number = criterionNumber(text);
+    out.m_matchBlanks = text.isEmpty();
+    return out;
+}
+
+void DisplayTextMatcher::setText(const QString& text) {
+    m_text = text;
+    m_matchTexts = true;
+    m_ascii = isAscii(text);
 }
 
 bool DisplayTextMatcher::matches(const ValueView& v) const {
     switch (v.type()) {
-    case FormulaValue::Type::Number: {
-        // Equal display texts of two numbers mean equal numbers of the same sign.
-        const double n = v.numberValue();
-        return m_number && n == *m_number && std::signbit(n) == std::signbit(*m_number);
-    }
+    case FormulaValue::Type::Number:
+        return m_number && DecimalRounding::same(v.numberValue(), *m_number);
     case FormulaValue::Type::Text:
-        return matchesText(v.textValue());
+        return m_matchTexts && matchesText(v.textValue());
     case FormulaValue::Type::Empty:
-        return m_text.isEmpty();
+        return m_matchBlanks;
+    case FormulaValue::Type::Bool:
+        return m_logical && *m_logical == v.boolValue();
     default:
-        return matchesText(v.description());
+        return m_matchTexts && matchesText(v.description());
     }
 }
 

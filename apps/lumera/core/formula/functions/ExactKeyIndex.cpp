@@ -2,7 +2,8 @@
 
 #include "formula/CellResolver.h"
 #include "formula/FormulaLimits.h"
-#include "formatkit/NumberText.h"
+#include "formula/functions/DecimalRounding.h"
+#include "formula/functions/DisplayTextMatcher.h"
 #include "model/TextUnits.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 namespace {
 
-// Orders numbers as they compare, with -0 below 0: their display texts differ.
+// Orders numbers as they compare (-0 just below 0, both the same number).
 quint64 orderKey(double x) {
     const quint64 bits = std::bit_cast<quint64>(x);
     return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
@@ -30,7 +31,7 @@ ExactKeyIndex::ExactKeyIndex(const CellResolver& cells, const CellRange& range, 
     std::vector<quint32> numberPositions;
     // Group and position of each value that is no number.
     std::vector<std::pair<quint32, quint32>> others;
-    std::vector<quint32> sizes{0}; // the blank values' group first
+    std::vector<quint32> sizes{0, 0, 0}; // the blank values' group, FALSE's and TRUE's first
     qint64 textBytes = 0;
     bool inOrder = true;
     const size_t expected = size_t(std::min<qint64>(range.cellCount(), FormulaLimits::kMaxAggregateCells));
@@ -49,9 +50,15 @@ ExactKeyIndex::ExactKeyIndex(const CellResolver& cells, const CellRange& range, 
             }
             break;
         case FormulaValue::Type::Empty:
-            others.emplace_back(m_blanks, p);
-            ++sizes[m_blanks];
+            others.emplace_back(kBlanks, p);
+            ++sizes[kBlanks];
             break;
+        case FormulaValue::Type::Bool: {
+            const quint32 group = v.boolValue() ? kTrue : kFalse;
+            others.emplace_back(group, p);
+            ++sizes[group];
+            break;
+        }
         default: {
             const QString key = keyOf(v.type() == FormulaValue::Type::Text ? v.textValue() : v.description());
             auto it = m_texts.find(key);
@@ -115,34 +122,43 @@ std::shared_ptr<const ExactKeyIndex> ExactKeyIndex::kept(const CellResolver& cel
     });
 }
 
-std::pair<size_t, size_t> ExactKeyIndex::numbersOf(const QString& text) const {
-    // Only a number's own display form ("5", not "5.0" or "05") equals it.
-    const auto number = NumberText::parse(text);
-    if (!number || m_numbers.empty() || NumberText::format(*number).compare(text, m_cs) != 0)
+std::pair<size_t, size_t> ExactKeyIndex::numbersOf(const DisplayTextMatcher& key) const {
+    if (!key.number() || m_numbers.empty() || std::isnan(*key.number()))
         return {0, 0};
-    const quint64 key = orderKey(*number);
-    const auto lower = std::lower_bound(m_numbers.begin(), m_numbers.end(), key,
-                                        [](double x, quint64 k) { return orderKey(x) < k; });
+    // The numbers the same as the key's at 15 digits are one run in order.
+    const double t = *key.number();
+    const auto lower = std::partition_point(m_numbers.begin(), m_numbers.end(),
+                                            [t](double x) { return DecimalRounding::compare(x, t) < 0; });
     const auto upper =
-        std::upper_bound(lower, m_numbers.end(), key, [](quint64 k, double x) { return k < orderKey(x); });
+        std::partition_point(lower, m_numbers.end(), [t](double x) { return DecimalRounding::compare(x, t) == 0; });
     return {size_t(lower - m_numbers.begin()), size_t(upper - m_numbers.begin())};
 }
 
-int ExactKeyIndex::groupsOf(const QString& text, quint32 (&out)[2]) const {
+int ExactKeyIndex::groupsOf(const DisplayTextMatcher& key, quint32 (&out)[2]) const {
     int n = 0;
-    if (const auto it = m_texts.constFind(keyOf(text)); it != m_texts.cend())
-        out[n++] = *it;
-    if (text.isEmpty())
-        out[n++] = m_blanks;
+    if (key.logical()) {
+        out[n++] = *key.logical() ? kTrue : kFalse;
+        return n;
+    }
+    if (key.matchesTexts()) {
+        if (const auto it = m_texts.constFind(keyOf(key.text())); it != m_texts.cend())
+            out[n++] = *it;
+    }
+    if (key.matchesBlanks())
+        out[n++] = kBlanks;
     return n;
 }
 
-qsizetype ExactKeyIndex::first(const QString& text) const {
+qsizetype ExactKeyIndex::first(const DisplayTextMatcher& key) const {
     qsizetype best = -1;
-    if (const auto [begin, end] = numbersOf(text); begin < end)
+    if (const auto [begin, end] = numbersOf(key); begin < end) {
+        // Equal at 15 digits, not equal in binary: the run is not in order of position.
         best = numberPosition(begin);
+        for (size_t i = begin + 1; i < end; ++i)
+            best = std::min<qsizetype>(best, numberPosition(i));
+    }
     quint32 groups[2];
-    const int n = groupsOf(text, groups);
+    const int n = groupsOf(key, groups);
     for (int i = 0; i < n; ++i) {
         const quint32 begin = m_starts[groups[i]], end = m_starts[groups[i] + 1];
         if (begin < end && (best < 0 || m_positions[begin] < best))
@@ -151,13 +167,16 @@ qsizetype ExactKeyIndex::first(const QString& text) const {
     return best;
 }
 
-std::vector<quint32> ExactKeyIndex::positions(const QString& text) const {
+std::vector<quint32> ExactKeyIndex::positions(const DisplayTextMatcher& key) const {
     std::vector<quint32> out;
-    const auto [first, last] = numbersOf(text);
+    const auto [first, last] = numbersOf(key);
     for (size_t i = first; i < last; ++i)
         out.push_back(numberPosition(i));
+    // Numbers equal at 15 digits but not in binary come in order of number.
+    if (!std::is_sorted(out.begin(), out.end()))
+        std::sort(out.begin(), out.end());
     quint32 groups[2];
-    const int n = groupsOf(text, groups);
+    const int n = groupsOf(key, groups);
     for (int i = 0; i < n; ++i) {
         const auto begin = m_positions.begin() + m_starts[groups[i]];
         const auto end = m_positions.begin() + m_starts[groups[i] + 1];

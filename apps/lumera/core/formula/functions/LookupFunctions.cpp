@@ -1,5 +1,6 @@
 #include "formula/CellResolver.h"
 #include "formula/functions/ApproximateMatch.h"
+#include "formula/functions/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/functions/FunctionArgs.h"
@@ -18,17 +19,15 @@
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// The 0-based position of the first value of the range whose display text
-// equals the key's (-1: none), through an index built once per calculation
+// The 0-based position of the first value of the range the key matches
+// exactly (-1: none), through an index built once per calculation
 // for a large range that cannot change; none when there is no such index and
 // the caller must scan.
 std::optional<qsizetype> indexedFind(const FunctionArgs& a, const CellRange& range, const FormulaValue& key,
                                      Qt::CaseSensitivity cs) {
     if (!a.isStableRange(range))
         return std::nullopt;
-    return ExactKeyIndex::kept(a.resolver(), range, cs)->first(key.description());
+    return ExactKeyIndex::kept(a.resolver(), range, cs)->first(DisplayTextMatcher(key, cs));
 }
 
 // The form of the numbers of a large range that cannot change, built once per
@@ -58,15 +57,14 @@ qsizetype approximateFind(const FunctionArgs& a, const CellRange& range, const F
     return ApproximateMatch(a.resolver(), range, *kind).find(key, descending);
 }
 
-// The first position of a list argument whose display text equals the key's
-// (-1: none), through the index when the argument is a large stable range.
+// The first position of a list argument the key matches exactly (-1: none), through the index when the argument is a large stable range.
 qsizetype findEqual(const FunctionArgs& a, int listArg, const QList<FormulaValue>& list,
                     const FormulaValue& key, Qt::CaseSensitivity cs) {
     if (const auto range = a.listRange(listArg)) {
         if (const auto p = indexedFind(a, *range, key, cs))
             return *p;
     }
-    const DisplayTextMatcher matcher(key.description(), cs);
+    const DisplayTextMatcher matcher(key, cs);
     for (qsizetype p = 0; p < list.size(); ++p) {
         if (matcher.matches(list[p]))
             return p;
@@ -92,21 +90,25 @@ FormulaValue fnXLookup(FunctionArgs& a) {
     if (mode == -1 || mode == 1) {
         const auto target = lookup.asNumber();
         if (const auto order = target ? numberOrder(a, 1, NumberOrder::Form::Sorted) : nullptr) {
-            const qsizetype best = order->closest(*target, mode == -1);
+            const qsizetype best = order->nearest(*target, mode == -1);
             if (best >= 0 && best < results.size())
                 return results[best];
             return notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
         }
+        // The nearest number on that side: the first of the largest below
+        // or of the smallest above.
         qsizetype best = -1;
-        double bestDistance = kInfinity;
+        double bestNumber = 0;
         for (qsizetype p = 0; target && p < keys.size(); ++p) {
             const auto x = keys[p].asNumber();
-            if (!x)
+            if (!x || std::isnan(*x))
                 continue;
-            const double d = *target - *x;
-            if ((mode == -1 ? d >= 0 : d <= 0) && std::fabs(d) < bestDistance) {
+            const int side = DecimalRounding::compare(*x, *target);
+            if ((mode == -1 ? side <= 0 : side >= 0) &&
+                (best < 0 || (mode == -1 ? DecimalRounding::compare(*x, bestNumber) > 0
+                                         : DecimalRounding::compare(*x, bestNumber) < 0))) {
                 best = p;
-                bestDistance = std::fabs(d);
+                bestNumber = *x;
             }
         }
         if (best >= 0 && best < results.size())
@@ -199,7 +201,7 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     if (exact) {
         if (const auto p = indexedFind(a, keys, lookup, Qt::CaseSensitive))
             return *p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(*p), offset);
-        const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
+        const DisplayTextMatcher key(lookup, Qt::CaseSensitive);
         for (int step = first; step <= last; ++step) {
             if (key.matches(cellAt(step, 0)))
                 return cellAt(step, offset);
@@ -252,15 +254,17 @@ FormulaValue fnXMatch(FunctionArgs& a) {
     const double target = lookup.asNumber().value_or(0);
     const bool below = mode == -1;
     qsizetype found = -1;
-    double best = below ? -kInfinity : kInfinity;
+    double best = 0;
     const auto order = numberOrder(a, 1, NumberOrder::Form::Sorted);
     if (order)
         found = order->nearest(target, below);
     for (qsizetype p = 0; !order && p < list.size(); ++p) {
         const auto x = list[p].asNumber();
-        if (!x)
+        if (!x || std::isnan(*x))
             continue;
-        if (below ? (*x <= target && *x > best) : (*x >= target && *x < best)) {
+        const int side = DecimalRounding::compare(*x, target);
+        if ((below ? side <= 0 : side >= 0) &&
+            (found < 0 || (below ? DecimalRounding::compare(*x, best) > 0 : DecimalRounding::compare(*x, best) < 0))) {
             found = p;
             best = *x;
         }

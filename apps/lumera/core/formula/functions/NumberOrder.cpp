@@ -1,6 +1,7 @@
 #include "formula/functions/NumberOrder.h"
 
 #include "formula/CellResolver.h"
+#include "formula/functions/DecimalRounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,47 +34,27 @@ qint64 NumberOrder::bytes() const {
     return qint64(m_sorted.size() * sizeof(Entry));
 }
 
+// Numbers the same as t at 15 significant digits are one run in order: a
+// number below t is one below that run.
 qsizetype NumberOrder::nearest(double t, bool below) const {
     if (std::isnan(t))
         return -1;
-    const auto byNumber = [](const Entry& e, double v) { return e.x < v; };
+    const auto under = [](double v) { return [v](const Entry& e) { return DecimalRounding::compare(e.x, v) < 0; }; };
+    const auto upTo = [](double v) { return [v](const Entry& e) { return DecimalRounding::compare(e.x, v) <= 0; }; };
+    auto first = m_sorted.begin(), last = m_sorted.end();
     if (below) {
-        // The last entry not above t; then the first of its number.
-        auto it = std::upper_bound(m_sorted.begin(), m_sorted.end(), t,
-                                   [](double v, const Entry& e) { return v < e.x; });
-        if (it == m_sorted.begin())
-            return -1;
-        const double x = std::prev(it)->x;
-        return std::lower_bound(m_sorted.begin(), it, x, byNumber)->p;
-    }
-    const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), t, byNumber);
-    return it == m_sorted.end() ? -1 : qsizetype(it->p);
-}
-
-// The distance |t - x| falls toward t, so the entries at the least distance
-// are one run next to the nearest number; the first position among them wins.
-qsizetype NumberOrder::closest(double t, bool below) const {
-    if (std::isnan(t))
-        return -1;
-    const auto distance = [t](const Entry& e) { return std::fabs(t - e.x); };
-    auto first = m_sorted.begin(), last = m_sorted.begin();
-    if (below) {
-        last = std::upper_bound(m_sorted.begin(), m_sorted.end(), t,
-                                [](double v, const Entry& e) { return v < e.x; });
+        // The last entry not above t; then the run of its number.
+        last = std::partition_point(m_sorted.begin(), m_sorted.end(), upTo(t));
         if (last == m_sorted.begin())
             return -1;
-        const double least = distance(*std::prev(last));
-        first = std::partition_point(m_sorted.begin(), last, [&](const Entry& e) { return distance(e) > least; });
+        first = std::partition_point(m_sorted.begin(), last, under(std::prev(last)->x));
     } else {
-        first = std::lower_bound(m_sorted.begin(), m_sorted.end(), t,
-                                 [](const Entry& e, double v) { return e.x < v; });
+        first = std::partition_point(m_sorted.begin(), m_sorted.end(), under(t));
         if (first == m_sorted.end())
             return -1;
-        const double least = distance(*first);
-        last = std::partition_point(first, m_sorted.end(), [&](const Entry& e) { return distance(e) <= least; });
+        last = std::partition_point(first, m_sorted.end(), upTo(first->x));
     }
-    if (first->x == std::prev(last)->x)
-        return first->p;
+    // The first position among the run.
     quint32 best = first->p;
     for (auto it = first; it != last; ++it)
         best = std::min(best, it->p);
@@ -84,9 +65,10 @@ std::vector<quint32> NumberOrder::positionsWhere(Compare op, double t) const {
     std::vector<quint32> out;
     if (std::isnan(t))
         return out;
-    const auto lower = std::lower_bound(m_sorted.begin(), m_sorted.end(), t,
-                                        [](const Entry& e, double v) { return e.x < v; });
-    const auto upper = std::upper_bound(lower, m_sorted.end(), t, [](double v, const Entry& e) { return v < e.x; });
+    const auto lower = std::partition_point(m_sorted.begin(), m_sorted.end(),
+                                            [t](const Entry& e) { return DecimalRounding::compare(e.x, t) < 0; });
+    const auto upper = std::partition_point(lower, m_sorted.end(),
+                                            [t](const Entry& e) { return DecimalRounding::compare(e.x, t) == 0; });
     auto begin = m_sorted.begin(), end = m_sorted.end();
     switch (op) {
     case Compare::Greater:

@@ -17,7 +17,7 @@ class CellResolver;
 class NumberOrder {
 public:
     enum class Form : quint8 {
-        Sorted,      // nearest(), closest()
+        Sorted,      // nearest()
         ForCriteria, // positionsWhere()
     };
     NumberOrder(const CellResolver& cells, const CellRange& range, Form form);
@@ -26,14 +26,13 @@ public:
     static std::shared_ptr<const NumberOrder> kept(const CellResolver& cells, const CellRange& range, Form form);
 
     // The first position of the largest number not above t (below) or of the
-    // smallest not below it; -1: none.
+    // smallest not below it; -1: none. Numbers compare at 15 significant
+    // digits, as = compares them.
     qsizetype nearest(double t, bool below) const;
-    // The first position whose number is nearest t by |t - x| among the
-    // numbers on that side (x <= t below, x >= t above); -1: none.
-    qsizetype closest(double t, bool below) const;
 
     enum class Compare : quint8 { Greater, GreaterEqual, Less, LessEqual };
-    // The positions whose number compares to t so, ascending.
+    // The positions whose number compares to t so (at 15 significant
+    // digits), ascending.
     std::vector<quint32> positionsWhere(Compare op, double t) const;
 
     qint64 bytes() const;

@@ -16,11 +16,11 @@ FormulaValue valueError() {
 }
 
 // Decimal-place rounding: ROUND, ROUNDUP, ROUNDDOWN and TRUNC.
-template <double (*Round)(double, double)> FormulaValue decimalRound(FunctionArgs& a) {
+template <double (*Round)(double, double), bool WholeHalves = false> FormulaValue decimalRound(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
         return valueError();
-    return DecimalRounding::roundAt(*x, a.number(1).value_or(0), Round);
+    return DecimalRounding::roundAt(*x, a.number(1).value_or(0), Round, WholeHalves);
 }
 
 double halfAway(double v, double) {
@@ -36,6 +36,12 @@ double truncate(double v, double) {
     return std::trunc(v);
 }
 
+// How many steps make x, as the 15 digits of x and of the quotient show it:
+// 19.544999999999998 (13.03*1.5) is 1954.5 steps of 0.01.
+double stepsOf(double x, double step) {
+    return DecimalRounding::denoised(DecimalRounding::denoised(x) / step);
+}
+
 FormulaValue fnMround(FunctionArgs& a) {
     const auto x = a.number(0);
     const auto m = x ? a.number(1) : std::nullopt;
@@ -43,7 +49,7 @@ FormulaValue fnMround(FunctionArgs& a) {
         return valueError();
     if (*m == 0)
         return FormulaError::DivisionByZero;
-    return DecimalRounding::multiple(std::round(DecimalRounding::nearWhole(*x / *m)), *m);
+    return DecimalRounding::multiple(std::round(stepsOf(*x, *m)), *m);
 }
 
 FormulaValue fnCeiling(FunctionArgs& a) {
@@ -53,7 +59,7 @@ FormulaValue fnCeiling(FunctionArgs& a) {
         return valueError();
     if (*s == 0)
         return 0.0;
-    return DecimalRounding::multiple(std::ceil(DecimalRounding::nearWhole(*x / *s)), *s);
+    return DecimalRounding::multiple(std::ceil(stepsOf(*x, *s)), *s);
 }
 
 FormulaValue fnFloor(FunctionArgs& a) {
@@ -63,7 +69,7 @@ FormulaValue fnFloor(FunctionArgs& a) {
         return valueError();
     if (*s == 0)
         return FormulaError::DivisionByZero;
-    return DecimalRounding::multiple(std::floor(DecimalRounding::nearWhole(*x / *s)), *s);
+    return DecimalRounding::multiple(std::floor(stepsOf(*x, *s)), *s);
 }
 
 // CEILING.MATH and FLOOR.MATH round up or down to a multiple of the
@@ -78,7 +84,7 @@ template <bool Ceiling> FormulaValue mathRound(FunctionArgs& a) {
         return 0.0;
     const auto mode = a.number(2);
     const bool up = (mode && *mode != 0 && *x < 0) ? !Ceiling : Ceiling;
-    const double steps = DecimalRounding::nearWhole(*x / step);
+    const double steps = stepsOf(*x, step);
     return DecimalRounding::multiple(up ? std::ceil(steps) : std::floor(steps), step);
 }
 
@@ -88,7 +94,7 @@ template <double (*F)(double)> FormulaValue unary(FunctionArgs& a) {
 }
 
 double floorOf(double x) {
-    return std::floor(DecimalRounding::nearWhole(x));
+    return std::floor(DecimalRounding::denoised(x));
 }
 
 double sign(double x) {
@@ -329,7 +335,7 @@ FormulaValue fnArabic(FunctionArgs& a) {
 constexpr auto kNum = FormulaError::InvalidNumber;
 
 constexpr BuiltinFunction kRows[] = {
-    {u"ROUND", 1, 2, overElements<decimalRound<halfAway>>},
+    {u"ROUND", 1, 2, overElements<decimalRound<halfAway, true>>},
     {u"ROUNDUP", 1, 2, overElements<decimalRound<awayFromZero>>},
     {u"ROUNDDOWN", 1, 2, overElements<decimalRound<towardZero>>},
     {u"MROUND", 2, 2, overElements<fnMround>},

@@ -1,5 +1,7 @@
 #include "formula/functions/SerialDate.h"
 
+#include "formula/functions/DecimalRounding.h"
+
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -260,10 +262,11 @@ std::optional<QString> isoDate(double serial) {
 }
 
 TimeOfDay timeOfDay(double serial) {
-    // The time rounds to the nearest second before it is split: 23:59:59.9
-    // is midnight.
-    const double f = serial - std::floor(serial);
-    const qint64 seconds = qint64(std::round(f * 86400.0)) % 86400;
+    // The time rounds to the nearest second, as the 15 digits of the serial's
+    // seconds show it, before it is split: 23:59:59.9 is midnight, 59.5/86400
+    // a minute.
+    const double total = std::round(DecimalRounding::shown(serial * 86400.0));
+    const qint64 seconds = qint64(total - 86400.0 * std::floor(total / 86400.0));
     return {int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60)};
 }
 

@@ -1,3 +1,4 @@
+#include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/ValueFilters.h"
@@ -29,14 +30,6 @@ double squaredDeviations(const QList<double>& xs) {
     for (double x : xs)
         ss += (x - m) * (x - m);
     return ss;
-}
-
-// The converted values of every argument.
-QList<double> allConverted(const FunctionArgs& a) {
-    QList<double> out;
-    for (int i = 0; i < a.count(); ++i)
-        out.append(a.convertedNumbers(i));
-    return out;
 }
 
 FormulaValue fnAverage(FunctionArgs& a) {
@@ -144,7 +137,9 @@ template <bool Largest> FormulaValue kth(FunctionArgs& a) {
     return *nth;
 }
 
-// Equal numbers share the best rank; later ranks are not shifted by ties.
+// Equal numbers (at 15 significant digits) share the best rank; later ranks
+// are not shifted by ties. A number not in the list ranks where it would
+// stand among them; a list without numbers gives #N/A.
 FormulaValue fnRank(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
@@ -160,18 +155,16 @@ FormulaValue fnRank(FunctionArgs& a) {
         return qint64(descending ? xs->end() - high : low - xs->begin()) + 1;
     }
     const QList<double> xs = a.numbers(1);
+    if (xs.isEmpty())
+        return FormulaError::NotAvailable;
     const auto order = a.number(2);
     const bool descending = !order || *order == 0;
     qint64 before = 0;
-    bool found = false;
     for (double v : xs) {
-        if (v == *x)
-            found = true;
-        else if (descending ? v > *x : v < *x)
+        const int c = DecimalRounding::compare(v, *x);
+        if (descending ? c > 0 : c < 0)
             ++before;
     }
-    if (!found)
-        return FormulaError::NotAvailable;
     return before + 1;
 }
 
@@ -275,7 +268,7 @@ FormulaValue fnForecast(FunctionArgs& a) {
 }
 
 FormulaValue fnGeoMean(FunctionArgs& a) {
-    const QList<double> xs = ValueFilters::positiveNumbers(allConverted(a));
+    const QList<double> xs = ValueFilters::positiveNumbers(a.allNumbers());
     if (xs.isEmpty())
         return FormulaError::InvalidNumber;
     double logs = 0;
@@ -285,7 +278,7 @@ FormulaValue fnGeoMean(FunctionArgs& a) {
 }
 
 FormulaValue fnHarMean(FunctionArgs& a) {
-    const QList<double> xs = ValueFilters::positiveNumbers(allConverted(a));
+    const QList<double> xs = ValueFilters::positiveNumbers(a.allNumbers());
     if (xs.isEmpty())
         return FormulaError::InvalidNumber;
     double inverses = 0;
@@ -300,7 +293,10 @@ FormulaValue fnTrimMean(FunctionArgs& a) {
         return FormulaError::InvalidValue;
     if (!std::isfinite(*p))
         return FormulaError::InvalidNumber;
-    QList<double> xs = a.convertedNumbers(0);
+    QList<double> xs = a.numbers(0);
+    // No numbers at all (texts only) is no list to trim.
+    if (xs.isEmpty())
+        return FormulaError::InvalidValue;
     std::sort(xs.begin(), xs.end());
     const double t = std::trunc(double(xs.size()) * *p * 0.5);
     if (t > 0) {
@@ -314,7 +310,7 @@ FormulaValue fnTrimMean(FunctionArgs& a) {
 }
 
 FormulaValue fnAveDev(FunctionArgs& a) {
-    const QList<double> xs = allConverted(a);
+    const QList<double> xs = a.allNumbers();
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
     const double m = meanOf(xs);
@@ -325,7 +321,7 @@ FormulaValue fnAveDev(FunctionArgs& a) {
 }
 
 FormulaValue fnDevSq(FunctionArgs& a) {
-    const QList<double> xs = allConverted(a);
+    const QList<double> xs = a.allNumbers();
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
     return squaredDeviations(xs);

@@ -233,6 +233,36 @@ TEST(FormulaEvaluator, NumbersCompareAndRoundAsWritten) {
                          {"=ROUND(1234.5,-2)", "1200"},
                          {"=ROUND(1E300,400)", "1e+300"},
                          {"=ROUND(5E-324,2)", "0"},
+                         // A sum or difference of two numbers = calls equal is 0.
+                         {"=0.7*1.5-1.05", "0"},
+                         {"=0.1+0.2-0.3", "0"},
+                         {"=-0.3+(0.1+0.2)", "0"},
+                         {"=1E15+1-1E15", "1"},
+                         {"=(1E15+1)=1E15", "FALSE"},
+                         {"=1.00000000000001-1>0", "TRUE"},
+                     });
+}
+
+// Values of different kinds are unequal, but for a text that reads as a
+// number, which equals that number.
+TEST(FormulaEvaluator, EqualityAcrossKinds) {
+    FakeCellResolver cells;
+    cells.set("A1", "TRUE").setText("A2", "TRUE").set("A3", "0.3").setText("A4", "2.50");
+    expectAll(cells, {
+                         {"=TRUE=\"TRUE\"", "FALSE"},
+                         {"=A1=A2", "FALSE"},
+                         {"=A1<>A2", "TRUE"},
+                         {"=A1=TRUE", "TRUE"},
+                         {"=TRUE=1", "FALSE"},
+                         {"=\"2\"=2", "TRUE"},
+                         {"=A4=2.5", "TRUE"},
+                         {"=0.1+0.2=\"0.3\"", "TRUE"},
+                         {"=A3=0.1+0.2", "TRUE"},
+                         {"=Z9=0", "FALSE"},
+                         {"=Z9=FALSE", "FALSE"},
+                         {"=Z9=\"\"", "TRUE"},
+                         {"=SUMPRODUCT(--(A1:A4=\"TRUE\"))", "1"},
+                         {"=SWITCH(TRUE,\"TRUE\",1,TRUE,2)", "2"},
                      });
 }
 

@@ -17,23 +17,23 @@ TEST(CriteriaFunctions, CriteriaTexts) {
                          {"=COUNTIF(A1:A5,\"<4\")", "1"},
                          {"=COUNTIF(A1:A5,\"<>\")", "3"},
                          {"=COUNTIF(B1:B10,\"apple\")", "3"},
-                         {"=COUNTIF(B1:B10,\"=apple\")", "1"},
-                         {"=COUNTIF(B1:B10,\"<>apple\")", "9"},
+                         {"=COUNTIF(B1:B10,\"=apple\")", "3"},
+                         {"=COUNTIF(B1:B10,\"<>apple\")", "7"},
                          {"=COUNTIF(B1:B10,\"a*\")", "1"},
                          {"=COUNTIF(B1:B10,\"a?ple\")", "0"},
                          {"=COUNTIF(B1:B10,5)", "1"},
                          {"=COUNTIF(B1:B10,\"5\")", "1"},
-                         {"=COUNTIF(B1:B10,\"5.0\")", "0"},
+                         {"=COUNTIF(B1:B10,\"5.0\")", "1"},
                          {"=COUNTIF(B1:B10,\">=5\")", "2"},
                          {"=COUNTIF(B1:B10,\">0\")", "3"},
-                         {"=COUNTIF(B1:B10,\">abc\")", "0"},
+                         {"=COUNTIF(B1:B10,\">abc\")", "3"},
                          {"=COUNTIF(B1:B10,\"> 5\")", "1"},
                          {"=COUNTIF(B1:B10,\"true\")", "1"},
                          {"=COUNTIF(B1:B10,\"#N/A\")", "1"},
                          {"=COUNTIF(B1:B10,NA())", "1"},
                          {"=COUNTIF(B1:B10,\"=\")", "1"},
                          {"=COUNTIF(B1:B10,\"\")", "1"},
-                         {"=COUNTIF(B1:B10,C1)", "1"},
+                         {"=COUNTIF(B1:B10,C1)", "0"},
                          {"=COUNTIF(B1:B10,\"=>5\")", "0"},
                          {"=COUNTIF(B1:B10,B1:B2)", "0"},
                          {"=COUNTIF(B1:B10)", "#VALUE!"},
@@ -71,7 +71,7 @@ TEST(CriteriaFunctions, BlanksEmptyTextsAndSpacedNumbers) {
                          {"=COUNTIF(C1:C3,\"> 0\")", "2"},
                          // Blanks around a text stay part of it.
                          {"=COUNTIF(A1:A6,\"= abc\")", "0"},
-                         {"=COUNTIF(A1:A6,\"> \")", "0"},
+                         {"=COUNTIF(A1:A6,\"> \")", "1"},
                      });
 }
 
@@ -124,5 +124,76 @@ TEST(CriteriaFunctions, SeveralCriteria) {
                          {"=MINIFS(C1:C3,E1:E3,\"a\")", "10"},
                          {"=MINIFS(C1:C3,E1:E3,\"z\")", "0"},
                          {"=MINIFS(C1:C3,E1:E3)", "#VALUE!"},
+                     });
+}
+
+// Criteria find what = finds: numbers at 15 significant digits; a criterion
+// that reads as a number (or a date) matches numbers by value and the texts
+// written the same; TRUE matches logical values only; a comparison with a
+// text is met by texts in order; a blank criterion cell stands for 0.
+TEST(CriteriaFunctions, CriteriaFindWhatEqualFinds) {
+    FakeCellResolver cells;
+    // A1:A5 = 0.1, 0.1+0.2, 0.5, 0.7+0.1, 1.
+    cells.set("A1", "0.1").set("A2", "0.30000000000000004").set("A3", "0.5");
+    cells.set("A4", "0.7999999999999999").set("A5", "1");
+    // B1:B7 = 1, the text 1, 2.5, the text 2.50, 5, 1000, the text 1.0.
+    cells.set("B1", "1").setText("B2", "1").set("B3", "2.5").setText("B4", "2.50");
+    cells.set("B5", "5").set("B6", "1000").setText("B7", "1.0");
+    // C1:C8 = TRUE, the text TRUE, apple, mango, Zebra, m, 45000 (2023-03-15), 7.
+    cells.set("C1", "TRUE").setText("C2", "TRUE").set("C3", "apple").set("C4", "mango");
+    cells.set("C5", "Zebra").set("C6", "m").set("C7", "45000").set("C8", "7");
+    // D1:D5 = 0, a blank, an empty text, x, 5; E1:E5 = 1..5.
+    cells.set("D1", "0").set("D3", "=IF(1>4,1,\"\")").setComputed("D3", "").set("D4", "x").set("D5", "5");
+    cells.set("E1", "1").set("E2", "2").set("E3", "3").set("E4", "4").set("E5", "5");
+    expectAll(cells, {
+                         {"=COUNTIF(A1:A5,0.8)", "1"},
+                         {"=COUNTIF(A1:A5,0.1+0.7)", "1"},
+                         {"=SUMIF(A1:A5,0.3,A1:A5)", "0.30000000000000004"},
+                         {"=COUNTIF(A1:A5,\"<=0.3\")", "2"},
+                         {"=COUNTIF(A1:A5,\">0.3\")", "3"},
+                         {"=COUNTIF(A1:A5,\"<>0.3\")", "4"},
+                         {"=COUNTIF(B1:B6,\"05\")", "1"},
+                         {"=SUMIF(B1:B6,\"05\",B1:B6)", "5"},
+                         {"=COUNTIF(B1:B6,\"1E3\")", "1"},
+                         {"=COUNTIF(B1:B6,\"=2.50\")", "2"},
+                         {"=COUNTIF(B1:B7,\"1.0\")", "2"},
+                         {"=COUNTIF(B1:B7,\"1\")", "2"},
+                         {"=COUNTIF(C1:C8,\"TRUE\")", "1"},
+                         {"=COUNTIF(C1:C8,TRUE)", "1"},
+                         {"=COUNTIF(C1:C8,\"<>TRUE\")", "7"},
+                         {"=COUNTIF(C1:C8,\">=m\")", "4"},
+                         {"=COUNTIF(C1:C8,\">=M\")", "4"},
+                         {"=COUNTIF(C1:C8,\"<m\")", "1"},
+                         {"=COUNTIF(C1:C8,\"<=Zebra\")", "5"},
+                         {"=COUNTIF(C1:C8,\">=2023-03-15\")", "1"},
+                         {"=COUNTIF(C1:C8,\"3/15/2023\")", "1"},
+                         {"=COUNTIF(C1:C8,\">3/1/2023\")", "1"},
+                         {"=COUNTIF(C1:C8,\"15-Mar-2023\")", "1"},
+                         {"=COUNTIF(C1:C8,\"Mar 15, 2023\")", "1"},
+                         {"=COUNTIF(C1:C8,\"2023-03-15 00:00\")", "1"},
+                         {"=COUNTIF(C1:C8,\"<2023-03-15 12:00\")", "3"},
+                         {"=COUNTIF(C1:C8,\"15/3/2023\")", "0"},
+                         {"=COUNTIF(D1:D5,Z9)", "1"},
+                         {"=SUMIF(D1:D5,Z9,E1:E5)", "1"},
+                         {"=COUNTIF(D1:D5,\"=\")", "1"},
+                         {"=COUNTIF(D1:D5,\"\")", "2"},
+                     });
+}
+
+// An error among the values a conditional sum adds is its answer; one at a
+// position the criteria leave out is not read.
+TEST(CriteriaFunctions, ErrorsInTheValuesAdded) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "2").set("A3", "3").set("A4", "4");
+    cells.set("B1", "1").setComputed("B2", "#N/A").set("B3", "3").set("B4", "x");
+    expectAll(cells, {
+                         {"=SUMIF(A1:A4,\"<2\",B1:B4)", "1"},
+                         {"=SUMIF(A1:A4,\">2\",B1:B4)", "3"},
+                         {"=SUMIF(A1:A4,\">=2\",B1:B4)", "#N/A"},
+                         {"=AVERAGEIF(A1:A4,\"<>3\",B1:B4)", "#N/A"},
+                         {"=SUMIFS(B1:B4,A1:A4,\">=2\")", "#N/A"},
+                         {"=MAXIFS(B1:B4,A1:A4,\"<>1\")", "#N/A"},
+                         {"=SUMIFS(B1:B4,A1:A4,\"<2\")", "1"},
+                         {"=SUMIF(B1:B4,\">0\",A1:A4)", "4"},
                      });
 }

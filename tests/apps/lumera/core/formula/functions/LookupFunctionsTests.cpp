@@ -101,6 +101,40 @@ TEST(LookupFunctions, MatchAndXMatch) {
                      });
 }
 
+// Lookups find what = finds: numbers equal at 15 significant digits, values
+// of one kind only (TRUE is not "TRUE"); a blank key finds nothing.
+TEST(LookupFunctions, LookupsFindWhatEqualFinds) {
+    FakeCellResolver cells;
+    // A1:A5 = 0.1, 0.1+0.2, 0.5, 0.7+0.1, 1; B1:B5 = a..e; C1:C3 = TRUE, the text TRUE, 7.
+    cells.set("A1", "0.1").set("A2", "0.30000000000000004").set("A3", "0.5");
+    cells.set("A4", "0.7999999999999999").set("A5", "1");
+    cells.set("B1", "a").set("B2", "b").set("B3", "c").set("B4", "d").set("B5", "e");
+    cells.set("C1", "TRUE").setText("C2", "TRUE").set("C3", "7");
+    cells.set("D1", "0.1").set("E1", "0.30000000000000004").set("F1", "0.5").set("G1", "0.7999999999999999");
+    cells.set("D2", "a").set("E2", "b").set("F2", "c").set("G2", "d");
+    expectAll(cells, {
+                         {"=A4=0.8", "TRUE"},
+                         {"=MATCH(0.8,A1:A5,0)", "4"},
+                         {"=MATCH(0.3,A1:A5,0)", "2"},
+                         {"=VLOOKUP(0.8,A1:B5,2,FALSE)", "d"},
+                         {"=HLOOKUP(0.8,D1:G2,2,FALSE)", "d"},
+                         {"=XLOOKUP(0.3,A1:A5,B1:B5)", "b"},
+                         {"=XMATCH(0.1+0.7,A1:A5)", "4"},
+                         {"=MATCH(0.3,A1:A5,1)", "2"},
+                         {"=MATCH(0.8,A1:A5,1)", "4"},
+                         {"=VLOOKUP(0.3,A1:B5,2,TRUE)", "b"},
+                         {"=XMATCH(0.3,A1:A5,-1)", "2"},
+                         {"=XMATCH(0.3,A1:A5,1)", "2"},
+                         {"=XLOOKUP(0.31,A1:A5,B1:B5,\"none\",-1)", "b"},
+                         {"=MATCH(\"TRUE\",C1:C3,0)", "2"},
+                         {"=MATCH(TRUE,C2:C3,0)", "#N/A"},
+                         {"=VLOOKUP(\"TRUE\",C1:C3,1,FALSE)", "TRUE"},
+                         {"=MATCH(TRUE,C1:C3,0)", "1"},
+                         {"=VLOOKUP(Z9,A1:B5,2,FALSE)", "#N/A"},
+                         {"=MATCH(Z9,C1:C3,0)", "#N/A"},
+                     });
+}
+
 // An approximate lookup halves the list among the values of its key's kind
 // (texts without regard to case), stepping over the others: it finds the last
 // value not above the key in ascending order, not below it in descending.

@@ -82,6 +82,44 @@ TEST(RoundingFunctions, BinaryNoiseIsNotADigit) {
                      });
 }
 
+// The rounding functions round the decimal the 15 significant digits show:
+// 13.03*1.5 is 19.544999999999998 in binary and 19.545 on the screen.
+TEST(RoundingFunctions, RoundTheDecimalTheUserSees) {
+    FakeCellResolver cells;
+    cells.set("A1", "13.03").set("A2", "1.5").set("A3", "19.544999999999998");
+    expectAll(cells, {
+                         {"=ROUND(13.03*1.5,2)", "19.55"},
+                         {"=ROUND(A3,2)", "19.55"},
+                         {"=ROUND(A1*A2,2)", "19.55"},
+                         {"=ROUND(93.1*1.15,2)", "107.07"},
+                         {"=ROUND(42.65*1.5,2)", "63.98"},
+                         {"=ROUND(3.3*0.15,2)", "0.5"},
+                         {"=ROUND(0.7*1.5,1)", "1.1"},
+                         {"=ROUND(-13.03*1.5,2)", "-19.55"},
+                         {"=ROUND(AVERAGE(1.005,-2.5,10,0.5),4)", "2.2513"},
+                         {"=ROUNDUP(0.7*1.5-1.05,10)", "0"},
+                         {"=ROUNDDOWN(13.03*1.5,2)", "19.54"},
+                         {"=TRUNC(13.03*1.5,3)", "19.545"},
+                         {"=MROUND(13.03*1.5,0.01)", "19.55"},
+                         {"=FLOOR(13.03*1.5,0.005)", "19.545"},
+                         {"=CEILING(13.03*1.5,0.005)", "19.545"},
+                         {"=ROUND(0.24999999999999997,1)", "0.3"},
+                         {"=INT(1.1*1.1*100)", "121"},
+                         {"=ROUNDUP(1.1*1.1*100,0)", "121"},
+                         // Digits the user wrote are no noise, nor is a half at 0 places.
+                         {"=INT(99999999999999.99)", "99999999999999"},
+                         {"=INT((0.1+0.7)*10)", "8"},
+                         {"=ROUND(2.4999999999999996,0)", "2"},
+                         {"=ROUND(0.4999999999999999,0)", "0"},
+                         // Exact decimals stay as they were.
+                         {"=ROUND(2.675,2)", "2.68"},
+                         {"=ROUND(1.005,2)", "1.01"},
+                         {"=ROUNDUP(1E-20,10)", "1e-10"},
+                         {"=ROUND(0.49999999999999,0)", "0"},
+                         {"=INT(0.99999999999999)", "0"},
+                     });
+}
+
 TEST(RoundingFunctions, IntegerArithmetic) {
     FakeCellResolver cells;
     cells.set("A1", "12").set("A2", "18");

@@ -116,9 +116,14 @@ TEST(StableRanges, IndexesAnswerAsScansDo) {
         SCOPED_TRACE(seed);
         QRandomGenerator rng(seed);
         const auto randomValue = [&](bool blanks) -> QString {
-            switch (rng.bounded(12)) {
+            switch (rng.bounded(14)) {
             case 0:
                 return blanks ? QString() : QStringLiteral("a");
+            // Numbers equal at 15 significant digits, not in binary.
+            case 12:
+                return rng.bounded(2) ? QStringLiteral("0.30000000000000004") : QStringLiteral("0.3");
+            case 13:
+                return rng.bounded(2) ? QStringLiteral("0.7999999999999999") : QStringLiteral("0.8");
             case 1:
                 return QStringLiteral("a");
             case 2:
@@ -160,13 +165,17 @@ TEST(StableRanges, IndexesAnswerAsScansDo) {
                                    QStringLiteral("<10"), QStringLiteral("a"),   QStringLiteral("=a"),
                                    QStringLiteral("A"),   QString(),             QStringLiteral("="),
                                    QStringLiteral("7"),   QStringLiteral("<>a"), QStringLiteral(">x"),
-                                   QStringLiteral("TRUE"), QStringLiteral("007"), QStringLiteral("-0.5")};
+                                   QStringLiteral("TRUE"), QStringLiteral("007"), QStringLiteral("-0.5"),
+                                   QStringLiteral("0.3"),  QStringLiteral("<=0.8"), QStringLiteral(">=m"),
+                                   QStringLiteral("05")};
         const auto quoted = [](const QString& s) { return u'"' + s + u'"'; };
         const auto criterion = [&] { return quoted(criteria[int(rng.bounded(int(criteria.size())))]); };
         const auto target = [&]() -> QString {
-            switch (rng.bounded(4)) {
+            switch (rng.bounded(5)) {
             case 0:
                 return quoted(randomValue(false));
+            case 4:
+                return rng.bounded(2) ? QStringLiteral("0.1+0.2") : QStringLiteral("0.7+0.1");
             case 1:
                 return QString::number(rng.bounded(-500, 500) / 10.0);
             default:

@@ -73,7 +73,11 @@ TEST(StatisticalFunctions, OrderStatistics) {
                          {"=RANK(20,A1:A4,1)", "2"},
                          {"=RANK(10,A1:A4)", "4"},
                          {"=RANK(30,A1:A4,1)", "4"},
-                         {"=RANK(25,A1:A4)", "#N/A"},
+                         {"=RANK(25,A1:A4)", "2"},
+                         // A number not in the list ranks where it would stand.
+                         {"=RANK(5,A1:A4)", "5"},
+                         {"=RANK(5,A1:A4,1)", "1"},
+                         {"=RANK(5,E1)", "#N/A"},
                          {"=RANK(20,A1:A4,\"x\")", "2"},
                          {"=RANK(\"x\",A1:A4)", "#VALUE!"},
                          {"=RANK.EQ(20,A1:A4)", "2"},
@@ -187,4 +191,22 @@ TEST(StatisticalFunctions, FrequencyGivesAColumn) {
     EXPECT_EQ(cells.evaluate("=FREQUENCY(C1:C3,B1:B2)"), column({0, 0, 0}));
     EXPECT_EQ(cells.evaluate("=FREQUENCY(A1:A5,C1:C3)"), column({5}));
     EXPECT_EQ(cells.display("=FREQUENCY(A1:A5)"), "#VALUE!");
+}
+
+// Numbers stored as text in a range add nothing, as in the other aggregates;
+// RANK finds its number at 15 significant digits.
+TEST(StatisticalFunctions, TextsInRangesAreNoNumbers) {
+    FakeCellResolver cells;
+    cells.setText("A1", "1").set("A2", "2").setText("A3", "3").set("A4", "4").set("A5", "10");
+    cells.set("B1", "0.3").set("B2", "0.1").set("B3", "0.5");
+    expectAll(cells, {
+                         {"=TRIMMEAN(A1:A5,0.4)", "5.333333333333333"},
+                         {"=TRIMMEAN(A1,0)", "#VALUE!"},
+                         {"=DEVSQ(A1:A5)", "34.66666666666667"},
+                         {"=GEOMEAN(A1:A5)", "4.308869380063767"},
+                         {"=HARMEAN(A1:A5)", "3.5294117647058822"},
+                         {"=AVEDEV(A1:A5)", "3.1111111111111107"},
+                         {"=RANK(0.1+0.2,B1:B3)", "2"},
+                         {"=RANK(0.1+0.2,B1:B3,1)", "2"},
+                     });
 }
