@@ -240,6 +240,50 @@ void BM_RepeatedValuesUnderTheCellCap(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatedValuesUnderTheCellCap)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One row of 12 formulas repeated. Argument 0: 999,999 copies of formulas
+// that read M1, a cell at another distance from each copy, ask for 12 million
+// formulas parsed one by one (a 1 KB file): refused before they are made.
+// Argument 1: 83,333 copies of formulas that read $M$1, a million formulas
+// that share 12 parses; argument 2: 20,000 copies of the first kind, 240,000
+// parses. Both open, recalculate and save within the bounds, each cell
+// giving 1; the benchmark fails when the outcome or the output is not that.
+void BM_RepeatedFormulas(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("formulas.ods");
+    const bool refused = state.range(0) == 0;
+    const qint64 rows = refused ? 999999 : state.range(0) == 1 ? 83333 : 20000;
+    const QByteArray reference = state.range(0) == 1 ? "[.$M$1]" : "[.M1]";
+    QByteArray cells;
+    for (int c = 1; c <= 12; ++c)
+        cells += R"(<table:table-cell office:value-type="float" office:value="1" table:formula="of:=)" +
+                 reference + "*" + QByteArray::number(c) + "+1\"><text:p>1</text:p></table:table-cell>";
+    writeOds(in, StreamedPackage::text(R"(<table:table-row table:number-rows-repeated=")" +
+                                       QByteArray::number(rows) + "\">" + cells + "</table:table-row>"));
+    state.counters["formulas_M"] = double(rows) * 12 / 1e6;
+    const QString out = dir.filePath("formulas.csv");
+    measure(state, in, out, true);
+    QFile csv(out);
+    QString wrong;
+    if (refused) {
+        if (state.counters["opened"] != 0)
+            wrong = QStringLiteral("the repeated formulas were not refused");
+    } else if (!csv.open(QIODevice::ReadOnly)) {
+        wrong = QStringLiteral("the repeated formulas were not saved");
+    } else {
+        const QByteArray line = "1" + QByteArray(",1").repeated(11);
+        const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
+        if (lines.size() != rows || lines.first().trimmed() != line || lines.last().trimmed() != line)
+            wrong = QStringLiteral("the CSV holds %1 lines, the first \"%2\"")
+                        .arg(lines.size())
+                        .arg(QString::fromUtf8(lines.first().left(80)));
+    }
+    if (!wrong.isEmpty()) {
+        ++failedRuns;
+        state.SkipWithError(wrong.toStdString().c_str());
+    }
+}
+BENCHMARK(BM_RepeatedFormulas)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A worksheet that inflates to 500 MB of blanks around one cell: read as it
 // inflates, so the blanks are never held.
 void BM_InflatingWorksheet(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include "formatkit/NumberText.h"
 #include "formatkit/XmlEventReader.h"
+#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaRuns.h"
 #include "formula/functions/SerialDate.h"
 #include "io/ImportLimits.h"
@@ -29,6 +30,7 @@ using OdsXml::localName;
 const QString kTooLarge = QStringLiteral("The sheet is larger than 1,048,576 rows by 16,384 columns.");
 const QString kTooManyCells = QStringLiteral("The file holds more cells than a workbook can open.");
 const QString kTooMuchText = ImportLimits::tooMuchText();
+const QString kTooManyFormulas = QStringLiteral("The file repeats formulas more often than a workbook can open.");
 
 // Characters that text:s may add to all cell texts of one file together.
 constexpr qint64 kMaxExpandedSpaces = 64 * 1024 * 1024;
@@ -289,6 +291,7 @@ inline void OdsContentHandler::startRow(const OdsAttributes& a) {
     m_rowMatrices.clear();
     m_rowSpaces = 0;
     m_rowCellElements = 0;
+    m_rowFormulaCopyBytes = 0;
     m_rowText = 0;
 }
 
@@ -327,6 +330,7 @@ inline void OdsContentHandler::endRow() {
     row.height = m_rowHeight.points;
     row.optimalHeight = m_rowHeight.optimal;
     row.hidden = m_rowHidden;
+    row.formulaCopyBytes = m_rowFormulaCopyBytes;
     if (m_pieceRows) {
         m_expandedSpaces += row.expandedSpaces;
         m_pieceRows->push_back(std::move(row));
@@ -390,6 +394,8 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
         return false;
     }
     const qint64 count = std::min(repeat, kMaxRows - start);
+    if (!chargeFormulaCopies(parsed, count))
+        return false;
     // Styled empty cells count as the cells a file of the other format
     // would hold for them.
     if (!charge((parsed.contentCells + parsed.styledCells) * count))
@@ -485,6 +491,38 @@ inline bool OdsContentHandler::charge(qint64 cells) {
     if (m_contentCells <= OdsReader::kMaxCells)
         return true;
     fail(kTooManyCells);
+    return false;
+}
+
+// Counts the copies of formulas a row repeated `count` times holds against
+// their budget, before they are made; false (and failed) past it. The row's
+// first copy brings its formulas repeated across columns; each further copy
+// a parse of every formula whose text reads otherwise one row down.
+inline bool OdsContentHandler::chargeFormulaCopies(const ParsedRow& parsed, qint64 count) {
+    qint64 bytes = parsed.formulaCopyBytes;
+    if (count > 1) {
+        qint64 perCopy = 0;
+        QString last;
+        bool moves = false;
+        for (const Cell& cell : parsed.cells) {
+            if (!cell.hasFormula())
+                continue;
+            const QString text = cell.formula();
+            if (text != last) { // copies across columns hold one text
+                last = text;
+                moves = !FormulaAdjuster(text).shiftedEquals(1, 0, text);
+            }
+            if (moves)
+                perCopy += OdsReader::formulaCopyBytes(text.size());
+            if (perCopy > OdsReader::kMaxFormulaCopyBytes)
+                break;
+        }
+        bytes += std::min(perCopy, OdsReader::kMaxFormulaCopyBytes + 1) * (count - 1);
+    }
+    m_formulaCopyBytes += std::min(bytes, OdsReader::kMaxFormulaCopyBytes + 1);
+    if (m_formulaCopyBytes <= OdsReader::kMaxFormulaCopyBytes)
+        return true;
+    fail(kTooManyFormulas);
     return false;
 }
 
@@ -733,6 +771,11 @@ inline void OdsContentHandler::endCell() {
             m_rowComments.append({start + i, annotation});
     }
     m_rowContentCells += count;
+    if (m_cell.hasFormula() && count > 1) {
+        // Each copy across the row is parsed on its own.
+        const qint64 copies = (count - 1) * OdsReader::formulaCopyBytes(m_cell.formula().size());
+        m_rowFormulaCopyBytes = std::min(m_rowFormulaCopyBytes + copies, OdsReader::kMaxFormulaCopyBytes + 1);
+    }
     m_cellPosition = start + count;
 }
 

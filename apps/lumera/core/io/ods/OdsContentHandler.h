@@ -116,6 +116,8 @@ private:
 
     inline bool charge(qint64 cells);
 
+    inline bool chargeFormulaCopies(const ParsedRow& parsed, qint64 count);
+
     static bool styled(const Cell& cell) { return cell.formatPointer() != CellFormat::defaultFormat(); }
 
     inline static bool reachesRowEnd(qint64 end, bool last);
@@ -207,6 +209,7 @@ private:
     qint64 m_rowSpaces = 0; // spaces text:s added to the row's texts
     qint64 m_rowText = 0;   // characters of the row's texts and notes
     qint64 m_rowCellElements = 0;
+    qint64 m_rowFormulaCopyBytes = 0;
 
     // Reading a piece of rows apart: where its rows go, and the element depth inside the piece.
     std::vector<ParsedRow>* m_pieceRows = nullptr;
@@ -246,4 +249,5 @@ private:
     qint64 m_expandedSpaces = 0;
     qint64 m_textChars = 0;
     qint64 m_cellElements = 0;
+    qint64 m_formulaCopyBytes = 0;
 };

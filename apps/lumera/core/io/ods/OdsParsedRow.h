@@ -44,6 +44,7 @@ struct OdsParsedRow {
     QList<ValidationRun> validations;
     QList<MatrixStart> matrices;
     qint64 text = 0;      // characters of the cells' texts and notes
+    qint64 formulaCopyBytes = 0; // of formulas repeated across columns (see OdsReader::kMaxFormulaCopyBytes)
     qint64 sharedAt = -1; // the row its formulas were shared at, where they were, read apart
     double height = NAN;  // points, a height of its own
     bool optimalHeight = false; // the height is one worked out from the content

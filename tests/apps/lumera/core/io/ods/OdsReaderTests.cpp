@@ -184,6 +184,45 @@ TEST(OdsReader, ColumnsOfFormulasShareOneForm) {
     }
 }
 
+// Copies of formulas that rows and columns repeat are counted before they are
+// made: each copy whose text reads otherwise one row down is parsed on its
+// own, so a small file of many such copies is refused; copies that read the
+// same text in every row share a parse and open.
+TEST(OdsReader, RepeatedFormulasAreCountedBeforeTheyAreMade) {
+    const auto row = [](const char* rowsRepeated, const char* reference, const char* columnsRepeated) {
+        return QByteArray(R"(<table:table-row table:number-rows-repeated=")") + rowsRepeated +
+               R"("><table:table-cell table:formula="of:=)" + reference +
+               R"(*2" office:value-type="float" office:value="0" table:number-columns-repeated=")" +
+               columnsRepeated + "\"/></table:table-row>";
+    };
+    const char* refused =
+        "Could not open this ODS file: The file repeats formulas more often than a workbook can open.";
+    struct Case {
+        QByteArray rows;
+        const char* failure; // null: it opens, its last row's last cell reading $M$1
+        int lastRow = 0;
+        int lastColumn = 0;
+    } cases[] = {
+        // 12 formulas in each of 999,999 rows.
+        {row("999999", "[.M1]", "12"), refused},
+        {row("200000", "[.M1]", "4"), refused},
+        {row("200000", "[.$M$1]", "4"), nullptr, 199999, 3},
+        // Across columns each copy is parsed on its own, whatever it reads.
+        {row("1", "[.$M$1]", "16384").repeated(40), refused},
+        {row("1", "[.$M$1]", "16384").repeated(4), nullptr, 3, 16383},
+    };
+    for (const Case& c : cases) {
+        const QByteArray file = ods(table(c.rows));
+        if (c.failure) {
+            EXPECT_EQ(openFailure(file), c.failure) << c.rows.left(120).toStdString();
+            continue;
+        }
+        const QList<Sheet> sheets = read(file);
+        ASSERT_EQ(sheets.size(), 1);
+        EXPECT_EQ(sheets[0].cellAt(c.lastRow, c.lastColumn).formula(), "$M$1*2") << c.lastRow;
+    }
+}
+
 TEST(OdsReader, ValuesKeepTheirTypes) {
     const Sheet s = readOne(
         R"~(<table:table-row>)~"
