@@ -102,6 +102,11 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
         ++m_ignoreDepth;
         return;
     }
+    // A shape or picture anchored to a cell is no part of its text.
+    if (m_drawings.inside())
+        return m_drawings.element(name);
+    if (OdsDrawings::startsObject(name))
+        return m_drawings.start(name);
     const std::string_view local = localName(name);
     const bool inNumberStyle = m_numberStyles.reading();
     // A paragraph of a cell has no attribute read.
@@ -131,6 +136,9 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
     } else if (m_styles.start(local, a, m_numberStyles)) {
     } else if (local == "conditional-format") {
         ++conditionalFormats;
+    } else if (local == "database-range") {
+        if (a.value("display-filter-buttons") == std::optional<std::string_view>("true"))
+            ++autoFilters;
     } else if (local == "null-date") {
         // Another null date than these two is kept in the 1899 system.
         // The date is read as a date: "1904-1-1" is the same day.
@@ -187,6 +195,8 @@ void OdsContentHandler::endElement(std::string_view name) {
         --m_ignoreDepth;
         return;
     }
+    if (m_drawings.inside())
+        return m_drawings.end(m_inRow ? m_rowDrawn : drawn);
     if (m_numberStyles.reading())
         return m_numberStyles.end();
     const std::string_view local = localName(name);
@@ -290,6 +300,7 @@ inline void OdsContentHandler::startRow(const OdsAttributes& a) {
     m_rowSpaces = 0;
     m_rowCellElements = 0;
     m_rowText = 0;
+    m_rowDrawn = {};
 }
 
 inline void OdsContentHandler::endRow() {
@@ -326,6 +337,7 @@ inline void OdsContentHandler::endRow() {
                   m_rowText};
     row.height = m_rowHeight;
     row.hidden = m_rowHidden;
+    row.drawn = m_rowDrawn;
     if (m_pieceRows) {
         m_expandedSpaces += row.expandedSpaces;
         m_pieceRows->push_back(std::move(row));
@@ -344,6 +356,7 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
         return false;
     }
     m_cellElements += parsed.cellElements;
+    drawn += parsed.drawn;
     const qint64 repeat = parsed.repeat;
     m_rows.read(m_rowPosition, repeat, parsed.height, parsed.hidden);
     CellRow& cells = parsed.cells;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/ods/OdsDrawings.h"
 #include "model/Cell.h"
 
 #include <QList>
@@ -47,4 +48,5 @@ struct OdsParsedRow {
     qint64 sharedAt = -1; // the row its formulas were shared at, where they were, read apart
     double height = NAN;  // points, a height of its own
     bool hidden = false;
+    OdsDrawings::Counts drawn = {}; // objects drawn over its cells
 };
