@@ -221,12 +221,8 @@ std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sh
 // Formulas naming a table's parts (Table1[Qty]) name the cells instead.
 // Table names come from the file, set when the sheets are named: the names
 // in the tables are the names the workbook lists.
-void resolveTableReferences(QList<Sheet>& sheets, const QList<XlsxTables::Table>& tables) {
-    const auto mentions = [&](const QString& formula) {
-        return std::any_of(tables.begin(), tables.end(), [&](const XlsxTables::Table& t) {
-            return formula.contains(t.name, Qt::CaseInsensitive);
-        });
-    };
+void resolveTableReferences(QList<Sheet>& sheets, const QList<XlsxTables::Table>& list) {
+    const XlsxTables::ByName tables = XlsxTables::byName(list);
     // A form many cells share is asked once whether it names a table.
     QHash<const SharedFormula*, bool> formsNaming;
     for (Sheet& sheet : sheets) {
@@ -237,7 +233,8 @@ void resolveTableReferences(QList<Sheet>& sheets, const QList<XlsxTables::Table>
             if (const SharedFormula* form = cell.sharedFormula()) {
                 auto known = formsNaming.constFind(form);
                 if (known == formsNaming.cend())
-                    known = formsNaming.insert(form, mentions(cell.formula()));
+                    known = formsNaming.insert(
+                        form, XlsxTables::resolve(cell.formula(), tables, sheet.name, row).has_value());
                 if (!*known)
                     return;
             }

@@ -249,8 +249,15 @@ QList<Table> read(const OOXMLArchive& archive, const QString& sheetPath, const Q
     return tables;
 }
 
-std::optional<QString> resolve(const QString& formula, const QList<Table>& tables, const QString& sheetName,
-                               int row) {
+ByName byName(const QList<Table>& tables) {
+    ByName out;
+    for (const Table& t : tables)
+        if (!out.contains(t.name.toLower()))
+            out.insert(t.name.toLower(), t);
+    return out;
+}
+
+std::optional<QString> resolve(const QString& formula, const ByName& tables, const QString& sheetName, int row) {
     if (tables.isEmpty())
         return std::nullopt;
     QString out;
@@ -284,10 +291,8 @@ std::optional<QString> resolve(const QString& formula, const QList<Table>& table
         while (end < formula.size() && identifierPart(formula[end]))
             ++end;
         const QString name = formula.mid(i, end - i);
-        const auto table = std::find_if(tables.begin(), tables.end(), [&](const Table& t) {
-            return t.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (table == tables.end() || (end < formula.size() && (formula[end] == u'(' || formula[end] == u'!'))) {
+        const auto table = tables.constFind(name.toLower());
+        if (table == tables.cend() || (end < formula.size() && (formula[end] == u'(' || formula[end] == u'!'))) {
             out += name;
             i = end;
             continue;

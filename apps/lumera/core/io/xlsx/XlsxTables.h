@@ -2,6 +2,7 @@
 
 #include "io/NotKept.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,11 +29,15 @@ struct Table {
 QList<Table> read(const OOXMLArchive& archive, const QString& sheetPath, const QString& sheetName,
                   NotKept& notKept);
 
+// The tables of a workbook by their names in lower case (names are unique
+// without regard to case; the first of a name is kept).
+using ByName = QHash<QString, Table>;
+ByName byName(const QList<Table>& tables);
+
 // `formula` (no "="), standing in row `row` of sheet `sheetName`, with each
 // structured reference to one of `tables` written as the cells it means;
 // none when it holds none. A reference to no part of its table (a column
 // it lacks, the totals of a table without them) becomes #REF!.
-std::optional<QString> resolve(const QString& formula, const QList<Table>& tables, const QString& sheetName,
-                               int row);
+std::optional<QString> resolve(const QString& formula, const ByName& tables, const QString& sheetName, int row);
 
 } // namespace XlsxTables
