@@ -30,14 +30,17 @@ void OdsDrawings::start(std::string_view qualified) {
     m_depth = 1;
     m_image = false;
     m_embedded = false;
+    m_foreign = false;
 }
 
 void OdsDrawings::element(std::string_view qualified) {
     if (m_depth == 1 && m_kind == Kind::Frame && inDrawingNamespace(qualified)) {
         const std::string_view local = OdsXml::localName(qualified);
         m_image = m_image || local == "image";
-        m_embedded = m_embedded || local == "object" || local == "object-ole" || local == "plugin" ||
-                     local == "applet" || local == "floating-frame";
+        const bool foreign =
+            local == "object-ole" || local == "plugin" || local == "applet" || local == "floating-frame";
+        m_embedded = m_embedded || foreign || local == "object";
+        m_foreign = m_foreign || foreign;
     }
     ++m_depth;
 }
@@ -47,6 +50,8 @@ void OdsDrawings::end(Counts& into) {
         return;
     switch (m_kind) {
     case Kind::Frame:
+        if (m_foreign)
+            ++into.objects;
         if (m_embedded)
             return;
         if (m_image)

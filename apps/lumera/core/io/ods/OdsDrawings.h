@@ -15,10 +15,12 @@ public:
         qint64 pictures = 0;
         qint64 shapes = 0;
         qint64 controls = 0;
+        qint64 objects = 0; // OLE objects, plug-ins and the like, which the manifest does not list
         Counts& operator+=(const Counts& other) {
             pictures += other.pictures;
             shapes += other.shapes;
             controls += other.controls;
+            objects += other.objects;
             return *this;
         }
     };
@@ -39,4 +41,5 @@ private:
     int m_depth = 0;
     bool m_image = false;    // a frame showing a picture
     bool m_embedded = false; // a frame showing an embedded chart or object
+    bool m_foreign = false;  // one the manifest lists as no document of its own
 };

@@ -256,6 +256,7 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     handler.reader = nullptr;
     NotKept notKept;
     readManifest(*archive.value(), notKept);
+    notKept.add(QStringLiteral("embedded object"), QStringLiteral("embedded objects"), handler.drawn.objects);
     notKept.add(QStringLiteral("picture"), QStringLiteral("pictures"), handler.drawn.pictures);
     notKept.add(QStringLiteral("shape"), QStringLiteral("shapes"), handler.drawn.shapes);
     notKept.add(QStringLiteral("form control"), QStringLiteral("form controls"), handler.drawn.controls);

@@ -479,13 +479,16 @@ TEST(OdsFromOtherPrograms, ShapesAnchoredToACellStayOutOfItsText) {
     const QByteArray group = R"(<draw:g><draw:rect><text:p>in a group</text:p></draw:rect><draw:line/></draw:g>)";
     const QByteArray photo = R"(<draw:frame><draw:image xlink:href="Pictures/1.png"><text:p>alt</text:p>)"
                              R"(</draw:image></draw:frame>)";
+    // An OLE object, with its stand-in picture: the manifest lists no document for it.
+    const QByteArray ole = R"(<draw:frame><draw:object-ole xlink:href="./Object 2"/>)"
+                           R"(<draw:image xlink:href="./ObjectReplacements/Object 2"/></draw:frame>)";
     const QByteArray content =
         QByteArray(kContentStart) +
         R"(<office:body><office:spreadsheet><table:table table:name="Data"><table:shapes>)" + group +
         R"(</table:shapes><table:table-row>)"
         R"(<table:table-cell office:value-type="string"><text:p>keep</text:p>)" + shape +
         "</table:table-cell>" + floatCell(2) + R"(<table:table-cell>)" + chart + "</table:table-cell>" +
-        R"(</table:table-row><table:table-row><table:table-cell office:value-type="string">)" + photo +
+        R"(</table:table-row><table:table-row><table:table-cell office:value-type="string">)" + photo + ole +
         R"(<text:p>Photo</text:p>)" + textBox + "</table:table-cell>" +
         R"~(<table:table-cell table:formula="of:=LEN([.A2])" office:value-type="float" office:value="5">)~"
         R"(<text:p>5</text:p></table:table-cell><table:table-cell>)" + shape +
@@ -507,7 +510,7 @@ TEST(OdsFromOtherPrograms, ShapesAnchoredToACellStayOutOfItsText) {
     EXPECT_TRUE(s.cellAt(0, 2).isEmpty());
     EXPECT_EQ(s.cellAt(1, 0).value(), "Photo");
     EXPECT_TRUE(s.cellAt(1, 2).isEmpty());
-    EXPECT_EQ(doc.notKept, (QStringList{"1 chart", "1 picture", "4 shapes"}));
+    EXPECT_EQ(doc.notKept, (QStringList{"1 chart", "1 embedded object", "1 picture", "4 shapes"}));
     // Saved, the cells hold their own text alone.
     const LumeraDocument back = open(OdsWriter::write(doc).value());
     EXPECT_EQ(back.sheets[0].cellAt(0, 0).value(), "keep");
