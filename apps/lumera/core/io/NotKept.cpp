@@ -12,6 +12,11 @@ void NotKept::add(const QString& one, const QString& many, qint64 count) {
         m_kinds.append({one, many, count});
 }
 
+void NotKept::addAutoFilters(qint64 count) {
+    add(QStringLiteral("auto filter (its hidden rows kept hidden)"),
+        QStringLiteral("auto filters (their hidden rows kept hidden)"), count);
+}
+
 void NotKept::addDamaged(const QString& part, const QString& held) {
     addPart({part, held, false});
 }

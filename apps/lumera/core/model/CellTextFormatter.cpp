@@ -879,6 +879,10 @@ const CellTextFormatter::Section* CellTextFormatter::sectionFor(const Code& code
     return first.condition ? nullptr : &first;
 }
 
+QString CellTextFormatter::generalNumberText(double value) {
+    return generalNumber(value);
+}
+
 QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
                                   const std::optional<QString>& numberFormat, bool date1904) const {
     if (numberFormatId == 0 && !isCodeInForce(numberFormat))

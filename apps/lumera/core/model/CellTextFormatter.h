@@ -60,6 +60,10 @@ public:
     // That colour for what `cell` shows under its own format.
     std::optional<QString> cellColour(const Cell& cell) const;
 
+    // A number as General shows it: at most 15 significant digits, in C-locale
+    // characters ("202.18" for 202.17999999999998, "1E+15").
+    static QString generalNumberText(double value);
+
     // Whether `format` shows a number under this format as a date or a time.
     bool showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const;
 

@@ -26,16 +26,19 @@ namespace {
 // quote anywhere else is an ordinary character (Monitor 27" wide), and so is
 // an opening quote never closed: its field ends at the next comma or line
 // break, as other programs read it, instead of taking the rest of the text. Outside
-// quotes CR LF, CR and LF end a record; records with no characters at all are
-// dropped. `onField(std::string_view)` receives each field (valid until it
-// returns), `onRecord()` the end of a record and may return false to stop.
+// quotes CR LF, CR and LF end a record; a record with no characters at all (a
+// blank line) has no field. `onField(std::string_view)` receives each field
+// (valid until it returns), `onRecord()` the end of a record and may return
+// false to stop.
 template <typename OnField, typename OnRecord>
 void splitRecords(std::string_view text, OnField&& onField, OnRecord&& onRecord) {
     const char* p = text.data();
     const char* const end = p + text.size();
     std::string unquoted; // a quoted field's text, its quotes undone
     while (p < end) {
-        if (*p == '\n' || *p == '\r') { // a blank line
+        if (*p == '\n' || *p == '\r') { // a blank line: a record of its own
+            if (!onRecord())
+                return;
             p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
             continue;
         }
@@ -263,9 +266,11 @@ public:
     RowWriter(char separator, bool date1904) : m_texts(separator), m_date1904(date1904) {}
 
     // A cell's display text: its result when it has one, else its content; a
-    // number is written whole in its canonical text, so that it reads back as
-    // the same number. A date or time is written as it shows, so that it reads
-    // back as a date. Texts are read where the cell holds them.
+    // number held as content is written whole in its canonical text, so that
+    // it reads back as the same number, a formula's number as General shows it
+    // (202.18, not the binary noise of 202.17999999999998). A date or time is
+    // written as it shows, so that it reads back as a date. Texts are read
+    // where the cell holds them.
     void appendCell(PieceText& out, const Cell& cell, const Cell::ShownRef& value) {
         if (value.kind == CellKind::Number && !cell.hasDefaultFormat() && showsDateOrTime(cell)) {
             const CellFormat& format = cell.format();
@@ -275,6 +280,10 @@ public:
             return;
         }
         const bool hasText = value.text && !value.text->isEmpty();
+        if (value.kind == CellKind::Number && !hasText && cell.hasFormula()) {
+            out.append(m_texts.encoded(CellTextFormatter::generalNumberText(value.number)));
+            return;
+        }
         if (value.kind == CellKind::Number && !hasText) {
             char* to = out.room(NumberText::kFormatBufferSize);
             const std::string_view text = NumberText::formatInto(
@@ -506,6 +515,12 @@ Result<LumeraDocument> read(const QByteArray& bytes) {
             ++column;
         },
         [&] {
+            // A blank line is an empty row, so the rows below keep their
+            // places; blank lines at the end make no rows.
+            if (column == 0 && !tooLarge) {
+                rows = std::min(rows + 1, kMaxRows);
+                return true;
+            }
             cellsLeft -= qint64(pendingColumns.size());
             if (tooLarge || rows >= kMaxRows || cellsLeft < 0) {
                 tooLarge = true;

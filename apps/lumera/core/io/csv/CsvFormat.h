@@ -14,7 +14,7 @@
 // row and column holding something, a date or time as the text it shows. Quoted fields may hold commas,
 // line breaks and doubled quotes; a quote inside an unquoted field is a
 // character like any other, as is an opening quote never closed (its field
-// ends at the line's end); blank records leave no empty row. Fields are typed
+// ends at the line's end); a blank line is an empty row. Fields are typed
 // as entered text is (numbers, TRUE/FALSE, "=" formulas, texts).
 namespace CsvFormat {
 

@@ -104,6 +104,11 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
         ++m_ignoreDepth;
         return;
     }
+    // A shape or picture anchored to a cell is no part of its text.
+    if (m_drawings.inside())
+        return m_drawings.element(name);
+    if (OdsDrawings::startsObject(name))
+        return m_drawings.start(name);
     const std::string_view local = localName(name);
     const bool inNumberStyle = m_numberStyles.reading();
     // A paragraph of a cell has no attribute read.
@@ -133,6 +138,9 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
     } else if (m_styles.start(local, a, m_numberStyles)) {
     } else if (local == "conditional-format") {
         ++conditionalFormats;
+    } else if (local == "database-range") {
+        if (a.value("display-filter-buttons") == std::optional<std::string_view>("true"))
+            ++autoFilters;
     } else if (local == "null-date") {
         // Another null date than these two is kept in the 1899 system.
         // The date is read as a date: "1904-1-1" is the same day.
@@ -189,6 +197,8 @@ void OdsContentHandler::endElement(std::string_view name) {
         --m_ignoreDepth;
         return;
     }
+    if (m_drawings.inside())
+        return m_drawings.end(m_inRow ? m_rowDrawn : drawn);
     if (m_numberStyles.reading())
         return m_numberStyles.end();
     const std::string_view local = localName(name);
@@ -293,6 +303,7 @@ inline void OdsContentHandler::startRow(const OdsAttributes& a) {
     m_rowCellElements = 0;
     m_rowFormulaCopyBytes = 0;
     m_rowText = 0;
+    m_rowDrawn = {};
 }
 
 inline void OdsContentHandler::endRow() {
@@ -331,6 +342,7 @@ inline void OdsContentHandler::endRow() {
     row.optimalHeight = m_rowHeight.optimal;
     row.hidden = m_rowHidden;
     row.formulaCopyBytes = m_rowFormulaCopyBytes;
+    row.drawn = m_rowDrawn;
     if (m_pieceRows) {
         m_expandedSpaces += row.expandedSpaces;
         m_pieceRows->push_back(std::move(row));
@@ -349,6 +361,7 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
         return false;
     }
     m_cellElements += parsed.cellElements;
+    drawn += parsed.drawn;
     const qint64 repeat = parsed.repeat;
     m_rows.read(m_rowPosition, repeat, parsed.height, parsed.optimalHeight, parsed.hidden);
     CellRow& cells = parsed.cells;

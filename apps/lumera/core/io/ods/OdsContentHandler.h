@@ -6,6 +6,7 @@
 #include "io/TextCells.h"
 #include "io/ods/OdsAttributes.h"
 #include "io/ods/OdsCellAttributes.h"
+#include "io/ods/OdsDrawings.h"
 #include "io/ods/OdsNumberStyleReader.h"
 #include "io/ods/OdsParsedRow.h"
 #include "io/ods/OdsStyleReader.h"
@@ -55,6 +56,8 @@ public:
     bool structureProtected = false;
     std::optional<PasswordVerifier> structureKey;
     qint64 conditionalFormats = 0; // the tables' conditional formats, which are not read
+    qint64 autoFilters = 0;        // database ranges with filter buttons, which are not read
+    OdsDrawings::Counts drawn;     // the tables' drawn objects, which are not read
     QString failure;
     qint64 textLimit = ImportLimits::kFreeTextChars; // characters of text the tables may hold
 
@@ -80,6 +83,9 @@ public:
     // The default cell style's font, the workbook's default.
     const std::optional<QString>& defaultFontName() const { return m_styles.defaultFontName; }
     const std::optional<double>& defaultFontSize() const { return m_styles.defaultFontSize; }
+
+    // Cell styles holding conditions, a conditional format each.
+    qint64 conditionalStyles() const { return m_styles.conditionalStyles(); }
 
     // Cell elements read so far.
     qint64 cellElements() const { return m_cellElements; }
@@ -210,6 +216,9 @@ private:
     qint64 m_rowText = 0;   // characters of the row's texts and notes
     qint64 m_rowCellElements = 0;
     qint64 m_rowFormulaCopyBytes = 0;
+    OdsDrawings::Counts m_rowDrawn;
+    // The drawn object being passed over, if any.
+    OdsDrawings m_drawings;
 
     // Reading a piece of rows apart: where its rows go, and the element depth inside the piece.
     std::vector<ParsedRow>* m_pieceRows = nullptr;

@@ -1,6 +1,9 @@
 #include "io/ods/OdsNames.h"
 
+#include "formula/FormulaAdjuster.h"
 #include "io/ods/OpenFormula.h"
+
+#include <algorithm>
 
 namespace OdsNames {
 
@@ -32,10 +35,36 @@ std::optional<NamedRange> read(bool range, const OdsAttributes& a, const std::op
                 break;
             }
         }
-        n.formula = OpenFormula::toEngine(text);
+        n.formula = absoluteFromBase(OpenFormula::toEngine(text), a.text("base-cell-address"));
         n.sheetName = table;
     }
     return n;
+}
+
+// A name's formula reads the same cells wherever it is used: references the
+// file writes relative to the name's base cell are the cells they name there,
+// made absolute and put on the base cell's sheet, as other programs read
+// them from a saved workbook (A1+B1 based at Sheet1.C1 is
+// Sheet1!$A$1+Sheet1!$B$1).
+QString absoluteFromBase(const QString& formula, const QString& baseAddress) {
+    NamedRange base;
+    if (baseAddress.isEmpty() || !readRangeAddress(baseAddress, base) || !base.sheetName)
+        return formula;
+    const FormulaAdjuster adjuster(formula);
+    const QList<FormulaAdjuster::Reference> references = adjuster.references();
+    const bool relative = std::any_of(references.begin(), references.end(), [](const auto& r) {
+        return r.sheet.isEmpty() || !r.start.absCol || !r.start.absRow || !r.end.absCol || !r.end.absRow;
+    });
+    if (!relative)
+        return formula;
+    return adjuster.rewritten([&](const FormulaAdjuster::Reference& r) {
+        FormulaAdjuster::Reference out = r;
+        if (out.sheet.isEmpty())
+            out.sheet = *base.sheetName;
+        for (FormulaAdjuster::Corner* corner : {&out.start, &out.end})
+            corner->absCol = corner->absRow = true;
+        return std::optional(out);
+    });
 }
 
 bool readRangeAddress(const QString& address, NamedRange& n) {

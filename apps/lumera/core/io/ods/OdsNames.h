@@ -15,6 +15,11 @@ namespace OdsNames {
 // read inside the table `table` (none: the workbook's); none without a name.
 std::optional<NamedRange> read(bool range, const OdsAttributes& a, const std::optional<QString>& table);
 
+// A named expression's formula (engine syntax), its references written
+// relative to the base cell `baseAddress` ("$Sheet1.$C$1"), as the absolute
+// references they are at the base cell, on its sheet where they name none.
+QString absoluteFromBase(const QString& formula, const QString& baseAddress);
+
 // "$'My Sheet'.$A$1:.$B$5" -> the sheet and corners; false for anything else.
 // The second corner may leave out its table and dot ("$Sheet1.$A$1:$B$5").
 bool readRangeAddress(const QString& address, NamedRange& n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/ods/OdsDrawings.h"
 #include "model/Cell.h"
 
 #include <QList>
@@ -49,4 +50,5 @@ struct OdsParsedRow {
     double height = NAN;  // points, a height of its own
     bool optimalHeight = false; // the height is one worked out from the content
     bool hidden = false;
+    OdsDrawings::Counts drawn = {}; // objects drawn over its cells
 };

@@ -33,13 +33,13 @@ struct Workbook {
 };
 
 // The manifest lists what the package holds besides its parts of XML: the
-// charts and other objects embedded as documents of their own, and the
-// pictures. None of them is read.
+// charts and other objects embedded as documents of their own. None of them
+// is read. (Its pictures are not counted: some stand in for a chart where it
+// cannot be drawn; the content tells the pictures shown.)
 class ManifestHandler : public XmlEventReader::Handler {
 public:
     qsizetype charts = 0;
     qsizetype objects = 0;
-    qsizetype pictures = 0;
 
     void startElement(std::string_view name, const XmlEventReader::Attributes& a) override {
         if (OdsXml::localName(name) != "file-entry")
@@ -57,8 +57,6 @@ public:
             ++charts;
         else if (folder && type.starts_with("application/vnd.oasis.opendocument."))
             ++objects;
-        else if (path.starts_with("Pictures/") && type.starts_with("image/"))
-            ++pictures;
     }
 };
 
@@ -77,7 +75,6 @@ void readManifest(const OOXMLArchive& archive, NotKept& notKept) {
     }
     notKept.add(QStringLiteral("chart"), QStringLiteral("charts"), manifest.charts);
     notKept.add(QStringLiteral("embedded object"), QStringLiteral("embedded objects"), manifest.objects);
-    notKept.add(QStringLiteral("picture"), QStringLiteral("pictures"), manifest.pictures);
 }
 
 // The content is streamed, never held whole: any up to kFreeContentBytes is
@@ -259,8 +256,15 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     handler.reader = nullptr;
     NotKept notKept;
     readManifest(*archive.value(), notKept);
+    notKept.add(QStringLiteral("embedded object"), QStringLiteral("embedded objects"), handler.drawn.objects);
+    notKept.add(QStringLiteral("picture"), QStringLiteral("pictures"), handler.drawn.pictures);
+    notKept.add(QStringLiteral("shape"), QStringLiteral("shapes"), handler.drawn.shapes);
+    notKept.add(QStringLiteral("form control"), QStringLiteral("form controls"), handler.drawn.controls);
+    notKept.addAutoFilters(handler.autoFilters);
+    // LibreOffice writes its conditional formats twice, the second time as
+    // conditions of cell styles, as Gnumeric and older programs write them alone.
     notKept.add(QStringLiteral("conditional format"), QStringLiteral("conditional formats"),
-                handler.conditionalFormats);
+                handler.conditionalFormats > 0 ? handler.conditionalFormats : handler.conditionalStyles());
     if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
         OdsSettingsHandler settings;
         XmlEventReader settingsXml(settings);

@@ -132,6 +132,9 @@ bool OdsStyleReader::start(std::string_view local, const OdsAttributes& a, const
     } else if (local == "paragraph-properties") {
         if (m_kind == Kind::Cell && a.value("text-align"))
             m_style.alignment = a.text("text-align");
+    } else if (local == "map") {
+        if (m_kind == Kind::Cell && a.value("condition"))
+            m_conditionalStyles.insert(m_name);
     } else if (local == "table-properties") {
         if (m_kind == Kind::Table && a.value("display") == std::optional<std::string_view>("false"))
             m_hiddenTableStyles.insert(m_name);

@@ -40,6 +40,10 @@ public:
     // Whether a table style hides its table.
     bool hidesTable(const QString& name) const { return m_hiddenTableStyles.contains(name); }
 
+    // Cell styles holding conditions (style:map): the conditional formats
+    // older writers and Gnumeric write, which are not read.
+    qint64 conditionalStyles() const { return m_conditionalStyles.size(); }
+
     // The default cell style's font, the workbook's default.
     std::optional<QString> defaultFontName;
     std::optional<double> defaultFontSize;
@@ -86,4 +90,5 @@ private:
     QHash<QString, double> m_columnWidths;
     QHash<QString, RowHeight> m_rowHeights;
     QSet<QString> m_hiddenTableStyles;
+    QSet<QString> m_conditionalStyles;
 };

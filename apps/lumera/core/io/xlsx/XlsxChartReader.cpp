@@ -586,6 +586,10 @@ std::optional<KindNote> kindNote(const ChartHandler& h, const std::optional<Embe
     if (families.size() > 1 && families != QSet<QString>{QStringLiteral("bar"), QStringLiteral("line")})
         return note(QStringLiteral("chart of several kinds (kept as one kind)"),
                     QStringLiteral("charts of several kinds (kept as one kind)"));
+    // Charts are drawn and saved flat: depth is not kept.
+    if (std::any_of(h.groups.begin(), h.groups.end(),
+                    [](const PlotGroup& g) { return g.kind.ends_with("3DChart"); }))
+        return note(QStringLiteral("3-D chart (kept flat)"), QStringLiteral("3-D charts (kept flat)"));
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "io/xlsx/XlsxSharedStringsReader.h"
 #include "io/xlsx/XlsxSheetReader.h"
 #include "io/xlsx/XlsxStyles.h"
+#include "io/xlsx/XlsxTables.h"
 #include "io/xlsx/XlsxXml.h"
 #include "platform/ParallelFor.h"
 
@@ -217,6 +218,36 @@ std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sh
     return range;
 }
 
+// Formulas naming a table's parts (Table1[Qty]) name the cells instead.
+// Table names come from the file, set when the sheets are named: the names
+// in the tables are the names the workbook lists.
+void resolveTableReferences(QList<Sheet>& sheets, const QList<XlsxTables::Table>& list) {
+    const XlsxTables::ByName tables = XlsxTables::byName(list);
+    // A form many cells share is asked once whether it names a table.
+    QHash<const SharedFormula*, bool> formsNaming;
+    for (Sheet& sheet : sheets) {
+        QList<std::pair<CellPosition, QString>> resolved;
+        sheet.forEachStoredCell([&](int row, int col, const Cell& cell) {
+            if (!cell.hasFormula())
+                return;
+            if (const SharedFormula* form = cell.sharedFormula()) {
+                auto known = formsNaming.constFind(form);
+                if (known == formsNaming.cend())
+                    known = formsNaming.insert(
+                        form, XlsxTables::resolve(cell.formula(), tables, sheet.name, row).has_value());
+                if (!*known)
+                    return;
+            }
+            const QString formula = cell.formula();
+            if (const auto text = XlsxTables::resolve(formula, tables, sheet.name, row))
+                resolved.append({CellPosition{col, row}, *text});
+        });
+        for (const auto& [at, text] : std::as_const(resolved))
+            if (Cell* cell = sheet.cellPtr(at.row, at.col))
+                cell->setFormula(text);
+    }
+}
+
 // `what`, a part the workbook needs, is not in the file.
 FileError missingPart(const QString& what) {
     return FileError::reader(what + QStringLiteral(" is missing from the file."));
@@ -304,7 +335,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
     if (workbook.sheets.size() > ImportLimits::kMaxSheets)
         return FileError::reader(ImportLimits::tooManySheets());
     // The parts of the worksheets, in the workbook's order; chart sheets and
-    // the like hold no cells and are skipped.
+    // the like hold no cells: they are named in the note, not read.
+    NotKept otherSheets;
     struct SheetJob {
         QString path;
         qsizetype entry = 0;
@@ -313,6 +345,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
         std::optional<FileError> failure;
         QList<Scenario> scenarios;
         NotKept notKept;
+        QList<XlsxTables::Table> tables;
+        bool autoFilter = false;
     };
     std::vector<SheetJob> jobs;
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
@@ -320,12 +354,20 @@ Result<LumeraDocument> read(const QByteArray& package) {
         if (rel == workbookRels.cend())
             return FileError::reader(QStringLiteral("The workbook lists sheet “%1” without naming its part.")
                                          .arg(workbook.sheets[i].name));
-        if (!typeIs(*rel, QLatin1String("worksheet")))
+        if (typeIs(*rel, QLatin1String("chartsheet"))) {
+            otherSheets.add(QStringLiteral("chart sheet"), QStringLiteral("chart sheets"));
             continue;
+        }
+        if (!typeIs(*rel, QLatin1String("worksheet"))) {
+            // Dialog and macro sheets of older programs.
+            otherSheets.add(QStringLiteral("sheet of a kind Lumera cannot read"),
+                            QStringLiteral("sheets of a kind Lumera cannot read"));
+            continue;
+        }
         const auto path = OOXMLArchive::resolveTarget(workbookPath, *rel);
         if (!path || !archive.hasPart(*path))
             return missingSheetPart(workbook.sheets[i].name, path.value_or(rel->target));
-        jobs.push_back(SheetJob{*path, i, 0, {}, {}, {}, {}});
+        jobs.push_back(SheetJob{*path, i, 0, {}, {}, {}, {}, {}, false});
     }
 
     // Worksheets are independent: they are read in parallel, each thread from
@@ -352,10 +394,14 @@ Result<LumeraDocument> read(const QByteArray& package) {
             if (!own)
                 job.failure = FileError::reader(own.error().description());
             else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsFor(job),
-                                                      &job.scenarios))) {
+                                                      &job.scenarios, &job.autoFilter))) {
                 const QString& name = workbook.sheets[job.entry].name;
                 job.sheet.cellComments = readComments(*own.value(), job.path, name, job.notKept);
                 job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, job.sheet, name, job.notKept);
+                job.tables = XlsxTables::read(*own.value(), job.path, name, job.notKept);
+                // The rows a filter hides stay hidden; the filter is not kept.
+                if (job.autoFilter)
+                    job.notKept.addAutoFilters(1);
             }
             if (job.failure) {
                 qsizetype seen = firstFailed;
@@ -368,9 +414,12 @@ Result<LumeraDocument> read(const QByteArray& package) {
         return *jobs[size_t(firstFailed.load())].failure;
 
     QList<Sheet> sheets;
-    NotKept notKept;
+    NotKept notKept = otherSheets;
     for (const SheetJob& j : jobs)
         notKept.merge(j.notKept);
+    QList<XlsxTables::Table> tables;
+    for (const SheetJob& j : jobs)
+        tables += j.tables;
     QList<Scenario> scenarios; // the workbook's, sheet by sheet
     QStringList finalNames;    // by position in the workbook's list, for sheet-local names
     auto job = jobs.begin();
@@ -392,6 +441,13 @@ Result<LumeraDocument> read(const QByteArray& package) {
         sheets.append(std::move(sheet));
     }
 
+    if (!tables.isEmpty()) {
+        // The tables' cells are kept as plain cells, their structured
+        // references as the cells they mean.
+        notKept.add(QStringLiteral("table (kept as plain cells)"), QStringLiteral("tables (kept as plain cells)"),
+                    tables.size());
+        resolveTableReferences(sheets, tables);
+    }
     LumeraDocument document(std::move(sheets));
     document.defaultFontName = styles.defaultFontName();
     document.defaultFontSize = styles.defaultFontSize();

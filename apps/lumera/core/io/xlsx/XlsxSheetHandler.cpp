@@ -782,6 +782,10 @@ void XlsxSheetHandler::fillSheet(Sheet& sheet) const {
         m_records->fill(sheet);
 }
 
+bool XlsxSheetHandler::hasAutoFilter() const {
+    return m_records && m_records->autoFilter;
+}
+
 const QList<Scenario>& XlsxSheetHandler::scenarios() const {
     static const QList<Scenario> none;
     return m_records ? m_records->scenarios : none;

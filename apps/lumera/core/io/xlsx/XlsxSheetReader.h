@@ -58,9 +58,10 @@ public:
     // sheets may be read at once, each from its own archive. A large
     // worksheet's rows are parsed on up to `threads` threads, with the same
     // result as a read on one. The sheet's scenarios go to `scenarios` when
-    // it is given.
+    // it is given, and whether it has an auto filter to `autoFilter`.
     std::optional<FileError> read(const OOXMLArchive& archive, const QString& path, Sheet& sheet,
-                                  int threads = 1, QList<Scenario>* scenarios = nullptr);
+                                  int threads = 1, QList<Scenario>* scenarios = nullptr,
+                                  bool* autoFilter = nullptr);
 
 private:
     const XlsxStyles& m_styles;

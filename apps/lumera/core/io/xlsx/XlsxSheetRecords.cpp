@@ -56,6 +56,8 @@ std::optional<QString> XlsxSheetRecords::startElement(std::string_view qname, co
             m_protection = XlsxProtection::readSheet(a);
         else if (name == "sheetFormatPr")
             m_columns.readFormat(a);
+        else if (name == "autoFilter")
+            autoFilter = true;
     } else {
         switch (const Node parent = m_stack.back()) {
         case Node::Scenarios:

@@ -35,6 +35,7 @@ public:
     void text(std::string_view t);
 
     QList<Scenario> scenarios; // the sheet's own, in file order
+    bool autoFilter = false;   // the sheet has an auto filter, which is not read
 
     // Everything read, into a sheet already of its size.
     void fill(Sheet& sheet) const;

@@ -24,6 +24,8 @@ struct XlsxFixture {
         QString drawing;                 // children of xdr:wsDr; chart k is its relationship "rIdk"
         QStringList charts;              // children of c:chartSpace, one per chart
         int drawingRelationships = 1;    // how often the sheet names its drawing
+        QStringList tables = {};         // the table parts, whole
+        QString kind = QStringLiteral("worksheet"); // the relationship's kind ("chartsheet")
     };
     QList<SheetPart> sheets;
     std::optional<QString> sharedStrings; // children of sst
@@ -64,9 +66,9 @@ struct XlsxFixture {
                     .arg(s.state.isEmpty() ? QString() : QStringLiteral(" state=\"%1\"").arg(s.state));
             rels +=
                 QStringLiteral(
-                    "<Relationship Id=\"rId%1\" Type=\"%2/worksheet\" Target=\"worksheets/sheet%1.xml\"/>")
+                    "<Relationship Id=\"rId%1\" Type=\"%2/%3\" Target=\"worksheets/sheet%1.xml\"/>")
                     .arg(i + 1)
-                    .arg(relNs);
+                    .arg(relNs, s.kind);
         }
         rels += QStringLiteral(
                     "<Relationship Id=\"rIdS\" Type=\"%1/sharedStrings\" Target=\"sharedStrings.xml\"/>"
@@ -134,6 +136,14 @@ struct XlsxFixture {
                              QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
                                             "2006/relationships\">%1</Relationships>")
                                  .arg(chartRels));
+            }
+            for (int t = 0; t < s.tables.size(); ++t) {
+                const QString part = QStringLiteral("table%1_%2.xml").arg(i + 1).arg(t + 1);
+                sheetRels += QStringLiteral("<Relationship Id=\"rIdT%1\" Type=\"%2/table\" "
+                                            "Target=\"../tables/%3\"/>")
+                                 .arg(t + 1)
+                                 .arg(relNs, part);
+                w.addXMLPart("xl/tables/" + part, s.tables[t]);
             }
             if (!sheetRels.isEmpty())
                 w.addXMLPart(

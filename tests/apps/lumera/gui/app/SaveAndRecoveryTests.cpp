@@ -135,7 +135,8 @@ QByteArray odsWithCharts() {
         R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
         R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
         R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>)"
-        R"(<table:table table:name="Data"><table:table-row><table:table-cell office:value-type="float")"
+        R"(<table:table table:name="Data"><table:shapes><draw:frame><draw:image xlink:href="Pictures/1.png"/>)"
+        R"(</draw:frame></table:shapes><table:table-row><table:table-cell office:value-type="float")"
         R"( office:value="1"><text:p>1</text:p></table:table-cell></table:table-row></table:table>)"
         R"(</office:spreadsheet></office:body></office:document-content>)";
     return packagedamage::deflatedPackage({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},

@@ -114,15 +114,38 @@ TEST(CsvFormat, RowsAndColumnsPastTheSheetFail) {
     EXPECT_EQ(full.value().sheets[0].rowCount(), 1048576);
 }
 
+// A blank line is an empty row: the rows below it keep their places.
 TEST(CsvFormat, LineBreakKindsAndBlankLines) {
-    auto doc = CsvFormat::read("a\rb\n\n\nc\r\n\r\nd");
+    auto doc = CsvFormat::read("\na\rb\n\n\nc\r\n\r\nd\r\re\n\n\n");
     ASSERT_TRUE(doc);
     const Sheet& s = doc.value().sheets[0];
-    EXPECT_EQ(s.cellAt(0, 0).value(), "a");
-    EXPECT_EQ(s.cellAt(1, 0).value(), "b");
-    EXPECT_EQ(s.cellAt(2, 0).value(), "c");
-    EXPECT_EQ(s.cellAt(3, 0).value(), "d");
-    EXPECT_EQ(s.cellAt(4, 0).value(), "");
+    const char* column[] = {"", "a", "b", "", "", "c", "", "d", "", "e", "", ""};
+    for (int r = 0; r < int(std::size(column)); ++r)
+        EXPECT_EQ(s.cellAt(r, 0).value(), column[r]) << r;
+    // Blank lines at the end make no rows, however many.
+    auto trailing = CsvFormat::read("x\n" + QByteArray(1100000, '\n'));
+    ASSERT_TRUE(trailing);
+    EXPECT_EQ(trailing.value().sheets[0].rowCount(), 500);
+    // Blank lines count towards the rows a sheet holds.
+    EXPECT_FALSE(CsvFormat::read(QByteArray(1048576, '\n') + "x\n"));
+    auto last = CsvFormat::read(QByteArray(1048575, '\n') + "x\n");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last.value().sheets[0].cellAt(1048575, 0).value(), "x");
+}
+
+// A one-column sheet with a blank row reads back from its own CSV unmoved.
+TEST(CsvFormat, BlankRowsSurviveARoundTrip) {
+    LumeraDocument doc;
+    Sheet& sheet = doc.sheets[0];
+    sheet.cellPtr(0, 0)->setContent(CellValue::fromText("top"));
+    sheet.cellPtr(3, 0)->setContent(CellValue::number(4));
+    const QByteArray text = CsvFormat::write(doc).value();
+    EXPECT_EQ(text, "top\n\n\n4\n");
+    const auto back = CsvFormat::read(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.value().sheets[0].cellAt(0, 0).value(), "top");
+    EXPECT_TRUE(back.value().sheets[0].cellAt(1, 0).isEmpty());
+    EXPECT_EQ(back.value().sheets[0].cellAt(3, 0).number(), 4);
 }
 
 TEST(CsvFormat, GrowsPastTheDefaults) {
@@ -206,15 +229,24 @@ TEST(CsvFormat, WritesTheUsedBlockFromA1) {
 }
 
 // Each kind of value, as content and as a formula's result, is written as
-// the text it shows.
+// the text it shows. A number held as content is written whole, so it reads
+// back the same; a computed number as General shows it, without the binary
+// noise past 15 significant digits.
 TEST(CsvFormat, WritesEachKindOfValueAsItShows) {
     const struct {
         CellValue value;
         const char* text;
+        const char* computed = nullptr; // when the result differs from the content
     } cases[] = {
         {CellValue::number(7), "7"},
         {CellValue::number(1.5, "1.50"), "1.50"},
-        {CellValue::number(0.1 + 0.2), "0.30000000000000004"},
+        {CellValue::number(0.1 + 0.2), "0.30000000000000004", "0.3"},
+        {CellValue::number(202.17999999999998), "202.17999999999998", "202.18"},
+        {CellValue::number(0.7 + 0.1), "0.7999999999999999", "0.8"},
+        {CellValue::number(-1.0 / 3), "-0.3333333333333333", "-0.333333333333333"},
+        {CellValue::number(1e15), "1e+15", "1E+15"},
+        {CellValue::number(123456789012345.67), "123456789012345.67", "123456789012346"},
+        {CellValue::number(1.5e-7), "1.5e-07", "1.5E-07"},
         {CellValue::boolean(true), "TRUE"},
         {CellValue::boolean(false, "false"), "false"},
         {CellValue::error("#DIV/0!"), "#DIV/0!"},
@@ -229,7 +261,14 @@ TEST(CsvFormat, WritesEachKindOfValueAsItShows) {
         Cell* cell = result.sheets[0].cellPtr(0, 0);
         cell->setFormula("A2");
         cell->setResult(c.value);
-        EXPECT_EQ(CsvFormat::write(result).value(), QByteArray(c.text) + '\n');
+        const QByteArray computed = c.computed ? QByteArray(c.computed) : QByteArray(c.text);
+        EXPECT_EQ(CsvFormat::write(result).value(), computed + '\n');
+        // What is written reads back as the number it shows.
+        if (c.value.kind() == CellKind::Number) {
+            const auto back = CsvFormat::read(computed);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back.value().sheets[0].cellAt(0, 0).kind(), Cell::Kind::Number);
+        }
     }
 }
 
@@ -365,6 +404,8 @@ QByteArray shownField(const Cell& cell, char separator, bool date1904, const Cel
     if (shown.isNumber() &&
         formatter.showsDateOrTime(cell.format().numberFormatId, cell.format().numberFormat))
         text = formatter.format(text, cell.format().numberFormatId, cell.format().numberFormat, date1904);
+    else if (shown.isNumber() && cell.hasFormula())
+        text = CellTextFormatter::generalNumberText(shown.numberValue());
     QByteArray utf8 = text.toUtf8();
     if (!utf8.contains(separator) && !utf8.contains('"') && !utf8.contains('\n') && !utf8.contains('\r'))
         return utf8;

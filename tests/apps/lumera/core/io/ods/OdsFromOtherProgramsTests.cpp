@@ -453,13 +453,108 @@ TEST(OdsFromOtherPrograms, ChartsAndPicturesAreNamedNotDropped) {
                                                {QStringLiteral("META-INF/manifest.xml"), manifest},
                                                {QStringLiteral("content.xml"), oneCellContent(tableEnd)}});
     };
-    const LumeraDocument doc = open(withManifest(manifestOf(listed), conditions));
+    // The picture the manifest lists is counted where the content shows it.
+    const QByteArray picture = R"(<table:shapes><draw:frame draw:name="Photo">)"
+                               R"(<draw:image xlink:href="Pictures/10000001.png"/></draw:frame></table:shapes>)";
+    const LumeraDocument doc = open(withManifest(manifestOf(listed), picture + conditions));
     EXPECT_EQ(doc.notKept, (QStringList{"2 charts", "1 embedded object", "1 picture", "2 conditional formats"}));
     EXPECT_TRUE(open(withManifest(manifestOf({}))).notKept.isEmpty());
     // What Lumera writes it reads whole.
     EXPECT_TRUE(open(OdsWriter::write(doc).value()).notKept.isEmpty());
     EXPECT_EQ(open(packagedamage::withWrongCrc(withManifest(manifestOf(listed)), "META-INF/manifest.xml")).notKept,
               QStringList("the damaged part META-INF/manifest.xml (the list of the file’s charts and pictures)"));
+}
+
+// Shapes, text boxes and pictures anchored to a cell are written inside the
+// cell's element, beside its paragraphs: they are named in the note, never
+// read into the cell's text. A frame that shows a chart, with the pictures
+// that stand in for it (as Gnumeric writes them), is the chart alone.
+TEST(OdsFromOtherPrograms, ShapesAnchoredToACellStayOutOfItsText) {
+    const QByteArray shape =
+        R"(<draw:custom-shape table:end-cell-address="Data.C3" svg:width="3cm"><text:p>SHAPE ON TEXT</text:p>)"
+        R"(<draw:enhanced-geometry draw:type="rectangle"/></draw:custom-shape>)";
+    const QByteArray textBox = R"(<draw:frame svg:width="2cm"><draw:text-box><text:p>caption</text:p>)"
+                               R"(<text:p>more</text:p></draw:text-box></draw:frame>)";
+    const QByteArray chart = R"(<draw:frame draw:name="Chart 1"><draw:object xlink:href="Graph1-0/"/>)"
+                             R"(<draw:image xlink:href="Pictures/Graph1-0"/>)"
+                             R"(<draw:image xlink:href="Pictures/Graph1-0.png"/></draw:frame>)";
+    const QByteArray group = R"(<draw:g><draw:rect><text:p>in a group</text:p></draw:rect><draw:line/></draw:g>)";
+    const QByteArray photo = R"(<draw:frame><draw:image xlink:href="Pictures/1.png"><text:p>alt</text:p>)"
+                             R"(</draw:image></draw:frame>)";
+    // An OLE object, with its stand-in picture: the manifest lists no document for it.
+    const QByteArray ole = R"(<draw:frame><draw:object-ole xlink:href="./Object 2"/>)"
+                           R"(<draw:image xlink:href="./ObjectReplacements/Object 2"/></draw:frame>)";
+    const QByteArray content =
+        QByteArray(kContentStart) +
+        R"(<office:body><office:spreadsheet><table:table table:name="Data"><table:shapes>)" + group +
+        R"(</table:shapes><table:table-row>)"
+        R"(<table:table-cell office:value-type="string"><text:p>keep</text:p>)" + shape +
+        "</table:table-cell>" + floatCell(2) + R"(<table:table-cell>)" + chart + "</table:table-cell>" +
+        R"(</table:table-row><table:table-row><table:table-cell office:value-type="string">)" + photo + ole +
+        R"(<text:p>Photo</text:p>)" + textBox + "</table:table-cell>" +
+        R"~(<table:table-cell table:formula="of:=LEN([.A2])" office:value-type="float" office:value="5">)~"
+        R"(<text:p>5</text:p></table:table-cell><table:table-cell>)" + shape +
+        R"(</table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>)"
+        R"(</office:document-content>)";
+    const QByteArray manifest = manifestOf(
+        R"(<manifest:file-entry manifest:full-path="Graph1-0/" manifest:media-type="application/vnd.oasis.opendocument.chart"/>)"
+        R"(<manifest:file-entry manifest:full-path="Pictures/Graph1-0.png" manifest:media-type="image/png"/>)"
+        R"(<manifest:file-entry manifest:full-path="Pictures/Graph1-0" manifest:media-type="image/svg+xml"/>)"
+        R"(<manifest:file-entry manifest:full-path="Pictures/1.png" manifest:media-type="image/png"/>)");
+    const LumeraDocument doc =
+        open(packagedamage::deflatedPackage({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                                             {QStringLiteral("META-INF/manifest.xml"), manifest},
+                                             {QStringLiteral("content.xml"), content}}));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_EQ(s.cellAt(0, 0).value(), "keep");
+    EXPECT_EQ(s.cellAt(0, 1).number(), 2);
+    EXPECT_TRUE(s.cellAt(0, 2).isEmpty());
+    EXPECT_EQ(s.cellAt(1, 0).value(), "Photo");
+    EXPECT_TRUE(s.cellAt(1, 2).isEmpty());
+    EXPECT_EQ(doc.notKept, (QStringList{"1 chart", "1 embedded object", "1 picture", "4 shapes"}));
+    // Saved, the cells hold their own text alone.
+    const LumeraDocument back = open(OdsWriter::write(doc).value());
+    EXPECT_EQ(back.sheets[0].cellAt(0, 0).value(), "keep");
+    EXPECT_EQ(back.sheets[0].cellAt(1, 0).value(), "Photo");
+}
+
+// Gnumeric and older programs write a conditional format as conditions of
+// a cell style; LibreOffice writes them so beside its own form, counted once.
+TEST(OdsFromOtherPrograms, ConditionsOfCellStylesAreNamed) {
+    const QByteArray styles =
+        R"(<style:style style:name="ACE-1" style:family="table-cell">)"
+        R"(<style:map style:apply-style-name="Gnumeric-1" style:condition="of:cell-content()&gt;3")"
+        R"( style:base-cell-address="$'Data'.$A$1"/></style:style>)"
+        R"(<style:style style:name="plain" style:family="table-cell"/>)";
+    const QByteArray table = R"(<table:table table:name="Data"><table:table-row>)" +
+                             floatCell(4, R"( table:style-name="ACE-1")") + floatCell(1, R"( table:style-name="plain")") +
+                             "</table:table-row>";
+    const LumeraDocument gnumeric = open(odsPackage(styles, table + "</table:table>"));
+    EXPECT_EQ(gnumeric.sheets[0].cellAt(0, 0).number(), 4);
+    EXPECT_EQ(gnumeric.notKept, QStringList("1 conditional format"));
+    const QByteArray own =
+        R"(<calcext:conditional-formats><calcext:conditional-format calcext:target-range-address="Data.A1:Data.A1">)"
+        R"(<calcext:condition calcext:apply-style-name="Bad" calcext:value="&gt;3" calcext:base-cell-address="Data.A1"/>)"
+        R"(</calcext:conditional-format></calcext:conditional-formats>)";
+    EXPECT_EQ(open(odsPackage(styles, table + own + "</table:table>")).notKept, QStringList("1 conditional format"));
+}
+
+// A database range with filter buttons is an auto filter, which is not
+// read: the note names it. Other database ranges are plain ranges.
+TEST(OdsFromOtherPrograms, AutoFiltersAreNamed) {
+    const QByteArray ranges =
+        R"(<table:database-ranges><table:database-range table:name="__Anonymous_Sheet_DB__0")"
+        R"( table:target-range-address="Data.A1:Data.A3" table:display-filter-buttons="true"><table:filter>)"
+        R"(<table:filter-condition table:value="2" table:operator="=" table:field-number="0"/></table:filter>)"
+        R"(</table:database-range><table:database-range table:name="plain" table:target-range-address="Data.A1:Data.A3"/>)"
+        R"(</table:database-ranges>)";
+    const QByteArray table = R"(<table:table table:name="Data"><table:table-row table:visibility="filter">)" +
+                             floatCell(1) + "</table:table-row><table:table-row>" + floatCell(2) +
+                             "</table:table-row></table:table>";
+    const LumeraDocument doc = open(odsPackage({}, table + ranges));
+    EXPECT_EQ(doc.sheets[0].hiddenRows, QSet<int>{0});
+    EXPECT_EQ(doc.notKept, QStringList("1 auto filter (its hidden rows kept hidden)"));
 }
 
 // The settings hold only the view: damaged or cut short, the workbook opens

@@ -402,6 +402,7 @@ TEST(OdsReader, NamesAndFrozenPanesComeBack) {
         R"~(<table:named-range table:name="One" table:base-cell-address="$Data.$A$1" table:cell-range-address="$'It''s'.$D$4"/>)~"
         R"~(<table:named-expression table:name="Rate" table:base-cell-address="$Data.$A$1" table:expression="of:=0.2"/>)~"
         R"~(<table:named-expression table:name="Twice" table:base-cell-address="$Data.$A$1" table:expression="of:=[$Data.$A$1]*2"/>)~"
+        R"~(<table:named-expression table:name="Rel" table:base-cell-address="$Data.$C$1" table:expression="[.A1]+[.B$1]+SUM([.A1:.B2])"/>)~"
         R"~(</table:named-expressions></office:spreadsheet></office:body></office:document-content>)~";
     const QByteArray settings =
         R"~(<office:document-settings xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0">)~"
@@ -429,11 +430,15 @@ TEST(OdsReader, NamesAndFrozenPanesComeBack) {
     EXPECT_EQ(d.sheets[0].frozenColumns, 1);
     EXPECT_EQ(d.sheets[1].frozenRows, 0);
     EXPECT_EQ(d.sheets[1].frozenColumns, 0);
-    ASSERT_EQ(d.namedRanges.size(), 5);
+    ASSERT_EQ(d.namedRanges.size(), 6);
+    // References relative to a name's base cell are the cells they name
+    // there: absolute, on the base cell's sheet, so that a save writes a
+    // name other programs read as the same cells.
     const NamedRange& local = d.namedRanges[0];
     EXPECT_EQ(local.name, "Local");
     EXPECT_EQ(local.sheetName.value_or(""), "It's");
-    EXPECT_EQ(local.formula.value_or(""), "B2*2");
+    EXPECT_EQ(local.formula.value_or(""), "'It''s'!$B$2*2");
+    EXPECT_EQ(d.namedRanges[5].formula.value_or(""), "Data!$A$1+Data!$B$1+SUM(Data!$A$1:$B$2)");
     const NamedRange& prices = d.namedRanges[1];
     EXPECT_EQ(prices.sheetName.value_or(""), "Data");
     EXPECT_FALSE(prices.formula);

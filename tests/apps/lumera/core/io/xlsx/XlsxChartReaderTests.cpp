@@ -209,6 +209,8 @@ TEST(XlsxChartReader, WhatIsNotReadOrNotKeptAsItIsIsNamed) {
         plot.arg("<c:bubbleChart>" + one + "</c:bubbleChart>"),
         plot.arg("<c:barChart><c:barDir val=\"col\"/>" + one + "</c:barChart>"),
         plot.arg("<c:doughnutChart>" + one + "</c:doughnutChart>"),
+        plot.arg("<c:view3D/><c:bar3DChart><c:barDir val=\"col\"/>" + one + "</c:bar3DChart>"),
+        plot.arg("<c:pie3DChart>" + one + "</c:pie3DChart>"),
     };
     for (int k = 0; k < f.sheets[0].charts.size(); ++k)
         f.sheets[0].drawing += twoCellAnchor(4, 2 + k, 12, 18 + k, k + 1);
@@ -223,13 +225,16 @@ TEST(XlsxChartReader, WhatIsNotReadOrNotKeptAsItIsIsNamed) {
 
     const LumeraDocument doc = open(f);
     const QList<EmbeddedChart>& charts = doc.sheets[0].charts;
-    ASSERT_EQ(charts.size(), 6); // all but the bubble chart
+    ASSERT_EQ(charts.size(), 8); // all but the bubble chart
     EXPECT_EQ(charts[0].chartType, ChartType::Pie);
     EXPECT_EQ(charts[1].chartType, ChartType::Bar);
+    EXPECT_EQ(charts[6].chartType, ChartType::Bar);
+    EXPECT_EQ(charts[7].chartType, ChartType::Pie);
     EXPECT_EQ(doc.notKept, (QStringList{"2 pictures", "2 shapes", "2 doughnut charts (kept as pie charts)",
                                         "1 horizontal bar chart (kept with upright bars)",
                                         "1 bar-of-pie chart (kept as one pie)",
-                                        "1 chart of several kinds (kept as one kind)", "1 bubble chart"}));
+                                        "1 chart of several kinds (kept as one kind)", "1 bubble chart",
+                                        "2 3-D charts (kept flat)"}));
     // Saved here and read again, the workbook holds nothing it does not keep.
     EXPECT_TRUE(reopen(doc).notKept.isEmpty());
 }

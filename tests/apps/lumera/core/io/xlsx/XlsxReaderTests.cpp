@@ -874,3 +874,98 @@ TEST(XlsxReader, InlineStringsEqualTheSameSharedAndTypedTexts) {
     EXPECT_EQ(back.sheets[0].cellAt(1, 0).text(), "pear");
     EXPECT_EQ(back.sheets[0].cellAt(1, 2).text(), longText);
 }
+
+// A chart sheet holds no cells: it is named in the note (and so asked about
+// before a save), never dropped without a word.
+TEST(XlsxReader, ChartSheetsAreNamedNotDropped) {
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>", "Data");
+    f.sheet("<sheetViews/>", "Chart1");
+    f.sheets[1].whole = "<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+    f.sheets[1].kind = "chartsheet";
+    f.sheet("<sheetData/>", "Old");
+    f.sheets[2].kind = "dialogsheet";
+    const LumeraDocument doc = open(f);
+    ASSERT_EQ(doc.sheets.size(), 1);
+    EXPECT_EQ(doc.sheets[0].name, "Data");
+    EXPECT_EQ(doc.notKept, (QStringList{"1 chart sheet", "1 sheet of a kind Lumera cannot read"}));
+    EXPECT_TRUE(reopen(doc).notKept.isEmpty());
+}
+
+// A table's cells open as plain cells, named in the note; formulas that name
+// its parts name the cells those parts are, so they compute and save as
+// other programs read them.
+TEST(XlsxReader, TableReferencesReadAsTheirCells) {
+    const QString main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const auto table = [&](const QString& name, const QString& ref, const QString& extra, const QStringList& columns) {
+        QString list;
+        for (const QString& c : columns)
+            list += QStringLiteral("<tableColumn id=\"1\" name=\"%1\"/>").arg(c);
+        return QStringLiteral("<table xmlns=\"%1\" id=\"1\" name=\"%2\" displayName=\"%2\" ref=\"%3\"%4>"
+                              "<autoFilter ref=\"%3\"/><tableColumns count=\"%5\">%6</tableColumns></table>")
+            .arg(main, name, ref, extra)
+            .arg(columns.size())
+            .arg(list);
+    };
+    const struct {
+        const char* file;
+        const char* read;
+    } cases[] = {
+        {"SUM(Table1[Qty])", "SUM($B$2:$B$4)"},
+        {"SUM(table1[[#All],[Qty]])", "SUM($B$1:$B$4)"},
+        {"COUNTA(Table1[#Headers])", "COUNTA($A$1:$C$1)"},
+        {"SUM(Table1[[#Headers],[#Data],[Price]])", "SUM($C$1:$C$4)"},
+        {"SUM(Table1[[Qty]:[Price]])", "SUM($B$2:$C$4)"},
+        {"Table1[[#This Row],[Qty]]*Table1[@Price]", "$B{r}*$C{r}"}, // the formula's own row
+        {"SUM(Table2[Unit '[kg']])", "SUM($F$2:$F$3)"},
+        {"Table2[[#Totals],[Unit '[kg']]]", "$F$4"},
+        {"ROWS(Table1)+ROWS(Table1[])", "ROWS($A$2:$C$4)+ROWS($A$2:$C$4)"},
+        {"\"Table1[Qty]\"&Table1x", ""}, // a text, and another name, stay
+        {"SUM(Table1[#Totals])", "SUM(#REF!)"},
+        {"SUM(Table1[Nope])", "SUM(#REF!)"},
+    };
+    QString cells;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        cells += rowXml(5 + i, QStringLiteral("<c r=\"H%1\"><f>%2</f></c>")
+                                   .arg(5 + i)
+                                   .arg(XmlText::escape(QString::fromUtf8(cases[i].file))));
+    XlsxFixture f;
+    f.sheet("<sheetData>" +
+                rowXml(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>Item</t></is></c>"
+                          "<c r=\"B1\" t=\"inlineStr\"><is><t>Qty</t></is></c>") +
+                rowXml(2, "<c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>1.5</v></c>") +
+                rowXml(3, "<c r=\"B3\"><v>3</v></c><c r=\"C3\"><v>2.5</v></c>") +
+                rowXml(4, "<c r=\"B4\"><v>4</v></c><c r=\"C4\"><v>3.5</v></c>") + cells + "</sheetData>",
+            "Data");
+    f.sheets[0].tables = {table("Table1", "A1:C4", {}, {"Item", "Qty", "Price"}),
+                          table("Table2", "E1:F4", " totalsRowCount=\"1\"", {"Key", "Unit [kg]"})};
+    f.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\"><f>SUM(Table1[Price])</f></c>") + "</sheetData>", "Other Sheet");
+    LumeraDocument doc = open(f);
+    ASSERT_EQ(doc.sheets.size(), 2);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString expected = QString::fromUtf8(*cases[i].read ? cases[i].read : cases[i].file)
+                                     .replace("{r}", QString::number(5 + i));
+        EXPECT_EQ(doc.sheets[0].cellAt(4 + i, 7).formula(), expected) << cases[i].file;
+    }
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 0).formula(), "SUM(Data!$C$2:$C$4)");
+    EXPECT_EQ(doc.notKept, QStringList("2 tables (kept as plain cells)"));
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    EXPECT_EQ(doc.sheets[0].cellAt(4, 7).displayValue(), "9");
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 0).displayValue(), "7.5");
+    // Saved, the formulas are plain references that read back as themselves.
+    EXPECT_EQ(reopen(doc).sheets[0].cellAt(4, 7).formula(), "SUM($B$2:$B$4)");
+}
+
+// An auto filter is not read: the rows it hid stay hidden, and the note
+// says the filter is gone.
+TEST(XlsxReader, AutoFiltersAreNamed) {
+    XlsxFixture f;
+    f.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>k</t></is></c>") +
+                "<row r=\"2\" hidden=\"1\"><c r=\"A2\"><v>1</v></c></row>" + rowXml(3, "<c r=\"A3\"><v>2</v></c>") +
+                "</sheetData><autoFilter ref=\"A1:A3\"><filterColumn colId=\"0\"><filters><filter val=\"2\"/>"
+                "</filters></filterColumn></autoFilter>",
+            "Data");
+    const LumeraDocument doc = open(f);
+    EXPECT_EQ(doc.sheets[0].hiddenRows, QSet<int>{1});
+    EXPECT_EQ(doc.notKept, QStringList("1 auto filter (its hidden rows kept hidden)"));
+}
