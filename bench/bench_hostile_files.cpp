@@ -130,6 +130,16 @@ std::function<bool(QByteArray&)> sheetXml(const QByteArray& inside, const QByteA
                                  "</worksheet>");
 }
 
+// A worksheet of `inside` rows with `before` ahead of its sheet data (views,
+// columns, the sheet's format) and `after` behind it.
+std::function<bool(QByteArray&)> sheetWith(const QByteArray& before, const QByteArray& inside,
+                                           const QByteArray& after = {}) {
+    return StreamedPackage::text(
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
+        before + "<sheetData>" + inside + "</sheetData>" + after + "</worksheet>");
+}
+
 // Opens `input`, recalculates it when asked, saves it as `output` and reports.
 // `bounded`: held to the bounds (a sheet that truly holds millions of values
 // costs what they cost, whatever the file's size).
@@ -647,7 +657,8 @@ void BM_FaultyTextInSharedStrings(benchmark::State& state) {
 BENCHMARK(BM_FaultyTextInSharedStrings)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A worksheet of some kilobytes: a hidden, sized column run over the whole
-// width, repeated; read in time of its elements, not of their columns.
+// width, repeated; read in time of its elements and of the columns, not of
+// their product.
 void BM_RepeatedHiddenColumns(benchmark::State& state) {
     QTemporaryDir dir;
     const QString in = dir.filePath("columns.xlsx");
@@ -662,7 +673,49 @@ void BM_RepeatedHiddenColumns(benchmark::State& state) {
         state.SkipWithError("repeated column runs did not save");
     }
 }
-BENCHMARK(BM_RepeatedHiddenColumns)->Arg(300)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatedHiddenColumns)
+    ->Arg(300)
+    ->Arg(30000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// One formula asking for an array of a million texts of 30,000 characters
+// (a product no memory holds), alone and inside IFERROR: the array-limit
+// error, never an abort.
+void BM_ArrayOfLongTexts(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("texts.xlsx");
+    const QByteArray formula = state.range(0) == 0 ? "SUMPRODUCT(LEN(REPT(\"x\",30000)&amp;ROW(A:B)))"
+                                                   : "IFERROR(SUMPRODUCT(LEN(REPT(\"x\",30000)&amp;ROW(A:B))),1)";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Texts", sheetXml("<row r=\"1\"><c r=\"C1\"><f>" + formula + "</f></c></row>")}});
+    const QString out = dir.filePath("texts-out.csv");
+    measure(state, in, out, true);
+    QFile saved(out);
+    if (!saved.open(QIODevice::ReadOnly) || saved.readLine().trimmed() != "#NUM!") {
+        ++failedRuns;
+        state.SkipWithError("the formula did not give the array-limit error");
+    }
+}
+BENCHMARK(BM_ArrayOfLongTexts)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A hundred formulas each spilling a million numbers: the cells a sheet's
+// spills fill share one budget, and the rest spill nothing.
+void BM_ManySpills(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("spills.xlsx");
+    QByteArray cells;
+    for (int c = 0; c < 100; ++c)
+        cells += "<c r=\"" + LumeraDocument::columnLetter(c).toLatin1() + "1\"><f>SEQUENCE(1000000)</f></c>";
+    LedgerWorkbook::writeXlsxPackage(in, {{"Spills", sheetXml("<row r=\"1\">" + cells + "</row>")}});
+    measure(state, in, dir.filePath("spills-out.xlsx"), true);
+    if (state.counters["saved"] != 1) {
+        ++failedRuns;
+        state.SkipWithError("the workbook did not save");
+    }
+}
+BENCHMARK(BM_ManySpills)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A macro that keeps allocating: stopped by the memory budget (1 GB above
 // what the process held at its start), long before the time limit.
@@ -812,6 +865,191 @@ void BM_ManyValidationRulesToOds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ManyValidationRulesToOds)->Arg(0)->Arg(2000)->Arg(16384)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Prints `in` to PDF through the converter, a process of its own, held to the
+// bounds. A refusal (no file, the converter failing with its message) is an
+// answer where `mayRefuse`; otherwise the PDF must hold pages.
+void printHeld(benchmark::State& state, const QString& in, bool mayRefuse) {
+    const double inputMB = double(QFileInfo(in).size()) / 1e6;
+    const QString out = QFileInfo(in).absolutePath() + "/printed.pdf";
+    for (auto _ : state) {
+        const WholeProcess::Run run =
+            WholeProcess::runProgram({WholeProcess::convertDriver(), in, out}, 4 * kBoundSeconds);
+        QFile pdf(out);
+        const QByteArray bytes = pdf.open(QIODevice::ReadOnly) ? pdf.readAll() : QByteArray();
+        const qsizetype pages = bytes.count("/Type /Page\n");
+        state.counters["pages"] = double(pages);
+        state.counters["input_KB"] = inputMB * 1e3;
+        const bool printed = run.ok && bytes.startsWith("%PDF") && pages > 0;
+        const bool refused = !run.ok && !run.timedOut && bytes.isEmpty();
+        if (!printed && !(mayRefuse && refused)) {
+            ++failedRuns;
+            state.SkipWithError("the PDF was not printed");
+            return;
+        }
+        holdToBounds(state, inputMB, run.seconds, run.peakMB);
+    }
+}
+
+// A number code of 254 "@" on cells of long texts: a shown text is built
+// only as far as a cell shows, printed and saved. The argument picks five
+// texts of 10 MB or twenty of 1 MB.
+void BM_TextRepeatedByItsCode(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("at.xlsx");
+    const bool huge = state.range(0) == 0;
+    const int cells = huge ? 5 : 20;
+    const qint64 length = huge ? 10000000 : 1000000;
+    QByteArray rows;
+    for (int r = 1; r <= cells; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                "\" s=\"1\" t=\"s\"><v>0</v></c></row>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Texts", sheetXml(rows)}},
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" +
+            QByteArray(length, 'y') + "</t></si></sst>",
+        {{"xl/styles.xml",
+          StreamedPackage::text(
+              R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+              R"(<numFmts count="1"><numFmt numFmtId="164" formatCode=")" +
+              QByteArray(254, '@') +
+              R"("/></numFmts><cellXfs count="2"><xf numFmtId="0"/>)"
+              R"(<xf numFmtId="164" applyNumberFormat="1"/></cellXfs></styleSheet>)")}});
+    printHeld(state, in, false);
+}
+BENCHMARK(BM_TextRepeatedByItsCode)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A pane frozen 200,000 rows down over rows of heights of their own: each
+// page finds at once the repeated rows that fit (here the pages pass the
+// cap, and the export says so).
+void BM_FrozenPaneFarDown(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("frozen.xlsx");
+    QByteArray rows;
+    for (int r = 1; r <= 200000; r += 100)
+        rows += "<row r=\"" + QByteArray::number(r) + "\" ht=\"30\" customHeight=\"1\"><c r=\"A" +
+                QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+    rows += R"(<row r="200001"><c r="A200001"><v>1</v></c></row>)";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Frozen", sheetWith(R"(<sheetViews><sheetView workbookViewId="0"><pane ySplit="200000" )"
+                                  R"(topLeftCell="A200001" activePane="bottomLeft" state="frozen"/>)"
+                                  R"(</sheetView></sheetViews>)",
+                                  rows)}});
+    printHeld(state, in, true);
+}
+BENCHMARK(BM_FrozenPaneFarDown)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Rows just above the height that prints nothing, a value on the last row:
+// a million rows on some thousand pages are refused before any is drawn.
+// The argument is the rows' height in tenths of a point.
+void BM_LowRowsToTheEnd(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("low.xlsx");
+    const QByteArray height = QByteArray::number(double(state.range(0)) / 10);
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Low", sheetWith("<sheetFormatPr defaultRowHeight=\"" + height + "\" customHeight=\"1\"/>",
+                               R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
+                               R"(<row r="1048576"><c r="A1048576"><v>2</v></c></row>)")}});
+    printHeld(state, in, true);
+}
+BENCHMARK(BM_LowRowsToTheEnd)->Arg(5)->Arg(6)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10,000 conditional rules over the whole sheet and 50,000 numbers, printed:
+// each cell's text is read once, however many rules test it.
+void BM_ManyConditionalRulesPrinted(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("rules.xlsx");
+    QByteArray rows;
+    for (int r = 1; r <= 10000; ++r) {
+        rows += "<row r=\"" + QByteArray::number(r) + "\">";
+        for (const char* col : {"A", "B", "C", "D", "E"})
+            rows += "<c r=\"" + QByteArray(col) + QByteArray::number(r) + "\"><v>" + QByteArray::number(r % 97) +
+                    "</v></c>";
+        rows += "</row>";
+    }
+    QByteArray rules;
+    for (int i = 1; i <= 10000; ++i)
+        rules += R"(<conditionalFormatting sqref="A1:XFD1048576"><cfRule type="cellIs" dxfId="0" priority=")" +
+                 QByteArray::number(i) + R"(" operator="greaterThan"><formula>)" + QByteArray::number(i % 100) +
+                 "</formula></cfRule></conditionalFormatting>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Rules", sheetXml(rows, rules)}}, {},
+        {{"xl/styles.xml",
+          StreamedPackage::text(R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                R"(<cellXfs count="1"><xf numFmtId="0"/></cellXfs>)"
+                                R"(<dxfs count="1"><dxf><font><b/></font></dxf></dxfs></styleSheet>)")}});
+    printHeld(state, in, false);
+}
+BENCHMARK(BM_ManyConditionalRulesPrinted)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 20,000 wrapped cells of a 32,000-character text in a narrow column: each
+// text is laid out only as far as the tallest row shows.
+void BM_WrappedLongTextsPrinted(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("wrapped.xlsx");
+    QByteArray rows;
+    for (int r = 1; r <= 20000; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                "\" s=\"1\" t=\"s\"><v>0</v></c></row>";
+    QByteArray words;
+    while (words.size() < 32000)
+        words += "word" + QByteArray::number(words.size() % 97) + " ";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Wrapped", sheetWith(R"(<cols><col min="1" max="1" width="6" customWidth="1"/></cols>)", rows)}},
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" + words.left(32000) +
+            "</t></si></sst>",
+        {{"xl/styles.xml",
+          StreamedPackage::text(R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                R"(<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="0" applyAlignment="1">)"
+                                R"(<alignment wrapText="1"/></xf></cellXfs></styleSheet>)")}});
+    printHeld(state, in, true);
+}
+BENCHMARK(BM_WrappedLongTextsPrinted)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 20 line charts each 100,000 rows tall over rows of heights of their own:
+// a chart's place on a page costs a search, not a walk over its rows.
+void BM_TallChartsOverRowHeights(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("charts.xlsx");
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    QByteArray anchors;
+    for (int i = 0; i < 20; ++i)
+        anchors += "<xdr:twoCellAnchor><xdr:from><xdr:col>" + QByteArray::number(i % 4) +
+                   "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + QByteArray::number(i * 10) +
+                   "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>" +
+                   QByteArray::number(i % 4 + 3) + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
+                   QByteArray::number(i * 10 + 100000) +
+                   "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:graphicFrame macro=\"\"><a:graphic>"
+                   "<a:graphicData><c:chart r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame>"
+                   "<xdr:clientData/></xdr:twoCellAnchor>";
+    const QByteArray drawing =
+        "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" xmlns:r=\"" + rel + "\">" + anchors +
+        "</xdr:wsDr>";
+    const QByteArray chart = "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+                             "<c:chart><c:plotArea><c:lineChart><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>"
+                             "<c:val><c:numRef><c:f>Charts!$A$1:$A$10</c:f></c:numRef></c:val></c:ser>"
+                             "</c:lineChart></c:plotArea></c:chart></c:chartSpace>";
+    QByteArray rows;
+    for (int r = 1; r <= 100000; r += 50)
+        rows += "<row r=\"" + QByteArray::number(r) + "\" ht=\"" + QByteArray::number(10 + r % 20) +
+                "\" customHeight=\"1\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r % 13) + "</v></c></row>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Charts", sheetWith({}, rows, R"(<drawing r:id="rId1"/>)")}}, {},
+        {{"xl/worksheets/_rels/sheet1.xml.rels",
+          StreamedPackage::text(rels + "<Relationship Id=\"rId1\" Type=\"" + rel +
+                                "/drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>")},
+         {"xl/drawings/drawing1.xml", StreamedPackage::text(drawing)},
+         {"xl/drawings/_rels/drawing1.xml.rels",
+          StreamedPackage::text(rels + "<Relationship Id=\"rId1\" Type=\"" + rel +
+                                "/chart\" Target=\"../charts/chart1.xml\"/></Relationships>")},
+         {"xl/charts/chart1.xml", StreamedPackage::text(chart)}});
+    printHeld(state, in, true);
+}
+BENCHMARK(BM_TallChartsOverRowHeights)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

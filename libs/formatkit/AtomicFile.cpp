@@ -118,6 +118,16 @@ void syncDirectory(const QString& target) {
 
 } // namespace
 
+// The folder would let a rename put a new file in place of a read-only one;
+// the permission bits decide even for a user the system lets write anyway.
+bool forbidsWriting(const QString& path) {
+    const QByteArray name = QFile::encodeName(finalPath(path));
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.constData(), W_OK) != 0;
+}
+
 const System& System::standard() {
     static const System system{
         [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
@@ -141,6 +151,8 @@ std::optional<QString> writeStreamed(const QString& path, const Producer& produc
     if (target.exists() && !target.isFile())
         return target.isDir() ? QStringLiteral("Is a directory") : QStringLiteral("Not a regular file");
     const QString destination = finalPath(path);
+    if (forbidsWriting(destination))
+        return reasonOf(EACCES);
     TemporaryFile temporary;
     if (const int error = temporary.create(destination))
         return reasonOf(error);

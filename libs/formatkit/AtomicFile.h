@@ -14,7 +14,8 @@
 // as it was. A symbolic link is followed to its target. A path that names
 // something other than a regular file (a directory, a device, a FIFO) is
 // refused before anything is written, so it is never replaced by a regular
-// file. Returns the system's reason of a failure, none on success.
+// file. A file whose permissions forbid writing is refused likewise, though
+// its folder would allow the rename. Returns the system's reason of a failure, none on success.
 namespace AtomicFile {
 
 // The system calls a save goes through. Tests pass failing ones; callers use
@@ -26,6 +27,10 @@ struct System {
 
     static const System& standard();
 };
+
+// Whether `path` (a link followed) names an existing file whose permission
+// bits forbid writing; such a file is never replaced.
+bool forbidsWriting(const QString& path);
 
 std::optional<QString> write(const QString& path, const QByteArray& data,
                              const System& system = System::standard());

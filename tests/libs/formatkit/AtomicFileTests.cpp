@@ -126,6 +126,15 @@ TEST(AtomicFile, ReplacesTheTargetKeepingItsModeAndTheLinkToIt) {
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
+    // A file whose permissions forbid writing stays as it is, even for a user
+    // the system would let write it.
+    const QString locked = dir.filePath("locked.xlsx");
+    put(locked, "kept");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    EXPECT_EQ(AtomicFile::write(locked, "new").value_or(QString()), "Permission denied");
+    EXPECT_EQ(contents(locked), "kept");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0644), 0);
+
     // A new file is made; a directory is refused before anything is written.
     EXPECT_FALSE(AtomicFile::write(dir.filePath("fresh.csv"), "made"));
     EXPECT_EQ(contents(dir.filePath("fresh.csv")), "made");

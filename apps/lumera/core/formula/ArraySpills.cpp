@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+qint64 cellsOf(const DependencyGraph::Area& area) {
+    return qint64(area.bottom - area.top + 1) * qint64(area.right - area.left + 1);
+}
+
+} // namespace
+
 bool ArraySpills::fits(const Sheet& cells, const FormulaArray& array, Key origin, QSet<Key>& displaced) const {
     const int col0 = DependencyGraph::colOf(origin);
     const int row0 = DependencyGraph::rowOf(origin);
@@ -51,7 +59,18 @@ void ArraySpills::write(Sheet& cells, const FormulaArray& array, Key origin, con
             target->setSpillResult(true);
         }
     }
+    const auto previous = m_areas.constFind(origin);
+    if (previous != m_areas.cend() && *previous)
+        m_cells -= cellsOf(**previous);
     m_areas.insert(origin, area);
+    m_cells += cellsOf(area);
+}
+
+void ArraySpills::setEmpty(Key origin) {
+    const auto previous = m_areas.constFind(origin);
+    if (previous != m_areas.cend() && *previous)
+        m_cells -= cellsOf(**previous);
+    m_areas.insert(origin, std::nullopt);
 }
 
 std::optional<ArraySpills::Key> ArraySpills::ownerOf(int col, int row) const {
@@ -71,6 +90,7 @@ void ArraySpills::remove(Key origin, Sheet& cells, QList<Key>* changed) {
     if (it == m_areas.end())
         return;
     if (const auto& area = it.value()) {
+        m_cells -= cellsOf(*area);
         const int originCol = DependencyGraph::colOf(origin), originRow = DependencyGraph::rowOf(origin);
         const int bottom = std::min(area->bottom, cells.rowCount() - 1);
         const int right = std::min(area->right, cells.columnCount() - 1);

@@ -28,8 +28,18 @@ public:
     using Key = DependencyGraph::Key;
     using Area = DependencyGraph::Area;
 
+    // Cells the results of one sheet's arrays may fill together: four whole
+    // columns. A result past it spills nothing (#SPILL!), so a few bytes of
+    // formulas cannot fill hundreds of millions of cells.
+    static constexpr qint64 kMaxCells = qint64(4) << 20;
+
     bool isEmpty() const { return m_areas.isEmpty(); }
-    void clear() { m_areas.clear(); }
+    void clear() {
+        m_areas.clear();
+        m_cells = 0;
+    }
+    // Whether `array` fits the cells the sheet's results may still fill.
+    bool withinBudget(const FormulaArray& array) const { return m_cells + array.elementCount() <= kMaxCells; }
 
     // Whether `array`, the result of the formula at `origin`, fits: no cell
     // past the origin holds a value, a formula or the results of an array
@@ -41,7 +51,7 @@ public:
     // written in `changed` when given.
     void write(Sheet& cells, const FormulaArray& array, Key origin, const Area& area, QList<Key>* changed);
     // The formula at `origin` has an empty array result: it covers nothing.
-    void setEmpty(Key origin) { m_areas.insert(origin, std::nullopt); }
+    void setEmpty(Key origin);
     // Clears the results `origin` wrote past itself (those of cells without a
     // formula of their own) and forgets its area, noting each cell cleared
     // in `changed` when given.
@@ -52,4 +62,5 @@ private:
     std::optional<Key> ownerOf(int col, int row) const;
 
     QHash<Key, std::optional<Area>> m_areas;
+    qint64 m_cells = 0; // the cells the areas cover
 };

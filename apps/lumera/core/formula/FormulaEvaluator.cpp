@@ -5,6 +5,7 @@
 #include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionLibrary.h"
+#include "formula/TextBudget.h"
 #include "model/TextUnits.h"
 
 #include <charconv>
@@ -100,9 +101,10 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {
 }
 
 FormulaValue FormulaEvaluator::evaluateFormula(const FormulaNode& root) const {
+    const TextBudget::Scope budget;
     m_passedLimit = false;
     FormulaValue v = evaluate(root);
-    return m_passedLimit ? FormulaValue(FormulaError::InvalidNumber) : v;
+    return m_passedLimit || TextBudget::passed() ? FormulaValue(FormulaError::InvalidNumber) : v;
 }
 
 FormulaValue FormulaEvaluator::tooLarge() const {
@@ -153,6 +155,8 @@ FormulaValue FormulaEvaluator::elementWiseUnary(const FormulaValue& v,
     }
     FormulaArray out = array.emptyOfSameShape();
     for (qsizetype r = 0; r < array.rowCount(); ++r) {
+        if (TextBudget::passed())
+            return FormulaError::InvalidNumber;
         for (qsizetype c = 0; c < array.rowLength(r); ++c)
             out.at(r, c) = apply(array.at(r, c));
     }
@@ -183,6 +187,9 @@ FormulaValue FormulaEvaluator::arrayOf(qsizetype rows, qsizetype cols,
     QList<FormulaValue> values;
     values.reserve(held * cols);
     for (qsizetype r = 0; r < held; ++r) {
+        // Elements past the text budget are not made: the formula fails.
+        if (TextBudget::passed())
+            return FormulaError::InvalidNumber;
         for (qsizetype c = 0; c < cols; ++c)
             values.append(element(r, c));
     }
@@ -262,6 +269,8 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
         const QString right = b.description();
         if (text.size() + right.size() > FormulaLimits::kMaxTextLength)
             return FormulaError::InvalidValue;
+        if (!TextBudget::charge(text.size() + right.size()))
+            return FormulaError::InvalidNumber;
         text += right;
         return text;
     }
@@ -364,6 +373,8 @@ FormulaValue FormulaEvaluator::checked(FormulaValue v) {
     case FormulaValue::Type::Text:
         if (v.textValue().size() > FormulaLimits::kMaxTextLength)
             return FormulaError::InvalidValue;
+        if (!TextBudget::charge(v.textValue().size()))
+            return FormulaError::InvalidNumber;
         break;
     case FormulaValue::Type::Array: {
         if (v.arrayValue().elementCount() > FormulaLimits::kMaxArrayElements)

@@ -905,7 +905,8 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     m_graph.setClaim(origin, claim);
     // Every target is tested before anything is written.
     QSet<Key> displaced;
-    if (lastRow >= kMaxRows || lastCol >= kMaxColumns || !m_spills.fits(m_cells, array, origin, displaced)) {
+    if (lastRow >= kMaxRows || lastCol >= kMaxColumns || !m_spills.withinBudget(array) ||
+        !m_spills.fits(m_cells, array, origin, displaced)) {
         cellAt(origin).setResult(FormulaValue(FormulaError(FormulaError::Spill)).toCellValue());
         noteChanged(origin);
         return;

@@ -286,6 +286,10 @@ std::optional<FileError> saveFile(const LumeraDocument& document, const QString&
     return std::nullopt;
 }
 
+bool isReadOnlyFile(const QString& path) {
+    return AtomicFile::forbidsWriting(path);
+}
+
 bool sameFile(const QString& a, const QString& b) {
     if (a.isEmpty() || b.isEmpty())
         return false;

@@ -69,6 +69,9 @@ std::optional<FileError> saveFile(const LumeraDocument& document, const QString&
                                   const SaveOptions& options,
                                   const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());
 
+// Whether `path` names a file whose permissions forbid replacing it by a save.
+bool isReadOnlyFile(const QString& path);
+
 // Whether two names lead to one file: links and ".." included, an empty name never.
 bool sameFile(const QString& a, const QString& b);
 

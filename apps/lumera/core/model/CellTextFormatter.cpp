@@ -19,6 +19,8 @@ namespace {
 constexpr double kLastSerial = 2958466.0;
 // Codes read and kept per formatter before the cache starts afresh.
 constexpr qsizetype kMaxCachedCodes = 1024;
+// The longest text a cell holds: a code's "@" repeated shows no more.
+constexpr qsizetype kMaxShownText = 32767;
 // Past this a number has no whole part a fraction can show.
 constexpr double kLargestFractionWhole = 9.0e18;
 
@@ -971,14 +973,19 @@ QString CellTextFormatter::formatText(const QString& text, const std::optional<Q
     const Section& s = *code.text;
     if (s.isEmpty)
         return QString();
-    // "@" stands for the text; literals around it are shown.
+    // "@" stands for the text; literals around it are shown. A code may name
+    // the text many times: what is shown stops at what a cell can show (the
+    // text once, or a cell's longest text), however long the text.
+    const qsizetype room = std::max(text.size(), kMaxShownText);
     QString out;
-    for (qsizetype i = 0; i < s.tokens.size(); ++i) {
+    for (qsizetype i = 0; i < s.tokens.size() && out.size() < room; ++i) {
         if (s.tokens[i].kind == TokenKind::TextValue)
-            out += text;
+            out += QStringView(text).first(std::min(text.size(), room - out.size()));
         else
             appendPlain(out, s, i, i + 1, *m_marks);
     }
+    if (out.size() > room)
+        out.truncate(room);
     return out;
 }
 

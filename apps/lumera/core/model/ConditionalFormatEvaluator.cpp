@@ -178,17 +178,33 @@ ConditionalFormatEvaluator::figuresFor(qsizetype ruleIndex) const {
 
 std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, int row) const {
     std::optional<ConditionalStyle> result;
-    std::optional<std::optional<double>> cellNumber; // read on first need
+    // The cell's text, its number and its canonical form are read once, on
+    // the first rule that covers the cell, however many rules test them.
+    std::optional<QString> cellText;
+    std::optional<double> n;
+    std::optional<QString> canonical;
+    std::optional<QString> lowered;
+    const auto nfc = [&] {
+        if (!canonical)
+            canonical = TextUnits::nfc(*cellText);
+        return *canonical;
+    };
+    const auto lower = [&] {
+        if (!lowered)
+            lowered = nfc().toLower();
+        return *lowered;
+    };
     for (qsizetype i = 0; i < m_rules.size(); ++i) {
         const ConditionalFormatRule& rule = m_rules[i];
         if (!rule.applies(col, row))
             continue;
         const ConditionalRuleType& type = rule.ruleType;
         const RuleFigures& f = figuresFor(i);
-        const QString text = cellText(col, row);
-        if (!cellNumber)
-            cellNumber = NumberText::parse(text);
-        const std::optional<double> n = *cellNumber;
+        if (!cellText) {
+            cellText = this->cellText(col, row);
+            n = NumberText::parse(*cellText);
+        }
+        const QString& text = *cellText;
 
         ConditionalStyle contribution;
         bool matched = false;
@@ -212,17 +228,17 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
             matched = n && (*n < type.value1 || *n > type.value2);
             break;
         case Kind::TextContains:
-            matched = !f.text.isEmpty() && TextUnits::nfc(text).contains(f.text, Qt::CaseInsensitive);
+            matched = !f.text.isEmpty() && nfc().contains(f.text, Qt::CaseInsensitive);
             break;
         case Kind::TextNotContains:
-            matched = f.text.isEmpty() || !TextUnits::nfc(text).contains(f.text, Qt::CaseInsensitive);
+            matched = f.text.isEmpty() || !nfc().contains(f.text, Qt::CaseInsensitive);
             break;
         case Kind::TextStartsWith:
             // An empty prefix matches every cell, a never-written one (null text) included.
-            matched = f.text.isEmpty() || TextUnits::nfc(text).toLower().startsWith(f.text);
+            matched = f.text.isEmpty() || lower().startsWith(f.text);
             break;
         case Kind::TextEndsWith:
-            matched = f.text.isEmpty() || TextUnits::nfc(text).toLower().endsWith(f.text);
+            matched = f.text.isEmpty() || lower().endsWith(f.text);
             break;
         case Kind::TopN:
             matched = n && type.count >= 1 && f.numberCount > 0 && *n >= f.threshold;
@@ -249,10 +265,10 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
                 contribution.dataBar = DataBarFill{f.barColor, std::clamp(position, 0.0, 1.0)};
             break;
         case Kind::DuplicateValues:
-            matched = !text.isEmpty() && f.textCounts.value(TextUnits::nfc(text)) >= 2;
+            matched = !text.isEmpty() && f.textCounts.value(nfc()) >= 2;
             break;
         case Kind::UniqueValues:
-            matched = !text.isEmpty() && f.textCounts.value(TextUnits::nfc(text)) == 1;
+            matched = !text.isEmpty() && f.textCounts.value(nfc()) == 1;
             break;
         case Kind::IsBlank:
             matched = isBlankText(text);

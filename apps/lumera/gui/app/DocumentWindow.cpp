@@ -358,6 +358,10 @@ void DocumentWindow::save(Done done) {
 }
 
 void DocumentWindow::saveChecked(const QString& path, DocumentType type, Done done) {
+    if (DocumentIO::isReadOnlyFile(path)) {
+        refuseReadOnly(path, type, std::move(done));
+        return;
+    }
     QStringList lost = DocumentIO::lostOnSave(document(), type);
     const bool agreed = m_lossAcceptedType == type && m_lossAcceptedPath == path;
     if (agreed)
@@ -383,6 +387,33 @@ void DocumentWindow::saveChecked(const QString& path, DocumentType type, Done do
                      {tr("Keep current format"), QStringLiteral("keepFormat")},
                      {tr("Save as XLSX"), QStringLiteral("saveAsXlsx")}, DocumentType::Xlsx},
                     path, type, true, std::move(done));
+}
+
+// A file whose permissions forbid writing is never replaced: the user saves
+// elsewhere or not at all.
+void DocumentWindow::refuseReadOnly(const QString& path, DocumentType type, Done done) {
+    auto* box = new QMessageBox(QMessageBox::Warning, displayName(),
+                                tr("“%1” is read-only: its permissions do not allow it to be replaced.")
+                                    .arg(QFileInfo(path).fileName()),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("readOnlyRefusal"));
+    box->setInformativeText(tr("Save the workbook under another name?"));
+    QPushButton* other = box->addButton(tr("Save As…"), QMessageBox::AcceptRole);
+    other->setObjectName(QStringLiteral("saveElsewhere"));
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(other);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPointer<DocumentWindow> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, other, type, done](int) {
+        if (!self)
+            return;
+        if (box->clickedButton() == other)
+            QTimer::singleShot(0, self, [self, type, done] { self->saveAsProposing(type, done); });
+        else if (done)
+            done(false);
+    });
+    box->open();
 }
 
 // The file read holds what the workbook does not keep: saving over it loses

@@ -117,6 +117,7 @@ private:
     void buildMenus();
     void saveChecked(const QString& path, DocumentType type, Done done);
     void askBeforeSavingOver(const QString& path, DocumentType type, const QStringList& lost, Done done);
+    void refuseReadOnly(const QString& path, DocumentType type, Done done);
     struct SaveQuestion {
         QString text;
         QString question;

@@ -43,6 +43,9 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
     if (layout.tooManyPages)
         return fail(QCoreApplication::translate("PdfExport", "the sheet would print on more than %L1 pages")
                         .arg(PdfSheetLayout::kMaxPages));
+    if (layout.tooManyRows)
+        return fail(QCoreApplication::translate("PdfExport", "the sheet would print more than %L1 rows")
+                        .arg(PdfSheetLayout::kMaxPrintedRows));
 
     const QString unmade = QCoreApplication::translate("PdfExport", "the PDF could not be made");
     QByteArray bytes;

@@ -39,7 +39,7 @@ public:
                      Qt::Alignment align) override;
     double textWidth(const QString& text, const PdfTextStyle& style) override;
     // The height of `text` broken into lines at word boundaries to `width`.
-    double wrappedHeight(const QString& text, double width, const PdfTextStyle& style);
+    double wrappedHeight(const QString& text, double width, const PdfTextStyle& style) override;
     void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,
                const ChartData& data) override;
     void chartDone(const EmbeddedChart& chart) override;

@@ -1,6 +1,7 @@
 #include "model/CellTextFormatter.h"
 #include "formula/CellResolver.h"
 #include "formula/FormulaLimits.h"
+#include "formula/TextBudget.h"
 #include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
@@ -342,6 +343,8 @@ FormulaValue fnRept(FunctionArgs& a) {
         return QString();
     if (*times * double(text.size()) > double(kMaxTextLength))
         return FormulaError::InvalidValue;
+    if (TextBudget::passed())
+        return FormulaError::InvalidNumber;
     return text.repeated(qsizetype(*times));
 }
 

@@ -52,6 +52,14 @@ public:
                              const PdfTextStyle& style, Qt::Alignment align) = 0;
     // The width of `text` as one line in `style`.
     virtual double textWidth(const QString& text, const PdfTextStyle& style) = 0;
+    // The height of `text` broken into lines to `width`; 0 where the canvas
+    // does not lay out text (then a wrapped text is handed over whole).
+    virtual double wrappedHeight(const QString& text, double width, const PdfTextStyle& style) {
+        Q_UNUSED(text);
+        Q_UNUSED(width);
+        Q_UNUSED(style);
+        return 0;
+    }
     // A chart card filling `rect`, drawn by the chart renderer, clipped to `clip`.
     // A canvas may keep what it made of the chart for the chart's next pages.
     virtual void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,

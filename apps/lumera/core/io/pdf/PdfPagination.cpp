@@ -123,17 +123,60 @@ double PdfSheetLayout::span(int from, int to) const {
     return prefix(to) - prefix(from);
 }
 
+void PdfSheetLayout::setRowHeights(const QMap<int, double>& heights) {
+    m_heightRows.assign(heights.keyBegin(), heights.keyEnd());
+    m_heights.assign(heights.cbegin(), heights.cend());
+    m_extra.assign(1, 0.0);
+    m_extra.reserve(m_heights.size() + 1);
+    m_tall.assign(1, 0);
+    m_tall.reserve(m_heights.size() + 1);
+    for (const double h : m_heights) {
+        m_extra.push_back(m_extra.back() + (h - defaultRowHeight));
+        m_tall.push_back(m_tall.back() + (h > 0 ? 1 : 0));
+    }
+}
+
+qint64 PdfSheetLayout::shownRows(int from, int to) const {
+    if (to <= from)
+        return 0;
+    const size_t a = firstHeightFrom(from), b = firstHeightFrom(to);
+    const qint64 own = qint64(b - a);
+    const qint64 plain = defaultRowHeight > 0 ? qint64(to - from) - own : 0;
+    return plain + (m_tall[b] - m_tall[a]);
+}
+
+size_t PdfSheetLayout::firstHeightFrom(int row) const {
+    return size_t(std::lower_bound(m_heightRows.begin(), m_heightRows.end(), row) - m_heightRows.begin());
+}
+
+double PdfSheetLayout::extraAbove(int row) const {
+    return m_extra[firstHeightFrom(row)];
+}
+
 double PdfSheetLayout::rowHeight(int row) const {
-    return m_rowHeights.value(row, defaultRowHeight);
+    const size_t i = firstHeightFrom(row);
+    return i < m_heightRows.size() && m_heightRows[i] == row ? m_heights[i] : defaultRowHeight;
 }
 
 double PdfSheetLayout::rowSpan(int from, int to) const {
     if (to < from)
         return -rowSpan(to, from);
-    double total = double(to - from) * defaultRowHeight;
-    for (auto it = m_rowHeights.lowerBound(from); it != m_rowHeights.constEnd() && it.key() < to; ++it)
-        total += *it - defaultRowHeight;
-    return total;
+    return double(to - from) * defaultRowHeight + extraAbove(to) - extraAbove(from);
+}
+
+int PdfSheetLayout::repeatedRowsThatFit(int most, int row, double y, double bottom) const {
+    // The span of rows 0..r-1 grows with r: the largest r that leaves room
+    // for the body row is found by halving.
+    const double body = rowHeight(row);
+    int low = 0, high = most;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (y - rowSpan(0, mid) - body < bottom)
+            high = mid - 1;
+        else
+            low = mid;
+    }
+    return low;
 }
 
 int PdfSheetLayout::rowsThatFit(int first, int limit, double room) const {
@@ -141,8 +184,8 @@ int PdfSheetLayout::rowsThatFit(int first, int limit, double room) const {
     bool placed = false;
     while (row < limit) {
         // Rows up to the next one of a height of its own all take the default.
-        const auto next = m_rowHeights.lowerBound(row);
-        const int runEnd = next == m_rowHeights.constEnd() ? limit : std::min(next.key(), limit);
+        const size_t next = firstHeightFrom(row);
+        const int runEnd = next == m_heightRows.size() ? limit : std::min(m_heightRows[next], limit);
         if (runEnd > row) {
             if (defaultRowHeight <= 0) {
                 row = runEnd;
@@ -159,7 +202,7 @@ int PdfSheetLayout::rowsThatFit(int first, int limit, double room) const {
                 break;
             continue;
         }
-        const double h = *next;
+        const double h = m_heights[next];
         if (h > 0 && placed && h > room + 1e-9)
             break;
         room -= h;
@@ -251,14 +294,16 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
         layout.columnWidths.push_back(w);
         layout.m_prefix.push_back(layout.m_prefix.back() + w);
     }
+    QMap<int, double> heights;
     for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend() && it.key() < rows; ++it) {
         const double h = pointsOfStoredHeight(*it, layout.defaultRowHeight);
         if (it.key() >= 0 && h != layout.defaultRowHeight)
-            layout.m_rowHeights.insert(it.key(), h);
+            heights.insert(it.key(), h);
     }
     // Rows the grid does not show print as rows of no height.
     for (const int r : hiddenRows(sheet, rows))
-        layout.m_rowHeights.insert(r, 0.0);
+        heights.insert(r, 0.0);
+    layout.setRowHeights(heights);
     const double usable = layout.pageSize.width() - setup.margins.left() - setup.margins.right();
     const double top = layout.topLine();
     const double bottom = setup.margins.bottom();
@@ -279,6 +324,7 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
         columnRanges.push_back(allRanges.front());
 
     int number = 1;
+    qint64 printedRows = 0;
     for (const auto& [firstCol, lastCol] : columnRanges) {
         int row = 0;
         while (row < rows) {
@@ -297,9 +343,7 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
             if (row > 0) {
                 // Below the band: rows already printed above are not repeated,
                 // and the repeated rows leave room for one body row.
-                int r = std::min(repeat, row);
-                while (r > 0 && y - layout.rowSpan(0, r) - layout.rowHeight(row) < bottom)
-                    --r;
+                const int r = layout.repeatedRowsThatFit(std::min(repeat, row), row, y, bottom);
                 page.repeatedRows = r;
                 y -= layout.rowSpan(0, r);
             }
@@ -323,6 +367,12 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
             if (int(layout.pages.size()) == kMaxPages) {
                 layout.pages.clear();
                 layout.tooManyPages = true;
+                return layout;
+            }
+            printedRows += layout.shownRows(0, page.repeatedRows) + layout.shownRows(row, row + page.rowCount);
+            if (printedRows > kMaxPrintedRows) {
+                layout.pages.clear();
+                layout.tooManyRows = true;
                 return layout;
             }
             layout.pages.push_back(std::move(page));

@@ -60,6 +60,10 @@ struct PdfSheetLayout {
     // More pages than this are not laid out (a sheet of a million rows and
     // thousands of columns would print for hours): the export says so instead.
     static constexpr int kMaxPages = 10000;
+    // More rows printed than this, counted over every page (repeated rows
+    // too), are not laid out either: rows a point high fit a million on few
+    // pages, and each printed row costs its drawing.
+    static constexpr qint64 kMaxPrintedRows = 500000;
 
     PdfPageSetup setup;
     QSizeF pageSize;
@@ -69,6 +73,7 @@ struct PdfSheetLayout {
     std::vector<double> columnWidths;
     std::vector<PdfPage> pages;
     bool tooManyPages = false; // then `pages` is empty
+    bool tooManyRows = false;  // likewise
 
     double topLine() const { return pageSize.height() - setup.margins.top(); }
     double cellLeft() const { return setup.margins.left() + rowNumberWidth; }
@@ -84,6 +89,8 @@ struct PdfSheetLayout {
     // How many rows from `first` (below `limit`) fit in `room`: at least one
     // that has height, and every row of no height on the way.
     int rowsThatFit(int first, int limit, double room) const;
+    // How many of rows from..to-1 have height.
+    qint64 shownRows(int from, int to) const;
 
     // Lays out the sheet's printed extent (see printedExtent).
     static PdfSheetLayout paginate(const Sheet& sheet, const PdfPageSetup& setup);
@@ -114,6 +121,22 @@ struct PdfSheetLayout {
                                                         double rowNumberWidth);
 
 private:
+    // Keeps `heights` (the rows whose height is not the default) with the
+    // running sum of their difference from the default, so a span of rows
+    // costs a search, not a walk over the rows between.
+    void setRowHeights(const QMap<int, double>& heights);
+    // The summed difference from the default of the rows of a height of
+    // their own above `row`.
+    double extraAbove(int row) const;
+    // The index of the first row of a height of its own at or below `row`.
+    size_t firstHeightFrom(int row) const;
+    // The most of rows 0..`most`-1 that fit above a body row `row` between
+    // `y` and `bottom`.
+    int repeatedRowsThatFit(int most, int row, double y, double bottom) const;
+
     std::vector<double> m_prefix{0.0}; // m_prefix[c] = width of columns 0..c-1
-    QMap<int, double> m_rowHeights;    // the rows whose height is not the default
+    std::vector<int> m_heightRows;      // the rows whose height is not the default, ascending
+    std::vector<double> m_heights;      // their heights
+    std::vector<double> m_extra{0.0};   // m_extra[i]: the summed difference of rows 0..i-1 of the list
+    std::vector<qint64> m_tall{0};      // m_tall[i]: how many of rows 0..i-1 of the list have height
 };

@@ -129,7 +129,9 @@ void PdfSheetPainter::growRowsForText(Sheet& sheet, const PdfPageSetup& setup, c
         const double current = rowHeight(row);
         if (current <= 0)
             return; // a hidden row stays hidden
-        const double text = height(look.text, width, textStyle(look, setup.defaultFontSize));
+        const PdfTextStyle style = textStyle(look, setup.defaultFontSize);
+        const auto measure = [&](const QString& part) { return height(part, width, style); };
+        const double text = measure(wrappedPart(look.text, PdfSheetLayout::kMaxRowHeight, measure));
         if (!std::isfinite(text) || text <= blockHeight - kWrapPadding)
             return;
         const double needed = text + kWrapGrowth;
@@ -173,6 +175,20 @@ void PdfSheetPainter::growRowsForText(Sheet& sheet, const PdfPageSetup& setup, c
     }
     for (auto it = grown.cbegin(); it != grown.cend(); ++it)
         sheet.rowHeights.insert(it.key(), *it);
+}
+
+QString PdfSheetPainter::wrappedPart(const QString& text, double room,
+                                     const std::function<double(const QString& part)>& height) {
+    constexpr qsizetype kFirstPart = 512;
+    for (qsizetype length = kFirstPart; length < text.size(); length *= 2) {
+        const QString part = text.first(length);
+        const double h = height(part);
+        if (!(h > 0))
+            break; // nothing laid out: the text goes whole
+        if (h > room)
+            return part;
+    }
+    return text;
 }
 
 void PdfSheetPainter::paint(PdfCanvas& canvas) {
@@ -364,7 +380,10 @@ void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF
         return;
     const PdfTextStyle textStyle = PdfSheetPainter::textStyle(look, m_layout.setup.defaultFontSize);
     if (look.wrap) {
-        canvas.wrappedText(box, rect, look.text, textStyle, look.alignment);
+        const QString part = wrappedPart(look.text, rect.height(), [&](const QString& p) {
+            return canvas.wrappedHeight(p, box.width(), textStyle);
+        });
+        canvas.wrappedText(box, rect, part, textStyle, look.alignment);
         return;
     }
     const QString shown = CellTextFit::fitted(

@@ -21,8 +21,7 @@ double widthOfBase(double base) {
 } // namespace
 
 XlsxColumnReader::XlsxColumnReader(const XlsxStyles& styles)
-    : m_styles(styles), m_defaultWidth(widthOfBase(kBaseColumnWidth)), m_hidden(kMaxColumns, false),
-      m_widths(kMaxColumns, NAN) {}
+    : m_styles(styles), m_defaultWidth(widthOfBase(kBaseColumnWidth)) {}
 
 // The sizes of columns and rows without their own: a default width in
 // characters, or else one from the base width; and a default height in points.
@@ -54,17 +53,70 @@ void XlsxColumnReader::readColumn(const XmlEventReader::Attributes& a) {
     if (!min || !max || *max < *min || *min < 1 || *min > kMaxColumns)
         return;
     const qint64 last = qMin<qint64>(*max, kMaxColumns);
-    if (XlsxXml::isTrue(a.valueOr("hidden", "")))
-        for (qint64 c = *min; c <= last; ++c)
-            m_hidden[size_t(c - 1)] = true;
+    SizeRun run{int(*min - 1), int(last - 1), NAN, XlsxXml::isTrue(a.valueOr("hidden", ""))};
     // A width is the column's whenever given, as many writers leave out
     // customWidth; but a run without the mark at the sheet's own default
     // width (as written for other programs' sake) is of default columns.
     const auto width = NumberText::parse(a.valueOr("width", ""));
-    if (!width || (!XlsxXml::isTrue(a.valueOr("customWidth", "")) && *width == m_defaultWidth))
-        return;
-    for (qint64 c = *min; c <= last; ++c)
-        m_widths[size_t(c - 1)] = *width;
+    if (width && (XlsxXml::isTrue(a.valueOr("customWidth", "")) || *width != m_defaultWidth))
+        run.width = *width;
+    if (run.hidden || !std::isnan(run.width))
+        m_sizeRuns.push_back(run);
+}
+
+namespace {
+
+// Columns not yet given a value, as a chain of the next such column from
+// each: a run takes the columns still free in it and skips those taken,
+// each column taken once.
+class FreeColumns {
+public:
+    FreeColumns() : m_next(size_t(kMaxColumns) + 1) {
+        for (size_t c = 0; c < m_next.size(); ++c)
+            m_next[c] = int(c);
+    }
+    // Calls `take` for each free column of first..last, which is then taken.
+    template <typename Take> void takeFree(int first, int last, Take take) {
+        for (int c = find(first); c <= last; c = find(c + 1)) {
+            take(c);
+            m_next[size_t(c)] = c + 1;
+        }
+    }
+
+private:
+    int find(int c) {
+        int root = c;
+        while (m_next[size_t(root)] != root)
+            root = m_next[size_t(root)];
+        while (m_next[size_t(c)] != root) {
+            const int up = m_next[size_t(c)];
+            m_next[size_t(c)] = root;
+            c = up;
+        }
+        return root;
+    }
+    std::vector<int> m_next; // kMaxColumns stands free for ever, past the last column
+};
+
+} // namespace
+
+std::vector<double> XlsxColumnReader::resolvedWidths() const {
+    std::vector<double> widths(size_t(kMaxColumns), NAN);
+    FreeColumns free;
+    // The later run wins: runs are taken from the last.
+    for (auto it = m_sizeRuns.rbegin(); it != m_sizeRuns.rend(); ++it)
+        if (!std::isnan(it->width))
+            free.takeFree(it->first, it->last, [&](int c) { widths[size_t(c)] = it->width; });
+    return widths;
+}
+
+std::vector<bool> XlsxColumnReader::resolvedHidden() const {
+    std::vector<bool> hidden(size_t(kMaxColumns), false);
+    FreeColumns free;
+    for (const SizeRun& run : m_sizeRuns)
+        if (run.hidden)
+            free.takeFree(run.first, run.last, [&](int c) { hidden[size_t(c)] = true; });
+    return hidden;
 }
 
 // A column's style: the look of its cells that hold none of their own.
@@ -80,10 +132,11 @@ void XlsxColumnReader::readColumnStyle(const XmlEventReader::Attributes& a) {
 }
 
 ColumnRuns<double> XlsxColumnReader::columnWidths() const {
+    const std::vector<double> widths = resolvedWidths();
     ColumnRuns<double> out;
-    for (int c = 0; c < int(m_widths.size()); ++c)
-        if (!std::isnan(m_widths[size_t(c)]))
-            out.insert(c, m_widths[size_t(c)]);
+    for (int c = 0; c < int(widths.size()); ++c)
+        if (!std::isnan(widths[size_t(c)]))
+            out.insert(c, widths[size_t(c)]);
     return out;
 }
 
@@ -95,7 +148,8 @@ void XlsxColumnReader::fill(Sheet& sheet) const {
     sheet.defaultColumnWidth = m_defaultWidth;
     sheet.defaultRowHeight = m_rowsHidden ? std::optional<double>(0) : m_defaultHeight;
     sheet.hiddenColumns.clear();
+    const std::vector<bool> hidden = resolvedHidden();
     for (int c = 0; c < kMaxColumns; ++c)
-        if (m_hidden[size_t(c)])
+        if (hidden[size_t(c)])
             sheet.hiddenColumns.insert(c);
 }

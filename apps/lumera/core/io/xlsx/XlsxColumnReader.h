@@ -37,10 +37,21 @@ private:
     std::optional<double> m_defaultWidth; // characters
     std::optional<double> m_defaultHeight; // points
     bool m_rowsHidden = false;             // zeroHeight
-    // By column: each col element sets its columns here, in time of its
-    // columns whatever elements came before.
-    std::vector<bool> m_hidden;
-    std::vector<double> m_widths; // NaN for none
+    // Each col element's run as read; the columns' values are worked out
+    // once, the later run winning, in time of the runs and the columns, not
+    // of their product (a million runs over the whole width are a file of
+    // some kilobytes).
+    struct SizeRun {
+        int first = 0; // columns first..last
+        int last = 0;
+        double width = 0; // NaN for none
+        bool hidden = false;
+    };
+    std::vector<SizeRun> m_sizeRuns;
+    // By column: the width of the last run giving one (NaN for none), and
+    // whether any run hides it.
+    std::vector<double> resolvedWidths() const;
+    std::vector<bool> resolvedHidden() const;
     struct ColumnStyle {
         int first = 0; // columns first..end-1
         int end = 0;

@@ -375,7 +375,13 @@ TEST(ArrayFormulas, ASizeLimitIsNoErrorIferrorHides) {
         // Three whole columns of distinct values: past those it may hold.
         {"{SUM(IFERROR(ROW(A:A)*COLUMN(A:C),0))}", "#NUM!"},
         {"{IF(ISERROR(SUM(ROW(A:A)*COLUMN(A:C))),0,1)}", "#NUM!"},
+        // A million texts of 30,000 characters: past the text an array may
+        // make, stopped early.
+        {"SUMPRODUCT(LEN(REPT(\"x\",30000)&ROW(A:B)))", "#NUM!"},
+        {"IFERROR(SUMPRODUCT(LEN(REPT(\"x\",30000)&ROW(A:B))),1)", "#NUM!"},
+        {"{SUM(LEN(REPT(\"x\",30000)&ROW(A:A)))}", "#NUM!"},
         // Within the limits, errors are hidden as ever.
+        {"SUMPRODUCT(LEN(REPT(\"x\",300)&ROW(A1:A1000)))", "302893"},
         {"{SUM(IFERROR(A:A/0,1))}", "1048576"},
         {"{SUM(IFERROR(ROW(A:A)*COLUMN(A:B)/0,1))}", "2097152"},
     };

@@ -149,6 +149,24 @@ TEST(SheetCalculator, CommitsEvaluateInDependencyOrder) {
     EXPECT_EQ(s.shown("C1"), "22");
 }
 
+// The cells a sheet's spills fill share one budget: a result past it spills
+// nothing, however few bytes of formulas ask for it.
+TEST(SheetCalculator, SpillsShareOneBudgetOfCells) {
+    Script s;
+    for (const char* origin : {"A1", "B1", "C1", "D1"})
+        s.set(origin, "=SEQUENCE(1000000)");
+    s.set("E1", "=SEQUENCE(200000)").set("G1", "=SUM(A:D)");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("D1000000"), "1000000");
+    EXPECT_EQ(s.shown("E1"), "#SPILL!");
+    EXPECT_FALSE(s.cell("E2").isSpillResult());
+    EXPECT_EQ(s.shown("G1"), "2000002000000");
+    // The room a result leaves is there for the next.
+    s.commit("A1", "=SEQUENCE(2)");
+    s.commit("E1", "=SEQUENCE(200000)");
+    EXPECT_EQ(s.shown("E200000"), "200000");
+}
+
 TEST(SheetCalculator, Spill) {
     Script s;
     s.set("A1", "=ARRAYOF(3,1)").set("B1", "=SUM(A1:A3)").set("C1", "=A3*2");

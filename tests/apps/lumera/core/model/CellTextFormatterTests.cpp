@@ -301,6 +301,12 @@ TEST(CellTextFormatter, SectionsShowAsTheCodeSays) {
     EXPECT_EQ(f.formatText(u"abc"_qs, u"0.00"_qs), "abc");
     EXPECT_EQ(f.formatText(u"abc"_qs, u"@"_qs), "abc");
     EXPECT_EQ(f.format(u"abc"_qs, 0, u"0;-0;0;\"x\"@"_qs), "abc");
+    // A code naming the text many times shows it as far as a cell's longest
+    // text, and a long text once: never 254 copies of a megabyte.
+    EXPECT_EQ(f.formatText(u"ab"_qs, u"@@@"_qs), "ababab");
+    const QString long1 = QString(40000, u'x');
+    EXPECT_EQ(f.formatText(long1, QString(254, u'@')).size(), 40000);
+    EXPECT_EQ(f.formatText(QString(1000, u'y'), QString(254, u'@')).size(), 32767);
 
     Cell text;
     text.setValue(u"abc"_qs);

@@ -250,6 +250,40 @@ TEST_F(Shell, SavingElsewhereKeepsTheFileThatHoldsWhatLumeraDoesNotRead) {
     EXPECT_FALSE(window->isModified());
 }
 
+// A file whose permissions forbid writing is never replaced, though its folder
+// allows it: the save is refused with a message that offers Save As.
+TEST_F(Shell, SavingOverAReadOnlyFileIsRefusedAndOffersSaveAs) {
+    auto c = controller();
+    const QString path = dir.filePath(QStringLiteral("locked.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\n");
+    }
+    DocumentWindow* window = c->openFile(path);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(showActive(window));
+    window->modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("2")); });
+    window->save();
+    QMessageBox* refusal = waitForBox(window, "readOnlyRefusal");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->text().contains(QStringLiteral("locked.csv"))) << refusal->text().toStdString();
+    EXPECT_EQ(readAll(path), "1\n");
+    QTest::mouseClick(refusal->findChild<QPushButton*>(QStringLiteral("saveElsewhere")), Qt::LeftButton);
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* d : window->findChildren<QFileDialog*>(QStringLiteral("saveDialog")))
+            if (d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    dialog->reject();
+    EXPECT_EQ(readAll(path), "1\n");
+    EXPECT_TRUE(window->isModified());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TEST_F(Shell, SaveAsXlsxFromTheLossQuestionOffersAnXlsxName) {
     auto c = controller();
     DocumentWindow* window = c->newDocument();

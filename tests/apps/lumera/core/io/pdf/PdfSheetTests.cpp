@@ -224,6 +224,35 @@ TEST(PdfSheetLayout, EmptySheetsPrintOneBlankPageAndHugeOnesAreRefused) {
     // 35 rows a page after the first 33: 10,000 pages hold 349,998 rows.
     EXPECT_EQ(PdfSheetLayout::paginate(sheetOf(349998, 1), letter()).pages.size(), 10000u);
     EXPECT_TRUE(PdfSheetLayout::paginate(sheetOf(349999, 1), letter()).tooManyPages);
+
+    // Rows a point high fit a million on some thousand pages: the rows
+    // printed are counted too, and so many are refused before any is drawn.
+    Sheet low = sheetOf(kMaxRows, 1);
+    PdfPageSetup lowRows = letter();
+    lowRows.defaultRowHeight = 1;
+    const PdfSheetLayout lowLayout = PdfSheetLayout::paginate(low, lowRows);
+    EXPECT_TRUE(lowLayout.tooManyRows);
+    EXPECT_TRUE(lowLayout.pages.empty());
+    EXPECT_FALSE(PdfSheetLayout::paginate(sheetOf(300000, 1), lowRows).tooManyRows);
+}
+
+// A wrapped text is laid out only as far as its room: a start of it whose
+// lines pass the room, or all of it when it fits.
+TEST(PdfSheetPainter, WrappedTextIsLaidOutOnlyAsFarAsItsRoom) {
+    int measured = 0;
+    const auto tenALine = [&](const QString& part) {
+        measured += int(part.size());
+        return 12.0 * double((part.size() + 9) / 10); // ten characters a line, 12 points each
+    };
+    const QString longText(32000, u'w');
+    const QString part = PdfSheetPainter::wrappedPart(longText, 409, tenALine);
+    EXPECT_TRUE(longText.startsWith(part));
+    EXPECT_GT(tenALine(part), 409);
+    EXPECT_LT(measured, 4000);
+    EXPECT_EQ(PdfSheetPainter::wrappedPart(QString(300, u'w'), 409, tenALine).size(), 300);
+    EXPECT_EQ(PdfSheetPainter::wrappedPart(QString(3000, u'w'), 100000, tenALine).size(), 3000);
+    // A canvas that lays out nothing gets the text whole.
+    EXPECT_EQ(PdfSheetPainter::wrappedPart(longText, 409, [](const QString&) { return 0.0; }), longText);
 }
 
 TEST(PdfSheetLayout, RepeatedFrozenRowsLeaveRoomForABodyRow) {
@@ -254,6 +283,23 @@ TEST(PdfSheetLayout, RepeatedFrozenRowsLeaveRoomForABodyRow) {
 
     sheet.frozenRows = 5000; // past the rows
     EXPECT_NO_FATAL_FAILURE(PdfSheetLayout::paginate(sheet, letter()));
+
+    // Rows of heights of their own: each page repeats the most frozen rows
+    // that leave room for its first body row, as counting them one by one.
+    Sheet varied = sheetOf(400, 2);
+    for (int r = 0; r < 400; r += 3)
+        varied.rowHeights.insert(r, 5 + (r * 7) % 40);
+    varied.frozenRows = 60;
+    const PdfSheetLayout laid = PdfSheetLayout::paginate(varied, letter());
+    for (const PdfPage& page : laid.pages) {
+        if (page.firstRow == 0)
+            continue;
+        const double y = page.bandTop - PdfSheetLayout::kBandHeight;
+        int expected = std::min(60, page.firstRow);
+        while (expected > 0 && y - laid.rowSpan(0, expected) - laid.rowHeight(page.firstRow) < 36)
+            --expected;
+        EXPECT_EQ(page.repeatedRows, expected) << "page " << page.number;
+    }
 
     // A page too short for even one row still prints one a page.
     PdfPageSetup tiny = letter();
