@@ -689,7 +689,7 @@ void BM_ArrayOfLongTexts(benchmark::State& state) {
     const QByteArray formula = state.range(0) == 0 ? "SUMPRODUCT(LEN(REPT(\"x\",30000)&amp;ROW(A:B)))"
                                                    : "IFERROR(SUMPRODUCT(LEN(REPT(\"x\",30000)&amp;ROW(A:B))),1)";
     LedgerWorkbook::writeXlsxPackage(
-        in, {{"Texts", sheetXml("<row r=\"1\"><c r=\"C1\"><f>" + formula + "</f></c></row>")}});
+        in, {{"Texts", sheetXml("<row r=\"1\"><c r=\"A1\"><f>" + formula + "</f></c></row>")}});
     const QString out = dir.filePath("texts-out.csv");
     measure(state, in, out, true);
     QFile saved(out);
