@@ -99,6 +99,11 @@ struct Window : GridWindowDriver {
         QTest::mouseRelease(v, Qt::LeftButton, {}, to);
         QApplication::processEvents();
     }
+    // Types into the current cell, each key to the widget that has the keyboard.
+    void typeHere(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
     bool inView(int col, int row) {
         const QRectF r = grid()->viewportRect(col, row, grid()->geometry().cellRect(col, row));
         return QRectF(grid()->viewport()->rect()).contains(r);
@@ -388,7 +393,7 @@ TEST(FilteredLedgerWindow, TheCurrentCellMovesOffRowsTheFilterHides) {
     }
     EXPECT_EQ(current(), (CellAddress{2, 3})); // C4, North
     EXPECT_EQ(w.editor().state().selection.selectionEnd(), (CellAddress{2, 5}));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("777"));
+    w.typeHere(QStringLiteral("777"));
     w.key(Qt::Key_Return);
     EXPECT_EQ(w.shown(2, 2), QStringLiteral("20"));
     EXPECT_EQ(w.shown(2, 3), QStringLiteral("777"));
@@ -437,10 +442,10 @@ TEST(FilteredLedgerWindow, ARowInsertedUnderTheFilterShowsWithTheCurrentCellInIt
     EXPECT_GT(w.grid()->geometry().rowHeight(3), 0);
     EXPECT_EQ(w.editor().state().selection.selectedCell(), (CellAddress{0, 3}));
     for (const char* text : {"West", "i9"}) {
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+        w.typeHere(QString::fromLatin1(text));
         w.key(Qt::Key_Tab);
     }
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+    w.typeHere(QStringLiteral("5"));
     w.key(Qt::Key_Return);
     EXPECT_EQ(w.column(0, 3, 4), QStringList({"West", "North"}));
     EXPECT_EQ(w.shown(2, 3), QStringLiteral("5"));
