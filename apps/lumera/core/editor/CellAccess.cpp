@@ -156,7 +156,8 @@ std::optional<RowFilter::Active> CellAccess::activeRowFilter() const {
     const std::optional<RowFilter::Range> range = autoFilterRange();
     if (!range)
         return std::nullopt;
-    return RowFilter::Active{&activeSheet(), *range, m_context.state.view.autoFilterValues()};
+    return RowFilter::Active{&activeSheet(), *range, m_context.state.view.autoFilterValues(),
+                             m_context.state.view.autoFilterShownRows()};
 }
 
 std::optional<RowFilter::Range> CellAccess::autoFilterRange() const {

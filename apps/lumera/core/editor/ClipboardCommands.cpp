@@ -6,6 +6,7 @@
 #include "editor/ClipboardText.h"
 #include "editor/CopyBuffer.h"
 #include "editor/CutMove.h"
+#include "editor/DialogText.h"
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorLog.h"
@@ -228,6 +229,10 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
     if (ctx.undo)
         ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, QStringLiteral("Paste"),
                                                       CellFields::contentAndFormat(), std::move(changes)));
+    if (const QString note = block.leftOutNote(); !note.isEmpty()) {
+        auto action = ctx.state.action();
+        ctx.state.dialogs.commandRefusal = note;
+    }
 }
 
 bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
@@ -337,10 +342,15 @@ void ClipboardCommands::pasteText(const CellAddress& anchor, const QString& text
         values.enterValues({{anchor, text.trimmed()}}, QStringLiteral("Paste"));
         return;
     }
-    // Under a filter the lines go to the rows it shows, one line to each.
+    // Under a filter the lines go to the rows it shows, one line to each,
+    // down to the end of the filtered block.
     const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
-    const QList<int> shown =
-        filter ? filter->shownRows(anchor.row, int(parsed.rows.size()), kMaxRows) : QList<int>();
+    const int limit = filter ? filter->writeLimit(anchor.row, kMaxRows) : kMaxRows;
+    const QList<int> shown = filter ? filter->shownRows(anchor.row, int(parsed.rows.size()), limit) : QList<int>();
+    int leftOut = 0;
+    for (qsizetype r = shown.size(); filter && r < parsed.rows.size(); ++r)
+        for (const QString& field : parsed.rows[r])
+            leftOut += field.isEmpty() ? 0 : 1;
     QList<CellText> texts;
     for (qsizetype r = 0; r < parsed.rows.size(); ++r) {
         const int row = filter ? (r < shown.size() ? shown[r] : kMaxRows) : anchor.row + int(r);
@@ -351,4 +361,8 @@ void ClipboardCommands::pasteText(const CellAddress& anchor, const QString& text
             texts.append({{anchor.col + int(c), row}, fields[c]});
     }
     values.enterValues(texts, QStringLiteral("Paste"));
+    if (leftOut > 0) {
+        auto action = m_context->state.action();
+        m_context->state.dialogs.commandRefusal = DialogText::pasteLeftOut(leftOut, limit - 1);
+    }
 }

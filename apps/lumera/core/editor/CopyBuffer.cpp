@@ -1,5 +1,6 @@
 #include "editor/CopyBuffer.h"
 
+#include "editor/DialogText.h"
 #include "formula/FormulaAdjuster.h"
 
 CopyBuffer::CopyBuffer(const QList<QList<Cell>>& rows, int width, const std::optional<CellAddress>& origin,
@@ -41,7 +42,16 @@ void CopyBuffer::placeOnShownRows(const std::optional<RowFilter::Active>& filter
     if (!filter)
         return;
     m_placed = true;
-    m_targetRows = filter->shownRows(m_anchor.row, int(m_rows.size()), kMaxRows);
+    const int limit = filter->writeLimit(m_anchor.row, kMaxRows);
+    m_lastRow = limit - 1;
+    m_targetRows = filter->shownRows(m_anchor.row, int(m_rows.size()), limit);
+    for (qsizetype r = m_targetRows.size(); r < m_rows.size(); ++r)
+        for (const Cell& cell : m_rows[r])
+            m_leftOut += cell.isDefault() ? 0 : 1;
+}
+
+QString CopyBuffer::leftOutNote() const {
+    return m_leftOut > 0 ? DialogText::pasteLeftOut(m_leftOut, m_lastRow) : QString();
 }
 
 qsizetype CopyBuffer::bufferRowAt(int row) const {

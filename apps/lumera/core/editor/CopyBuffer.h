@@ -31,7 +31,12 @@ public:
     // Under `filter`, the buffered rows land on the rows it shows from the
     // anchor down, one to each, and none on a row it hides; without one
     // (or without this call) one under another from the anchor.
+    // Rows placed so stop at the filtered block's last row when the anchor
+    // lies in it; leftOut() counts the cells of the rows that did not fit.
     void placeOnShownRows(const std::optional<RowFilter::Active>& filter);
+    int leftOut() const { return m_leftOut; }
+    // Why: the message for the window, empty when everything fitted.
+    QString leftOutNote() const;
 
     bool isEmpty() const;
     int width() const { return m_width; }
@@ -85,4 +90,6 @@ private:
     QList<int> m_sourceRows;
     bool m_placed = false;
     QList<int> m_targetRows;
+    int m_leftOut = 0;
+    int m_lastRow = 0;
 };

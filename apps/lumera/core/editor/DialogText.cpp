@@ -107,10 +107,18 @@ QString describeRule(const ConditionalFormatRule& rule) {
            LumeraDocument::cellLabel(rule.endCol, rule.endRow) + QStringLiteral(": ") + what;
 }
 
-QString matchCount(int index, int count) {
+QString pasteLeftOut(int values, int lastRow) {
+    if (values == 1)
+        return tr("The filtered list ends at row %1: 1 value did not fit and was not pasted.").arg(lastRow + 1);
+    return tr("The filtered list ends at row %1: %2 values did not fit and were not pasted.")
+        .arg(lastRow + 1)
+        .arg(values);
+}
+
+QString matchCount(int index, int count, bool inSelection) {
     if (count <= 0)
-        return tr("No matches");
-    return tr("%1 of %2").arg(index + 1).arg(count);
+        return inSelection ? tr("No matches in the selection") : tr("No matches");
+    return (inSelection ? tr("%1 of %2 in the selection") : tr("%1 of %2")).arg(index + 1).arg(count);
 }
 
 } // namespace DialogText

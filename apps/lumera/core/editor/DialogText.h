@@ -18,7 +18,12 @@ QString rangeLabel(const std::optional<CellAddress>& selected, const std::option
 // its kind and values ("B2:B9: > 5.0", "A1:A20: contains \"abc\"").
 QString describeRule(const ConditionalFormatRule& rule);
 
-// The find bar's count: "3 of 12", or "No matches" for an empty list.
-QString matchCount(int index, int count);
+// Why a paste under a filter wrote less than it held: `values` cells did not
+// fit above the filtered block's end at `lastRow` (0-based).
+QString pasteLeftOut(int values, int lastRow);
+
+// The find bar's count: "3 of 12", or "No matches" for an empty list; with
+// `inSelection` it says the search kept to the selected cells.
+QString matchCount(int index, int count, bool inSelection = false);
 
 } // namespace DialogText

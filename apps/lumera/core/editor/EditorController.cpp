@@ -22,6 +22,19 @@ EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, P
         auto action = m_state->action();
         editing.editingSheetId = edited && m_access.hasActiveSheet() ? m_access.activeSheet().id : QUuid();
     });
+    // The current cell is always one the user can see: whatever hides its row
+    // or column (a filter, hiding, a height of 0, an edit or its undo) moves it.
+    ViewState& view = m_state->view;
+    const auto keepShown = [this] { m_navigation.keepCurrentCellShown(); };
+    view.autoFilterEnabled.onChange(this, keepShown);
+    view.autoFilterValues.onChange(this, keepShown);
+    view.autoFilterRange.onChange(this, keepShown);
+    view.hiddenRows.onChange(this, keepShown);
+    view.hiddenColumns.onChange(this, keepShown);
+    view.rowHeights.onChange(this, keepShown);
+    view.columnWidths.onChange(this, keepShown);
+    view.sheetRowHeight.onChange(this, keepShown);
+    connect(&binding, &DocumentBinding::changed, this, keepShown);
 }
 
 EditorController::~EditorController() {

@@ -39,6 +39,9 @@ struct SelectionState {
     Observable<OptionalAddress> selectedCell{CellAddress{0, 0}};
     Observable<OptionalAddress> selectionEnd;
     Observable<int> activeSheetIndex{0};
+    // Counts moves of the current cell the user did not point at (a match
+    // found, a filter hiding its row): the grid scrolls it into view.
+    Observable<quint64> reveals{0};
 };
 
 // Typing into a cell, the formula bar with its name box, and formula entry.
@@ -85,6 +88,9 @@ struct ViewState {
     Observable<QMap<int, QSet<QString>>> autoFilterValues;
     // The block the filter was turned on over; none: the sheet's used block.
     Observable<std::optional<RowFilter::Range>> autoFilterRange;
+    // Rows the user inserted under the filter: shown whatever they hold until
+    // its choices change.
+    Observable<QSet<int>> autoFilterShownRows;
     Observable<QHash<CellAddress, QString>> cellComments;
     Observable<double> zoomLevel{1.0};
     Observable<bool> formatPainterActive{false};
@@ -299,6 +305,9 @@ struct FindState {
     Observable<bool> findSearchFormulas{false};
     Observable<bool> showReplaceBar{false};
     Observable<QString> replaceText;
+    // The range searched (columns x, rows y) when several cells were selected
+    // at the search; null: the whole sheet.
+    Observable<QRect> findScope;
 };
 
 // Embedded charts selected, edited, moved or resized over the grid.

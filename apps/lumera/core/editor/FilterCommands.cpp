@@ -80,6 +80,7 @@ bool FilterCommands::isValueChecked(int col, const QString& value) const {
 void FilterCommands::toggleFilterValue(int col, const QString& value) {
     const auto action = m_context->state.action();
     const QString text = TextUnits::nfc(value);
+    m_context->state.view.autoFilterShownRows = QSet<int>();
     m_context->state.view.autoFilterValues.update([&](QMap<int, QSet<QString>>& filters) {
         QSet<QString>& set = filters[col];
         if (set.remove(text)) {
@@ -93,6 +94,7 @@ void FilterCommands::toggleFilterValue(int col, const QString& value) {
 
 void FilterCommands::showAll(int col) {
     const auto action = m_context->state.action();
+    m_context->state.view.autoFilterShownRows = QSet<int>();
     m_context->state.view.autoFilterValues.update(
         [&](QMap<int, QSet<QString>>& filters) { filters.remove(col); });
 }

@@ -3,10 +3,12 @@
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
+#include "editor/ShownCells.h"
 #include "platform/ParallelFor.h"
 #include "editor/ValueCommands.h"
 
 #include <QObject>
+#include <QRect>
 #include <vector>
 
 namespace {
@@ -96,27 +98,39 @@ QList<CellAddress> FindCommands::search() const {
     const bool formulas = find.findSearchFormulas();
     // Bands of rows are searched side by side and joined in row order.
     const Sheet& sheet = m_access.activeSheet();
-    const int rows = sheet.rowCount();
+    const QRect scope = find.findScope();
+    const int top = scope.isNull() ? 0 : std::max(0, scope.top());
+    const int rows = scope.isNull() ? sheet.rowCount() : std::min(sheet.rowCount(), scope.bottom() + 1);
+    const int left = scope.isNull() ? 0 : std::max(0, scope.left());
+    const int right = scope.isNull() ? sheet.columnCount() - 1 : std::min(sheet.columnCount() - 1, scope.right());
+    if (top >= rows || left > right)
+        return matches;
     constexpr int kBand = 2048;
-    std::vector<QList<CellAddress>> bands((rows + kBand - 1) / kBand);
+    std::vector<QList<CellAddress>> bands((rows - top + kBand - 1) / kBand);
     ParallelFor::run(qsizetype(bands.size()), 4, [&](qsizetype begin, qsizetype end) {
         for (qsizetype band = begin; band < end; ++band) {
-            const int top = int(band) * kBand;
-            sheet.forEachStoredCellIn(top, 0, std::min(rows, top + kBand) - 1, sheet.columnCount() - 1,
+            const int first = top + int(band) * kBand;
+            sheet.forEachStoredCellIn(first, left, std::min(rows, first + kBand) - 1, right,
                                       [&](int row, int col, const Cell& cell) {
                                           if (matcher.matches(searchedText(cell, formulas)))
                                               bands[band].append(CellAddress{col, row});
                                       });
         }
     });
+    // Cells the user cannot see (rows a filter hides, hidden columns) are
+    // neither shown as matches nor replaced.
+    const ShownCells shown(*m_context);
     for (const QList<CellAddress>& band : bands)
-        matches.append(band);
+        for (const CellAddress& at : band)
+            if (shown.allShown() || (shown.row(at.row) && shown.column(at.col)))
+                matches.append(at);
     return matches;
 }
 
 void FindCommands::performFind() {
     const auto action = m_context->state.action();
     FindState& find = m_context->state.find;
+    takeScope();
     if (find.findText().isEmpty()) {
         find.findMatches = QList<CellAddress>();
         return;
@@ -125,7 +139,29 @@ void FindCommands::performFind() {
     find.findMatches = matches;
     find.findMatchIndex = 0;
     if (!matches.isEmpty())
-        m_context->state.selection.selectedCell = matches.first();
+        select(matches.first());
+}
+
+void FindCommands::takeScope() {
+    // Several cells selected: the search keeps to them, and goes on doing so
+    // while the current cell is a match inside them; one cell elsewhere
+    // searches the whole sheet.
+    FindState& find = m_context->state.find;
+    if (const std::optional<SelectionRange> range = m_access.selectionRange();
+        range && (range->minRow < range->maxRow || range->minCol < range->maxCol)) {
+        find.findScope = QRect(QPoint(range->minCol, range->minRow), QPoint(range->maxCol, range->maxRow));
+    } else if (const OptionalAddress cell = m_context->state.selection.selectedCell();
+               !cell || !find.findScope().contains(QPoint(cell->col, cell->row))) {
+        find.findScope = QRect();
+    }
+}
+
+void FindCommands::select(const CellAddress& match) {
+    // The match alone becomes the current cell, scrolled into view.
+    SelectionState& selection = m_context->state.selection;
+    selection.selectedCell = match;
+    selection.selectionEnd = std::nullopt;
+    selection.reveals = selection.reveals() + 1;
 }
 
 void FindCommands::refreshMatches() {
@@ -154,7 +190,7 @@ void FindCommands::step(int delta) {
     const auto action = m_context->state.action();
     const int index = ((find.findMatchIndex() + delta) % count + count) % count;
     find.findMatchIndex = index;
-    m_context->state.selection.selectedCell = find.findMatches()[index];
+    select(find.findMatches()[index]);
 }
 
 void FindCommands::findNext() {
@@ -193,10 +229,14 @@ void FindCommands::replaceCurrentMatch() {
 }
 
 void FindCommands::replaceAllMatches() {
-    const QList<CellAddress> matches = m_context->state.find.findMatches();
-    if (matches.isEmpty())
-        return;
     const auto action = m_context->state.action();
+    // The cells of the selection as it is now (or the whole sheet).
+    takeScope();
+    const QList<CellAddress> matches = search();
+    if (matches.isEmpty()) {
+        m_context->state.find.findMatches = matches;
+        return;
+    }
     QList<CellText> texts;
     texts.reserve(matches.size());
     for (const CellAddress& at : matches) {

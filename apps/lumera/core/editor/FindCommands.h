@@ -15,7 +15,9 @@ class Cell;
 // The search text is plain text; texts are compared in their NFC forms,
 // case-folded when Match Case is off. With Search in Formulas on, a formula
 // cell is searched and replaced in its formula; with it off, formula cells are
-// searched in their results but never replaced, so no formula is lost.
+// searched in their results but never replaced, so no formula is lost. With
+// several cells selected the search keeps to them (FindState::findScope);
+// cells the user cannot see are no matches.
 class FindCommands {
 public:
     explicit FindCommands(const std::shared_ptr<EditorContext>& context);
@@ -36,6 +38,9 @@ private:
     // The committed text for the cell, or none when it is left alone.
     std::optional<QString> replacement(const Cell& cell) const;
     void step(int delta);
+    void select(const CellAddress& match);
+    // Sets FindState::findScope from the selection.
+    void takeScope();
 
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;

@@ -68,7 +68,11 @@ void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bo
     // Formats repeat across cells: each distinct one is edited and interned once.
     QHash<const CellFormat*, const CellFormat*> edited;
     QList<CellChange> changes;
+    // Rows the filter hides keep their looks, as they keep their values.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
     const auto visit = [&](int row, int col, const Cell& cell) {
+        if (filter && filter->hides(row))
+            return;
         const CellFormat* before = cell.formatPointer();
         const CellFormat* after = perCell ? nullptr : edited.value(before);
         if (!after) {

@@ -5,8 +5,8 @@
 #include "editor/EditorContext.h"
 #include "editor/EditorSheetRead.h"
 #include "editor/EditorState.h"
+#include "editor/ShownCells.h"
 #include "formula/FormulaTokenizer.h"
-#include "model/CollapsedRows.h"
 #include "model/TextUnits.h"
 
 #include <QCoreApplication>
@@ -36,34 +36,99 @@ CellAddress NavigationCommands::stepTarget(const CellAddress& from, int dx, int 
 }
 
 // A step lands on a row and column the grid shows: rows the user, a filter or
-// a collapsed group hides and hidden columns are passed over in the step's
-// direction; with none shown that way, the step goes nowhere on that axis.
+// a collapsed group hides, rows of no height and hidden columns are passed
+// over in the step's direction; with none shown that way, the step goes
+// nowhere on that axis.
 CellAddress NavigationCommands::pastHidden(const CellAddress& from, CellAddress to, int dx, int dy) const {
-    const ViewState& view = m_context->state.view;
-    if (dy != 0 && to.row != from.row) {
-        const int rows = m_access.visibleRows();
-        const QSet<int>& hidden = view.hiddenRows();
-        const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
-        QSet<int> collapsed;
-        if (!m_access.activeSheet().outlineGroups.isEmpty())
-            collapsed = collapsedRows(m_access.activeSheet(), rows);
-        const auto shown = [&](int r) {
-            return !hidden.contains(r) && !collapsed.contains(r) && !(filter && filter->hides(r));
-        };
-        int r = to.row;
-        while (r >= 0 && r < rows && !shown(r))
-            r += dy > 0 ? 1 : -1;
-        to.row = r >= 0 && r < rows ? r : from.row;
-    }
-    if (dx != 0 && to.col != from.col) {
-        const int cols = m_access.visibleCols();
-        const QSet<int>& hidden = view.hiddenColumns();
-        int c = to.col;
-        while (c >= 0 && c < cols && hidden.contains(c))
-            c += dx > 0 ? 1 : -1;
-        to.col = c >= 0 && c < cols ? c : from.col;
-    }
+    const ShownCells shown(*m_context);
+    if (shown.allShown())
+        return to;
+    if (dy != 0 && to.row != from.row)
+        to.row = shown.rowFrom(to.row, dy).value_or(from.row);
+    if (dx != 0 && to.col != from.col)
+        to.col = shown.columnFrom(to.col, dx).value_or(from.col);
     return to;
+}
+
+namespace {
+
+// A data-edge jump along shown cells only: `next(i)` is the shown index after
+// i in the jump's direction (none at the edge), `filled(i)` tests a cell.
+// Within a run of filled cells to its last; else on to the next filled cell,
+// or the last shown cell toward the edge.
+template <typename Next, typename Filled> int jumpOverShown(int start, Next next, Filled filled) {
+    std::optional<int> i = next(start);
+    if (!i)
+        return start;
+    if (filled(start) && filled(*i)) {
+        int at = *i;
+        for (std::optional<int> n = next(at); n && filled(*n); n = next(at))
+            at = *n;
+        return at;
+    }
+    int last = *i;
+    for (; i; i = next(*i)) {
+        if (filled(*i))
+            return *i;
+        last = *i;
+    }
+    return last;
+}
+
+} // namespace
+
+void NavigationCommands::keepCurrentCellShown() {
+    EditorState& state = m_context->state;
+    const OptionalAddress cell = state.selection.selectedCell();
+    if (!cell || !m_access.hasActiveSheet() || state.editing.editingCell())
+        return;
+    const ShownCells shown(*m_context);
+    if (shown.allShown() || (shown.row(cell->row) && shown.column(cell->col)) || cell->row >= shown.rows() ||
+        cell->col >= shown.columns())
+        return;
+    const auto action = state.action();
+    // A range keeps its shown cells, with the current cell on its first one.
+    if (const std::optional<SelectionRange> range = m_access.selectionRange();
+        range && (range->minRow < range->maxRow || range->minCol < range->maxCol)) {
+        const std::optional<int> row = shown.rowFrom(range->minRow, 1);
+        const std::optional<int> col =
+            shown.column(cell->col) ? std::optional(cell->col) : shown.columnFrom(range->minCol, 1);
+        if (row && *row <= range->maxRow && col && *col <= range->maxCol) {
+            const CellAddress anchor{*col, *row};
+            const CellAddress end{*col == range->minCol ? range->maxCol : range->minCol, range->maxRow};
+            state.selection.selectedCell = anchor;
+            state.selection.selectionEnd = end == anchor ? std::nullopt : std::optional(end);
+            state.selection.reveals = state.selection.reveals() + 1;
+            return;
+        }
+    }
+    // One cell: the first shown row of the filter's block it lies in, else
+    // the nearest shown row below, else above; likewise for its column.
+    std::optional<int> row = cell->row;
+    if (!shown.row(cell->row)) {
+        row.reset();
+        if (const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+            filter && cell->row > filter->range.headerRow && cell->row <= filter->range.lastRow) {
+            row = shown.rowFrom(filter->range.headerRow + 1, 1);
+            if (row && *row > filter->range.lastRow)
+                row.reset();
+        }
+        if (!row)
+            row = shown.rowFrom(cell->row, 1);
+        if (!row)
+            row = shown.rowFrom(cell->row, -1);
+    }
+    std::optional<int> col = cell->col;
+    if (!shown.column(cell->col)) {
+        col = shown.columnFrom(cell->col, 1);
+        if (!col)
+            col = shown.columnFrom(cell->col, -1);
+    }
+    if (!row || !col)
+        return;
+    state.selection.selectedCell = CellAddress{*col, *row};
+    state.selection.selectionEnd = std::nullopt;
+    state.selection.reveals = state.selection.reveals() + 1;
 }
 
 namespace {
@@ -146,6 +211,7 @@ QString NavigationCommands::goTo(const QString& typed) {
     state.selection.activeSheetIndex = sheetIndex;
     state.selection.selectedCell = topLeft;
     state.selection.selectionEnd = topLeft == bottomRight ? std::nullopt : std::optional<CellAddress>(bottomRight);
+    keepCurrentCellShown();
     return {};
 }
 
@@ -173,7 +239,25 @@ void NavigationCommands::extendSelection(int dx, int dy) {
 CellAddress NavigationCommands::edgeTarget(const CellAddress& from, int dx, int dy) const {
     if (!m_access.hasActiveSheet())
         return from;
-    return EdgeJump::target(m_access.activeSheet(), from, dx, dy);
+    const Sheet& sheet = m_access.activeSheet();
+    const ShownCells shown(*m_context);
+    if (shown.allShown())
+        return EdgeJump::target(sheet, from, dx, dy);
+    // Hidden rows and columns are passed over: the jump stops on shown cells.
+    CellAddress at = from;
+    if (dy != 0) {
+        const int step = dy > 0 ? 1 : -1;
+        at.row = jumpOverShown(
+            at.row, [&](int r) { return shown.rowFrom(r + step, step); },
+            [&](int r) { return EdgeJump::isFilled(sheet, r, at.col); });
+    }
+    if (dx != 0) {
+        const int step = dx > 0 ? 1 : -1;
+        at.col = jumpOverShown(
+            at.col, [&](int c) { return shown.columnFrom(c + step, step); },
+            [&](int c) { return EdgeJump::isFilled(sheet, at.row, c); });
+    }
+    return at;
 }
 
 void NavigationCommands::jumpToEdge(int dx, int dy) {

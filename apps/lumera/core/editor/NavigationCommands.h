@@ -35,6 +35,11 @@ public:
     // changes nothing: the result says why (empty after a jump and for a
     // blank text).
     QString goTo(const QString& text);
+    // Moves the current cell off a hidden row or column: to the first shown
+    // cell of the selection (which keeps its shown cells), else of the auto
+    // filter's block it lies in, else to the nearest shown cell. Nothing
+    // changes while a cell is edited or when the current cell is shown.
+    void keepCurrentCellShown();
     // Cycles the markers of the last upper-case reference in the formula
     // text: A1, $A$1, A$1, $A1, A1. Only that reference changes.
     void cycleReferenceMode();

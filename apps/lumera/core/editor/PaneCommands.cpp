@@ -60,5 +60,6 @@ void PaneCommands::toggleAutoFilter() {
     ctx.state.view.autoFilterEnabled = on;
     ctx.state.view.autoFilterSheetId = on && m_access.hasActiveSheet() ? m_access.activeSheet().id : QUuid();
     ctx.state.view.autoFilterValues = QMap<int, QSet<QString>>();
+    ctx.state.view.autoFilterShownRows = QSet<int>();
     ctx.state.view.autoFilterRange = on ? block : std::nullopt;
 }

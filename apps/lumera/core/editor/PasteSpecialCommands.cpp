@@ -117,4 +117,6 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
     if (ctx.undo)
         ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, QStringLiteral("Paste Special"), fields,
                                                       std::move(changes)));
+    if (const QString note = block.leftOutNote(); !note.isEmpty())
+        ctx.state.dialogs.commandRefusal = note;
 }

@@ -48,7 +48,24 @@ void RowColumnCommands::insertRowAbove() {
 
 void RowColumnCommands::insertColumnLeft() {
     if (const OptionalAddress cell = m_context->state.selection.selectedCell())
-        edit({Axis::Columns, cell->col, 1, true});
+        insertColumnsAt(cell->col);
+}
+
+std::pair<int, int> RowColumnCommands::selectedColumnsAt(int column) const {
+    const std::optional<SelectionRange> range = m_access.selectionRange();
+    if (range && column >= range->minCol && column <= range->maxCol)
+        return {range->minCol, range->maxCol - range->minCol + 1};
+    return {column, 1};
+}
+
+void RowColumnCommands::insertColumnsAt(int column) {
+    const auto [first, count] = selectedColumnsAt(column);
+    edit({Axis::Columns, first, count, true});
+}
+
+void RowColumnCommands::deleteColumnsAt(int column) {
+    const auto [first, count] = selectedColumnsAt(column);
+    edit({Axis::Columns, first, count, false});
 }
 
 void RowColumnCommands::deleteSelectedRow() {
@@ -137,7 +154,7 @@ void RowColumnCommands::landOnShownRow(int row, const CellAddress& cell,
 
 void RowColumnCommands::deleteSelectedColumn() {
     if (const OptionalAddress cell = m_context->state.selection.selectedCell())
-        edit({Axis::Columns, cell->col, 1, false});
+        deleteColumnsAt(cell->col);
 }
 
 void RowColumnCommands::edit(const RowColumnShift& requested) {
@@ -178,7 +195,12 @@ std::unique_ptr<UndoStep> RowColumnCommands::apply(const RowColumnShift& request
     const QList<Sheet> sheetsBefore = doc.sheets;
     const QList<NamedRange> namesBefore = doc.namedRanges;
     const SheetViewIndexes viewBefore = SheetViewIndexes::of(ctx);
-    const SheetViewIndexes viewAfter = viewBefore.moved(shift);
+    SheetViewIndexes viewAfter = viewBefore.moved(shift);
+    // A row the user inserts under the filter shows, though it holds nothing
+    // the filter chose: what is typed there is seen.
+    if (rows && shift.insert && m_access.autoFilterOnActiveSheet())
+        for (int row = shift.at; row < shift.at + shift.count; ++row)
+            viewAfter.autoFilterShownRows.insert(row);
 
     auto action = ctx.state.action();
     RowColumnShift::Result result;

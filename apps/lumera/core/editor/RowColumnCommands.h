@@ -6,6 +6,7 @@
 #include "editor/UndoStep.h"
 
 #include <memory>
+#include <utility>
 
 struct EditorContext;
 
@@ -29,6 +30,11 @@ public:
     // the next row below it the filter shows.
     void deleteSelectedRow();
     void deleteSelectedColumn();
+    // Insert Column Left and Delete Column from a column's header: every
+    // selected column when the selection holds `column`, else that column.
+    // The menu commands above act so from the current cell's column.
+    void insertColumnsAt(int column);
+    void deleteColumnsAt(int column);
 
     // The edit itself, at any row or column of the active sheet.
     void edit(const RowColumnShift& shift);
@@ -36,6 +42,8 @@ public:
 private:
     // Makes the edit and returns its undo step; none when refused or without undo.
     std::unique_ptr<UndoStep> apply(const RowColumnShift& shift);
+    // The first column and the count the column commands act on.
+    std::pair<int, int> selectedColumnsAt(int column) const;
     void landOnShownRow(int row, const CellAddress& cell, const std::optional<SelectionRange>& range);
 
     std::shared_ptr<EditorContext> m_context;

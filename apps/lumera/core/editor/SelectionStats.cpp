@@ -5,60 +5,21 @@
 #include "editor/EditorState.h"
 #include "editor/EditorSheetRead.h"
 
-#include "formatkit/NumberText.h"
-
 #include <QString>
 #include <cmath>
 #include <span>
-#include <string>
 
 namespace {
 
-// The number a cell shows, read from its typed value where that gives the same
-// figure as its shown text would (a number kept in its canonical text), else
-// from the shown text.
-std::optional<double> shownNumber(const Cell& cell) {
-    const CellValue value = cell.shownValue();
-    switch (value.kind()) {
-    case CellKind::Empty:
+// The number a cell holds (its value, or a formula's result), as SUM and
+// COUNT read it: a text is no number, whatever it shows ("12,50", "5%").
+std::optional<double> heldNumber(const CellValue& value) {
+    if (value.kind() != CellKind::Number || !std::isfinite(value.numberValue()))
         return std::nullopt;
-    case CellKind::Number:
-        // A canonical text reads back to the same double; a typed text
-        // ("50%", "$5") is read as shown.
-        // Zero's text is "0" whatever its sign.
-        if (value.typedText().isEmpty() && std::isfinite(value.numberValue()))
-            return value.numberValue() == 0 ? 0.0 : value.numberValue();
-        break;
-    default:
-        break;
-    }
-    return SelectionStats::numericValue(value.text());
+    return value.numberValue() == 0 ? 0.0 : value.numberValue();
 }
 
 } // namespace
-
-std::optional<double> SelectionStats::numericValue(const QString& text) {
-    if (text.isEmpty())
-        return std::nullopt;
-    // Most texts fail at their first letter: no buffer is made for them.
-    char stackBuf[128];
-    std::string heapBuf;
-    char* buf = stackBuf;
-    if (text.size() >= qsizetype(sizeof stackBuf)) {
-        heapBuf.resize(size_t(text.size()));
-        buf = heapBuf.data();
-    }
-    size_t n = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u',' || u == u'$' || u == u'%')
-            continue;
-        if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u'+' || u == u'-' || u == u'e' || u == u'E'))
-            return std::nullopt;
-        buf[n++] = char(u);
-    }
-    return NumberText::parse(std::string_view(buf, n));
-}
 
 SelectionStats SelectionStats::compute(const EditorContext& context) {
     SelectionStats stats;
@@ -85,7 +46,11 @@ SelectionStats SelectionStats::compute(const EditorContext& context) {
                                  if (filter && filter->hides(row))
                                      return;
                                  for (const Cell& cell : cells) {
-                                     const auto value = shownNumber(cell);
+                                     const CellValue shown = cell.shownValue();
+                                     if (shown.kind() == CellKind::Empty)
+                                         continue;
+                                     ++stats.countA;
+                                     const auto value = heldNumber(shown);
                                      if (!value)
                                          continue;
                                      if (stats.count == 0)

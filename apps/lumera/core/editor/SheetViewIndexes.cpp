@@ -16,7 +16,8 @@ SheetViewIndexes SheetViewIndexes::of(const EditorContext& context) {
             v.autoFilterValues(),
             v.autoFilterRange(),
             v.autoFilterEnabled() && !CellAccess(context).autoFilterOnActiveSheet(),
-            v.cellComments()};
+            v.cellComments(),
+            v.autoFilterShownRows()};
 }
 
 void SheetViewIndexes::applyTo(EditorContext& context) const {
@@ -28,6 +29,7 @@ void SheetViewIndexes::applyTo(EditorContext& context) const {
     v.autoFilterValues = autoFilterValues;
     v.autoFilterRange = autoFilterRange;
     v.cellComments = cellComments;
+    v.autoFilterShownRows = autoFilterShownRows;
 }
 
 SheetViewIndexes SheetViewIndexes::moved(const RowColumnShift& shift) const {
@@ -36,6 +38,8 @@ SheetViewIndexes SheetViewIndexes::moved(const RowColumnShift& shift) const {
     if (rows) {
         out.rowHeights = shift.movedKeys(rowHeights);
         out.hiddenRows = shift.movedIndexes(hiddenRows);
+        if (!filterElsewhere)
+            out.autoFilterShownRows = shift.movedIndexes(autoFilterShownRows);
     } else {
         out.columnWidths = shift.movedKeys(columnWidths);
         out.hiddenColumns = shift.movedIndexes(hiddenColumns);

@@ -29,6 +29,7 @@ struct SheetViewIndexes {
     // True when the filter is on over another sheet: its columns and block stay put.
     bool filterElsewhere = false;
     QHash<CellAddress, QString> cellComments;
+    QSet<int> autoFilterShownRows;
 
     static SheetViewIndexes of(const EditorContext& context);
     void applyTo(EditorContext& context) const;

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 // The auto filter's row test, shared by the grid and the editor so both hide the
@@ -53,11 +54,19 @@ struct Active {
     const Sheet* sheet = nullptr;
     Range range;
     Choices choices;
-    bool hides(int row) const { return !rowVisible(*sheet, row, true, choices, range); }
+    // Rows shown whatever they hold (rows the user inserted under the filter).
+    QSet<int> kept;
+    bool hides(int row) const { return !kept.contains(row) && !rowVisible(*sheet, row, true, choices, range); }
     // The first `count` rows from `first` down that the filter shows, each
     // below `limit`: where rows written one under another go, so that
     // nothing lands in a row the filter hides.
     QList<int> shownRows(int first, int count, int limit) const;
+    // Where rows written from `first` down must stop: past the block's last
+    // row when `first` is one of its data rows (the rows below it, a Total,
+    // are not the filtered list's), else `limit`.
+    int writeLimit(int first, int limit) const {
+        return first > range.headerRow && first <= range.lastRow ? std::min(limit, range.lastRow + 1) : limit;
+    }
 };
 
 // Same columns with the same sets of texts.

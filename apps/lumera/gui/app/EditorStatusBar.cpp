@@ -94,9 +94,13 @@ QString EditorStatusBar::figuresText() const {
     if (stats.sum) {
         const auto fixed = [](std::optional<double> v) { return QString::asprintf("%.2f", v.value_or(0)); };
         return tr("Sum: %1").arg(fixed(stats.sum)) + QStringLiteral("    ") + tr("Average: %1").arg(fixed(stats.average)) +
-               QStringLiteral("    ") + tr("Count: %1").arg(stats.count) + QStringLiteral("    ") +
+               QStringLiteral("    ") + tr("Count: %1").arg(stats.countA) + QStringLiteral("    ") +
+               tr("Numerical Count: %1").arg(stats.count) + QStringLiteral("    ") +
                tr("Min: %1").arg(fixed(stats.min)) + QStringLiteral("    ") + tr("Max: %1").arg(fixed(stats.max));
     }
+    // Cells holding texts only: how many, as COUNTA gives it.
+    if (stats.countA > 1)
+        return tr("Count: %1").arg(stats.countA);
     const OptionalAddress cell = m_editor->state().selection.selectedCell();
     return tr("Cell: %1").arg(cell ? LumeraDocument::cellLabel(cell->col, cell->row) : QStringLiteral("A1"));
 }

@@ -181,11 +181,18 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
     if (!m_editor)
         return QWidget::eventFilter(watched, event);
     if (watched == m_nameBox) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto action = m_editor->state().action();
-            m_editor->state().editing.nameBoxEditing = true;
-            m_editor->state().editing.nameBoxText = selectionLabel();
+        if (event->type() == QEvent::MouseButtonPress && !m_editor->state().editing.nameBoxEditing()) {
+            {
+                auto action = m_editor->state().action();
+                m_editor->state().editing.nameBoxEditing = true;
+                m_editor->state().editing.nameBoxText = selectionLabel();
+            }
             m_nameBox->setText(selectionLabel());
+            // The first click selects the whole text, so what is typed
+            // replaces it; later clicks place the cursor.
+            m_nameBox->setFocus(Qt::MouseFocusReason);
+            m_nameBox->selectAll();
+            return true;
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {

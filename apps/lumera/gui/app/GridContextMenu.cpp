@@ -140,14 +140,11 @@ void fillHeader(QMenu& menu, EditorController& editor, int column, int row) {
     menu.addSeparator();
     if (isColumn) {
         menu.addAction(tr("Insert Column Left"), &menu, later(editor, [column](EditorController& e) {
-                           e.rowsAndColumns().edit({RowColumnShift::Axis::Columns, column, 1, true});
+                           e.rowsAndColumns().insertColumnsAt(column);
                        }));
         // Every selected column goes, the one clicked among them.
         menu.addAction(tr("Delete Column"), &menu, later(editor, [column](EditorController& e) {
-                           const std::optional<SelectionRange> r = e.access().selectionRange();
-                           const bool held = r && column >= r->minCol && column <= r->maxCol;
-                           const int first = held ? r->minCol : column;
-                           e.rowsAndColumns().edit({RowColumnShift::Axis::Columns, first, held ? r->maxCol - r->minCol + 1 : 1, false});
+                           e.rowsAndColumns().deleteColumnsAt(column);
                        }));
     } else {
         menu.addAction(tr("Insert Row Above"), &menu, later(editor, [row](EditorController& e) {

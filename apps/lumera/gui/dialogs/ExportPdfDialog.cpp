@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -98,18 +99,31 @@ void ExportPdfDialog::exportPdf() {
     const PdfPageSetup setup = PdfPageSetup::forSheet(
         m_editor.document(), m_sheet, m_paper->currentData().toString(), m_landscape->isChecked(),
         m_headers->isChecked(), m_gridLines->isChecked(), m_editor.state().view.defaultColumnWidth());
-    // Printed first: a sheet refused for its size says so before a file is chosen.
-    QString failure;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a long sheet takes a moment
-    const std::optional<QByteArray> pdf = PdfExport::render(m_sheet, setup, &failure);
-    QGuiApplication::restoreOverrideCursor();
-    if (!pdf) {
-        showError(tr("Could not export PDF: %1").arg(failure));
-        return;
-    }
+    // The file is asked for at once; printing a long sheet then takes a
+    // moment, shown page by page.
     const QString path = m_chooser(this, proposedPath());
     if (path.isEmpty()) {
         finish();
+        return;
+    }
+    QString failure;
+    QProgressDialog progress(tr("Printing the sheet to PDF…"), QString(), 0, 0, this);
+    progress.setObjectName(QStringLiteral("pdfExportProgress"));
+    progress.setWindowTitle(tr("Export PDF"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setValue(0);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<QByteArray> pdf = PdfExport::render(m_sheet, setup, &failure, [&](int done, int pages) {
+        if (progress.maximum() != pages)
+            progress.setMaximum(pages);
+        progress.setLabelText(tr("Printing page %L1 of %L2…").arg(std::min(done + 1, pages)).arg(pages));
+        progress.setValue(done);
+    });
+    QGuiApplication::restoreOverrideCursor();
+    progress.reset();
+    if (!pdf) {
+        showError(tr("Could not export PDF: %1").arg(failure));
         return;
     }
     if (const std::optional<QString> written = AtomicFile::write(path, *pdf)) {

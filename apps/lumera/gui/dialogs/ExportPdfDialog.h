@@ -13,12 +13,12 @@ class QLabel;
 // Prints the active sheet to a PDF file: paper (A4, US Letter, Legal),
 // orientation, row and column headers, grid lines. Every opening starts from
 // A4, portrait, headers and grid lines on, over a copy of the sheet taken
-// when it opens. Export prints the sheet first (a sheet refused for its size
-// keeps the dialog open with "Could not export PDF: <reason>" and asks for no
-// file), then asks for a file (proposing "<sheet name>.pdf" in the workbook's
-// folder), writes it whole or not at all and closes; a failed write keeps the
-// dialog open with "Could not save PDF: <reason>"; a cancelled file chooser
-// writes nothing and closes.
+// when it opens. Export asks for a file first (proposing "<sheet name>.pdf"
+// in the workbook's folder; a cancelled chooser writes nothing and closes),
+// then prints the sheet with its progress shown page by page (a sheet refused
+// for its size keeps the dialog open with "Could not export PDF: <reason>"
+// and writes nothing), writes the file whole or not at all and closes; a
+// failed write keeps the dialog open with "Could not save PDF: <reason>".
 class ExportPdfDialog : public DialogFrame {
     Q_OBJECT
 public:

@@ -86,7 +86,8 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
     state.showFindBar.onChange(this, [this] { followVisibility(); });
     for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
              &state.showReplaceBar, &state.findText, &state.findMatches, &state.findMatchIndex,
-             &state.findMatchCase, &state.findMatchEntireCell, &state.findSearchFormulas, &state.replaceText})
+             &state.findMatchCase, &state.findMatchEntireCell, &state.findSearchFormulas, &state.replaceText,
+             &state.findScope})
         entry->onChange(this, [this] { refresh(); });
     if (state.showFindBar())
         build();
@@ -278,7 +279,7 @@ void FindBar::refresh() {
 
     const qsizetype matches = find.findMatches().size();
     m_count->setVisible(!find.findText().isEmpty());
-    m_count->setText(DialogText::matchCount(find.findMatchIndex(), int(matches)));
+    m_count->setText(DialogText::matchCount(find.findMatchIndex(), int(matches), !find.findScope().isNull()));
     QPalette countPalette = m_count->palette();
     QColor countInk = SuiteTheme::textSecondary().resolve(this);
     if (matches == 0)
@@ -345,6 +346,7 @@ void FindBar::closeBar() {
     state.find.showReplaceBar = false;
     state.find.findText = QString();
     state.find.findMatches = QList<CellAddress>();
+    state.find.findScope = QRect();
 }
 
 void FindBar::escape() {
@@ -353,6 +355,7 @@ void FindBar::escape() {
     state.find.showFindBar = false;
     state.find.findText = QString();
     state.find.findMatches = QList<CellAddress>();
+    state.find.findScope = QRect();
 }
 
 void FindBar::setFindText(const QString& text) {

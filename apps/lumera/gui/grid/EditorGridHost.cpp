@@ -111,8 +111,10 @@ GridRecord EditorGridHost::buildRecord() const {
     r.cellComments = s.view.cellComments();
     // Other sheets than the filter's show all their rows and no buttons.
     r.autoFilterEnabled = m_editor->access().autoFilterOnActiveSheet();
-    if (r.autoFilterEnabled)
+    if (r.autoFilterEnabled) {
         r.autoFilterValues = s.view.autoFilterValues();
+        r.autoFilterShownRows = s.view.autoFilterShownRows();
+    }
     if (r.autoFilterEnabled && s.view.autoFilterRange()) {
         r.autoFilterRange = s.view.autoFilterRange();
     } else if (r.autoFilterEnabled) {
@@ -200,6 +202,14 @@ void EditorGridHost::fitRowsToFonts(GridRecord& r, const Sheet& sheet) const {
 
 void EditorGridHost::publish() {
     m_view->setRecord(buildRecord());
+    // A current cell moved where the user did not point comes into view,
+    // once the grid is laid out for the rows now shown.
+    const SelectionState& selection = m_editor->state().selection;
+    if (selection.reveals() != m_revealed) {
+        m_revealed = selection.reveals();
+        if (const OptionalAddress cell = selection.selectedCell())
+            m_view->scrollToCell(cell->col, cell->row);
+    }
 }
 
 const LumeraDocument& EditorGridHost::document() const {

@@ -46,6 +46,7 @@ private:
     GridView* m_view;
     GridCallbacks m_callbacks;
     quint64 m_revision = 0;
+    quint64 m_revealed = 0; // the last of the selection's reveals scrolled to
     // The auto filter's block, worked out again only when the document or the sheet changed.
     mutable std::optional<RowFilter::Range> m_filterRange;
     mutable quint64 m_filterRangeRevision = 0;

@@ -38,7 +38,8 @@ GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoo
     if (record.autoFilterEnabled && !record.autoFilterValues.isEmpty() && record.autoFilterRange) {
         const int last = std::min(record.autoFilterRange->lastRow, rows - 1);
         for (int r = record.autoFilterRange->headerRow + 1; r <= last; ++r)
-            if (!RowFilter::rowVisible(sheet, r, true, record.autoFilterValues, record.autoFilterRange))
+            if (!record.autoFilterShownRows.contains(r) &&
+                !RowFilter::rowVisible(sheet, r, true, record.autoFilterValues, record.autoFilterRange))
                 zeroRows.push_back(r);
     }
     const QSet<int> collapsed = collapsedRows(sheet, rows);

@@ -48,6 +48,7 @@ struct GridRecord {
     QHash<CellAddress, QString> cellComments; // carried for the window; the grid draws no mark
     bool autoFilterEnabled = false;
     RowFilter::Choices autoFilterValues;
+    QSet<int> autoFilterShownRows; // inserted under the filter: shown
     // The block the auto filter works on while it is on (header row, data rows, columns).
     std::optional<RowFilter::Range> autoFilterRange;
     FormulaEntryMode formulaMode = FormulaEntryMode::None;

@@ -16,7 +16,8 @@
 
 namespace PdfExport {
 
-std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure) {
+std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure,
+                                 const Progress& progress) {
     const auto fail = [failure](const QString& reason) -> std::optional<QByteArray> {
         if (failure)
             *failure = reason;
@@ -46,6 +47,10 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
     if (layout.tooManyRows)
         return fail(QCoreApplication::translate("PdfExport", "the sheet would print more than %L1 rows")
                         .arg(PdfSheetLayout::kMaxPrintedRows));
+    const int pages = int(layout.pages.size());
+    int done = 0;
+    if (progress)
+        progress(0, pages);
 
     const QString unmade = QCoreApplication::translate("PdfExport", "the PDF could not be made");
     QByteArray bytes;
@@ -63,12 +68,19 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
         QPainter painter;
         if (!painter.begin(&writer))
             return std::nullopt;
-        PdfPainterCanvas canvas(painter, layout.pageSize.height(), [&writer] { writer.newPage(); });
+        // A page ends where the next begins; the last one ends with the painter.
+        PdfPainterCanvas canvas(painter, layout.pageSize.height(), [&] {
+            if (progress)
+                progress(++done, pages);
+            writer.newPage();
+        });
         PdfSheetPainter(printed, layout).paint(canvas);
         if (!painter.end())
             return fail(unmade);
     }
     buffer.close();
+    if (progress)
+        progress(pages, pages);
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class Sheet;
@@ -17,7 +18,11 @@ namespace PdfExport {
 // The whole document, of one page at least (a sheet of nothing visible
 // prints a blank page). None, with the reason in `failure`, when the PDF
 // writer cannot be set up or the sheet would print on more pages than the limit.
-std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure = nullptr);
+// `progress`, when given, hears of each page printed (pages done, pages in
+// all; first with 0 once the pages are laid out, last with all of them).
+using Progress = std::function<void(int done, int pages)>;
+std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure = nullptr,
+                                 const Progress& progress = {});
 
 // Renders and writes the file through the atomic save: an existing file is
 // replaced whole or not at all. Returns the reason of a failure.

@@ -167,3 +167,40 @@ TEST(Find, MatchesOfALongSheetComeInRowOrder) {
         found << a.label();
     EXPECT_EQ(found, (QStringList{"A12", "C2049", "A4100", "B4100", "C8999"}));
 }
+
+// With several cells selected the search and Replace All keep to them, and go
+// on doing so while the current match lies inside them; cells on rows the
+// grid does not show are no matches and are never replaced.
+TEST(Find, KeepsToTheSelectionAndToShownCells) {
+    Editor e;
+    for (const char* ref : {"A1", "A2", "B2", "A3", "A5", "C5"})
+        e.set(ref, "pear");
+    {
+        auto action = e.state().action();
+        e.state().selection.selectedCell = at("A2");
+        e.state().selection.selectionEnd = at("B5");
+        e.state().view.hiddenRows = QSet<int>{2}; // row 3
+    }
+    e.search("pear");
+    EXPECT_EQ(e.matches(), QStringList({"A2", "B2", "A5"}));
+    EXPECT_EQ(e.state().selection.selectedCell(), at("A2"));
+    EXPECT_FALSE(e.state().selection.selectionEnd());
+    e.find().findNext();
+    e.search("pea"); // typed on in the bar: still the same cells
+    EXPECT_EQ(e.matches(), QStringList({"A2", "B2", "A5"}));
+    e.replaceWith("plum");
+    e.find().replaceAllMatches();
+    for (const char* ref : {"A2", "B2", "A5"})
+        EXPECT_EQ(e.cell(ref).displayValue(), QStringLiteral("plumr")) << ref;
+    for (const char* ref : {"A1", "A3", "C5"})
+        EXPECT_EQ(e.cell(ref).displayValue(), QStringLiteral("pear")) << ref;
+
+    // One cell outside the range: the whole sheet again, hidden row aside.
+    {
+        auto action = e.state().action();
+        e.state().selection.selectedCell = at("E9");
+    }
+    e.search("pear");
+    EXPECT_EQ(e.matches(), QStringList({"A1", "C5"}));
+    EXPECT_TRUE(e.state().find.findScope().isNull());
+}

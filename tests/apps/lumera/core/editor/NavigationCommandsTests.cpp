@@ -306,3 +306,44 @@ TEST(NavigationGoTo, CellsPastTheGridAreReachedAndCellsPastTheLimitsRefused) {
         EXPECT_EQ(e.binding.editGeneration(), 0u);
     }
 }
+
+// On a sheet whose rows have no height unless listed (a file's zeroHeight),
+// only the listed rows show: steps, jumps and the current cell keep to them.
+TEST(NavigationHiddenRows, RowsOfNoHeightAreHiddenForEveryKey) {
+    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Listed"), 12, 4);
+    sheet.defaultRowHeight = 0;
+    for (const int row : {0, 1, 4, 7})
+        sheet.rowHeights.insert(row, 15);
+    for (const char* ref : {"A1", "A2", "A3", "A5", "B4"})
+        sheet.cellPtr(at(ref).row, at(ref).col)->setValue(QStringLiteral("x"));
+    EditorFixture e{LumeraDocument({sheet})};
+    {
+        auto action = e.state().action();
+        e.state().selection.selectedCell = at("A3");
+    }
+    e.editor.sheetView().loadSheetDimensions();
+    const auto current = [&] { return e.state().selection.selectedCell()->label(); };
+    EXPECT_EQ(current(), "A5"); // off the hidden row it stood on
+    NavigationCommands& nav = e.editor.navigation();
+    struct Step {
+        int dx, dy;
+        bool jump;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {0, -1, false, "A2"}, {0, 1, false, "A5"}, {0, 1, false, "A8"}, {0, 1, false, "A8"},
+        {0, -1, true, "A5"},  {0, -1, true, "A1"}, {0, 1, true, "A5"},  {0, 1, true, "A8"},
+        {1, 0, false, "B8"},  {0, -1, true, "B1"}, {0, 1, true, "B8"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.expected);
+        if (s.jump)
+            nav.jumpToEdge(s.dx, s.dy);
+        else
+            nav.moveSelection(s.dx, s.dy);
+        EXPECT_EQ(current(), s.expected);
+    }
+    nav.goTo(QStringLiteral("A3:A6"));
+    EXPECT_EQ(current(), "A5");
+    EXPECT_EQ(e.state().selection.selectionEnd(), at("A6"));
+}

@@ -333,3 +333,34 @@ TEST(RowColumnCommands, MovedCalculationEqualsAFullRecalculationAfterEveryEditUn
         ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), what + QStringLiteral(", then committed")));
     }
 }
+
+// The column commands act on every selected column, from the menu and from a
+// header clicked inside the selection; a header outside it acts on its own.
+TEST(RowColumnCommands, ColumnCommandsTakeEverySelectedColumn) {
+    Editor f;
+    const auto selectColumns = [&](const char* from, const char* to) {
+        auto action = f.state().action();
+        f.state().selection.selectedCell = addressOf(from);
+        f.state().selection.selectionEnd = addressOf(to);
+    };
+    f.editor.values().setCellValue(addressOf("E1"), QStringLiteral("e"));
+    selectColumns("B1", "D10");
+    f.commands().deleteSelectedColumn();
+    EXPECT_EQ(f.sheet().columnCount(), 3);
+    EXPECT_EQ(f.shown("B1"), QStringLiteral("e"));
+    f.undo.undo();
+    EXPECT_EQ(f.sheet().columnCount(), 6);
+    EXPECT_EQ(f.shown("E1"), QStringLiteral("e"));
+
+    selectColumns("D1", "B10"); // dragged right to left
+    f.commands().insertColumnsAt(3);
+    EXPECT_EQ(f.sheet().columnCount(), 9);
+    EXPECT_EQ(f.shown("H1"), QStringLiteral("e"));
+    EXPECT_EQ(f.shown("A2"), QStringLiteral("2"));
+    f.undo.undo();
+    f.commands().insertColumnsAt(5); // F, outside the selection
+    EXPECT_EQ(f.sheet().columnCount(), 7);
+    EXPECT_EQ(f.shown("E1"), QStringLiteral("e"));
+    f.commands().deleteColumnsAt(0);
+    EXPECT_EQ(f.shown("D1"), QStringLiteral("e"));
+}

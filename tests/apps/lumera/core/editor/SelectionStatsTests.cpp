@@ -21,24 +21,6 @@ struct Editor : EditorFixture {
 
 } // namespace
 
-TEST(SelectionStats, NumericText) {
-    struct Case {
-        const char* text;
-        std::optional<double> value;
-    };
-    const Case cases[] = {
-        {"$1,234.50", 1234.5}, {"12%", 12.0},       {"-3e2", -300.0},      {".5", 0.5},
-        {"(5)", std::nullopt}, {"1 234", std::nullopt}, {"€5", std::nullopt}, {"TRUE", std::nullopt},
-        {"5 ", std::nullopt},  {" 5", std::nullopt},    {"inf", std::nullopt}, {"nan", std::nullopt},
-        {"0x1A", std::nullopt}, {"1e999", std::nullopt}, {"", std::nullopt},  {"$,%", std::nullopt},
-        {"#DIV/0!", std::nullopt}, {"1e", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(SelectionStats::numericValue(QString::fromUtf8(c.text)), c.value);
-    }
-}
-
 TEST(SelectionStats, FiguresOfTheRangeAndOfOneCell) {
     Editor e;
     e.set("A1", "4");
@@ -66,29 +48,26 @@ TEST(SelectionStats, FiguresOfTheRangeAndOfOneCell) {
     EXPECT_FALSE(s.sum || s.average || s.min || s.max);
 }
 
-// Numbers are read from the typed cells, texts from what they show: the
-// figures are those of the shown texts, whatever the cell holds.
-TEST(SelectionStats, TypedNumbersCountAsTheirShownTexts) {
+// The figures are those SUM, COUNT, COUNTA, MIN and MAX give over the same
+// cells: typed numbers count by their values, texts that read like numbers
+// ("12,50", "5%", "$1,000", "0%" as texts) count as texts only.
+TEST(SelectionStats, CountAsTheFormulasDo) {
     Editor e;
-    const char* entries[] = {"1.50", "1e3", "-0", "$1,234.50", "TRUE", "=1/0", "=\"12%\"", "=2^1100",
-                             "x",    "=-3", "'7", "=A1*4",     "1e-3", "",     "=\"\"",    "-2.5e2"};
+    const char* entries[] = {"'12,50", "'5%",  "'$1,000", "10",    "5%",  "1.50", "=\"7\"", "ok",
+                             "=\"a\"&1", "=2*3", "x",       "=\"\"", "-0", "1e3"};
     for (int i = 0; i < int(std::size(entries)); ++i)
-        e.editor.values().setCellValue(CellAddress{i % 4, i / 4}, QString::fromUtf8(entries[i]));
+        e.set(LumeraDocument::cellLabel(i % 4, i / 4).toLatin1().constData(), entries[i]);
+    e.set("E1", "=SUM(A1:D4)");
+    e.set("E2", "=COUNT(A1:D4)");
+    e.set("E3", "=COUNTA(A1:D4)");
+    e.set("E4", "=MAX(A1:D4)");
     e.select("A1", "D4");
     const SelectionStats s = e.editor.selectionStats();
-    int count = 0;
-    double sum = 0;
-    std::optional<double> low;
-    for (int i = 0; i < int(std::size(entries)); ++i) {
-        const auto v = SelectionStats::numericValue(e.sheet().cellAt(i / 4, i % 4).displayValue());
-        if (!v)
-            continue;
-        ++count;
-        sum += *v;
-        low = low ? std::min(*low, *v) : *v;
-    }
-    EXPECT_EQ(count, 9);
-    EXPECT_EQ(s.count, count);
-    EXPECT_EQ(s.sum, sum);
-    EXPECT_EQ(s.min, low);
+    const auto number = [&](const char* ref) { return e.sheet().cellAt(at(ref).row, at(ref).col).shownValue().numberValue(); };
+    EXPECT_EQ(s.sum, number("E1"));
+    EXPECT_EQ(s.count, int(number("E2")));
+    EXPECT_EQ(s.countA, int(number("E3")));
+    EXPECT_EQ(s.max, number("E4"));
+    EXPECT_EQ(s.count, 5); // 10, 1.50, =2*3, -0, 1e3 (a typed "5%" is a text)
+    EXPECT_EQ(s.min, -0.0);
 }

@@ -5,6 +5,7 @@
 #include "app/FormulaBar.h"
 #include "app/SheetTabStrip.h"
 #include "dialogs/DialogHost.h"
+#include "dialogs/FindBar.h"
 #include "editor/FormatCommands.h"
 
 #include <QClipboard>
@@ -97,6 +98,11 @@ struct Window : GridWindowDriver {
         QApplication::sendEvent(v, &move);
         QTest::mouseRelease(v, Qt::LeftButton, {}, to);
         QApplication::processEvents();
+    }
+    // Types into the current cell, each key to the widget that has the keyboard.
+    void typeHere(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
     }
     bool inView(int col, int row) {
         const QRectF r = grid()->viewportRect(col, row, grid()->geometry().cellRect(col, row));
@@ -232,6 +238,7 @@ TEST(FilteredLedgerWindow, DeleteRowTakesTheSelectedShownRows) {
     EXPECT_EQ(w.column(0, 1, 8),
               QStringList({"East", "West", "North", "South", "East", "West", "North", "South"}));
     EXPECT_EQ(w.summaryTotal(), QStringLiteral("360"));
+    EXPECT_TRUE(w.rowShown(w.editor().state().selection.selectedCell()->row));
 }
 
 // The arrow keys pass over the rows the filter hides and the columns the
@@ -369,3 +376,178 @@ TEST(FilteredLedgerWindow, GoalSeekLandsOnTheTargetOfALinearFormula) {
 }
 
 } // namespace
+
+// Whatever hides the current cell's row (a filter, a name-box jump onto it)
+// moves it to the first shown cell of the selection, or of the filtered
+// block: what is typed next lands where it is seen.
+TEST(FilteredLedgerWindow, TheCurrentCellMovesOffRowsTheFilterHides) {
+    Window w(ledger());
+    const auto current = [&] { return *w.editor().state().selection.selectedCell(); };
+    w.click(0, 0);
+    w.key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    w.drag(2, 2, 2, 5); // C3:C6, from a West line
+    {
+        auto action = w.editor().state().action();
+        w.editor().filters().toggleFilterValue(0, QStringLiteral("East"));
+        w.editor().filters().toggleFilterValue(0, QStringLiteral("North"));
+    }
+    EXPECT_EQ(current(), (CellAddress{2, 3})); // C4, North
+    EXPECT_EQ(w.editor().state().selection.selectionEnd(), (CellAddress{2, 5}));
+    w.typeHere(QStringLiteral("777"));
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.shown(2, 2), QStringLiteral("20"));
+    EXPECT_EQ(w.shown(2, 3), QStringLiteral("777"));
+    EXPECT_EQ(w.summaryTotal(), QString::number(360 - 30 + 777));
+
+    // The name box's range whose first cell is hidden.
+    QLineEdit* box = w.window.formulaBar()->nameBox();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, QStringLiteral("D3:D6"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(current(), (CellAddress{3, 3}));
+    EXPECT_EQ(w.editor().state().selection.selectionEnd(), (CellAddress{3, 5}));
+
+    // One cell whose row a new choice hides: the block's first shown row.
+    w.click(2, 5); // C6, East
+    {
+        auto action = w.editor().state().action();
+        w.editor().filters().toggleFilterValue(0, QStringLiteral("East"));
+    }
+    EXPECT_EQ(current(), (CellAddress{2, 3}));
+    EXPECT_TRUE(w.inView(2, 3));
+}
+
+// A click in the name box selects its text: what is typed replaces it.
+TEST(FilteredLedgerWindow, AClickInTheNameBoxSelectsItsText) {
+    Window w(ledger());
+    w.click(0, 4);
+    QLineEdit* box = w.window.formulaBar()->nameBox();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2 + 3, box->height() / 2));
+    EXPECT_EQ(box->selectedText(), QStringLiteral("A5"));
+    QTest::keyClicks(box, QStringLiteral("E5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(w.editor().state().selection.selectedCell(), (CellAddress{4, 4}));
+}
+
+// Insert Row Above under the filter makes a row it shows, with the current
+// cell in it, whatever is typed there; a new choice filters it anew.
+TEST(FilteredLedgerWindow, ARowInsertedUnderTheFilterShowsWithTheCurrentCellInIt) {
+    Window w(ledger());
+    w.filterEastAndNorth();
+    w.click(0, 3); // A4, North
+    w.trigger("actionInsertRowAbove");
+    EXPECT_TRUE(w.rowShown(3));
+    EXPECT_GT(w.grid()->geometry().rowHeight(3), 0);
+    EXPECT_EQ(w.editor().state().selection.selectedCell(), (CellAddress{0, 3}));
+    for (const char* text : {"West", "i9"}) {
+        w.typeHere(QString::fromLatin1(text));
+        w.key(Qt::Key_Tab);
+    }
+    w.typeHere(QStringLiteral("5"));
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.column(0, 3, 4), QStringList({"West", "North"}));
+    EXPECT_EQ(w.shown(2, 3), QStringLiteral("5"));
+    EXPECT_TRUE(w.rowShown(3));
+    EXPECT_EQ(w.formula(2, 12), QStringLiteral("SUM(C2:C10)"));
+    EXPECT_EQ(w.summaryTotal(), QStringLiteral("365"));
+    {
+        auto action = w.editor().state().action();
+        w.editor().filters().toggleFilterValue(0, QStringLiteral("North"));
+    }
+    EXPECT_FALSE(w.rowShown(3));
+}
+
+// Ctrl+arrows pass over the rows the filter hides and stop on shown cells.
+TEST(FilteredLedgerWindow, EdgeJumpsStopOnShownCells) {
+    Window w(ledger());
+    w.filterEastAndNorth();
+    const auto current = [&] { return *w.editor().state().selection.selectedCell(); };
+    w.click(2, 1); // C2
+    struct Jump {
+        Qt::Key key;
+        CellAddress expected;
+    };
+    const Jump jumps[] = {{Qt::Key_Down, {2, 7}},  // C8, the last amount shown
+                          {Qt::Key_Down, {2, 11}}, // the Total, past the blank rows
+                          {Qt::Key_Up, {2, 7}},
+                          {Qt::Key_Up, {2, 0}}};
+    for (const Jump& j : jumps) {
+        w.key(j.key, Qt::ControlModifier);
+        EXPECT_EQ(current(), j.expected);
+        EXPECT_TRUE(w.rowShown(current().row));
+    }
+    w.click(0, 1);
+    w.key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.editor().state().selection.selectionEnd(), (CellAddress{0, 7}));
+}
+
+// A paste under the filter stops at the end of its block and says how many
+// values did not fit; the blank rows and the Total below stay. Formatting
+// leaves the hidden rows alone as values do.
+TEST(FilteredLedgerWindow, PastesAndFormatsKeepToTheShownRowsOfTheBlock) {
+    Window w(ledger());
+    w.filterEastAndNorth();
+    QApplication::clipboard()->setText(QStringLiteral("1\n2\n3\n4\n5\n6\n"));
+    w.click(2, 1); // C2
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    QMessageBox* box = w.refusal();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("2 values did not fit"))) << box->text().toStdString();
+    w.dismiss(box);
+    EXPECT_EQ(w.column(2, 1, 11),
+              QStringList({"1", "20", "2", "40", "3", "60", "4", "80", "", "", "210"}));
+    EXPECT_EQ(w.formula(2, 11), QStringLiteral("SUM(C2:C9)"));
+    EXPECT_EQ(w.summaryTotal(), QStringLiteral("210"));
+
+    // Copied cells likewise.
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    w.clickTab(1);
+    w.drag(3, 0, 3, 3); // Summary!D1:D4
+    w.key(Qt::Key_C, Qt::ControlModifier);
+    w.clickTab(0);
+    w.click(2, 5); // C6: shown rows 6 and 8 take two, two are left
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    box = w.refusal();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("2 values did not fit"))) << box->text().toStdString();
+    w.dismiss(box);
+    EXPECT_EQ(w.column(2, 5, 11), QStringList({"1", "60", "2", "80", "", "", "243"}));
+
+    w.drag(1, 1, 1, 8); // B2:B9
+    w.key(Qt::Key_B, Qt::ControlModifier);
+    for (int row = 1; row <= 8; ++row)
+        EXPECT_EQ(w.sheet().cellAt(row, 1).format().isBold, w.rowShown(row)) << row;
+}
+
+// Find brings a match far down into view and makes it the current cell
+// alone; with several cells selected, Find and Replace All keep to them and
+// the bar says so.
+TEST(FilteredLedgerWindow, FindShowsItsMatchAndKeepsToTheSelection) {
+    LumeraDocument doc = ledger(20000);
+    doc.sheets[0].cellPtr(12000, 1)->setValue(QStringLiteral("far"));
+    Window w(std::move(doc));
+    w.click(0, 0);
+    w.key(Qt::Key_F, Qt::ControlModifier);
+    FindBar* bar = w.window.findBar();
+    QTest::keyClicks(bar->findField(), QStringLiteral("far"));
+    EXPECT_EQ(w.editor().state().selection.selectedCell(), (CellAddress{1, 12000}));
+    EXPECT_FALSE(w.editor().state().selection.selectionEnd());
+    EXPECT_TRUE(w.inView(1, 12000));
+    QTest::keyClick(bar->findField(), Qt::Key_Escape);
+
+    w.key(Qt::Key_Home, Qt::ControlModifier);
+    w.drag(3, 1, 3, 8); // the notes, D2:D9
+    w.key(Qt::Key_H, Qt::ControlModifier);
+    QTest::keyClicks(bar->findField(), QStringLiteral("n"));
+    EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("1 of 8 in the selection"));
+    EXPECT_EQ(w.editor().state().selection.selectedCell(), (CellAddress{3, 1}));
+    QTest::keyClicks(bar->findChild<QLineEdit*>(QStringLiteral("replaceField")), QStringLiteral("m"));
+    QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("replaceAll")), Qt::LeftButton);
+    EXPECT_EQ(w.column(3, 1, 8), QStringList({"m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9"}));
+    EXPECT_EQ(w.shown(0, 0), QStringLiteral("Region"));
+    EXPECT_EQ(w.shown(0, 3), QStringLiteral("North"));
+    EXPECT_EQ(w.shown(3, 0), QStringLiteral("Note"));
+    EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("No matches in the selection"));
+}

@@ -227,9 +227,11 @@ TEST(EditorStatusBar, ShowsSelectionFiguresOrTheCellAndTruncatedZoom) {
         const char* text;
     };
     const Case cases[] = {
-        {{0, 0}, std::nullopt, "Sum: 5.00    Average: 5.00    Count: 1    Min: 5.00    Max: 5.00"},
-        {{1, 0}, CellAddress{1, 2}, "Sum: 6.00    Average: 3.00    Count: 2    Min: 2.00    Max: 4.00"},
-        {{2, 0}, std::nullopt, "Sum: 1200.00    Average: 1200.00    Count: 1    Min: 1200.00    Max: 1200.00"},
+        {{0, 0}, std::nullopt, "Sum: 5.00    Average: 5.00    Count: 1    Numerical Count: 1    Min: 5.00    Max: 5.00"},
+        {{1, 0}, CellAddress{1, 2},
+         "Sum: 6.00    Average: 3.00    Count: 3    Numerical Count: 2    Min: 2.00    Max: 4.00"},
+        {{2, 0}, std::nullopt, "Cell: C1"}, // "1,200" is a text
+        {{0, 0}, CellAddress{2, 0}, "Sum: 5.00    Average: 5.00    Count: 3    Numerical Count: 1    Min: 5.00    Max: 5.00"},
         {{1, 0}, std::nullopt, "Cell: B1"},
         {{3, 4}, std::nullopt, "Cell: D5"},
     };

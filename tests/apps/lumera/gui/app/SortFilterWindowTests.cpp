@@ -152,7 +152,7 @@ TEST(SortFilterWindow, CommandsOverAFilteredRangeActOnTheRowsItShows) {
     EditorStatusBar* bar = w.window.editorStatusBar();
     w.drag(1, 1, 1, 5); // B2:B6
     EXPECT_EQ(bar->selectionText(),
-              QStringLiteral("Sum: 90.00    Average: 30.00    Count: 3    Min: 10.00    Max: 50.00"));
+              QStringLiteral("Sum: 90.00    Average: 30.00    Count: 3    Numerical Count: 3    Min: 10.00    Max: 50.00"));
 
     w.key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("10\n30\n50\n"));

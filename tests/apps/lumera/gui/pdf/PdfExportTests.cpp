@@ -87,6 +87,21 @@ TEST(PdfExport, WritesOnePdfPagePerLaidOutPageAtTheExactPaperSize) {
     EXPECT_EQ(mediaBox(*PdfExport::render(budget(5), setup)), QSizeF(595, 842));
 }
 
+// The print reports its progress page by page, from none to all of them.
+TEST(PdfExport, ReportsEachPagePrinted) {
+    const PdfPageSetup setup =
+        PdfPageSetup::forExport(QStringLiteral("Budget"), QStringLiteral("Letter"), true, true, true);
+    QList<QPair<int, int>> heard;
+    const std::optional<QByteArray> pdf =
+        PdfExport::render(budget(60), setup, nullptr, [&](int done, int pages) { heard.append({done, pages}); });
+    ASSERT_TRUE(pdf);
+    const int pages = pageCount(*pdf);
+    ASSERT_GT(pages, 1);
+    ASSERT_EQ(heard.size(), pages + 1);
+    for (int i = 0; i <= pages; ++i)
+        EXPECT_EQ(heard[i], qMakePair(i, pages));
+}
+
 TEST(PdfExport, HostileChartsAndCellsStillPrint) {
     Sheet sheet = budget(40);
     EmbeddedChart huge;
@@ -451,7 +466,9 @@ TEST(ExportPdfDialog, ExportWritesTheChosenFileOrShowsWhyNot) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST(ExportPdfDialog, StartsInTheWorkbooksFolderAndRefusesAnOversizedSheetBeforeAskingForAFile) {
+// The file is asked for first, at once; a sheet too large to print then says
+// so and writes nothing.
+TEST(ExportPdfDialog, StartsInTheWorkbooksFolderAsksForTheFileFirstAndRefusesAnOversizedSheet) {
     QTemporaryDir dir;
     Sheet huge(QStringLiteral("Huge"), kMaxRows, kMaxColumns);
     huge.cellPtr(0, 0)->setValue(QStringLiteral("x"));
@@ -470,14 +487,16 @@ TEST(ExportPdfDialog, StartsInTheWorkbooksFolderAndRefusesAnOversizedSheetBefore
             d->setFileChooser([&](QWidget*, const QString& path) {
                 ++asked;
                 proposed = path;
-                return QString();
+                return path;
             });
         return d;
     };
     ExportPdfDialog* d = open();
     ASSERT_TRUE(d);
     QTest::keyClick(d, Qt::Key_Return);
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(proposed, dir.filePath(QStringLiteral("Huge.pdf")));
+    EXPECT_FALSE(QFile::exists(proposed));
     EXPECT_TRUE(d->errorLabel()->isVisible());
     EXPECT_TRUE(d->errorLabel()->text().startsWith(QStringLiteral("Could not export PDF: ")));
     EXPECT_TRUE(d->errorLabel()->text().contains(QStringLiteral("pages")))
@@ -492,8 +511,9 @@ TEST(ExportPdfDialog, StartsInTheWorkbooksFolderAndRefusesAnOversizedSheetBefore
     d = open();
     ASSERT_TRUE(d);
     QTest::keyClick(d, Qt::Key_Return);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(proposed, dir.filePath(QStringLiteral("Small.pdf")));
+    EXPECT_TRUE(QFile::exists(proposed));
 }
 
 // The accountant's running total prints whole where its printed cell holds
