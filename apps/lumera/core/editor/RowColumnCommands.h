@@ -36,6 +36,8 @@ public:
 private:
     // Makes the edit and returns its undo step; none when refused or without undo.
     std::unique_ptr<UndoStep> apply(const RowColumnShift& shift);
+    // Deletes several runs of rows (listed bottom first) as one edit.
+    void deleteRuns(const QList<RowColumnShift>& runs);
     void landOnShownRow(int row, const CellAddress& cell, const std::optional<SelectionRange>& range);
 
     std::shared_ptr<EditorContext> m_context;

@@ -255,7 +255,7 @@ TEST(DuplicateRows, FirstOccurrenceStaysAndKeysAreExactTexts) {
     for (int r = 0; r < 6; ++r)
         left.append(sheet.cellAt(r, 0).displayValue() + sheet.cellAt(r, 1).displayValue());
     EXPECT_EQ(left, (QStringList{"Hk", "x1", "y3", "z5", "", ""}));
-    EXPECT_EQ(sheet.rowCount(), 60);
+    EXPECT_EQ(sheet.rowCount(), 58); // the duplicates' rows are deleted, as whole rows
 }
 
 // Rows that move up keep reading their own row, and all that reads or marks
