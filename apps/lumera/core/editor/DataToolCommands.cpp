@@ -257,7 +257,8 @@ void DataToolCommands::proposePivotFields() {
     if (!m_access.hasActiveSheet())
         return;
     const Sheet& sheet = m_access.activeSheet();
-    const std::optional<QRect> block = PivotTableBuilder::sourceBlock(sheet, ToolInput::parseRange(tools.ptSourceRange()));
+    const std::optional<QRect> block =
+        PivotTableBuilder::sourceBlock(sheet, ToolInput::parseRange(tools.ptSourceRange()));
     if (!block)
         return;
     const PivotTableBuilder::Request proposed = PivotTableBuilder::proposedFields(sheet, *block);
@@ -744,7 +745,7 @@ bool DataToolCommands::performSubtotals() {
         tools.stMessage = protectedMessage();
         return false;
     }
-    if (RowMoves{block->top() + 1, 1, {0, -1}, block->left(), block->right()}.tearsMerge(sheet)) {
+    if (RowMoves{block->top() + 1, 1, {0, -1}, block->left(), block->right()}.settled(sheet).tearsMerge(sheet)) {
         tools.stMessage = mergeAcrossMessage();
         return false;
     }

@@ -177,7 +177,8 @@ std::optional<QString> SortCommands::multiSortBlocker() const {
 bool SortCommands::mayReorder(const Sheet& sheet, int first, int last, int left, int right) {
     left = std::max(left, 0);
     right = std::min(right, std::max(left, sheet.columnCount() - 1));
-    return SheetProtection::allows(sheet, ProtectedAction::Sort, QRect(left, first, right - left + 1, last - first + 1));
+    return SheetProtection::allows(sheet, ProtectedAction::Sort,
+                                   QRect(left, first, right - left + 1, last - first + 1));
 }
 
 void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive, int left,

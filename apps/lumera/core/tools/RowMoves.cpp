@@ -82,11 +82,8 @@ std::optional<std::pair<int, int>> RowMoves::Map::span(Phase phase, int a, int b
             if (a >= m_first && m_newOf[size_t(lo)] < 0) {
                 // The next kept row at or after lo.
                 const int rank = m_keptBefore[size_t(lo)];
-                int o = lo;
-                if (rank < m_kept)
-                    o = int(std::upper_bound(m_keptBefore.begin(), m_keptBefore.end(), rank) - m_keptBefore.begin()) - 1;
-                else
-                    o = m_old;
+                const auto next = std::upper_bound(m_keptBefore.begin(), m_keptBefore.end(), rank);
+                const int o = rank < m_kept ? int(next - m_keptBefore.begin()) - 1 : m_old;
                 a = o <= hi ? m_first + o : (b >= m_first + m_old ? m_first + m_old : b + 1);
             }
             if (b < m_first + m_old && b >= a && m_newOf[size_t(hi)] < 0) {
@@ -94,7 +91,8 @@ std::optional<std::pair<int, int>> RowMoves::Map::span(Phase phase, int a, int b
                 if (rank == 0)
                     b = m_first - 1;
                 else
-                    b = m_first + int(std::lower_bound(m_keptBefore.begin(), m_keptBefore.end(), rank) - m_keptBefore.begin()) - 1;
+                    b = m_first +
+                        int(std::lower_bound(m_keptBefore.begin(), m_keptBefore.end(), rank) - m_keptBefore.begin()) - 1;
             }
             if (a > b)
                 return std::nullopt;
