@@ -10,7 +10,9 @@
 #include "editor/SheetProtection.h"
 #include "editor/FormatCommands.h"
 #include "editor/SheetSnapshotStep.h"
+#include "editor/SheetViewIndexes.h"
 #include "model/CellTextFormatter.h"
+#include "model/TextUnits.h"
 #include "tools/DataConsolidation.h"
 #include "tools/NumberFormatPresets.h"
 #include "tools/Subtotals.h"
@@ -59,6 +61,11 @@ QString protectedMessage() {
     return QStringLiteral("The sheet is protected: its locked cells cannot be changed.");
 }
 
+QString mergeAcrossMessage() {
+    return QStringLiteral("Merged cells reach across the edge of the block below its first row. Unmerge them, or "
+                          "select the columns they span.");
+}
+
 QString structureLockedMessage() {
     return QStringLiteral("The workbook's structure is protected: sheets cannot be added.");
 }
@@ -100,17 +107,24 @@ void DataToolCommands::changeSheetCells(int index, const QString& actionName,
             std::make_unique<SheetCellsStep>(m_context, before, ctx.binding.document().sheets[index], actionName));
 }
 
-bool DataToolCommands::moveSheetRows(const QString& actionName,
-                                     const std::function<std::optional<RowMoves::Result>(LumeraDocument&)>& change) {
+bool DataToolCommands::moveSheetRows(const QString& actionName, const RowsChange& change,
+                                     const std::function<void(SheetViewIndexes&)>& viewChange) {
     EditorContext& ctx = *m_context;
     const QList<Sheet> sheetsBefore = ctx.binding.document().sheets;
     const QList<NamedRange> namesBefore = ctx.binding.document().namedRanges;
     std::optional<RowMoves::Result> result;
     // The edit is made on a copy first: a tool that moves nothing changes nothing.
     LumeraDocument edited = ctx.binding.document();
-    result = change(edited);
+    RowMoves moves;
+    result = change(edited, moves);
     if (!result)
         return false;
+    // The editor's records of the sheet follow: the filter's block grows with
+    // the rows inserted in it, so its condition holds for them too.
+    const SheetViewIndexes viewBefore = SheetViewIndexes::of(ctx);
+    SheetViewIndexes viewAfter = viewBefore.moved(moves);
+    if (viewChange)
+        viewChange(viewAfter);
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
             for (int i : std::as_const(result->sheets))
@@ -121,6 +135,7 @@ bool DataToolCommands::moveSheetRows(const QString& actionName,
             ++doc.changeCount;
         },
         DocumentChange::workbook());
+    viewAfter.applyTo(ctx);
     if (ctx.undo) {
         const auto sheetsAt = [&](const QList<Sheet>& all) {
             QList<Sheet> out;
@@ -134,8 +149,8 @@ bool DataToolCommands::moveSheetRows(const QString& actionName,
             namesAfter = ctx.binding.document().namedRanges;
         }
         ctx.undo->push(std::make_unique<SheetSnapshotStep>(
-            m_context, actionName, SheetsSnapshot{sheetsAt(sheetsBefore), namesSaved, {}},
-            SheetsSnapshot{sheetsAt(ctx.binding.document().sheets), namesAfter, {}}));
+            m_context, actionName, SheetsSnapshot{sheetsAt(sheetsBefore), namesSaved, viewBefore.restorer()},
+            SheetsSnapshot{sheetsAt(ctx.binding.document().sheets), namesAfter, viewAfter.restorer()}));
     }
     return true;
 }
@@ -223,6 +238,7 @@ void DataToolCommands::pivotTableOnAppear() {
     // an earlier opening.
     if (const std::optional<DataBlock> data = m_access.dataBlock()) {
         tools.ptSourceRange = ToolInput::rangeText(data->rect());
+        proposePivotFields();
         return;
     }
     QString used;
@@ -233,6 +249,22 @@ void DataToolCommands::pivotTableOnAppear() {
             used = ToolInput::rangeText(QRect(0, 0, std::max(1, ToolInput::usedColumnEnd(sheet, rows)), rows));
     }
     tools.ptSourceRange = used;
+    proposePivotFields();
+}
+
+void DataToolCommands::proposePivotFields() {
+    DataToolState& tools = m_context->state.dataTools;
+    if (!m_access.hasActiveSheet())
+        return;
+    const Sheet& sheet = m_access.activeSheet();
+    const std::optional<QRect> block =
+        PivotTableBuilder::sourceBlock(sheet, ToolInput::parseRange(tools.ptSourceRange()));
+    if (!block)
+        return;
+    const PivotTableBuilder::Request proposed = PivotTableBuilder::proposedFields(sheet, *block);
+    tools.ptRowField = proposed.rowField;
+    tools.ptColField = proposed.columnField;
+    tools.ptValueField = proposed.valueField;
 }
 
 QList<std::pair<int, QString>> DataToolCommands::pivotColumnChoices() const {
@@ -280,10 +312,12 @@ bool DataToolCommands::createPivotTable() {
             return false;
         }
     }
-    std::optional<Sheet> pivot = PivotTableBuilder::build(
-        m_access.activeSheet(), request, PivotTableBuilder::freeSheetName(document.sheets));
+    QString refusal;
+    std::optional<Sheet> pivot = PivotTableBuilder::build(m_access.activeSheet(), request,
+                                                          PivotTableBuilder::freeSheetName(document.sheets), &refusal);
     if (!pivot) {
-        tools.ptMessage = QStringLiteral("The source range has no data rows below its header row.");
+        tools.ptMessage =
+            refusal.isEmpty() ? QStringLiteral("The source range has no data rows below its header row.") : refusal;
         return false;
     }
     SheetListSnapshot before = SheetListSnapshot::of(document, m_access.activeSheetIndex());
@@ -442,25 +476,17 @@ void DataToolCommands::performRemoveDuplicates() {
             tools.rdResultMessage = protectedMessage();
             return;
         }
-        // Only the cells of the range change. Rows that hold nothing outside
-        // it move whole, so what reads them by position follows them.
-        bool alone = true;
-        const auto outside = [&](int left, int right) {
-            if (alone && left <= right)
-                sheet.forEachStoredCellIn(found.firstDataRow, left, found.rowEnd - 1, right,
-                                          [&](int, int, const Cell&) { alone = false; });
-        };
-        outside(0, area.left() - 1);
-        outside(area.right() + 1, sheet.columnCount() - 1);
-        if (alone) {
-            moveSheetRows(QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc) {
-                return std::optional<RowMoves::Result>(DuplicateRows::remove(doc, index, found));
-            });
-        } else {
-            changeSheetCells(index, QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc) {
-                DuplicateRows::removeCells(doc.sheets[index], found, area.left(), area.right());
-            });
+        // Only the cells of the range move: the rows below close up within
+        // its columns, with what reads them; the cells beside stay.
+        const RowMoves moves = DuplicateRows::moves(found, area.left(), area.right()).settled(sheet);
+        if (moves.tearsMerge(sheet)) {
+            tools.rdResultMessage = mergeAcrossMessage();
+            return;
         }
+        moveSheetRows(QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc, RowMoves& made) {
+            made = moves;
+            return std::optional<RowMoves::Result>(moves.apply(doc, index));
+        });
     }
     const int removed = int(found.duplicates.size());
     const int hidden = int(found.skipped.size());
@@ -712,11 +738,15 @@ bool DataToolCommands::performSubtotals() {
         tools.stMessage = QStringLiteral("Choose the column to group by among the block's columns.");
         return false;
     }
-    // The block's rows move, and every row below it is pushed down.
+    // The block's cells move, and every cell below it in its columns is pushed down.
     if (!SheetProtection::allows(sheet, ProtectedAction::EditContents,
-                                 QRect(0, block->top() + 1, std::max(1, sheet.columnCount()),
+                                 QRect(block->left(), block->top() + 1, block->width(),
                                        std::max(1, sheet.rowCount() - block->top() - 1)))) {
         tools.stMessage = protectedMessage();
+        return false;
+    }
+    if (RowMoves{block->top() + 1, 1, {0, -1}, block->left(), block->right()}.settled(sheet).tearsMerge(sheet)) {
+        tools.stMessage = mergeAcrossMessage();
         return false;
     }
     Subtotals::Request request;
@@ -724,8 +754,23 @@ bool DataToolCommands::performSubtotals() {
     request.function = tools.stFunction();
     request.columns = tools.stSubtotalCols();
     request.block = block;
-    moveSheetRows(QStringLiteral("Subtotals"),
-                  [&](LumeraDocument& doc) { return Subtotals::apply(doc, index, request); });
+    // Under a filter on the group column, the summaries of the groups it
+    // shows show too (and the grand row), as the filter is applied again
+    // over its block grown by them.
+    const auto showSummaries = [&](SheetViewIndexes& view) {
+        if (view.filterElsewhere || !view.autoFilterValues.contains(request.groupColumn))
+            return;
+        QSet<QString>& shown = view.autoFilterValues[request.groupColumn];
+        QSet<QString> labels;
+        for (const QString& group : std::as_const(shown))
+            labels.insert(TextUnits::nfc(Subtotals::label(group, request.function)));
+        labels.insert(TextUnits::nfc(Subtotals::grandLabel(request.function)));
+        shown.unite(labels);
+    };
+    moveSheetRows(
+        QStringLiteral("Subtotals"),
+        [&](LumeraDocument& doc, RowMoves& made) { return Subtotals::apply(doc, index, request, &made); },
+        showSummaries);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 struct EditorContext;
+struct SheetViewIndexes;
 
 // The data tools over the editor's state and document: the name manager, the
 // pivot table, data consolidation, remove duplicates, the custom number
@@ -33,7 +34,8 @@ public:
     void deleteNamedRange(const QUuid& id);
 
     // Pivot table: prefills the source range with the selection or the
-    // block around the current cell.
+    // block around the current cell, and proposes fields that make a
+    // readable table of it (PivotTableBuilder::proposedFields).
     void pivotTableOnAppear();
     // The column choices of the field pickers: (column, label) for each
     // column of the source block, labelled by its header text or letters.
@@ -62,7 +64,8 @@ public:
     QString removeDuplicatesColumnName(int col) const;
     // Removes the later rows equal in the chosen columns, one undo step:
     // only the cells of the area change, the cells below moving up inside
-    // it. Under a filter the hidden rows are neither compared nor moved.
+    // it. Under a filter the hidden rows are neither compared nor removed;
+    // they close up with the rows around them.
     void performRemoveDuplicates();
 
     // Custom number format: the code of the selected cell ("#,##0.00" for a
@@ -110,8 +113,13 @@ private:
     void changeSheetCells(int index, const QString& actionName, const std::function<void(LumeraDocument&)>& change);
     // Moves rows of a sheet through `change` (none: nothing moved), recalculates, and records one undo step that puts back the
     // sheets and names it changed.
-    bool moveSheetRows(const QString& actionName,
-                       const std::function<std::optional<RowMoves::Result>(LumeraDocument&)>& change);
+    // `change` tells the move it made, so the editor's records of the sheet follow it.
+    using RowsChange = std::function<std::optional<RowMoves::Result>(LumeraDocument&, RowMoves& made)>;
+    // `viewChange` adjusts the editor's records of the sheet after the move.
+    bool moveSheetRows(const QString& actionName, const RowsChange& change,
+                       const std::function<void(SheetViewIndexes&)>& viewChange = {});
+    // The pivot's fields proposed for the source range in its field.
+    void proposePivotFields();
     std::optional<QRect> subtotalBlock() const;
     // "B2:D5" for a range selection, none for a single cell.
     std::optional<QString> selectionRangeText() const;

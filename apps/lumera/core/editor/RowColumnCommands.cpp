@@ -7,7 +7,7 @@
 #include "editor/EditorUndo.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
-#include "editor/StepGroup.h"
+#include "tools/RowMoves.h"
 
 #include <QRect>
 #include <vector>
@@ -111,16 +111,56 @@ void RowColumnCommands::deleteSelectedRow() {
         }
         if (sheet.rowCount() - count < 1)
             return; // a sheet keeps at least one row
-        std::vector<std::unique_ptr<UndoStep>> steps;
-        for (const RowColumnShift& run : std::as_const(runs)) {
-            if (std::unique_ptr<UndoStep> step = apply(run))
-                steps.push_back(std::move(step));
-        }
-        if (ctx.undo && !steps.empty())
-            ctx.undo->push(std::make_unique<StepGroup>(QStringLiteral("Delete Row"), std::move(steps)));
+        deleteRuns(runs);
     }
     if (ctx.binding.editGeneration() != generation)
         landOnShownRow(runs.back().at, *cell, range);
+}
+
+void RowColumnCommands::deleteRuns(const QList<RowColumnShift>& runs) {
+    // One move of the rows from the first run to the last: the rows between
+    // the runs stay, those of the runs go, all in one pass over the sheet.
+    EditorContext& ctx = *m_context;
+    const int index = m_access.activeSheetIndex();
+    RowMoves moves;
+    moves.first = runs.back().at;
+    moves.oldCount = runs.front().at + runs.front().count - moves.first;
+    moves.layout.reserve(size_t(moves.oldCount));
+    int next = int(runs.size()) - 1; // runs are listed bottom first
+    for (int o = 0; o < moves.oldCount; ++o) {
+        const int row = moves.first + o;
+        while (next >= 0 && runs[next].at + runs[next].count <= row)
+            --next;
+        if (next < 0 || row < runs[next].at)
+            moves.layout.push_back(o);
+    }
+    const QList<Sheet> sheetsBefore = ctx.binding.document().sheets;
+    const QList<NamedRange> namesBefore = ctx.binding.document().namedRanges;
+    const SheetViewIndexes viewBefore = SheetViewIndexes::of(ctx);
+    const SheetViewIndexes viewAfter = viewBefore.moved(moves);
+    auto action = ctx.state.action();
+    RowMoves::Result result;
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            result = moves.apply(doc, index);
+            ctx.calculators.recalculateAll(doc);
+            ++doc.changeCount;
+        },
+        DocumentChange::workbook());
+    viewAfter.applyTo(ctx);
+    qCDebug(lcEditor) << "deleted" << moves.oldCount - int(moves.layout.size()) << "rows in" << runs.size()
+                      << "runs on sheet" << index;
+    if (!ctx.undo)
+        return;
+    std::optional<QList<NamedRange>> namesSaved, namesAfter;
+    if (result.namesChanged) {
+        namesSaved = namesBefore;
+        namesAfter = ctx.binding.document().namedRanges;
+    }
+    ctx.undo->push(std::make_unique<SheetSnapshotStep>(
+        m_context, QStringLiteral("Delete Row"),
+        SheetsSnapshot{sheetsAt(sheetsBefore, result.sheets), namesSaved, viewBefore.restorer()},
+        SheetsSnapshot{sheetsAt(ctx.binding.document().sheets, result.sheets), namesAfter, viewAfter.restorer()}));
 }
 
 void RowColumnCommands::landOnShownRow(int row, const CellAddress& cell,

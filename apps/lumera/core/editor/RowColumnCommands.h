@@ -44,6 +44,8 @@ private:
     std::unique_ptr<UndoStep> apply(const RowColumnShift& shift);
     // The first column and the count the column commands act on.
     std::pair<int, int> selectedColumnsAt(int column) const;
+    // Deletes several runs of rows (listed bottom first) as one edit.
+    void deleteRuns(const QList<RowColumnShift>& runs);
     void landOnShownRow(int row, const CellAddress& cell, const std::optional<SelectionRange>& range);
 
     std::shared_ptr<EditorContext> m_context;

@@ -4,7 +4,9 @@
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
 #include "editor/RowColumnShift.h"
+#include "tools/RowMoves.h"
 
+#include <algorithm>
 #include <tuple>
 
 SheetViewIndexes SheetViewIndexes::of(const EditorContext& context) {
@@ -70,18 +72,43 @@ SheetViewIndexes SheetViewIndexes::moved(const RowColumnShift& shift) const {
     return out;
 }
 
-SheetViewIndexes SheetViewIndexes::reordered(int first, const std::vector<int>& order) const {
+SheetViewIndexes SheetViewIndexes::moved(const RowMoves& moves) const {
     SheetViewIndexes out = *this;
-    const int end = first + int(order.size());
-    // Where each row of the block went.
-    std::vector<int> placeOf(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        placeOf[size_t(order[i])] = first + int(i);
+    const RowMoves::Map map(moves);
+    if (moves.wholeRows()) {
+        out.rowHeights.clear();
+        for (auto it = rowHeights.cbegin(); it != rowHeights.cend(); ++it)
+            if (const auto row = map.rowOf(it.key()))
+                out.rowHeights.insert(*row, it.value());
+        out.hiddenRows.clear();
+        for (const int r : hiddenRows)
+            if (const auto row = map.rowOf(r))
+                out.hiddenRows.insert(*row);
+    }
+    if (autoFilterRange && !filterElsewhere && map.positional() &&
+        moves.covers(autoFilterRange->left, autoFilterRange->right)) {
+        RowFilter::Range& range = *out.autoFilterRange;
+        const int blockEnd = moves.first + moves.oldCount - 1;
+        if (range.headerRow < moves.first && range.lastRow >= blockEnd) {
+            // The whole block under its header: every row the block gains or
+            // loses (summary rows after its last line too) is the filter's.
+            range.lastRow = int(std::clamp<qint64>(qint64(range.lastRow) + qint64(moves.layout.size()) - moves.oldCount,
+                                                   range.headerRow, kMaxRows - 1));
+        } else if (const auto span = map.span(RowMoves::Map::Phase::Both, range.headerRow, range.lastRow)) {
+            std::tie(range.headerRow, range.lastRow) = *span;
+        } else {
+            out.autoFilterRange = std::nullopt;
+        }
+    }
     out.cellComments.clear();
     for (auto it = cellComments.cbegin(); it != cellComments.cend(); ++it) {
         CellAddress a = it.key();
-        if (a.row >= first && a.row < end)
-            a.row = placeOf[size_t(a.row - first)];
+        if (moves.covers(a.col, a.col)) {
+            const auto row = map.rowOf(a.row);
+            if (!row)
+                continue;
+            a.row = *row;
+        }
         out.cellComments.insert(a, it.value());
     }
     return out;

@@ -13,6 +13,7 @@
 
 struct EditorContext;
 struct RowColumnShift;
+struct RowMoves;
 
 // The editor's own records of the active sheet that are keyed by row or
 // column (its widths, heights, hidden rows and columns, filter columns and
@@ -35,9 +36,10 @@ struct SheetViewIndexes {
     void applyTo(EditorContext& context) const;
     // The records moved along a row or column insertion or deletion.
     SheetViewIndexes moved(const RowColumnShift& shift) const;
-    // Comments of rows first..first+order.size()-1 moved with a reordering
-    // (the row placed at first+i is the one that stood at first+order[i]).
-    SheetViewIndexes reordered(int first, const std::vector<int>& order) const;
+    // The records moved along rows a command rearranges (RowMoves): comments
+    // of the moved cells, sizes and hidden rows with whole rows, and the
+    // filter's block grown or shrunk by the rows inserted or deleted in it.
+    SheetViewIndexes moved(const RowMoves& moves) const;
     // A restore function for an undo snapshot.
     std::function<void(EditorContext&)> restorer() const {
         return [saved = *this](EditorContext& context) { saved.applyTo(context); };

@@ -68,15 +68,18 @@ int lastContentRow(const Sheet& sheet, int first, int col, int limit = kMaxRows,
     return first;
 }
 
-// Rows first..last move in blocks of this many rows: the height of the merged
-// cells among them (1 without merges spanning rows). None when a merge reaches
-// out of the rows, the merges differ in height, a block would cut one, or a
-// block holds no merge joining its rows (rows that nothing joins would travel
-// together, ordered by the first one's key).
-std::optional<int> mergedBlockHeight(const Sheet& sheet, int first, int last) {
+// Rows first..last of columns left..right move in blocks of this many rows:
+// the height of the merged cells among them (1 without merges spanning rows).
+// None when a merge reaches out of the rows, the merges differ in height, a
+// block would cut one, or a block holds no merge joining its rows (rows that
+// nothing joins would travel together, ordered by the first one's key).
+std::optional<int> mergedBlockHeight(const Sheet& sheet, int first, int last, int left, int right) {
+    const auto beside = [&](const MergedRegion& m) {
+        return std::max(m.startCol, m.endCol) < left || std::min(m.startCol, m.endCol) > right;
+    };
     int height = 1;
     for (const MergedRegion& m : sheet.mergedRegions) {
-        if (m.endRow < first || m.startRow > last)
+        if (m.endRow < first || m.startRow > last || beside(m))
             continue;
         if (m.startRow < first || m.endRow > last)
             return std::nullopt;
@@ -93,7 +96,7 @@ std::optional<int> mergedBlockHeight(const Sheet& sheet, int first, int last) {
         return std::nullopt;
     std::vector<bool> joined(size_t((last - first + 1) / height), false);
     for (const MergedRegion& m : sheet.mergedRegions) {
-        if (m.startRow < first || m.endRow > last || m.endRow == m.startRow)
+        if (m.startRow < first || m.endRow > last || m.endRow == m.startRow || beside(m))
             continue;
         if ((m.startRow - first) % height != 0)
             return std::nullopt;
@@ -116,7 +119,16 @@ void SortCommands::sortColumn(bool ascending) {
     const Sheet& sheet = m_access.activeSheet();
     const int col = cell->col;
     const int first = data->range.headerRow + (data->hasHeader(sheet) ? 1 : 0);
-    sortRows(first, lastContentRow(sheet, first, col, data->range.lastRow), {SortKey{col, ascending}}, false);
+    sortRows(first, lastContentRow(sheet, first, col, data->range.lastRow), {SortKey{col, ascending}}, false,
+             data->range.left, data->range.right);
+}
+
+void SortCommands::multiSortOnAppear() {
+    const std::optional<DataBlock> data = m_access.dataBlock();
+    if (!data)
+        return;
+    auto action = m_context->state.action();
+    m_context->state.sort.sortHasHeader = data->hasHeader(m_access.activeSheet());
 }
 
 SortCommands::Area SortCommands::multiSortArea() const {
@@ -147,7 +159,7 @@ void SortCommands::performMultiSort() {
             keys.append(k);
     }
     const Area area = multiSortArea();
-    sortRows(area.first, area.last, keys, s.sortCaseSensitive());
+    sortRows(area.first, area.last, keys, s.sortCaseSensitive(), area.leftCol, area.rightCol);
 }
 
 std::optional<QString> SortCommands::multiSortBlocker() const {
@@ -157,17 +169,20 @@ std::optional<QString> SortCommands::multiSortBlocker() const {
     const Area area = multiSortArea();
     const int first = area.first;
     const int last = std::min(area.last, sheet.rowCount() - 1);
-    if (last <= first || mayReorder(sheet, first, last))
+    if (last <= first || mayReorder(sheet, first, last, area.leftCol, area.rightCol))
         return std::nullopt;
     return QCoreApplication::translate("SortCommands", "The sheet is protected: its locked cells cannot be sorted.");
 }
 
-bool SortCommands::mayReorder(const Sheet& sheet, int first, int last) {
+bool SortCommands::mayReorder(const Sheet& sheet, int first, int last, int left, int right) {
+    left = std::max(left, 0);
+    right = std::min(right, std::max(left, sheet.columnCount() - 1));
     return SheetProtection::allows(sheet, ProtectedAction::Sort,
-                                   QRect(0, first, std::max(1, sheet.columnCount()), last - first + 1));
+                                   QRect(left, first, right - left + 1, last - first + 1));
 }
 
-void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive) {
+void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive, int left,
+                            int right) {
     EditorContext& ctx = *m_context;
     if (!m_access.hasActiveSheet() || keys.isEmpty())
         return;
@@ -177,18 +192,21 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     last = std::min(last, sheet.rowCount() - 1);
     if (last <= first)
         return;
-    if (!mayReorder(sheet, first, last)) {
+    if (!mayReorder(sheet, first, last, left, right)) {
         qCDebug(lcEditor) << "sort refused on a protected sheet";
         SheetProtection::refused(*m_context, ProtectedAction::Sort);
         return;
     }
     // Sorting rows one by one would pull a merged block's text out of it.
-    const std::optional<int> block = mergedBlockHeight(sheet, first, last);
-    if (!block) {
+    const auto refuseMerges = [&] {
         auto action = ctx.state.action();
         ctx.state.dialogs.commandRefusal = QCoreApplication::translate(
             "SortCommands", "The rows to sort cut through merged cells. Sort a range that holds whole merged "
                             "cells of the same height, or unmerge them first.");
+    };
+    const std::optional<int> block = mergedBlockHeight(sheet, first, last, left, right);
+    if (!block) {
+        refuseMerges();
         return;
     }
     const int h = *block;
@@ -237,14 +255,19 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     if (moved == 0)
         return;
 
+    const RowMoves moves = RowMoves{first, n, order, left, right}.settled(sheet);
+    if (moves.tearsMerge(sheet)) {
+        refuseMerges();
+        return;
+    }
     const Sheet before = sheet;
     const SheetViewIndexes viewBefore = SheetViewIndexes::of(ctx);
-    const SheetViewIndexes viewAfter = viewBefore.reordered(first, order);
+    const SheetViewIndexes viewAfter = viewBefore.moved(moves);
     auto action = ctx.state.action();
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
             // Rows move with their formulas, comments, merges and rules.
-            RowMoves{first, n, order}.apply(doc, index);
+            moves.apply(doc, index);
             // The grid changed under the kept calculator (the saved copy keeps
             // the old storage): the sheet is evaluated again.
             ctx.calculators.recalculate(doc, index, {});

@@ -17,9 +17,9 @@ struct SortKey {
 
 // Reordering the rows of the active sheet: the quick sort by the current
 // cell's column (a header row guessed) and the multi-key sort of the sort
-// dialog (up to three keys, a header switch, a case switch). Whole rows move
-// through RowMoves with their formats, comments, drop-downs and per-cell
-// rules; a formula's relative references move by the distance its row moved. Ascending puts numbers by value before texts,
+// dialog (up to three keys, a header switch, a case switch). The cells of the
+// block's columns move through RowMoves with their formats, comments,
+// drop-downs and per-cell rules, the cells beside the block stay; a formula's relative references move by the distance its row moved. Ascending puts numbers by value before texts,
 // texts in the user's collation; descending is the exact reverse; rows whose
 // keys tie keep their order. Each sort is one undo step ("Sort"), recalculates
 // the sheet, and is refused on a protected sheet that does not allow sorting
@@ -33,7 +33,7 @@ public:
 
     // Both sorts work on the selected rows when several cells are selected,
     // else on the block of cells around the current cell (down to its first
-    // empty row); rows outside never move. Whole rows move.
+    // empty row); rows and columns outside never move.
     //
     // Sorts by the current cell's column. The block's first row stays as a
     // header when it holds text over a row holding a number (DataBlock);
@@ -50,6 +50,9 @@ public:
         int rightCol = 0;
     };
     Area multiSortArea() const;
+    // The dialog opens with the header switch on the block's header guess,
+    // as the quick sort takes it.
+    void multiSortOnAppear();
     // Sorts the area's rows by the dialog's keys (a column below 0 is no key).
     void performMultiSort();
 
@@ -57,11 +60,13 @@ public:
     // sheet that does not allow sorting), or none.
     std::optional<QString> multiSortBlocker() const;
 
-    // Sorts rows first..last of the active sheet by `keys`.
-    void sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive);
+    // Sorts rows first..last of the active sheet by `keys`: the cells of
+    // columns left..right move, those beside them stay (whole rows by default).
+    void sortRows(int first, int last, const QList<SortKey>& keys, bool caseSensitive, int left = 0,
+                  int right = kMaxColumns - 1);
 
 private:
-    static bool mayReorder(const Sheet& sheet, int first, int last);
+    static bool mayReorder(const Sheet& sheet, int first, int last, int left, int right);
 
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;

@@ -1,6 +1,5 @@
 #include "tools/DuplicateRows.h"
 
-#include "formula/FormulaAdjuster.h"
 #include "model/LumeraDocument.h"
 #include "model/TextUnits.h"
 #include "tools/ToolInput.h"
@@ -47,61 +46,25 @@ Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders, const 
     return found;
 }
 
-namespace {
-
-// Where each compared row goes: the kept rows in their order into the rows
-// that are not skipped, the skipped rows where they are; -1 for a row left
-// empty at the bottom. Indexes are offsets from the first data row.
-std::vector<int> keptLayout(const Found& found) {
-    const int n = found.rowEnd - found.firstDataRow;
-    std::vector<int> layout(size_t(std::max(n, 0)), -1);
-    std::vector<int> kept;
-    kept.reserve(size_t(std::max(n, 0)));
-    size_t dup = 0, skip = 0;
-    for (int i = 0; i < n; ++i) {
-        const int row = found.firstDataRow + i;
-        if (skip < found.skipped.size() && found.skipped[skip] == row) {
-            ++skip;
-            layout[size_t(i)] = i;
-        } else if (dup < found.duplicates.size() && found.duplicates[dup] == row) {
+RowMoves moves(const Found& found, int left, int right) {
+    // The rows that stay, in their order (rows a filter hides among them):
+    // the duplicates are deleted and the rows below close up.
+    RowMoves out{found.firstDataRow, std::max(found.rowEnd - found.firstDataRow, 0), {}, left, right};
+    out.layout.reserve(size_t(out.oldCount));
+    size_t dup = 0;
+    for (int i = 0; i < out.oldCount; ++i) {
+        if (dup < found.duplicates.size() && found.duplicates[dup] == found.firstDataRow + i)
             ++dup;
-        } else {
-            kept.push_back(i);
-        }
+        else
+            out.layout.push_back(i);
     }
-    size_t next = 0;
-    for (int i = 0; i < n; ++i)
-        if (layout[size_t(i)] < 0 && !std::binary_search(found.skipped.begin(), found.skipped.end(), found.firstDataRow + i))
-            layout[size_t(i)] = next < kept.size() ? kept[next++] : -1;
-    return layout;
+    return out;
 }
 
-} // namespace
-
-RowMoves::Result remove(LumeraDocument& doc, int sheetIndex, const Found& found) {
+RowMoves::Result remove(LumeraDocument& doc, int sheetIndex, const Found& found, int left, int right) {
     if (found.duplicates.empty())
         return {};
-    return RowMoves{found.firstDataRow, found.rowEnd - found.firstDataRow, keptLayout(found)}.apply(doc, sheetIndex);
-}
-
-void removeCells(Sheet& sheet, const Found& found, int left, int right) {
-    const std::vector<int> layout = keptLayout(found);
-    for (size_t i = 0; i < layout.size(); ++i) {
-        const int to = found.firstDataRow + int(i);
-        const int from = layout[i] < 0 ? -1 : found.firstDataRow + layout[i];
-        if (from == to)
-            continue;
-        for (int col = left; col <= right; ++col) {
-            if (from < 0) {
-                sheet.setCell(to, col, Sheet::defaultCell());
-                continue;
-            }
-            Cell cell = sheet.cellAt(from, col);
-            if (cell.hasFormula())
-                cell.setFormula(FormulaAdjuster::adjustReferences(cell.formula(), to - from, 0));
-            sheet.setCell(to, col, cell);
-        }
-    }
+    return moves(found, left, right).apply(doc, sheetIndex);
 }
 
 } // namespace DuplicateRows

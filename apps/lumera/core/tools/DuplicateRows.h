@@ -21,7 +21,7 @@ struct Found {
     int firstDataRow = 0;
     int rowEnd = 0;                 // one past the last row compared
     std::vector<int> duplicates;    // ascending
-    std::vector<int> skipped;       // rows left out and left in place (hidden by a filter), ascending
+    std::vector<int> skipped;       // rows left out, never removed (hidden by a filter), ascending
 };
 
 // None compared (no data row) gives rowEnd <= firstDataRow.
@@ -29,20 +29,18 @@ Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders);
 // The same within the rows of `area`: its top row is the header when
 // `hasHeaders`, and the rows run to its last row holding anything in its
 // columns. Rows for which `skip` answers true (the rows a filter hides) are
-// neither compared nor moved.
+// neither compared nor removed.
 Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders, const QRect& area,
            const std::function<bool(int row)>& skip = {});
 
-// Sheet `sheetIndex` with the listed rows taken out through RowMoves: the
-// rows below them move up with all that follows them, the grid keeps its size
-// and the freed rows at the bottom of the compared block are empty. Skipped
-// rows keep their places; the kept rows close up around them.
-RowMoves::Result remove(LumeraDocument& doc, int sheetIndex, const Found& found);
-
-// The listed rows taken out of columns left..right only: the cells below
-// them in those columns move up (formulas read from where they now stand)
-// and the freed cells at the bottom of the compared rows are emptied. Other
-// columns keep their cells, and so do skipped rows.
-void removeCells(Sheet& sheet, const Found& found, int left, int right);
+// The listed rows taken out of columns left..right (whole rows by default):
+// the cells below them in those columns move up with all that follows them
+// (formulas, comments, rules, references into them), cells beside them stay.
+// Skipped rows move up with the rows around them, so no empty row is left
+// inside the block.
+RowMoves moves(const Found& found, int left = 0, int right = kMaxColumns - 1);
+// Makes that move on sheet `sheetIndex`.
+RowMoves::Result remove(LumeraDocument& doc, int sheetIndex, const Found& found, int left = 0,
+                       int right = kMaxColumns - 1);
 
 } // namespace DuplicateRows

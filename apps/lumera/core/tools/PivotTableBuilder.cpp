@@ -5,6 +5,7 @@
 #include "tools/ToolInput.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -79,7 +80,58 @@ QString freeSheetName(const QList<Sheet>& sheets) {
     }
 }
 
-std::optional<Sheet> build(const Sheet& source, const Request& request, const QString& name) {
+Request proposedFields(const Sheet& sheet, const QRect& block) {
+    Request request;
+    request.source = block;
+    // Per column: how many data cells show a number, how many a text, and
+    // the distinct texts (counted up to a bound: past it a column is no key
+    // to spread across anyway).
+    constexpr int kEnoughKeys = 1000;
+    struct Column {
+        int numbers = 0;
+        int texts = 0;
+        QSet<QString> keys;
+    };
+    const int width = block.width();
+    std::vector<Column> columns(size_t(std::max(width, 0)));
+    sheet.forEachStoredCellIn(block.top() + 1, block.left(), block.bottom(), block.right(),
+                              [&](int, int col, const Cell& cell) {
+                                  Column& c = columns[size_t(col - block.left())];
+                                  const CellValue shown = cell.shownValue();
+                                  if (shown.isNumber())
+                                      ++c.numbers;
+                                  else if (!cell.displayValue().isEmpty()) {
+                                      ++c.texts;
+                                      if (c.keys.size() < kEnoughKeys)
+                                          c.keys.insert(TextUnits::nfc(cell.value()));
+                                  }
+                              });
+    const auto isText = [&](int i) { return columns[size_t(i)].texts > columns[size_t(i)].numbers; };
+    const auto repeats = [&](int i) { return columns[size_t(i)].keys.size() < columns[size_t(i)].texts; };
+    int rowField = -1, columnField = -1, valueField = -1;
+    // Down: the first text column whose texts repeat.
+    for (int i = 0; i < width && rowField < 0; ++i)
+        if (isText(i) && repeats(i))
+            rowField = i;
+    // Across: the text column with the fewest distinct texts, few enough to read.
+    constexpr int kFewKeys = 50;
+    for (int i = 0; i < width; ++i) {
+        if (i == rowField || !isText(i) || !repeats(i) || columns[size_t(i)].keys.size() > kFewKeys)
+            continue;
+        if (columnField < 0 || columns[size_t(i)].keys.size() < columns[size_t(columnField)].keys.size())
+            columnField = i;
+    }
+    // Aggregated: the last column of numbers.
+    for (int i = width - 1; i >= 0 && valueField < 0; --i)
+        if (columns[size_t(i)].numbers > columns[size_t(i)].texts)
+            valueField = i;
+    request.rowField = block.left() + std::max(rowField, 0);
+    request.columnField = columnField < 0 ? -1 : block.left() + columnField;
+    request.valueField = block.left() + (valueField < 0 ? std::min(2, width - 1) : valueField);
+    return request;
+}
+
+std::optional<Sheet> build(const Sheet& source, const Request& request, const QString& name, QString* refusal) {
     const std::optional<QRect> found = sourceBlock(source, request.source);
     if (!found)
         return std::nullopt;
@@ -107,6 +159,17 @@ std::optional<Sheet> build(const Sheet& source, const Request& request, const QS
     const std::vector<int> columnOrder = columnKeys.sortedSlots();
     const int width = int(columnOrder.size()) + 2;
     const int height = int(rowOrder.size()) + 1;
+    if (width > kMaxColumns || height > kMaxRows) {
+        // Cut at the sheet's edge it would lose keys and its Total.
+        if (refusal)
+            *refusal = QStringLiteral("The pivot table would need %1 columns and %2 rows; a sheet holds %3 columns "
+                                      "and %4 rows. Choose a column field with fewer distinct values.")
+                           .arg(width)
+                           .arg(height)
+                           .arg(kMaxColumns)
+                           .arg(kMaxRows);
+        return std::nullopt;
+    }
     Sheet pivot(name, std::max(height, kMinRows), std::max(width, kMinColumns));
     const auto put = [&pivot](int row, int col, const QString& text) {
         if (text.isEmpty())

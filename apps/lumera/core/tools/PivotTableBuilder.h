@@ -33,7 +33,15 @@ std::optional<QRect> sourceBlock(const Sheet& sheet, const std::optional<QRect>&
 // count plus one that no sheet has (names compared ignoring case).
 QString freeSheetName(const QList<Sheet>& sheets);
 
-// The pivot sheet, named `name`, or none when the source has no data row.
-std::optional<Sheet> build(const Sheet& source, const Request& request, const QString& name);
+// Fields that make a readable table of the block (header row at its top):
+// down, the first text column whose texts repeat; across, the text column
+// with the fewest distinct texts (none past a few dozen); aggregated, the
+// last column of numbers.
+Request proposedFields(const Sheet& sheet, const QRect& block);
+
+// The pivot sheet, named `name`, or none when the source has no data row or
+// the table would not fit on a sheet (then `refusal` says so).
+std::optional<Sheet> build(const Sheet& source, const Request& request, const QString& name,
+                           QString* refusal = nullptr);
 
 } // namespace PivotTableBuilder

@@ -11,122 +11,111 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Where the rows of the sheet go. By identity: the row a cell stood in to the
-// row it stands in now. By position: first the deleted rows go and the rows
-// after them close up, then the new rows come in and push the rows after them
-// down; the reordering between the two moves no position.
-class RowMap {
-public:
-    explicit RowMap(const RowMoves& moves) : m_first(moves.first), m_old(moves.oldCount) {
-        m_new = int(moves.layout.size());
-        m_newOf.assign(size_t(m_old), -1);
-        m_rankOf.assign(size_t(m_old), -1);
-        for (int j = 0; j < m_new; ++j) {
-            const int o = moves.layout[size_t(j)];
-            if (o < 0)
-                continue;
-            m_newOf[size_t(o)] = j;
-            m_rankOf[size_t(o)] = int(m_placeOfRank.size());
-            m_placeOfRank.push_back(j);
-        }
-        m_kept = int(m_placeOfRank.size());
-        m_keptBefore.assign(size_t(m_old) + 1, 0);
-        for (int o = 0; o < m_old; ++o)
-            m_keptBefore[size_t(o) + 1] = m_keptBefore[size_t(o)] + (m_newOf[size_t(o)] >= 0 ? 1 : 0);
-        m_deletes = m_kept < m_old;
-        m_inserts = m_kept < m_new;
+std::optional<int> limited(qint64 r) {
+    return r < kMaxRows ? std::optional<int>(int(r)) : std::nullopt;
+}
+
+using RowMap = RowMoves::Map;
+
+} // namespace
+
+RowMoves::Map::Map(const RowMoves& moves) : m_first(moves.first), m_old(moves.oldCount) {
+    m_new = int(moves.layout.size());
+    m_newOf.assign(size_t(m_old), -1);
+    m_rankOf.assign(size_t(m_old), -1);
+    for (int j = 0; j < m_new; ++j) {
+        const int o = moves.layout[size_t(j)];
+        if (o < 0)
+            continue;
+        m_newOf[size_t(o)] = j;
+        m_rankOf[size_t(o)] = int(m_placeOfRank.size());
+        m_placeOfRank.push_back(j);
     }
+    m_kept = int(m_placeOfRank.size());
+    m_keptBefore.assign(size_t(m_old) + 1, 0);
+    for (int o = 0; o < m_old; ++o)
+        m_keptBefore[size_t(o) + 1] = m_keptBefore[size_t(o)] + (m_newOf[size_t(o)] >= 0 ? 1 : 0);
+    m_deletes = m_kept < m_old;
+    m_inserts = m_kept < m_new;
+}
 
-    // Whether any position changes (a reordering alone moves none).
-    bool positional() const { return m_deletes || m_inserts; }
-    bool deletes() const { return m_deletes; }
-    bool inserts() const { return m_inserts; }
+std::optional<int> RowMoves::Map::rowOf(int r) const {
+    if (r < m_first)
+        return r;
+    if (r >= m_first + m_old)
+        return limited(qint64(r) + m_new - m_old);
+    const int j = m_newOf[size_t(r - m_first)];
+    return j < 0 ? std::nullopt : std::optional<int>(m_first + j);
+}
 
-    // The identity of a row: where the row that stood at `r` stands now.
-    std::optional<int> rowOf(int r) const {
+std::optional<int> RowMoves::Map::index(Phase phase, int r) const {
+    if (phase == Phase::Both) {
+        const auto d = index(Phase::Delete, r);
+        return d ? index(Phase::Insert, *d) : std::nullopt;
+    }
+    if (phase == Phase::Delete) {
         if (r < m_first)
             return r;
         if (r >= m_first + m_old)
-            return limited(qint64(r) + m_new - m_old);
-        const int j = m_newOf[size_t(r - m_first)];
-        return j < 0 ? std::nullopt : std::optional<int>(m_first + j);
+            return r - (m_old - m_kept);
+        const int o = r - m_first;
+        return m_newOf[size_t(o)] < 0 ? std::nullopt : std::optional<int>(m_first + m_keptBefore[size_t(o)]);
     }
-    bool inBlock(int r) const { return r >= m_first && r < m_first + m_old; }
-    // A kept row of the block: its place among the kept rows before and after
-    // the reordering.
-    int rankBefore(int r) const { return m_keptBefore[size_t(r - m_first)]; }
-    int rankAfter(int r) const { return m_rankOf[size_t(r - m_first)]; }
+    if (r < m_first)
+        return r;
+    if (r >= m_first + m_kept)
+        return limited(qint64(r) + m_new - m_kept);
+    return m_first + m_placeOfRank[size_t(r - m_first)];
+}
 
-    // The two position maps: `Phase::Delete` then `Phase::Insert`; `Both`
-    // composes them.
-    enum class Phase { Delete, Insert, Both };
-
-    std::optional<int> index(Phase phase, int r) const {
-        if (phase == Phase::Both) {
-            const auto d = index(Phase::Delete, r);
-            return d ? index(Phase::Insert, *d) : std::nullopt;
-        }
-        if (phase == Phase::Delete) {
-            if (r < m_first)
-                return r;
-            if (r >= m_first + m_old)
-                return r - (m_old - m_kept);
-            const int o = r - m_first;
-            return m_newOf[size_t(o)] < 0 ? std::nullopt : std::optional<int>(m_first + m_keptBefore[size_t(o)]);
-        }
-        if (r < m_first)
-            return r;
-        if (r >= m_first + m_kept)
-            return limited(qint64(r) + m_new - m_kept);
-        return m_first + m_placeOfRank[size_t(r - m_first)];
+std::optional<std::pair<int, int>> RowMoves::Map::span(Phase phase, int a, int b) const {
+    if (phase == Phase::Both) {
+        const auto d = span(Phase::Delete, a, b);
+        return d ? span(Phase::Insert, d->first, d->second) : std::nullopt;
     }
-
-    // A span first..last; none when all its rows were deleted.
-    std::optional<std::pair<int, int>> span(Phase phase, int a, int b) const {
-        if (phase == Phase::Both) {
-            const auto d = span(Phase::Delete, a, b);
-            return d ? span(Phase::Insert, d->first, d->second) : std::nullopt;
-        }
-        if (phase == Phase::Delete) {
-            // The first and last rows of the span that stay.
-            while (a <= b && !index(phase, a))
-                ++a;
-            while (b >= a && !index(phase, b))
-                --b;
+    if (phase == Phase::Delete) {
+        // The first and last rows of the span that stay; deleted rows run in
+        // stretches, so the ends are found through the kept counts.
+        if (a < m_first + m_old && b >= m_first) {
+            const int lo = std::max(a, m_first) - m_first;
+            const int hi = std::min(b, m_first + m_old - 1) - m_first;
+            if (a >= m_first && m_newOf[size_t(lo)] < 0) {
+                // The next kept row at or after lo.
+                const int rank = m_keptBefore[size_t(lo)];
+                const auto next = std::upper_bound(m_keptBefore.begin(), m_keptBefore.end(), rank);
+                const int o = rank < m_kept ? int(next - m_keptBefore.begin()) - 1 : m_old;
+                a = o <= hi ? m_first + o : (b >= m_first + m_old ? m_first + m_old : b + 1);
+            }
+            if (b < m_first + m_old && b >= a && m_newOf[size_t(hi)] < 0) {
+                const int rank = m_keptBefore[size_t(hi) + 1];
+                if (rank == 0)
+                    b = m_first - 1;
+                else
+                    b = m_first +
+                        int(std::lower_bound(m_keptBefore.begin(), m_keptBefore.end(), rank) - m_keptBefore.begin()) - 1;
+            }
             if (a > b)
                 return std::nullopt;
         }
-        const auto f = index(phase, a);
-        if (!f)
-            return std::nullopt;
-        return std::make_pair(*f, index(phase, b).value_or(kMaxRows - 1));
     }
+    const auto f = index(phase, a);
+    if (!f)
+        return std::nullopt;
+    return std::make_pair(*f, index(phase, b).value_or(kMaxRows - 1));
+}
 
-private:
-    static std::optional<int> limited(qint64 r) { return r < kMaxRows ? std::optional<int>(int(r)) : std::nullopt; }
-
-    int m_first;
-    int m_old;
-    int m_new = 0;
-    int m_kept = 0;
-    bool m_deletes = false;
-    bool m_inserts = false;
-    std::vector<int> m_newOf;       // old offset -> new offset, -1 deleted
-    std::vector<int> m_rankOf;      // old offset -> rank among the kept rows in the new order
-    std::vector<int> m_placeOfRank; // that rank -> new offset
-    std::vector<int> m_keptBefore;  // old offset -> kept rows above it
-};
+namespace {
 
 // Formula text with its references to the moved sheet (and references without
 // a sheet, when the formula stands on it) moved by position; none when
-// nothing changed.
-std::optional<QString> movedText(const QString& text, const RowMap& map, RowMap::Phase phase, const QString& sheet,
-                                 bool onSheet) {
+// nothing changed. A reference reaching past the moved columns keeps its rows.
+std::optional<QString> movedText(const QString& text, const RowMoves& moves, const RowMap& map, RowMap::Phase phase,
+                                 const QString& sheet, bool onSheet) {
     bool changed = false;
     const QString out = FormulaAdjuster(text).rewritten([&](const FormulaAdjuster::Reference& ref) {
         const bool ours = ref.sheet.isEmpty() ? onSheet : sameName(ref.sheet, sheet);
         // "A:A" spans every row.
-        if (!ours || (ref.isRange && ref.wholeColumns))
+        if (!ours || (ref.isRange && ref.wholeColumns) || !moves.covers(ref.start.col, ref.end.col))
             return std::optional<FormulaAdjuster::Reference>(ref);
         FormulaAdjuster::Reference moved = ref;
         int& s = moved.start.row;
@@ -171,18 +160,19 @@ void reorderFormula(Cell& cell, int row, int col, int distance) {
 }
 
 // The new text of a formula of the moved sheet at old row `r`: its own row's
-// move and, for a row of the block, the reordering's distance.
-QString movedFormula(const QString& text, int r, const RowMap& map, const QString& sheet) {
+// move and, for a moved cell of the block, the reordering's distance.
+QString movedFormula(const QString& text, int r, bool moving, const RowMoves& moves, const RowMap& map,
+                     const QString& sheet) {
     using Phase = RowMap::Phase;
-    if (!map.inBlock(r))
-        return movedText(text, map, Phase::Both, sheet, true).value_or(text);
+    if (!moving || !map.inBlock(r))
+        return movedText(text, moves, map, Phase::Both, sheet, true).value_or(text);
     QString out = text;
     if (map.deletes())
-        out = movedText(out, map, Phase::Delete, sheet, true).value_or(out);
+        out = movedText(out, moves, map, Phase::Delete, sheet, true).value_or(out);
     if (const int distance = map.rankAfter(r) - map.rankBefore(r); distance != 0)
         out = FormulaAdjuster::adjustReferences(out, distance, 0);
     if (map.inserts())
-        out = movedText(out, map, Phase::Insert, sheet, true).value_or(out);
+        out = movedText(out, moves, map, Phase::Insert, sheet, true).value_or(out);
     return out;
 }
 
@@ -256,6 +246,46 @@ template <typename T, typename F> void keepIf(QList<T>& list, F&& move) {
     list = std::move(kept);
 }
 
+// A rule reaching past the moved columns splits at their edges: the parts
+// beside them keep their rows, the part within goes to `inside`. `shifted`
+// adjusts a part for its top-left cell moved down and right (a rule's formula).
+template <typename T, typename S, typename I>
+void splitColumns(QList<T>& out, const T& rule, const RowMoves& moves, S&& shifted, I&& inside) {
+    const int l = std::min(rule.startCol, rule.endCol);
+    const int r = std::max(rule.startCol, rule.endCol);
+    if (moves.covers(l, r)) {
+        inside(rule);
+        return;
+    }
+    if (r < moves.leftCol || l > moves.rightCol) {
+        out.append(rule);
+        return;
+    }
+    bool firstPart = true;
+    const auto part = [&](int a, int b) {
+        T p = rule;
+        if (!firstPart)
+            p.id = freshRecordId();
+        firstPart = false;
+        p.startCol = a;
+        p.endCol = b;
+        p.startRow = std::min(rule.startRow, rule.endRow);
+        p.endRow = std::max(rule.startRow, rule.endRow);
+        shifted(p, p.startRow - rule.startRow, a - rule.startCol);
+        return p;
+    };
+    if (l < moves.leftCol)
+        out.append(part(l, moves.leftCol - 1));
+    inside(part(std::max(l, moves.leftCol), std::min(r, moves.rightCol)));
+    if (r > moves.rightCol)
+        out.append(part(moves.rightCol + 1, r));
+}
+
+void shiftValidation(DataValidationRule& r, int down, int right) {
+    if ((down != 0 || right != 0) && r.validationType.kind == ValidationType::Kind::Custom)
+        r.validationType.formula = FormulaAdjuster::adjustReferences(r.validationType.formula, down, right);
+}
+
 bool perCell(const ConditionalRuleType& type) {
     using K = ConditionalRuleType::Kind;
     switch (type.kind) {
@@ -280,26 +310,34 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
         const auto key = Sheet::parseCommentKey(it.key());
         if (!key) {
             comments.insert(it.key(), it.value());
+        } else if (!moves.covers(key->first, key->first)) {
+            comments.insert(it.key(), it.value());
         } else if (const auto row = map.rowOf(key->second)) {
             comments.insert(Sheet::commentKey(key->first, *row), it.value());
         }
     }
     sheet.cellComments = comments;
 
-    QMap<int, double> heights;
-    for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
-        if (const auto row = map.rowOf(it.key()))
-            heights.insert(*row, it.value());
-    sheet.rowHeights = heights;
+    // Sizes and hidden rows belong to sheet rows: they move with whole rows only.
+    if (moves.wholeRows()) {
+        QMap<int, double> heights;
+        for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
+            if (const auto row = map.rowOf(it.key()))
+                heights.insert(*row, it.value());
+        sheet.rowHeights = heights;
 
-    QSet<int> hidden;
-    for (const int r : std::as_const(sheet.hiddenRows))
-        if (const auto row = map.rowOf(r))
-            hidden.insert(*row);
-    sheet.hiddenRows = hidden;
+        QSet<int> hidden;
+        for (const int r : std::as_const(sheet.hiddenRows))
+            if (const auto row = map.rowOf(r))
+                hidden.insert(*row);
+        sheet.hiddenRows = hidden;
+    }
 
     // A merge moves whole with its rows; one whose rows part goes by position.
+    // One beside the moved columns stays.
     keepIf(sheet.mergedRegions, [&](MergedRegion& m) {
+        if (!moves.covers(m.startCol, m.endCol))
+            return true;
         const auto top = map.rowOf(m.startRow);
         const auto bottom = map.rowOf(m.endRow);
         if (top && bottom && *bottom - *top == m.endRow - m.startRow) {
@@ -312,9 +350,9 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
 
     QList<DataValidationRule> validations;
     for (const DataValidationRule& rule : std::as_const(sheet.dataValidations)) {
-        appendSplit(validations, rule, map, moves, [](DataValidationRule& r, int down) {
-            if (down != 0 && r.validationType.kind == ValidationType::Kind::Custom)
-                r.validationType.formula = FormulaAdjuster::adjustReferences(r.validationType.formula, down, 0);
+        splitColumns(validations, rule, moves, shiftValidation, [&](const DataValidationRule& part) {
+            appendSplit(validations, part, map, moves,
+                        [](DataValidationRule& r, int down) { shiftValidation(r, down, 0); });
         });
     }
     sheet.dataValidations = validations;
@@ -323,8 +361,12 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
     QList<ConditionalFormatRule> rules;
     for (ConditionalFormatRule rule : std::as_const(sheet.conditionalFormats)) {
         if (perCell(rule.ruleType))
-            appendSplit(rules, rule, map, moves, [](ConditionalFormatRule&, int) {});
-        else if (!map.positional() || moveRows(map, rule.startRow, rule.endRow))
+            splitColumns(rules, rule, moves, [](ConditionalFormatRule&, int, int) {},
+                         [&](const ConditionalFormatRule& part) {
+                             appendSplit(rules, part, map, moves, [](ConditionalFormatRule&, int) {});
+                         });
+        else if (!map.positional() || !moves.covers(rule.startCol, rule.endCol) ||
+                 moveRows(map, rule.startRow, rule.endRow))
             rules.append(rule);
     }
     sheet.conditionalFormats = rules;
@@ -333,7 +375,14 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
         return;
     // Ranges that read rows by position; a place that must stay (a chart's
     // anchor, a pivot table's output) stays where its row is deleted.
-    const auto keep = [&](int& row) { row = map.index(RowMap::Phase::Both, row).value_or(row); };
+    const auto keep = [&](int& row) {
+        if (moves.wholeRows())
+            row = map.index(RowMap::Phase::Both, row).value_or(row);
+    };
+    // A range beside or across the moved columns keeps its rows.
+    const auto moveRange = [&](int left, int right, int& startRow, int& endRow) {
+        return !moves.covers(left, right) || moveRows(map, startRow, endRow);
+    };
     keepIf(sheet.outlineGroups, [&](OutlineGroup& g) {
         if (!moveRows(map, g.startRow, g.endRow))
             return false;
@@ -342,22 +391,53 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
     });
     keepIf(sheet.charts, [&](EmbeddedChart& c) {
         keep(c.anchorRow);
-        return moveRows(map, c.dataStartRow, c.dataEndRow);
+        return moveRange(c.dataStartCol, c.dataEndCol, c.dataStartRow, c.dataEndRow);
     });
     keepIf(sheet.sparklines, [&](Sparkline& line) {
-        const auto at = map.rowOf(line.locationRow);
+        const auto at = moves.covers(line.locationCol, line.locationCol) ? map.rowOf(line.locationRow)
+                                                                          : std::optional<int>(line.locationRow);
         line.locationRow = at.value_or(0);
-        return at && moveRows(map, line.dataStartRow, line.dataEndRow);
+        return at && moveRange(line.dataStartCol, line.dataEndCol, line.dataStartRow, line.dataEndRow);
     });
     keepIf(sheet.pivotTables, [&](PivotTable& p) {
         keep(p.outputStartRow);
-        return moveRows(map, p.sourceStartRow, p.sourceEndRow);
+        return moveRange(p.sourceStartCol, p.sourceEndCol, p.sourceStartRow, p.sourceEndRow);
     });
+}
+
+// The same within the moved columns only: their cells from the block down
+// are taken out and put where their rows go; the cells beside stay.
+void moveSpanCells(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
+    const int bottom = map.positional() ? sheet.rowCount() - 1 : moves.first + moves.oldCount - 1;
+    struct Placed {
+        int row;
+        int col;
+        Cell cell;
+    };
+    std::vector<Placed> placed;
+    std::vector<std::pair<int, int>> taken;
+    int rowEnd = sheet.rowCount();
+    sheet.forEachStoredCellIn(moves.first, moves.leftCol, bottom, moves.rightCol, [&](int r, int c, const Cell& cell) {
+        taken.emplace_back(r, c);
+        if (const auto to = map.rowOf(r)) {
+            placed.push_back({*to, c, cell});
+            rowEnd = std::max(rowEnd, *to + 1);
+        }
+    });
+    sheet.ensureSize(rowEnd, sheet.columnCount());
+    for (const auto& [r, c] : taken)
+        sheet.setCell(r, c, Sheet::defaultCell());
+    for (const Placed& p : placed)
+        sheet.setCell(p.row, p.col, p.cell);
 }
 
 // Puts the block's cells in their new places: new rows are empty, deleted
 // rows gone, and the rows below move by the change of height.
-void moveCells(Sheet& sheet, const RowMoves& moves) {
+void moveCells(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
+    if (!moves.wholeRows()) {
+        moveSpanCells(sheet, map, moves);
+        return;
+    }
     const int oldCount = moves.oldCount;
     const int newCount = int(moves.layout.size());
     const int n = std::max(oldCount, newCount);
@@ -393,11 +473,50 @@ void moveCells(Sheet& sheet, const RowMoves& moves) {
 
 } // namespace
 
+RowMoves RowMoves::settled(const Sheet& sheet) const {
+    RowMoves out = *this;
+    if (wholeRows())
+        return out;
+    const bool positional = int(layout.size()) != oldCount ||
+                            std::find(layout.begin(), layout.end(), -1) != layout.end();
+    const int bottom = positional ? sheet.rowCount() - 1 : first + oldCount - 1;
+    bool beside = false;
+    const auto look = [&](int left, int right) {
+        if (!beside && left <= right)
+            sheet.forEachStoredCellIn(first, left, bottom, right, [&](int, int, const Cell&) { beside = true; });
+    };
+    look(0, leftCol - 1);
+    look(rightCol + 1, sheet.columnCount() - 1);
+    if (!beside) {
+        out.leftCol = 0;
+        out.rightCol = kMaxColumns - 1;
+    }
+    return out;
+}
+
+bool RowMoves::tearsMerge(const Sheet& sheet) const {
+    if (wholeRows())
+        return false;
+    const bool positional = int(layout.size()) != oldCount ||
+                            std::find(layout.begin(), layout.end(), -1) != layout.end();
+    const int bottom = positional ? kMaxRows - 1 : first + oldCount - 1;
+    return std::any_of(sheet.mergedRegions.begin(), sheet.mergedRegions.end(), [&](const MergedRegion& m) {
+        const int l = std::min(m.startCol, m.endCol), r = std::max(m.startCol, m.endCol);
+        const bool across = (l < leftCol && r >= leftCol) || (l <= rightCol && r > rightCol);
+        return across && std::max(m.startRow, m.endRow) >= first && std::min(m.startRow, m.endRow) <= bottom;
+    });
+}
+
 RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     Result result;
     if (sheetIndex < 0 || sheetIndex >= doc.sheets.size() || oldCount <= 0 || first < 0 ||
         qint64(first) + oldCount > doc.sheets[sheetIndex].rowCount() || qint64(first) + qint64(layout.size()) > kMaxRows)
         return result;
+    if (!wholeRows()) {
+        const RowMoves whole = settled(doc.sheets[sheetIndex]);
+        if (whole.wholeRows())
+            return whole.apply(doc, sheetIndex);
+    }
     const RowMap map(*this);
     result.sheets.append(sheetIndex);
     Sheet& sheet = doc.sheets[sheetIndex];
@@ -415,7 +534,8 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
         if (!cell.hasFormula())
             return;
-        const auto to = map.rowOf(r);
+        const bool moving = covers(c, c);
+        const auto to = moving ? map.rowOf(r) : std::optional<int>(r);
         if (!to)
             return;
         if (!map.positional()) {
@@ -424,11 +544,11 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
             return;
         }
         const QString text = cell.formula();
-        QString moved = movedFormula(text, r, map, name);
+        QString moved = movedFormula(text, r, moving, *this, map, name);
         if (*to != r || moved != text)
             rewrites.append({*to, c, std::move(moved)});
     });
-    moveCells(sheet, *this);
+    moveCells(sheet, map, *this);
     for (const auto& [row, col] : reorderedCells) {
         const int r = first + layout[size_t(row - first)];
         if (Cell* cell = sheet.cellPtr(row, col))
@@ -452,7 +572,7 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
             const QString text = cell.formula();
             if (!text.contains(u'!'))
                 return;
-            if (auto moved = movedText(text, map, RowMap::Phase::Both, name, false))
+            if (auto moved = movedText(text, *this, map, RowMap::Phase::Both, name, false))
                 others.append({r, c, std::move(*moved)});
         });
         for (const Rewrite& w : std::as_const(others))
@@ -464,7 +584,7 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     for (NamedRange& n : doc.namedRanges) {
         const bool onSheet = n.sheetName && sameName(*n.sheetName, name);
         if (n.formula) {
-            if (auto moved = movedText(*n.formula, map, RowMap::Phase::Both, name, onSheet)) {
+            if (auto moved = movedText(*n.formula, *this, map, RowMap::Phase::Both, name, onSheet)) {
                 n.formula = *moved;
                 result.namesChanged = true;
             }

@@ -113,14 +113,24 @@ Cell boldCell(const QString& text, bool asText) {
 
 } // namespace
 
+QString label(const QString& group, AggregationType function) {
+    return group + u' ' + aggregationTypeRaw.rawValue(function);
+}
+
+QString grandLabel(AggregationType function) {
+    return QStringLiteral("Grand ") + aggregationTypeRaw.rawValue(function);
+}
+
 int compareGroupTexts(const QString& a, const QString& b) {
     return GroupOrder().compare(a, b);
 }
 
-bool isSummaryRow(const Sheet& sheet, int row) {
+bool isSummaryRow(const Sheet& sheet, int row, int left, int right) {
     int labels = 0;
     bool anything = false;
-    for (const Cell& cell : sheet.storedRow(row)) {
+    const Sheet::RowView cells = sheet.storedRow(row);
+    for (size_t c = size_t(std::max(left, 0)); c < cells.size() && c <= size_t(std::max(right, 0)); ++c) {
+        const Cell& cell = cells[c];
         if (cell.hasFormula())
             return false;
         if (cell.value().isEmpty())
@@ -139,7 +149,7 @@ bool isSummaryRow(const Sheet& sheet, int row) {
     return anything && labels == 1;
 }
 
-std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request) {
+std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request, RowMoves* made) {
     if (sheetIndex < 0 || sheetIndex >= doc.sheets.size())
         return std::nullopt;
     const Sheet& sheet = doc.sheets[sheetIndex];
@@ -166,7 +176,7 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
     // The data rows: every row under the header but the summaries of an earlier run.
     std::vector<int> dataRows;
     for (int row = first; row < rowEnd; ++row)
-        if (!isSummaryRow(sheet, row))
+        if (!isSummaryRow(sheet, row, left, right))
             dataRows.push_back(row);
     const int n = int(dataRows.size());
     if (n == 0)
@@ -264,7 +274,7 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
         for (int j = g.first; j < g.end; ++j)
             layout.push_back(dataRows[size_t(sorted[size_t(j)])] - first);
         const int at = int(layout.size()) + first;
-        summaries.push_back({at, summaryRow(g.first, g.end, g.text + u' ' + functionName)});
+        summaries.push_back({at, summaryRow(g.first, g.end, label(g.text, request.function))});
         layout.push_back(-1);
         OutlineGroup record;
         record.startRow = start;
@@ -274,11 +284,18 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
         record.summaryRow = at;
         outline.append(record);
     }
-    summaries.push_back({int(layout.size()) + first, summaryRow(0, n, QStringLiteral("Grand ") + functionName)});
+    summaries.push_back({int(layout.size()) + first, summaryRow(0, n, grandLabel(request.function))});
     layout.push_back(-1);
     const int newEnd = first + int(layout.size());
 
-    const RowMoves::Result result = RowMoves{first, rowEnd - first, std::move(layout)}.apply(doc, sheetIndex);
+    // Only the block's cells move: the cells beside it stay, those below it in
+    // its columns move down by the summary rows.
+    const RowMoves moves = RowMoves{first, rowEnd - first, std::move(layout), left, right}.settled(sheet);
+    if (moves.tearsMerge(sheet))
+        return std::nullopt;
+    const RowMoves::Result result = moves.apply(doc, sheetIndex);
+    if (made)
+        *made = moves;
     Sheet& target = doc.sheets[sheetIndex];
     for (const auto& [row, cells] : summaries)
         for (const auto& [col, cell] : cells)

@@ -14,8 +14,9 @@ class Sheet;
 // by the text of one column and each run of equal texts (the empty text
 // too) is followed by a bold summary row ("East SUM") with the chosen
 // function over the chosen columns, then one "Grand SUM" row over all data
-// rows. Rows outside the block are never sorted or counted; the rows below it
-// move down by the summary rows inserted. Each group becomes an outline group
+// rows. Only the block's cells move: cells beside it stay where they are,
+// and the cells below it in its columns move down by the summary rows
+// inserted (a merged cell across the block's edge below it refuses the run). Each group becomes an outline group
 // ending at its summary row, replacing the earlier outline groups within the
 // block. The summary rows of an earlier run are replaced: they are taken out
 // before the data rows are grouped again, and never counted as data.
@@ -32,13 +33,19 @@ struct Request {
 
 // Sorts and summarises sheet `sheetIndex` in place; none (nothing changed)
 // without a data row, or with the group column outside the block. The rows
-// move through RowMoves, with all that follows them.
-std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request);
+// move through RowMoves, with all that follows them; `made` receives the move.
+std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request,
+                                      RowMoves* made = nullptr);
+
+// The text of a group's summary row ("East SUM") and of the grand row ("Grand SUM").
+QString label(const QString& group, AggregationType function);
+QString grandLabel(AggregationType function);
 
 // Whether row `row` is a summary row this tool wrote: no formula, every cell
 // with content bold, one text among them that ends with a space and a
-// function's name ("East SUM", "Grand COUNT") and numbers beside it.
-bool isSummaryRow(const Sheet& sheet, int row);
+// function's name ("East SUM", "Grand COUNT") and numbers beside it; only
+// columns left..right are read.
+bool isSummaryRow(const Sheet& sheet, int row, int left = 0, int right = kMaxColumns - 1);
 
 // A stable, natural order of group texts: the empty text first, letters
 // compared without case by the user's collation, runs of digits by value

@@ -15,6 +15,7 @@ SortDialog::SortDialog(EditorController& editor, QWidget* parent)
     EditorState& state = editor.state();
     SortState& sort = state.sort;
     const CellAccess& access = editor.access();
+    editor.sorting().multiSortOnAppear();
     const SortCommands::Area area = editor.sorting().multiSortArea();
 
     auto* body = new QVBoxLayout;

@@ -116,6 +116,128 @@ TEST(DataBlock, QuickSortFromATextCellKeepsTheHeaderAndTheTotals) {
     EXPECT_EQ(f.column(1, 0, 8), (QStringList{"Score", "10", "20", "50", "30", "40", "", "150", "30"}));
 }
 
+// A sort and Subtotals move the cells of their block only: notes past an
+// empty column, a formula beside the block reading it and a sheet reading
+// those notes keep their places; what belongs to a moved cell (its comment,
+// its drop-down) goes with it, and what reads the block's cells by position
+// follows them when rows are inserted among them.
+TEST(DataBlock, SortAndSubtotalsMoveTheBlocksCellsOnly) {
+    Ledger f;
+    f.rows({{"Region", "Amount", "Code", "", "note for row 1"},
+            {"West", "30", "w1", "", "note for row 2"},
+            {"East", "10", "e1", "", "note for row 3"},
+            {"West", "40", "w2", "", "note for row 4"},
+            {"East", "20", "e2", "", "note for row 5"},
+            {},
+            {"Total", "=SUM(B2:B5)", "", "", "=SUM(B2:B5)"}});
+    f.binding.modify([](LumeraDocument& d) {
+        Sheet& s = d.sheets[0];
+        s.cellComments.insert(Sheet::commentKey(1, 2), QStringLiteral("checked")); // B3, East 10
+        s.cellComments.insert(Sheet::commentKey(4, 2), QStringLiteral("side"));    // E3
+        DataValidationRule rule;
+        rule.validationType.kind = ValidationType::Kind::List;
+        rule.startCol = 2, rule.endCol = 4, rule.startRow = 2, rule.endRow = 2; // C3:E3, across the edge
+        s.dataValidations = {rule};
+    });
+    {
+        auto action = f.state().action();
+        f.state().selection.activeSheetIndex = 1;
+    }
+    f.editor.values().setCellValue({0, 0}, QStringLiteral("=Data!E2"));
+    f.editor.values().setCellValue({1, 0}, QStringLiteral("=Data!B7"));
+    {
+        auto action = f.state().action();
+        f.state().selection.activeSheetIndex = 0;
+    }
+    const QStringList notes{"note for row 1", "note for row 2", "note for row 3", "note for row 4", "note for row 5"};
+
+    f.select("A3");
+    f.editor.sorting().sortColumn(true);
+    EXPECT_EQ(f.column(0, 0, 4), (QStringList{"Region", "East", "East", "West", "West"}));
+    EXPECT_EQ(f.column(1, 0, 4), (QStringList{"Amount", "10", "20", "30", "40"}));
+    EXPECT_EQ(f.column(4, 0, 4), notes);
+    EXPECT_EQ(f.sheet().cellAt(6, 4).formula(), u"SUM(B2:B5)");
+    EXPECT_EQ(f.shown("A1", 1), u"note for row 2");
+    EXPECT_EQ(f.sheet().cellComments.value(Sheet::commentKey(1, 1)), u"checked");
+    EXPECT_EQ(f.sheet().cellComments.value(Sheet::commentKey(4, 2)), u"side");
+    // The drop-down's cell in the block went with its row; its part beside stays.
+    const auto validated = [&](int col, int row) {
+        return std::any_of(f.sheet().dataValidations.begin(), f.sheet().dataValidations.end(),
+                           [&](const DataValidationRule& r) { return r.applies(col, row); });
+    };
+    EXPECT_TRUE(validated(2, 1));
+    EXPECT_FALSE(validated(2, 2));
+    EXPECT_TRUE(validated(3, 2) && validated(4, 2));
+
+    f.select("A3");
+    f.editor.dataTools().subtotalsOnAppear();
+    {
+        auto action = f.state().action();
+        f.tools().stGroupByCol = 0;
+        f.tools().stSubtotalCols = QSet<int>{1};
+    }
+    ASSERT_TRUE(f.editor.dataTools().performSubtotals());
+    EXPECT_EQ(f.column(0, 0, 9), (QStringList{"Region", "East", "East", "East SUM", "West", "West", "West SUM",
+                                              "Grand SUM", "", "Total"}));
+    // Beside the block nothing moved; what reads the block follows its cells
+    // (a range spanning them takes in the summary rows inserted inside it).
+    EXPECT_EQ(f.column(4, 0, 4), notes);
+    EXPECT_EQ(f.shown("A1", 1), u"note for row 2");
+    EXPECT_EQ(f.sheet().cellAt(9, 1).formula(), u"SUM(B2:B6)");
+    EXPECT_EQ(f.sheet().cellAt(6, 4).formula(), u"SUM(B2:B6)");
+    EXPECT_EQ(f.sheet(1).cellAt(0, 1).formula(), u"Data!B10");
+    EXPECT_EQ(f.shown("B1", 1), u"130");
+    EXPECT_EQ(f.sheet().cellComments.value(Sheet::commentKey(4, 2)), u"side");
+
+    // A merged cell across the block's edge below it would be torn: refused.
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].mergedRegions.append(MergedRegion{2, 15, 5, 15}); });
+    f.select("A3");
+    EXPECT_FALSE(f.editor.dataTools().performSubtotals());
+    EXPECT_FALSE(f.tools().stMessage().isEmpty());
+}
+
+// Subtotals under a filter: the filter's block grows by the rows added, so
+// the lines pushed down stay hidden, and the summaries of the groups it
+// shows show.
+TEST(DataBlock, SubtotalsUnderAFilterGrowItsBlock) {
+    Ledger f;
+    f.rows({{"Region", "Amount"},
+            {"West", "1"},
+            {"East", "2"},
+            {"North", "3"},
+            {"West", "4"},
+            {"East", "5"},
+            {},
+            {"Total", "=SUM(B2:B6)"}});
+    f.select("A2");
+    f.editor.panes().toggleAutoFilter();
+    {
+        auto action = f.state().action();
+        f.editor.filters().toggleFilterValue(0, QStringLiteral("East"));
+        f.editor.filters().toggleFilterValue(0, QStringLiteral("North"));
+    }
+    f.editor.dataTools().subtotalsOnAppear();
+    {
+        auto action = f.state().action();
+        f.tools().stGroupByCol = 0;
+        f.tools().stSubtotalCols = QSet<int>{1};
+    }
+    ASSERT_TRUE(f.editor.dataTools().performSubtotals());
+    EXPECT_EQ(f.column(0, 0, 9), (QStringList{"Region", "East", "East", "East SUM", "North", "North SUM", "West",
+                                              "West", "West SUM", "Grand SUM"}));
+    const std::optional<RowFilter::Range> range = f.state().view.autoFilterRange();
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->lastRow, 9);
+    const std::optional<RowFilter::Active> filter = f.editor.access().activeRowFilter();
+    ASSERT_TRUE(filter);
+    QString shown;
+    for (int r = 1; r <= 12; ++r)
+        shown += filter->hides(r) ? u'.' : u'x';
+    EXPECT_EQ(shown, u"xxxxx...xxxx"); // the West lines and their summary hidden, the Total below shown
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.state().view.autoFilterRange()->lastRow, 5);
+}
+
 // Subtotals from one cell act on the block around it: the blank rows and the
 // Total stay below (pushed down by the rows added), the Total and the sheet
 // reading it follow their row, and lines without a region are a group of
@@ -207,7 +329,7 @@ TEST(DataBlock, RemoveDuplicatesChangesOnlyTheCellsOfItsRange) {
     EXPECT_EQ(f.column(0, 1, 3), (QStringList{"ann", "bob", "ann"}));
 }
 
-// Under a filter, the rows it hides are neither compared nor written.
+// Under a filter, the rows it hides are neither compared nor removed.
 TEST(DataBlock, RemoveDuplicatesUnderAFilterLeavesHiddenRowsAlone) {
     Ledger f;
     f.rows({{"Region", "Item"},
@@ -229,7 +351,10 @@ TEST(DataBlock, RemoveDuplicatesUnderAFilterLeavesHiddenRowsAlone) {
     tools.performRemoveDuplicates();
     EXPECT_EQ(f.tools().rdResultMessage(),
               u"2 duplicate row(s) removed, 2 unique row(s) remain. 2 row(s) hidden by the filter were left as they are.");
-    // East rows close up over the East rows only; the West rows stay put.
-    EXPECT_EQ(f.column(0, 0, 6), (QStringList{"Region", "East", "West", "East", "West", "", ""}));
+    // The duplicates' rows go: the hidden rows close up with the others, so
+    // no empty row is left inside the table, and the filter's block shrinks.
+    EXPECT_EQ(f.column(0, 0, 6), (QStringList{"Region", "East", "West", "West", "East", "", ""}));
     EXPECT_EQ(f.column(1, 0, 6), (QStringList{"Item", "a", "a", "b", "b", "", ""}));
+    ASSERT_TRUE(f.state().view.autoFilterRange());
+    EXPECT_EQ(f.state().view.autoFilterRange()->lastRow, 4);
 }

@@ -48,6 +48,50 @@ TEST(DataToolCommands, PivotAppendsAnActiveSheetAsOneUndoStep) {
     EXPECT_FALSE(f.tools().ptMessage().isEmpty());
 }
 
+// The dialog proposes a readable table of a ledger: customers down, the
+// region (fewest distinct texts) across, the amount aggregated; a table
+// wider than a sheet (an invoice number across) is refused with a message.
+TEST(DataToolCommands, PivotProposesReadableFieldsAndRefusesATableWiderThanTheSheet) {
+    Tools f;
+    const int lines = kMaxColumns; // with the label and Total columns, two too many
+    f.binding.modify([&](LumeraDocument& d) {
+        Sheet& s = d.sheets[0];
+        s.resize(lines + 1, 6);
+        const QStringList header{"Date", "Invoice", "Customer", "Region", "Amount"};
+        for (int c = 0; c < header.size(); ++c)
+            s.cellPtr(0, c)->setValue(header[c]);
+        const QString regions[] = {QStringLiteral("East"), QStringLiteral("West"), QStringLiteral("North")};
+        for (int r = 1; r <= lines; ++r) {
+            s.cellPtr(r, 0)->setValue(QString::number(46000 + r % 300));
+            s.cellPtr(r, 1)->setValue(QString::number(100000 + r));
+            s.cellPtr(r, 2)->setValue(QStringLiteral("Customer %1").arg(r % 40));
+            s.cellPtr(r, 3)->setValue(regions[r % 3]);
+            s.cellPtr(r, 4)->setValue(QString::number(r % 97) + QStringLiteral(".5"));
+        }
+    });
+    {
+        auto action = f.state().action();
+        f.state().selection.selectedCell = CellAddress{2, 3};
+    }
+    f.editor.dataTools().pivotTableOnAppear();
+    EXPECT_EQ(f.tools().ptSourceRange(), QStringLiteral("A1:E%1").arg(lines + 1));
+    EXPECT_EQ(f.tools().ptRowField(), 2);
+    EXPECT_EQ(f.tools().ptColField(), 3);
+    EXPECT_EQ(f.tools().ptValueField(), 4);
+    ASSERT_TRUE(f.editor.dataTools().createPivotTable());
+    EXPECT_EQ(f.shown(1, 0, 4), u"Total");
+    ASSERT_TRUE(f.undo.undo());
+
+    {
+        auto action = f.state().action();
+        f.state().selection.activeSheetIndex = 0;
+        f.tools().ptColField = 1; // every invoice a column
+    }
+    EXPECT_FALSE(f.editor.dataTools().createPivotTable());
+    EXPECT_TRUE(f.tools().ptMessage().contains(u"16386 columns")) << f.tools().ptMessage().toStdString();
+    EXPECT_EQ(f.doc().sheets.size(), 1);
+}
+
 TEST(DataToolCommands, PivotSourceIsWhatTheFieldSays) {
     Tools f;
     f.rows({{"Region", "Product", "Sales"}, {"East", "A", "10"}, {"West", "B", "5"}, {"East", "B", "7"}});

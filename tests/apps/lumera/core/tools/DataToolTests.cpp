@@ -255,7 +255,7 @@ TEST(DuplicateRows, FirstOccurrenceStaysAndKeysAreExactTexts) {
     for (int r = 0; r < 6; ++r)
         left.append(sheet.cellAt(r, 0).displayValue() + sheet.cellAt(r, 1).displayValue());
     EXPECT_EQ(left, (QStringList{"Hk", "x1", "y3", "z5", "", ""}));
-    EXPECT_EQ(sheet.rowCount(), 60);
+    EXPECT_EQ(sheet.rowCount(), 58); // the duplicates' rows are deleted, as whole rows
 }
 
 // Rows that move up keep reading their own row, and all that reads or marks
@@ -348,3 +348,39 @@ TEST(NamedRangeInput, ReferencesNamesAndScopes) {
 }
 
 } // namespace
+
+// A span's ends after rows are deleted are its first and last rows that
+// stay, whatever runs of rows go around them: checked against a walk over
+// every row, for every span of a block with deleted runs at its ends, inside
+// and across it.
+TEST(RowMoves, SpansKeepTheirFirstAndLastRowsThatStay) {
+    const std::vector<bool> deleted{true, true, false, true, false, false, true, true, false, true, true};
+    RowMoves moves;
+    moves.first = 3;
+    moves.oldCount = int(deleted.size());
+    for (int o = 0; o < moves.oldCount; ++o)
+        if (!deleted[size_t(o)])
+            moves.layout.push_back(o);
+    const RowMoves::Map map(moves);
+    const auto stays = [&](int r) {
+        return r < moves.first || r >= moves.first + moves.oldCount || !deleted[size_t(r - moves.first)];
+    };
+    using Phase = RowMoves::Map::Phase;
+    for (int a = 0; a < 18; ++a) {
+        for (int b = a; b < 18; ++b) {
+            int s = a, e = b;
+            while (s <= e && !stays(s))
+                ++s;
+            while (e >= s && !stays(e))
+                --e;
+            const auto span = map.span(Phase::Delete, a, b);
+            if (s > e) {
+                EXPECT_FALSE(span) << a << ".." << b;
+                continue;
+            }
+            ASSERT_TRUE(span) << a << ".." << b;
+            EXPECT_EQ(*span, std::make_pair(*map.index(Phase::Delete, s), *map.index(Phase::Delete, e)))
+                << a << ".." << b;
+        }
+    }
+}

@@ -204,10 +204,13 @@ TEST(DataBlockWindow, RemoveDuplicatesExpandedChangesOnlyTheBlock) {
     w.confirm();
     EXPECT_EQ(w.child<QLabel>("rdResult")->text(),
               QStringLiteral("4 duplicate row(s) removed, 4 unique row(s) remain."));
-    EXPECT_EQ(w.column(0, 1, 8), (QStringList{"ann", "bob", "cy", "dan", "", "", "", ""}));
+    // The duplicates' cells go and the block's columns close up below them:
+    // the Total comes up under the data, still reading it.
+    EXPECT_EQ(w.column(0, 1, 8), (QStringList{"ann", "bob", "cy", "dan", "", "Total", "", ""}));
     EXPECT_EQ(w.column(4, 1, 8), (QStringList{"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
     EXPECT_EQ(w.column(6, 1, 8), (QStringList{"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}));
-    EXPECT_EQ(w.shown(1, 10), QStringLiteral("10"));
+    EXPECT_EQ(w.formula(1, 6), QStringLiteral("SUM(B2:B5)"));
+    EXPECT_EQ(w.shown(1, 6), QStringLiteral("10"));
     EXPECT_EQ(w.summary(), QStringLiteral("10"));
 }
 

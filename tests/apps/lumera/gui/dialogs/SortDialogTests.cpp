@@ -90,15 +90,41 @@ TEST(SortDialog, KeysFromThePickersSortBelowTheHeaderAndEscapeDoesNot) {
 
 namespace {
 
+// The dialog starts from the block's header guess, as the quick sort takes
+// it: a block of numbers has no header and its first row is sorted too; a
+// text over numbers is a header again.
+TEST(SortDialog, TheHeaderSwitchStartsFromTheBlocksGuess) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    const char* numbers[] = {"30", "10", "20"};
+    for (int row = 0; row < 3; ++row)
+        w.set(0, row, QString::fromLatin1(numbers[row]));
+    w.state().sort.sortHasHeader = true; // left from an earlier sort
+    ASSERT_NE(w.open(), nullptr);
+    EXPECT_FALSE(w.child<QCheckBox>(w.d, "sortHasHeader")->isChecked());
+    EXPECT_EQ(w.combo("sortKey1Col")->itemText(0), QStringLiteral("A"));
+    QTest::keyClick(w.d, Qt::Key_Return);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.column(0).mid(0, 3), (QStringList{"10", "20", "30"}));
+
+    w.set(0, 0, QStringLiteral("N"));
+    ASSERT_NE(w.open(), nullptr);
+    EXPECT_TRUE(w.child<QCheckBox>(w.d, "sortHasHeader")->isChecked());
+    QTest::keyClick(w.d, Qt::Key_Escape);
+}
+
 TEST(SortDialog, AProtectedSheetSaysWhySortIsOff) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
     w.set(0, 0, QStringLiteral("2"));
     w.set(0, 1, QStringLiteral("1"));
     w.window.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
-    w.state().sort.sortHasHeader = true; // one row below the header: nothing to sort, nothing refused
+    // Two numbers: no header guessed, so both rows would move and Sort is off.
     ASSERT_NE(w.open(), nullptr);
     auto* sort = w.d->findChild<DialogFrame*>()->confirmButton();
+    EXPECT_FALSE(w.child<QCheckBox>(w.d, "sortHasHeader")->isChecked());
+    EXPECT_FALSE(sort->isEnabled());
+    w.child<QCheckBox>(w.d, "sortHasHeader")->click(); // one row below a header: nothing to sort, nothing refused
     EXPECT_TRUE(sort->isEnabled());
     w.child<QCheckBox>(w.d, "sortHasHeader")->click();
     EXPECT_FALSE(sort->isEnabled());
