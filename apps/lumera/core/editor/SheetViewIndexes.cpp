@@ -84,6 +84,12 @@ SheetViewIndexes SheetViewIndexes::moved(const RowMoves& moves) const {
         for (const int r : hiddenRows)
             if (const auto row = map.rowOf(r))
                 out.hiddenRows.insert(*row);
+        if (!filterElsewhere) {
+            out.autoFilterShownRows.clear();
+            for (const int r : autoFilterShownRows)
+                if (const auto row = map.rowOf(r))
+                    out.autoFilterShownRows.insert(*row);
+        }
     }
     if (autoFilterRange && !filterElsewhere && map.positional() &&
         moves.covers(autoFilterRange->left, autoFilterRange->right)) {
