@@ -20,7 +20,8 @@ struct SortKey {
 // dialog (up to three keys, a header switch, a case switch). Whole rows move
 // through RowMoves with their formats, comments, drop-downs and per-cell
 // rules; a formula's relative references move by the distance its row moved. Ascending puts numbers by value before texts,
-// texts in the user's collation; descending is the exact reverse; rows whose
+// texts in the user's collation, then FALSE and TRUE, then errors (the
+// order of comparisons); descending is the exact reverse; rows whose
 // keys tie keep their order. Each sort is one undo step ("Sort"), recalculates
 // the sheet, and is refused on a protected sheet that does not allow sorting
 // when the rows hold a locked cell. Merged cells move with their rows; a sort
