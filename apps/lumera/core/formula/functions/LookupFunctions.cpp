@@ -118,7 +118,9 @@ FormulaValue fnXLookup(FunctionArgs& a) {
 // VLOOKUP walks down the first column, HLOOKUP along the first row.
 template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
-    const std::optional<CellRange> table = a.node(1).kind() == FormulaNode::Kind::CellRef ? std::nullopt : a.reference(1);
+    const FormulaNode::Kind written = a.node(1).kind();
+    const bool spans = written == FormulaNode::Kind::Range || written == FormulaNode::Kind::RangeBetween;
+    const std::optional<CellRange> table = spans ? a.reference(1) : std::nullopt;
     if (!table)
         return FormulaError::InvalidValue;
     const CellRange range = *table;
