@@ -457,8 +457,9 @@ TEST(WorkbookInterop, ArrayFormulasFillCellsTheirFileLeavesOut) {
     WorkbookRecalc::recalculateAll(doc);
     expectFilled(doc);
     const QByteArray xlsx = xlsxOf(doc);
+    const TestPackage package = TestPackage::read(xlsx);
     QStringList areas;
-    for (const XmlNode* row : TestPackage::read(xlsx).xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
+    for (const XmlNode* row : package.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
         for (const XmlNode* cell : row->all("c"))
             if (cell->at("f").attr("t") == "array")
                 areas << cell->at("f").attr("ref");
@@ -691,9 +692,10 @@ TEST(WorkbookInterop, AnArrayFormulaReadsTheFormulasBelowItAsEvaluated) {
 
 // ODS names that are no plain range (a union of areas, a named range of
 // several areas, an expression) are written into XLSX in its own syntax:
-// unions in parentheses with commas, as other programs read them.
+// unions in parentheses with commas, as other programs read them (and the
+// engine reads them); a text still holding "~" is written so too.
 TEST(WorkbookInterop, OdsNamesAreWrittenInXlsxSyntax) {
-    EXPECT_EQ(OpenFormula::toEngine(u"[$Sheet1.$A$1:.$A$2;$Sheet1.$B$1]"), "Sheet1!$A$1:$A$2~Sheet1!$B$1");
+    EXPECT_EQ(OpenFormula::toEngine(u"[$Sheet1.$A$1:.$A$2;$Sheet1.$B$1]"), "(Sheet1!$A$1:$A$2,Sheet1!$B$1)");
     const XlsxSheetNames sheets({LumeraDocument::newSheet(QStringLiteral("Sheet1"))});
     struct Case {
         const char* engine;
