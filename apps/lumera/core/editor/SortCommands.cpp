@@ -10,6 +10,7 @@
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
+#include "formula/FormulaEvaluator.h"
 #include "model/TextUnits.h"
 
 #include <QCollator>
@@ -25,24 +26,29 @@ bool hasContent(const Cell& cell) {
     return cell.hasFormula() || !cell.displayValue().isEmpty();
 }
 
-// One row's key in one column, read once: its shown text as a number when
-// the whole text is one, else the collation keys of the text with case folded
-// and (case-sensitive sorts only) of the text itself, which breaks ties
-// between texts that differ only in case.
+// One row's key in one column, read once: the rank of its kind in the order
+// of comparisons (numbers, texts, logical values, errors); its shown text as
+// a number when the whole text is one; a logical value's truth; else the
+// collation keys of the text with case folded and (case-sensitive sorts
+// only) of the text itself, which breaks ties between texts that differ only
+// in case. Errors tie with each other.
 struct KeyValue {
+    int kind = 1;
     std::optional<double> number;
     QCollatorSortKey folded;
     std::optional<QCollatorSortKey> cased;
+    bool truth = false;
 };
 
 // -1, 0 or 1: a before b, a tie (the next key decides), a after b; ascending.
 // Equal texts have equal keys, so they tie without being compared as texts.
 int compareKey(const KeyValue& a, const KeyValue& b) {
-    if (a.number || b.number) {
-        if (a.number && b.number)
-            return *a.number < *b.number ? -1 : (*a.number > *b.number ? 1 : 0);
-        return a.number ? -1 : 1; // numbers before texts
-    }
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    if (a.number && b.number)
+        return *a.number < *b.number ? -1 : (*a.number > *b.number ? 1 : 0);
+    if (a.kind != 1)
+        return a.truth == b.truth ? 0 : (a.truth ? 1 : -1);
     int c = a.folded.compare(b.folded);
     if (c == 0 && a.cased && b.cased)
         c = a.cased->compare(b.cased.value());
@@ -224,14 +230,19 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
         std::vector<KeyValue>& column = values[size_t(k)];
         column.reserve(size_t(blocks));
         for (int r = first; r <= last; r += h) {
-            const QString text = sheet.cellAt(r, keys[k].column).displayValue();
-            const std::optional<double> number = NumberText::parse(QStringView(text));
-            const QString key = number ? QString() : text;
+            const Cell& cell = sheet.cellAt(r, keys[k].column);
+            const FormulaValue value = FormulaValue::fromCell(cell);
+            const QString text = cell.displayValue();
+            const std::optional<double> number =
+                value.isBool() || value.isError() ? std::nullopt : NumberText::parse(QStringView(text));
+            const int kind = number ? 0 : FormulaEvaluator::kindOrder(value);
+            const QString key = kind == 1 ? text : QString();
             QCollatorSortKey folded = collator.sortKey(key.toCaseFolded());
             std::optional<QCollatorSortKey> cased;
             if (caseSensitive)
                 cased = casedCollator.sortKey(key);
-            column.push_back(KeyValue{number, std::move(folded), std::move(cased)});
+            column.push_back(
+                KeyValue{kind, number, std::move(folded), std::move(cased), value.isBool() && value.boolValue()});
         }
     }
     std::vector<int> blockOrder(static_cast<size_t>(blocks));

@@ -19,8 +19,11 @@ struct SortKey {
 // cell's column (a header row guessed) and the multi-key sort of the sort
 // dialog (up to three keys, a header switch, a case switch). The cells of the
 // block's columns move through RowMoves with their formats, comments,
-// drop-downs and per-cell rules, the cells beside the block stay; a formula's relative references move by the distance its row moved. Ascending puts numbers by value before texts,
-// texts in the user's collation; descending is the exact reverse; rows whose
+// drop-downs and per-cell rules, the cells beside the block stay; a formula's
+// relative references move by the distance its row moved. Ascending puts
+// numbers by value before texts, texts in the user's collation, then FALSE
+// and TRUE, then errors (the order of comparisons); descending is the exact
+// reverse; rows whose
 // keys tie keep their order. Each sort is one undo step ("Sort"), recalculates
 // the sheet, and is refused on a protected sheet that does not allow sorting
 // when the rows hold a locked cell. Merged cells move with their rows; a sort

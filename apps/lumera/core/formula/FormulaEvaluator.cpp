@@ -36,6 +36,21 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
         if (m_elementWise)
             return rangeArray(range(node.range()));
         return FormulaError::InvalidValue;
+    case FormulaNode::Kind::RangeBetween:
+    case FormulaNode::Kind::Union: {
+        // The cells named, read as a range written out would be.
+        const FunctionArgs call(*this, u":", std::span<const FormulaNode>(&node, 1), depth + 1);
+        const std::optional<CellRange> cells = call.reference(0);
+        if (call.forcedError())
+            return *call.forcedError();
+        if (!cells)
+            return FormulaError::InvalidValue;
+        if (cells->isSingleCell())
+            return m_resolver.cellValue(cells->start);
+        if (m_elementWise)
+            return rangeArray(*cells);
+        return FormulaError::InvalidValue;
+    }
     case FormulaNode::Kind::UnaryOp: {
         const bool minus = node.op() == FormulaNode::Op::Minus;
         const auto unary = [minus](const FormulaValue& v) -> FormulaValue {
@@ -349,7 +364,7 @@ int FormulaEvaluator::compare(const FormulaValue& a, const FormulaValue& b) {
     if (a.isBool() || b.isBool()) {
         if (a.isBool() && b.isBool())
             return int(a.boolValue()) - int(b.boolValue());
-        return a.isBool() ? 1 : -1;
+        return kindOrder(a) < kindOrder(b) ? -1 : 1;
     }
     // A text that reads as a number compares as that number with another.
     const auto numberOf = [](const FormulaValue& v) -> std::optional<double> {
@@ -362,6 +377,20 @@ int FormulaEvaluator::compare(const FormulaValue& a, const FormulaValue& b) {
     if (a.isNumber() || b.isNumber())
         return a.isNumber() ? -1 : 1;
     return TextUnits::compareIgnoringCase(a.description(), b.description());
+}
+
+int FormulaEvaluator::kindOrder(const FormulaValue& v) {
+    switch (v.type()) {
+    case FormulaValue::Type::Number:
+        return 0;
+    case FormulaValue::Type::Empty:
+    case FormulaValue::Type::Text:
+        return 1;
+    case FormulaValue::Type::Bool:
+        return 2;
+    default:
+        return 3;
+    }
 }
 
 FormulaValue FormulaEvaluator::checked(FormulaValue v) {
@@ -453,6 +482,13 @@ FormulaValue FormulaEvaluator::callBuiltin(const BuiltinFunction& f, QStringView
     return checked(std::move(result));
 }
 
+bool FormulaEvaluator::enterName() const {
+    if (m_nameNesting >= kMaxNameNesting)
+        return false;
+    ++m_nameNesting;
+    return true;
+}
+
 FormulaValue FormulaEvaluator::definedName(const QString& name, int depth) const {
     const std::optional<CellRange> range = m_resolver.resolveNamedRange(name);
     if (!range) {
@@ -461,14 +497,13 @@ FormulaValue FormulaEvaluator::definedName(const QString& name, int depth) const
             return FormulaError::unknownFunction(name);
         // A name defined through itself (directly or inside a function's
         // arguments, where the depth count restarts) is circular.
-        if (m_nameNesting >= kMaxNameNesting)
-            return FormulaError::CircularReference;
         const ParseResult parsed = FormulaParser::parseFormula(*formula);
         if (!parsed.ok())
             return parsed.error();
-        ++m_nameNesting;
+        if (!enterName())
+            return FormulaError::CircularReference;
         FormulaValue v = evaluate(*parsed.tree(), depth + 1);
-        --m_nameNesting;
+        leaveName();
         return v;
     }
     if (range->isSingleCell())

@@ -74,6 +74,11 @@ public:
     static qsizetype heldRows(std::span<const FormulaValue> operands, qsizetype rows);
 
     const CellResolver& resolver() const { return m_resolver; }
+    // Counts a defined name read through another (names defined through
+    // themselves end there); false when too many are open. Every true is
+    // matched by leaveName().
+    bool enterName() const;
+    void leaveName() const { --m_nameNesting; }
     // The cell being evaluated (else the resolver's answer), for ROW() and COLUMN().
     std::optional<CellRef> formulaCell() const;
     // A reference or range of the tree as read from the cell being evaluated.
@@ -105,6 +110,10 @@ public:
     // and texts that read as numbers by number, other texts without regard to
     // case. -1, 0 or 1.
     static int compare(const FormulaValue& a, const FormulaValue& b);
+    // The kinds in that order, errors after them, as a sort ranks values:
+    // 0 for numbers, 1 for texts and blanks, 2 for logical values, 3 for
+    // errors and arrays.
+    static int kindOrder(const FormulaValue& v);
     // Results leave the engine within its limits: a number that is not finite
     // is #NUM!, an over-long text #VALUE!, an over-large array #NUM!.
     static FormulaValue checked(FormulaValue v);

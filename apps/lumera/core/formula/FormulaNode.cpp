@@ -81,6 +81,24 @@ FormulaNode FormulaNode::percent(FormulaNode operand) {
     return n;
 }
 
+FormulaNode FormulaNode::rangeBetween(FormulaNode left, FormulaNode right) {
+    FormulaNode n;
+    n.m_kind = Kind::RangeBetween;
+    n.m_children.reserve(2);
+    n.m_children.push_back(std::move(left));
+    n.m_children.push_back(std::move(right));
+    n.updateHeight();
+    return n;
+}
+
+FormulaNode FormulaNode::unionOf(std::vector<FormulaNode> areas) {
+    FormulaNode n;
+    n.m_kind = Kind::Union;
+    n.m_children = std::move(areas);
+    n.updateHeight();
+    return n;
+}
+
 void FormulaNode::updateHeight() {
     int h = 0;
     for (const FormulaNode& child : m_children)
@@ -108,12 +126,12 @@ const FormulaNode& FormulaNode::operand() const {
 }
 
 const FormulaNode& FormulaNode::left() const {
-    Q_ASSERT(m_kind == Kind::BinaryOp);
+    Q_ASSERT(m_kind == Kind::BinaryOp || m_kind == Kind::RangeBetween);
     return m_children[0];
 }
 
 const FormulaNode& FormulaNode::right() const {
-    Q_ASSERT(m_kind == Kind::BinaryOp);
+    Q_ASSERT(m_kind == Kind::BinaryOp || m_kind == Kind::RangeBetween);
     return m_children[1];
 }
 
@@ -160,6 +178,14 @@ QString FormulaNode::toString() const {
         return u'(' + opText(m_op) + u' ' + left().toString() + u' ' + right().toString() + u')';
     case Kind::Percent:
         return QStringLiteral("(% ") + operand().toString() + u')';
+    case Kind::RangeBetween:
+        return QStringLiteral("(: ") + left().toString() + u' ' + right().toString() + u')';
+    case Kind::Union: {
+        QStringList parts{QStringLiteral(",")};
+        for (const FormulaNode& a : m_children)
+            parts << a.toString();
+        return u'(' + parts.join(u' ') + u')';
+    }
     case Kind::FunctionCall: {
         QStringList parts{name()};
         for (const FormulaNode& a : m_children)

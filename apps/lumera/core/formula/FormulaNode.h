@@ -18,7 +18,10 @@ struct BuiltinFunction;
 // when no body of that name is registered).
 class FormulaNode {
 public:
-    enum class Kind : quint8 { Literal, CellRef, Range, UnaryOp, BinaryOp, FunctionCall, Percent };
+    // RangeBetween: the range operator between operands that are no plain
+    // references (INDEX(...):INDEX(...), A1:INDIRECT("B9")), spanning the
+    // cells both sides name. Union: a list of references ("(A1:A3,C1:C3)").
+    enum class Kind : quint8 { Literal, CellRef, Range, UnaryOp, BinaryOp, FunctionCall, Percent, RangeBetween, Union };
     enum class Op : quint8 {
         Plus,
         Minus,
@@ -46,6 +49,8 @@ public:
     // without a built-in body, so it always reads the defined name.
     static FormulaNode definedName(QString upperName);
     static FormulaNode percent(FormulaNode operand);
+    static FormulaNode rangeBetween(FormulaNode left, FormulaNode right);
+    static FormulaNode unionOf(std::vector<FormulaNode> areas);
 
     Kind kind() const { return m_kind; }
     const FormulaValue& value() const;         // Literal
@@ -53,10 +58,10 @@ public:
     const CellRange& range() const;            // CellRef (a one-cell range) and Range
     Op op() const { return m_op; }             // UnaryOp (Plus or Minus), BinaryOp
     const FormulaNode& operand() const;        // UnaryOp, Percent
-    const FormulaNode& left() const;           // BinaryOp
-    const FormulaNode& right() const;          // BinaryOp
+    const FormulaNode& left() const;           // BinaryOp, RangeBetween
+    const FormulaNode& right() const;          // BinaryOp, RangeBetween
     const QString& name() const;               // FunctionCall
-    std::span<const FormulaNode> args() const; // FunctionCall
+    std::span<const FormulaNode> args() const; // FunctionCall; the areas of a Union; any node's children
     const BuiltinFunction* function() const;   // FunctionCall: the body, or none
     bool isBareName() const;                   // FunctionCall written without "()"
     // Levels below this node (a leaf has 0).

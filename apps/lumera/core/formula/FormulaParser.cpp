@@ -11,6 +11,23 @@ const QString kUnexpectedToken = QStringLiteral("Unexpected token");
 const QString kUnexpectedInFormula = QStringLiteral("Unexpected token in formula");
 const QString kTooDeep = QStringLiteral("Formula is nested too deeply");
 
+// Whether a node may stand for cells, as a side of ":" or an area of a union:
+// a reference, a range, a function's result or a name (whether it names cells
+// is known when it is evaluated), a deleted reference, or such a range.
+bool namesCells(const FormulaNode& n) {
+    switch (n.kind()) {
+    case FormulaNode::Kind::CellRef:
+    case FormulaNode::Kind::Range:
+    case FormulaNode::Kind::RangeBetween:
+    case FormulaNode::Kind::FunctionCall:
+        return true;
+    case FormulaNode::Kind::Literal:
+        return n.value().isError() && n.value().errorValue().kind() == FormulaError::InvalidReference;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 int FormulaParser::precedence(QStringView op) {
@@ -39,6 +56,8 @@ ParseResult FormulaParser::parse() {
             return FormulaError::generic(t.text);
     }
     FormulaNode root = parseExpression(0);
+    if (!m_error && m_pos < m_tokens.size() && m_tokens[m_pos].kind == Token::Kind::Comma && namesCells(root))
+        root = parseUnion(std::move(root), false);
     if (!m_error && m_pos < m_tokens.size())
         fail(FormulaError::generic(kUnexpectedToken));
     if (m_error)
@@ -72,7 +91,7 @@ bool FormulaParser::checkHeight(const FormulaNode& node) {
 // minPrecedence; "^" recurses at its own strength (right-associative), the
 // others one above (left-associative).
 FormulaNode FormulaParser::parseExpression(int minPrecedence) {
-    FormulaNode left = parsePrimary();
+    FormulaNode left = parseOperand();
     if (m_error)
         return {};
     while (const Token* t = peek()) {
@@ -101,6 +120,59 @@ FormulaNode FormulaParser::parseExpression(int minPrecedence) {
             return {};
     }
     return left;
+}
+
+// operand := primary (':' primary)*, where both sides may name cells; a
+// range written with plain references ("A1:B2") is read whole by
+// parseReference() already.
+FormulaNode FormulaParser::parseOperand() {
+    FormulaNode left = parsePrimary();
+    for (;;) {
+        const Token* colon = peek();
+        if (m_error || !colon || colon->kind != Token::Kind::Colon || !namesCells(left))
+            return left;
+        ++m_pos;
+        if (!enter())
+            return {};
+        FormulaNode right = parsePrimary();
+        leave();
+        if (m_error)
+            return {};
+        if (!namesCells(right))
+            return fail(FormulaError(FormulaError::InvalidReference));
+        left = FormulaNode::rangeBetween(std::move(left), std::move(right));
+        if (!checkHeight(left))
+            return {};
+    }
+}
+
+// union := area (',' area)* ')' inside parentheses of its own, or to the end
+// at the top level; every area must name cells.
+FormulaNode FormulaParser::parseUnion(FormulaNode first, bool closed) {
+    std::vector<FormulaNode> areas;
+    areas.push_back(std::move(first));
+    for (;;) {
+        const Token* t = peek();
+        if (!t)
+            return closed ? fail(FormulaError::generic(kUnexpectedEnd)) : FormulaNode::unionOf(std::move(areas));
+        if (t->kind == Token::Kind::RParen && closed) {
+            ++m_pos;
+            break;
+        }
+        if (t->kind != Token::Kind::Comma)
+            return closed ? fail(FormulaError::generic(kUnexpectedToken)) : FormulaNode::unionOf(std::move(areas));
+        ++m_pos;
+        FormulaNode area = parseExpression(0);
+        if (m_error)
+            return {};
+        if (!namesCells(area))
+            return fail(FormulaError::generic(kUnexpectedToken));
+        areas.push_back(std::move(area));
+    }
+    FormulaNode node = FormulaNode::unionOf(std::move(areas));
+    if (!checkHeight(node))
+        return {};
+    return node;
 }
 
 // primary := number | string | bool | error | reference (':' reference)? | '#REF!'
@@ -175,7 +247,7 @@ FormulaNode FormulaParser::parsePrimary() {
             ++m_pos;
             if (!enter())
                 return {};
-            FormulaNode operand = parsePrimary();
+            FormulaNode operand = parseOperand();
             leave();
             if (m_error)
                 return {};
@@ -193,9 +265,14 @@ FormulaNode FormulaParser::parsePrimary() {
         if (!enter())
             return {};
         FormulaNode inner = parseExpression(0);
+        const bool united = !m_error && peek() && peek()->kind == Token::Kind::Comma && namesCells(inner);
+        if (united)
+            inner = parseUnion(std::move(inner), true);
         leave();
         if (m_error)
             return {};
+        if (united)
+            return inner;
         const Token* close = peek();
         if (!close || close->kind != Token::Kind::RParen)
             return fail(FormulaError::generic(kUnexpectedToken));
@@ -208,10 +285,13 @@ FormulaNode FormulaParser::parsePrimary() {
 }
 
 // reference := ref (':' ref)?; the range takes the first corner's sheet.
-// A deleted reference ("#REF!", "#REF!A1:A3") is the #REF! literal.
+// A deleted reference ("#REF!", "#REF!A1:A3") is the #REF! literal. A colon
+// before a function or a name is left to parseOperand().
 FormulaNode FormulaParser::parseReference(const Token& first) {
     const Token* colon = peek();
-    const bool isRange = colon && colon->kind == Token::Kind::Colon;
+    const Token* after = colon && m_pos + 1 < m_tokens.size() ? &m_tokens[m_pos + 1] : nullptr;
+    const bool isRange = colon && colon->kind == Token::Kind::Colon &&
+                         !(after && (after->kind == Token::Kind::FunctionName || after->kind == Token::Kind::LParen));
     if (isRange) {
         ++m_pos;
         const Token* second = peek();

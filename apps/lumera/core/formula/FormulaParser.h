@@ -20,7 +20,11 @@ private:
     FormulaError m_error;
 };
 
-// Turns tokens into a FormulaNode tree by precedence climbing. Comparisons
+// Turns tokens into a FormulaNode tree by precedence climbing. The range
+// operator ":" binds tightest, also between operands that name cells through
+// a function or a name (INDEX(...):INDEX(...)); a comma inside parentheses of
+// their own, or between references at the top level (a name's formula),
+// joins references into a union ("(A1:A3,C1:C3)"). Comparisons
 // bind weakest, then "&", "+"/"-", "*"/"/", "^" (right-associative); a unary
 // sign binds tighter than all of them; "%" applies to the operand before it.
 // Every token must be used. Nesting (parentheses, calls, arguments, operands)
@@ -42,7 +46,9 @@ public:
 
 private:
     FormulaNode parseExpression(int minPrecedence);
+    FormulaNode parseOperand();
     FormulaNode parsePrimary();
+    FormulaNode parseUnion(FormulaNode first, bool closed);
     FormulaNode parseReference(const Token& first);
     FormulaNode parseArrayConstant();
     FormulaNode fail(const FormulaError& error);

@@ -15,6 +15,8 @@ bool callsVolatile(const FormulaNode& node) {
     case FormulaNode::Kind::BinaryOp:
         return callsVolatile(node.left()) || callsVolatile(node.right());
     case FormulaNode::Kind::FunctionCall:
+    case FormulaNode::Kind::RangeBetween:
+    case FormulaNode::Kind::Union:
         for (const FormulaNode& arg : node.args()) {
             if (callsVolatile(arg))
                 return true;
@@ -36,6 +38,8 @@ template <typename F> bool anyNode(const FormulaNode& node, F&& test) {
     case FormulaNode::Kind::BinaryOp:
         return anyNode(node.left(), test) || anyNode(node.right(), test);
     case FormulaNode::Kind::FunctionCall:
+    case FormulaNode::Kind::RangeBetween:
+    case FormulaNode::Kind::Union:
         for (const FormulaNode& arg : node.args()) {
             if (anyNode(arg, test))
                 return true;

@@ -137,29 +137,22 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
             m_externalCells.append({lowerSheetName(ref.sheet), k});
         return;
     }
-    case FormulaNode::Kind::Range: {
-        const CellRange r{node.range().start.shifted(rowShift, colShift),
-                          node.range().end.shifted(rowShift, colShift)};
-        if (r.start.col < 0 || r.start.row < 0 || r.end.col < 0 || r.end.row < 0)
-            return;
-        const DependencyGraph::Area area{r.left(), r.top(), r.right(), r.bottom()};
-        if (!r.start.hasSheet() || isThisSheet(r.sheet()))
-            m_precedentAreas.append(area);
-        else
-            m_externalAreas.append({lowerSheetName(r.sheet()), area});
+    case FormulaNode::Kind::Range:
+        if (const auto r = reach(node, rowShift, colShift))
+            addPrecedentArea(*r);
         return;
-    }
+    case FormulaNode::Kind::RangeBetween:
+        // The cells between the sides, whichever they turn out to be; the
+        // sides' own arguments below.
+        if (const auto r = reach(node, rowShift, colShift))
+            addPrecedentArea(*r);
+        break;
     case FormulaNode::Kind::FunctionCall:
         if (node.args().empty() && !node.function()) {
             // A defined name reads the cells of its range.
             if (const auto r = resolveNamedRange(node.name())) {
-                if (r->left() < 0 || r->top() < 0)
-                    return;
-                const DependencyGraph::Area area{r->left(), r->top(), r->right(), r->bottom()};
-                if (!r->start.hasSheet())
-                    m_precedentAreas.append(area);
-                else
-                    m_externalAreas.append({lowerSheetName(r->sheet()), area});
+                if (r->left() >= 0 && r->top() >= 0)
+                    addPrecedentArea(*r);
             } else if (const auto formula = namedFormula(node.name()); formula && m_nameDepth < 8) {
                 // An expression name reads the cells its formula reads.
                 const ParseResult parsed = FormulaParser::parseFormula(*formula);
@@ -184,6 +177,44 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
     }
 }
 
+void SheetCalculator::addPrecedentArea(const CellRange& r) {
+    const DependencyGraph::Area area{r.left(), r.top(), r.right(), r.bottom()};
+    if (!r.start.hasSheet() || isThisSheet(r.sheet()))
+        m_precedentAreas.append(area);
+    else
+        m_externalAreas.append({lowerSheetName(r.sheet()), area});
+}
+
+std::optional<CellRange> SheetCalculator::reach(const FormulaNode& node, int rowShift, int colShift) const {
+    switch (node.kind()) {
+    case FormulaNode::Kind::CellRef:
+    case FormulaNode::Kind::Range: {
+        const CellRange r{node.range().start.shifted(rowShift, colShift), node.range().end.shifted(rowShift, colShift)};
+        if (r.start.col < 0 || r.start.row < 0 || r.end.col < 0 || r.end.row < 0)
+            return std::nullopt;
+        return r;
+    }
+    case FormulaNode::Kind::RangeBetween: {
+        const auto a = reach(node.left(), rowShift, colShift);
+        const auto b = reach(node.right(), rowShift, colShift);
+        if (!a || !b || a->sheet().compare(b->sheet(), Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return CellRange{CellRef{std::min(a->left(), b->left()), std::min(a->top(), b->top()), a->sheet()},
+                         CellRef{std::max(a->right(), b->right()), std::max(a->bottom(), b->bottom()), a->sheet()}};
+    }
+    case FormulaNode::Kind::FunctionCall:
+        if (node.args().empty() && !node.function()) {
+            const auto r = resolveNamedRange(node.name());
+            return r && r->left() >= 0 && r->top() >= 0 ? r : std::nullopt;
+        }
+        if (node.name() == u"INDEX" && node.function() && !node.args().empty())
+            return reach(node.args().front(), rowShift, colShift);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, SheetCalculator& self) {
     switch (node.kind()) {
     case FormulaNode::Kind::CellRef:
@@ -203,6 +234,8 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, Shee
         if (node.args().empty() && !node.function())
             return false; // a defined name
         break;
+    case FormulaNode::Kind::RangeBetween:
+        return false; // reads the cells between its sides too
     default:
         break;
     }

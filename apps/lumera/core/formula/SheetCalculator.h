@@ -190,6 +190,12 @@ private:
     // The parsed form of a formula the graph knows, as its cell holds it.
     const ParsedFormula* formAt(Key k) const;
     void collectPrecedents(const FormulaNode& node, int rowShift, int colShift);
+    // The cells of a range (a name's: without a sheet) as read by the formula.
+    void addPrecedentArea(const CellRange& range);
+    // The most a side of ":" can name, read `rowShift` and `colShift` from
+    // where it was written: a reference, INDEX of one, a name of a range, or
+    // the range between two such; none for anything else.
+    std::optional<CellRange> reach(const FormulaNode& node, int rowShift, int colShift) const;
     // What a form names when it names no defined name, as written at its
     // anchor: each cell holding the form reads these moved by its distance
     // from the anchor, without walking the tree again. Cells and ranges of

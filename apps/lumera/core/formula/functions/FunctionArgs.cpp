@@ -186,7 +186,16 @@ std::optional<CellRange> FunctionArgs::readableRange(const CellRange& range, qin
     constexpr qint64 kReadWhole = 1000000;
     if (range.cellCount() <= kReadWhole)
         return range;
-    const std::optional<CellRange> clipped = resolver().clipToStored(range);
+    // The rows past the stored ones are cut; the range keeps its own width,
+    // so its positions still meet those of another range (columns past the
+    // grid's are blank). Whole rows past the limit keep the grid's columns.
+    std::optional<CellRange> clipped;
+    const int stored = resolver().storedRows(range.sheet()).value_or(0);
+    if (range.left() >= 0 && range.top() >= 0 && range.top() < stored)
+        clipped = CellRange{CellRef{range.left(), range.top(), range.sheet()},
+                            CellRef{range.right(), std::min(range.bottom(), stored - 1), range.sheet()}};
+    if (clipped && clipped->cellCount() > limit)
+        clipped = resolver().clipToStored(range);
     if (clipped && clipped->cellCount() > limit) {
         raise(m_evaluator.tooLarge().errorValue());
         return std::nullopt;
@@ -198,24 +207,118 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
     if (!has(i) || pinned(i))
         return std::nullopt;
     const FormulaNode& n = node(i);
+    if (n.kind() == FormulaNode::Kind::CellRef || n.kind() == FormulaNode::Kind::Range)
+        return m_evaluator.range(n.range());
+    if (n.kind() == FormulaNode::Kind::Literal)
+        return std::nullopt;
+    const std::optional<Areas> found = areasOf(n);
+    if (!found || found->size() != 1)
+        return std::nullopt;
+    return found->front();
+}
+
+std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
+    if (!has(i) || pinned(i))
+        return std::nullopt;
+    return areasOf(node(i));
+}
+
+std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) const {
+    using Found = std::optional<Areas>;
+    const auto one = [](const CellRange& range) { return Found(Areas{range}); };
+    // The same reading for the node's parts, one level deeper; their errors are this call's.
+    const auto partsOf = [&](std::span<const FormulaNode> parts, const auto& read) {
+        if (m_depth >= FormulaEvaluator::kMaxDepth) {
+            raise(FormulaError::CircularReference);
+            return Found();
+        }
+        const FunctionArgs call(m_evaluator, m_name, parts, m_depth + 1);
+        Found found = read(call);
+        if (call.forcedError())
+            raise(*call.forcedError());
+        return found;
+    };
     switch (n.kind()) {
     case FormulaNode::Kind::CellRef:
     case FormulaNode::Kind::Range:
-        return m_evaluator.range(n.range());
+        return one(m_evaluator.range(n.range()));
+    case FormulaNode::Kind::RangeBetween:
+    case FormulaNode::Kind::Union:
+        return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
+            Areas all;
+            for (int k = 0; k < call.count(); ++k) {
+                const Found part = call.areasOf(call.node(k));
+                if (!part) {
+                    call.noteDeletedReference(call.node(k));
+                    return std::nullopt;
+                }
+                all.append(part->constData(), part->size());
+            }
+            if (n.kind() == FormulaNode::Kind::Union)
+                return all;
+            // Both sides one area on one sheet: the range spanning them.
+            const CellRange& a = all.front();
+            const CellRange& b = all.back();
+            if (all.size() != 2 || a.sheet().compare(b.sheet(), Qt::CaseInsensitive) != 0) {
+                call.raise(FormulaError::InvalidReference);
+                return std::nullopt;
+            }
+            return one(CellRange{CellRef{std::min(a.left(), b.left()), std::min(a.top(), b.top()), a.sheet()},
+                                 CellRef{std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom()), a.sheet()}});
+        });
     case FormulaNode::Kind::FunctionCall:
-        if (n.args().empty() && !n.function())
-            return resolver().resolveNamedRange(n.name());
-        if (n.name() == u"INDIRECT") {
-            const FunctionArgs call(m_evaluator, n.name(), n.args(), m_depth + 1);
-            std::optional<CellRange> named = call.referenceNamedBy(0);
-            if (call.forcedError())
-                raise(*call.forcedError());
-            return named;
+        if (n.args().empty() && !n.function()) {
+            if (const auto range = resolver().resolveNamedRange(n.name()))
+                return one(*range);
+            // A name whose formula names cells ("Data!$A$1:$A$3,Data!$C$1", "$A$1:INDEX(...)").
+            const std::optional<QString> formula = resolver().namedFormula(n.name());
+            if (!formula)
+                return std::nullopt;
+            const ParseResult parsed = FormulaParser::parseFormula(*formula);
+            if (!parsed.ok() || !m_evaluator.enterName())
+                return std::nullopt;
+            Found found = partsOf({parsed.tree().get(), 1},
+                                  [&](const FunctionArgs& call) { return call.areasOf(*parsed.tree()); });
+            m_evaluator.leaveName();
+            return found;
         }
+        if (n.name() == u"INDIRECT")
+            return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
+                const std::optional<CellRange> named = call.referenceNamedBy(0);
+                return named ? one(*named) : std::nullopt;
+            });
+        if (n.name() == u"INDEX" && n.function() && n.args().size() >= 2 &&
+            n.args().front().kind() != FormulaNode::Kind::Literal)
+            return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
+                const std::optional<CellRange> within = call.reference(0);
+                if (!within)
+                    return std::nullopt;
+                const auto at = call.indexPosition(within->rowCount(), within->columnCount());
+                if (!at) {
+                    call.raise(at.error());
+                    return std::nullopt;
+                }
+                const CellRef cell{within->left() + int((*at).second - 1), within->top() + int((*at).first - 1),
+                                   within->sheet()};
+                return one(CellRange{cell, cell});
+            });
         return std::nullopt;
     default:
         return std::nullopt;
     }
+}
+
+ArgResult<std::pair<qint64, qint64>> FunctionArgs::indexPosition(qint64 height, qint64 width) const {
+    const auto first = number(1);
+    if (!first)
+        return FormulaError::InvalidValue;
+    auto r = toInteger(*first);
+    auto c = toInteger(number(2).value_or(1));
+    if (!has(2) && height == 1 && width > 1)
+        std::swap(r, c);
+    if (!r || !c || *r < 1 || *c < 1 || *r > height || *c > width)
+        return FormulaError::InvalidReference;
+    return std::pair(*r, *c);
 }
 
 std::optional<CellRange> FunctionArgs::referenceNamedBy(int i) const {
@@ -243,12 +346,14 @@ std::optional<CellRange> FunctionArgs::referenceNamedBy(int i) const {
 void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const {
     if (!has(i))
         return;
-    if (const auto range = reference(i)) {
-        if (errors == Errors::Propagate) {
-            if (const std::optional<FormulaError> e = resolver().firstError(*range))
-                raise(*e);
+    if (const auto found = areas(i)) {
+        for (const CellRange& range : *found) {
+            if (errors == Errors::Propagate) {
+                if (const std::optional<FormulaError> e = resolver().firstError(range))
+                    raise(*e);
+            }
+            resolver().appendNumbers(range, out);
         }
-        resolver().appendNumbers(*range, out);
         return;
     }
     if (noteDeletedReference(node(i)))
@@ -348,11 +453,13 @@ QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
         out.append(resolver().cellValue(m_evaluator.reference(n.ref())));
         return out;
     }
-    if (const auto range = reference(i)) {
-        if (const auto readable = readableRange(*range, FormulaLimits::kMaxHeldElements)) {
-            if (const auto kept = stableValues(*readable))
-                return *kept;
-            resolver().appendValues(*readable, out);
+    if (const auto found = areas(i)) {
+        for (const CellRange& range : *found) {
+            if (const auto readable = readableRange(range, FormulaLimits::kMaxHeldElements)) {
+                if (const auto kept = found->size() == 1 ? stableValues(*readable) : nullptr)
+                    return *kept;
+                resolver().appendValues(*readable, out);
+            }
         }
         return out;
     }
@@ -451,8 +558,9 @@ FormulaArray FunctionArgs::rows(int i) const {
     if (!has(i))
         return out;
     const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::Range && !pinned(i)) {
-        const auto readable = readableRange(m_evaluator.range(n.range()), FormulaLimits::kMaxHeldElements);
+    const bool spans = n.kind() == FormulaNode::Kind::Range || n.kind() == FormulaNode::Kind::RangeBetween;
+    if (const auto range = spans ? reference(i) : std::nullopt) {
+        const auto readable = readableRange(*range, FormulaLimits::kMaxHeldElements);
         if (!readable)
             return out;
         QList<FormulaValue> flat;

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -164,9 +165,21 @@ public:
     // once for all the elements.
     static constexpr quint32 kEveryArgument = ~0u;
     FormulaValue overElements(FunctionBody body, int first = 0, int step = 1, quint32 only = kEveryArgument);
-    // The cells the argument names: a range, a reference, a defined name or
-    // a call of INDIRECT.
+    // The cells the argument names: a range, a reference, a defined name (of
+    // a range, or of a formula naming cells), a call of INDIRECT or of INDEX
+    // on a reference, or the range between two of these (the smallest range
+    // holding both, on one sheet). None for anything else and for a union;
+    // a reference that cannot be made (INDEX past its range) also makes its
+    // error the call's answer.
     std::optional<CellRange> reference(int i) const;
+    // The areas of a union argument ("(A1:A3,C1:C3)", or a name of one); the
+    // one area of any other argument reference() reads.
+    using Areas = QVarLengthArray<CellRange, 1>;
+    std::optional<Areas> areas(int i) const;
+    // The 1-based row and column INDEX picks from something `height` by
+    // `width` (its arguments 1 and 2; a single row or column takes the one
+    // position given); #VALUE! for a row that is no number, #REF! outside.
+    ArgResult<std::pair<qint64, qint64>> indexPosition(qint64 height, qint64 width) const;
     // The cells the argument's text names, as INDIRECT reads it: a reference
     // in the A1 style ("B2", "A1:C3", "Data!A:A", "1:3") or a defined name of
     // a range. Any other text names none, and #REF! is the call's answer.
@@ -195,6 +208,7 @@ private:
     // when that is still past the limit.
     std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;
     bool noteDeletedReference(const FormulaNode& n) const;
+    std::optional<Areas> areasOf(const FormulaNode& n) const;
 
     const FormulaEvaluator& m_evaluator;
     QStringView m_name;

@@ -161,7 +161,7 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
         keys.append(cellAt(step, 0));
     qsizetype p = -1;
     if (exactTableLookup(a)) {
-        const DisplayTextMatcher key(lookup.description(), Qt::CaseSensitive);
+        const DisplayTextMatcher key(lookup, Qt::CaseSensitive);
         for (qsizetype step = 0; step < steps && p < 0; ++step) {
             if (key.matches(keys[step]))
                 p = step;
@@ -177,9 +177,13 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
 // VLOOKUP walks down the first column, HLOOKUP along the first row.
 template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
-    if (a.node(1).kind() != FormulaNode::Kind::Range)
+    const FormulaNode::Kind written = a.node(1).kind();
+    if (written != FormulaNode::Kind::Range && written != FormulaNode::Kind::RangeBetween)
         return arrayTableLookup<Vertical>(a, lookup);
-    const CellRange range = a.evaluator().range(a.node(1).range());
+    const std::optional<CellRange> table = a.reference(1);
+    if (!table)
+        return FormulaError::InvalidValue;
+    const CellRange range = *table;
     const auto whole = tableOffset(a, Vertical ? range.columnCount() : range.rowCount());
     if (!whole)
         return whole.error();
@@ -289,20 +293,14 @@ FormulaValue fnIndex(FunctionArgs& a) {
     }
     const qint64 height = range ? range->rowCount() : rows->rowCount();
     const qint64 width = range ? range->columnCount() : rows->columnCount();
-    const auto first = a.number(1);
-    if (!first)
-        return FormulaError::InvalidValue;
-    auto r = FunctionArgs::toInteger(*first);
-    auto c = FunctionArgs::toInteger(a.number(2).value_or(1));
-    if (!a.has(2) && height == 1 && width > 1)
-        std::swap(r, c);
-    if (!r || !c || *r < 1 || *c < 1 || *r > height || *c > width)
-        return FormulaError::InvalidReference;
+    const auto at = a.indexPosition(height, width);
+    if (!at)
+        return at.error();
+    const auto [r, c] = *at;
     if (!range)
-        return *c <= rows->rowLength(qsizetype(*r - 1)) ? rows->at(qsizetype(*r - 1), qsizetype(*c - 1))
-                                                          : FormulaValue(FormulaError::NotAvailable);
-    return a.resolver().cellValue(
-        CellRef{range->left() + int(*c - 1), range->top() + int(*r - 1), range->sheet()});
+        return c <= rows->rowLength(qsizetype(r - 1)) ? rows->at(qsizetype(r - 1), qsizetype(c - 1))
+                                                      : FormulaValue(FormulaError::NotAvailable);
+    return a.resolver().cellValue(CellRef{range->left() + int(c - 1), range->top() + int(r - 1), range->sheet()});
 }
 
 FormulaValue fnChoose(FunctionArgs& a) {

@@ -429,7 +429,8 @@ QString toEngine(QStringView t) {
             ++i;
         }
     }
-    return out;
+    // Unions ("[.A1:.A3]~[.C1]") in the engine's form, "(A1:A3,C1)".
+    return out.contains(u'~') ? XlsxFormulaText::withUnions(out) : out;
 }
 
 QString fromEngine(QStringView t) {
@@ -451,8 +452,30 @@ QString fromEngine(QStringView t) {
         }
     };
     const Token* last = nullptr; // the token written last (of a range, its last corner)
+    // What each open parenthesis or brace opened: a call's arguments are
+    // separated by ";", the areas of a union (a comma in parentheses of
+    // their own, or at the top level) by "~".
+    enum class Opened : quint8 { Call, Group, Array };
+    std::vector<Opened> opened;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
+        switch (token.kind) {
+        case Token::Kind::LParen:
+            opened.push_back(last && last->kind == Token::Kind::FunctionName && last->end == token.begin
+                                 ? Opened::Call
+                                 : Opened::Group);
+            break;
+        case Token::Kind::LBrace:
+            opened.push_back(Opened::Array);
+            break;
+        case Token::Kind::RParen:
+        case Token::Kind::RBrace:
+            if (!opened.empty())
+                opened.pop_back();
+            break;
+        default:
+            break;
+        }
         // Blanks between two operands intersect them: "!" in the file form.
         if (last && intersects(*last, token) && token.begin > pos &&
             t.mid(pos, token.begin - pos).trimmed().isEmpty()) {
@@ -477,7 +500,7 @@ QString fromEngine(QStringView t) {
             break;
         }
         case Token::Kind::Comma:
-            out += u';';
+            out += opened.empty() || opened.back() == Opened::Group ? u'~' : u';';
             break;
         case Token::Kind::Semicolon: // between the rows of an array constant
             out += u'|';

@@ -182,13 +182,10 @@ const char* prefixFor(QStringView upperName) {
     return newerFunctions().contains(upperName.toString()) ? "_xlfn." : nullptr;
 }
 
-namespace {
-
-// The union of references, "A1:A2~B1" as the OpenDocument form writes it
-// (and the engine keeps it), in this format's form: the areas in
-// parentheses, separated by commas ("(A1:A2,B1)"). Each run of references
-// joined by "~" is one union; the text is returned unchanged without one.
+// Each run of references joined by "~" is one union.
 QString withUnions(QStringView formula) {
+    if (!formula.contains(u'~'))
+        return formula.toString();
     const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
     const auto operand = [&](qsizetype i) {
         const Token::Kind k = tokens[i].kind;
@@ -210,24 +207,28 @@ QString withUnions(QStringView formula) {
         while (first > 0 && operand(first - 1) && tokens[first - 1].end == tokens[first].begin)
             --first;
         out += formula.mid(copied, tokens[first].begin - copied);
-        out += u'(';
         qsizetype last = i + 1;
-        out += formula.mid(tokens[first].begin, tokens[i].end - tokens[first].begin);
-        out += u',';
+        QString areas = formula.mid(tokens[first].begin, tokens[i].end - tokens[first].begin).toString();
+        areas += u',';
         qsizetype from = tokens[i + 1].begin;
         for (;;) {
             while (last + 1 < tokens.size() && operand(last + 1) && tokens[last + 1].begin == tokens[last].end)
                 ++last;
-            out += formula.mid(from, tokens[last].end - from);
+            areas += formula.mid(from, tokens[last].end - from);
             if (last + 1 < tokens.size() && gapIsUnion(last) && operand(last + 1)) {
-                out += u',';
+                areas += u',';
                 from = tokens[last + 1].begin;
                 ++last;
                 continue;
             }
             break;
         }
-        out += u')';
+        // Parentheses of its own already around it ("SUM((A1~B1))") hold it as they are.
+        const bool enclosed = first > 0 && tokens[first - 1].kind == Token::Kind::LParen &&
+                              !(first > 1 && tokens[first - 2].kind == Token::Kind::FunctionName &&
+                                tokens[first - 2].end == tokens[first - 1].begin) &&
+                              last + 1 < tokens.size() && tokens[last + 1].kind == Token::Kind::RParen;
+        out += enclosed ? areas : u'(' + areas + u')';
         copied = tokens[last].end;
         i = last;
     }
@@ -236,8 +237,6 @@ QString withUnions(QStringView formula) {
     out += formula.mid(copied);
     return out;
 }
-
-} // namespace
 
 QString toFile(QStringView formula, const XlsxSheetNames& names) {
     if (formula.startsWith(u'='))

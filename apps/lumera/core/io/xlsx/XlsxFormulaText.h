@@ -18,6 +18,12 @@ QString toFile(QStringView formula, const XlsxSheetNames& names);
 // string literals.
 QString withoutPrefixes(QString formula);
 
+// The union of references written "A1:A2~B1", as the OpenDocument form
+// writes it, in the form this format and the engine read: the areas in
+// parentheses, separated by commas ("(A1:A2,B1)"). The text is returned
+// unchanged without one.
+QString withUnions(QStringView formula);
+
 // The prefix a function is stored with ("_xlfn." or "_xlfn._xlws."), or none.
 const char* prefixFor(QStringView upperName);
 

@@ -774,6 +774,40 @@ void XlsxSheetHandler::refund() {
     m_chargedCells = m_chargedPositions = m_chargedFormulas = m_chargedText = 0;
 }
 
+std::optional<QString> XlsxSheetHandler::fillArrays() {
+    for (const Area& area : m_arrays) {
+        const auto& [start, end] = area;
+        const Cell& origin = m_sheet->cellAt(start.row, start.col);
+        if (!origin.hasFormula() || !origin.isArrayFormula() || end.row < start.row || end.col < start.col)
+            continue;
+        // Cut short by the budget before any row is walked.
+        if (auto failure = chargeCells(m_budget, qint64(end.row - start.row + 1) * (end.col - start.col + 1)))
+            return m_budgetFailure = failure;
+        m_budget.cellsLeft += qint64(end.row - start.row + 1) * (end.col - start.col + 1);
+        for (int r = start.row; r <= end.row; ++r) {
+            qint64 absent = 0;
+            for (int c = start.col; c <= end.col; ++c) {
+                const Cell& cell = m_sheet->cellAt(r, c);
+                absent += (r != start.row || c != start.col) && cell.kind() == CellKind::Empty &&
+                          !cell.hasFormula() && !cell.isSpillResult();
+            }
+            if (absent == 0)
+                continue;
+            if (auto failure = charge(r, absent, 0, end.col + 1, 0))
+                return failure;
+            for (int c = start.col; c <= end.col; ++c) {
+                Cell* cell = m_sheet->cellPtr(r, c);
+                if ((r != start.row || c != start.col) && cell->kind() == CellKind::Empty && !cell->hasFormula() &&
+                    !cell->isSpillResult())
+                    makeSpilled(*cell, cell->content());
+            }
+            maxRowNumber = qMax(maxRowNumber, r + 1);
+            maxColumn = qMax(maxColumn, end.col);
+        }
+    }
+    return std::nullopt;
+}
+
 void XlsxSheetHandler::fillSheet(Sheet& sheet) const {
     sheet.resize(qMax(100, maxRowNumber), qMax(26, maxColumn + 1));
     sheet.rowHeights = rowHeights;

@@ -147,6 +147,11 @@ public:
     // Gives back to the budget what this reader charged.
     void refund();
 
+    // The cells of an array formula's range that the worksheet leaves out
+    // are its results too, blank until it is calculated, so the formula
+    // keeps its whole range. The failure when the budget runs out.
+    std::optional<QString> fillArrays();
+
     // Everything but the cells, which are in the sheet already.
     void fillSheet(Sheet& sheet) const;
 

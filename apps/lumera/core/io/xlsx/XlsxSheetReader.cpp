@@ -125,6 +125,8 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
             return piece;
         };
         if (readInPieces(archive, path, m_budget, handler, threads - 1, readPiece)) {
+            if (const auto failure = handler.fillArrays())
+                return FileError::reader(*failure);
             handler.fillSheet(sheet);
             if (scenarios)
                 *scenarios = handler.scenarios();
@@ -159,6 +161,8 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
         return FileError::reader(failure->description());
     if (!reader.finish())
         return FileError::reader(reader.errorMessage());
+    if (const auto failure = handler.fillArrays())
+        return FileError::reader(*failure);
     handler.fillSheet(sheet);
     if (scenarios)
         *scenarios = handler.scenarios();

@@ -2,6 +2,7 @@
 #include "model/TextUnits.h"
 #include "formatkit/NumberText.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaValue.h"
 #include "formula/WorkbookRecalc.h"
 
 #include <QCollator>
@@ -138,16 +139,37 @@ TEST(SortCommands, KeysSortAsTheCollatorComparesThem) {
             f.editor.values().setCellValue({0, r}, keys[r]);
             f.editor.values().setCellValue({1, r}, QString::number(r));
         }
-        // Keys are what the cells show ("=1/0" shows "#DIV/0!").
+        // Keys are what the cells show; an error ("=1/0") follows every text.
         const QStringList shown = f.shownColumn(0, int(keys.size()));
+        const auto isError = [&](int r) { return FormulaValue::fromCell(f.sheet().cellAt(r, 0)).isError(); };
+        const auto rowBefore = [&](int a, int b) {
+            if (isError(a) || isError(b))
+                return !isError(a);
+            return before(shown[a], shown[b]);
+        };
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-            return ascending ? before(shown[a], shown[b]) : before(shown[b], shown[a]);
+            return ascending ? rowBefore(a, b) : rowBefore(b, a);
         });
         QStringList expected;
         for (const int r : rows)
             expected.append(QString::number(r));
         f.sort().sortRows(0, int(keys.size()) - 1, {SortKey{0, ascending}}, false);
         EXPECT_EQ(f.shownColumn(1, int(keys.size())), expected);
+    }
+}
+
+// Logical values and errors are not texts: they follow the texts in the
+// order of comparisons, errors last, whatever their spelling.
+TEST(SortCommands, LogicalValuesAndErrorsFollowTheTexts) {
+    const QStringList keys{"b", "TRUE", "=1/0", "2", "FALSE", "a", "=NA()", "10", "zz"};
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "up" : "down");
+        Editor f;
+        f.column(0, keys);
+        f.sort().sortRows(0, int(keys.size()) - 1, {SortKey{0, ascending}}, false);
+        const QStringList up{"2", "10", "a", "b", "zz", "FALSE", "TRUE", "#DIV/0!", "#N/A"};
+        const QStringList down{"#DIV/0!", "#N/A", "TRUE", "FALSE", "zz", "b", "a", "10", "2"};
+        EXPECT_EQ(f.shownColumn(0, int(keys.size())), ascending ? up : down);
     }
 }
 

@@ -41,6 +41,13 @@ TEST(FormulaParser, Trees) {
         {"MyRange+1", "(+ (MYRANGE) 1)"},
         {"SUM(B:B)", "(SUM B1:B1048576)"},
         {"'It''s'!A1*2", "(* It's!A1 2)"},
+        {"INDEX(G1:G9,2):INDEX(G1:G9,4)", "(: (INDEX G1:G9 2) (INDEX G1:G9 4))"},
+        {"SUM(G1:INDIRECT(\"G3\"))", "(SUM (: G1 (INDIRECT \"G3\")))"},
+        {"-INDEX(A1:A3,1):A3*2", "(* (- (: (INDEX A1:A3 1) A3)) 2)"},
+        {"Start:Finish", "(: (START) (FINISH))"},
+        {"SUM((A1:A3,C1))", "(SUM (, A1:A3 C1))"},
+        {"((A1,B2))", "(, A1 B2)"},
+        {"Data!A1:A3,Data!C1,Total", "(, Data!A1:A3 Data!C1 (TOTAL))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -74,6 +81,12 @@ TEST(FormulaParser, Errors) {
         {"\"abc", "#ERROR: Unterminated text"},
         {"'My Sheet!A1", "#ERROR: Unterminated sheet name"},
         {"1.2.3", "#ERROR: Invalid number"},
+        {"INDEX(A1:A3,1):5", "#REF!"},
+        {"1:A1", "#ERROR: Unexpected token"},
+        {"SUM((A1,1))", "#ERROR: Unexpected token"},
+        {"SUM((A1,B1)", "#ERROR: Unexpected token"},
+        {"(A1,", "#ERROR: Unexpected end of formula"},
+        {"1,A1", "#ERROR: Unexpected token"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);

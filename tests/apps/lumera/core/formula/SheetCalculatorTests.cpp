@@ -273,6 +273,41 @@ TEST(SheetCalculator, WholeColumnsFollowEveryCellOfTheColumn) {
     EXPECT_EQ(s.shown("C2"), "26");
 }
 
+// The columns of a whole-column range past the grid's last one are blank
+// columns of it: the range keeps its width, so its positions still meet
+// those of the range beside it.
+TEST(SheetCalculator, WholeColumnsPastTheGridKeepTheirWidth) {
+    Script s(12, 8); // columns A to H
+    s.set("F1", "x").set("A1", "100").set("H2", "x").set("C2", "7").set("G3", "y").set("A3", "9");
+    s.set("E1", "=SUMIF(F:I,\"x\",A:D)").set("E2", "=SUMIFS(A:D,F:I,\"x\")");
+    s.set("E3", "=COUNTBLANK(F:J)").set("E4", "=COUNTIF(H:J,\"\")").set("E5", "=COUNTIF(I:J,\"\")");
+    s.set("E6", "=SUMIF(G:J,\"y\",A:D)");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("E1"), "107");
+    EXPECT_EQ(s.shown("E2"), "107");
+    // Five columns of a million rows, less the three cells that hold something.
+    EXPECT_EQ(s.shown("E3"), QString::number(5 * 1048576 - 3));
+    EXPECT_EQ(s.shown("E4"), QString::number(3 * 1048576 - 1));
+    EXPECT_EQ(s.shown("E5"), QString::number(2 * 1048576));
+    EXPECT_EQ(s.shown("E6"), "9");
+}
+
+// A range between references that functions make reads every cell between
+// them: a change there, outside the functions' own arguments, is followed.
+TEST(SheetCalculator, RangesBetweenFunctionsFollowTheCellsBetween) {
+    Script s;
+    for (int r = 1; r <= 6; ++r)
+        s.set(QStringLiteral("A%1").arg(r).toUtf8().constData(), QByteArray::number(r).constData());
+    s.set("C1", "=SUM(INDEX(A1:A2,2):A6)").set("C2", "=SUM(A1:INDEX(A1:A9,C3))").set("C3", "3");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("C1"), "20");
+    EXPECT_EQ(s.shown("C2"), "6");
+    s.commit("A4", "40");
+    EXPECT_EQ(s.shown("C1"), "56");
+    s.commit("C3", "4");
+    EXPECT_EQ(s.shown("C2"), "46");
+}
+
 TEST(SheetCalculator, BlankCellsAddNothing) {
     Script s;
     s.set("A1", "1").set("A2", "2").set("B1", "=SUM(A1:A6)").set("B2", "=PRODUCT(A1:A3)");

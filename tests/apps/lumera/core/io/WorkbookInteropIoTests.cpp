@@ -439,6 +439,71 @@ TEST(WorkbookInterop, ArrayFormulasFromFilesReadEachCellAsAlone) {
     }
 }
 
+// An array formula whose file lists only its first cell fills its whole
+// range, and a save writes the range back.
+TEST(WorkbookInterop, ArrayFormulasFillCellsTheirFileLeavesOut) {
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "1") + arrayCell("C1", "C1:C3", "A1:A3*2", "2") +
+            arrayCell("E1", "E1:F2", "A1:A2+10", "11") + "</row><row r=\"2\">" + c("A2", nullptr, "2") +
+            c("F2", nullptr, "12") + "</row><row r=\"3\">" + c("A3", nullptr, "3") + "</row></sheetData>");
+    const auto expectFilled = [](const LumeraDocument& doc) {
+        for (const auto& [cell, value] : {std::pair{"C1", "2"}, {"C2", "4"}, {"C3", "6"}, {"E1", "11"},
+                                          {"F1", "11"}, {"E2", "12"}, {"F2", "12"}}) {
+            SCOPED_TRACE(cell);
+            EXPECT_EQ(shown(doc, 0, cell), value);
+        }
+    };
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+    expectFilled(doc);
+    const QByteArray xlsx = xlsxOf(doc);
+    const TestPackage package = TestPackage::read(xlsx);
+    QStringList areas;
+    for (const XmlNode* row : package.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
+        for (const XmlNode* cell : row->all("c"))
+            if (cell->at("f").attr("t") == "array")
+                areas << cell->at("f").attr("ref");
+    EXPECT_EQ(areas, (QStringList{"C1:C3", "E1:F2"}));
+    for (LumeraDocument again : {fromXlsx(xlsx), fromOds(odsOf(doc))}) {
+        WorkbookRecalc::recalculateAll(again);
+        expectFilled(again);
+    }
+}
+
+// Ranges between references that functions make, unions and a name of a
+// union compute alike after a save to either format and a read back.
+TEST(WorkbookInterop, DynamicRangesAndUnionsRoundTrip) {
+    XlsxFixture f;
+    QString rows;
+    for (int r = 1; r <= 4; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        QString row = c(("A" + n).constData(), nullptr, QByteArray::number(r).constData()) +
+                      c(("C" + n).constData(), nullptr, QByteArray::number(100 * r).constData());
+        if (r == 1)
+            row += c("E1", "SUM(INDEX(A1:A4,2):INDEX(A1:A4,4))", "0") + c("F1", "SUM((A1:A3,C1:C3))", "0") +
+                   c("G1", "SUM(Both)", "0") + c("H1", "SUM(A1:INDEX(A1:A4,3))", "0");
+        rows += QStringLiteral("<row r=\"%1\">%2</row>").arg(r).arg(row);
+    }
+    f.sheet("<sheetData>" + rows + "</sheetData>");
+    f.definedNames = "<definedName name=\"Both\">Sheet1!$A$1:$A$3,Sheet1!$C$1:$C$3</definedName>";
+    const auto expectSums = [](const LumeraDocument& doc) {
+        EXPECT_EQ(shown(doc, 0, "E1"), "9");
+        EXPECT_EQ(shown(doc, 0, "F1"), "606");
+        EXPECT_EQ(shown(doc, 0, "G1"), "606");
+        EXPECT_EQ(shown(doc, 0, "H1"), "6");
+    };
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+    expectSums(doc);
+    for (LumeraDocument again : {fromXlsx(xlsxOf(doc)), fromOds(odsOf(doc)), fromXlsx(xlsxOf(fromOds(odsOf(doc))))}) {
+        WorkbookRecalc::recalculateAll(again);
+        expectSums(again);
+    }
+    const QString content = QString::fromUtf8(
+        OOXMLArchive::fromData(odsOf(doc)).value()->readPart(QStringLiteral("content.xml")).value());
+    EXPECT_TRUE(content.contains("of:=SUM(([.A1:.A3]~[.C1:.C3]))")) << content.toStdString();
+}
+
 // A workbook name made in the name manager lies on the sheet it was made on:
 // both formats write that sheet into its reference (quoted where its name
 // needs it), and each read back gives the same result from another sheet.
@@ -627,9 +692,10 @@ TEST(WorkbookInterop, AnArrayFormulaReadsTheFormulasBelowItAsEvaluated) {
 
 // ODS names that are no plain range (a union of areas, a named range of
 // several areas, an expression) are written into XLSX in its own syntax:
-// unions in parentheses with commas, as other programs read them.
+// unions in parentheses with commas, as other programs read them (and the
+// engine reads them); a text still holding "~" is written so too.
 TEST(WorkbookInterop, OdsNamesAreWrittenInXlsxSyntax) {
-    EXPECT_EQ(OpenFormula::toEngine(u"[$Sheet1.$A$1:.$A$2;$Sheet1.$B$1]"), "Sheet1!$A$1:$A$2~Sheet1!$B$1");
+    EXPECT_EQ(OpenFormula::toEngine(u"[$Sheet1.$A$1:.$A$2;$Sheet1.$B$1]"), "(Sheet1!$A$1:$A$2,Sheet1!$B$1)");
     const XlsxSheetNames sheets({LumeraDocument::newSheet(QStringLiteral("Sheet1"))});
     struct Case {
         const char* engine;

@@ -275,3 +275,47 @@ TEST(LookupFunctions, IndirectReadsTheReferenceItsTextNames) {
                          {"=INDIRECT(1/0)", "#DIV/0!"},
                      });
 }
+
+// The range operator between references that functions and names make (the
+// dynamic ranges of other programs' files), and unions of references.
+TEST(LookupFunctions, RangesBetweenReferencesFunctionsMake) {
+    FakeCellResolver cells;
+    for (int r = 1; r <= 12; ++r)
+        cells.set(QStringLiteral("G%1").arg(r), QString::number(2 * r - 1));
+    cells.set("A1", "1").set("A2", "2").set("A3", "3").set("C1", "100").set("C2", "200").set("C3", "300");
+    cells.set("B1", "t").set("Data!A1", "4").set("Data!A2", "6");
+    cells.defineFormulaName("Both", "$A$1:$A$3,$C$1:$C$3");
+    cells.defineFormulaName("Firsts", "$G$1:INDEX($G$1:$G$12,4)");
+    cells.defineFormulaName("Self", "Self");
+    expectAll(cells, {
+                         {"=SUM(INDEX(G1:G12,2):INDEX(G1:G12,4))", "15"},
+                         {"=SUM(G1:INDEX(G1:G12,3))", "9"},
+                         {"=SUM(INDEX(G1:G12,3):G1)", "9"},
+                         {"=SUM(INDIRECT(\"G1\"):INDIRECT(\"G3\"))", "9"},
+                         {"=SUM(Data!A1:INDEX(Data!A1:A5,2))", "10"},
+                         {"=AVERAGE(INDEX(G1:G12,2):INDEX(G1:G12,4))", "5"},
+                         {"=ROWS(G1:INDEX(G1:G12,5))", "5"},
+                         {"=SUMPRODUCT(INDEX(G1:G12,1):INDEX(G1:G12,3))", "9"},
+                         {"=SUMIF(G1:INDEX(G1:G12,6),\">5\")", "27"},
+                         {"=MATCH(7,G1:INDEX(G1:G12,12),0)", "4"},
+                         {"=VLOOKUP(7,G1:INDEX(G1:G12,12),1,FALSE)", "7"},
+                         {"=SUM(INDEX(A1:C3,2,1):INDEX(A1:C3,3,3))", "505"},
+                         {"=ROW(INDEX(G1:G12,5))", "5"},
+                         {"=SUM(Firsts)", "16"},
+                         // One cell is its value; a range alone is no value.
+                         {"=INDEX(G1:G12,2):INDEX(G1:G12,2)", "3"},
+                         {"=INDEX(G1:G12,2):INDEX(G1:G12,3)", "#VALUE!"},
+                         {"=SUM(INDEX(G1:G12,20):G1)", "#REF!"},
+                         {"=SUM(G1:INDEX({1,2},1))", "#VALUE!"},
+                         {"=SUM(A1:INDEX(Data!A1:A2,1))", "#REF!"},
+                         {"=SUM((A1:A3,C1:C3))", "606"},
+                         {"=SUM(Both)", "606"},
+                         {"=COUNT((A1:A3,C1:C3))", "6"},
+                         {"=MIN((C1:C3,A1:A3))", "1"},
+                         {"=COUNTA((A1:B3,G1))", "5"},
+                         {"=SUM((A1:A3,G1:INDEX(G1:G12,2)))", "10"},
+                         {"=SUM((A1:A3,#REF!))", "#REF!"},
+                         {"=(A1:A3,C1:C3)", "#VALUE!"},
+                         {"=SUM(Self)", "#CIRC!"},
+                     });
+}

@@ -34,6 +34,10 @@ TEST(OpenFormula, FileFormToEngine) {
         {"[$'It''s'.A1]*2", "'It''s'!A1*2"},
         {"SUM(rr!cc)+SUM([.A1:.B5]![.B2:.C3])", "SUM(rr cc)+SUM(A1:B5 B2:C3)"},
         {"IF(ISNA(#N/A);#REF!;#DIV/0!)+#SPILL!", "IF(ISNA(#N/A),#REF!,#DIV/0!)+#SPILL!"},
+        // A union in parentheses of its own stays in them; elsewhere it gets them.
+        {"SUM(([.A1:.A3]~[.C1:.C3]))", "SUM((A1:A3,C1:C3))"},
+        {"[$S.A1:.A3]~[$S.C1]", "(S!A1:A3,S!C1)"},
+        {"SUM(INDEX([.G1:.G9];2):INDEX([.G1:.G9];4))", "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -58,6 +62,9 @@ TEST(OpenFormula, EngineFormToFile) {
         {"-A1%&\"x\"", "-[.A1]%&\"x\""},
         {"SUM(rr cc)+SUM(A1:B5  (B2:C3))", "SUM(rr!cc)+SUM([.A1:.B5]!([.B2:.C3]))"},
         {"A1 + B1 - SUM (C1)", "[.A1] + [.B1] - SUM ([.C1])"},
+        {"SUM((A1:A3,C1),{1,2})+SUM(A1,B1)", "SUM(([.A1:.A3]~[.C1]);{1;2})+SUM([.A1];[.B1])"},
+        {"S!A1:A3,S!C1", "[$S.A1:.A3]~[$S.C1]"},
+        {"SUM(G1:INDEX(G1:G9,3))", "SUM([.G1]:INDEX([.G1:.G9];3))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -72,6 +79,8 @@ TEST(OpenFormula, RoundTripsEngineFormulas) {
         "IF(AND(A1>=1,B$2<>\"x;y\"),TRUE,FALSE)",
         "VLOOKUP($A$1,Data!A1:D100,2,FALSE)",
         "CONCAT(\"[.A1]\",\"a\"\"b\")",
+        "SUM((A1:A3,Data!C1:C3))",
+        "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))",
     };
     for (const char* f : formulas) {
         SCOPED_TRACE(f);
