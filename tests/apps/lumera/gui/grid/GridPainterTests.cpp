@@ -746,9 +746,15 @@ TEST(GridPainter, TheGridShowsWhatThePagePrints) {
             for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text, 0))
                 if (op.style.size == 11)
                     printed = op.text;
-            if (pixels == defaultColumn)
+            if (pixels == defaultColumn) {
                 EXPECT_EQ(printed, QString::fromLatin1(v.inDefaultColumn));
+            }
 
+            // The grid against B2 holding the printed text; a number wider than
+            // the text area takes the cell to its narrower inset, where a text
+            // would be cut, so those are known by the page alone.
+            if (fitWidth(printed, 11) > pixels - 8)
+                continue;
             Picture pic;
             pic.record.defaultFontSize = 11;
             pic.record.columnWidths.insert(1, pixels);
