@@ -4,6 +4,7 @@
 #include "io/pdf/PdfPageSetup.h"
 #include "platform/AllocatorTuning.h"
 #if LUMERA_CONVERT_PDF
+#include "grid/CellTextMeasure.h"
 #include "pdf/PdfExport.h"
 #include <QGuiApplication>
 #endif
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // Printed as the grid shows it: stored widths count the drawn font's digits.
+    CellTextMeasure::useDrawnDigit();
 #else
     // Printing needs Qt's GUI libraries, which every other output would only
     // spend its start-up loading: a PDF is made by the printing build of this

@@ -22,7 +22,7 @@ public:
     bool filteredRowVisible(int row) const;
 
     // Pixels per character unit of a stored column width.
-    static constexpr double pixelsPerCharacter = SheetGeometry::kPixelsPerCharacter;
+    static double pixelsPerCharacter() { return SheetGeometry::pixelsPerCharacter(); }
 
 private:
     std::shared_ptr<EditorContext> m_context;

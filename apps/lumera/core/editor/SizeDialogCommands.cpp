@@ -20,10 +20,10 @@ QString wholePoints(double v) {
 } // namespace
 
 SizeDialogCommands::Limits SizeDialogCommands::limits(Axis axis) {
-    // 255 characters of 7 points is the widest column a file stores; 409
-    // points the highest row.
+    // 255 characters is the widest column a file stores; 409 points the
+    // highest row.
     if (axis == Axis::Column)
-        return {20, 255 * SheetViewCommands::pixelsPerCharacter, 5, EditorState::defaultColumnWidth};
+        return {20, 255 * SheetViewCommands::pixelsPerCharacter(), 5, EditorState::defaultColumnWidth};
     return {10, 409, 2, EditorState::baseCellHeight};
 }
 

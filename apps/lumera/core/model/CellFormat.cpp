@@ -121,7 +121,7 @@ const QMap<int, QString>& CellFormat::builtInNumberFormats() {
         {11, "0.00E+00"},
         {12, "# ?/?"},
         {13, "# ?\?/?\?"},
-        {14, "mm-dd-yy"},
+        {14, "m/d/yyyy"}, // four-digit years, as other programs show it
         {15, "d-mmm-yy"},
         {16, "d-mmm"},
         {17, "mmm-yy"},

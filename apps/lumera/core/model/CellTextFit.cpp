@@ -10,6 +10,9 @@ namespace CellTextFit {
 namespace {
 
 constexpr int kMaxScientificDecimals = 5; // "1.23457E+11", as other programs show General
+// Room is compared with this much give: the grid measures in pixels and the
+// page in points, and a text exactly as wide as its room fits in both.
+constexpr double kSlack = 1e-6;
 
 // "1.2300" -> "1.23", "5.0" -> "5": no zeros at the end of the decimals.
 void dropTrailingZeros(QString& digits) {
@@ -53,25 +56,22 @@ int significantDigits(const QString& form) {
     return count;
 }
 
-// Whether `text` fits `width`, measuring no more of it than the width can
-// hold: a long text prefix by prefix, each twice the last, until one is too
-// wide.
-bool fits(const QString& text, double width, const Measure& measure) {
-    constexpr qsizetype kMeasuredWhole = 64;
-    for (qsizetype n = kMeasuredWhole; n < text.size(); n *= 2)
-        if (measure(text.left(n)) > width)
-            return false;
-    return measure(text) <= width;
-}
-
 QString hashesThatFit(double width, const Measure& measure) {
     QString hashes = QStringLiteral("###");
-    while (!hashes.isEmpty() && measure(hashes) > width)
+    while (!hashes.isEmpty() && measure(hashes) > width + kSlack)
         hashes.chop(1);
     return hashes;
 }
 
 } // namespace
+
+bool fits(const QString& text, double width, const Measure& measure) {
+    constexpr qsizetype kMeasuredWhole = 64;
+    for (qsizetype n = kMeasuredWhole; n < text.size(); n *= 2)
+        if (measure(text.left(n)) > width + kSlack)
+            return false;
+    return measure(text) <= width + kSlack;
+}
 
 QStringList shorterGeneralForms(double value, const QString& shown) {
     QStringList forms;
@@ -109,7 +109,7 @@ QString fitted(const CellLook& look, double width, const Measure& measure) {
         // Of the forms that fit, the one that shows the most of the number.
         QString best;
         for (const QString& form : shorterGeneralForms(look.number, look.text))
-            if (significantDigits(form) > significantDigits(best) && measure(form) <= width)
+            if (significantDigits(form) > significantDigits(best) && measure(form) <= width + kSlack)
                 best = form;
         if (!best.isEmpty())
             return best;

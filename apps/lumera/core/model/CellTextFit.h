@@ -16,6 +16,11 @@ namespace CellTextFit {
 
 using Measure = std::function<double(const QString&)>;
 
+// Whether `text` fits `width` as one line, measuring no more of it than the
+// width can hold (a long text prefix by prefix, each twice the last). Grid
+// and page decide with the same measure whether a text is cut.
+bool fits(const QString& text, double width, const Measure& measure);
+
 // `look`'s text as it shows in `width` (the text area, insets taken off).
 QString fitted(const CellLook& look, double width, const Measure& measure);
 

@@ -2,11 +2,14 @@
 
 #include "model/Sheet.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace SheetGeometry {
 
 namespace {
+
+std::atomic<double> g_pixelsPerCharacter{kReferenceDigitPixels};
 
 double usable(double size, double fallback) {
     return std::isfinite(size) && size >= 0 ? size : fallback;
@@ -50,8 +53,25 @@ double usable(const std::optional<double>& size, double fallback) {
 
 } // namespace
 
+double pixelsPerCharacter() {
+    return g_pixelsPerCharacter.load(std::memory_order_relaxed);
+}
+
+void setPixelsPerCharacter(double pixels) {
+    if (std::isfinite(pixels) && pixels > 0)
+        g_pixelsPerCharacter.store(pixels, std::memory_order_relaxed);
+}
+
+double charactersOfBaseWidth(double base) {
+    return charactersOfPixels(std::ceil((pixelsOfCharacters(base) + 5) / 8) * 8);
+}
+
+bool isBaseDefault(double characters) {
+    return characters == charactersOfBaseWidth();
+}
+
 double defaultColumnCharacters(const Sheet& sheet) {
-    return usable(sheet.defaultColumnWidth, kDefaultColumnCharacters);
+    return usable(sheet.defaultColumnWidth, defaultColumnCharacters());
 }
 
 double defaultRowPoints(const Sheet& sheet) {

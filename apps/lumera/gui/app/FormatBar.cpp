@@ -193,7 +193,7 @@ FormatBar::FormatBar(EditorController* editor, QWidget* parent)
                              Entry::command(tr("3 decimals"), {}, format(2, "0.000")),
                              Entry::command(tr("4 decimals"), {}, format(2, "0.0000")), Entry::divider(),
                              Entry::command(tr("With thousands: 1,234.00"), {}, format(4, "#,##0.00"))}),
-             Entry::command(tr("Date"), QStringLiteral("calendar"), format(14, "mm-dd-yy")), Entry::divider(),
+             Entry::command(tr("Date"), QStringLiteral("calendar"), format(14, "m/d/yyyy")), Entry::divider(),
              Entry::command(tr("Increase Decimal"), QStringLiteral("arrow.right"), [](auto& a) { a.increaseDecimal(); }),
              Entry::command(tr("Decrease Decimal"), QStringLiteral("arrow.left"),
                             [](auto& a) { a.decreaseDecimal(); })});

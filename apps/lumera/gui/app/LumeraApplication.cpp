@@ -1,6 +1,7 @@
 #include "app/LumeraApplication.h"
 
 #include "editor/Preferences.h"
+#include "grid/CellTextMeasure.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -25,6 +26,8 @@ void configure(QApplication& app) {
         app.setWindowIcon(icon);
     // The family plain cells are drawn in (the application's font), as a user would name it.
     Preferences::shared().setFallbackFontFamily(QFontInfo(QApplication::font()).family());
+    // Other programs' column widths count digits of the font drawn here.
+    CellTextMeasure::useDrawnDigit();
 }
 
 } // namespace LumeraApplication

@@ -7,6 +7,7 @@
 #include "model/CellTextFormatter.h"
 #include "model/RowAutoHeight.h"
 #include "model/SheetGeometry.h"
+#include "grid/CellTextMeasure.h"
 #include "grid/SparklinePainter.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr double kTextInset = 4;     // unzoomed, as the headers' label inset
+// A number wider than the text area may use the cell to this inset, as other
+// programs fit numbers (1 point); it then sits as far in as it can.
+constexpr double kNumberInset = 4.0 / 3;
 constexpr double kHeaderFontSize = 11;
 
 quint64 cellKey(int col, int row) {
@@ -208,19 +212,20 @@ void GridPainter::prepare(const Frame& f) {
 }
 
 QString GridPainter::drawnFamily(const CellFormat& format) {
-    if (format.fontName && QFontDatabase::hasFamily(*format.fontName))
-        return *format.fontName;
-    // The family the application's font resolves to, not an alias such as "Sans Serif".
-    return QFontInfo(QApplication::font()).family();
+    return CellTextMeasure::drawnFamily(format.fontName);
+}
+
+double GridPainter::cellPixels(const CellFormat& format, double defaultPoints, double zoom) {
+    double points = format.fontSize.value_or(defaultPoints);
+    if (!std::isfinite(points) || points <= 0)
+        points = CellFormat::standardFontSize;
+    return SheetGeometry::pixelsOfPoints(points) * (std::isfinite(zoom) ? zoom : 1);
 }
 
 QFont GridPainter::cellFont(const CellFormat& format, double defaultPoints, double zoom, bool bold, bool italic) {
     QFont font = QApplication::font();
     font.setFamily(drawnFamily(format));
-    double points = format.fontSize.value_or(defaultPoints);
-    if (!std::isfinite(points) || points <= 0)
-        points = CellFormat::standardFontSize;
-    const double pixels = SheetGeometry::pixelsOfPoints(points) * (std::isfinite(zoom) ? zoom : 1);
+    const double pixels = cellPixels(format, defaultPoints, zoom);
     // Fonts are laid out at whole pixel sizes; the allowance keeps an exact
     // size (12 points at 100%: 16 pixels) from rounding up a pixel.
     font.setPixelSize(int(std::clamp(std::ceil(pixels - 1e-6), 1.0, 4096.0)));
@@ -470,16 +475,30 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, const
     p.setFont(font.font);
     p.setPen(color);
     if (!look.wrap) {
-        // One line, laid out once per text and font and placed by hand.
+        // One line, laid out once per text and font and placed by hand. What
+        // fits is measured as the printed page measures it, so both show the
+        // same text; a number that fits is drawn whole, a text cut to the room
+        // the drawn font leaves.
         const QFontMetricsF& fm = font.metrics;
-        const QString text = CellTextFit::fitted(look, textRect.width(),
-                                                 [&fm](const QString& t) { return fm.horizontalAdvance(t); });
+        const QString family = font.font.family();
+        const double pixels = cellPixels(cell.format(), m_defaultFontSize, z);
+        const CellTextFit::Measure measure = [&](const QString& t) {
+            return CellTextMeasure::width(t, family, pixels, look.bold, look.italic);
+        };
+        const bool number = look.content != CellLook::Content::Text;
+        const QRectF room = rect.adjusted(kNumberInset, 0, -kNumberInset, 0);
+        const QString text = CellTextFit::fitted(look, number ? room.width() : textRect.width(), measure);
         const QStaticText* line = &cachedLine(font, text);
-        if (line->size().width() > textRect.width())
+        if (!number && line->size().width() > textRect.width() && !CellTextFit::fits(text, textRect.width(), measure))
             line = &cachedLine(font, fm.elidedText(text, Qt::ElideRight, textRect.width()));
         const double width = line->size().width();
         double x = textRect.left();
-        if (align & Qt::AlignRight)
+        if (number && measure(text) > textRect.width()) {
+            // Wider than the text area: from the aligned edge as far in as it fits.
+            const double wide = measure(text);
+            x = std::max(room.left(), (align & Qt::AlignLeft) ? std::min(textRect.left(), room.right() - wide)
+                                                              : textRect.right() - wide);
+        } else if (align & Qt::AlignRight)
             x = textRect.right() - width;
         else if (align & Qt::AlignHCenter)
             x = textRect.left() + (textRect.width() - width) / 2;

@@ -40,6 +40,9 @@ public:
     // The font family a cell of this format is drawn in: its own when the
     // system has it, else the application's.
     static QString drawnFamily(const CellFormat& format);
+    // The exact size in pixels of a cell's font, unrounded: what texts are
+    // fitted to their cells at.
+    static double cellPixels(const CellFormat& format, double defaultPoints, double zoom);
     // The one font cell text is drawn and measured in: the format's family,
     // its size in points (else `defaultPoints`) at 96/72 pixels a point, times
     // `zoom`. Pixel sizes are whole, and rounded up: text on the grid is never

@@ -2,6 +2,8 @@
 
 #include "charts/ChartClip.h"
 #include "charts/ChartRenderer.h"
+#include "grid/CellTextMeasure.h"
+#include "model/SheetGeometry.h"
 #include "model/TextUnits.h"
 
 #include <QFontDatabase>
@@ -161,6 +163,13 @@ double PdfPainterCanvas::textWidth(const QString& text, const PdfTextStyle& styl
     if (text.isEmpty())
         return 0;
     return lineOf(fontFor(style), text)->width;
+}
+
+double PdfPainterCanvas::fitWidth(const QString& text, const PdfTextStyle& style) {
+    const double pixels = CellTextMeasure::width(text, CellTextMeasure::drawnFamily(style.family),
+                                                 SheetGeometry::pixelsOfPoints(style.size), style.weight >= 600,
+                                                 style.italic);
+    return SheetGeometry::pointsOfPixels(pixels);
 }
 
 namespace {

@@ -38,6 +38,7 @@ public:
     void wrappedText(const QRectF& box, const QRectF& cell, const QString& text, const PdfTextStyle& style,
                      Qt::Alignment align) override;
     double textWidth(const QString& text, const PdfTextStyle& style) override;
+    double fitWidth(const QString& text, const PdfTextStyle& style) override;
     // The height of `text` broken into lines at word boundaries to `width`.
     double wrappedHeight(const QString& text, double width, const PdfTextStyle& style) override;
     void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,

@@ -60,6 +60,9 @@ public:
         Q_UNUSED(style);
         return 0;
     }
+    // The width a cell's text is fitted to its cell by: the grid's measure
+    // where the canvas has it, so page and grid show the same text.
+    virtual double fitWidth(const QString& text, const PdfTextStyle& style) { return textWidth(text, style); }
     // A chart card filling `rect`, drawn by the chart renderer, clipped to `clip`.
     // A canvas may keep what it made of the chart for the chart's next pages.
     virtual void chart(const QRectF& rect, const QRectF& clip, const EmbeddedChart& chart,

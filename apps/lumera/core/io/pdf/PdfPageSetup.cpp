@@ -30,7 +30,7 @@ PdfPageSetup PdfPageSetup::forSheet(const LumeraDocument& document, const Sheet&
                                     bool showGridLines, double columnPixels) {
     PdfPageSetup setup = forExport(sheet.name, paperTag, landscape, showHeaders, showGridLines);
     setup.date1904 = document.date1904;
-    setup.defaultColumnWidth = sheet.defaultColumnWidth ? SheetGeometry::kPointsPerCharacter *
+    setup.defaultColumnWidth = sheet.defaultColumnWidth ? SheetGeometry::pointsPerCharacter() *
                                                               SheetGeometry::defaultColumnCharacters(sheet)
                                                         : SheetGeometry::pointsOfPixels(columnPixels);
     setup.defaultRowHeight = SheetGeometry::defaultRowPoints(sheet);

@@ -21,8 +21,8 @@ double printedSize(double stored, double scale, double cap, double fallback, dou
 
 double printedDefaultColumn(const PdfPageSetup& setup) {
     return printedSize(setup.defaultColumnWidth, 1,
-                       PdfSheetLayout::kMaxStoredWidth * PdfSheetLayout::kWidthFactor,
-                       SheetGeometry::kDefaultColumnPoints, PdfSheetLayout::kMinPrintableColumn);
+                       PdfSheetLayout::kMaxStoredWidth * PdfSheetLayout::widthFactor(),
+                       SheetGeometry::kDefaultColumnPoints, PdfSheetLayout::minPrintableColumn());
 }
 
 struct ChartSpan {
@@ -84,7 +84,7 @@ void dropCoveredCharts(std::vector<PdfChartPlacement>& charts) {
 } // namespace
 
 double PdfSheetLayout::pointsOfStoredWidth(double stored, double fallback) {
-    return printedSize(stored, kWidthFactor, kMaxStoredWidth * kWidthFactor, fallback, kMinPrintableColumn);
+    return printedSize(stored, widthFactor(), kMaxStoredWidth * widthFactor(), fallback, minPrintableColumn());
 }
 
 double PdfSheetLayout::pointsOfStoredHeight(double stored, double fallback) {

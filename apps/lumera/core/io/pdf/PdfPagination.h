@@ -50,13 +50,13 @@ struct PdfSheetLayout {
     // A column narrower than one character cannot show a character of its
     // text between its insets, nor its letters: it prints nothing and takes
     // no room, so thousands of them make no pages.
-    static constexpr double kMinPrintableColumn = SheetGeometry::kPointsPerCharacter;
+    static double minPrintableColumn() { return SheetGeometry::pointsPerCharacter(); }
     static constexpr double kRowNumberWidth = 30;
     static constexpr double kBandHeight = 16; // the column letters
     static constexpr double kTitleBand = 28;
     static constexpr double kTitleBaseline = 16; // title box's lower edge below the top margin
-    static constexpr double kWidthFactor = SheetGeometry::kPointsPerCharacter;  // stored width -> points
-    static constexpr double kMaxStoredWidth = 255;                              // characters
+    static double widthFactor() { return SheetGeometry::pointsPerCharacter(); } // stored width -> points
+    static constexpr double kMaxStoredWidth = 255;                                // characters
     // More pages than this are not laid out (a sheet of a million rows and
     // thousands of columns would print for hours): the export says so instead.
     static constexpr int kMaxPages = 10000;
@@ -109,7 +109,7 @@ struct PdfSheetLayout {
     // (characters, capped at 255) or the default, 0 when hidden or too narrow
     // to print.
     static double printedColumnWidth(const Sheet& sheet, const PdfPageSetup& setup, int col);
-    // A stored width as points: × 5.25, capped at 255 characters; a negative
+    // A stored width as points: × the points of a character, capped at 255 characters; a negative
     // or non-finite width gives `fallback`, one narrower than a character 0.
     static double pointsOfStoredWidth(double stored, double fallback = SheetGeometry::kDefaultColumnPoints);
     // A stored height (points) capped at 409; a negative or non-finite height

@@ -386,9 +386,25 @@ void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF
         canvas.wrappedText(box, rect, part, textStyle, look.alignment);
         return;
     }
-    const QString shown = CellTextFit::fitted(
-        look, box.width(), [&](const QString& text) { return canvas.textWidth(text, textStyle); });
-    canvas.text(box, shown, textStyle, look.alignment | Qt::AlignVCenter, true);
+    // Fitted by the grid's measure: a number that fits, and a text the grid
+    // shows whole, print whole. A number may take the cell to its narrower
+    // inset, placed there as the grid places it.
+    const CellTextFit::Measure measure = [&](const QString& text) { return canvas.fitWidth(text, textStyle); };
+    if (look.content == CellLook::Content::Text) {
+        canvas.text(box, look.text, textStyle, look.alignment | Qt::AlignVCenter,
+                    !CellTextFit::fits(look.text, box.width(), measure));
+        return;
+    }
+    const QRectF room = rect.adjusted(kNumberInset, 0, -kNumberInset, 0);
+    const QString shown = CellTextFit::fitted(look, room.width(), measure);
+    const double width = measure(shown);
+    if (width <= box.width()) {
+        canvas.text(box, shown, textStyle, look.alignment | Qt::AlignVCenter, false);
+        return;
+    }
+    const double x = std::max(room.left(), (look.alignment & Qt::AlignLeft) ? std::min(box.left(), room.right() - width)
+                                                                             : box.right() - width);
+    canvas.text(QRectF(x, box.y(), width, box.height()), shown, textStyle, Qt::AlignLeft | Qt::AlignVCenter, false);
 }
 
 // The outlines of a block of cells between the column edges `xs` (of the

@@ -32,6 +32,9 @@ public:
     static constexpr quint32 kSeparator = 0x4D0000FF;        // blue at 0.3
     static constexpr quint32 kBorderColor = 0xFF000000;
     static constexpr double kTextInset = 3; // left and right: the grid's 4 pixels
+    // A number wider than the text box may use the cell to this inset, as
+    // other programs fit numbers: 1 point, the grid's 4/3 pixels.
+    static constexpr double kNumberInset = 1;
     // A wrapped text taller than its cell less kWrapPadding grows the row to
     // the text and kWrapGrowth, as the grid grows it (RowAutoHeight).
     static constexpr double kWrapPadding = SheetGeometry::pointsOfPixels(RowAutoHeight::kPadding);

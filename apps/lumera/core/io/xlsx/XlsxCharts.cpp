@@ -283,7 +283,7 @@ void appendOwnRecord(XlsxXmlText& x, const EmbeddedChart& chart) {
 } // namespace
 
 double columnEmu(const Sheet& sheet, int col) {
-    return SheetGeometry::columnCharacters(sheet, col) * SheetGeometry::kPixelsPerCharacter * kEmuPerPixel;
+    return SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(sheet, col)) * kEmuPerPixel;
 }
 
 double rowEmu(const Sheet& sheet, int row) {
@@ -314,8 +314,8 @@ QByteArray drawingXml(const QList<EmbeddedChart>& charts, const Sheet& sheet) {
             .attr("id", k + 1)
             .attr("name", QStringLiteral("Chart %1").arg(k))
             .raw("/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext")
-            .attr("cx", std::llround(SheetGeometry::columnsCharacters(sheet, col, toCol) *
-                                     SheetGeometry::kPixelsPerCharacter * kEmuPerPixel))
+            .attr("cx", std::llround(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnsCharacters(sheet, col, toCol)) *
+                                     kEmuPerPixel))
             .attr("cy", std::llround(SheetGeometry::rowsPoints(sheet, row, toRow) * kEmuPerPoint))
             .raw("/></xdr:xfrm><a:graphic><a:graphicData "
                  "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "

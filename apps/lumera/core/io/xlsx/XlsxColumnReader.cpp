@@ -8,20 +8,8 @@
 
 #include <cmath>
 
-namespace {
-
-// The format's default width of a column in characters from its base width
-// (8 unless a file says otherwise): the base leaves out the cell's 5 pixels
-// of margins and grid line and is drawn rounded up to whole 8 pixels.
-constexpr double kBaseColumnWidth = 8;
-double widthOfBase(double base) {
-    return SheetGeometry::charactersOfPixels(std::ceil((SheetGeometry::pixelsOfCharacters(base) + 5) / 8) * 8);
-}
-
-} // namespace
-
 XlsxColumnReader::XlsxColumnReader(const XlsxStyles& styles)
-    : m_styles(styles), m_defaultWidth(widthOfBase(kBaseColumnWidth)) {}
+    : m_styles(styles), m_defaultWidth(SheetGeometry::charactersOfBaseWidth()) {}
 
 // The sizes of columns and rows without their own: a default width in
 // characters, or else one from the base width; and a default height in points.
@@ -35,7 +23,8 @@ void XlsxColumnReader::readFormat(const XmlEventReader::Attributes& a) {
     };
     m_defaultWidth = size("defaultColWidth");
     if (!m_defaultWidth)
-        m_defaultWidth = widthOfBase(size("baseColWidth").value_or(kBaseColumnWidth));
+        m_defaultWidth = SheetGeometry::charactersOfBaseWidth(
+            size("baseColWidth").value_or(SheetGeometry::kBaseColumnCharacters));
     m_defaultHeight = size("defaultRowHeight");
     m_rowsHidden = XlsxXml::isTrue(a.valueOr("zeroHeight", "0"));
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -68,8 +69,17 @@ void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
 // they read a sheet's default width, but all read a column's). A hidden column
 // keeps its width for when it is shown again; a column of no width is hidden
 // too. A column's own look (its cells that hold none of their own) is its style.
+// A sheet whose default came from the base width (a file that gave none)
+// writes no default runs but styled ones: each program then shows those
+// columns at its own default, as it showed them in the file.
 void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles) {
     const double defaultWidth = SheetGeometry::defaultColumnCharacters(sheet);
+    const bool baseDefault = SheetGeometry::isBaseDefault(defaultWidth);
+    bool open = false; // "<cols>" written; the element may not be empty
+    const auto openColumns = [&] {
+        if (!std::exchange(open, true))
+            x.raw("<cols>");
+    };
     QList<int> own;
     for (const auto& run : sheet.columnWidths)
         if (std::isfinite(run.value) && run.value >= 0)
@@ -80,7 +90,6 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& sty
             if (!sheet.columnWidths.contains(c))
                 own.append(c);
     std::sort(own.begin(), own.end());
-    x.raw("<cols>");
     const auto styleOf = [&](int c) {
         const CellFormat* format = sheet.columnFormats.find(c);
         return format ? styles.xfIndex(CellFormat::intern(*format)) : 0;
@@ -93,6 +102,11 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& sty
             int stop = sheet.columnFormats.isEmpty() ? end : next + 1;
             while (stop < end && styleOf(stop) == style)
                 ++stop;
+            if (baseDefault && style == 0) {
+                next = stop;
+                continue;
+            }
+            openColumns();
             x.raw("<col").attr("min", next + 1).attr("max", stop).attrNumber("width", defaultWidth);
             if (style > 0)
                 x.attr("style", style);
@@ -113,6 +127,7 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& sty
         while (end < own.size() && own[end] == own[end - 1] + 1 && look(own[end]) == look(c))
             ++end;
         defaults(c);
+        openColumns();
         x.raw("<col").attr("min", c + 1).attr("max", own[end - 1] + 1);
         x.attrNumber("width", width.value_or(defaultWidth));
         if (width)
@@ -126,7 +141,8 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& sty
         i = end;
     }
     defaults(kMaxColumns);
-    x.raw("</cols>");
+    if (open)
+        x.raw("</cols>");
 }
 
 // What a row element carries besides its cells: a height of its own, and its
@@ -470,9 +486,10 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     // Rows of no height by default are rows hidden unless listed, each shown
     // one listed with its height.
     const bool rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
-    x.raw("<sheetFormatPr")
-        .attrNumber("defaultColWidth", SheetGeometry::defaultColumnCharacters(sheet))
-        .attrNumber("defaultRowHeight", rowsHidden ? XlsxXml::kShownRowHeight : SheetGeometry::defaultRowPoints(sheet))
+    x.raw("<sheetFormatPr");
+    if (const double width = SheetGeometry::defaultColumnCharacters(sheet); !SheetGeometry::isBaseDefault(width))
+        x.attrNumber("defaultColWidth", width);
+    x.attrNumber("defaultRowHeight", rowsHidden ? XlsxXml::kShownRowHeight : SheetGeometry::defaultRowPoints(sheet))
         .attr("customHeight", "1");
     if (rowsHidden)
         x.attr("zeroHeight", "1");

@@ -78,7 +78,75 @@ void expectLayoutFromElsewhere(const Sheet& s, bool exactDefaults) {
     }
 }
 
+// The digit a stored character of width is, for one test's length: the
+// application sets it from the font the grid draws.
+class DrawnDigit {
+public:
+    explicit DrawnDigit(double pixels) : m_before(SheetGeometry::pixelsPerCharacter()) {
+        SheetGeometry::setPixelsPerCharacter(pixels);
+    }
+    ~DrawnDigit() { SheetGeometry::setPixelsPerCharacter(m_before); }
+    DrawnDigit(const DrawnDigit&) = delete;
+    DrawnDigit& operator=(const DrawnDigit&) = delete;
+
+private:
+    double m_before;
+};
+
+double pixelsOf(const Sheet& sheet, int col) {
+    return SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(sheet, col));
+}
+
 } // namespace
+
+// With a font whose digit is 9.33 pixels (11-point DejaVu Sans): a file's
+// 20-character column is 20 such digits wide, a column the file leaves at its
+// default is 80 pixels as in other programs, every width the file gives comes
+// back as its number, and Lumera's own 100-pixel columns stay 100 pixels. ODS
+// widths are lengths, untouched by the digit.
+TEST(SheetLayoutFiles, WidthsInCharactersCountTheDrawnFontsDigits) {
+    const DrawnDigit digit(9.33);
+    XlsxFixture f;
+    f.sheet(QStringLiteral("<sheetFormatPr defaultRowHeight=\"15\"/>"
+                           "<cols><col min=\"2\" max=\"2\" width=\"20\" customWidth=\"1\"/></cols>"
+                           "<sheetData><row r=\"1\"><c r=\"A1\"><v>167787.22</v></c></row></sheetData>"));
+    Result<LumeraDocument> doc = open(f.build(), "excel.xlsx");
+    ASSERT_TRUE(doc.ok());
+    EXPECT_DOUBLE_EQ(pixelsOf(doc.value().sheets[0], 0), 80);
+    EXPECT_DOUBLE_EQ(pixelsOf(doc.value().sheets[0], 1), 186.6);
+    EXPECT_DOUBLE_EQ(pixelsOf(doc.value().sheets[0], 2), 80);
+    const QByteArray xml = savedSheetXml(doc.value());
+    EXPECT_FALSE(xml.contains("defaultColWidth")) << xml.left(600).toStdString();
+    EXPECT_TRUE(xml.contains(R"(<cols><col min="2" max="2" width="20" customWidth="1"/></cols>)"));
+    const LumeraDocument back = reopen(doc.value(), DocumentType::Xlsx, "again.xlsx");
+    EXPECT_DOUBLE_EQ(pixelsOf(back.sheets[0], 0), 80);
+    EXPECT_EQ(back.sheets[0].columnWidths, doc.value().sheets[0].columnWidths);
+
+    // A default the file gives is its number, both ways.
+    const Result<LumeraDocument> given = open(xlsxFromElsewhere(), "other.xlsx");
+    ASSERT_TRUE(given.ok());
+    EXPECT_NEAR(pixelsOf(given.value().sheets[0], 0), 8.54 * 9.33, 1e-9);
+    EXPECT_TRUE(savedSheetXml(given.value()).contains(R"(defaultColWidth="8.54")"));
+
+    LumeraDocument own;
+    own.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("x"));
+    own.sheets[0].columnWidths.insert(1, SheetGeometry::charactersOfPixels(150));
+    for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "own.xlsx"}, {DocumentType::Ods, "own.ods"}}) {
+        const Sheet again = reopen(own, type, name).sheets.value(0);
+        // ODS lengths are written to a ten-thousandth of an inch.
+        EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::defaultColumnCharacters(again)), 100, 0.05) << name;
+        EXPECT_NEAR(pixelsOf(again, 1), 150, 0.05) << name;
+    }
+
+    const QByteArray ods = odsPackage(R"(<style:style style:name="co1" style:family="table-column">)"
+                                      R"(<style:table-column-properties style:column-width="2.258cm"/></style:style>)",
+                                      R"(<table:table table:name="T"><table:table-column table:style-name="co1"/>)"
+                                      R"(<table:table-row><table:table-cell/></table:table-row></table:table>)");
+    const Result<LumeraDocument> lo = open(ods, "lo.ods");
+    ASSERT_TRUE(lo.ok());
+    EXPECT_NEAR(pixelsOf(lo.value().sheets[0], 0), 85.34, 0.05);
+    EXPECT_NEAR(pixelsOf(reopen(lo.value(), DocumentType::Ods, "again.ods").sheets.value(0), 0), 85.34, 0.05);
+}
 
 TEST(SheetLayoutFiles, XlsxKeepsHiddenColumnsRowsAndTheFilesSizes) {
     Result<LumeraDocument> doc = open(xlsxFromElsewhere(), "other.xlsx");
@@ -187,7 +255,8 @@ TEST(SheetLayoutFiles, ColumnsHiddenToTheSheetsEndAreOneRun) {
     const QByteArray xml = savedSheetXml(doc.value());
     // At the format's default width, 64 pixels.
     EXPECT_TRUE(xml.contains(R"(<col min="3" max="16384" width="9.142857142857142" hidden="1"/>)")) << xml.left(600).toStdString();
-    EXPECT_EQ(xml.count("<col "), 2);
+    // A and B stay at the default the file left to each program.
+    EXPECT_EQ(xml.count("<col "), 1);
 
     // A sheet format without a default width: the base width's, 64 pixels for the usual 8;
     // and the same for a sheet without a sheet format.

@@ -70,6 +70,41 @@ TEST(CellTextFit, ANumberIsShortenedUnderGeneralAndHashedUnderAFormat) {
               QStringLiteral("1E+10"));
 }
 
+// In a font of proportional signs (DejaVu Sans at 11 points: digits 9.33
+// pixels, "." 4.66, "E" 9.27, "+" 12.29, "-" 5.3), General keeps every digit
+// that fits: six digits of room show 167787, never a one-digit exponent, and
+// a big exponent shows shortened rather than as "###".
+TEST(CellTextFit, GeneralShowsTheDigitsItsRoomHolds) {
+    const auto dejaVu = [](const QString& text) {
+        double width = 0;
+        for (const QChar c : text)
+            width += c.isDigit() ? 9.33 : c == u'.' ? 4.66 : c == u'E' ? 9.27 : c == u'+' ? 12.29 : 5.3;
+        return width;
+    };
+    const double digits = 9.33;
+    struct Case {
+        const char* value;
+        double room;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"167787.22", 6 * digits, "167787"},
+        {"167787.22", 72, "167787.2"}, // a default column of 80 pixels
+        {"167787.22", 82.6, "167787.22"},
+        {"-1234567.891", 72, "-1234568"},
+        {"-1234567.891", 56, "-1E+06"},
+        {"1E+100", 72, "1E+100"},
+        {"4.19E+298", 70, "4E+298"},
+        {"4.19E+298", 74, "4.2E+298"},
+        {"4.19E+298", 83, "4.19E+298"},
+        {"1E+100", 50, "###"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " in " + std::to_string(c.room));
+        EXPECT_EQ(CellTextFit::fitted(lookOf(QString::fromLatin1(c.value)), c.room, dejaVu), QString::fromLatin1(c.shown));
+    }
+}
+
 // Account, card and part numbers are kept as texts so that no digit is lost:
 // such a text shows whole, left as texts are, under General, "@" or a number
 // code alike, and is never shortened to a number or hashed.

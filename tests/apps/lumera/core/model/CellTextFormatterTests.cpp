@@ -129,7 +129,8 @@ TEST(CellTextFormatter, CurrencyPercentFractionScientific) {
 TEST(CellTextFormatter, DatesAndTimes) {
     const CellTextFormatter f(QLocale(QLocale::English, QLocale::UnitedStates));
     expectCases(f, {
-                       {u"45000", 14, nullptr, u"03-15-23"},
+                       {u"45000", 14, nullptr, u"3/15/2023"},
+                       {u"9788", 14, nullptr, u"10/18/1926"}, // four-digit years: no 2026 on reading back
                        {u"45000", 15, nullptr, u"15-Mar-23"},
                        {u"45000", 16, nullptr, u"15-Mar"},
                        {u"45000", 17, nullptr, u"Mar-23"},
@@ -345,7 +346,7 @@ TEST(CellTextFormatter, GermanMarksAndNames) {
                        {u"0.1234", 10, u"0.00%", u"12,34%"},
                        {u"12345", 0, u"0.00E+00", u"1,23E+04"},
                        {u"2.5", 0, u"# ?/?", u"2 1/2"},
-                       {u"45000", 14, nullptr, u"03-15-23"},
+                       {u"45000", 14, nullptr, u"3/15/2023"},
                        {u"45000", 0, u"dddd, d. mmmm yyyy", u"Mittwoch, 15. März 2023"},
                        {u" 12", 0, u"0.00", u" 12"},
                    });
@@ -420,7 +421,7 @@ TEST(CellTextFormatter, BuiltInIdentifiersWithoutCode) {
                        {u"12345", 11, nullptr, u"1.23E+04"},
                        {u"2.5", 12, nullptr, u"2 1/2"},
                        {u"3.14159", 13, nullptr, u"3 14/99"},
-                       {u"45000", 14, nullptr, u"03-15-23"},
+                       {u"45000", 14, nullptr, u"3/15/2023"},
                        {u"1234.5678", 37, nullptr, u"1,235 "},
                        {u"-1234.5678", 37, nullptr, u"(1,235)"},
                        {u"-1234.5678", 38, nullptr, u"(1,235)"},

@@ -148,7 +148,7 @@ TEST(FormatBar, MenusPassTheirFormatsAndFollowState) {
                                     "format 2 0.0000", "format 4 #,##0.00"}));
     b.calls.clear();
     Bar::item(number, QStringLiteral("Date"))->trigger();
-    EXPECT_EQ(b.calls, QStringList{"format 14 mm-dd-yy"});
+    EXPECT_EQ(b.calls, QStringList{"format 14 m/d/yyyy"});
 
     // "Other…" waits for its dialog.
     QAction* other = Bar::item(currency, QStringLiteral("Other…"));

@@ -1,7 +1,9 @@
 #include "../../core/io/RecordingPdfCanvas.h"
+#include "grid/CellTextMeasure.h"
 #include "grid/GridPainter.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
+#include "model/CellTextFit.h"
 #include "model/CellTextFormatter.h"
 #include "model/SheetGeometry.h"
 #include "pdf/PdfPainterCanvas.h"
@@ -40,6 +42,12 @@ struct Picture {
     }
     Cell& cell(int col, int row) { return *sheet.cellPtr(row, col); }
 };
+
+// The width cell texts are fitted by, for a plain cell at `points`.
+double fitWidth(const QString& text, double points = CellFormat::standardFontSize) {
+    return CellTextMeasure::width(text, GridPainter::drawnFamily(CellFormat()),
+                                  GridPainter::cellPixels(CellFormat(), points, 1), false, false);
+}
 
 QColor at(const QImage& image, int x, int y) {
     return image.pixelColor(x, y);
@@ -576,7 +584,6 @@ TEST(GridPainter, NumbersShowAsTheirCodesSay) {
 // A number too wide for its column is never cut at its tail: under General it
 // shows shorter, under a format "###"; B2 then looks as if it held that text.
 TEST(GridPainter, NumbersShortenOrShowHashesInsteadOfBeingCut) {
-    const QFontMetricsF metrics(GridPainter::cellFont(CellFormat(), CellFormat::standardFontSize, 1, false, false));
     struct Case {
         const char* value;
         const char* code;  // none: General
@@ -592,8 +599,8 @@ TEST(GridPainter, NumbersShortenOrShowHashesInsteadOfBeingCut) {
         SCOPED_TRACE(c.value);
         const QString shown = QString::fromLatin1(c.shown);
         // Room for the shown text and less than the next longer form.
-        const double width = std::ceil(metrics.horizontalAdvance(shown)) + 8 + 1;
-        ASSERT_GT(metrics.horizontalAdvance(QString::fromLatin1(c.cut)), width - 8);
+        const double width = std::ceil(fitWidth(shown)) + 8 + 1;
+        ASSERT_GT(fitWidth(QString::fromLatin1(c.cut)), width - 8);
         Picture pic;
         pic.record.columnWidths.insert(1, width);
         pic.cell(1, 1).setValue(QString::fromLatin1(c.value));
@@ -627,9 +634,8 @@ TEST(GridPainter, WhatShowsWholeOnTheGridPrintsWhole) {
     for (const double points : {10.0, 11.0, 12.0})
         for (const Value& v : values) {
             SCOPED_TRACE(std::to_string(points) + " pt " + v.shortValue);
-            const QFontMetricsF grid(GridPainter::cellFont(CellFormat(), points, 1, false, false));
             const QString shortShown = QString::fromLatin1(v.shortShown);
-            const double room = grid.horizontalAdvance(shortShown);
+            const double room = fitWidth(shortShown, points);
             const double pixels = room + 8; // the text insets
             const double characters = SheetGeometry::charactersOfPixels(pixels);
 
@@ -649,11 +655,14 @@ TEST(GridPainter, WhatShowsWholeOnTheGridPrintsWhole) {
                 if (v.code)
                     s.cellPtr(1, 1)->editFormat([&](CellFormat& f) { f.numberFormat = QString::fromLatin1(v.code); });
                 RecordingPdfCanvas canvas;
-                canvas.measure = [&real](const QString& t, const PdfTextStyle& style) { return real.textWidth(t, style); };
+                canvas.measure = [&real](const QString& t, const PdfTextStyle& style) { return real.fitWidth(t, style); };
                 PdfSheetPainter(s, PdfSheetLayout::paginate(s, setup)).paint(canvas);
                 for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text, 0))
                     if (op.style.size == points)
-                        return real.textWidth(op.text, op.style) <= op.rect.width() ? op.text : op.text + u'\u2026';
+                        return CellTextFit::fits(op.text, op.rect.width(),
+                                                 [&](const QString& t) { return real.fitWidth(t, op.style); })
+                                   ? op.text
+                                   : op.text + u'\u2026';
                 return QString();
             };
             EXPECT_EQ(printed(v.shortValue), shortShown);
@@ -690,4 +699,73 @@ TEST(GridPainter, WhatShowsWholeOnTheGridPrintsWhole) {
                 EXPECT_FALSE(shownOnGrid(v.longValue, std::nullopt, wide));
             }
         }
+}
+
+// Another program's columns, with the digit of the font drawn here: the
+// default column (80 pixels) and columns of 9.71 and 20.71 characters. Each
+// value shows on the grid exactly the text the page prints, and the default
+// column shows what both other programs show in it.
+TEST(GridPainter, TheGridShowsWhatThePagePrints) {
+    const double digit = CellTextMeasure::digitWidth(11);
+    const double before = SheetGeometry::pixelsPerCharacter();
+    SheetGeometry::setPixelsPerCharacter(digit);
+    const double defaultColumn = SheetGeometry::pixelsOfCharacters(SheetGeometry::charactersOfBaseWidth());
+    struct Value {
+        const char* value;
+        const char* code; // none: General
+        const char* inDefaultColumn;
+    };
+    const Value values[] = {
+        {"167787.22", nullptr, "167787.2"},  {"9999.99", "#,##0.00", "9,999.99"},
+        {"-1234567.891", nullptr, "-1234568"}, {"1E+100", nullptr, "1E+100"},
+        {"4.19E+298", nullptr, "4.2E+298"},  {"0.123456", "0.00%", "12.35%"},
+        {"0.5", "h:mm:ss", "12:00:00"},      {"12345", "0.00E+00", "1.23E+04"},
+    };
+    QImage device(QSize(10, 10), QImage::Format_ARGB32);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    QPainter painter(&device);
+    PdfPainterCanvas real(painter, 10);
+    PdfPageSetup setup = PdfPageSetup::forExport(QStringLiteral("S"), QStringLiteral("A4"), false, true, true);
+    setup.defaultFontSize = 11;
+    for (const double pixels : {defaultColumn, 9.71 * digit, 20.71 * digit})
+        for (const Value& v : values) {
+            SCOPED_TRACE(std::string(v.value) + " in " + std::to_string(pixels));
+            const auto format = [&](Cell& cell) {
+                cell.setValue(QString::fromLatin1(v.value));
+                if (v.code)
+                    cell.editFormat([&](CellFormat& f) { f.numberFormat = QString::fromLatin1(v.code); });
+            };
+            Sheet sheet(QStringLiteral("S"), 3, 3);
+            sheet.columnWidths.insert(1, SheetGeometry::charactersOfPixels(pixels));
+            format(*sheet.cellPtr(1, 1));
+            RecordingPdfCanvas canvas;
+            canvas.measure = [&real](const QString& t, const PdfTextStyle& style) { return real.fitWidth(t, style); };
+            PdfSheetPainter(sheet, PdfSheetLayout::paginate(sheet, setup)).paint(canvas);
+            QString printed;
+            for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text, 0))
+                if (op.style.size == 11)
+                    printed = op.text;
+            if (pixels == defaultColumn) {
+                EXPECT_EQ(printed, QString::fromLatin1(v.inDefaultColumn));
+            }
+
+            // The grid against B2 holding the printed text; a number wider than
+            // the text area takes the cell to its narrower inset, where a text
+            // would be cut, so those are known by the page alone.
+            if (fitWidth(printed, 11) > pixels - 8)
+                continue;
+            Picture pic;
+            pic.record.defaultFontSize = 11;
+            pic.record.columnWidths.insert(1, pixels);
+            format(pic.cell(1, 1));
+            Picture reference;
+            reference.record.defaultFontSize = 11;
+            reference.record.columnWidths.insert(1, pixels);
+            reference.cell(1, 1).setText(printed);
+            reference.cell(1, 1).editFormat([](CellFormat& f) { f.alignment = CellAlignment::Right; });
+            const QRect inside(151, 49, int(pixels) - 2, 22);
+            EXPECT_EQ(pic.render().copy(inside), reference.render().copy(inside));
+        }
+    SheetGeometry::setPixelsPerCharacter(before);
 }

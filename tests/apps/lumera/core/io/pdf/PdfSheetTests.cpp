@@ -443,7 +443,7 @@ TEST(PdfSheetPainter, PagesCarryTitleBandRowsAndNumberedFooter) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->rect, QRectF(69, 692, 74, 20)); // inset 3 at the sides: the grid's 4 pixels
     EXPECT_EQ(item->align, Qt::AlignLeft | Qt::AlignVCenter);
-    EXPECT_TRUE(item->elide);
+    EXPECT_FALSE(item->elide); // it fits: printed whole, as the grid shows it
     EXPECT_EQ(canvas.findText(1, QStringLiteral("34"))->rect.y(), 740 - 20 + 2);
 
     for (int page : {0, 1}) {
@@ -653,7 +653,7 @@ TEST(PdfSheetPainter, CellsPrintThroughTheDisplayPath) {
     layout.setup.date1904 = true;
     const RecordingPdfCanvas canvas = paintAll(sheet, layout);
     EXPECT_NE(canvas.findText(0, QStringLiteral("1904-01-02 18:00")), nullptr);
-    EXPECT_NE(canvas.findText(0, QStringLiteral("01-01-04")), nullptr); // serial 0 is 1 January 1904
+    EXPECT_NE(canvas.findText(0, QStringLiteral("1/1/1904")), nullptr); // serial 0 is 1 January 1904
     EXPECT_NE(canvas.findText(0, QStringLiteral("xabc")), nullptr);
     EXPECT_NE(canvas.findText(0, QStringLiteral("0.3")), nullptr);
 }

@@ -482,7 +482,7 @@ TEST(XlsxReader, StylesBecomeSharedCellFormats) {
     EXPECT_EQ(a.fontColor, "0000FF");
     EXPECT_EQ(a.fillColor, "FFFF00");
     EXPECT_EQ(a.numberFormatId, 14);
-    EXPECT_EQ(a.numberFormat, "mm-dd-yy");
+    EXPECT_EQ(a.numberFormat, "m/d/yyyy");
     EXPECT_TRUE(a.borderLeft);
     EXPECT_FALSE(a.borderTop);
     EXPECT_TRUE(a.borderBottom);
@@ -762,7 +762,7 @@ TEST(XlsxReader, ReadsBackWhatTheWriterWrites) {
         f.isBold = true;
         f.fillColor = "FFFF00";
         f.numberFormatId = 14;
-        f.numberFormat = "mm-dd-yy";
+        f.numberFormat = "m/d/yyyy";
     });
     s.cellComments.insert(Sheet::commentKey(1, 2), "a note & more");
     s.mergedRegions.append({3, 3, 4, 4});
