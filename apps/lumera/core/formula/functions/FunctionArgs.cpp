@@ -293,6 +293,9 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
                 const std::optional<CellRange> within = call.reference(0);
                 if (!within)
                     return std::nullopt;
+                // An array of rows or columns picks values, one per element: no reference.
+                if (call.value(1).isArray() || (call.has(2) && call.value(2).isArray()))
+                    return std::nullopt;
                 const auto at = call.indexPosition(within->rowCount(), within->columnCount());
                 if (!at) {
                     call.raise(at.error());

@@ -27,7 +27,10 @@ void OdsTableColumns::read(const OdsAttributes& a, const OdsStyleReader& styles)
 
 namespace {
 
-constexpr double kUnlistedWidth = SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(2.258 / 2.54));
+// Columns a table does not list: 2.258 cm, in the characters of the font drawn.
+double unlistedWidth() {
+    return SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(2.258 / 2.54));
+}
 
 } // namespace
 
@@ -46,7 +49,7 @@ void OdsTableColumns::applyTo(Sheet& sheet) const {
     } else {
         // Columns the table leaves out are of the format's usual width
         // (2.258 cm), as the files' main writer shows them.
-        sheet.defaultColumnWidth = kUnlistedWidth;
+        sheet.defaultColumnWidth = unlistedWidth();
     }
     for (const Width& run : m_widths)
         if (run.width != sheetWidth)
