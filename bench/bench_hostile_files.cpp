@@ -800,16 +800,19 @@ BENCHMARK(BM_HostileCode)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// One code of a 10,000-character literal on 20,000 cells, printed to PDF by
-// the converter as a process of its own (printing needs the GUI's fonts):
-// a cell's text is measured only as far as its column is wide. The PDF must
-// hold pages.
-void BM_LongLiteralCodePrinted(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString in = dir.filePath("literal.xlsx");
-    writeXlsxWithCode(in, "&quot;", "x", 10000, "&quot;0", 20000);
+// A styles part holding `inside` (formats, cell styles, differential styles).
+StreamedPackage::Part stylesPart(const QByteArray& inside) {
+    return {"xl/styles.xml",
+            StreamedPackage::text(R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+                                  inside + "</styleSheet>")};
+}
+
+// Prints `in` to PDF through the converter, a process of its own, held to the
+// bounds. A refusal (no file, the converter failing with its message) is an
+// answer where `mayRefuse`; otherwise the PDF must hold pages.
+void printHeld(benchmark::State& state, const QString& in, bool mayRefuse) {
     const double inputMB = double(QFileInfo(in).size()) / 1e6;
-    const QString out = dir.filePath("literal.pdf");
+    const QString out = QFileInfo(in).absolutePath() + "/printed.pdf";
     for (auto _ : state) {
         const WholeProcess::Run run =
             WholeProcess::runProgram({WholeProcess::convertDriver(), in, out}, 4 * kBoundSeconds);
@@ -818,14 +821,26 @@ void BM_LongLiteralCodePrinted(benchmark::State& state) {
         const qsizetype pages = bytes.count("/Type /Page\n");
         state.counters["pages"] = double(pages);
         state.counters["input_KB"] = inputMB * 1e3;
-        if (!run.ok || !bytes.startsWith("%PDF") || pages == 0) {
+        const bool printed = run.ok && bytes.startsWith("%PDF") && pages > 0;
+        const bool refused = !run.ok && !run.timedOut && bytes.isEmpty();
+        if (!printed && !(mayRefuse && refused)) {
             ++failedRuns;
             state.SkipWithError("the PDF was not printed");
             return;
         }
-        // The converter's whole peak, its libraries' share included.
         holdToBounds(state, inputMB, run.seconds, run.peakMB);
     }
+}
+
+// One code of a 10,000-character literal on 20,000 cells, printed to PDF by
+// the converter as a process of its own (printing needs the GUI's fonts):
+// a cell's text is measured only as far as its column is wide. The PDF must
+// hold pages.
+void BM_LongLiteralCodePrinted(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("literal.xlsx");
+    writeXlsxWithCode(in, "&quot;", "x", 10000, "&quot;0", 20000);
+    printHeld(state, in, false);
 }
 BENCHMARK(BM_LongLiteralCodePrinted)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -866,31 +881,6 @@ void BM_ManyValidationRulesToOds(benchmark::State& state) {
 }
 BENCHMARK(BM_ManyValidationRulesToOds)->Arg(0)->Arg(2000)->Arg(16384)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Prints `in` to PDF through the converter, a process of its own, held to the
-// bounds. A refusal (no file, the converter failing with its message) is an
-// answer where `mayRefuse`; otherwise the PDF must hold pages.
-void printHeld(benchmark::State& state, const QString& in, bool mayRefuse) {
-    const double inputMB = double(QFileInfo(in).size()) / 1e6;
-    const QString out = QFileInfo(in).absolutePath() + "/printed.pdf";
-    for (auto _ : state) {
-        const WholeProcess::Run run =
-            WholeProcess::runProgram({WholeProcess::convertDriver(), in, out}, 4 * kBoundSeconds);
-        QFile pdf(out);
-        const QByteArray bytes = pdf.open(QIODevice::ReadOnly) ? pdf.readAll() : QByteArray();
-        const qsizetype pages = bytes.count("/Type /Page\n");
-        state.counters["pages"] = double(pages);
-        state.counters["input_KB"] = inputMB * 1e3;
-        const bool printed = run.ok && bytes.startsWith("%PDF") && pages > 0;
-        const bool refused = !run.ok && !run.timedOut && bytes.isEmpty();
-        if (!printed && !(mayRefuse && refused)) {
-            ++failedRuns;
-            state.SkipWithError("the PDF was not printed");
-            return;
-        }
-        holdToBounds(state, inputMB, run.seconds, run.peakMB);
-    }
-}
-
 // A number code of 254 "@" on cells of long texts: a shown text is built
 // only as far as a cell shows, printed and saved. The argument picks five
 // texts of 10 MB or twenty of 1 MB.
@@ -908,13 +898,9 @@ void BM_TextRepeatedByItsCode(benchmark::State& state) {
         in, {{"Texts", sheetXml(rows)}},
         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" +
             QByteArray(length, 'y') + "</t></si></sst>",
-        {{"xl/styles.xml",
-          StreamedPackage::text(
-              R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-              R"(<numFmts count="1"><numFmt numFmtId="164" formatCode=")" +
-              QByteArray(254, '@') +
-              R"("/></numFmts><cellXfs count="2"><xf numFmtId="0"/>)"
-              R"(<xf numFmtId="164" applyNumberFormat="1"/></cellXfs></styleSheet>)")}});
+        {stylesPart(R"(<numFmts count="1"><numFmt numFmtId="164" formatCode=")" + QByteArray(254, '@') +
+                    R"("/></numFmts><cellXfs count="2"><xf numFmtId="0"/>)"
+                    R"(<xf numFmtId="164" applyNumberFormat="1"/></cellXfs>)")});
     printHeld(state, in, false);
 }
 BENCHMARK(BM_TextRepeatedByItsCode)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -974,10 +960,8 @@ void BM_ManyConditionalRulesPrinted(benchmark::State& state) {
                  "</formula></cfRule></conditionalFormatting>";
     LedgerWorkbook::writeXlsxPackage(
         in, {{"Rules", sheetXml(rows, rules)}}, {},
-        {{"xl/styles.xml",
-          StreamedPackage::text(R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                                R"(<cellXfs count="1"><xf numFmtId="0"/></cellXfs>)"
-                                R"(<dxfs count="1"><dxf><font><b/></font></dxf></dxfs></styleSheet>)")}});
+        {stylesPart(R"(<cellXfs count="1"><xf numFmtId="0"/></cellXfs>)"
+                    R"(<dxfs count="1"><dxf><font><b/></font></dxf></dxfs>)")});
     printHeld(state, in, false);
 }
 BENCHMARK(BM_ManyConditionalRulesPrinted)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -998,10 +982,8 @@ void BM_WrappedLongTextsPrinted(benchmark::State& state) {
         in, {{"Wrapped", sheetWith(R"(<cols><col min="1" max="1" width="6" customWidth="1"/></cols>)", rows)}},
         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" + words.left(32000) +
             "</t></si></sst>",
-        {{"xl/styles.xml",
-          StreamedPackage::text(R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                                R"(<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="0" applyAlignment="1">)"
-                                R"(<alignment wrapText="1"/></xf></cellXfs></styleSheet>)")}});
+        {stylesPart(R"(<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="0" applyAlignment="1">)"
+                    R"(<alignment wrapText="1"/></xf></cellXfs>)")});
     printHeld(state, in, true);
 }
 BENCHMARK(BM_WrappedLongTextsPrinted)->Iterations(1)->Unit(benchmark::kMillisecond);

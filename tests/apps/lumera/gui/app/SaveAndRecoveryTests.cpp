@@ -159,6 +159,18 @@ QMessageBox* waitForBox(QWidget* window, const char* name) {
     return visibleBox(window, name);
 }
 
+// The window's Save As dialog once it shows; none when it does not.
+QFileDialog* waitForSaveDialog(QWidget* window) {
+    QFileDialog* dialog = nullptr;
+    waitUntil([&] {
+        for (auto* d : window->findChildren<QFileDialog*>(QStringLiteral("saveDialog")))
+            if (d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    });
+    return dialog;
+}
+
 // Writes odsWithCharts() as FOLDER/charts.ods, opens it through `c` and
 // dismisses the note the open shows; its text goes to `note`. None when the
 // window or its note does not come.
@@ -230,13 +242,8 @@ TEST_F(Shell, SavingElsewhereKeepsTheFileThatHoldsWhatLumeraDoesNotRead) {
     QMessageBox* question = waitForBox(window, "lossQuestion");
     ASSERT_TRUE(question);
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveElsewhere")), Qt::LeftButton);
-    QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* d : window->findChildren<QFileDialog*>(QStringLiteral("saveDialog")))
-            if (d->isVisible())
-                dialog = d;
-        return dialog != nullptr;
-    }));
+    QFileDialog* dialog = waitForSaveDialog(window);
+    ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("OpenDocument Spreadsheet (*.ods)"));
     const QString copy = dir.filePath(QStringLiteral("copy.ods"));
     // Typed as a user types a new name over the one proposed.
@@ -271,13 +278,8 @@ TEST_F(Shell, SavingOverAReadOnlyFileIsRefusedAndOffersSaveAs) {
     EXPECT_TRUE(refusal->text().contains(QStringLiteral("locked.csv"))) << refusal->text().toStdString();
     EXPECT_EQ(readAll(path), "1\n");
     QTest::mouseClick(refusal->findChild<QPushButton*>(QStringLiteral("saveElsewhere")), Qt::LeftButton);
-    QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* d : window->findChildren<QFileDialog*>(QStringLiteral("saveDialog")))
-            if (d->isVisible())
-                dialog = d;
-        return dialog != nullptr;
-    }));
+    QFileDialog* dialog = waitForSaveDialog(window);
+    ASSERT_TRUE(dialog);
     dialog->reject();
     EXPECT_EQ(readAll(path), "1\n");
     EXPECT_TRUE(window->isModified());
@@ -298,13 +300,8 @@ TEST_F(Shell, SaveAsXlsxFromTheLossQuestionOffersAnXlsxName) {
     QMessageBox* question = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (question = window->findChild<QMessageBox*>(QStringLiteral("lossQuestion"))); }));
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveAsXlsx")), Qt::LeftButton);
-    QFileDialog* again = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* d : window->findChildren<QFileDialog*>(QStringLiteral("saveDialog")))
-            if (d->isVisible())
-                again = d;
-        return again != nullptr;
-    }));
+    QFileDialog* again = waitForSaveDialog(window);
+    ASSERT_TRUE(again);
     EXPECT_EQ(again->selectedNameFilter(), QStringLiteral("XLSX Workbook (*.xlsx)"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("table.csv"))));
     again->setDirectory(dir.path());
