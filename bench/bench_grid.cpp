@@ -105,7 +105,7 @@ void BM_PaintFullHdViewport(benchmark::State& state) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     GridPainter painter;
     const QPointF scroll(0, geometry.rowY(int(state.range(0))) - geometry.headerHeight());
-    const GridSelection selection{record.selectedCell, record.selectionEnd};
+    const GridSelection selection = record.selection();
     for (auto _ : state) {
         QPainter p(&image);
         painter.paint(p, GridPainter::Frame{record, sheet, geometry, palette, selection, scroll, QSizeF(size)});

@@ -90,7 +90,7 @@ int CellAccess::visibleRows() const {
 }
 
 std::optional<SelectionRange> CellAccess::selectionRange() const {
-    const OptionalAddress a = m_context.state.selection.selectedCell();
+    const OptionalAddress a = m_context.state.selection.anchor();
     const OptionalAddress b = m_context.state.selection.selectionEnd();
     if (!a || !b)
         return std::nullopt;

@@ -96,7 +96,7 @@ ConditionalFormatCommands::ConditionalFormatCommands(const std::shared_ptr<Edito
 
 bool ConditionalFormatCommands::applyConditionalFormatRule() {
     EditorContext& ctx = *m_context;
-    const OptionalAddress a = ctx.state.selection.selectedCell();
+    const OptionalAddress a = ctx.state.selection.anchor();
     if (!a || !m_access.hasActiveSheet())
         return false;
     const CellAddress b = ctx.state.selection.selectionEnd().value_or(*a);
@@ -142,7 +142,7 @@ std::optional<QString> ConditionalFormatCommands::applyBlocker() const {
     const ConditionalFormatState& cf = ctx.state.conditionalFormat;
     if (!ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2()))
         return QCoreApplication::translate("ConditionalFormatCommands", "Enter a number.");
-    const CellAddress a = *ctx.state.selection.selectedCell();
+    const CellAddress a = *ctx.state.selection.anchor();
     const CellAddress b = ctx.state.selection.selectionEnd().value_or(a);
     if (m_access.hasActiveSheet() && !mayFormat(cellSpan(a, b)))
         return QCoreApplication::translate("ConditionalFormatCommands", "The sheet is protected: its locked cells cannot be formatted.");

@@ -545,7 +545,7 @@ bool DataToolCommands::applyCustomFormat() {
 // Data validation -----------------------------------------------------------
 
 std::optional<QRect> DataToolCommands::validationCells() const {
-    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    const OptionalAddress cell = m_context->state.selection.anchor();
     if (!cell || !m_access.hasActiveSheet())
         return std::nullopt;
     const OptionalAddress end = m_context->state.selection.selectionEnd();
@@ -813,9 +813,11 @@ bool DataToolCommands::performTextToColumns() {
         return true;
     DataToolState& tools = ctx.state.dataTools;
     auto action = ctx.state.action();
+    // The current cell's column, over the rows of the range.
+    const CellAddress anchor = ctx.state.selection.anchor().value_or(*cell);
     const OptionalAddress end = ctx.state.selection.selectionEnd();
-    const int top = std::min(cell->row, end ? end->row : cell->row);
-    const int bottom = std::max(cell->row, end ? end->row : cell->row);
+    const int top = std::min(anchor.row, end ? end->row : anchor.row);
+    const int bottom = std::max(anchor.row, end ? end->row : anchor.row);
     const TextToColumns::Options options = splitOptions(tools);
     if (options.delimiter.isEmpty()) {
         tools.ttcMessage = QStringLiteral("Enter a custom delimiter.");

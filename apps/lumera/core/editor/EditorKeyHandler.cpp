@@ -83,6 +83,7 @@ KeyResult EditorKeyHandler::handleKeyPress(const KeyPress& press) {
             return KeyResult::Ignored;
         // With Shift the selection reaches from its anchor to A1.
         if (press.shift && state.selection.selectedCell()) {
+            state.selection.currentToAnchor();
             state.selection.selectionEnd = CellAddress{0, 0};
         } else {
             state.selection.selectedCell = CellAddress{0, 0};

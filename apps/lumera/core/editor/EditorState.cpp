@@ -5,6 +5,41 @@
 
 #include <algorithm>
 
+OptionalAddress SelectionState::anchor() const {
+    if (const std::optional<InnerCurrent>& inner = innerCurrent();
+        inner && selectedCell() == inner->current && selectionEnd() == inner->end)
+        return inner->anchor;
+    return selectedCell();
+}
+
+void SelectionState::selectInside(const CellAddress& anchor, const CellAddress& end, const CellAddress& current) {
+    const QRect range = cellSpan(anchor, end);
+    const bool atColumnEdge = current.col == range.left() || current.col == range.right();
+    const bool atRowEdge = current.row == range.top() || current.row == range.bottom();
+    selectedCell = current;
+    if (!range.contains(current.col, current.row) || (atColumnEdge && atRowEdge)) {
+        // Outside, the cell alone; at a corner, the range from it to the one opposite.
+        const CellAddress opposite{range.left() + range.right() - current.col, range.top() + range.bottom() - current.row};
+        const bool alone = !range.contains(current.col, current.row) || opposite == current;
+        selectionEnd = alone ? OptionalAddress() : OptionalAddress(opposite);
+        innerCurrent = std::nullopt;
+        return;
+    }
+    selectionEnd = end;
+    innerCurrent = InnerCurrent{anchor, current, end};
+}
+
+void SelectionState::currentToAnchor() {
+    selectedCell = anchor();
+    innerCurrent = std::nullopt;
+}
+
+void SelectionState::dropStaleInner() {
+    if (const std::optional<InnerCurrent>& inner = innerCurrent();
+        inner && (selectedCell() != inner->current || selectionEnd() != inner->end))
+        innerCurrent = std::nullopt;
+}
+
 EditorState::EditorState(Preferences* preferences, QObject* parent)
     : QObject(parent), m_preferences(preferences ? preferences : &Preferences::shared()) {
     registration.finish();
@@ -24,6 +59,8 @@ EditorState::EditorState(Preferences* preferences, QObject* parent)
             std::clamp(m_preferences->defaultColumnWidth(), minimumColumnWidth, maximumColumnWidth);
     }
     reloadPreferences();
+    selection.selectedCell.onChange(this, [this] { selection.dropStaleInner(); });
+    selection.selectionEnd.onChange(this, [this] { selection.dropStaleInner(); });
     view.gridLineColorHex.onChange(this, [this] { m_preferences->setGridLineColorHex(view.gridLineColorHex()); });
     view.toolbarFadeEnabled.onChange(this,
                                      [this] { m_preferences->setFadeToolbarWhileTyping(view.toolbarFadeEnabled()); });

@@ -33,15 +33,40 @@ class Preferences;
 
 using OptionalAddress = std::optional<CellAddress>;
 
-// The active cell, the other corner of a range selection and the active sheet.
-// The selection is the rectangle of both corners, else the active cell alone.
+// The current cell, the other corner of a range selection and the active sheet.
+// The selection is the rectangle of both corners, else the current cell alone.
+// The current cell is one corner, unless selectInside() put it inside the range
+// (a match found in the searched range): then anchor() is that corner.
 struct SelectionState {
+    // The range's corner opposite selectionEnd while the current cell lies
+    // inside the range, with the cells it holds for: it stands only while
+    // selectedCell and selectionEnd are still those.
+    struct InnerCurrent {
+        CellAddress anchor;
+        CellAddress current;
+        CellAddress end;
+        bool operator==(const InnerCurrent&) const = default;
+    };
+
     Observable<OptionalAddress> selectedCell{CellAddress{0, 0}};
     Observable<OptionalAddress> selectionEnd;
+    Observable<std::optional<InnerCurrent>> innerCurrent;
     Observable<int> activeSheetIndex{0};
     // Counts moves of the current cell the user did not point at (a match
     // found, a filter hiding its row): the grid scrolls it into view.
     Observable<quint64> reveals{0};
+
+    // The range's corner opposite selectionEnd: the current cell, unless it
+    // lies inside the range.
+    OptionalAddress anchor() const;
+    // Selects the range from `anchor` to `end` with `current`, a cell inside
+    // it, as the current cell. A current cell at a corner is the plain
+    // selection of that corner and the one opposite.
+    void selectInside(const CellAddress& anchor, const CellAddress& end, const CellAddress& current);
+    // Before a range is extended: the current cell goes back to its anchor corner.
+    void currentToAnchor();
+    // Drops innerCurrent once the selection was changed by anything else.
+    void dropStaleInner();
 };
 
 // Typing into a cell, the formula bar with its name box, and formula entry.

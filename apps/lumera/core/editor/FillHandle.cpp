@@ -103,7 +103,7 @@ void FillHandle::fill(Sheet& sheet, const QRect& block, const QRect& area,
 
 void FillHandle::fillTo(const CellAddress& target) {
     EditorContext& ctx = *m_context;
-    const OptionalAddress anchor = ctx.state.selection.selectedCell();
+    const OptionalAddress anchor = ctx.state.selection.anchor();
     if (!anchor || !m_access.hasActiveSheet())
         return;
     const CellAddress end = ctx.state.selection.selectionEnd().value_or(*anchor);

@@ -157,10 +157,18 @@ void FindCommands::takeScope() {
 }
 
 void FindCommands::select(const CellAddress& match) {
-    // The match alone becomes the current cell, scrolled into view.
+    // The match becomes the current cell, scrolled into view. The range
+    // searched stays selected around it; else the match is selected alone.
     SelectionState& selection = m_context->state.selection;
-    selection.selectedCell = match;
-    selection.selectionEnd = std::nullopt;
+    const QRect scope = m_context->state.find.findScope();
+    const OptionalAddress anchor = selection.anchor();
+    const OptionalAddress end = selection.selectionEnd();
+    if (!scope.isNull() && anchor && end && cellSpan(*anchor, *end) == scope) {
+        selection.selectInside(*anchor, *end, match);
+    } else {
+        selection.selectedCell = match;
+        selection.selectionEnd = std::nullopt;
+    }
     selection.reveals = selection.reveals() + 1;
 }
 

@@ -37,19 +37,20 @@ void FunctionCommands::insertFunction(const FunctionDef& function) {
         return;
     }
 
+    const OptionalAddress corner = state.selection.anchor();
     const OptionalAddress end = state.selection.selectionEnd();
     QStringList values(names.size());
     OptionalAddress highlightStart;
     OptionalAddress highlightEnd;
-    if (selected && end && *selected != *end) {
-        highlightStart = CellAddress{std::min(selected->col, end->col), std::min(selected->row, end->row)};
-        highlightEnd = CellAddress{std::max(selected->col, end->col), std::max(selected->row, end->row)};
+    if (corner && end && *corner != *end) {
+        highlightStart = CellAddress{std::min(corner->col, end->col), std::min(corner->row, end->row)};
+        highlightEnd = CellAddress{std::max(corner->col, end->col), std::max(corner->row, end->row)};
         values[0] = refString(*highlightStart, highlightEnd);
     }
 
     OptionalAddress target;
-    if (selected && end) {
-        const CellAddress below{std::min(selected->col, end->col), std::max(selected->row, end->row) + 1};
+    if (corner && end) {
+        const CellAddress below{std::min(corner->col, end->col), std::max(corner->row, end->row) + 1};
         if (below.row < kMaxRows && below.col < kMaxColumns) {
             target = below;
             growActiveSheetToHold(below);

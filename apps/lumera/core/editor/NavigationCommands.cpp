@@ -233,6 +233,7 @@ void NavigationCommands::extendSelection(int dx, int dy) {
     const OptionalAddress anchor = selection.selectedCell();
     if (!anchor)
         return;
+    selection.currentToAnchor();
     selection.selectionEnd = stepTarget(selection.selectionEnd().value_or(*anchor), dx, dy);
 }
 
@@ -276,6 +277,7 @@ void NavigationCommands::extendSelectionToEdge(int dx, int dy) {
     const OptionalAddress anchor = selection.selectedCell();
     if (!anchor)
         return;
+    selection.currentToAnchor();
     selection.selectionEnd = edgeTarget(selection.selectionEnd().value_or(*anchor), dx, dy);
 }
 
@@ -344,6 +346,7 @@ void NavigationCommands::goToLastUsedCell(bool extend) {
     SelectionState& selection = m_context->state.selection;
     const auto action = m_context->state.action();
     if (extend && selection.selectedCell()) {
+        selection.currentToAnchor();
         selection.selectionEnd = corner;
         return;
     }

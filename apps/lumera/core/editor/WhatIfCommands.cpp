@@ -207,7 +207,7 @@ void WhatIfCommands::scenarioManagerOnAppear() {
     w.scenarioName = QString();
     w.scenarioComment = QString();
     w.scenarioMessage = QString();
-    const OptionalAddress anchor = m_context->state.selection.selectedCell();
+    const OptionalAddress anchor = m_context->state.selection.anchor();
     const OptionalAddress end = m_context->state.selection.selectionEnd();
     if (!anchor)
         w.scenarioChangingCells = QString();

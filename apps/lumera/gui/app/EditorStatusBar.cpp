@@ -80,7 +80,8 @@ QString EditorStatusBar::selectionText() const {
     // Typing changes neither the selection nor the document: the figures of a
     // long selection are counted once per selection and document change.
     const EditorState& s = m_editor->state();
-    const StatsKey key{s.selection.selectedCell(), s.selection.selectionEnd(), s.selection.activeSheetIndex(),
+    const StatsKey key{s.selection.selectedCell(), s.selection.anchor(), s.selection.selectionEnd(),
+                       s.selection.activeSheetIndex(),
                        m_documentRevision, m_editor->access().autoFilterOnActiveSheet(), s.view.autoFilterValues()};
     if (m_statsKey != key) {
         m_statsKey = key;

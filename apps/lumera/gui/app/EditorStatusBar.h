@@ -33,7 +33,8 @@ private:
     // The selection, its sheet, the document's revision and the filter's
     // choices (the figures pass over the rows it hides).
     using StatsKey =
-        std::tuple<std::optional<CellAddress>, std::optional<CellAddress>, int, quint64, bool, QMap<int, QSet<QString>>>;
+        std::tuple<std::optional<CellAddress>, std::optional<CellAddress>, std::optional<CellAddress>, int, quint64, bool,
+                   QMap<int, QSet<QString>>>;
     QString figuresText() const;
 
     EditorController* m_editor;

@@ -194,7 +194,7 @@ ConditionalFormatDialog::ConditionalFormatDialog(EditorController& editor, QWidg
     for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
              &cf.cfRuleType, &cf.cfValue1, &cf.cfValue2, &cf.cfFillColor, &cf.cfFontColor, &cf.cfBold,
              &cf.cfItalic, &state.selection.selectedCell, &state.selection.selectionEnd,
-             &state.selection.activeSheetIndex})
+             &state.selection.innerCurrent, &state.selection.activeSheetIndex})
         entry->onChange(this, [this] { refresh(); });
     connect(&editor.binding(), &DocumentBinding::changed, this, [this] { refresh(); });
     refresh();
@@ -408,7 +408,7 @@ void ConditionalFormatDialog::refresh() {
     const QString key = cf.cfRuleType();
 
     subtitleLabel()->setText(tr("Highlight cells that match a rule. Apply to: ") +
-                             DialogText::rangeLabel(state.selection.selectedCell(), state.selection.selectionEnd()));
+                             DialogText::rangeLabel(state.selection.anchor(), state.selection.selectionEnd()));
     m_kind->setCurrentIndex(m_kind->findData(key));
     m_value->setVisible(hasOneValue(key));
     m_betweenRow->setVisible(key == QLatin1String("between"));

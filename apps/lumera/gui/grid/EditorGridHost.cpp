@@ -98,6 +98,8 @@ GridRecord EditorGridHost::buildRecord() const {
     r.documentRevision = m_revision;
     r.selectedCell = s.selection.selectedCell();
     r.selectionEnd = s.selection.selectionEnd();
+    if (const OptionalAddress anchor = s.selection.anchor(); anchor != r.selectedCell)
+        r.rangeAnchor = anchor;
     r.editingCell = s.editing.editingCell();
     r.editingOnOtherSheet = r.editingCell && !s.editing.editingSheetId().isNull() && sheet.id != s.editing.editingSheetId();
     r.formulaBarText = s.editing.formulaBarText();

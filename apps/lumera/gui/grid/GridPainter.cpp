@@ -376,7 +376,7 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
                                        showsFormula ? std::nullopt : m_formatter->cellColour(cell));
 
     const bool inSelection = f.selection.contains(col, row);
-    const bool isActive = f.selection.isAnchor(col, row);
+    const bool isActive = f.selection.isActive(col, row);
     const bool range = f.selection.isRange();
     if (range && isActive)
         p.fillRect(rect, pal.activeRangeCell);
@@ -600,7 +600,8 @@ void GridPainter::paintColumnHeaders(QPainter& p, const Frame& f, const Pane& pa
     const QFontMetricsF fm(m_headerFont);
     for (const Span& c : cols) {
         const QRectF cell(c.pos - pane.offset.x(), 0, c.size, h);
-        const bool active = f.selection.anchor && f.selection.anchor->col == c.index;
+        const std::optional<CellPosition> current = f.selection.active();
+        const bool active = current && current->col == c.index;
         p.fillRect(cell, pal.headerBackground);
         if (active)
             p.fillRect(cell, pal.selectionTint);
@@ -632,7 +633,7 @@ void GridPainter::paintRowHeaders(QPainter& p, const Frame& f, const Pane& pane)
     for (const Span& r : rows) {
         const QRectF cell(0, r.pos - pane.offset.y(), w, r.size);
         p.fillRect(cell, pal.headerBackground);
-        if (f.selection.anchor && f.selection.anchor->row == r.index)
+        if (const std::optional<CellPosition> current = f.selection.active(); current && current->row == r.index)
             p.fillRect(cell, pal.selectionTint);
         strokeRect(p, cell, pal.gridLine, 0.5);
         if (const auto it = m_index->outlineAtSummary.constFind(r.index);

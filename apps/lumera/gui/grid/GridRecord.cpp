@@ -14,7 +14,7 @@ bool GridRecord::geometryInputsDiffer(const GridRecord& a, const GridRecord& b) 
 
 bool GridRecord::drawnStateDiffers(const GridRecord& a, const GridRecord& b) {
     return geometryInputsDiffer(a, b) || a.documentRevision != b.documentRevision ||
-           a.selectedCell != b.selectedCell || a.selectionEnd != b.selectionEnd ||
+           a.selectedCell != b.selectedCell || a.selectionEnd != b.selectionEnd || a.rangeAnchor != b.rangeAnchor ||
            a.editingCell != b.editingCell || a.editingOnOtherSheet != b.editingOnOtherSheet || a.gridLineColorHex != b.gridLineColorHex ||
            a.showGridLines != b.showGridLines || a.defaultFontSize != b.defaultFontSize ||
            a.showFormulasMode != b.showFormulasMode || a.formulaMode != b.formulaMode ||

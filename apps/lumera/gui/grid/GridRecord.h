@@ -2,6 +2,7 @@
 
 #include "editor/CellAddress.h"
 #include "editor/FormulaEntryMode.h"
+#include "grid/GridSelection.h"
 #include "model/LumeraDocument.h"
 #include "model/RowFilter.h"
 #include "model/SheetRecords.h"
@@ -27,8 +28,11 @@ struct GridRecord {
     // grown grid, a row height kept in the editor): the view re-reads the sheet.
     quint64 documentRevision = 0;
 
-    std::optional<CellAddress> selectedCell;
+    std::optional<CellAddress> selectedCell; // the current cell
     std::optional<CellAddress> selectionEnd;
+    // The range's corner opposite selectionEnd while the current cell lies
+    // inside the range; none: the current cell is that corner.
+    std::optional<CellAddress> rangeAnchor;
     std::optional<CellAddress> editingCell;
     // The edited cell lies on another sheet than the one shown (a formula
     // pointing there): no field opens over this sheet's cell.
@@ -67,6 +71,9 @@ struct GridRecord {
     double baseCellHeight = 24;    // the column headers' height
     double defaultRowHeight = 24;  // of rows without a height of their own
     double baseRowHeaderWidth = 50;
+
+    std::optional<CellAddress> anchor() const { return rangeAnchor ? rangeAnchor : selectedCell; }
+    GridSelection selection() const { return {anchor(), selectionEnd, selectedCell}; }
 
     // The drawn state other than the dash phase differs (the geometry inputs,
     // validations, the document and the overlays included).

@@ -5,11 +5,17 @@
 #include <QRect>
 #include <optional>
 
-// The selection as the grid draws it: an anchor (the active cell) and an
-// optional opposite corner.
+// The selection as the grid draws it: an anchor and an optional opposite
+// corner, and the active cell: the anchor, or a cell inside the range.
 struct GridSelection {
+    GridSelection() = default;
+    GridSelection(std::optional<CellPosition> anchor, std::optional<CellPosition> end,
+                  std::optional<CellPosition> current = std::nullopt)
+        : anchor(anchor), end(end), current(current) {}
+
     std::optional<CellPosition> anchor;
     std::optional<CellPosition> end;
+    std::optional<CellPosition> current; // none: the anchor
 
     // The columns and rows spanned, as (left, top) .. (right, bottom); none
     // unless both corners are set (also when they are the same cell).
@@ -27,5 +33,9 @@ struct GridSelection {
             return r->contains(col, row);
         return anchor && anchor->col == col && anchor->row == row;
     }
-    bool isAnchor(int col, int row) const { return anchor && anchor->col == col && anchor->row == row; }
+    std::optional<CellPosition> active() const { return current ? current : anchor; }
+    bool isActive(int col, int row) const {
+        const std::optional<CellPosition> cell = active();
+        return cell && cell->col == col && cell->row == row;
+    }
 };

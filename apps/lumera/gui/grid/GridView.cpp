@@ -56,7 +56,7 @@ const Sheet& GridView::activeSheet() const {
 GridSelection GridView::effectiveSelection() const {
     if (m_isDragging)
         return {m_localSelectedCell, m_localSelectionEnd};
-    return {m_record.selectedCell, m_record.selectionEnd};
+    return m_record.selection();
 }
 
 bool GridView::sheetShapeChanged(const Sheet& sheet) const {
@@ -71,7 +71,8 @@ void GridView::setRecord(const GridRecord& record) {
         syncEditField();
     else if (m_editField && m_editField->text() != record.formulaBarText)
         m_editField->setText(record.formulaBarText); // a reference pointed at lands in the field
-    if (!first && (old.selectedCell != record.selectedCell || old.selectionEnd != record.selectionEnd))
+    if (!first && (old.selectedCell != record.selectedCell || old.selectionEnd != record.selectionEnd ||
+                   old.rangeAnchor != record.rangeAnchor))
         announceSelectionChange();
     m_hasRecord = true;
     const Sheet& sheet = activeSheet();
@@ -167,7 +168,7 @@ void GridView::paintEvent(QPaintEvent*) {
 void GridView::paintFillTarget(QPainter& painter, const GridPalette& palette) {
     if (!m_isFillDragging || !m_fillDragEnd || !m_record.selectedCell)
         return;
-    const CellPosition a = *m_record.selectedCell;
+    const CellPosition a = *m_record.anchor();
     const CellPosition e = m_record.selectionEnd.value_or(a);
     const QRect block = cellSpan(a, e);
     const std::optional<QRect> area = FillHandle::targetArea(block, *m_fillDragEnd);
@@ -246,9 +247,11 @@ void GridView::showEvent(QShowEvent* event) {
 // ---- state written through the host, kept in the record until it comes back
 
 void GridView::setSelection(std::optional<CellPosition> anchor, std::optional<CellPosition> end) {
-    const bool changed = anchor != m_record.selectedCell || end != m_record.selectionEnd;
+    const bool changed =
+        anchor != m_record.selectedCell || end != m_record.selectionEnd || m_record.rangeAnchor.has_value();
     m_record.selectedCell = anchor;
     m_record.selectionEnd = end;
+    m_record.rangeAnchor.reset();
     m_host->setSelectedCell(anchor);
     m_host->setSelectionEnd(end);
     if (changed)
@@ -313,7 +316,7 @@ void GridView::moveSelection(int dx, int dy, bool extend) {
     const CellPosition from = extend ? m_record.selectionEnd.value_or(*m_record.selectedCell) : *m_record.selectedCell;
     const CellPosition to{std::clamp(from.col + dx, 0, lastColumn()), std::clamp(from.row + dy, 0, lastRow())};
     if (extend) {
-        setSelection(m_record.selectedCell, to);
+        setSelection(m_record.anchor(), to);
     } else {
         setSelection(to, std::nullopt);
         syncFormulaBar(to);
@@ -327,7 +330,7 @@ void GridView::jumpToEdge(int dx, int dy, bool extend) {
     const CellPosition from = extend ? m_record.selectionEnd.value_or(*m_record.selectedCell) : *m_record.selectedCell;
     const CellPosition to = EdgeJump::target(activeSheet(), from, dx, dy);
     if (extend) {
-        setSelection(m_record.selectedCell, to);
+        setSelection(m_record.anchor(), to);
     } else {
         setSelection(to, std::nullopt);
         syncFormulaBar(to);
@@ -511,7 +514,7 @@ void GridView::keyPressEvent(QKeyEvent* e) {
 }
 
 bool GridView::offerKey(const QKeyEvent& e) {
-    const GridSelection before{m_record.selectedCell, m_record.selectionEnd};
+    const GridSelection before = m_record.selection();
     if (m_host->handleKey(keyPressFromEvent(e)) != KeyResult::Handled)
         return false;
     // Selecting the whole sheet leaves the view where it is.
@@ -526,7 +529,7 @@ bool GridView::offerKey(const QKeyEvent& e) {
     // The record came back with the handler's changes: keep the moved corner in view.
     if (m_record.selectionEnd && m_record.selectionEnd != before.end)
         scrollToCell(m_record.selectionEnd->col, m_record.selectionEnd->row);
-    else if (m_record.selectedCell && m_record.selectedCell != before.anchor)
+    else if (m_record.selectedCell && m_record.selectedCell != before.current)
         scrollToCell(m_record.selectedCell->col, m_record.selectedCell->row);
     return true;
 }
@@ -721,7 +724,7 @@ GridHit GridView::hitTest(QPointF p) const {
         hit.row = cell->row;
     }
     if (m_record.selectedCell) {
-        const CellPosition a = *m_record.selectedCell;
+        const CellPosition a = *m_record.anchor();
         const CellPosition e = m_record.selectionEnd.value_or(a);
         const int col = std::max(a.col, e.col);
         const int row = std::max(a.row, e.row);
@@ -1081,7 +1084,7 @@ QMenu* GridView::contextMenuAt(QPointF p) {
         // The menu acts on the header clicked: it is selected as a left click
         // selects it, unless the selection already holds all of it.
         const bool column = hit.area == GridHit::Area::ColumnHeader;
-        const GridSelection sel{m_record.selectedCell, m_record.selectionEnd};
+        const GridSelection sel = m_record.selection();
         const bool held = column ? sel.contains(hit.col, 0) && sel.contains(hit.col, lastRow())
                                  : sel.contains(0, hit.row) && sel.contains(lastColumn(), hit.row);
         if (!held) {
@@ -1097,7 +1100,7 @@ QMenu* GridView::contextMenuAt(QPointF p) {
         return menu;
     }
     if (const std::optional<CellPosition> cell = cellAtViewport(p)) {
-        const GridSelection sel{m_record.selectedCell, m_record.selectionEnd};
+        const GridSelection sel = m_record.selection();
         if (!sel.contains(cell->col, cell->row))
             setSelection(cell, std::nullopt);
     }

@@ -45,6 +45,83 @@ TEST(EditorState, StoredPreferencesAreReadAndWrittenBack) {
     EXPECT_EQ(f.settings.value("gridLineColorHex").toString(), QStringLiteral("ABCDEF"));
 }
 
+// The current cell inside a range (a match found in it) keeps the whole
+// range selected for every command; at a corner it is the plain selection of
+// that corner and the one opposite. A click, or the old corners selected
+// again later, leave no trace of it; extending grows the range from its anchor.
+TEST(EditorState, ACurrentCellInsideARangeKeepsTheRange) {
+    EditorFixture f(LumeraDocument({LumeraDocument::newSheet(QStringLiteral("S"), 30, 6)}));
+    SelectionState& s = f.state().selection;
+    const auto at = [](const char* ref) { return addressOf(ref); };
+    const auto selectInside = [&](const char* anchor, const char* end, const char* current) {
+        auto action = f.state().action();
+        s.selectInside(at(anchor), at(end), at(current));
+    };
+    const auto range = [&]() -> QRect {
+        const std::optional<SelectionRange> r = f.editor.access().selectionRange();
+        return r ? QRect(QPoint(r->minCol, r->minRow), QPoint(r->maxCol, r->maxRow)) : QRect();
+    };
+
+    selectInside("B2", "B20", "B5");
+    EXPECT_EQ(s.selectedCell(), at("B5"));
+    EXPECT_EQ(s.anchor(), at("B2"));
+    EXPECT_EQ(range(), QRect(1, 1, 1, 19));
+    int visited = 0;
+    f.editor.access().forEachSelectedCell([&](int, int) { ++visited; });
+    EXPECT_EQ(visited, 19);
+
+    struct Corner {
+        const char* anchor;
+        const char* end;
+        const char* current;
+        OptionalAddress selected;
+        OptionalAddress selectionEnd;
+    };
+    const Corner corners[] = {
+        {"B2", "D20", "B2", at("B2"), at("D20")}, // the anchor: as before
+        {"B2", "D20", "D20", at("D20"), at("B2")},
+        {"B2", "D20", "D2", at("D2"), at("B20")},
+        {"B2", "B2", "B2", at("B2"), std::nullopt},
+        {"B2", "B20", "E5", at("E5"), std::nullopt}, // outside: the cell alone
+    };
+    for (const Corner& c : corners) {
+        SCOPED_TRACE(c.current);
+        selectInside(c.anchor, c.end, c.current);
+        EXPECT_EQ(s.selectedCell(), c.selected);
+        EXPECT_EQ(s.selectionEnd(), c.selectionEnd);
+        EXPECT_EQ(s.anchor(), c.selected);
+        EXPECT_FALSE(s.innerCurrent());
+    }
+
+    // A click clears the range; the end selected again spans from the click.
+    selectInside("B2", "B20", "B5");
+    {
+        auto action = f.state().action();
+        s.selectedCell = at("B7");
+        s.selectionEnd = std::nullopt;
+    }
+    EXPECT_FALSE(s.innerCurrent());
+    EXPECT_EQ(range(), QRect());
+    {
+        auto action = f.state().action();
+        s.selectedCell = at("B5");
+        s.selectionEnd = at("B20");
+    }
+    EXPECT_EQ(s.anchor(), at("B5"));
+    EXPECT_EQ(range(), QRect(1, 4, 1, 16));
+
+    // Shift+Down grows the range at its end; the current cell goes back to the anchor.
+    selectInside("B2", "B20", "B5");
+    f.editor.navigation().extendSelection(0, 1);
+    EXPECT_EQ(s.selectedCell(), at("B2"));
+    EXPECT_EQ(range(), QRect(1, 1, 1, 20));
+    // A step moves on from the current cell and drops the range.
+    selectInside("B2", "B20", "B5");
+    f.editor.navigation().moveSelection(0, 1);
+    EXPECT_EQ(s.selectedCell(), at("B6"));
+    EXPECT_EQ(range(), QRect());
+}
+
 TEST(EditorState, AddressLabelsAndDialogIds) {
     EXPECT_EQ((CellAddress{0, 0}).label(), QStringLiteral("A1"));
     EXPECT_EQ((CellAddress{2, 4}).label(), QStringLiteral("C5"));

@@ -169,8 +169,9 @@ TEST(Find, MatchesOfALongSheetComeInRowOrder) {
 }
 
 // With several cells selected the search and Replace All keep to them, and go
-// on doing so while the current match lies inside them; cells on rows the
-// grid does not show are no matches and are never replaced.
+// on doing so while the current match lies inside them; the range stays
+// selected with each match as its current cell. Cells on rows the grid does
+// not show are no matches and are never replaced.
 TEST(Find, KeepsToTheSelectionAndToShownCells) {
     Editor e;
     for (const char* ref : {"A1", "A2", "B2", "A3", "A5", "C5"})
@@ -183,9 +184,30 @@ TEST(Find, KeepsToTheSelectionAndToShownCells) {
     }
     e.search("pear");
     EXPECT_EQ(e.matches(), QStringList({"A2", "B2", "A5"}));
-    EXPECT_EQ(e.state().selection.selectedCell(), at("A2"));
-    EXPECT_FALSE(e.state().selection.selectionEnd());
+    const SelectionState& selection = e.state().selection;
+    const auto current = [&] {
+        const std::optional<SelectionRange> r = e.editor.access().selectionRange();
+        EXPECT_TRUE(r && r->minCol == 0 && r->maxCol == 1 && r->minRow == 1 && r->maxRow == 4);
+        return selection.selectedCell()->label();
+    };
+    EXPECT_EQ(current(), u"A2");
     e.find().findNext();
+    EXPECT_EQ(current(), u"B2");
+    e.find().findNext();
+    EXPECT_EQ(current(), u"A5"); // a corner of the range
+    e.find().findNext();
+    EXPECT_EQ(current(), u"A2"); // round inside the range
+    e.find().findPrevious();
+    EXPECT_EQ(current(), u"A5");
+    e.find().findPrevious();
+    EXPECT_EQ(current(), u"B2");
+    // Replace changes the current match alone; the range is searched again, its first match current.
+    e.replaceWith("fig");
+    e.find().replaceCurrentMatch();
+    EXPECT_EQ(e.cell("B2").displayValue(), u"fig");
+    EXPECT_EQ(e.matches(), QStringList({"A2", "A5"}));
+    EXPECT_EQ(current(), u"A2");
+    ASSERT_TRUE(e.undo.undo());
     e.search("pea"); // typed on in the bar: still the same cells
     EXPECT_EQ(e.matches(), QStringList({"A2", "B2", "A5"}));
     e.replaceWith("plum");
@@ -199,6 +221,7 @@ TEST(Find, KeepsToTheSelectionAndToShownCells) {
     {
         auto action = e.state().action();
         e.state().selection.selectedCell = at("E9");
+        e.state().selection.selectionEnd = std::nullopt;
     }
     e.search("pear");
     EXPECT_EQ(e.matches(), QStringList({"A1", "C5"}));

@@ -104,10 +104,6 @@ struct Window : GridWindowDriver {
         for (const QChar c : text)
             QTest::keyClicks(QApplication::focusWidget(), QString(c));
     }
-    bool inView(int col, int row) {
-        const QRectF r = grid()->viewportRect(col, row, grid()->geometry().cellRect(col, row));
-        return QRectF(grid()->viewport()->rect()).contains(r);
-    }
 };
 
 // Paste, Paste Special and a paste of another program's text put one row on

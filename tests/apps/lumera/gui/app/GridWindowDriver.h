@@ -65,6 +65,11 @@ struct GridWindowDriver {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, r->center().toPoint());
         QApplication::processEvents();
     }
+    // The whole cell shows in the grid's viewport.
+    bool inView(int col, int row) {
+        const QRectF r = grid()->viewportRect(col, row, grid()->geometry().cellRect(col, row));
+        return QRectF(grid()->viewport()->rect()).contains(r);
+    }
     QString formula(int col, int row) { return sheet().cellAt(row, col).formula(); }
     QString shown(int col, int row) { return sheet().cellAt(row, col).displayValue(); }
 };

@@ -135,6 +135,14 @@ TEST(GridPainter, OneSelectedCellAgainstARange) {
         EXPECT_COLOR(at(image, 352, 98), pal.accent);                                   // 7-pixel handle
         EXPECT_COLOR(at(image, 347, 93), pal.accent);
         EXPECT_FALSE(near(at(image, 340, 86), pal.accent));
+
+        // The current cell inside the range (a match found in it): it is the
+        // one left clear, the corner is tinted like the rest.
+        pic.selection = {CellPosition{1, 1}, CellPosition{1, 3}, CellPosition{1, 2}};
+        image = pic.render();
+        EXPECT_COLOR(at(image, 200, 85), pal.activeRangeCell);
+        EXPECT_COLOR(at(image, 200, 60), over(pal.selectionTint, pal.sheetBackground));
+        EXPECT_COLOR(at(image, 200, 108), over(pal.selectionTint, pal.sheetBackground));
     }
 }
 
