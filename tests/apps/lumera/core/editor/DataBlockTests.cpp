@@ -2,7 +2,7 @@
 // that ask for it, on a ledger: a header, data, blank rows, a Total row and a
 // second sheet reading the Total.
 #include "EditorFixture.h"
-#include "support/LedgerRows.h"
+#include "support/DataBlockScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,22 @@ struct Ledger : EditorFixture {
     }
     // Region, Item, Amount and Code over eight lines (one without a region),
     // two blank rows, a Total under the amounts, and Summary!A1 reading it.
-    void ledger() {
-        rows(ledgerRows());
+    void ledger() { summary(QStringLiteral("=Data!C12"), ledgerRows()); }
+    // `data` from A1 and Summary!A1 holding `formula`.
+    void summary(const QString& formula, const QList<QStringList>& data) {
+        rows(data);
         auto action = state().action();
         state().selection.activeSheetIndex = 1;
-        editor.values().setCellValue({0, 0}, QStringLiteral("=Data!C12"));
+        editor.values().setCellValue({0, 0}, formula);
         state().selection.activeSheetIndex = 0;
+    }
+    // The scenario's sheets, and its selection.
+    void load(DataBlockScenario::Command command) {
+        const DataBlockScenario& s = dataBlockScenario(command);
+        summary(s.summary, s.rows);
+        auto action = state().action();
+        state().selection.selectedCell = s.anchor;
+        state().selection.selectionEnd = s.end;
     }
     void select(const char* anchor, const char* end = nullptr) {
         auto action = state().action();
@@ -69,6 +79,20 @@ TEST(DataBlock, TheSelectionElseTheBlockAroundTheCell) {
     EXPECT_FALSE(f.editor.access().dataBlock());
 }
 
+// Each data command's selection finds its block, and the block its header.
+TEST(DataBlock, TheScenariosFindTheirBlocks) {
+    for (const DataBlockScenario& s : dataBlockScenarios()) {
+        SCOPED_TRACE(s.name);
+        Ledger f;
+        f.load(s.command);
+        const std::optional<DataBlock> block = f.editor.access().dataBlock();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->rect(), s.block);
+        EXPECT_EQ(block->selected, s.end.has_value());
+        EXPECT_EQ(block->hasHeader(f.sheet()), s.header);
+    }
+}
+
 // The first row is a header when it holds text and no number over a row that
 // holds a number in any column, as both other programs decide.
 TEST(DataBlock, TheHeaderIsTextOverARowHoldingANumber) {
@@ -101,16 +125,7 @@ TEST(DataBlock, TheHeaderIsTextOverARowHoldingANumber) {
 // below the block as they were.
 TEST(DataBlock, QuickSortFromATextCellKeepsTheHeaderAndTheTotals) {
     Ledger f;
-    f.rows({{"Name", "Score", "Code"},
-            {"Eve", "40", "e"},
-            {"Bob", "20", "b"},
-            {"Dan", "30", "d"},
-            {"Ann", "10", "a"},
-            {"Cy", "50", "c"},
-            {},
-            {"Total", "=SUM(B2:B6)"},
-            {"Average", "=AVERAGE(B2:B6)"}});
-    f.select("A3");
+    f.load(DataBlockScenario::Command::SortAscending);
     f.editor.sorting().sortColumn(true);
     EXPECT_EQ(f.column(0, 0, 5), (QStringList{"Name", "Ann", "Bob", "Cy", "Dan", "Eve"}));
     EXPECT_EQ(f.column(1, 0, 8), (QStringList{"Score", "10", "20", "50", "30", "40", "", "150", "30"}));
@@ -244,9 +259,8 @@ TEST(DataBlock, SubtotalsUnderAFilterGrowItsBlock) {
 // their own.
 TEST(DataBlock, SubtotalsFromOneCellKeepToTheBlock) {
     Ledger f;
-    f.ledger();
+    f.load(DataBlockScenario::Command::Subtotals);
     f.rows({{"kept"}}, 12, 0); // A13, under the Total
-    f.select("B4");
     f.editor.dataTools().subtotalsOnAppear();
     EXPECT_EQ(f.editor.dataTools().subtotalColumns(), (QList<int>{0, 1, 2, 3}));
     EXPECT_EQ(f.editor.dataTools().subtotalColumnName(2), u"Amount");
@@ -284,8 +298,7 @@ TEST(DataBlock, SubtotalsFromOneCellKeepToTheBlock) {
 // The pivot proposes the block around the cell, so the Total is no data line.
 TEST(DataBlock, PivotProposesTheBlockAroundTheCell) {
     Ledger f;
-    f.ledger();
-    f.select("B4");
+    f.load(DataBlockScenario::Command::PivotTable);
     f.editor.dataTools().pivotTableOnAppear();
     EXPECT_EQ(f.tools().ptSourceRange(), u"A1:D9");
     {
@@ -303,26 +316,17 @@ TEST(DataBlock, PivotProposesTheBlockAroundTheCell) {
 }
 
 // Expanded to its block, Remove Duplicates changes only the block's cells:
-// the notes beyond an empty column keep their rows.
+// the notes beyond an empty column keep their rows, the Total below closes up.
 TEST(DataBlock, RemoveDuplicatesChangesOnlyTheCellsOfItsRange) {
     Ledger f;
-    f.rows({{"Name", "Score", "Code", "", "Notes", "", "Copy"},
-            {"ann", "1", "a", "", "n1", "", "c1"},
-            {"bob", "2", "b", "", "n2", "", "c2"},
-            {"ann", "1", "a", "", "n3", "", "c3"},
-            {"cy", "3", "c", "", "n4", "", "c4"},
-            {"bob", "2", "b", "", "n5", "", "c5"},
-            {"dan", "4", "d", "", "n6", "", "c6"},
-            {"cy", "3", "c", "", "n7", "", "c7"},
-            {"ann", "1", "a", "", "n8", "", "c8"}});
-    f.select("A1", "B9"); // Code beside it: expanding is offered
+    f.load(DataBlockScenario::Command::RemoveDuplicates); // A1:B9, Code beside it: expanding is offered
     DataToolCommands& tools = f.editor.dataTools();
     tools.removeDuplicatesOnAppear();
     ASSERT_TRUE(tools.removeDuplicatesAsksToExpand());
     EXPECT_EQ(tools.removeDuplicatesArea(), QRect(QPoint(0, 0), QPoint(2, 8)));
     tools.performRemoveDuplicates();
     EXPECT_EQ(f.tools().rdResultMessage(), u"4 duplicate row(s) removed, 4 unique row(s) remain.");
-    EXPECT_EQ(f.column(0, 0, 8), (QStringList{"Name", "ann", "bob", "cy", "dan", "", "", "", ""}));
+    EXPECT_EQ(f.column(0, 0, 8), (QStringList{"Name", "ann", "bob", "cy", "dan", "", "Total", "", ""}));
     EXPECT_EQ(f.column(4, 1, 8), (QStringList{"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
     EXPECT_EQ(f.column(6, 1, 8), (QStringList{"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}));
     ASSERT_TRUE(f.undo.undo());

@@ -5,7 +5,7 @@
 #include "dialogs/DialogFrame.h"
 #include "dialogs/DialogHost.h"
 #include "io/DocumentIO.h"
-#include "support/LedgerRows.h"
+#include "support/DataBlockScenarios.h"
 #include "support/MenuPath.h"
 
 #include <QCheckBox>
@@ -51,6 +51,13 @@ LumeraDocument ledger() {
 
 struct Window : GridWindowDriver {
     using GridWindowDriver::GridWindowDriver;
+    // The scenario's sheets, its cell or range selected with the mouse.
+    explicit Window(const DataBlockScenario& s) : GridWindowDriver(ledgerBook(s.rows, s.summary)) {
+        if (s.end)
+            drag(s.anchor.col, s.anchor.row, s.end->col, s.end->row);
+        else
+            click(s.anchor.col, s.anchor.row);
+    }
 
     QDialog* dialog() {
         QDialog* d = window.dialogs()->dialog();
@@ -103,20 +110,22 @@ struct Window : GridWindowDriver {
 
 } // namespace
 
+// Each data command's cell or range, selected with the mouse, finds its block.
+TEST(DataBlockWindow, TheScenariosFindTheirBlocks) {
+    for (const DataBlockScenario& s : dataBlockScenarios()) {
+        SCOPED_TRACE(s.name);
+        Window w(s);
+        const std::optional<DataBlock> block = w.editor().access().dataBlock();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->rect(), s.block);
+        EXPECT_EQ(block->hasHeader(w.sheet()), s.header);
+    }
+}
+
 // A quick sort from one cell of a text column keeps the header on top, and
 // the Total and Average below the empty row read the same rows as before.
 TEST(DataBlockWindow, QuickSortFromATextCellKeepsTheHeaderAndTheTotals) {
-    Window w(ledgerBook({{"Name", "Score", "Code"},
-                         {"Eve", "40", "e"},
-                         {"Bob", "20", "b"},
-                         {"Dan", "30", "d"},
-                         {"Ann", "10", "a"},
-                         {"Cy", "50", "c"},
-                         {},
-                         {"Total", "=SUM(B2:B6)"},
-                         {"Average", "=AVERAGE(B2:B6)"}},
-                        QStringLiteral("=Data!B8")));
-    w.click(0, 2); // A3
+    Window w(dataBlockScenario(DataBlockScenario::Command::SortAscending)); // A3
     w.trigger("actionSortAscending");
     EXPECT_EQ(w.column(0, 0, 5), (QStringList{"Name", "Ann", "Bob", "Cy", "Dan", "Eve"}));
     EXPECT_EQ(w.column(1, 6, 8), (QStringList{"", "150", "30"}));
@@ -131,8 +140,7 @@ TEST(DataBlockWindow, QuickSortFromATextCellKeepsTheHeaderAndTheTotals) {
 // region have their own subtotal, and the blank rows and the Total stay below
 // it, their formula following the Total's row.
 TEST(DataBlockWindow, SubtotalsFromOneCellKeepToTheBlock) {
-    Window w(ledger());
-    w.click(1, 3); // B4
+    Window w(dataBlockScenario(DataBlockScenario::Command::Subtotals)); // B4
     w.trigger("actionSubtotals");
     ASSERT_NE(w.dialog(), nullptr);
     QComboBox* groupBy = w.child<QComboBox>("stGroupByCol");
@@ -162,8 +170,7 @@ TEST(DataBlockWindow, SubtotalsFromOneCellKeepToTheBlock) {
 // The pivot dialog proposes the block around the cell, so the Total row is no
 // data line of the pivot.
 TEST(DataBlockWindow, PivotFromOneCellProposesItsBlock) {
-    Window w(ledger());
-    w.click(1, 3);
+    Window w(dataBlockScenario(DataBlockScenario::Command::PivotTable)); // B4
     w.trigger("actionPivotTable");
     ASSERT_NE(w.dialog(), nullptr);
     QLineEdit* source = w.child<QLineEdit>("ptSourceRange");
@@ -182,19 +189,7 @@ TEST(DataBlockWindow, PivotFromOneCellProposesItsBlock) {
 // "Expand the selection" changes only the cells of the block it names: the
 // notes and their copy beyond empty columns keep their rows.
 TEST(DataBlockWindow, RemoveDuplicatesExpandedChangesOnlyTheBlock) {
-    Window w(ledgerBook({{"Name", "Score", "Code", "", "Notes", "", "Copy"},
-                         {"ann", "1", "a", "", "n1", "", "c1"},
-                         {"bob", "2", "b", "", "n2", "", "c2"},
-                         {"ann", "1", "a", "", "n3", "", "c3"},
-                         {"cy", "3", "c", "", "n4", "", "c4"},
-                         {"bob", "2", "b", "", "n5", "", "c5"},
-                         {"dan", "4", "d", "", "n6", "", "c6"},
-                         {"cy", "3", "c", "", "n7", "", "c7"},
-                         {"ann", "1", "a", "", "n8", "", "c8"},
-                         {},
-                         {"Total", "=SUM(B2:B9)"}},
-                        QStringLiteral("=Data!B11")));
-    w.drag(0, 0, 1, 8); // A1:B9
+    Window w(dataBlockScenario(DataBlockScenario::Command::RemoveDuplicates)); // A1:B9
     w.trigger("actionRemoveDuplicates");
     ASSERT_NE(w.dialog(), nullptr);
     QRadioButton* expand = w.child<QRadioButton>("rdExpand");
