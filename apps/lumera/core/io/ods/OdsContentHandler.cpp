@@ -4,6 +4,7 @@
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaRuns.h"
+#include "formula/ParsedFormula.h"
 #include "formula/functions/SerialDate.h"
 #include "io/ImportLimits.h"
 #include "io/TextCache.h"
@@ -17,6 +18,8 @@
 #include "io/ods/OdsXml.h"
 #include "io/ods/OpenFormula.h"
 #include "io/xlsx/XlsxStyles.h"
+
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -433,7 +436,7 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
         m_grid.takeRow(int(start), cells);
         ++m_placedRows;
     } else {
-        placeRows(cells, count);
+        placeCopies(cells, start, count);
     }
     for (qint64 r = start; r < start + count; ++r) {
         for (const RowMerge& m : std::as_const(parsed.merges)) {
@@ -510,7 +513,7 @@ inline bool OdsContentHandler::charge(qint64 cells) {
 // Counts the copies of formulas a row repeated `count` times holds against
 // their budget, before they are made; false (and failed) past it. The row's
 // first copy brings its formulas repeated across columns; each further copy
-// a parse of every formula whose text reads otherwise one row down.
+// a form of every formula whose text reads otherwise one row down.
 inline bool OdsContentHandler::chargeFormulaCopies(const ParsedRow& parsed, qint64 count) {
     qint64 bytes = parsed.formulaCopyBytes;
     if (count > 1) {
@@ -526,7 +529,7 @@ inline bool OdsContentHandler::chargeFormulaCopies(const ParsedRow& parsed, qint
                 moves = !FormulaAdjuster(text).shiftedEquals(1, 0, text);
             }
             if (moves)
-                perCopy += OdsReader::formulaCopyBytes(text.size());
+                perCopy += OdsReader::kAnchoredCopyBytes;
             if (perCopy > OdsReader::kMaxFormulaCopyBytes)
                 break;
         }
@@ -561,6 +564,41 @@ inline void OdsContentHandler::placeRows(const CellRow& cells, qint64 count) {
         ++m_distinctRows;
         for (qint64 r = m_placedRows; r < std::min<qint64>(m_placedRows + count, kMaxRows); ++r)
             m_grid.setRow(int(r), cells);
+    }
+    m_placedRows += count;
+}
+
+// Places `count` copies of a row from `start` on. Each formula keeps its
+// text in every copy; it is parsed once, and the copies share its tree: a
+// text that reads the same cells one row down shares the form itself,
+// another takes the form anchored at each copy's cell.
+inline void OdsContentHandler::placeCopies(CellRow& cells, qint64 start, qint64 count) {
+    struct Copied {
+        qsizetype col;
+        ParsedFormulaPtr form;
+        bool moves;
+    };
+    QVarLengthArray<Copied, 16> formulas;
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        const Cell& cell = cells.at(c);
+        if (!cell.hasFormula() || cell.isArrayFormula() || cell.sharedFormula())
+            continue;
+        const QString text = cell.formula();
+        ParsedFormulaPtr form = ParsedFormula::parse(text, int(start), int(c));
+        const bool moves = !form->hasTextAt(text, int(start) + 1, int(c));
+        formulas.append({c, std::move(form), moves});
+    }
+    if (formulas.isEmpty())
+        return placeRows(cells, count);
+    ++m_distinctRows;
+    const qint64 end = std::min<qint64>(start + count, kMaxRows);
+    for (qint64 r = start; r < end; ++r) {
+        for (const Copied& f : std::as_const(formulas)) {
+            const int col = int(f.col);
+            const ParsedFormulaPtr form = r == start || !f.moves ? f.form : f.form->anchoredAt(int(r), col);
+            cells[f.col].setSharedFormula(form.ref(), int(r), col);
+        }
+        m_grid.setRow(int(r), cells);
     }
     m_placedRows += count;
 }

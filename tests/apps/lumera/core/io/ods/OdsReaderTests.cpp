@@ -1,5 +1,7 @@
 #include "../XlsxTestPackage.h"
 #include "formatkit/OOXMLArchiveWriter.h"
+#include "formula/ParsedFormula.h"
+#include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
@@ -164,7 +166,8 @@ TEST(OdsReader, TypedValuesTextsAndFormulas) {
 }
 
 // A column of formulas that differ only by their row shares one parsed form;
-// a row read with a repeat keeps its text in every copy, as the file wrote it.
+// a row read with a repeat keeps its text in every copy, as the file wrote it,
+// each copy's form sharing the first copy's parse.
 TEST(OdsReader, ColumnsOfFormulasShareOneForm) {
     QByteArray rows;
     for (int r = 1; r <= 4; ++r)
@@ -179,15 +182,57 @@ TEST(OdsReader, ColumnsOfFormulasShareOneForm) {
     EXPECT_EQ(s.cellAt(3, 1).sharedFormula(), s.cellAt(1, 1).sharedFormula());
     EXPECT_EQ(s.cellAt(3, 1).formula(), "A4*2");
     for (int r : {4, 5}) {
-        EXPECT_EQ(s.cellAt(r, 1).sharedFormula(), nullptr) << r;
+        EXPECT_NE(s.cellAt(r, 1).sharedFormula(), nullptr) << r;
         EXPECT_EQ(s.cellAt(r, 1).formula(), "A5*2") << r;
     }
 }
 
+// Copies of a row the file repeats keep each formula's text and read the cells
+// it names in every copy, relative or not; their forms share one parse. Rows
+// read once below them go on sharing forms down their columns.
+TEST(OdsReader, RepeatedRowsOfFormulasReadTheirTextsInEveryCopy) {
+    const QByteArray rows =
+        R"(<table:table-row><table:table-cell office:value-type="float" office:value="10"/>)"
+        R"(<table:table-cell office:value-type="float" office:value="3"/></table:table-row>)"
+        R"(<table:table-row table:number-rows-repeated="4"><table:table-cell/>)"
+        R"(<table:table-cell table:formula="of:=[.A1]*2"/><table:table-cell table:formula="of:=[.$B$1]+1"/>)"
+        R"~(<table:table-cell table:formula="of:=SUM([.A1:.B1])+ROW()"/><table:table-cell table:formula="of:=[.B1]+"/>)~"
+        R"(</table:table-row>)"
+        R"(<table:table-row><table:table-cell/><table:table-cell table:formula="of:=[.A5]*2"/></table:table-row>)"
+        R"(<table:table-row><table:table-cell/><table:table-cell table:formula="of:=[.A6]*2"/></table:table-row>)";
+    Result<LumeraDocument> doc = OdsReader(ods(table(rows))).parseDocument();
+    ASSERT_TRUE(doc) << doc.error().description.toStdString();
+    const Sheet& read = doc.value().sheets[0];
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_EQ(read.cellAt(r, 1).formula(), "A1*2") << r;
+        EXPECT_EQ(read.cellAt(r, 2).formula(), "$B$1+1") << r;
+        EXPECT_EQ(read.cellAt(r, 3).formula(), "SUM(A1:B1)+ROW()") << r;
+    }
+    const auto* first = dynamic_cast<const ParsedFormula*>(read.cellAt(1, 1).sharedFormula());
+    const auto* last = dynamic_cast<const ParsedFormula*>(read.cellAt(4, 1).sharedFormula());
+    ASSERT_TRUE(first && last);
+    EXPECT_NE(first, last);
+    EXPECT_EQ(&first->tree(), &last->tree()) << "one parse";
+    EXPECT_EQ(read.cellAt(4, 2).sharedFormula(), read.cellAt(1, 2).sharedFormula())
+        << "a text that reads the same cells one row down is one form";
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc.value()));
+    const Sheet& s = doc.value().sheets[0];
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_EQ(s.cellAt(r, 1).computedValue(), "20") << r;
+        EXPECT_EQ(s.cellAt(r, 2).computedValue(), "4") << r;
+        EXPECT_EQ(s.cellAt(r, 3).computedValue(), QString::number(13 + r + 1)) << r;
+        EXPECT_EQ(s.cellAt(r, 4).formula(), "B1+") << r;
+        EXPECT_TRUE(s.cellAt(r, 4).computedValue().startsWith(u'#')) << r;
+    }
+    EXPECT_EQ(s.cellAt(5, 1).computedValue(), "0");
+    EXPECT_EQ(s.cellAt(6, 1).formula(), "A6*2");
+}
+
 // Copies of formulas that rows and columns repeat are counted before they are
-// made: each copy whose text reads otherwise one row down is parsed on its
-// own, so a small file of many such copies is refused; copies that read the
-// same text in every row share a parse and open.
+// made: each copy whose text reads otherwise one row down holds a form of its
+// own (across columns, a parse of its own), so a small file of many such
+// copies is refused; copies that read the same text in every row share a
+// form and open.
 TEST(OdsReader, RepeatedFormulasAreCountedBeforeTheyAreMade) {
     const auto row = [](const char* rowsRepeated, const char* reference, const char* columnsRepeated) {
         return QByteArray(R"(<table:table-row table:number-rows-repeated=")") + rowsRepeated +
@@ -199,13 +244,16 @@ TEST(OdsReader, RepeatedFormulasAreCountedBeforeTheyAreMade) {
         "Could not open this ODS file: The file repeats formulas more often than a workbook can open.";
     struct Case {
         QByteArray rows;
-        const char* failure; // null: it opens, its last row's last cell reading $M$1
+        const char* failure; // null: it opens, its last row's last cell holding `formula`
         int lastRow = 0;
         int lastColumn = 0;
+        const char* formula = "$M$1*2";
     } cases[] = {
-        // 12 formulas in each of 999,999 rows.
+        // 12 formulas in each of 999,999 rows: each copy down the rows is a
+        // small form of its own, sharing one parse.
         {row("999999", "[.M1]", "12"), refused},
-        {row("200000", "[.M1]", "4"), refused},
+        {row("300000", "[.M1]", "4"), refused},
+        {row("200000", "[.M1]", "4"), nullptr, 199999, 3, "M1*2"},
         {row("200000", "[.$M$1]", "4"), nullptr, 199999, 3},
         // Across columns each copy is parsed on its own, whatever it reads.
         {row("1", "[.$M$1]", "16384").repeated(40), refused},
@@ -219,7 +267,7 @@ TEST(OdsReader, RepeatedFormulasAreCountedBeforeTheyAreMade) {
         }
         const QList<Sheet> sheets = read(file);
         ASSERT_EQ(sheets.size(), 1);
-        EXPECT_EQ(sheets[0].cellAt(c.lastRow, c.lastColumn).formula(), "$M$1*2") << c.lastRow;
+        EXPECT_EQ(sheets[0].cellAt(c.lastRow, c.lastColumn).formula(), c.formula) << c.lastRow;
     }
 }
 
