@@ -744,6 +744,7 @@ inline void OdsContentHandler::startParagraph() {
 // Texts are gathered as UTF-8 and decoded only where a cell keeps them
 // (a number's displayed text is only counted); their lengths count UTF-16
 // units, as the decoded texts have.
+// The text shown for a value the cell's attributes give is only counted.
 inline void OdsContentHandler::appendText(std::string_view utf8) {
     std::string& to = m_inAnnotation ? m_annotation : m_text;
     qint64& units = m_inAnnotation ? m_annotationUnits : m_textUnits;
@@ -751,7 +752,8 @@ inline void OdsContentHandler::appendText(std::string_view utf8) {
     if (units + added > XmlEventReader::kMaxTextBytes)
         return fail(QStringLiteral("A text in the file is longer than %1 MB.")
                         .arg(XmlEventReader::kMaxTextBytes >> 20));
-    to += utf8;
+    if (m_inAnnotation || !(m_typedValue || m_stringValue))
+        to += utf8;
     units += added;
 }
 
@@ -792,7 +794,7 @@ inline void OdsContentHandler::endCell() {
     }
     const bool merges = m_colSpan > 1 || m_rowSpan > 1;
     const QString annotation = m_hasAnnotation ? TextCache::fromUtf8(m_annotation) : QString();
-    const bool content = !m_cell.content().isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges ||
+    const bool content = m_cell.kind() != Cell::Kind::Empty || m_cell.hasFormula() || m_hasAnnotation || merges ||
                          m_cell.isSpillResult();
     if (!content) {
         pendEmptyCells();
@@ -808,6 +810,11 @@ inline void OdsContentHandler::endCell() {
     for (const CellRun& run : std::as_const(m_pendingCells))
         appendEmpty(run.cell, run.count);
     m_pendingCells.clear();
+    if (m_cell.hasFormula() && count > 1) {
+        // Each copy across the row is parsed on its own.
+        const qint64 copies = (count - 1) * OdsReader::formulaCopyBytes(m_cell.formula().size());
+        m_rowFormulaCopyBytes = std::min(m_rowFormulaCopyBytes + copies, OdsReader::kMaxFormulaCopyBytes + 1);
+    }
     for (qint64 i = 0; i < count; ++i) {
         // A cell of no style of its own repeated across columns takes each
         // column's look.
@@ -815,18 +822,17 @@ inline void OdsContentHandler::endCell() {
             m_cell.setFormatPointer(m_columns.format(start + i));
             showDate(m_cell);
         }
-        m_row.append(m_cell);
+        // The last copy takes the cell itself: the next cell starts afresh.
+        if (i + 1 == count)
+            m_row.append(std::move(m_cell));
+        else
+            m_row.append(m_cell);
         if (merges)
             m_rowMerges.append({start + i, m_colSpan, m_rowSpan});
         if (m_hasAnnotation)
             m_rowComments.append({start + i, annotation});
     }
     m_rowContentCells += count;
-    if (m_cell.hasFormula() && count > 1) {
-        // Each copy across the row is parsed on its own.
-        const qint64 copies = (count - 1) * OdsReader::formulaCopyBytes(m_cell.formula().size());
-        m_rowFormulaCopyBytes = std::min(m_rowFormulaCopyBytes + copies, OdsReader::kMaxFormulaCopyBytes + 1);
-    }
     m_cellPosition = start + count;
 }
 
