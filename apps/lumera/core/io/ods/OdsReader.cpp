@@ -128,8 +128,11 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         // The piece is wrapped in an element, one level below the rows' parent.
         XmlEventReader reader(rows, XmlEventReader::kDefaultMaxDepth - runDepth + 1);
         rows.reader = &reader;
-        piece.failed = !reader.feed("<w>", 3) || !reader.feed(bytes) || !reader.feed("</w>", 4) ||
-                       !reader.finish() || !rows.failure.isEmpty();
+        QByteArray trimmed;
+        const bool drops = OdsRowSplitter::dropUnreadValueTypes(
+            std::string_view(bytes.constData(), size_t(bytes.size())), trimmed);
+        piece.failed = !reader.feed("<w>", 3) || !reader.feed(drops ? trimmed : bytes) ||
+                       !reader.feed("</w>", 4) || !reader.finish() || !rows.failure.isEmpty();
         // Its formulas are shared here when the pieces before told where it begins.
         const std::optional<qint64> start = places.parsed(
             index, piece.failed ? std::nullopt : std::optional(OdsContentHandler::rowsSpanned(piece.rows)));

@@ -3,6 +3,7 @@
 #include "io/XmlTagSearch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 using XmlTagSearch::find;
@@ -19,6 +20,45 @@ constexpr qsizetype kTagReach = 64;
 } // namespace
 
 OdsRowSplitter::OdsRowSplitter(Sink sink, PieceSizes sizes) : m_sink(std::move(sink)), m_sizes(sizes) {}
+
+bool OdsRowSplitter::dropUnreadValueTypes(std::string_view piece, QByteArray& out) {
+    static constexpr std::string_view kAttribute = " calcext:value-type=\"";
+    const char* const data = piece.data();
+    // Whether the bytes from a tag's "<" to an attribute stay inside that tag
+    // and outside its values: no ">" and the double quotes pair up. Values in
+    // single quotes are not told apart: where one appears, nothing is dropped.
+    const auto betweenAttributes = [data](size_t open, size_t at) {
+        const char* const end = data + at;
+        if (std::memchr(data + open, '>', at - open) || std::memchr(data + open, '\'', at - open))
+            return false;
+        bool inValue = false;
+        for (const char* q = data + open;
+             (q = static_cast<const char*>(std::memchr(q, '"', size_t(end - q)))); ++q)
+            inValue = !inValue;
+        return !inValue;
+    };
+    size_t copied = 0; // what comes before is in `out`
+    bool dropped = false;
+    for (size_t at = piece.find(kAttribute); at != std::string_view::npos;
+         at = piece.find(kAttribute, at + 1)) {
+        const void* open = memrchr(data, '<', at);
+        if (!open || !betweenAttributes(size_t(static_cast<const char*>(open) - data), at))
+            continue;
+        const size_t close = piece.find('"', at + kAttribute.size());
+        if (close == std::string_view::npos)
+            break;
+        if (!std::exchange(dropped, true)) {
+            out.clear();
+            out.reserve(qsizetype(piece.size()));
+        }
+        out.append(data + copied, qsizetype(at - copied));
+        copied = close + 1;
+        at = close;
+    }
+    if (dropped)
+        out.append(data + copied, qsizetype(piece.size() - copied));
+    return dropped;
+}
 
 bool OdsRowSplitter::feed(const char* data, qsizetype size) {
     if (m_stopped)

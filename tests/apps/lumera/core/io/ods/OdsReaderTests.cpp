@@ -4,6 +4,7 @@
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
 #include "io/ods/OdsReader.h"
+#include "io/ods/OdsRowSplitter.h"
 #include "io/ods/OdsWriter.h"
 #include "io/xlsx/XlsxWriter.h"
 #include "model/CellTextFormatter.h"
@@ -786,8 +787,9 @@ QByteArray largeContent(const QByteArray& between = {}) {
     for (int r = 0; r < 9000; ++r) {
         const QByteArray n = QByteArray::number(r);
         rows += "<table:table-row>";
-        rows += R"(<table:table-cell office:value-type="float" office:value=")" + n + R"("><text:p>)" + n +
-                "</text:p></table:table-cell>";
+        // LibreOffice's second value type, which pieces drop before they are parsed.
+        rows += R"(<table:table-cell office:value-type="float" office:value=")" + n +
+                R"(" calcext:value-type="float"><text:p>)" + n + "</text:p></table:table-cell>";
         rows += R"(<table:table-cell table:style-name="bold" office:value-type="string"><text:p>item)" +
                 QByteArray(r % 3 == 0 ? "<text:s text:c=\"2\"/>" : "") + n + "</text:p></table:table-cell>";
         rows += R"(<table:table-cell table:formula="of:=[.A)" + QByteArray::number(r + 1) +
@@ -833,6 +835,32 @@ QByteArray largeContent(const QByteArray& between = {}) {
 }
 
 } // namespace
+
+// LibreOffice's second value type of a cell is dropped from a piece of rows
+// before it is parsed, where it stands between a tag's attributes; the same
+// bytes in a text or inside a value stay.
+TEST(OdsRowSplitter, DropsOnlyTheAttributesOfTheSecondValueType) {
+    const struct {
+        const char* piece;
+        const char* dropped; // null: the piece stays as it is
+    } cases[] = {
+        {R"(<c a="1" calcext:value-type="float"><p>1</p></c><c calcext:value-type="string" b="x"/>)",
+         R"(<c a="1"><p>1</p></c><c b="x"/>)"},
+        {R"(<p> calcext:value-type="float"</p>)", nullptr},
+        {R"(<c f='of:=" calcext:value-type="float"'/>)", nullptr},
+        {R"(<c f="a>b" calcext:value-type="float"/>)", nullptr}, // a ">" in a value: left as written
+        {R"(<c f='x' calcext:value-type="float"/><d calcext:value-type="date"/>)",
+         R"(<c f='x' calcext:value-type="float"/><d/>)"},
+        {R"(<c calcext:value-type="float)", nullptr}, // cut short: the parser finds the fault
+        {R"(<c b="1"/>)", nullptr},
+    };
+    for (const auto& c : cases) {
+        QByteArray out = "untouched";
+        const bool dropped = OdsRowSplitter::dropUnreadValueTypes(c.piece, out);
+        EXPECT_EQ(dropped, c.dropped != nullptr) << c.piece;
+        EXPECT_EQ(out, c.dropped ? QByteArray(c.dropped) : QByteArray("untouched")) << c.piece;
+    }
+}
 
 // A large content's rows are parsed on several threads with exactly the
 // result of a read on one, whatever lies among them.
