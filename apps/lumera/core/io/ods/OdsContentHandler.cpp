@@ -774,9 +774,10 @@ inline void OdsContentHandler::endCell() {
     // over the displayed text, which may be formatted.
     // A string is a text whatever it looks like; its value, where the file
     // gives one apart, is that value rather than the text shown.
+    // The text shown for a typed value is neither kept nor counted.
     const std::string& bytes = m_stringValue ? *m_stringValue : m_text;
-    m_rowText +=
-        (&bytes == &m_text ? m_textUnits : utf16Units(bytes)) + (m_hasAnnotation ? m_annotationUnits : 0);
+    const qint64 shown = m_typedValue ? 0 : &bytes == &m_text ? m_textUnits : utf16Units(bytes);
+    m_rowText += shown + (m_hasAnnotation ? m_annotationUnits : 0);
     if (m_cell.hasFormula()) {
         const QString text = m_typedValue ? QString() : TextCache::fromUtf8(bytes);
         if (m_typedValue)
@@ -794,8 +795,8 @@ inline void OdsContentHandler::endCell() {
     }
     const bool merges = m_colSpan > 1 || m_rowSpan > 1;
     const QString annotation = m_hasAnnotation ? TextCache::fromUtf8(m_annotation) : QString();
-    const bool content = m_cell.kind() != Cell::Kind::Empty || m_cell.hasFormula() || m_hasAnnotation || merges ||
-                         m_cell.isSpillResult();
+    const bool content = m_cell.kind() != Cell::Kind::Empty || m_cell.hasFormula() || m_hasAnnotation ||
+                         merges || m_cell.isSpillResult();
     if (!content) {
         pendEmptyCells();
         return;

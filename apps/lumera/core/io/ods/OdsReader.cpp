@@ -128,11 +128,18 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         // The piece is wrapped in an element, one level below the rows' parent.
         XmlEventReader reader(rows, XmlEventReader::kDefaultMaxDepth - runDepth + 1);
         rows.reader = &reader;
-        QByteArray trimmed;
-        const bool drops = OdsRowSplitter::dropUnreadValueTypes(
-            std::string_view(bytes.constData(), size_t(bytes.size())), trimmed);
-        piece.failed = !reader.feed("<w>", 3) || !reader.feed(drops ? trimmed : bytes) ||
-                       !reader.feed("</w>", 4) || !reader.finish() || !rows.failure.isEmpty();
+        // What the reader never reads is dropped before the parse.
+        QByteArray trimmed, shownDropped;
+        const QByteArray* parsed = &bytes;
+        const auto view = [](const QByteArray* b) {
+            return std::string_view(b->constData(), size_t(b->size()));
+        };
+        if (OdsRowSplitter::dropUnreadValueTypes(view(parsed), trimmed))
+            parsed = &trimmed;
+        if (OdsRowSplitter::dropShownValues(view(parsed), shownDropped))
+            parsed = &shownDropped;
+        piece.failed = !reader.feed("<w>", 3) || !reader.feed(*parsed) || !reader.feed("</w>", 4) ||
+                       !reader.finish() || !rows.failure.isEmpty();
         // Its formulas are shared here when the pieces before told where it begins.
         const std::optional<qint64> start = places.parsed(
             index, piece.failed ? std::nullopt : std::optional(OdsContentHandler::rowsSpanned(piece.rows)));

@@ -38,6 +38,10 @@ public:
     // section or processing instruction), so that every "<" starts a tag.
     // An attribute inside a value, or after a value in single quotes, stays.
     static bool dropUnreadValueTypes(std::string_view piece, QByteArray& out);
+    // The same for the shown text of a cell whose attributes give its value
+    // (a number that reads as one, or a string value): a single short
+    // paragraph of plain text, which the reader neither keeps nor counts.
+    static bool dropShownValues(std::string_view piece, QByteArray& out);
 
     // False once a sink stopped the split.
     bool feed(const char* data, qsizetype size);

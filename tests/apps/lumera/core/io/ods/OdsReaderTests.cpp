@@ -862,6 +862,47 @@ TEST(OdsRowSplitter, DropsOnlyTheAttributesOfTheSecondValueType) {
     }
 }
 
+// The shown text of a cell whose attributes give its value the way the
+// reader takes it is dropped from a piece of rows before it is parsed; any
+// other text stays.
+TEST(OdsRowSplitter, DropsOnlyTheShownTextsOfValuesTheAttributesGive) {
+    const QByteArray end = "</table:table-cell>";
+    const struct {
+        const char* cell; // its start tag and what follows it, to the end of the cell
+        bool dropped;
+    } cases[] = {
+        {R"(<table:table-cell office:value-type="float" office:value="1.5"><text:p>1,50</text:p>)", true},
+        {R"(<table:table-cell table:formula="of:=1" office:value-type="percentage" office:value="0.5"><text:p>50%</text:p>)",
+         true},
+        {R"(<table:table-cell office:value-type="string" office:string-value="low"><text:p>low</text:p>)", true},
+        {R"(<table:table-cell office:value-type="string"><text:p>low</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="abc"><text:p>abc</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="&#49;"><text:p>1</text:p>)", false},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"><text:p>1/1</text:p>)", false},
+        {R"(<table:table-cell value-type="string" office:value-type="float" office:value="1"><text:p>1</text:p>)",
+         false},
+        {R"(<table:table-cell office:value-type="float" office:value="1" office:value="2"><text:p>1</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float"  office:value="1"><text:p>1</text:p>)", true},
+        {"<table:table-cell office:value-type=\"float\"\noffice:value=\"1\"><text:p>1</text:p>", false},
+        {R"(<table:table-cell office:value-type='float' office:value="1"><text:p>1</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p><text:p>2</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1<text:s/></text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><office:annotation/><text:p>1</text:p>)",
+         false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray piece = "<table:table-row>" + QByteArray(c.cell) + end + "</table:table-row>";
+        QByteArray out = "untouched";
+        EXPECT_EQ(OdsRowSplitter::dropShownValues(piece.toStdString(), out), c.dropped) << c.cell;
+        if (c.dropped) {
+            const QByteArray start = QByteArray(c.cell).left(QByteArray(c.cell).indexOf('>') + 1);
+            EXPECT_EQ(out, "<table:table-row>" + start + end + "</table:table-row>") << c.cell;
+        } else {
+            EXPECT_EQ(out, "untouched") << c.cell;
+        }
+    }
+}
+
 // A large content's rows are parsed on several threads with exactly the
 // result of a read on one, whatever lies among them.
 TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
