@@ -252,16 +252,17 @@ BENCHMARK(BM_RepeatedValuesUnderTheCellCap)->Arg(100)->Arg(1000)->Iterations(1)-
 
 // One row of 12 formulas repeated. Argument 0: 999,999 copies of formulas
 // that read M1, a cell at another distance from each copy, ask for 12 million
-// formulas parsed one by one (a 1 KB file): refused before they are made.
+// forms of their own (a 1 KB file): refused before they are made.
 // Argument 1: 83,333 copies of formulas that read $M$1, a million formulas
-// that share 12 parses; argument 2: 20,000 copies of the first kind, 240,000
-// parses. Both open, recalculate and save within the bounds, each cell
-// giving 1; the benchmark fails when the outcome or the output is not that.
+// that share 12 forms; argument 2: 20,000 copies of the first kind, 240,000
+// forms sharing 12 parses; argument 3: 83,333 copies of the first kind, a
+// million such forms. They open, recalculate and save within the bounds, each
+// cell giving 1; the benchmark fails when the outcome or the output is not that.
 void BM_RepeatedFormulas(benchmark::State& state) {
     QTemporaryDir dir;
     const QString in = dir.filePath("formulas.ods");
     const bool refused = state.range(0) == 0;
-    const qint64 rows = refused ? 999999 : state.range(0) == 1 ? 83333 : 20000;
+    const qint64 rows = refused ? 999999 : state.range(0) == 2 ? 20000 : 83333;
     const QByteArray reference = state.range(0) == 1 ? "[.$M$1]" : "[.M1]";
     QByteArray cells;
     for (int c = 1; c <= 12; ++c)
@@ -292,7 +293,7 @@ void BM_RepeatedFormulas(benchmark::State& state) {
         state.SkipWithError(wrong.toStdString().c_str());
     }
 }
-BENCHMARK(BM_RepeatedFormulas)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatedFormulas)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A worksheet that inflates to 500 MB of blanks around one cell: read as it
 // inflates, so the blanks are never held.

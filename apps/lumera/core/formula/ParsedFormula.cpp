@@ -80,6 +80,19 @@ ParsedFormulaPtr ParsedFormula::parse(const QString& text, int row, int col) {
     return ref;
 }
 
+ParsedFormulaPtr ParsedFormula::anchoredAt(int row, int col) const {
+    auto* form = new ParsedFormula;
+    const ParsedFormulaPtr ref(form);
+    form->m_text = m_text;
+    form->m_row = row;
+    form->m_col = col;
+    form->m_tree = m_tree;
+    form->m_error = m_error;
+    form->m_volatile = m_volatile;
+    form->m_readsPlace = m_readsPlace;
+    return ref;
+}
+
 bool ParsedFormula::callsMissingFunction() const {
     return m_tree && anyNode(*m_tree, [](const FormulaNode& n) {
                return n.kind() == FormulaNode::Kind::FunctionCall && !n.function() && !n.isBareName();

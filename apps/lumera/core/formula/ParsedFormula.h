@@ -21,6 +21,11 @@ class ParsedFormula : public SharedFormula {
 public:
     // Parses formula text (without "=") written in the cell at (row, col).
     static ParsedFormulaPtr parse(const QString& text, int row, int col);
+    // The form of this one's anchor text written in the cell at (row, col)
+    // instead, as parse() would make it, its tree shared rather than parsed
+    // again: copies of one text in many cells (a row a file repeats) cost
+    // one parse and a small form each.
+    ParsedFormulaPtr anchoredAt(int row, int col) const;
 
     bool ok() const { return m_tree != nullptr; }
     const FormulaNode& tree() const { return *m_tree; }

@@ -4,6 +4,7 @@
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaRuns.h"
+#include "formula/ParsedFormula.h"
 #include "formula/functions/SerialDate.h"
 #include "io/ImportLimits.h"
 #include "io/TextCache.h"
@@ -17,6 +18,8 @@
 #include "io/ods/OdsXml.h"
 #include "io/ods/OpenFormula.h"
 #include "io/xlsx/XlsxStyles.h"
+
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -433,7 +436,7 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
         m_grid.takeRow(int(start), cells);
         ++m_placedRows;
     } else {
-        placeRows(cells, count);
+        placeCopies(cells, start, count);
     }
     for (qint64 r = start; r < start + count; ++r) {
         for (const RowMerge& m : std::as_const(parsed.merges)) {
@@ -510,7 +513,7 @@ inline bool OdsContentHandler::charge(qint64 cells) {
 // Counts the copies of formulas a row repeated `count` times holds against
 // their budget, before they are made; false (and failed) past it. The row's
 // first copy brings its formulas repeated across columns; each further copy
-// a parse of every formula whose text reads otherwise one row down.
+// a form of every formula whose text reads otherwise one row down.
 inline bool OdsContentHandler::chargeFormulaCopies(const ParsedRow& parsed, qint64 count) {
     qint64 bytes = parsed.formulaCopyBytes;
     if (count > 1) {
@@ -526,7 +529,7 @@ inline bool OdsContentHandler::chargeFormulaCopies(const ParsedRow& parsed, qint
                 moves = !FormulaAdjuster(text).shiftedEquals(1, 0, text);
             }
             if (moves)
-                perCopy += OdsReader::formulaCopyBytes(text.size());
+                perCopy += OdsReader::kAnchoredCopyBytes;
             if (perCopy > OdsReader::kMaxFormulaCopyBytes)
                 break;
         }
@@ -561,6 +564,41 @@ inline void OdsContentHandler::placeRows(const CellRow& cells, qint64 count) {
         ++m_distinctRows;
         for (qint64 r = m_placedRows; r < std::min<qint64>(m_placedRows + count, kMaxRows); ++r)
             m_grid.setRow(int(r), cells);
+    }
+    m_placedRows += count;
+}
+
+// Places `count` copies of a row from `start` on. Each formula keeps its
+// text in every copy; it is parsed once, and the copies share its tree: a
+// text that reads the same cells one row down shares the form itself,
+// another takes the form anchored at each copy's cell.
+inline void OdsContentHandler::placeCopies(CellRow& cells, qint64 start, qint64 count) {
+    struct Copied {
+        qsizetype col;
+        ParsedFormulaPtr form;
+        bool moves;
+    };
+    QVarLengthArray<Copied, 16> formulas;
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        const Cell& cell = cells.at(c);
+        if (!cell.hasFormula() || cell.isArrayFormula() || cell.sharedFormula())
+            continue;
+        const QString text = cell.formula();
+        ParsedFormulaPtr form = ParsedFormula::parse(text, int(start), int(c));
+        const bool moves = !form->hasTextAt(text, int(start) + 1, int(c));
+        formulas.append({c, std::move(form), moves});
+    }
+    if (formulas.isEmpty())
+        return placeRows(cells, count);
+    ++m_distinctRows;
+    const qint64 end = std::min<qint64>(start + count, kMaxRows);
+    for (qint64 r = start; r < end; ++r) {
+        for (const Copied& f : std::as_const(formulas)) {
+            const int col = int(f.col);
+            const ParsedFormulaPtr form = r == start || !f.moves ? f.form : f.form->anchoredAt(int(r), col);
+            cells[f.col].setSharedFormula(form.ref(), int(r), col);
+        }
+        m_grid.setRow(int(r), cells);
     }
     m_placedRows += count;
 }
@@ -706,6 +744,7 @@ inline void OdsContentHandler::startParagraph() {
 // Texts are gathered as UTF-8 and decoded only where a cell keeps them
 // (a number's displayed text is only counted); their lengths count UTF-16
 // units, as the decoded texts have.
+// The text shown for a value the cell's attributes give is only counted.
 inline void OdsContentHandler::appendText(std::string_view utf8) {
     std::string& to = m_inAnnotation ? m_annotation : m_text;
     qint64& units = m_inAnnotation ? m_annotationUnits : m_textUnits;
@@ -713,7 +752,8 @@ inline void OdsContentHandler::appendText(std::string_view utf8) {
     if (units + added > XmlEventReader::kMaxTextBytes)
         return fail(QStringLiteral("A text in the file is longer than %1 MB.")
                         .arg(XmlEventReader::kMaxTextBytes >> 20));
-    to += utf8;
+    if (m_inAnnotation || !(m_typedValue || m_stringValue))
+        to += utf8;
     units += added;
 }
 
@@ -734,9 +774,10 @@ inline void OdsContentHandler::endCell() {
     // over the displayed text, which may be formatted.
     // A string is a text whatever it looks like; its value, where the file
     // gives one apart, is that value rather than the text shown.
+    // The text shown for a typed value is neither kept nor counted.
     const std::string& bytes = m_stringValue ? *m_stringValue : m_text;
-    m_rowText +=
-        (&bytes == &m_text ? m_textUnits : utf16Units(bytes)) + (m_hasAnnotation ? m_annotationUnits : 0);
+    const qint64 shown = m_typedValue ? 0 : &bytes == &m_text ? m_textUnits : utf16Units(bytes);
+    m_rowText += shown + (m_hasAnnotation ? m_annotationUnits : 0);
     if (m_cell.hasFormula()) {
         const QString text = m_typedValue ? QString() : TextCache::fromUtf8(bytes);
         if (m_typedValue)
@@ -754,8 +795,8 @@ inline void OdsContentHandler::endCell() {
     }
     const bool merges = m_colSpan > 1 || m_rowSpan > 1;
     const QString annotation = m_hasAnnotation ? TextCache::fromUtf8(m_annotation) : QString();
-    const bool content = !m_cell.content().isEmpty() || m_cell.hasFormula() || m_hasAnnotation || merges ||
-                         m_cell.isSpillResult();
+    const bool content = m_cell.kind() != Cell::Kind::Empty || m_cell.hasFormula() || m_hasAnnotation ||
+                         merges || m_cell.isSpillResult();
     if (!content) {
         pendEmptyCells();
         return;
@@ -770,6 +811,11 @@ inline void OdsContentHandler::endCell() {
     for (const CellRun& run : std::as_const(m_pendingCells))
         appendEmpty(run.cell, run.count);
     m_pendingCells.clear();
+    if (m_cell.hasFormula() && count > 1) {
+        // Each copy across the row is parsed on its own.
+        const qint64 copies = (count - 1) * OdsReader::formulaCopyBytes(m_cell.formula().size());
+        m_rowFormulaCopyBytes = std::min(m_rowFormulaCopyBytes + copies, OdsReader::kMaxFormulaCopyBytes + 1);
+    }
     for (qint64 i = 0; i < count; ++i) {
         // A cell of no style of its own repeated across columns takes each
         // column's look.
@@ -777,18 +823,17 @@ inline void OdsContentHandler::endCell() {
             m_cell.setFormatPointer(m_columns.format(start + i));
             showDate(m_cell);
         }
-        m_row.append(m_cell);
+        // The last copy takes the cell itself: the next cell starts afresh.
+        if (i + 1 == count)
+            m_row.append(std::move(m_cell));
+        else
+            m_row.append(m_cell);
         if (merges)
             m_rowMerges.append({start + i, m_colSpan, m_rowSpan});
         if (m_hasAnnotation)
             m_rowComments.append({start + i, annotation});
     }
     m_rowContentCells += count;
-    if (m_cell.hasFormula() && count > 1) {
-        // Each copy across the row is parsed on its own.
-        const qint64 copies = (count - 1) * OdsReader::formulaCopyBytes(m_cell.formula().size());
-        m_rowFormulaCopyBytes = std::min(m_rowFormulaCopyBytes + copies, OdsReader::kMaxFormulaCopyBytes + 1);
-    }
     m_cellPosition = start + count;
 }
 

@@ -136,6 +136,8 @@ private:
 
     inline void placeRows(const CellRow& cells, qint64 count);
 
+    inline void placeCopies(CellRow& cells, qint64 start, qint64 count);
+
     inline void shareFormulas(CellRow& cells, qint64 row);
 
     // ---- Cells ----

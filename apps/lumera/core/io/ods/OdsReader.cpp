@@ -128,7 +128,17 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         // The piece is wrapped in an element, one level below the rows' parent.
         XmlEventReader reader(rows, XmlEventReader::kDefaultMaxDepth - runDepth + 1);
         rows.reader = &reader;
-        piece.failed = !reader.feed("<w>", 3) || !reader.feed(bytes) || !reader.feed("</w>", 4) ||
+        // What the reader never reads is dropped before the parse.
+        QByteArray trimmed, shownDropped;
+        const QByteArray* parsed = &bytes;
+        const auto view = [](const QByteArray* b) {
+            return std::string_view(b->constData(), size_t(b->size()));
+        };
+        if (OdsRowSplitter::dropUnreadValueTypes(view(parsed), trimmed))
+            parsed = &trimmed;
+        if (OdsRowSplitter::dropShownValues(view(parsed), shownDropped))
+            parsed = &shownDropped;
+        piece.failed = !reader.feed("<w>", 3) || !reader.feed(*parsed) || !reader.feed("</w>", 4) ||
                        !reader.finish() || !rows.failure.isEmpty();
         // Its formulas are shared here when the pieces before told where it begins.
         const std::optional<qint64> start = places.parsed(

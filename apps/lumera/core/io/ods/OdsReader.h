@@ -36,13 +36,18 @@ public:
     // Cells a workbook may hold: content cells read (repeats counted) and the
     // distinct cells the grid must store.
     static constexpr qint64 kMaxCells = 50'000'000;
-    // Memory the copies of formulas that rows and columns repeat may take,
-    // each copy parsed on its own (a parsed formula costs some hundreds of
-    // bytes where its cell costs tens). Copies down a column whose text reads
-    // the same one row down share one parse and are not counted.
+    // Memory the copies of formulas that rows and columns repeat may take:
+    // across columns each copy is parsed on its own (a parsed formula costs
+    // some hundreds of bytes where its cell costs tens); down the rows the
+    // copies share one parse. Copies down a column whose text reads the same
+    // one row down share one form and are not counted.
     static constexpr qint64 kMaxFormulaCopyBytes = qint64(256) << 20;
     // What one copy of the formula `text` is counted as.
     static qint64 formulaCopyBytes(qsizetype textLength) { return 512 + 32 * qint64(textLength); }
+    // What a copy down a column of rows repeated is counted as where its text
+    // reads otherwise one row down: the form of its own that shares the
+    // first copy's parse, and what the calculation holds for it.
+    static constexpr qint64 kAnchoredCopyBytes = 256;
 
 private:
     int threads() const;

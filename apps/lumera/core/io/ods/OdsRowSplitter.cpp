@@ -1,9 +1,14 @@
 #include "io/ods/OdsRowSplitter.h"
 
+#include "formatkit/NumberText.h"
 #include "io/XmlTagSearch.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 using XmlTagSearch::find;
 using XmlTagSearch::hidesMarkup;
@@ -19,6 +24,128 @@ constexpr qsizetype kTagReach = 64;
 } // namespace
 
 OdsRowSplitter::OdsRowSplitter(Sink sink, PieceSizes sizes) : m_sink(std::move(sink)), m_sizes(sizes) {}
+
+namespace {
+
+// Whether the bytes of a piece from a tag's "<" at `open` to `at` stay inside
+// that tag and outside its values: no ">" and the double quotes pair up.
+// Values in single quotes are not told apart: where one appears, no.
+bool betweenAttributes(const char* data, size_t open, size_t at) {
+    const char* const end = data + at;
+    if (std::memchr(data + open, '>', at - open) || std::memchr(data + open, '\'', at - open))
+        return false;
+    bool inValue = false;
+    for (const char* q = data + open; (q = static_cast<const char*>(std::memchr(q, '"', size_t(end - q))));
+         ++q)
+        inValue = !inValue;
+    return !inValue;
+}
+
+// Copies `piece` to `out` without the ranges `drop` finds, each after the one
+// before: drop(from) gives the next range at or after `from`, empty when none.
+template <typename Drop> bool dropRanges(std::string_view piece, QByteArray& out, Drop drop) {
+    size_t copied = 0; // what comes before is in `out`
+    bool dropped = false;
+    for (auto [at, end] = drop(size_t(0)); at < end; std::tie(at, end) = drop(end)) {
+        if (!std::exchange(dropped, true)) {
+            out.clear();
+            out.reserve(qsizetype(piece.size()));
+        }
+        out.append(piece.data() + copied, qsizetype(at - copied));
+        copied = end;
+    }
+    if (dropped)
+        out.append(piece.data() + copied, qsizetype(piece.size() - copied));
+    return dropped;
+}
+
+// Whether the start tag `tag` (from its "<" to its ">", without them),
+// read as a name and attributes of values in double quotes apart by single
+// blanks, gives the cell's value in its attributes, as the reader takes it:
+// a value type of "float", "percentage" or "currency" and a value that reads
+// as a number, or "string" and a string value, written once each with the
+// prefix "office". Any other form says no.
+bool givesValue(std::string_view tag) {
+    std::optional<std::string_view> type, value, stringValue;
+    size_t i = tag.find(' ');
+    while (i != std::string_view::npos && i < tag.size()) {
+        if (tag[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const size_t equals = tag.find('=', i);
+        if (equals == std::string_view::npos || equals + 1 == tag.size() || tag[equals + 1] != '"')
+            return false;
+        const size_t close = tag.find('"', equals + 2);
+        if (close == std::string_view::npos)
+            return false;
+        const std::string_view name = tag.substr(i, equals - i);
+        if (std::any_of(name.begin(), name.end(), [](char c) { return c <= ' ' || c == '"'; }))
+            return false;
+        const size_t colon = name.rfind(':');
+        const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+        std::optional<std::string_view>* slot = local == "value-type"     ? &type
+                                                : local == "value"        ? &value
+                                                : local == "string-value" ? &stringValue
+                                                                          : nullptr;
+        if (slot) {
+            if (*slot || name.substr(0, colon) != "office")
+                return false;
+            *slot = tag.substr(equals + 2, close - equals - 2);
+        }
+        i = close + 1;
+    }
+    if (type == "float" || type == "percentage" || type == "currency")
+        return value && value->find_first_of("&\t\n\r") == std::string_view::npos &&
+               NumberText::parse(*value);
+    return type == "string" && stringValue;
+}
+
+} // namespace
+
+bool OdsRowSplitter::dropUnreadValueTypes(std::string_view piece, QByteArray& out) {
+    static constexpr std::string_view kAttribute = " calcext:value-type=\"";
+    const char* const data = piece.data();
+    return dropRanges(piece, out, [&](size_t from) -> std::pair<size_t, size_t> {
+        for (size_t at = piece.find(kAttribute, from); at != std::string_view::npos;
+             at = piece.find(kAttribute, at + 1)) {
+            const void* open = memrchr(data, '<', at);
+            if (!open || !betweenAttributes(data, size_t(static_cast<const char*>(open) - data), at))
+                continue;
+            const size_t close = piece.find('"', at + kAttribute.size());
+            if (close == std::string_view::npos)
+                break;
+            return {at, close + 1};
+        }
+        return {};
+    });
+}
+
+bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
+    static constexpr std::string_view kShown = "><text:p>";
+    static constexpr std::string_view kEnd = "</text:p></table:table-cell>";
+    static constexpr std::string_view kCell = "<table:table-cell ";
+    // Longer texts are left to the parser and its limits.
+    constexpr size_t kLongest = 256;
+    const char* const data = piece.data();
+    return dropRanges(piece, out, [&](size_t from) -> std::pair<size_t, size_t> {
+        for (size_t at = piece.find(kShown, from); at != std::string_view::npos;
+             at = piece.find(kShown, at + 1)) {
+            const size_t text = at + kShown.size();
+            const size_t textEnd = piece.find('<', text);
+            if (textEnd == std::string_view::npos)
+                break;
+            if (textEnd - text > kLongest || piece.substr(textEnd, kEnd.size()) != kEnd)
+                continue;
+            const void* opened = memrchr(data, '<', at);
+            const size_t open = opened ? size_t(static_cast<const char*>(opened) - data) : at;
+            const std::string_view tag = piece.substr(open, at - open);
+            if (tag.starts_with(kCell) && givesValue(tag.substr(1)))
+                return {at + 1, textEnd + std::string_view("</text:p>").size()};
+        }
+        return {};
+    });
+}
 
 bool OdsRowSplitter::feed(const char* data, qsizetype size) {
     if (m_stopped)

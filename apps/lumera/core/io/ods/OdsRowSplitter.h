@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <string_view>
 
 // Cuts the content of an OpenDocument spreadsheet, fed in pieces as it is
 // inflated, into what lies outside the tables' rows and pieces of whole
@@ -28,6 +29,19 @@ public:
     };
 
     OdsRowSplitter(Sink sink, PieceSizes sizes);
+
+    // LibreOffice writes each cell's value type twice, the second time as an
+    // attribute of its own ("calcext:value-type") that this reader never
+    // reads. A piece of rows without it parses in a tenth less time: `out`
+    // gets the piece without those attributes. False, `out` untouched, where
+    // the piece holds none. The piece must hide no markup (no comment, CDATA
+    // section or processing instruction), so that every "<" starts a tag.
+    // An attribute inside a value, or after a value in single quotes, stays.
+    static bool dropUnreadValueTypes(std::string_view piece, QByteArray& out);
+    // The same for the shown text of a cell whose attributes give its value
+    // (a number that reads as one, or a string value): a single short
+    // paragraph of plain text, which the reader neither keeps nor counts.
+    static bool dropShownValues(std::string_view piece, QByteArray& out);
 
     // False once a sink stopped the split.
     bool feed(const char* data, qsizetype size);

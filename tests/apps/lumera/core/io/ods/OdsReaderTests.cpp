@@ -1,7 +1,10 @@
 #include "../XlsxTestPackage.h"
 #include "formatkit/OOXMLArchiveWriter.h"
+#include "formula/ParsedFormula.h"
+#include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
 #include "io/ods/OdsReader.h"
+#include "io/ods/OdsRowSplitter.h"
 #include "io/ods/OdsWriter.h"
 #include "io/xlsx/XlsxWriter.h"
 #include "model/CellTextFormatter.h"
@@ -164,7 +167,8 @@ TEST(OdsReader, TypedValuesTextsAndFormulas) {
 }
 
 // A column of formulas that differ only by their row shares one parsed form;
-// a row read with a repeat keeps its text in every copy, as the file wrote it.
+// a row read with a repeat keeps its text in every copy, as the file wrote it,
+// each copy's form sharing the first copy's parse.
 TEST(OdsReader, ColumnsOfFormulasShareOneForm) {
     QByteArray rows;
     for (int r = 1; r <= 4; ++r)
@@ -179,15 +183,57 @@ TEST(OdsReader, ColumnsOfFormulasShareOneForm) {
     EXPECT_EQ(s.cellAt(3, 1).sharedFormula(), s.cellAt(1, 1).sharedFormula());
     EXPECT_EQ(s.cellAt(3, 1).formula(), "A4*2");
     for (int r : {4, 5}) {
-        EXPECT_EQ(s.cellAt(r, 1).sharedFormula(), nullptr) << r;
+        EXPECT_NE(s.cellAt(r, 1).sharedFormula(), nullptr) << r;
         EXPECT_EQ(s.cellAt(r, 1).formula(), "A5*2") << r;
     }
 }
 
+// Copies of a row the file repeats keep each formula's text and read the cells
+// it names in every copy, relative or not; their forms share one parse. Rows
+// read once below them go on sharing forms down their columns.
+TEST(OdsReader, RepeatedRowsOfFormulasReadTheirTextsInEveryCopy) {
+    const QByteArray rows =
+        R"(<table:table-row><table:table-cell office:value-type="float" office:value="10"/>)"
+        R"(<table:table-cell office:value-type="float" office:value="3"/></table:table-row>)"
+        R"(<table:table-row table:number-rows-repeated="4"><table:table-cell/>)"
+        R"(<table:table-cell table:formula="of:=[.A1]*2"/><table:table-cell table:formula="of:=[.$B$1]+1"/>)"
+        R"~(<table:table-cell table:formula="of:=SUM([.A1:.B1])+ROW()"/><table:table-cell table:formula="of:=[.B1]+"/>)~"
+        R"(</table:table-row>)"
+        R"(<table:table-row><table:table-cell/><table:table-cell table:formula="of:=[.A5]*2"/></table:table-row>)"
+        R"(<table:table-row><table:table-cell/><table:table-cell table:formula="of:=[.A6]*2"/></table:table-row>)";
+    Result<LumeraDocument> doc = OdsReader(ods(table(rows))).parseDocument();
+    ASSERT_TRUE(doc) << doc.error().description.toStdString();
+    const Sheet& read = doc.value().sheets[0];
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_EQ(read.cellAt(r, 1).formula(), "A1*2") << r;
+        EXPECT_EQ(read.cellAt(r, 2).formula(), "$B$1+1") << r;
+        EXPECT_EQ(read.cellAt(r, 3).formula(), "SUM(A1:B1)+ROW()") << r;
+    }
+    const auto* first = dynamic_cast<const ParsedFormula*>(read.cellAt(1, 1).sharedFormula());
+    const auto* last = dynamic_cast<const ParsedFormula*>(read.cellAt(4, 1).sharedFormula());
+    ASSERT_TRUE(first && last);
+    EXPECT_NE(first, last);
+    EXPECT_EQ(&first->tree(), &last->tree()) << "one parse";
+    EXPECT_EQ(read.cellAt(4, 2).sharedFormula(), read.cellAt(1, 2).sharedFormula())
+        << "a text that reads the same cells one row down is one form";
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc.value()));
+    const Sheet& s = doc.value().sheets[0];
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_EQ(s.cellAt(r, 1).computedValue(), "20") << r;
+        EXPECT_EQ(s.cellAt(r, 2).computedValue(), "4") << r;
+        EXPECT_EQ(s.cellAt(r, 3).computedValue(), QString::number(13 + r + 1)) << r;
+        EXPECT_EQ(s.cellAt(r, 4).formula(), "B1+") << r;
+        EXPECT_TRUE(s.cellAt(r, 4).computedValue().startsWith(u'#')) << r;
+    }
+    EXPECT_EQ(s.cellAt(5, 1).computedValue(), "0");
+    EXPECT_EQ(s.cellAt(6, 1).formula(), "A6*2");
+}
+
 // Copies of formulas that rows and columns repeat are counted before they are
-// made: each copy whose text reads otherwise one row down is parsed on its
-// own, so a small file of many such copies is refused; copies that read the
-// same text in every row share a parse and open.
+// made: each copy whose text reads otherwise one row down holds a form of its
+// own (across columns, a parse of its own), so a small file of many such
+// copies is refused; copies that read the same text in every row share a
+// form and open.
 TEST(OdsReader, RepeatedFormulasAreCountedBeforeTheyAreMade) {
     const auto row = [](const char* rowsRepeated, const char* reference, const char* columnsRepeated) {
         return QByteArray(R"(<table:table-row table:number-rows-repeated=")") + rowsRepeated +
@@ -199,13 +245,16 @@ TEST(OdsReader, RepeatedFormulasAreCountedBeforeTheyAreMade) {
         "Could not open this ODS file: The file repeats formulas more often than a workbook can open.";
     struct Case {
         QByteArray rows;
-        const char* failure; // null: it opens, its last row's last cell reading $M$1
+        const char* failure; // null: it opens, its last row's last cell holding `formula`
         int lastRow = 0;
         int lastColumn = 0;
+        const char* formula = "$M$1*2";
     } cases[] = {
-        // 12 formulas in each of 999,999 rows.
+        // 12 formulas in each of 999,999 rows: each copy down the rows is a
+        // small form of its own, sharing one parse.
         {row("999999", "[.M1]", "12"), refused},
-        {row("200000", "[.M1]", "4"), refused},
+        {row("300000", "[.M1]", "4"), refused},
+        {row("200000", "[.M1]", "4"), nullptr, 199999, 3, "M1*2"},
         {row("200000", "[.$M$1]", "4"), nullptr, 199999, 3},
         // Across columns each copy is parsed on its own, whatever it reads.
         {row("1", "[.$M$1]", "16384").repeated(40), refused},
@@ -219,7 +268,7 @@ TEST(OdsReader, RepeatedFormulasAreCountedBeforeTheyAreMade) {
         }
         const QList<Sheet> sheets = read(file);
         ASSERT_EQ(sheets.size(), 1);
-        EXPECT_EQ(sheets[0].cellAt(c.lastRow, c.lastColumn).formula(), "$M$1*2") << c.lastRow;
+        EXPECT_EQ(sheets[0].cellAt(c.lastRow, c.lastColumn).formula(), c.formula) << c.lastRow;
     }
 }
 
@@ -738,8 +787,9 @@ QByteArray largeContent(const QByteArray& between = {}) {
     for (int r = 0; r < 9000; ++r) {
         const QByteArray n = QByteArray::number(r);
         rows += "<table:table-row>";
-        rows += R"(<table:table-cell office:value-type="float" office:value=")" + n + R"("><text:p>)" + n +
-                "</text:p></table:table-cell>";
+        // LibreOffice's second value type, which pieces drop before they are parsed.
+        rows += R"(<table:table-cell office:value-type="float" office:value=")" + n +
+                R"(" calcext:value-type="float"><text:p>)" + n + "</text:p></table:table-cell>";
         rows += R"(<table:table-cell table:style-name="bold" office:value-type="string"><text:p>item)" +
                 QByteArray(r % 3 == 0 ? "<text:s text:c=\"2\"/>" : "") + n + "</text:p></table:table-cell>";
         rows += R"(<table:table-cell table:formula="of:=[.A)" + QByteArray::number(r + 1) +
@@ -785,6 +835,73 @@ QByteArray largeContent(const QByteArray& between = {}) {
 }
 
 } // namespace
+
+// LibreOffice's second value type of a cell is dropped from a piece of rows
+// before it is parsed, where it stands between a tag's attributes; the same
+// bytes in a text or inside a value stay.
+TEST(OdsRowSplitter, DropsOnlyTheAttributesOfTheSecondValueType) {
+    const struct {
+        const char* piece;
+        const char* dropped; // null: the piece stays as it is
+    } cases[] = {
+        {R"(<c a="1" calcext:value-type="float"><p>1</p></c><c calcext:value-type="string" b="x"/>)",
+         R"(<c a="1"><p>1</p></c><c b="x"/>)"},
+        {R"(<p> calcext:value-type="float"</p>)", nullptr},
+        {R"(<c f='of:=" calcext:value-type="float"'/>)", nullptr},
+        {R"(<c f="a>b" calcext:value-type="float"/>)", nullptr}, // a ">" in a value: left as written
+        {R"(<c f='x' calcext:value-type="float"/><d calcext:value-type="date"/>)",
+         R"(<c f='x' calcext:value-type="float"/><d/>)"},
+        {R"(<c calcext:value-type="float)", nullptr}, // cut short: the parser finds the fault
+        {R"(<c b="1"/>)", nullptr},
+    };
+    for (const auto& c : cases) {
+        QByteArray out = "untouched";
+        const bool dropped = OdsRowSplitter::dropUnreadValueTypes(c.piece, out);
+        EXPECT_EQ(dropped, c.dropped != nullptr) << c.piece;
+        EXPECT_EQ(out, c.dropped ? QByteArray(c.dropped) : QByteArray("untouched")) << c.piece;
+    }
+}
+
+// The shown text of a cell whose attributes give its value the way the
+// reader takes it is dropped from a piece of rows before it is parsed; any
+// other text stays.
+TEST(OdsRowSplitter, DropsOnlyTheShownTextsOfValuesTheAttributesGive) {
+    const QByteArray end = "</table:table-cell>";
+    const struct {
+        const char* cell; // its start tag and what follows it, to the end of the cell
+        bool dropped;
+    } cases[] = {
+        {R"(<table:table-cell office:value-type="float" office:value="1.5"><text:p>1,50</text:p>)", true},
+        {R"(<table:table-cell table:formula="of:=1" office:value-type="percentage" office:value="0.5"><text:p>50%</text:p>)",
+         true},
+        {R"(<table:table-cell office:value-type="string" office:string-value="low"><text:p>low</text:p>)", true},
+        {R"(<table:table-cell office:value-type="string"><text:p>low</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="abc"><text:p>abc</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="&#49;"><text:p>1</text:p>)", false},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"><text:p>1/1</text:p>)", false},
+        {R"(<table:table-cell value-type="string" office:value-type="float" office:value="1"><text:p>1</text:p>)",
+         false},
+        {R"(<table:table-cell office:value-type="float" office:value="1" office:value="2"><text:p>1</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float"  office:value="1"><text:p>1</text:p>)", true},
+        {"<table:table-cell office:value-type=\"float\"\noffice:value=\"1\"><text:p>1</text:p>", false},
+        {R"(<table:table-cell office:value-type='float' office:value="1"><text:p>1</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p><text:p>2</text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1<text:s/></text:p>)", false},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><office:annotation/><text:p>1</text:p>)",
+         false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray piece = "<table:table-row>" + QByteArray(c.cell) + end + "</table:table-row>";
+        QByteArray out = "untouched";
+        EXPECT_EQ(OdsRowSplitter::dropShownValues(piece.toStdString(), out), c.dropped) << c.cell;
+        if (c.dropped) {
+            const QByteArray start = QByteArray(c.cell).left(QByteArray(c.cell).indexOf('>') + 1);
+            EXPECT_EQ(out, "<table:table-row>" + start + end + "</table:table-row>") << c.cell;
+        } else {
+            EXPECT_EQ(out, "untouched") << c.cell;
+        }
+    }
+}
 
 // A large content's rows are parsed on several threads with exactly the
 // result of a read on one, whatever lies among them.
