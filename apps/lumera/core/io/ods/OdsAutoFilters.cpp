@@ -102,7 +102,8 @@ void Reader::end(std::string_view local) {
 
 void Reader::fill(QList<Sheet>& sheets, bool date1904, NotKept& notKept) const {
     for (const Range& r : m_ranges) {
-        const auto sheet = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return s.name == r.sheetName; });
+        const auto sheet =
+            std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return s.name == r.sheetName; });
         if (sheet == sheets.end())
             continue;
         if (sheet->autoFilter) {

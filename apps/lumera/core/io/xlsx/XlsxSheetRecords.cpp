@@ -249,7 +249,8 @@ std::optional<QString> XlsxSheetRecords::startFilterElement(Node parent, std::st
         if (shown.size() >= kMaxFilterValues)
             return std::nullopt;
         const QString value = XlsxXml::attributeText(a, "val");
-        if (auto failure = m_chargeText(value.size() + 1, QStringLiteral("The file's auto filter holds more values than a workbook can open.")))
+        if (auto failure = m_chargeText(
+                value.size() + 1, QStringLiteral("The file's auto filter holds more values than a workbook can open.")))
             return failure;
         shown.insert(TextUnits::nfc(value));
     }
