@@ -160,6 +160,14 @@ std::optional<RowFilter::Active> CellAccess::activeRowFilter() const {
                              m_context.state.view.autoFilterShownRows()};
 }
 
+std::optional<AutoFilter> CellAccess::autoFilterRecord() const {
+    const std::optional<RowFilter::Range> range = autoFilterOnActiveSheet() ? autoFilterRange() : std::nullopt;
+    if (!range)
+        return std::nullopt;
+    const ViewState& view = m_context.state.view;
+    return AutoFilter{*range, view.autoFilterValues(), view.autoFilterShownRows()};
+}
+
 std::optional<RowFilter::Range> CellAccess::autoFilterRange() const {
     if (!hasActiveSheet())
         return std::nullopt;

@@ -79,6 +79,9 @@ public:
     // clearing, filling, copying and the status bar's figures pass over the
     // rows it hides.
     std::optional<RowFilter::Active> activeRowFilter() const;
+    // The editor's auto filter as the active sheet keeps it: none while it is
+    // off there or the sheet has no block.
+    std::optional<AutoFilter> autoFilterRecord() const;
 
 private:
     const EditorContext& m_context;

@@ -129,6 +129,8 @@ bool DataToolCommands::moveSheetRows(const QString& actionName, const RowsChange
         [&](LumeraDocument& doc) {
             for (int i : std::as_const(result->sheets))
                 doc.sheets[i] = edited.sheets[i];
+            if (m_access.hasActiveSheet())
+                viewAfter.keepFilterIn(doc.sheets[m_access.activeSheetIndex()]);
             if (result->namesChanged)
                 doc.namedRanges = edited.namedRanges;
             ctx.calculators.recalculateAll(doc);

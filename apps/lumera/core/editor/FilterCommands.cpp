@@ -3,6 +3,7 @@
 #include "editor/EditorContext.h"
 #include "editor/DocumentBinding.h"
 #include "editor/EditorState.h"
+#include "editor/SheetViewWriteBack.h"
 #include "formatkit/NumberText.h"
 #include "model/CellTextFormatter.h"
 #include "model/RowFilter.h"
@@ -90,6 +91,7 @@ void FilterCommands::toggleFilterValue(int col, const QString& value) {
             set.insert(text);
         }
     });
+    SheetViewWriteBack(m_context).keepAutoFilter();
 }
 
 void FilterCommands::showAll(int col) {
@@ -97,4 +99,5 @@ void FilterCommands::showAll(int col) {
     m_context->state.view.autoFilterShownRows = QSet<int>();
     m_context->state.view.autoFilterValues.update(
         [&](QMap<int, QSet<QString>>& filters) { filters.remove(col); });
+    SheetViewWriteBack(m_context).keepAutoFilter();
 }

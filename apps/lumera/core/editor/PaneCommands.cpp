@@ -7,6 +7,7 @@
 #include "editor/EditorUndo.h"
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
+#include "editor/SheetViewWriteBack.h"
 
 PaneCommands::PaneCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
@@ -62,4 +63,5 @@ void PaneCommands::toggleAutoFilter() {
     ctx.state.view.autoFilterValues = QMap<int, QSet<QString>>();
     ctx.state.view.autoFilterShownRows = QSet<int>();
     ctx.state.view.autoFilterRange = on ? block : std::nullopt;
+    SheetViewWriteBack(m_context).keepAutoFilter();
 }

@@ -143,6 +143,7 @@ void RowColumnCommands::deleteRuns(const QList<RowColumnShift>& runs) {
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
             result = moves.apply(doc, index);
+            viewAfter.keepFilterIn(doc.sheets[index]);
             ctx.calculators.recalculateAll(doc);
             ++doc.changeCount;
         },
@@ -249,6 +250,7 @@ std::unique_ptr<UndoStep> RowColumnCommands::apply(const RowColumnShift& request
             // The kept calculators move with the cells and evaluate only what
             // the edit changed.
             ctx.calculators.moveCells(d, index, shift, [&](LumeraDocument& edited) { result = shift.apply(edited, index); });
+            viewAfter.keepFilterIn(d.sheets[index]);
             ++d.changeCount;
         },
         DocumentChange::workbook());

@@ -36,6 +36,19 @@ void SheetViewCommands::loadSheetDimensions() {
     view.hiddenColumns = sheet.hiddenColumns.toSet();
     view.hiddenRows = sheet.hiddenRows;
     view.cellComments = comments;
+    if (const std::optional<AutoFilter>& filter = sheet.autoFilter) {
+        view.autoFilterEnabled = true;
+        view.autoFilterSheetId = sheet.id;
+        view.autoFilterValues = filter->choices;
+        view.autoFilterRange = filter->range;
+        view.autoFilterShownRows = filter->shownRows;
+    } else if (m_access.autoFilterOnActiveSheet()) {
+        view.autoFilterEnabled = false;
+        view.autoFilterSheetId = QUuid();
+        view.autoFilterValues = RowFilter::Choices();
+        view.autoFilterRange = std::nullopt;
+        view.autoFilterShownRows = QSet<int>();
+    }
 }
 
 bool SheetViewCommands::filteredRowVisible(int row) const {

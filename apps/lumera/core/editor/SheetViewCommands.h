@@ -16,7 +16,9 @@ public:
     explicit SheetViewCommands(const std::shared_ptr<EditorContext>& context);
 
     // Replaces the editor's sizes, hidden columns and rows and comments with
-    // the active sheet's; comment keys other than two non-negative integers are skipped.
+    // the active sheet's; comment keys other than two non-negative integers are
+    // skipped. The sheet's auto filter becomes the editor's; a sheet without
+    // one turns the editor's off when it was on over that sheet.
     void loadSheetDimensions();
     // Whether the auto filter lets the row of the active sheet show.
     bool filteredRowVisible(int row) const;

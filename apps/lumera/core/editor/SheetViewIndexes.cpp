@@ -18,6 +18,7 @@ SheetViewIndexes SheetViewIndexes::of(const EditorContext& context) {
             v.autoFilterValues(),
             v.autoFilterRange(),
             v.autoFilterEnabled() && !CellAccess(context).autoFilterOnActiveSheet(),
+            CellAccess(context).autoFilterOnActiveSheet(),
             v.cellComments(),
             v.autoFilterShownRows()};
 }
@@ -32,6 +33,14 @@ void SheetViewIndexes::applyTo(EditorContext& context) const {
     v.autoFilterRange = autoFilterRange;
     v.cellComments = cellComments;
     v.autoFilterShownRows = autoFilterShownRows;
+}
+
+void SheetViewIndexes::keepFilterIn(Sheet& sheet) const {
+    if (!filterHere)
+        return;
+    const std::optional<RowFilter::Range> range = autoFilterRange ? autoFilterRange : RowFilter::range(sheet);
+    sheet.autoFilter =
+        range ? std::optional(AutoFilter{*range, autoFilterValues, autoFilterShownRows}) : std::nullopt;
 }
 
 SheetViewIndexes SheetViewIndexes::moved(const RowColumnShift& shift) const {

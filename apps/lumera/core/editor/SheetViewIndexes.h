@@ -29,11 +29,17 @@ struct SheetViewIndexes {
     std::optional<RowFilter::Range> autoFilterRange;
     // True when the filter is on over another sheet: its columns and block stay put.
     bool filterElsewhere = false;
+    // True when the filter is on over the active sheet.
+    bool filterHere = false;
     QHash<CellAddress, QString> cellComments;
     QSet<int> autoFilterShownRows;
 
     static SheetViewIndexes of(const EditorContext& context);
     void applyTo(EditorContext& context) const;
+    // Stores the filter's records with the active sheet `sheet` (as edited),
+    // when the filter is on over it; none of the filter is left there when its
+    // block is gone.
+    void keepFilterIn(Sheet& sheet) const;
     // The records moved along a row or column insertion or deletion.
     SheetViewIndexes moved(const RowColumnShift& shift) const;
     // The records moved along rows a command rearranges (RowMoves): comments

@@ -68,6 +68,19 @@ void SheetViewWriteBack::keepComment(const CellAddress& cell, const QString& tex
         commit(QStringLiteral("Comment"), [&](Sheet& s) { s.cellComments.insert(key, text); });
 }
 
+void SheetViewWriteBack::keepAutoFilter() {
+    if (!m_access.hasActiveSheet())
+        return;
+    const std::optional<AutoFilter> filter = m_access.autoFilterRecord();
+    const Sheet& sheet = m_access.activeSheet();
+    if (sheet.autoFilter == filter)
+        return;
+    const int index = m_access.activeSheetIndex();
+    auto action = m_context->state.action();
+    m_context->binding.modify([&](LumeraDocument& doc) { doc.sheets[index].autoFilter = filter; },
+                              DocumentChange::sheet(sheet.id));
+}
+
 void SheetViewWriteBack::commit(const QString& actionName, const std::function<void(Sheet&)>& change) {
     EditorContext& ctx = *m_context;
     const int index = m_access.activeSheetIndex();

@@ -24,6 +24,10 @@ public:
     void deleteComment(const CellAddress& cell);
     // Stores `text` as the cell's comment in the editor and the sheet.
     void keepComment(const CellAddress& cell, const QString& text);
+    // Stores the editor's auto filter of the active sheet (on or off, its
+    // block and choices) with the sheet, so saves keep it. Filtering is no
+    // edit: no undo step; a step that puts the sheet back puts its filter back.
+    void keepAutoFilter();
 
 private:
     enum class Axis { Columns, Rows };

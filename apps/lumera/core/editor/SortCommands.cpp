@@ -279,6 +279,7 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
         [&](LumeraDocument& doc) {
             // Rows move with their formulas, comments, merges and rules.
             moves.apply(doc, index);
+            viewAfter.keepFilterIn(doc.sheets[index]);
             // The grid changed under the kept calculator (the saved copy keeps
             // the old storage): the sheet is evaluated again.
             ctx.calculators.recalculate(doc, index, {});

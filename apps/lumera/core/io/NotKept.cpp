@@ -12,9 +12,9 @@ void NotKept::add(const QString& one, const QString& many, qint64 count) {
         m_kinds.append({one, many, count});
 }
 
-void NotKept::addAutoFilters(qint64 count) {
-    add(QStringLiteral("auto filter (its hidden rows kept hidden)"),
-        QStringLiteral("auto filters (their hidden rows kept hidden)"), count);
+void NotKept::addFilterConditions(qint64 count) {
+    add(QStringLiteral("auto filter condition of a kind Lumera cannot hold (its hidden rows kept hidden)"),
+        QStringLiteral("auto filter conditions of kinds Lumera cannot hold (their hidden rows kept hidden)"), count);
 }
 
 void NotKept::addDamaged(const QString& part, const QString& held) {

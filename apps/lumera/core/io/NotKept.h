@@ -14,9 +14,9 @@ public:
     // `count` things of one kind, named in the singular and the plural
     // ("chart", "charts"); a kind named again adds to its count.
     void add(const QString& one, const QString& many, qint64 count = 1);
-    // Auto filters of the file: the rows they hid stay hidden, the filters
-    // and their conditions are not kept.
-    void addAutoFilters(qint64 count);
+    // Conditions of an auto filter of kinds Lumera's filter cannot hold (a
+    // whole filter, or one column's condition): the rows they hid stay hidden.
+    void addFilterConditions(qint64 count);
     // An optional part left out because it could not be read (damaged, or
     // named but missing from the file), and what it held ("a chart"); each
     // part is named once.

@@ -1,6 +1,9 @@
 #include "model/RowFilter.h"
 
+#include "model/CellTextFormatter.h"
 #include "model/TextUnits.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -91,6 +94,58 @@ bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choice
     if (!enabled || choices.isEmpty())
         return true;
     return rowVisible(sheet, row, enabled, choices, range(sheet));
+}
+
+QSet<int> hiddenRows(const Sheet& sheet) {
+    QSet<int> hidden;
+    if (!sheet.autoFilter || sheet.autoFilter->choices.isEmpty())
+        return hidden;
+    const AutoFilter& f = *sheet.autoFilter;
+    const int last = std::min(f.range.lastRow, sheet.rowCount() - 1);
+    for (int row = f.range.headerRow + 1; row <= last; ++row)
+        if (!f.shownRows.contains(row) && !rowVisible(sheet, row, true, f.choices, f.range))
+            hidden.insert(row);
+    return hidden;
+}
+
+void adoptFileFilter(Sheet& sheet, bool date1904) {
+    if (!sheet.autoFilter)
+        return;
+    AutoFilter& f = *sheet.autoFilter;
+    const int first = f.range.headerRow + 1;
+    const int last = std::min(f.range.lastRow, sheet.rowCount() - 1);
+    for (auto it = f.choices.begin(); it != f.choices.end(); ++it) {
+        QSet<QString> texts;
+        sheet.forEachStoredCellIn(first, it.key(), last, it.key(), [&](int, int, const Cell& cell) {
+            texts.insert(TextUnits::nfc(cell.displayValue()));
+        });
+        texts.insert(QString());
+        if (texts.contains(it.value()))
+            continue;
+        QHash<QString, QSet<QString>> ofShown; // formatted text -> the texts the filter compares
+        sheet.forEachStoredCellIn(first, it.key(), last, it.key(), [&](int, int, const Cell& cell) {
+            ofShown[TextUnits::nfc(CellTextFormatter::current().cellText(cell, date1904))].insert(
+                TextUnits::nfc(cell.displayValue()));
+        });
+        QSet<QString> chosen;
+        for (const QString& c : std::as_const(it.value())) {
+            const auto shown = ofShown.constFind(c);
+            if (!texts.contains(c) && shown != ofShown.cend())
+                chosen.unite(*shown);
+            else
+                chosen.insert(c);
+        }
+        it.value() = chosen;
+    }
+    for (int row = first; row <= last; ++row) {
+        const bool shows = rowVisible(sheet, row, true, f.choices, f.range);
+        if (!sheet.hiddenRows.contains(row)) {
+            if (!shows)
+                f.shownRows.insert(row);
+        } else if (!shows) {
+            sheet.hiddenRows.remove(row);
+        }
+    }
 }
 
 QList<int> Active::shownRows(int first, int count, int limit) const {

@@ -17,17 +17,9 @@ namespace RowFilter {
 
 using Choices = QMap<int, QSet<QString>>;
 
-// The block the filter works on: the header row (the first row holding
-// something), the data rows below it down to the last row holding something,
-// and the columns from the first to the last holding something. The filter
-// buttons sit on the header cells; only the data rows are ever hidden.
-struct Range {
-    int headerRow = 0;
-    int lastRow = 0;
-    int left = 0;
-    int right = 0;
-    bool operator==(const Range&) const = default;
-};
+// The block the filter works on (see FilterRange); the sheet's used block
+// when the filter was turned on over no block of its own.
+using Range = FilterRange;
 
 // None on a sheet that holds nothing.
 std::optional<Range> range(const Sheet& sheet);
@@ -68,6 +60,16 @@ struct Active {
         return first > range.headerRow && first <= range.lastRow ? std::min(limit, range.lastRow + 1) : limit;
     }
 };
+
+// The data rows the sheet's own auto filter hides (none without one).
+QSet<int> hiddenRows(const Sheet& sheet);
+// For a reader: the sheet's filter as a file gave it, with the rows the file
+// hid among its data rows in `hiddenRows`. Those rows become the filter's
+// (taken out of hiddenRows) where its condition hides them; rows it shows
+// that the file hid stay hidden by hand, and rows the file showed that it
+// would hide are kept shown. A choice that names a cell's formatted text
+// (a file's "$10.00") is turned into that cell's unformatted text.
+void adoptFileFilter(Sheet& sheet, bool date1904);
 
 // Same columns with the same sets of texts.
 inline bool choicesEqual(const Choices& a, const Choices& b) {

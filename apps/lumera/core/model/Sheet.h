@@ -45,6 +45,8 @@ public:
     // Columns and rows the author hid: kept, but given no room.
     ColumnRuns<bool> hiddenColumns;
     QSet<int> hiddenRows;
+    // The auto filter and the rows it hides are its own: they are not in hiddenRows.
+    std::optional<AutoFilter> autoFilter;
     QList<MergedRegion> mergedRegions;
     QList<ConditionalFormatRule> conditionalFormats; // in the order added
     QList<DataValidationRule> dataValidations;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -287,6 +288,30 @@ struct OutlineGroup {
     bool isCollapsed = false;
     int summaryRow = 0;
     bool operator==(const OutlineGroup&) const = default;
+};
+
+// The block an auto filter works on: the header row (its buttons), the data
+// rows below it down to `lastRow`, and the columns `left`..`right`. Only the
+// data rows are ever hidden.
+struct FilterRange {
+    int headerRow = 0;
+    int lastRow = 0;
+    int left = 0;
+    int right = 0;
+    bool operator==(const FilterRange&) const = default;
+};
+
+// A sheet's auto filter (RowFilter applies it): its block, and per column of
+// the sheet the texts a data row may show there (NFC forms of the cells'
+// unformatted texts; the empty text lets empty cells show). A column without
+// an entry is not filtered.
+struct AutoFilter {
+    FilterRange range;
+    QMap<int, QSet<QString>> choices;
+    // Data rows shown whatever they hold (rows inserted under the filter, or
+    // rows a file showed though its condition hides them).
+    QSet<int> shownRows;
+    bool operator==(const AutoFilter&) const = default;
 };
 
 struct SheetProtectionOptions {

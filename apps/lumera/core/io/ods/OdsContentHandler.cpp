@@ -141,9 +141,7 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
     } else if (m_styles.start(local, a, m_numberStyles)) {
     } else if (local == "conditional-format") {
         ++conditionalFormats;
-    } else if (local == "database-range") {
-        if (a.value("display-filter-buttons") == std::optional<std::string_view>("true"))
-            ++autoFilters;
+    } else if (autoFilters.start(local, a)) {
     } else if (local == "null-date") {
         // Another null date than these two is kept in the 1899 system.
         // The date is read as a date: "1904-1-1" is the same day.
@@ -231,6 +229,7 @@ void OdsContentHandler::endElement(std::string_view name) {
         m_lastRowStyleName.clear();
         m_lastRowStyleHeight = {};
     } else {
+        autoFilters.end(local);
         m_validationReader.end(local, m_validations);
     }
 }

@@ -5,6 +5,7 @@
 #include "io/ImportLimits.h"
 #include "io/TextCells.h"
 #include "io/ods/OdsAttributes.h"
+#include "io/ods/OdsAutoFilters.h"
 #include "io/ods/OdsCellAttributes.h"
 #include "io/ods/OdsDrawings.h"
 #include "io/ods/OdsNumberStyleReader.h"
@@ -56,7 +57,7 @@ public:
     bool structureProtected = false;
     std::optional<PasswordVerifier> structureKey;
     qint64 conditionalFormats = 0; // the tables' conditional formats, which are not read
-    qint64 autoFilters = 0;        // database ranges with filter buttons, which are not read
+    OdsAutoFilters::Reader autoFilters; // database ranges with filter buttons
     OdsDrawings::Counts drawn;     // the tables' drawn objects, which are not read
     QString failure;
     qint64 textLimit = ImportLimits::kFreeTextChars; // characters of text the tables may hold

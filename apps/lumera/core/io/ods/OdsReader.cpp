@@ -270,7 +270,7 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     notKept.add(QStringLiteral("picture"), QStringLiteral("pictures"), handler.drawn.pictures);
     notKept.add(QStringLiteral("shape"), QStringLiteral("shapes"), handler.drawn.shapes);
     notKept.add(QStringLiteral("form control"), QStringLiteral("form controls"), handler.drawn.controls);
-    notKept.addAutoFilters(handler.autoFilters);
+    handler.autoFilters.fill(handler.sheets, handler.date1904, notKept);
     // LibreOffice writes its conditional formats twice, the second time as
     // conditions of cell styles, as Gnumeric and older programs write them alone.
     notKept.add(QStringLiteral("conditional format"), QStringLiteral("conditional formats"),

@@ -2,6 +2,7 @@
 
 #include "io/ods/OdsValidations.h"
 #include "model/MergedRegions.h"
+#include "model/RowFilter.h"
 
 #include <algorithm>
 
@@ -61,9 +62,11 @@ OdsSheetPlan OdsSheetPlan::of(const Sheet& sheet) {
     for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
         if (it.key() >= 0 && it.key() < sheet.rowCount())
             rows = std::max<qint64>(rows, it.key() + 1);
-    for (const int r : sheet.hiddenRows)
-        if (r >= 0 && r < sheet.rowCount())
-            rows = std::max<qint64>(rows, r + 1);
+    plan.filteredRows = RowFilter::hiddenRows(sheet);
+    for (const QSet<int>& hidden : {sheet.hiddenRows, plan.filteredRows})
+        for (const int r : hidden)
+            if (r >= 0 && r < sheet.rowCount())
+                rows = std::max<qint64>(rows, r + 1);
     // Outline groups keep their rows.
     for (const OutlineGroup& g : sheet.outlineGroups)
         if (g.startRow >= 0 && g.startRow <= g.endRow && g.startRow < kMaxRows)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // What one sheet writes to an OpenDocument table: its rectangle and the
@@ -14,6 +15,7 @@ struct OdsSheetPlan {
     QList<MergedRegion> merges;            // corners ordered, inside the rectangle, sorted by start row
     QHash<qint64, QString> comments;       // row * columns + col -> text
     QList<DataValidationRule> validations; // those written, inside the rectangle
+    QSet<int> filteredRows;                // the rows the auto filter hides
 
     static OdsSheetPlan of(const Sheet& sheet);
 };

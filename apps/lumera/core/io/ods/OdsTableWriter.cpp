@@ -64,6 +64,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     m_rowsHidden = OdsStyleWriter::rowsHidden(sheet);
     OdsRowGroups groups(sheet, plan.rows);
     m_groups = &groups;
+    m_filtered = &plan.filteredRows;
 
     QSet<int> commentRows;
     for (auto it = plan.comments.constBegin(); it != plan.comments.constEnd(); ++it)
@@ -190,6 +191,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
         flushFull(out);
     }
     m_groups = nullptr;
+    m_filtered = nullptr;
     // No rows past the used ones, which other programs would read one by
     // one, but where the sheet's rows are hidden unless they have a height:
     // the rows below stay hidden.
@@ -275,20 +277,23 @@ void OdsTableWriter::writeColumns(QByteArray& out, const Sheet& sheet, const Col
     }
 }
 
-// A row's style of its own height (0: none) and whether it is hidden.
-std::pair<int, bool> OdsTableWriter::rowLook(const Sheet& sheet, int r) const {
+// A row's style of its own height (0: none) and how it is hidden.
+std::pair<int, OdsTableWriter::RowHidden> OdsTableWriter::rowLook(const Sheet& sheet, int r) const {
     const auto it = sheet.rowHeights.constFind(r);
     const int own = it != sheet.rowHeights.constEnd() ? m_styles.rowStyle(*it) : 0;
+    const bool collapsed = sheet.hiddenRows.contains(r) || m_groups->collapsed(r) || (m_rowsHidden && own == 0);
     return {own > 0 ? own : m_defaultRowStyle,
-            sheet.hiddenRows.contains(r) || m_groups->collapsed(r) || (m_rowsHidden && own == 0)};
+            collapsed ? RowHidden::Collapsed : m_filtered->contains(r) ? RowHidden::Filtered : RowHidden::No};
 }
 
 void OdsTableWriter::appendRowLook(QByteArray& out, const Sheet& sheet, int r) const {
     const auto [style, hidden] = rowLook(sheet, r);
     if (style > 0)
         out += R"( table:style-name="ro)" + QByteArray::number(style) + '"';
-    if (hidden)
+    if (hidden == RowHidden::Collapsed)
         out += R"( table:visibility="collapse")";
+    else if (hidden == RowHidden::Filtered)
+        out += R"( table:visibility="filter")";
 }
 
 void OdsTableWriter::appendRepeat(QByteArray& out, const char* attribute, int count) {

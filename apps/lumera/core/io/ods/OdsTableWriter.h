@@ -38,7 +38,9 @@ private:
     int columnStyle(const Sheet& sheet, int c) const;
     static bool columnHidden(const Sheet& sheet, int c);
     void writeColumns(QByteArray& out, const Sheet& sheet, const ColumnRuns<int>& cellStyles) const;
-    std::pair<int, bool> rowLook(const Sheet& sheet, int r) const;
+    // How a row is hidden: not, as the author hid it, or by the auto filter.
+    enum class RowHidden : quint8 { No, Collapsed, Filtered };
+    std::pair<int, RowHidden> rowLook(const Sheet& sheet, int r) const;
     void appendRowLook(QByteArray& out, const Sheet& sheet, int r) const;
     static void appendRepeat(QByteArray& out, const char* attribute, int count);
     void writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
@@ -53,4 +55,5 @@ private:
     int m_defaultRowStyle = 0; // the style of the table's rows without a height of their own
     bool m_rowsHidden = false; // rows without a height of their own are hidden
     const OdsRowGroups* m_groups = nullptr; // the outline of the table being written
+    const QSet<int>* m_filtered = nullptr;  // the rows its auto filter hides
 };

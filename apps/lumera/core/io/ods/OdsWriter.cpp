@@ -6,6 +6,7 @@
 #include "io/ImportLimits.h"
 #include "io/SpillAreas.h"
 #include "io/UniqueNameSet.h"
+#include "io/ods/OdsAutoFilters.h"
 #include "io/ods/OdsNameWriter.h"
 #include "io/ods/OdsProtection.h"
 #include "io/ods/OdsSheetPlan.h"
@@ -108,6 +109,7 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
         validationBase += int(plans[i].validations.size());
     }
     nameWriter.write(out);
+    OdsAutoFilters::write(out, sheets, tableNames);
     out += "</office:spreadsheet></office:body></office:document-content>";
     flush(out);
     return styles.numberStyles();

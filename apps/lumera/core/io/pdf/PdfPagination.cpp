@@ -2,6 +2,7 @@
 
 #include "charts/ChartLayout.h"
 #include "model/CollapsedRows.h"
+#include "model/RowFilter.h"
 #include "model/Sheet.h"
 #include "model/SheetGeometry.h"
 
@@ -101,9 +102,10 @@ double PdfSheetLayout::printedColumnWidth(const Sheet& sheet, const PdfPageSetup
 
 QSet<int> PdfSheetLayout::hiddenRows(const Sheet& sheet, int rows) {
     QSet<int> hidden = collapsedRows(sheet, rows);
-    for (const int r : sheet.hiddenRows)
-        if (r >= 0 && r < rows)
-            hidden.insert(r);
+    for (const QSet<int>& own : {sheet.hiddenRows, RowFilter::hiddenRows(sheet)})
+        for (const int r : own)
+            if (r >= 0 && r < rows)
+                hidden.insert(r);
     return hidden;
 }
 

@@ -39,7 +39,7 @@ struct PdfPage {
 // half of a PDF export (PdfSheetPainter draws it). Columns and rows print at
 // true size: the grid's pixel is 0.75 point. Only what the grid shows prints:
 // hidden columns and rows, and the rows of collapsed outline groups, take no
-// room (rows the auto filter hides come hidden in the sheet given). The sheet's columns
+// room, nor do the rows the sheet's auto filter hides. The sheet's columns
 // are cut into column pages that fit the paper's width, and each column page is
 // paginated downward (down, then across). Every page advances at least one
 // row; repeated frozen rows always leave room for one body row.

@@ -12,6 +12,7 @@
 #include "io/xlsx/XlsxStyles.h"
 #include "io/xlsx/XlsxTables.h"
 #include "io/xlsx/XlsxXml.h"
+#include "model/RowFilter.h"
 #include "platform/ParallelFor.h"
 
 #include <algorithm>
@@ -346,7 +347,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
         QList<Scenario> scenarios;
         NotKept notKept;
         QList<XlsxTables::Table> tables;
-        bool autoFilter = false;
+        qint64 filterConditionsNotKept = 0;
     };
     std::vector<SheetJob> jobs;
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
@@ -367,7 +368,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
         const auto path = OOXMLArchive::resolveTarget(workbookPath, *rel);
         if (!path || !archive.hasPart(*path))
             return missingSheetPart(workbook.sheets[i].name, path.value_or(rel->target));
-        jobs.push_back(SheetJob{*path, i, 0, {}, {}, {}, {}, {}, false});
+        jobs.push_back(SheetJob{*path, i, 0, {}, {}, {}, {}, {}, 0});
     }
 
     // Worksheets are independent: they are read in parallel, each thread from
@@ -394,14 +395,15 @@ Result<LumeraDocument> read(const QByteArray& package) {
             if (!own)
                 job.failure = FileError::reader(own.error().description());
             else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsFor(job),
-                                                      &job.scenarios, &job.autoFilter))) {
+                                                      &job.scenarios, &job.filterConditionsNotKept))) {
                 const QString& name = workbook.sheets[job.entry].name;
                 job.sheet.cellComments = readComments(*own.value(), job.path, name, job.notKept);
                 job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, job.sheet, name, job.notKept);
                 job.tables = XlsxTables::read(*own.value(), job.path, name, job.notKept);
-                // The rows a filter hides stay hidden; the filter is not kept.
-                if (job.autoFilter)
-                    job.notKept.addAutoFilters(1);
+                // The rows the auto filter hid are its own; those of conditions
+                // it cannot hold stay hidden.
+                RowFilter::adoptFileFilter(job.sheet, workbook.date1904);
+                job.notKept.addFilterConditions(job.filterConditionsNotKept);
             }
             if (job.failure) {
                 qsizetype seen = firstFailed;

@@ -816,8 +816,8 @@ void XlsxSheetHandler::fillSheet(Sheet& sheet) const {
         m_records->fill(sheet);
 }
 
-bool XlsxSheetHandler::hasAutoFilter() const {
-    return m_records && m_records->autoFilter;
+qint64 XlsxSheetHandler::filterConditionsNotKept() const {
+    return m_records ? m_records->filterConditionsNotKept : 0;
 }
 
 const QList<Scenario>& XlsxSheetHandler::scenarios() const {

@@ -157,8 +157,8 @@ public:
 
     // The sheet's own scenarios, in file order.
     const QList<Scenario>& scenarios() const;
-    // Whether the sheet has an auto filter.
-    bool hasAutoFilter() const;
+    // The auto filter's conditions the sheet cannot hold (XlsxSheetRecords).
+    qint64 filterConditionsNotKept() const;
 
     // In a sheet whose rows are hidden unless listed, the height of a listed
     // row that gives none; none in other sheets. Known once the rows begin,

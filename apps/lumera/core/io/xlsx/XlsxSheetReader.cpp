@@ -101,7 +101,8 @@ XlsxSheetReader::XlsxSheetReader(const XlsxStyles& styles, const QStringList* sh
     : m_styles(styles), m_sharedStrings(sharedStrings), m_budget(budget) {}
 
 std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, const QString& path, Sheet& sheet,
-                                               int threads, QList<Scenario>* scenarios, bool* autoFilter) {
+                                               int threads, QList<Scenario>* scenarios,
+                                               qint64* filterConditionsNotKept) {
     if (const auto size = archive.partSize(path); threads > 1 && size && *size >= kPiecewiseFrom) {
         sheet.resize(kMaxRows, kMaxColumns);
         XlsxSheetHandler handler(m_styles, m_sharedStrings, m_budget, &sheet);
@@ -130,8 +131,8 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
             handler.fillSheet(sheet);
             if (scenarios)
                 *scenarios = handler.scenarios();
-            if (autoFilter)
-                *autoFilter = handler.hasAutoFilter();
+            if (filterConditionsNotKept)
+                *filterConditionsNotKept = handler.filterConditionsNotKept();
             return std::nullopt;
         }
         // A limit it ran past is the failure a serial read would name,
@@ -166,7 +167,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
     handler.fillSheet(sheet);
     if (scenarios)
         *scenarios = handler.scenarios();
-    if (autoFilter)
-        *autoFilter = handler.hasAutoFilter();
+    if (filterConditionsNotKept)
+        *filterConditionsNotKept = handler.filterConditionsNotKept();
     return std::nullopt;
 }

@@ -58,10 +58,11 @@ public:
     // sheets may be read at once, each from its own archive. A large
     // worksheet's rows are parsed on up to `threads` threads, with the same
     // result as a read on one. The sheet's scenarios go to `scenarios` when
-    // it is given, and whether it has an auto filter to `autoFilter`.
+    // it is given, and the count of its auto filter's conditions of kinds the
+    // sheet cannot hold to `filterConditionsNotKept`.
     std::optional<FileError> read(const OOXMLArchive& archive, const QString& path, Sheet& sheet,
                                   int threads = 1, QList<Scenario>* scenarios = nullptr,
-                                  bool* autoFilter = nullptr);
+                                  qint64* filterConditionsNotKept = nullptr);
 
 private:
     const XlsxStyles& m_styles;

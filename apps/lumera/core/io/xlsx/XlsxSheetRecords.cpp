@@ -4,7 +4,9 @@
 #include "io/xlsx/XlsxSheetReader.h"
 #include "io/xlsx/XlsxStyles.h"
 #include "io/xlsx/XlsxXml.h"
+#include "io/xlsx/XlsxRange.h"
 #include "model/Sheet.h"
+#include "model/TextUnits.h"
 
 namespace {
 
@@ -13,6 +15,9 @@ using XlsxXml::localName;
 // What a hostile file may make of a sheet's scenarios.
 constexpr qsizetype kMaxScenarios = 4096;
 constexpr qsizetype kMaxScenarioCells = 32768;
+
+// What a hostile file may make of an auto filter's values.
+constexpr qsizetype kMaxFilterValues = 65536;
 
 QString tooMuchInScenarios() {
     return QStringLiteral("The file's scenarios hold more cells and values than a workbook can open.");
@@ -57,9 +62,14 @@ std::optional<QString> XlsxSheetRecords::startElement(std::string_view qname, co
         else if (name == "sheetFormatPr")
             m_columns.readFormat(a);
         else if (name == "autoFilter")
-            autoFilter = true;
+            failure = startFilterElement(Node::Other, name, a, node);
     } else {
         switch (const Node parent = m_stack.back()) {
+        case Node::AutoFilter:
+        case Node::FilterColumn:
+        case Node::FilterValues:
+            failure = startFilterElement(parent, name, a, node);
+            break;
         case Node::Scenarios:
         case Node::Scenario:
             failure = startScenarioElement(parent, name, a, node);
@@ -150,6 +160,8 @@ void XlsxSheetRecords::endElement(std::string_view qname) {
         m_validations.end();
     else if (node == Node::Sparkline)
         m_sparklines.endSparkline();
+    else if (node == Node::FilterColumn)
+        endFilterColumn();
 }
 
 void XlsxSheetRecords::text(std::string_view t) {
@@ -201,6 +213,59 @@ std::optional<QString> XlsxSheetRecords::startScenarioElement(Node parent, std::
     return std::nullopt;
 }
 
+// autoFilter := filterColumn* ; filterColumn := filters (filter* dateGroupItem*) | a condition of another kind
+std::optional<QString> XlsxSheetRecords::startFilterElement(Node parent, std::string_view name,
+                                                            const XmlEventReader::Attributes& a, Node& node) {
+    if (parent == Node::Other) {
+        const auto area = XlsxRange::firstArea(XlsxXml::attributeText(a, "ref"));
+        if (!area)
+            return std::nullopt;
+        const XlsxRange r = XlsxRange::of(area->first.col, area->first.row, area->second.col, area->second.row);
+        m_autoFilter = AutoFilter{FilterRange{r.startRow, r.endRow, r.startCol, r.endCol}, {}, {}};
+        node = Node::AutoFilter;
+    } else if (parent == Node::AutoFilter) {
+        if (name != "filterColumn")
+            return std::nullopt;
+        const std::optional<qint64> id = XlsxXml::wholeNumber(a.valueOr("colId", ""));
+        const FilterRange& range = m_autoFilter->range;
+        m_filterColumn = id && *id >= 0 && *id <= range.right - range.left ? range.left + int(*id) : -1;
+        m_filterColumnKept = true;
+        node = Node::FilterColumn;
+    } else if (m_filterColumn < 0) {
+        return std::nullopt;
+    } else if (parent == Node::FilterColumn) {
+        if (name != "filters") {
+            m_filterColumnKept = false;
+            return std::nullopt;
+        }
+        QSet<QString>& shown = m_autoFilter->choices[m_filterColumn];
+        if (XlsxXml::isTrue(a.valueOr("blank", "")))
+            shown.insert(QString());
+        node = Node::FilterValues;
+    } else if (name == "dateGroupItem") {
+        m_filterColumnKept = false;
+    } else if (name == "filter") {
+        QSet<QString>& shown = m_autoFilter->choices[m_filterColumn];
+        if (shown.size() >= kMaxFilterValues)
+            return std::nullopt;
+        const QString value = XlsxXml::attributeText(a, "val");
+        if (auto failure = m_chargeText(
+                value.size() + 1, QStringLiteral("The file's auto filter holds more values than a workbook can open.")))
+            return failure;
+        shown.insert(TextUnits::nfc(value));
+    }
+    return std::nullopt;
+}
+
+// A column whose condition is not all a list of values is read unfiltered.
+void XlsxSheetRecords::endFilterColumn() {
+    if (m_filterColumn >= 0 && !m_filterColumnKept) {
+        m_autoFilter->choices.remove(m_filterColumn);
+        ++filterConditionsNotKept;
+    }
+    m_filterColumn = -1;
+}
+
 // Only a frozen pane freezes rows and columns; a plain split pane (whose
 // sizes are in twentieths of a point) does not.
 void XlsxSheetRecords::readPane(const XmlEventReader::Attributes& a) {
@@ -237,4 +302,5 @@ void XlsxSheetRecords::fill(Sheet& sheet) const {
     sheet.protectionOptions = m_protection.options;
     sheet.protectionPassword = m_protection.isProtected ? m_protection.verifier : std::nullopt;
     sheet.conditionalFormats = m_conditionalFormats.rules(m_styles.differentialFormats());
+    sheet.autoFilter = m_autoFilter;
 }

@@ -35,7 +35,10 @@ public:
     void text(std::string_view t);
 
     QList<Scenario> scenarios; // the sheet's own, in file order
-    bool autoFilter = false;   // the sheet has an auto filter, which is not read
+    // Conditions of the auto filter of kinds a sheet's filter cannot hold (a
+    // top ten, a custom or dynamic condition, colours, icons, date groups):
+    // their columns are read unfiltered, the rows they hid stay hidden.
+    qint64 filterConditionsNotKept = 0;
 
     // Everything read, into a sheet already of its size.
     void fill(Sheet& sheet) const;
@@ -65,12 +68,18 @@ private:
         SparklineCell,
         Scenarios,
         Scenario,
+        AutoFilter,
+        FilterColumn,
+        FilterValues,
     };
 
     std::optional<QString> startScenarioElement(Node parent, std::string_view name,
                                                 const XmlEventReader::Attributes& a, Node& node);
     void readPane(const XmlEventReader::Attributes& a);
     void readMerge(const XmlEventReader::Attributes& a);
+    std::optional<QString> startFilterElement(Node parent, std::string_view name,
+                                              const XmlEventReader::Attributes& a, Node& node);
+    void endFilterColumn();
 
     const XlsxStyles& m_styles;
     ChargeText m_chargeText;
@@ -81,6 +90,9 @@ private:
     std::optional<QString> m_tabColor;
     XlsxProtection::SheetProtection m_protection;
     QList<MergedRegion> m_merges;
+    std::optional<AutoFilter> m_autoFilter;
+    int m_filterColumn = -1; // the sheet's column of the filterColumn being read; -1: none
+    bool m_filterColumnKept = true;
     XlsxColumnReader m_columns;
     XlsxValidationReader m_validations;
     XlsxConditionalFormatReader m_conditionalFormats;

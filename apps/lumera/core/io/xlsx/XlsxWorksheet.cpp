@@ -13,6 +13,7 @@
 #include "io/xlsx/XlsxXmlText.h"
 #include "model/LumeraDocument.h"
 #include "model/MergedRegions.h"
+#include "model/RowFilter.h"
 #include "model/SheetGeometry.h"
 
 #include <QMap>
@@ -163,11 +164,14 @@ constexpr int kMaxOutlineLevel = 7;
 // The looks of the rows up to the last that has one, by row: compact, and
 // read in order as the rows are written.
 std::vector<RowLook> rowLooks(const Sheet& sheet) {
+    // Rows the auto filter hides are written hidden, as the format keeps them.
+    QSet<int> hiddenRows = RowFilter::hiddenRows(sheet);
+    hiddenRows.unite(sheet.hiddenRows);
     int end = 0;
     for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
         if (it.key() >= 0 && it.key() < kMaxRows)
             end = std::max(end, it.key() + 1);
-    for (const int r : sheet.hiddenRows)
+    for (const int r : std::as_const(hiddenRows))
         if (r >= 0 && r < kMaxRows)
             end = std::max(end, r + 1);
     for (const OutlineGroup& g : sheet.outlineGroups) {
@@ -180,7 +184,7 @@ std::vector<RowLook> rowLooks(const Sheet& sheet) {
     for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
         if (it.key() >= 0 && it.key() < kMaxRows && std::isfinite(it.value()) && it.value() >= 0)
             looks[size_t(it.key())].height = qMin(it.value(), kMaxRowHeight);
-    for (const int r : sheet.hiddenRows)
+    for (const int r : std::as_const(hiddenRows))
         if (r >= 0 && r < kMaxRows)
             looks[size_t(r)].hidden = true;
     for (const OutlineGroup& g : sheet.outlineGroups) {
@@ -462,6 +466,35 @@ void appendMerges(XlsxXmlText& x, const Sheet& sheet) {
     x.raw("</mergeCells>");
 }
 
+// The auto filter's block and each of its columns' lists of values (the
+// empty text as blank cells).
+void appendAutoFilter(XlsxXmlText& x, const Sheet& sheet) {
+    if (!sheet.autoFilter)
+        return;
+    const AutoFilter& f = *sheet.autoFilter;
+    const XlsxRange range = XlsxRange::of(f.range.left, f.range.headerRow, f.range.right, f.range.lastRow);
+    x.raw("<autoFilter").attr("ref", range.text());
+    bool open = false;
+    for (auto it = f.choices.cbegin(); it != f.choices.cend(); ++it) {
+        if (it.key() < range.startCol || it.key() > range.endCol)
+            continue;
+        if (!open)
+            x.raw(">");
+        open = true;
+        x.raw("<filterColumn").attr("colId", it.key() - range.startCol).raw("><filters");
+        if (it->contains(QString()))
+            x.attr("blank", "1");
+        x.raw(">");
+        QStringList values(it->cbegin(), it->cend());
+        values.sort();
+        for (const QString& value : std::as_const(values))
+            if (!value.isEmpty())
+                x.raw("<filter").attr("val", value).raw("/>");
+        x.raw("</filters></filterColumn>");
+    }
+    x.raw(open ? "</autoFilter>" : "/>");
+}
+
 } // namespace
 
 bool isWritten(const Cell& cell, int xfIndex) {
@@ -504,6 +537,7 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     x.raw("</sheetData>");
     XlsxProtection::appendSheet(x, sheet);
     appendScenarios(x, options.scenarios);
+    appendAutoFilter(x, sheet);
     appendMerges(x, sheet);
     XlsxConditionalFormats::append(x, sheet, styles);
     XlsxValidations::append(x, sheet, names);

@@ -140,8 +140,22 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
         x.attr("r:id", QStringLiteral("rId%1").arg(n)).raw("/>");
     }
     x.raw("</sheets>");
-    if (!document.namedRanges.isEmpty()) {
+    const bool filters = std::any_of(document.sheets.cbegin(), document.sheets.cend(),
+                                     [](const Sheet& sheet) { return sheet.autoFilter.has_value(); });
+    if (!document.namedRanges.isEmpty() || filters) {
         x.raw("<definedNames>");
+        // Each auto filter's block, under the hidden name other programs keep it by.
+        for (int i = 0; i < document.sheets.size(); ++i) {
+            if (const std::optional<AutoFilter>& f = document.sheets[i].autoFilter) {
+                const QString range =
+                    XlsxRange::of(f->range.left, f->range.headerRow, f->range.right, f->range.lastRow).absolute();
+                x.raw("<definedName name=\"_xlnm._FilterDatabase\"")
+                    .attr("localSheetId", i)
+                    .raw(" hidden=\"1\">")
+                    .text(XlsxSheetNames::quoted(names.fileName(i)) + u'!' + range)
+                    .raw("</definedName>");
+            }
+        }
         // The format holds one name per scope (in any case): the first is kept.
         QSet<QString> written;
         for (const NamedRange& name : document.namedRanges) {

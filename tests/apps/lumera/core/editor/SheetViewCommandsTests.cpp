@@ -54,3 +54,46 @@ TEST(SheetView, TheFilterHidesRowsOutsideItsChoices) {
     }
     EXPECT_TRUE(e.editor.sheetView().filteredRowVisible(1));
 }
+
+// Each sheet keeps its own filter: the editor takes up the active sheet's,
+// and turning it on or off or choosing values stores it with the sheet,
+// without an undo step.
+TEST(SheetView, TheEditorTakesUpEachSheetsFilterAndStoresItsChanges) {
+    LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("Sheet 1"), 5, 2),
+                        LumeraDocument::newSheet(QStringLiteral("Sheet 2"), 5, 2)});
+    for (Sheet& s : doc.sheets)
+        for (int r = 0; r < 4; ++r)
+            s.cellPtr(r, 0)->setValue(QString::fromLatin1(r == 0 ? "Region" : r % 2 ? "East" : "West"));
+    doc.sheets[0].autoFilter = AutoFilter{FilterRange{0, 3, 0, 0}, {{0, {"East"}}}, {}};
+    EditorFixture e(std::move(doc));
+    e.editor.sheetView().loadSheetDimensions();
+    const ViewState& view = e.state().view;
+    EXPECT_TRUE(e.editor.access().autoFilterOnActiveSheet());
+    EXPECT_EQ(view.autoFilterValues(), (RowFilter::Choices{{0, {"East"}}}));
+    EXPECT_FALSE(e.editor.sheetView().filteredRowVisible(2));
+
+    e.editor.filters().toggleFilterValue(0, QStringLiteral("West"));
+    EXPECT_EQ(e.sheet(0).autoFilter->choices, (RowFilter::Choices{{0, {"East", "West"}}}));
+
+    {
+        auto action = e.state().action();
+        e.state().selection.activeSheetIndex = 1;
+    }
+    e.editor.sheetView().loadSheetDimensions();
+    EXPECT_FALSE(e.editor.access().autoFilterOnActiveSheet());
+    e.editor.panes().toggleAutoFilter();
+    ASSERT_TRUE(e.sheet(1).autoFilter);
+    EXPECT_EQ(e.sheet(1).autoFilter->range, (FilterRange{0, 3, 0, 0}));
+    EXPECT_TRUE(e.sheet(0).autoFilter); // the first sheet keeps its own
+
+    {
+        auto action = e.state().action();
+        e.state().selection.activeSheetIndex = 0;
+    }
+    e.editor.sheetView().loadSheetDimensions();
+    EXPECT_EQ(view.autoFilterValues(), (RowFilter::Choices{{0, {"East", "West"}}}));
+    e.editor.panes().toggleAutoFilter(); // off
+    EXPECT_FALSE(e.sheet(0).autoFilter);
+    EXPECT_TRUE(e.sheet(1).autoFilter);
+    EXPECT_EQ(e.undo.steps.size(), 0u);
+}

@@ -1,10 +1,13 @@
 // Sorting, the auto filter and borders through the clicks and keys of a real window.
+#include "../../core/io/XlsxFixture.h"
 #include "GridWindowDriver.h"
 #include "app/EditorStatusBar.h"
 #include "app/SheetTabStrip.h"
 #include "dialogs/DialogFrame.h"
 #include "dialogs/DialogHost.h"
 #include "grid/GridPainter.h"
+#include "io/DocumentIO.h"
+#include "model/RowFilter.h"
 
 #include <QClipboard>
 
@@ -387,4 +390,54 @@ TEST(SortFilterWindow, AllBordersDrawEveryEdgeOfTheBlock) {
         EXPECT_LT(darkest(e.at, e.across), 90);
     }
     EXPECT_GT(grey, 150);
+}
+
+// A file's auto filter opens as the window's: its buttons on the header, the
+// rows it hid hidden; Show All from a button's pop-up shows them again, and a
+// save keeps what the window shows.
+TEST(SortFilterWindow, AFilesAutoFilterOpensWithItsButtonsAndShowAllShowsItsRows) {
+    QString rows = QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Region</t></is></c>"
+                                  "<c r=\"B1\" t=\"inlineStr\"><is><t>Amount</t></is></c></row>");
+    const char* regions[] = {"East", "West", "North", "East"};
+    for (int i = 0; i < 4; ++i)
+        rows += QStringLiteral("<row r=\"%1\"%2><c r=\"A%1\" t=\"inlineStr\"><is><t>%3</t></is></c>"
+                               "<c r=\"B%1\"><v>%4</v></c></row>")
+                    .arg(i + 2)
+                    .arg(i == 1 || i == 2 ? " hidden=\"1\"" : "")
+                    .arg(regions[i])
+                    .arg(10 * (i + 1));
+    XlsxFixture f;
+    f.sheet("<sheetData>" + rows + "</sheetData><autoFilter ref=\"A1:B5\"><filterColumn colId=\"0\"><filters>"
+                                   "<filter val=\"East\"/></filters></filterColumn></autoFilter>",
+            "Data");
+    const QByteArray bytes = f.build();
+    Result<LumeraDocument> opened = DocumentIO::open(bytes, QStringLiteral("regions.xlsx"), std::nullopt);
+    ASSERT_TRUE(opened);
+    Window w(opened.take());
+    EXPECT_TRUE(w.grid()->record().autoFilterEnabled);
+    EXPECT_EQ(w.grid()->record().autoFilterRange, (RowFilter::Range{0, 4, 0, 1}));
+    const GridGeometry& g = w.grid()->geometry();
+    EXPECT_EQ(g.rowHeight(2), 0);
+    EXPECT_EQ(g.rowHeight(3), 0);
+    EXPECT_GT(g.rowHeight(4), 0);
+    EXPECT_FALSE(w.window.isModified());
+
+    // The button on the header cell A1 opens the column's pop-up.
+    const QRectF a1 = w.grid()->viewportRect(0, 0, g.cellRect(0, 0));
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(int(a1.right()) - GridPainter::filterButtonWidth / 2, int(a1.center().y())));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    ASSERT_EQ(menu->actions().first()->text(), QStringLiteral("Show All"));
+    menu->actions().first()->trigger();
+    menu->close();
+    QApplication::processEvents();
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_GT(w.grid()->geometry().rowHeight(r), 0) << r;
+    // The sheet keeps the filter with no condition: a save hides nothing.
+    ASSERT_TRUE(w.sheet().autoFilter);
+    EXPECT_TRUE(w.sheet().autoFilter->choices.isEmpty());
+    EXPECT_TRUE(w.window.isModified());
+    EXPECT_TRUE(RowFilter::hiddenRows(w.sheet()).isEmpty());
+    EXPECT_TRUE(w.sheet().hiddenRows.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "io/DocumentIO.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
+#include "model/RowFilter.h"
 #include "model/SheetGeometry.h"
 #include "support/PackageDamage.h"
 #include "support/QtPrinters.h"
@@ -540,9 +541,9 @@ TEST(OdsFromOtherPrograms, ConditionsOfCellStylesAreNamed) {
     EXPECT_EQ(open(odsPackage(styles, table + own + "</table:table>")).notKept, QStringList("1 conditional format"));
 }
 
-// A database range with filter buttons is an auto filter, which is not
-// read: the note names it. Other database ranges are plain ranges.
-TEST(OdsFromOtherPrograms, AutoFiltersAreNamed) {
+// A database range with filter buttons is the sheet's auto filter; other
+// database ranges are plain ranges. A header row the file hid stays hidden.
+TEST(OdsFromOtherPrograms, DatabaseRangesWithButtonsAreAutoFilters) {
     const QByteArray ranges =
         R"(<table:database-ranges><table:database-range table:name="__Anonymous_Sheet_DB__0")"
         R"( table:target-range-address="Data.A1:Data.A3" table:display-filter-buttons="true"><table:filter>)"
@@ -554,7 +555,9 @@ TEST(OdsFromOtherPrograms, AutoFiltersAreNamed) {
                              "</table:table-row></table:table>";
     const LumeraDocument doc = open(odsPackage({}, table + ranges));
     EXPECT_EQ(doc.sheets[0].hiddenRows, QSet<int>{0});
-    EXPECT_EQ(doc.notKept, QStringList("1 auto filter (its hidden rows kept hidden)"));
+    ASSERT_TRUE(doc.sheets[0].autoFilter);
+    EXPECT_EQ(doc.sheets[0].autoFilter->choices, (RowFilter::Choices{{0, {"2"}}}));
+    EXPECT_TRUE(doc.notKept.isEmpty());
 }
 
 // The settings hold only the view: damaged or cut short, the workbook opens

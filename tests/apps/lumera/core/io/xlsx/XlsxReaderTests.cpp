@@ -956,16 +956,3 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
     EXPECT_EQ(reopen(doc).sheets[0].cellAt(4, 7).formula(), "SUM($B$2:$B$4)");
 }
 
-// An auto filter is not read: the rows it hid stay hidden, and the note
-// says the filter is gone.
-TEST(XlsxReader, AutoFiltersAreNamed) {
-    XlsxFixture f;
-    f.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>k</t></is></c>") +
-                "<row r=\"2\" hidden=\"1\"><c r=\"A2\"><v>1</v></c></row>" + rowXml(3, "<c r=\"A3\"><v>2</v></c>") +
-                "</sheetData><autoFilter ref=\"A1:A3\"><filterColumn colId=\"0\"><filters><filter val=\"2\"/>"
-                "</filters></filterColumn></autoFilter>",
-            "Data");
-    const LumeraDocument doc = open(f);
-    EXPECT_EQ(doc.sheets[0].hiddenRows, QSet<int>{1});
-    EXPECT_EQ(doc.notKept, QStringList("1 auto filter (its hidden rows kept hidden)"));
-}
