@@ -34,14 +34,6 @@ double hundredths(double size) {
     return std::round(size * 100.0) / 100.0;
 }
 
-// A length as a column width in characters.
-std::optional<double> widthOfLength(std::string_view length) {
-    const auto in = inches(length);
-    if (!in)
-        return std::nullopt;
-    const double width = hundredths(SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(*in)));
-    return width > 0 ? std::optional(width) : std::nullopt;
-}
 
 // A length as a row height in points.
 std::optional<double> heightOfLength(std::string_view length) {
@@ -141,7 +133,7 @@ bool OdsStyleReader::start(std::string_view local, const OdsAttributes& a, const
     } else if (local == "table-column-properties") {
         if (m_kind == Kind::Column) {
             if (const auto w = a.value("column-width"))
-                m_size = widthOfLength(*w);
+                m_size = inches(*w);
         }
     } else if (local == "table-row-properties") {
         // A height the program works out from the content is kept as such:
@@ -198,6 +190,18 @@ bool OdsStyleReader::endStyle() {
     else if (kind == Kind::Row && m_size)
         m_rowHeights.insert(m_name, {*m_size, m_optimalHeight});
     return true;
+}
+
+std::optional<double> OdsStyleReader::columnWidth(const QString& name) const {
+    const auto it = m_columnWidths.constFind(name);
+    if (it == m_columnWidths.constEnd())
+        return std::nullopt;
+    const double width = hundredths(SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(*it), digit()));
+    return width > 0 ? std::optional(width) : std::nullopt;
+}
+
+double OdsStyleReader::digit() const {
+    return SheetGeometry::pixelsPerCharacter(defaultFontName, defaultFontSize);
 }
 
 // The default cell style's font is the workbook's default font.

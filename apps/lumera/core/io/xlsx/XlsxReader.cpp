@@ -10,6 +10,7 @@
 #include "io/xlsx/XlsxSharedStringsReader.h"
 #include "io/xlsx/XlsxSheetReader.h"
 #include "io/xlsx/XlsxStyles.h"
+#include "model/SheetGeometry.h"
 #include "io/xlsx/XlsxTables.h"
 #include "io/xlsx/XlsxXml.h"
 #include "platform/ParallelFor.h"
@@ -375,6 +376,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
     // failure in the workbook's order is the one reported, as a serial read
     // would report it.
     XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
+    // The digit the widths count, measured here once rather than on the threads.
+    const double digit = SheetGeometry::pixelsPerCharacter(styles.defaultFontName(), styles.defaultFontSize());
     // Sheets after a failed one need not be read.
     std::atomic<qsizetype> firstFailed = qsizetype(jobs.size());
     // The cores are shared among the sheets by the size of their parts: a
@@ -397,7 +400,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
                                                       &job.scenarios, &job.autoFilter))) {
                 const QString& name = workbook.sheets[job.entry].name;
                 job.sheet.cellComments = readComments(*own.value(), job.path, name, job.notKept);
-                job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, job.sheet, name, job.notKept);
+                job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, job.sheet, digit, name, job.notKept);
                 job.tables = XlsxTables::read(*own.value(), job.path, name, job.notKept);
                 // The rows a filter hides stay hidden; the filter is not kept.
                 if (job.autoFilter)

@@ -637,7 +637,7 @@ TEST(GridPainter, WhatShowsWholeOnTheGridPrintsWhole) {
             const QString shortShown = QString::fromLatin1(v.shortShown);
             const double room = fitWidth(shortShown, points);
             const double pixels = room + 8; // the text insets
-            const double characters = SheetGeometry::charactersOfPixels(pixels);
+            const double characters = SheetGeometry::charactersOfPixels(pixels, SheetGeometry::kReferenceDigitPixels);
 
             // On paper: the short value whole in its box, the long one cut or "###".
             Sheet sheet(QStringLiteral("S"), 3, 3);
@@ -706,10 +706,8 @@ TEST(GridPainter, WhatShowsWholeOnTheGridPrintsWhole) {
 // value shows on the grid exactly the text the page prints, and the default
 // column shows what both other programs show in it.
 TEST(GridPainter, TheGridShowsWhatThePagePrints) {
-    const double digit = CellTextMeasure::digitWidth(11);
-    const double before = SheetGeometry::pixelsPerCharacter();
-    SheetGeometry::setPixelsPerCharacter(digit);
-    const double defaultColumn = SheetGeometry::pixelsOfCharacters(SheetGeometry::charactersOfBaseWidth());
+    const double digit = CellTextMeasure::digitWidth(std::nullopt, 11);
+    const double defaultColumn = SheetGeometry::pixelsOfCharacters(SheetGeometry::charactersOfBaseWidth(digit), digit);
     struct Value {
         const char* value;
         const char* code; // none: General
@@ -728,6 +726,7 @@ TEST(GridPainter, TheGridShowsWhatThePagePrints) {
     PdfPainterCanvas real(painter, 10);
     PdfPageSetup setup = PdfPageSetup::forExport(QStringLiteral("S"), QStringLiteral("A4"), false, true, true);
     setup.defaultFontSize = 11;
+    setup.characterWidth = SheetGeometry::pointsOfPixels(digit);
     for (const double pixels : {defaultColumn, 9.71 * digit, 20.71 * digit})
         for (const Value& v : values) {
             SCOPED_TRACE(std::string(v.value) + " in " + std::to_string(pixels));
@@ -737,7 +736,7 @@ TEST(GridPainter, TheGridShowsWhatThePagePrints) {
                     cell.editFormat([&](CellFormat& f) { f.numberFormat = QString::fromLatin1(v.code); });
             };
             Sheet sheet(QStringLiteral("S"), 3, 3);
-            sheet.columnWidths.insert(1, SheetGeometry::charactersOfPixels(pixels));
+            sheet.columnWidths.insert(1, SheetGeometry::charactersOfPixels(pixels, digit));
             format(*sheet.cellPtr(1, 1));
             RecordingPdfCanvas canvas;
             canvas.measure = [&real](const QString& t, const PdfTextStyle& style) { return real.fitWidth(t, style); };
@@ -767,5 +766,4 @@ TEST(GridPainter, TheGridShowsWhatThePagePrints) {
             const QRect inside(151, 49, int(pixels) - 2, 22);
             EXPECT_EQ(pic.render().copy(inside), reference.render().copy(inside));
         }
-    SheetGeometry::setPixelsPerCharacter(before);
 }
