@@ -157,6 +157,54 @@ TEST(SheetLayoutFiles, WidthsInCharactersCountTheDrawnFontsDigits) {
     EXPECT_NEAR(pixelsOf(reopen(lo.value(), DocumentType::Ods, "again.ods"), 0), 85.34, 0.05);
 }
 
+// Each workbook counts its widths in the digit of its own default font and
+// size (a file that lists no font: 12 points of the application's font); two
+// workbooks open at once keep their own, and a save writes back the file's
+// numbers, so the columns come back as wide.
+TEST(SheetLayoutFiles, EachWorkbookCountsTheDigitOfItsOwnDefaultFont) {
+    // A digit that shows the font and size it was measured for.
+    SheetGeometry::setDigitMeasure([](const std::optional<QString>& family, double points) {
+        return points * (family == QStringLiteral("Calibri") ? 0.6 : family ? 0.75 : 0.8);
+    });
+    struct Case {
+        const char* styles; // none: no styles part
+        double digit;
+    };
+    const Case cases[] = {
+        {R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)", 6.6},
+        {R"(<fonts count="1"><font><sz val="10"/><name val="Arial"/></font></fonts>)", 7.5},
+        {R"(<cellXfs count="1"><xf numFmtId="0"/></cellXfs>)", 9.6},
+        {nullptr, 9.6},
+    };
+    QList<LumeraDocument> opened;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.styles ? c.styles : "no styles");
+        XlsxFixture f;
+        if (c.styles)
+            f.styles = QString::fromLatin1(c.styles);
+        f.sheet(QStringLiteral("<cols><col min=\"2\" max=\"2\" width=\"9\" customWidth=\"1\"/></cols>"
+                               "<sheetData><row r=\"1\"><c r=\"B1\"><v>12345</v></c></row></sheetData>"));
+        Result<LumeraDocument> doc = open(f.build(), "fonts.xlsx");
+        ASSERT_TRUE(doc.ok());
+        EXPECT_DOUBLE_EQ(SheetGeometry::pixelsPerCharacter(doc.value()), c.digit);
+        EXPECT_NEAR(pixelsOf(doc.value(), 1), 9 * c.digit, 1e-9);
+        // The default column: the base width's 8 digits and 5 pixels, to whole 8 pixels.
+        EXPECT_NEAR(pixelsOf(doc.value(), 0), std::ceil((8 * c.digit + 5) / 8) * 8, 1e-9);
+        const QByteArray xml = savedSheetXml(doc.value());
+        EXPECT_TRUE(xml.contains(R"(<col min="2" max="2" width="9" customWidth="1"/>)")) << xml.left(600).toStdString();
+        EXPECT_FALSE(xml.contains("defaultColWidth"));
+        // A save names a font (Calibri where the file named none): the XLSX
+        // keeps the number, the ODS the length.
+        EXPECT_EQ(reopen(doc.value(), DocumentType::Xlsx, "again.xlsx").sheets.value(0).columnWidths,
+                  doc.value().sheets[0].columnWidths);
+        EXPECT_NEAR(pixelsOf(reopen(doc.value(), DocumentType::Ods, "again.ods"), 1), 9 * c.digit, 0.05);
+        opened.append(doc.value());
+    }
+    for (qsizetype i = 0; i < opened.size(); ++i)
+        EXPECT_NEAR(pixelsOf(opened[i], 1), 9 * cases[i].digit, 1e-9);
+    SheetGeometry::setDigitMeasure(nullptr);
+}
+
 TEST(SheetLayoutFiles, XlsxKeepsHiddenColumnsRowsAndTheFilesSizes) {
     Result<LumeraDocument> doc = open(xlsxFromElsewhere(), "other.xlsx");
     ASSERT_TRUE(doc.ok());
