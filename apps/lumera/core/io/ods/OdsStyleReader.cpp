@@ -204,15 +204,27 @@ double OdsStyleReader::digit() const {
     return SheetGeometry::pixelsPerCharacter(defaultFontName, defaultFontSize);
 }
 
+namespace {
+
+// The font text properties name: their family, else the name of their font
+// face (the main writer names faces after their family), unquoted.
+std::optional<QString> fontNameOf(const OdsAttributes& a) {
+    std::optional<QString> name;
+    if (a.value("font-family"))
+        name = a.text("font-family");
+    else if (a.value("font-name"))
+        name = a.text("font-name");
+    if (name && name->size() >= 2 && name->startsWith(u'\'') && name->endsWith(u'\''))
+        name = name->mid(1, name->size() - 2);
+    return name;
+}
+
+} // namespace
+
 // The default cell style's font is the workbook's default font.
 void OdsStyleReader::readDefaultFont(const OdsAttributes& a) {
-    if (a.value("font-family"))
-        defaultFontName = a.text("font-family");
-    else if (a.value("font-name"))
-        defaultFontName = a.text("font-name");
-    if (defaultFontName && defaultFontName->size() >= 2 && defaultFontName->startsWith(u'\'') &&
-        defaultFontName->endsWith(u'\''))
-        defaultFontName = defaultFontName->mid(1, defaultFontName->size() - 2);
+    if (const std::optional<QString> name = fontNameOf(a))
+        defaultFontName = name;
     if (a.value("font-size")) {
         QString size = a.text("font-size");
         size.remove(QStringLiteral("pt"));
@@ -230,8 +242,8 @@ void OdsStyleReader::readTextProperties(const OdsAttributes& a) {
         m_style.underline = true;
     if (const auto s = a.value("text-line-through-style"); s && *s != "none")
         m_style.strike = true;
-    if (a.value("font-family"))
-        m_style.fontName = a.text("font-family");
+    if (const std::optional<QString> name = fontNameOf(a))
+        m_style.fontName = name;
     if (a.value("font-size")) {
         QString size = a.text("font-size");
         size.remove(QStringLiteral("pt"));

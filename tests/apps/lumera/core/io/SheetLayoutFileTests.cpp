@@ -205,6 +205,26 @@ TEST(SheetLayoutFiles, EachWorkbookCountsTheDigitOfItsOwnDefaultFont) {
     SheetGeometry::setDigitMeasure(nullptr);
 }
 
+// The main ODS writer names a cell's font by its font face: the cell is
+// drawn in that font, as in the programs that wrote it.
+TEST(SheetLayoutFiles, OdsCellFontsNamedByTheirFace) {
+    const QByteArray ods = odsPackage(
+        R"(<style:style style:name="ce1" style:family="table-cell">)"
+        R"(<style:text-properties style:font-name="Calibri" fo:font-size="11pt"/></style:style>)"
+        R"(<style:style style:name="ce2" style:family="table-cell">)"
+        R"(<style:text-properties fo:font-family="'Liberation Serif'" style:font-name="Other"/></style:style>)",
+        R"(<table:table table:name="T"><table:table-row>)"
+        R"(<table:table-cell table:style-name="ce1" office:value-type="float" office:value="1"/>)"
+        R"(<table:table-cell table:style-name="ce2" office:value-type="float" office:value="2"/>)"
+        R"(</table:table-row></table:table>)");
+    const Result<LumeraDocument> doc = open(ods, "faces.ods");
+    ASSERT_TRUE(doc.ok());
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_EQ(s.cellAt(0, 0).format().fontName, QStringLiteral("Calibri"));
+    EXPECT_EQ(s.cellAt(0, 0).format().fontSize, 11.0);
+    EXPECT_EQ(s.cellAt(0, 1).format().fontName, QStringLiteral("Liberation Serif"));
+}
+
 TEST(SheetLayoutFiles, XlsxKeepsHiddenColumnsRowsAndTheFilesSizes) {
     Result<LumeraDocument> doc = open(xlsxFromElsewhere(), "other.xlsx");
     ASSERT_TRUE(doc.ok());
