@@ -1,8 +1,10 @@
 #include "editor/SheetViewCommands.h"
 
+#include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
 #include "model/RowFilter.h"
+#include "model/SheetGeometry.h"
 
 SheetViewCommands::SheetViewCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
@@ -11,10 +13,11 @@ void SheetViewCommands::loadSheetDimensions() {
     if (!m_access.hasActiveSheet())
         return;
     const Sheet& sheet = m_access.activeSheet();
+    const double digit = SheetGeometry::pixelsPerCharacter(m_context->binding.document());
     QMap<int, double> widths;
     for (const auto& run : sheet.columnWidths)
         for (int c = run.first; c <= run.last; ++c)
-            widths.insert(c, SheetGeometry::pixelsOfCharacters(run.value));
+            widths.insert(c, SheetGeometry::pixelsOfCharacters(run.value, digit));
     QMap<int, double> heights;
     for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
         heights.insert(it.key(), SheetGeometry::pixelsOfPoints(it.value()));
@@ -28,7 +31,8 @@ void SheetViewCommands::loadSheetDimensions() {
     view.columnWidths = widths;
     view.rowHeights = heights;
     view.sheetColumnWidth = sheet.defaultColumnWidth
-                                ? std::optional(SheetGeometry::pixelsOfCharacters(SheetGeometry::defaultColumnCharacters(sheet)))
+                                ? std::optional(SheetGeometry::pixelsOfCharacters(
+                                      SheetGeometry::defaultColumnCharacters(sheet, digit), digit))
                                 : std::nullopt;
     view.sheetRowHeight = sheet.defaultRowHeight
                               ? std::optional(SheetGeometry::pixelsOfPoints(SheetGeometry::defaultRowPoints(sheet)))

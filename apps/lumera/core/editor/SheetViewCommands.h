@@ -1,7 +1,6 @@
 #pragma once
 
 #include "editor/CellAccess.h"
-#include "model/SheetGeometry.h"
 
 #include <memory>
 
@@ -22,9 +21,6 @@ public:
     void loadSheetDimensions();
     // Whether the auto filter lets the row of the active sheet show.
     bool filteredRowVisible(int row) const;
-
-    // Pixels per character unit of a stored column width.
-    static double pixelsPerCharacter() { return SheetGeometry::pixelsPerCharacter(); }
 
 private:
     std::shared_ptr<EditorContext> m_context;

@@ -8,6 +8,7 @@
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewCommands.h"
+#include "model/SheetGeometry.h"
 
 SheetViewWriteBack::SheetViewWriteBack(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
@@ -33,11 +34,12 @@ void SheetViewWriteBack::keepSize(Axis axis, int index) {
         SheetViewCommands(m_context).loadSheetDimensions();
         return;
     }
+    const double digit = SheetGeometry::pixelsPerCharacter(m_context->binding.document());
     commit(columns ? QStringLiteral("Column Width") : QStringLiteral("Row Height"), [&](Sheet& s) {
         if (columns && !size)
             s.columnWidths.remove(index);
         else if (columns)
-            s.columnWidths.insert(index, SheetGeometry::charactersOfPixels(*size));
+            s.columnWidths.insert(index, SheetGeometry::charactersOfPixels(*size, digit));
         else if (!size)
             s.rowHeights.remove(index);
         else

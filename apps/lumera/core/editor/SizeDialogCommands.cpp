@@ -1,12 +1,14 @@
 #include "editor/SizeDialogCommands.h"
 
 #include "editor/CellAccess.h"
+#include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
 #include "formatkit/NumberText.h"
 #include "editor/SheetProtection.h"
 #include "editor/SheetViewCommands.h"
 #include "editor/SheetViewWriteBack.h"
+#include "model/SheetGeometry.h"
 
 #include <cmath>
 
@@ -19,15 +21,16 @@ QString wholePoints(double v) {
 
 } // namespace
 
-SizeDialogCommands::Limits SizeDialogCommands::limits(Axis axis) {
+SizeDialogCommands::Limits SizeDialogCommands::limits(Axis axis) const {
     // 255 characters is the widest column a file stores; 409 points the
     // highest row.
     if (axis == Axis::Column)
-        return {20, 255 * SheetViewCommands::pixelsPerCharacter(), 5, EditorState::defaultColumnWidth};
+        return {20, SheetGeometry::pixelsOfCharacters(255, SheetGeometry::pixelsPerCharacter(m_context->binding.document())),
+                5, EditorState::defaultColumnWidth};
     return {10, 409, 2, EditorState::baseCellHeight};
 }
 
-std::optional<double> SizeDialogCommands::readSize(const QString& text, Axis axis) {
+std::optional<double> SizeDialogCommands::readSize(const QString& text, Axis axis) const {
     const std::optional<double> v = NumberText::parse(QStringView(text));
     if (!v || *v < 0 || *v > limits(axis).ceiling)
         return std::nullopt;

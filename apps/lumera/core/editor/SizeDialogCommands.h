@@ -22,12 +22,11 @@ public:
         double step;
         double autoFit; // the size Auto-fit stores, also the size drawn without an entry
     };
-    static Limits limits(Axis axis);
-
-    // The field read as a size: a plain decimal number from 0 to the ceiling.
-    static std::optional<double> readSize(const QString& text, Axis axis);
-
     explicit SizeDialogCommands(const std::shared_ptr<EditorContext>& context);
+
+    Limits limits(Axis axis) const;
+    // The field read as a size: a plain decimal number from 0 to the ceiling.
+    std::optional<double> readSize(const QString& text, Axis axis) const;
 
     // The field's text and the size the dialog edits in the editor's state.
     QString fieldText(Axis axis) const;

@@ -1,15 +1,29 @@
 #include "model/SheetGeometry.h"
 
+#include "model/CellFormat.h"
+#include "model/LumeraDocument.h"
 #include "model/Sheet.h"
 
-#include <atomic>
+#include <QHash>
 #include <cmath>
+#include <mutex>
 
 namespace SheetGeometry {
 
 namespace {
 
-std::atomic<double> g_pixelsPerCharacter{kReferenceDigitPixels};
+// The installed measure and the digits it gave, per font and size; readers
+// on several threads may ask at once.
+struct Digits {
+    std::mutex mutex;
+    DigitMeasure measure = nullptr;
+    QHash<QString, double> measured;
+};
+
+Digits& digits() {
+    static Digits d;
+    return d;
+}
 
 double usable(double size, double fallback) {
     return std::isfinite(size) && size >= 0 ? size : fallback;
@@ -53,41 +67,60 @@ double usable(const std::optional<double>& size, double fallback) {
 
 } // namespace
 
-double pixelsPerCharacter() {
-    return g_pixelsPerCharacter.load(std::memory_order_relaxed);
+void setDigitMeasure(DigitMeasure measure) {
+    Digits& d = digits();
+    const std::lock_guard lock(d.mutex);
+    d.measure = measure;
+    d.measured.clear();
 }
 
-void setPixelsPerCharacter(double pixels) {
-    if (std::isfinite(pixels) && pixels > 0)
-        g_pixelsPerCharacter.store(pixels, std::memory_order_relaxed);
+double pixelsPerCharacter(const std::optional<QString>& family, std::optional<double> points) {
+    const double size = points && std::isfinite(*points) && *points > 0 ? *points : CellFormat::standardFontSize;
+    const std::optional<QString> named = family && !family->isEmpty() ? family : std::nullopt;
+    // The key: the size's bits, then the family (a name of none is its own).
+    const QString key = QString::number(size, 'g', 17) + (named ? QStringLiteral("|") + *named : QString());
+    Digits& d = digits();
+    const std::lock_guard lock(d.mutex);
+    if (!d.measure)
+        return kReferenceDigitPixels;
+    if (const auto it = d.measured.constFind(key); it != d.measured.constEnd())
+        return *it;
+    const double digit = d.measure(named, size);
+    const double kept = std::isfinite(digit) && digit > 0 ? digit : kReferenceDigitPixels;
+    d.measured.insert(key, kept);
+    return kept;
 }
 
-double charactersOfBaseWidth(double base) {
-    return charactersOfPixels(std::ceil((pixelsOfCharacters(base) + 5) / 8) * 8);
+double pixelsPerCharacter(const LumeraDocument& document) {
+    return pixelsPerCharacter(document.defaultFontName, document.defaultFontSize);
 }
 
-bool isBaseDefault(double characters) {
-    return characters == charactersOfBaseWidth();
+double charactersOfBaseWidth(double digit, double base) {
+    return charactersOfPixels(std::ceil((pixelsOfCharacters(base, digit) + 5) / 8) * 8, digit);
 }
 
-double defaultColumnCharacters(const Sheet& sheet) {
-    return usable(sheet.defaultColumnWidth, defaultColumnCharacters());
+bool isBaseDefault(double characters, double digit) {
+    return characters == charactersOfBaseWidth(digit);
+}
+
+double defaultColumnCharacters(const Sheet& sheet, double digit) {
+    return usable(sheet.defaultColumnWidth, defaultColumnCharacters(digit));
 }
 
 double defaultRowPoints(const Sheet& sheet) {
     return usable(sheet.defaultRowHeight, kDefaultRowPoints);
 }
 
-double columnCharacters(const Sheet& sheet, int col) {
-    return stored(sheet.columnWidths, col, defaultColumnCharacters(sheet));
+double columnCharacters(const Sheet& sheet, int col, double digit) {
+    return stored(sheet.columnWidths, col, defaultColumnCharacters(sheet, digit));
 }
 
 double rowPoints(const Sheet& sheet, int row) {
     return stored(sheet.rowHeights, row, defaultRowPoints(sheet));
 }
 
-double columnsCharacters(const Sheet& sheet, int from, int to) {
-    return sum(sheet.columnWidths, from, to, defaultColumnCharacters(sheet));
+double columnsCharacters(const Sheet& sheet, int from, int to, double digit) {
+    return sum(sheet.columnWidths, from, to, defaultColumnCharacters(sheet, digit));
 }
 
 double rowsPoints(const Sheet& sheet, int from, int to) {

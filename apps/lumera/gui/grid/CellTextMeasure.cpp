@@ -9,6 +9,7 @@
 #include <QHash>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace CellTextMeasure {
 
@@ -17,6 +18,17 @@ namespace {
 // Fonts are measured at this size and scaled: large enough that rounding an
 // advance to the device's pixels changes nothing a cell can see.
 constexpr int kReferencePixels = 1024;
+
+// The font texts are measured in, at the reference size.
+QFont referenceFont(const QString& family, bool bold, bool italic) {
+    QFont font = QGuiApplication::font();
+    font.setFamily(family);
+    font.setPixelSize(kReferencePixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
 
 // Metrics made once per family and style, on the thread that paints; the
 // last asked for is found without a look-up (cells of a sheet share a few).
@@ -33,15 +45,8 @@ const QFontMetricsF& metricsFor(const QString& family, bool bold, bool italic) {
         return *last.metrics;
     const QString key = family + (bold ? u'b' : u'-') + (italic ? u'i' : u'-');
     auto it = kept.constFind(key);
-    if (it == kept.constEnd()) {
-        QFont font = QGuiApplication::font();
-        font.setFamily(family);
-        font.setPixelSize(kReferencePixels);
-        font.setBold(bold);
-        font.setItalic(italic);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        it = kept.insert(key, std::make_shared<QFontMetricsF>(font));
-    }
+    if (it == kept.constEnd())
+        it = kept.insert(key, std::make_shared<QFontMetricsF>(referenceFont(family, bold, italic)));
     last = Last{family, bold, italic, it->get()};
     return *last.metrics;
 }
@@ -49,9 +54,24 @@ const QFontMetricsF& metricsFor(const QString& family, bool bold, bool italic) {
 } // namespace
 
 QString drawnFamily(const std::optional<QString>& fontName) {
-    if (fontName && !fontName->isEmpty() && QFontDatabase::hasFamily(*fontName))
-        return *fontName;
-    return QFontInfo(QGuiApplication::font()).family();
+    if (!fontName || fontName->isEmpty())
+        return QFontInfo(QGuiApplication::font()).family();
+    // Names are few and asked for per cell: each is resolved once. The
+    // system's font configuration picks the family in place of one it lacks.
+    static std::mutex mutex;
+    static QHash<QString, QString> resolved;
+    const std::lock_guard lock(mutex);
+    auto it = resolved.constFind(*fontName);
+    if (it == resolved.constEnd()) {
+        QString family = *fontName;
+        if (!QFontDatabase::hasFamily(family)) {
+            QFont font = QGuiApplication::font();
+            font.setFamily(family);
+            family = QFontInfo(font).family();
+        }
+        it = resolved.insert(*fontName, family);
+    }
+    return *it;
 }
 
 double width(const QString& text, const QString& family, double pixels, bool bold, bool italic) {
@@ -60,17 +80,19 @@ double width(const QString& text, const QString& family, double pixels, bool bol
     return metricsFor(family, bold, italic).horizontalAdvance(text) * pixels / kReferencePixels;
 }
 
-double digitWidth(double points) {
-    const QString family = drawnFamily(std::nullopt);
-    const double pixels = SheetGeometry::pixelsOfPoints(points);
+double digitWidth(const std::optional<QString>& fontName, double points) {
+    if (!(points > 0) || !std::isfinite(points))
+        return 0;
+    // Metrics of its own: readers may ask from their threads.
+    const QFontMetricsF metrics(referenceFont(drawnFamily(fontName), false, false));
     double widest = 0;
     for (char16_t digit = u'0'; digit <= u'9'; ++digit)
-        widest = std::max(widest, width(QString(QChar(digit)), family, pixels, false, false));
-    return widest;
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest * SheetGeometry::pixelsOfPoints(points) / kReferencePixels;
 }
 
 void useDrawnDigit() {
-    SheetGeometry::setPixelsPerCharacter(digitWidth(kFileFontPoints));
+    SheetGeometry::setDigitMeasure(&digitWidth);
 }
 
 } // namespace CellTextMeasure

@@ -10,22 +10,21 @@
 // stored column width counts.
 namespace CellTextMeasure {
 
-// The family a cell's font is drawn in: its own where the system has it,
-// else the family the application's font resolves to.
+// The family a cell's font is drawn in: its own where the system has it, else
+// the family the system puts in its place (a metric twin: Carlito for
+// Calibri, Liberation Sans for Arial), or for no name the family the
+// application's font resolves to.
 QString drawnFamily(const std::optional<QString>& fontName);
 
 // The width in pixels of `text` as one line in `family` at `pixels` size.
 double width(const QString& text, const QString& family, double pixels, bool bold, bool italic);
 
-// The widest digit, in pixels, of the grid's default font at `points`.
-double digitWidth(double points);
+// The widest digit, in pixels, of the font `fontName` is drawn in (none: the
+// application's) at `points`. Safe on any thread.
+double digitWidth(const std::optional<QString>& fontName, double points);
 
-// The size of the default font most workbooks from other programs carry.
-inline constexpr double kFileFontPoints = 11;
-
-// Sets the width of a stored character of column width to the widest digit
-// of the font the grid draws other programs' default font in (at 11
-// points), as the application starts.
+// Makes a stored character of column width the widest digit of the font a
+// workbook's default cells are drawn in, as the application starts.
 void useDrawnDigit();
 
 } // namespace CellTextMeasure

@@ -6,7 +6,6 @@
 #include "model/SheetGeometry.h"
 #include "model/TextUnits.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextLayout>
@@ -67,9 +66,8 @@ PdfPainterCanvas::Font& PdfPainterCanvas::fontFor(const PdfTextStyle& style) {
     if (const auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
         return **it;
     QFont font = QGuiApplication::font();
-    // The cell's own family where the system has it, as on the grid.
-    if (!style.family.isEmpty() && QFontDatabase::hasFamily(style.family))
-        font.setFamily(style.family);
+    // The family the grid draws the cell's font in.
+    font.setFamily(CellTextMeasure::drawnFamily(style.family));
     font.setPointSizeF(style.size);
     font.setWeight(QFont::Weight(style.weight));
     font.setItalic(style.italic);

@@ -488,7 +488,7 @@ inline void OdsContentHandler::endTable() {
     sheet.swapCells(m_grid);
     sheet.resize(int(rows), int(columns));
     m_grid = Sheet();
-    m_columns.applyTo(sheet);
+    m_columns.applyTo(sheet, m_styles.digit());
     m_rows.applyTo(sheet, m_rowPosition, reachesTableEnd(m_rowPosition, true));
     sheet.mergedRegions = m_merges;
     sheet.cellComments = m_comments;

@@ -34,14 +34,6 @@ double hundredths(double size) {
     return std::round(size * 100.0) / 100.0;
 }
 
-// A length as a column width in characters.
-std::optional<double> widthOfLength(std::string_view length) {
-    const auto in = inches(length);
-    if (!in)
-        return std::nullopt;
-    const double width = hundredths(SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(*in)));
-    return width > 0 ? std::optional(width) : std::nullopt;
-}
 
 // A length as a row height in points.
 std::optional<double> heightOfLength(std::string_view length) {
@@ -141,7 +133,7 @@ bool OdsStyleReader::start(std::string_view local, const OdsAttributes& a, const
     } else if (local == "table-column-properties") {
         if (m_kind == Kind::Column) {
             if (const auto w = a.value("column-width"))
-                m_size = widthOfLength(*w);
+                m_size = inches(*w);
         }
     } else if (local == "table-row-properties") {
         // A height the program works out from the content is kept as such:
@@ -200,15 +192,39 @@ bool OdsStyleReader::endStyle() {
     return true;
 }
 
+std::optional<double> OdsStyleReader::columnWidth(const QString& name) const {
+    const auto it = m_columnWidths.constFind(name);
+    if (it == m_columnWidths.constEnd())
+        return std::nullopt;
+    const double width = hundredths(SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(*it), digit()));
+    return width > 0 ? std::optional(width) : std::nullopt;
+}
+
+double OdsStyleReader::digit() const {
+    return SheetGeometry::pixelsPerCharacter(defaultFontName, defaultFontSize);
+}
+
+namespace {
+
+// The font text properties name: their family, else the name of their font
+// face (the main writer names faces after their family), unquoted.
+std::optional<QString> fontNameOf(const OdsAttributes& a) {
+    std::optional<QString> name;
+    if (a.value("font-family"))
+        name = a.text("font-family");
+    else if (a.value("font-name"))
+        name = a.text("font-name");
+    if (name && name->size() >= 2 && name->startsWith(u'\'') && name->endsWith(u'\''))
+        name = name->mid(1, name->size() - 2);
+    return name;
+}
+
+} // namespace
+
 // The default cell style's font is the workbook's default font.
 void OdsStyleReader::readDefaultFont(const OdsAttributes& a) {
-    if (a.value("font-family"))
-        defaultFontName = a.text("font-family");
-    else if (a.value("font-name"))
-        defaultFontName = a.text("font-name");
-    if (defaultFontName && defaultFontName->size() >= 2 && defaultFontName->startsWith(u'\'') &&
-        defaultFontName->endsWith(u'\''))
-        defaultFontName = defaultFontName->mid(1, defaultFontName->size() - 2);
+    if (const std::optional<QString> name = fontNameOf(a))
+        defaultFontName = name;
     if (a.value("font-size")) {
         QString size = a.text("font-size");
         size.remove(QStringLiteral("pt"));
@@ -226,8 +242,8 @@ void OdsStyleReader::readTextProperties(const OdsAttributes& a) {
         m_style.underline = true;
     if (const auto s = a.value("text-line-through-style"); s && *s != "none")
         m_style.strike = true;
-    if (a.value("font-family"))
-        m_style.fontName = a.text("font-family");
+    if (const std::optional<QString> name = fontNameOf(a))
+        m_style.fontName = name;
     if (a.value("font-size")) {
         QString size = a.text("font-size");
         size.remove(QStringLiteral("pt"));

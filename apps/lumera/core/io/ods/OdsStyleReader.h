@@ -25,11 +25,11 @@ public:
 
     // The format of the cell style `name`; null for a style not read.
     const CellFormat* cellFormat(const QString& name) const { return m_cellFormats.value(name, nullptr); }
-    // The width of a column style in characters, or none.
-    std::optional<double> columnWidth(const QString& name) const {
-        const auto it = m_columnWidths.constFind(name);
-        return it == m_columnWidths.constEnd() ? std::nullopt : std::optional(*it);
-    }
+    // The width of a column style in characters of the default font's
+    // digit, or none.
+    std::optional<double> columnWidth(const QString& name) const;
+    // The pixels of a character of width: the default font's widest digit.
+    double digit() const;
     // The height of a row style in points (NAN: none), and whether it is a
     // height the program works out from the row's content (optimal).
     struct RowHeight {
@@ -84,10 +84,10 @@ private:
     Kind m_kind = Kind::None;
     QString m_name;
     CellStyle m_style;
-    std::optional<double> m_size; // a column style's width, or a row style's height
+    std::optional<double> m_size; // a column style's width in inches, or a row style's height
     bool m_optimalHeight = false;  // a row style's height is worked out from the content
     QHash<QString, const CellFormat*> m_cellFormats;
-    QHash<QString, double> m_columnWidths;
+    QHash<QString, double> m_columnWidths; // inches
     QHash<QString, RowHeight> m_rowHeights;
     QSet<QString> m_hiddenTableStyles;
     QSet<QString> m_conditionalStyles;

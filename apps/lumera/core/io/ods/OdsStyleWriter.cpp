@@ -136,7 +136,7 @@ void OdsStyleWriter::collect(const QList<Sheet>& sheets, const QList<OdsSheetPla
         for (const auto& run : sheet.columnFormats)
             cellStyle(CellFormat::intern(run.value));
         addSize(m_columnStyleIndex, m_columnStyleWidths,
-                widthText(SheetGeometry::defaultColumnCharacters(sheet)));
+                widthText(SheetGeometry::defaultColumnCharacters(sheet, m_digit)));
         for (const auto& run : sheet.columnWidths)
             addSize(m_columnStyleIndex, m_columnStyleWidths, widthText(run.value));
         addSize(m_rowStyleIndex, m_rowStyleHeights, rowKey(defaultRowHeight(sheet), true));
@@ -155,8 +155,8 @@ std::optional<QByteArray> OdsStyleWriter::lengthText(double inches) {
     return cm->toLatin1() + "cm";
 }
 
-std::optional<QByteArray> OdsStyleWriter::widthText(double width) {
-    return lengthText(SheetGeometry::inchesOfPixels(SheetGeometry::pixelsOfCharacters(width)));
+std::optional<QByteArray> OdsStyleWriter::widthText(double width) const {
+    return lengthText(SheetGeometry::inchesOfPixels(SheetGeometry::pixelsOfCharacters(width, m_digit)));
 }
 
 std::optional<QByteArray> OdsStyleWriter::heightText(double height) {

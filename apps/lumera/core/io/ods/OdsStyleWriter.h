@@ -18,6 +18,11 @@
 // the sizes the sheets use.
 class OdsStyleWriter {
 public:
+    // Column widths in characters are `digit` pixels each: the widest digit
+    // of the workbook's default font.
+    explicit OdsStyleWriter(double digit) : m_digit(digit) {}
+    double digit() const { return m_digit; }
+
     // Numbers the styles of the sheets' cells, columns and rows.
     void collect(const QList<Sheet>& sheets, const QList<OdsSheetPlan>& plans);
     // Writes the styles, inside office:automatic-styles.
@@ -75,7 +80,7 @@ private:
 
     // A column width in characters, and a row height in points, as lengths.
     static std::optional<QByteArray> lengthText(double inches);
-    static std::optional<QByteArray> widthText(double width);
+    std::optional<QByteArray> widthText(double width) const;
     static std::optional<QByteArray> heightText(double height);
     static constexpr const char* kOptimal = " optimal";
     static std::optional<QByteArray> rowKey(double height, bool optimal);
@@ -84,6 +89,7 @@ private:
 
     void addNumberStyle(const QString& code);
 
+    double m_digit;
     QSet<std::pair<int, int>> m_validatedStyles; // cell style, validation number
     QHash<const CellFormat*, int> m_formatIndex;
     QHash<StyleKey, int> m_keyIndex;

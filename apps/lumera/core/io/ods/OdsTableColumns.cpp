@@ -27,14 +27,14 @@ void OdsTableColumns::read(const OdsAttributes& a, const OdsStyleReader& styles)
 
 namespace {
 
-// Columns a table does not list: 2.258 cm, in the characters of the font drawn.
-double unlistedWidth() {
-    return SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(2.258 / 2.54));
+// Columns a table does not list: 2.258 cm, in characters `digit` pixels wide.
+double unlistedWidth(double digit) {
+    return SheetGeometry::charactersOfPixels(SheetGeometry::pixelsOfInches(2.258 / 2.54), digit);
 }
 
 } // namespace
 
-void OdsTableColumns::applyTo(Sheet& sheet) const {
+void OdsTableColumns::applyTo(Sheet& sheet, double digit) const {
     // Columns that all have a width, to the end of the table's grid (other
     // programs write grids of 256, 1,024 or all 16,384 columns): the last
     // run's width is the sheet's, for the columns past it too.
@@ -49,7 +49,7 @@ void OdsTableColumns::applyTo(Sheet& sheet) const {
     } else {
         // Columns the table leaves out are of the format's usual width
         // (2.258 cm), as the files' main writer shows them.
-        sheet.defaultColumnWidth = unlistedWidth();
+        sheet.defaultColumnWidth = unlistedWidth(digit);
     }
     for (const Width& run : m_widths)
         if (run.width != sheetWidth)

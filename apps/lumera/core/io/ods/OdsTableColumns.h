@@ -43,8 +43,9 @@ public:
 
     // Gives the sheet the widths, looks and hidden flags read, in their runs
     // however far they reach; where every column has a width to the end of
-    // the table's grid, the last run's is the sheet's default width.
-    void applyTo(Sheet& sheet) const;
+    // the table's grid, the last run's is the sheet's default width. Widths
+    // are in characters `digit` pixels wide.
+    void applyTo(Sheet& sheet, double digit) const;
 
 private:
     struct Width {

@@ -228,7 +228,7 @@ int OdsTableWriter::columnStyle(const Sheet& sheet, int c) const {
     if (const double* width = sheet.columnWidths.find(c))
         if (const int style = m_styles.columnStyle(*width))
             return style;
-    return m_styles.columnStyle(SheetGeometry::defaultColumnCharacters(sheet));
+    return m_styles.columnStyle(SheetGeometry::defaultColumnCharacters(sheet, m_styles.digit()));
 }
 
 bool OdsTableWriter::columnHidden(const Sheet& sheet, int c) {

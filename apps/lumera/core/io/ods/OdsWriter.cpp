@@ -15,6 +15,7 @@
 #include "io/ods/OdsValidationWriter.h"
 #include "io/ods/OdsXml.h"
 #include "model/LumeraDocument.h"
+#include "model/SheetGeometry.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -84,7 +85,7 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     QList<OdsSheetPlan> plans;
     for (const Sheet& sheet : sheets)
         plans.append(OdsSheetPlan::of(sheet));
-    OdsStyleWriter styles;
+    OdsStyleWriter styles(SheetGeometry::pixelsPerCharacter(document));
     styles.collect(sheets, plans);
     QStringList sheetNames;
     for (const Sheet& sheet : sheets)

@@ -30,9 +30,13 @@ PdfPageSetup PdfPageSetup::forSheet(const LumeraDocument& document, const Sheet&
                                     bool showGridLines, double columnPixels) {
     PdfPageSetup setup = forExport(sheet.name, paperTag, landscape, showHeaders, showGridLines);
     setup.date1904 = document.date1904;
-    setup.defaultColumnWidth = sheet.defaultColumnWidth ? SheetGeometry::pointsPerCharacter() *
-                                                              SheetGeometry::defaultColumnCharacters(sheet)
-                                                        : SheetGeometry::pointsOfPixels(columnPixels);
+    const double digit = SheetGeometry::pixelsPerCharacter(document);
+    setup.characterWidth = SheetGeometry::pointsOfPixels(digit);
+    setup.defaultColumnWidth =
+        sheet.defaultColumnWidth
+            ? SheetGeometry::pointsOfPixels(
+                  SheetGeometry::pixelsOfCharacters(SheetGeometry::defaultColumnCharacters(sheet, digit), digit))
+            : SheetGeometry::pointsOfPixels(columnPixels);
     setup.defaultRowHeight = SheetGeometry::defaultRowPoints(sheet);
     setup.defaultFontSize = document.defaultFontSize.value_or(CellFormat::standardFontSize);
     return setup;

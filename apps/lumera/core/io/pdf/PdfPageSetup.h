@@ -28,6 +28,9 @@ struct PdfPageSetup {
     double defaultColumnWidth = SheetGeometry::kDefaultColumnPoints;
     double defaultRowHeight = SheetGeometry::kDefaultRowPoints;
     double defaultFontSize = CellFormat::standardFontSize;
+    // The points of a stored character of column width: the widest digit of
+    // the workbook's default font, as the grid draws it.
+    double characterWidth = SheetGeometry::pointsOfPixels(SheetGeometry::kReferenceDigitPixels);
 
     // The page as printed: the paper turned when landscape.
     QSizeF pageSize() const { return landscape ? paperSize.transposed() : paperSize; }

@@ -21,9 +21,8 @@ double printedSize(double stored, double scale, double cap, double fallback, dou
 }
 
 double printedDefaultColumn(const PdfPageSetup& setup) {
-    return printedSize(setup.defaultColumnWidth, 1,
-                       PdfSheetLayout::kMaxStoredWidth * PdfSheetLayout::widthFactor(),
-                       SheetGeometry::kDefaultColumnPoints, PdfSheetLayout::minPrintableColumn());
+    return printedSize(setup.defaultColumnWidth, 1, PdfSheetLayout::kMaxStoredWidth * setup.characterWidth,
+                       SheetGeometry::kDefaultColumnPoints, setup.characterWidth);
 }
 
 struct ChartSpan {
@@ -84,8 +83,8 @@ void dropCoveredCharts(std::vector<PdfChartPlacement>& charts) {
 
 } // namespace
 
-double PdfSheetLayout::pointsOfStoredWidth(double stored, double fallback) {
-    return printedSize(stored, widthFactor(), kMaxStoredWidth * widthFactor(), fallback, minPrintableColumn());
+double PdfSheetLayout::pointsOfStoredWidth(double stored, double character, double fallback) {
+    return printedSize(stored, character, kMaxStoredWidth * character, fallback, character);
 }
 
 double PdfSheetLayout::pointsOfStoredHeight(double stored, double fallback) {
@@ -97,7 +96,7 @@ double PdfSheetLayout::printedColumnWidth(const Sheet& sheet, const PdfPageSetup
         return 0;
     const double fallback = printedDefaultColumn(setup);
     const double* stored = sheet.columnWidths.find(col);
-    return stored ? pointsOfStoredWidth(*stored, fallback) : fallback;
+    return stored ? pointsOfStoredWidth(*stored, setup.characterWidth, fallback) : fallback;
 }
 
 QSet<int> PdfSheetLayout::hiddenRows(const Sheet& sheet, int rows) {

@@ -47,15 +47,13 @@ struct PdfSheetLayout {
     static constexpr double kMaxRowHeight = 409; // the tallest row
     // A row lower than this prints nothing and takes no room.
     static constexpr double kMinPrintableSize = 0.5;
-    // A column narrower than one character cannot show a character of its
-    // text between its insets, nor its letters: it prints nothing and takes
-    // no room, so thousands of them make no pages.
-    static double minPrintableColumn() { return SheetGeometry::pointsPerCharacter(); }
+    // A column narrower than one character (`setup.characterWidth`) cannot
+    // show a character of its text between its insets, nor its letters: it
+    // prints nothing and takes no room, so thousands of them make no pages.
     static constexpr double kRowNumberWidth = 30;
     static constexpr double kBandHeight = 16; // the column letters
     static constexpr double kTitleBand = 28;
     static constexpr double kTitleBaseline = 16; // title box's lower edge below the top margin
-    static double widthFactor() { return SheetGeometry::pointsPerCharacter(); } // stored width -> points
     static constexpr double kMaxStoredWidth = 255;                                // characters
     // More pages than this are not laid out (a sheet of a million rows and
     // thousands of columns would print for hours): the export says so instead.
@@ -109,9 +107,10 @@ struct PdfSheetLayout {
     // (characters, capped at 255) or the default, 0 when hidden or too narrow
     // to print.
     static double printedColumnWidth(const Sheet& sheet, const PdfPageSetup& setup, int col);
-    // A stored width as points: × the points of a character, capped at 255 characters; a negative
-    // or non-finite width gives `fallback`, one narrower than a character 0.
-    static double pointsOfStoredWidth(double stored, double fallback = SheetGeometry::kDefaultColumnPoints);
+    // A stored width as points: × `character`, the points of a character, capped at 255 characters;
+    // a negative or non-finite width gives `fallback`, one narrower than a character 0.
+    static double pointsOfStoredWidth(double stored, double character,
+                                      double fallback = SheetGeometry::kDefaultColumnPoints);
     // A stored height (points) capped at 409; a negative or non-finite height
     // gives `fallback`, one lower than the printable size 0.
     static double pointsOfStoredHeight(double stored, double fallback = SheetGeometry::kDefaultRowPoints);

@@ -157,7 +157,7 @@ private:
 // another program anchored at the far end of the eighth comes back nine wide.
 class AnchorCells {
 public:
-    explicit AnchorCells(const Sheet& sheet) : m_sheet(sheet) {}
+    AnchorCells(const Sheet& sheet, double digit) : m_sheet(sheet), m_digit(digit) {}
 
     void place(const Anchor& anchor, EmbeddedChart& chart) const {
         const double col = corner(anchor.from.col, anchor.from.colOff, true);
@@ -182,7 +182,7 @@ private:
     static constexpr int kMostSteps = 4096;
 
     double size(int index, bool column) const {
-        return column ? XlsxCharts::columnEmu(m_sheet, index) : XlsxCharts::rowEmu(m_sheet, index);
+        return column ? XlsxCharts::columnEmu(m_sheet, index, m_digit) : XlsxCharts::rowEmu(m_sheet, index);
     }
 
     double corner(int cell, qint64 offset, bool column) const {
@@ -206,6 +206,7 @@ private:
     }
 
     const Sheet& m_sheet;
+    double m_digit;
 };
 
 // Points past this many keep no colour of their own (a pie's slices).
@@ -639,7 +640,7 @@ ChartPart readChart(const OOXMLArchive& archive, const QString& path, const QStr
 
 } // namespace
 
-QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const Sheet& sheet,
+QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const Sheet& sheet, double digit,
                           const QString& sheetName, NotKept& notKept) {
     QList<EmbeddedChart> charts;
     QSet<QUuid> ids;
@@ -647,7 +648,7 @@ QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath,
     // Each chart part is read once, however many anchors show it.
     QHash<QString, ChartPart> chartParts;
     qsizetype anchorsLeft = kMaxChartsPerSheet;
-    const AnchorCells cells(sheet);
+    const AnchorCells cells(sheet, digit);
     const QString ofSheet = QStringLiteral("of sheet “%1”").arg(sheetName);
     const QString unreadable = QStringLiteral("chart Lumera cannot read");
     const QString unreadables = QStringLiteral("charts Lumera cannot read");

@@ -20,7 +20,7 @@ class OOXMLArchive;
 namespace XlsxChartReader {
 
 // Anchors are placed in `sheet`'s columns and rows (its widths and heights read).
-QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const Sheet& sheet,
+QList<EmbeddedChart> read(const OOXMLArchive& archive, const QString& sheetPath, const Sheet& sheet, double digit,
                           const QString& sheetName, NotKept& notKept);
 
 } // namespace XlsxChartReader

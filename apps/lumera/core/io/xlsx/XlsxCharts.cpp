@@ -282,15 +282,15 @@ void appendOwnRecord(XlsxXmlText& x, const EmbeddedChart& chart) {
 
 } // namespace
 
-double columnEmu(const Sheet& sheet, int col) {
-    return SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(sheet, col)) * kEmuPerPixel;
+double columnEmu(const Sheet& sheet, int col, double digit) {
+    return SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(sheet, col, digit), digit) * kEmuPerPixel;
 }
 
 double rowEmu(const Sheet& sheet, int row) {
     return SheetGeometry::rowPoints(sheet, row) * kEmuPerPoint;
 }
 
-QByteArray drawingXml(const QList<EmbeddedChart>& charts, const Sheet& sheet) {
+QByteArray drawingXml(const QList<EmbeddedChart>& charts, const Sheet& sheet, double digit) {
     XlsxXmlText x = XlsxXmlText::part(1024);
     x.raw("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
@@ -314,7 +314,8 @@ QByteArray drawingXml(const QList<EmbeddedChart>& charts, const Sheet& sheet) {
             .attr("id", k + 1)
             .attr("name", QStringLiteral("Chart %1").arg(k))
             .raw("/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext")
-            .attr("cx", std::llround(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnsCharacters(sheet, col, toCol)) *
+            .attr("cx", std::llround(SheetGeometry::pixelsOfCharacters(
+                                         SheetGeometry::columnsCharacters(sheet, col, toCol, digit), digit) *
                                      kEmuPerPixel))
             .attr("cy", std::llround(SheetGeometry::rowsPoints(sheet, row, toRow) * kEmuPerPoint))
             .raw("/></xdr:xfrm><a:graphic><a:graphicData "

@@ -9,7 +9,9 @@
 #include <cmath>
 
 XlsxColumnReader::XlsxColumnReader(const XlsxStyles& styles)
-    : m_styles(styles), m_defaultWidth(SheetGeometry::charactersOfBaseWidth()) {}
+    : m_styles(styles),
+      m_digit(SheetGeometry::pixelsPerCharacter(styles.defaultFontName(), styles.defaultFontSize())),
+      m_defaultWidth(SheetGeometry::charactersOfBaseWidth(m_digit)) {}
 
 // The sizes of columns and rows without their own: a default width in
 // characters, or else one from the base width; and a default height in points.
@@ -24,7 +26,7 @@ void XlsxColumnReader::readFormat(const XmlEventReader::Attributes& a) {
     m_defaultWidth = size("defaultColWidth");
     if (!m_defaultWidth)
         m_defaultWidth = SheetGeometry::charactersOfBaseWidth(
-            size("baseColWidth").value_or(SheetGeometry::kBaseColumnCharacters));
+            m_digit, size("baseColWidth").value_or(SheetGeometry::kBaseColumnCharacters));
     m_defaultHeight = size("defaultRowHeight");
     m_rowsHidden = XlsxXml::isTrue(a.valueOr("zeroHeight", "0"));
 }

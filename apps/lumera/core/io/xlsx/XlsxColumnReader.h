@@ -34,6 +34,7 @@ private:
     void readColumnStyle(const XmlEventReader::Attributes& a);
 
     const XlsxStyles& m_styles;
+    double m_digit; // the pixels of a character of width: the default font's widest digit
     std::optional<double> m_defaultWidth; // characters
     std::optional<double> m_defaultHeight; // points
     bool m_rowsHidden = false;             // zeroHeight

@@ -10,6 +10,7 @@
 #include "io/xlsx/XlsxSharedStringsReader.h"
 #include "io/xlsx/XlsxSheetReader.h"
 #include "io/xlsx/XlsxStyles.h"
+#include "model/SheetGeometry.h"
 #include "io/xlsx/XlsxTables.h"
 #include "io/xlsx/XlsxXml.h"
 #include "model/RowFilter.h"
@@ -376,6 +377,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
     // failure in the workbook's order is the one reported, as a serial read
     // would report it.
     XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
+    // The digit the widths count, measured here once rather than on the threads.
+    const double digit = SheetGeometry::pixelsPerCharacter(styles.defaultFontName(), styles.defaultFontSize());
     // Sheets after a failed one need not be read.
     std::atomic<qsizetype> firstFailed = qsizetype(jobs.size());
     // The cores are shared among the sheets by the size of their parts: a
@@ -398,7 +401,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
                                                       &job.scenarios, &job.filterConditionsNotKept))) {
                 const QString& name = workbook.sheets[job.entry].name;
                 job.sheet.cellComments = readComments(*own.value(), job.path, name, job.notKept);
-                job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, job.sheet, name, job.notKept);
+                job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, job.sheet, digit, name, job.notKept);
                 job.tables = XlsxTables::read(*own.value(), job.path, name, job.notKept);
                 // The rows the auto filter hid are its own; those of conditions
                 // it cannot hold stay hidden.

@@ -73,9 +73,9 @@ void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
 // A sheet whose default came from the base width (a file that gave none)
 // writes no default runs but styled ones: each program then shows those
 // columns at its own default, as it showed them in the file.
-void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles) {
-    const double defaultWidth = SheetGeometry::defaultColumnCharacters(sheet);
-    const bool baseDefault = SheetGeometry::isBaseDefault(defaultWidth);
+void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles, double digit) {
+    const double defaultWidth = SheetGeometry::defaultColumnCharacters(sheet, digit);
+    const bool baseDefault = SheetGeometry::isBaseDefault(defaultWidth, digit);
     bool open = false; // "<cols>" written; the element may not be empty
     const auto openColumns = [&] {
         if (!std::exchange(open, true))
@@ -520,7 +520,8 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     // one listed with its height.
     const bool rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
     x.raw("<sheetFormatPr");
-    if (const double width = SheetGeometry::defaultColumnCharacters(sheet); !SheetGeometry::isBaseDefault(width))
+    if (const double width = SheetGeometry::defaultColumnCharacters(sheet, options.digit);
+        !SheetGeometry::isBaseDefault(width, options.digit))
         x.attrNumber("defaultColWidth", width);
     x.attrNumber("defaultRowHeight", rowsHidden ? XlsxXml::kShownRowHeight : SheetGeometry::defaultRowPoints(sheet))
         .attr("customHeight", "1");
@@ -529,7 +530,7 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     if (const int depth = outlineDepth(sheet))
         x.attr("outlineLevelRow", depth);
     x.raw("/>");
-    appendColumns(x, sheet, styles);
+    appendColumns(x, sheet, styles, options.digit);
     x.raw("<sheetData>");
     const QList<Sheet> alone{sheet};
     const SpillAreas own(alone, 0);

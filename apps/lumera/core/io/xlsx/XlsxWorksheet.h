@@ -5,6 +5,7 @@
 #include "io/xlsx/XlsxSheetNames.h"
 #include "io/xlsx/XlsxStyleTable.h"
 #include "model/Sheet.h"
+#include "model/SheetGeometry.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,7 @@ struct Options {
     QString legacyDrawingRelationId;    // the comment shapes, when it has comments
     const SpillAreas* spills = nullptr; // the sheet's arrays; read from the sheet alone when none
     QList<Scenario> scenarios;          // the workbook's scenarios kept with this sheet
+    double digit = SheetGeometry::kReferenceDigitPixels; // the pixels of a character of width
 };
 
 // The part's document (after its declaration line), handed to `flush` in

@@ -264,6 +264,8 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
     const XlsxSharedStrings strings(sheets);
     const XlsxStyleTable styles(sheets, document.defaultFontName.value_or(QString()),
                                 document.defaultFontSize.value_or(CellFormat::standardFontSize));
+    // Widths are kept in characters of the workbook's default font, as read.
+    const double digit = SheetGeometry::pixelsPerCharacter(document);
 
     // The workbook opens on its first visible sheet; a file whose sheets are
     // all hidden cannot be opened elsewhere, so then the first one is shown.
@@ -302,6 +304,7 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
     for (int n = 1; n <= sheets.size(); ++n) {
         const SheetParts& p = parts[n - 1];
         XlsxWorksheet::Options options;
+        options.digit = digit;
         options.selected = n - 1 == activeSheet;
         // Each scenario stays with the sheet it was captured from; one whose
         // sheet is gone goes with the first.
@@ -346,7 +349,7 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         archive.addPart(QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(n), sheetRels(n, p));
         if (p.hasCharts()) {
             archive.addPart(QStringLiteral("xl/drawings/drawing%1.xml").arg(n),
-                            XlsxCharts::drawingXml(sheet.charts, sheet));
+                            XlsxCharts::drawingXml(sheet.charts, sheet, digit));
             archive.addPart(QStringLiteral("xl/drawings/_rels/drawing%1.xml.rels").arg(n),
                             XlsxCharts::drawingRelsXml(p.chartNumbers));
             for (qsizetype j = 0; j < sheet.charts.size(); ++j)

@@ -13,6 +13,9 @@
 // rules without bounds.
 namespace {
 
+// The digit of a stored character where the application has measured none.
+constexpr double kDigit = SheetGeometry::kReferenceDigitPixels;
+
 Result<LumeraDocument> open(const QByteArray& bytes, const char* name) {
     return DocumentIO::open(bytes, QString::fromLatin1(name), std::nullopt);
 }
@@ -67,35 +70,39 @@ void expectLayoutFromElsewhere(const Sheet& s, bool exactDefaults) {
     // D, of no width, is saved hidden too.
     EXPECT_TRUE(s.hiddenColumns == ColumnRuns<bool>({1}) || s.hiddenColumns == ColumnRuns<bool>({1, 3}));
     EXPECT_EQ(s.hiddenRows, QSet<int>({2}));
-    EXPECT_NEAR(SheetGeometry::columnCharacters(s, 1), 20, 0.01);
-    EXPECT_TRUE(s.hiddenColumns.contains(3) || SheetGeometry::columnCharacters(s, 3) == 0);
+    EXPECT_NEAR(SheetGeometry::columnCharacters(s, 1, kDigit), 20, 0.01);
+    EXPECT_TRUE(s.hiddenColumns.contains(3) || SheetGeometry::columnCharacters(s, 3, kDigit) == 0);
     EXPECT_NEAR(SheetGeometry::rowPoints(s, 1), 48, 0.01);
     if (exactDefaults) {
         EXPECT_EQ(s.defaultColumnWidth, 8.54);
         EXPECT_EQ(s.defaultRowHeight, 15.0);
     } else {
-        EXPECT_NEAR(SheetGeometry::columnCharacters(s, 0), 8.54, 0.01);
+        EXPECT_NEAR(SheetGeometry::columnCharacters(s, 0, kDigit), 8.54, 0.01);
     }
 }
 
-// The digit a stored character of width is, for one test's length: the
-// application sets it from the font the grid draws.
+// The digit a stored character of width is, whatever the font, for one
+// test's length: the application measures it from the font the grid draws.
 class DrawnDigit {
 public:
-    explicit DrawnDigit(double pixels) : m_before(SheetGeometry::pixelsPerCharacter()) {
-        SheetGeometry::setPixelsPerCharacter(pixels);
+    explicit DrawnDigit(double pixels) {
+        s_pixels = pixels;
+        SheetGeometry::setDigitMeasure([](const std::optional<QString>&, double) { return s_pixels; });
     }
-    ~DrawnDigit() { SheetGeometry::setPixelsPerCharacter(m_before); }
+    ~DrawnDigit() { SheetGeometry::setDigitMeasure(nullptr); }
     DrawnDigit(const DrawnDigit&) = delete;
     DrawnDigit& operator=(const DrawnDigit&) = delete;
 
 private:
-    double m_before;
+    static inline double s_pixels = 0;
 };
 
-double pixelsOf(const Sheet& sheet, int col) {
-    return SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(sheet, col));
+// Column `col` of the first sheet in pixels, by the workbook's own digit.
+double pixelsOf(const LumeraDocument& doc, int col) {
+    const double digit = SheetGeometry::pixelsPerCharacter(doc);
+    return SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(doc.sheets.value(0), col, digit), digit);
 }
+
 
 } // namespace
 
@@ -112,29 +119,31 @@ TEST(SheetLayoutFiles, WidthsInCharactersCountTheDrawnFontsDigits) {
                            "<sheetData><row r=\"1\"><c r=\"A1\"><v>167787.22</v></c></row></sheetData>"));
     Result<LumeraDocument> doc = open(f.build(), "excel.xlsx");
     ASSERT_TRUE(doc.ok());
-    EXPECT_DOUBLE_EQ(pixelsOf(doc.value().sheets[0], 0), 80);
-    EXPECT_DOUBLE_EQ(pixelsOf(doc.value().sheets[0], 1), 186.6);
-    EXPECT_DOUBLE_EQ(pixelsOf(doc.value().sheets[0], 2), 80);
+    EXPECT_DOUBLE_EQ(pixelsOf(doc.value(), 0), 80);
+    EXPECT_DOUBLE_EQ(pixelsOf(doc.value(), 1), 186.6);
+    EXPECT_DOUBLE_EQ(pixelsOf(doc.value(), 2), 80);
     const QByteArray xml = savedSheetXml(doc.value());
     EXPECT_FALSE(xml.contains("defaultColWidth")) << xml.left(600).toStdString();
     EXPECT_TRUE(xml.contains(R"(<cols><col min="2" max="2" width="20" customWidth="1"/></cols>)"));
     const LumeraDocument back = reopen(doc.value(), DocumentType::Xlsx, "again.xlsx");
-    EXPECT_DOUBLE_EQ(pixelsOf(back.sheets[0], 0), 80);
+    EXPECT_DOUBLE_EQ(pixelsOf(back, 0), 80);
     EXPECT_EQ(back.sheets[0].columnWidths, doc.value().sheets[0].columnWidths);
 
     // A default the file gives is its number, both ways.
     const Result<LumeraDocument> given = open(xlsxFromElsewhere(), "other.xlsx");
     ASSERT_TRUE(given.ok());
-    EXPECT_NEAR(pixelsOf(given.value().sheets[0], 0), 8.54 * 9.33, 1e-9);
+    EXPECT_NEAR(pixelsOf(given.value(), 0), 8.54 * 9.33, 1e-9);
     EXPECT_TRUE(savedSheetXml(given.value()).contains(R"(defaultColWidth="8.54")"));
 
     LumeraDocument own;
     own.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("x"));
-    own.sheets[0].columnWidths.insert(1, SheetGeometry::charactersOfPixels(150));
+    own.sheets[0].columnWidths.insert(1, SheetGeometry::charactersOfPixels(150, 9.33));
     for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "own.xlsx"}, {DocumentType::Ods, "own.ods"}}) {
-        const Sheet again = reopen(own, type, name).sheets.value(0);
+        const LumeraDocument again = reopen(own, type, name);
         // ODS lengths are written to a ten-thousandth of an inch.
-        EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::defaultColumnCharacters(again)), 100, 0.05) << name;
+        EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::defaultColumnCharacters(again.sheets.value(0), 9.33), 9.33),
+                    100, 0.05)
+            << name;
         EXPECT_NEAR(pixelsOf(again, 1), 150, 0.05) << name;
     }
 
@@ -144,8 +153,76 @@ TEST(SheetLayoutFiles, WidthsInCharactersCountTheDrawnFontsDigits) {
                                       R"(<table:table-row><table:table-cell/></table:table-row></table:table>)");
     const Result<LumeraDocument> lo = open(ods, "lo.ods");
     ASSERT_TRUE(lo.ok());
-    EXPECT_NEAR(pixelsOf(lo.value().sheets[0], 0), 85.34, 0.05);
-    EXPECT_NEAR(pixelsOf(reopen(lo.value(), DocumentType::Ods, "again.ods").sheets.value(0), 0), 85.34, 0.05);
+    EXPECT_NEAR(pixelsOf(lo.value(), 0), 85.34, 0.05);
+    EXPECT_NEAR(pixelsOf(reopen(lo.value(), DocumentType::Ods, "again.ods"), 0), 85.34, 0.05);
+}
+
+// Each workbook counts its widths in the digit of its own default font and
+// size (a file that lists no font: 12 points of the application's font); two
+// workbooks open at once keep their own, and a save writes back the file's
+// numbers, so the columns come back as wide.
+TEST(SheetLayoutFiles, EachWorkbookCountsTheDigitOfItsOwnDefaultFont) {
+    // A digit that shows the font and size it was measured for.
+    SheetGeometry::setDigitMeasure([](const std::optional<QString>& family, double points) {
+        return points * (family == QStringLiteral("Calibri") ? 0.6 : family ? 0.75 : 0.8);
+    });
+    struct Case {
+        const char* styles; // none: no styles part
+        double digit;
+    };
+    const Case cases[] = {
+        {R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)", 6.6},
+        {R"(<fonts count="1"><font><sz val="10"/><name val="Arial"/></font></fonts>)", 7.5},
+        {R"(<cellXfs count="1"><xf numFmtId="0"/></cellXfs>)", 9.6},
+        {nullptr, 9.6},
+    };
+    QList<LumeraDocument> opened;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.styles ? c.styles : "no styles");
+        XlsxFixture f;
+        if (c.styles)
+            f.styles = QString::fromLatin1(c.styles);
+        f.sheet(QStringLiteral("<cols><col min=\"2\" max=\"2\" width=\"9\" customWidth=\"1\"/></cols>"
+                               "<sheetData><row r=\"1\"><c r=\"B1\"><v>12345</v></c></row></sheetData>"));
+        Result<LumeraDocument> doc = open(f.build(), "fonts.xlsx");
+        ASSERT_TRUE(doc.ok());
+        EXPECT_DOUBLE_EQ(SheetGeometry::pixelsPerCharacter(doc.value()), c.digit);
+        EXPECT_NEAR(pixelsOf(doc.value(), 1), 9 * c.digit, 1e-9);
+        // The default column: the base width's 8 digits and 5 pixels, to whole 8 pixels.
+        EXPECT_NEAR(pixelsOf(doc.value(), 0), std::ceil((8 * c.digit + 5) / 8) * 8, 1e-9);
+        const QByteArray xml = savedSheetXml(doc.value());
+        EXPECT_TRUE(xml.contains(R"(<col min="2" max="2" width="9" customWidth="1"/>)")) << xml.left(600).toStdString();
+        EXPECT_FALSE(xml.contains("defaultColWidth"));
+        // A save names a font (Calibri where the file named none): the XLSX
+        // keeps the number, the ODS the length.
+        EXPECT_EQ(reopen(doc.value(), DocumentType::Xlsx, "again.xlsx").sheets.value(0).columnWidths,
+                  doc.value().sheets[0].columnWidths);
+        EXPECT_NEAR(pixelsOf(reopen(doc.value(), DocumentType::Ods, "again.ods"), 1), 9 * c.digit, 0.05);
+        opened.append(doc.value());
+    }
+    for (qsizetype i = 0; i < opened.size(); ++i)
+        EXPECT_NEAR(pixelsOf(opened[i], 1), 9 * cases[i].digit, 1e-9);
+    SheetGeometry::setDigitMeasure(nullptr);
+}
+
+// The main ODS writer names a cell's font by its font face: the cell is
+// drawn in that font, as in the programs that wrote it.
+TEST(SheetLayoutFiles, OdsCellFontsNamedByTheirFace) {
+    const QByteArray ods = odsPackage(
+        R"(<style:style style:name="ce1" style:family="table-cell">)"
+        R"(<style:text-properties style:font-name="Calibri" fo:font-size="11pt"/></style:style>)"
+        R"(<style:style style:name="ce2" style:family="table-cell">)"
+        R"(<style:text-properties fo:font-family="'Liberation Serif'" style:font-name="Other"/></style:style>)",
+        R"(<table:table table:name="T"><table:table-row>)"
+        R"(<table:table-cell table:style-name="ce1" office:value-type="float" office:value="1"/>)"
+        R"(<table:table-cell table:style-name="ce2" office:value-type="float" office:value="2"/>)"
+        R"(</table:table-row></table:table>)");
+    const Result<LumeraDocument> doc = open(ods, "faces.ods");
+    ASSERT_TRUE(doc.ok());
+    const Sheet& s = doc.value().sheets[0];
+    EXPECT_EQ(s.cellAt(0, 0).format().fontName, QStringLiteral("Calibri"));
+    EXPECT_EQ(s.cellAt(0, 0).format().fontSize, 11.0);
+    EXPECT_EQ(s.cellAt(0, 1).format().fontName, QStringLiteral("Liberation Serif"));
 }
 
 TEST(SheetLayoutFiles, XlsxKeepsHiddenColumnsRowsAndTheFilesSizes) {
@@ -189,7 +266,7 @@ TEST(SheetLayoutFiles, SizesAreWrittenInEachFormatsUnitsAtNinetySixPixelsToTheIn
     Result<LumeraDocument> read = open(ods, "lo.ods");
     ASSERT_TRUE(read.ok());
     const Sheet& s = read.value().sheets[0];
-    EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(s, 0)), 85.34, 0.05);
+    EXPECT_NEAR(pixelsOf(read.value(), 0), 85.34, 0.05);
     EXPECT_NEAR(SheetGeometry::rowPoints(s, 0), 36, 0.01);
     EXPECT_FALSE(s.rowHeights.contains(2)); // a height worked out from the content is none of its own
     EXPECT_EQ(s.hiddenColumns, ColumnRuns<bool>({2}));
@@ -267,8 +344,7 @@ TEST(SheetLayoutFiles, ColumnsHiddenToTheSheetsEndAreOneRun) {
         g.sheet(QString::fromLatin1(format) + QStringLiteral("<sheetData/>"));
         Result<LumeraDocument> read = open(g.build(), "base.xlsx");
         ASSERT_TRUE(read.ok());
-        EXPECT_DOUBLE_EQ(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(read.value().sheets[0], 0)),
-                         pixels)
+        EXPECT_DOUBLE_EQ(pixelsOf(read.value(), 0), pixels)
             << format;
     }
 }
@@ -284,10 +360,10 @@ TEST(SheetLayoutFiles, ColumnWidthsWithoutCustomMarkAreKept) {
     Result<LumeraDocument> doc = open(f.build(), "gnumeric.xlsx");
     ASSERT_TRUE(doc.ok());
     const Sheet& s = doc.value().sheets[0];
-    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 0), 11.57);
-    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 255), 11.57);
-    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 256), 60.75);
-    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 299), 18.27);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 0, kDigit), 11.57);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 255, kDigit), 11.57);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 256, kDigit), 60.75);
+    EXPECT_DOUBLE_EQ(SheetGeometry::columnCharacters(s, 299, kDigit), 18.27);
     const QByteArray xml = savedSheetXml(doc.value());
     EXPECT_TRUE(xml.contains(R"(<col min="1" max="256" width="11.57" customWidth="1"/>)")) << xml.left(800).toStdString();
     EXPECT_TRUE(xml.contains(R"(<col min="300" max="300" width="18.27" customWidth="1"/>)"));

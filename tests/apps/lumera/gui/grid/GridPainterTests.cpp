@@ -1,10 +1,12 @@
 #include "../../core/io/RecordingPdfCanvas.h"
 #include "grid/CellTextMeasure.h"
 #include "grid/GridPainter.h"
+#include "io/pdf/PdfPageSetup.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
 #include "model/CellTextFit.h"
 #include "model/CellTextFormatter.h"
+#include "model/LumeraDocument.h"
 #include "model/SheetGeometry.h"
 #include "pdf/PdfPainterCanvas.h"
 #include "support/FormatCodeCases.h"
@@ -645,7 +647,7 @@ TEST(GridPainter, WhatShowsWholeOnTheGridPrintsWhole) {
             const QString shortShown = QString::fromLatin1(v.shortShown);
             const double room = fitWidth(shortShown, points);
             const double pixels = room + 8; // the text insets
-            const double characters = SheetGeometry::charactersOfPixels(pixels);
+            const double characters = SheetGeometry::charactersOfPixels(pixels, SheetGeometry::kReferenceDigitPixels);
 
             // On paper: the short value whole in its box, the long one cut or "###".
             Sheet sheet(QStringLiteral("S"), 3, 3);
@@ -714,10 +716,8 @@ TEST(GridPainter, WhatShowsWholeOnTheGridPrintsWhole) {
 // value shows on the grid exactly the text the page prints, and the default
 // column shows what both other programs show in it.
 TEST(GridPainter, TheGridShowsWhatThePagePrints) {
-    const double digit = CellTextMeasure::digitWidth(11);
-    const double before = SheetGeometry::pixelsPerCharacter();
-    SheetGeometry::setPixelsPerCharacter(digit);
-    const double defaultColumn = SheetGeometry::pixelsOfCharacters(SheetGeometry::charactersOfBaseWidth());
+    const double digit = CellTextMeasure::digitWidth(std::nullopt, 11);
+    const double defaultColumn = SheetGeometry::pixelsOfCharacters(SheetGeometry::charactersOfBaseWidth(digit), digit);
     struct Value {
         const char* value;
         const char* code; // none: General
@@ -736,6 +736,7 @@ TEST(GridPainter, TheGridShowsWhatThePagePrints) {
     PdfPainterCanvas real(painter, 10);
     PdfPageSetup setup = PdfPageSetup::forExport(QStringLiteral("S"), QStringLiteral("A4"), false, true, true);
     setup.defaultFontSize = 11;
+    setup.characterWidth = SheetGeometry::pointsOfPixels(digit);
     for (const double pixels : {defaultColumn, 9.71 * digit, 20.71 * digit})
         for (const Value& v : values) {
             SCOPED_TRACE(std::string(v.value) + " in " + std::to_string(pixels));
@@ -745,7 +746,7 @@ TEST(GridPainter, TheGridShowsWhatThePagePrints) {
                     cell.editFormat([&](CellFormat& f) { f.numberFormat = QString::fromLatin1(v.code); });
             };
             Sheet sheet(QStringLiteral("S"), 3, 3);
-            sheet.columnWidths.insert(1, SheetGeometry::charactersOfPixels(pixels));
+            sheet.columnWidths.insert(1, SheetGeometry::charactersOfPixels(pixels, digit));
             format(*sheet.cellPtr(1, 1));
             RecordingPdfCanvas canvas;
             canvas.measure = [&real](const QString& t, const PdfTextStyle& style) { return real.fitWidth(t, style); };
@@ -775,5 +776,93 @@ TEST(GridPainter, TheGridShowsWhatThePagePrints) {
             const QRect inside(151, 49, int(pixels) - 2, 22);
             EXPECT_EQ(pic.render().copy(inside), reference.render().copy(inside));
         }
-    SheetGeometry::setPixelsPerCharacter(before);
+}
+
+// A workbook's widths count the widest digit of the font its default cells
+// are drawn in, at their size: a file that lists no font draws 12 points of
+// the application's font, a font the system lacks is drawn (and measured) in
+// the family put in its place. In a column of 9 characters each value shows
+// on the grid the text its page prints.
+TEST(GridPainter, ColumnsCountTheDigitOfTheWorkbooksDefaultFont) {
+    CellTextMeasure::useDrawnDigit();
+    struct Case {
+        std::optional<QString> font;
+        std::optional<double> points;
+        double drawnPoints;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 12}, // an XLSX whose styles list no font
+        {QStringLiteral("DejaVu Sans"), 11, 11},
+        {QStringLiteral("DejaVu Sans"), 10, 10},
+        {QStringLiteral("Calibri"), 11, 11},
+        {QStringLiteral("Arial"), 10, 10},
+    };
+    EXPECT_NEAR(CellTextMeasure::digitWidth(QStringLiteral("DejaVu Sans"), 11), 9.33, 0.01);
+    const char* values[][2] = {
+        {"167787.22", nullptr}, {"9999.99", "#,##0.00"}, {"-1234567.891", nullptr}, {"0.123456", "0.00%"},
+        {"0.5", "h:mm:ss"},     {"12345", "0.00E+00"},   {"1E+100", nullptr},       {"4.19E+298", nullptr},
+        {"45000", "m/d/yyyy"},
+    };
+    QImage device(QSize(10, 10), QImage::Format_ARGB32);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    QPainter painter(&device);
+    PdfPainterCanvas real(painter, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font.value_or(QStringLiteral("no font")).toStdString() + " " + std::to_string(c.drawnPoints));
+        LumeraDocument doc;
+        doc.defaultFontName = c.font;
+        doc.defaultFontSize = c.points;
+        const double digit = SheetGeometry::pixelsPerCharacter(doc);
+        const QString family = CellTextMeasure::drawnFamily(c.font);
+        const double pixels = SheetGeometry::pixelsOfPoints(c.drawnPoints);
+        double widest = 0;
+        for (char d = '0'; d <= '9'; ++d)
+            widest = std::max(widest, CellTextMeasure::width(QString(QChar(d)), family, pixels, false, false));
+        EXPECT_NEAR(digit, widest, 1e-9);
+
+        const double column = 9 * digit;
+        for (const auto& [value, code] : values) {
+            SCOPED_TRACE(value);
+            const auto format = [&](Cell& cell) {
+                cell.setValue(QString::fromLatin1(value));
+                cell.editFormat([&](CellFormat& f) {
+                    f.fontName = c.font;
+                    if (code)
+                        f.numberFormat = QString::fromLatin1(code);
+                });
+            };
+            Sheet sheet(QStringLiteral("S"), 3, 3);
+            sheet.columnWidths.insert(1, 9);
+            format(*sheet.cellPtr(1, 1));
+            const PdfPageSetup setup = PdfPageSetup::forSheet(doc, sheet, QStringLiteral("A4"), false, true, true);
+            EXPECT_NEAR(PdfSheetLayout::printedColumnWidth(sheet, setup, 1), SheetGeometry::pointsOfPixels(column), 1e-9);
+            RecordingPdfCanvas canvas;
+            canvas.measure = [&real](const QString& t, const PdfTextStyle& style) { return real.fitWidth(t, style); };
+            PdfSheetPainter(sheet, PdfSheetLayout::paginate(sheet, setup)).paint(canvas);
+            QString printed;
+            for (const RecordingPdfCanvas::Op& op : canvas.of(RecordingPdfCanvas::Kind::Text, 0))
+                if (op.style.size == c.drawnPoints)
+                    printed = op.text;
+            ASSERT_FALSE(printed.isEmpty());
+            // A number wider than the text area is known by the page alone (see above).
+            if (CellTextMeasure::width(printed, family, pixels, false, false) > column - 8)
+                continue;
+            Picture pic;
+            pic.record.defaultFontSize = c.drawnPoints;
+            pic.record.columnWidths.insert(1, column);
+            format(pic.cell(1, 1));
+            Picture reference;
+            reference.record.defaultFontSize = c.drawnPoints;
+            reference.record.columnWidths.insert(1, column);
+            reference.cell(1, 1).setText(printed);
+            reference.cell(1, 1).editFormat([&](CellFormat& f) {
+                f.fontName = c.font;
+                f.alignment = CellAlignment::Right;
+            });
+            const QRect inside(151, 49, int(column) - 2, 22);
+            EXPECT_EQ(pic.render().copy(inside), reference.render().copy(inside)) << printed.toStdString();
+        }
+    }
+    SheetGeometry::setDigitMeasure(nullptr);
 }

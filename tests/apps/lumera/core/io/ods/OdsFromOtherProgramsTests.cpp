@@ -15,6 +15,9 @@
 
 namespace {
 
+// The digit of a stored character where the application has measured none.
+constexpr double kDigit = SheetGeometry::kReferenceDigitPixels;
+
 const char kContentStart[] =
     R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
     R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
@@ -630,9 +633,9 @@ TEST(OdsFromOtherPrograms, WorkedOutRowHeightsAndUnlistedColumnsKeepTheirSizes) 
             EXPECT_NEAR(SheetGeometry::rowPoints(s, r), 12.816, 0.02);
         }
         EXPECT_NEAR(SheetGeometry::rowPoints(s, 2), 21.6, 0.02);
-        EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(s, 1)), 96, 0.1);
+        EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(s, 1, kDigit), kDigit), 96, 0.1);
         for (const int c : {2, 30, kMaxColumns - 1})
-            EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(s, c)), 85.3, 0.1);
+            EXPECT_NEAR(SheetGeometry::pixelsOfCharacters(SheetGeometry::columnCharacters(s, c, kDigit), kDigit), 85.3, 0.1);
     };
     expectSizes(doc.sheets[0]);
     EXPECT_TRUE(doc.sheets[0].rowHeights.keys() == QList<int>{2});

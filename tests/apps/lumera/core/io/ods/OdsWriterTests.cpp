@@ -16,6 +16,9 @@
 
 namespace {
 
+// The digit of a stored character where the application has measured none.
+constexpr double kDigit = SheetGeometry::kReferenceDigitPixels;
+
 QByteArray writeOds(const QList<Sheet>& sheets) {
     Result<QByteArray> bytes = OdsWriter::write(sheets);
     EXPECT_TRUE(bytes);
@@ -397,7 +400,7 @@ TEST(OdsWriter, RoundTripKeepsEveryFieldItWrites) {
         EXPECT_EQ(b.columnCount(), a.columnCount());
         // Every column comes back at its width, a column without one at the default.
         for (int c = 0; c < a.columnCount(); ++c)
-            EXPECT_NEAR(SheetGeometry::columnCharacters(b, c), SheetGeometry::columnCharacters(a, c), 0.01)
+            EXPECT_NEAR(SheetGeometry::columnCharacters(b, c, kDigit), SheetGeometry::columnCharacters(a, c, kDigit), 0.01)
                 << c;
         EXPECT_EQ(b.mergedRegions, a.mergedRegions);
         EXPECT_EQ(b.cellComments, a.cellComments);
@@ -667,7 +670,7 @@ TEST(OdsWriter, ColumnRunsPastTheUsedColumnsComeBack) {
         EXPECT_EQ(b.hiddenColumns, s.hiddenColumns);
         for (const int c : {0, 1, 29, 30, 40, 41, 99, 100, 253, 254, kMaxColumns - 1}) {
             SCOPED_TRACE(c);
-            EXPECT_NEAR(SheetGeometry::columnCharacters(b, c), SheetGeometry::columnCharacters(s, c), 0.01);
+            EXPECT_NEAR(SheetGeometry::columnCharacters(b, c, kDigit), SheetGeometry::columnCharacters(s, c, kDigit), 0.01);
             EXPECT_EQ(b.columnFormats.value(c).fillColor.has_value(), c >= 1 && c <= 253);
         }
     }
