@@ -55,7 +55,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     // A column's own look is its default cell style: its empty cells take it.
     ColumnRuns<int> columnCellStyles;
     for (const auto& run : sheet.columnFormats)
-        if (const int style = m_styles.cellStyle(CellFormat::intern(run.value)))
+        if (const int style = m_styles.cellStyle(run.value))
             columnCellStyles.assign(run.first, run.last, style);
     writeColumns(out, sheet, columnCellStyles);
     // Rows of no height of their own are of the height other programs work
