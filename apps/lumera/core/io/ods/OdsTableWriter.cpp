@@ -192,12 +192,14 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     m_groups = nullptr;
     // No rows past the used ones, which other programs would read one by
     // one, but where the sheet's rows are hidden unless they have a height:
-    // the rows below stay hidden.
-    if (plan.rows < kMaxRows && m_rowsHidden) {
+    // the rows below stay hidden; and where columns have a look of their
+    // own: some programs give a column's look only to the rows written.
+    if (plan.rows < kMaxRows && (m_rowsHidden || !sheet.columnFormats.isEmpty())) {
         out += "<table:table-row";
         if (m_defaultRowStyle > 0)
             out += R"( table:style-name="ro)" + QByteArray::number(m_defaultRowStyle) + '"';
-        out += R"( table:visibility="collapse")";
+        if (m_rowsHidden)
+            out += R"( table:visibility="collapse")";
         appendRepeat(out, "table:number-rows-repeated", kMaxRows - plan.rows);
         out += "><table:table-cell";
         appendRepeat(out, "table:number-columns-repeated", plan.columns);

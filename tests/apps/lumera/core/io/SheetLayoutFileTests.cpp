@@ -273,6 +273,7 @@ TEST(SheetLayoutFiles, AColumnFormatMadeHereIsSavedForTheWholeColumn) {
         EXPECT_EQ(s.formatAt(1, 0), CellFormat());
         EXPECT_EQ(s.formatAt(1, 3), CellFormat());
         EXPECT_EQ(s.cellAt(1, 1).displayValue(), QStringLiteral("5"));
+        EXPECT_LE(s.rowCount(), 1000); // no rows laid out for the look of the rows below
     }
 }
 

@@ -133,6 +133,8 @@ TEST(DocumentWindowGrid, AColumnFilledFromItsHeaderIsFilledToItsEnd) {
     EXPECT_EQ(d.window.undoStack()->count(), 1);
     EXPECT_EQ(d.editor().navigation().goTo(QStringLiteral("E5000")), QString());
     QApplication::processEvents();
+    d.grid()->scrollToCell(4, 4999);
+    QApplication::processEvents();
     const QImage image = d.grid()->viewport()->grab().toImage();
     const auto colourAt = [&](int col, int row) {
         return image.pixelColor(d.centre(col, row)).name(QColor::HexRgb).toUpper();
