@@ -52,7 +52,7 @@ bool CellAccess::cellExists(int row, int col) const {
 Cell CellAccess::cellAt(const CellAddress& address) const {
     if (!hasActiveSheet())
         return Sheet::defaultCell();
-    return activeSheet().cellAt(address.row, address.col);
+    return activeSheet().shownCellAt(address.row, address.col);
 }
 
 bool CellAccess::forEachSelectedCell(const std::function<void(int, int)>& body) const {

@@ -90,7 +90,7 @@ void ClipboardCommands::copyCell() {
             cells.reserve(end->second - r->minCol + 1);
             line.reserve(cells.capacity());
             for (int col = r->minCol; col <= end->second; ++col) {
-                cells.append(CopyBuffer::taken(sheet.cellAt(row, col)));
+                cells.append(CopyBuffer::taken(sheet.shownCellAt(row, col)));
                 line.append(clipboardText(cells.back()));
             }
             buffer.append(CopyBuffer::trimmed(std::move(cells)));

@@ -507,7 +507,7 @@ void DataToolCommands::customFormatOnAppear() {
     const OptionalAddress cell = m_context->state.selection.selectedCell();
     if (!cell || !m_access.hasActiveSheet())
         return;
-    const std::optional<QString>& code = m_access.activeSheet().cellAt(cell->row, cell->col).format().numberFormat;
+    const std::optional<QString>& code = m_access.activeSheet().formatAt(cell->row, cell->col).numberFormat;
     m_context->state.dataTools.customFormatCode = code.value_or(QStringLiteral("#,##0.00"));
 }
 

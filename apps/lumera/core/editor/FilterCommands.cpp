@@ -28,12 +28,12 @@ QList<FilterCommands::Value> FilterCommands::valuesInColumn(int col) const {
     const bool date1904 = m_context->binding.document().date1904;
     QSet<QString> seen;
     // The header row is never a value; rows after the data hold none.
-    sheet.forEachStoredCellIn(range->headerRow + 1, col, range->lastRow, col, [&](int, int, const Cell& cell) {
+    sheet.forEachStoredCellIn(range->headerRow + 1, col, range->lastRow, col, [&](int row, int, const Cell& cell) {
         QString text = TextUnits::nfc(cell.displayValue());
         if (text.isEmpty() || seen.contains(text))
             return;
         seen.insert(text);
-        QString shown = CellTextFormatter::current().cellText(cell, date1904);
+        QString shown = CellTextFormatter::current().cellText(sheet.shownCellAt(row, col), date1904);
         values.append(Value{std::move(text), std::move(shown)});
     });
     // Numbers by value, then texts by one collation key each, made from the

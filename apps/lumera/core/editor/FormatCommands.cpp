@@ -65,26 +65,32 @@ void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bo
     if (!rect)
         return;
     const Sheet& sheet = m_access.activeSheet();
+    // Rows the filter hides keep their looks, as they keep their values.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    if (!perCell && !emptyCellsStay && !filter && rect->top() == 0 && rect->bottom() >= sheet.rowCount() - 1) {
+        applyToColumns(actionName, edit, *rect);
+        return;
+    }
     // Formats repeat across cells: each distinct one is edited and interned once.
     QHash<const CellFormat*, const CellFormat*> edited;
     QList<CellChange> changes;
-    // Rows the filter hides keep their looks, as they keep their values.
-    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
     const auto visit = [&](int row, int col, const Cell& cell) {
         if (filter && filter->hides(row))
             return;
-        const CellFormat* before = cell.formatPointer();
-        const CellFormat* after = perCell ? nullptr : edited.value(before);
+        // The edit starts from the look the cell shows, its column's when it
+        // has none of its own; undo gives back its own.
+        const CellFormat* shown = sheet.shownFormat(cell, col);
+        const CellFormat* after = perCell ? nullptr : edited.value(shown);
         if (!after) {
-            CellFormat f = *before;
+            CellFormat f = *shown;
             if (!edit(f, cell, row, col))
                 return;
             after = CellFormat::intern(f);
             if (!perCell)
-                edited.insert(before, after);
+                edited.insert(shown, after);
         }
-        if (after != before)
-            changes.append({{col, row}, formatOnly(before), formatOnly(after)});
+        if (after != shown)
+            changes.append({{col, row}, formatOnly(cell.formatPointer()), formatOnly(after)});
     };
     // Empty cells take the format too, unless the edit leaves them as they
     // are: then only the cells that hold something are visited.
@@ -110,6 +116,70 @@ void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bo
         m_access.forEachSelectedCell([&](int row, int col) { visit(row, col, sheet.cellAt(row, col)); });
     }
     commit(actionName, CellFields::format(), *rect, std::move(changes));
+}
+
+void FormatCommands::applyToColumns(const QString& actionName, const FormatEdit& edit, const QRect& rect) {
+    EditorContext& ctx = *m_context;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    QHash<const CellFormat*, const CellFormat*> edited;
+    const auto editedOf = [&](const CellFormat* before, const Cell& cell, int row, int col) {
+        if (const CellFormat* known = edited.value(before))
+            return known;
+        CellFormat f = *before;
+        const CellFormat* after = edit(f, cell, row, col) ? CellFormat::intern(f) : before;
+        edited.insert(before, after);
+        return after;
+    };
+    // Each stretch of columns of one format takes the edited format; a
+    // column left with the default look holds none.
+    ColumnRuns<const CellFormat*> columns = sheet.columnFormats;
+    const auto editColumns = [&](int first, int last, const CellFormat* before) {
+        const CellFormat* after = editedOf(before, Sheet::defaultCell(), 0, first);
+        if (after == CellFormat::defaultFormat())
+            columns.erase(first, last);
+        else
+            columns.assign(first, last, after);
+    };
+    int next = rect.left();
+    for (const auto& run : sheet.columnFormats) {
+        if (run.last < next)
+            continue;
+        if (run.first > rect.right())
+            break;
+        if (run.first > next)
+            editColumns(next, run.first - 1, CellFormat::defaultFormat());
+        next = std::min(run.last, rect.right()) + 1;
+        editColumns(std::max(run.first, rect.left()), next - 1, run.value);
+    }
+    if (next <= rect.right())
+        editColumns(next, rect.right(), CellFormat::defaultFormat());
+    // Cells with a format of their own take the same edit, so what was set
+    // shows on them too (a bold column's cells turn bold); cells without
+    // one show their column's.
+    QList<CellChange> changes;
+    sheet.forEachStoredCellIn(rect.top(), rect.left(), rect.bottom(), rect.right(),
+                              [&](int row, int col, const Cell& cell) {
+                                  if (cell.hasDefaultFormat())
+                                      return;
+                                  const CellFormat* before = cell.formatPointer();
+                                  if (const CellFormat* after = editedOf(before, cell, row, col); after != before)
+                                      changes.append({{col, row}, formatOnly(before), formatOnly(after)});
+                              });
+    if (columns == sheet.columnFormats && changes.isEmpty())
+        return;
+    SheetsSnapshot before{{sheet}, {}, {}};
+    auto action = ctx.state.action();
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            doc.sheets[index].columnFormats = std::move(columns);
+            CellWriter::write(ctx, doc, index, CellFields::format(), changes, CellWriter::Side::After);
+            ++doc.changeCount;
+        },
+        DocumentChange::sheet(sheet.id));
+    if (ctx.undo)
+        ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, actionName, std::move(before),
+                                                           SheetsSnapshot{{ctx.binding.document().sheets[index]}, {}, {}}));
 }
 
 void FormatCommands::commit(const QString& actionName, const CellFields& fields, const QRect& rect,

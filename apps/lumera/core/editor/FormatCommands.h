@@ -72,9 +72,14 @@ private:
     // `perCell` false the edit depends on the format alone and its result is
     // shared by every cell of the same format. `emptyCellsStay`: the edit
     // leaves empty cells alone, so only cells that hold something are visited
-    // (found out by itself when `perCell` is false).
+    // (found out by itself when `perCell` is false). Each cell's edit starts
+    // from the format it shows. Whole columns selected (every row, no filter
+    // on) are formatted as columns, by applyToColumns.
     void apply(const QString& actionName, const FormatEdit& edit, bool perCell = false,
                bool emptyCellsStay = false);
+    // Applies `edit` to the formats of the columns of `rect` and to the cells
+    // in them that have a format of their own, as one command: no cell is made.
+    void applyToColumns(const QString& actionName, const FormatEdit& edit, const QRect& rect);
     // Writes the changes on the active sheet as one edit and one undo step.
     void commit(const QString& actionName, const CellFields& fields, const QRect& rect, QList<CellChange> changes);
     std::optional<QRect> selectedRect() const;

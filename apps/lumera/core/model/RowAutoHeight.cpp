@@ -47,7 +47,7 @@ QMap<int, double> forFonts(const Sheet& sheet, int top, int bottom, double defau
             out.insert(lastRow, std::min(*height, kMaxHeight));
     };
     sheet.forEachStoredRunIn(top, 0, bottom, sheet.columnCount() - 1,
-                             [&](int row, int, std::span<const Cell> cells) {
+                             [&](int row, int first, std::span<const Cell> cells) {
                                  if (row != lastRow) {
                                      flush();
                                      lastRow = row;
@@ -55,8 +55,9 @@ QMap<int, double> forFonts(const Sheet& sheet, int top, int bottom, double defau
                                  }
                                  if (sheet.rowHeights.contains(row))
                                      return;
-                                 for (const Cell& cell : cells)
-                                     tallest = std::max(tallest, lineOf(cell.formatPointer()));
+                                 for (size_t i = 0; i < cells.size(); ++i)
+                                     tallest = std::max(
+                                         tallest, lineOf(sheet.shownFormat(cells[i], first + int(i))));
                              });
     flush();
     return out;

@@ -21,6 +21,14 @@ void Sheet::ensureSize(int rows, int cols) {
     resize(std::max(rows, m_rowCount), std::max(cols, m_columnCount));
 }
 
+Cell Sheet::shownCellAt(int row, int col) const {
+    const Cell& stored = cellAt(row, col);
+    Cell cell = stored;
+    if (const CellFormat* format = shownFormat(stored, col); format != stored.formatPointer())
+        cell.setFormatPointer(format);
+    return cell;
+}
+
 const Cell& Sheet::cellAt(int row, int col) const {
     if (row < 0 || col < 0 || row >= m_rowCount || col >= m_columnCount)
         return defaultCell();

@@ -36,8 +36,9 @@ public:
     ColumnRuns<double> columnWidths; // character widths, as in XLSX
     QMap<int, double> rowHeights;    // points
     // The look of a column's cells that hold none of their own (a file's
-    // column default style), kept to be written back.
-    ColumnRuns<CellFormat> columnFormats;
+    // column default style, or a whole column formatted here): interned
+    // formats, see shownFormat().
+    ColumnRuns<const CellFormat*> columnFormats;
     // The sizes of columns and rows without one of their own, as a file gave
     // them (same units); none: the sizes of sheets made here (SheetGeometry).
     std::optional<double> defaultColumnWidth;
@@ -107,6 +108,25 @@ public:
     bool setRow(int row, std::span<const Cell> cells);
     // The same, moving the cells in (a reader's row it no longer needs).
     bool takeRow(int row, std::span<Cell> cells);
+    // The format `cell`, standing in column `col`, shows: its own if it has
+    // one, else its column's, else the default (interned, never null). Every
+    // place that takes a cell's look (grid, page, shown text, copies, the
+    // format bar) asks here; a sheet has no row formats.
+    const CellFormat* shownFormat(const Cell& cell, int col) const {
+        if (!cell.hasDefaultFormat() || columnFormats.isEmpty())
+            return cell.formatPointer();
+        const CellFormat* const* column = columnFormats.find(col);
+        return column && *column ? *column : cell.formatPointer();
+    }
+    const CellFormat& formatAt(int row, int col) const { return *shownFormat(cellAt(row, col), col); }
+    // The cell at (row, col) as it shows: cellAt() with shownFormat()'s format.
+    Cell shownCellAt(int row, int col) const;
+    // The column's own format, the default format where it has none.
+    const CellFormat* columnFormat(int col) const {
+        const CellFormat* const* column = columnFormats.find(col);
+        return column && *column ? *column : CellFormat::defaultFormat();
+    }
+
     // Called with each moved cell that holds a formula, at its new place, as
     // it is moved: a formula can follow its cell there on the way.
     using FormulaMoved = std::function<void(int row, int col, Cell& cell)>;

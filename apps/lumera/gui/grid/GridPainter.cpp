@@ -366,7 +366,7 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
     if (rec.editingCell && !rec.editingOnOtherSheet && rec.editingCell->col == col && rec.editingCell->row == row)
         return; // the in-cell editor stands here
     const GridPalette& pal = f.palette;
-    const Cell& cell = f.sheet.cellAt(row, col);
+    const Cell cell = f.sheet.shownCellAt(row, col);
     const std::optional<ConditionalStyle> style =
         m_index->conditional ? m_index->conditional->evaluate(col, row) : std::nullopt;
 

@@ -588,7 +588,7 @@ void GridView::syncEditField() {
     m_editField->setGeometry(
         viewportRect(c.col, c.row, m_geometry.cellRect(c.col, c.row)).adjusted(1, 1, -1, -1).toRect());
     // Typed in the font the cell shows its text in, at the grid's zoom.
-    const CellFormat& format = activeSheet().cellAt(c.row, c.col).format();
+    const CellFormat& format = activeSheet().formatAt(c.row, c.col);
     m_editField->setFont(GridPainter::cellFont(format, m_record.defaultFontSize, m_geometry.zoom(), format.isBold,
                                                format.isItalic));
     if (m_editField->text() != m_record.formulaBarText)
@@ -1063,7 +1063,7 @@ void GridView::autoFitColumnWidth(int col) {
     const GridPainter::Frame f = frame(palette);
     const int rows = std::min(GridGeometry::sheetRows(sheet), 1000);
     for (int r = 0; r < rows; ++r) {
-        const double text = m_painter.textWidth(f, sheet.cellAt(r, col)); // a short row: empty
+        const double text = m_painter.textWidth(f, sheet.shownCellAt(r, col)); // a short row: empty
         if (text > 0)
             width = std::max(width, text + 16);
     }
@@ -1150,7 +1150,7 @@ QString GridView::selectedCellDescription() const {
     const Sheet& sheet = activeSheet();
     if (c.row >= GridGeometry::sheetRows(sheet) || c.col >= GridGeometry::sheetColumns(sheet))
         return c.label() + QStringLiteral(": ") + tr("empty");
-    const Cell& cell = sheet.cellAt(c.row, c.col);
+    const Cell cell = sheet.shownCellAt(c.row, c.col);
     const QString text = cell.displayValue();
     QString d = c.label() + QStringLiteral(": ") + (text.isEmpty() ? tr("empty") : text);
     if (cell.hasFormula())

@@ -271,11 +271,11 @@ public:
     // (202.18, not the binary noise of 202.17999999999998). A date or time is
     // written as it shows, so that it reads back as a date. Texts are read
     // where the cell holds them.
-    void appendCell(PieceText& out, const Cell& cell, const Cell::ShownRef& value) {
-        if (value.kind == CellKind::Number && !cell.hasDefaultFormat() && showsDateOrTime(cell)) {
-            const CellFormat& format = cell.format();
-            const QString shown = m_formatter->format(cell.shownValue().text(), format.numberFormatId,
-                                                      format.numberFormat, m_date1904);
+    // `format` is the one the cell shows (its column's when it has none).
+    void appendCell(PieceText& out, const Cell& cell, const CellFormat* format, const Cell::ShownRef& value) {
+        if (value.kind == CellKind::Number && format != CellFormat::defaultFormat() && showsDateOrTime(format)) {
+            const QString shown = m_formatter->format(cell.shownValue().text(), format->numberFormatId,
+                                                      format->numberFormat, m_date1904);
             out.append(m_texts.encoded(shown));
             return;
         }
@@ -304,8 +304,7 @@ public:
 private:
     // Whether the cell's number shows as a date or a time, asked once for
     // each run of cells of one format.
-    bool showsDateOrTime(const Cell& cell) {
-        const CellFormat* format = cell.formatPointer();
+    bool showsDateOrTime(const CellFormat* format) {
         if (format != m_lastFormat) {
             if (!m_formatter) // a formatter is for one thread at a time
                 m_formatter.emplace();
@@ -652,7 +651,7 @@ std::optional<FileError> writeTo(const LumeraDocument& document, const Put& put,
                                              const int c = firstColumn + int(i);
                                              text->fill(separator, size_t(c - field));
                                              field = c;
-                                             writer.appendCell(*text, cell, value);
+                                             writer.appendCell(*text, cell, sheet.shownFormat(cell, c), value);
                                              bounded();
                                          }
                                      });

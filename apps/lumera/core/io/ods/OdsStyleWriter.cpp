@@ -134,7 +134,7 @@ void OdsStyleWriter::collect(const QList<Sheet>& sheets, const QList<OdsSheetPla
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         const Sheet& sheet = sheets[i];
         for (const auto& run : sheet.columnFormats)
-            cellStyle(CellFormat::intern(run.value));
+            cellStyle(run.value);
         addSize(m_columnStyleIndex, m_columnStyleWidths,
                 widthText(SheetGeometry::defaultColumnCharacters(sheet, m_digit)));
         for (const auto& run : sheet.columnWidths)

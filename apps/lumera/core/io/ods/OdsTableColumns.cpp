@@ -55,7 +55,7 @@ void OdsTableColumns::applyTo(Sheet& sheet, double digit) const {
         if (run.width != sheetWidth)
             sheet.columnWidths.assign(int(run.start), int(run.start + run.count - 1), run.width);
     for (const Format& run : m_formats)
-        sheet.columnFormats.assign(int(run.start), int(run.start + run.count - 1), *run.format);
+        sheet.columnFormats.assign(int(run.start), int(run.start + run.count - 1), run.format);
     for (const Hidden& run : m_hidden)
         sheet.hiddenColumns.assign(int(run.start), int(run.start + run.count - 1), true);
 }

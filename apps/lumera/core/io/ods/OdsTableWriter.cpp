@@ -55,7 +55,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     // A column's own look is its default cell style: its empty cells take it.
     ColumnRuns<int> columnCellStyles;
     for (const auto& run : sheet.columnFormats)
-        if (const int style = m_styles.cellStyle(CellFormat::intern(run.value)))
+        if (const int style = m_styles.cellStyle(run.value))
             columnCellStyles.assign(run.first, run.last, style);
     writeColumns(out, sheet, columnCellStyles);
     // Rows of no height of their own are of the height other programs work
@@ -194,12 +194,14 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     m_filtered = nullptr;
     // No rows past the used ones, which other programs would read one by
     // one, but where the sheet's rows are hidden unless they have a height:
-    // the rows below stay hidden.
-    if (plan.rows < kMaxRows && m_rowsHidden) {
+    // the rows below stay hidden; and where columns have a look of their
+    // own: some programs give a column's look only to the rows written.
+    if (plan.rows < kMaxRows && (m_rowsHidden || !sheet.columnFormats.isEmpty())) {
         out += "<table:table-row";
         if (m_defaultRowStyle > 0)
             out += R"( table:style-name="ro)" + QByteArray::number(m_defaultRowStyle) + '"';
-        out += R"( table:visibility="collapse")";
+        if (m_rowsHidden)
+            out += R"( table:visibility="collapse")";
         appendRepeat(out, "table:number-rows-repeated", kMaxRows - plan.rows);
         out += "><table:table-cell";
         appendRepeat(out, "table:number-columns-repeated", plan.columns);

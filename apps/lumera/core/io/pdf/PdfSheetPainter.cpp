@@ -142,7 +142,7 @@ void PdfSheetPainter::growRowsForText(Sheet& sheet, const PdfPageSetup& setup, c
         if (m.startRow < 0 || m.startCol < 0 || m.startRow >= rows || m.startCol >= columns ||
             m.endRow < m.startRow || m.endCol < m.startCol)
             continue;
-        const Cell& cell = sheet.cellAt(m.startRow, m.startCol);
+        const Cell cell = sheet.shownCellAt(m.startRow, m.startCol);
         if (!cell.format().wrapText || cell.isEmpty())
             continue;
         double width = 0;
@@ -156,14 +156,13 @@ void PdfSheetPainter::growRowsForText(Sheet& sheet, const PdfPageSetup& setup, c
     sheet.forEachStoredRunIn(
         0, 0, rows - 1, columns - 1, [&](int row, int first, std::span<const Cell> cells) {
             for (size_t i = 0; i < cells.size(); ++i) {
-                const Cell& cell = cells[i];
-                if (!cell.format().wrapText || cell.isEmpty())
-                    continue;
                 const int col = first + int(i);
+                if (!sheet.shownFormat(cells[i], col)->wrapText || cells[i].isEmpty())
+                    continue;
                 if (std::any_of(sheet.mergedRegions.begin(), sheet.mergedRegions.end(),
                                 [&](const MergedRegion& m) { return m.contains(col, row); }))
                     continue; // grown with its block
-                grow(cell, row, PdfSheetLayout::printedColumnWidth(sheet, setup, col), rowHeight(row));
+                grow(sheet.shownCellAt(row, col), row, PdfSheetLayout::printedColumnWidth(sheet, setup, col), rowHeight(row));
             }
         });
     const QMap<int, double> fonts = RowAutoHeight::forFonts(sheet, 0, rows - 1, setup.defaultFontSize,
@@ -354,7 +353,7 @@ void PdfSheetPainter::drawRows(PdfCanvas& canvas, const PdfPage& page, int first
 
 void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF& rect,
                                std::vector<CellLook::BorderLine>& borders, bool withText) {
-    const Cell& cell = m_sheet.cellAt(row, col);
+    const Cell cell = m_sheet.shownCellAt(row, col);
     if (cell.isDefault() && !m_conditional)
         return;
     const std::optional<ConditionalStyle> style =

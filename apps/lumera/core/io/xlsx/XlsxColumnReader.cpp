@@ -135,7 +135,7 @@ void XlsxColumnReader::fill(Sheet& sheet) const {
     sheet.columnWidths = columnWidths();
     // A column style holds to the run's end, past the columns cells use.
     for (const ColumnStyle& run : m_styleRuns)
-        sheet.columnFormats.assign(run.first, run.end - 1, *run.format);
+        sheet.columnFormats.assign(run.first, run.end - 1, run.format);
     sheet.defaultColumnWidth = m_defaultWidth;
     sheet.defaultRowHeight = m_rowsHidden ? std::optional<double>(0) : m_defaultHeight;
     sheet.hiddenColumns.clear();

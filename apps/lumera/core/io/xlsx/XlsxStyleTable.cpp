@@ -66,7 +66,7 @@ XlsxStyleTable::XlsxStyleTable(const QList<Sheet>& sheets, const QString& defaul
                 addFormat(f);
         });
         for (const auto& column : sheet.columnFormats)
-            if (const CellFormat* f = CellFormat::intern(column.value); !m_xfOfFormat.contains(f))
+            if (const CellFormat* f = column.value; !m_xfOfFormat.contains(f))
                 addFormat(f);
         for (const ConditionalFormatRule& rule : sheet.conditionalFormats) {
             if (!usesFormat(rule.ruleType.kind))

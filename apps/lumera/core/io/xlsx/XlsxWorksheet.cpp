@@ -92,8 +92,8 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& sty
                 own.append(c);
     std::sort(own.begin(), own.end());
     const auto styleOf = [&](int c) {
-        const CellFormat* format = sheet.columnFormats.find(c);
-        return format ? styles.xfIndex(CellFormat::intern(*format)) : 0;
+        const CellFormat* const* format = sheet.columnFormats.find(c);
+        return format ? styles.xfIndex(*format) : 0;
     };
     int next = 0; // the first column not yet written
     auto defaults = [&](int end) {
@@ -265,6 +265,7 @@ public:
 
     void write(const Sheet& sheet, const SpillAreas& spills) {
         m_spills = &spills;
+        m_sheet = &sheet;
         m_rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
         const std::vector<RowLook> looks = rowLooks(sheet);
@@ -285,8 +286,10 @@ private:
         return m_letters[size_t(col)];
     }
 
-    int xfIndex(const Cell& cell) {
-        const CellFormat* f = cell.formatPointer();
+    // A cell is written in the style of the format it shows: one without a
+    // format of its own in a formatted column in the column's, as it shows
+    // here (other programs give a written cell without one the default).
+    int xfIndex(const CellFormat* f) {
         if (f != m_lastFormat) {
             m_lastFormat = f;
             m_lastXf = m_styles.xfIndex(f);
@@ -297,7 +300,7 @@ private:
     void writeRow(const Sheet::RowView& row, int r, const RowLook& look) {
         const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
         qsizetype first = 0;
-        while (first < cols && !isWritten(row[size_t(first)], xfIndex(row[size_t(first)])))
+        while (first < cols && !isWritten(row[size_t(first)], xfIndex(row[size_t(first)].formatPointer())))
             ++first;
         if (first == cols && !look.any())
             return;
@@ -321,9 +324,8 @@ private:
         m_x.raw(">");
         for (qsizetype c = first; c < cols; ++c) {
             const Cell& cell = row[size_t(c)];
-            const int xf = xfIndex(cell);
-            if (isWritten(cell, xf))
-                writeCell(cell, r, int(c), rowText, xf);
+            if (isWritten(cell, xfIndex(cell.formatPointer())))
+                writeCell(cell, r, int(c), rowText, xfIndex(m_sheet->shownFormat(cell, int(c))));
         }
         m_x.raw("</row>");
     }
@@ -413,6 +415,7 @@ private:
     bool m_rowsHidden = false; // rows of no height by default
     const SpillAreas* m_spills = nullptr;
     std::vector<QByteArray> m_letters;
+    const Sheet* m_sheet = nullptr;
     const CellFormat* m_lastFormat = nullptr;
     int m_lastXf = 0;
 };

@@ -172,13 +172,14 @@ TEST(FormatCommands, ClearingKeepsContentLockAndMerges) {
 // leave empty cells alone never visit them.
 TEST(FormatCommands, AHugeSelectionIsFormattedWhereItHoldsSomething) {
     Editor f(2000, 1000); // 2,000,000 cells
-    f.set("A1", "1");
+    f.set("A2", "1");
     f.set("ALL2000", "end");
-    f.select("A1", "ALL2000");
+    f.select("A2", "ALL2000"); // not whole columns: row 1 is left out
     f.formats().toggleBold();
-    EXPECT_TRUE(f.fmt("A1").isBold);
+    EXPECT_TRUE(f.fmt("A2").isBold);
     EXPECT_TRUE(f.fmt("ALL2000").isBold);
-    EXPECT_FALSE(f.fmt("B2").isBold);
+    EXPECT_FALSE(f.fmt("B3").isBold);
+    EXPECT_TRUE(f.sheet().columnFormats.isEmpty());
     EXPECT_TRUE(f.state().dialogs.commandRefusal().contains(QStringLiteral("too large")));
     // Nothing written to the empty cells: the grid stays as sparse as it was.
     int stored = 0;
@@ -188,7 +189,7 @@ TEST(FormatCommands, AHugeSelectionIsFormattedWhereItHoldsSomething) {
     f.select("B2", "C3"); // a small block: its empty cells take the format
     f.formats().setFillColor(QStringLiteral("FFFF00"));
     EXPECT_EQ(f.fmt("C3").fillColor, QStringLiteral("FFFF00"));
-    f.select("A1", "ALL2000");
+    f.select("A2", "ALL2000");
     {
         auto action = f.state().action();
         f.state().dialogs.commandRefusal = QString();
@@ -197,6 +198,78 @@ TEST(FormatCommands, AHugeSelectionIsFormattedWhereItHoldsSomething) {
     EXPECT_FALSE(f.fmt("ALL2000").isBold);
     EXPECT_EQ(f.fmt("C3").fillColor, std::nullopt);
     EXPECT_TRUE(f.state().dialogs.commandRefusal().isEmpty());
+}
+
+// Whole columns selected take a column format: every row of them shows it,
+// however far the sheet grows, and no cell is made for it. A cell's own
+// format comes first, and takes the same edit.
+TEST(FormatCommands, WholeColumnsTakeAColumnFormatThatCellsWithoutOneShow) {
+    Editor f; // 10 rows
+    f.set("B2", "5");
+    f.select("B3");
+    f.formats().toggleItalic();
+    f.formats().setFillColor(QStringLiteral("00FF00"));
+    int stored = 0;
+    f.sheet().forEachStoredCell([&](int, int, const Cell&) { ++stored; });
+
+    const size_t steps = f.undo.done;
+    f.select("B1", "C10");
+    f.formats().setFillColor(QStringLiteral("FFFF00"));
+    f.formats().toggleBold();
+    EXPECT_EQ(f.undo.done, steps + 2);
+    int after = 0;
+    f.sheet().forEachStoredCell([&](int, int, const Cell&) { ++after; });
+    EXPECT_EQ(after, stored);
+    f.set("C8", "typed");
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].ensureSize(5000, 6); });
+
+    struct Case { const char* ref; const char* fill; bool bold; bool italic; };
+    const Case cases[] = {
+        {"B2", "FFFF00", true, false},   // a value without a format: its column's
+        {"B3", "FFFF00", true, true},    // its own, with the column's edits over it
+        {"B7", "FFFF00", true, false},   // empty
+        {"C8", "FFFF00", true, false},   // typed after
+        {"C5000", "FFFF00", true, false}, // a row laid out later
+        {"A1", "", false, false},
+        {"D2", "", false, false},
+    };
+    const auto check = [&](const Case& c, const char* ref) {
+        SCOPED_TRACE(ref);
+        const CellAddress a = at(ref);
+        const CellFormat& shown = f.sheet().formatAt(a.row, a.col);
+        EXPECT_EQ(shown.fillColor.value_or(QString()), QString::fromLatin1(c.fill));
+        EXPECT_EQ(shown.isBold, c.bold);
+        EXPECT_EQ(shown.isItalic, c.italic);
+    };
+    for (const Case& c : cases)
+        check(c, c.ref);
+    // The format bar shows the column's look.
+    f.select("C9");
+    EXPECT_TRUE(f.editor.access().currentCellFormatSnapshot().isBold);
+
+    // A column inserted before them moves their format along.
+    f.select("A1");
+    f.editor.rowsAndColumns().insertColumnLeft();
+    const char* moved[] = {"C2", "C3", "C7", "D8", "D5000", "B1", "E2"};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        check(cases[i], moved[i]);
+
+    // Clearing the columns' formats leaves them with none.
+    f.select("C1", "D5000");
+    f.formats().clearFormatting();
+    EXPECT_TRUE(f.sheet().columnFormats.isEmpty());
+    EXPECT_EQ(f.sheet().formatAt(2, 2), CellFormat());
+    f.undo.undo(); // Clear Formatting
+    EXPECT_TRUE(f.sheet().formatAt(2, 2).isBold);
+    f.undo.undo(); // the inserted column
+    f.undo.undo(); // C8
+    f.undo.undo(); // Bold
+    EXPECT_FALSE(f.fmt("B3").isBold);
+    EXPECT_FALSE(f.sheet().formatAt(6, 1).isBold);
+    f.undo.undo(); // Fill Color
+    EXPECT_TRUE(f.sheet().columnFormats.isEmpty());
+    EXPECT_EQ(f.fmt("B3").fillColor, QStringLiteral("00FF00"));
+    EXPECT_FALSE(f.fmt("B3").isBold);
 }
 
 // Clear All, like Delete, leaves the rows the auto filter hides as they are.

@@ -141,7 +141,7 @@ TEST(RowColumnCommands, SheetRecordsAndEditorRecordsMoveAndDeletedOnesGo) {
     s.outlineGroups.append(group);
     s.rowHeights = {{1, 30.0}, {6, 40.0}};
     s.columnWidths = {{2, 12.0}};
-    s.columnFormats.insert(2, CellFormat());
+    s.columnFormats.insert(2, CellFormat::defaultFormat());
     s.hiddenRows = {1, 7};
     s.hiddenColumns = {2};
     NamedRange name;

@@ -312,13 +312,45 @@ TEST(SheetLayoutFiles, AColumnStyleHoldsPastTheUsedColumns) {
     const Sheet& s = doc.value().sheets[0];
     EXPECT_FALSE(s.columnFormats.contains(0));
     for (const int c : {1, 25, 500, 16383})
-        EXPECT_EQ(s.columnFormats.value(c).numberFormat.value_or(""), "0.000") << c;
+        EXPECT_EQ(s.columnFormat(c)->numberFormat.value_or(""), "0.000") << c;
     const QByteArray xml = savedSheetXml(doc.value());
     EXPECT_TRUE(xml.contains(R"(max="16384")")) << xml.left(600).toStdString();
     for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "again.xlsx"}, {DocumentType::Ods, "again.ods"}}) {
         const LumeraDocument back = reopen(doc.value(), type, name);
-        EXPECT_EQ(back.sheets[0].columnFormats.value(16383).numberFormat.value_or(""), "0.000") << name;
+        EXPECT_EQ(back.sheets[0].columnFormat(16383)->numberFormat.value_or(""), "0.000") << name;
         EXPECT_FALSE(back.sheets[0].columnFormats.contains(0)) << name;
+    }
+}
+
+// A column's look made here is saved as the column's, so other programs show
+// the whole column so; a cell without a look of its own in it is saved in the
+// column's look, and a cell's own look stays its own.
+TEST(SheetLayoutFiles, AColumnFormatMadeHereIsSavedForTheWholeColumn) {
+    Sheet sheet(QStringLiteral("S"), 10, 4);
+    CellFormat column;
+    column.fillColor = QStringLiteral("FFFF00");
+    column.isBold = true;
+    sheet.columnFormats.assign(1, 2, CellFormat::intern(column));
+    sheet.cellPtr(1, 1)->setValue(QStringLiteral("5"));
+    CellFormat own = column;
+    own.isItalic = true;
+    sheet.cellPtr(2, 1)->setFormat(own);
+    for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "cols.xlsx"}, {DocumentType::Ods, "cols.ods"}}) {
+        SCOPED_TRACE(name);
+        const LumeraDocument back = reopen(LumeraDocument({sheet}), type, name);
+        ASSERT_EQ(back.sheets.size(), 1);
+        const Sheet& s = back.sheets[0];
+        for (const auto& [row, col] : {std::pair{1, 1}, {7, 2}, {4999, 1}, {1048575, 2}}) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(s.formatAt(row, col).fillColor.value_or(QString()), QStringLiteral("FFFF00"));
+            EXPECT_TRUE(s.formatAt(row, col).isBold);
+            EXPECT_FALSE(s.formatAt(row, col).isItalic);
+        }
+        EXPECT_TRUE(s.formatAt(2, 1).isItalic);
+        EXPECT_EQ(s.formatAt(1, 0), CellFormat());
+        EXPECT_EQ(s.formatAt(1, 3), CellFormat());
+        EXPECT_EQ(s.cellAt(1, 1).displayValue(), QStringLiteral("5"));
+        EXPECT_LE(s.rowCount(), 1000); // no rows laid out for the look of the rows below
     }
 }
 

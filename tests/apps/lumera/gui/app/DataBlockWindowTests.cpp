@@ -222,8 +222,9 @@ TEST(DataBlockWindow, AHeadersMenuActsOnTheHeaderClicked) {
 
     w.click(0, 1);
     w.headerMenu(1, -1, QStringLiteral("Cell Background/Light Blue")); // B
-    EXPECT_EQ(w.sheet().cellAt(4, 1).format().fillColor, QStringLiteral("E3F2FD"));
-    EXPECT_FALSE(w.sheet().cellAt(1, 0).format().fillColor.has_value());
+    EXPECT_EQ(w.sheet().formatAt(4, 1).fillColor, QStringLiteral("E3F2FD"));
+    EXPECT_EQ(w.sheet().formatAt(kMaxRows - 1, 1).fillColor, QStringLiteral("E3F2FD"));
+    EXPECT_FALSE(w.sheet().formatAt(1, 0).fillColor.has_value());
 
     w.click(1, 5);
     w.headerMenu(-1, 2, QStringLiteral("Delete Row")); // row 3, East ink

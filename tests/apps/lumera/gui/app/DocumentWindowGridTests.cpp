@@ -1,3 +1,4 @@
+#include "app/ColorGridPopup.h"
 #include "app/DocumentWindow.h"
 #include "app/FormatBar.h"
 #include "GridWindowDriver.h"
@@ -117,4 +118,38 @@ TEST(DocumentWindowGrid, ARowGrowsForItsLargestFontAndAUserSetHeightStays) {
     // Set back to the default size by hand, the row shrinks.
     setFontSize(d, 0, 1, "12");
     EXPECT_EQ(grid->geometry().rowHeight(1), 24);
+}
+
+// A column header's click and a fill colour fill the whole column, as one
+// step: a row far below the rows laid out then is drawn in the colour.
+TEST(DocumentWindowGrid, AColumnFilledFromItsHeaderIsFilledToItsEnd) {
+    GridWindowDriver d;
+    const GridGeometry& g = d.grid()->geometry();
+    QTest::mouseClick(d.grid()->viewport(), Qt::LeftButton, {}, QPoint(d.centre(2, 0).x(), int(g.headerHeight() / 2)));
+    auto* bar = d.window.findChild<FormatBar*>();
+    ASSERT_TRUE(bar);
+    QTest::mouseClick(bar->fillPopup()->swatches()[1], Qt::LeftButton); // #FFF9C4
+    QApplication::processEvents();
+    EXPECT_EQ(d.window.undoStack()->count(), 1);
+    EXPECT_EQ(d.editor().navigation().goTo(QStringLiteral("E5000")), QString());
+    QApplication::processEvents();
+    d.grid()->scrollToCell(4, 4999);
+    QApplication::processEvents();
+    const QImage image = d.grid()->viewport()->grab().toImage();
+    const auto colourAt = [&](int col, int row) {
+        return image.pixelColor(d.centre(col, row)).name(QColor::HexRgb).toUpper();
+    };
+    // The rows around row 5000 that the view shows, in columns B, C and D.
+    int seen = 0;
+    for (int row = 4980; row < std::min(5020, d.grid()->geometry().rowCount()); ++row) {
+        const QPoint c = d.centre(2, row);
+        if (c.y() <= g.headerHeight() || c.y() >= image.height())
+            continue;
+        ++seen;
+        SCOPED_TRACE(row);
+        EXPECT_EQ(colourAt(2, row), QStringLiteral("#FFF9C4"));
+        EXPECT_NE(colourAt(1, row), QStringLiteral("#FFF9C4"));
+        EXPECT_NE(colourAt(3, row), QStringLiteral("#FFF9C4"));
+    }
+    EXPECT_GE(seen, 5);
 }

@@ -299,14 +299,13 @@ TEST(FilteredLedgerWindow, WholeSheetCommandsCostWhatTheSheetHolds) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("Region\tItem\tAmount\tNote\nEast\ti1\t10\tn2\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\tend\n")));
 
-    // Bold reaches the cells that hold something and says why the empty ones are left.
+    // Bold makes the sheet's columns bold: every cell shows it, and no
+    // empty cell is made for it.
     w.key(Qt::Key_B, Qt::ControlModifier);
-    QMessageBox* box = w.refusal();
-    ASSERT_TRUE(box);
-    w.dismiss(box);
-    EXPECT_TRUE(w.sheet().cellAt(1, 0).format().isBold);
-    EXPECT_TRUE(w.sheet().cellAt(kMaxRows - 1, kMaxColumns - 1).format().isBold);
-    EXPECT_FALSE(w.sheet().cellAt(20, 20).format().isBold);
+    EXPECT_TRUE(w.sheet().formatAt(1, 0).isBold);
+    EXPECT_TRUE(w.sheet().formatAt(kMaxRows - 1, kMaxColumns - 1).isBold);
+    EXPECT_TRUE(w.sheet().formatAt(20, 20).isBold);
+    EXPECT_TRUE(w.sheet().cellAt(20, 20).isDefault());
 
     w.key(Qt::Key_Delete);
     EXPECT_EQ(w.shown(0, 1), QString());

@@ -655,7 +655,7 @@ TEST(OdsWriter, ColumnRunsPastTheUsedColumnsComeBack) {
     Sheet s = sheetWith({{0, 0, "a"}});
     CellFormat fill;
     fill.fillColor = QStringLiteral("FFFF00");
-    s.columnFormats.assign(1, 253, fill);
+    s.columnFormats.assign(1, 253, CellFormat::intern(fill));
     s.columnWidths.assign(30, 40, 3);
     s.hiddenColumns.assign(100, kMaxColumns - 1, true);
     for (const DocumentType type : {DocumentType::Ods, DocumentType::Xlsx}) {
@@ -671,7 +671,7 @@ TEST(OdsWriter, ColumnRunsPastTheUsedColumnsComeBack) {
         for (const int c : {0, 1, 29, 30, 40, 41, 99, 100, 253, 254, kMaxColumns - 1}) {
             SCOPED_TRACE(c);
             EXPECT_NEAR(SheetGeometry::columnCharacters(b, c, kDigit), SheetGeometry::columnCharacters(s, c, kDigit), 0.01);
-            EXPECT_EQ(b.columnFormats.value(c).fillColor.has_value(), c >= 1 && c <= 253);
+            EXPECT_EQ(b.columnFormat(c)->fillColor.has_value(), c >= 1 && c <= 253);
         }
     }
 }
