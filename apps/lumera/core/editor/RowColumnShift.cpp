@@ -237,12 +237,15 @@ bool RowColumnShift::moveCorners(bool isRange, bool wholeColumns, bool wholeRows
     return true;
 }
 
-std::optional<QString> RowColumnShift::formula(const QString& text, const QString& sheetName, bool onSheet) const {
+std::optional<QString> RowColumnShift::formula(const QString& text, const QString& sheetName, bool onSheet,
+                                               bool relativeStays) const {
     const FormulaAdjuster adjuster(text);
     bool changed = false;
     const QString out = adjuster.rewritten([&](const FormulaAdjuster::Reference& ref) {
         const bool ours = ref.sheet.isEmpty() ? onSheet : sameName(ref.sheet, sheetName);
-        if (!ours)
+        const bool relative = axis == Axis::Rows ? !ref.start.absRow || !ref.end.absRow
+                                                 : !ref.start.absCol || !ref.end.absCol;
+        if (!ours || (relativeStays && relative))
             return std::optional<FormulaAdjuster::Reference>(ref);
         const auto moved = reference(ref);
         if (!moved || moved->start != ref.start || moved->end != ref.end)
@@ -327,7 +330,7 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
     for (NamedRange& n : doc.namedRanges) {
         const bool onSheet = n.sheetName && sameName(*n.sheetName, name);
         if (n.formula) {
-            if (auto moved = formula(*n.formula, name, onSheet)) {
+            if (auto moved = formula(*n.formula, name, onSheet, n.base.has_value())) {
                 n.formula = *moved;
                 result.namesChanged = true;
             }

@@ -33,8 +33,11 @@ struct RowColumnShift : GridShift {
                      FormulaAdjuster::Corner& end) const;
     // Formula text with its references to `sheetName` moved (and references
     // without a sheet, when the formula stands on that sheet); none when no
-    // reference changed.
-    std::optional<QString> formula(const QString& text, const QString& sheetName, bool onSheet) const;
+    // reference changed. With `relativeStays` (a name read relative to the
+    // cell using it, which moves itself) a reference with a part along the
+    // axis without "$" stays.
+    std::optional<QString> formula(const QString& text, const QString& sheetName, bool onSheet,
+                                   bool relativeStays = false) const;
 
     // Makes the edit on sheet `sheetIndex`: its cells, merges, conditional
     // formats, validations, charts, sparklines, comments, sizes, outline

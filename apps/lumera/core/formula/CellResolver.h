@@ -91,6 +91,9 @@ public:
     // an expression rather than a range ("0.2", "Data!$A$1*2"), with the same
     // scoping; none for range names and unknown names.
     virtual std::optional<QString> namedFormula(const QString&) const { return std::nullopt; }
+    // Where that formula was written when its relative references read
+    // relative to the cell using the name; none for other names.
+    virtual std::optional<NameBase> namedFormulaBase(const QString&) const { return std::nullopt; }
 
     // The cell whose formula is being evaluated (no sheet name), for ROW() and
     // COLUMN() without arguments; none when evaluating outside a cell.

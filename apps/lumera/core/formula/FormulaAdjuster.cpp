@@ -139,6 +139,54 @@ QString FormulaAdjuster::shifted(int rowDelta, int colDelta) const {
     });
 }
 
+QString FormulaAdjuster::wrapped(int rowDelta, int colDelta) const {
+    const int dr = rowDelta % kMaxRows, dc = colDelta % kMaxColumns;
+    if (dr == 0 && dc == 0)
+        return m_text;
+    const auto wrap = [&](Corner c) {
+        if (!c.absCol)
+            c.col = int((qint64(c.col) + dc + kMaxColumns) % kMaxColumns);
+        if (!c.absRow)
+            c.row = int((qint64(c.row) + dr + kMaxRows) % kMaxRows);
+        return c;
+    };
+    return rewritten([&](const Reference& ref) {
+        Reference out = ref;
+        out.start = wrap(ref.start);
+        out.end = wrap(ref.end);
+        return std::optional(out);
+    });
+}
+
+bool FormulaAdjuster::hasRelativeParts() const {
+    return std::any_of(m_spans.begin(), m_spans.end(), [](const Span& span) {
+        const Reference& r = span.ref;
+        return !r.start.absCol || !r.start.absRow || !r.end.absCol || !r.end.absRow;
+    });
+}
+
+bool FormulaAdjuster::hasReferenceWithoutSheet() const {
+    return std::any_of(m_spans.begin(), m_spans.end(), [](const Span& span) { return span.ref.sheet.isEmpty(); });
+}
+
+std::pair<NameBase, QString> FormulaAdjuster::unwrappedBase(const NameBase& base) const {
+    // The farthest a relative part lies before the base, the shorter way round.
+    const auto shorter = [](int d, int size) { return d > size / 2 ? d - size : d < -size / 2 ? d + size : d; };
+    int before = 0, above = 0;
+    const auto note = [&](const Corner& c) {
+        if (!c.absCol)
+            before = std::max(before, -shorter(c.col - base.col, kMaxColumns));
+        if (!c.absRow)
+            above = std::max(above, -shorter(c.row - base.row, kMaxRows));
+    };
+    for (const Span& span : m_spans) {
+        note(span.ref.start);
+        note(span.ref.end);
+    }
+    const NameBase there{std::min(before, kMaxColumns - 1), std::min(above, kMaxRows - 1)};
+    return {there, wrapped(there.row - base.row, there.col - base.col)};
+}
+
 bool FormulaAdjuster::shiftKeepsReferences(int rowDelta, int colDelta) const {
     return std::all_of(m_spans.begin(), m_spans.end(), [&](const Span& span) {
         return moved(span.ref.start, rowDelta, colDelta) && moved(span.ref.end, rowDelta, colDelta);

@@ -46,6 +46,22 @@ public:
     // off the sheet (before A or row 1, past XFD or row 1,048,576) becomes
     // "#REF!". The leading "=" is kept when there is one.
     QString shifted(int rowDelta, int colDelta) const;
+    // Relative parts move by the distances, wrapping around the sheet's edges
+    // (left of A is XFD, above row 1 is row 1,048,576), as a defined name's
+    // relative references read from another cell.
+    QString wrapped(int rowDelta, int colDelta) const;
+    // Whether a reference has a part without "$".
+    bool hasRelativeParts() const;
+    // Whether a reference names no sheet.
+    bool hasReferenceWithoutSheet() const;
+    // A name's formula written at `base` as read from the cell (col, row).
+    static QString nameFormulaAt(const QString& formula, const NameBase& base, int col, int row) {
+        return FormulaAdjuster(formula).wrapped(row - base.row, col - base.col);
+    }
+    // The nearest cell from which the formula, written at `base`, reads the
+    // same cells without wrapping around the sheet's edges (each relative
+    // part taken the shorter way round), and the formula written there.
+    std::pair<NameBase, QString> unwrappedBase(const NameBase& base) const;
     // Whether shifted(rowDelta, colDelta) keeps every reference on the sheet
     // (writes no "#REF!").
     bool shiftKeepsReferences(int rowDelta, int colDelta) const;

@@ -1,5 +1,6 @@
 #include "formula/FormulaEvaluator.h"
 
+#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaLimits.h"
 #include "formula/FormulaParser.h"
 #include "formula/functions/DecimalRounding.h"
@@ -483,16 +484,34 @@ FormulaValue FormulaEvaluator::callBuiltin(const BuiltinFunction& f, QStringView
 }
 
 bool FormulaEvaluator::enterName() const {
-    if (m_nameNesting >= kMaxNameNesting)
+    // Counted at the root: a name's formula is evaluated by a copy.
+    if (root()->m_nameNesting >= kMaxNameNesting)
         return false;
-    ++m_nameNesting;
+    ++root()->m_nameNesting;
     return true;
+}
+
+std::optional<QString> FormulaEvaluator::namedFormula(const QString& name) const {
+    std::optional<QString> formula = m_resolver.namedFormula(name);
+    if (!formula)
+        return formula;
+    if (const std::optional<NameBase> base = m_resolver.namedFormulaBase(name))
+        if (const std::optional<CellRef> cell = formulaCell())
+            return FormulaAdjuster::nameFormulaAt(*formula, *base, cell->col, cell->row);
+    return formula;
+}
+
+FormulaEvaluator FormulaEvaluator::forName() const {
+    FormulaEvaluator named(*this);
+    if (named.m_site)
+        named.m_site->rowShift = named.m_site->colShift = 0;
+    return named;
 }
 
 FormulaValue FormulaEvaluator::definedName(const QString& name, int depth) const {
     const std::optional<CellRange> range = m_resolver.resolveNamedRange(name);
     if (!range) {
-        const std::optional<QString> formula = m_resolver.namedFormula(name);
+        const std::optional<QString> formula = namedFormula(name);
         if (!formula)
             return FormulaError::unknownFunction(name);
         // A name defined through itself (directly or inside a function's
@@ -502,7 +521,7 @@ FormulaValue FormulaEvaluator::definedName(const QString& name, int depth) const
             return parsed.error();
         if (!enterName())
             return FormulaError::CircularReference;
-        FormulaValue v = evaluate(*parsed.tree(), depth + 1);
+        FormulaValue v = forName().evaluate(*parsed.tree(), depth + 1);
         leaveName();
         return v;
     }

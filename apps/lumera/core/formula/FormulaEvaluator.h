@@ -78,7 +78,15 @@ public:
     // themselves end there); false when too many are open. Every true is
     // matched by leaveName().
     bool enterName() const;
-    void leaveName() const { --m_nameNesting; }
+    void leaveName() const { --root()->m_nameNesting; }
+    // A defined name's formula as read from the cell being evaluated: its
+    // relative references moved from the name's base to that cell. None for
+    // range names and unknown names.
+    std::optional<QString> namedFormula(const QString& name) const;
+    // This evaluator for a name's formula: the cell stays, the tree is read
+    // as written (the name's own references do not move with a shared
+    // formula's shape).
+    FormulaEvaluator forName() const;
     // The cell being evaluated (else the resolver's answer), for ROW() and COLUMN().
     std::optional<CellRef> formulaCell() const;
     // A reference or range of the tree as read from the cell being evaluated.

@@ -1,5 +1,6 @@
 #include "formula/SheetCalculator.h"
 
+#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaParser.h"
 #include "formula/ShapeParser.h"
@@ -153,8 +154,10 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
             if (const auto r = resolveNamedRange(node.name())) {
                 if (r->left() >= 0 && r->top() >= 0)
                     addPrecedentArea(*r);
-            } else if (const auto formula = namedFormula(node.name()); formula && m_nameDepth < 8) {
-                // An expression name reads the cells its formula reads.
+            } else if (auto formula = namedFormula(node.name()); formula && m_nameDepth < 8) {
+                // An expression name reads the cells its formula reads from this cell.
+                if (const std::optional<NameBase> base = namedFormulaBase(node.name()))
+                    formula = FormulaAdjuster::nameFormulaAt(*formula, *base, m_attachCol, m_attachRow);
                 const ParseResult parsed = FormulaParser::parseFormula(*formula);
                 ++m_nameDepth;
                 if (parsed.ok())
@@ -292,6 +295,8 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
     m_externalCells.clear();
     m_externalAreas.clear();
     const int rowShift = row - form->anchorRow(), colShift = col - form->anchorCol();
+    m_attachRow = row;
+    m_attachCol = col;
     int sharedCells = -1;
     if (LocalReads& reads = localReads(form); reads.local) {
         // The same cells collectPrecedents() finds, from the form's list.
@@ -1161,4 +1166,9 @@ std::optional<CellRange> SheetCalculator::resolveNamedRange(const QString& name)
 std::optional<QString> SheetCalculator::namedFormula(const QString& name) const {
     const NamedRange* n = findName(name);
     return n ? n->formula : std::nullopt;
+}
+
+std::optional<NameBase> SheetCalculator::namedFormulaBase(const QString& name) const {
+    const NamedRange* n = findName(name);
+    return n && n->formula ? n->base : std::nullopt;
 }

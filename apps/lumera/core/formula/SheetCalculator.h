@@ -172,6 +172,7 @@ public:
     std::optional<int> storedRows(const QString& sheet) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
     std::optional<QString> namedFormula(const QString& name) const override;
+    std::optional<NameBase> namedFormulaBase(const QString& name) const override;
     bool date1904() const override { return m_date1904; }
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
@@ -264,6 +265,8 @@ private:
     QString m_currentSheetName;
     QList<NamedRange> m_names;
     mutable int m_nameDepth = 0; // expression names followed while collecting precedents
+    int m_attachRow = 0;         // the cell attach() collects for, where relative names read from
+    int m_attachCol = 0;
 
     bool m_calculated = false;
     bool m_date1904 = false;

@@ -16,6 +16,14 @@ inline QUuid freshRecordId() {
     return QUuid::createUuid();
 }
 
+// Where a name's relative references were written: used in another cell,
+// they read as far from that cell as they lie from this one.
+struct NameBase {
+    int col = 0;
+    int row = 0;
+    bool operator==(const NameBase&) const = default;
+};
+
 // A defined name. Most name a range of cells; a name may instead stand for a
 // constant or an expression (`formula`, without "=", e.g. "0.2" or
 // "Data!$A$1*2"), and then the range fields are unused.
@@ -33,6 +41,10 @@ struct NamedRange {
     int endRow = 0;
     std::optional<QString> formula;
     bool workbookScope = false;
+    // Set for a formula whose references without "$" read relative to the
+    // cell using the name (written from this base); none for a formula that
+    // reads the cells it names wherever it is used.
+    std::optional<NameBase> base;
 
     // The sheet the name belongs to; none for a workbook name.
     std::optional<QString> scope() const { return workbookScope ? std::nullopt : sheetName; }

@@ -110,12 +110,14 @@ namespace {
 // a sheet, when the formula stands on it) moved by position; none when
 // nothing changed. A reference reaching past the moved columns keeps its rows.
 std::optional<QString> movedText(const QString& text, const RowMoves& moves, const RowMap& map, RowMap::Phase phase,
-                                 const QString& sheet, bool onSheet) {
+                                 const QString& sheet, bool onSheet, bool relativeStays = false) {
     bool changed = false;
     const QString out = FormulaAdjuster(text).rewritten([&](const FormulaAdjuster::Reference& ref) {
         const bool ours = ref.sheet.isEmpty() ? onSheet : sameName(ref.sheet, sheet);
-        // "A:A" spans every row.
-        if (!ours || (ref.isRange && ref.wholeColumns) || !moves.covers(ref.start.col, ref.end.col))
+        // "A:A" spans every row; a name's rows without "$" read from the
+        // cell using it, which moves itself.
+        if (!ours || (ref.isRange && ref.wholeColumns) || !moves.covers(ref.start.col, ref.end.col) ||
+            (relativeStays && (!ref.start.absRow || !ref.end.absRow)))
             return std::optional<FormulaAdjuster::Reference>(ref);
         FormulaAdjuster::Reference moved = ref;
         int& s = moved.start.row;
@@ -584,7 +586,7 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     for (NamedRange& n : doc.namedRanges) {
         const bool onSheet = n.sheetName && sameName(*n.sheetName, name);
         if (n.formula) {
-            if (auto moved = movedText(*n.formula, *this, map, RowMap::Phase::Both, name, onSheet)) {
+            if (auto moved = movedText(*n.formula, *this, map, RowMap::Phase::Both, name, onSheet, n.base.has_value())) {
                 n.formula = *moved;
                 result.namesChanged = true;
             }

@@ -227,12 +227,13 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
     using Found = std::optional<Areas>;
     const auto one = [](const CellRange& range) { return Found(Areas{range}); };
     // The same reading for the node's parts, one level deeper; their errors are this call's.
-    const auto partsOf = [&](std::span<const FormulaNode> parts, const auto& read) {
+    const auto partsOf = [&](std::span<const FormulaNode> parts, const auto& read,
+                             const FormulaEvaluator* evaluator = nullptr) {
         if (m_depth >= FormulaEvaluator::kMaxDepth) {
             raise(FormulaError::CircularReference);
             return Found();
         }
-        const FunctionArgs call(m_evaluator, m_name, parts, m_depth + 1);
+        const FunctionArgs call(evaluator ? *evaluator : m_evaluator, m_name, parts, m_depth + 1);
         Found found = read(call);
         if (call.forcedError())
             raise(*call.forcedError());
@@ -271,14 +272,16 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
             if (const auto range = resolver().resolveNamedRange(n.name()))
                 return one(*range);
             // A name whose formula names cells ("Data!$A$1:$A$3,Data!$C$1", "$A$1:INDEX(...)").
-            const std::optional<QString> formula = resolver().namedFormula(n.name());
+            const std::optional<QString> formula = m_evaluator.namedFormula(n.name());
             if (!formula)
                 return std::nullopt;
             const ParseResult parsed = FormulaParser::parseFormula(*formula);
             if (!parsed.ok() || !m_evaluator.enterName())
                 return std::nullopt;
-            Found found = partsOf({parsed.tree().get(), 1},
-                                  [&](const FunctionArgs& call) { return call.areasOf(*parsed.tree()); });
+            const FormulaEvaluator named = m_evaluator.forName();
+            Found found = partsOf(
+                {parsed.tree().get(), 1}, [&](const FunctionArgs& call) { return call.areasOf(*parsed.tree()); },
+                &named);
             m_evaluator.leaveName();
             return found;
         }

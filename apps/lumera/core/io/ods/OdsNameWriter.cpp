@@ -1,5 +1,6 @@
 #include "io/ods/OdsNameWriter.h"
 
+#include "formula/FormulaAdjuster.h"
 #include "io/ods/OdsXml.h"
 #include "io/ods/OpenFormula.h"
 
@@ -25,18 +26,27 @@ void OdsNameWriter::write(QByteArray& out, const std::optional<QString>& table) 
         if (!inScope(n))
             continue;
         const QString sheet = tableFor(n.sheetName);
-        const QString base = quotedTable(sheet) + QStringLiteral(".$A$1");
+        const auto cell = [](int col, int row) {
+            return QStringLiteral(".$") + LumeraDocument::columnLetter(col) + QStringLiteral("$") +
+                   QString::number(row + 1);
+        };
+        const QString base = quotedTable(sheet) + cell(0, 0);
         if (n.formula) {
+            // A relative name is written from the nearest cell where its
+            // references need not wrap around the sheet's edges, which not
+            // every program reads.
+            QString formula = *n.formula;
+            QString from = base;
+            if (n.base) {
+                const auto [there, text] = FormulaAdjuster(formula).unwrappedBase(*n.base);
+                formula = text;
+                from = quotedTable(sheet) + cell(there.col, there.row);
+            }
             out += "<table:named-expression";
             appendAttribute(out, "table:name", n.name);
-            appendAttribute(out, "table:base-cell-address", base);
-            appendAttribute(out, "table:expression",
-                            QStringLiteral("of:=") + OpenFormula::fromEngine(*n.formula));
+            appendAttribute(out, "table:base-cell-address", from);
+            appendAttribute(out, "table:expression", QStringLiteral("of:=") + OpenFormula::fromEngine(formula));
         } else {
-            const auto cell = [](int col, int row) {
-                return QStringLiteral(".$") + LumeraDocument::columnLetter(col) + QStringLiteral("$") +
-                       QString::number(row + 1);
-            };
             out += "<table:named-range";
             appendAttribute(out, "table:name", n.name);
             appendAttribute(out, "table:base-cell-address", base);

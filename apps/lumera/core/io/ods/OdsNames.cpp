@@ -3,8 +3,6 @@
 #include "formula/FormulaAdjuster.h"
 #include "io/ods/OpenFormula.h"
 
-#include <algorithm>
-
 namespace OdsNames {
 
 // A name inside a table belongs to that table's sheet.
@@ -13,16 +11,19 @@ std::optional<NamedRange> read(bool range, const OdsAttributes& a, const std::op
     n.name = a.text("name");
     if (n.name.isEmpty())
         return std::nullopt;
+    const QString base = a.text("base-cell-address");
     if (range) {
         const QString address = a.text("cell-range-address");
-        if (!readRangeAddress(address, n)) {
-            n.formula = OpenFormula::toEngine(u'[' + address + u']');
+        const QString formula = OpenFormula::toEngine(u'[' + address + u']');
+        const bool relative = !base.isEmpty() && FormulaAdjuster(formula).hasRelativeParts();
+        if (!readRangeAddress(address, n) || relative) {
+            setFormula(n, formula, base);
             n.sheetName = table;
         } else if (!table) {
             n.workbookScope = true; // the workbook's name, its range on a sheet
         } else if (n.sheetName->compare(*table, Qt::CaseInsensitive) != 0) {
             // A sheet's name for cells of another sheet: only a formula says that.
-            n.formula = OpenFormula::toEngine(u'[' + address + u']');
+            setFormula(n, formula, base);
             n.sheetName = table;
         }
     } else {
@@ -35,36 +36,20 @@ std::optional<NamedRange> read(bool range, const OdsAttributes& a, const std::op
                 break;
             }
         }
-        n.formula = absoluteFromBase(OpenFormula::toEngine(text), a.text("base-cell-address"));
+        setFormula(n, OpenFormula::toEngine(text), base);
         n.sheetName = table;
     }
     return n;
 }
 
-// A name's formula reads the same cells wherever it is used: references the
-// file writes relative to the name's base cell are the cells they name there,
-// made absolute and put on the base cell's sheet, as other programs read
-// them from a saved workbook (A1+B1 based at Sheet1.C1 is
-// Sheet1!$A$1+Sheet1!$B$1).
-QString absoluteFromBase(const QString& formula, const QString& baseAddress) {
+// References without a sheet stay so: they read the sheet using the name, as
+// in other programs.
+void setFormula(NamedRange& n, const QString& formula, const QString& baseAddress) {
+    n.formula = formula;
+    n.startCol = n.startRow = n.endCol = n.endRow = 0;
     NamedRange base;
-    if (baseAddress.isEmpty() || !readRangeAddress(baseAddress, base) || !base.sheetName)
-        return formula;
-    const FormulaAdjuster adjuster(formula);
-    const QList<FormulaAdjuster::Reference> references = adjuster.references();
-    const bool relative = std::any_of(references.begin(), references.end(), [](const auto& r) {
-        return r.sheet.isEmpty() || !r.start.absCol || !r.start.absRow || !r.end.absCol || !r.end.absRow;
-    });
-    if (!relative)
-        return formula;
-    return adjuster.rewritten([&](const FormulaAdjuster::Reference& r) {
-        FormulaAdjuster::Reference out = r;
-        if (out.sheet.isEmpty())
-            out.sheet = *base.sheetName;
-        for (FormulaAdjuster::Corner* corner : {&out.start, &out.end})
-            corner->absCol = corner->absRow = true;
-        return std::optional(out);
-    });
+    if (!baseAddress.isEmpty() && readRangeAddress(baseAddress, base) && FormulaAdjuster(formula).hasRelativeParts())
+        n.base = NameBase{base.startCol, base.startRow};
 }
 
 bool readRangeAddress(const QString& address, NamedRange& n) {

@@ -8,17 +8,18 @@
 
 // The names of an OpenDocument spreadsheet as the model holds them: a
 // table:named-range ("$Sheet1.$A$1:.$B$5") is a range where it is a plain
-// one and a formula otherwise; a table:named-expression is a formula.
+// one and a formula otherwise; a table:named-expression is a formula. Parts
+// without "$" are relative to the element's base cell.
 namespace OdsNames {
 
 // The name an element `named-range` (`range`) or `named-expression` gives,
 // read inside the table `table` (none: the workbook's); none without a name.
 std::optional<NamedRange> read(bool range, const OdsAttributes& a, const std::optional<QString>& table);
 
-// A named expression's formula (engine syntax), its references written
-// relative to the base cell `baseAddress` ("$Sheet1.$C$1"), as the absolute
-// references they are at the base cell, on its sheet where they name none.
-QString absoluteFromBase(const QString& formula, const QString& baseAddress);
+// Makes `n` the formula (engine syntax) relative to the base cell
+// `baseAddress` ("$Sheet1.$C$1") when it has references without "$": used in
+// another cell they read as far from it as they lie from the base.
+void setFormula(NamedRange& n, const QString& formula, const QString& baseAddress);
 
 // "$'My Sheet'.$A$1:.$B$5" -> the sheet and corners; false for anything else.
 // The second corner may leave out its table and dot ("$Sheet1.$A$1:$B$5").

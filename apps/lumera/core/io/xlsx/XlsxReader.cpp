@@ -2,6 +2,7 @@
 
 #include "formatkit/OOXMLArchive.h"
 #include "formatkit/XmlEventReader.h"
+#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
 #include "io/NotKept.h"
 #include "io/xlsx/XlsxChartReader.h"
@@ -180,7 +181,7 @@ QMap<QString, QString> readComments(const OOXMLArchive& archive, const QString& 
     return handler.comments;
 }
 
-// A defined name: one area ("Data!$A$1:$B$3", "$C$4") becomes a range name;
+// A defined name: one absolute area ("Data!$A$1:$B$3", "$C$4") becomes a range name;
 // anything else (a constant, an expression, several areas) is kept as the
 // formula it is. Built-in names and names of deleted cells are dropped.
 std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sheetNames) {
@@ -192,13 +193,23 @@ std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sh
     range.name = d.name;
     if (d.localSheetId && *d.localSheetId >= 0 && *d.localSheetId < sheetNames.size())
         range.sheetName = sheetNames[qsizetype(*d.localSheetId)];
-    const QList<Token> tokens =
-        FormulaTokenizer(QStringView(reference).mid(reference.startsWith(u'=') ? 1 : 0)).tokenize();
+    // References without "$" are written from A1 and read relative to the
+    // cell using the name; the name keeps them from the nearest cell where
+    // they need not wrap around the sheet's edges ("XFC1" from A1 is "A1"
+    // from C1).
+    const QString formula = reference.startsWith(u'=') ? reference.mid(1) : reference;
+    if (const FormulaAdjuster adjuster(formula); adjuster.hasRelativeParts()) {
+        auto [base, text] = adjuster.unwrappedBase(NameBase{});
+        range.formula = std::move(text);
+        range.base = base;
+        return range;
+    }
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
     const bool single = tokens.size() == 1 && tokens[0].isReference();
     const bool area = tokens.size() == 3 && tokens[0].isReference() && tokens[1].kind == Token::Kind::Colon &&
                       tokens[2].isReference();
     if (!single && !area) {
-        range.formula = reference.startsWith(u'=') ? reference.mid(1) : reference;
+        range.formula = formula;
         return range;
     }
     const Token& first = tokens[0];

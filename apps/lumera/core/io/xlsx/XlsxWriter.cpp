@@ -3,6 +3,7 @@
 #include "io/xlsx/XlsxFormulaText.h"
 
 #include "formatkit/OOXMLArchiveWriter.h"
+#include "formula/FormulaAdjuster.h"
 #include "io/ImportLimits.h"
 #include "io/xlsx/XlsxCharts.h"
 #include "io/xlsx/XlsxComments.h"
@@ -112,9 +113,26 @@ QByteArray coreProps() {
     return x.take();
 }
 
-QString definedNameReference(const NamedRange& name, const XlsxSheetNames& names) {
+// A name's formula as the format holds it: relative references written
+// from A1 (wrapping around the sheet's edges), references without a sheet
+// naming `sheet` (the program reading them needs one).
+QString definedNameFormula(const NamedRange& name, const std::optional<QString>& sheet) {
+    const FormulaAdjuster adjuster(*name.formula);
+    QString formula = name.base ? adjuster.wrapped(-name.base->row, -name.base->col) : *name.formula;
+    if (!sheet || !adjuster.hasReferenceWithoutSheet())
+        return formula;
+    return FormulaAdjuster(formula).rewritten([&](const FormulaAdjuster::Reference& r) {
+        FormulaAdjuster::Reference out = r;
+        if (out.sheet.isEmpty())
+            out.sheet = *sheet;
+        return std::optional(out);
+    });
+}
+
+QString definedNameReference(const NamedRange& name, const XlsxSheetNames& names,
+                             const std::optional<QString>& scopeSheet) {
     if (name.formula)
-        return XlsxFormulaText::toFile(*name.formula, names);
+        return XlsxFormulaText::toFile(definedNameFormula(name, scopeSheet), names);
     const QString range = XlsxRange::of(name.startCol, name.startRow, name.endCol, name.endRow).absolute();
     if (!name.sheetName)
         return range;
@@ -158,19 +176,36 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
         }
         // The format holds one name per scope (in any case): the first is kept.
         QSet<QString> written;
+        const auto scopeOf = [&](const NamedRange& name) {
+            if (const std::optional<QString> sheet = name.scope()) {
+                for (int i = 0; i < document.sheets.size(); ++i) {
+                    if (document.sheets[i].name.compare(*sheet, Qt::CaseInsensitive) == 0)
+                        return i;
+                }
+            }
+            return -1;
+        };
+        const auto keyOf = [](int scope, const NamedRange& name) {
+            return QString::number(scope) + u'\n' + name.name.toCaseFolded();
+        };
+        QSet<QString> sheetNames;
+        for (const NamedRange& name : document.namedRanges) {
+            if (const int scope = scopeOf(name); scope >= 0)
+                sheetNames.insert(keyOf(scope, name));
+        }
+        const auto write = [&](const NamedRange& name, int scope) {
+            x.raw("<definedName").attr("name", name.name);
+            if (scope >= 0)
+                x.attr("localSheetId", scope);
+            const std::optional<QString> sheet =
+                scope >= 0 ? std::optional(document.sheets[scope].name) : std::nullopt;
+            x.raw(">").text(definedNameReference(name, names, sheet)).raw("</definedName>");
+        };
         for (const NamedRange& name : document.namedRanges) {
             // A name of one sheet is written with that sheet's scope; a range
             // name's sheet is written in its reference too.
-            int scope = -1;
-            if (const std::optional<QString> sheet = name.scope()) {
-                for (int i = 0; i < document.sheets.size(); ++i) {
-                    if (document.sheets[i].name.compare(*sheet, Qt::CaseInsensitive) == 0) {
-                        scope = i;
-                        break;
-                    }
-                }
-            }
-            const QString key = QString::number(scope) + u'\n' + name.name.toCaseFolded();
+            const int scope = scopeOf(name);
+            const QString key = keyOf(scope, name);
             if (written.contains(key))
                 continue;
             // A reference still in the OpenDocument form ("[$Sheet1.A1]") is
@@ -180,10 +215,19 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
             if (name.formula && name.formula->contains(odsReference))
                 continue;
             written.insert(key);
-            x.raw("<definedName").attr("name", name.name);
-            if (scope >= 0)
-                x.attr("localSheetId", scope);
-            x.raw(">").text(definedNameReference(name, names)).raw("</definedName>");
+            if (scope < 0 && name.formula && FormulaAdjuster(*name.formula).hasReferenceWithoutSheet()) {
+                // References without a sheet read the sheet using the name: a
+                // copy for each sheet names it, where the sheet has no name
+                // of its own by that name.
+                for (int i = 0; i < document.sheets.size(); ++i) {
+                    if (!sheetNames.contains(keyOf(i, name)) && !written.contains(keyOf(i, name))) {
+                        written.insert(keyOf(i, name));
+                        write(name, i);
+                    }
+                }
+                continue;
+            }
+            write(name, scope);
         }
         x.raw("</definedNames>");
     }

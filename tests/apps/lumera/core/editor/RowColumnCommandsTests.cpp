@@ -119,6 +119,14 @@ TEST(RowColumnShift, ReferencesFollowTheirCells) {
     const RowColumnShift atEnd{Axis::Rows, 5, 1, true};
     EXPECT_EQ(atEnd.formula(QStringLiteral("A1048576+SUM(A6:A1048576)"), QStringLiteral("S"), true),
               QStringLiteral("#REF!+SUM(A7:A1048576)"));
+    // A name read relative to the cell using it keeps the references with a
+    // part along the axis without "$": the cells using it move themselves.
+    const RowColumnShift rows{Axis::Rows, 2, 1, true};
+    EXPECT_EQ(rows.formula(QStringLiteral("A5+$A$5+Data!B$5+SUM(C5:D$9)"), QStringLiteral("Data"), true, true),
+              QStringLiteral("A5+$A$6+Data!B$6+SUM(C5:D$9)"));
+    const RowColumnShift columns{Axis::Columns, 0, 1, true};
+    EXPECT_EQ(columns.formula(QStringLiteral("$A1+B1"), QStringLiteral("Data"), true, true),
+              QStringLiteral("$B1+B1"));
 }
 
 TEST(RowColumnCommands, SheetRecordsAndEditorRecordsMoveAndDeletedOnesGo) {

@@ -232,11 +232,11 @@ TEST(SheetCalculator, SheetsAndNames) {
     Sheet other = LumeraDocument::newSheet(QStringLiteral("Sheet2"), 5, 5);
     other.cellPtr(0, 0)->setValue(QStringLiteral("40"));
     s.m_doc.sheets.append(other);
-    s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Total"), std::nullopt, 0, 0, 0, 2, {}},
-                           NamedRange{{}, QStringLiteral("total"), QStringLiteral("sheet 1"), 1, 0, 1, 2, {}},
-                           NamedRange{{}, QStringLiteral("Elsewhere"), QStringLiteral("Sheet2"), 0, 0, 0, 0, {}, true},
-                           NamedRange{{}, QStringLiteral("Local"), QStringLiteral("Sheet2"), 0, 0, 0, 0, {}},
-                           NamedRange{{}, QStringLiteral("Twice"), std::nullopt, 0, 0, 0, 0, QStringLiteral("B2*2")}};
+    s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Total"), std::nullopt, 0, 0, 0, 2, {}, false, {}},
+                           NamedRange{{}, QStringLiteral("total"), QStringLiteral("sheet 1"), 1, 0, 1, 2, {}, false, {}},
+                           NamedRange{{}, QStringLiteral("Elsewhere"), QStringLiteral("Sheet2"), 0, 0, 0, 0, {}, true, {}},
+                           NamedRange{{}, QStringLiteral("Local"), QStringLiteral("Sheet2"), 0, 0, 0, 0, {}, false, {}},
+                           NamedRange{{}, QStringLiteral("Twice"), std::nullopt, 0, 0, 0, 0, QStringLiteral("B2*2"), false, {}}};
     s.set("A1", "1").set("A2", "2").set("B1", "10").set("B2", "20");
     s.set("C1", "=TOTAL()").set("C2", "=Elsewhere()").set("C3", "=sheet2!A1+1").set("C4", "=Nowhere!A1");
     s.set("C5", "=SUM(Nowhere!A1:B2)").set("C6", "='Sheet 1'!C8").set("C7", "=SUM(total())").set("C8", "=C1");
@@ -259,6 +259,56 @@ TEST(SheetCalculator, SheetsAndNames) {
     EXPECT_EQ(s.shown("C1"), "35");
     EXPECT_EQ(s.shown("C7"), "35");
     EXPECT_EQ(s.shown("D1"), "85");
+}
+
+TEST(SheetCalculator, RelativeNamesReadFromTheCellUsingThem) {
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "in parallel" : "on one thread");
+        Script s(12, 8);
+        s.m_calc.setParallel(parallel, 1);
+        Sheet other = LumeraDocument::newSheet(QStringLiteral("Sheet2"), 8, 4);
+        other.cellPtr(4, 1)->setValue(QStringLiteral("9"));
+        s.m_doc.sheets.append(other);
+        const auto name = [](const char* text, const char* formula, std::optional<NameBase> base) {
+            return NamedRange{
+                .name = QString::fromUtf8(text), .sheetName = {}, .formula = QString::fromUtf8(formula), .base = base};
+        };
+        s.m_doc.namedRanges = {name("rel", "A1+B1", NameBase{2, 0}),         // written in C1
+                               name("mixed", "$A1*B$1", NameBase{2, 0}),     // $ parts stay
+                               name("up", "A1", NameBase{2, 2}),             // two up and left of C3
+                               name("rng", "A1:A3", NameBase{3, 0}),         // a range from D1
+                               name("away", "Sheet2!A1*10", NameBase{2, 0}), // another sheet
+                               name("twice", "rel*2", std::nullopt),         // through a relative name
+                               name("fixed", "A2", std::nullopt)};           // no base: as written
+        for (int r = 1; r <= 6; ++r) {
+            s.set(QStringLiteral("A%1").arg(r).toUtf8().constData(), QByteArray::number(r).constData());
+            s.set(QStringLiteral("B%1").arg(r).toUtf8().constData(), QByteArray::number(10 * r).constData());
+            s.set(QStringLiteral("C%1").arg(r).toUtf8().constData(), "=rel*2"); // one shape down the column
+        }
+        s.set("D2", "=SUM(rng)").set("E5", "=SUM(rng)").set("D3", "=mixed").set("D4", "=mixed");
+        s.set("F5", "=up").set("A8", "=up").set("D5", "=away").set("D6", "=twice").set("F2", "=fixed");
+        s.set("D1", "=ROWS(rng)*100+SUM(rng)");
+        s.recalculateAll();
+        const struct {
+            const char* ref;
+            const char* shown;
+        } cases[] = {{"C1", "22"}, {"C5", "110"}, {"D2", "9"},   {"E5", "110"}, {"D3", "66"}, {"D4", "88"},
+                     {"F5", "66"}, {"A8", "0"},   {"D5", "90"},  {"D6", "384"}, {"F2", "2"},  {"D1", "306"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.ref);
+            EXPECT_EQ(s.shown(c.ref), c.shown);
+        }
+        // The cells a relative name reads from a cell are that cell's precedents.
+        s.commit("A5", "7");
+        EXPECT_EQ(s.shown("C5"), "114");
+        EXPECT_EQ(s.shown("C4"), "88");
+        EXPECT_EQ(s.shown("E5"), "110");
+        s.commit("A4", "1");
+        EXPECT_EQ(s.shown("D2"), "6");
+        EXPECT_EQ(s.shown("D4"), "22");
+        s.commit("D3", "5");
+        EXPECT_EQ(s.shown("F5"), "5");
+    }
 }
 
 TEST(SheetCalculator, WholeColumnsFollowEveryCellOfTheColumn) {
@@ -364,7 +414,7 @@ TEST(SheetCalculator, CommitsMatchFullRecalculation) {
             const auto p = LumeraDocument::parseCellRef(randomRef());
             sheet.cellPtr(p->row, p->col)->setValue(randomText());
         }
-        const QList<NamedRange> names{NamedRange{{}, QStringLiteral("Block"), std::nullopt, 2, 3, 4, 8, {}}};
+        const QList<NamedRange> names{NamedRange{{}, QStringLiteral("Block"), std::nullopt, 2, 3, 4, 8, {}, false, {}}};
         SheetCalculator kept(sheet);
         kept.setWorkbook({sheet}, sheet.name, names);
         kept.recalculateAll();
@@ -490,7 +540,7 @@ TEST(SheetCalculator, PlaceFunctionsReadingTheirOwnCellAreNoCycle) {
         SCOPED_TRACE(parallel ? "in parallel" : "on one thread");
         Script s(12, 10);
         s.m_calc.setParallel(parallel, 1);
-        s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Block"), std::nullopt, 4, 0, 4, 3, {}}};
+        s.m_doc.namedRanges = {NamedRange{{}, QStringLiteral("Block"), std::nullopt, 4, 0, 4, 3, {}, false, {}}};
         for (const char* ref : {"A2", "A3", "A4", "A5"})
             s.set(ref, QStringLiteral("=ROWS($A$2:%1)").arg(QString::fromLatin1(ref)).toUtf8().constData());
         s.set("I1", "=ROW(I1)").set("C3", "=COLUMN(C3)*10+COLUMNS(A3:C3)").set("E2", "=ROWS(Block)");

@@ -504,6 +504,101 @@ TEST(WorkbookInterop, DynamicRangesAndUnionsRoundTrip) {
     EXPECT_TRUE(content.contains("of:=SUM(([.A1:.A3]~[.C1:.C3]))")) << content.toStdString();
 }
 
+namespace {
+
+// Names relative to their base cells as LibreOffice writes them, each used
+// down a column of two sheets; what LibreOffice and Gnumeric show for them.
+QByteArray relativeNamesOds() {
+    QByteArray rows[2];
+    for (int r = 1; r <= 6; ++r) {
+        const auto number = [](int v) {
+            return R"(<table:table-cell office:value-type="float" office:value=")" + QByteArray::number(v) + "\"/>";
+        };
+        const auto formula = [](const char* f) {
+            return R"(<table:table-cell table:formula="of:=)" + QByteArray(f) + "\"/>";
+        };
+        rows[0] += "<table:table-row>" + number(r) + number(10 * r) + formula("rel*2") + formula("SUM(rng)") +
+                   formula("mixed") + formula("up") + formula("other") + "</table:table-row>";
+        rows[1] += "<table:table-row>" + number(100 * r) + number(1000 * r) + formula("rel") + formula("SUM(rng)") +
+                   "</table:table-row>";
+    }
+    const QByteArray content =
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>)"
+        R"(<table:table table:name="Sheet1">)" + rows[0] + R"(</table:table><table:table table:name="Sheet2">)" +
+        rows[1] + "</table:table><table:named-expressions>"
+        R"(<table:named-expression table:name="mixed" table:base-cell-address="$Sheet1.$C$1" table:expression="[.$A1]*[.B$1]"/>)"
+        R"(<table:named-expression table:name="other" table:base-cell-address="$Sheet1.$G$1" table:expression="[$Sheet2.A1]*10"/>)"
+        R"(<table:named-expression table:name="rel" table:base-cell-address="$Sheet1.$C$1" table:expression="[.A1]+[.B1]"/>)"
+        R"(<table:named-range table:name="rng" table:base-cell-address="$Sheet1.$D$1" table:cell-range-address="$Sheet1.A1:.A3"/>)"
+        R"(<table:named-range table:name="up" table:base-cell-address="$Sheet1.$C$3" table:cell-range-address=".A1"/>)"
+        "</table:named-expressions></office:spreadsheet></office:body></office:document-content>";
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addXMLPart(QStringLiteral("content.xml"), content);
+    return writer.writeToData().take();
+}
+
+void expectRelativeNameResults(LumeraDocument doc) {
+    WorkbookRecalc::recalculateAll(doc);
+    const struct {
+        int sheet;
+        char column;
+        int values[6];
+    } columns[] = {{0, 'C', {22, 44, 66, 88, 110, 132}},       {0, 'D', {6, 9, 12, 15, 11, 6}},
+                   {0, 'E', {6, 12, 18, 24, 30, 36}},          {0, 'F', {0, 0, 6, 9, 12, 15}},
+                   {0, 'G', {1000, 2000, 3000, 4000, 5000, 6000}}, {1, 'C', {1100, 2200, 3300, 4400, 5500, 6600}},
+                   {1, 'D', {6, 9, 12, 15, 11, 6}}};
+    for (const auto& c : columns) {
+        for (int r = 0; r < 6; ++r) {
+            const QByteArray cell = c.column + QByteArray::number(r + 1);
+            SCOPED_TRACE((QByteArray::number(c.sheet) + "!" + cell).toStdString());
+            EXPECT_EQ(shown(doc, c.sheet, cell.constData()), QString::number(c.values[r]));
+        }
+    }
+}
+
+} // namespace
+
+// A name whose references lack "$" reads relative to the cell using it, and
+// without a sheet the sheet using it. XLSX holds such a name written from A1
+// (wrapping round the sheet's edges) and on a sheet, so the workbook's name
+// becomes one for each sheet; ODS holds it with its base cell.
+TEST(WorkbookInterop, RelativeNamesReadFromTheCellUsingThem) {
+    const LumeraDocument doc = fromOds(relativeNamesOds());
+    ASSERT_EQ(doc.sheets.size(), 2);
+    expectRelativeNameResults(doc);
+
+    const QByteArray xlsx = xlsxOf(doc);
+    QStringList written;
+    const TestPackage package = TestPackage::read(xlsx);
+    for (const XmlNode* n : package.xml("xl/workbook.xml").at("definedNames").all("definedName"))
+        written << n->attr("name") + u'@' + n->attr("localSheetId") + u'=' + n->text;
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"mixed@0=Sheet1!$A1*Sheet1!XFD$1", "mixed@1=Sheet2!$A1*Sheet2!XFD$1",
+                                    "other@=Sheet2!XEY1*10", "rel@0=Sheet1!XFC1+Sheet1!XFD1",
+                                    "rel@1=Sheet2!XFC1+Sheet2!XFD1", "rng@=Sheet1!XFB1:XFB3",
+                                    "up@0=Sheet1!XFC1048575", "up@1=Sheet2!XFC1048575"}));
+    const LumeraDocument fromFile = fromXlsx(xlsx);
+    expectRelativeNameResults(fromFile);
+    // Read back, each name is kept from the cell nearest A1 where it need not wrap.
+    for (const NamedRange& n : fromFile.namedRanges) {
+        if (n.name == u"rel" && n.sheetName == u"Sheet1") {
+            EXPECT_EQ(n.formula.value_or(""), "Sheet1!A1+Sheet1!B1");
+            EXPECT_EQ(n.base, (NameBase{2, 0}));
+        }
+    }
+
+    const QByteArray ods = odsOf(doc);
+    const QString content =
+        QString::fromUtf8(OOXMLArchive::fromData(ods).value()->readPart(QStringLiteral("content.xml")).value());
+    EXPECT_TRUE(content.contains(R"(table:name="rel" table:base-cell-address="$&apos;Sheet1&apos;.$C$1")"
+                                 R"( table:expression="of:=[.A1]+[.B1]")"))
+        << content.toStdString();
+    expectRelativeNameResults(fromOds(ods));
+    expectRelativeNameResults(fromOds(odsOf(fromFile)));
+}
+
 // A workbook name made in the name manager lies on the sheet it was made on:
 // both formats write that sheet into its reference (quoted where its name
 // needs it), and each read back gives the same result from another sheet.

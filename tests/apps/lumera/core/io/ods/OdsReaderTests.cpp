@@ -480,14 +480,16 @@ TEST(OdsReader, NamesAndFrozenPanesComeBack) {
     EXPECT_EQ(d.sheets[1].frozenRows, 0);
     EXPECT_EQ(d.sheets[1].frozenColumns, 0);
     ASSERT_EQ(d.namedRanges.size(), 6);
-    // References relative to a name's base cell are the cells they name
-    // there: absolute, on the base cell's sheet, so that a save writes a
-    // name other programs read as the same cells.
+    // References without "$" stay relative to the name's base cell, and
+    // without a sheet they read the sheet using the name.
     const NamedRange& local = d.namedRanges[0];
     EXPECT_EQ(local.name, "Local");
     EXPECT_EQ(local.sheetName.value_or(""), "It's");
-    EXPECT_EQ(local.formula.value_or(""), "'It''s'!$B$2*2");
-    EXPECT_EQ(d.namedRanges[5].formula.value_or(""), "Data!$A$1+Data!$B$1+SUM(Data!$A$1:$B$2)");
+    EXPECT_EQ(local.formula.value_or(""), "B2*2");
+    EXPECT_EQ(local.base, NameBase{});
+    EXPECT_EQ(d.namedRanges[5].formula.value_or(""), "A1+B$1+SUM(A1:B2)");
+    EXPECT_EQ(d.namedRanges[5].base, (NameBase{2, 0}));
+    EXPECT_FALSE(d.namedRanges[4].base); // all "$": as written anywhere
     const NamedRange& prices = d.namedRanges[1];
     EXPECT_EQ(prices.sheetName.value_or(""), "Data");
     EXPECT_FALSE(prices.formula);

@@ -776,16 +776,18 @@ TEST(XlsxWorksheet, OnlyWhatTheFormatHoldsIsWritten) {
                    .startRow = 0,
                    .endCol = 0,
                    .endRow = 4,
-                   .formula = {}},
+                   .formula = {},
+                   .base = {}},
         NamedRange{.name = "TOTAL",
                    .sheetName = "Sheet 2",
                    .startCol = 1,
                    .startRow = 0,
                    .endCol = 1,
                    .endRow = 4,
-                   .formula = {}},
-        NamedRange{.name = "Rate", .sheetName = "Sheet 2", .formula = "0.2"},
-        NamedRange{.name = "Rate", .sheetName = {}, .formula = "0.25"},
+                   .formula = {},
+                   .base = {}},
+        NamedRange{.name = "Rate", .sheetName = "Sheet 2", .formula = "0.2", .base = {}},
+        NamedRange{.name = "Rate", .sheetName = {}, .formula = "0.25", .base = {}},
     };
     DataValidationRule any;
     any.validationType.kind = ValidationType::Kind::Any;
