@@ -288,6 +288,17 @@ QString arrayCell(const char* ref, const char* area, const char* formula, const 
         .arg(ref, area, QString::fromUtf8(formula).toHtmlEscaped(), value);
 }
 
+// The areas of the array formulas sheet1 of a saved XLSX writes, in order.
+QStringList arrayAreas(const QByteArray& xlsx) {
+    const TestPackage p = TestPackage::read(xlsx);
+    QStringList areas;
+    for (const XmlNode* row : p.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
+        for (const XmlNode* cell : row->all("c"))
+            if (cell->at("f").attr("t") == "array")
+                areas << cell->at("f").attr("ref");
+    return areas;
+}
+
 void expectArrayResults(const LumeraDocument& doc) {
     struct Case {
         const char* cell;
@@ -338,13 +349,7 @@ TEST(WorkbookInterop, ArrayFormulasFromFilesComputeElementByElement) {
     expectArrayResults(doc);
 
     const QByteArray xlsx = xlsxOf(doc);
-    const TestPackage p = TestPackage::read(xlsx);
-    QStringList arrays;
-    for (const XmlNode* row : p.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
-        for (const XmlNode* cell : row->all("c"))
-            if (cell->at("f").attr("t") == "array")
-                arrays << cell->at("f").attr("ref");
-    EXPECT_EQ(arrays, (QStringList{"B1:B3", "C1:C3", "D1", "E1", "F1:F2", "G1:G3", "H1:H4", "I1:K3"}));
+    EXPECT_EQ(arrayAreas(xlsx), (QStringList{"B1:B3", "C1:C3", "D1", "E1", "F1:F2", "G1:G3", "H1:H4", "I1:K3"}));
     LumeraDocument again = fromXlsx(xlsx);
     WorkbookRecalc::recalculateAll(again);
     expectArrayResults(again);
@@ -426,13 +431,7 @@ TEST(WorkbookInterop, ArrayFormulasFromFilesReadEachCellAsAlone) {
     expectArraysReadCellsAsAlone(doc);
 
     const QByteArray xlsx = xlsxOf(doc);
-    const TestPackage package = TestPackage::read(xlsx);
-    QStringList areas;
-    for (const XmlNode* row : package.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
-        for (const XmlNode* cell : row->all("c"))
-            if (cell->at("f").attr("t") == "array")
-                areas << cell->at("f").attr("ref");
-    EXPECT_EQ(areas, (QStringList{"D1", "E1:E3", "D2", "D3", "D4"}));
+    EXPECT_EQ(arrayAreas(xlsx), (QStringList{"D1", "E1:E3", "D2", "D3", "D4"}));
     for (LumeraDocument again : {fromXlsx(xlsx), fromOds(odsOf(doc))}) {
         WorkbookRecalc::recalculateAll(again);
         expectArraysReadCellsAsAlone(again);
@@ -457,13 +456,7 @@ TEST(WorkbookInterop, ArrayFormulasFillCellsTheirFileLeavesOut) {
     WorkbookRecalc::recalculateAll(doc);
     expectFilled(doc);
     const QByteArray xlsx = xlsxOf(doc);
-    const TestPackage package = TestPackage::read(xlsx);
-    QStringList areas;
-    for (const XmlNode* row : package.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
-        for (const XmlNode* cell : row->all("c"))
-            if (cell->at("f").attr("t") == "array")
-                areas << cell->at("f").attr("ref");
-    EXPECT_EQ(areas, (QStringList{"C1:C3", "E1:F2"}));
+    EXPECT_EQ(arrayAreas(xlsx), (QStringList{"C1:C3", "E1:F2"}));
     for (LumeraDocument again : {fromXlsx(xlsx), fromOds(odsOf(doc))}) {
         WorkbookRecalc::recalculateAll(again);
         expectFilled(again);

@@ -71,6 +71,14 @@ int cellCount(const QString& row) {
     return count;
 }
 
+// Gives `cell` the custom number code `code`.
+void setCode(Cell& cell, const char* code) {
+    cell.editFormat([&](CellFormat& f) {
+        f.numberFormatId = 164;
+        f.numberFormat = QString::fromUtf8(code);
+    });
+}
+
 Sheet sheetWith(std::initializer_list<std::tuple<int, int, const char*>> values) {
     Sheet s = LumeraDocument::newSheet(QStringLiteral("S"));
     for (const auto& [r, c, v] : values)
@@ -577,10 +585,7 @@ TEST(OdsWriter, SectionedNumberFormatsComeBack) {
     Sheet s = sheetWith({});
     for (int c = 0; c < kCodes; ++c) {
         s.cellPtr(0, c)->setNumber(-1234.5);
-        s.cellPtr(0, c)->editFormat([&](CellFormat& f) {
-            f.numberFormatId = 164;
-            f.numberFormat = QString::fromUtf8(codes[c]);
-        });
+        setCode(*s.cellPtr(0, c), codes[c]);
     }
     const QString xml = part(writeOds({s}), QStringLiteral("styles.xml"));
     EXPECT_TRUE(xml.contains(
@@ -737,10 +742,7 @@ TEST(OdsWriter, CodesShowTheSameAfterARoundTrip) {
     for (int i = 0; i < count; ++i) {
         Cell* cell = s.cellPtr(i, 0);
         cell->setValue(QString::fromUtf8(kFormatCodeCases[i].value));
-        cell->editFormat([&](CellFormat& f) {
-            f.numberFormatId = 164;
-            f.numberFormat = QString::fromUtf8(kFormatCodeCases[i].code);
-        });
+        setCode(*cell, kFormatCodeCases[i].code);
     }
     const Result<QList<Sheet>> back = OdsReader(writeOds({s})).parse();
     ASSERT_TRUE(back);
@@ -774,10 +776,7 @@ TEST(OdsWriter, TimesAndDatesKeepEveryFractionOfASecond) {
     for (int i = 0; i < int(std::size(cases)); ++i) {
         Cell* cell = s.cellPtr(i, 0);
         cell->setNumber(cases[i].value);
-        cell->editFormat([&](CellFormat& f) {
-            f.numberFormatId = 164;
-            f.numberFormat = QString::fromUtf8(cases[i].code);
-        });
+        setCode(*cell, cases[i].code);
     }
     for (const bool date1904 : {false, true}) {
         SCOPED_TRACE(date1904);
@@ -825,10 +824,7 @@ TEST(OdsWriter, LocalesInCodesAreNoCurrency) {
     for (int i = 0; i < int(std::size(cases)); ++i) {
         Cell* cell = s.cellPtr(i, 0);
         cell->setNumber(cases[i].value);
-        cell->editFormat([&](CellFormat& f) {
-            f.numberFormatId = 164;
-            f.numberFormat = QString::fromUtf8(cases[i].code);
-        });
+        setCode(*cell, cases[i].code);
     }
     const QByteArray ods = writeOds({s});
     const QString xml = part(ods, QStringLiteral("styles.xml")) + part(ods, QStringLiteral("content.xml"));
