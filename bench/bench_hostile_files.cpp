@@ -103,6 +103,15 @@ bool writeOds(const QString& path, const std::function<bool(QByteArray&)>& rows)
     return writeOdsTables(path, framed("<table:table table:name=\"T\">", rows, "</table:table>"));
 }
 
+// An ODS of one row of `columns` numbers repeated `rows` times.
+void writeRepeatedNumbers(const QString& path, qint64 rows, qint64 columns) {
+    writeOds(path, StreamedPackage::text(R"(<table:table-row table:number-rows-repeated=")" + QByteArray::number(rows) +
+                                         R"("><table:table-cell office:value-type="float" office:value="1")"
+                                         R"( table:number-columns-repeated=")" +
+                                         QByteArray::number(columns) +
+                                         R"("><text:p>1</text:p></table:table-cell></table:table-row>)"));
+}
+
 std::function<bool(QByteArray&)> sheetXml(const QByteArray& inside, const QByteArray& after = {},
                                           const QByteArray& prolog = {}) {
     return StreamedPackage::text(prolog + worksheetHead("<sheetData>") + inside + "</sheetData>" + after +
@@ -195,6 +204,42 @@ bool shareFirstEntry(const QString& path, const QByteArray& prefix, const QByteA
         data.replace(other + 42, 4, data.mid(first + 42, 4));
     }
     return file.seek(0) && file.write(data) == data.size();
+}
+
+// A drawing anchor from (fromCol, fromRow) to (toCol, toRow) showing the chart rId1.
+QByteArray chartAnchor(int fromCol, int fromRow, int toCol, int toRow) {
+    const auto cell = [](const char* end, int col, int row) {
+        return "<xdr:" + QByteArray(end) + "><xdr:col>" + QByteArray::number(col) +
+               "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + QByteArray::number(row) +
+               "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + end + ">";
+    };
+    return "<xdr:twoCellAnchor>" + cell("from", fromCol, fromRow) + cell("to", toCol, toRow) +
+           "<xdr:graphicFrame macro=\"\"><a:graphic><a:graphicData><c:chart r:id=\"rId1\"/></a:graphicData>"
+           "</a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>";
+}
+
+// The parts that show one chart of `plot` through a drawing of `anchors` on
+// sheet 1, which names the drawing by `relationships` relationships.
+QList<StreamedPackage::Part> chartParts(const QByteArray& anchors, const QByteArray& plot, int relationships = 1) {
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    QByteArray sheetRels = rels;
+    for (int i = 1; i <= relationships; ++i)
+        sheetRels += "<Relationship Id=\"rId" + QByteArray::number(i) + "\" Type=\"" + rel +
+                     "/drawing\" Target=\"../drawings/drawing1.xml\"/>";
+    const QByteArray drawing =
+        "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" xmlns:r=\"" + rel + "\">" + anchors +
+        "</xdr:wsDr>";
+    const QByteArray chart = "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+                             "<c:chart><c:plotArea>" + plot + "</c:plotArea></c:chart></c:chartSpace>";
+    return {{"xl/worksheets/_rels/sheet1.xml.rels", StreamedPackage::text(sheetRels + "</Relationships>")},
+            {"xl/drawings/drawing1.xml", StreamedPackage::text(drawing)},
+            {"xl/drawings/_rels/drawing1.xml.rels",
+             StreamedPackage::text(rels + "<Relationship Id=\"rId1\" Type=\"" + rel +
+                                   "/chart\" Target=\"../charts/chart1.xml\"/></Relationships>")},
+            {"xl/charts/chart1.xml", StreamedPackage::text(chart)}};
 }
 
 // ---- Documents
@@ -411,33 +456,14 @@ QList<HostileCase> hostileCases() {
          "back.ods"},
         // Repeat counts of 2^31 rows of filled cells.
         {"RepeatCountPastTheCellCap", "repeats.ods",
-         [](const QString& in) {
-             writeOds(in, StreamedPackage::text(
-                              R"(<table:table-row table:number-rows-repeated="2147483647"><table:table-cell)"
-                              R"( office:value-type="float" office:value="1")"
-                              R"( table:number-columns-repeated="2147483647"><text:p>1</text:p></table:table-cell>)"
-                              R"(</table:table-row>)"));
-         },
-         "repeats-out.ods", Expect::Refused},
+         [](const QString& in) { writeRepeatedNumbers(in, 2147483647, 2147483647); }, "repeats-out.ods",
+         Expect::Refused},
         // 1,000 copies of a row of 16,384 numbers (1.2 KB): 16 million cells
-        // that its size does not pay for.
-        {"RepeatedValuesOfAWholeRow", "values.ods",
-         [](const QString& in) {
-             writeOds(in, StreamedPackage::text(R"(<table:table-row table:number-rows-repeated="1000">)"
-                                                R"(<table:table-cell office:value-type="float" office:value="1")"
-                                                R"( table:number-columns-repeated="16384"><text:p>1</text:p>)"
-                                                R"(</table:table-cell></table:table-row>)"));
-         },
+        // that its size does not pay for; 100 copies, 1.6 million, open.
+        {"RepeatedValuesOfAWholeRow", "values.ods", [](const QString& in) { writeRepeatedNumbers(in, 1000, 16384); },
          "values-out.ods"},
-        // 100 copies: 1.6 million cells open.
         {"RepeatedValuesOfAWholeRowFewer", "values.ods",
-         [](const QString& in) {
-             writeOds(in, StreamedPackage::text(R"(<table:table-row table:number-rows-repeated="100">)"
-                                                R"(<table:table-cell office:value-type="float" office:value="1")"
-                                                R"( table:number-columns-repeated="16384"><text:p>1</text:p>)"
-                                                R"(</table:table-cell></table:table-row>)"));
-         },
-         "values-out.ods", Expect::Opens},
+         [](const QString& in) { writeRepeatedNumbers(in, 100, 16384); }, "values-out.ods", Expect::Opens},
         // A comment of 1,000 characters on a row repeated a million times.
         {"CommentOnARepeatedRow", "comment.ods",
          [](const QString& in) {
@@ -508,38 +534,12 @@ QList<HostileCase> hostileCases() {
         // its sheet: each part is read once.
         {"ManyAnchorsOnOneChart", "anchors.xlsx",
          [](const QString& in) {
-             const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-             const QByteArray rels =
-                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-             QByteArray sheetRels = rels;
-             for (int i = 1; i <= 3000; ++i)
-                 sheetRels += "<Relationship Id=\"rId" + QByteArray::number(i) + "\" Type=\"" + rel +
-                              "/drawing\" Target=\"../drawings/drawing1.xml\"/>";
-             const QByteArray anchor =
-                 "<xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row>"
-                 "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff>"
-                 "<xdr:row>10</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:graphicFrame macro=\"\"><a:graphic>"
-                 "<a:graphicData><c:chart r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame>"
-                 "<xdr:clientData/></xdr:twoCellAnchor>";
-             const QByteArray drawing =
-                 "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
-                 "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                 "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" xmlns:r=\"" + rel + "\">" +
-                 anchor.repeated(1000) + "</xdr:wsDr>";
              const QByteArray series = "<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:val><c:numRef>"
                                        "<c:f>Other!$B$2:$B$4</c:f></c:numRef></c:val></c:ser>";
-             const QByteArray chart =
-                 "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
-                 "<c:chart><c:plotArea><c:barChart>" + series.repeated(20) +
-                 "</c:barChart></c:plotArea></c:chart></c:chartSpace>";
              LedgerWorkbook::writeXlsxPackage(
                  in, {{"Charts", sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}, {},
-                 {{"xl/worksheets/_rels/sheet1.xml.rels", StreamedPackage::text(sheetRels + "</Relationships>")},
-                  {"xl/drawings/drawing1.xml", StreamedPackage::text(drawing)},
-                  {"xl/drawings/_rels/drawing1.xml.rels",
-                   StreamedPackage::text(rels + "<Relationship Id=\"rId1\" Type=\"" + rel +
-                                         "/chart\" Target=\"../charts/chart1.xml\"/></Relationships>")},
-                  {"xl/charts/chart1.xml", StreamedPackage::text(chart)}});
+                 chartParts(chartAnchor(0, 0, 5, 10).repeated(1000),
+                            "<c:barChart>" + series.repeated(20) + "</c:barChart>", 3000));
          },
          "anchors-out.xlsx"},
         // 4,096 scenarios of 8 cells whose values are 32,000 characters each:
@@ -854,29 +854,9 @@ QList<HostileCase> hostileCases() {
         // own: a chart's place on a page costs a search, not a walk over its rows.
         {"TallChartsOverRowHeights", "charts.xlsx",
          [](const QString& in) {
-             const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-             const QByteArray rels =
-                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
              QByteArray anchors;
              for (int i = 0; i < 20; ++i)
-                 anchors += "<xdr:twoCellAnchor><xdr:from><xdr:col>" + QByteArray::number(i % 4) +
-                            "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + QByteArray::number(i * 10) +
-                            "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>" +
-                            QByteArray::number(i % 4 + 3) + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
-                            QByteArray::number(i * 10 + 100000) +
-                            "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:graphicFrame macro=\"\"><a:graphic>"
-                            "<a:graphicData><c:chart r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame>"
-                            "<xdr:clientData/></xdr:twoCellAnchor>";
-             const QByteArray drawing =
-                 "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
-                 "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                 "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" xmlns:r=\"" + rel + "\">" +
-                 anchors + "</xdr:wsDr>";
-             const QByteArray chart =
-                 "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
-                 "<c:chart><c:plotArea><c:lineChart><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>"
-                 "<c:val><c:numRef><c:f>Charts!$A$1:$A$10</c:f></c:numRef></c:val></c:ser>"
-                 "</c:lineChart></c:plotArea></c:chart></c:chartSpace>";
+                 anchors += chartAnchor(i % 4, i * 10, i % 4 + 3, i * 10 + 100000);
              QByteArray rows;
              for (int r = 1; r <= 100000; r += 50)
                  rows += "<row r=\"" + QByteArray::number(r) + "\" ht=\"" + QByteArray::number(10 + r % 20) +
@@ -884,14 +864,8 @@ QList<HostileCase> hostileCases() {
                          QByteArray::number(r % 13) + "</v></c></row>";
              LedgerWorkbook::writeXlsxPackage(
                  in, {{"Charts", sheetWith({}, rows, R"(<drawing r:id="rId1"/>)")}}, {},
-                 {{"xl/worksheets/_rels/sheet1.xml.rels",
-                   StreamedPackage::text(rels + "<Relationship Id=\"rId1\" Type=\"" + rel +
-                                         "/drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>")},
-                  {"xl/drawings/drawing1.xml", StreamedPackage::text(drawing)},
-                  {"xl/drawings/_rels/drawing1.xml.rels",
-                   StreamedPackage::text(rels + "<Relationship Id=\"rId1\" Type=\"" + rel +
-                                         "/chart\" Target=\"../charts/chart1.xml\"/></Relationships>")},
-                  {"xl/charts/chart1.xml", StreamedPackage::text(chart)}});
+                 chartParts(anchors, "<c:lineChart><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:val><c:numRef>"
+                                     "<c:f>Charts!$A$1:$A$10</c:f></c:numRef></c:val></c:ser></c:lineChart>"));
          },
          "printed.pdf"},
     };
