@@ -17,7 +17,7 @@ struct Allowance {
 // Calls: some seconds of calculation.
 constexpr Allowance kAllowances[] = {
     {qint64(4) << 20, 8, 50'000'000},
-    {qint64(256) << 10, -4, 50'000'000},
+    {qint64(128) << 10, -4, 50'000'000},
     {qint64(32) << 20, 8, qint64(1) << 40},
     {qint64(8) << 20, 16, qint64(1) << 40},
 };
