@@ -52,13 +52,14 @@ inline void descendants(pid_t pid, std::vector<pid_t>& out) {
     }
 }
 
-// Runs a program to its end with its output discarded: wall and CPU time and the
+// Runs a program to its end with its output discarded (its errors written to
+// `errorFile` when one is given): wall and CPU time and the
 // largest peak resident memory of it and of the processes it starts (an office
 // suite's launcher runs the suite as its child), watched every few
 // milliseconds while it runs (the peak the kernel reports at the end would
 // count this benchmark's own memory too). A run longer than `timeoutSeconds`
 // (0: no limit) is stopped and reported as timed out.
-inline Run runProgram(const QStringList& args, double timeoutSeconds = 0) {
+inline Run runProgram(const QStringList& args, double timeoutSeconds = 0, const QString& errorFile = {}) {
     std::vector<QByteArray> storage;
     std::vector<char*> argv;
     for (const QString& a : args)
@@ -69,7 +70,8 @@ inline Run runProgram(const QStringList& args, double timeoutSeconds = 0) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const QByteArray errors = errorFile.isEmpty() ? QByteArray("/dev/null") : errorFile.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 2, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // its own process group, so that a stopped run takes its children along
@@ -119,9 +121,14 @@ inline Run runProgram(const QStringList& args, double timeoutSeconds = 0) {
     return run;
 }
 
+// A program built beside the benchmark programs.
+inline QString benchProgram(const QString& name) {
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).dir().filePath(name);
+}
+
 // lumera-convert, built beside the benchmark programs.
 inline QString convertDriver() {
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).dir().filePath("lumera-convert");
+    return benchProgram(QStringLiteral("lumera-convert"));
 }
 
 inline double median(std::vector<double> v) {

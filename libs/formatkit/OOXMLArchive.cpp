@@ -8,6 +8,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The smallest ZIP archive (an end-of-central-directory record alone).
@@ -43,6 +46,84 @@ QHash<QString, OOXMLArchive::Relationship> byId(const QList<OOXMLArchive::Relati
     return out;
 }
 
+// Little-endian fields of the archive's records; 0 past the end.
+quint64 field(const QByteArray& data, qint64 at, int bytes) {
+    if (at < 0 || at + bytes > data.size())
+        return 0;
+    quint64 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | quint8(data[at + i]);
+    return v;
+}
+
+// The first entry whose bytes (its local header and its data) lie within
+// another's, with that other entry, as the central directory places them:
+// entries that share their bytes let a small package stand for many parts.
+// None when they lie apart, or when the directory cannot be read here (libzip
+// then judges the archive).
+std::optional<std::pair<QString, QString>> overlappingEntries(const QByteArray& data) {
+    constexpr quint64 kEnd = 0x06054b50, kEnd64 = 0x06064b50, kLocator64 = 0x07064b50, kEntry = 0x02014b50;
+    qint64 end = -1;
+    for (qint64 at = data.size() - 22; at >= std::max<qint64>(0, data.size() - 22 - 0xffff); --at) {
+        if (field(data, at, 4) == kEnd && at + 22 + qint64(field(data, at + 20, 2)) == data.size()) {
+            end = at;
+            break;
+        }
+    }
+    if (end < 0)
+        return std::nullopt;
+    quint64 count = field(data, end + 10, 2);
+    quint64 directory = field(data, end + 16, 4);
+    if (field(data, end - 20, 4) == kLocator64) {
+        const qint64 end64 = qint64(std::min<quint64>(field(data, end - 12, 8), quint64(data.size())));
+        if (field(data, end64, 4) != kEnd64)
+            return std::nullopt;
+        count = field(data, end64 + 32, 8);
+        directory = field(data, end64 + 48, 8);
+    }
+    struct Span {
+        quint64 start;
+        quint64 end;
+        QString name;
+    };
+    std::vector<Span> spans;
+    qint64 at = qint64(std::min<quint64>(directory, quint64(data.size())));
+    for (quint64 i = 0; i < count && field(data, at, 4) == kEntry; ++i) {
+        quint64 compressed = field(data, at + 20, 4);
+        const quint64 inflated = field(data, at + 24, 4);
+        quint64 local = field(data, at + 42, 4);
+        const qint64 nameLength = qint64(field(data, at + 28, 2));
+        const qint64 extraLength = qint64(field(data, at + 30, 2));
+        // Sizes and offset past 32 bits stand in the zip64 extra field, in this order.
+        for (qint64 e = at + 46 + nameLength; e + 4 <= at + 46 + nameLength + extraLength;
+             e += 4 + qint64(field(data, e + 2, 2))) {
+            if (field(data, e, 2) != 1)
+                continue;
+            qint64 next = e + 4;
+            if (inflated == 0xffffffff)
+                next += 8;
+            if (compressed == 0xffffffff) {
+                compressed = field(data, next, 8);
+                next += 8;
+            }
+            if (local == 0xffffffff)
+                local = field(data, next, 8);
+        }
+        const quint64 header = 30 + field(data, qint64(std::min<quint64>(local, quint64(data.size()))) + 26, 2) +
+                               field(data, qint64(std::min<quint64>(local, quint64(data.size()))) + 28, 2);
+        spans.push_back({local, local + header + compressed,
+                         QString::fromUtf8(data.constData() + at + 46, int(std::min<qint64>(nameLength,
+                                                                                            data.size() - at - 46)))});
+        at += 46 + nameLength + extraLength + qint64(field(data, at + 32, 2));
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].start < spans[i - 1].end)
+            return std::pair(spans[i].name, spans[i - 1].name);
+    }
+    return std::nullopt;
+}
+
 QString zipMessage(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
@@ -70,6 +151,9 @@ FormatKitResult<std::unique_ptr<OOXMLArchive>> OOXMLArchive::fromData(const QByt
         zip_source_free(source);
         return FormatKitError::invalidArchive();
     }
+    if (const auto shared = overlappingEntries(archive->m_data))
+        return FormatKitError{FormatKitError::Kind::DamagedEntry,
+                              QStringLiteral("%1 (its bytes are those of %2)").arg(shared->first, shared->second)};
     auto rels = archive->readRelationships(QString());
     if (rels)
         archive->m_relationships = rels.take();

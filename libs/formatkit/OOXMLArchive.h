@@ -96,6 +96,8 @@ public:
     static QString relationshipsPath(const QString& partPath);
 
     void setMaxPartSize(qint64 bytes) { m_maxPartSize = bytes; }
+    // The size of the package's bytes, which budget what its parts may make (InputBudget).
+    qint64 packageSize() const { return m_data.size(); }
     qint64 maxPartSize() const { return m_maxPartSize; }
 
     // The relationships in a relationships part, in document order. What was

@@ -4,6 +4,7 @@
 #include "orvex/docx/FootnoteXMLParser.h"
 #include "orvex/model/DocumentImageStore.h"
 
+#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchive.h"
 
 #include <QSet>
@@ -120,7 +121,9 @@ OrvexResult<RichDocument> DocxParser::parseArchive(std::shared_ptr<OOXMLArchive>
     }
     const DocxRelationships relationships = relsBytes ? DocxRelationships::parse(*relsBytes) : DocxRelationships();
 
+    InputBudget budget(archive->packageSize());
     DocxXMLParser body(documentXML, styles, numbering, relationships, archive, store);
+    body.setBudget(&budget);
     auto parsed = body.parse();
     if (!parsed.ok())
         return parsed.error();
@@ -178,6 +181,7 @@ OrvexResult<RichDocument> DocxParser::parseArchive(std::shared_ptr<OOXMLArchive>
         if (!bytes)
             return {};
         DocxXMLParser reader(*bytes, styles, numbering, relationships, archive, store);
+        reader.setBudget(&budget);
         auto part = reader.parse();
         return part.ok() ? part.value().paragraphs() : std::vector<Paragraph>();
     };

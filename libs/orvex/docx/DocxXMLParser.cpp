@@ -1,6 +1,7 @@
 #include "orvex/docx/DocxXMLParser.h"
 #include "orvex/docx/DocxError.h"
 
+#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchive.h"
 
 namespace orvex {
@@ -24,6 +25,10 @@ OrvexResult<RichDocument> DocxXMLParser::parse() {
 
 void DocxXMLParser::start(std::string_view name, const DocxAttributes& a) {
     const E element = docxElement(name);
+    const bool made = element == E::P || element == E::R || element == E::Tr || element == E::Tc ||
+                      element == E::Tab || element == E::Br;
+    if (made && m_budget && !m_budget->charge(InputBudget::Kind::Elements, 1))
+        return stop(InputBudget::refusal(InputBudget::Kind::Elements));
     // Markup compatibility: a fallback branch and all inside it is skipped.
     if (element == E::Fallback && isOpen(E::AlternateContent)) {
         ++m_fallbackDepth;

@@ -58,7 +58,10 @@ QHash<QString, QString> DocxAttributes::prefixedMap(std::string_view prefix) con
 
 std::optional<QString> DocxXmlHandler::run(const QByteArray& xml) {
     XmlEventReader reader(*this);
-    if (reader.parse(xml))
+    m_reader = &reader;
+    const bool parsed = reader.parse(xml);
+    m_reader = nullptr;
+    if (parsed)
         return std::nullopt;
     return reader.errorMessage().isEmpty() ? QStringLiteral("Unknown") : reader.errorMessage();
 }

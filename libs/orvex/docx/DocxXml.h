@@ -38,6 +38,11 @@ public:
 
 protected:
     virtual void start(std::string_view name, const DocxAttributes& attributes) = 0;
+    // Stops the run under way, which fails with `message`.
+    void stop(const QString& message) {
+        if (m_reader)
+            m_reader->abort(message);
+    }
     virtual void end(std::string_view name) { Q_UNUSED(name); }
     virtual void characters(std::string_view text) { Q_UNUSED(text); }
 
@@ -45,6 +50,8 @@ private:
     void startElement(std::string_view name, const XmlEventReader::Attributes& attributes) final;
     void endElement(std::string_view name) final;
     void text(std::string_view text) final;
+
+    XmlEventReader* m_reader = nullptr; // while a run is under way
 };
 
 namespace DocxXml {

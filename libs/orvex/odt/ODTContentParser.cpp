@@ -1,5 +1,6 @@
 #include "orvex/odt/ODTContentParser.h"
 
+#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchive.h"
 #include "orvex/model/DocumentImageStore.h"
 #include "orvex/odt/ODTValues.h"
@@ -88,7 +89,10 @@ ODTContentParser::ODTContentParser(ODTStyleTable namedStyles, std::shared_ptr<Do
 
 OrvexResult<RichDocument> ODTContentParser::parse(const QByteArray& content) {
     XmlEventReader reader(*this);
-    if (!reader.parse(content))
+    m_reader = &reader;
+    const bool parsed = reader.parse(content);
+    m_reader = nullptr;
+    if (!parsed)
         return ODTError::xmlParsingFailed(reader.errorMessage());
     return std::move(m_document);
 }
@@ -120,6 +124,12 @@ void ODTContentParser::startElement(std::string_view name, const Attributes& att
     if (m_skipped > 0 || (m_inBody && isSkipped(local))) {
         ++m_skipped;
         open(Opened::Skipped);
+        return;
+    }
+    if (m_inBody && m_budget && !m_budget->charge(InputBudget::Kind::Elements, 1)) {
+        m_reader->abort(InputBudget::refusal(InputBudget::Kind::Elements));
+        open(Opened::Skipped);
+        ++m_skipped;
         return;
     }
     if (!m_inBody) {
@@ -397,6 +407,11 @@ template <typename T> void ODTContentParser::appendRepeated(std::vector<T>& to, 
     qint64 copies = repeat - 1;
     if (copies > 0)
         copies = std::min(copies, (kMaxRepeatedItems - m_repeatedItems) / cost);
+    // The copies come out of the document's budget too, as far as it lasts.
+    if (copies > 0 && m_budget) {
+        copies = std::min(copies, std::max<qint64>(m_budget->left(InputBudget::Kind::Elements), 0) / cost);
+        m_budget->charge(InputBudget::Kind::Elements, copies * cost);
+    }
     for (qint64 i = 0; i < copies; ++i)
         to.push_back(item);
     m_repeatedItems += std::max<qint64>(copies, 0) * cost;

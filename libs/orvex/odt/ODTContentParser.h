@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class InputBudget;
 class OOXMLArchive;
 
 namespace orvex {
@@ -38,6 +39,10 @@ public:
                      const OOXMLArchive* archive = nullptr);
 
     OrvexResult<RichDocument> parse(const QByteArray& content);
+    // The package's budget each element of the body read is charged to (past
+    // it the content fails to read), and the copies repeats make (past it a
+    // repeat is read once).
+    void setBudget(InputBudget* budget) { m_budget = budget; }
 
     void startElement(std::string_view name, const XmlEventReader::Attributes& attributes) override;
     void endElement(std::string_view name) override;
@@ -108,6 +113,8 @@ private:
     QHash<QString, QString> m_noteKeys; // a note's text:id to its footnote key
     qint64 m_expandedSpaces = 0;
     qint64 m_repeatedItems = 0;
+    InputBudget* m_budget = nullptr;
+    XmlEventReader* m_reader = nullptr; // while parsing
     std::vector<OpenFrame> m_frames;
     bool m_inBody = false;
     int m_skipped = 0;

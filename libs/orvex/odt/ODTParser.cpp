@@ -1,5 +1,6 @@
 #include "orvex/odt/ODTParser.h"
 
+#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchive.h"
 #include "orvex/model/DocumentImageStore.h"
 #include "orvex/odt/ODTContentParser.h"
@@ -32,7 +33,9 @@ OrvexResult<RichDocument> ODTParser::parseArchive(std::shared_ptr<OOXMLArchive> 
     if (FormatKitResult<QByteArray> named = archive->readPart(QStringLiteral("styles.xml")); named.ok())
         styles = ODTStylesParser::parse(named.value());
 
+    InputBudget budget(archive->packageSize());
     ODTContentParser reader(std::move(styles), store);
+    reader.setBudget(&budget);
     OrvexResult<RichDocument> document = reader.parse(content.value());
     if (document.ok())
         document.value().imageStore = std::move(store);

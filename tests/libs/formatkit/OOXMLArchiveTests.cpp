@@ -288,3 +288,22 @@ TEST(OOXMLArchive, RefusesDamagedAndOversizedInput) {
     }));
     EXPECT_EQ(streamed, 0) << "refused on the declared size before inflating";
 }
+
+// Entries whose bytes lie within another's (a directory pointing many names
+// at one part) are refused as damaged: a small package could stand for any
+// number of large parts. Entries side by side open.
+TEST(OOXMLArchive, RefusesEntriesThatShareTheirBytes) {
+    const QByteArray apart = package({{"a.xml", QByteArray(1000, 'a')}, {"b.xml", QByteArray(1000, 'b')}});
+    ASSERT_TRUE(open(apart));
+    // The second entry of the central directory given the first one's place and sizes.
+    QByteArray shared = apart;
+    const qsizetype first = shared.indexOf("PK\x01\x02");
+    const qsizetype second = shared.indexOf("PK\x01\x02", first + 4);
+    ASSERT_GT(second, first);
+    shared.replace(second + 10, 16, shared.mid(first + 10, 16));
+    shared.replace(second + 42, 4, shared.mid(first + 42, 4));
+    const auto refused = OOXMLArchive::fromData(shared);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, FormatKitError::Kind::DamagedEntry);
+    EXPECT_EQ(refused.error().description(), "Damaged entry in archive: b.xml (its bytes are those of a.xml)");
+}

@@ -61,16 +61,34 @@ void ArraySpills::write(Sheet& cells, const FormulaArray& array, Key origin, con
     }
     const auto previous = m_areas.constFind(origin);
     if (previous != m_areas.cend() && *previous)
-        m_cells -= cellsOf(**previous);
+        count(-cellsOf(**previous));
     m_areas.insert(origin, area);
-    m_cells += cellsOf(area);
+    count(cellsOf(area));
 }
 
 void ArraySpills::setEmpty(Key origin) {
     const auto previous = m_areas.constFind(origin);
     if (previous != m_areas.cend() && *previous)
-        m_cells -= cellsOf(**previous);
+        count(-cellsOf(**previous));
     m_areas.insert(origin, std::nullopt);
+}
+
+bool ArraySpills::withinBudget(const FormulaArray& array) const {
+    return m_budget ? array.elementCount() <= m_budget->left(InputBudget::Kind::Cells)
+                    : m_cells + array.elementCount() <= InputBudget::allowance(InputBudget::Kind::Cells, 0);
+}
+
+void ArraySpills::clear() {
+    m_areas.clear();
+    count(-m_cells);
+}
+
+void ArraySpills::count(qint64 cells) {
+    m_cells += cells;
+    if (m_budget && cells > 0)
+        m_budget->charge(InputBudget::Kind::Cells, cells);
+    else if (m_budget)
+        m_budget->refund(InputBudget::Kind::Cells, -cells);
 }
 
 std::optional<ArraySpills::Key> ArraySpills::ownerOf(int col, int row) const {
@@ -90,7 +108,7 @@ void ArraySpills::remove(Key origin, Sheet& cells, QList<Key>* changed) {
     if (it == m_areas.end())
         return;
     if (const auto& area = it.value()) {
-        m_cells -= cellsOf(*area);
+        count(-cellsOf(*area));
         const int originCol = DependencyGraph::colOf(origin), originRow = DependencyGraph::rowOf(origin);
         const int bottom = std::min(area->bottom, cells.rowCount() - 1);
         const int right = std::min(area->right, cells.columnCount() - 1);

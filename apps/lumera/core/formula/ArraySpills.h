@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formatkit/InputBudget.h"
 #include "formula/DependencyGraph.h"
 #include "formula/FormulaArray.h"
 #include "model/Sheet.h"
@@ -28,18 +29,19 @@ public:
     using Key = DependencyGraph::Key;
     using Area = DependencyGraph::Area;
 
-    // Cells the results of one sheet's arrays may fill together: four whole
-    // columns. A result past it spills nothing (#SPILL!), so a few bytes of
-    // formulas cannot fill hundreds of millions of cells.
-    static constexpr qint64 kMaxCells = qint64(4) << 20;
+    // The budget the cells the results fill are charged to: the workbook's,
+    // so that the results of all its sheets fill no more than the file's
+    // size allows (none: what the smallest input allows, for this sheet
+    // alone). A result past it spills nothing (#SPILL!), so a few bytes of
+    // formulas cannot fill hundreds of millions of cells. Results written
+    // stay charged when the areas are dropped with their calculator, as
+    // they stay in the grid; clear() and remove() give their cells back.
+    void setBudget(InputBudget* budget) { m_budget = budget; }
 
     bool isEmpty() const { return m_areas.isEmpty(); }
-    void clear() {
-        m_areas.clear();
-        m_cells = 0;
-    }
-    // Whether `array` fits the cells the sheet's results may still fill.
-    bool withinBudget(const FormulaArray& array) const { return m_cells + array.elementCount() <= kMaxCells; }
+    void clear();
+    // Whether `array` fits the cells the results may still fill.
+    bool withinBudget(const FormulaArray& array) const;
 
     // Whether `array`, the result of the formula at `origin`, fits: no cell
     // past the origin holds a value, a formula or the results of an array
@@ -60,7 +62,10 @@ public:
 private:
     // The origin of the array whose results cover a cell, if any.
     std::optional<Key> ownerOf(int col, int row) const;
+    // Counts cells the areas cover (negative: cells no longer covered).
+    void count(qint64 cells);
 
     QHash<Key, std::optional<Area>> m_areas;
     qint64 m_cells = 0; // the cells the areas cover
+    InputBudget* m_budget = nullptr;
 };

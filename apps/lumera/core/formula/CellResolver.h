@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class InputBudget;
+
 // How the evaluator and the function library read the workbook. A reference
 // without a sheet reads the sheet being calculated (as recalculated so far); a
 // reference with a sheet reads that sheet (any case) as it stood when the
@@ -18,6 +20,10 @@
 class CellResolver {
 public:
     virtual ~CellResolver() = default;
+
+    // The workbook's budget that formulas evaluated through this resolver
+    // charge what they make and call to; none for a lone formula.
+    virtual InputBudget* budget() const { return nullptr; }
 
     // One cell, as FormulaValue::fromCell reads it. An unknown sheet or a
     // negative position gives #REF!; a position beyond the stored cells is

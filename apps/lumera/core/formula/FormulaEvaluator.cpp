@@ -6,7 +6,7 @@
 #include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionLibrary.h"
-#include "formula/TextBudget.h"
+#include "formula/EvaluationBudget.h"
 #include "model/TextUnits.h"
 
 #include <charconv>
@@ -117,10 +117,10 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {
 }
 
 FormulaValue FormulaEvaluator::evaluateFormula(const FormulaNode& root) const {
-    const TextBudget::Scope budget;
+    const EvaluationBudget::Scope budget(m_resolver.budget());
     m_passedLimit = false;
     FormulaValue v = evaluate(root);
-    return m_passedLimit || TextBudget::passed() ? FormulaValue(FormulaError::InvalidNumber) : v;
+    return m_passedLimit || EvaluationBudget::passed() ? FormulaValue(FormulaError::InvalidNumber) : v;
 }
 
 FormulaValue FormulaEvaluator::tooLarge() const {
@@ -171,7 +171,7 @@ FormulaValue FormulaEvaluator::elementWiseUnary(const FormulaValue& v,
     }
     FormulaArray out = array.emptyOfSameShape();
     for (qsizetype r = 0; r < array.rowCount(); ++r) {
-        if (TextBudget::passed())
+        if (EvaluationBudget::passed())
             return FormulaError::InvalidNumber;
         for (qsizetype c = 0; c < array.rowLength(r); ++c)
             out.at(r, c) = apply(array.at(r, c));
@@ -204,7 +204,7 @@ FormulaValue FormulaEvaluator::arrayOf(qsizetype rows, qsizetype cols,
     values.reserve(held * cols);
     for (qsizetype r = 0; r < held; ++r) {
         // Elements past the text budget are not made: the formula fails.
-        if (TextBudget::passed())
+        if (EvaluationBudget::passed())
             return FormulaError::InvalidNumber;
         for (qsizetype c = 0; c < cols; ++c)
             values.append(element(r, c));
@@ -285,7 +285,7 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
         const QString right = b.description();
         if (text.size() + right.size() > FormulaLimits::kMaxTextLength)
             return FormulaError::InvalidValue;
-        if (!TextBudget::charge(text.size() + right.size()))
+        if (!EvaluationBudget::charge(text.size() + right.size()))
             return FormulaError::InvalidNumber;
         text += right;
         return text;
@@ -403,7 +403,7 @@ FormulaValue FormulaEvaluator::checked(FormulaValue v) {
     case FormulaValue::Type::Text:
         if (v.textValue().size() > FormulaLimits::kMaxTextLength)
             return FormulaError::InvalidValue;
-        if (!TextBudget::charge(v.textValue().size()))
+        if (!EvaluationBudget::charge(v.textValue().size()))
             return FormulaError::InvalidNumber;
         break;
     case FormulaValue::Type::Array: {
@@ -439,6 +439,8 @@ FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int dep
 
 FormulaValue FormulaEvaluator::evaluateWith(const FormulaNode& body, std::span<const Binding> bindings,
                                             int depth) const {
+    if (!EvaluationBudget::chargeCalls())
+        return tooLarge();
     const Scope scope{bindings, m_scope};
     FormulaEvaluator inner(*this);
     inner.m_scope = &scope;

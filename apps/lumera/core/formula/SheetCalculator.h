@@ -89,6 +89,14 @@ public:
     void loadAll();
     void evaluateAll();
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }
+    // The workbook's budget the cells this sheet's results fill and what its
+    // formulas make and call are charged to (InputBudget); unless set, what
+    // the smallest input allows, for this sheet alone. Set before anything
+    // is calculated; the budget outlives the calculator.
+    void setBudget(InputBudget* budget) {
+        m_budget = budget;
+        m_spills.setBudget(budget);
+    }
     // One changed cell (column and row of the sheet being calculated): it and
     // every formula that depends on it, in dependency order, each once.
     void recalculate(const CellRef& cell);
@@ -174,6 +182,7 @@ public:
     std::optional<QString> namedFormula(const QString& name) const override;
     std::optional<NameBase> namedFormulaBase(const QString& name) const override;
     bool date1904() const override { return m_date1904; }
+    InputBudget* budget() const override { return m_budget; }
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
 
@@ -283,6 +292,7 @@ private:
     bool m_trackChanges = false; // only after the full recalculation
     QList<Key> m_changed;
     ArraySpills m_spills; // the blocks array results cover
+    InputBudget* m_budget = nullptr;
     ArrayFormulas m_arrays; // array formulas read from files, with their ranges' values as read
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;

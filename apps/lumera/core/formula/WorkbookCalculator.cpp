@@ -61,8 +61,21 @@ WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& docu
         kept.calculator = std::make_unique<SheetCalculator>();
         kept.calculator->setOneShot(m_oneShot);
         kept.calculator->setParallel(m_parallel);
+        kept.calculator->setBudget(&budgetFor(document));
     }
     return kept;
+}
+
+InputBudget& WorkbookCalculator::budgetFor(const LumeraDocument& document) {
+    if (!m_budget)
+        m_budget = std::make_unique<InputBudget>(document.inputBytes);
+    return *m_budget;
+}
+
+void WorkbookCalculator::startRequest(const LumeraDocument& document) {
+    InputBudget& budget = budgetFor(document);
+    budget.refill(InputBudget::Kind::Calls);
+    budget.refill(InputBudget::Kind::Characters);
 }
 
 template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int sheetIndex, F&& request) {
@@ -87,6 +100,7 @@ template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int
 }
 
 void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
+    startRequest(document);
     const int n = int(document.sheets.size());
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     const SheetCalculator::SheetIndex& byName = m_sheetIndex;
@@ -141,6 +155,7 @@ void WorkbookCalculator::recalculateKeys(LumeraDocument& document, int sheetInde
                                          const QList<DependencyGraph::Key>& cells) {
     if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
         return;
+    startRequest(document);
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     bool whole = false;
     run(document, sheetIndex, [&](SheetCalculator& c, bool inStep) {
@@ -188,6 +203,7 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
         edit(document);
         return;
     }
+    startRequest(document);
     // Which calculators know the cells as they stand before the edit.
     QList<QUuid> inStep;
     for (const Sheet& sheet : std::as_const(document.sheets)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formatkit/InputBudget.h"
 #include "model/LumeraDocument.h"
 #include "formula/SheetCalculator.h"
 
@@ -46,7 +47,10 @@ public:
     // Calculators that will not see commits skip the indexes commits need.
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }
     void setParallel(bool on) { m_parallel = on; }
-    void reset() { m_kept.clear(); }
+    void reset() {
+        m_kept.clear();
+        m_budget.reset();
+    }
 
 private:
     struct Kept {
@@ -60,10 +64,16 @@ private:
     };
 
     Kept& keptFor(const LumeraDocument& document, int sheetIndex);
+    // The workbook's budget (sized by the file it was read from): the cells
+    // the results of all its sheets fill are charged to it while they stay,
+    // what formulas make and call afresh for each request.
+    InputBudget& budgetFor(const LumeraDocument& document);
+    void startRequest(const LumeraDocument& document);
     // Runs `request` on the sheet's calculator with the sheet's grid lent to it.
     template <typename F> void run(LumeraDocument& document, int sheetIndex, F&& request);
     void propagate(LumeraDocument& document, QList<Change> queue, bool markCycles = true);
 
+    std::unique_ptr<InputBudget> m_budget; // outlives the calculators that charge it
     std::map<QUuid, Kept> m_kept;
     SheetCalculator::SheetIndex m_sheetIndex; // of the document of the request running, made once per request
     // One-shot: sheets whose evaluation is over (their calculators are gone).

@@ -201,10 +201,15 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
         if (!doc)
             return xlsxOpenError(doc.error());
         doc.value().changeCount = 0;
+        doc.value().inputBytes = bytes.size();
         return doc;
     }
-    if (!held && (contentType == DocumentType::Csv || ext == u"csv"))
-        return CsvFormat::read(bytes);
+    if (!held && (contentType == DocumentType::Csv || ext == u"csv")) {
+        Result<LumeraDocument> doc = CsvFormat::read(bytes);
+        if (doc)
+            doc.value().inputBytes = bytes.size();
+        return doc;
+    }
     if (ods) {
         if (!codecs.readOds)
             return FileError::corrupt();
@@ -212,6 +217,7 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
         if (!doc)
             return odsOpenError(doc.error());
         doc.value().changeCount = 0;
+        doc.value().inputBytes = bytes.size();
         return doc;
     }
     return LumeraDocument();

@@ -65,6 +65,9 @@ public:
     // note names them, and a save over that file asks first. Empty for a
     // workbook made here.
     QStringList notKept;
+    // The size of the file this workbook was read from, 0 for one made here:
+    // what its formulas may fill and calculate is budgeted by it (InputBudget).
+    qint64 inputBytes = 0;
 
     // A new workbook: one "Sheet 1" of 500 rows and 26 columns.
     LumeraDocument();

@@ -191,3 +191,29 @@ TEST(DocxHostile, MutatedFixturePackages) {
         check(DocxParser::parse(mutator.damage(fixture, i)));
     }
 }
+
+// A document's paragraphs, runs, table rows and cells, tabs and breaks come
+// out of one budget sized by the package: a few kilobytes of empty
+// paragraphs or cells are refused with a message, a document of what its
+// size pays for reads whole.
+TEST(DocxHostile, ElementsOfAFewKilobytesAreBudgeted) {
+    const struct {
+        const char* name;
+        QByteArray body;
+    } refused[] = {
+        {"empty paragraphs", QByteArray("<w:p/>").repeated(300000)},
+        {"runs", p(QByteArray("<w:r><w:tab/></w:r>").repeated(150000))},
+        {"table cells", "<w:tbl>" + ("<w:tr>" + QByteArray("<w:tc/>").repeated(600) + "</w:tr>").repeated(600) +
+                            "</w:tbl>"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const auto read = DocxParser::parse(docx(c.body));
+        ASSERT_FALSE(read.ok());
+        EXPECT_TRUE(read.errorDescription().contains("more often than a file of its size can hold"))
+            << read.errorDescription().toStdString();
+    }
+    const auto whole = DocxParser::parse(docx(p(r("x")).repeated(50000)));
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(whole.value().blocks.size(), 50000u);
+}

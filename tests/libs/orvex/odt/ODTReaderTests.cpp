@@ -334,3 +334,14 @@ TEST(ODTContentParser, RepeatedRowsAndCellsAreReadAsOftenAsTheyRepeat) {
     EXPECT_GT(cells, 1);
     EXPECT_LE(cells, ODTContentParser::kMaxRepeatedItems + 2);
 }
+
+// The body's elements come out of one budget sized by the package: a million
+// tabs and line breaks of a few kilobytes are refused with a message.
+TEST(ODTParser, ElementsOfAFewKilobytesAreBudgeted) {
+    const auto read = ODTParser::parse(
+        package(content("<text:p>" + QByteArray("<text:tab/><text:line-break/>").repeated(1000000) + "</text:p>")));
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(read.errorDescription().contains("more often than a file of its size can hold"))
+        << read.errorDescription().toStdString();
+    EXPECT_TRUE(ODTParser::parse(package(content(QByteArray("<text:p>x<text:tab/></text:p>").repeated(20000)))).ok());
+}

@@ -1,3 +1,4 @@
+#include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
 #include "formula/functions/FunctionArgs.h"
@@ -512,8 +513,14 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
         return valueError();
     if (rows > kCap || columns > kCap || !fits(rows, columns))
         return tooLarge(a);
+    // The calls must fit before any is made: a builder inside another's
+    // function runs out of the budget at once, not after its calls.
+    if (lambda && !EvaluationBudget::callsFit(rows * columns))
+        return tooLarge(a);
     FormulaArray out(rows, columns);
     for (qint64 r = 0; r < rows; ++r) {
+        if (EvaluationBudget::passed())
+            return tooLarge(a);
         for (qint64 c = 0; c < columns; ++c) {
             if (!lambda) {
                 out.at(r, c) = double(r * columns + c + 1);

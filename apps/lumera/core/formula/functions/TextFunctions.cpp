@@ -1,7 +1,8 @@
 #include "model/CellTextFormatter.h"
 #include "formula/CellResolver.h"
 #include "formula/FormulaLimits.h"
-#include "formula/TextBudget.h"
+#include "formula/EvaluationBudget.h"
+#include "formula/FormulaEvaluator.h"
 #include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
@@ -9,6 +10,7 @@
 #include "model/TextUnits.h"
 #include "formula/functions/ValueFilters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -280,12 +282,23 @@ FormulaValue fnTextSplit(FunctionArgs& a) {
     const auto columnDelimiter = a.text(1);
     if (!columnDelimiter)
         return FormulaError::InvalidValue;
+    const QString rowDelimiter = a.count() >= 3 ? *a.text(2) : QString();
+    // The pieces are counted before any is made: a long text of short pieces
+    // asks for an array past the cap, ragged rows padded to the widest.
+    const auto pieces = [](QStringView of, const QString& delimiter) {
+        return delimiter.isEmpty() ? qint64(1) : qint64(of.count(delimiter)) + 1;
+    };
+    const qint64 rowCount = pieces(text, rowDelimiter);
+    if (rowCount > FormulaLimits::kMaxBuiltElements)
+        return a.evaluator().tooLarge();
     QStringList rows{text};
-    if (a.count() >= 3) {
-        const QString rowDelimiter = *a.text(2);
-        if (!rowDelimiter.isEmpty())
-            rows = text.split(rowDelimiter, Qt::KeepEmptyParts);
-    }
+    if (!rowDelimiter.isEmpty())
+        rows = text.split(rowDelimiter, Qt::KeepEmptyParts);
+    qint64 width = 0;
+    for (const QString& row : std::as_const(rows))
+        width = std::max(width, pieces(row, *columnDelimiter));
+    if (width > FormulaLimits::kMaxBuiltElements / rowCount || !EvaluationBudget::charge(text.size()))
+        return a.evaluator().tooLarge();
     return FormulaValue::array(ValueFilters::splitIntoCells(rows, *columnDelimiter));
 }
 
@@ -343,7 +356,7 @@ FormulaValue fnRept(FunctionArgs& a) {
         return QString();
     if (*times * double(text.size()) > double(kMaxTextLength))
         return FormulaError::InvalidValue;
-    if (TextBudget::passed())
+    if (EvaluationBudget::passed())
         return FormulaError::InvalidNumber;
     return text.repeated(qsizetype(*times));
 }

@@ -357,8 +357,7 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
     if (!failure.isEmpty())
         return false;
     m_expandedSpaces += parsed.expandedSpaces;
-    m_textChars += parsed.text;
-    if (m_expandedSpaces > kMaxExpandedSpaces || m_textChars > textLimit) {
+    if (m_expandedSpaces > kMaxExpandedSpaces || !budget->charge(InputBudget::Kind::Characters, parsed.text)) {
         fail(kTooMuchText);
         return false;
     }
@@ -422,6 +421,8 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
         placeRows(run.cells, run.count);
     }
     m_pendingRows.clear();
+    if (!chargeRecords(parsed, count))
+        return false;
     if (count == 1) {
         if (parsed.sharedAt < 0) {
             shareFormulas(cells, start);
@@ -480,7 +481,7 @@ inline void OdsContentHandler::endTable() {
     }
     // Each distinct row is stored once; its copies share it.
     m_gridCells += m_distinctRows * columns;
-    if (m_gridCells > OdsReader::kMaxCells)
+    if (m_gridCells > InputBudget::allowance(InputBudget::Kind::Cells, budget->inputBytes()))
         return fail(kTooManyCells);
 
     // The rows were placed as they were read.
@@ -502,11 +503,30 @@ inline void OdsContentHandler::endTable() {
 
 // Counts cells against the workbook's cap; false (and failed) past it.
 inline bool OdsContentHandler::charge(qint64 cells) {
-    m_contentCells += cells;
-    if (m_contentCells <= OdsReader::kMaxCells)
+    if (budget->charge(InputBudget::Kind::Cells, cells))
         return true;
     fail(kTooManyCells);
     return false;
+}
+
+// Counts the merges and comments a row repeated `count` times copies, and
+// the comments' texts, before they are made; false (and failed) past the
+// budget.
+inline bool OdsContentHandler::chargeRecords(const ParsedRow& parsed, qint64 count) {
+    if (parsed.merges.isEmpty() && parsed.comments.isEmpty())
+        return true;
+    if (!budget->charge(InputBudget::Kind::Elements, (parsed.merges.size() + parsed.comments.size()) * count)) {
+        fail(InputBudget::refusal(InputBudget::Kind::Elements));
+        return false;
+    }
+    qint64 text = 0;
+    for (const auto& comment : std::as_const(parsed.comments))
+        text += comment.second.size();
+    if (!budget->charge(InputBudget::Kind::Characters, text * count)) {
+        fail(kTooMuchText);
+        return false;
+    }
+    return true;
 }
 
 // Counts the copies of formulas a row repeated `count` times holds against
@@ -727,7 +747,7 @@ inline void OdsContentHandler::startParagraph() {
     m_inP = true;
     if ((m_inAnnotation ? m_annotationParagraphs : m_paragraphs) > 0) {
         m_rowText += kLineWeight;
-        if (m_textChars + m_rowText > textLimit)
+        if (m_rowText > budget->left(InputBudget::Kind::Characters))
             return fail(kTooMuchText);
     }
     if (m_inAnnotation) {

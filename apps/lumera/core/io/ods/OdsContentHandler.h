@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formatkit/InputBudget.h"
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaRuns.h"
 #include "io/ImportLimits.h"
@@ -21,6 +22,7 @@
 #include <QMap>
 #include <QString>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,7 +62,9 @@ public:
     OdsAutoFilters::Reader autoFilters; // database ranges with filter buttons
     OdsDrawings::Counts drawn;     // the tables' drawn objects, which are not read
     QString failure;
-    qint64 textLimit = ImportLimits::kFreeTextChars; // characters of text the tables may hold
+    // The input's budget of cells, elements (merges, comments) and characters
+    // of text, shared with the copies that read rows apart.
+    std::shared_ptr<InputBudget> budget = std::make_shared<InputBudget>();
 
     // A copy that reads a piece of rows apart, from where this one stands
     // between rows of a table: the rows go to `out`, unplaced.
@@ -124,6 +128,8 @@ private:
     inline bool charge(qint64 cells);
 
     inline bool chargeFormulaCopies(const ParsedRow& parsed, qint64 count);
+
+    inline bool chargeRecords(const ParsedRow& parsed, qint64 count);
 
     static bool styled(const Cell& cell) { return cell.formatPointer() != CellFormat::defaultFormat(); }
 
@@ -256,10 +262,8 @@ private:
     TextCells m_texts;
 
     // Whole file
-    qint64 m_contentCells = 0;
     qint64 m_gridCells = 0;
     qint64 m_expandedSpaces = 0;
-    qint64 m_textChars = 0;
     qint64 m_cellElements = 0;
     qint64 m_formulaCopyBytes = 0;
 };

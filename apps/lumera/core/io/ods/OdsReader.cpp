@@ -202,7 +202,7 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         return FileError::reader(archive.error().description());
     // The parts stream through the parser: no copy of them is held.
     OdsContentHandler handler;
-    handler.textLimit = ImportLimits::maxTextChars(data.size());
+    handler.budget = std::make_shared<InputBudget>(data.size());
     // styles.xml first: the number styles of named cell styles. A damaged
     // one is named: the content read without it would look like another workbook.
     if (archive.value()->hasPart(QStringLiteral("styles.xml"))) {
@@ -229,6 +229,8 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     bool read = false;
     if (threads > 1 && size && *size >= kPiecewiseFrom) {
         OdsContentHandler inPieces = handler.rowsReader(nullptr);
+        // A read that does not suit the content is read again: it charges a budget of its own.
+        inPieces.budget = std::make_shared<InputBudget>(data.size());
         if ((read = readRowsInPieces(*archive.value(), inPieces, threads - 1)))
             handler = std::move(inPieces);
         else if (!inPieces.failure.isEmpty())

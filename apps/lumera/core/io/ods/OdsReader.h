@@ -33,9 +33,9 @@ public:
     // The workbook: its sheets (a new sheet when there is none) and names.
     Result<LumeraDocument> parseDocument() const;
 
-    // Cells a workbook may hold: content cells read (repeats counted) and the
-    // distinct cells the grid must store.
-    static constexpr qint64 kMaxCells = 50'000'000;
+    // The cells a workbook may hold, content cells read (repeats counted) and
+    // the distinct cells the grid must store, are the file's budget's
+    // (InputBudget).
     // Memory the copies of formulas that rows and columns repeat may take:
     // across columns each copy is parsed on its own (a parsed formula costs
     // some hundreds of bytes where its cell costs tens); down the rows the

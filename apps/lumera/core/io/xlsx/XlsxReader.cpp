@@ -297,15 +297,15 @@ Result<LumeraDocument> read(const QByteArray& package) {
     const auto& workbookRels = readWorkbookRels.value();
 
     // What the workbook's sheets may build; its text is bounded by the file's size.
-    XlsxImportBudget budget;
-    budget.textLeft = ImportLimits::maxTextChars(package.size());
+    XlsxImportBudget budget(package.size());
 
     // Shared strings: a package may have none; one that is there must read.
     std::optional<QStringList> sharedStrings;
     const QString sstPath = partOfType(workbookRels, workbookPath, QLatin1String("sharedStrings"))
                                 .value_or(QStringLiteral("xl/sharedStrings.xml"));
     if (archive.hasPart(sstPath)) {
-        auto table = XlsxSharedStringsReader::read(archive, sstPath, budget.textLeft);
+        auto table =
+            XlsxSharedStringsReader::read(archive, sstPath, budget.input.left(InputBudget::Kind::Characters));
         if (!table && table.error().kind == FormatKitError::Kind::EntryTooLarge)
             return FileError::reader(
                 QStringLiteral("The shared strings hold more text than a workbook can open."));
@@ -314,7 +314,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
                                      table.error().description());
         sharedStrings = table.take();
         for (const QString& item : *sharedStrings)
-            budget.textLeft -= item.size();
+            budget.input.charge(InputBudget::Kind::Characters, item.size());
     }
 
     XlsxStyles styles;

@@ -102,12 +102,17 @@ void makeSpilled(Cell& cell, const CellValue& content) {
     cell.setSpillResult(true);
 }
 
+// The cells an import of this input may hold.
+qint64 cellAllowance(const XlsxImportBudget& budget) {
+    return InputBudget::allowance(InputBudget::Kind::Cells, budget.input.inputBytes());
+}
+
 // Charges a row's cells, then the grid positions up to its last cell, to the
 // import's budget (cells a row at a time: sheets read in parallel share the
 // budget); the failure when a limit is passed.
 std::optional<QString> chargeCells(XlsxImportBudget& budget, qint64 cells) {
-    if (cells > 0 && budget.cellsLeft.fetch_sub(cells) - cells < 0)
-        return QStringLiteral("The workbook holds more than %L1 cells.").arg(XlsxImportBudget::kMaxCells);
+    if (!budget.input.charge(InputBudget::Kind::Cells, cells))
+        return QStringLiteral("The workbook holds more than %L1 cells.").arg(cellAllowance(budget));
     return std::nullopt;
 }
 
@@ -125,7 +130,7 @@ std::optional<QString> chargePositions(XlsxImportBudget& budget, qint64 position
     if (positions > 0 && budget.slotsLeft.fetch_sub(positions) - positions < 0)
         return QStringLiteral(
                    "The workbook's cells lie too far apart to open (more than %L1 grid positions).")
-            .arg(XlsxImportBudget::kMaxCells);
+            .arg(cellAllowance(budget));
     return std::nullopt;
 }
 
@@ -767,10 +772,10 @@ void XlsxSheetHandler::finishPiece() {
 }
 
 void XlsxSheetHandler::refund() {
-    m_budget.cellsLeft += m_chargedCells;
+    m_budget.input.refund(InputBudget::Kind::Cells, m_chargedCells);
     m_budget.slotsLeft += m_chargedPositions;
     m_budget.formulasLeft += m_chargedFormulas;
-    m_budget.textLeft += m_chargedText;
+    m_budget.input.refund(InputBudget::Kind::Characters, m_chargedText);
     m_chargedCells = m_chargedPositions = m_chargedFormulas = m_chargedText = 0;
 }
 
@@ -781,9 +786,9 @@ std::optional<QString> XlsxSheetHandler::fillArrays() {
         if (!origin.hasFormula() || !origin.isArrayFormula() || end.row < start.row || end.col < start.col)
             continue;
         // Cut short by the budget before any row is walked.
-        if (auto failure = chargeCells(m_budget, qint64(end.row - start.row + 1) * (end.col - start.col + 1)))
-            return m_budgetFailure = failure;
-        m_budget.cellsLeft += qint64(end.row - start.row + 1) * (end.col - start.col + 1);
+        const qint64 cells = qint64(end.row - start.row + 1) * (end.col - start.col + 1);
+        if (cells > m_budget.input.left(InputBudget::Kind::Cells))
+            return m_budgetFailure = chargeCells(m_budget, cells);
         for (int r = start.row; r <= end.row; ++r) {
             qint64 absent = 0;
             for (int c = start.col; c <= end.col; ++c) {
@@ -853,7 +858,7 @@ inline std::optional<QString> XlsxSheetHandler::chargeText(qint64 text, const QS
     if (text <= 0)
         return std::nullopt;
     m_chargedText += text;
-    if (m_budget.textLeft.fetch_sub(text) - text < 0)
+    if (!m_budget.input.charge(InputBudget::Kind::Characters, text))
         return m_budgetFailure = failure;
     return std::nullopt;
 }

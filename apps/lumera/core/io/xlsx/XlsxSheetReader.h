@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formatkit/InputBudget.h"
 #include "io/FileError.h"
 #include "io/ImportLimits.h"
 #include "model/LumeraDocument.h"
@@ -13,12 +14,11 @@
 class OOXMLArchive;
 class XlsxStyles;
 
-// What one XLSX import may build, shared by all its worksheets: cells read,
-// cell slots laid out in the grid (a row holds slots up to its last cell) and
-// formulas.
+// What one XLSX import may build, shared by all its worksheets: the
+// input's budget of cells read and characters of text held, cell slots laid
+// out in the grid (a row holds slots up to its last cell) and formulas.
 // Sheets read in parallel charge the one budget.
 struct XlsxImportBudget {
-    static constexpr qint64 kMaxCells = 50'000'000;
     // A formula takes several times a plain cell's memory: it counts as one
     // and one more for each 64 characters of its text. The first cell of a
     // shared formula is parsed as it is read, and its parsed form takes many
@@ -33,15 +33,19 @@ struct XlsxImportBudget {
     // opens.
     static constexpr qint64 kFreeWorksheetBytes = qint64(1) << 30;
     static constexpr qint64 kWorksheetBytesPerUnit = 256;
-    std::atomic<qint64> cellsLeft{kMaxCells};
-    std::atomic<qint64> slotsLeft{kMaxCells};
-    std::atomic<qint64> formulasLeft{kMaxFormulas};
-    // Characters of text still to be held: inline strings and scenarios
-    // charge it as they are read (the reader sets it by the input's size,
-    // less what the shared strings took). A scenario's cell counts as its
-    // texts and kScenarioCellWeight more, for the entry that holds them.
+    // A scenario's cell counts as its texts and kScenarioCellWeight more
+    // characters, for the entry that holds them.
     static constexpr qint64 kScenarioCellWeight = 96;
-    std::atomic<qint64> textLeft{ImportLimits::kFreeTextChars};
+
+    // The budget of an input of `inputBytes`: the grid's slots as many as its cells.
+    explicit XlsxImportBudget(qint64 inputBytes = 0)
+        : input(inputBytes), slotsLeft(InputBudget::allowance(InputBudget::Kind::Cells, inputBytes)) {}
+
+    // Cells read (an array's area filled from its first cell too) and
+    // characters of text held (inline strings, scenarios, the shared strings).
+    InputBudget input;
+    std::atomic<qint64> slotsLeft;
+    std::atomic<qint64> formulasLeft{kMaxFormulas};
     qint64 freeWorksheetBytes = kFreeWorksheetBytes;
 };
 

@@ -160,3 +160,40 @@ TEST(WorkbookCalculator, ManySheetsCostWhatEachSheetNeeds) {
     // A few kilobytes per sheet; a table per pair of sheets would take hundreds of megabytes.
     EXPECT_LT(heapInUse() - before, qint64(kSheets) * 16 * 1024);
 }
+
+// What a workbook's formulas fill and call comes out of one budget sized by
+// the file it was read from: the spills of all sheets share it (a new
+// workbook's four whole columns), and a LAMBDA builder inside builders runs
+// out of the calls the workbook may make whatever each level's cap. A text
+// split into more pieces than an array holds is refused before a piece is
+// made. Within the budget the same formulas give their values, and each
+// request starts the calls afresh.
+TEST(WorkbookCalculator, FormulasOfAllSheetsShareOneBudget) {
+    Book b;
+    for (const char* ref : {"A1", "B1", "C1"})
+        b.set(0, ref, "=SEQUENCE(1000000)");
+    b.set(1, "A1", "=SEQUENCE(1000000)").set(1, "B1", "=SEQUENCE(1000000)");
+    const char* twoLevels = "=SUM(MAKEARRAY(30,30,LAMBDA(r,c,SUM(MAKEARRAY(30,30,LAMBDA(i,j,i*j))))))";
+    b.set(2, "A2", twoLevels);
+    b.set(2, "A3", "=COLUMNS(TEXTSPLIT(REPT(\"a,\",16000),\",\"))");
+    // 2,001 rows padded to the widest, of 2,001 pieces.
+    b.set(2, "B1", "=IFERROR(COLUMNS(TEXTSPLIT(REPT(\";\",2000)&REPT(\",\",2000),\",\",\";\")),0)");
+    b.m_calc.recalculateAll(b.m_doc);
+    EXPECT_EQ(b.shown(0, "C2"), "2");
+    EXPECT_EQ(b.shown(1, "A2"), "2") << "four whole columns fit";
+    EXPECT_EQ(b.shown(1, "B1"), "#SPILL!") << "the fifth is past what all sheets may fill";
+    EXPECT_EQ(b.shown(2, "A2"), "194602500");
+    EXPECT_EQ(b.shown(2, "A3"), "16001") << "within the cap";
+    EXPECT_EQ(b.shown(2, "B1"), "#NUM!") << "IFERROR does not hide it";
+
+    // Three levels of 100 x 100 ask for 10^12 calls.
+    b.commit(2, {{"A1", "=SUM(MAKEARRAY(100,100,LAMBDA(r,c,SUM(MAKEARRAY(100,100,LAMBDA(i,j,"
+                        "SUM(MAKEARRAY(100,100,LAMBDA(x,y,x+y))))))))))"}});
+    EXPECT_EQ(b.shown(2, "A1"), "#NUM!");
+    // Freed cells can be filled again; the calls start afresh.
+    b.commit(0, {{"C1", "3"}});
+    b.commit(1, {{"B1", "=SEQUENCE(1000000)"}});
+    EXPECT_EQ(b.shown(1, "B2"), "2");
+    b.commit(2, {{"A2", twoLevels}});
+    EXPECT_EQ(b.shown(2, "A2"), "194602500");
+}

@@ -1096,3 +1096,27 @@ TEST(OdsReader, StyledEmptyRunsStyleEveryCell) {
                   styles)),
               "Could not open this ODS file: The file holds more cells than a workbook can open.");
 }
+
+// What rows repeated copy (cells, comments and their texts) comes out of one
+// budget sized by the file: a few kilobytes cannot ask for sixteen million
+// cells or a million comments; what the size pays for opens.
+TEST(OdsReader, RepeatedRowsAreChargedToTheFilesBudget) {
+    const auto commented = [](int rows) {
+        return ods(table(R"(<table:table-row table:number-rows-repeated=")" + QByteArray::number(rows) +
+                         R"("><table:table-cell office:value-type="float" office:value="1"><office:annotation>)"
+                         R"(<text:p>note</text:p></office:annotation><text:p>1</text:p></table:table-cell>)"
+                         R"(</table:table-row>)"));
+    };
+    EXPECT_EQ(openFailure(commented(1000000)),
+              "Could not open this ODS file: The file repeats its parts (paragraphs, runs, table cells, comments, "
+              "merges) more often than a file of its size can hold.");
+    EXPECT_EQ(openFailure(ods(table(R"(<table:table-row table:number-rows-repeated="1000">)"
+                                    R"(<table:table-cell office:value-type="float" office:value="1")"
+                                    R"( table:number-columns-repeated="16384"><text:p>1</text:p></table:table-cell>)"
+                                    R"(</table:table-row>)"))),
+              "Could not open this ODS file: The file holds more cells than a workbook can open.");
+    const QList<Sheet> sheets = read(commented(1000));
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].cellComments.size(), 1000);
+    EXPECT_EQ(sheets[0].cellComments.value(Sheet::commentKey(0, 999)), "note");
+}

@@ -90,8 +90,10 @@ TEST(XlsxSheetReader, BudgetsBoundCellsAndGridSlots) {
     const XlsxStyles styles;
     const QString path = "xl/worksheets/sheet1.xml";
 
-    XlsxImportBudget few;
-    few.cellsLeft = 4;
+    // A budget as for an input large enough for the most cells a workbook holds.
+    constexpr qint64 kLargeInput = qint64(1) << 30;
+    XlsxImportBudget few(kLargeInput);
+    few.input.setLeft(InputBudget::Kind::Cells, 4);
     Sheet sheet;
     const auto failure = XlsxSheetReader(styles, nullptr, few).read(*archive, path, sheet);
     ASSERT_TRUE(failure);
@@ -105,7 +107,7 @@ TEST(XlsxSheetReader, BudgetsBoundCellsAndGridSlots) {
     auto twoRowsArchive = OOXMLArchive::fromData(twoRows.build()).take();
     for (const auto& [left, opens] : {std::pair{4, true}, std::pair{3, false}}) {
         XlsxImportBudget budget;
-        budget.cellsLeft = left;
+        budget.input.setLeft(InputBudget::Kind::Cells, left);
         EXPECT_EQ(!XlsxSheetReader(styles, nullptr, budget).read(*twoRowsArchive, path, sheet), opens)
             << left;
     }
@@ -124,7 +126,8 @@ TEST(XlsxSheetReader, BudgetsBoundCellsAndGridSlots) {
 
     XlsxImportBudget ample;
     ASSERT_FALSE(XlsxSheetReader(styles, nullptr, ample).read(*archive, path, sheet));
-    EXPECT_EQ(ample.slotsLeft.load(), XlsxImportBudget::kMaxCells - (16384 + 2 + 3));
+    EXPECT_EQ(ample.slotsLeft.load(),
+              InputBudget::allowance(InputBudget::Kind::Cells, 0) - (16384 + 2 + 3));
 
     // Formulas: the first cell of a shared formula ("A1") counts as four and
     // one per character, a short formula of its own and a use of a group as one.
@@ -243,4 +246,26 @@ TEST(XlsxReader, SheetsReadInParallelAsInOrder) {
     Result<LumeraDocument> broken = XlsxReader::read(f.build());
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error().description, "A worksheet names row 0; rows run from 1 to 1048576.");
+}
+
+// An array formula listed by its first cell fills its area as it is read:
+// the area is charged to the file's budget before a row is walked, so a
+// ref over sixteen whole columns in a small file is refused at once, naming
+// what the file's size allows, while one whole column opens.
+TEST(XlsxReader, ArrayAreasAreFilledWithinTheFilesBudget) {
+    XlsxFixture wide;
+    wide.sheet(R"(<sheetData><row r="1"><c r="A1"><f t="array" ref="A1:P1048576">1</f><v>1</v></c></row></sheetData>)");
+    const QByteArray bytes = wide.build();
+    Result<LumeraDocument> refused = DocumentIO::open(bytes, "wide.xlsx", std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().userMessage(),
+              QStringLiteral("Could not open this XLSX file: The workbook holds more than %L1 cells.")
+                  .arg(InputBudget::allowance(InputBudget::Kind::Cells, bytes.size())));
+
+    XlsxFixture column;
+    column.sheet(R"(<sheetData><row r="1"><c r="A1"><f t="array" ref="A1:A1048576">1</f><v>1</v></c></row>)"
+                 R"(</sheetData>)");
+    Result<LumeraDocument> opened = DocumentIO::open(column.build(), "column.xlsx", std::nullopt);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened.value().sheets[0].cellAt(1048575, 0).isSpillResult());
 }

@@ -231,7 +231,11 @@ struct ReadOutcome {
     qint64 formulasLeft = 0;
 };
 
-ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = XlsxImportBudget::kMaxCells,
+// The budget of an input large enough for the most cells a workbook holds.
+constexpr qint64 kLargeInput = qint64(1) << 30;
+const qint64 kMostCells = InputBudget::allowance(InputBudget::Kind::Cells, kLargeInput);
+
+ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = kMostCells,
                      qint64 freeWorksheetBytes = XlsxImportBudget::kFreeWorksheetBytes) {
     XlsxFixture f;
     f.sheet(QString());
@@ -239,10 +243,11 @@ ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = 
     auto archive = OOXMLArchive::fromData(f.build()).take();
     const XlsxStyles styles;
     const QStringList strings{"one", "two", "three"};
-    XlsxImportBudget budget;
-    budget.cellsLeft = cellBudget;
+    XlsxImportBudget budget(kLargeInput);
+    budget.input.setLeft(InputBudget::Kind::Cells, cellBudget);
     budget.freeWorksheetBytes = freeWorksheetBytes;
-    budget.textLeft = qint64(1) << 40; // these reads are not about the text the input's size allows
+    // these reads are not about the text the input's size allows
+    budget.input.setLeft(InputBudget::Kind::Characters, qint64(1) << 40);
     Sheet sheet;
     ReadOutcome out;
     if (const auto failure = XlsxSheetReader(styles, &strings, budget)
@@ -262,7 +267,7 @@ ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = 
     out.rows = sheet.rowCount();
     out.columns = sheet.columnCount();
     out.heights = sheet.rowHeights;
-    out.cellsLeft = budget.cellsLeft.load();
+    out.cellsLeft = budget.input.left(InputBudget::Kind::Cells);
     out.formulasLeft = budget.formulasLeft.load();
     return out;
 }
@@ -286,17 +291,17 @@ TEST(XlsxSheetReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
         QString worksheet;
         qint64 budget;
     } cases[] = {
-        {"numbered rows", largeWorksheet(true, {}), XlsxImportBudget::kMaxCells},
-        {"prefixed", largeWorksheet(true, "x:"), XlsxImportBudget::kMaxCells},
-        {"unnumbered rows", largeWorksheet(false, {}), XlsxImportBudget::kMaxCells},
+        {"numbered rows", largeWorksheet(true, {}), kMostCells},
+        {"prefixed", largeWorksheet(true, "x:"), kMostCells},
+        {"unnumbered rows", largeWorksheet(false, {}), kMostCells},
         {"a comment among the rows", largeWorksheet(true, {}, "<!-- <row r=\"9\"/> --><row r=\"36001\"/>"),
-         XlsxImportBudget::kMaxCells},
+         kMostCells},
         {"damaged near the end", largeWorksheet(true, {}, "<row r=\"36002\"><c></row>"),
-         XlsxImportBudget::kMaxCells},
-        {"a bad row number", largeWorksheet(true, {}, "<row r=\"0\"/>"), XlsxImportBudget::kMaxCells},
+         kMostCells},
+        {"a bad row number", largeWorksheet(true, {}, "<row r=\"0\"/>"), kMostCells},
         {"past the cell budget", largeWorksheet(true, {}), 100000},
         // Longer than the pieces a split holds: the worksheet is read whole.
-        {"a row of 17 MB", largeWorksheet(true, {}, longRow(u"")), XlsxImportBudget::kMaxCells},
+        {"a row of 17 MB", largeWorksheet(true, {}, longRow(u"")), kMostCells},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,11 +448,11 @@ TEST(XlsxSheetReader, ALargeWorksheetOpensWhileItHoldsCellsAndJunkIsRefused) {
                          QString(6 * kFree, u' ') + QStringLiteral("</sheetData></worksheet>");
     for (const int threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        const ReadOutcome read = readWith(dense, threads, XlsxImportBudget::kMaxCells, kFree);
+        const ReadOutcome read = readWith(dense, threads, kMostCells, kFree);
         EXPECT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
         EXPECT_EQ(read.cells.size(), 200000);
         EXPECT_EQ(
-            readWith(junk, threads, XlsxImportBudget::kMaxCells, kFree).failure,
+            readWith(junk, threads, kMostCells, kFree).failure,
             "Could not open this XLSX file: A worksheet is larger than 1 MB and holds fewer than one cell "
             "for each 256 bytes.");
     }
