@@ -125,9 +125,12 @@ QString unreadKind(const QByteArray& bytes) {
 }
 
 // Whether the bytes are text the CSV reader takes: UTF-8 (a byte-order mark
-// allowed) without NUL characters, and no XML document.
+// allowed) without NUL characters, and no XML document; or text the CSV
+// reader names the encoding of (UTF-16).
 bool isText(const QByteArray& bytes) {
     QByteArrayView view(bytes);
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF"))
+        return true;
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
     return !view.contains('\0') && view.isValidUtf8() && !view.trimmed().startsWith("<?xml");
