@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -240,11 +241,16 @@ void BM_SaveTenMillionCellsOds(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveTenMillionCellsOds)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A calendar-like workbook of 28 sheets, each of 40 rows of numbers, saved by
-// Lumera as ODS and as XLSX, then opened by another program (0: Gnumeric's
-// ssconvert, 1: LibreOffice headless), each file converted to CSV: the ODS
-// opens about as fast as the XLSX, since no rows past the used ones are
-// written. The save is checked first (no row repeated to the sheet's end),
+// A calendar-like workbook of 28 sheets, each of 40 rows of numbers under
+// columns of a look of their own (bold; a date, an amount and a percentage
+// column), the values typed in without a look of their own, as other
+// programs' files and a window's header clicks make them. Saved by Lumera as
+// ODS and as XLSX, then opened by another program (0: Gnumeric's ssconvert,
+// 1: LibreOffice headless), each file converted to CSV, beside the program's
+// own ODS of the same workbook: Lumera's ODS opens about as fast as either,
+// since no rows past the used ones carry a height the program must keep row
+// by row. The save is checked first (the run of rows to the sheet's end
+// names no row style, a typed value names no style against its column's),
 // and the program's CSV after. Skipped where the program is not installed.
 void BM_PeerOpensOdsSave(benchmark::State& state) {
     const bool office = state.range(0) == 1;
@@ -253,12 +259,22 @@ void BM_PeerOpensOdsSave(benchmark::State& state) {
         state.SkipWithError("the other program is not installed");
         return;
     }
+    const auto lookOf = [](const char* code) {
+        CellFormat f;
+        f.isBold = true;
+        if (code)
+            f.numberFormat = QString::fromLatin1(code);
+        return CellFormat::intern(f);
+    };
+    const CellFormat* const looks[] = {lookOf("yyyy-mm-dd"), lookOf("#,##0.00"), lookOf("0.0%"), lookOf(nullptr)};
     QList<Sheet> sheets;
     for (int s = 0; s < 28; ++s) {
         Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Month %1").arg(s + 1));
+        for (int c = 0; c < 4; ++c)
+            sheet.columnFormats.assign(c, c, looks[c]);
         for (int r = 0; r < 40; ++r)
             for (int c = 0; c < 7; ++c)
-                sheet.cellPtr(r, c)->setNumber(r * 7 + c + s);
+                sheet.cellPtr(r, c)->setNumber(c == 0 ? 45000 + r : c == 2 ? r / 40.0 : r * 7 + c + s + 0.5);
         sheets.append(std::move(sheet));
     }
     const LumeraDocument doc(sheets);
@@ -273,36 +289,47 @@ void BM_PeerOpensOdsSave(benchmark::State& state) {
     if (auto archive = OOXMLArchive::fromData(ods.value()))
         if (auto part = archive.value()->readPart(QStringLiteral("content.xml")))
             content = part.take();
-    if (content.isEmpty() || content.contains("table:number-rows-repeated")) {
-        state.SkipWithError("the ODS writes rows past the used ones");
+    static const QRegularExpression styledTail(QStringLiteral(R"(<table:table-row table:style-name="[^"]*" table:number-rows-repeated="\d{6,}")"));
+    if (content.isEmpty() || styledTail.match(QString::fromUtf8(content)).hasMatch() ||
+        content.contains(R"(table:style-name="Default")")) {
+        state.SkipWithError("the ODS gives the rows to the sheet's end a height, or typed values no look");
         return;
     }
-    const auto opens = [&](const QByteArray& bytes, const QString& name) -> std::optional<double> {
-        const QString in = dir.filePath(name);
-        QFile file(in);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return std::nullopt;
-        file.close();
-        const QString csv = dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".csv"));
+    const auto write = [&](const QByteArray& bytes, const QString& name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // The program converts `in` to `format` ("csv", "ods") beside it: the seconds it took.
+    const auto convert = [&](const QString& in, const QString& format) -> std::optional<double> {
+        const QString out = dir.filePath(QFileInfo(in).completeBaseName() + u'.' + format);
+        QFile::remove(out);
         const QStringList args =
             office ? QStringList{program, QStringLiteral("-env:UserInstallation=file://") + dir.filePath("profile"),
-                                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
                                  QStringLiteral("--outdir"), dir.path(), in}
-                   : QStringList{program, in, csv};
+                   : QStringList{program, in, out};
         const WholeProcess::Run run = WholeProcess::runProgram(args, 600);
-        if (!run.ok || QFileInfo(csv).size() == 0)
+        if (!run.ok || QFileInfo(out).size() == 0)
             return std::nullopt;
         return run.seconds;
     };
+    if (!write(ods.value(), QStringLiteral("calendar.ods")) || !write(xlsx.value(), QStringLiteral("calendar-xlsx.xlsx")) ||
+        !write(xlsx.value(), QStringLiteral("calendar-own.xlsx")) ||
+        !convert(dir.filePath(QStringLiteral("calendar-own.xlsx")), QStringLiteral("ods"))) {
+        state.SkipWithError("the other program did not make its own ODS");
+        return;
+    }
     for (auto _ : state) {
-        const std::optional<double> odsSeconds = opens(ods.value(), QStringLiteral("calendar.ods"));
-        const std::optional<double> xlsxSeconds = opens(xlsx.value(), QStringLiteral("calendar-xlsx.xlsx"));
-        if (!odsSeconds || !xlsxSeconds) {
+        const std::optional<double> odsSeconds = convert(dir.filePath(QStringLiteral("calendar.ods")), QStringLiteral("csv"));
+        const std::optional<double> xlsxSeconds = convert(dir.filePath(QStringLiteral("calendar-xlsx.xlsx")), QStringLiteral("csv"));
+        const std::optional<double> ownSeconds = convert(dir.filePath(QStringLiteral("calendar-own.ods")), QStringLiteral("csv"));
+        if (!odsSeconds || !xlsxSeconds || !ownSeconds) {
             state.SkipWithError("the other program did not convert the save");
             return;
         }
         state.counters["ods_s"] = *odsSeconds;
         state.counters["xlsx_s"] = *xlsxSeconds;
+        state.counters["own_ods_s"] = *ownSeconds;
         state.counters["ods_KB"] = double(ods.value().size()) / 1e3;
     }
 }

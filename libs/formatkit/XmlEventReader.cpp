@@ -196,9 +196,11 @@ void XmlEventReader::onText(void* self, const char* s, int len) {
     r->m_text.append(s, size_t(len));
 }
 
-void XmlEventReader::onDoctype(void* self, const char*, const char*, const char*, int) {
-    static_cast<XmlEventReader*>(self)->abort(
-        QStringLiteral("XML document type declarations are not allowed"));
+void XmlEventReader::onDoctype(void* self, const char*, const char*, const char*, int hasInternalSubset) {
+    auto* reader = static_cast<XmlEventReader*>(self);
+    if (reader->m_doctypeWithoutDeclarations && !hasInternalSubset)
+        return;
+    reader->abort(QStringLiteral("XML document type declarations are not allowed"));
 }
 
 void XmlEventReader::onEntityDecl(void* self, const char*, int, const char*, int, const char*, const char*,

@@ -73,6 +73,11 @@ public:
     // A whole document at once.
     bool parse(const QByteArray& document) { return feed(document) && finish(); }
 
+    // Lets a document type declaration pass when it declares nothing (no
+    // internal subset: a name and an external identifier that is never
+    // loaded), as older packages' manifests carry one.
+    void allowDoctypeWithoutDeclarations() { m_doctypeWithoutDeclarations = true; }
+
     // Called from a handler to stop the parse with a failure of its own.
     void abort(const QString& message);
 
@@ -105,5 +110,6 @@ private:
     int m_maxDepth;
     bool m_failed = false;
     bool m_finished = false;
+    bool m_doctypeWithoutDeclarations = false;
     QString m_error;
 };

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <zlib.h>
+
 namespace DocumentIO {
 
 namespace {
@@ -73,6 +76,64 @@ PackageKind packageKind(const QByteArray& bytes) {
         !archive.hasPart(QStringLiteral("[Content_Types].xml")))
         return {DocumentType::Ods, {}};
     return {};
+}
+
+// The first bytes a gzip stream inflates to (a few kilobytes), empty when
+// it is none.
+QByteArray gzipHead(const QByteArray& bytes) {
+    QByteArray head(4096, Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(std::min<qsizetype>(bytes.size(), qsizetype(1) << 20));
+    z.next_out = reinterpret_cast<Bytef*>(head.data());
+    z.avail_out = uInt(head.size());
+    const int status = inflate(&z, Z_SYNC_FLUSH);
+    const qsizetype made = head.size() - qsizetype(z.avail_out);
+    inflateEnd(&z);
+    if (status != Z_OK && status != Z_STREAM_END)
+        return {};
+    head.truncate(made);
+    return head;
+}
+
+// A file no reader of Lumera's reads, named in the refusal; empty when the
+// bytes are none of those known.
+QString unreadKind(const QByteArray& bytes) {
+    // A compound file of the older binary office formats; a workbook names
+    // its stream "Workbook" (or "Book"), in UTF-16.
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        const auto utf16 = [](const char* name) {
+            QByteArray out;
+            for (const char* c = name; *c; ++c)
+                out += QByteArray(1, *c) + '\0';
+            return out;
+        };
+        if (bytes.contains(utf16("Workbook")) || bytes.contains(utf16("Book")))
+            return QStringLiteral("a workbook in the older binary format (.xls), which Lumera doesn’t read");
+        return QStringLiteral("a document in an older binary office format, which Lumera doesn’t read");
+    }
+    // Gnumeric's own workbooks are XML, mostly compressed.
+    const QByteArray text = bytes.startsWith("\x1F\x8B") ? gzipHead(bytes) : bytes.left(4096);
+    if (text.trimmed().startsWith('<') &&
+        (text.contains("http://www.gnumeric.org/") || text.contains("<gnm:Workbook")))
+        return QStringLiteral("a Gnumeric workbook, which Lumera doesn’t read");
+    if (bytes.startsWith("\x1F\x8B"))
+        return QStringLiteral("a compressed file, not a workbook Lumera reads");
+    return {};
+}
+
+// Whether the bytes are text the CSV reader takes: UTF-8 (a byte-order mark
+// allowed) without NUL characters, and no XML document; or text the CSV
+// reader names the encoding of (UTF-16).
+bool isText(const QByteArray& bytes) {
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF"))
+        return true;
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    return !view.contains('\0') && view.isValidUtf8() && !view.trimmed().startsWith("<?xml");
 }
 
 bool contains(const QString& text, std::initializer_list<const char*> words) {
@@ -180,19 +241,24 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
     const QByteArray& bytes = *contents;
     const QString ext = QFileInfo(fileName).suffix().toLower();
 
-    // A workbook package is read by what it holds, whatever its name says;
-    // another kind of document is refused, saying what it is.
-    std::optional<DocumentType> held;
-    if (contentType == DocumentType::Xlsx || contentType == DocumentType::Ods || ext == u"xlsx" ||
-        ext == u"ods") {
-        const PackageKind kind = packageKind(bytes);
-        if (!kind.what.isEmpty())
-            return FileError::corrupt(
-                QStringLiteral("This file is %1, not a workbook, so it can’t be opened.").arg(kind.what));
-        held = kind.workbook;
-    }
+    // A file is read by what it holds, whatever its name says (a workbook
+    // named .xlsm, .xltx or nothing at all); another kind of document is
+    // refused, saying what it is, and so is a workbook no reader here reads.
+    const PackageKind kind = packageKind(bytes);
+    if (!kind.what.isEmpty())
+        return FileError::corrupt(
+            QStringLiteral("This file is %1, not a workbook, so it can’t be opened.").arg(kind.what));
+    if (const QString unread = unreadKind(bytes); !unread.isEmpty())
+        return FileError::corrupt(QStringLiteral("This file is %1, so it can’t be opened.").arg(unread));
+    const std::optional<DocumentType> held = kind.workbook;
     const bool xlsx = held ? held == DocumentType::Xlsx : contentType == DocumentType::Xlsx || ext == u"xlsx";
     const bool ods = held ? held == DocumentType::Ods : contentType == DocumentType::Ods || ext == u"ods";
+    const bool csv = !held && !xlsx && !ods && (contentType == DocumentType::Csv || ext == u"csv");
+    // Neither a workbook package nor named as one: text is read as CSV text,
+    // anything else is no workbook (never an empty one).
+    if (!xlsx && !ods && !csv && !isText(bytes))
+        return FileError::corrupt(
+            QStringLiteral("This file is not a workbook Lumera reads (XLSX, ODS or CSV), so it can’t be opened."));
 
     if (xlsx) {
         if (!codecs.readXlsx)
@@ -220,7 +286,7 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
         doc.value().inputBytes = bytes.size();
         return doc;
     }
-    return LumeraDocument();
+    return CsvFormat::read(bytes);
 }
 
 Result<LumeraDocument> openFile(const QString& path, const SpreadsheetCodecs& codecs) {

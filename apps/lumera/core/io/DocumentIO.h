@@ -48,8 +48,13 @@ std::optional<DocumentType> typeForIdentifier(QStringView identifier);
 std::optional<DocumentType> typeForFileName(const QString& fileName);
 
 // Opens a file's bytes. `contents` is none when the file has no regular
-// contents (a directory, an unreadable file). First match wins: XLSX, CSV, ODS
-// by content type or extension; anything else is a new workbook.
+// contents (a directory, an unreadable file). A package is read by the
+// workbook it holds, whatever the name says; another kind of document, or a
+// workbook of a format no reader here reads (the older binary .xls,
+// Gnumeric's own), is refused with a message. Other bytes go by content type
+// or extension (XLSX, CSV, ODS, first match wins); text of any other name is
+// read as CSV text, and anything else is refused: a file never opens as an
+// empty workbook it does not hold.
 Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QString& fileName,
                             std::optional<DocumentType> contentType,
                             const SpreadsheetCodecs& codecs = SpreadsheetCodecs::builtin());

@@ -193,8 +193,9 @@ DocumentWindow* DocumentController::openFile(const QString& path, QWidget* messa
         box->open();
         return nullptr;
     }
-    // A file that is none of the known types opens as a new workbook, which
-    // has no type to be saved back as.
+    // A file whose name is none of the known types (a workbook named .xlsm,
+    // text named .txt) is read by what it holds but has no type to be saved
+    // back as: a save asks where.
     DocumentWindow* window = addWindow(
         new DocumentWindow(this, document.take(), absolute, DocumentIO::typeForFileName(absolute), QString()));
     window->noteWhatIsNotKept();
@@ -212,7 +213,7 @@ QFileDialog* DocumentController::openWithDialog(QWidget* parent) {
     for (const DocumentTypeInfo& t : DocumentIO::readableTypes())
         filters << QString::fromLatin1(t.filterLabel);
     dialog->setNameFilters(filters);
-    // Any file opens: what is none of the spreadsheet types is a new workbook.
+    // Any file may be chosen: it is read by what it holds, or refused saying why.
     dialog->selectNameFilter(filters.last());
     connect(dialog, &QFileDialog::filesSelected, this, [this, owner = QPointer<QWidget>(parent)](const QStringList& paths) {
         for (const QString& path : paths)

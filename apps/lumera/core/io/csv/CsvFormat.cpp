@@ -30,6 +30,21 @@ namespace {
 // blank line) has no field. `onField(std::string_view)` receives each field
 // (valid until it returns), `onRecord()` the end of a record and may return
 // false to stop.
+// Text inside quotes, its CR LF line ends made LF as a typed line break is.
+inline void appendQuoted(std::string& out, const char* from, const char* to) {
+    while (const char* cr = static_cast<const char*>(std::memchr(from, '\r', size_t(to - from)))) {
+        if (cr + 1 == to || cr[1] != '\n') {
+            out.append(from, cr + 1);
+        } else {
+            out.append(from, cr);
+            out.push_back('\n');
+            ++cr;
+        }
+        from = cr + 1;
+    }
+    out.append(from, to);
+}
+
 template <typename OnField, typename OnRecord>
 void splitRecords(std::string_view text, OnField&& onField, OnRecord&& onRecord) {
     const char* p = text.data();
@@ -57,7 +72,7 @@ void splitRecords(std::string_view text, OnField&& onField, OnRecord&& onRecord)
                         quoted = false;
                         break;
                     }
-                    unquoted.append(p, quote);
+                    appendQuoted(unquoted, p, quote);
                     p = quote + 1;
                     if (p < end && *p == '"') {
                         unquoted.push_back('"');

@@ -1,12 +1,15 @@
 #include "io/ods/OdsDates.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/functions/DecimalRounding.h"
 #include "formula/functions/SerialDate.h"
 
 #include <QLocale>
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace OdsDates {
 
@@ -87,25 +90,62 @@ QString secondsText(double seconds) {
     return seconds < 10 ? u'0' + text : text;
 }
 
+QString twoDigits(qint64 n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0'));
+}
+
+// A clock's hours, minutes and seconds, the seconds as text.
+using Clock = std::function<QString(qint64 hours, qint64 minutes, const QString& seconds)>;
+// The number a clock's seconds into the day (or the duration) stand for.
+using Reads = std::function<double(double seconds)>;
+
+// Whether `candidate` is `target` but for binary noise: the same 15
+// significant digits `=` and General show, or a few units in the last place
+// apart (h/24 + m/1440 lands an ulp beside the minute, across a fifteenth
+// digit).
+bool standsFor(double candidate, double target) {
+    constexpr double kUnits = 4 * std::numeric_limits<double>::epsilon();
+    return DecimalRounding::same(candidate, target) || std::fabs(candidate - target) <= kUnits * std::fabs(target);
+}
+
+// The seconds to the fewest decimals that stand for `target`: a time stored
+// binary noise away from a whole second (1:01:00 is 0.042361111111111106
+// days, 3659.9999999999995 seconds) is written as that second, a true
+// fraction (1.5 s) as it is.
+std::optional<QString> shownClock(double seconds, double target, const Clock& clock, const Reads& reads) {
+    double scale = 1;
+    for (int decimals = 0; decimals <= 12 && seconds * scale < 9e15; ++decimals, scale *= 10) {
+        const qint64 units = qint64(std::llround(seconds * scale));
+        const qint64 perSecond = qint64(scale);
+        const qint64 whole = units / perSecond;
+        if (!standsFor(reads(double(whole) + double(units % perSecond) / scale), target))
+            continue;
+        QString second = twoDigits(whole % 60);
+        if (decimals > 0)
+            second += u'.' + QStringLiteral("%1").arg(units % perSecond, decimals, 10, QChar(u'0'));
+        return clock(whole / 3600, whole / 60 % 60, second);
+    }
+    return std::nullopt;
+}
+
 // The text `clock` makes of hours, minutes and seconds that `reads` gives
 // back as `target`: the seconds of `seconds` into the day, or the nearest
 // double that reads back so (the reading divides and adds, which may round
-// a last digit away).
-template <typename Clock, typename Reads>
+// a last digit away). For numbers whose 15 digits no decimal of seconds
+// gives.
 QString exactClock(double seconds, double target, const Clock& clock, const Reads& reads) {
     const double whole = std::floor(seconds);
     const qint64 s = qint64(whole);
     const double second = double(s % 60) + (seconds - whole);
-    const auto textOf = [&](double sec) { return clock(s / 3600, s / 60 % 60, sec); };
+    const auto textOf = [&](double sec) { return clock(s / 3600, s / 60 % 60, secondsText(sec)); };
     double up = second;
     double down = second;
     for (int step = 0; step < 16; ++step) {
         for (const double sec : {up, down}) {
             if (sec < 0 || sec >= 60)
                 continue;
-            const QString text = textOf(sec);
-            if (reads(text) == target)
-                return text;
+            if (reads(whole - double(s % 60) + sec) == target)
+                return textOf(sec);
         }
         up = std::nextafter(up, 60.0);
         down = std::nextafter(down, -1.0);
@@ -113,42 +153,58 @@ QString exactClock(double seconds, double target, const Clock& clock, const Read
     return textOf(second);
 }
 
+QString clockText(double seconds, double target, const Clock& clock, const Reads& reads) {
+    if (auto shown = shownClock(seconds, target, clock, reads))
+        return *shown;
+    return exactClock(seconds, target, clock, reads);
+}
+
+QString civilDate(qint64 day) {
+    const SerialDate::Civil civil = SerialDate::toCivil(day);
+    return QStringLiteral("%1-%2-%3")
+        .arg(civil.year, 4, 10, QChar(u'0'))
+        .arg(civil.month, 2, 10, QChar(u'0'))
+        .arg(civil.day, 2, 10, QChar(u'0'));
+}
+
 } // namespace
 
 QString durationText(double days) {
-    return exactClock(
+    return clockText(
         days * 86400.0, days,
-        [](qint64 h, qint64 m, double s) {
-            return QStringLiteral("PT%1H%2M%3S").arg(h).arg(m, 2, 10, QChar(u'0')).arg(secondsText(s));
+        [](qint64 h, qint64 m, const QString& s) {
+            return QStringLiteral("PT%1H%2M%3S").arg(twoDigits(h), twoDigits(m), s);
         },
-        [](const QString& text) { return durationDays(text).value_or(NAN); });
+        [](double seconds) { return seconds / 86400.0; });
 }
 
 std::optional<QString> dateText(double serial, qint64 shift) {
     const double day = std::floor(serial);
     if (!(day >= 1 && day < double(SerialDate::kMaxSerial)))
         return std::nullopt;
-    const SerialDate::Civil civil = SerialDate::toCivil(qint64(day) + shift);
+    const qint64 civilDay = qint64(day) + shift;
+    const SerialDate::Civil civil = SerialDate::toCivil(civilDay);
     if (civil.year < 1 || civil.year > 9999)
         return std::nullopt;
-    const QString date = QStringLiteral("%1-%2-%3")
-                             .arg(civil.year, 4, 10, QChar(u'0'))
-                             .arg(civil.month, 2, 10, QChar(u'0'))
-                             .arg(civil.day, 2, 10, QChar(u'0'));
+    const QString date = civilDate(civilDay);
     if (serial == day)
         return date;
+    const Reads reads = [&](double seconds) { return day + seconds / 86400.0; };
+    const double seconds = (serial - day) * 86400.0;
+    // A time a hair before midnight is the next day's start where that is
+    // what its digits say.
+    if (seconds >= 86399 && standsFor(day + 1, serial) && day + 1 < double(SerialDate::kMaxSerial)) {
+        const SerialDate::Civil next = SerialDate::toCivil(civilDay + 1);
+        if (next.year <= 9999)
+            return civilDate(civilDay + 1);
+    }
     // A fraction so near the day's end that its seconds round to a whole day
     // stays within the day.
-    const double seconds = std::min((serial - day) * 86400.0, std::nextafter(86400.0, 0.0));
-    return exactClock(
-        seconds, serial,
-        [&](qint64 h, qint64 m, double s) {
-            return date + QStringLiteral("T%1:%2:%3")
-                              .arg(h, 2, 10, QChar(u'0'))
-                              .arg(m, 2, 10, QChar(u'0'))
-                              .arg(secondsText(s));
-        },
-        [&](const QString& text) { return OdsDates::serial(text).value_or(NAN) - double(shift); });
+    return clockText(std::min(seconds, std::nextafter(86400.0, 0.0)), serial,
+                     [&](qint64 h, qint64 m, const QString& s) {
+                         return date + QStringLiteral("T%1:%2:%3").arg(twoDigits(h), twoDigits(m), s);
+                     },
+                     reads);
 }
 
 } // namespace OdsDates

@@ -15,10 +15,13 @@ std::optional<double> serial(QStringView text);
 std::optional<double> durationDays(QStringView text);
 
 // The texts written for a number shown as a time or a date, each read back
-// by the functions above as that very number, fractions of a second and
-// all: a duration of `days` (0 or more) as "PT1H02M03.5S", and day serial
-// `serial` as "2023-03-15" or "2023-03-15T02:57:46.6656" of the 1900 system
-// once `shift` days are added (none past the years 1 to 9999).
+// by the functions above as the number's 15 significant digits, true
+// fractions of a second and all: the seconds take the fewest decimals that
+// keep those digits, so binary noise beside a whole second is that second.
+// A duration of `days` (0 or more) as "PT01H02M03.5S", and day serial
+// `serial` as "2023-03-15" or "2023-03-15T02:57:46.66657" of the 1900 system
+// once `shift` days are added (none past the years 1 to 9999). A number
+// whose digits no decimal of seconds gives is written to its last binary digit.
 QString durationText(double days);
 std::optional<QString> dateText(double serial, qint64 shift);
 

@@ -68,6 +68,8 @@ void readManifest(const OOXMLArchive& archive, NotKept& notKept) {
         return;
     ManifestHandler manifest;
     XmlEventReader xml(manifest);
+    // Older packages name the manifest's document type; it declares nothing.
+    xml.allowDoctypeWithoutDeclarations();
     const auto bytes = archive.readPart(path);
     if (!bytes || !xml.parse(bytes.value())) {
         notKept.addDamaged(path, QStringLiteral("the list of the file’s charts and pictures"));

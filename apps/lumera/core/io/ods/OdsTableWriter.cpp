@@ -182,7 +182,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
             }
             writeCell(out, cell, covered, isAnchor ? *anchor : std::pair<int, int>(1, 1),
                       comment != plan.comments.constEnd() ? &*comment : nullptr, repeat, spills.at(r, c),
-                      validation, columnCellStyles.contains(c));
+                      validation, columnCellStyles.contains(c), *sheet.shownFormat(cell, c));
             c += repeat;
         }
         out += "</table:table-row>";
@@ -196,9 +196,11 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     // one, but where the sheet's rows are hidden unless they have a height:
     // the rows below stay hidden; and where columns have a look of their
     // own: some programs give a column's look only to the rows written.
+    // Shown rows there have no height of their own: a height makes some
+    // programs keep a record for each of the million rows.
     if (plan.rows < kMaxRows && (m_rowsHidden || !sheet.columnFormats.isEmpty())) {
         out += "<table:table-row";
-        if (m_defaultRowStyle > 0)
+        if (m_rowsHidden && m_defaultRowStyle > 0)
             out += R"( table:style-name="ro)" + QByteArray::number(m_defaultRowStyle) + '"';
         if (m_rowsHidden)
             out += R"( table:visibility="collapse")";
@@ -308,7 +310,7 @@ void OdsTableWriter::appendRepeat(QByteArray& out, const char* attribute, int co
 
 void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
                                const QString* comment, int repeat, SpillAreas::Area spill,
-                               const QString& validation, bool styledColumn) {
+                               const QString& validation, bool styledColumn, const CellFormat& shownFormat) {
     const char* element = covered ? "table:covered-table-cell" : "table:table-cell";
     out += '<';
     out += element;
@@ -320,8 +322,10 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
                (validation.isEmpty() ? "ce" + QByteArray::number(style)
                                      : OdsStyleWriter::validatedStyleName(style, validation)) +
                '"';
-    else if (styledColumn && !isBlank(cell))
-        out += R"( table:style-name="Default")"; // not its column's look
+    else if (styledColumn && !cell.hasDefaultFormat() && !isBlank(cell))
+        // A look of its own that is plain, not its column's; a cell of no
+        // look of its own names no style and shows its column's.
+        out += R"( table:style-name="Default")";
     if (spans.first > 1 || spans.second > 1) {
         out += R"( table:number-columns-spanned=")" + QByteArray::number(spans.first) +
                R"(" table:number-rows-spanned=")" + QByteArray::number(spans.second) + '"';
@@ -352,11 +356,12 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
                R"(" table:number-matrix-rows-spanned=")" + QByteArray::number(spill.rows) + '"';
     const bool hasText = !formula.isEmpty() || !shown.isEmpty();
     if (hasText) {
+        // Typed and shown by the look the cell shows, its column's where it has none.
         if (value.isNumber()) {
-            appendNumber(out, value, cell.format());
-            const QString code = OdsStyleWriter::formatCode(cell.format());
+            appendNumber(out, value, shownFormat);
+            const QString code = OdsStyleWriter::formatCode(shownFormat);
             if (!code.isEmpty())
-                shown = CellTextFormatter::formatCellText(shown, cell.format().numberFormatId, code,
+                shown = CellTextFormatter::formatCellText(shown, shownFormat.numberFormatId, code,
                                                           m_date1904);
         } else if (value.isBoolean()) {
             out += value.booleanValue() ? R"( office:value-type="boolean" office:boolean-value="true")"

@@ -44,8 +44,8 @@ private:
     void appendRowLook(QByteArray& out, const Sheet& sheet, int r) const;
     static void appendRepeat(QByteArray& out, const char* attribute, int count);
     void writeCell(QByteArray& out, const Cell& cell, bool covered, std::pair<int, int> spans,
-                   const QString* comment, int repeat = 1, SpillAreas::Area spill = {},
-                   const QString& validation = {}, bool styledColumn = false);
+                   const QString* comment, int repeat, SpillAreas::Area spill, const QString& validation,
+                   bool styledColumn, const CellFormat& shownFormat);
     void appendNumber(QByteArray& out, const CellValue& value, const CellFormat& format) const;
 
     OdsStyleWriter& m_styles;

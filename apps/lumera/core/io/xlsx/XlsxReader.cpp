@@ -464,6 +464,9 @@ Result<LumeraDocument> read(const QByteArray& package) {
                     tables.size());
         resolveTableReferences(sheets, tables);
     }
+    // A macro-enabled workbook's macros are neither run nor kept.
+    if (partOfType(workbookRels, workbookPath, QLatin1String("vbaProject")))
+        notKept.add(QStringLiteral("macro project"), QStringLiteral("macro projects"));
     LumeraDocument document(std::move(sheets));
     document.defaultFontName = styles.defaultFontName();
     document.defaultFontSize = styles.defaultFontSize();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -47,6 +48,21 @@ struct FakeCodecs {
     }
 };
 
+// `bytes` in a gzip stream.
+QByteArray gzip(const QByteArray& bytes) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(int(deflateBound(&z, uLong(bytes.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.truncate(out.size() - qsizetype(z.avail_out));
+    deflateEnd(&z);
+    return out;
+}
+
 } // namespace
 
 TEST(DocumentIO, DispatchesByContentTypeThenExtension) {
@@ -71,9 +87,10 @@ TEST(DocumentIO, DispatchesByContentTypeThenExtension) {
     EXPECT_EQ(emptyOds.value().sheets[0].name, "Sheet 1");
     EXPECT_EQ(emptyOds.value().sheets[0].rowCount(), 500);
 
+    // Text of another name is CSV text: never an empty workbook of nothing read.
     auto other = DocumentIO::open(QByteArray("hello"), "notes.txt", std::nullopt, codecs);
     ASSERT_TRUE(other);
-    EXPECT_EQ(other.value().sheets[0].cellAt(0, 0).value(), "");
+    EXPECT_EQ(other.value().sheets[0].cellAt(0, 0).value(), "hello");
     EXPECT_EQ(fake.calls, (QStringList{"readXlsx", "readXlsx", "readOds", "readOds"}));
 }
 
@@ -372,7 +389,9 @@ TEST(DocumentIO, PackagesAreReadByWhatTheyHold) {
     const LumeraDocument workbook(QList<Sheet>{sheet});
     const QByteArray xlsx = DocumentIO::save(workbook, DocumentType::Xlsx).value();
     const QByteArray ods = DocumentIO::save(workbook, DocumentType::Ods).value();
-    for (const auto& [bytes, name] : {std::pair{xlsx, "named.ods"}, std::pair{ods, "named.xlsx"}}) {
+    for (const auto& [bytes, name] :
+         {std::pair{xlsx, "named.ods"}, {ods, "named.xlsx"}, {xlsx, "macros.xlsm"}, {xlsx, "template.xltx"},
+          {xlsx, "no extension"}, {xlsx, "named.csv"}, {ods, "named.dat"}, {ods, "named"}}) {
         SCOPED_TRACE(name);
         const Result<LumeraDocument> doc = DocumentIO::open(bytes, QString::fromLatin1(name), std::nullopt);
         ASSERT_TRUE(doc) << doc.error().userMessage().toStdString();
@@ -392,6 +411,11 @@ TEST(DocumentIO, PackagesAreReadByWhatTheyHold) {
          {"word/document.xml", "<w:document/>"}});
     const QByteArray odt = packageOf({{"mimetype", "application/vnd.oasis.opendocument.text"},
                                       {"content.xml", "<office:document-content/>"}});
+    // A compound file holding a "Workbook" stream, as the older binary format's.
+    QByteArray xls("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    xls += QByteArray(504, '\0') + QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16) + QByteArray(512, '\0');
+    const QByteArray gnumericXml = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                                   R"(<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"/>)";
     const struct {
         QByteArray bytes;
         const char* name;
@@ -399,6 +423,17 @@ TEST(DocumentIO, PackagesAreReadByWhatTheyHold) {
     } refused[] = {
         {docx, "report.xlsx", "This file is a word-processing document (DOCX), not a workbook, so it can’t be opened."},
         {odt, "letter.ods", "This file is an OpenDocument text document, not a workbook, so it can’t be opened."},
+        {docx, "report", "This file is a word-processing document (DOCX), not a workbook, so it can’t be opened."},
+        {xls, "old.xls", "This file is a workbook in the older binary format (.xls), which Lumera doesn’t read, so it can’t be opened."},
+        {xls, "old.xlsx", "This file is a workbook in the older binary format (.xls), which Lumera doesn’t read, so it can’t be opened."},
+        {gzip(gnumericXml), "book.gnumeric", "This file is a Gnumeric workbook, which Lumera doesn’t read, so it can’t be opened."},
+        {gnumericXml, "book.xml", "This file is a Gnumeric workbook, which Lumera doesn’t read, so it can’t be opened."},
+        {QByteArray("\x01\x02\x00\xFF binary", 11), "data.bin",
+         "This file is not a workbook Lumera reads (XLSX, ODS or CSV), so it can’t be opened."},
+        {QByteArray("\xFF\xFEa\0,\0b\0", 8), "wide.txt",
+         "The file couldn’t be opened because its text is in UTF-16. Save it as UTF-8 text and open it again."},
+        {packageOf({{"readme.txt", "not an office package"}}), "archive.zip",
+         "This file is not a workbook Lumera reads (XLSX, ODS or CSV), so it can’t be opened."},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -406,4 +441,12 @@ TEST(DocumentIO, PackagesAreReadByWhatTheyHold) {
         ASSERT_FALSE(doc);
         EXPECT_EQ(doc.error().userMessage(), c.message);
     }
+
+    // Text of any name is read as CSV text; a file of nothing is an empty sheet.
+    const Result<LumeraDocument> text = DocumentIO::open(QByteArray("Item,Qty\r\npear,3\r\n"), "list.txt", std::nullopt);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text.value().sheets[0].cellAt(1, 1).number(), 3);
+    const Result<LumeraDocument> empty = DocumentIO::open(QByteArray(), "empty.dat", std::nullopt);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty.value().sheets.size(), 1);
 }

@@ -354,6 +354,60 @@ TEST(SheetLayoutFiles, AColumnFormatMadeHereIsSavedForTheWholeColumn) {
     }
 }
 
+// Values typed into columns of a look of their own show that look in every
+// program: an ODS cell of no look of its own names no style (its column's
+// default style holds) and is typed and shown as its column's format says;
+// the run of rows to the sheet's end has no height of its own.
+TEST(SheetLayoutFiles, ValuesTypedIntoStyledColumnsKeepTheColumnsLook) {
+    const struct {
+        const char* code;
+        double value;
+        const char* type;  // the ODS value type written
+        const char* shown; // the paragraph written
+    } cases[] = {
+        {"yyyy-mm-dd", 45000, R"(office:value-type="date" office:date-value="2023-03-15")", "2023-03-15"},
+        {"#,##0.00", 1234.5, R"(office:value-type="float" office:value="1234.5")", "1,234.50"},
+        {"0.0%", 0.25, R"(office:value-type="percentage" office:value="0.25")", "25.0%"},
+    };
+    Sheet sheet(QStringLiteral("S"), 10, 4);
+    for (int c = 0; c < int(std::size(cases)); ++c) {
+        CellFormat look;
+        look.isBold = true;
+        look.numberFormat = QString::fromLatin1(cases[c].code);
+        sheet.columnFormats.assign(c, c, CellFormat::intern(look));
+        sheet.cellPtr(0, c)->setValue(QStringLiteral("Head"));
+        sheet.cellPtr(1, c)->setNumber(cases[c].value);
+    }
+    const LumeraDocument doc({sheet});
+    const Result<QByteArray> bytes = DocumentIO::save(doc, DocumentType::Ods);
+    ASSERT_TRUE(bytes.ok());
+    const QByteArray content = TestPackage::read(bytes.value()).bytes.value(QStringLiteral("content.xml"));
+    EXPECT_FALSE(content.contains(R"(table:style-name="Default")")) << content.toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(content.contains(QByteArray("<table:table-cell ") + c.type + "><text:p>" + c.shown + "</text:p>"))
+            << content.toStdString();
+    }
+    // The tail names no row style: no row height to keep for a million rows.
+    const qsizetype tail = content.lastIndexOf("<table:table-row");
+    EXPECT_TRUE(content.mid(tail).startsWith(R"(<table:table-row table:number-rows-repeated="10485)"))
+        << content.mid(tail, 200).toStdString();
+
+    const Result<LumeraDocument> back = open(bytes.value(), "looks.ods");
+    ASSERT_TRUE(back.ok());
+    const Sheet& s = back.value().sheets[0];
+    EXPECT_TRUE(s.rowHeights.isEmpty());
+    EXPECT_EQ(SheetGeometry::defaultRowPoints(s), SheetGeometry::defaultRowPoints(sheet));
+    for (int c = 0; c < int(std::size(cases)); ++c) {
+        SCOPED_TRACE(cases[c].code);
+        for (const int row : {0, 1, 5000}) {
+            EXPECT_TRUE(s.formatAt(row, c).isBold) << row;
+            EXPECT_EQ(s.formatAt(row, c).numberFormat.value_or(QString()), QString::fromLatin1(cases[c].code)) << row;
+        }
+        EXPECT_EQ(s.cellAt(1, c).number(), cases[c].value);
+    }
+}
+
 TEST(SheetLayoutFiles, ColumnsHiddenToTheSheetsEndAreOneRun) {
     XlsxFixture f;
     f.sheet(QStringLiteral("<cols><col min=\"3\" max=\"16384\" hidden=\"1\"/></cols>"

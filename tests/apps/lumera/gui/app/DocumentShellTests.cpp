@@ -1,5 +1,6 @@
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
+#include "io/DocumentIO.h"
 #include "support/GuiTestEnvironment.h"
 #include "app/PreferencesWindow.h"
 #include "support/QtPrinters.h"
@@ -82,6 +83,34 @@ TEST_F(DocumentShell, StartsWithOneUntitledWindowAndOpensAndSavesCsv) {
     EXPECT_FALSE(window->isWindowModified());
     QByteArray saved = readAll(path);
     EXPECT_EQ(saved, "edited,b\n\"1,5\",2\n");
+}
+
+// A workbook named .xlsm opens with its data, and a save asks where (its
+// name is no type Lumera writes); an older binary workbook is refused with a
+// message and no window, never opened as an empty workbook.
+TEST_F(DocumentShell, FilesOpenByWhatTheyHoldOrSayWhyNot) {
+    LumeraDocument workbook;
+    workbook.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("kept"));
+    const QString xlsm = dir.filePath(QStringLiteral("macros.xlsm"));
+    writeFile(xlsm, DocumentIO::save(workbook, DocumentType::Xlsx).value());
+    QByteArray xls("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    xls += QByteArray(504, '\0') + QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+    const QString old = dir.filePath(QStringLiteral("old.xls"));
+    writeFile(old, xls);
+
+    DocumentController controller;
+    DocumentWindow* window = controller.openFile(xlsm);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->document().sheets[0].cellAt(0, 0).value(), QStringLiteral("kept"));
+    EXPECT_EQ(window->fileType(), std::nullopt);
+
+    EXPECT_EQ(controller.openFile(old, window), nullptr);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = visibleTopLevel<QMessageBox>(QStringLiteral("openError"))); }));
+    EXPECT_EQ(box->text(), QStringLiteral("This file is a workbook in the older binary format (.xls), which Lumera "
+                                          "doesn’t read, so it can’t be opened."));
+    box->accept();
+    EXPECT_EQ(controller.windows().size(), 1);
 }
 
 TEST_F(DocumentShell, FailedStartupOpenShowsTheMessageOverAnUntitledWindow) {

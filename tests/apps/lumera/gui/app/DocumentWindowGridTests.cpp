@@ -4,6 +4,8 @@
 #include "GridWindowDriver.h"
 #include "grid/GridPainter.h"
 #include "grid/GridView.h"
+#include "formatkit/OOXMLArchive.h"
+#include "io/DocumentIO.h"
 #include "model/RowAutoHeight.h"
 #include "support/GuiTestEnvironment.h"
 
@@ -118,6 +120,35 @@ TEST(DocumentWindowGrid, ARowGrowsForItsLargestFontAndAUserSetHeightStays) {
     // Set back to the default size by hand, the row shrinks.
     setFontSize(d, 0, 1, "12");
     EXPECT_EQ(grid->geometry().rowHeight(1), 24);
+}
+
+// A column made bold from its header, then typed into: the values show the
+// column's look, and an ODS save gives them no look of their own against
+// it, so every program opens the header and the values bold.
+TEST(DocumentWindowGrid, ValuesTypedIntoABoldColumnAreSavedBold) {
+    GridWindowDriver d;
+    const GridGeometry& g = d.grid()->geometry();
+    QTest::mouseClick(d.grid()->viewport(), Qt::LeftButton, {}, QPoint(d.centre(1, 0).x(), int(g.headerHeight() / 2)));
+    d.key(Qt::Key_B, Qt::ControlModifier);
+    d.type(1, 0, QStringLiteral("Amount"));
+    d.type(1, 1, QStringLiteral("1234.5"));
+    EXPECT_TRUE(d.sheet().formatAt(1, 1).isBold);
+    EXPECT_TRUE(d.sheet().cellAt(1, 1).hasDefaultFormat());
+
+    const Result<QByteArray> ods = DocumentIO::save(d.window.document(), DocumentType::Ods);
+    ASSERT_TRUE(ods);
+    auto archive = OOXMLArchive::fromData(ods.value());
+    ASSERT_TRUE(archive);
+    const QByteArray content = archive.value()->readPart(QStringLiteral("content.xml")).value();
+    EXPECT_TRUE(content.contains(R"(table:default-cell-style-name="ce1")")) << content.toStdString();
+    EXPECT_TRUE(content.contains(R"(<table:table-cell office:value-type="float" office:value="1234.5">)"))
+        << content.toStdString();
+    EXPECT_FALSE(content.contains(R"(table:style-name="Default")"));
+    const Result<LumeraDocument> back = DocumentIO::open(ods.value(), QStringLiteral("bold.ods"), std::nullopt);
+    ASSERT_TRUE(back);
+    for (const int row : {0, 1, 40})
+        EXPECT_TRUE(back.value().sheets[0].formatAt(row, 1).isBold) << row;
+    EXPECT_FALSE(back.value().sheets[0].formatAt(1, 0).isBold);
 }
 
 // A column header's click and a fill colour fill the whole column, as one

@@ -133,6 +133,28 @@ TEST(CsvFormat, LineBreakKindsAndBlankLines) {
     EXPECT_EQ(last.value().sheets[0].cellAt(1048575, 0).value(), "x");
 }
 
+// A file of CR LF line ends keeps line feeds inside its quoted fields, as
+// a typed line break is; a lone CR there stays what it is.
+TEST(CsvFormat, QuotedLineBreaksOfCrLfFilesAreLineFeeds) {
+    const struct {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"\"one\r\ntwo\",x\r\n", "one\ntwo"},
+        {"\"a\r\n\r\nb\"\r\n", "a\n\nb"},
+        {"\"cr\ronly\"\r\n", "cr\ronly"},
+        {"\"ends\r\"\r\n", "ends\r"},
+        {"\"q\"\"\r\n\"\"x\"\r\n", "q\"\n\"x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto doc = CsvFormat::read(c.text);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc.value().sheets[0].cellAt(0, 0).value(), QString::fromUtf8(c.field));
+        EXPECT_TRUE(doc.value().sheets[0].cellAt(1, 0).isEmpty());
+    }
+}
+
 // A one-column sheet with a blank row reads back from its own CSV unmoved.
 TEST(CsvFormat, BlankRowsSurviveARoundTrip) {
     LumeraDocument doc;

@@ -141,8 +141,8 @@ TEST(OdsFromOtherPrograms, ColumnDefaultStylesStayWithTheirColumns) {
         if (type == DocumentType::Ods) {
             EXPECT_EQ(back.sheets[1].columnFormat(0)->numberFormat.value_or(""), "0.00");
             EXPECT_TRUE(back.sheets[1].columnFormat(3)->fillColor.has_value());
-            // A plain cell of a styled column stays plain.
-            EXPECT_FALSE(back.sheets[1].cellAt(6, 0).format().numberFormat.has_value());
+            // A value of no look of its own shows its column's.
+            EXPECT_EQ(back.sheets[1].formatAt(6, 0).numberFormat.value_or(""), "0.00");
         }
     }
 }
@@ -466,6 +466,15 @@ TEST(OdsFromOtherPrograms, ChartsAndPicturesAreNamedNotDropped) {
     // What Lumera writes it reads whole.
     EXPECT_TRUE(open(OdsWriter::write(doc).value()).notKept.isEmpty());
     EXPECT_EQ(open(packagedamage::withWrongCrc(withManifest(manifestOf(listed)), "META-INF/manifest.xml")).notKept,
+              QStringList("the damaged part META-INF/manifest.xml (the list of the file’s charts and pictures)"));
+    // Older packages name the manifest's document type: that declares
+    // nothing, and the manifest is read; one that declares something is not.
+    const QByteArray doctype = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                               R"(<!DOCTYPE manifest:manifest PUBLIC "-//OpenOffice.org//DTD Manifest 1.0//EN" "Manifest.dtd">)";
+    EXPECT_EQ(open(withManifest(doctype + manifestOf(listed))).notKept,
+              (QStringList{"2 charts", "1 embedded object"}));
+    const QByteArray declaring = R"(<!DOCTYPE manifest:manifest [<!ENTITY e "x">]>)";
+    EXPECT_EQ(open(withManifest(declaring + manifestOf(listed))).notKept,
               QStringList("the damaged part META-INF/manifest.xml (the list of the file’s charts and pictures)"));
 }
 

@@ -1,5 +1,7 @@
 #include "formatkit/OOXMLArchive.h"
 #include "io/DocumentIO.h"
+#include "formula/functions/DecimalRounding.h"
+#include "io/ods/OdsDates.h"
 #include "io/ods/OdsNumberStyle.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
@@ -757,20 +759,27 @@ TEST(OdsWriter, CodesShowTheSameAfterARoundTrip) {
     QLocale::setDefault(before);
 }
 
-// A number a time or date format shows is written whole, fractions of a
-// second and all, and comes back the very same number.
-TEST(OdsWriter, TimesAndDatesKeepEveryFractionOfASecond) {
+// A number a time or date format shows is written with the seconds its 15
+// digits give: true fractions of a second kept, binary noise beside a whole
+// second (what 1:01:00 is stored as) written as that second; it comes back
+// the same number at those digits.
+TEST(OdsWriter, TimesAndDatesKeepTheirSecondsWithoutNoise) {
     const struct {
         double value;
         const char* code;
         const char* written;
     } cases[] = {
-        {1.5 / 86400, "[h]:mm:ss.0", R"(office:time-value="PT0H00M01.5S")"},
-        {0.999999, "hh:mm:ss", R"(office:time-value="PT23H59M59.913)"},
-        {45000.123456789, "yyyy-mm-dd hh:mm:ss.000", R"(office:date-value="2023-03-15T02:57:46.66)"},
-        {45000.5, "yyyy-mm-dd hh:mm", R"(office:date-value="2023-03-15T12:00:00")"},
+        {1.5 / 86400, "[h]:mm:ss.0", R"(office:time-value="PT00H00M01.5S")"},
+        {0.042361111111111106, "h:mm:ss", R"(office:time-value="PT01H01M00S")"},
+        {0.999999, "hh:mm:ss", R"(office:time-value="PT23H59M59.9136S")"},
         {2.75, "[h]:mm", R"(office:time-value="PT66H00M00S")"},
-        {45000.99999999999, "yyyy-mm-dd hh:mm:ss", R"(office:date-value="2023-03-15T23:59:59.99)"},
+        {45000.123456789, "yyyy-mm-dd hh:mm:ss.000", R"(office:date-value="2023-03-15T02:57:46.66657")"},
+        {45000.5, "yyyy-mm-dd hh:mm", R"(office:date-value="2023-03-15T12:00:00")"},
+        {36892 + 3661.01 / 86400, "yyyy-mm-dd hh:mm:ss.00", R"(office:date-value="2001-01-01T01:01:01.01")"},
+        // Noise a hair before midnight is the next day.
+        {45000.99999999999, "yyyy-mm-dd hh:mm:ss", R"(office:date-value="2023-03-16")"},
+        // A number 15 digits tell from a whole second keeps its own digits.
+        {0.0423611111111113, "h:mm:ss", R"(office:time-value="PT01H01M00.00000000002S")"},
     };
     Sheet s = sheetWith({});
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -790,9 +799,28 @@ TEST(OdsWriter, TimesAndDatesKeepEveryFractionOfASecond) {
         for (int i = 0; i < int(std::size(cases)); ++i) {
             SCOPED_TRACE(cases[i].code);
             if (!date1904) {
-                EXPECT_TRUE(xml.contains(QString::fromUtf8(cases[i].written)));
+                EXPECT_TRUE(xml.contains(QString::fromUtf8(cases[i].written))) << cases[i].written;
             }
-            EXPECT_EQ(back.value().sheets[0].cellAt(i, 0).number(), cases[i].value);
+            EXPECT_TRUE(DecimalRounding::same(back.value().sheets[0].cellAt(i, 0).number(), cases[i].value))
+                << back.value().sheets[0].cellAt(i, 0).number();
+        }
+    }
+    EXPECT_EQ(OdsDates::durationText(1.5 / 86400), QStringLiteral("PT00H00M01.5S"));
+}
+
+// Every minute of a day, however it was worked out, is written as that
+// minute, which programs that read no fraction of a second read the same.
+TEST(OdsWriter, EveryMinuteOfADayIsWrittenAsThatMinute) {
+    for (int minute = 0; minute < 1440; ++minute) {
+        const int h = minute / 60;
+        const int m = minute % 60;
+        const QString expected = QStringLiteral("PT%1H%2M00S").arg(h, 2, 10, QChar(u'0')).arg(m, 2, 10, QChar(u'0'));
+        for (const double value : {minute / 1440.0, (h * 3600 + m * 60) / 86400.0, h / 24.0 + m / 1440.0}) {
+            EXPECT_EQ(OdsDates::durationText(value), expected) << value;
+            EXPECT_EQ(OdsDates::dateText(45000 + value, 0).value_or(QString()),
+                      minute == 0 ? QStringLiteral("2023-03-15")
+                                  : QStringLiteral("2023-03-15T%1:%2:00").arg(h, 2, 10, QChar(u'0')).arg(m, 2, 10, QChar(u'0')))
+                << value;
         }
     }
 }
