@@ -1,5 +1,6 @@
 #include "editor/DataToolCommands.h"
 
+#include "editor/DataBesideQuestion.h"
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorLog.h"
@@ -428,9 +429,8 @@ void DataToolCommands::removeDuplicatesOnAppear() {
         if (data->selected) {
             selection = data->rect();
             // Data beside the selected columns: offered to expand to.
-            const RowFilter::Range around = RowFilter::blockAround(m_access.activeSheet(), data->range);
-            if (around.left < data->range.left || around.right > data->range.right)
-                block = DataBlock{around, false}.rect();
+            if (const std::optional<DataBlock> wider = data->extension())
+                block = wider->rect();
         } else {
             block = data->rect();
         }
@@ -698,10 +698,25 @@ void DataToolCommands::subtotalsOnAppear() {
         tools.stGroupByCol = columns.front();
 }
 
+bool DataToolCommands::subtotalsMayOpen() {
+    return DataBesideQuestion::settle(*m_context);
+}
+
 std::optional<QRect> DataToolCommands::subtotalBlock() const {
     if (const std::optional<DataBlock> data = m_access.dataBlock())
         return data->rect();
     return std::nullopt;
+}
+
+std::optional<QRect> DataToolCommands::subtotalRows() const {
+    const std::optional<DataBlock> data = m_access.dataBlock();
+    if (!data)
+        return std::nullopt;
+    // A selection narrower than its block, kept as it is, narrows only the
+    // columns offered: the rows are the block's, under its header.
+    const DataBlock::Range& r = data->extension() ? data->block : data->range;
+    return QRect(QPoint(std::min(r.left, data->block.left), r.headerRow),
+                 QPoint(std::max(r.right, data->block.right), r.lastRow));
 }
 
 QList<int> DataToolCommands::subtotalColumns() const {
@@ -713,7 +728,7 @@ QList<int> DataToolCommands::subtotalColumns() const {
 }
 
 QString DataToolCommands::subtotalColumnName(int col) const {
-    if (const std::optional<QRect> block = subtotalBlock()) {
+    if (const std::optional<QRect> block = subtotalRows()) {
         const QString header = m_access.activeSheet().cellAt(block->top(), col).value();
         if (!header.isEmpty())
             return header;
@@ -733,10 +748,13 @@ bool DataToolCommands::performSubtotals() {
         tools.stMessage = QStringLiteral("Choose at least one column to subtotal.");
         return false;
     }
-    const std::optional<QRect> block = subtotalBlock();
-    if (!block || block->height() < 2)
+    const std::optional<QRect> offered = subtotalBlock();
+    // The summary rows span the whole block's columns, even where the user
+    // kept to part of them: a line's cells stay on one row.
+    const std::optional<QRect> block = subtotalRows();
+    if (!offered || !block || block->height() < 2)
         return true;
-    if (tools.stGroupByCol() < block->left() || tools.stGroupByCol() > block->right()) {
+    if (tools.stGroupByCol() < offered->left() || tools.stGroupByCol() > offered->right()) {
         tools.stMessage = QStringLiteral("Choose the column to group by among the block's columns.");
         return false;
     }
@@ -754,7 +772,9 @@ bool DataToolCommands::performSubtotals() {
     Subtotals::Request request;
     request.groupColumn = tools.stGroupByCol();
     request.function = tools.stFunction();
-    request.columns = tools.stSubtotalCols();
+    for (int col : tools.stSubtotalCols())
+        if (col >= offered->left() && col <= offered->right())
+            request.columns.insert(col);
     request.block = block;
     // Under a filter on the group column, the summaries of the groups it
     // shows show too (and the grand row), as the filter is applied again

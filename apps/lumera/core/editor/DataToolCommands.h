@@ -91,7 +91,12 @@ public:
 
     // Subtotals work on the selection or the block around the current cell
     // (DataBlock); the columns offered are its columns (sheet indexes), named
-    // by its header text or letters.
+    // by its header text or letters. The summary rows span the block's
+    // columns whatever was selected, so no line is split: a selection
+    // narrower than its block, kept as it is, narrows only the columns offered.
+    //
+    // Asked before the dialog opens (DataBesideQuestion); false: it stays shut.
+    bool subtotalsMayOpen();
     void subtotalsOnAppear();
     QList<int> subtotalColumns() const;
     QString subtotalColumnName(int col) const;
@@ -120,7 +125,9 @@ private:
                        const std::function<void(SheetViewIndexes&)>& viewChange = {});
     // The pivot's fields proposed for the source range in its field.
     void proposePivotFields();
+    // The cells offered, and the cells moved: their rows across the block's columns.
     std::optional<QRect> subtotalBlock() const;
+    std::optional<QRect> subtotalRows() const;
     // "B2:D5" for a range selection, none for a single cell.
     std::optional<QString> selectionRangeText() const;
     // The selected block of the active sheet a validation rule is for; none without a selection.

@@ -33,6 +33,10 @@ class Preferences;
 
 using OptionalAddress = std::optional<CellAddress>;
 
+// What the user makes of data beside the selected cells in their block: take
+// the whole block, keep to the selection, or leave the command.
+enum class DataBesideAnswer { Extend, Selection, Cancel };
+
 // The current cell, the other corner of a range selection and the active sheet.
 // The selection is the rectangle of both corners, else the current cell alone.
 // The current cell is one corner, unless selectInside() put it inside the range
@@ -412,6 +416,10 @@ public:
     // Stop rule is refused whatever it answers. Without one, Stop refuses and
     // Warning and Information keep the entries.
     std::function<bool(const QList<EntryValidation::Violation>&)> answerInvalidEntries;
+    // The window's answer when a command that moves rows (the quick sort, the
+    // sort dialog, Subtotals) is given a selection with data beside it in its
+    // block (both columns x, rows y). Without one the block is taken.
+    std::function<DataBesideAnswer(const QRect& selection, const QRect& block)> answerDataBeside;
     // One-shot, 1.5 s: clears editing.isTyping when it fires.
     QTimer typingTimer;
 

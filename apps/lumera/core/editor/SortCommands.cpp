@@ -1,5 +1,6 @@
 #include "editor/SortCommands.h"
 
+#include "editor/DataBesideQuestion.h"
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorLog.h"
@@ -33,6 +34,7 @@ bool hasContent(const Cell& cell) {
 // only) of the text itself, which breaks ties between texts that differ only
 // in case. Errors tie with each other.
 struct KeyValue {
+    bool empty = false; // no content: after every other key, in both directions
     int kind = 1;
     std::optional<double> number;
     QCollatorSortKey folded;
@@ -55,16 +57,10 @@ int compareKey(const KeyValue& a, const KeyValue& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// The last row from `first` to `limit` holding content in column `col`, or in
-// any of columns left..right when col < 0; `first` when there is none.
-int lastContentRow(const Sheet& sheet, int first, int col, int limit = kMaxRows, int left = 0,
-                   int right = kMaxColumns) {
+// The last row from `first` to `limit` holding content in any of columns
+// left..right; `first` when there is none.
+int lastContentRow(const Sheet& sheet, int first, int limit, int left, int right) {
     for (int r = std::min({sheet.storedRowEnd(), sheet.rowCount(), limit + 1}) - 1; r > first; --r) {
-        if (col >= 0) {
-            if (hasContent(sheet.cellAt(r, col)))
-                return r;
-            continue;
-        }
         const Sheet::RowView row = sheet.storedRow(r);
         for (size_t c = size_t(std::max(left, 0)); c <= size_t(right) && c < row.size(); ++c) {
             if (hasContent(row[c]))
@@ -119,14 +115,22 @@ SortCommands::SortCommands(const std::shared_ptr<EditorContext>& context) : m_co
 
 void SortCommands::sortColumn(bool ascending) {
     const OptionalAddress cell = m_context->state.selection.selectedCell();
+    if (!cell || !m_access.dataBlock() || !DataBesideQuestion::settle(*m_context))
+        return;
     const std::optional<DataBlock> data = m_access.dataBlock();
-    if (!cell || !data)
+    if (!data)
         return;
     const Sheet& sheet = m_access.activeSheet();
-    const int col = cell->col;
-    const int first = data->range.headerRow + (data->hasHeader(sheet) ? 1 : 0);
-    sortRows(first, lastContentRow(sheet, first, col, data->range.lastRow), {SortKey{col, ascending}}, false,
-             data->range.left, data->range.right);
+    // The rows run to the block's last row holding anything, so a line whose
+    // key is empty moves with the others (to the end).
+    const DataBlock::Range& r = data->range;
+    const int first = r.headerRow + (data->hasHeader(sheet) ? 1 : 0);
+    sortRows(first, lastContentRow(sheet, first, r.lastRow, r.left, r.right), {SortKey{cell->col, ascending}},
+             false, r.left, r.right);
+}
+
+bool SortCommands::multiSortMayOpen() {
+    return DataBesideQuestion::settle(*m_context);
 }
 
 void SortCommands::multiSortOnAppear() {
@@ -134,7 +138,12 @@ void SortCommands::multiSortOnAppear() {
     if (!data)
         return;
     auto action = m_context->state.action();
-    m_context->state.sort.sortHasHeader = data->hasHeader(m_access.activeSheet());
+    SortState& sort = m_context->state.sort;
+    sort.sortHasHeader = data->hasHeader(m_access.activeSheet());
+    // The first key is the column the user is in.
+    if (const OptionalAddress cell = m_context->state.selection.selectedCell();
+        cell && cell->col >= data->range.left && cell->col <= data->range.right)
+        sort.sortKey1Col = cell->col;
 }
 
 SortCommands::Area SortCommands::multiSortArea() const {
@@ -150,7 +159,7 @@ SortCommands::Area SortCommands::multiSortArea() const {
     area.first = block.headerRow + (header ? 1 : 0);
     area.leftCol = block.left;
     area.rightCol = block.right;
-    area.last = lastContentRow(sheet, area.first, -1, block.lastRow, area.leftCol, area.rightCol);
+    area.last = lastContentRow(sheet, area.first, block.lastRow, area.leftCol, area.rightCol);
     return area;
 }
 
@@ -241,8 +250,8 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
             std::optional<QCollatorSortKey> cased;
             if (caseSensitive)
                 cased = casedCollator.sortKey(key);
-            column.push_back(
-                KeyValue{kind, number, std::move(folded), std::move(cased), value.isBool() && value.boolValue()});
+            column.push_back(KeyValue{!hasContent(cell), kind, number, std::move(folded), std::move(cased),
+                                      value.isBool() && value.boolValue()});
         }
     }
     std::vector<int> blockOrder(static_cast<size_t>(blocks));
@@ -250,6 +259,8 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     std::stable_sort(blockOrder.begin(), blockOrder.end(), [&](int a, int b) {
         for (qsizetype k = 0; k < keys.size(); ++k) {
             const std::vector<KeyValue>& column = values[size_t(k)];
+            if (column[size_t(a)].empty != column[size_t(b)].empty)
+                return column[size_t(b)].empty;
             const int c = compareKey(column[size_t(a)], column[size_t(b)]);
             if (c != 0)
                 return keys[k].ascending ? c < 0 : c > 0;

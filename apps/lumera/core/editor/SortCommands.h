@@ -23,7 +23,7 @@ struct SortKey {
 // relative references move by the distance its row moved. Ascending puts
 // numbers by value before texts, texts in the user's collation, then FALSE
 // and TRUE, then errors (the order of comparisons); descending is the exact
-// reverse; rows whose
+// reverse, except that rows with an empty key go last either way; rows whose
 // keys tie keep their order. Each sort is one undo step ("Sort"), recalculates
 // the sheet, and is refused on a protected sheet that does not allow sorting
 // when the rows hold a locked cell. Merged cells move with their rows; a sort
@@ -36,12 +36,16 @@ public:
 
     // Both sorts work on the selected rows when several cells are selected,
     // else on the block of cells around the current cell (down to its first
-    // empty row); rows and columns outside never move.
+    // empty row); rows and columns outside never move. A selection with data
+    // beside it in its block is first extended to the block, or kept, as the
+    // user answers (DataBesideQuestion).
     //
     // Sorts by the current cell's column. The block's first row stays as a
     // header when it holds text over a row holding a number (DataBlock);
-    // the rows run to the last one whose key cell has content.
+    // the rows run to the block's last row holding anything.
     void sortColumn(bool ascending);
+    // Asked before the sort dialog opens (DataBesideQuestion); false: it stays shut.
+    bool multiSortMayOpen();
     // The rows the multi-key sort works on: the block's, its first row the
     // header when the header switch is on, down to its last row with content;
     // the columns offered as keys are the block's.
@@ -54,7 +58,7 @@ public:
     };
     Area multiSortArea() const;
     // The dialog opens with the header switch on the block's header guess,
-    // as the quick sort takes it.
+    // as the quick sort takes it, and the first key on the current cell's column.
     void multiSortOnAppear();
     // Sorts the area's rows by the dialog's keys (a column below 0 is no key).
     void performMultiSort();

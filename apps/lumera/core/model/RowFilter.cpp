@@ -26,56 +26,6 @@ std::optional<Range> range(const Sheet& sheet) {
     return r;
 }
 
-std::optional<Range> blockAround(const Sheet& sheet, int row, int col) {
-    const Range b = blockAround(sheet, Range{row, row, col, col});
-    if (b == Range{row, row, col, col} && sheet.cellAt(row, col).isEmpty())
-        return std::nullopt;
-    return b;
-}
-
-Range blockAround(const Sheet& sheet, const Range& start) {
-    const int rows = std::min(sheet.rowCount(), sheet.storedRowEnd());
-    const int cols = sheet.columnCount();
-    const auto filled = [&](int r, int c) { return !sheet.cellAt(r, c).isEmpty(); };
-    const auto rowHolds = [&](int r, int left, int right) {
-        if (r < 0 || r >= rows)
-            return false;
-        for (int c = std::max(left, 0); c <= std::min(right, cols - 1); ++c)
-            if (filled(r, c))
-                return true;
-        return false;
-    };
-    const auto columnHolds = [&](int c, int top, int bottom) {
-        if (c < 0 || c >= cols)
-            return false;
-        for (int r = std::max(top, 0); r <= std::min(bottom, rows - 1); ++r)
-            if (filled(r, c))
-                return true;
-        return false;
-    };
-    Range b = start;
-    // Rows are grown first, one scan each; columns only then, so a tall block
-    // is scanned down once per column it gains.
-    for (;;) {
-        while (rowHolds(b.lastRow + 1, b.left - 1, b.right + 1))
-            ++b.lastRow;
-        while (rowHolds(b.headerRow - 1, b.left - 1, b.right + 1))
-            --b.headerRow;
-        bool wider = false;
-        while (columnHolds(b.right + 1, b.headerRow - 1, b.lastRow + 1)) {
-            ++b.right;
-            wider = true;
-        }
-        while (columnHolds(b.left - 1, b.headerRow - 1, b.lastRow + 1)) {
-            --b.left;
-            wider = true;
-        }
-        if (!wider)
-            break;
-    }
-    return b;
-}
-
 bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choices,
                 const std::optional<Range>& range) {
     if (!enabled || choices.isEmpty() || !range || row <= range->headerRow || row > range->lastRow ||

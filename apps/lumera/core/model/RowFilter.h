@@ -23,12 +23,6 @@ using Range = FilterRange;
 
 // None on a sheet that holds nothing.
 std::optional<Range> range(const Sheet& sheet);
-// The block of cells around (row, col): the rectangle grown from the cell
-// while a cell just outside it (corners included) holds something. None when
-// the cell and its neighbours are empty.
-std::optional<Range> blockAround(const Sheet& sheet, int row, int col);
-// The same grown from a rectangle of cells; it holds at least `start`.
-Range blockAround(const Sheet& sheet, const Range& start);
 
 // True when `row` shows: the filter is off or has no choices, the row is not
 // a data row of `range`, or every choice whose column the row reaches accepts

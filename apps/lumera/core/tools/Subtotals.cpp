@@ -99,15 +99,15 @@ std::optional<double> numberIn(const Cell& cell) {
     return std::nullopt;
 }
 
-Cell boldCell(const QString& text, bool asText) {
+// A summary cell: bold, in `look` (its column's format, with a result's number format).
+Cell boldCell(const QString& text, bool asText, CellFormat look) {
     Cell cell;
     if (asText)
         cell.setText(text);
     else
         cell.setValue(text);
-    CellFormat format;
-    format.isBold = true;
-    cell.setFormat(format);
+    look.isBold = true;
+    cell.setFormat(look);
     return cell;
 }
 
@@ -248,16 +248,36 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
         for (int i = 0; i < n; ++i)
             numbers[size_t(k)][size_t(i)] = numberIn(sheet.cellAt(dataRows[size_t(i)], columns[k]));
     }
-    const QString functionName = aggregationTypeRaw.rawValue(request.function);
+    // Summary cells show as their column does; a result takes the number
+    // format of the first cell it totals (a count is a plain number).
+    const auto look = [&](int col, int totalled) {
+        CellFormat format = *sheet.columnFormat(col);
+        if (totalled >= 0 && request.function != AggregationType::Count) {
+            const CellFormat& source = sheet.formatAt(totalled, col);
+            format.numberFormat = source.numberFormat;
+            format.numberFormatId = source.numberFormatId;
+        } else if (totalled >= 0) {
+            format.numberFormat.reset();
+            format.numberFormatId = 0;
+        }
+        return format;
+    };
     const auto summaryRow = [&](int first, int end, const QString& label) {
-        std::vector<std::pair<int, Cell>> cells{{groupCol, boldCell(label, true)}};
+        std::vector<std::pair<int, Cell>> cells{{groupCol, boldCell(label, true, look(groupCol, -1))}};
         for (qsizetype k = 0; k < columns.size(); ++k) {
             RunningFigures a;
-            for (int j = first; j < end; ++j)
-                if (const std::optional<double>& v = numbers[size_t(k)][size_t(sorted[size_t(j)])])
+            int totalled = -1;
+            for (int j = first; j < end; ++j) {
+                const int i = sorted[size_t(j)];
+                if (const std::optional<double>& v = numbers[size_t(k)][size_t(i)]) {
                     a.add(*v);
+                    if (totalled < 0)
+                        totalled = dataRows[size_t(i)];
+                }
+            }
             if (a.count > 0)
-                cells.emplace_back(columns[k], boldCell(ToolInput::twoDecimals(a.result(request.function)), false));
+                cells.emplace_back(columns[k], boldCell(ToolInput::twoDecimals(a.result(request.function)), false,
+                                                        look(columns[k], totalled)));
         }
         return cells;
     };

@@ -11,6 +11,7 @@
 #include "app/DocumentController.h"
 #include "app/EditorActionsRegistry.h"
 #include "app/EditorMenuBar.h"
+#include "app/DataBesidePrompt.h"
 #include "app/EditorWindowWiring.h"
 #include "app/TypingFade.h"
 #include "app/ValidationPrompts.h"
@@ -154,6 +155,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
         grid->setFocus();
     });
     m_validation = new ValidationPrompts(*m_editor, m_gridHost->view(), this);
+    DataBesidePrompt::install(m_editor->state(), this);
     // Undo and redo back to the state last saved: nothing is left unsaved.
     connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) {
         if (clean)

@@ -105,6 +105,11 @@ void DialogHost::giveBackKeyboard() {
 
 void DialogHost::open(PresentedSheet sheet) {
     const auto found = m_contents.constFind(sheet);
+    if (found != m_contents.constEnd() && found->mayOpen && !found->mayOpen()) {
+        auto action = m_state.action();
+        m_state.dialogs.presentedSheet = std::nullopt;
+        return;
+    }
     if (found != m_contents.constEnd() && found->onAppear) {
         auto action = m_state.action();
         found->onAppear();

@@ -38,6 +38,9 @@ public:
         // Runs each time the dialog is shown, before its widgets are built:
         // resets the settings a fresh opening needs.
         std::function<void()> onAppear;
+        // Runs first, each time: false leaves the dialog shut (the user
+        // answered a question before it with Cancel).
+        std::function<bool()> mayOpen = {};
     };
 
     DialogHost(EditorState& state, QWidget* window);

@@ -21,8 +21,8 @@ void registerAll(DialogHost& host, EditorController& editor) {
                           [e] { e->comments().loadSelectedComment(); }});
     host.registerContent(PresentedSheet::ConditionalFormat,
                          {[e](QWidget* parent) { return new ConditionalFormatDialog(*e, parent); }, {}});
-    host.registerContent(PresentedSheet::Sort,
-                         {[e](QWidget* parent) { return new SortDialog(*e, parent); }, {}});
+    host.registerContent(PresentedSheet::Sort, {[e](QWidget* parent) { return new SortDialog(*e, parent); }, {},
+                                                [e] { return e->sorting().multiSortMayOpen(); }});
     host.registerContent(PresentedSheet::ChartInsert,
                          {[e](QWidget* parent) { return new ChartInsertDialog(*e, parent); }, {}});
     // The chart the overlay asked to edit; without one the dialog shows nothing.

@@ -39,7 +39,8 @@ void registerAll(DialogHost& host, EditorController& editor) {
                           [e] { e->dataTools().sparklineOnAppear(); }});
     host.registerContent(PresentedSheet::Subtotals,
                          {[e](QWidget* parent) { return new SubtotalsDialog(*e, parent); },
-                          [e] { e->dataTools().subtotalsOnAppear(); }});
+                          [e] { e->dataTools().subtotalsOnAppear(); },
+                          [e] { return e->dataTools().subtotalsMayOpen(); }});
     host.registerContent(PresentedSheet::TextToColumns,
                          {[e](QWidget* parent) { return new TextToColumnsDialog(*e, parent); },
                           [e] { e->dataTools().textToColumnsOnAppear(); }});

@@ -362,3 +362,147 @@ TEST(DataBlock, RemoveDuplicatesUnderAFilterLeavesHiddenRowsAlone) {
     ASSERT_TRUE(f.state().view.autoFilterRange());
     EXPECT_EQ(f.state().view.autoFilterRange()->lastRow, 4);
 }
+
+// The commands that move rows, from each entry point and each shape of
+// selection: a selection with data beside it in its block asks first, and
+// no line is split unless the user kept to the selected cells of a sort.
+TEST(DataBlock, CommandsThatMoveRowsKeepEveryLineWhole) {
+    using Entry = RowMoveCase::Entry;
+    for (const RowMoveCase& c : rowMoveCases()) {
+        SCOPED_TRACE(rowMoveCaseName(c).toStdString());
+        Ledger f(100, 26);
+        f.summary(rowMoveSummaryTotal(), rowMoveLedger());
+        {
+            auto action = f.state().action();
+            f.state().selection.activeSheetIndex = 1;
+        }
+        f.editor.values().setCellValue({1, 0}, rowMoveSummaryEast());
+        {
+            auto action = f.state().action();
+            f.state().selection.activeSheetIndex = 0;
+        }
+        if (c.shape == RowMoveCase::Shape::FilterOn) {
+            f.select("A2");
+            f.editor.panes().toggleAutoFilter();
+            auto action = f.state().action();
+            f.editor.filters().toggleFilterValue(0, QStringLiteral("East"));
+            f.editor.filters().toggleFilterValue(0, QStringLiteral("West"));
+        }
+        const auto [anchor, end] = rowMoveSelection(c.shape, f.sheet().rowCount(), f.sheet().columnCount());
+        {
+            auto action = f.state().action();
+            f.state().selection.selectedCell = CellAddress{anchor.col, anchor.row};
+            f.state().selection.selectionEnd =
+                end ? OptionalAddress(CellAddress{end->col, end->row}) : OptionalAddress();
+        }
+        QList<QRect> asked;
+        f.state().answerDataBeside = [&](const QRect& selection, const QRect& block) {
+            asked << selection << block;
+            return c.answer;
+        };
+        switch (c.entry) {
+        case Entry::QuickAscending:
+            f.state().editorActions.sortAscending();
+            break;
+        case Entry::QuickDescending:
+            f.state().editorActions.sortDescending();
+            break;
+        case Entry::SortDialog:
+            if (f.editor.sorting().multiSortMayOpen()) {
+                f.editor.sorting().multiSortOnAppear();
+                f.editor.sorting().performMultiSort();
+            }
+            break;
+        case Entry::Subtotals:
+            if (f.editor.dataTools().subtotalsMayOpen()) {
+                f.editor.dataTools().subtotalsOnAppear();
+                {
+                    auto action = f.state().action();
+                    f.tools().stSubtotalCols = QSet<int>{2};
+                }
+                EXPECT_TRUE(f.editor.dataTools().performSubtotals());
+            }
+            break;
+        }
+        const QList<QRect> question =
+            c.asked.isNull() ? QList<QRect>() : QList<QRect>{c.asked, QRect(QPoint(0, 0), QPoint(3, 8))};
+        EXPECT_EQ(asked, question);
+        const std::optional<RowFilter::Active> filter = f.editor.access().activeRowFilter();
+        EXPECT_EQ(rowMoveProblems(f.doc(), c, [&](int row) { return filter && filter->hides(row); }), QStringList());
+    }
+}
+
+// The quick sort takes the block's lines down to its last one holding
+// anything, so a line whose key is empty goes last, in both directions.
+TEST(DataBlock, QuickSortPutsLinesWithAnEmptyKeyLast) {
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        Ledger f;
+        f.rows({{"Region", "Amount"}, {"West", "1"}, {"East", "2"}, {"", "3"}, {"North", "4"}, {"", "5"}});
+        f.select("A2");
+        f.editor.sorting().sortColumn(ascending);
+        EXPECT_EQ(f.column(0, 0, 5), ascending ? (QStringList{"Region", "East", "North", "West", "", ""})
+                                               : (QStringList{"Region", "West", "North", "East", "", ""}));
+        EXPECT_EQ(f.column(1, 0, 5), ascending ? (QStringList{"Amount", "2", "4", "1", "3", "5"})
+                                               : (QStringList{"Amount", "1", "4", "2", "3", "5"}));
+    }
+}
+
+// A header click means the column's cells in its block: not the rows laid
+// out below it, nor the blank rows above a Total.
+TEST(DataBlock, AClickedColumnIsItsCellsInTheirBlock) {
+    Ledger f(100, 26);
+    f.ledger(); // A1:D9, blank rows, a Total in row 12
+    f.select("C1", "C100");
+    std::optional<DataBlock> block = f.editor.access().dataBlock();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->rect(), QRect(QPoint(2, 0), QPoint(2, 8)));
+    EXPECT_TRUE(block->hasHeader(f.sheet())); // guessed over the block's columns
+    ASSERT_TRUE(block->extension());
+    EXPECT_EQ(block->extension()->rect(), QRect(QPoint(0, 0), QPoint(3, 8)));
+    // Remove Duplicates offers the block, not A1:D100.
+    f.editor.dataTools().removeDuplicatesOnAppear();
+    ASSERT_TRUE(f.editor.dataTools().removeDuplicatesAsksToExpand());
+    EXPECT_EQ(f.editor.dataTools().removeDuplicatesArea(), QRect(QPoint(0, 0), QPoint(3, 8)));
+    // Whole rows are as they were selected; an empty column is no block.
+    f.select("A2", "Z5");
+    block = f.editor.access().dataBlock();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->rect(), QRect(QPoint(0, 1), QPoint(25, 4)));
+    EXPECT_FALSE(block->extension());
+    f.select("H1", "H100");
+    EXPECT_FALSE(f.editor.access().dataBlock());
+}
+
+// Summary cells show as their column does: the number format of the cells
+// they total (a count is plain) and the column's look, in bold.
+TEST(DataBlock, SubtotalsTakeTheirColumnsLook) {
+    Ledger f;
+    f.rows({{"Region", "Amount"}, {"East", "1850"}, {"East", "1850"}, {"West", "1850"}});
+    f.binding.modify([](LumeraDocument& d) {
+        CellFormat chf;
+        chf.numberFormat = QStringLiteral("\"CHF\" #,##0.00");
+        chf.numberFormatId = 164;
+        chf.fontColor = QStringLiteral("1F4E79");
+        d.sheets[0].columnFormats.insert(1, CellFormat::intern(chf));
+    });
+    for (const AggregationType function : {AggregationType::Sum, AggregationType::Count}) {
+        f.select("A2");
+        f.editor.dataTools().subtotalsOnAppear();
+        {
+            auto action = f.state().action();
+            f.tools().stGroupByCol = 0;
+            f.tools().stFunction = function;
+            f.tools().stSubtotalCols = QSet<int>{1};
+        }
+        ASSERT_TRUE(f.editor.dataTools().performSubtotals());
+        const CellFormat& total = f.sheet().formatAt(3, 1); // East's summary
+        EXPECT_TRUE(total.isBold);
+        EXPECT_EQ(total.fontColor, QStringLiteral("1F4E79"));
+        EXPECT_EQ(f.sheet().shownCellAt(3, 1).format().numberFormat,
+                  function == AggregationType::Sum ? std::optional<QString>(QStringLiteral("\"CHF\" #,##0.00"))
+                                                   : std::nullopt);
+        EXPECT_TRUE(f.sheet().formatAt(3, 0).isBold);
+        ASSERT_TRUE(f.undo.undo());
+    }
+}

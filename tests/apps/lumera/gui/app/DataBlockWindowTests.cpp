@@ -7,6 +7,7 @@
 #include "io/DocumentIO.h"
 #include "support/DataBlockScenarios.h"
 #include "support/MenuPath.h"
+#include "tools/ToolInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,10 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 namespace {
@@ -108,7 +111,133 @@ struct Window : GridWindowDriver {
     }
 };
 
+// Answers the question about data beside the selection whenever its box
+// shows, as a user would: Return (its default button) to extend, its
+// Current Selection button, or Escape; and keeps the texts it showed.
+struct QuestionAnswerer {
+    explicit QuestionAnswerer(DataBesideAnswer answer) : answer(answer) {
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start(5);
+    }
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QLatin1String("dataBesideQuestion") || !box->isVisible())
+            return;
+        texts << box->informativeText();
+        switch (answer) {
+        case DataBesideAnswer::Extend:
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+        case DataBesideAnswer::Selection:
+            box->findChild<QPushButton*>(QStringLiteral("currentSelection"))->click();
+            break;
+        case DataBesideAnswer::Cancel:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        }
+    }
+    DataBesideAnswer answer;
+    QStringList texts;
+    QTimer timer;
+};
+
 } // namespace
+
+// The commands that move rows from each entry point (menu, toolbar, the sort
+// dialog, Subtotals) and each shape of selection made with the mouse: the
+// question when data lies beside the selection, answered with the keyboard
+// or its buttons, and no line split unless the user kept to the selection.
+TEST(DataBlockWindow, CommandsThatMoveRowsKeepEveryLineWhole) {
+    using Entry = RowMoveCase::Entry;
+    using Shape = RowMoveCase::Shape;
+    for (const RowMoveCase& c : rowMoveCases()) {
+        SCOPED_TRACE(rowMoveCaseName(c).toStdString());
+        LumeraDocument book = ledgerBook(rowMoveLedger(), rowMoveSummaryTotal());
+        book.sheets[1].setCell(0, 1, typed(rowMoveSummaryEast()));
+        Window w(book);
+        if (c.shape == Shape::FilterOn) {
+            w.click(0, 1);
+            w.trigger("actionAutoFilter");
+            auto action = w.editor().state().action();
+            w.editor().filters().toggleFilterValue(0, QStringLiteral("East"));
+            w.editor().filters().toggleFilterValue(0, QStringLiteral("West"));
+        }
+        const GridGeometry& g = w.grid()->geometry();
+        QWidget* v = w.grid()->viewport();
+        switch (c.shape) {
+        case Shape::OneCell:
+            w.click(2, 2);
+            break;
+        case Shape::PartOfColumn:
+        case Shape::FilterOn:
+            w.drag(2, 1, 2, 8);
+            break;
+        case Shape::ColumnHeader:
+            QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(w.centre(2, 0).x(), int(g.headerHeight() / 2)));
+            break;
+        case Shape::SeveralColumns:
+            w.drag(1, 1, 2, 8);
+            break;
+        case Shape::WholeBlock:
+            w.drag(0, 0, 3, 8);
+            break;
+        case Shape::WholeRows:
+            QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(int(g.rowHeaderWidth() / 2), w.centre(0, 0).y()));
+            QTest::mouseClick(v, Qt::LeftButton, Qt::ShiftModifier,
+                              QPoint(int(g.rowHeaderWidth() / 2), w.centre(0, 8).y()));
+            break;
+        }
+        QApplication::processEvents();
+        QuestionAnswerer answerer(c.answer);
+        const auto toolbar = [&](const QString& text) {
+            for (QAction* a : w.window.findChildren<QAction*>()) {
+                if (a->text() == text) {
+                    a->trigger();
+                    QApplication::processEvents();
+                    return;
+                }
+            }
+            ADD_FAILURE() << text.toStdString();
+        };
+        switch (c.entry) {
+        case Entry::QuickAscending:
+            w.trigger("actionSortAscending");
+            break;
+        case Entry::QuickDescending:
+            toolbar(QStringLiteral("Sort Z to A"));
+            break;
+        case Entry::SortDialog:
+            toolbar(QStringLiteral("Custom Sort…"));
+            if (c.answer != DataBesideAnswer::Cancel) {
+                ASSERT_NE(w.dialog(), nullptr);
+                w.confirm();
+            }
+            break;
+        case Entry::Subtotals:
+            w.trigger("actionSubtotals");
+            if (c.answer != DataBesideAnswer::Cancel) {
+                ASSERT_NE(w.dialog(), nullptr);
+                QCheckBox* amount = w.child<QCheckBox>("stColumn2");
+                ASSERT_NE(amount, nullptr);
+                if (!amount->isChecked())
+                    QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(8, amount->height() / 2));
+                w.confirm();
+            }
+            break;
+        }
+        EXPECT_EQ(w.dialog(), nullptr);
+        if (c.asked.isNull()) {
+            EXPECT_TRUE(answerer.texts.isEmpty());
+        } else {
+            ASSERT_EQ(answerer.texts.size(), 1);
+            EXPECT_TRUE(answerer.texts[0].contains(QStringLiteral("to A1:D9")));
+            EXPECT_TRUE(answerer.texts[0].contains(u'(' + ToolInput::rangeText(c.asked) + u')'));
+        }
+        const std::optional<RowFilter::Active> filter = w.editor().access().activeRowFilter();
+        EXPECT_EQ(rowMoveProblems(w.window.document(), c, [&](int row) { return filter && filter->hides(row); }),
+                  QStringList());
+    }
+}
 
 // Each data command's cell or range, selected with the mouse, finds its block.
 TEST(DataBlockWindow, TheScenariosFindTheirBlocks) {
