@@ -4,6 +4,7 @@
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
 #include "editor/EditorSheetRead.h"
+#include "formula/functions/CompensatedSum.h"
 
 #include <QString>
 #include <cmath>
@@ -40,7 +41,8 @@ SelectionStats SelectionStats::compute(const EditorContext& context) {
     const int lastCol = qMin(range.maxCol, EditorSheetRead::columnCount(sheet) - 1);
     // Rows the auto filter hides are not counted.
     const std::optional<RowFilter::Active> filter = access.activeRowFilter();
-    double sum = 0, low = 0, high = 0;
+    CompensatedSum sum;
+    double low = 0, high = 0;
     sheet.forEachStoredRunIn(range.minRow, range.minCol, lastRow, lastCol,
                              [&](int row, int, std::span<const Cell> cells) {
                                  if (filter && filter->hides(row))
@@ -55,15 +57,16 @@ SelectionStats SelectionStats::compute(const EditorContext& context) {
                                          continue;
                                      if (stats.count == 0)
                                          low = high = *value;
-                                     sum += *value;
+                                     sum.add(*value);
                                      low = qMin(low, *value);
                                      high = qMax(high, *value);
                                      ++stats.count;
                                  }
                              });
     if (stats.count > 0) {
-        stats.sum = sum;
-        stats.average = sum / stats.count;
+        const double total = sum.result();
+        stats.sum = total;
+        stats.average = total / stats.count;
         stats.min = low;
         stats.max = high;
     }

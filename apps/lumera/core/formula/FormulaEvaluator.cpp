@@ -281,8 +281,8 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
         return b;
     switch (op) {
     case Op::Concat: {
-        QString text = a.description();
-        const QString right = b.description();
+        QString text = a.asText();
+        const QString right = b.asText();
         if (text.size() + right.size() > FormulaLimits::kMaxTextLength)
             return FormulaError::InvalidValue;
         if (!EvaluationBudget::charge(text.size() + right.size()))

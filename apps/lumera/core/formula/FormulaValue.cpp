@@ -1,6 +1,7 @@
 #include "formula/FormulaValue.h"
 
 #include "model/Cell.h"
+#include "model/CellTextFormatter.h"
 #include "formatkit/NumberText.h"
 
 #include <cmath>
@@ -54,6 +55,16 @@ QString FormulaValue::description() const {
     }
     }
     return {};
+}
+
+QString FormulaValue::asText() const {
+    if (isNumber())
+        return CellTextFormatter::generalNumberText(numberValue());
+    if (isArray()) {
+        const FormulaArray& values = arrayValue();
+        return values.elementCount() == 0 ? QString() : values.at(0, 0).asText();
+    }
+    return description();
 }
 
 std::optional<double> FormulaValue::asNumber() const {

@@ -61,6 +61,12 @@ public:
     // and the empty text for nothing.
     QString description() const;
     QString toString() const { return description(); }
+    // The text a formula turns the value into ("&", the text functions, a
+    // number where a text is expected): a number as General shows it, at most
+    // 15 significant digits ("Total: "&(0.1+0.2) is "Total: 0.3"); anything
+    // else its display text. The display text keeps every digit for what must
+    // read back the same number (a file's values, VALUE).
+    QString asText() const;
 
     // Number: itself; text: the whole text as a finite decimal literal; logical:
     // 1 or 0; empty: 0; error and array: none.

@@ -1,4 +1,5 @@
 #include "tools/DataConsolidation.h"
+#include "formula/functions/CompensatedSum.h"
 
 #include "model/LumeraDocument.h"
 #include "tools/ToolInput.h"
@@ -68,7 +69,8 @@ Plan plan(const Sheet& sheet, const QString& function, const QStringList& rangeT
     const qint64 positions = blockHeight * blockWidth;
     int top = std::numeric_limits<int>::max(), left = top, bottom = -1, right = -1;
     for (qint64 k = 0; k < positions; ++k) {
-        double sum = 0, low = 0, high = 0;
+        CompensatedSum sum;
+        double low = 0, high = 0;
         int count = 0;
         for (const QRect& r : ranges) {
             const qint64 width = r.width();
@@ -77,18 +79,18 @@ Plan plan(const Sheet& sheet, const QString& function, const QStringList& rangeT
             const double v = ToolInput::numberOf(sheet.cellAt(r.top() + int(k / width), r.left() + int(k % width)));
             low = count == 0 ? v : std::min(low, v);
             high = count == 0 ? v : std::max(high, v);
-            sum += v;
+            sum.add(v);
             ++count;
         }
         if (count == 0)
             continue;
         const qint64 row = origin.row + k / blockWidth;
         const qint64 col = origin.col + k % blockWidth;
-        double value = sum;
+        double value = sum.result();
         if (function == u"COUNT")
             value = count;
         else if (function == u"AVERAGE")
-            value = sum / count;
+            value = value / count;
         else if (function == u"MIN")
             value = low;
         else if (function == u"MAX")

@@ -1,6 +1,7 @@
 #include "tools/GoalSeek.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/functions/DecimalRounding.h"
 #include "tools/ToolInput.h"
 #include "tools/WhatIfCells.h"
 
@@ -19,6 +20,12 @@ Result refusal(const QString& message) {
 
 QString sixDecimals(double value) {
     return NumberText::formatFixed(value, 6).value_or(QStringLiteral("#NUM!"));
+}
+
+// How far the set cell is from the wanted number: none when = calls them
+// equal (a sum of prices that hits the total to the cent).
+double distance(double shown, double target) {
+    return std::abs(DecimalRounding::difference(shown, target));
 }
 
 bool insideGrid(const Sheet& sheet, const CellPosition& at) {
@@ -53,7 +60,7 @@ struct Closest {
 // the changing cell keeps.
 double landed(WhatIfCells& cells, const Plan& plan, double hit, double shown,
               const std::optional<std::pair<double, double>>& previous, int& trials) {
-    if (shown == plan.target || !previous || previous->second == shown)
+    if (distance(shown, plan.target) == 0 || !previous || previous->second == shown)
         return hit;
     const double step = (plan.target - shown) * (hit - previous->first) / (shown - previous->second);
     const double next = hit + step;
@@ -62,7 +69,7 @@ double landed(WhatIfCells& cells, const Plan& plan, double hit, double shown,
     cells.write({{plan.changing, WhatIfCells::numberText(next)}});
     ++trials;
     const std::optional<double> there = cells.numberAt(plan.setCell);
-    if (there && std::abs(*there - plan.target) <= std::abs(shown - plan.target))
+    if (there && distance(*there, plan.target) <= distance(shown, plan.target))
         return next;
     cells.write({{plan.changing, WhatIfCells::numberText(hit)}});
     ++trials;
@@ -110,7 +117,7 @@ Result run(WhatIfCells& cells, const Plan& plan) {
             cells.write({{plan.changing, WhatIfCells::numberText(mid)}});
             ++trials;
             const std::optional<double> shown = cells.numberAt(plan.setCell);
-            if (shown && std::abs(*shown - plan.target) < kTolerance) {
+            if (shown && distance(*shown, plan.target) < kTolerance) {
                 const double found = landed(cells, plan, mid, *shown, previous, trials);
                 return Result{Outcome::Found, QStringLiteral("Found solution: ") + sixDecimals(found),
                               trials};
@@ -124,7 +131,7 @@ Result run(WhatIfCells& cells, const Plan& plan) {
                 // value the cell started from.
                 up = start > mid;
             } else {
-                closest.note(mid, std::abs(*shown - plan.target));
+                closest.note(mid, distance(*shown, plan.target));
                 up = (*shown < plan.target) == search.rising;
             }
             (up ? search.low : search.high) = mid;

@@ -1,4 +1,5 @@
 #include "formula/CellResolver.h"
+#include "formula/functions/CompensatedSum.h"
 #include "formula/functions/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
 #include "formula/functions/FunctionArgs.h"
@@ -350,16 +351,9 @@ Targets conditionalTargets(const FunctionArgs& a) {
     return targetNumbers(a, targets, matches.positions);
 }
 
-double sumOf(const QList<double>& xs) {
-    double sum = 0;
-    for (double x : xs)
-        sum += x;
-    return sum;
-}
-
 FormulaValue fnSumIf(FunctionArgs& a) {
     const Targets targets = conditionalTargets(a);
-    return targets.error ? *targets.error : FormulaValue(sumOf(targets.numbers));
+    return targets.error ? *targets.error : FormulaValue(CompensatedSum::total(targets.numbers));
 }
 
 FormulaValue fnAverageIf(FunctionArgs& a) {
@@ -369,7 +363,7 @@ FormulaValue fnAverageIf(FunctionArgs& a) {
     const QList<double>& xs = targets.numbers;
     if (xs.isEmpty())
         return FormulaError::DivisionByZero;
-    return sumOf(xs) / double(xs.size());
+    return CompensatedSum::mean(xs);
 }
 
 // A position of a later range past the end of the first keeps its flag.
@@ -406,7 +400,7 @@ FormulaValue fnSumIfs(FunctionArgs& a) {
     const auto xs = matchingTargets(a);
     if (!xs)
         return xs.error();
-    return sumOf(*xs);
+    return CompensatedSum::total(*xs);
 }
 
 FormulaValue fnAverageIfs(FunctionArgs& a) {
@@ -415,7 +409,7 @@ FormulaValue fnAverageIfs(FunctionArgs& a) {
         return xs.error();
     if ((*xs).isEmpty())
         return FormulaError::DivisionByZero;
-    return sumOf(*xs) / double((*xs).size());
+    return CompensatedSum::mean(*xs);
 }
 
 FormulaValue fnMaxIfs(FunctionArgs& a) {

@@ -55,6 +55,12 @@ bool same(double x, double y) {
     // Whole numbers that a double holds exactly are exact.
     if (std::trunc(x) == x && std::trunc(y) == y && larger < 0x1p53)
         return false;
+    // Within the noise a few steps of arithmetic leave past the fifteenth
+    // digit, 2^-48 of either: 2.86-2.8 is 0.06000000000000005, a hair across
+    // the fifteenth digit from 0.06, and is 0.06 all the same.
+    const double apart = std::fabs(x - y);
+    if (apart < 0x1p-48 * std::fabs(x) && apart < 0x1p-48 * std::fabs(y))
+        return true;
     char a[32];
     char b[32];
     return digits15(x, a) == digits15(y, b);

@@ -20,9 +20,11 @@ double shown(double x);
 // otherwise (far from 0 an ulp is a real fraction: 99999999999999.99 and
 // 5E14+0.9375 keep their sixteenth digit).
 double denoised(double x);
-// Whether x and y show the same 15 significant digits: 0.1+0.2 and 0.3 are
-// the same, -0 and 0 too. Two different whole numbers below 2^53 are never
-// the same (1E15+1 is not 1E15): they are exact.
+// Whether x and y show the same 15 significant digits, or lie within 2^-48
+// of each other (the noise past those digits that a chain of sums leaves:
+// 2.86-2.8 and 0.06): 0.1+0.2 and 0.3 are the same, -0 and 0 too. Two
+// different whole numbers below 2^53 are never the same (1E15+1 is not
+// 1E15): they are exact.
 bool same(double x, double y);
 // -1, 0 or 1 as x is below, the same as or above y. Over ascending numbers
 // those the same as y form one run.

@@ -132,7 +132,7 @@ std::optional<QString> FunctionArgs::text(int i) const {
         return std::nullopt;
     // An error still gives its text, so bodies may read it unconditionally;
     // the call answers the error whatever the body makes of it.
-    return scalar(i).description();
+    return scalar(i).asText();
 }
 
 std::optional<bool> FunctionArgs::boolean(int i) const {

@@ -64,6 +64,7 @@ public:
     FormulaValue value(int i) const;
     FormulaValue evaluate(int i, int depth) const;
     std::optional<double> number(int i) const;
+    // A number as General shows it (FormulaValue::asText).
     std::optional<QString> text(int i) const;
     std::optional<bool> boolean(int i) const;
     // A whole number, truncated toward zero: missing or not numeric gives

@@ -1,4 +1,5 @@
 #include "formula/FormulaEvaluator.h"
+#include "formula/functions/CompensatedSum.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 
@@ -15,17 +16,26 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+// The arguments are read in order and added last first, each range in its
+// own order, as other programs add them: where huge terms cancel
+// (SUM(1E15,-1E15,0.5) against SUM(0.5,1E15,-1E15)) the number held back to
+// the end is theirs, and so is the total.
 FormulaValue fnSum(FunctionArgs& a) {
-    double total = 0;
     QList<double> numbers;
+    QList<qsizetype> starts;
     for (int i = 0; i < a.count(); ++i) {
-        numbers.clear();
+        starts.append(numbers.size());
         a.appendNumbers(i, numbers);
-        for (double n : numbers)
-            total += n;
-        qCDebug(lcFormulaSum) << "SUM: argument" << i << "gave" << numbers.size() << "numbers";
+        qCDebug(lcFormulaSum) << "SUM: argument" << i << "gave" << numbers.size() - starts.last() << "numbers";
     }
-    return total;
+    CompensatedSum total;
+    qsizetype end = numbers.size();
+    for (qsizetype i = starts.size() - 1; i >= 0; --i) {
+        for (qsizetype k = starts[i]; k < end; ++k)
+            total.add(numbers[k]);
+        end = starts[i];
+    }
+    return total.result();
 }
 
 FormulaValue fnProduct(FunctionArgs& a) {
@@ -62,42 +72,40 @@ FormulaValue fnSumProduct(FunctionArgs& a) {
         arrays.append(std::move(v));
     }
     const auto [rows, cols] = shape;
-    const auto products = [&](qsizetype r) {
-        double sum = 0;
+    const auto products = [&](qsizetype r, double times, CompensatedSum& total) {
         for (qsizetype c = 0; c < cols; ++c) {
             double product = 1;
             for (const FormulaValue& array : arrays)
                 product *= numberOrZero(FormulaEvaluator::elementAt(array, r, c));
-            sum += product;
+            total.add(product * times);
         }
-        return sum;
     };
     const qsizetype held = FormulaEvaluator::heldRows({arrays.constData(), size_t(arrays.size())}, rows);
-    double total = 0;
+    CompensatedSum total;
     for (qsizetype r = 0; r < held; ++r)
-        total += products(r);
+        products(r, 1, total);
     if (held < rows)
-        total += products(held) * double(rows - held);
-    return total;
+        products(held, double(rows - held), total);
+    return total.result();
 }
 
 FormulaValue fnSumSq(FunctionArgs& a) {
-    double total = 0;
+    CompensatedSum total;
     for (int i = 0; i < a.count(); ++i) {
         for (double n : a.convertedNumbers(i))
-            total += n * n;
+            total.add(n * n);
     }
-    return total;
+    return total.result();
 }
 
 template <double (*Pair)(double, double)> FormulaValue pairedSum(FunctionArgs& a) {
     const QList<double> xs = a.convertedNumbers(0);
     const QList<double> ys = a.convertedNumbers(1);
     const qsizetype n = std::min(xs.size(), ys.size());
-    double total = 0;
+    CompensatedSum total;
     for (qsizetype i = 0; i < n; ++i)
-        total += Pair(xs[i], ys[i]);
-    return total;
+        total.add(Pair(xs[i], ys[i]));
+    return total.result();
 }
 double xMinusYSquared(double x, double y) {
     return (x - y) * (x - y);
@@ -114,14 +122,7 @@ std::optional<double> variance(const QList<double>& xs, bool sample) {
     const qsizetype n = xs.size();
     if (n < (sample ? 2 : 1))
         return std::nullopt;
-    double mean = 0;
-    for (double x : xs)
-        mean += x;
-    mean /= double(n);
-    double squares = 0;
-    for (double x : xs)
-        squares += (x - mean) * (x - mean);
-    return squares / double(sample ? n - 1 : n);
+    return CompensatedSum::squaredDeviations(xs) / double(sample ? n - 1 : n);
 }
 
 FormulaValue fnSubtotal(FunctionArgs& a) {
@@ -144,14 +145,8 @@ FormulaValue fnSubtotal(FunctionArgs& a) {
     }
     const QList<double> xs = a.convertedNumbers(1);
     switch (kind) {
-    case 1: {
-        if (xs.isEmpty())
-            return 0;
-        double sum = 0;
-        for (double x : xs)
-            sum += x;
-        return sum / double(xs.size());
-    }
+    case 1:
+        return xs.isEmpty() ? 0.0 : CompensatedSum::mean(xs);
     case 2:
         return qint64(xs.size());
     case 4:
@@ -173,12 +168,8 @@ FormulaValue fnSubtotal(FunctionArgs& a) {
             return FormulaError::DivisionByZero;
         return kind <= 8 ? std::sqrt(*v) : *v;
     }
-    default: {
-        double sum = 0;
-        for (double x : xs)
-            sum += x;
-        return sum;
-    }
+    default:
+        return CompensatedSum::total(xs);
     }
 }
 

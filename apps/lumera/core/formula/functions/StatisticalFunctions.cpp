@@ -1,3 +1,4 @@
+#include "formula/functions/CompensatedSum.h"
 #include "formula/functions/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
@@ -12,31 +13,11 @@
 
 namespace {
 
-double sumOf(const QList<double>& xs) {
-    double total = 0;
-    for (double x : xs)
-        total += x;
-    return total;
-}
-
-double meanOf(const QList<double>& xs) {
-    return sumOf(xs) / double(xs.size());
-}
-
-// The sum of squared deviations from the mean (two passes).
-double squaredDeviations(const QList<double>& xs) {
-    const double m = meanOf(xs);
-    double ss = 0;
-    for (double x : xs)
-        ss += (x - m) * (x - m);
-    return ss;
-}
-
 FormulaValue fnAverage(FunctionArgs& a) {
     const QList<double> xs = a.allNumbers();
     if (xs.isEmpty())
         return FormulaError::DivisionByZero;
-    return meanOf(xs);
+    return CompensatedSum::mean(xs);
 }
 
 FormulaValue fnCount(FunctionArgs& a) {
@@ -106,7 +87,7 @@ template <bool Sample, bool Root> FormulaValue dispersion(FunctionArgs& a) {
     const QList<double> xs = a.allNumbers();
     if (xs.size() < (Sample ? 2 : 1))
         return FormulaError::DivisionByZero;
-    const double v = squaredDeviations(xs) / double(Sample ? xs.size() - 1 : xs.size());
+    const double v = CompensatedSum::squaredDeviations(xs) / double(Sample ? xs.size() - 1 : xs.size());
     return Root ? std::sqrt(v) : v;
 }
 
@@ -223,15 +204,19 @@ std::optional<Regression> regression(const Pairs& p) {
     if (p.xs.size() < 2)
         return std::nullopt;
     Regression r;
-    r.mx = meanOf(p.xs);
-    r.my = meanOf(p.ys);
+    r.mx = CompensatedSum::mean(p.xs);
+    r.my = CompensatedSum::mean(p.ys);
+    CompensatedSum sxy, sxx, syy;
     for (qsizetype i = 0; i < p.xs.size(); ++i) {
         const double dx = p.xs[i] - r.mx;
         const double dy = p.ys[i] - r.my;
-        r.sxy += dx * dy;
-        r.sxx += dx * dx;
-        r.syy += dy * dy;
+        sxy.add(dx * dy);
+        sxx.add(dx * dx);
+        syy.add(dy * dy);
     }
+    r.sxy = sxy.result();
+    r.sxx = sxx.result();
+    r.syy = syy.result();
     return r;
 }
 
@@ -271,20 +256,20 @@ FormulaValue fnGeoMean(FunctionArgs& a) {
     const QList<double> xs = ValueFilters::positiveNumbers(a.allNumbers());
     if (xs.isEmpty())
         return FormulaError::InvalidNumber;
-    double logs = 0;
+    CompensatedSum logs;
     for (double x : xs)
-        logs += std::log(x);
-    return std::exp(logs / double(xs.size()));
+        logs.add(std::log(x));
+    return std::exp(logs.result() / double(xs.size()));
 }
 
 FormulaValue fnHarMean(FunctionArgs& a) {
     const QList<double> xs = ValueFilters::positiveNumbers(a.allNumbers());
     if (xs.isEmpty())
         return FormulaError::InvalidNumber;
-    double inverses = 0;
+    CompensatedSum inverses;
     for (double x : xs)
-        inverses += 1 / x;
-    return double(xs.size()) / inverses;
+        inverses.add(1 / x);
+    return double(xs.size()) / inverses.result();
 }
 
 FormulaValue fnTrimMean(FunctionArgs& a) {
@@ -306,25 +291,25 @@ FormulaValue fnTrimMean(FunctionArgs& a) {
     }
     if (xs.isEmpty())
         return FormulaError::InvalidNumber;
-    return meanOf(xs);
+    return CompensatedSum::mean(xs);
 }
 
 FormulaValue fnAveDev(FunctionArgs& a) {
     const QList<double> xs = a.allNumbers();
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
-    const double m = meanOf(xs);
-    double total = 0;
+    const double m = CompensatedSum::mean(xs);
+    CompensatedSum total;
     for (double x : xs)
-        total += std::fabs(x - m);
-    return total / double(xs.size());
+        total.add(std::fabs(x - m));
+    return total.result() / double(xs.size());
 }
 
 FormulaValue fnDevSq(FunctionArgs& a) {
     const QList<double> xs = a.allNumbers();
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
-    return squaredDeviations(xs);
+    return CompensatedSum::squaredDeviations(xs);
 }
 
 // KURT (power 4) and SKEW (power 3) of the standardised values, over the
@@ -334,13 +319,14 @@ template <int Power> FormulaValue shape(FunctionArgs& a) {
     const double n = double(xs.size());
     if (xs.size() < Power)
         return FormulaError::DivisionByZero;
-    const double m = meanOf(xs);
-    const double s = std::sqrt(squaredDeviations(xs) / (n - 1));
+    const double m = CompensatedSum::mean(xs);
+    const double s = std::sqrt(CompensatedSum::squaredDeviations(xs) / (n - 1));
     if (!(s > 0))
         return FormulaError::DivisionByZero;
-    double moments = 0;
+    CompensatedSum sum;
     for (double x : xs)
-        moments += std::pow((x - m) / s, double(Power));
+        sum.add(std::pow((x - m) / s, double(Power)));
+    const double moments = sum.result();
     if (Power == 4)
         return n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * moments -
                3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3));

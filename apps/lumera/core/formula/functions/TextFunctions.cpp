@@ -308,7 +308,7 @@ FormulaValue fnConcat(FunctionArgs& a) {
         for (const FormulaValue& v : a.values(i)) {
             if (v.isError())
                 return v;
-            if (!joined.add(v.description()))
+            if (!joined.add(v.asText()))
                 return FormulaError::InvalidValue;
         }
     }
@@ -323,7 +323,7 @@ FormulaValue fnTextJoin(FunctionArgs& a) {
         for (const FormulaValue& v : a.values(i)) {
             if (v.isError())
                 return v;
-            const QString piece = v.description();
+            const QString piece = v.asText();
             if (ignoreEmpty && piece.isEmpty())
                 continue;
             if (!joined.add(piece))
@@ -336,7 +336,7 @@ FormulaValue fnTextJoin(FunctionArgs& a) {
 FormulaValue fnArrayToText(FunctionArgs& a) {
     Joiner joined(QStringLiteral(", "));
     for (const FormulaValue& v : a.values(0)) {
-        if (!joined.add(v.description()))
+        if (!joined.add(v.asText()))
             return FormulaError::InvalidValue;
     }
     return joined.result();
@@ -344,7 +344,7 @@ FormulaValue fnArrayToText(FunctionArgs& a) {
 
 // Errors are shown as their text, not passed on.
 FormulaValue fnValueToText(FunctionArgs& a) {
-    return a.value(0).description();
+    return a.value(0).asText();
 }
 
 FormulaValue fnRept(FunctionArgs& a) {

@@ -48,6 +48,22 @@ TEST(SelectionStats, FiguresOfTheRangeAndOfOneCell) {
     EXPECT_FALSE(s.sum || s.average || s.min || s.max);
 }
 
+// The status bar adds as SUM does: a balance paid off in parts is 0.
+TEST(SelectionStats, SumsAsTheDecimalsShow) {
+    Editor e;
+    e.set("A1", "1826.66");
+    e.set("A2", "-1768.61");
+    e.set("A3", "-58.05");
+    e.set("B1", "0.1");
+    e.set("B2", "0.2");
+    e.set("B3", "-0.3");
+    e.select("A1", "A3");
+    EXPECT_EQ(e.editor.selectionStats().sum, 0.0);
+    e.select("B1", "B3");
+    EXPECT_EQ(e.editor.selectionStats().sum, 0.0);
+    EXPECT_EQ(e.editor.selectionStats().average, 0.0);
+}
+
 // The figures are those SUM, COUNT, COUNTA, MIN and MAX give over the same
 // cells: typed numbers count by their values, texts that read like numbers
 // ("12,50", "5%", "$1,000", "0%" as texts) count as texts only.

@@ -240,6 +240,18 @@ TEST(FormulaEvaluator, NumbersCompareAndRoundAsWritten) {
                          {"=1E15+1-1E15", "1"},
                          {"=(1E15+1)=1E15", "FALSE"},
                          {"=1.00000000000001-1>0", "TRUE"},
+                         // Chains whose middle step lands a hair across the
+                         // fifteenth digit still close at 0.
+                         {"=2.86-2.8-0.06", "0"},
+                         {"=2.86-2.8=0.06", "TRUE"},
+                         {"=1826.66-1768.61-58.05", "0"},
+                         {"=IF(8.63-9.94+0.6+0.71=0,\"zero\",\"not\")", "zero"},
+                         {"=-58.05+(1826.66-1768.61)", "0"},
+                         // A real difference stays, however small.
+                         {"=1234.5678-1234.5677>0", "TRUE"},
+                         {"=1E-20-0", "1e-20"},
+                         {"=1+5E-15=1", "FALSE"},
+                         {"=1+5E-15-1>0", "TRUE"},
                      });
 }
 

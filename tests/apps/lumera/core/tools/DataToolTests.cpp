@@ -4,6 +4,7 @@
 #include "tools/DuplicateRows.h"
 #include "tools/NamedRangeInput.h"
 #include "tools/PivotTableBuilder.h"
+#include "tools/RunningFigures.h"
 #include "tools/ToolInput.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,22 @@ const QList<QStringList> kSales = {{"Region", "Product", "Sales"},
                                    {"West", "B", "5"},
                                    {"East", "B", "7"},
                                    {"East", "A", "x"}};
+
+// The pivot, Subtotals and the other tools add as SUM does: a long column of
+// cents keeps them, a balance paid off in parts is 0.
+TEST(RunningFigures, SumsAsTheDecimalsShow) {
+    RunningFigures ledger;
+    for (int i = 0; i < 18000; ++i)
+        ledger.add(55.71);
+    EXPECT_EQ(ledger.result(AggregationType::Sum), 1002780.0);
+    EXPECT_EQ(ledger.result(AggregationType::Average), 55.71);
+    RunningFigures balance;
+    for (double v : {1826.66, -1768.61, -58.05})
+        balance.add(v);
+    EXPECT_EQ(balance.result(AggregationType::Sum), 0.0);
+    EXPECT_EQ(balance.result(AggregationType::Count), 3.0);
+    EXPECT_EQ(balance.result(AggregationType::Min), -1768.61);
+}
 
 TEST(PivotTableBuilder, AggregatesPairsAndTotalsPerLine) {
     struct Case {

@@ -118,6 +118,58 @@ TEST(MathFunctions, SumProductOfComputedArrays) {
     }
 }
 
+// Long sums keep their cents and sums that cancel are 0, in every function
+// that adds many numbers.
+TEST(MathFunctions, SumsAddAsTheDecimalsShow) {
+    FakeCellResolver cells;
+    for (int r = 1; r <= 18000; ++r)
+        cells.set(QStringLiteral("A%1").arg(r), QStringLiteral("55.71"));
+    cells.set("C1", "1826.66").set("C2", "-1768.61").set("C3", "-58.05");
+    cells.set("D1", "-58.05").set("D2", "1826.66").set("D3", "-1768.61");
+    cells.set("E1", "0.1").set("E2", "0.2").set("E3", "-0.3").set("F1", "x").set("F2", "x").set("F3", "x");
+    const Case cases[] = {
+        {"=SUM(A1:A18000)", "1002780"},
+        {"=SUM(A1:A18000)-1002780", "0"},
+        {"=IF(SUM(A1:A18000)=1002780,\"OK\",\"MISMATCH\")", "OK"},
+        {"=SUMIF(A1:A18000,\">0\")", "1002780"},
+        {"=SUMIFS(A1:A18000,A1:A18000,55.71)", "1002780"},
+        {"=SUMPRODUCT(A1:A18000)", "1002780"},
+        {"=SUMPRODUCT(A1:A18000,A1:A18000)=55864873.8", "TRUE"},
+        {"=SUBTOTAL(9,A1:A18000)", "1002780"},
+        {"=SUBTOTAL(1,A1:A18000)", "55.71"},
+        {"=AVERAGE(A1:A18000)", "55.71"},
+        {"=AVERAGEIF(A1:A18000,\">0\")", "55.71"},
+        {"=AVERAGEIFS(A1:A18000,A1:A18000,\">0\")", "55.71"},
+        {"=VAR(A1:A18000)", "0"},
+        {"=STDEVP(A1:A18000)", "0"},
+        {"=DEVSQ(A1:A18000)", "0"},
+        {"=SUBTOTAL(10,A1:A18000)", "0"},
+        {"=SUMSQ(A1:A18000)=55864873.8", "TRUE"},
+        // Cancelling in any order.
+        {"=SUM(0.1,0.2,-0.3)", "0"},
+        {"=SUM(-0.3,0.1,0.2)", "0"},
+        {"=SUM(C1:C3)", "0"},
+        {"=SUM(D1:D3)", "0"},
+        {"=SUM(E1:E3,C1:C3,5,-5)", "0"},
+        {"=SUMIF(F1:F3,\"x\",E1:E3)", "0"},
+        {"=SUMPRODUCT(E1:E3,{1;1;1})", "0"},
+        {"=SUM(100000.1,-1.1,-99999)", "0"},
+        // The last argument is added first: what is held back to the end
+        // decides where huge terms cancel; whole numbers stay exact.
+        {"=SUM(0.5,1E15,-1E15)", "0.5"},
+        {"=SUM(1E15,-1E15,3)", "3"},
+        // A real small difference stays.
+        {"=SUM(1234.5678,-1234.5677)>0", "TRUE"},
+        {"=SUM(1E-20,0)", "1e-20"},
+        {"=SUM(1E-20,-1E-20,1E-30)", "1e-30"},
+        {"=SUM(1E308,1E308)", "#NUM!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(MathFunctions, RandomNumbers) {
     FakeCellResolver cells;
     QSet<double> seen;

@@ -133,6 +133,41 @@ TEST(TextFunctions, Joining) {
               FormulaValue::array({{FormulaValue(QStringLiteral("a,b"))}}));
 }
 
+// A number turned into text is the number General shows: at most 15
+// significant digits, wherever a formula makes text of it.
+TEST(TextFunctions, NumbersTurnedIntoTextShowFifteenDigits) {
+    FakeCellResolver cells;
+    cells.set("A1", "13.03").set("A2", "1.5").setText("B1", "P2|19.545").set("C1", "7");
+    cells.setText("B2", "P2|19.544999999999998").set("C2", "8");
+    expectAll(cells, {
+                         {"=\"Total: \"&SUM(0.1,0.2)", "Total: 0.3"},
+                         {"=\"Net \"&(13.03*1.5)", "Net 19.545"},
+                         {"=(100*1.1)&\" EUR\"", "110 EUR"},
+                         {"=0.1+0.2&\"\"", "0.3"},
+                         {"=1/3&\"\"", "0.333333333333333"},
+                         {"=-2/3&\"\"", "-0.666666666666667"},
+                         {"=123456789012345678&\"\"", "1.23456789012346E+17"},
+                         {"=0.00001&\"\"", "1E-05"},
+                         {"=-0&\"\"", "0"},
+                         {"=CONCAT(A1*A2,\"|\",0.1+0.2)", "19.545|0.3"},
+                         {"=CONCATENATE(\"x\",100*1.1)", "x110"},
+                         {"=TEXTJOIN(\",\",TRUE,0.1+0.2,100*1.1)", "0.3,110"},
+                         {"=ARRAYTOTEXT(A1*A2)", "19.545"},
+                         {"=VALUETOTEXT(A1*A2)", "19.545"},
+                         {"=LEN(A1*A2)", "6"},
+                         {"=RIGHT(0.1+0.2,2)", ".3"},
+                         {"=EXACT(A1*A2,\"19.545\")", "TRUE"},
+                         {"=SUBSTITUTE(100*1.1,\"0\",\"o\")", "11o"},
+                         {"=FIND(\"5\",A1*A2)", "4"},
+                         // Keys built with & find what the cells show.
+                         {"=MATCH(\"P2|\"&A1*A2,B1:B2,0)", "1"},
+                         {"=COUNTIF(B1:B2,\"P2|\"&A1*A2)", "1"},
+                         {"=VLOOKUP(\"P2|\"&A1*A2,B1:C2,2,FALSE)", "7"},
+                         // What reads the number back keeps every digit.
+                         {"=VALUE(0.1+0.2)", "0.30000000000000004"},
+                     });
+}
+
 TEST(TextFunctions, NumbersAndCodes) {
     FakeCellResolver cells;
     expectAll(cells, {
@@ -142,7 +177,6 @@ TEST(TextFunctions, NumbersAndCodes) {
                          {"=TEXT(0.1+0.2,\"General\")", "0.3"},
                          {"=TEXT(0.75,\"h:mm\")", "18:00"},
                          {"=TEXT(-1234,\"#,##0;(#,##0)\")", "(1,234)"},
-                         {"=0.1+0.2&\"\"", "0.30000000000000004"},
                          {"=TEXT(1234.5,\"#,##0.0\")", "1,234.5"},
                          {"=TEXT(0.5,\"0%\")", "50%"},
                          {"=TEXT(0.125,\"0.0%\")", "12.5%"},
