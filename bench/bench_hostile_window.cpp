@@ -183,4 +183,3 @@ BENCHMARK(BM_TallChartsPrinted)->Arg(1)->Arg(20)->Iterations(1)->Unit(benchmark:
 
 } // namespace
 
-BENCHMARK_MAIN();
