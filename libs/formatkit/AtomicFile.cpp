@@ -62,6 +62,11 @@ public:
             }
             m_fd = fd;
             m_name = name;
+            // The owner and group stay where the process may set them (as
+            // root; the group where the user belongs to it); else they are
+            // the saving user's, as the system gives them.
+            if (exists && ::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+                (void)::fchown(fd, uid_t(-1), existing.st_gid);
             if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
                 return errno;
             return 0;
@@ -148,6 +153,10 @@ std::optional<QString> write(const QString& path, const QByteArray& data, const 
 
 std::optional<QString> writeStreamed(const QString& path, const Producer& produce, const System& system) {
     const QFileInfo target(path); // follows symbolic links
+    // A loop of links names no file: nothing is written, no link replaced.
+    if (struct stat st {}; target.isSymLink() && ::stat(QFile::encodeName(path).constData(), &st) != 0 &&
+                           errno == ELOOP)
+        return reasonOf(ELOOP);
     if (target.exists() && !target.isFile())
         return target.isDir() ? QStringLiteral("Is a directory") : QStringLiteral("Not a regular file");
     const QString destination = finalPath(path);

@@ -11,7 +11,9 @@
 // only then is the temporary file renamed over the target. On any failure
 // (a short write followed by a full disk, a file-size limit, a failed sync or
 // rename) the temporary file is removed and the old file stays byte for byte
-// as it was. A symbolic link is followed to its target. A path that names
+// as it was. A symbolic link is followed to its target; a loop of links is
+// refused. The new file keeps the old one's mode, and its owner and group
+// where the process may set them. A path that names
 // something other than a regular file (a directory, a device, a FIFO) is
 // refused before anything is written, so it is never replaced by a regular
 // file. A file whose permissions forbid writing is refused likewise, though

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace {
@@ -139,4 +140,35 @@ TEST(AtomicFile, ReplacesTheTargetKeepingItsModeAndTheLinkToIt) {
     EXPECT_FALSE(AtomicFile::write(dir.filePath("fresh.csv"), "made"));
     EXPECT_EQ(contents(dir.filePath("fresh.csv")), "made");
     EXPECT_EQ(*AtomicFile::write(dir.path(), "x"), "Is a directory");
+
+    // A loop of links names no file: refused, both links stay links.
+    const QString loopA = dir.filePath("a.xlsx");
+    const QString loopB = dir.filePath("b.xlsx");
+    ASSERT_TRUE(QFile::link(loopB, loopA));
+    ASSERT_TRUE(QFile::link(loopA, loopB));
+    EXPECT_EQ(AtomicFile::write(loopA, "new").value_or(QString()), "Too many levels of symbolic links");
+    EXPECT_TRUE(QFileInfo(loopA).isSymLink());
+    EXPECT_TRUE(QFileInfo(loopB).isSymLink());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".tmp"), QStringList());
+}
+
+// Saved by another user, a file keeps its owner and group where the process
+// may set them; the mode too.
+TEST(AtomicFile, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("theirs.ods");
+    put(target, "old");
+    const QByteArray name = QFile::encodeName(target);
+    ASSERT_EQ(::chown(name.constData(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0660), 0);
+    EXPECT_FALSE(AtomicFile::write(target, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(contents(target), "new");
 }

@@ -3,7 +3,6 @@
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
-#include "model/CollapsedRows.h"
 #include "model/RowFilter.h"
 
 namespace {
@@ -132,17 +131,18 @@ CellAddress CellAccess::cellAddressAtPixel(double x, double y) const {
         return hiddenColumns.contains(c) ? 0.0 : widths.value(c, defaultWidth) * zoom;
     });
 
-    const int rows = visibleRows();
-    const QSet<int>& hiddenRows = view.hiddenRows();
-    const QSet<int> collapsed = hasActiveSheet() ? collapsedRows(activeSheet(), rows) : QSet<int>();
+    const std::shared_ptr<const ShownRows> shown = shownRows();
     const QMap<int, double>& heights = view.rowHeights();
-    const std::optional<RowFilter::Active> filter = activeRowFilter();
-    const int row = indexAt(gy, rows, [&](int r) {
-        if (hiddenRows.contains(r) || collapsed.contains(r) || (filter && filter->hides(r)))
+    const int row = indexAt(gy, shown->rows(), [&](int r) {
+        if (shown->hidden(r))
             return 0.0;
         return heights.value(r, view.sheetRowHeight().value_or(EditorState::baseCellHeight)) * zoom;
     });
     return {col, row};
+}
+
+std::shared_ptr<const ShownRows> CellAccess::shownRows() const {
+    return m_context.shownRows.of(m_context);
 }
 
 bool CellAccess::autoFilterOnActiveSheet() const {

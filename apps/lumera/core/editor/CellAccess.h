@@ -5,8 +5,10 @@
 #include "editor/DataBlock.h"
 #include "model/LumeraDocument.h"
 #include "model/RowFilter.h"
+#include "model/ShownRows.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct EditorContext;
@@ -68,6 +70,9 @@ public:
     // included, in points at the current zoom. Hidden columns and rows, rows
     // the auto filter hides and rows of collapsed outline groups take no space.
     CellAddress cellAddressAtPixel(double x, double y) const;
+    // The active sheet's rows as the window shows them (see ShownRows), kept
+    // until the document or what the view hides changes.
+    std::shared_ptr<const ShownRows> shownRows() const;
     std::optional<ChartRange> chartSelectionRange() const;
     // True while the auto filter is on over the active sheet.
     bool autoFilterOnActiveSheet() const;

@@ -31,6 +31,7 @@ void DocumentBinding::attach(ChangeBatch* batch) {
 
 void DocumentBinding::modify(const std::function<void(LumeraDocument&)>& change, const DocumentChange& what) {
     change(m_document);
+    ++m_revision;
     if (what.edited)
         ++m_generation;
     m_pending = m_pending ? m_pending->merged(what) : what;

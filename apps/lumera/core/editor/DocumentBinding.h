@@ -27,6 +27,9 @@ public:
 
     // Counts edits; compare with a generation kept at saving.
     quint64 editGeneration() const { return m_generation; }
+    // Counts every modify(), edit or not: what is worked out from the document
+    // holds while it stays the same.
+    quint64 revision() const { return m_revision; }
 
     // Holds notifications back while an action of `batch` runs (null: none).
     void attach(ChangeBatch* batch);
@@ -39,6 +42,7 @@ private:
 
     LumeraDocument m_document;
     quint64 m_generation = 0;
+    quint64 m_revision = 0;
     std::optional<DocumentChange> m_pending;
     std::unique_ptr<Notifier> m_notifier;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ShownCells.h"
 #include "formula/WorkbookCalculator.h"
 
 #include <QLocale>
@@ -22,4 +23,5 @@ struct EditorContext {
     EditorUndo* undo; // none: changes are made without undo steps
     QLocale locale;
     WorkbookCalculator calculators;
+    mutable ShownCells::Cache shownRows;
 };

@@ -31,22 +31,7 @@ CellAddress NavigationCommands::stepTarget(const CellAddress& from, int dx, int 
     CellAddress to{qBound(0, col, qMax(0, m_access.visibleCols() - 1)),
                    qBound(0, row, qMax(0, m_access.visibleRows() - 1))};
     if (m_access.hasActiveSheet())
-        to = pastHidden(from, to, dx, dy);
-    return to;
-}
-
-// A step lands on a row and column the grid shows: rows the user, a filter or
-// a collapsed group hides, rows of no height and hidden columns are passed
-// over in the step's direction; with none shown that way, the step goes
-// nowhere on that axis.
-CellAddress NavigationCommands::pastHidden(const CellAddress& from, CellAddress to, int dx, int dy) const {
-    const ShownCells shown(*m_context);
-    if (shown.allShown())
-        return to;
-    if (dy != 0 && to.row != from.row)
-        to.row = shown.rowFrom(to.row, dy).value_or(from.row);
-    if (dx != 0 && to.col != from.col)
-        to.col = shown.columnFrom(to.col, dx).value_or(from.col);
+        to = ShownCells(*m_context).pastHidden(from, to, dx, dy);
     return to;
 }
 

@@ -51,7 +51,6 @@ public:
 private:
     // The step target from `from`, growing the active sheet to hold it.
     CellAddress stepTarget(const CellAddress& from, int dx, int dy);
-    CellAddress pastHidden(const CellAddress& from, CellAddress to, int dx, int dy) const;
 
     CellAddress edgeTarget(const CellAddress& from, int dx, int dy) const;
 

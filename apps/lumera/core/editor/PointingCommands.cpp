@@ -3,6 +3,7 @@
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
 #include "editor/FunctionCommands.h"
+#include "editor/ShownCells.h"
 #include "formula/FormulaAdjuster.h"
 
 PointingCommands::PointingCommands(const std::shared_ptr<EditorContext>& context)
@@ -32,7 +33,8 @@ void PointingCommands::pointToCell(const CellAddress& start, const std::optional
 CellAddress PointingCommands::clamped(const CellAddress& cell, int dx, int dy) const {
     const int col = std::max(std::min(cell.col + dx, m_access.visibleCols() - 1), 0);
     const int row = std::max(std::min(cell.row + dy, m_access.visibleRows() - 1), 0);
-    return {col, row};
+    // Pointing steps as the other keys do: over rows and columns the grid hides.
+    return ShownCells(*m_context).pastHidden(cell, {col, row}, dx, dy);
 }
 
 void PointingCommands::pointByArrow(int dx, int dy, bool extend) {

@@ -23,7 +23,8 @@ public:
     void pointToCell(const CellAddress& start, const std::optional<CellAddress>& end = std::nullopt);
 
     // An arrow key while a formula is typed: moves the pointed cell one step
-    // (dx, dy each -1, 0 or +1), kept inside the sheet. With `extend`, while a
+    // (dx, dy each -1, 0 or +1), kept inside the sheet and passing over rows
+    // and columns the grid hides, as the other keys step. With `extend`, while a
     // reference is pointed, the range end moves from the unchanged start;
     // otherwise the single pointed cell moves from the pointed start, or from
     // the edited cell when nothing is pointed yet.

@@ -306,34 +306,3 @@ void ValueCommands::recalculateAllFormulas(bool asEdit) {
     ctx.binding.modify([&](LumeraDocument& doc) { ctx.calculators.recalculateAll(doc); }, change);
 }
 
-void ValueCommands::setCellFillColor(const CellAddress& cell, const std::optional<QString>& hex) {
-    EditorContext& ctx = *m_context;
-    if (!m_access.cellExists(cell.row, cell.col))
-        return;
-    const int index = m_access.activeSheetIndex();
-    const Sheet& sheet = ctx.binding.document().sheets[index];
-    if (!SheetProtection::allows(sheet, ProtectedAction::FormatCells, QRect(cell.col, cell.row, 1, 1))) {
-        qCDebug(lcEditor) << "fill colour refused: locked cell" << cell.label() << "on a protected sheet";
-        SheetProtection::refused(*m_context, ProtectedAction::FormatCells);
-        return;
-    }
-    const Cell before = sheet.cellAt(cell.row, cell.col);
-    if (before.format().fillColor == hex)
-        return;
-    Cell source = before;
-    source.editFormat([&](CellFormat& f) { f.fillColor = hex; });
-
-    auto action = ctx.state.action();
-    QList<CellChange> changes{{cell, before, source}};
-    const QUuid sheetId = sheet.id;
-    ctx.binding.modify(
-        [&](LumeraDocument& doc) {
-            CellWriter::write(ctx, doc, index, CellFields::fillColor(), changes, CellWriter::Side::After);
-            ++doc.changeCount;
-        },
-        DocumentChange::cellRange(sheetId, QRect(cell.col, cell.row, 1, 1)));
-    qCDebug(lcEditor) << "fill colour set on" << cell.label() << "on sheet" << index;
-    if (ctx.undo)
-        ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, QString(), CellFields::fillColor(),
-                                                      std::move(changes)));
-}

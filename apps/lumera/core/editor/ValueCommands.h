@@ -62,9 +62,6 @@ public:
     // first recalculation of a window) the document is not marked modified.
     void recalculateAllFormulas(bool asEdit = true);
 
-    // Sets or removes (none) the fill colour of an existing cell, with undo.
-    void setCellFillColor(const CellAddress& cell, const std::optional<QString>& hex);
-
 private:
     // Makes the sheet of the edited cell the active one; false when it is gone.
     bool showEditedSheet();

@@ -3,6 +3,8 @@
 #include "formatkit/NumberText.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 namespace CellTextFit {
@@ -71,6 +73,53 @@ bool fits(const QString& text, double width, const Measure& measure) {
         if (measure(text.left(n)) > width + kSlack)
             return false;
     return measure(text) <= width + kSlack;
+}
+
+QString wrappable(const QString& text, double width, double size) {
+    // No character is narrower than this part of its font's size (zero-width
+    // marks aside, which only ever show on a wider one).
+    constexpr double kNarrowest = 0.05;
+    if (!(width > 0) || !(size > 0))
+        return text;
+    const qsizetype keep = qsizetype(std::min(width / (size * kNarrowest), 1e9)) + 2;
+    if (text.size() <= keep)
+        return text;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QString out;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = breaks.toNextBoundary();
+        if (to <= from)
+            to = text.size();
+        // A stretch ends in the blanks after its word: those stay.
+        qsizetype body = to;
+        while (body > from && text.at(body - 1).isSpace())
+            --body;
+        if (body - from > keep) {
+            qsizetype end = from + keep;
+            if (text.at(end - 1).isHighSurrogate())
+                --end;
+            out += QStringView(text).sliced(from, end - from);
+            out += QStringView(text).sliced(body, to - body);
+        } else {
+            out += QStringView(text).sliced(from, to - from);
+        }
+        from = to;
+    }
+    return out;
+}
+
+QString wrappedPart(const QString& text, double room, const Measure& height) {
+    constexpr qsizetype kFirstPart = 512;
+    for (qsizetype length = kFirstPart; length < text.size(); length *= 2) {
+        const QString part = text.first(length);
+        const double h = height(part);
+        if (!(h > 0))
+            break; // nothing laid out: the text goes whole
+        if (h > room)
+            return part;
+    }
+    return text;
 }
 
 QStringList shorterGeneralForms(double value, const QString& shown) {

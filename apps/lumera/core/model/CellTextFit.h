@@ -21,6 +21,21 @@ using Measure = std::function<double(const QString&)>;
 // and page decide with the same measure whether a text is cut.
 bool fits(const QString& text, double width, const Measure& measure);
 
+// The text a wrapped cell lays out in `width`, its font `size` high (the
+// width's unit): every stretch a line cannot break inside that is longer
+// than the width could ever show is cut to what it could show. Such a
+// stretch overflows its line whatever follows it, so the lines break as they
+// would for the whole text, and a word of a million characters costs what
+// its line shows, not its whole measure.
+QString wrappable(const QString& text, double width, double size);
+
+// The part of a wrapped `text` worth laying out in `room` of height: a
+// lengthening start of it, until its lines `height` gives pass the room (a
+// cell shows no more, a row grows no taller), or the whole text. Earlier
+// lines break the same whatever follows them, so a text of tens of
+// thousands of characters costs what the room shows. Grid and page alike.
+QString wrappedPart(const QString& text, double room, const Measure& height);
+
 // `look`'s text as it shows in `width` (the text area, insets taken off).
 QString fitted(const CellLook& look, double width, const Measure& measure);
 

@@ -121,11 +121,6 @@ public:
     const CellFormat& formatAt(int row, int col) const { return *shownFormat(cellAt(row, col), col); }
     // The cell at (row, col) as it shows: cellAt() with shownFormat()'s format.
     Cell shownCellAt(int row, int col) const;
-    // The column's own format, the default format where it has none.
-    const CellFormat* columnFormat(int col) const {
-        const CellFormat* const* column = columnFormats.find(col);
-        return column && *column ? *column : CellFormat::defaultFormat();
-    }
 
     // Called with each moved cell that holds a formula, at its new place, as
     // it is moved: a formula can follow its cell there on the way.

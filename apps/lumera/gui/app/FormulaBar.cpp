@@ -83,7 +83,7 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         auto action = m_editor->state().action();
-        m_editor->state().editing.formulaBarText = text;
+        m_editor->state().editing.formulaBarText = m_fieldPart.edit(text);
     });
     connect(m_field, &QLineEdit::returnPressed, this, &FormulaBar::commitFormula);
     row->addWidget(m_field, 1, Qt::AlignTop);
@@ -101,10 +101,10 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
     m_expanded->installEventFilter(this);
     connect(m_expanded, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_expanded->toPlainText();
-        if (text == m_editor->state().editing.formulaBarText())
+        if (text == m_expandedPart.shown())
             return;
         auto action = m_editor->state().action();
-        m_editor->state().editing.formulaBarText = text;
+        m_editor->state().editing.formulaBarText = m_expandedPart.edit(text);
     });
     row->addWidget(m_expanded, 1, Qt::AlignTop);
 
@@ -344,11 +344,16 @@ void FormulaBar::commitFormula() {
 
 void FormulaBar::showState() {
     const EditingState& e = m_editor->state().editing;
-    // Take a text only when it differs, so the caret stays where it is.
-    if (m_field->text() != e.formulaBarText())
-        m_field->setText(e.formulaBarText());
-    if (m_expanded->toPlainText() != e.formulaBarText())
-        m_expanded->setPlainText(e.formulaBarText());
+    // Take a text only when it differs, so the caret stays where it is; a
+    // long one shows its head.
+    if (m_fieldPart.whole() != e.formulaBarText() || m_field->text() != m_fieldPart.shown()) {
+        m_fieldPart = TextFieldPart(e.formulaBarText(), TextFieldPart::Side::Head);
+        m_field->setText(m_fieldPart.shown());
+    }
+    if (m_expandedPart.whole() != e.formulaBarText() || m_expanded->toPlainText() != m_expandedPart.shown()) {
+        m_expandedPart = TextFieldPart(e.formulaBarText(), TextFieldPart::Side::Head);
+        m_expanded->setPlainText(m_expandedPart.shown());
+    }
     if (m_nameBox->text() != e.nameBoxText())
         m_nameBox->setText(e.nameBoxText());
     m_nameBox->setStyleSheet(e.nameBoxEditing() ? QStringLiteral("QLineEdit { border: 2px solid palette(highlight); border-radius: 4px; }")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/TextFieldPart.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -66,6 +68,9 @@ private:
     QToolButton* m_fx;
     QLineEdit* m_field;
     QPlainTextEdit* m_expanded;
+    // What the field and the expanded editor show of the text.
+    TextFieldPart m_fieldPart;
+    TextFieldPart m_expandedPart;
     QToolButton* m_expand;
     QPointer<FloatingNote> m_nameBoxNote;
     bool m_shown = false;

@@ -4,7 +4,7 @@
 #include "editor/EditorController.h"
 #include "formatkit/AtomicFile.h"
 #include "io/pdf/PdfPageSetup.h"
-#include "model/RowFilter.h"
+#include "model/ShownRows.h"
 #include "pdf/PdfExport.h"
 
 #include <QCheckBox>
@@ -44,12 +44,9 @@ ExportPdfDialog::ExportPdfDialog(EditorController& editor, QWidget* parent)
     const CellAccess& access = editor.access();
     if (access.hasActiveSheet())
         m_sheet = access.activeSheet();
-    // The page prints what the grid shows: rows the auto filter hides are hidden.
-    if (const std::optional<RowFilter::Active> filter = access.activeRowFilter())
-        for (int r = filter->range.headerRow + 1;
-             r <= std::min(filter->range.lastRow, m_sheet.rowCount() - 1); ++r)
-            if (filter->hides(r))
-                m_sheet.hiddenRows.insert(r);
+    // The page prints the rows the grid shows.
+    for (const int r : access.shownRows()->hiddenRows())
+        m_sheet.hiddenRows.insert(r);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 12, 0, 12);

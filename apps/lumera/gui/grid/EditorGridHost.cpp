@@ -107,6 +107,7 @@ GridRecord EditorGridHost::buildRecord() const {
     r.rowHeights = s.view.rowHeights();
     r.hiddenColumns = s.view.hiddenColumns();
     r.hiddenRows = s.view.hiddenRows();
+    r.shownRows = m_editor->access().shownRows();
     r.zoomLevel = s.view.zoomLevel();
     r.gridLineColorHex = s.view.gridLineColorHex();
     r.showFormulasMode = s.view.showFormulasMode();

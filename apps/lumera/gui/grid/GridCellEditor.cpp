@@ -11,6 +11,14 @@ GridCellEditor::GridCellEditor(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
     setObjectName(QStringLiteral("gridCellEditor"));
     setMaxLength(std::numeric_limits<int>::max());
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& shown) { emit wholeTextEdited(m_part.edit(shown)); });
+}
+
+void GridCellEditor::showText(const QString& whole) {
+    if (whole == m_part.whole() && text() == m_part.shown())
+        return;
+    m_part = TextFieldPart(whole, TextFieldPart::Side::Tail);
+    setText(m_part.shown());
 }
 
 void GridCellEditor::focusAtEndLater() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/TextFieldPart.h"
+
 #include <QLineEdit>
 #include <functional>
 
@@ -11,8 +13,8 @@ class QKeyEvent;
 // pointing, Home and End move the caret) and hands Return or Enter, Tab,
 // Shift+Tab and Escape to its owner before focus navigation can take them.
 // Copy, cut, paste and select all act on its text; other shortcuts the owner
-// claims (`claimsShortcut`) go to `onShortcut`. It holds as much text as a
-// cell does.
+// claims (`claimsShortcut`) go to `onShortcut`. It edits as much text as a
+// cell holds; of a very long one it shows the tail (see TextFieldPart).
 class GridCellEditor : public QLineEdit {
     Q_OBJECT
 public:
@@ -25,10 +27,22 @@ public:
     std::function<bool(const QKeyEvent&)> claimsShortcut;
     std::function<void(const QKeyEvent&)> onShortcut;
 
+    // Shows `whole` unless the field already holds it (the caret then stays).
+    void showText(const QString& whole);
+    // The text being edited, whole.
+    const QString& wholeText() const { return m_part.whole(); }
+
     // Gives the field the keyboard and puts the caret after the last
     // character, once the current event is done.
     void focusAtEndLater();
 
+signals:
+    // The user edited the text: `whole` is all of it.
+    void wholeTextEdited(const QString& whole);
+
 protected:
     bool event(QEvent* event) override;
+
+private:
+    TextFieldPart m_part;
 };

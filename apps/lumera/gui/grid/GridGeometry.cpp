@@ -1,6 +1,6 @@
 #include "grid/GridGeometry.h"
 
-#include "model/CollapsedRows.h"
+#include "model/ShownRows.h"
 
 #include <algorithm>
 
@@ -34,16 +34,17 @@ GridGeometry::GridGeometry(const GridRecord& record, const Sheet& sheet) : m_zoo
     m_columns = GridAxis(cols, record.defaultColumnWidth * z, record.baseRowHeaderWidth * headers,
                          zoomed(record.columnWidths, z), std::move(hiddenCols));
 
-    std::vector<int> zeroRows(record.hiddenRows.cbegin(), record.hiddenRows.cend());
-    if (record.autoFilterEnabled && !record.autoFilterValues.isEmpty() && record.autoFilterRange) {
-        const int last = std::min(record.autoFilterRange->lastRow, rows - 1);
-        for (int r = record.autoFilterRange->headerRow + 1; r <= last; ++r)
-            if (!record.autoFilterShownRows.contains(r) &&
-                !RowFilter::rowVisible(sheet, r, true, record.autoFilterValues, record.autoFilterRange))
-                zeroRows.push_back(r);
+    // Rows of no height keep their size here; the rest that hide take none.
+    std::vector<int> zeroRows;
+    if (record.shownRows) {
+        zeroRows = record.shownRows->hiddenRows();
+    } else {
+        std::optional<RowFilter::Active> filter;
+        if (record.autoFilterEnabled && record.autoFilterRange)
+            filter = RowFilter::Active{&sheet, *record.autoFilterRange, record.autoFilterValues,
+                                       record.autoFilterShownRows};
+        zeroRows = ShownRows(sheet, rows, record.hiddenRows, filter, ShownRows::Heights{}).hiddenRows();
     }
-    const QSet<int> collapsed = collapsedRows(sheet, rows);
-    zeroRows.insert(zeroRows.end(), collapsed.begin(), collapsed.end());
     m_rows = GridAxis(rows, record.defaultRowHeight * z, record.baseCellHeight * headers,
                       zoomed(record.rowHeights, z), std::move(zeroRows));
 }

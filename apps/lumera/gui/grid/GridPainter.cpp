@@ -506,9 +506,15 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, const
         p.drawStaticText(QPointF(x, top), *line);
         return;
     }
-    const QString& text = look.text;
     const int flags = int(align | Qt::AlignTop | Qt::TextWordWrap);
-    const double th = font.metrics.boundingRect(QRectF(0, 0, textRect.width(), 1e9), flags, text).height();
+    const auto height = [&](const QString& t) {
+        return font.metrics.boundingRect(QRectF(0, 0, textRect.width(), 1e9), flags, t).height();
+    };
+    // Laid out only as far as the tallest row shows it, as the page does.
+    const QString text = CellTextFit::wrappedPart(
+        CellTextFit::wrappable(look.text, textRect.width(), cellPixels(cell.format(), m_defaultFontSize, z)),
+        RowAutoHeight::kMaxHeight * z, height);
+    const double th = height(text);
     p.save();
     p.setClipRect(QRectF(rect.left(), rect.top(), rect.width(), std::max(rect.height(), th + 8)),
                   Qt::IntersectClip);

@@ -6,7 +6,7 @@ bool GridRecord::geometryInputsDiffer(const GridRecord& a, const GridRecord& b) 
            a.defaultRowHeight != b.defaultRowHeight ||
            a.baseRowHeaderWidth != b.baseRowHeaderWidth || a.columnWidths != b.columnWidths ||
            a.rowHeights != b.rowHeights || a.hiddenColumns != b.hiddenColumns || a.hiddenRows != b.hiddenRows ||
-           a.autoFilterEnabled != b.autoFilterEnabled || a.autoFilterRange != b.autoFilterRange ||
+           a.shownRows != b.shownRows || a.autoFilterEnabled != b.autoFilterEnabled || a.autoFilterRange != b.autoFilterRange ||
            a.autoFilterShownRows != b.autoFilterShownRows ||
            a.showHeaders != b.showHeaders ||
            !RowFilter::choicesEqual(a.autoFilterValues, b.autoFilterValues);

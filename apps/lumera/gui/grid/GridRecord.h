@@ -5,6 +5,7 @@
 #include "grid/GridSelection.h"
 #include "model/LumeraDocument.h"
 #include "model/RowFilter.h"
+#include "model/ShownRows.h"
 #include "model/SheetRecords.h"
 
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // What the grid shows, as copies of the editor's state taken after each settled
@@ -43,6 +45,9 @@ struct GridRecord {
     QMap<int, double> rowHeights;
     QSet<int> hiddenColumns;
     QSet<int> hiddenRows;
+    // The rows the window shows, as the editor works them out (the one rule
+    // for keys, clicks and the page); none: worked out from this record.
+    std::shared_ptr<const ShownRows> shownRows;
     double zoomLevel = 1.0;
     QString gridLineColorHex = QStringLiteral("D2D2D7");
     bool showGridLines = true;

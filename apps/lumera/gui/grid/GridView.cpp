@@ -69,8 +69,8 @@ void GridView::setRecord(const GridRecord& record) {
     const bool first = !m_hasRecord;
     if (old.editingCell != record.editingCell || old.editingOnOtherSheet != record.editingOnOtherSheet)
         syncEditField();
-    else if (m_editField && m_editField->text() != record.formulaBarText)
-        m_editField->setText(record.formulaBarText); // a reference pointed at lands in the field
+    else if (m_editField)
+        m_editField->showText(record.formulaBarText); // a reference pointed at lands in the field
     if (!first && (old.selectedCell != record.selectedCell || old.selectionEnd != record.selectionEnd ||
                    old.rangeAnchor != record.rangeAnchor))
         announceSelectionChange();
@@ -553,7 +553,7 @@ void GridView::openEditor(CellPosition cell, const QString& text) {
     setEditingCell(cell);
     syncEditField();
     if (m_editField)
-        m_editField->setText(text);
+        m_editField->showText(text);
 }
 
 // ---- in-cell editor
@@ -575,7 +575,7 @@ void GridView::syncEditField() {
     if (!m_editField) {
         m_editField = new GridCellEditor(viewport());
         m_editField->setAutoFillBackground(true);
-        connect(m_editField, &QLineEdit::textEdited, this, [this](const QString& text) { setFormulaBarText(text); });
+        connect(m_editField, &GridCellEditor::wholeTextEdited, this, [this](const QString& text) { setFormulaBarText(text); });
         m_editField->onKey = [this](const QKeyEvent& e) {
             return m_host->handleKey(keyPressFromEvent(e)) == KeyResult::Handled;
         };
@@ -591,8 +591,7 @@ void GridView::syncEditField() {
     const CellFormat& format = activeSheet().formatAt(c.row, c.col);
     m_editField->setFont(GridPainter::cellFont(format, m_record.defaultFontSize, m_geometry.zoom(), format.isBold,
                                                format.isItalic));
-    if (m_editField->text() != m_record.formulaBarText)
-        m_editField->setText(m_record.formulaBarText);
+    m_editField->showText(m_record.formulaBarText);
     m_editField->show();
     m_editField->focusAtEndLater();
 }
@@ -643,7 +642,7 @@ void GridView::editorCommand(GridCellEditor::Command command) {
         return;
     }
     const CellPosition cell = *m_record.editingCell;
-    const QString text = m_editField ? m_editField->text() : m_record.formulaBarText;
+    const QString text = m_editField ? m_editField->wholeText() : m_record.formulaBarText;
     qCDebug(lcGrid) << "commit" << cell.label();
     if (!m_host->callbacks().onCellValueCommit(cell, text)) {
         // Refused: the text stays to be corrected.

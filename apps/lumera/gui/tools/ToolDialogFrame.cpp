@@ -1,6 +1,7 @@
 #include "tools/ToolDialogFrame.h"
 
 #include "editor/EditorState.h"
+#include "editor/LineEditBinding.h"
 #include "themes/SuiteTheme.h"
 
 #include <QLabel>
@@ -154,15 +155,7 @@ QLineEdit* ToolDialogFrame::boundField(const char* name, const QString& placehol
     edit->setObjectName(QString::fromLatin1(name));
     edit->setPlaceholderText(placeholder);
     edit->setFont(dialogFont(12));
-    edit->setText(target());
-    connect(edit, &QLineEdit::textEdited, this, [&state, &target](const QString& text) {
-        auto action = state.action();
-        target = text;
-    });
-    target.onChange(edit, [edit, &target] {
-        if (edit->text() != target())
-            edit->setText(target());
-    });
+    bindLineEdit(edit, target, state);
     return edit;
 }
 

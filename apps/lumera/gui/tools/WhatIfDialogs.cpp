@@ -3,6 +3,7 @@
 #include "dialogs/DialogFrame.h"
 #include "dialogs/DialogHost.h"
 #include "editor/EditorController.h"
+#include "editor/LineEditBinding.h"
 #include "tools/GoalSeekDialog.h"
 #include "tools/ScenarioManagerDialog.h"
 #include "tools/SolverDialog.h"
@@ -31,15 +32,7 @@ QLineEdit* boundField(EditorState& state, Observable<QString>& text, QWidget* pa
     edit->setObjectName(objectName);
     edit->setPlaceholderText(placeholder);
     edit->setFont(dialogFont(points));
-    edit->setText(text());
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [&state, &text](const QString& typed) {
-        auto action = state.action();
-        text = typed;
-    });
-    text.onChange(edit, [edit, &text] {
-        if (edit->text() != text())
-            edit->setText(text());
-    });
+    bindLineEdit(edit, text, state);
     return edit;
 }
 

@@ -1,10 +1,10 @@
 #include "io/pdf/PdfPagination.h"
 
 #include "charts/ChartLayout.h"
-#include "model/CollapsedRows.h"
 #include "model/RowFilter.h"
 #include "model/Sheet.h"
 #include "model/SheetGeometry.h"
+#include "model/ShownRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,15 +97,6 @@ double PdfSheetLayout::printedColumnWidth(const Sheet& sheet, const PdfPageSetup
     const double fallback = printedDefaultColumn(setup);
     const double* stored = sheet.columnWidths.find(col);
     return stored ? pointsOfStoredWidth(*stored, setup.characterWidth, fallback) : fallback;
-}
-
-QSet<int> PdfSheetLayout::hiddenRows(const Sheet& sheet, int rows) {
-    QSet<int> hidden = collapsedRows(sheet, rows);
-    for (const QSet<int>& own : {sheet.hiddenRows, RowFilter::hiddenRows(sheet)})
-        for (const int r : own)
-            if (r >= 0 && r < rows)
-                hidden.insert(r);
-    return hidden;
 }
 
 double PdfSheetLayout::columnWidth(int col) const {
@@ -239,7 +230,7 @@ std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet, const PdfP
     if (rows <= 0 || columns <= 0)
         return {0, 0};
     const auto printable = [&](int col) { return printedColumnWidth(sheet, setup, col) > 0; };
-    const QSet<int> hidden = hiddenRows(sheet, rows);
+    const ShownRows shown = ShownRows::ofSheet(sheet, rows);
     int lastRow = 0;
     int lastCol = 0;
     sheet.forEachStoredRunIn(0, 0, rows - 1, columns - 1,
@@ -251,7 +242,7 @@ std::pair<int, int> PdfSheetLayout::printedExtent(const Sheet& sheet, const PdfP
                                      const int col = first + int(i);
                                      if (col <= lastCol && row <= lastRow)
                                          continue;
-                                     if (!printable(col) || hidden.contains(row))
+                                     if (!printable(col) || shown.hidden(row))
                                          continue;
                                      lastRow = std::max(lastRow, row);
                                      lastCol = std::max(lastCol, col);
@@ -302,7 +293,7 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
             heights.insert(it.key(), h);
     }
     // Rows the grid does not show print as rows of no height.
-    for (const int r : hiddenRows(sheet, rows))
+    for (const int r : ShownRows::ofSheet(sheet, rows).hiddenRows())
         heights.insert(r, 0.0);
     layout.setRowHeights(heights);
     const double usable = layout.pageSize.width() - setup.margins.left() - setup.margins.right();
@@ -370,7 +361,10 @@ PdfSheetLayout PdfSheetLayout::paginate(const Sheet& sheet, const PdfPageSetup& 
                 layout.tooManyPages = true;
                 return layout;
             }
-            printedRows += layout.shownRows(0, page.repeatedRows) + layout.shownRows(row, row + page.rowCount);
+            // The sheet's rows count once: the column pages after the first
+            // print the same rows again, and pages are capped of their own.
+            if (firstCol == columnRanges.front().first)
+                printedRows += layout.shownRows(row, row + page.rowCount);
             if (printedRows > kMaxPrintedRows) {
                 layout.pages.clear();
                 layout.tooManyRows = true;

@@ -58,9 +58,10 @@ struct PdfSheetLayout {
     // More pages than this are not laid out (a sheet of a million rows and
     // thousands of columns would print for hours): the export says so instead.
     static constexpr int kMaxPages = 10000;
-    // More rows printed than this, counted over every page (repeated rows
-    // too), are not laid out either: rows a point high fit a million on few
-    // pages, and each printed row costs its drawing.
+    // A sheet printing more of its rows than this is not laid out either:
+    // rows a point high fit a million on few pages, and each printed row
+    // costs its drawing. Each row counts once, however many column pages
+    // or repeats print it.
     static constexpr qint64 kMaxPrintedRows = 500000;
 
     PdfPageSetup setup;
@@ -99,9 +100,6 @@ struct PdfSheetLayout {
     // that has any. Fills and borders print inside that extent but do not
     // widen it: a formatted but empty grid beyond the values prints no pages.
     static std::pair<int, int> printedExtent(const Sheet& sheet, const PdfPageSetup& setup);
-    // The rows that take no room: hidden ones and those of collapsed outline
-    // groups, below `rows`.
-    static QSet<int> hiddenRows(const Sheet& sheet, int rows);
 
     // A column's printed width in `sheet` under `setup`: its stored width
     // (characters, capped at 255) or the default, 0 when hidden or too narrow

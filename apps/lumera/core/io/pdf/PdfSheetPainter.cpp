@@ -7,6 +7,7 @@
 #include "model/ConditionalFormatEvaluator.h"
 #include "model/LumeraDocument.h"
 #include "model/Sheet.h"
+#include "model/ShownRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,11 +109,11 @@ void PdfSheetPainter::growRowsForText(Sheet& sheet, const PdfPageSetup& setup, c
     if (rows <= 0 || columns <= 0)
         return;
     const CellTextFormatter formatter;
-    const QSet<int> hidden = PdfSheetLayout::hiddenRows(sheet, rows);
+    const ShownRows shown = ShownRows::ofSheet(sheet, rows);
     const double defaultRow = PdfSheetLayout::pointsOfStoredHeight(setup.defaultRowHeight);
     const auto rowHeight = [&](int row) {
         const auto stored = sheet.rowHeights.constFind(row);
-        return hidden.contains(row) ? 0.0
+        return shown.hidden(row) ? 0.0
                : stored == sheet.rowHeights.constEnd()
                    ? defaultRow
                    : PdfSheetLayout::pointsOfStoredHeight(*stored, defaultRow);
@@ -131,7 +132,8 @@ void PdfSheetPainter::growRowsForText(Sheet& sheet, const PdfPageSetup& setup, c
             return; // a hidden row stays hidden
         const PdfTextStyle style = textStyle(look, setup.defaultFontSize);
         const auto measure = [&](const QString& part) { return height(part, width, style); };
-        const double text = measure(wrappedPart(look.text, PdfSheetLayout::kMaxRowHeight, measure));
+        const double text = measure(CellTextFit::wrappedPart(CellTextFit::wrappable(look.text, width, style.size),
+                                                             PdfSheetLayout::kMaxRowHeight, measure));
         if (!std::isfinite(text) || text <= blockHeight - kWrapPadding)
             return;
         const double needed = text + kWrapGrowth;
@@ -169,25 +171,11 @@ void PdfSheetPainter::growRowsForText(Sheet& sheet, const PdfPageSetup& setup, c
                                                             SheetGeometry::pixelsOfPoints(defaultRow), line);
     for (auto it = fonts.cbegin(); it != fonts.cend(); ++it) {
         const double points = SheetGeometry::pointsOfPixels(*it);
-        if (!hidden.contains(it.key()) && points > grown.value(it.key(), 0))
+        if (!shown.hidden(it.key()) && points > grown.value(it.key(), 0))
             grown.insert(it.key(), points);
     }
     for (auto it = grown.cbegin(); it != grown.cend(); ++it)
         sheet.rowHeights.insert(it.key(), *it);
-}
-
-QString PdfSheetPainter::wrappedPart(const QString& text, double room,
-                                     const std::function<double(const QString& part)>& height) {
-    constexpr qsizetype kFirstPart = 512;
-    for (qsizetype length = kFirstPart; length < text.size(); length *= 2) {
-        const QString part = text.first(length);
-        const double h = height(part);
-        if (!(h > 0))
-            break; // nothing laid out: the text goes whole
-        if (h > room)
-            return part;
-    }
-    return text;
 }
 
 void PdfSheetPainter::paint(PdfCanvas& canvas) {
@@ -379,9 +367,9 @@ void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF
         return;
     const PdfTextStyle textStyle = PdfSheetPainter::textStyle(look, m_layout.setup.defaultFontSize);
     if (look.wrap) {
-        const QString part = wrappedPart(look.text, rect.height(), [&](const QString& p) {
-            return canvas.wrappedHeight(p, box.width(), textStyle);
-        });
+        const QString part = CellTextFit::wrappedPart(
+            CellTextFit::wrappable(look.text, box.width(), textStyle.size), rect.height(),
+            [&](const QString& p) { return canvas.wrappedHeight(p, box.width(), textStyle); });
         canvas.wrappedText(box, rect, part, textStyle, look.alignment);
         return;
     }

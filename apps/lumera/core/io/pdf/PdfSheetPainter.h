@@ -62,13 +62,6 @@ public:
     // measures it. Hidden rows stay hidden.
     static void growRowsForText(Sheet& sheet, const PdfPageSetup& setup, const WrapMeasure& height,
                                 const RowAutoHeight::LineHeight& line);
-    // The part of `text` worth laying out in `room` points of height: a
-    // lengthening start of it, until its lines `height` gives pass the room
-    // (a cell shows no more, a row grows no taller), or the whole text.
-    // Earlier lines break the same whatever follows them, so a text of tens
-    // of thousands of characters costs what the room shows.
-    static QString wrappedPart(const QString& text, double room,
-                               const std::function<double(const QString& part)>& height);
 
 private:
     struct Block; // rows of one page drawn together

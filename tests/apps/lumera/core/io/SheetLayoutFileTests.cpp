@@ -312,12 +312,12 @@ TEST(SheetLayoutFiles, AColumnStyleHoldsPastTheUsedColumns) {
     const Sheet& s = doc.value().sheets[0];
     EXPECT_FALSE(s.columnFormats.contains(0));
     for (const int c : {1, 25, 500, 16383})
-        EXPECT_EQ(s.columnFormat(c)->numberFormat.value_or(""), "0.000") << c;
+        EXPECT_EQ(s.shownFormat(Cell(), c)->numberFormat.value_or(""), "0.000") << c;
     const QByteArray xml = savedSheetXml(doc.value());
     EXPECT_TRUE(xml.contains(R"(max="16384")")) << xml.left(600).toStdString();
     for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "again.xlsx"}, {DocumentType::Ods, "again.ods"}}) {
         const LumeraDocument back = reopen(doc.value(), type, name);
-        EXPECT_EQ(back.sheets[0].columnFormat(16383)->numberFormat.value_or(""), "0.000") << name;
+        EXPECT_EQ(back.sheets[0].shownFormat(Cell(), 16383)->numberFormat.value_or(""), "0.000") << name;
         EXPECT_FALSE(back.sheets[0].columnFormats.contains(0)) << name;
     }
 }

@@ -146,6 +146,55 @@ TEST(CellTextFit, MeasuresANumberOnlyAsFarAsTheCellsWidth) {
     EXPECT_EQ(CellTextFit::fitted(look, 300, measure), look.text);
 }
 
+// A wrapped text is laid out only as far as its room: a start of it whose
+// lines pass the room, or all of it when it fits.
+TEST(CellTextFit, WrappedTextIsLaidOutOnlyAsFarAsItsRoom) {
+    int measured = 0;
+    const auto tenALine = [&](const QString& part) {
+        measured += int(part.size());
+        return 12.0 * double((part.size() + 9) / 10); // ten characters a line, 12 points each
+    };
+    const QString longText(32000, u'w');
+    const QString part = CellTextFit::wrappedPart(longText, 409, tenALine);
+    EXPECT_TRUE(longText.startsWith(part));
+    EXPECT_GT(tenALine(part), 409);
+    EXPECT_LT(measured, 4000);
+    EXPECT_EQ(CellTextFit::wrappedPart(QString(300, u'w'), 409, tenALine).size(), 300);
+    EXPECT_EQ(CellTextFit::wrappedPart(QString(3000, u'w'), 100000, tenALine).size(), 3000);
+    // A canvas that lays out nothing gets the text whole.
+    EXPECT_EQ(CellTextFit::wrappedPart(longText, 409, [](const QString&) { return 0.0; }), longText);
+}
+
+// A stretch no line can break inside is cut to what a line could show of
+// it; what follows still starts the next line, and short words stay whole.
+TEST(CellTextFit, WrappedTextKeepsOfALongWordWhatALineShows) {
+    const QString word(1000000, u'w');
+    const QString words = QString(QStringLiteral("tea cup ")).repeated(5000);
+    // Letters written as two UTF-16 units each, right where the cut falls.
+    const QString pairs = QString(121, u'x').append(QString::fromUtf8("\U0001D400").repeated(10));
+    struct Case {
+        const char* name;
+        QString text;
+        QString shown;
+    };
+    // 60 wide in a font 10 high keeps 122 characters of a stretch.
+    const Case cases[] = {
+        {"short", QStringLiteral("a few words"), QStringLiteral("a few words")},
+        {"one long word", word, QString(122, u'w')},
+        {"a long word among others", QStringLiteral("ab ") + word + QStringLiteral("  cd\nef"),
+         QStringLiteral("ab ") + QString(122, u'w') + QStringLiteral("  cd\nef")},
+        {"many short words", words, words},
+        {"no pair split", pairs, QString(121, u'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = CellTextFit::wrappable(c.text, 60, 10);
+        EXPECT_EQ(shown.size(), c.shown.size());
+        EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_EQ(CellTextFit::wrappable(word, 0, 10), word); // no room: nothing is laid out to cut
+}
+
 TEST(CellLook, OneLookOfTheCellItsFormatAndItsConditionalStyle) {
     Cell cell;
     cell.setValue(QStringLiteral("12"));

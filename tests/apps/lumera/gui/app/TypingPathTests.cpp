@@ -213,19 +213,31 @@ TEST(TypingPath, TheFormulaBarTypesPointsAndCancels) {
     EXPECT_EQ(w.formula(3, 0), QStringLiteral("A3"));
 }
 
-TEST(TypingPath, LongTextsSurviveReEditing) {
+// A text longer than a field shows whole (a file's 10 MB cell) shows a part:
+// the bar its head, the in-cell field its tail, where typing goes on; an
+// edit of either part keeps the rest of the text.
+TEST(TypingPath, LongTextsShowAPartAndSurviveReEditing) {
     Window w;
-    const QString longText(40008, u'x');
+    const QString longText = QString(40000, u'x') + QStringLiteral("END");
     w.window.editor()->values().setCellValue(CellAddress{0, 2}, longText);
     w.select(CellAddress{0, 2});
-    EXPECT_EQ(w.window.formulaBar()->formulaField()->text().size(), 40008);
+    QLineEdit* field = w.window.formulaBar()->formulaField();
+    EXPECT_EQ(field->text(), longText.left(32767));
     w.key(Qt::Key_F2);
     ASSERT_NE(w.grid()->editField(), nullptr);
-    EXPECT_EQ(w.grid()->editField()->text().size(), 40008);
+    EXPECT_EQ(w.grid()->editField()->text(), longText.right(32767));
     w.key(Qt::Key_End);
     w.type("X");
     w.key(Qt::Key_Return);
     EXPECT_EQ(w.value(0, 2), longText + u'X');
+
+    w.select(CellAddress{0, 2});
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus();
+    field->setCursorPosition(0);
+    w.type("A");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.value(0, 2), u'A' + longText + u'X');
 }
 
 TEST(TypingPath, SheetKeysAndTheLastUsedCell) {

@@ -116,14 +116,14 @@ TEST(OdsFromOtherPrograms, ColumnDefaultStylesStayWithTheirColumns) {
         EXPECT_EQ(sheet.columnCount(), 26);
         EXPECT_LE(sheet.storedRowEnd(), 5);
         EXPECT_FALSE(sheet.cellAt(1, 3).format().fillColor.has_value());
-        EXPECT_EQ(sheet.columnFormat(0)->numberFormat.value_or(""), "0.00");
-        EXPECT_TRUE(sheet.columnFormat(3)->fillColor.has_value());
+        EXPECT_EQ(sheet.shownFormat(Cell(), 0)->numberFormat.value_or(""), "0.00");
+        EXPECT_TRUE(sheet.shownFormat(Cell(), 3)->fillColor.has_value());
         EXPECT_FALSE(sheet.columnFormats.contains(1));
     }
     const Sheet& gnumeric = doc.sheets[3];
     EXPECT_EQ(gnumeric.cellAt(0, 0).value(), "7");
     EXPECT_LE(gnumeric.storedRowEnd(), 1);
-    EXPECT_EQ(gnumeric.columnFormat(25)->numberFormat.value_or(""), "0.00");
+    EXPECT_EQ(gnumeric.shownFormat(Cell(), 25)->numberFormat.value_or(""), "0.00");
 
     // A value typed into a styled column after opening has no look of its own.
     doc.sheets[1].cellPtr(6, 0)->setValue(QStringLiteral("1.25"));
@@ -139,8 +139,8 @@ TEST(OdsFromOtherPrograms, ColumnDefaultStylesStayWithTheirColumns) {
         EXPECT_EQ(back.sheets[1].cellAt(3, 0).format().numberFormat.value_or(""), "0.00");
         EXPECT_LE(back.sheets[1].storedRowEnd(), 7);
         if (type == DocumentType::Ods) {
-            EXPECT_EQ(back.sheets[1].columnFormat(0)->numberFormat.value_or(""), "0.00");
-            EXPECT_TRUE(back.sheets[1].columnFormat(3)->fillColor.has_value());
+            EXPECT_EQ(back.sheets[1].shownFormat(Cell(), 0)->numberFormat.value_or(""), "0.00");
+            EXPECT_TRUE(back.sheets[1].shownFormat(Cell(), 3)->fillColor.has_value());
             // A value of no look of its own shows its column's.
             EXPECT_EQ(back.sheets[1].formatAt(6, 0).numberFormat.value_or(""), "0.00");
         }

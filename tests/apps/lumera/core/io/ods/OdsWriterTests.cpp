@@ -678,7 +678,7 @@ TEST(OdsWriter, ColumnRunsPastTheUsedColumnsComeBack) {
         for (const int c : {0, 1, 29, 30, 40, 41, 99, 100, 253, 254, kMaxColumns - 1}) {
             SCOPED_TRACE(c);
             EXPECT_NEAR(SheetGeometry::columnCharacters(b, c, kDigit), SheetGeometry::columnCharacters(s, c, kDigit), 0.01);
-            EXPECT_EQ(b.columnFormat(c)->fillColor.has_value(), c >= 1 && c <= 253);
+            EXPECT_EQ(b.shownFormat(Cell(), c)->fillColor.has_value(), c >= 1 && c <= 253);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "../RecordingPdfCanvas.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
+#include "model/CellTextFit.h"
 #include "model/LumeraDocument.h"
 #include "model/Sheet.h"
 #include "support/FormatCodeCases.h"
@@ -234,25 +235,19 @@ TEST(PdfSheetLayout, EmptySheetsPrintOneBlankPageAndHugeOnesAreRefused) {
     EXPECT_TRUE(lowLayout.tooManyRows);
     EXPECT_TRUE(lowLayout.pages.empty());
     EXPECT_FALSE(PdfSheetLayout::paginate(sheetOf(300000, 1), lowRows).tooManyRows);
-}
-
-// A wrapped text is laid out only as far as its room: a start of it whose
-// lines pass the room, or all of it when it fits.
-TEST(PdfSheetPainter, WrappedTextIsLaidOutOnlyAsFarAsItsRoom) {
-    int measured = 0;
-    const auto tenALine = [&](const QString& part) {
-        measured += int(part.size());
-        return 12.0 * double((part.size() + 9) / 10); // ten characters a line, 12 points each
-    };
-    const QString longText(32000, u'w');
-    const QString part = PdfSheetPainter::wrappedPart(longText, 409, tenALine);
-    EXPECT_TRUE(longText.startsWith(part));
-    EXPECT_GT(tenALine(part), 409);
-    EXPECT_LT(measured, 4000);
-    EXPECT_EQ(PdfSheetPainter::wrappedPart(QString(300, u'w'), 409, tenALine).size(), 300);
-    EXPECT_EQ(PdfSheetPainter::wrappedPart(QString(3000, u'w'), 100000, tenALine).size(), 3000);
-    // A canvas that lays out nothing gets the text whole.
-    EXPECT_EQ(PdfSheetPainter::wrappedPart(longText, 409, [](const QString&) { return 0.0; }), longText);
+    // Each of the sheet's rows counts once, however many column pages and
+    // repeated rows print it: 500,000 rows over two column pages print,
+    // one more is refused.
+    lowRows.repeatFrozenRows = true;
+    for (const auto& [rows, refused] : {std::pair{500000, false}, {500001, true}}) {
+        SCOPED_TRACE(rows);
+        Sheet wide = sheetOf(rows, 12);
+        wide.frozenRows = 1;
+        const PdfSheetLayout layout = PdfSheetLayout::paginate(wide, lowRows);
+        EXPECT_EQ(layout.tooManyRows, refused);
+        if (!refused)
+            EXPECT_GT(layout.pages.back().firstColumn, 0);
+    }
 }
 
 TEST(PdfSheetLayout, RepeatedFrozenRowsLeaveRoomForABodyRow) {

@@ -1,0 +1,21 @@
+#include "editor/TextFieldPart.h"
+
+TextFieldPart::TextFieldPart(const QString& whole, Side side) : m_whole(whole), m_length(whole.size()) {
+    if (whole.size() <= kShown)
+        return;
+    m_length = kShown;
+    m_start = side == Side::Head ? 0 : whole.size() - kShown;
+    // The part never splits a character written as two UTF-16 units.
+    if (side == Side::Head && whole.at(kShown - 1).isHighSurrogate())
+        --m_length;
+    if (side == Side::Tail && whole.at(m_start).isLowSurrogate()) {
+        ++m_start;
+        --m_length;
+    }
+}
+
+const QString& TextFieldPart::edit(const QString& shown) {
+    m_whole = partial() ? m_whole.left(m_start) + shown + m_whole.mid(m_start + m_length) : shown;
+    m_length = shown.size();
+    return m_whole;
+}

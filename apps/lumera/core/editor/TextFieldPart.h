@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The part of a text that a text field shows. Laying out and shaping millions
+// of characters (a cell may hold a file's 10 MB text) at every paint would
+// stall the window, so a field shows at most kShown characters of a longer
+// text: its head, or its tail where typing goes on at the end (the in-cell
+// field). An edit in the field replaces only the part it shows; the text
+// around it is kept, so editing never cuts the text.
+class TextFieldPart {
+public:
+    // As much as a cell of other programs holds: such a text is shown whole.
+    static constexpr qsizetype kShown = 32767;
+    enum class Side { Head, Tail };
+
+    TextFieldPart() = default;
+    TextFieldPart(const QString& whole, Side side);
+
+    // What the field shows.
+    QString shown() const { return m_whole.mid(m_start, m_length); }
+    // True when the field shows less than the whole text.
+    bool partial() const { return m_length < m_whole.size(); }
+    const QString& whole() const { return m_whole; }
+    // The field's shown part was edited into `shown`: the whole text with
+    // that part replaced, kept as the part shown from now on.
+    const QString& edit(const QString& shown);
+
+private:
+    QString m_whole;
+    qsizetype m_start = 0;
+    qsizetype m_length = 0;
+};

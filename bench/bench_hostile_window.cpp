@@ -1,0 +1,185 @@
+#include "app/DocumentWindow.h"
+#include "app/FormulaBar.h"
+#include "editor/EditorController.h"
+#include "grid/GridCellEditor.h"
+#include "grid/GridView.h"
+#include "io/pdf/PdfPageSetup.h"
+#include "pdf/PdfExport.h"
+#include "BenchMemory.h"
+#include "OffscreenApplication.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <benchmark/benchmark.h>
+#include <ctime>
+
+// Hostile cells where the window (or its printed page) is the path: each
+// case must finish within the bound a small file may take (30 CPU s, 500 MB
+// added), its output checked first. A window that shows a cell's whole text
+// in its fields, or measures a long word whole to wrap it, fails here.
+namespace {
+
+constexpr double kBoundSeconds = 30;
+constexpr double kBoundMB = 500;
+
+double cpuSeconds() {
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Times `run` once per iteration in CPU seconds and holds it to the bounds;
+// `run` answers whether its output was right.
+template <typename Run> void holdToBounds(benchmark::State& state, Run run) {
+    for (auto _ : state) {
+        BenchMemory::resetPeakResident();
+        const double startMB = BenchMemory::residentMB();
+        const double start = cpuSeconds();
+        const bool right = run();
+        const double seconds = cpuSeconds() - start;
+        const double addedMB = BenchMemory::peakResidentKB() / 1e3 - startMB;
+        state.counters["cpu_s"] = seconds;
+        state.counters["peak_added_MB"] = addedMB;
+        if (!right) {
+            state.SkipWithError("wrong output");
+            return;
+        }
+        if (seconds > kBoundSeconds || addedMB > kBoundMB) {
+            state.SkipWithError("past the bound");
+            return;
+        }
+    }
+}
+
+void key(QWidget* target, int k, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+}
+
+// One cell holding a text of `length` characters (a file's 10 MB cell):
+// the window opens on it, shows it selected in the bar, opens it in the
+// in-cell field, types a character at its end and commits. The bar shows a
+// part of it and the whole text, one character longer, is what is kept.
+void BM_LongTextCellInTheWindow(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const qsizetype length = state.range(0);
+    holdToBounds(state, [&] {
+        Sheet sheet(QStringLiteral("Long"), 20, 5);
+        sheet.cellPtr(0, 0)->setValue(QString(length, u'x'));
+        sheet.cellPtr(0, 1)->setValue(QStringLiteral("beside"));
+        DocumentWindow window(nullptr, LumeraDocument({sheet}), {}, std::nullopt, QStringLiteral("Long"));
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        EditorState& s = window.editor()->state();
+        {
+            auto action = s.action();
+            s.selection.selectedCell = CellAddress{1, 0};
+        }
+        QApplication::processEvents();
+        {
+            auto action = s.action();
+            s.selection.selectedCell = CellAddress{0, 0};
+        }
+        QApplication::processEvents();
+        const QImage shown = window.grab().toImage();
+        const bool barBounded = window.formulaBar()->formulaField()->text().size() <= 32767;
+        window.grid()->setFocus();
+        key(window.grid(), Qt::Key_F2);
+        QApplication::processEvents();
+        GridCellEditor* field = window.grid()->editField();
+        if (!field)
+            return false;
+        field->setFocus();
+        key(field, Qt::Key_End);
+        key(field, Qt::Key_Y, QStringLiteral("y"));
+        const bool fieldBounded = field->text().size() <= 32767;
+        window.grab();
+        key(field, Qt::Key_Return);
+        const QString kept = window.document().sheets[0].cellAt(0, 0).value();
+        return !shown.isNull() && barBounded && fieldBounded && kept.size() == length + 1 && kept.endsWith(u'y');
+    });
+}
+BENCHMARK(BM_LongTextCellInTheWindow)->Arg(32767)->Arg(10'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Twenty wrapped cells each holding one word of a million characters: the
+// grid paints them and the page prints them, each word measured only as far
+// as its line shows.
+Sheet longWords() {
+    Sheet sheet(QStringLiteral("Words"), 40, 4);
+    for (int r = 0; r < 20; ++r) {
+        Cell* cell = sheet.cellPtr(r, 0);
+        cell->setValue(QString(1'000'000, QChar(u'a' + r % 26)));
+        cell->editFormat([](CellFormat& f) { f.wrapText = true; });
+    }
+    return sheet;
+}
+
+void BM_WrappedLongWordsInTheGrid(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    holdToBounds(state, [&] {
+        DocumentWindow window(nullptr, LumeraDocument({longWords()}), {}, std::nullopt, QStringLiteral("Words"));
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        QApplication::processEvents(); // rows grown to their text paint again
+        return !window.grab().toImage().isNull();
+    });
+}
+BENCHMARK(BM_WrappedLongWordsInTheGrid)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WrappedLongWordsPrinted(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const LumeraDocument doc({longWords()});
+    holdToBounds(state, [&] {
+        const PdfPageSetup setup = PdfPageSetup::forSheet(doc, doc.sheets[0], QStringLiteral("A4"), false, true, true);
+        const std::optional<QByteArray> pdf = PdfExport::render(doc.sheets[0], setup);
+        return pdf && pdf->startsWith("%PDF");
+    });
+}
+BENCHMARK(BM_WrappedLongWordsPrinted)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Twenty line charts each 100,000 rows tall over rows of heights of their
+// own, printed as the window prints: every page draws only what it shows.
+void BM_TallChartsPrinted(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    Sheet sheet(QStringLiteral("Charts"), 100'100, 12);
+    for (int r = 0; r < 100'000; r += 50) {
+        sheet.cellPtr(r, 0)->setValue(QString::number(r % 13));
+        sheet.rowHeights.insert(r, 10 + r % 20);
+    }
+    const int charts = int(state.range(0));
+    for (int i = 0; i < charts; ++i) {
+        EmbeddedChart chart;
+        chart.chartType = ChartType::Line;
+        chart.dataStartRow = 0;
+        chart.dataEndRow = 9;
+        chart.hasHeaderRow = false;
+        chart.hasCategoryColumn = false;
+        chart.anchorCol = i % 4;
+        chart.anchorRow = i * 10;
+        chart.widthCols = 3;
+        chart.heightRows = 100'000;
+        sheet.charts.append(chart);
+    }
+    const LumeraDocument doc({sheet});
+    holdToBounds(state, [&] {
+        const PdfPageSetup setup = PdfPageSetup::forSheet(doc, doc.sheets[0], QStringLiteral("A4"), false, true, true);
+        const std::optional<QByteArray> pdf = PdfExport::render(doc.sheets[0], setup);
+        state.counters["pages"] = pdf ? double(pdf->count("/Type /Page\n")) : 0;
+        return pdf && pdf->startsWith("%PDF");
+    });
+}
+BENCHMARK(BM_TallChartsPrinted)->Arg(1)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
