@@ -251,7 +251,7 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
     // Summary cells show as their column does; a result takes the number
     // format of the first cell it totals (a count is a plain number).
     const auto look = [&](int col, int totalled) {
-        CellFormat format = *sheet.columnFormat(col);
+        CellFormat format = *sheet.shownFormat(Cell(), col);
         if (totalled >= 0 && request.function != AggregationType::Count) {
             const CellFormat& source = sheet.formatAt(totalled, col);
             format.numberFormat = source.numberFormat;
