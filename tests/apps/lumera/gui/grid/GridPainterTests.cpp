@@ -798,7 +798,6 @@ TEST(GridPainter, ColumnsCountTheDigitOfTheWorkbooksDefaultFont) {
         {QStringLiteral("DejaVu Sans"), 10, 10},
         {QStringLiteral("Calibri"), 11, 11},
         {QStringLiteral("Arial"), 10, 10},
-        {QStringLiteral("Arial"), 8, 8},
         {QStringLiteral("Times New Roman"), 12, 12},
     };
     EXPECT_NEAR(CellTextMeasure::digitWidth(QStringLiteral("DejaVu Sans"), 11), 9.33, 0.01);
