@@ -31,16 +31,26 @@ QString phaseLine(const char* phase, const QElapsedTimer& timer) {
         .arg(BenchMemory::peakResidentMB(), 0, 'f', 1);
 }
 
-// True when the output named on the command line is a PDF: printing needs
-// fonts, so a GUI application without a display.
-bool writesPdf(int argc, char** argv) {
+// The output named on the command line, lowercased.
+QByteArray outputName(int argc, char** argv) {
     for (int i = argc - 1; i > 0; --i) {
         if (std::strcmp(argv[i], "--recalc") == 0)
             continue;
-        return QByteArray(argv[i]).toLower().endsWith(".pdf");
+        return QByteArray(argv[i]).toLower();
     }
-    return false;
+    return {};
 }
+
+#if !LUMERA_CONVERT_PDF
+// True when the output needs fonts, so a GUI application without a display:
+// a PDF prints them, and a workbook's column widths are kept in characters of
+// the digit its default font draws, measured as the window measures it, so
+// the file saved here is the one the window's Save As writes. A CSV holds no
+// widths.
+bool needsFonts(const QByteArray& output) {
+    return !output.endsWith(".csv");
+}
+#endif
 
 } // namespace
 
@@ -51,24 +61,25 @@ int main(int argc, char** argv) {
     // the start-up it costs (the process runs twice).
     if (argc > 1 && AllocatorTuning::isLargeInput(argv[1]))
         AllocatorTuning::applyAtStart(argv);
-    const bool pdf = writesPdf(argc, argv);
+    const QByteArray output = outputName(argc, argv);
 #if LUMERA_CONVERT_PDF
+    const bool pdf = output.endsWith(".pdf");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    // Printed as the grid shows it: stored widths count the drawn font's digits.
+    // As the window reads, shows and saves: stored widths count the drawn font's digits.
     CellTextMeasure::useDrawnDigit();
 #else
-    // Printing needs Qt's GUI libraries, which every other output would only
-    // spend its start-up loading: a PDF is made by the printing build of this
-    // program beside it.
-    if (pdf) {
+    // Fonts need Qt's GUI libraries, which a CSV would only spend its
+    // start-up loading: every other output is made by the build of this
+    // program beside it that measures fonts.
+    if (needsFonts(output)) {
         std::error_code unknown;
         const std::string self = std::filesystem::read_symlink("/proc/self/exe", unknown).string();
-        const std::string printing =
+        const std::string measuring =
             std::filesystem::path(self).replace_filename("lumera-convert-pdf").string();
-        execv(printing.c_str(), argv);
-        std::fprintf(stderr, "lumera-convert: cannot start %s to print\n", printing.c_str());
+        execv(measuring.c_str(), argv);
+        std::fprintf(stderr, "lumera-convert: cannot start %s to measure fonts\n", measuring.c_str());
         return 1;
     }
     QCoreApplication app(argc, argv);

@@ -67,7 +67,7 @@ namespace {
 // in, so that a save writes the font the user saw.
 LumeraDocument namingTheDrawnFont(LumeraDocument document) {
     if (!document.defaultFontName || document.defaultFontName->isEmpty())
-        document.defaultFontName = GridPainter::drawnFamily(CellFormat{});
+        document.defaultFontName = GridPainter::drawnFamily(CellFormat{}, std::nullopt);
     return document;
 }
 

@@ -157,8 +157,8 @@ void FormulaBar::loadSelectedCell() {
     const Cell cell = m_editor->access().cellAt(*address);
     s.editing.formulaBarText = cell.hasFormula() ? u'=' + cell.formula() : cell.value();
     // Only the font picker applies a font; selecting just shows the one the
-    // cell is drawn in.
-    s.view.selectedFont = GridPainter::drawnFamily(cell.format());
+    // cell is drawn in (the workbook's for a cell without one of its own).
+    s.view.selectedFont = GridPainter::drawnFamily(cell.format(), m_editor->binding().document().defaultFontName);
     if (!s.editing.nameBoxEditing())
         s.editing.nameBoxText = selectionLabel();
 }

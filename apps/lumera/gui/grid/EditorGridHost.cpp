@@ -151,14 +151,17 @@ GridRecord EditorGridHost::buildRecord() const {
     r.showGridLines = s.view.showGridLines();
     r.showHeaders = s.view.showRowColHeaders();
     r.defaultFontSize = document().defaultFontSize.value_or(CellFormat::standardFontSize);
+    r.defaultFontName = document().defaultFontName;
     fitRowsToFonts(r, sheet);
     return r;
 }
 
 namespace {
 
-RowAutoHeight::LineHeight lineHeightAt(double defaultFontSize) {
-    return [defaultFontSize](const CellFormat& format) { return GridPainter::lineHeight(format, defaultFontSize); };
+RowAutoHeight::LineHeight lineHeightAt(const std::optional<QString>& defaultFontName, double defaultFontSize) {
+    return [defaultFontName, defaultFontSize](const CellFormat& format) {
+        return GridPainter::lineHeight(format, defaultFontName, defaultFontSize);
+    };
 }
 
 } // namespace
@@ -183,16 +186,17 @@ void EditorGridHost::refitRows(const DocumentChange& change) {
         it = heights.erase(it);
     const QMap<int, double> fitted = RowAutoHeight::forFonts(
         sheet, top, bottom, m_fontRows->defaultFontSize, m_fontRows->defaultRowHeight,
-        lineHeightAt(m_fontRows->defaultFontSize));
+        lineHeightAt(m_fontRows->defaultFontName, m_fontRows->defaultFontSize));
     heights.insert(fitted);
 }
 
 void EditorGridHost::fitRowsToFonts(GridRecord& r, const Sheet& sheet) const {
     if (!m_fontRows || m_fontRows->sheet != sheet.id || m_fontRows->defaultFontSize != r.defaultFontSize ||
-        m_fontRows->defaultRowHeight != r.defaultRowHeight) {
-        m_fontRows = FontRows{sheet.id, r.defaultFontSize, r.defaultRowHeight,
+        m_fontRows->defaultFontName != r.defaultFontName || m_fontRows->defaultRowHeight != r.defaultRowHeight) {
+        m_fontRows = FontRows{sheet.id, r.defaultFontSize, r.defaultFontName, r.defaultRowHeight,
                               RowAutoHeight::forFonts(sheet, 0, sheet.rowCount() - 1, r.defaultFontSize,
-                                                      r.defaultRowHeight, lineHeightAt(r.defaultFontSize))};
+                                                      r.defaultRowHeight,
+                                                      lineHeightAt(r.defaultFontName, r.defaultFontSize))};
     }
     // A row being resized shows the size dragged to; one of a stored height keeps it.
     for (auto it = m_fontRows->heights.cbegin(); it != m_fontRows->heights.cend(); ++it) {

@@ -56,6 +56,7 @@ private:
     struct FontRows {
         QUuid sheet;
         double defaultFontSize = 0;
+        std::optional<QString> defaultFontName;
         double defaultRowHeight = 0;
         QMap<int, double> heights; // unzoomed pixels
     };

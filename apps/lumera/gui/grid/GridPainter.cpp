@@ -161,8 +161,9 @@ std::optional<double> GridPainter::wrapGrowth(double textHeight, double zoom, do
     return std::nullopt;
 }
 
-double GridPainter::lineHeight(const CellFormat& format, double defaultPoints) {
-    return QFontMetricsF(cellFont(format, defaultPoints, 1, format.isBold, format.isItalic)).height();
+double GridPainter::lineHeight(const CellFormat& format, const std::optional<QString>& defaultFamily,
+                               double defaultPoints) {
+    return QFontMetricsF(cellFont(format, defaultFamily, defaultPoints, 1, format.isBold, format.isItalic)).height();
 }
 
 std::vector<std::pair<int, double>> GridPainter::takeRowGrowth() {
@@ -200,19 +201,22 @@ void GridPainter::prepare(const Frame& f) {
         m_index = std::make_unique<SheetIndex>(f);
         m_drawnMerged.clear();
     }
-    if (m_fontZoom != f.geometry.zoom() || m_defaultFontSize != f.record.defaultFontSize) {
+    if (m_fontZoom != f.geometry.zoom() || m_defaultFontSize != f.record.defaultFontSize ||
+        m_defaultFontName != f.record.defaultFontName) {
         m_fonts.clear();
         m_cachedLines = 0;
         m_fontZoom = f.geometry.zoom();
         m_defaultFontSize = f.record.defaultFontSize;
+        m_defaultFontName = f.record.defaultFontName;
     }
     m_headerFont = QApplication::font();
     m_headerFont.setPixelSize(std::max(1, int(std::lround(kHeaderFontSize * f.geometry.zoom()))));
     m_headerFont.setWeight(QFont::Medium);
 }
 
-QString GridPainter::drawnFamily(const CellFormat& format) {
-    return CellTextMeasure::drawnFamily(format.fontName);
+QString GridPainter::drawnFamily(const CellFormat& format, const std::optional<QString>& defaultFamily) {
+    return CellTextMeasure::drawnFamily(format.fontName && !format.fontName->isEmpty() ? format.fontName
+                                                                                        : defaultFamily);
 }
 
 double GridPainter::cellPixels(const CellFormat& format, double defaultPoints, double zoom) {
@@ -222,9 +226,10 @@ double GridPainter::cellPixels(const CellFormat& format, double defaultPoints, d
     return SheetGeometry::pixelsOfPoints(points) * (std::isfinite(zoom) ? zoom : 1);
 }
 
-QFont GridPainter::cellFont(const CellFormat& format, double defaultPoints, double zoom, bool bold, bool italic) {
+QFont GridPainter::cellFont(const CellFormat& format, const std::optional<QString>& defaultFamily,
+                            double defaultPoints, double zoom, bool bold, bool italic) {
     QFont font = QApplication::font();
-    font.setFamily(drawnFamily(format));
+    font.setFamily(drawnFamily(format, defaultFamily));
     const double pixels = cellPixels(format, defaultPoints, zoom);
     // Fonts are laid out at whole pixel sizes; the allowance keeps an exact
     // size (12 points at 100%: 16 pixels) from rounding up a pixel.
@@ -245,7 +250,7 @@ GridPainter::FontEntry& GridPainter::fontFor(const CellFormat* format, bool bold
     const quint64 key = (quint64(quint32(id)) << 2) | (bold ? 2 : 0) | (italic ? 1 : 0);
     if (const auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
         return **it;
-    const QFont font = cellFont(*format, m_defaultFontSize, zoom, bold, italic);
+    const QFont font = cellFont(*format, m_defaultFontName, m_defaultFontSize, zoom, bold, italic);
     auto entry = std::make_shared<FontEntry>(FontEntry{font, QFontMetricsF(font), {}});
     m_fonts.insert(key, entry);
     return *entry;

@@ -37,20 +37,24 @@ class GridPainter {
 public:
     // Width of the auto filter's button at the right of a header cell, unzoomed.
     static constexpr double filterButtonWidth = 16;
-    // The font family a cell of this format is drawn in: its own when the
-    // system has it, else the application's.
-    static QString drawnFamily(const CellFormat& format);
+    // The font family a cell of this format is drawn in: its own, else the
+    // workbook's `defaultFamily` (none: the application's), as the system
+    // has it or puts in its place.
+    static QString drawnFamily(const CellFormat& format, const std::optional<QString>& defaultFamily);
     // The exact size in pixels of a cell's font, unrounded: what texts are
     // fitted to their cells at.
     static double cellPixels(const CellFormat& format, double defaultPoints, double zoom);
-    // The one font cell text is drawn and measured in: the format's family,
-    // its size in points (else `defaultPoints`) at 96/72 pixels a point, times
-    // `zoom`. Pixel sizes are whole, and rounded up: text on the grid is never
-    // narrower than on the printed page, so what shows whole here prints whole.
-    static QFont cellFont(const CellFormat& format, double defaultPoints, double zoom, bool bold, bool italic);
+    // The one font cell text is drawn and measured in: the format's family
+    // (else `defaultFamily`), its size in points (else `defaultPoints`) at
+    // 96/72 pixels a point, times `zoom`. Pixel sizes are whole, and rounded
+    // up: text on the grid is never narrower than on the printed page, so
+    // what shows whole here prints whole.
+    static QFont cellFont(const CellFormat& format, const std::optional<QString>& defaultFamily,
+                          double defaultPoints, double zoom, bool bold, bool italic);
     // The height of one line of text in that font, unzoomed: what a row needs
     // for a font larger than the default (RowAutoHeight).
-    static double lineHeight(const CellFormat& format, double defaultPoints);
+    static double lineHeight(const CellFormat& format, const std::optional<QString>& defaultFamily,
+                             double defaultPoints);
 
     struct Frame {
         const GridRecord& record;
@@ -120,6 +124,7 @@ private:
     QHash<const CellFormat*, int> m_formatIds;
     double m_fontZoom = 0;
     double m_defaultFontSize = 0; // of the cells without a size of their own
+    std::optional<QString> m_defaultFontName; // of the cells without a font of their own
     qsizetype m_cachedLines = 0;
     QFont m_headerFont;
     std::vector<int> m_passMerged;     // merged regions crossing the pane being painted

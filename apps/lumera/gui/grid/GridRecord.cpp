@@ -17,6 +17,7 @@ bool GridRecord::drawnStateDiffers(const GridRecord& a, const GridRecord& b) {
            a.selectedCell != b.selectedCell || a.selectionEnd != b.selectionEnd || a.rangeAnchor != b.rangeAnchor ||
            a.editingCell != b.editingCell || a.editingOnOtherSheet != b.editingOnOtherSheet || a.gridLineColorHex != b.gridLineColorHex ||
            a.showGridLines != b.showGridLines || a.defaultFontSize != b.defaultFontSize ||
+           a.defaultFontName != b.defaultFontName ||
            a.showFormulasMode != b.showFormulasMode || a.formulaMode != b.formulaMode ||
            a.pointingRangeStart != b.pointingRangeStart || a.pointingRangeEnd != b.pointingRangeEnd ||
            a.showFunctionArgsDialog != b.showFunctionArgsDialog ||

@@ -53,6 +53,7 @@ struct GridRecord {
     bool showGridLines = true;
     bool showHeaders = true; // the row and column headers
     double defaultFontSize = CellFormat::standardFontSize; // the workbook's, in points
+    std::optional<QString> defaultFontName; // the workbook's (none: the application's)
     bool showFormulasMode = false;
     QHash<CellAddress, QString> cellComments; // carried for the window; the grid draws no mark
     bool autoFilterEnabled = false;

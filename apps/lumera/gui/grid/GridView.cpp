@@ -589,8 +589,8 @@ void GridView::syncEditField() {
         viewportRect(c.col, c.row, m_geometry.cellRect(c.col, c.row)).adjusted(1, 1, -1, -1).toRect());
     // Typed in the font the cell shows its text in, at the grid's zoom.
     const CellFormat& format = activeSheet().formatAt(c.row, c.col);
-    m_editField->setFont(GridPainter::cellFont(format, m_record.defaultFontSize, m_geometry.zoom(), format.isBold,
-                                               format.isItalic));
+    m_editField->setFont(GridPainter::cellFont(format, m_record.defaultFontName, m_record.defaultFontSize,
+                                               m_geometry.zoom(), format.isBold, format.isItalic));
     m_editField->showText(m_record.formulaBarText);
     m_editField->show();
     m_editField->focusAtEndLater();

@@ -38,7 +38,9 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
             [&canvas](const QString& text, double width, const PdfTextStyle& style) {
                 return canvas.wrappedHeight(text, width, style);
             },
-            [&setup](const CellFormat& format) { return GridPainter::lineHeight(format, setup.defaultFontSize); });
+            [&setup](const CellFormat& format) {
+                return GridPainter::lineHeight(format, setup.defaultFontName, setup.defaultFontSize);
+            });
     }
     const PdfSheetLayout layout = PdfSheetLayout::paginate(printed, setup);
     if (layout.tooManyPages)

@@ -86,8 +86,8 @@ public:
     bool betweenRows() const;
 
     // The default cell style's font, the workbook's default.
-    const std::optional<QString>& defaultFontName() const { return m_styles.defaultFontName; }
-    const std::optional<double>& defaultFontSize() const { return m_styles.defaultFontSize; }
+    std::optional<QString> defaultFontName() const { return m_styles.defaultFontName(); }
+    std::optional<double> defaultFontSize() const { return m_styles.defaultFontSize(); }
 
     // Cell styles holding conditions, a conditional format each.
     qint64 conditionalStyles() const { return m_styles.conditionalStyles(); }

@@ -6,6 +6,7 @@
 #include "model/SheetGeometry.h"
 
 #include <QMap>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,10 +54,20 @@ int builtInFormatId(const QString& code) {
     return 164;
 }
 
-// A border side is drawn unless it says none; "thick" or a width of 2.5pt and
-// more is the thick bottom line.
+// A border side ("0.06pt solid #000000") is drawn unless its style is none
+// or hidden (Gnumeric writes "0.000cm none #c7c7c7" for no line); "thick" or a
+// width of 2.5pt and more is the thick bottom line.
 bool drawnBorder(std::string_view value) {
-    return !value.empty() && value != "none" && value.find("hidden") == std::string_view::npos;
+    if (value.empty())
+        return false;
+    for (size_t start = 0; start < value.size();) {
+        const size_t end = std::min(value.find(' ', start), value.size());
+        const std::string_view word = value.substr(start, end - start);
+        if (word == "none" || word == "hidden")
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 bool thickBorder(std::string_view value) {
@@ -73,23 +84,53 @@ bool thickBorder(std::string_view value) {
 
 } // namespace
 
+namespace {
+
+// The style's own setting, else its parent's.
+template <typename T> void inheritField(std::optional<T>& own, const std::optional<T>& parent) {
+    if (!own)
+        own = parent;
+}
+
+} // namespace
+
+void OdsStyleReader::CellStyle::inherit(const CellStyle& parent) {
+    inheritField(bold, parent.bold);
+    inheritField(italic, parent.italic);
+    inheritField(underline, parent.underline);
+    inheritField(strike, parent.strike);
+    inheritField(fontName, parent.fontName);
+    inheritField(fontSize, parent.fontSize);
+    inheritField(fontColor, parent.fontColor);
+    inheritField(fillColor, parent.fillColor);
+    inheritField(alignment, parent.alignment);
+    inheritField(wrap, parent.wrap);
+    inheritField(unlocked, parent.unlocked);
+    inheritField(borderTop, parent.borderTop);
+    inheritField(borderBottom, parent.borderBottom);
+    inheritField(borderLeft, parent.borderLeft);
+    inheritField(borderRight, parent.borderRight);
+    inheritField(borderThickBottom, parent.borderThickBottom);
+    inheritField(numberFormat, parent.numberFormat);
+}
+
 CellFormat OdsStyleReader::CellStyle::format() const {
     CellFormat f;
-    f.isBold = bold;
-    f.isItalic = italic;
-    f.isUnderline = underline;
-    f.isStrikethrough = strike;
+    f.isBold = bold.value_or(false);
+    f.isItalic = italic.value_or(false);
+    f.isUnderline = underline.value_or(false);
+    f.isStrikethrough = strike.value_or(false);
     f.fontName = fontName;
     f.fontSize = fontSize;
     f.fontColor = fontColor;
     f.fillColor = fillColor;
-    f.wrapText = wrap;
-    f.isLocked = !unlocked;
-    f.borderTop = borderTop;
-    f.borderBottom = borderBottom;
-    f.borderLeft = borderLeft;
-    f.borderRight = borderRight;
-    f.borderThickBottom = borderThickBottom;
+    f.wrapText = wrap.value_or(false);
+    f.isLocked = !unlocked.value_or(false);
+    f.borderTop = borderTop.value_or(false);
+    f.borderBottom = borderBottom.value_or(false);
+    f.borderLeft = borderLeft.value_or(false);
+    f.borderRight = borderRight.value_or(false);
+    f.borderThickBottom = borderThickBottom.value_or(false);
     if (numberFormat) {
         f.numberFormat = numberFormat;
         f.numberFormatId = builtInFormatId(*numberFormat);
@@ -117,7 +158,7 @@ bool OdsStyleReader::start(std::string_view local, const OdsAttributes& a, const
         if (m_kind == Kind::Cell)
             readTextProperties(a);
         else if (m_inDefaultStyle)
-            readDefaultFont(a);
+            readFont(a, m_baseFont);
     } else if (local == "table-cell-properties") {
         if (m_kind == Kind::Cell)
             readCellProperties(a);
@@ -160,6 +201,7 @@ bool OdsStyleReader::end(std::string_view local) {
 void OdsStyleReader::startStyle(const OdsAttributes& a, const OdsNumberStyleReader& numbers) {
     const auto family = a.value("family");
     m_name = a.text("name");
+    m_parent = a.text("parent-style-name");
     m_style = CellStyle();
     m_size.reset();
     m_optimalHeight = false;
@@ -183,8 +225,20 @@ bool OdsStyleReader::endStyle() {
     const Kind kind = std::exchange(m_kind, Kind::None);
     if (m_name.isEmpty())
         return false;
-    if (kind == Kind::Cell)
+    if (kind == Kind::Cell) {
+        // Parents come before their children: the named styles before the
+        // automatic ones, and among the named ones as their writers order them.
+        if (const auto parent = m_cellStyles.constFind(m_parent); parent != m_cellStyles.constEnd())
+            m_style.inherit(*parent);
+        if (m_name == u"Default") {
+            // Its font is the workbook's, in which every cell naming no
+            // other is drawn: it is not copied into the cells' own formats.
+            m_namedDefaultFont = Font{std::exchange(m_style.fontName, std::nullopt),
+                                      std::exchange(m_style.fontSize, std::nullopt)};
+        }
+        m_cellStyles.insert(m_name, m_style);
         m_cellFormats.insert(m_name, CellFormat::intern(m_style.format()));
+    }
     else if (kind == Kind::Column && m_size)
         m_columnWidths.insert(m_name, *m_size);
     else if (kind == Kind::Row && m_size)
@@ -201,7 +255,7 @@ std::optional<double> OdsStyleReader::columnWidth(const QString& name) const {
 }
 
 double OdsStyleReader::digit() const {
-    return SheetGeometry::pixelsPerCharacter(defaultFontName, defaultFontSize);
+    return SheetGeometry::pixelsPerCharacter(defaultFontName(), defaultFontSize());
 }
 
 namespace {
@@ -221,34 +275,33 @@ std::optional<QString> fontNameOf(const OdsAttributes& a) {
 
 } // namespace
 
-// The default cell style's font is the workbook's default font.
-void OdsStyleReader::readDefaultFont(const OdsAttributes& a) {
+// The font text properties give.
+void OdsStyleReader::readFont(const OdsAttributes& a, Font& font) {
     if (const std::optional<QString> name = fontNameOf(a))
-        defaultFontName = name;
+        font.name = name;
     if (a.value("font-size")) {
         QString size = a.text("font-size");
         size.remove(QStringLiteral("pt"));
         if (const auto points = NumberText::parse(size); points && *points > 0)
-            defaultFontSize = points;
+            font.size = points;
     }
 }
 
 void OdsStyleReader::readTextProperties(const OdsAttributes& a) {
-    if (a.value("font-weight") == "bold")
-        m_style.bold = true;
-    if (a.value("font-style") == "italic")
-        m_style.italic = true;
-    if (const auto u = a.value("text-underline-style"); u && *u != "none")
-        m_style.underline = true;
-    if (const auto s = a.value("text-line-through-style"); s && *s != "none")
-        m_style.strike = true;
-    if (const std::optional<QString> name = fontNameOf(a))
-        m_style.fontName = name;
-    if (a.value("font-size")) {
-        QString size = a.text("font-size");
-        size.remove(QStringLiteral("pt"));
-        m_style.fontSize = NumberText::parse(size);
-    }
+    if (const auto weight = a.value("font-weight"))
+        m_style.bold = *weight == "bold";
+    if (const auto style = a.value("font-style"))
+        m_style.italic = *style == "italic";
+    if (const auto u = a.value("text-underline-style"))
+        m_style.underline = *u != "none";
+    if (const auto s = a.value("text-line-through-style"))
+        m_style.strike = *s != "none";
+    Font font;
+    readFont(a, font);
+    if (font.name)
+        m_style.fontName = font.name;
+    if (font.size)
+        m_style.fontSize = font.size;
     if (a.value("color"))
         m_style.fontColor = a.colour("color");
 }
@@ -257,8 +310,8 @@ void OdsStyleReader::readCellProperties(const OdsAttributes& a) {
     const auto bg = a.value("background-color");
     if (bg && *bg != "transparent")
         m_style.fillColor = a.colour("background-color");
-    if (a.value("wrap-option") == "wrap")
-        m_style.wrap = true;
+    if (const auto wrap = a.value("wrap-option"))
+        m_style.wrap = *wrap == "wrap";
     // "none", or formulas hidden without protection.
     if (const auto protect = a.value("cell-protect"))
         m_style.unlocked = protect->find("protected") == std::string_view::npos;
@@ -266,16 +319,15 @@ void OdsStyleReader::readCellProperties(const OdsAttributes& a) {
 }
 
 void OdsStyleReader::readBorders(const OdsAttributes& a) {
-    if (const auto all = a.value("border"); all && drawnBorder(*all)) {
-        m_style.borderTop = m_style.borderBottom = m_style.borderLeft = m_style.borderRight = true;
-        if (thickBorder(*all)) {
-            m_style.borderBottom = false;
-            m_style.borderThickBottom = true;
-        }
+    if (const auto all = a.value("border")) {
+        const bool drawn = drawnBorder(*all);
+        const bool thick = drawn && thickBorder(*all);
+        m_style.borderTop = m_style.borderLeft = m_style.borderRight = drawn;
+        m_style.borderBottom = drawn && !thick;
+        m_style.borderThickBottom = thick;
     }
-    const std::pair<std::string_view, bool*> sides[] = {{"border-top", &m_style.borderTop},
-                                                        {"border-left", &m_style.borderLeft},
-                                                        {"border-right", &m_style.borderRight}};
+    const std::pair<std::string_view, std::optional<bool>*> sides[] = {
+        {"border-top", &m_style.borderTop}, {"border-left", &m_style.borderLeft}, {"border-right", &m_style.borderRight}};
     for (const auto& [side, flag] : sides)
         if (const auto v = a.value(side))
             *flag = drawnBorder(*v);

@@ -12,9 +12,13 @@
 
 class OdsNumberStyleReader;
 
-// Reads the automatic styles of an OpenDocument spreadsheet (cell, column,
-// row and table styles) and the default cell style's font: what a table's
-// cells, columns and rows name by style.
+// Reads the cell, column, row and table styles of an OpenDocument spreadsheet
+// (the named ones of its styles part and the automatic ones of its content)
+// and the workbook's default font: what a table's cells, columns and rows
+// name by style. A cell style has what its chain of parents gives it, down to
+// the `Default` style, whose font (else the table-cell default style's) is
+// the workbook's default font: a cell whose chain names no other is drawn in
+// it.
 class OdsStyleReader {
 public:
     // Reads the element when it belongs to a style; false for any other.
@@ -44,38 +48,49 @@ public:
     // older writers and Gnumeric write, which are not read.
     qint64 conditionalStyles() const { return m_conditionalStyles.size(); }
 
-    // The default cell style's font, the workbook's default.
-    std::optional<QString> defaultFontName;
-    std::optional<double> defaultFontSize;
+    // The workbook's default font: the `Default` style's, else the table-cell
+    // default style's.
+    std::optional<QString> defaultFontName() const {
+        return m_namedDefaultFont.name ? m_namedDefaultFont.name : m_baseFont.name;
+    }
+    std::optional<double> defaultFontSize() const {
+        return m_namedDefaultFont.size ? m_namedDefaultFont.size : m_baseFont.size;
+    }
 
 private:
     enum class Kind { None, Cell, Column, Row, Table };
 
+    // What a style sets; what it leaves unset its parent gives.
     struct CellStyle {
-        bool bold = false;
-        bool italic = false;
-        bool underline = false;
-        bool strike = false;
+        std::optional<bool> bold;
+        std::optional<bool> italic;
+        std::optional<bool> underline;
+        std::optional<bool> strike;
         std::optional<QString> fontName;
         std::optional<double> fontSize;
         std::optional<QString> fontColor;
         std::optional<QString> fillColor;
         std::optional<QString> alignment;
-        bool wrap = false;
-        bool unlocked = false;
-        bool borderTop = false;
-        bool borderBottom = false;
-        bool borderLeft = false;
-        bool borderRight = false;
-        bool borderThickBottom = false;
+        std::optional<bool> wrap;
+        std::optional<bool> unlocked;
+        std::optional<bool> borderTop;
+        std::optional<bool> borderBottom;
+        std::optional<bool> borderLeft;
+        std::optional<bool> borderRight;
+        std::optional<bool> borderThickBottom;
         std::optional<QString> numberFormat;
 
+        void inherit(const CellStyle& parent);
         CellFormat format() const;
+    };
+    struct Font {
+        std::optional<QString> name;
+        std::optional<double> size;
     };
 
     void startStyle(const OdsAttributes& a, const OdsNumberStyleReader& numbers);
     bool endStyle();
-    void readDefaultFont(const OdsAttributes& a);
+    static void readFont(const OdsAttributes& a, Font& font);
     void readTextProperties(const OdsAttributes& a);
     void readCellProperties(const OdsAttributes& a);
     void readBorders(const OdsAttributes& a);
@@ -83,7 +98,11 @@ private:
     bool m_inDefaultStyle = false;
     Kind m_kind = Kind::None;
     QString m_name;
+    QString m_parent;
     CellStyle m_style;
+    Font m_baseFont;         // the table-cell default style's
+    Font m_namedDefaultFont; // the `Default` style's
+    QHash<QString, CellStyle> m_cellStyles; // every cell style read, with what its parents gave it
     std::optional<double> m_size; // a column style's width in inches, or a row style's height
     bool m_optimalHeight = false;  // a row style's height is worked out from the content
     QHash<QString, const CellFormat*> m_cellFormats;

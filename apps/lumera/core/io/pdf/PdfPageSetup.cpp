@@ -39,5 +39,6 @@ PdfPageSetup PdfPageSetup::forSheet(const LumeraDocument& document, const Sheet&
             : SheetGeometry::pointsOfPixels(columnPixels);
     setup.defaultRowHeight = SheetGeometry::defaultRowPoints(sheet);
     setup.defaultFontSize = document.defaultFontSize.value_or(CellFormat::standardFontSize);
+    setup.defaultFontName = document.defaultFontName;
     return setup;
 }

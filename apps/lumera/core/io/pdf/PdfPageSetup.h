@@ -28,6 +28,8 @@ struct PdfPageSetup {
     double defaultColumnWidth = SheetGeometry::kDefaultColumnPoints;
     double defaultRowHeight = SheetGeometry::kDefaultRowPoints;
     double defaultFontSize = CellFormat::standardFontSize;
+    // The font of cells without one of their own (none: the application's).
+    std::optional<QString> defaultFontName;
     // The points of a stored character of column width: the widest digit of
     // the workbook's default font, as the grid draws it.
     double characterWidth = SheetGeometry::pointsOfPixels(SheetGeometry::kReferenceDigitPixels);

@@ -75,7 +75,8 @@ PdfSheetPainter::PdfSheetPainter(const Sheet& sheet, const PdfSheetLayout& layou
 
 PdfSheetPainter::~PdfSheetPainter() = default;
 
-PdfTextStyle PdfSheetPainter::textStyle(const CellLook& look, double fallback) {
+PdfTextStyle PdfSheetPainter::textStyle(const CellLook& look, const PdfPageSetup& setup) {
+    const double fallback = setup.defaultFontSize;
     PdfTextStyle style;
     const double size = look.fontSize.value_or(fallback);
     style.size = std::clamp(std::isfinite(size) ? size : (std::isfinite(fallback) ? fallback : 12.0),
@@ -85,7 +86,8 @@ PdfTextStyle PdfSheetPainter::textStyle(const CellLook& look, double fallback) {
     style.color = look.textColor.value_or(0xFF000000);
     style.underline = look.underline;
     style.strikeOut = look.strikeOut;
-    style.family = look.fontName.value_or(QString());
+    style.family = look.fontName && !look.fontName->isEmpty() ? *look.fontName
+                                                              : setup.defaultFontName.value_or(QString());
     return style;
 }
 
@@ -130,7 +132,7 @@ void PdfSheetPainter::growRowsForText(Sheet& sheet, const PdfPageSetup& setup, c
         const double current = rowHeight(row);
         if (current <= 0)
             return; // a hidden row stays hidden
-        const PdfTextStyle style = textStyle(look, setup.defaultFontSize);
+        const PdfTextStyle style = textStyle(look, setup);
         const auto measure = [&](const QString& part) { return height(part, width, style); };
         const double text = measure(CellTextFit::wrappedPart(CellTextFit::wrappable(look.text, width, style.size),
                                                              PdfSheetLayout::kMaxRowHeight, measure));
@@ -365,7 +367,7 @@ void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF
     const QRectF box = rect.adjusted(kTextInset, 0, -kTextInset, 0);
     if (!withText || look.text.isEmpty() || box.width() <= 0)
         return;
-    const PdfTextStyle textStyle = PdfSheetPainter::textStyle(look, m_layout.setup.defaultFontSize);
+    const PdfTextStyle textStyle = PdfSheetPainter::textStyle(look, m_layout.setup);
     if (look.wrap) {
         const QString part = CellTextFit::wrappedPart(
             CellTextFit::wrappable(look.text, box.width(), textStyle.size), rect.height(),

@@ -48,9 +48,9 @@ public:
     void paint(PdfCanvas& canvas);
     void paintPage(PdfCanvas& canvas, const PdfPage& page);
 
-    // The style a cell's text prints in: its own size, else `defaultFontSize`,
-    // clamped to 1-409 pt.
-    static PdfTextStyle textStyle(const CellLook& look, double defaultFontSize);
+    // The style a cell's text prints in: its own font and size, else the
+    // workbook's default ones in `setup`, the size clamped to 1-409 pt.
+    static PdfTextStyle textStyle(const CellLook& look, const PdfPageSetup& setup);
 
     // The height a text wrapped to `width` takes in `style`.
     using WrapMeasure = std::function<double(const QString& text, double width, const PdfTextStyle& style)>;

@@ -226,9 +226,13 @@ XlsxStyles XlsxStyles::parse(const QByteArray& stylesXml) {
 
     XlsxStyles styles;
     styles.m_differential = h.dxfs;
-    if (!h.fonts.empty()) {
-        styles.m_defaultFontName = h.fonts.front().name;
-        styles.m_defaultFontSize = h.fonts.front().size;
+    // The font of style 0, which cells naming no style have too; else the first.
+    const Font* standard = h.xfs.empty() ? nullptr : at(h.fonts, h.xfs.front().fontId);
+    if (!standard && !h.fonts.empty())
+        standard = &h.fonts.front();
+    if (standard) {
+        styles.m_defaultFontName = standard->name;
+        styles.m_defaultFontSize = standard->size;
     }
     styles.m_formats.reserve(qsizetype(h.xfs.size()));
     for (const Xf& x : h.xfs) {

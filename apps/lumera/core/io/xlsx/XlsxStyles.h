@@ -28,7 +28,8 @@ public:
     // The looks of conditional-format rules ("dxfs"), by "dxfId".
     const QList<ConditionalFormat>& differentialFormats() const { return m_differential; }
 
-    // The workbook's default font: that of the first font entry, if it names one.
+    // The workbook's default font, in which cells without a style are drawn:
+    // that of style 0 (else of the first font entry), if it names one.
     const std::optional<QString>& defaultFontName() const { return m_defaultFontName; }
     const std::optional<double>& defaultFontSize() const { return m_defaultFontSize; }
 

@@ -75,7 +75,7 @@ TEST(DocumentWindowGrid, ARowGrowsForItsLargestFontAndAUserSetHeightStays) {
     ASSERT_EQ(d.sheet().cellAt(1, 0).format().fontSize, 18);
     CellFormat eighteen;
     eighteen.fontSize = 18;
-    const double grown = GridPainter::lineHeight(eighteen, CellFormat::standardFontSize) + RowAutoHeight::kGrowth;
+    const double grown = GridPainter::lineHeight(eighteen, std::nullopt, CellFormat::standardFontSize) + RowAutoHeight::kGrowth;
     EXPECT_GT(grown, 30);
     EXPECT_DOUBLE_EQ(grid->geometry().rowHeight(1), grown);
     EXPECT_FALSE(d.sheet().rowHeights.contains(1));

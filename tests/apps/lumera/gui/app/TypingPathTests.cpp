@@ -7,6 +7,7 @@
 #include "dialogs/FindBar.h"
 #include "formula/FormulaAssistViews.h"
 #include "editor/EditorController.h"
+#include "grid/CellTextMeasure.h"
 #include "grid/GridView.h"
 #include "support/GuiTestEnvironment.h"
 
@@ -303,6 +304,27 @@ TEST(TypingPath, TheToolbarNamesTheFontACellIsDrawnIn) {
     EXPECT_EQ(w.state().view.selectedFont(), drawn);
     // A save names the same font as the workbook's default.
     EXPECT_EQ(w.window.document().defaultFontName, drawn);
+}
+
+// A workbook that names its default font (most cells of other programs'
+// files have none of their own) shows it for those cells, as the grid draws
+// them; a cell with a font of its own shows that one.
+TEST(TypingPath, TheToolbarNamesTheWorkbooksFontForCellsWithoutOne) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("S"), 10, 5)});
+    doc.defaultFontName = QStringLiteral("Calibri");
+    doc.defaultFontSize = 11;
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("12345678"));
+    doc.sheets[0].cellPtr(1, 0)->editFormat([](CellFormat& f) { f.fontName = QStringLiteral("DejaVu Serif"); });
+    Window w(std::move(doc));
+    const QString calibri = CellTextMeasure::drawnFamily(QStringLiteral("Calibri"));
+    w.select(CellAddress{0, 0});
+    EXPECT_EQ(w.state().view.selectedFont(), calibri);
+    EXPECT_EQ(w.grid()->record().defaultFontName.value_or(QString()), "Calibri");
+    w.select(CellAddress{0, 1});
+    EXPECT_EQ(w.state().view.selectedFont(), "DejaVu Serif");
+    w.select(CellAddress{0, 2}); // an empty cell
+    EXPECT_EQ(w.state().view.selectedFont(), calibri);
+    EXPECT_EQ(w.window.document().defaultFontName.value_or(QString()), "Calibri");
 }
 
 TEST(TypingPath, AFormulaPointsAtAnotherSheetAndCommitsOnItsOwn) {

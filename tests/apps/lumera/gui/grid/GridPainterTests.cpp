@@ -47,7 +47,7 @@ struct Picture {
 
 // The width cell texts are fitted by, for a plain cell at `points`.
 double fitWidth(const QString& text, double points = CellFormat::standardFontSize) {
-    return CellTextMeasure::width(text, GridPainter::drawnFamily(CellFormat()),
+    return CellTextMeasure::width(text, GridPainter::drawnFamily(CellFormat(), std::nullopt),
                                   GridPainter::cellPixels(CellFormat(), points, 1), false, false);
 }
 
@@ -782,7 +782,9 @@ TEST(GridPainter, TheGridShowsWhatThePagePrints) {
 // are drawn in, at their size: a file that lists no font draws 12 points of
 // the application's font, a font the system lacks is drawn (and measured) in
 // the family put in its place. In a column of 9 characters each value shows
-// on the grid the text its page prints.
+// on the grid the text its page prints, whether its cell names the font or
+// is drawn in the workbook's for naming none (most cells of other programs'
+// files).
 TEST(GridPainter, ColumnsCountTheDigitOfTheWorkbooksDefaultFont) {
     CellTextMeasure::useDrawnDigit();
     struct Case {
@@ -796,6 +798,7 @@ TEST(GridPainter, ColumnsCountTheDigitOfTheWorkbooksDefaultFont) {
         {QStringLiteral("DejaVu Sans"), 10, 10},
         {QStringLiteral("Calibri"), 11, 11},
         {QStringLiteral("Arial"), 10, 10},
+        {QStringLiteral("Times New Roman"), 12, 12},
     };
     EXPECT_NEAR(CellTextMeasure::digitWidth(QStringLiteral("DejaVu Sans"), 11), 9.33, 0.01);
     const char* values[][2] = {
@@ -822,12 +825,14 @@ TEST(GridPainter, ColumnsCountTheDigitOfTheWorkbooksDefaultFont) {
         EXPECT_NEAR(digit, widest, 1e-9);
 
         const double column = 9 * digit;
+        for (const bool own : {true, false})
         for (const auto& [value, code] : values) {
-            SCOPED_TRACE(value);
+            SCOPED_TRACE(std::string(value) + (own ? " in its own font" : " in the workbook's font"));
+            const std::optional<QString> cellFont = own ? c.font : std::nullopt;
             const auto format = [&](Cell& cell) {
                 cell.setValue(QString::fromLatin1(value));
                 cell.editFormat([&](CellFormat& f) {
-                    f.fontName = c.font;
+                    f.fontName = cellFont;
                     if (code)
                         f.numberFormat = QString::fromLatin1(code);
                 });
@@ -850,6 +855,7 @@ TEST(GridPainter, ColumnsCountTheDigitOfTheWorkbooksDefaultFont) {
                 continue;
             Picture pic;
             pic.record.defaultFontSize = c.drawnPoints;
+            pic.record.defaultFontName = c.font;
             pic.record.columnWidths.insert(1, column);
             format(pic.cell(1, 1));
             Picture reference;

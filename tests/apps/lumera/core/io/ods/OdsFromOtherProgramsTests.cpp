@@ -699,3 +699,100 @@ TEST(OdsFromOtherPrograms, RowsHiddenToTheEndStayHidden) {
         }
     }
 }
+
+// Cell styles as LibreOffice writes them name only their parent: a style has
+// what its chain of parents gives and sets itself, and the `Default` style's
+// font (else the default cell style's) is the workbook's, in which every
+// cell whose chain names no other font is drawn. A side whose line style is
+// none draws no line.
+TEST(OdsFromOtherPrograms, CellStylesTakeTheirParentsLookAndTheDefaultFontIsTheWorkbooks) {
+    const auto stylesPart = [](const QByteArray& defaultStyle) {
+        return R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+               R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+               R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
+               R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"><office:styles>)"
+               R"(<style:default-style style:family="table-cell"><style:text-properties)"
+               R"( style:font-name="Liberation Sans" fo:font-size="10pt"/></style:default-style>)" +
+               defaultStyle +
+               R"(<style:style style:name="Heading" style:family="table-cell" style:parent-style-name="Default">)"
+               R"(<style:text-properties fo:font-size="16pt" fo:font-weight="bold"/></style:style>)"
+               R"(<style:style style:name="Boxed" style:family="table-cell" style:parent-style-name="Default">)"
+               R"(<style:table-cell-properties fo:background-color="#ffff00" fo:border="0.06pt solid #000000"/>)"
+               R"(</style:style></office:styles></office:document-styles>)";
+    };
+    const QByteArray automatic =
+        R"(<number:number-style style:name="N2"><number:number number:decimal-places="2")"
+        R"( number:min-decimal-places="2" number:min-integer-digits="1"/></number:number-style>)"
+        R"(<style:style style:name="ce1" style:family="table-cell" style:parent-style-name="Default")"
+        R"( style:data-style-name="N2"/>)"
+        R"(<style:style style:name="ce2" style:family="table-cell" style:parent-style-name="Heading">)"
+        R"(<style:text-properties fo:font-weight="normal"/></style:style>)"
+        R"(<style:style style:name="ce3" style:family="table-cell" style:parent-style-name="Heading">)"
+        R"(<style:text-properties fo:font-style="italic" style:font-name="Liberation Serif"/></style:style>)"
+        R"(<style:style style:name="ce4" style:family="table-cell" style:parent-style-name="Boxed">)"
+        R"(<style:table-cell-properties fo:border="none"/></style:style>)"
+        // Gnumeric writes every side, with a style of none where no line is drawn.
+        R"(<style:style style:name="ACE-1" style:family="table-cell"><style:table-cell-properties)"
+        R"( fo:border-top="0.000cm none #c7c7c7" fo:border-bottom="0.000cm none #c7c7c7")"
+        R"( fo:border-left="0.000cm hidden #c7c7c7" fo:border-right="0.035cm solid #000000"/></style:style>)";
+    const QByteArray content =
+        kContentStart + ("<office:automatic-styles>" + automatic + "</office:automatic-styles>") +
+        R"(<office:body><office:spreadsheet><table:table table:name="T"><table:table-row>)" +
+        floatCell(9999.99, R"( table:style-name="ce1")") + textCell("plain") +
+        floatCell(2, R"( table:style-name="ce2")") + floatCell(3, R"( table:style-name="ce3")") +
+        floatCell(4, R"( table:style-name="ce4")") + floatCell(5, R"( table:style-name="Default")") +
+        floatCell(6, R"( table:style-name="ACE-1")") +
+        "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>";
+    const auto package = [&](const QByteArray& defaultStyle) {
+        return packagedamage::deflatedPackage(
+            {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+             {QStringLiteral("styles.xml"), stylesPart(defaultStyle)},
+             {QStringLiteral("content.xml"), content}});
+    };
+
+    const struct {
+        const char* name;
+        QByteArray defaultStyle;
+        const char* font;
+        double points;
+    } workbooks[] = {
+        {"an Arial sheet", // the Default style names the face, the size is the default style's
+         R"(<style:style style:name="Default" style:family="table-cell"><style:text-properties)"
+         R"( style:font-name="Arial" fo:font-family="Arial"/></style:style>)",
+         "Arial", 10},
+        {"a Calibri 11 sheet",
+         R"(<style:style style:name="Default" style:family="table-cell"><style:text-properties)"
+         R"( style:font-name="Calibri" fo:font-size="11pt"/></style:style>)",
+         "Calibri", 11},
+        {"LibreOffice's own defaults", R"(<style:style style:name="Default" style:family="table-cell"/>)",
+         "Liberation Sans", 10},
+    };
+    for (const auto& w : workbooks) {
+        SCOPED_TRACE(w.name);
+        const LumeraDocument doc = open(package(w.defaultStyle));
+        EXPECT_EQ(doc.defaultFontName.value_or(QString()), QString::fromLatin1(w.font));
+        EXPECT_EQ(doc.defaultFontSize.value_or(0), w.points);
+        ASSERT_EQ(doc.sheets.size(), 1);
+        const Sheet& sheet = doc.sheets[0];
+        // Drawn in the workbook's font: none of their own.
+        for (int col : {0, 1, 5}) {
+            EXPECT_FALSE(sheet.formatAt(0, col).fontName) << col;
+            EXPECT_FALSE(sheet.formatAt(0, col).fontSize) << col;
+        }
+        EXPECT_EQ(sheet.formatAt(0, 0).numberFormat.value_or(QString()), "0.00");
+        // A child undoes what it says (normal weight), keeps the rest.
+        EXPECT_EQ(sheet.formatAt(0, 2).fontSize, 16);
+        EXPECT_FALSE(sheet.formatAt(0, 2).fontName);
+        EXPECT_FALSE(sheet.formatAt(0, 2).isBold);
+        EXPECT_EQ(sheet.formatAt(0, 3).fontSize, 16);
+        EXPECT_TRUE(sheet.formatAt(0, 3).isBold);
+        EXPECT_TRUE(sheet.formatAt(0, 3).isItalic);
+        EXPECT_EQ(sheet.formatAt(0, 3).fontName.value_or(QString()), "Liberation Serif");
+        EXPECT_EQ(sheet.formatAt(0, 4).fillColor.value_or(QString()), "FFFF00");
+        EXPECT_FALSE(sheet.formatAt(0, 4).borderTop || sheet.formatAt(0, 4).borderBottom ||
+                     sheet.formatAt(0, 4).borderLeft || sheet.formatAt(0, 4).borderRight);
+        const CellFormat& gnumeric = sheet.formatAt(0, 6);
+        EXPECT_FALSE(gnumeric.borderTop || gnumeric.borderBottom || gnumeric.borderThickBottom || gnumeric.borderLeft);
+        EXPECT_TRUE(gnumeric.borderRight);
+    }
+}

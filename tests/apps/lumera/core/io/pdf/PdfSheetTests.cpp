@@ -910,6 +910,7 @@ TEST(PdfPageSetup, IsFilledFromTheWorkbookAtTrueSize) {
 
     workbook.date1904 = true;
     workbook.defaultFontSize = 11;
+    workbook.defaultFontName = QStringLiteral("Calibri");
     sheet.defaultColumnWidth = 8.43;
     sheet.defaultRowHeight = 15;
     setup = PdfPageSetup::forSheet(workbook, sheet, QStringLiteral("A4"), false, true, true, 120);
@@ -917,6 +918,11 @@ TEST(PdfPageSetup, IsFilledFromTheWorkbookAtTrueSize) {
     EXPECT_DOUBLE_EQ(setup.defaultColumnWidth, 8.43 * 5.25);
     EXPECT_EQ(setup.defaultRowHeight, 15);
     EXPECT_EQ(setup.defaultFontSize, 11);
+    // Cells without a font of their own print in the workbook's.
+    CellLook plain;
+    EXPECT_EQ(PdfSheetPainter::textStyle(plain, setup).family, "Calibri");
+    plain.fontName = QStringLiteral("Arial");
+    EXPECT_EQ(PdfSheetPainter::textStyle(plain, setup).family, "Arial");
 
     // Serial 45000 of a 1904 workbook prints as 16 March 2027.
     put(sheet, 0, 0, QStringLiteral("45000"),

@@ -270,6 +270,22 @@ TEST(XlsxRoundTrip, TheWorkbooksDefaultFontIsKept) {
     EXPECT_EQ(fonts, (QStringList{"Arial 10", "Arial 14", "Arial 10"}));
 }
 
+// Cells without a style (no `s`, as most writers leave General cells) are
+// drawn in style 0's font, which need not be the first font listed.
+TEST(XlsxRoundTrip, TheDefaultFontIsThatOfStyleZero) {
+    XlsxFixture f;
+    f.styles = "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font><font><sz val=\"11\"/>"
+               "<name val=\"Calibri\"/></font></fonts><cellXfs><xf fontId=\"1\"/><xf fontId=\"0\"/></cellXfs>";
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>167787.22</v></c><c r=\"B1\" s=\"1\"><v>1</v></c>"
+            "</row></sheetData>");
+    const Result<LumeraDocument> doc = XlsxReader::read(f.build());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc.value().defaultFontName.value_or(""), "Calibri");
+    EXPECT_EQ(doc.value().defaultFontSize.value_or(0), 11);
+    EXPECT_FALSE(doc.value().sheets[0].cellAt(0, 0).format().fontName);
+    EXPECT_EQ(doc.value().sheets[0].cellAt(0, 1).format().fontName.value_or(""), "Arial");
+}
+
 TEST(XlsxRoundTrip, SpilledResultsComeBackAsTheArraysResults) {
     LumeraDocument doc;
     Sheet& s = doc.sheets[0];
