@@ -318,10 +318,16 @@ inline QStringList rowMoveProblems(const LumeraDocument& doc, const RowMoveCase&
         }
     }
 
-    // The Summary reads the same Total; the East lines total 70 while lines stay whole.
+    // The Summary reads the Total (180, or with Subtotals as much again as the
+    // summary rows inserted inside its range); the East lines total 70 while
+    // lines stay whole.
     const Sheet& summary = doc.sheets[1];
-    if (summary.cellAt(0, 0).displayValue() != u"180")
-        problems << QStringLiteral("Summary!A1 is ") + summary.cellAt(0, 0).displayValue();
+    QString total;
+    for (int r = 0; r < 40; ++r)
+        if (data.cellAt(r, 0).displayValue() == u"Total")
+            total = data.cellAt(r, 2).displayValue();
+    if (summary.cellAt(0, 0).displayValue() != total || (sort && total != u"180"))
+        problems << QStringLiteral("Summary!A1 is %1, the Total %2").arg(summary.cellAt(0, 0).displayValue(), total);
     const bool whole = c.moved.isNull() || !sort || (c.moved.left() == 0 && c.moved.right() >= 3);
     if (whole && summary.cellAt(0, 1).displayValue() != u"70")
         problems << QStringLiteral("Summary!B1 is ") + summary.cellAt(0, 1).displayValue();

@@ -402,10 +402,10 @@ TEST(DataBlock, CommandsThatMoveRowsKeepEveryLineWhole) {
         };
         switch (c.entry) {
         case Entry::QuickAscending:
-            f.state().editorActions.sortAscending();
+            f.editor.sorting().sortColumn(true);
             break;
         case Entry::QuickDescending:
-            f.state().editorActions.sortDescending();
+            f.editor.sorting().sortColumn(false);
             break;
         case Entry::SortDialog:
             if (f.editor.sorting().multiSortMayOpen()) {
@@ -428,7 +428,10 @@ TEST(DataBlock, CommandsThatMoveRowsKeepEveryLineWhole) {
             c.asked.isNull() ? QList<QRect>() : QList<QRect>{c.asked, QRect(QPoint(0, 0), QPoint(3, 8))};
         EXPECT_EQ(asked, question);
         const std::optional<RowFilter::Active> filter = f.editor.access().activeRowFilter();
-        EXPECT_EQ(rowMoveProblems(f.doc(), c, [&](int row) { return filter && filter->hides(row); }), QStringList());
+        EXPECT_EQ(rowMoveProblems(f.doc(), c, [&](int row) { return filter && filter->hides(row); })
+                      .join(QStringLiteral("; "))
+                      .toStdString(),
+                  "");
     }
 }
 

@@ -139,7 +139,8 @@ TEST(SortCommands, KeysSortAsTheCollatorComparesThem) {
             f.editor.values().setCellValue({0, r}, keys[r]);
             f.editor.values().setCellValue({1, r}, QString::number(r));
         }
-        // Keys are what the cells show; an error ("=1/0") follows every text.
+        // Keys are what the cells show; an error ("=1/0") follows every text,
+        // and an empty cell goes last either way.
         const QStringList shown = f.shownColumn(0, int(keys.size()));
         const auto isError = [&](int r) { return FormulaValue::fromCell(f.sheet().cellAt(r, 0)).isError(); };
         const auto rowBefore = [&](int a, int b) {
@@ -148,6 +149,8 @@ TEST(SortCommands, KeysSortAsTheCollatorComparesThem) {
             return before(shown[a], shown[b]);
         };
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            if (shown[a].isEmpty() != shown[b].isEmpty())
+                return shown[b].isEmpty();
             return ascending ? rowBefore(a, b) : rowBefore(b, a);
         });
         QStringList expected;

@@ -234,8 +234,10 @@ TEST(DataBlockWindow, CommandsThatMoveRowsKeepEveryLineWhole) {
             EXPECT_TRUE(answerer.texts[0].contains(u'(' + ToolInput::rangeText(c.asked) + u')'));
         }
         const std::optional<RowFilter::Active> filter = w.editor().access().activeRowFilter();
-        EXPECT_EQ(rowMoveProblems(w.window.document(), c, [&](int row) { return filter && filter->hides(row); }),
-                  QStringList());
+        EXPECT_EQ(rowMoveProblems(w.window.document(), c, [&](int row) { return filter && filter->hides(row); })
+                      .join(QStringLiteral("; "))
+                      .toStdString(),
+                  "");
     }
 }
 

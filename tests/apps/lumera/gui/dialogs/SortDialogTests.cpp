@@ -77,13 +77,16 @@ TEST(SortDialog, KeysFromThePickersSortBelowTheHeaderAndEscapeDoesNot) {
     EXPECT_TRUE(w.state().sort.sortCaseSensitive());
     EXPECT_EQ(w.column(0), (QStringList{"N", "9", "10", "100", "1,000"}));
 
-    // Return sorts; without the header row "N" is sorted too, after the rows
-    // whose empty key 1 comes before its "Empty".
+    // Each opening puts key 1 on the current cell's column. Return sorts;
+    // without the header row "N" is sorted too, its "Empty" before the rows
+    // whose key 1 is empty (they go last), those by key 3.
     ASSERT_NE(w.open(), nullptr);
+    EXPECT_EQ(w.state().sort.sortKey1Col(), w.state().selection.selectedCell()->col);
+    w.choose("sortKey1Col", QStringLiteral("Empty"));
     w.child<QCheckBox>(w.d, "sortHasHeader")->click();
     QTest::keyClick(w.d, Qt::Key_Return);
     EXPECT_TRUE(w.closed());
-    EXPECT_EQ(w.column(0), (QStringList{"1,000", "100", "10", "9", "N"}));
+    EXPECT_EQ(w.column(0), (QStringList{"N", "1,000", "100", "10", "9"}));
 }
 
 } // namespace
