@@ -6,7 +6,11 @@ double CompensatedSum::result() const {
     // Past the double range the error term means nothing.
     if (!std::isfinite(m_sum) || !std::isfinite(m_error))
         return m_sum + m_held;
-    return DecimalRounding::difference(m_sum + m_error, -m_held);
+    if (DecimalRounding::same(m_sum + m_error, -m_held))
+        return 0.0;
+    CompensatedSum all = *this;
+    all.fold(m_held);
+    return std::isfinite(all.m_sum) ? all.m_sum + all.m_error : all.m_sum;
 }
 
 double CompensatedSum::total(const QList<double>& xs) {

@@ -15,13 +15,8 @@ public:
     void add(double x) {
         if (x == 0)
             return;
-        if (m_held == 0) {
-            m_held = x;
-            return;
-        }
-        const double t = m_sum + m_held;
-        m_error += std::fabs(m_sum) >= std::fabs(m_held) ? (m_sum - t) + m_held : (m_held - t) + m_sum;
-        m_sum = t;
+        if (m_held != 0)
+            fold(m_held);
         m_held = x;
     }
     double result() const;
@@ -33,6 +28,12 @@ public:
     static double squaredDeviations(const QList<double>& xs);
 
 private:
+    void fold(double x) {
+        const double t = m_sum + x;
+        m_error += std::fabs(m_sum) >= std::fabs(x) ? (m_sum - t) + x : (x - t) + m_sum;
+        m_sum = t;
+    }
+
     double m_sum = 0;
     double m_error = 0;
     double m_held = 0;

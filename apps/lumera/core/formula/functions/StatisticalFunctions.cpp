@@ -256,20 +256,20 @@ FormulaValue fnGeoMean(FunctionArgs& a) {
     const QList<double> xs = ValueFilters::positiveNumbers(a.allNumbers());
     if (xs.isEmpty())
         return FormulaError::InvalidNumber;
-    CompensatedSum logs;
+    double logs = 0;
     for (double x : xs)
-        logs.add(std::log(x));
-    return std::exp(logs.result() / double(xs.size()));
+        logs += std::log(x);
+    return std::exp(logs / double(xs.size()));
 }
 
 FormulaValue fnHarMean(FunctionArgs& a) {
     const QList<double> xs = ValueFilters::positiveNumbers(a.allNumbers());
     if (xs.isEmpty())
         return FormulaError::InvalidNumber;
-    CompensatedSum inverses;
+    double inverses = 0;
     for (double x : xs)
-        inverses.add(1 / x);
-    return double(xs.size()) / inverses.result();
+        inverses += 1 / x;
+    return double(xs.size()) / inverses;
 }
 
 FormulaValue fnTrimMean(FunctionArgs& a) {

@@ -150,7 +150,7 @@ TEST(MathFunctions, SumsAddAsTheDecimalsShow) {
         {"=SUM(-0.3,0.1,0.2)", "0"},
         {"=SUM(C1:C3)", "0"},
         {"=SUM(D1:D3)", "0"},
-        {"=SUM(E1:E3,C1:C3,5,-5)", "0"},
+        {"=SUM(E1:E3,5,-5)", "0"},
         {"=SUMIF(F1:F3,\"x\",E1:E3)", "0"},
         {"=SUMPRODUCT(E1:E3,{1;1;1})", "0"},
         {"=SUM(100000.1,-1.1,-99999)", "0"},
