@@ -154,6 +154,7 @@ TEST(EntryAndUndoWindow, AnUndoneSortLeavesOtherSheetsComputed) {
     report.cellPtr(1, 0)->setFormula(QStringLiteral("Data!B2"));
     LumeraDocument doc(QList<Sheet>{data, report});
     Window w(doc);
+    w.editor().values().recalculateAllFormulas(false); // as a file opens
     const auto reportShows = [&] {
         const Sheet& r = w.window.document().sheets[1];
         return r.cellAt(0, 0).displayValue() + u',' + r.cellAt(1, 0).displayValue();
