@@ -1,3 +1,4 @@
+#include "grid/ColumnFit.h"
 #include "grid/GridGeometry.h"
 #include "grid/GridHost.h"
 #include "grid/GridPainter.h"
@@ -159,6 +160,29 @@ void BM_GeometryMemory(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_GeometryMemory)->Arg(0)->Arg(1);
+
+// Auto-fit's measure of a column of a million numbers: every row counts, few
+// are laid out. Checked first against laying out every row.
+void BM_WidestTextOfAMillionRows(benchmark::State& state) {
+    application();
+    const Sheet& sheet = bigWorkbook().sheets[0];
+    GridRecord record;
+    const GridGeometry geometry(record, sheet);
+    const GridPalette palette = GridPalette::make(QApplication::palette(), false, record.gridLineColorHex);
+    const GridSelection selection = record.selection();
+    const GridPainter::Frame frame{record, sheet, geometry, palette, selection, QPointF(0, 0), QSizeF(1920, 1080)};
+    GridPainter painter;
+    double everyRow = 0;
+    for (int row = 0; row < kRows; ++row)
+        everyRow = std::max(everyRow, painter.textWidth(frame, sheet.shownCellAt(row, 0)));
+    if (ColumnFit::widestText(painter, frame, sheet, 0) != everyRow) {
+        state.SkipWithError("the widest text differs from the widest of every row");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ColumnFit::widestText(painter, frame, sheet, 0));
+}
+BENCHMARK(BM_WidestTextOfAMillionRows)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollStep(benchmark::State& state) {
     application();

@@ -184,7 +184,7 @@ bool DataToolCommands::saveNamedRange() {
         NamedRangeInput::make(ctx.binding.document(), tools.nmName(), tools.nmRefersTo(), tools.nmScope(),
                               m_access.hasActiveSheet() ? m_access.activeSheet().name : QString());
     if (!made) {
-        tools.nmMessage = QStringLiteral("Enter a range of two cells, like A1:C10.");
+        tools.nmMessage = QStringLiteral("Enter a range of two cells, like A1:C10 or Data!A1:C10.");
         return false;
     }
     if (const QString* refusal = std::get_if<QString>(&*made)) {

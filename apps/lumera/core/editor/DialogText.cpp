@@ -121,4 +121,9 @@ QString matchCount(int index, int count, bool inSelection) {
     return (inSelection ? tr("%1 of %2 in the selection") : tr("%1 of %2")).arg(index + 1).arg(count);
 }
 
+QString replacedCount(int count, bool inSelection) {
+    const QString cells = count == 1 ? tr("1 cell replaced") : tr("%1 cells replaced").arg(count);
+    return inSelection ? tr("%1 in the selection").arg(cells) : cells;
+}
+
 } // namespace DialogText

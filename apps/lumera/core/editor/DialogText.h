@@ -25,5 +25,7 @@ QString pasteLeftOut(int values, int lastRow);
 // The find bar's count: "3 of 12", or "No matches" for an empty list; with
 // `inSelection` it says the search kept to the selected cells.
 QString matchCount(int index, int count, bool inSelection = false);
+// What Replace All did: "3 cells replaced in the selection".
+QString replacedCount(int count, bool inSelection = false);
 
 } // namespace DialogText

@@ -2,6 +2,7 @@
 
 #include "editor/EditorController.h"
 #include "editor/FormulaEntryRule.h"
+#include "editor/ShownCells.h"
 
 #include <Qt>
 
@@ -34,6 +35,59 @@ bool startsWithControl(const QString& text) {
                                ? QChar::surrogateToUcs4(text.at(0), text.at(1))
                                : char32_t(text.at(0).unicode());
     return QChar::category(first) == QChar::Other_Control;
+}
+
+// Return and Tab with a range selected around `from`: the current cell steps
+// to the next shown cell of the range (down the columns for a vertical step,
+// along the rows for a horizontal one; back with a negative step), wrapping at
+// the range's edge to the next column or row and from the last cell to the
+// first, as other spreadsheet programs do. The range stays selected. False,
+// with nothing changed, when no range holds `from`.
+bool stepInSelection(EditorContext& context, const CellAddress& from, int dx, int dy) {
+    SelectionState& selection = context.state.selection;
+    const OptionalAddress anchor = selection.anchor();
+    const OptionalAddress end = selection.selectionEnd();
+    if (!anchor || !end || *anchor == *end || (dx == 0) == (dy == 0))
+        return false;
+    const QRect range = cellSpan(*anchor, *end);
+    if (!range.contains(from.col, from.row))
+        return false;
+    const ShownCells shown(context);
+    // The step runs along the range's rows for Return, its columns for Tab,
+    // and wraps across to the next column or row.
+    const bool vertical = dy != 0;
+    const int step = vertical ? dy : dx;
+    const int first = vertical ? range.top() : range.left();
+    const int last = vertical ? range.bottom() : range.right();
+    const int acrossFirst = vertical ? range.left() : range.top();
+    const int acrossLast = vertical ? range.right() : range.bottom();
+    const auto nextAlong = [&](int start) -> std::optional<int> {
+        if (start < first || start > last)
+            return std::nullopt;
+        const std::optional<int> at = vertical ? shown.rowFrom(start, step) : shown.columnFrom(start, step);
+        return at && *at >= first && *at <= last ? at : std::nullopt;
+    };
+    const auto acrossShown = [&](int at) { return vertical ? shown.column(at) : shown.row(at); };
+    int along = vertical ? from.row : from.col;
+    int across = vertical ? from.col : from.row;
+    // Each line across once, and the one started in again from its start.
+    for (qint64 lines = 0; lines <= qint64(acrossLast) - acrossFirst + 1; ++lines) {
+        if (acrossShown(across)) {
+            if (const std::optional<int> next = nextAlong(along + step)) {
+                const CellAddress to = vertical ? CellAddress{across, *next} : CellAddress{*next, across};
+                const auto action = context.state.action();
+                selection.selectInside(*anchor, *end, to);
+                return true;
+            }
+        }
+        across += step;
+        if (across > acrossLast)
+            across = acrossFirst;
+        else if (across < acrossFirst)
+            across = acrossLast;
+        along = step > 0 ? first - 1 : last + 1;
+    }
+    return true; // nothing shown in the range: the current cell stays
 }
 
 } // namespace
@@ -71,11 +125,16 @@ KeyResult EditorKeyHandler::handleKeyPress(const KeyPress& press) {
         m_editor.values().clearContents();
         return KeyResult::Handled;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
+    case Qt::Key_Backtab: {
         if (editing())
             return KeyResult::Ignored;
-        m_editor.navigation().moveSelection(press.shift || press.key == Qt::Key_Backtab ? -1 : 1, 0);
+        const int dx = press.shift || press.key == Qt::Key_Backtab ? -1 : 1;
+        // Within a selected range the current cell goes round its cells.
+        if (const OptionalAddress at = state.selection.selectedCell();
+            !at || !stepInSelection(m_editor.context(), *at, dx, 0))
+            m_editor.navigation().moveSelection(dx, 0);
         return KeyResult::Handled;
+    }
     case Qt::Key_F2:
         return f2();
     case Qt::Key_Home:
@@ -139,7 +198,9 @@ KeyResult EditorKeyHandler::returnKey(const KeyPress& press) {
     }
     if (editing())
         return KeyResult::Ignored;
-    m_editor.navigation().moveSelection(0, 1);
+    if (const OptionalAddress at = m_editor.state().selection.selectedCell();
+        !at || !stepInSelection(m_editor.context(), *at, 0, press.shift ? -1 : 1))
+        m_editor.navigation().moveSelection(0, 1);
     return KeyResult::Handled;
 }
 

@@ -68,7 +68,12 @@ void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bo
     // Rows the filter hides keep their looks, as they keep their values.
     const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
     if (!perCell && !emptyCellsStay && !filter && rect->top() == 0 && rect->bottom() >= sheet.rowCount() - 1) {
-        applyToColumns(actionName, edit, *rect);
+        // The whole sheet selected is every column, those past the laid-out
+        // ones too: a cell typed there later shows the format as well.
+        QRect columns = *rect;
+        if (rect->left() == 0 && rect->right() >= sheet.columnCount() - 1)
+            columns.setRight(kMaxColumns - 1);
+        applyToColumns(actionName, edit, columns);
         return;
     }
     // Formats repeat across cells: each distinct one is edited and interned once.

@@ -126,6 +126,23 @@ std::optional<CellAddress> strictCell(QStringView text) {
     return CellAddress{token->col, token->row};
 }
 
+// One end of a whole-column or whole-row range ("B", "$B", "12", "$12"): the
+// column or the row, or none. `letters` asks for a column, else a row.
+std::optional<int> lineEnd(QStringView text, bool letters) {
+    if (text.startsWith(u'$'))
+        text = text.mid(1);
+    if (text.isEmpty())
+        return std::nullopt;
+    if (letters) {
+        const int col = LumeraDocument::columnIndex(text);
+        return col >= 0 ? std::optional<int>(col) : std::nullopt;
+    }
+    if (text.size() > 7 || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const int row = text.toInt();
+    return row >= 1 ? std::optional<int>(row - 1) : std::nullopt;
+}
+
 } // namespace
 
 QString NavigationCommands::goTo(const QString& typed) {
@@ -140,10 +157,22 @@ QString NavigationCommands::goTo(const QString& typed) {
     if (colon < 0) {
         first = last = strictCell(text);
     } else if (text.indexOf(u':', colon + 1) < 0) {
-        first = strictCell(QStringView(text).left(colon));
-        last = strictCell(QStringView(text).mid(colon + 1));
+        const QStringView left = QStringView(text).left(colon);
+        const QStringView right = QStringView(text).mid(colon + 1);
+        first = strictCell(left);
+        last = strictCell(right);
         if (!first || !last)
             first = last = std::nullopt;
+        // Whole columns ("B:D") and whole rows ("3:5") of the sheet, as their
+        // headers select them.
+        const Sheet& sheet = doc.sheets[sheetIndex];
+        if (const auto a = lineEnd(left, true), b = lineEnd(right, true); a && b) {
+            first = CellAddress{*a, 0};
+            last = CellAddress{*b, std::max(sheet.rowCount(), 1) - 1};
+        } else if (const auto c = lineEnd(left, false), d = lineEnd(right, false); c && d) {
+            first = CellAddress{0, *c};
+            last = CellAddress{std::max(sheet.columnCount(), 1) - 1, *d};
+        }
     }
     if (!first) {
         const QString sheetName = doc.sheets[sheetIndex].name;

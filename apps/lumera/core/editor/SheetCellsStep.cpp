@@ -25,7 +25,8 @@ void SheetCellsStep::apply(const Sheet& cells) {
         [&](LumeraDocument& d) {
             Sheet& sheet = d.sheets[index];
             sheet.shareCellsOf(cells);
-            context->calculators.recalculateAll(d);
+            // The sheet with every formula that reads it, on any sheet.
+            context->calculators.recalculate(d, index, {});
             ++d.changeCount;
         },
         DocumentChange::workbook());

@@ -11,8 +11,8 @@ struct EditorContext;
 // The undo step of a command that rewrote a block of one sheet's cells and may
 // have grown its grid: it keeps the sheet's cells before and after (shared, so
 // it costs what changed) and puts one or the other back whole, size included,
-// then recalculates the sheet. It names the sheet by id; a sheet that is gone
-// is left alone.
+// then recalculates the sheet and the formulas of other sheets that read it.
+// It names the sheet by id; a sheet that is gone is left alone.
 class SheetCellsStep final : public UndoStep {
 public:
     SheetCellsStep(const std::shared_ptr<EditorContext>& context, Sheet before, Sheet after,

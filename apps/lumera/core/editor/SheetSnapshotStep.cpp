@@ -41,7 +41,27 @@ void SheetSnapshotStep::apply(const SheetsSnapshot& side, bool forward) {
                 const GridShift shift = forward ? m_moved->shift : m_moved->shift.inverse();
                 context->calculators.moveCells(doc, int(movedIndex), shift, restore);
             } else {
+                // The sheets come back with the results they had, but formulas
+                // elsewhere (and on them, reading other sheets) still hold the
+                // results of the state undone: the sheets whose cells change
+                // are evaluated again with every formula that reads them.
+                QList<QUuid> changed;
+                for (const Sheet& saved : side.sheets) {
+                    for (const Sheet& sheet : std::as_const(doc.sheets)) {
+                        if (sheet.id == saved.id && !sheet.sharesCellsWith(saved))
+                            changed.append(saved.id);
+                    }
+                }
                 restore(doc);
+                if (side.namedRanges) {
+                    // Formulas may read other cells by the names now.
+                    context->calculators.recalculateAll(doc);
+                } else {
+                    for (qsizetype i = 0; i < doc.sheets.size(); ++i) {
+                        if (changed.contains(doc.sheets[i].id))
+                            context->calculators.recalculate(doc, int(i), {});
+                    }
+                }
             }
             ++doc.changeCount;
         },

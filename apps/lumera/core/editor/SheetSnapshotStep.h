@@ -23,8 +23,10 @@ struct SheetsSnapshot {
 
 // The undo step of a command that rewrote records of whole sheets (merges,
 // rows and columns, sorting, frozen panes): undo and redo put the sheets,
-// found by id, back as they were on that side, results included, so nothing
-// needs evaluating again. Sheets that are gone are left alone.
+// found by id, back as they were on that side, results included. A sheet
+// whose cells change is evaluated again with every formula that reads it,
+// on any sheet, so every value equals a full recalculation. Sheets that are
+// gone are left alone.
 class SheetSnapshotStep final : public UndoStep {
 public:
     // Rows or columns of one sheet inserted or deleted by the command: the

@@ -243,9 +243,13 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     QList<Change> queue;
     run(document, sheetIndex, [](SheetCalculator& c, bool) { c.settleMove(); });
     queue.append(Change{sheetIndex, m_kept[editedId].calculator->takeChanged()});
+    // The other sheets' calculators evaluate their sheets whole to settle
+    // (they keep no list of what changed then): every formula of theirs may
+    // have changed for the sheets that read them, the edited one included.
     for (int t : std::as_const(others)) {
         run(document, t, [](SheetCalculator& c, bool) { c.settleMove(); });
-        queue.append(Change{t, m_kept[document.sheets[t].id].calculator->takeChanged()});
+        m_kept[document.sheets[t].id].calculator->dropChanged();
+        queue.append(Change{t, std::nullopt});
     }
     propagate(document, queue);
 }

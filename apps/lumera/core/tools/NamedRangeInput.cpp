@@ -1,5 +1,6 @@
 #include "tools/NamedRangeInput.h"
 
+#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
 #include "tools/ToolInput.h"
 
@@ -52,11 +53,31 @@ bool isValidName(const QString& name) {
 std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& document, const QString& name,
                                                       const QString& refersTo, const QString& scope,
                                                       const QString& activeSheet) {
-    const std::optional<QRect> cells = ToolInput::parseRange(refersTo.toUpper());
+    // A sheet before the last "!" ("Spending!$D$2:$D$33", "'Q1 costs'!A1:B2")
+    // names the sheet the range lies on.
+    QString rangePart = refersTo;
+    std::optional<QString> typedSheet;
+    if (const qsizetype bang = refersTo.lastIndexOf(u'!'); bang >= 0) {
+        QString sheet = refersTo.left(bang).trimmed();
+        if (sheet.size() >= 2 && sheet.startsWith(u'\'') && sheet.endsWith(u'\''))
+            sheet = sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        typedSheet = sheet;
+        rangePart = refersTo.mid(bang + 1);
+    }
+    const std::optional<QRect> cells = ToolInput::parseRange(rangePart.toUpper());
     if (!cells)
         return std::nullopt;
     if (!isValidName(name))
         return invalidNameMessage();
+    std::optional<QString> rangeSheet;
+    if (typedSheet) {
+        for (const Sheet& sheet : document.sheets) {
+            if (sheet.name.compare(*typedSheet, Qt::CaseInsensitive) == 0)
+                rangeSheet = sheet.name;
+        }
+        if (!rangeSheet)
+            return QStringLiteral("The workbook has no sheet named \"%1\".").arg(*typedSheet);
+    }
     const std::optional<QString> sheetName = scope.isEmpty() ? std::nullopt : std::optional<QString>(scope);
     for (const NamedRange& existing : document.namedRanges) {
         if (existing.scope() == sheetName && existing.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -65,9 +86,21 @@ std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& docu
     NamedRange record;
     record.name = name;
     record.sheetName = sheetName;
-    if (!sheetName && !activeSheet.isEmpty()) {
-        record.sheetName = activeSheet;
-        record.workbookScope = true;
+    if (sheetName && rangeSheet && rangeSheet->compare(*sheetName, Qt::CaseInsensitive) != 0) {
+        // Scoped to one sheet, naming cells of another: only a formula says that.
+        const auto corner = [](int col, int row) {
+            return u'$' + LumeraDocument::columnLetter(col) + u'$' + QString::number(row + 1);
+        };
+        record.formula = FormulaAdjuster::quotedSheetName(*rangeSheet) + u'!' + corner(cells->left(), cells->top()) +
+                         u':' + corner(cells->right(), cells->bottom());
+        return record;
+    }
+    if (!sheetName) {
+        const QString onSheet = rangeSheet.value_or(activeSheet);
+        if (!onSheet.isEmpty()) {
+            record.sheetName = onSheet;
+            record.workbookScope = true;
+        }
     }
     record.startCol = cells->left();
     record.startRow = cells->top();
@@ -79,8 +112,13 @@ std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& docu
 QString referenceText(const NamedRange& name) {
     if (name.formula)
         return u'=' + *name.formula;
-    return LumeraDocument::cellLabel(name.startCol, name.startRow) + u':' +
-           LumeraDocument::cellLabel(name.endCol, name.endRow);
+    const QString range = LumeraDocument::cellLabel(name.startCol, name.startRow) + u':' +
+                          LumeraDocument::cellLabel(name.endCol, name.endRow);
+    // A sheet's own name shows its sheet in the scope badge; a workbook name
+    // says here which sheet its range lies on.
+    if (name.workbookScope && name.sheetName)
+        return FormulaAdjuster::quotedSheetName(*name.sheetName) + u'!' + range;
+    return range;
 }
 
 } // namespace NamedRangeInput

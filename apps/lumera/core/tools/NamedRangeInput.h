@@ -8,7 +8,8 @@
 
 // What the name manager makes of its form: a new defined name, or why it
 // refuses one. The reference is two corners of the lenient reader joined by
-// ":" (normalised, "C10:A1" is A1:C10); the name must be one a formula can
+// ":" (normalised, "C10:A1" is A1:C10), after a sheet of the workbook and "!"
+// when it lies on another sheet; the name must be one a formula can
 // name (a letter, "_" or "\" first, then letters, digits, "_" and "."; not a
 // cell reference in either style, not TRUE or FALSE) and new in its scope,
 // ignoring case.
@@ -22,13 +23,16 @@ bool isValidName(const QString& name);
 
 // The record to add, or a refusal message; none when the reference text is
 // not two references (the form then just keeps its text). The range lies on
-// the scope's sheet, or for a workbook name on `activeSheet`, the sheet it
-// was made on, so that it follows that sheet's edits and files name it.
+// the sheet typed, else on the scope's sheet, or for a workbook name on
+// `activeSheet`, the sheet it was made on, so that it follows that sheet's
+// edits and files name it. A sheet's name for cells of another sheet is kept
+// as the formula of that reference.
 std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& document, const QString& name,
                                                       const QString& refersTo, const QString& scope,
                                                       const QString& activeSheet);
 
-// The text a list row shows for a name: "A1:C10", or "=" and its expression.
+// The text a list row shows for a name: "A1:C10" ("Data!A1:C10" for a
+// workbook name, whose range lies on a sheet), or "=" and its expression.
 QString referenceText(const NamedRange& name);
 
 } // namespace NamedRangeInput

@@ -44,10 +44,15 @@ struct KeySet {
     }
 };
 
+// A cell's key is what it shows: a formula's result, a constant's text.
+QString keyOf(const Cell& cell) {
+    return TextUnits::nfc(cell.displayValue());
+}
+
 QString keyAt(const Sheet& sheet, int row, int col, const QRect& block) {
     if (col < block.left() || col > block.right())
         return {};
-    return TextUnits::nfc(sheet.cellAt(row, col).value());
+    return keyOf(sheet.cellAt(row, col));
 }
 
 } // namespace
@@ -84,13 +89,14 @@ Request proposedFields(const Sheet& sheet, const QRect& block) {
     Request request;
     request.source = block;
     // Per column: how many data cells show a number, how many a text, and
-    // the distinct texts (counted up to a bound: past it a column is no key
-    // to spread across anyway).
-    constexpr int kEnoughKeys = 1000;
+    // the distinct texts (counted up to a bound: a column past it has too
+    // many to be read as lines or headings, and reads as not repeating).
+    constexpr int kManyKeys = 1000;
     struct Column {
         int numbers = 0;
         int texts = 0;
         QSet<QString> keys;
+        bool manyKeys = false;
     };
     const int width = block.width();
     std::vector<Column> columns(size_t(std::max(width, 0)));
@@ -102,25 +108,39 @@ Request proposedFields(const Sheet& sheet, const QRect& block) {
                                       ++c.numbers;
                                   else if (!cell.displayValue().isEmpty()) {
                                       ++c.texts;
-                                      if (c.keys.size() < kEnoughKeys)
-                                          c.keys.insert(TextUnits::nfc(cell.value()));
+                                      if (c.manyKeys)
+                                          return;
+                                      c.keys.insert(keyOf(cell));
+                                      if (c.keys.size() > kManyKeys) {
+                                          c.manyKeys = true;
+                                          c.keys.clear();
+                                      }
                                   }
                               });
-    const auto isText = [&](int i) { return columns[size_t(i)].texts > columns[size_t(i)].numbers; };
-    const auto repeats = [&](int i) { return columns[size_t(i)].keys.size() < columns[size_t(i)].texts; };
-    int rowField = -1, columnField = -1, valueField = -1;
-    // Down: the first text column whose texts repeat.
-    for (int i = 0; i < width && rowField < 0; ++i)
-        if (isText(i) && repeats(i))
-            rowField = i;
-    // Across: the text column with the fewest distinct texts, few enough to read.
-    constexpr int kFewKeys = 50;
+    // Text columns whose texts repeat.
+    std::vector<int> candidates;
     for (int i = 0; i < width; ++i) {
-        if (i == rowField || !isText(i) || !repeats(i) || columns[size_t(i)].keys.size() > kFewKeys)
-            continue;
-        if (columnField < 0 || columns[size_t(i)].keys.size() < columns[size_t(columnField)].keys.size())
-            columnField = i;
+        const Column& c = columns[size_t(i)];
+        if (c.texts > c.numbers && !c.manyKeys && c.keys.size() < c.texts)
+            candidates.push_back(i);
     }
+    const auto distinct = [&](int i) { return columns[size_t(i)].keys.size(); };
+    int rowField = -1, columnField = -1, valueField = -1;
+    // Across: the fewest distinct texts (of equals the rightmost), few enough
+    // to read, when another column is left to go down; down: the fewest of
+    // the others (of equals the leftmost).
+    constexpr int kFewKeys = 50;
+    if (candidates.size() >= 2) {
+        const int across = *std::min_element(candidates.rbegin(), candidates.rend(),
+                                             [&](int a, int b) { return distinct(a) < distinct(b); });
+        if (distinct(across) <= kFewKeys) {
+            columnField = across;
+            std::erase(candidates, across);
+        }
+    }
+    if (!candidates.empty())
+        rowField = *std::min_element(candidates.begin(), candidates.end(),
+                                     [&](int a, int b) { return distinct(a) < distinct(b); });
     // Aggregated: the last column of numbers.
     for (int i = width - 1; i >= 0 && valueField < 0; --i)
         if (columns[size_t(i)].numbers > columns[size_t(i)].texts)

@@ -8,12 +8,13 @@
 #include <optional>
 
 // The cross table of a pivot: the data rows of a source block grouped by the
-// text of a row field and of a column field, the numbers of a value field
-// aggregated per pair, and a Total column that aggregates every entry of the
-// line with the same aggregation; a column field outside the block makes no
-// key columns, only the Total. Keys are compared as canonical (NFC) text,
-// case counting, and sorted by code point, the empty key first. The result is
-// a new sheet of plain cells with the table at its top-left corner.
+// text a row field and a column field show (a formula's result, a constant's
+// text), the numbers of a value field aggregated per pair, and a Total column
+// that aggregates every entry of the line with the same aggregation; a column
+// field outside the block makes no key columns, only the Total. Keys are
+// compared as canonical (NFC) text, case counting, and sorted by code point,
+// the empty key first. The result is a new sheet of plain cells with the
+// table at its top-left corner.
 namespace PivotTableBuilder {
 
 struct Request {
@@ -33,10 +34,12 @@ std::optional<QRect> sourceBlock(const Sheet& sheet, const std::optional<QRect>&
 // count plus one that no sheet has (names compared ignoring case).
 QString freeSheetName(const QList<Sheet>& sheets);
 
-// Fields that make a readable table of the block (header row at its top):
-// down, the first text column whose texts repeat; across, the text column
-// with the fewest distinct texts (none past a few dozen); aggregated, the
-// last column of numbers.
+// Fields that make a readable table of the block (header row at its top),
+// among the columns of shown texts that repeat (a column of a thousand
+// distinct texts or more, invoice numbers say, is none): across, the one
+// with the fewest distinct texts (none past a few dozen) when another is
+// left; down, the one with the fewest of the others; aggregated, the last
+// column of numbers. Cells count by what they show, formulas included.
 Request proposedFields(const Sheet& sheet, const QRect& block);
 
 // The pivot sheet, named `name`, or none when the source has no data row or

@@ -338,8 +338,12 @@ void FormulaBar::commitFormula() {
     const bool fromGrid = m_holdsGridEdit;
     auto action = s.action();
     s.editing.editingCell = std::nullopt;
-    if (fromGrid)
-        m_editor->navigation().moveSelection(0, 1);
+    if (fromGrid) {
+        // On as Return goes when nothing is typed: down, or round a selected range.
+        KeyPress press;
+        press.key = Qt::Key_Return;
+        m_editor->keys().handleKeyPress(press);
+    }
 }
 
 void FormulaBar::showState() {

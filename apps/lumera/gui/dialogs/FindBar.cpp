@@ -84,11 +84,17 @@ FindBar::FindBar(EditorController& editor, QWidget* parent) : QWidget(parent), m
     setMinimumHeight(41);
     FindState& state = editor.state().find;
     state.showFindBar.onChange(this, [this] { followVisibility(); });
-    for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
-             &state.showReplaceBar, &state.findText, &state.findMatches, &state.findMatchIndex,
-             &state.findMatchCase, &state.findMatchEntireCell, &state.findSearchFormulas, &state.replaceText,
-             &state.findScope})
+    for (ChangeBatch::Entry* entry :
+         std::initializer_list<ChangeBatch::Entry*>{&state.showReplaceBar, &state.replaceText})
         entry->onChange(this, [this] { refresh(); });
+    // A search changed: the count of the last Replace All is told no more.
+    for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
+             &state.findText, &state.findMatches, &state.findMatchIndex, &state.findMatchCase,
+             &state.findMatchEntireCell, &state.findSearchFormulas, &state.findScope})
+        entry->onChange(this, [this] {
+            m_replaced.reset();
+            refresh();
+        });
     if (state.showFindBar())
         build();
     setVisible(state.showFindBar());
@@ -258,12 +264,30 @@ void FindBar::build() {
     connect(m_previous, &QToolButton::clicked, this, [&find] { find.findPrevious(); });
     connect(m_next, &QToolButton::clicked, this, [&find] { find.findNext(); });
     connect(m_replaceOne, &QPushButton::clicked, this, [&find] { find.replaceCurrentMatch(); });
-    connect(m_replaceAll, &QPushButton::clicked, this, [&find] { find.replaceAllMatches(); });
+    connect(m_replaceAll, &QPushButton::clicked, this, [this, &find] { replaceAll(find); });
     connect(m_showReplace, &QToolButton::clicked, this, [this] {
         auto action = m_editor.state().action();
         m_editor.state().find.showReplaceBar = !m_editor.state().find.showReplaceBar();
     });
     connect(m_close, &QToolButton::clicked, this, [this] { closeBar(); });
+    refresh();
+}
+
+void FindBar::replaceAll(FindCommands& find) {
+    // The cells matched as they stand: those the replace changed are counted.
+    const QList<CellAddress> matches = m_editor.state().find.findMatches();
+    const auto stored = [this](const CellAddress& at) {
+        const Cell cell = m_editor.access().cellAt(at);
+        return cell.formulaOpt().value_or(cell.value());
+    };
+    QStringList before;
+    for (const CellAddress& at : matches)
+        before.append(stored(at));
+    find.replaceAllMatches();
+    int replaced = 0;
+    for (qsizetype i = 0; i < matches.size(); ++i)
+        replaced += stored(matches[i]) != before[i];
+    m_replaced = replaced;
     refresh();
 }
 
@@ -279,7 +303,9 @@ void FindBar::refresh() {
 
     const qsizetype matches = find.findMatches().size();
     m_count->setVisible(!find.findText().isEmpty());
-    m_count->setText(DialogText::matchCount(find.findMatchIndex(), int(matches), !find.findScope().isNull()));
+    const bool inSelection = !find.findScope().isNull();
+    m_count->setText(m_replaced ? DialogText::replacedCount(*m_replaced, inSelection)
+                                : DialogText::matchCount(find.findMatchIndex(), int(matches), inSelection));
     QPalette countPalette = m_count->palette();
     QColor countInk = SuiteTheme::textSecondary().resolve(this);
     if (matches == 0)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 class EditorController;
+class FindCommands;
 class QAction;
 class QFrame;
 class QLabel;
@@ -13,8 +15,10 @@ class QToolButton;
 // The window's find and replace bar: a find field with the match count,
 // previous and next, the three search options, and the replace field with
 // Replace and Replace All. It is shown while the editor's find bar flag is on
-// and keeps no state of its own: fields and options edit the editor's find
-// state and every search, step and replacement is the editor core's.
+// and keeps no state of its own but how many cells its last Replace All
+// replaced (told in place of the match count until the search changes):
+// fields and options edit the editor's find state and every search, step and
+// replacement is the editor core's.
 //
 // Opening it puts the keyboard in the find field with its text selected, so
 // typed text never lands in the selected cell. Escape in the find field closes
@@ -50,6 +54,7 @@ protected:
 private:
     void build();
     void refresh();
+    void replaceAll(FindCommands& find);
     void followVisibility();
     void setFindText(const QString& text);
     void escape();
@@ -57,6 +62,8 @@ private:
     EditorController& m_editor;
     QLineEdit* m_find = nullptr;
     QLabel* m_count = nullptr;
+    // Cells the last Replace All replaced, told until the search changes.
+    std::optional<int> m_replaced;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
     QToolButton* m_matchCase = nullptr;

@@ -3,6 +3,7 @@
 #include "editor/EdgeJump.h"
 #include "editor/FillHandle.h"
 #include "editor/KeyEventPress.h"
+#include "grid/ColumnFit.h"
 #include "grid/GridAccessible.h"
 
 #include <QAccessible>
@@ -652,6 +653,22 @@ void GridView::editorCommand(GridCellEditor::Command command) {
     }
     closeEditField();
     setEditingCell(std::nullopt);
+    // Within a selected range the editor's keys move on as they do with
+    // nothing typed: round the range, which stays selected.
+    if (const GridSelection range = m_record.selection(); m_record.selectionEnd && range.contains(cell.col, cell.row)) {
+        KeyPress press;
+        press.key = command == GridCellEditor::Command::Return ? Qt::Key_Return
+                    : command == GridCellEditor::Command::Tab  ? Qt::Key_Tab
+                                                               : Qt::Key_Backtab;
+        if (m_host->handleKey(press) == KeyResult::Handled && m_record.selectedCell) {
+            m_tabRun.reset();
+            const CellPosition next = *m_record.selectedCell;
+            syncFormulaBar(next);
+            scrollToCell(next.col, next.row);
+            restoreGridFocus();
+            return;
+        }
+    }
     // The limits of the sheet after the commit.
     CellPosition next = cell;
     if (command == GridCellEditor::Command::Return) {
@@ -1059,13 +1076,9 @@ void GridView::autoFitColumnWidth(int col) {
     double width = std::max(QFontMetricsF(base).horizontalAdvance(LumeraDocument::columnLetter(col)) + 16, 40.0);
     const Sheet& sheet = activeSheet();
     const GridPalette palette = GridPalette::forWidget(this, m_record.gridLineColorHex);
-    const GridPainter::Frame f = frame(palette);
-    const int rows = std::min(GridGeometry::sheetRows(sheet), 1000);
-    for (int r = 0; r < rows; ++r) {
-        const double text = m_painter.textWidth(f, sheet.shownCellAt(r, col)); // a short row: empty
-        if (text > 0)
-            width = std::max(width, text + 16);
-    }
+    // Every row that holds something counts, the widest text wins.
+    if (const double text = ColumnFit::widestText(m_painter, frame(palette), sheet, col); text > 0)
+        width = std::max(width, text + 16);
     if (const auto& resize = m_host->callbacks().onColumnResize)
         resize(col, width / z);
     if (const auto& end = m_host->callbacks().onResizeEnd)

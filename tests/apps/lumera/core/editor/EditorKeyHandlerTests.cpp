@@ -72,7 +72,11 @@ TEST(EditorKeys, StepsMoveAndGrowTheSheetAtItsEdges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " key " << c.press.key);
         Keys k;
-        k.select(c.from, "D4");
+        // Arrows drop a selected range; Return and Tab go round it (see
+        // NavigationSteps), so they start from one cell here.
+        const bool roundsARange = c.press.key == Qt::Key_Return || c.press.key == Qt::Key_Tab ||
+                                  c.press.key == Qt::Key_Backtab;
+        k.select(c.from, roundsARange ? nullptr : "D4");
         EXPECT_EQ(k.press(c.press), KeyResult::Handled);
         EXPECT_EQ(k.selected(), addressOf(c.to));
         EXPECT_EQ(k.end(), std::nullopt);

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "editor/DialogText.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,8 @@ TEST(Find, KeepsToTheSelectionAndToShownCells) {
         EXPECT_EQ(e.cell(ref).displayValue(), QStringLiteral("plumr")) << ref;
     for (const char* ref : {"A1", "A3", "C5"})
         EXPECT_EQ(e.cell(ref).displayValue(), QStringLiteral("pear")) << ref;
+    EXPECT_EQ(DialogText::replacedCount(3, true), u"3 cells replaced in the selection");
+    EXPECT_EQ(DialogText::replacedCount(1), u"1 cell replaced");
 
     // One cell outside the range: the whole sheet again, hidden row aside.
     {

@@ -272,6 +272,32 @@ TEST(FormatCommands, WholeColumnsTakeAColumnFormatThatCellsWithoutOneShow) {
     EXPECT_FALSE(f.fmt("B3").isBold);
 }
 
+// The whole sheet selected (Ctrl+A) is every column, also those past the
+// laid-out ones: a cell typed there later shows the format too; one undo step
+// takes it back.
+TEST(FormatCommands, TheWholeSheetSelectedFormatsEveryColumn) {
+    Editor f; // 10 rows, 6 columns
+    f.set("B2", "5");
+    f.editor.navigation().selectAll();
+    const size_t steps = f.undo.done;
+    f.formats().toggleBold();
+    EXPECT_EQ(f.undo.done, steps + 1);
+    f.select("AB10");
+    f.set("AB10", "9");
+    for (const char* ref : {"B2", "F10", "AB10", "XFD1"}) {
+        const CellAddress a = at(ref);
+        EXPECT_TRUE(f.sheet().formatAt(a.row, a.col).isBold) << ref;
+    }
+    f.undo.undo(); // AB10
+    f.undo.undo(); // Bold
+    EXPECT_TRUE(f.sheet().columnFormats.isEmpty());
+    EXPECT_FALSE(f.fmt("B2").isBold);
+    // Whole columns alone stay those columns.
+    f.select("B1", "C10");
+    f.formats().toggleBold();
+    EXPECT_FALSE(f.sheet().formatAt(0, 3).isBold);
+}
+
 // Clear All, like Delete, leaves the rows the auto filter hides as they are.
 TEST(FormatCommands, ClearAllLeavesTheRowsAFilterHides) {
     Editor f;

@@ -307,6 +307,70 @@ TEST(NavigationGoTo, CellsPastTheGridAreReachedAndCellsPastTheLimitsRefused) {
     }
 }
 
+// Whole columns and rows typed in the name box select as their headers do.
+TEST(NavigationGoTo, WholeColumnsAndRowsAreSelected) {
+    struct Case {
+        const char* typed;
+        const char* anchor;
+        const char* end; // "-": the anchor alone; the anchor D4 and "-": refused
+    };
+    const Case cases[] = {
+        {"B:D", "B1", "D20"},  {"$b:$d", "B1", "D20"}, {"D:B", "B1", "D20"}, {"C:C", "C1", "C20"},
+        {"3:5", "A3", "Z5"},   {"$5:$3", "A3", "Z5"},  {"7:7", "A7", "Z7"},  {"30:31", "A30", "Z31"},
+        {"B:XFE", "D4", "-"},  {"B:3", "D4", "-"},     {"0:2", "D4", "-"},   {"3:1048577", "D4", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Editor e(20, 26);
+        e.select("D4");
+        const QString refusal = e.nav().goTo(QString::fromUtf8(c.typed));
+        EXPECT_EQ(refusal.isEmpty(), std::string(c.end) != "-") << refusal.toStdString();
+        EXPECT_EQ(e.anchor(), QString::fromUtf8(c.anchor));
+        EXPECT_EQ(e.end(), QString::fromUtf8(c.end));
+    }
+}
+
+// Return and Tab with a range selected go round its cells, wrapping at its
+// edges, and the range stays selected; hidden rows are passed over.
+TEST(NavigationSteps, ReturnAndTabGoRoundASelectedRange) {
+    Editor e;
+    e.select("E2", "F3");
+    QRect selected(QPoint(4, 1), QPoint(5, 2));
+    const auto press = [&](int key, bool shift = false) {
+        KeyPress p;
+        p.key = key;
+        p.shift = shift;
+        EXPECT_EQ(e.editor.keys().handleKeyPress(p), KeyResult::Handled);
+        const SelectionRange range = *e.editor.access().selectionRange();
+        EXPECT_EQ(QRect(QPoint(range.minCol, range.minRow), QPoint(range.maxCol, range.maxRow)), selected);
+        return e.anchor();
+    };
+    EXPECT_EQ(press(Qt::Key_Return), "E3");
+    EXPECT_EQ(press(Qt::Key_Return), "F2");
+    EXPECT_EQ(press(Qt::Key_Return), "F3");
+    EXPECT_EQ(press(Qt::Key_Return), "E2");
+    EXPECT_EQ(press(Qt::Key_Return, true), "F3");
+    EXPECT_EQ(press(Qt::Key_Tab), "E2");
+    EXPECT_EQ(press(Qt::Key_Tab), "F2");
+    EXPECT_EQ(press(Qt::Key_Tab), "E3");
+    EXPECT_EQ(press(Qt::Key_Backtab), "F2");
+    {
+        auto action = e.state().action();
+        e.state().view.hiddenRows = QSet<int>{2};
+    }
+    e.select("E2", "F4");
+    selected.setBottom(3);
+    EXPECT_EQ(press(Qt::Key_Return), "E4");
+    EXPECT_EQ(press(Qt::Key_Return), "F2");
+    // One cell selected: Return steps down as ever.
+    e.select("B4");
+    KeyPress ret;
+    ret.key = Qt::Key_Return;
+    e.editor.keys().handleKeyPress(ret);
+    EXPECT_EQ(e.anchor(), "B5");
+    EXPECT_EQ(e.end(), "-");
+}
+
 // On a sheet whose rows have no height unless listed (a file's zeroHeight),
 // only the listed rows show: steps, jumps and the current cell keep to them.
 TEST(NavigationHiddenRows, RowsOfNoHeightAreHiddenForEveryKey) {

@@ -166,6 +166,62 @@ TEST(PivotTableBuilder, KeysAreCanonicalTextInCodePointOrder) {
     EXPECT_EQ(pivot->cellAt(7, 2).displayValue(), u"2.00"); // both forms of é
 }
 
+// A formula column groups by what its cells show: months computed from
+// dates give the same table as the months typed in.
+TEST(PivotTableBuilder, FormulaFieldsGroupByTheirResults) {
+    const QList<QStringList> typed{{"Date", "Month", "Kind", "Amount"},
+                                   {"46023", "1", "x", "10"},
+                                   {"46054", "2", "y", "5"},
+                                   {"46024", "1", "x", "7"},
+                                   {"46082", "3", "x", "1"}};
+    QList<QStringList> computed = typed;
+    for (int r = 1; r < computed.size(); ++r) {
+        computed[r][1] = QStringLiteral("=MONTH(A%1)").arg(r + 1);
+        computed[r][2] = QStringLiteral("=IF(D%1>6,\"x\",\"y\")").arg(r + 1);
+    }
+    computed[4][2] = QStringLiteral("=\"x\"");
+    LumeraDocument doc({sheetOf(computed)});
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    PivotTableBuilder::Request request;
+    request.rowField = 1;
+    request.columnField = 2;
+    request.valueField = 3;
+    const std::optional<Sheet> fromFormulas = PivotTableBuilder::build(doc.sheets[0], request, "P");
+    const std::optional<Sheet> fromTyped = PivotTableBuilder::build(sheetOf(typed), request, "P");
+    ASSERT_TRUE(fromFormulas && fromTyped);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(rowTexts(*fromFormulas, r, 4), rowTexts(*fromTyped, r, 4)) << r;
+    EXPECT_EQ(rowTexts(*fromFormulas, 1, 4), (QStringList{"1", "17.00", "", "17.00"}));
+}
+
+// The proposal: across, the repeating text column with the fewest distinct
+// texts; down, the fewest of the others; an invoice column, whose texts
+// barely repeat past a thousand lines, is neither.
+TEST(PivotTableBuilder, ProposalTakesTheColumnsOfFewestRepeatingTexts) {
+    const int lines = 1500;
+    Sheet sheet(QStringLiteral("Data"), lines + 1, 5);
+    const QStringList header{"Invoice", "Customer", "Region", "Amount"};
+    for (int c = 0; c < header.size(); ++c)
+        sheet.cellPtr(0, c)->setValue(header[c]);
+    for (int r = 1; r <= lines; ++r) {
+        sheet.cellPtr(r, 0)->setValue(QStringLiteral("INV-%1").arg(r == lines ? 1 : r)); // one repeats
+        sheet.cellPtr(r, 1)->setValue(QStringLiteral("Customer %1").arg(r % 40));
+        sheet.cellPtr(r, 2)->setValue(r % 2 ? QStringLiteral("East") : QStringLiteral("West"));
+        sheet.cellPtr(r, 3)->setValue(QString::number(r));
+    }
+    const QRect block(0, 0, 4, lines + 1);
+    PivotTableBuilder::Request proposed = PivotTableBuilder::proposedFields(sheet, block);
+    EXPECT_EQ(proposed.rowField, 1);
+    EXPECT_EQ(proposed.columnField, 2);
+    EXPECT_EQ(proposed.valueField, 3);
+    // Only the invoices and one other text column: that one goes down alone.
+    for (int r = 1; r <= lines; ++r)
+        sheet.cellPtr(r, 2)->setValue(QString::number(r));
+    proposed = PivotTableBuilder::proposedFields(sheet, block);
+    EXPECT_EQ(proposed.rowField, 1);
+    EXPECT_EQ(proposed.columnField, -1);
+}
+
 TEST(PivotTableBuilder, SourceBlockNamesAndNoData) {
     PivotTableBuilder::Request request;
     EXPECT_FALSE(PivotTableBuilder::build(sheetOf({{"H", "I", "J"}}), request, "P"));
@@ -362,6 +418,45 @@ TEST(NamedRangeInput, ReferencesNamesAndScopes) {
     const auto scoped = NamedRangeInput::make(doc, "SALES", "A1:A2", doc.sheets[0].name, {});
     ASSERT_TRUE(scoped);
     EXPECT_TRUE(std::holds_alternative<NamedRange>(*scoped));
+}
+
+// A range typed with its sheet lies on that sheet, whichever sheet is active;
+// a sheet's own name for another sheet's cells keeps the reference as its
+// formula; a sheet the workbook lacks is refused with its name.
+TEST(NamedRangeInput, SheetQualifiedRanges) {
+    LumeraDocument doc({Sheet(QStringLiteral("Budget"), 40, 6), Sheet(QStringLiteral("Spending"), 40, 6),
+                        Sheet(QStringLiteral("Q1 costs"), 40, 6)});
+    struct Case {
+        const char* refersTo;
+        const char* scope;
+        const char* sheetName; // of the record; "" for none
+        bool workbook;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {"Spending!$D$2:$D$33", "", "Spending", true, "Spending!D2:D33"},
+        {"spending!d2:d33", "", "Spending", true, "Spending!D2:D33"},
+        {"'Q1 costs'!A1:B2", "", "Q1 costs", true, "'Q1 costs'!A1:B2"},
+        {"D2:D33", "", "Budget", true, "Budget!D2:D33"},
+        {"Spending!D2:D33", "Spending", "Spending", false, "D2:D33"},
+        {"Spending!D33:D2", "Budget", "Budget", false, "=Spending!$D$2:$D$33"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refersTo);
+        const auto made = NamedRangeInput::make(doc, "Spent", QString::fromUtf8(c.refersTo),
+                                                QString::fromUtf8(c.scope), QStringLiteral("Budget"));
+        ASSERT_TRUE(made);
+        ASSERT_TRUE(std::holds_alternative<NamedRange>(*made)) << std::get<QString>(*made).toStdString();
+        const NamedRange& record = std::get<NamedRange>(*made);
+        EXPECT_EQ(record.sheetName.value_or(QString()), QString::fromUtf8(c.sheetName));
+        EXPECT_EQ(record.workbookScope, c.workbook);
+        EXPECT_EQ(NamedRangeInput::referenceText(record), QString::fromUtf8(c.listed));
+    }
+    const auto unknown = NamedRangeInput::make(doc, "Spent", "Spendings!D2:D33", {}, QStringLiteral("Budget"));
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(std::get<QString>(*unknown), u"The workbook has no sheet named \"Spendings\".");
+    EXPECT_FALSE(NamedRangeInput::make(doc, "Spent", "Spending!D2", {}, QStringLiteral("Budget")));
+    EXPECT_FALSE(NamedRangeInput::make(doc, "Spent", "Spending!", {}, QStringLiteral("Budget")));
 }
 
 } // namespace

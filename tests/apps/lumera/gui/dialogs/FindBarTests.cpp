@@ -161,7 +161,7 @@ TEST(FindBar, ReplacesOneAndAllAndOneUndoRestoresAll) {
     w.click("replaceAll");
     EXPECT_EQ(w.text(0, 1), QStringLiteral("by"));
     EXPECT_EQ(w.text(0, 3), QStringLiteral("y"));
-    EXPECT_EQ(w.count(), QStringLiteral("No matches"));
+    EXPECT_EQ(w.count(), QStringLiteral("2 cells replaced"));
     EXPECT_FALSE(w.child<QPushButton>("replaceAll")->isEnabled());
     EXPECT_EQ(w.window.undoStack()->count(), steps + 1);
     w.window.grid()->setFocus();

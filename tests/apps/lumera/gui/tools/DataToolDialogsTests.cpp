@@ -67,10 +67,13 @@ TEST(DataToolDialogs, NameManagerAddsFromTheKeyboardAndListsTheName) {
     EXPECT_FALSE(w.closed());
     EXPECT_TRUE(w.child<QLineEdit>(w.d, "nmName")->text().isEmpty());
     QList<QLabel*> labels = w.d->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"A1:C10"; }));
-    // A workbook name lies on the active sheet, and shows no sheet badge.
+    // A workbook name lies on the active sheet, is listed with it, and shows
+    // no sheet badge.
     const QString sheet = w.editor().document().namedRanges[0].sheetName.value_or(QString());
     EXPECT_EQ(sheet, w.editor().document().sheets[0].name);
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
+        return l->text().endsWith(u"!A1:C10") && l->text().contains(sheet);
+    }));
     EXPECT_TRUE(std::none_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == sheet; }));
 
     // A name that reads as a cell is refused with the reason, the form kept.

@@ -1,0 +1,180 @@
+// Entry into a selected range, the name box, formatting the whole sheet,
+// Replace All's count, auto-fit and an undone sort, through the clicks and
+// keys of a real window.
+#include "GridWindowDriver.h"
+#include "app/FormulaBar.h"
+#include "dialogs/FindBar.h"
+#include "io/DocumentIO.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+struct Window : GridWindowDriver {
+    using GridWindowDriver::GridWindowDriver;
+
+    QString current() { return editor().state().selection.selectedCell()->label(); }
+    QRect range() {
+        const std::optional<SelectionRange> r = editor().access().selectionRange();
+        return r ? QRect(QPoint(r->minCol, r->minRow), QPoint(r->maxCol, r->maxRow)) : QRect();
+    }
+    void typeKeys(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
+    void nameBox(const QString& text) {
+        QLineEdit* box = window.formulaBar()->nameBox();
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// E2:F3 selected, 1 Return, 2 Return, 3 Tab: each entry lands in the range,
+// the current cell goes round it, and the drawn range stays E2:F3.
+TEST(EntryAndUndoWindow, ReturnAndTabKeepTypingInsideTheSelectedRange) {
+    Window w;
+    w.drag(4, 1, 5, 2);
+    const QRect selected(QPoint(4, 1), QPoint(5, 2));
+    ASSERT_EQ(w.range(), selected);
+    const struct {
+        const char* typed;
+        Qt::Key key;
+        const char* next;
+    } steps[] = {{"1", Qt::Key_Return, "E3"}, {"2", Qt::Key_Return, "F2"}, {"3", Qt::Key_Tab, "E3"},
+                 {"4", Qt::Key_Tab, "F3"},    {"5", Qt::Key_Tab, "E2"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        w.typeKeys(QString::fromLatin1(step.typed));
+        w.key(step.key);
+        QApplication::processEvents();
+        EXPECT_EQ(w.current(), QString::fromLatin1(step.next));
+        EXPECT_EQ(w.range(), selected);
+    }
+    EXPECT_EQ(w.shown(4, 1), u"1");
+    EXPECT_EQ(w.shown(4, 2), u"4"); // E3 typed over: 2, then 4
+    EXPECT_EQ(w.shown(5, 1), u"3");
+    EXPECT_EQ(w.shown(5, 2), u"5");
+    EXPECT_TRUE(w.shown(6, 1).isEmpty());
+    EXPECT_TRUE(w.shown(4, 3).isEmpty());
+    // Delete clears the range drawn, nothing beside it.
+    w.key(Qt::Key_Delete);
+    for (int row = 1; row <= 2; ++row)
+        for (int col = 4; col <= 5; ++col)
+            EXPECT_TRUE(w.shown(col, row).isEmpty());
+}
+
+TEST(EntryAndUndoWindow, TheNameBoxSelectsWholeColumnsAndRows) {
+    Window w;
+    w.nameBox(QStringLiteral("B:D"));
+    EXPECT_EQ(w.range(), QRect(QPoint(1, 0), QPoint(3, w.sheet().rowCount() - 1)));
+    EXPECT_EQ(w.current(), QStringLiteral("B1"));
+    w.nameBox(QStringLiteral("3:5"));
+    EXPECT_EQ(w.range(), QRect(QPoint(0, 2), QPoint(w.sheet().columnCount() - 1, 4)));
+}
+
+// Ctrl+A then Ctrl+B: a cell typed far right of the laid-out columns later
+// shows bold too.
+TEST(EntryAndUndoWindow, BoldOnTheWholeSheetReachesEveryColumn) {
+    Window w(LumeraDocument(QList<Sheet>{Sheet(QStringLiteral("S"), 30, 26)}));
+    w.click(1, 1);
+    w.key(Qt::Key_A, Qt::ControlModifier);
+    w.key(Qt::Key_B, Qt::ControlModifier);
+    w.nameBox(QStringLiteral("AB10"));
+    w.typeKeys(QStringLiteral("9"));
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.sheet().cellAt(9, 27).displayValue(), u"9");
+    EXPECT_TRUE(w.sheet().formatAt(9, 27).isBold);
+    EXPECT_TRUE(w.sheet().formatAt(0, 0).isBold);
+}
+
+TEST(EntryAndUndoWindow, ReplaceAllInASelectionSaysHowManyCellsItReplaced) {
+    Sheet sheet(QStringLiteral("S"), 20, 5);
+    for (int row = 0; row < 6; ++row)
+        sheet.cellPtr(row, 0)->setValue(QStringLiteral("pear"));
+    Window w(LumeraDocument(QList<Sheet>{sheet}));
+    w.drag(0, 1, 0, 3); // A2:A4
+    w.key(Qt::Key_H, Qt::ControlModifier);
+    FindBar* bar = w.window.findBar();
+    QTest::keyClicks(bar->findField(), QStringLiteral("pear"));
+    EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("1 of 3 in the selection"));
+    QTest::keyClicks(bar->replaceField(), QStringLiteral("plum"));
+    auto* all = bar->findChild<QPushButton*>(QStringLiteral("replaceAll"));
+    ASSERT_TRUE(all);
+    QTest::mouseClick(all, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("3 cells replaced in the selection"));
+    EXPECT_EQ(w.shown(0, 0), u"pear");
+    EXPECT_EQ(w.shown(0, 2), u"plum");
+    // Searching again counts matches again.
+    QTest::keyClick(bar->findField(), Qt::Key_Backspace);
+    EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("No matches in the selection"));
+}
+
+// A double click on a column's right border fits it to the widest text of
+// every row holding something, far below the first thousand rows too.
+TEST(EntryAndUndoWindow, AutoFitMeasuresEveryFilledRow) {
+    Sheet sheet(QStringLiteral("S"), 20000, 4);
+    for (int row = 0; row < 18000; row += 7)
+        sheet.cellPtr(row, 1)->setValue(QString::number(row % 90 + 1));
+    sheet.cellPtr(18002, 1)->setValue(QStringLiteral("Grand total of every line of the year"));
+    Window w(LumeraDocument(QList<Sheet>{sheet}));
+    const auto fit = [&] {
+        const GridGeometry& g = w.grid()->geometry();
+        const QRectF header = w.grid()->viewportRect(1, 0, g.cellRect(1, 0));
+        QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {},
+                           QPoint(int(std::lround(header.right())), int(g.headerHeight() / 2)));
+        QApplication::processEvents();
+        return w.grid()->geometry().cellRect(1, 0).width();
+    };
+    EXPECT_GT(fit(), 180);
+    w.editor().values().setCellValue({1, 18002}, QStringLiteral("7"));
+    EXPECT_LT(fit(), 60);
+}
+
+// Data's sort puts 4 into B2, which Report reads; Ctrl+Z puts 1 back and
+// Report shows 1 again, in the window and in the saved file.
+TEST(EntryAndUndoWindow, AnUndoneSortLeavesOtherSheetsComputed) {
+    Sheet data(QStringLiteral("Data"), 20, 5);
+    const char* rows[][2] = {{"Cat", "Amt"}, {"x", "1"}, {"y", "2"}, {"x", "4"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 2; ++c)
+            data.cellPtr(r, c)->setValue(QString::fromLatin1(rows[r][c]));
+    Sheet report(QStringLiteral("Report"), 10, 3);
+    report.cellPtr(0, 0)->setFormula(QStringLiteral("SUMIF(Data!A2:A3,\"x\",Data!B2:B3)"));
+    report.cellPtr(1, 0)->setFormula(QStringLiteral("Data!B2"));
+    LumeraDocument doc(QList<Sheet>{data, report});
+    Window w(doc);
+    w.editor().values().recalculateAllFormulas(false); // as a file opens
+    const auto reportShows = [&] {
+        const Sheet& r = w.window.document().sheets[1];
+        return r.cellAt(0, 0).displayValue() + u',' + r.cellAt(1, 0).displayValue();
+    };
+    EXPECT_EQ(reportShows(), u"1,1");
+    w.click(1, 2); // B3
+    w.trigger("actionSortDescending");
+    EXPECT_EQ(w.shown(1, 1), u"4");
+    EXPECT_EQ(reportShows(), u"4,4");
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(w.shown(1, 1), u"1");
+    EXPECT_EQ(reportShows(), u"1,1");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("undone.xlsx"));
+    ASSERT_TRUE(w.window.saveTo(path, DocumentType::Xlsx));
+    Result<LumeraDocument> reopened = DocumentIO::openFile(path);
+    ASSERT_TRUE(reopened.ok());
+    const LumeraDocument saved = reopened.take();
+    EXPECT_EQ(saved.sheets[1].cellAt(0, 0).displayValue(), u"1");
+    EXPECT_EQ(saved.sheets[1].cellAt(1, 0).displayValue(), u"1");
+}
