@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace CellTextFit {
 
@@ -75,13 +76,32 @@ bool fits(const QString& text, double width, const Measure& measure) {
     return measure(text) <= width + kSlack;
 }
 
-QString wrappable(const QString& text, double width, double size) {
-    // No character is narrower than this part of its font's size (zero-width
-    // marks aside, which only ever show on a wider one).
+namespace {
+
+// The most characters a line `width` wide can show in a font `size` high: no
+// character is narrower than this part of its font's size (zero-width marks
+// aside, which only ever show on a wider one). None without room or size.
+std::optional<qsizetype> mostShown(double width, double size) {
     constexpr double kNarrowest = 0.05;
     if (!(width > 0) || !(size > 0))
+        return std::nullopt;
+    return qsizetype(std::min(width / (size * kNarrowest), 1e9)) + 2;
+}
+
+} // namespace
+
+QString lineStart(const QString& text, double width, double size) {
+    const std::optional<qsizetype> most = mostShown(width, size);
+    if (!most || text.size() <= *most)
         return text;
-    const qsizetype keep = qsizetype(std::min(width / (size * kNarrowest), 1e9)) + 2;
+    return text.first(text.at(*most - 1).isHighSurrogate() ? *most - 1 : *most);
+}
+
+QString wrappable(const QString& text, double width, double size) {
+    const std::optional<qsizetype> most = mostShown(width, size);
+    if (!most)
+        return text;
+    const qsizetype keep = *most;
     if (text.size() <= keep)
         return text;
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);

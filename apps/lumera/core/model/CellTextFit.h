@@ -21,6 +21,11 @@ using Measure = std::function<double(const QString&)>;
 // and page decide with the same measure whether a text is cut.
 bool fits(const QString& text, double width, const Measure& measure);
 
+// The start of `text` that one line `width` wide, in a font `size` high (the
+// width's unit), can show at most: a text cut to it is cut (or fits) where
+// the whole would be, so a line of millions of characters is never laid out.
+QString lineStart(const QString& text, double width, double size);
+
 // The text a wrapped cell lays out in `width`, its font `size` high (the
 // width's unit): every stretch a line cannot break inside that is longer
 // than the width could ever show is cut to what it could show. Such a

@@ -492,7 +492,10 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, const
         };
         const bool number = look.content != CellLook::Content::Text;
         const QRectF room = rect.adjusted(kNumberInset, 0, -kNumberInset, 0);
-        const QString text = CellTextFit::fitted(look, number ? room.width() : textRect.width(), measure);
+        // A text is laid out only as far as its line can show it.
+        const QString text = number ? CellTextFit::fitted(look, room.width(), measure)
+                                    : CellTextFit::lineStart(CellTextFit::fitted(look, textRect.width(), measure),
+                                                             textRect.width(), pixels);
         const QStaticText* line = &cachedLine(font, text);
         if (!number && line->size().width() > textRect.width() && !CellTextFit::fits(text, textRect.width(), measure))
             line = &cachedLine(font, fm.elidedText(text, Qt::ElideRight, textRect.width()));

@@ -380,8 +380,8 @@ void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF
     // inset, placed there as the grid places it.
     const CellTextFit::Measure measure = [&](const QString& text) { return canvas.fitWidth(text, textStyle); };
     if (look.content == CellLook::Content::Text) {
-        canvas.text(box, look.text, textStyle, look.alignment | Qt::AlignVCenter,
-                    !CellTextFit::fits(look.text, box.width(), measure));
+        const QString text = CellTextFit::lineStart(look.text, box.width(), textStyle.size);
+        canvas.text(box, text, textStyle, look.alignment | Qt::AlignVCenter, !CellTextFit::fits(text, box.width(), measure));
         return;
     }
     const QRectF room = rect.adjusted(kNumberInset, 0, -kNumberInset, 0);

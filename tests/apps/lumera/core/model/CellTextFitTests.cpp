@@ -193,6 +193,10 @@ TEST(CellTextFit, WrappedTextKeepsOfALongWordWhatALineShows) {
         EXPECT_EQ(shown, c.shown);
     }
     EXPECT_EQ(CellTextFit::wrappable(word, 0, 10), word); // no room: nothing is laid out to cut
+    // One line shows no more of a text than its width could hold.
+    EXPECT_EQ(CellTextFit::lineStart(word, 60, 10), QString(122, u'w'));
+    EXPECT_EQ(CellTextFit::lineStart(pairs, 60, 10), QString(121, u'x'));
+    EXPECT_EQ(CellTextFit::lineStart(QStringLiteral("fits"), 60, 10), QStringLiteral("fits"));
 }
 
 TEST(CellLook, OneLookOfTheCellItsFormatAndItsConditionalStyle) {

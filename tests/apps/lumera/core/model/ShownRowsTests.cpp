@@ -1,21 +1,8 @@
 #include "model/Sheet.h"
 #include "model/ShownRows.h"
+#include "support/OutlineGroups.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-OutlineGroup group(int start, int end, int summary, bool collapsed = true, int level = 1) {
-    OutlineGroup g;
-    g.startRow = start;
-    g.endRow = end;
-    g.summaryRow = summary;
-    g.isCollapsed = collapsed;
-    g.level = level;
-    return g;
-}
-
-} // namespace
 
 // Each way a row hides, alone and together: which rows show, and where a
 // walk down or up from a row lands.
@@ -31,12 +18,12 @@ TEST(ShownRows, EachWayARowHidesAndWhereAWalkLands) {
     const Case cases[] = {
         {"none", {}, {}, {}, "1111111111", 3, 7},
         {"by hand", {3, 4, 5}, {}, {}, "1110001111", 6, 7},
-        {"a collapsed group keeps its summary row", {}, {group(2, 6, 7)}, {}, "1100000111", 7, 7},
-        {"a summary row inside the group", {}, {group(3, 6, 4)}, {}, "1110100111", 4, 7},
-        {"an open group, and one of level 0", {}, {group(3, 6, 7, false), group(3, 6, 7, true, 0)}, {},
+        {"a collapsed group keeps its summary row", {}, {outlineGroup(2, 6, 7)}, {}, "1100000111", 7, 7},
+        {"a summary row inside the group", {}, {outlineGroup(3, 6, 4)}, {}, "1110100111", 4, 7},
+        {"an open group, and one of level 0", {}, {outlineGroup(3, 6, 7, false), outlineGroup(3, 6, 7, true, 0)}, {},
          "1111111111", 3, 7},
-        {"a group past the last row", {}, {group(8, 50, 60)}, {}, "1111111100", 3, 7},
-        {"runs that touch merge", {3}, {group(4, 6, 9)}, {}, "1110000111", 7, 7},
+        {"a group past the last row", {}, {outlineGroup(8, 50, 60)}, {}, "1111111100", 3, 7},
+        {"runs that touch merge", {3}, {outlineGroup(4, 6, 9)}, {}, "1110000111", 7, 7},
         {"no height of its own", {}, {}, {{{3, 0.0}, {7, 0.0}}, std::nullopt}, "1110111011", 4, 6},
         {"no height by default, past the listed rows too", {}, {}, {{{1, 15.0}, {3, 15.0}}, 0.0}, "0101000000", 3,
          3},

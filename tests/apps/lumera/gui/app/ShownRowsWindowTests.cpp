@@ -6,6 +6,7 @@
 #include "io/pdf/PdfPageSetup.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
+#include "support/OutlineGroups.h"
 
 #include <functional>
 
@@ -39,14 +40,7 @@ TEST(ShownRowsWindow, KeysPointingClicksAndThePageAgreeOnTheShownRows) {
         {"filtered out",
          [](Sheet& s) { s.autoFilter = AutoFilter{FilterRange{0, 7, 0, 1}, {{0, {QStringLiteral("a")}}}, {}}; }},
         {"in a collapsed group",
-         [](Sheet& s) {
-             OutlineGroup g;
-             g.startRow = 2;
-             g.endRow = 3;
-             g.summaryRow = 4;
-             g.isCollapsed = true;
-             s.outlineGroups = {g};
-         }},
+         [](Sheet& s) { s.outlineGroups = {outlineGroup(2, 3, 4)}; }},
         {"of no height", [](Sheet& s) { s.rowHeights = {{2, 0.0}, {3, 0.0}}; }},
     };
     for (const Case& c : cases) {
@@ -69,7 +63,7 @@ TEST(ShownRowsWindow, KeysPointingClicksAndThePageAgreeOnTheShownRows) {
 
         // Pointing with the arrows while a formula is typed steps alike.
         w.click(3, 1);
-        w.typeHere(QStringLiteral("="));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("="));
         w.key(Qt::Key_Down);
         EXPECT_EQ(s.editing.formulaBarText(), "=D5");
         w.key(Qt::Key_Up);

@@ -5,6 +5,7 @@
 #include "io/xlsx/XlsxSheetReader.h"
 #include "io/xlsx/XlsxStyles.h"
 #include "io/xlsx/XlsxWriter.h"
+#include "support/OutlineGroups.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +27,11 @@ LumeraDocument reopen(const LumeraDocument& doc, QByteArray* bytesOut = nullptr)
     return back ? back.take() : LumeraDocument();
 }
 
-OutlineGroup group(int start, int end, int summary, bool collapsed, int level = 1) {
-    OutlineGroup g;
-    g.startRow = start;
-    g.endRow = end;
-    g.summaryRow = summary;
-    g.isCollapsed = collapsed;
-    g.level = level;
-    return g;
-}
-
 TEST(XlsxOutlineSparklines, RoundTrip) {
     Sheet sheet(QStringLiteral("Sales data"), 20, 6);
     for (int r = 0; r < 8; ++r)
         sheet.cellPtr(r, 0)->setValue(QString::number(r));
-    sheet.outlineGroups = {group(1, 2, 3, false), group(4, 4, 5, true)};
+    sheet.outlineGroups = {outlineGroup(1, 2, 3, false), outlineGroup(4, 4, 5, true)};
     Sparkline line;
     line.dataStartCol = 4; // stored reversed: written in order
     line.dataEndCol = 0;
@@ -175,7 +166,7 @@ TEST(XlsxOutlineSparklines, CollapsedGroupsAreWrittenHiddenAndCollapsed) {
     Sheet sheet(QStringLiteral("Sheet1"), 20, 3);
     for (int r = 0; r < 6; ++r)
         sheet.cellPtr(r, 0)->setValue(QString::number(r));
-    sheet.outlineGroups = {group(1, 3, 4, true)};
+    sheet.outlineGroups = {outlineGroup(1, 3, 4, true)};
     Result<QByteArray> bytes = XlsxWriter::write(LumeraDocument({sheet}));
     ASSERT_TRUE(bytes.ok());
     const QByteArray xml = TestPackage::read(bytes.value()).bytes.value(QStringLiteral("xl/worksheets/sheet1.xml"));
