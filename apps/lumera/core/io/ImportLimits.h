@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formatkit/InputBudget.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -18,8 +20,9 @@ inline QString tooManySheetsToSave() {
     return QStringLiteral("the workbook has more than %L1 sheets, more than a workbook can open.").arg(kMaxSheets);
 }
 
+// A file whose text passes what its size allows (InputBudget).
 inline QString tooMuchText() {
-    return QStringLiteral("The file holds more text than a workbook can open.");
+    return InputBudget::refusal(InputBudget::Kind::Characters);
 }
 
 } // namespace ImportLimits

@@ -188,7 +188,7 @@ TEST(WorkbookCalculator, FormulasOfAllSheetsShareOneBudget) {
 
     // Three levels of 100 x 100 ask for 10^12 calls.
     b.commit(2, {{"A1", "=SUM(MAKEARRAY(100,100,LAMBDA(r,c,SUM(MAKEARRAY(100,100,LAMBDA(i,j,"
-                        "SUM(MAKEARRAY(100,100,LAMBDA(x,y,x+y))))))))))"}});
+                        "SUM(MAKEARRAY(100,100,LAMBDA(x,y,x+y)))))))))"}});
     EXPECT_EQ(b.shown(2, "A1"), "#NUM!");
     // Freed cells can be filled again; the calls start afresh.
     b.commit(0, {{"C1", "3"}});
