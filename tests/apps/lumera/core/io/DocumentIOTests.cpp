@@ -430,7 +430,7 @@ TEST(DocumentIO, PackagesAreReadByWhatTheyHold) {
         {gnumericXml, "book.xml", "This file is a Gnumeric workbook, which Lumera doesn’t read, so it can’t be opened."},
         {QByteArray("\x01\x02\x00\xFF binary", 11), "data.bin",
          "This file is not a workbook Lumera reads (XLSX, ODS or CSV), so it can’t be opened."},
-        {QByteArray("\xFF\xFEa\0,\0b\0", 8), "wide.txt",
+        {QByteArray("\xFF\xFE" "a\0,\0b\0", 8), "wide.txt",
          "The file couldn’t be opened because its text is in UTF-16. Save it as UTF-8 text and open it again."},
         {packageOf({{"readme.txt", "not an office package"}}), "archive.zip",
          "This file is not a workbook Lumera reads (XLSX, ODS or CSV), so it can’t be opened."},
