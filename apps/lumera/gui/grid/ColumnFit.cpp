@@ -37,7 +37,8 @@ double widestText(GridPainter& painter, const GridPainter::Frame& frame, const S
         auto font = fonts.find(format);
         if (font == fonts.end())
             font = fonts.insert(format, Advances{QFontMetricsF(GridPainter::cellFont(
-                                                     *format, frame.record.defaultFontSize, z, format->isBold,
+                                                     *format, frame.record.defaultFontName,
+                                                     frame.record.defaultFontSize, z, format->isBold,
                                                      format->isItalic)),
                                                  {}});
         double sum = 0;
