@@ -340,6 +340,26 @@ TEST(DataBlockWindow, RemoveDuplicatesExpandedChangesOnlyTheBlock) {
     EXPECT_EQ(w.summary(), QStringLiteral("10"));
 }
 
+// After a click on a column's header, Remove Duplicates offers the column's
+// data block, not the rows laid out below it: the blank rows above the
+// Total are no duplicates of each other.
+TEST(DataBlockWindow, RemoveDuplicatesFromAColumnHeaderOffersItsBlock) {
+    Window w(ledger());
+    const GridGeometry& g = w.grid()->geometry();
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, QPoint(w.centre(2, 0).x(), int(g.headerHeight() / 2)));
+    w.trigger("actionRemoveDuplicates");
+    ASSERT_NE(w.dialog(), nullptr);
+    QRadioButton* expand = w.child<QRadioButton>("rdExpand");
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(expand->text(), QStringLiteral("Expand the selection to A1:D9"));
+    EXPECT_EQ(w.child<QRadioButton>("rdKeepSelection")->text(),
+              QStringLiteral("Continue with the selected cells (C1:C9)"));
+    w.confirm();
+    EXPECT_EQ(w.child<QLabel>("rdResult")->text(),
+              QStringLiteral("0 duplicate row(s) removed, 8 unique row(s) remain."));
+    EXPECT_EQ(w.column(0, 11, 11), QStringList{QStringLiteral("Total")});
+}
+
 // A right click on a header selects that column or row, and its menu acts on
 // it, not on the current cell elsewhere.
 TEST(DataBlockWindow, AHeadersMenuActsOnTheHeaderClicked) {
