@@ -302,7 +302,10 @@ FormulaValue fnWeekNum(FunctionArgs& a) {
     const auto type = a.integer(1, 1);
     if (!type)
         return type.error();
-    return SerialDate::weekOfYear(*day, *type == 2);
+    // Type 21 counts ISO weeks; 2 and 11 start weeks on Monday.
+    if (*type == 21)
+        return SerialDate::isoWeekNumber(*day);
+    return SerialDate::weekOfYear(*day, *type == 2 || *type == 11);
 }
 
 FormulaValue fnDateDif(FunctionArgs& a) {

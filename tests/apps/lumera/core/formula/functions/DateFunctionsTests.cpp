@@ -34,6 +34,8 @@ TEST(DateFunctions, BuildAndTakeApartDates) {
                          {"=ISOWEEKNUM(DATE(2021,1,3))", "53"},
                          {"=WEEKNUM(DATE(2023,1,2))", "1"},
                          {"=WEEKNUM(DATE(2023,1,2),2)", "2"},
+                         {"=WEEKNUM(DATE(2023,1,2),11)", "2"},
+                         {"=WEEKNUM(DATE(1999,12,31),21)", "52"},
                      });
 }
 
