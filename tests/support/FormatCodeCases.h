@@ -59,11 +59,32 @@ inline constexpr FormatCodeCase kFormatCodeCases[] = {
     {"-7", "0;[RED]0", "7"},
     {"-1234.5", "#,##0.0", "-1,234.5"},
     {"-0.001", "0.00", "0.00"},
-    // Fractions: improper without a whole part, and fixed denominators.
+    // A whole part of 0 shows only where a "0" asks for it.
+    {"0.11", "#.00", ".11"},
+    {"-0.11", "#.00", "-.11"},
+    {"0.11", "#,###.00", ".11"},
+    {"12.5", "#.00", "12.50"},
+    {"0.5", "#", "1"},
+    {"0", "#,##0", "0"},
+    // Fractions: improper without a whole part, and fixed denominators. A "?"
+    // is a blank where a digit is missing, and a whole number keeps the
+    // fraction's room blank, so a column's fractions line up.
     {"2.5", "?/?", "5/2"},
+    {"2", "?/?", "2/1"},
     {"1.3", "# ?/8", "1 2/8"},
-    {"1.97", "# ?/8", "2"},
+    {"1.97", "# ?/8", "2   "},
     {"0.3", "?/10", "3/10"},
+    {"1.25", "0 ?/4", "1 1/4"},
+    {"0.75", "0 ?/4", "0 3/4"},
+    {"1.5", "# ?/?", "1 1/2"},
+    {"-1.5", "# ?/?", "-1 1/2"},
+    {"3", "# ?/?", "3    "},
+    {"0", "# ?/?", "0    "},
+    {"0.01", "# ?/?", "0    "},
+    {"0.5", "?\?/??", " 1/2 "},
+    {"0.5", "0 ?\?/??", "0  1/2 "},
+    {"5.125", "# ?\?/??", "5  1/8 "},
+    {"5.125", "# #/#", "5 1/8"},
     // Any date or time code.
     {"45000.5", "m/d", "3/15"},
     {"45000", "d-mmm", "15-Mar"},
@@ -90,10 +111,15 @@ inline constexpr FormatCodeCase kFormatCodeCases[] = {
     {"-1", "[ss]", "-86400"},
     {"-0.5", "[h]:mm;h:mm", "12:00"},
     // General: at most 15 digits, no trailing zeros, exponents from 1E+15 up
-    // and below 0.0001, however the number was written.
+    // (but for whole numbers below 2^53, which are exact) and below 0.0001,
+    // however the number was written.
     {"167787.22000000067", "General", "167787.220000001"},
     {"336443120.0", "General", "336443120"},
-    {"1e15", "General", "1E+15"},
+    {"1e15", "General", "1000000000000000"},
+    {"-1e15", "General", "-1000000000000000"},
+    {"1000000000000001", "General", "1000000000000001"},
+    {"1e16", "General", "1E+16"},
+    {"1000000000000000.5", "General", "1E+15"},
     {"1e-7", "General", "1E-07"},
     {"1e100", "General", "1E+100"},
     {"-5", "General;General", "5"},

@@ -100,7 +100,6 @@ struct CellTextFormatter::Section {
     bool grouping = false;
     int integerPlaceholders = 0;
     int minIntegerDigits = 0; // from the leftmost "0" of the integer part
-    bool blankForZero = false; // the last integer placeholder is a "?"
     QString fractionPlaceholders;
 
     // Scientific and fraction forms: tokens before `numberStart` go before the
@@ -294,7 +293,6 @@ void readNumberLayout(Section& s, const NumberFormatTokens::Section& read) {
         if (token.kind == TokenKind::Digit) {
             if (point < 0 || i < point) {
                 part = {Role::IntegerDigit, s.integerPlaceholders++};
-                s.blankForZero = token.text == u"?";
                 if (token.text == u"0" && s.minIntegerDigits == 0)
                     s.minIntegerDigits = -1 - part.index; // settled below, once the count is known
             } else if (s.fractionPlaceholders.size() < NumberFormatTokens::kMaxDecimals) {
@@ -460,6 +458,10 @@ QString generalNumber(double value) {
     if (!std::isfinite(value) || value == 0 ||
         (magnitude >= 1e-4 && magnitude < 1e15 && isShortPlainDecimal(canonical)))
         return QString::fromLatin1(canonical.data(), qsizetype(canonical.size()));
+    // A whole number below 2^53 is exact: all its digits show
+    // (1000000000000000, not 1E+15).
+    if (magnitude < 9007199254740992.0 && std::trunc(value) == value)
+        return QString::number(qint64(value));
     // Fifteen significant digits, rounded halves away from zero: "-1.23456789012346e+17".
     const std::optional<QString> scientific = NumberText::formatScientificShown(value, 14);
     if (!scientific)
@@ -494,8 +496,9 @@ QString generalNumber(double value) {
 
 // A number without a format shows at most 15 significant digits (what a
 // double holds past them, "0.30000000000000004", is binary noise), without
-// trailing zeros, and with an exponent from 1E+15 up and below 0.0001
-// ("1E-07"), however its text was typed or stored. A text that is no number
+// trailing zeros, and with an exponent below 0.0001 ("1E-07") and from 1E+15
+// up, but for a whole number below 2^53, which shows all its digits
+// ("1000000000000001"), however its text was typed or stored. A text that is no number
 // stays as it is.
 QString generalText(const QString& value) {
     const std::optional<double> number = NumberText::parse(value);
@@ -637,10 +640,9 @@ std::optional<QString> formatNumber(double magnitude, const Section& s, const Ma
     if (whole == u"0")
         whole = QStringView();
     nonZero = hasNonZeroDigit(whole) || hasNonZeroDigit(fraction);
-    // At least one integer digit shows, unless the last integer placeholder
-    // is a "?", which stands for a blank.
-    const qsizetype integerSize =
-        std::max<qsizetype>({whole.size(), s.minIntegerDigits, s.blankForZero ? 0 : 1});
+    // A whole part of 0 shows only where a "0" asks for it: "#.00" shows 0.11
+    // as ".11".
+    const qsizetype integerSize = std::max<qsizetype>(whole.size(), s.minIntegerDigits);
     QString integer(integerSize - whole.size(), u'0');
     integer += whole;
     qsizetype shownFraction = 0;
@@ -703,11 +705,6 @@ std::optional<QString> formatFraction(double magnitude, const Section& s, const 
         // Eighths of 1.97 are 2: the whole number, with no fraction.
         denominator = s.fixedDenominator;
         numerator = roundedHalfAway(fraction * double(denominator));
-        if (s.hasWhole && numerator == denominator) {
-            ++wholeDigits;
-            numerator = 0;
-        }
-        wholeAlone = s.hasWhole && numerator == 0;
     } else if (fraction != 0) {
         double bestError = s.hasWhole ? fraction : std::fabs(fraction - double(roundedHalfAway(fraction)));
         numerator = s.hasWhole ? 0 : roundedHalfAway(fraction);
@@ -721,15 +718,54 @@ std::optional<QString> formatFraction(double magnitude, const Section& s, const 
             }
         }
     }
+    // A fraction that rounds to a whole one (0.97 in ninths) carries into
+    // the whole number; one that rounds to nothing leaves it alone.
+    if (s.hasWhole && numerator != 0 && numerator == denominator) {
+        ++wholeDigits;
+        numerator = 0;
+    }
+    wholeAlone = wholeAlone || (s.hasWhole && numerator == 0);
     nonZero = wholeDigits != 0 || numerator != 0;
+    qsizetype slash = s.numeratorStart;
+    while (slash < s.numberEnd && s.tokens[slash].kind != TokenKind::Slash)
+        ++slash;
+    // Digits in the placeholders [from, to): a "?" with no digit is a blank,
+    // a "0" a zero, a "#" nothing; the digits stand right (a numerator) or
+    // left (a denominator) of the padding.
+    const auto placed = [&](const QString& digits, qsizetype from, qsizetype to, bool right) {
+        const qsizetype missing = (to - from) - digits.size();
+        QString pad;
+        for (qsizetype i = 0; i < missing; ++i) {
+            const QChar p = s.tokens[right ? from + i : to - missing + i].text.front();
+            if (p == u'?')
+                pad += u' ';
+            else if (p == u'0')
+                pad += u'0';
+        }
+        return right ? pad + digits : digits + pad;
+    };
+    bool wholeZero = false; // a "0" among the whole part's placeholders
+    for (qsizetype i = s.numberStart; s.hasWhole && i < s.wholeEnd; ++i)
+        wholeZero = wholeZero || (s.tokens[i].kind == TokenKind::Digit && s.tokens[i].text == u"0");
     QString out;
     appendPlain(out, s, 0, s.numberStart, marks);
-    if (wholeAlone || wholeDigits != 0)
+    if (wholeAlone || wholeDigits != 0 || wholeZero)
         out += QString::number(wholeDigits);
-    if (!wholeAlone) {
-        if (wholeDigits != 0)
-            appendPlain(out, s, s.wholeEnd, s.numeratorStart, marks);
-        out += QString::number(numerator) + u'/' + QString::number(denominator);
+    bool blanks = false; // a "?" in the fraction's placeholders
+    for (qsizetype i = s.numeratorStart; i < s.numberEnd; ++i)
+        blanks = blanks || (s.tokens[i].kind == TokenKind::Digit && s.tokens[i].text == u"?");
+    if (wholeAlone && blanks) {
+        // The fraction's room stays blank, so whole numbers line up with
+        // the fractions of a column.
+        QString between;
+        appendPlain(between, s, s.wholeEnd, s.numeratorStart, marks);
+        const qsizetype denominatorRoom = s.fixedDenominator > 0 ? 0 : s.numberEnd - slash - 1;
+        out += QString(between.size() + (slash - s.numeratorStart) + 1 + denominatorRoom, u' ');
+    } else if (!wholeAlone) {
+        appendPlain(out, s, s.wholeEnd, s.numeratorStart, marks);
+        out += placed(QString::number(numerator), s.numeratorStart, slash, true) + u'/';
+        out += s.fixedDenominator > 0 ? QString::number(denominator)
+                                      : placed(QString::number(denominator), slash + 1, s.numberEnd, false);
     }
     appendPlain(out, s, s.numberEnd, s.tokens.size(), marks);
     return out;

@@ -6,6 +6,7 @@
 #include "formula/functions/WorkWeek.h"
 
 #include <QDateTime>
+#include <cmath>
 
 // Dates and times as serial numbers: building, taking apart, parsing and
 // counting days, months and working days.
@@ -84,18 +85,32 @@ FormulaValue fnDate(FunctionArgs& a) {
             return part.error();
         parts[i] = *part;
     }
+    // A year of two digits or fewer is one of the 1900s (99 is 1999); there is
+    // no year before 0.
+    if (parts[0] < 0)
+        return FormulaError::InvalidValue;
+    if (parts[0] < 100)
+        parts[0] += 1900;
     return serialOrError(a, SerialDate::fromParts(parts[0], parts[1], parts[2]));
 }
 
-// HOUR, MINUTE, SECOND read their argument's display text as a number, so a
-// time text, a logical value or a blank is no time; an error passes on.
+// HOUR, MINUTE and SECOND take a number, or a text that reads as a number or
+// as a time, a date, or both ("13:45", "3/15/2024 10:30"); a logical value
+// is 1 or 0 and a blank 0. An error passes on.
 template <int SerialDate::TimeOfDay::*Field> FormulaValue timePart(FunctionArgs& a) {
     if (!a.has(0))
         return FormulaError::InvalidValue;
     const FormulaValue value = a.value(0);
     if (value.isError())
         return value;
-    const auto serial = NumberText::parse(value.description());
+    std::optional<double> serial;
+    if (value.isText()) {
+        serial = NumberText::parse(value.textValue());
+        if (!serial)
+            serial = SerialDate::parseDateTime(value.textValue());
+    } else if (!value.isArray()) {
+        serial = value.asNumber();
+    }
     if (!serial)
         return FormulaError::InvalidValue;
     return SerialDate::timeOfDay(*serial).*Field;
@@ -107,10 +122,18 @@ FormulaValue fnDateValue(FunctionArgs& a) {
     return day ? serialOrError(a, day) : FormulaValue(FormulaError::InvalidValue);
 }
 
+// TIMEVALUE: the time of day a time text (or a date and time) names; hours
+// past a day wrap ("25:00" is 1:00).
 FormulaValue fnTimeValue(FunctionArgs& a) {
     const auto text = a.text(0);
-    const auto time = text ? SerialDate::parseTime(*text) : std::nullopt;
-    return time ? FormulaValue(*time) : FormulaValue(FormulaError::InvalidValue);
+    // A date alone names no time.
+    const auto serial = text && text->contains(u':') ? SerialDate::parseDateTime(*text) : std::nullopt;
+    if (!serial)
+        return FormulaError::InvalidValue;
+    // In whole milliseconds, so the day's fraction carries no noise of the days
+    // dropped.
+    const double milliseconds = std::round(*serial * 86400000.0);
+    return (milliseconds - 86400000.0 * std::floor(milliseconds / 86400000.0)) / 86400000.0;
 }
 
 template <std::optional<qint64> (*Move)(qint64, qint64)> FormulaValue monthStep(FunctionArgs& a) {
@@ -279,7 +302,10 @@ FormulaValue fnWeekNum(FunctionArgs& a) {
     const auto type = a.integer(1, 1);
     if (!type)
         return type.error();
-    return SerialDate::weekOfYear(*day, *type == 2);
+    // Type 21 counts ISO weeks; 2 and 11 start weeks on Monday.
+    if (*type == 21)
+        return SerialDate::isoWeekNumber(*day);
+    return SerialDate::weekOfYear(*day, *type == 2 || *type == 11);
 }
 
 FormulaValue fnDateDif(FunctionArgs& a) {

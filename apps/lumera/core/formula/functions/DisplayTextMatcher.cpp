@@ -37,32 +37,9 @@ std::optional<bool> asciiEqualsIgnoreCase(QStringView a, QStringView b) {
 // (" 5 "), a date ("2023-03-15", "3/15/2023", "15-Mar-2023", "Mar 15, 2023")
 // with an optional time after a blank, or a time alone.
 std::optional<double> criterionNumber(const QString& text) {
-    const QStringView trimmed = TextUnits::trimBlanks(text);
-    if (const auto n = NumberText::parse(trimmed))
+    if (const auto n = NumberText::parse(TextUnits::trimBlanks(text)))
         return n;
-    if (const auto time = SerialDate::parseTime(trimmed))
-        return time;
-    const auto dateOf = [](QStringView s) -> std::optional<double> {
-        // A date with slashes is read month first only ("15/3/2023" is a text).
-        if (const qsizetype slash = s.indexOf(u'/'); slash > 0) {
-            const auto month = NumberText::parseInteger(s.left(slash));
-            if (!month || *month > 12)
-                return std::nullopt;
-        }
-        const auto day = SerialDate::parseDate(s);
-        return day ? std::optional<double>(double(*day)) : std::nullopt;
-    };
-    if (const auto day = dateOf(trimmed))
-        return day;
-    // A date and a time: the time is the part after the last blank.
-    const qsizetype blank = trimmed.lastIndexOf(u' ');
-    if (blank > 0) {
-        const auto day = dateOf(trimmed.left(blank));
-        const auto time = day ? SerialDate::parseTime(trimmed.mid(blank + 1)) : std::nullopt;
-        if (time)
-            return *day + *time;
-    }
-    return std::nullopt;
+    return SerialDate::parseDateTime(text);
 }
 
 } // namespace

@@ -61,6 +61,9 @@ template <double (*Part)(double, double, double, double, double)> FormulaValue p
     double v[4];
     if (!a.leadingNumbers(v))
         return valueError();
+    // A period outside the term has no payment.
+    if (!(v[1] >= 1 && v[1] <= v[2]))
+        return valueError();
     const double fv = a.count() >= 5 ? a.number(4).value_or(0) : 0;
     return Part(v[0], v[1], v[2], v[3], fv);
 }

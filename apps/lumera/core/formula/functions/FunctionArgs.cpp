@@ -59,15 +59,31 @@ FormulaValue FunctionArgs::arrayValue(int i) const {
 }
 
 FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, quint32 only) {
-    if (m_pinned || !m_evaluator.elementWise())
+    if (m_pinned)
         return body(*this);
+    // In a formula of one cell only an array constant written as the
+    // argument is taken element by element (LARGE(r,{1,2,3}) gives the three
+    // largest); ranges and other arrays are read as they stand.
+    const bool constantsOnly = !m_evaluator.elementWise();
+    const auto takes = [&](int i) {
+        if (only != kEveryArgument && (i >= 32 || !(only >> i & 1u)))
+            return false;
+        return !constantsOnly || (node(i).kind() == FormulaNode::Kind::Literal && node(i).value().isArray());
+    };
+    if (constantsOnly) {
+        bool any = false;
+        for (int i = first; i < count() && !any; i += step)
+            any = takes(i);
+        if (!any)
+            return body(*this);
+    }
     QList<FormulaValue> values(count());
     QList<bool> lifted(count(), false);
     QList<Kept> kept(count());
     qsizetype rows = 1, cols = 1;
     bool arrays = false;
     for (int i = first; i < count(); i += step) {
-        if (only != kEveryArgument && (i >= 32 || !(only >> i & 1u)))
+        if (!takes(i))
             continue;
         lifted[i] = true;
         values[i] = value(i);
@@ -564,8 +580,8 @@ FormulaArray FunctionArgs::rows(int i) const {
     if (!has(i))
         return out;
     const FormulaNode& n = node(i);
-    const bool spans = n.kind() == FormulaNode::Kind::Range || n.kind() == FormulaNode::Kind::RangeBetween;
-    if (const auto range = spans ? reference(i) : std::nullopt) {
+    // A range, or a name, INDIRECT or INDEX standing for one, is its cells.
+    if (const auto range = n.kind() == FormulaNode::Kind::CellRef ? std::nullopt : reference(i)) {
         const auto readable = readableRange(*range, FormulaLimits::kMaxHeldElements);
         if (!readable)
             return out;

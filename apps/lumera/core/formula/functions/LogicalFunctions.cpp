@@ -196,12 +196,15 @@ FormulaValue fnType(FunctionArgs& a) {
     return 0;
 }
 
+// N: a number as it is, a logical value as 1 or 0, an error as itself, and
+// anything else (texts too) 0.
 FormulaValue fnN(FunctionArgs& a) {
     const FormulaValue v = a.value(0);
-    if (const auto n = v.asNumber())
-        return *n;
-    const auto b = v.asBool();
-    return b && *b ? 1 : 0;
+    if (v.isNumber() || v.isError())
+        return v;
+    if (v.isBool())
+        return v.asBool().value_or(false) ? 1 : 0;
+    return 0;
 }
 
 FormulaValue fnT(FunctionArgs& a) {

@@ -14,7 +14,8 @@
 
 // Lookups, selectors, reference measures and the reference builder. XLOOKUP,
 // MATCH and XMATCH search flat value lists; VLOOKUP, HLOOKUP and INDEX read a
-// range written in the formula cell by cell and never outside it. ROW, COLUMN,
+// range (written, named, or given by INDIRECT or INDEX) cell by cell and
+// never outside it. ROW, COLUMN,
 // ROWS and COLUMNS look at the reference as written, without evaluating it.
 
 namespace {
@@ -177,12 +178,11 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
 // VLOOKUP walks down the first column, HLOOKUP along the first row.
 template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
-    const FormulaNode::Kind written = a.node(1).kind();
-    if (written != FormulaNode::Kind::Range && written != FormulaNode::Kind::RangeBetween)
-        return arrayTableLookup<Vertical>(a, lookup);
+    // A table of cells: a range, a defined name of one, or INDIRECT or INDEX
+    // naming one; anything else is a table of values.
     const std::optional<CellRange> table = a.reference(1);
     if (!table)
-        return FormulaError::InvalidValue;
+        return a.forcedError() ? FormulaValue(*a.forcedError()) : arrayTableLookup<Vertical>(a, lookup);
     const CellRange range = *table;
     const auto whole = tableOffset(a, Vertical ? range.columnCount() : range.rowCount());
     if (!whole)

@@ -89,22 +89,33 @@ FormulaValue fnSumProduct(FunctionArgs& a) {
     return total.result();
 }
 
+// SUMSQ: the squares of the numbers; texts in ranges and arrays add nothing,
+// as in SUM.
 FormulaValue fnSumSq(FunctionArgs& a) {
     CompensatedSum total;
     for (int i = 0; i < a.count(); ++i) {
-        for (double n : a.convertedNumbers(i))
+        for (double n : a.numbers(i))
             total.add(n * n);
     }
     return total.result();
 }
 
+// SUMXMY2 and the like over the pairs at the same position; a pair counts
+// only when both are numbers (a text, a logical value or a blank on either
+// side leaves it out), and an error on either side is the answer.
 template <double (*Pair)(double, double)> FormulaValue pairedSum(FunctionArgs& a) {
-    const QList<double> xs = a.convertedNumbers(0);
-    const QList<double> ys = a.convertedNumbers(1);
+    const QList<FormulaValue> xs = a.values(0);
+    const QList<FormulaValue> ys = a.values(1);
     const qsizetype n = std::min(xs.size(), ys.size());
     CompensatedSum total;
-    for (qsizetype i = 0; i < n; ++i)
-        total.add(Pair(xs[i], ys[i]));
+    for (qsizetype i = 0; i < n; ++i) {
+        if (xs[i].isError())
+            return xs[i];
+        if (ys[i].isError())
+            return ys[i];
+        if (xs[i].isNumber() && ys[i].isNumber())
+            total.add(Pair(xs[i].numberValue(), ys[i].numberValue()));
+    }
     return total.result();
 }
 double xMinusYSquared(double x, double y) {

@@ -59,6 +59,8 @@ FormulaValue fnCeiling(FunctionArgs& a) {
         return valueError();
     if (*s == 0)
         return 0.0;
+    if (*x > 0 && *s < 0)
+        return FormulaError::InvalidNumber;
     return DecimalRounding::multiple(std::ceil(stepsOf(*x, *s)), *s);
 }
 
@@ -69,6 +71,9 @@ FormulaValue fnFloor(FunctionArgs& a) {
         return valueError();
     if (*s == 0)
         return FormulaError::DivisionByZero;
+    // A positive number has no multiple of a negative step on its side.
+    if (*x > 0 && *s < 0)
+        return FormulaError::InvalidNumber;
     return DecimalRounding::multiple(std::floor(stepsOf(*x, *s)), *s);
 }
 

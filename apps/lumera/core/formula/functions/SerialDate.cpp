@@ -1,6 +1,8 @@
 #include "formula/functions/SerialDate.h"
 
+#include "formatkit/NumberText.h"
 #include "formula/functions/DecimalRounding.h"
+#include "model/TextUnits.h"
 
 #include <QDate>
 #include <QString>
@@ -202,12 +204,38 @@ qint64 days360(qint64 start, qint64 end, Days360 method) {
     return (b.year - a.year) * 360 + (b.month - a.month) * 30 + (d2 - d1);
 }
 
+namespace {
+
+// The 30/360 days of YEARFRAC's US basis: unlike DAYS360, an end on the 31st
+// stays the 31st after a start on the last day of February, and a start and
+// end both on the last day of February count as the 30th.
+qint64 yearFractionDays360(qint64 start, qint64 end) {
+    const Civil a = toCivil(start);
+    const Civil b = toCivil(end);
+    int d1 = a.day;
+    int d2 = b.day;
+    if (d1 == 31 && d2 == 31) {
+        d1 = d2 = 30;
+    } else if (d1 == 31) {
+        d1 = 30;
+    } else if (d1 == 30 && d2 == 31) {
+        d2 = 30;
+    } else if (isLastOfFebruary(a) && isLastOfFebruary(b)) {
+        d1 = d2 = 30;
+    } else if (isLastOfFebruary(a)) {
+        d1 = 30;
+    }
+    return (b.year - a.year) * 360 + (b.month - a.month) * 30 + (d2 - d1);
+}
+
+} // namespace
+
 std::optional<double> yearFraction(qint64 start, qint64 end, qint64 basis) {
     if (start > end)
         std::swap(start, end);
     switch (basis) {
     case 0:
-        return double(days360(start, end, Days360::Us)) / 360.0;
+        return double(yearFractionDays360(start, end)) / 360.0;
     case 1:
         return actualActual(start, end);
     case 2:
@@ -285,13 +313,82 @@ std::optional<qint64> parseDate(QStringView text) {
 }
 
 std::optional<double> parseTime(QStringView text) {
-    static const QString kForms[] = {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
-                                     QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP")};
-    const QString whole = text.toString();
-    for (const QString& form : kForms) {
-        const QTime time = QTime::fromString(whole, form);
-        if (time.isValid())
-            return (time.hour() * 3600 + time.minute() * 60 + time.second()) / 86400.0;
+    // An AM or PM at the end, after an optional blank, takes hours 0 to 12.
+    QStringView rest = text;
+    int meridiem = 0; // 1 AM, 2 PM
+    if (rest.size() > 2 && (rest.endsWith(u"AM", Qt::CaseInsensitive) || rest.endsWith(u"PM", Qt::CaseInsensitive))) {
+        meridiem = rest[rest.size() - 2].toUpper() == u'P' ? 2 : 1;
+        rest.chop(2);
+        if (rest.endsWith(u' '))
+            rest.chop(1);
+    }
+    qsizetype at = 0;
+    // A run of 1 to `most` ASCII digits.
+    const auto digits = [&](int most) -> std::optional<qint64> {
+        qint64 value = 0;
+        const qsizetype begin = at;
+        while (at < rest.size() && at - begin < most && rest[at] >= u'0' && rest[at] <= u'9')
+            value = value * 10 + (rest[at++].unicode() - u'0');
+        return at > begin ? std::optional(value) : std::nullopt;
+    };
+    const auto hours = digits(5);
+    if (!hours || at >= rest.size() || rest[at] != u':')
+        return std::nullopt;
+    ++at;
+    const auto minutes = digits(2);
+    if (!minutes)
+        return std::nullopt;
+    double seconds = 0;
+    if (at < rest.size() && rest[at] == u':') {
+        ++at;
+        const qsizetype begin = at;
+        const auto whole = digits(2);
+        if (!whole)
+            return std::nullopt;
+        if (at < rest.size() && rest[at] == u'.') {
+            ++at;
+            while (at < rest.size() && rest[at] >= u'0' && rest[at] <= u'9')
+                ++at;
+        }
+        const auto exact = NumberText::parse(rest.mid(begin, at - begin));
+        if (!exact)
+            return std::nullopt;
+        seconds = *exact;
+    }
+    if (at != rest.size())
+        return std::nullopt;
+    qint64 hour = *hours;
+    if (meridiem) {
+        if (hour > 12)
+            return std::nullopt;
+        hour = hour % 12 + (meridiem == 2 ? 12 : 0);
+    }
+    return (double(hour * 3600 + *minutes * 60) + seconds) / 86400.0;
+}
+
+std::optional<double> parseDateTime(QStringView text) {
+    const QStringView trimmed = TextUnits::trimBlanks(text);
+    if (const auto time = parseTime(trimmed))
+        return time;
+    const auto dateOf = [](QStringView s) -> std::optional<double> {
+        // A date with slashes is read month first only ("15/3/2023" is a text).
+        if (const qsizetype slash = s.indexOf(u'/'); slash > 0) {
+            const auto month = NumberText::parseInteger(s.left(slash));
+            if (!month || *month > 12)
+                return std::nullopt;
+        }
+        const auto day = parseDate(s);
+        return day ? std::optional<double>(double(*day)) : std::nullopt;
+    };
+    if (const auto day = dateOf(trimmed))
+        return day;
+    // A date and a time: the time is the part after the date's first blank
+    // ("Mar 15, 2024 10:30" tried at each blank).
+    for (qsizetype blank = trimmed.indexOf(u' '); blank > 0; blank = trimmed.indexOf(u' ', blank + 1)) {
+        const auto day = dateOf(trimmed.left(blank));
+        const auto time = day ? parseTime(trimmed.mid(blank + 1)) : std::nullopt;
+        if (time)
+            return *day + *time;
     }
     return std::nullopt;
 }

@@ -92,9 +92,14 @@ std::optional<QString> isoDate(double serial);
 // "15/03/2024" (day first when the month-first reading fails), "15-Mar-2024"
 // and "Mar 15, 2024"; the whole text must match and the fields be in range.
 std::optional<qint64> parseDate(QStringView text);
-// A time text "18:00", "18:00:30", "6:00 PM" or "6:00:30 PM" as a fraction of
-// a day; the whole text must match and the fields be in range.
+// A time text "18:00", "18:00:30.5", "6:00 PM" or "6:00:30 pm" in days; the
+// whole text must match. Hours past 23 and minutes or seconds past 59 carry
+// ("25:00" is a day and an hour); with AM or PM the hour is at most 12.
 std::optional<double> parseTime(QStringView text);
+// A date, a time, or a date and a time after a blank ("3/15/2024 10:30"),
+// as a serial, between optional blanks; a date with slashes is read month
+// first only ("15/3/2023" is no date). None for anything else, numbers too.
+std::optional<double> parseDateTime(QStringView text);
 // An ISO 8601 date and time as files store them: "2024-03-15",
 // "2024-03-15T18:00:30.5", a time alone "18:00" or "T18:00:30", each with an
 // optional "Z" or offset (ignored: no zone moves a day). The serial with the

@@ -350,17 +350,36 @@ FormulaValue fnFrequency(FunctionArgs& a) {
 }
 
 // The share of the numbers below x, at most 1.
+// PERCENTRANK: the place of x among the numbers as a fraction of the places
+// after the first, between two numbers interpolated, cut (not rounded) to
+// `significance` digits (3); x outside the numbers is no place.
 FormulaValue fnPercentRank(FunctionArgs& a) {
     const auto x = a.number(1);
     if (!x)
         return FormulaError::InvalidValue;
-    const QList<double> xs = a.convertedNumbers(0);
+    const auto significance = a.integer(2, 3);
+    if (!significance)
+        return significance.error();
+    if (*significance < 1)
+        return FormulaError::InvalidValue;
+    QList<double> xs = a.numbers(0);
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
+    std::sort(xs.begin(), xs.end());
+    if (*x < xs.front() || *x > xs.back())
+        return FormulaError::InvalidValue;
     if (xs.size() == 1)
-        return FormulaError::DivisionByZero;
-    const double below = double(ValueFilters::countBelow(xs, *x));
-    return std::min(1.0, below / double(xs.size() - 1));
+        return 1.0;
+    const qsizetype below = std::lower_bound(xs.begin(), xs.end(), *x) - xs.begin();
+    double place = double(below);
+    if (xs[below] != *x) {
+        const double lower = xs[below - 1], upper = xs[below];
+        place = double(below - 1) + (*x - lower) / (upper - lower);
+    }
+    const double rank = place / double(xs.size() - 1);
+    if (*significance > 15)
+        return rank;
+    return DecimalRounding::roundAt(rank, double(*significance), [](double shifted, double) { return std::trunc(shifted); });
 }
 
 FormulaValue fnFisher(FunctionArgs& a) {

@@ -46,12 +46,13 @@ QString graphemeSlice(const QString& text, qint64 start, qint64 count) {
     return text.mid(from, to - from);
 }
 
-// A count or position argument, truncated; a default when missing or not a
-// number; #VALUE! when negative, beyond the 64-bit range counts as the largest.
+// A count argument, truncated; a default when missing; #VALUE! when not a
+// number or negative; beyond the 64-bit range counts as the largest.
 ArgResult<qint64> countArg(const FunctionArgs& a, int i, std::optional<qint64> fallback) {
     const auto n = a.number(i);
     if (!n) {
-        if (fallback)
+        // Only a missing count takes the default: LEFT("abc","") is #VALUE!.
+        if (fallback && !a.has(i))
             return *fallback;
         return FormulaError::InvalidValue;
     }
@@ -112,31 +113,20 @@ FormulaValue fnLower(FunctionArgs& a) {
     return a.text(0)->toLower();
 }
 
-// Words are separated by white space; each starts with its title-case letter
-// and continues in lower case.
+// A word is a run of letters: its first letter takes its title case, the
+// others lower case, whatever stands between words ("O'Neil", "Jean-Luc",
+// "Abc1Def"). A combining mark belongs to the letter before it.
 FormulaValue fnProper(FunctionArgs& a) {
     const QString text = *a.text(0);
     QString out;
     out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i].isSpace()) {
-            out += text[i++];
-            continue;
-        }
-        char32_t first = text[i].unicode();
-        qsizetype width = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            first = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            width = 2;
-        }
-        const char32_t title = QChar::toTitleCase(first);
-        out += QString::fromUcs4(&title, 1);
-        qsizetype end = i + width;
-        while (end < text.size() && !text[end].isSpace())
-            ++end;
-        out += text.mid(i + width, end - i - width).toLower();
-        i = end;
+    bool inWord = false;
+    for (const char32_t c : text.toUcs4()) {
+        const bool letter = QChar::isLetter(c);
+        const char32_t mapped = !letter ? c : inWord ? QChar::toLower(c) : QChar::toTitleCase(c);
+        out += QString::fromUcs4(&mapped, 1);
+        if (!QChar::isMark(c))
+            inWord = letter;
     }
     return out;
 }
@@ -413,7 +403,7 @@ FormulaValue fnFixed(FunctionArgs& a) {
     const auto noCommas = a.number(2);
     const bool grouping = !(noCommas && *noCommas != 0);
     const QString digits = fixedDigits(*value, *decimals);
-    return grouping && *decimals >= 0 ? grouped(digits) : digits;
+    return grouping ? grouped(digits) : digits;
 }
 
 FormulaValue fnDollar(FunctionArgs& a) {
@@ -424,7 +414,9 @@ FormulaValue fnDollar(FunctionArgs& a) {
     if (!decimals)
         return decimals.error();
     const QString amount = u'$' + fixedDigits(std::fabs(*value), *decimals);
-    return *value < 0 ? u'(' + amount + u')' : amount;
+    // A negative amount that rounds to nothing is no debt: "$0", not "($0)".
+    const bool negative = *value < 0 && DecimalRounding::roundHalfAway(*value, double(std::clamp<qint64>(*decimals, -400, 400))) != 0;
+    return negative ? u'(' + amount + u')' : amount;
 }
 
 FormulaValue fnValue(FunctionArgs& a) {

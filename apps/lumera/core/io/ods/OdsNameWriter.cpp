@@ -43,12 +43,12 @@ void OdsNameWriter::write(QByteArray& out, const std::optional<QString>& table) 
                 from = quotedTable(sheet) + cell(there.col, there.row);
             }
             out += "<table:named-expression";
-            appendAttribute(out, "table:name", n.name);
+            appendAttribute(out, "table:name", OpenFormula::nameFromEngine(n.name));
             appendAttribute(out, "table:base-cell-address", from);
             appendAttribute(out, "table:expression", QStringLiteral("of:=") + OpenFormula::fromEngine(formula));
         } else {
             out += "<table:named-range";
-            appendAttribute(out, "table:name", n.name);
+            appendAttribute(out, "table:name", OpenFormula::nameFromEngine(n.name));
             appendAttribute(out, "table:base-cell-address", base);
             appendAttribute(out, "table:cell-range-address",
                             quotedTable(sheet) + cell(n.startCol, n.startRow) + u':' +

@@ -8,7 +8,7 @@ namespace OdsNames {
 // A name inside a table belongs to that table's sheet.
 std::optional<NamedRange> read(bool range, const OdsAttributes& a, const std::optional<QString>& table) {
     NamedRange n;
-    n.name = a.text("name");
+    n.name = OpenFormula::nameToEngine(a.text("name"));
     if (n.name.isEmpty())
         return std::nullopt;
     const QString base = a.text("base-cell-address");

@@ -335,8 +335,14 @@ std::optional<QString> sheetOf(const Token& t) {
 // One end of a bracketed reference: ".A1", or "$Sheet.A1" when it names a
 // sheet other than the one before it.
 QString fileRefPart(const Token& t, const std::optional<QString>& inherited) {
-    QString cell = u'.' + (t.absCol ? QStringLiteral("$") : QString()) + LumeraDocument::columnLetter(t.col) +
-                   (t.absRow ? QStringLiteral("$") : QString()) + QString::number(t.row + 1);
+    // A corner of a whole column writes its column alone (".X" of "[.X:.AA]"),
+    // of a whole row its row alone, as other programs write and read them
+    // whatever their sheets' size.
+    const QString column = t.wholeRow ? QString()
+                                      : (t.absCol ? QStringLiteral("$") : QString()) + LumeraDocument::columnLetter(t.col);
+    const QString row = t.wholeColumn ? QString()
+                                      : (t.absRow ? QStringLiteral("$") : QString()) + QString::number(t.row + 1);
+    QString cell = u'.' + column + row;
     const auto sheet = sheetOf(t);
     if (sheet && sheet != inherited)
         return u'$' + fileSheetName(*sheet) + cell;
@@ -409,7 +415,9 @@ QString toEngine(QStringView t) {
                 if (inSpace(legacy) && isLegacyInFile(word.mid(legacy.size()).toString().toUpper()))
                     name = word.mid(legacy.size());
             }
-            out += name;
+            const bool called = i < t.size() && t[i] == u'(';
+            // A bare word is a name: the file form brackets every reference.
+            out += called || isBoolWord(word) ? name.toString() : nameToEngine(name);
             if (isBoolWord(word)) {
                 const qsizetype callEnd = emptyCallEnd(t, i);
                 if (callEnd >= 0)
@@ -519,6 +527,10 @@ QString fromEngine(QStringView t) {
             QString written = t.mid(token.begin, token.end - token.begin).toString();
             if (token.text.contains(u'!'))
                 written[written.lastIndexOf(u'!')] = u'.';
+            if (token.end >= t.size() || t[token.end] != u'(') {
+                const qsizetype dot = written.lastIndexOf(u'.') + 1;
+                written = written.left(dot) + nameFromEngine(QStringView(written).mid(dot));
+            }
             out += written;
             break;
         }
@@ -531,6 +543,29 @@ QString fromEngine(QStringView t) {
     }
     copyUntil(t.size());
     return out;
+}
+
+namespace {
+
+// Whether the text is one of the engine's cells past the 1,024 columns of the
+// narrowest sheets the file form is written for: there it is a name, within
+// them a cell (older files write "A1+1" without brackets).
+bool isFarCell(QStringView text) {
+    constexpr int kFileColumns = 1024;
+    const auto cell = FormulaTokenizer::parseCellRef(text);
+    return cell && cell->col >= kFileColumns;
+}
+
+} // namespace
+
+QString nameToEngine(QStringView fileName) {
+    return isFarCell(fileName) ? u'_' + fileName.toString() : fileName.toString();
+}
+
+QString nameFromEngine(QStringView engineName) {
+    if (engineName.startsWith(u'_') && isFarCell(engineName.mid(1)))
+        return engineName.mid(1).toString();
+    return engineName.toString();
 }
 
 std::optional<QString> standardErrorOf(QStringView text) {

@@ -16,6 +16,13 @@ namespace OpenFormula {
 QString toEngine(QStringView formula);
 QString fromEngine(QStringView formula);
 
+// A name of the file shaped like one of the engine's cells past the 1,024
+// columns the file form's programs have ("col3", "tax1") takes a "_" before
+// it in the engine, as other programs rename such names, so it stays a name;
+// the file form drops it again. Other names pass as they are.
+QString nameToEngine(QStringView fileName);
+QString nameFromEngine(QStringView engineName);
+
 // The standard error code nearest to the spreadsheet program's own error text
 // ("Err:502", an invalid argument, is "#NUM!"); none for any other text.
 std::optional<QString> standardErrorOf(QStringView text);

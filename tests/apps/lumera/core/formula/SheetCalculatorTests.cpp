@@ -1,5 +1,6 @@
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionLibrary.h"
+#include "model/GridLimits.h"
 #include "model/LumeraDocument.h"
 #include "support/QtPrinters.h"
 #include "formula/SheetCalculator.h"
@@ -259,6 +260,74 @@ TEST(SheetCalculator, SheetsAndNames) {
     EXPECT_EQ(s.shown("C1"), "35");
     EXPECT_EQ(s.shown("C7"), "35");
     EXPECT_EQ(s.shown("D1"), "85");
+}
+
+// A name of a range is that range wherever a function takes a table, a range
+// or an array: workbook and sheet names, whole columns, another sheet's cells,
+// and INDIRECT and INDEX giving a reference.
+TEST(SheetCalculator, NamesOfRangesServeAsTablesAndArrays) {
+    Script s(24, 12);
+    Sheet other = LumeraDocument::newSheet(QStringLiteral("Other"), 8, 6);
+    for (int r = 0; r < 5; ++r) {
+        other.cellPtr(r, 0)->setValue(QString::number(r + 1));
+        other.cellPtr(r, 1)->setValue(QString::number(7 * (r + 1)));
+        other.cellPtr(6, r)->setValue(QString::number(r + 1));
+        other.cellPtr(7, r)->setValue(QString(QChar(u'a' + r)));
+    }
+    s.m_doc.sheets.append(other);
+    const auto range = [](const char* name, std::optional<QString> sheet, int c0, int r0, int c1, int r1,
+                          bool workbook) {
+        return NamedRange{.name = QString::fromUtf8(name), .sheetName = sheet, .startCol = c0, .startRow = r0,
+                          .endCol = c1, .endRow = r1, .formula = {}, .workbookScope = workbook, .base = {}};
+    };
+    const QString here = QStringLiteral("Sheet 1");
+    s.m_doc.namedRanges = {range("Prices", here, 0, 0, 2, 4, true),
+                           range("Local", here, 0, 0, 2, 4, false),
+                           range("Columns", here, 0, 0, 2, kMaxRows - 1, true),
+                           range("Away", QStringLiteral("Other"), 0, 0, 1, 4, true),
+                           range("Across", QStringLiteral("Other"), 0, 6, 4, 7, true),
+                           range("Keys", here, 4, 0, 4, 4, true)};
+    const char* keys[] = {"15", "3", "8", "23", "12"};
+    for (int r = 1; r <= 5; ++r) {
+        const QByteArray row = QByteArray::number(r);
+        s.set(("A" + row).constData(), row.constData());
+        s.set(("B" + row).constData(), QByteArray::number(10 * r).constData());
+        s.set(("C" + row).constData(), QByteArray::number(100 * r).constData());
+        s.set(("E" + row).constData(), keys[r - 1]);
+    }
+    s.set("G1", "A1:C5");
+    const struct {
+        const char* formula;
+        const char* shown;
+    } cases[] = {
+        {"=VLOOKUP(3,Prices,2,FALSE)", "30"},
+        {"=VLOOKUP(3,Local,3,FALSE)", "300"},
+        {"=VLOOKUP(3,Columns,2,FALSE)", "30"},
+        {"=VLOOKUP(3.5,Columns,2)", "30"},
+        {"=VLOOKUP(3,Away,2,FALSE)", "21"},
+        {"=VLOOKUP(3,INDIRECT(G1),3,FALSE)", "300"},
+        {"=VLOOKUP(3,INDIRECT(\"Other!A1:B5\"),2,FALSE)", "21"},
+        {"=VLOOKUP(4,A1:INDEX(C1:C5,5),2,FALSE)", "40"},
+        {"=VLOOKUP(9,Prices,2,FALSE)", "#N/A"},
+        {"=VLOOKUP(3,Prices,4,FALSE)", "#REF!"},
+        {"=HLOOKUP(3,Across,2,FALSE)", "c"},
+        {"=HLOOKUP(3,INDIRECT(\"Other!A7:E8\"),2,FALSE)", "c"},
+        // A cell alone is a table of one cell.
+        {"=VLOOKUP(2,A2,1,FALSE)", "2"},
+        {"=INDEX(SORT(Keys),1)", "3"},
+        {"=INDEX(SORT(Keys,1,-1),2)", "15"},
+        {"=COLUMNS(TRANSPOSE(Keys))", "5"},
+        {"=ROWS(UNIQUE(Keys))", "5"},
+        {"=SUM(FILTER(Keys,Keys>10))", "50"},
+        {"=SUM(TRANSPOSE(INDIRECT(\"E1:E5\")))", "61"},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        s.set(QStringLiteral("K%1").arg(i + 1).toUtf8().constData(), cases[i].formula);
+    s.recalculateAll();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        EXPECT_EQ(s.shown(QStringLiteral("K%1").arg(i + 1).toUtf8().constData()), cases[i].shown);
+    }
 }
 
 TEST(SheetCalculator, RelativeNamesReadFromTheCellUsingThem) {

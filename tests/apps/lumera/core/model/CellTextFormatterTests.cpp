@@ -59,7 +59,7 @@ TEST(CellTextFormatter, NumbersInEnglish) {
                        {u"1e3", 0, u"0.00", u"1000.00"},
                        {u"-1234.5", 0, u"#,##0.00", u"-1,234.50"},
                        {u"-0.001", 0, u"0.00", u"0.00"},
-                       {u"0.5", 0, u"#.##", u"0.5"},
+                       {u"0.5", 0, u"#.##", u".5"},
                        {u"1234567", 0, u"#,##0", u"1,234,567"},
                        // Sections: negative through the second, zero through the third.
                        {u"-5", 0, u"0.00;(0.00)", u"(5.00)"},
@@ -99,10 +99,12 @@ TEST(CellTextFormatter, CurrencyPercentFractionScientific) {
                        {u"1234.5", 0, u"0%", u"123450%"},
 
                        {u"2.5", 0, u"# ?/?", u"2 1/2"},
-                       {u"0.75", 0, u"# ?/?", u"3/4"},
-                       {u"5", 0, u"# ?/?", u"5"},
-                       {u"0.01", 0, u"# ?/?", u"0/1"},
-                       {u"5.96", 0, u"# ?/?", u"5 1/1"},
+                       // Without a whole part the blank between stays; a whole
+                       // number keeps the fraction's room blank.
+                       {u"0.75", 0, u"# ?/?", u" 3/4"},
+                       {u"5", 0, u"# ?/?", u"5    "},
+                       {u"0.01", 0, u"# ?/?", u"0    "},
+                       {u"5.96", 0, u"# ?/?", u"6    "},
                        {u"3.14159", 0, u"# ?/?", u"3 1/7"},
                        {u"3.14159", 0, u"# ?\?/??", u"3 14/99"},
                        {u"-2.5", 0, u"# ?/?", u"-2 1/2"},
@@ -171,7 +173,7 @@ TEST(CellTextFormatter, RoundsHalvesAwayFromZeroOnTheDecimalValue) {
                        {u"1234.5", 0, u"#,##0", u"1,235"},
                        {u"177.625", 0, u"0.00", u"177.63"},
                        {u"1.005", 0, u"0.00", u"1.01"},
-                       {u"0.045", 0, u"#.##", u"0.05"},
+                       {u"0.045", 0, u"#.##", u".05"},
                        {u"0.005", 0, u"0.0", u"0.0"},
                        {u"9.995", 0, u"0.00", u"10.00"},
                        {u"-0.0049", 0, u"0.00", u"0.00"},
@@ -212,12 +214,14 @@ TEST(CellTextFormatter, GeneralShowsAtMostFifteenDigits) {
                        {u"999999999999999.9", 0, nullptr, u"1E+15"},
                        {u"1.50", 0, nullptr, u"1.5"},
                        // However a number was typed or stored: no trailing
-                       // zeros, an exponent from 1E+15 up and below 0.0001.
+                       // zeros, an exponent from 1E+15 up (but for whole
+                       // numbers below 2^53) and below 0.0001.
                        {u"336443120.0", 0, nullptr, u"336443120"},
                        {u"167787.22000000067", 0, nullptr, u"167787.220000001"},
-                       {u"1e15", 0, nullptr, u"1E+15"},
-                       {u"1000000000000000.0", 0, nullptr, u"1E+15"},
-                       {u"-1.5e15", 0, nullptr, u"-1.5E+15"},
+                       {u"1e15", 0, nullptr, u"1000000000000000"},
+                       {u"1000000000000000.0", 0, nullptr, u"1000000000000000"},
+                       {u"-1.5e15", 0, nullptr, u"-1500000000000000"},
+                       {u"9007199254740992", 0, nullptr, u"9.00719925474099E+15"},
                        {u"1e-7", 0, nullptr, u"1E-07"},
                        {u"1e100", 0, nullptr, u"1E+100"},
                        {u"-1e-100", 0, nullptr, u"-1E-100"},

@@ -15,6 +15,12 @@ TEST(DateFunctions, BuildAndTakeApartDates) {
                          {"=DATE(2024,3,0)=DATE(2024,2,29)", "TRUE"},
                          {"=DATE(2024,\"x\",1)", "#VALUE!"},
                          {"=DATE(99999999,1,1)", "#NUM!"},
+                         // A year below 100 is one of the 1900s; none is below 0.
+                         {"=DATE(99,2,15)=DATE(1999,2,15)", "TRUE"},
+                         {"=DATE(0,1,1)", "2"},
+                         {"=DATE(100,1,1)=DATE(2000,1,1)", "FALSE"},
+                         {"=DATE(1800,1,1)", "-36522"},
+                         {"=DATE(-1,1,1)", "#VALUE!"},
                          {"=YEAR(45292.75)", "2024"},
                          {"=MONTH(45351)", "2"},
                          {"=DAY(-1)", "29"},
@@ -28,6 +34,8 @@ TEST(DateFunctions, BuildAndTakeApartDates) {
                          {"=ISOWEEKNUM(DATE(2021,1,3))", "53"},
                          {"=WEEKNUM(DATE(2023,1,2))", "1"},
                          {"=WEEKNUM(DATE(2023,1,2),2)", "2"},
+                         {"=WEEKNUM(DATE(2023,1,2),11)", "2"},
+                         {"=WEEKNUM(DATE(1999,12,31),21)", "52"},
                      });
 }
 
@@ -37,8 +45,21 @@ TEST(DateFunctions, TimesAndTexts) {
     expectAll(cells, {
                          {"=HOUR(0.75)", "18"},
                          {"=HOUR(\"0.75\")", "18"},
-                         {"=HOUR(A1)", "#VALUE!"},
-                         {"=HOUR(TRUE)", "#VALUE!"},
+                         // A time typed as text, or a date and time, reads as its time.
+                         {"=HOUR(A1)", "18"},
+                         {"=HOUR(\"13:45\")", "13"},
+                         {"=MINUTE(\" 13:45 \")", "45"},
+                         {"=SECOND(\"13:45:30\")", "30"},
+                         {"=HOUR(\"1:30 pm\")", "13"},
+                         {"=HOUR(\"25:10\")", "1"},
+                         {"=MINUTE(\"3/15/2024 10:45\")", "45"},
+                         {"=HOUR(\"Mar 15, 2024 1:30 PM\")", "13"},
+                         {"=HOUR(\"2024-03-15\")", "0"},
+                         {"=HOUR(\"13:30 PM\")", "#VALUE!"},
+                         {"=HOUR(\"1:02:03:04\")", "#VALUE!"},
+                         {"=HOUR(\"\")", "#VALUE!"},
+                         {"=HOUR(TRUE)", "0"},
+                         {"=HOUR(B9)", "0"},
                          {"=HOUR(1.5)", "12"},
                          // The time rounds to the nearest second first.
                          {"=MINUTE(0.7)", "48"},
@@ -63,7 +84,16 @@ TEST(DateFunctions, TimesAndTexts) {
                          {"=DATEVALUE(45292)", "#VALUE!"},
                          {"=TIMEVALUE(\"18:00\")", "0.75"},
                          {"=TIMEVALUE(\"6:00 PM\")", "0.75"},
-                         {"=TIMEVALUE(\"25:00\")", "#VALUE!"},
+                         // Hours past a day wrap; minutes and seconds past 59 carry.
+                         {"=TIMEVALUE(\"25:00\")=1/24", "TRUE"},
+                         {"=TIMEVALUE(\"24:00\")", "0"},
+                         {"=TIMEVALUE(\"1:75\")=TIMEVALUE(\"2:15\")", "TRUE"},
+                         {"=TIMEVALUE(\"12:00 AM\")", "0"},
+                         {"=TIMEVALUE(\"13:45:30.5\")*86400", "49530.5"},
+                         {"=TIMEVALUE(\"2024-03-15 18:00\")", "0.75"},
+                         {"=TIMEVALUE(\"2024-03-15\")", "#VALUE!"},
+                         {"=TIMEVALUE(0.5)", "#VALUE!"},
+                         {"=TIMEVALUE(\"1:30 P\")", "#VALUE!"},
                      });
 }
 
@@ -96,6 +126,14 @@ TEST(DateFunctions, MonthsAndDayCounts) {
                          {"=YEARFRAC(365,0,3)", "1"},
                          {"=YEARFRAC(DATE(2023,3,1),DATE(2024,3,1),1)", "1"},
                          {"=YEARFRAC(0,1,5)", "#NUM!"},
+                         // The US basis counts from the end of February as from the
+                         // 30th, keeping an end on the 31st.
+                         {"=YEARFRAC(DATE(2023,2,28),DATE(2023,3,31))=31/360", "TRUE"},
+                         {"=YEARFRAC(DATE(2024,2,29),DATE(2024,3,31),0)=31/360", "TRUE"},
+                         {"=YEARFRAC(DATE(2023,3,31),DATE(2023,2,28))=31/360", "TRUE"},
+                         {"=YEARFRAC(DATE(2023,2,28),DATE(2024,2,29))", "1"},
+                         {"=YEARFRAC(DATE(2023,1,31),DATE(2023,2,28))=28/360", "TRUE"},
+                         {"=YEARFRAC(DATE(2023,2,27),DATE(2023,3,31))=34/360", "TRUE"},
                          {"=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),\"y\")", "4"},
                          {"=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),\"YM\")", "1"},
                          {"=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),\"MD\")", "24"},

@@ -26,6 +26,11 @@ TEST(FinancialFunctions, Annuities) {
                          {"=ROUND(RATE(12,-300,1000,0,0,5),8)", "0.28523116"},
                          {"=ROUND(IPMT(0.1,1,2,1000),9)", "-100"},
                          {"=ROUND(PPMT(0.1,1,2,1000),2)", "-476.19"},
+                         // No payment falls outside the term.
+                         {"=IPMT(0.05,13,12,1000)", "#VALUE!"},
+                         {"=PPMT(0.05,0,12,1000)", "#VALUE!"},
+                         {"=IPMT(0.05,12.5,12,1000)", "#VALUE!"},
+                         {"=ROUND(PPMT(0.05,12,12,1000),6)", "-107.452771"},
                          {"=PV(0.1,10)", "#VALUE!"},
                          {"=PV(\"a\",10,-100)", "#VALUE!"},
                      });

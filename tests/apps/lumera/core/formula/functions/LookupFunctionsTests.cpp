@@ -63,8 +63,16 @@ TEST(LookupFunctions, VLookupAndHLookup) {
                          {"=VLOOKUP(10,A1:B4,3,FALSE)", "#REF!"},
                          {"=VLOOKUP(10,A1:B4,0)", "#VALUE!"},
                          {"=VLOOKUP(10,A1:B4,\"x\")", "#VALUE!"},
-                         {"=VLOOKUP(10,A1,1)", "#VALUE!"},
-                         {"=VLOOKUP(10,Table(),1)", "#VALUE!"},
+                         // A cell and a defined name are tables of cells too.
+                         {"=VLOOKUP(10,A1,1)", "10"},
+                         {"=VLOOKUP(30,Table(),2,FALSE)", "thirty"},
+                         {"=VLOOKUP(30,Table,2,FALSE)", "thirty"},
+                         {"=HLOOKUP(\"k\",INDIRECT(\"Data!A1:B1\"),1,FALSE)", "k"},
+                         // Array constants in the key or the column give one result each.
+                         {"=SUM(VLOOKUP(30,A1:B4,{1,1},FALSE))", "60"},
+                         {"=COLUMNS(VLOOKUP(20,A1:C4,{2,3},FALSE))", "2"},
+                         {"=VLOOKUP(20,A1:C4,{2,3},FALSE)", "twenty"},
+                         {"=SUM(VLOOKUP({10;40},A1:A4,1,FALSE))", "50"},
                          {"=VLOOKUP(10,A1:B4)", "#VALUE!"},
                          {"=HLOOKUP(25,A6:D7,2)", "twenty"},
                          {"=HLOOKUP(40,A6:D7,2,FALSE)", "forty"},

@@ -25,7 +25,12 @@ TEST(RoundingFunctions, Rounding) {
                          {"=CEILING(5,0)", "0"},
                          {"=FLOOR(5,0)", "#DIV/0!"},
                          {"=CEILING(-2.5,1)", "-2"},
-                         {"=CEILING(2.5,-1)", "2"},
+                         // A positive number has no multiple of a negative step.
+                         {"=CEILING(2.5,-1)", "#NUM!"},
+                         {"=FLOOR(45000,-0.5)", "#NUM!"},
+                         {"=FLOOR(-45000,-0.5)", "-45000"},
+                         {"=CEILING(-4.5,-2)", "-6"},
+                         {"=FLOOR(-4.5,2)", "-6"},
                          {"=FLOOR(7,2)", "6"},
                          {"=FLOOR.MATH(5,0)", "0"},
                          {"=CEILING.MATH(-5.5,2,1)", "-6"},

@@ -151,8 +151,10 @@ TEST(SerialDate, ParsesDateAndTimeTexts) {
     const std::pair<const char16_t*, std::optional<double>> times[] = {
         {u"18:00", 0.75},         {u"6:00 PM", 0.75},
         {u"6:00 am", 0.25},       {u"12:00:36", 43236.0 / 86400},
-        {u"25:00", std::nullopt}, {u"18:00 PM", std::nullopt},
-        {u"noon", std::nullopt}};
+        {u"25:00", 25.0 / 24},    {u"18:00 PM", std::nullopt},
+        {u"1:75", 2.25 / 24},     {u"13:45:30.5", 49530.5 / 86400},
+        {u"1:30PM", 13.5 / 24},   {u"1:02:03:04", std::nullopt},
+        {u"-1:30", std::nullopt}, {u"noon", std::nullopt}};
     for (const auto& [text, expected] : times) {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
         EXPECT_EQ(SerialDate::parseTime(text), expected);

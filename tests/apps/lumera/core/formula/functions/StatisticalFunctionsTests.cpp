@@ -67,6 +67,13 @@ TEST(StatisticalFunctions, OrderStatistics) {
                          {"=LARGE(A1:A4,5)", "#NUM!"},
                          {"=LARGE(A1:A4,\"x\")", "#NUM!"},
                          {"=LARGE(A1:A4)", "#VALUE!"},
+                         // An array constant for k gives one result per element, in
+                         // any formula.
+                         {"=SUM(LARGE(A1:A4,{1,2,3}))", "70"},
+                         {"=LARGE(A1:A4,{1,2,3})", "30"},
+                         {"=COLUMNS(LARGE(A1:A4,{1,2,3}))", "3"},
+                         {"=SUM(SMALL(B1:B10,{1;2}))", "3"},
+                         {"=SUM(LARGE(A1:A4,{1,9}))", "#NUM!"},
                          {"=SMALL(B1:B10,2.9)", "2"},
                          {"=SMALL(A1:A4,4)", "30"},
                          {"=RANK(20,A1:A4)", "2"},
@@ -95,11 +102,24 @@ TEST(StatisticalFunctions, OrderStatistics) {
                          {"=TRIMMEAN(B1:B10,-1)", "5.5"},
                          {"=TRIMMEAN(B1:B10)", "#VALUE!"},
                          {"=PERCENTRANK(D1:D5,3)", "0.5"},
-                         {"=PERCENTRANK(D1:D5,2.5)", "0.5"},
                          {"=PERCENTRANK(D1:D5,2)", "0.25"},
-                         // Never above 1.
-                         {"=PERCENTRANK(D1:D5,10)", "1"},
-                         {"=PERCENTRANK.INC(D1:D5,10)", "1"},
+                         // Between two numbers the place is interpolated, and cut
+                         // (not rounded) to the significance's digits.
+                         {"=PERCENTRANK(D1:D5,2.5)", "0.375"},
+                         {"=PERCENTRANK({1,2,3,4},2.5)", "0.5"},
+                         {"=PERCENTRANK({1,2,3,4},2)", "0.333"},
+                         {"=PERCENTRANK({1,2,3,4},3.7,5)", "0.9"},
+                         {"=PERCENTRANK({1,2,3,4},2,1)", "0.3"},
+                         {"=PERCENTRANK({1,2,3,4},2,16)", "0.3333333333333333"},
+                         {"=PERCENTRANK({1,2,3},2.999999,6)", "0.999999"},
+                         {"=PERCENTRANK({1,1,2,3},1.5)", "0.5"},
+                         {"=PERCENTRANK({1,1,2,3},1)", "0"},
+                         {"=PERCENTRANK({5},5)", "1"},
+                         {"=PERCENTRANK.INC(D1:D5,5)", "1"},
+                         // Outside the numbers, or a significance below 1: no place.
+                         {"=PERCENTRANK(D1:D5,10)", "#VALUE!"},
+                         {"=PERCENTRANK(D1:D5,0.5)", "#VALUE!"},
+                         {"=PERCENTRANK(D1:D5,2,0)", "#VALUE!"},
                          {"=PERCENTRANK(E1,1)", "#VALUE!"},
                          {"=PERCENTRANK(D1:D5,\"x\")", "#VALUE!"},
                      });
@@ -206,6 +226,9 @@ TEST(StatisticalFunctions, TextsInRangesAreNoNumbers) {
                          {"=GEOMEAN(A1:A5)", "4.308869380063767"},
                          {"=HARMEAN(A1:A5)", "3.5294117647058822"},
                          {"=AVEDEV(A1:A5)", "3.1111111111111107"},
+                         {"=PERCENTRANK(A1:A5,4)", "0.5"},
+                         {"=SUMSQ(A1:A5)", "120"},
+                         {"=SUMX2PY2(A1:A5,A1:A5)", "240"},
                          {"=RANK(0.1+0.2,B1:B3)", "2"},
                          {"=RANK(0.1+0.2,B1:B3,1)", "2"},
                      });

@@ -266,7 +266,7 @@ TEST(CsvFormat, WritesEachKindOfValueAsItShows) {
         {CellValue::number(202.17999999999998), "202.17999999999998", "202.18"},
         {CellValue::number(0.7 + 0.1), "0.7999999999999999", "0.8"},
         {CellValue::number(-1.0 / 3), "-0.3333333333333333", "-0.333333333333333"},
-        {CellValue::number(1e15), "1e+15", "1E+15"},
+        {CellValue::number(1e15), "1e+15", "1000000000000000"},
         {CellValue::number(123456789012345.67), "123456789012345.67", "123456789012346"},
         {CellValue::number(1.5e-7), "1.5e-07", "1.5E-07"},
         {CellValue::boolean(true), "TRUE"},

@@ -386,6 +386,54 @@ TEST(OdsFromOtherPrograms, IntersectionsAndUnknownSheetsAreNoPlainName) {
         EXPECT_EQ(back.sheets[0].cellAt(4, c).formula(), s.cellAt(4, c).formula()) << c;
 }
 
+// A name shaped like a cell of a far column ("col3", "tax1": the writing
+// program's sheets are narrower) is the name the file defines: it reads as
+// that name, an XLSX save writes it so other programs read a name ("_col3"),
+// and an ODS save writes it back as it was.
+TEST(OdsFromOtherPrograms, NamesShapedLikeFarCellsStayNames) {
+    QByteArray rows;
+    for (int r = 1; r <= 3; ++r)
+        rows += "<table:table-row>" + floatCell(100 * r) + floatCell(r) + "</table:table-row>";
+    const auto formulaCell = [](const QByteArray& formula) {
+        return R"(<table:table-cell table:formula="of:=)" + formula +
+               R"(" office:value-type="float" office:value="0"><text:p>0</text:p></table:table-cell>)";
+    };
+    LumeraDocument doc = open(odsPackage(
+        {}, R"(<table:table table:name="Data">)" + rows + "<table:table-row>" + formulaCell("SUM(col3)") +
+                formulaCell("tax1*10") + formulaCell("SUM('Data'.vat2)") + "</table:table-row></table:table>"
+                R"(<table:named-expressions><table:named-range table:name="col3")"
+                R"( table:base-cell-address="$Data.$A$1" table:cell-range-address="$Data.$A$1:.$A$3"/>)"
+                R"(<table:named-expression table:name="tax1" table:base-cell-address="$Data.$A$1")"
+                R"( table:expression="of:=[$Data.$B$1]"/>)"
+                R"(<table:named-range table:name="vat2" table:base-cell-address="$Data.$A$1")"
+                R"( table:cell-range-address="$Data.$B$1:.$B$3"/></table:named-expressions>)"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    EXPECT_EQ(doc.sheets[0].cellAt(3, 0).computedValue(), "600");
+    EXPECT_EQ(doc.sheets[0].cellAt(3, 1).computedValue(), "10");
+    EXPECT_EQ(doc.sheets[0].cellAt(3, 2).computedValue(), "6");
+
+    for (const DocumentType type : {DocumentType::Ods, DocumentType::Xlsx}) {
+        SCOPED_TRACE(type == DocumentType::Ods ? "ODS" : "XLSX");
+        const Result<QByteArray> saved = DocumentIO::save(doc, type);
+        ASSERT_TRUE(saved);
+        const QString part = type == DocumentType::Ods ? u"content.xml"_qs : u"xl/workbook.xml"_qs;
+        const QByteArray content = OOXMLArchive::fromData(saved.value()).value()->readPart(part).value();
+        if (type == DocumentType::Ods) {
+            EXPECT_TRUE(content.contains("of:=SUM(col3)")) << content.toStdString();
+            EXPECT_TRUE(content.contains(R"(table:name="col3")"));
+            EXPECT_FALSE(content.contains("COL3]"));
+        } else {
+            EXPECT_TRUE(content.contains(R"(name="_col3")")) << content.toStdString();
+        }
+        LumeraDocument back = open(saved.value(), type == DocumentType::Ods ? u"back.ods"_qs : u"back.xlsx"_qs);
+        ASSERT_TRUE(WorkbookRecalc::recalculateAll(back));
+        EXPECT_EQ(back.sheets[0].cellAt(3, 0).computedValue(), "600");
+        EXPECT_EQ(back.sheets[0].cellAt(3, 1).computedValue(), "10");
+        EXPECT_EQ(back.sheets[0].cellAt(3, 2).computedValue(), "6");
+    }
+}
+
 // A cell repeated across columns of different default styles, naming no
 // style of its own, takes each column's look, as its copies written one by
 // one would.

@@ -37,6 +37,10 @@ TEST(OpenFormula, FileFormToEngine) {
         // A union in parentheses of its own stays in them; elsewhere it gets them.
         {"SUM(([.A1:.A3]~[.C1:.C3]))", "SUM((A1:A3,C1:C3))"},
         {"[$S.A1:.A3]~[$S.C1]", "(S!A1:A3,S!C1)"},
+        // A bare word is a name; one shaped like a cell of the engine's wider
+        // sheets takes a "_" so it stays one.
+        {"SUM(col3)+tax1*Rate+'My Sheet'.vat2", "SUM(_col3)+_tax1*Rate+'My Sheet'!_vat2"},
+        {"COL3(1)+TRUE()", "COL3(1)+TRUE"},
         {"SUM(INDEX([.G1:.G9];2):INDEX([.G1:.G9];4))", "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))"},
     };
     for (const Case& c : cases) {
@@ -54,7 +58,10 @@ TEST(OpenFormula, EngineFormToFile) {
         {"IF(a1>0,\"a,B1\",\"\"\"C1\")", "IF([.A1]>0;\"a,B1\";\"\"\"C1\")"},
         {"LOG10(100)+LOG10", "LOG10(100)+[.LOG10]"},
         {"SUM({1,2;3,4})", "SUM({1;2|3;4})"},
-        {"SUM(B:B)+'It''s'!A1*2", "SUM([.B1:.B1048576])+[$'It''s'.A1]*2"},
+        // Whole columns and rows keep their form, whatever a reader's sheet size.
+        {"SUM(B:B)+'It''s'!A1*2", "SUM([.B:.B])+[$'It''s'.A1]*2"},
+        {"SUMIF(S1!X:AA,1)+SUM($A:$C)", "SUMIF([$S1.X:.AA];1)+SUM([.$A:.$C])"},
+        {"SUM(2:$3)", "SUM([.2:.$3])"},
         {"IF(A1,TRUE,false)", "IF([.A1];TRUE();FALSE())"},
         {"1E3+2.5e-3*A1", "1E3+2.5e-3*[.A1]"},
         {"XFE1+A1048577+A0+myName", "XFE1+A1048577+A0+myName"},
@@ -65,6 +72,7 @@ TEST(OpenFormula, EngineFormToFile) {
         {"SUM((A1:A3,C1),{1,2})+SUM(A1,B1)", "SUM(([.A1:.A3]~[.C1]);{1;2})+SUM([.A1];[.B1])"},
         {"S!A1:A3,S!C1", "[$S.A1:.A3]~[$S.C1]"},
         {"SUM(G1:INDEX(G1:G9,3))", "SUM([.G1]:INDEX([.G1:.G9];3))"},
+        {"SUM(_col3)+'My Sheet'!_vat2+_Total+_A1", "SUM(col3)+'My Sheet'.vat2+_Total+_A1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -81,6 +89,7 @@ TEST(OpenFormula, RoundTripsEngineFormulas) {
         "CONCAT(\"[.A1]\",\"a\"\"b\")",
         "SUM((A1:A3,Data!C1:C3))",
         "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))",
+        "SUMIF(S1!X:AA,\"a\",S1!$B:$E)+SUM(2:3)",
     };
     for (const char* f : formulas) {
         SCOPED_TRACE(f);
