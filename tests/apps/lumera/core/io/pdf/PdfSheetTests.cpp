@@ -245,8 +245,9 @@ TEST(PdfSheetLayout, EmptySheetsPrintOneBlankPageAndHugeOnesAreRefused) {
         wide.frozenRows = 1;
         const PdfSheetLayout layout = PdfSheetLayout::paginate(wide, lowRows);
         EXPECT_EQ(layout.tooManyRows, refused);
-        if (!refused)
+        if (!refused) {
             EXPECT_GT(layout.pages.back().firstColumn, 0);
+        }
     }
 }
 
