@@ -245,8 +245,9 @@ TEST(PdfSheetLayout, EmptySheetsPrintOneBlankPageAndHugeOnesAreRefused) {
         wide.frozenRows = 1;
         const PdfSheetLayout layout = PdfSheetLayout::paginate(wide, lowRows);
         EXPECT_EQ(layout.tooManyRows, refused);
-        if (!refused)
+        if (!refused) {
             EXPECT_GT(layout.pages.back().firstColumn, 0);
+        }
     }
 }
 
@@ -595,7 +596,11 @@ TEST(PdfSheetPainter, CellsPrintAsTheGridShowsThem) {
     EXPECT_EQ(align(QStringLiteral("r")), Qt::AlignRight);
     EXPECT_EQ(align(QStringLiteral("c")), Qt::AlignHCenter);
     EXPECT_EQ(align(QStringLiteral("j")), Qt::AlignLeft);
-    const auto* wide = canvas.findText(0, QString(500, u'W'));
+    // A text far wider than its cell is handed over only as far as its line
+    // could show it, to be cut there.
+    const auto* wide = canvas.findText(0, CellTextFit::lineStart(QString(500, u'W'), 74, CellFormat::standardFontSize));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_LT(wide->text.size(), 500);
     EXPECT_TRUE(wide->elide);
     EXPECT_EQ(wide->rect.width(), 74);
     const auto texts = canvas.of(Kind::Text, 0);
