@@ -138,14 +138,22 @@ FormulaValue fnEffect(FunctionArgs& a) {
     double v[2];
     if (!a.leadingNumbers(v))
         return valueError();
-    return std::pow(1 + v[0] / v[1], v[1]) - 1;
+    // Periods per year count whole; a rate of no interest or less than one
+    // period a year has no effective rate.
+    const double periods = std::trunc(v[1]);
+    if (v[0] <= 0 || periods < 1)
+        return FormulaError::InvalidNumber;
+    return std::pow(1 + v[0] / periods, periods) - 1;
 }
 
 FormulaValue fnNominal(FunctionArgs& a) {
     double v[2];
     if (!a.leadingNumbers(v))
         return valueError();
-    return (std::pow(1 + v[0], 1 / v[1]) - 1) * v[1];
+    const double periods = std::trunc(v[1]);
+    if (v[0] <= 0 || periods < 1)
+        return FormulaError::InvalidNumber;
+    return (std::pow(1 + v[0], 1 / periods) - 1) * periods;
 }
 
 constexpr BuiltinFunction kRows[] = {

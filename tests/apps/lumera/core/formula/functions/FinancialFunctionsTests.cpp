@@ -97,5 +97,10 @@ TEST(FinancialFunctions, CashFlowsAndDepreciation) {
                          {"=DDB(10000,1000,0,1)", "#NUM!"},
                          {"=ROUND(EFFECT(0.12,12),6)", "0.126825"},
                          {"=ROUND(NOMINAL(EFFECT(0.12,12),12),12)", "0.12"},
+                         {"=ROUND(EFFECT(0.12,12.9),6)", "0.126825"},
+                         {"=EFFECT(0,12)", "#NUM!"},
+                         {"=EFFECT(0.1,0.5)", "#NUM!"},
+                         {"=NOMINAL(-0.1,12)", "#NUM!"},
+                         {"=NOMINAL(0.1,0)", "#NUM!"},
                      });
 }
