@@ -338,6 +338,8 @@ bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
         m_undoStack->setClean();
         dropRecoveryCopy();
     } else {
+        // Marked even when nothing was edited since: closing still asks.
+        m_savedGeneration = ~quint64(0);
         m_undoStack->resetClean(); // no undo comes back to what a file holds
     }
     refreshTitle();

@@ -73,6 +73,9 @@ PdfPainterCanvas::Font& PdfPainterCanvas::fontFor(const PdfTextStyle& style) {
     font.setItalic(style.italic);
     font.setUnderline(style.underline);
     font.setStrikeOut(style.strikeOut);
+    // One glyph for each character: a ligature ("ti", "ft" in Carlito) has no
+    // character of its own in the page's text, which search and copy read.
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     // Metrics of the device drawn on: on a page of 72 units per inch a point is a unit.
     auto made = std::make_shared<Font>(Font{font, QFontMetricsF(font, m_painter.device()), {}});
     return **m_fonts.insert(key, std::move(made));

@@ -142,6 +142,8 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
     } else if (local == "conditional-format") {
         ++conditionalFormats;
     } else if (autoFilters.start(local, a)) {
+    } else if (local == "calculation-settings") {
+        calculation.read(a);
     } else if (local == "null-date") {
         // Another null date than these two is kept in the 1899 system.
         // The date is read as a date: "1904-1-1" is the same day.

@@ -7,6 +7,7 @@
 #include "io/TextCells.h"
 #include "io/ods/OdsAttributes.h"
 #include "io/ods/OdsAutoFilters.h"
+#include "io/ods/OdsCalculationSettings.h"
 #include "io/ods/OdsCellAttributes.h"
 #include "io/ods/OdsDrawings.h"
 #include "io/ods/OdsNumberStyleReader.h"
@@ -56,6 +57,7 @@ public:
     QList<Sheet> sheets;
     QList<NamedRange> names;
     bool date1904 = false; // the null date is 1 January 1904
+    OdsCalculationSettings calculation; // what the file's criteria mean
     bool structureProtected = false;
     std::optional<PasswordVerifier> structureKey;
     qint64 conditionalFormats = 0; // the tables' conditional formats, which are not read

@@ -279,6 +279,7 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     // conditions of cell styles, as Gnumeric and older programs write them alone.
     notKept.add(QStringLiteral("conditional format"), QStringLiteral("conditional formats"),
                 handler.conditionalFormats > 0 ? handler.conditionalFormats : handler.conditionalStyles());
+    handler.calculation.noteCriteria(handler.sheets, notKept);
     if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
         OdsSettingsHandler settings;
         XmlEventReader settingsXml(settings);

@@ -154,6 +154,7 @@ bool OdsStyleReader::start(std::string_view local, const OdsAttributes& a, const
         startStyle(a, numbers);
     } else if (local == "default-style") {
         m_inDefaultStyle = a.value("family") == "table-cell";
+        m_readDefaultStyle = m_readDefaultStyle || m_inDefaultStyle;
     } else if (local == "text-properties") {
         if (m_kind == Kind::Cell)
             readTextProperties(a);
@@ -231,6 +232,7 @@ bool OdsStyleReader::endStyle() {
         if (const auto parent = m_cellStyles.constFind(m_parent); parent != m_cellStyles.constEnd())
             m_style.inherit(*parent);
         if (m_name == u"Default") {
+            m_readDefaultStyle = true;
             // Its font is the workbook's, in which every cell naming no
             // other is drawn: it is not copied into the cells' own formats.
             m_namedDefaultFont = Font{std::exchange(m_style.fontName, std::nullopt),

@@ -53,9 +53,16 @@ public:
     std::optional<QString> defaultFontName() const {
         return m_namedDefaultFont.name ? m_namedDefaultFont.name : m_baseFont.name;
     }
+    // A default style that names no size is drawn at 10 points, as other
+    // programs draw it.
     std::optional<double> defaultFontSize() const {
-        return m_namedDefaultFont.size ? m_namedDefaultFont.size : m_baseFont.size;
+        if (m_namedDefaultFont.size)
+            return m_namedDefaultFont.size;
+        if (m_baseFont.size)
+            return m_baseFont.size;
+        return m_readDefaultStyle ? std::optional(kUnstatedFontSize) : std::nullopt;
     }
+    static constexpr double kUnstatedFontSize = 10;
 
 private:
     enum class Kind { None, Cell, Column, Row, Table };
@@ -96,6 +103,7 @@ private:
     void readBorders(const OdsAttributes& a);
 
     bool m_inDefaultStyle = false;
+    bool m_readDefaultStyle = false; // a default style, or a `Default` one, was read
     Kind m_kind = Kind::None;
     QString m_name;
     QString m_parent;

@@ -274,6 +274,8 @@ void OdsTableWriter::writeColumns(QByteArray& out, const Sheet& sheet, const Col
         appendRepeat(out, "table:number-columns-repeated", edges[next] - edges[i]);
         if (look.cellStyle > 0)
             out += R"( table:default-cell-style-name="ce)" + QByteArray::number(look.cellStyle) + '"';
+        else
+            out += R"( table:default-cell-style-name="Default")"; // the workbook's font, for Gnumeric
         if (look.hidden)
             out += R"( table:visibility="collapse")";
         out += "/>";

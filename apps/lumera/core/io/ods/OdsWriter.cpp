@@ -7,6 +7,7 @@
 #include "io/SpillAreas.h"
 #include "io/UniqueNameSet.h"
 #include "io/ods/OdsAutoFilters.h"
+#include "io/ods/OdsCalculationSettings.h"
 #include "io/ods/OdsNameWriter.h"
 #include "io/ods/OdsProtection.h"
 #include "io/ods/OdsSheetPlan.h"
@@ -35,8 +36,8 @@ const char kManifest[] =
     R"( manifest:full-path="styles.xml"/><manifest:file-entry manifest:media-type="text/xml")"
     R"( manifest:full-path="meta.xml"/></manifest:manifest>)";
 
-// The styles part: the default cell style carries the workbook's default
-// font; the number styles (`numberStyles`, whole elements) stand among the
+// The styles part: the default cell style and the `Default` style carry
+// the workbook's default font; the number styles (`numberStyles`, whole elements) stand among the
 // common styles, where every reader looks for them, and the cell styles of
 // the content name them.
 QByteArray stylesXml(const LumeraDocument& document, const QList<QByteArray>& numberStyles) {
@@ -46,15 +47,19 @@ QByteArray stylesXml(const LumeraDocument& document, const QList<QByteArray>& nu
         document.defaultFontSize && std::isfinite(*document.defaultFontSize) && *document.defaultFontSize > 0
             ? std::min(*document.defaultFontSize, 409.0)
             : CellFormat::standardFontSize;
+    QByteArray font;
+    XmlText::appendEscapedAttribute(font += R"(<style:text-properties fo:font-family=")", name);
+    font += R"(" fo:font-size=")" + NumberText::format(size).toLatin1() + "pt\"/>";
     QByteArray out =
         R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
         R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
         R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
         R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" office:version="1.2">)"
-        R"(<office:styles><style:default-style style:family="table-cell"><style:text-properties)";
-    XmlText::appendEscapedAttribute(out += R"( fo:font-family=")", name);
-    out += R"(" fo:font-size=")" + NumberText::format(size).toLatin1() + "pt\"";
-    out += "/></style:default-style>";
+        R"(<office:styles><style:default-style style:family="table-cell">)" +
+        font + "</style:default-style>";
+    // The `Default` cell style names the font too: Gnumeric reads it there
+    // (the columns name it as their cells' style), not in the default style.
+    out += R"(<style:style style:name="Default" style:family="table-cell">)" + font + "</style:style>";
     for (const QByteArray& style : numberStyles)
         out += style;
     out += "</office:styles></office:document-styles>";
@@ -99,9 +104,7 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     out += "</office:automatic-styles><office:body><office:spreadsheet";
     out += spreadsheetAttributes;
     out += '>';
-    if (document.date1904)
-        out += "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/>"
-               "</table:calculation-settings>";
+    OdsCalculationSettings::write(out, document.date1904);
     OdsValidationWriter::write(out, plans, tableNames);
     OdsTableWriter tables(styles, nameWriter, flush, document.date1904);
     int validationBase = 0;

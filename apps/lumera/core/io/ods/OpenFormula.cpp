@@ -136,6 +136,14 @@ bool isNamespacedInFile(QStringView upperName) {
     return XlsxFormulaText::prefixFor(upperName) && !standard.contains(name) && !plain.contains(name);
 }
 
+// FLOOR and CEILING as the engine computes them: of a negative number and
+// a negative step, FLOOR rounds toward zero and CEILING away from it. The
+// file form's functions of these names do so with a mode other than 0, as
+// other programs write them; without one they round the other way.
+bool isExcelRounding(QStringView upperName) {
+    return upperName == u"FLOOR" || upperName == u"CEILING";
+}
+
 // ---- File form to engine form ----
 
 struct BracketPart {
@@ -349,9 +357,79 @@ QString fileRefPart(const Token& t, const std::optional<QString>& inherited) {
     return cell;
 }
 
+// The index after the quoted text or bracketed reference that starts at
+// t[i], or i + 1 for any other character.
+qsizetype skipQuoted(QStringView t, qsizetype i) {
+    if (t[i] == u'"') {
+        QString ignored;
+        return copyStringLiteral(t, i, ignored);
+    }
+    if (t[i] == u'[') {
+        const qsizetype close = closingBracket(t, i);
+        return close < 0 ? t.size() : close + 1;
+    }
+    return i + 1;
+}
+
+// FLOOR and CEILING of the file form in the engine's functions: with the
+// mode 1 they are the engine's FLOOR and CEILING; with another mode those
+// of the MATH family, which round as the file form's do. None when the
+// formula calls neither with three arguments.
+std::optional<QString> roundingToEngine(QStringView t) {
+    if (!t.contains(u"FLOOR", Qt::CaseInsensitive) && !t.contains(u"CEILING", Qt::CaseInsensitive))
+        return std::nullopt;
+    struct Edit {
+        qsizetype at;
+        qsizetype removed;
+        QStringView inserted;
+    };
+    std::vector<Edit> edits;
+    for (qsizetype i = 0; i < t.size();) {
+        if (!isIdentifierStart(t[i])) {
+            i = skipQuoted(t, i);
+            continue;
+        }
+        const qsizetype end = identifierEnd(t, i);
+        const QStringView word = t.mid(i, end - i);
+        i = end;
+        if (i >= t.size() || t[i] != u'(' ||
+            (word.compare(u"FLOOR", Qt::CaseInsensitive) != 0 && word.compare(u"CEILING", Qt::CaseInsensitive) != 0))
+            continue;
+        // The separators of the call's own arguments, and its closing parenthesis.
+        std::vector<qsizetype> separators;
+        int depth = 0;
+        qsizetype close = -1;
+        for (qsizetype j = i; j < t.size() && close < 0;) {
+            const QChar c = t[j];
+            if (c == u'(' || c == u'{')
+                ++depth;
+            else if ((c == u')' || c == u'}') && --depth == 0)
+                close = j;
+            else if (c == u';' && depth == 1)
+                separators.push_back(j);
+            j = skipQuoted(t, j);
+        }
+        if (close < 0 || separators.size() != 2)
+            continue;
+        if (t.mid(separators[1] + 1, close - separators[1] - 1).trimmed() == u"1")
+            edits.push_back({separators[1], close - separators[1], {}});
+        else
+            edits.push_back({end, 0, u".MATH"});
+    }
+    if (edits.empty())
+        return std::nullopt;
+    QString out = t.toString();
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+    for (const Edit& e : edits)
+        out.replace(e.at, e.removed, e.inserted.toString());
+    return out;
+}
+
 } // namespace
 
-QString toEngine(QStringView t) {
+QString toEngine(QStringView formula) {
+    const std::optional<QString> rounded = roundingToEngine(formula);
+    const QStringView t = rounded ? QStringView(*rounded) : formula;
     QString out;
     out.reserve(t.size());
     int braceDepth = 0;
@@ -463,21 +541,37 @@ QString fromEngine(QStringView t) {
     // What each open parenthesis or brace opened: a call's arguments are
     // separated by ";", the areas of a union (a comma in parentheses of
     // their own, or at the top level) by "~".
-    enum class Opened : quint8 { Call, Group, Array };
+    // FLOOR and CEILING of two arguments are written with the mode 1 (what
+    // the engine computes for negative numbers), their arguments counted.
+    enum class Opened : quint8 { Call, Group, Array, Rounding };
     std::vector<Opened> opened;
+    std::vector<int> roundingArguments;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
+        bool closesRounding = false;
         switch (token.kind) {
         case Token::Kind::LParen:
-            opened.push_back(last && last->kind == Token::Kind::FunctionName && last->end == token.begin
-                                 ? Opened::Call
-                                 : Opened::Group);
+            if (last && last->kind == Token::Kind::FunctionName && last->end == token.begin) {
+                opened.push_back(isExcelRounding(last->text) ? Opened::Rounding : Opened::Call);
+                if (opened.back() == Opened::Rounding)
+                    roundingArguments.push_back(1);
+            } else {
+                opened.push_back(Opened::Group);
+            }
             break;
         case Token::Kind::LBrace:
             opened.push_back(Opened::Array);
             break;
+        case Token::Kind::Comma:
+            if (!opened.empty() && opened.back() == Opened::Rounding)
+                ++roundingArguments.back();
+            break;
         case Token::Kind::RParen:
         case Token::Kind::RBrace:
+            if (!opened.empty() && opened.back() == Opened::Rounding) {
+                closesRounding = roundingArguments.back() == 2;
+                roundingArguments.pop_back();
+            }
             if (!opened.empty())
                 opened.pop_back();
             break;
@@ -491,6 +585,8 @@ QString fromEngine(QStringView t) {
             pos = token.begin;
         }
         copyUntil(token.begin);
+        if (closesRounding)
+            out += QStringLiteral(";1");
         qsizetype end = token.end;
         switch (token.kind) {
         case Token::Kind::CellRef:

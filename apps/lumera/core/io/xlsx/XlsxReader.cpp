@@ -31,6 +31,7 @@ struct SheetEntry {
     QString name;
     QString relationshipId;
     bool hidden = false;
+    bool veryHidden = false;
 };
 
 struct DefinedName {
@@ -67,7 +68,8 @@ public:
                 if (localName(a.nameAt(i)) == "id" && a.nameAt(i).find(':') != std::string_view::npos)
                     e.relationshipId = XlsxXml::text(a.valueAt(i));
             const std::string_view state = a.valueOr("state", "");
-            e.hidden = state == "hidden" || state == "veryHidden";
+            e.veryHidden = state == "veryHidden";
+            e.hidden = e.veryHidden || state == "hidden";
             sheets.append(e);
         } else if (m_depth == 3 && parent == "definedNames" && name == "definedName") {
             DefinedName d;
@@ -364,6 +366,14 @@ Result<LumeraDocument> read(const QByteArray& package) {
     std::vector<SheetJob> jobs;
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
         const auto rel = workbookRels.constFind(workbook.sheets[i].relationshipId);
+        // Older programs list their macro modules as very hidden sheets
+        // without a part: there is nothing to read, and the others open.
+        if (rel == workbookRels.cend() && workbook.sheets[i].veryHidden) {
+            const QString& name = workbook.sheets[i].name;
+            otherSheets.add(QStringLiteral("very hidden sheet “%1” listed without its part (left out)").arg(name),
+                            QStringLiteral("very hidden sheets “%1” listed without their parts (left out)").arg(name));
+            continue;
+        }
         if (rel == workbookRels.cend())
             return FileError::reader(QStringLiteral("The workbook lists sheet “%1” without naming its part.")
                                          .arg(workbook.sheets[i].name));

@@ -25,7 +25,7 @@ struct XlsxFixture {
         QStringList charts;              // children of c:chartSpace, one per chart
         int drawingRelationships = 1;    // how often the sheet names its drawing
         QStringList tables = {};         // the table parts, whole
-        QString kind = QStringLiteral("worksheet"); // the relationship's kind ("chartsheet")
+        QString kind = QStringLiteral("worksheet"); // the relationship's kind ("chartsheet"); empty: r:id="", none
     };
     QList<SheetPart> sheets;
     std::optional<QString> sharedStrings; // children of sst
@@ -58,17 +58,18 @@ struct XlsxFixture {
         for (int i = 0; i < sheets.size(); ++i) {
             const SheetPart& s = sheets[i];
             sheetList +=
-                QStringLiteral("<sheet%1 sheetId=\"%2\"%3 r:id=\"rId%2\"/>")
+                QString::fromLatin1(s.kind.isEmpty() ? "<sheet%1 sheetId=\"%2\"%3 r:id=\"\"/>"
+                                                : "<sheet%1 sheetId=\"%2\"%3 r:id=\"rId%2\"/>")
                     .arg(s.name.isNull()
                              ? QString()
                              : QStringLiteral(" name=\"%1\"").arg(XmlText::escapeAttribute(s.name)))
                     .arg(i + 1)
                     .arg(s.state.isEmpty() ? QString() : QStringLiteral(" state=\"%1\"").arg(s.state));
-            rels +=
-                QStringLiteral(
-                    "<Relationship Id=\"rId%1\" Type=\"%2/%3\" Target=\"worksheets/sheet%1.xml\"/>")
-                    .arg(i + 1)
-                    .arg(relNs, s.kind);
+            if (!s.kind.isEmpty())
+                rels += QStringLiteral(
+                            "<Relationship Id=\"rId%1\" Type=\"%2/%3\" Target=\"worksheets/sheet%1.xml\"/>")
+                            .arg(i + 1)
+                            .arg(relNs, s.kind);
         }
         rels += QStringLiteral(
                     "<Relationship Id=\"rIdS\" Type=\"%1/sharedStrings\" Target=\"sharedStrings.xml\"/>"

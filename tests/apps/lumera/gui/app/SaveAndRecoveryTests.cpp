@@ -6,6 +6,7 @@
 #include "editor/EditorController.h"
 #include "editor/Preferences.h"
 #include "grid/GridView.h"
+#include "io/DocumentIO.h"
 #include "io/RecoveryStore.h"
 #include "support/GuiTestEnvironment.h"
 #include "support/PackageDamage.h"
@@ -499,4 +500,36 @@ TEST_F(Shell, PreferencesCloseWithEscapeCtrlWAndTheirButton) {
         close(prefs);
         EXPECT_TRUE(waitUntil([&] { return !prefs->isVisible(); }));
     }
+}
+
+TEST_F(Shell, AnOdsSaveKeepingTheFormatOfAnUneditedWorkbookLeavesItMarked) {
+    // Read from an XLSX, unedited: its tab colour has no place in ODS.
+    const QString xlsx = dir.filePath(QStringLiteral("book.xlsx"));
+    LumeraDocument book = formattedWorkbook();
+    book.sheets[0].tabColorHex = QStringLiteral("FF0000");
+    ASSERT_FALSE(DocumentIO::saveFile(book, xlsx, DocumentType::Xlsx));
+    auto c = controller();
+    DocumentWindow* window = c->openFile(xlsx);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(showActive(window));
+    ASSERT_FALSE(window->isModified());
+
+    window->saveAs();
+    QFileDialog* dialog = waitForSaveDialog(window);
+    ASSERT_TRUE(dialog);
+    dialog->setDirectory(dir.path());
+    dialog->selectNameFilter(QStringLiteral("OpenDocument Spreadsheet (*.ods)"));
+    dialog->selectFile(QStringLiteral("book.ods"));
+    static_cast<QDialog*>(dialog)->accept();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = window->findChild<QMessageBox*>(QStringLiteral("lossQuestion"))); }));
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("keepFormat")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return window->fileType() == DocumentType::Ods; }));
+    EXPECT_TRUE(window->isModified());
+    EXPECT_TRUE(window->isWindowModified());
+
+    ASSERT_TRUE(waitUntil([&] { return !window->findChild<QMessageBox*>(QStringLiteral("lossQuestion")); }));
+    ASSERT_TRUE(showActive(window));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return window->findChild<QMessageBox*>(QStringLiteral("closeQuestion")) != nullptr; }));
 }

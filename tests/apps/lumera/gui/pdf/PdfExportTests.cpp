@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <limits>
 
 namespace {
@@ -583,6 +584,28 @@ TEST(PdfPainterCanvas, MeasuresAndUnderlinesAsItDraws) {
         longest = std::max(longest, run);
     }
     EXPECT_GT(longest, 20);
+}
+
+// The page's text layer maps each glyph back to its character: words are set
+// without ligatures ("ti" and "ft" in Carlito), so "Quantity" reads whole.
+TEST(PdfPainterCanvas, SetsEveryCharacterAsAGlyphOfItsOwn) {
+    QImage image(QSize(400, 40), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    PdfPainterCanvas canvas(painter, 40);
+    for (const char* family : {"Carlito", ""}) {
+        PdfTextStyle style(11);
+        style.family = QString::fromLatin1(family);
+        const QString text = QStringLiteral("Quantity after office fluff");
+        QTextLayout layout(text, canvas.fontOf(style), painter.device());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        qsizetype glyphs = 0;
+        for (const QGlyphRun& run : line.glyphRuns())
+            glyphs += run.glyphIndexes().size();
+        EXPECT_EQ(glyphs, text.size()) << family;
+    }
+    painter.end();
 }
 
 namespace {

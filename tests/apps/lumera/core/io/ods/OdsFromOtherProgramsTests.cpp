@@ -844,3 +844,63 @@ TEST(OdsFromOtherPrograms, CellStylesTakeTheirParentsLookAndTheDefaultFontIsTheW
         EXPECT_TRUE(gnumeric.borderRight);
     }
 }
+
+// A default style that names a face and no size draws it at 10 points, as
+// LibreOffice and Gnumeric do: dates sized to fit it fit here too.
+TEST(OdsFromOtherPrograms, ADefaultStyleWithoutASizeIsTenPoints) {
+    const QByteArray styles =
+        R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"><office:styles>)"
+        R"(<style:default-style style:family="table-cell"><style:text-properties fo:font-family="Arial"/>)"
+        R"(</style:default-style></office:styles></office:document-styles>)";
+    const QByteArray content = kContentStart + QByteArray("<office:body><office:spreadsheet><table:table>") +
+                               "<table:table-row>" + floatCell(45000) +
+                               "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>";
+    const LumeraDocument doc = open(packagedamage::deflatedPackage(
+        {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+         {QStringLiteral("styles.xml"), styles},
+         {QStringLiteral("content.xml"), content}}));
+    EXPECT_EQ(doc.defaultFontName.value_or(QString()), "Arial");
+    EXPECT_EQ(doc.defaultFontSize.value_or(0), 10);
+}
+
+// What the file's criteria mean: a file that asks for regular expressions
+// (one that says nothing does) or wildcards is told in the note which
+// formulas Lumera reads as plain text; one that asks for plain text, as
+// Lumera's own, is not.
+TEST(OdsFromOtherPrograms, CriteriaReadAsPatternsAreNamed) {
+    const QByteArray regex;
+    const QByteArray wildcards =
+        R"(<table:calculation-settings table:use-regular-expressions="false" table:use-wildcards="true"/>)";
+    const QByteArray plain = R"(<table:calculation-settings table:use-regular-expressions="false"/>)";
+    const auto formulaCell = [](const QByteArray& formula) {
+        return R"(<table:table-cell table:formula=")" + formula + R"(" office:value-type="float" office:value="0"/>)";
+    };
+    const auto book = [&](const QByteArray& settings, const QByteArray& cells) {
+        return odsPackage({}, settings + R"(<table:table table:name="S"><table:table-row>)" + textCell("C++") +
+                                  textCell("Widget (blue)") + cells + "</table:table-row></table:table>");
+    };
+    const struct {
+        const char* name;
+        QByteArray settings;
+        QByteArray cells;
+        QStringList note;
+    } cases[] = {
+        {"regular expressions", regex,
+         formulaCell("of:=COUNTIF([.A1:.B1];&quot;Widget (blue)&quot;)") + formulaCell("of:=MATCH([.A1];[.A1:.B1];0)") +
+             formulaCell("of:=SUM([.A1:.B1])") + formulaCell("of:=COUNTIF([.A1:.B1];&quot;plain&quot;)"),
+         {"2 formulas whose criteria the file reads as regular expressions and Lumera as plain text (S!C1, S!D1)"}},
+        {"wildcards", wildcards,
+         formulaCell("of:=SUMIF([.A1:.B1];&quot;C*&quot;)") + formulaCell("of:=COUNTIF([.A1:.B1];&quot;C++&quot;)"),
+         {"1 formula whose criteria the file reads with wildcards and Lumera as plain text (S!C1)"}},
+        {"plain text", plain, formulaCell("of:=COUNTIF([.A1:.B1];&quot;Widget (blue)&quot;)"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(open(book(c.settings, c.cells)).notKept, c.note);
+    }
+    // Lumera's own saves say plain text.
+    const LumeraDocument doc = open(book(regex, formulaCell("of:=COUNTIF([.A1:.B1];&quot;Widget (blue)&quot;)")));
+    EXPECT_TRUE(open(OdsWriter::write(doc).value()).notKept.isEmpty());
+}

@@ -109,14 +109,15 @@ TEST(OdsWriter, PackageEntriesAreDeflatedAfterAStoredMimetype) {
               QStringList({"mimetype", "META-INF/manifest.xml", "meta.xml", "content.xml", "styles.xml"}));
     EXPECT_EQ(part(bytes, "mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
     EXPECT_EQ(part(bytes, "META-INF/manifest.xml").size(), 56 + 521);
-    EXPECT_EQ(part(bytes, "styles.xml").size(), 56 + 503);
+    EXPECT_EQ(part(bytes, "styles.xml").size(), 56 + 646);
     const QString meta = part(bytes, "meta.xml");
     EXPECT_TRUE(meta.contains(QRegularExpression("<meta:creation-date>(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:"
                                                  "\\d\\dZ)</meta:creation-date><dc:date>\\1</dc:date>")))
         << meta.toStdString();
 
     const QString empty = part(writeOds({}), "content.xml");
-    EXPECT_TRUE(empty.contains("<office:body><office:spreadsheet></office:spreadsheet></office:body>"));
+    EXPECT_TRUE(empty.contains(QRegularExpression(
+        "<office:body><office:spreadsheet><table:calculation-settings [^>]*/></office:spreadsheet></office:body>")));
     EXPECT_EQ(empty.indexOf("<office:automatic-styles>") + int(strlen("<office:automatic-styles>")),
               56 + 643);
 }
@@ -219,9 +220,11 @@ TEST(OdsWriter, CellAndColumnStyles) {
         xml.contains(R"~(style:name="co3" style:family="table-column"><style:table-column-properties)~"
                      R"~( style:column-width="3.704cm"/>)~"));
     EXPECT_TRUE(xml.contains(
-        R"~(<table:table-column table:style-name="co2"/><table:table-column table:style-name="co1"/>)~"
-        R"~(<table:table-column table:style-name="co2"/><table:table-column table:style-name="co3"/>)~"
-        R"~(<table:table-column table:style-name="co1" table:number-columns-repeated="16380"/>)~"));
+        R"~(<table:table-column table:style-name="co2" table:default-cell-style-name="Default"/>)~"
+        R"~(<table:table-column table:style-name="co1" table:default-cell-style-name="Default"/>)~"
+        R"~(<table:table-column table:style-name="co2" table:default-cell-style-name="Default"/>)~"
+        R"~(<table:table-column table:style-name="co3" table:default-cell-style-name="Default"/>)~"
+        R"~(<table:table-column table:style-name="co1" table:number-columns-repeated="16380" table:default-cell-style-name="Default"/>)~"));
 
     // Twelve formattings: named by first appearance, listed in plain name order.
     Sheet many = sheetWith({});
@@ -357,9 +360,34 @@ TEST(OdsWriter, NamesHiddenTablesAndFrozenPanes) {
     EXPECT_EQ(std::tuple(names[0].startCol, names[0].startRow, names[0].endCol, names[0].endRow),
               std::tuple(0, 0, 1, 2));
     EXPECT_EQ(names[1].formula.value_or(""), "'It''s'!$A$1*2");
-    EXPECT_TRUE(part(bytes.value(), "styles.xml").contains(R"(fo:font-family="Arial" fo:font-size="10pt")"));
+    // In the default style and in the `Default` style the columns name,
+    // where Gnumeric reads it.
+    const QString styles = part(bytes.value(), "styles.xml");
+    EXPECT_EQ(styles.count(R"(<style:text-properties fo:font-family="Arial" fo:font-size="10pt"/>)"), 2);
+    EXPECT_TRUE(styles.contains(R"(<style:style style:name="Default" style:family="table-cell"><style:text-properties)"));
+    EXPECT_TRUE(xml.contains(R"(table:number-columns-repeated="16384" table:default-cell-style-name="Default"/>)"));
     EXPECT_EQ(back.value().defaultFontName.value_or(""), "Arial");
     EXPECT_EQ(back.value().defaultFontSize.value_or(0), 10);
+}
+
+// The settings say what the criteria mean as Lumera computes them: plain
+// text, whole cell, any case, two-digit years in the 1900s.
+TEST(OdsWriter, CalculationSettingsSayCriteriaArePlainText) {
+    for (const bool date1904 : {false, true}) {
+        SCOPED_TRACE(date1904);
+        LumeraDocument doc;
+        doc.sheets = {sheetWith({{0, 0, "=COUNTIF(B1:B3,\"Widget (blue)\")"}})};
+        doc.date1904 = date1904;
+        const QString xml = part(OdsWriter::write(doc).value(), "content.xml");
+        const QString settings =
+            R"(<office:spreadsheet><table:calculation-settings table:case-sensitive="false")"
+            R"( table:search-criteria-must-apply-to-whole-cell="true" table:automatic-find-labels="false")"
+            R"( table:use-regular-expressions="false" table:use-wildcards="false" table:null-year="1900")";
+        EXPECT_TRUE(xml.contains(settings + (date1904 ? R"(><table:null-date table:date-value="1904-01-01"/>)"
+                                                        R"(</table:calculation-settings>)"
+                                                      : "/>")))
+            << xml.toStdString();
+    }
 }
 
 TEST(OdsWriter, RoundTripKeepsEveryFieldItWrites) {
@@ -636,9 +664,11 @@ TEST(OdsWriter, DefaultSizesComeBackWithoutRowsPastTheUsedOnes) {
                              R"( style:row-height="0.600cm" style:use-optimal-row-height="true"/>)"));
     EXPECT_TRUE(xml.contains(R"(style:name="ro2" style:family="table-row"><style:table-row-properties)"
                              R"( style:row-height="1.058cm")"));
-    EXPECT_TRUE(xml.contains(R"(<table:table-column table:style-name="co1"/>)"
-                             R"(<table:table-column table:style-name="co2"/>)"
-                             R"(<table:table-column table:style-name="co1" table:number-columns-repeated="16382"/>)"));
+    EXPECT_TRUE(xml.contains(
+        R"(<table:table-column table:style-name="co1" table:default-cell-style-name="Default"/>)"
+        R"(<table:table-column table:style-name="co2" table:default-cell-style-name="Default"/>)"
+        R"(<table:table-column table:style-name="co1" table:number-columns-repeated="16382")"
+        R"( table:default-cell-style-name="Default"/>)"));
     EXPECT_TRUE(xml.contains(R"(style:row-height="1.058cm" style:use-optimal-row-height="false"/>)"));
     EXPECT_EQ(rows(xml).size(), 3);
     EXPECT_FALSE(xml.contains(R"(table:number-rows-repeated)"));

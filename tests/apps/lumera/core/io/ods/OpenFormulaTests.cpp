@@ -42,6 +42,12 @@ TEST(OpenFormula, FileFormToEngine) {
         {"SUM(col3)+tax1*Rate+'My Sheet'.vat2", "SUM(_col3)+_tax1*Rate+'My Sheet'!_vat2"},
         {"COL3(1)+TRUE()", "COL3(1)+TRUE"},
         {"SUM(INDEX([.G1:.G9];2):INDEX([.G1:.G9];4))", "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))"},
+        // FLOOR and CEILING of the mode 1 round as the engine's; of another
+        // mode as those of the MATH family. Two arguments stay as they are.
+        {"FLOOR([.A1];-2;1)+ceiling(-7; 2 ; 1 )", "FLOOR(A1,-2)+ceiling(-7, 2 )"},
+        {"FLOOR([.A1];-2;0)+CEILING(-7;2;[.B1])", "FLOOR.MATH(A1,-2,0)+CEILING.MATH(-7,2,B1)"},
+        {"FLOOR(FLOOR([.A1];\"x;1\";1);2;1)+FLOOR([.A1];2)", "FLOOR(FLOOR(A1,\"x;1\"),2)+FLOOR(A1,2)"},
+        {"COM.MICROSOFT.FLOOR(-7;-2)+FLOORS(1;2;1)", "FLOOR(-7,-2)+FLOORS(1,2,1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -73,6 +79,9 @@ TEST(OpenFormula, EngineFormToFile) {
         {"S!A1:A3,S!C1", "[$S.A1:.A3]~[$S.C1]"},
         {"SUM(G1:INDEX(G1:G9,3))", "SUM([.G1]:INDEX([.G1:.G9];3))"},
         {"SUM(_col3)+'My Sheet'!_vat2+_Total+_A1", "SUM(col3)+'My Sheet'.vat2+_Total+_A1"},
+        // FLOOR(-7,-2) is -6 here: the mode 1 says so to other programs.
+        {"FLOOR(-7,-2)+CEILING(A1, MAX(1,2) )", "FLOOR(-7;-2;1)+CEILING([.A1]; MAX(1;2) ;1)"},
+        {"FLOOR(A1)+FLOOR.MATH(A1,2)+CEILING(FLOOR(1,2),3)", "FLOOR([.A1])+COM.MICROSOFT.FLOOR.MATH([.A1];2)+CEILING(FLOOR(1;2;1);3;1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -90,6 +99,7 @@ TEST(OpenFormula, RoundTripsEngineFormulas) {
         "SUM((A1:A3,Data!C1:C3))",
         "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))",
         "SUMIF(S1!X:AA,\"a\",S1!$B:$E)+SUM(2:3)",
+        "FLOOR(-7,-2)+CEILING(A1,FLOOR(B1,2))",
     };
     for (const char* f : formulas) {
         SCOPED_TRACE(f);

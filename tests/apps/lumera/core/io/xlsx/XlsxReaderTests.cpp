@@ -892,6 +892,33 @@ TEST(XlsxReader, ChartSheetsAreNamedNotDropped) {
     EXPECT_TRUE(reopen(doc).notKept.isEmpty());
 }
 
+// Old macro modules are listed as very hidden sheets without a part: they
+// are left out and named; a visible sheet without its part is damage.
+TEST(XlsxReader, VeryHiddenSheetsWithoutAPartAreLeftOut) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "Code");
+    f.sheets[0].kind.clear();
+    f.sheets[0].state = "veryHidden";
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>", "Data");
+    f.sheet("<sheetData/>", "Module2");
+    f.sheets[2].kind.clear();
+    f.sheets[2].state = "veryHidden";
+    f.definedNames = "<definedName name=\"Here\" localSheetId=\"1\">Data!$A$1</definedName>";
+    const LumeraDocument doc = open(f);
+    ASSERT_EQ(doc.sheets.size(), 1);
+    EXPECT_EQ(doc.sheets[0].name, "Data");
+    EXPECT_EQ(doc.notKept, (QStringList{"1 very hidden sheet “Code” listed without its part (left out)",
+                                        "1 very hidden sheet “Module2” listed without its part (left out)"}));
+    ASSERT_EQ(doc.namedRanges.size(), 1);
+    EXPECT_EQ(doc.namedRanges[0].sheetName.value_or(""), "Data");
+
+    f.sheets[2].state.clear();
+    const Result<LumeraDocument> refused = XlsxReader::read(f.build());
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().description.contains(u"lists sheet “Module2” without naming its part"))
+        << refused.error().description.toStdString();
+}
+
 // A table's cells open as plain cells, named in the note; formulas that name
 // its parts name the cells those parts are, so they compute and save as
 // other programs read them.
