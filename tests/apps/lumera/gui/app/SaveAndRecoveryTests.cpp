@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -530,6 +531,7 @@ TEST_F(Shell, AnOdsSaveKeepingTheFormatOfAnUneditedWorkbookLeavesItMarked) {
 
     ASSERT_TRUE(waitUntil([&] { return !window->findChild<QMessageBox*>(QStringLiteral("lossQuestion")); }));
     ASSERT_TRUE(showActive(window));
+    const QPointer<DocumentWindow> alive(window);
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return window->findChild<QMessageBox*>(QStringLiteral("closeQuestion")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return alive && alive->findChild<QMessageBox*>(QStringLiteral("closeQuestion")); }));
 }
