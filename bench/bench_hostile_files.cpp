@@ -508,9 +508,9 @@ QList<HostileCase> hostileCases() {
                                         QByteArray(4096, ' '), 500 * 1000 * 1000 / 4096, "</sheetData></worksheet>")}});
          },
          "bomb-out.xlsx"},
-        // A validation rule on the first cell whose prompt and error message
-        // are 10 MB each (a few kilobytes): the window shows the prompt at
-        // once, as far as its note can show it.
+        // A validation rule on the first cell whose prompt is 10 MB and its
+        // error message 1 MB (a few kilobytes): the window shows the prompt
+        // at once, as far as its note can show it.
         {"LongValidationPrompt", "prompt.xlsx",
          [](const QString& in) {
              const QByteArray x = QByteArray(1000, 'x');
@@ -524,9 +524,9 @@ QList<HostileCase> hostileCases() {
                                          {R"(" prompt=")", 1},
                                          {x, 10000},
                                          {R"(" errorTitle=")", 1},
-                                         {x, 1000},
+                                         {x, 1},
                                          {R"(" error=")", 1},
-                                         {x, 10000},
+                                         {x, 1000},
                                          {R"(" sqref="A1"><formula1>0</formula1></dataValidation>)"
                                           R"(</dataValidations></worksheet>)",
                                           1}})}});

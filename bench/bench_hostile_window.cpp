@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -177,8 +179,9 @@ void BM_IdleInCellFieldOnALongText(benchmark::State& state) {
         const double start = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        while (wall.elapsed() < kIdleMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QEventLoop idle;
+        QTimer::singleShot(kIdleMs, &idle, &QEventLoop::quit);
+        idle.exec();
         const double share = (cpuSeconds() - start) / (double(wall.elapsed()) / 1e3);
         state.counters["idle_core_percent"] = share * 100;
         state.counters["field_length"] = double(field->text().size());

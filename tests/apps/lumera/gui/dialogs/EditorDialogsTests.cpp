@@ -53,14 +53,15 @@ TEST(EditorDialogs, ALongCommentShowsItsHeadAndAnEditKeepsTheRest) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
     const QString comment = QStringLiteral("head") + QString(100'000, u'c');
-    w.editor().binding().modify([&](LumeraDocument& d) { d.sheets[0].cellComments.insert(QStringLiteral("1,1"), comment); });
     w.state().selection.selectedCell = CellAddress{1, 1};
+    w.state().dialogs.commentEditorText = comment;
+    w.editor().comments().saveComment();
     QDialog* d = w.present(PresentedSheet::CommentEditor);
     ASSERT_NE(d, nullptr);
     auto* text = w.child<QPlainTextEdit>(d, "commentText");
     EXPECT_EQ(text->toPlainText(), comment.left(32767));
     text->moveCursor(QTextCursor::Start);
-    QTest::keyClick(text, Qt::Key_X, Qt::ShiftModifier);
+    QTest::keyClicks(text, QStringLiteral("X"));
     QTest::mouseClick(d->findChild<DialogFrame*>()->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(w.closed());
     EXPECT_EQ(w.sheet().cellComments.value(QStringLiteral("1,1")), u'X' + comment);
