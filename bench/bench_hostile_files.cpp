@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -60,6 +61,20 @@ std::function<bool(QByteArray&)> repeated(QByteArray head, QByteArray piece, qin
             return true;
         out += tail;
         return false;
+    };
+}
+
+// Each piece its number of times, in turn.
+std::function<bool(QByteArray&)> inTurn(QList<std::pair<QByteArray, qint64>> pieces) {
+    return [=, at = qsizetype(0), done = qint64(0)](QByteArray& out) mutable {
+        for (int i = 0; i < 4096 && at < pieces.size(); ++i) {
+            out += pieces[at].first;
+            if (++done >= pieces[at].second) {
+                ++at;
+                done = 0;
+            }
+        }
+        return at < pieces.size();
     };
 }
 
@@ -493,6 +508,37 @@ QList<HostileCase> hostileCases() {
                                         QByteArray(4096, ' '), 500 * 1000 * 1000 / 4096, "</sheetData></worksheet>")}});
          },
          "bomb-out.xlsx"},
+        // A validation rule on the first cell whose prompt is 10 MB and its
+        // error message 1 MB (a few kilobytes): the window shows the prompt
+        // at once, as far as its note can show it.
+        {"LongValidationPrompt", "prompt.xlsx",
+         [](const QString& in) {
+             const QByteArray x = QByteArray(1000, 'x');
+             LedgerWorkbook::writeXlsxPackage(
+                 in, {{"Prompt", inTurn({{worksheetHead(R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row>)"
+                                                       R"(</sheetData><dataValidations count="1">)"
+                                                       R"(<dataValidation type="whole" operator="greaterThan" )"
+                                                       R"(showInputMessage="1" showErrorMessage="1" promptTitle=")"),
+                                          1},
+                                         {x, 1000},
+                                         {R"(" prompt=")", 1},
+                                         {x, 10000},
+                                         {R"(" errorTitle=")", 1},
+                                         {x, 1},
+                                         {R"(" error=")", 1},
+                                         {x, 1000},
+                                         {R"(" sqref="A1"><formula1>0</formula1></dataValidation>)"
+                                          R"(</dataValidations></worksheet>)",
+                                          1}})}});
+         },
+         "prompt.csv"},
+        // A sheet whose name is a million characters: its tab shows what a tab can.
+        {"LongSheetName", "name.xlsx",
+         [](const QString& in) {
+             LedgerWorkbook::writeXlsxPackage(in,
+                                              {{QByteArray(1000000, 'n'), sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}});
+         },
+         "name.csv"},
         // One cell whose text inflates to 300 MB: refused once the text
         // passes what one text may hold, before it is held.
         {"OneLongText", "long.xlsx",
@@ -787,6 +833,49 @@ QList<HostileCase> hostileCases() {
                                    1000, "</table:table>"));
          },
          "table-out.odt"},
+        // The other parts of a document are charged as its body is: three
+        // million empty paragraphs in a footnote, a comment or a header, two
+        // million empty fields, each of them a few kilobytes.
+        {"DocxFootnoteOfEmptyParagraphs", "footnotes.docx",
+         [](const QString& in) {
+             writeDocx(in, StreamedPackage::text("<w:p><w:r><w:t>body</w:t></w:r></w:p>"),
+                       {{"word/footnotes.xml", repeated("<w:footnotes " + kWordNamespace + "><w:footnote w:id=\"1\">",
+                                                        "<w:p/>", 3000000, "</w:footnote></w:footnotes>")}});
+         },
+         "footnotes-out.docx"},
+        {"DocxCommentOfEmptyParagraphs", "comments.docx",
+         [](const QString& in) {
+             writeDocx(in, StreamedPackage::text("<w:p><w:r><w:t>body</w:t></w:r></w:p>"),
+                       {{"word/comments.xml", repeated("<w:comments " + kWordNamespace + "><w:comment w:id=\"1\">",
+                                                       "<w:p/>", 3000000, "</w:comment></w:comments>")}});
+         },
+         "comments-out.docx"},
+        {"DocxHeaderOfEmptyParagraphs", "header.docx",
+         [](const QString& in) {
+             const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+             writeDocx(in, StreamedPackage::text("<w:p><w:r><w:t>body</w:t></w:r></w:p>"),
+                       {{"word/_rels/document.xml.rels",
+                         StreamedPackage::text(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                                               R"(<Relationship Id="rId1" Type=")" + rel +
+                                               R"(/header" Target="header1.xml"/></Relationships>)")},
+                        {"word/header1.xml", repeated("<w:hdr " + kWordNamespace + ">", "<w:p/>", 3000000, "</w:hdr>")}});
+         },
+         "header-out.docx"},
+        {"DocxEmptyFields", "fields.docx",
+         [](const QString& in) {
+             writeDocx(in, repeated("<w:p>", R"(<w:fldSimple w:instr="PAGE"/>)", 2000000, "</w:p>"));
+         },
+         "fields-out.docx"},
+        // One paragraph of 20,000 notes, all of one citation: each note is
+        // named in time that does not grow with the notes before it.
+        {"OdtNotesInOneParagraph", "notes.odt",
+         [](const QString& in) {
+             writeOdt(in, repeated("<text:p>",
+                                   "<text:note><text:note-citation>1</text:note-citation>"
+                                   "<text:note-body><text:p/></text:note-body></text:note>",
+                                   20000, "</text:p>"));
+         },
+         "notes-out.odt", Expect::Opens},
         // A number code of 10,000-character literal on 20,000 cells, printed:
         // a cell's text is measured only as far as its column is wide.
         {"LongLiteralCodePrinted", "literal.xlsx",
@@ -1044,6 +1133,37 @@ void runCase(benchmark::State& state, const HostileCase& c) {
     }
 }
 
+// The window's first paint of a workbook case: the application's own start
+// (lumera-first-paint, offscreen) on the file, held to the same bounds. A
+// file it opens is painted in its window; a file it refuses, in the window
+// with its message.
+void runWindowCase(benchmark::State& state, const HostileCase& c) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(c.input);
+    c.write(in);
+    const double inputMB = double(QFileInfo(in).size()) / 1e6;
+    // A profile of its own: no settings or recovery copies of other runs.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(name, dir.filePath(QString::fromLatin1(name)).toLocal8Bit());
+    const QStringList args{WholeProcess::benchProgram(QStringLiteral("lumera-first-paint")), in};
+    for (auto _ : state) {
+        const WholeProcess::Run run = WholeProcess::runProgram(args, 4 * kBoundSeconds);
+        const double boundMB = std::max(kBoundMB, 20 * inputMB + 100);
+        state.counters["input_KB"] = inputMB * 1e3;
+        state.counters["cpu_s"] = run.cpuSeconds;
+        state.counters["peak_MB"] = run.peakMB;
+        state.counters["bound_MB"] = boundMB;
+        if (run.timedOut)
+            fail(state, QStringLiteral("the window was not painted"));
+        else if (!run.ok)
+            fail(state, QStringLiteral("the application ended with a failure"));
+        else if (run.cpuSeconds > kBoundSeconds || run.peakMB > boundMB)
+            fail(state, QStringLiteral("the first paint passed its bound: %1 CPU s, %2 MB")
+                            .arg(run.cpuSeconds, 0, 'f', 1)
+                            .arg(run.peakMB, 0, 'f', 0));
+    }
+}
+
 // ---- Beside the files
 
 // The CSV of 13,000 long texts handed to an output that fails after 3 MB, as
@@ -1110,6 +1230,21 @@ int main(int argc, char** argv) {
                                      [&c](benchmark::State& state) { runCase(state, c); })
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
+    // Each workbook once in the window, as the application opens it (cases
+    // that differ only in their output open one input).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QSet<QString> inWindow;
+    for (const HostileCase& c : cases) {
+        const QString suffix = QFileInfo(c.input).suffix();
+        const QString name = c.name.endsWith(u'/' + c.output) ? c.name.chopped(c.output.size() + 1) : c.name;
+        if (suffix == u"docx" || suffix == u"odt" || inWindow.contains(name))
+            continue;
+        inWindow.insert(name);
+        benchmark::RegisterBenchmark(("BM_HostileFileInTheWindow/" + name).toStdString().c_str(),
+                                     [&c](benchmark::State& state) { runWindowCase(state, c); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
     const int status = tunedBenchmarkMain(argc, argv);
     return status != 0 ? status : failedRuns > 0 ? 1 : 0;
 }

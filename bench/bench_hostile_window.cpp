@@ -1,5 +1,8 @@
 #include "app/DocumentWindow.h"
+#include "app/FloatingNote.h"
 #include "app/FormulaBar.h"
+#include "app/ValidationPrompts.h"
+#include "charts/LumeraChartView.h"
 #include "editor/EditorController.h"
 #include "grid/GridCellEditor.h"
 #include "grid/GridView.h"
@@ -10,6 +13,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -141,17 +146,89 @@ void BM_WrappedLongWordsPrinted(benchmark::State& state) {
 }
 BENCHMARK(BM_WrappedLongWordsPrinted)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Twenty line charts each 100,000 rows tall over rows of heights of their
-// own, printed as the window prints: every page draws only what it shows.
-void BM_TallChartsPrinted(benchmark::State& state) {
+// The in-cell field open on a cell of `length` characters while nothing
+// happens: the caret blinks, and each blink costs what the field shows, not
+// the text. The share of a core the idle window takes is the counter.
+void BM_IdleInCellFieldOnALongText(benchmark::State& state) {
     QApplication& app = offscreenApplication();
     (void)app;
+    const qsizetype length = state.range(0);
+    Sheet sheet(QStringLiteral("Long"), 20, 5);
+    sheet.cellPtr(0, 0)->setValue(QString(length, u'x'));
+    DocumentWindow window(nullptr, LumeraDocument({sheet}), {}, std::nullopt, QStringLiteral("Long"));
+    window.resize(1100, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    EditorState& s = window.editor()->state();
+    {
+        auto action = s.action();
+        s.editing.editingCell = CellAddress{0, 0};
+        s.editing.formulaBarText = window.document().sheets[0].cellAt(0, 0).value();
+    }
+    QApplication::processEvents();
+    GridCellEditor* field = window.grid()->editField();
+    if (!field) {
+        state.SkipWithError("no in-cell field");
+        return;
+    }
+    field->setFocus();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        constexpr qint64 kIdleMs = 3000;
+        const double start = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop idle;
+        QTimer::singleShot(kIdleMs, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double share = (cpuSeconds() - start) / (double(wall.elapsed()) / 1e3);
+        state.counters["idle_core_percent"] = share * 100;
+        state.counters["field_length"] = double(field->text().size());
+        if (field->wholeText().size() != length) {
+            state.SkipWithError("wrong output");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_IdleInCellFieldOnALongText)->Arg(32767)->Arg(10'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A validation rule on the first cell whose title, prompt and error texts
+// are 10 MB each: the window opens on the cell and paints its prompt as far
+// as the note can show it.
+void BM_LongValidationPromptInTheWindow(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    holdToBounds(state, [&] {
+        Sheet sheet(QStringLiteral("Prompt"), 20, 5);
+        DataValidationRule rule;
+        rule.validationType.kind = ValidationType::Kind::WholeNumber;
+        rule.validationType.min = 0;
+        rule.inputTitle = QString(10'000'000, u't');
+        rule.inputMessage = QString(10'000'000, u'm');
+        rule.errorTitle = QString(10'000'000, u'e');
+        rule.errorMessage = QString(10'000'000, u'r');
+        sheet.dataValidations.append(rule);
+        DocumentWindow window(nullptr, LumeraDocument({sheet}), {}, std::nullopt, QStringLiteral("Prompt"));
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        const QImage shown = window.grab().toImage();
+        const FloatingNote* note = window.validationPrompts()->inputNote();
+        const qsizetype noteLength = note ? note->text().size() : -1;
+        state.counters["note_length"] = double(noteLength);
+        return !shown.isNull() && note && note->isVisible() && noteLength > 0 && noteLength < 100'000;
+    });
+}
+BENCHMARK(BM_LongValidationPromptInTheWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Twenty line charts each 100,000 rows tall over rows of heights of their own.
+Sheet tallCharts(int charts) {
     Sheet sheet(QStringLiteral("Charts"), 100'100, 12);
     for (int r = 0; r < 100'000; r += 50) {
         sheet.cellPtr(r, 0)->setValue(QString::number(r % 13));
         sheet.rowHeights.insert(r, 10 + r % 20);
     }
-    const int charts = int(state.range(0));
     for (int i = 0; i < charts; ++i) {
         EmbeddedChart chart;
         chart.chartType = ChartType::Line;
@@ -165,7 +242,37 @@ void BM_TallChartsPrinted(benchmark::State& state) {
         chart.heightRows = 100'000;
         sheet.charts.append(chart);
     }
-    const LumeraDocument doc({sheet});
+    return sheet;
+}
+
+// The window's first paint of them: each card paints what can come into view.
+void BM_TallChartsInTheWindow(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const int charts = int(state.range(0));
+    holdToBounds(state, [&] {
+        DocumentWindow window(nullptr, LumeraDocument({tallCharts(charts)}), {}, std::nullopt, QStringLiteral("Charts"));
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        const QImage shown = window.grab().toImage();
+        const QList<LumeraChartView*> cards = window.findChildren<LumeraChartView*>();
+        int tallest = 0;
+        for (const LumeraChartView* card : cards)
+            tallest = std::max(tallest, card->height());
+        state.counters["cards"] = double(cards.size());
+        state.counters["tallest_card_px"] = tallest;
+        return !shown.isNull() && cards.size() == charts;
+    });
+}
+BENCHMARK(BM_TallChartsInTheWindow)->Arg(1)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Printed as the window prints: every page draws only what it shows.
+void BM_TallChartsPrinted(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const int charts = int(state.range(0));
+    const LumeraDocument doc({tallCharts(charts)});
     holdToBounds(state, [&] {
         const PdfPageSetup setup = PdfPageSetup::forSheet(doc, doc.sheets[0], QStringLiteral("A4"), false, true, true);
         const std::optional<QByteArray> pdf = PdfExport::render(doc.sheets[0], setup);

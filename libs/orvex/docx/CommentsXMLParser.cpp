@@ -3,6 +3,9 @@
 namespace orvex {
 
 void CommentsXMLParser::start(std::string_view name, const DocxAttributes& a) {
+    // Comments and their runs are charged as the body's paragraphs and runs are.
+    if ((name == "comment" || name == "p" || name == "r") && !charge())
+        return;
     if (name == "comment") {
         const QString id = a.text("id").value_or(QString());
         if (id.isEmpty())

@@ -106,22 +106,30 @@ OrvexResult<RichDocument> DocxParser::parseArchive(std::shared_ptr<OOXMLArchive>
     const auto commentsBytes = readOptional(*archive, QStringLiteral("word/comments.xml"));
     const auto relsBytes = readOptional(*archive, QStringLiteral("word/_rels/document.xml.rels"));
 
-    // A part reader that meets malformed XML keeps what it read before it.
+    // Every part is charged to the package's one budget, and a part past it
+    // refuses the whole file; a part reader that meets malformed XML keeps
+    // what it read before it.
+    InputBudget budget(archive->packageSize());
+    const auto passed = [&budget] { return budget.passed(InputBudget::Kind::Elements); };
+    const DocxError refused = DocxError::xmlParsingFailed(InputBudget::refusal(InputBudget::Kind::Elements));
     StyleLookup styles;
     if (stylesBytes) {
         StylesParser reader;
+        reader.setBudget(&budget);
         reader.run(*stylesBytes);
         styles = reader.takeResolved();
     }
     NumberingLookup numbering;
     if (numberingBytes) {
         NumXMLParser reader;
+        reader.setBudget(&budget);
         reader.run(*numberingBytes);
         numbering = reader.result();
     }
+    if (passed())
+        return refused;
     const DocxRelationships relationships = relsBytes ? DocxRelationships::parse(*relsBytes) : DocxRelationships();
 
-    InputBudget budget(archive->packageSize());
     DocxXMLParser body(documentXML, styles, numbering, relationships, archive, store);
     body.setBudget(&budget);
     auto parsed = body.parse();
@@ -146,13 +154,19 @@ OrvexResult<RichDocument> DocxParser::parseArchive(std::shared_ptr<OOXMLArchive>
 
     if (footnotesBytes) {
         FootnoteXMLParser reader;
+        reader.setBudget(&budget);
         reader.run(*footnotesBytes);
+        if (passed())
+            return refused;
         document.footnotes = reader.takeFootnotes();
     }
 
     if (commentsBytes) {
         CommentsXMLParser reader;
+        reader.setBudget(&budget);
         reader.run(*commentsBytes);
+        if (passed())
+            return refused;
         document.comments.clear();
         for (const ParsedComment& pc : reader.comments()) {
             DocumentComment c;
@@ -198,6 +212,8 @@ OrvexResult<RichDocument> DocxParser::parseArchive(std::shared_ptr<OOXMLArchive>
     };
     fill(body.defaultHeaderId, u"header", document.headerParagraphs);
     fill(body.defaultFooterId, u"footer", document.footerParagraphs);
+    if (passed())
+        return refused;
 
     return document;
 }

@@ -1,7 +1,6 @@
 #include "orvex/docx/DocxXMLParser.h"
 #include "orvex/docx/DocxError.h"
 
-#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchive.h"
 
 namespace orvex {
@@ -25,10 +24,13 @@ OrvexResult<RichDocument> DocxXMLParser::parse() {
 
 void DocxXMLParser::start(std::string_view name, const DocxAttributes& a) {
     const E element = docxElement(name);
+    // What makes a block, a run or a field: a field makes its placeholder
+    // run, however empty its element.
     const bool made = element == E::P || element == E::R || element == E::Tr || element == E::Tc ||
-                      element == E::Tab || element == E::Br;
-    if (made && m_budget && !m_budget->charge(InputBudget::Kind::Elements, 1))
-        return stop(InputBudget::refusal(InputBudget::Kind::Elements));
+                      element == E::Tab || element == E::Br || element == E::FldSimple || element == E::FldChar ||
+                      element == E::FootnoteReference || element == E::CommentReference;
+    if (made && !charge())
+        return;
     // Markup compatibility: a fallback branch and all inside it is skipped.
     if (element == E::Fallback && isOpen(E::AlternateContent)) {
         ++m_fallbackDepth;

@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class InputBudget;
 class OOXMLArchive;
 
 namespace orvex {
@@ -39,10 +38,6 @@ public:
 
     // The document, or DocxError xmlParsingFailed with the XML reader's message.
     OrvexResult<RichDocument> parse();
-    // The package's budget each paragraph, run, table row and cell, tab and
-    // break read is charged to; past it the part fails to read.
-    void setBudget(InputBudget* budget) { m_budget = budget; }
-
     // Comment ranges by comment id: the body paragraph index at the start and
     // the character offsets (user-perceived characters) of start and end.
     QHash<QString, qint64> commentRangeStarts;
@@ -204,7 +199,6 @@ private:
     QString m_currentText;
 
     // Paragraph and run.
-    InputBudget* m_budget = nullptr;
     std::optional<Paragraph> m_currentParagraph;
     std::vector<Run> m_spareRuns;
     ParagraphStyle m_paragraphStyle;

@@ -1,5 +1,7 @@
 #include "orvex/docx/DocxXml.h"
 
+#include "formatkit/InputBudget.h"
+
 namespace orvex {
 
 namespace DocxXml {
@@ -64,6 +66,13 @@ std::optional<QString> DocxXmlHandler::run(const QByteArray& xml) {
     if (parsed)
         return std::nullopt;
     return reader.errorMessage().isEmpty() ? QStringLiteral("Unknown") : reader.errorMessage();
+}
+
+bool DocxXmlHandler::charge() {
+    if (!m_budget || m_budget->charge(InputBudget::Kind::Elements, 1))
+        return true;
+    stop(InputBudget::refusal(InputBudget::Kind::Elements));
+    return false;
 }
 
 void DocxXmlHandler::startElement(std::string_view name, const XmlEventReader::Attributes& attributes) {

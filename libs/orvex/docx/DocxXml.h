@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+class InputBudget;
+
 namespace orvex {
 
 // The attributes of one WordprocessingML start tag. An attribute is looked up
@@ -35,9 +37,15 @@ public:
     // Parses the whole part; on failure, the XML reader's message (the reader
     // keeps what it collected up to that point).
     std::optional<QString> run(const QByteArray& xml);
+    // The package's budget every part's reader charges what it makes to
+    // (paragraphs, runs, cells, fields, notes, comments); past it the run
+    // stops with the budget's refusal. Without one nothing is charged.
+    void setBudget(InputBudget* budget) { m_budget = budget; }
 
 protected:
     virtual void start(std::string_view name, const DocxAttributes& attributes) = 0;
+    // Charges one element made; false, with the run stopped, past the budget.
+    bool charge();
     // Stops the run under way, which fails with `message`.
     void stop(const QString& message) {
         if (m_reader)
@@ -52,6 +60,7 @@ private:
     void text(std::string_view text) final;
 
     XmlEventReader* m_reader = nullptr; // while a run is under way
+    InputBudget* m_budget = nullptr;
 };
 
 namespace DocxXml {

@@ -3,6 +3,9 @@
 namespace orvex {
 
 void FootnoteXMLParser::start(std::string_view name, const DocxAttributes& a) {
+    // Notes, their paragraphs and runs are charged as the body's are.
+    if ((name == "footnote" || name == "p" || name == "r") && !charge())
+        return;
     if (name == "footnote") {
         const auto type = a.get("type").value_or("");
         if (type == "separator" || type == "continuationSeparator")

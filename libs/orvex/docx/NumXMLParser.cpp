@@ -21,6 +21,8 @@ ParagraphStyle::ListType listKind(std::string_view format) {
 } // namespace
 
 void NumXMLParser::start(std::string_view name, const DocxAttributes& a) {
+    if ((name == "abstractNum" || name == "num" || name == "lvl") && !charge())
+        return;
     if (name == "abstractNum") {
         m_currentId = a.text("abstractNumId");
         m_inAbstractNum = true;

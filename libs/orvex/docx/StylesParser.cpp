@@ -13,6 +13,8 @@ bool StylesParser::isOpen(std::string_view name) const {
 }
 
 void StylesParser::start(std::string_view name, const DocxAttributes& a) {
+    if (name == "style" && !charge())
+        return;
     m_stack.emplace_back(name);
     if (name == "style") {
         m_currentStyleId = a.text("styleId");

@@ -362,8 +362,10 @@ void ODTContentParser::endElement(std::string_view name) {
         QString key = note.citation.trimmed();
         if (key.isEmpty() || m_document.footnotes.count(key))
             key = note.id;
-        for (int n = 1; key.isEmpty() || m_document.footnotes.count(key); ++n)
-            key = QStringLiteral("note%1").arg(n);
+        // The numbers go on from the last one given, so each note costs one
+        // lookup however many went before it.
+        while (key.isEmpty() || m_document.footnotes.count(key))
+            key = QStringLiteral("note%1").arg(++m_lastNoteNumber);
         m_document.footnotes[key] = std::move(note.body);
         if (!note.id.isEmpty())
             m_noteKeys.insert(note.id, key);

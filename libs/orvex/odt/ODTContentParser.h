@@ -111,6 +111,7 @@ private:
     std::vector<OpenTable> m_tables;
     std::vector<OpenNote> m_notes;
     QHash<QString, QString> m_noteKeys; // a note's text:id to its footnote key
+    qint64 m_lastNoteNumber = 0; // of the keys "note1", "note2", ... given so far
     qint64 m_expandedSpaces = 0;
     qint64 m_repeatedItems = 0;
     InputBudget* m_budget = nullptr;

@@ -1,12 +1,15 @@
 #include "editor/TextFieldPart.h"
 
-TextFieldPart::TextFieldPart(const QString& whole, Side side) : m_whole(whole), m_length(whole.size()) {
-    if (whole.size() <= kShown)
+#include <algorithm>
+
+TextFieldPart::TextFieldPart(const QString& whole, Side side, qsizetype most) : m_whole(whole), m_length(whole.size()) {
+    most = std::clamp<qsizetype>(most, 2, kShown);
+    if (whole.size() <= most)
         return;
-    m_length = kShown;
-    m_start = side == Side::Head ? 0 : whole.size() - kShown;
+    m_length = most;
+    m_start = side == Side::Head ? 0 : whole.size() - most;
     // The part never splits a character written as two UTF-16 units.
-    if (side == Side::Head && whole.at(kShown - 1).isHighSurrogate())
+    if (side == Side::Head && whole.at(most - 1).isHighSurrogate())
         --m_length;
     if (side == Side::Tail && whole.at(m_start).isLowSurrogate()) {
         ++m_start;

@@ -15,7 +15,9 @@ public:
     enum class Side { Head, Tail };
 
     TextFieldPart() = default;
-    TextFieldPart(const QString& whole, Side side);
+    // At most `most` characters shown (a field narrower than a text can
+    // show less: the in-cell field shows what one line of its window can).
+    TextFieldPart(const QString& whole, Side side, qsizetype most = kShown);
 
     // What the field shows.
     QString shown() const { return m_whole.mid(m_start, m_length); }

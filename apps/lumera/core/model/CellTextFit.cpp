@@ -97,6 +97,24 @@ QString lineStart(const QString& text, double width, double size) {
     return text.first(text.at(*most - 1).isHighSurrogate() ? *most - 1 : *most);
 }
 
+QString boxStart(const QString& text, double width, double height, double size) {
+    const std::optional<qsizetype> perLine = mostShown(width, size);
+    if (!perLine || !(height > 0))
+        return lineStart(text, width, size);
+    const qsizetype lines = qsizetype(std::min(height / size, 1e5)) + 1;
+    qsizetype most = std::min<qsizetype>(*perLine * lines, text.size());
+    // A line break ends a line however short it is.
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < most; ++i)
+        if (text.at(i) == u'\n' && ++breaks == lines) {
+            most = i;
+            break;
+        }
+    if (most == text.size())
+        return text;
+    return text.first(most > 0 && text.at(most - 1).isHighSurrogate() ? most - 1 : most);
+}
+
 QString wrappable(const QString& text, double width, double size) {
     const std::optional<qsizetype> most = mostShown(width, size);
     if (!most)

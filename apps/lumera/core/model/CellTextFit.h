@@ -26,6 +26,14 @@ bool fits(const QString& text, double width, const Measure& measure);
 // the whole would be, so a line of millions of characters is never laid out.
 QString lineStart(const QString& text, double width, double size);
 
+// The start of `text` that a box `width` by `height`, in a font `size` high
+// (the three in one unit), can show at most: no more lines than its height
+// holds, each no longer than lineStart keeps. Every text of a file the
+// window shows outside the cells (a note, a message, a name, a tab, a title)
+// goes through here or lineStart, so a text of millions of characters costs
+// what its box shows.
+QString boxStart(const QString& text, double width, double height, double size);
+
 // The text a wrapped cell lays out in `width`, its font `size` high (the
 // width's unit): every stretch a line cannot break inside that is longer
 // than the width could ever show is cut to what it could show. Such a

@@ -1,5 +1,7 @@
 #include "app/FloatingNote.h"
 
+#include "grid/CellTextMeasure.h"
+
 #include <QTimer>
 #include <algorithm>
 
@@ -18,7 +20,10 @@ FloatingNote::FloatingNote(QWidget* parent) : QLabel(parent), m_hide(new QTimer(
     hide();
 }
 
-void FloatingNote::showAt(const QString& text, QPoint at, int milliseconds) {
+void FloatingNote::showAt(const QString& whole, QPoint at, int milliseconds) {
+    // No more of a long text (a file's prompt) than the note can show.
+    const QWidget* area = parentWidget();
+    const QString text = CellTextMeasure::boxStart(whole, font(), kMaximumWidth, area->height());
     setText(text);
     // One line per line of the text while it fits; longer lines wrap.
     int longest = 0;
@@ -26,8 +31,7 @@ void FloatingNote::showAt(const QString& text, QPoint at, int milliseconds) {
         longest = std::max(longest, fontMetrics().horizontalAdvance(line));
     const int chrome = 2 * (margin() + frameWidth()) + 2;
     setFixedWidth(std::min(longest + chrome, kMaximumWidth));
-    setFixedHeight(heightForWidth(width()));
-    const QWidget* area = parentWidget();
+    setFixedHeight(std::min(heightForWidth(width()), std::max(area->height(), 1)));
     const int x = std::clamp(at.x(), 0, std::max(0, area->width() - width()));
     const int y = std::clamp(at.y(), 0, std::max(0, area->height() - height()));
     move(x, y);

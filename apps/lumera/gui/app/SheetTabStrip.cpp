@@ -1,6 +1,7 @@
 #include "app/SheetTabStrip.h"
 
 #include "editor/EditorController.h"
+#include "grid/CellTextMeasure.h"
 #include "themes/HexStringColor.h"
 #include "uicomponents/IconSet.h"
 #include "uicomponents/KitPrimitives.h"
@@ -20,6 +21,8 @@
 
 namespace {
 
+// The widest a sheet name shows in a tooltip or a menu.
+constexpr int kLongestTip = 600;
 constexpr int kMargin = 8;
 constexpr int kTabPadding = 16;
 constexpr int kAddSize = 28;
@@ -175,8 +178,11 @@ void SheetTabStrip::relayout() {
     for (const Sheet& sheet : doc.sheets) {
         if (sheet.isHidden)
             continue;
-        const QFontMetrics metrics(tabFont(sheet.id == active));
-        Tab tab{sheet.id, sheet.name, metrics.elidedText(sheet.name, Qt::ElideRight, maxNameWidth), {}};
+        const QFont font = tabFont(sheet.id == active);
+        const QFontMetrics metrics(font);
+        // A file's name may be megabytes long: only what a tab can show is measured.
+        const QString start = CellTextMeasure::lineStart(sheet.name, font, maxNameWidth);
+        Tab tab{sheet.id, sheet.name, metrics.elidedText(start, Qt::ElideRight, maxNameWidth), {}};
         const int textWidth = std::min(metrics.horizontalAdvance(tab.shownName), maxNameWidth);
         tab.rect = QRectF(x, 1, textWidth + 2 * kTabPadding, stripHeight - 1);
         x += tab.rect.width();
@@ -267,7 +273,8 @@ QString SheetTabStrip::tabToolTip(const QUuid& id) const {
         if (tab.id != id)
             continue;
         const QString hint = isActive(id) ? tr("Current sheet") : tr("Double-click to rename, right-click for options");
-        return tab.shownName != tab.name ? tab.name + u'\n' + hint : hint;
+        const QString name = CellTextMeasure::lineStart(tab.name, font(), kLongestTip);
+        return tab.shownName != tab.name ? name + u'\n' + hint : hint;
     }
     return {};
 }
@@ -459,7 +466,11 @@ QMenu* SheetTabStrip::buildMenu(const std::optional<QUuid>& tab) {
         unhide->setEnabled(!locked);
         for (const Sheet& sheet : doc.sheets)
             if (sheet.isHidden)
-                item(unhide, sheet.name, [id = sheet.id](SheetTabsController& t) { t.unhideSheet(id); });
+                item(unhide,
+                     QFontMetrics(unhide->font())
+                         .elidedText(CellTextMeasure::lineStart(sheet.name, unhide->font(), kLongestTip),
+                                     Qt::ElideRight, kLongestTip),
+                     [id = sheet.id](SheetTabsController& t) { t.unhideSheet(id); });
     }
     if (tab) {
         menu->addSeparator();

@@ -3,6 +3,7 @@
 #include "app/FloatingNote.h"
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
+#include "grid/CellTextMeasure.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -10,6 +11,9 @@
 #include <QScrollBar>
 
 namespace {
+
+constexpr int kWidestBox = 900;
+
 
 // A message box is as narrow as its text: a short message left the title bar
 // room for a few letters of the title and the application's name. The box is
@@ -22,7 +26,7 @@ void keepTitleWhole(QMessageBox& box) {
     font.setBold(true); // title bars often draw their text bold
     const int width = QFontMetrics(font).horizontalAdvance(shown) + 160;
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(std::min(width, 900), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->addItem(new QSpacerItem(std::min(width, kWidestBox), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 
@@ -52,10 +56,13 @@ bool ValidationPrompts::ask(const EntryValidation::Violation& v) {
     QMessageBox box(m_window);
     box.setObjectName(QStringLiteral("validationAlert"));
     box.setWindowModality(Qt::WindowModal);
+    // The rule's texts come from the file: no more of them than the box can show.
+    const QString title = CellTextMeasure::lineStart(v.title, box.font(), kWidestBox);
+    const QString message = CellTextMeasure::boxStart(v.message, box.font(), kWidestBox, m_window->height());
     // The title heads the box too: a window-modal box may show no title bar.
-    box.setWindowTitle(v.title);
-    box.setText(v.title);
-    box.setInformativeText(v.message);
+    box.setWindowTitle(title);
+    box.setText(title);
+    box.setInformativeText(message);
     QMessageBox::StandardButton keep = QMessageBox::NoButton;
     switch (v.style) {
     case ValidationErrorStyle::Stop:
@@ -64,7 +71,7 @@ bool ValidationPrompts::ask(const EntryValidation::Violation& v) {
         break;
     case ValidationErrorStyle::Warning:
         box.setIcon(QMessageBox::Warning);
-        box.setInformativeText(v.message + QStringLiteral("\n\n") + tr("Continue?"));
+        box.setInformativeText(message + QStringLiteral("\n\n") + tr("Continue?"));
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
         keep = QMessageBox::Yes;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QRegion>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 ChartOverlay::ChartOverlay(EditorController& editor, GridView* grid) : QObject(grid), m_editor(editor), m_grid(grid) {
@@ -119,8 +120,19 @@ LumeraChartView* ChartOverlay::makeView(const QUuid& id) {
 }
 
 void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart) {
-    const QRect rect = frame.toAlignedRect();
+    // The card reaches at most a viewport's size (or 1,024) past each edge of
+    // the viewport: a chart many rows tall is a widget (and a painted image)
+    // of what can come into view, not of its whole height.
+    const QRectF area(m_gridViewport->rect());
+    const double margin = std::max({area.width(), area.height(), 1024.0});
+    const QRectF reach = area.adjusted(-margin, -margin, margin, margin);
+    const QRect rect = frame.intersected(reach).toAlignedRect();
+    if (rect.isEmpty()) {
+        view->hide();
+        return;
+    }
     view->setGeometry(rect);
+    view->setCardRect(rect == frame.toAlignedRect() ? std::nullopt : std::optional<QRectF>(frame.translated(-rect.topLeft())));
     // Clipped to the cell area of the chart's pane: past the headers, and past
     // the frozen rows and columns unless the anchor is among them.
     const GridGeometry& g = m_grid->geometry();
@@ -165,7 +177,7 @@ void ChartOverlay::refresh() {
         QRectF frame = frameOf(chart);
         const bool gesture = m_gesture && m_gesture->active && !m_gesture->refused && m_gesture->id == chart.id;
         if (gesture)
-            frame = view->geometry(); // the gesture places it until it ends
+            frame = view->cardFrame(); // the gesture places it until it ends
         place(view, frame, chart);
         setLifted(view, gesture && !m_gesture->resizing);
         view->raise();
@@ -200,7 +212,7 @@ void ChartOverlay::press(LumeraChartView* view, const QPointF& local, const QPoi
     g.id = id;
     g.resizing = onHandle(view, local);
     g.pressGlobal = global;
-    g.startFrame = view->geometry();
+    g.startFrame = view->cardFrame();
     g.baseWidth = baseWidth(*chart);
     g.baseHeight = baseHeight(*chart);
     m_gesture = g;
@@ -287,6 +299,8 @@ void ChartOverlay::release(const QPointF& global) {
 
 bool ChartOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_grid || watched == m_gridViewport) {
+        if (watched == m_gridViewport && event->type() == QEvent::Resize)
+            refresh(); // the reach of tall charts follows the viewport
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
             deselect();
         return false;

@@ -1,5 +1,6 @@
 #include "charts/LumeraChartView.h"
 
+#include "charts/ChartClip.h"
 #include "charts/ChartFonts.h"
 #include "charts/ChartRenderer.h"
 #include "charts/ChartTheme.h"
@@ -67,6 +68,21 @@ void LumeraChartView::setSelected(bool selected) {
     invalidate();
 }
 
+void LumeraChartView::setCardRect(const std::optional<QRectF>& card) {
+    if (card == m_cardRect)
+        return;
+    const QSizeF size = cardRect().size();
+    m_cardRect = card;
+    // A card that only moved in the widget keeps its layout: it is painted again.
+    if (cardRect().size() != size) {
+        invalidate();
+    } else {
+        m_painted = QImage();
+        placeButtons();
+        update();
+    }
+}
+
 void LumeraChartView::setResizeHandle(bool shown) {
     if (shown == m_resizeHandle)
         return;
@@ -76,7 +92,7 @@ void LumeraChartView::setResizeHandle(bool shown) {
 
 const ChartCardLayout& LumeraChartView::cardLayout() {
     if (!m_layout) {
-        m_layout = ChartRenderer::layoutCard(m_chart, *m_data, QRectF(rect()), m_selected);
+        m_layout = ChartRenderer::layoutCard(m_chart, *m_data, QRectF(QPointF(0, 0), cardRect().size()), m_selected);
         ChartLayout::applyHover(*m_layout, *m_data, m_hover, ChartFonts::standard());
         placeButtons();
     }
@@ -108,8 +124,9 @@ void LumeraChartView::placeButtons() {
     m_editButton->setVisible(show);
     m_deleteButton->setVisible(show);
     if (show) {
-        m_editButton->setGeometry(m_layout->editButton.toAlignedRect());
-        m_deleteButton->setGeometry(m_layout->deleteButton.toAlignedRect());
+        const QPointF at = cardRect().topLeft();
+        m_editButton->setGeometry(m_layout->editButton.translated(at).toAlignedRect());
+        m_deleteButton->setGeometry(m_layout->deleteButton.translated(at).toAlignedRect());
     }
 }
 
@@ -129,7 +146,13 @@ void LumeraChartView::paintEvent(QPaintEvent*) {
         m_painted.setDevicePixelRatio(dpr);
         m_painted.fill(Qt::transparent);
         QPainter card(&m_painted);
-        ChartRenderer::paintCard(card, cardLayout(), ChartTheme::forWidget(this));
+        // Only the part of the card the widget shows.
+        const QRectF at = cardRect();
+        const QRectF shown = QRectF(rect()).intersected(at).translated(-at.topLeft());
+        card.translate(at.topLeft());
+        card.setClipRect(shown);
+        ChartRenderer::paintCard(card, shown.size() == at.size() ? cardLayout() : ChartClip::visiblePart(cardLayout(), shown),
+                                 ChartTheme::forWidget(this));
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_painted);
@@ -143,12 +166,18 @@ void LumeraChartView::paintEvent(QPaintEvent*) {
 
 void LumeraChartView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    invalidate();
+    if (m_cardRect) {
+        // The card stands where it was set: the widget shows another part of it.
+        m_painted = QImage();
+        update();
+    } else {
+        invalidate();
+    }
 }
 
 void LumeraChartView::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
-    setHover(ChartLayout::hoverAt(cardLayout(), event->position(), m_hover));
+    setHover(ChartLayout::hoverAt(cardLayout(), event->position() - cardRect().topLeft(), m_hover));
 }
 
 void LumeraChartView::leaveEvent(QEvent* event) {

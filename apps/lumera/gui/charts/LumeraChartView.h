@@ -20,7 +20,8 @@ class QToolButton;
 // re-applies the hover as the pointer moves, so hovering never reads cells;
 // the painted card is kept as an image until something it shows changes, so a
 // repaint of an unchanged chart (the grid scrolling under it, a neighbour
-// moving) is one copy.
+// moving) is one copy. The widget may show a part of a card larger than
+// itself (a chart many rows tall): only that part is painted and kept.
 class LumeraChartView : public QWidget {
     Q_OBJECT
 public:
@@ -36,13 +37,24 @@ public:
     void setOnEdit(std::function<void()> action) { m_onEdit = std::move(action); }
     void setOnDelete(std::function<void()> action) { m_onDelete = std::move(action); }
 
-    // The grid's resize handle at the bottom-right corner (12 x 12, 2 inside).
+    // Where the card stands in the widget's coordinates; none (the default):
+    // the card fills the widget.
+    void setCardRect(const std::optional<QRectF>& card);
+    QRectF cardRect() const { return m_cardRect.value_or(QRectF(rect())); }
+    // The whole card in the parent's coordinates.
+    QRectF cardFrame() const { return cardRect().translated(pos()); }
+
+    // The grid's resize handle at the card's bottom-right corner (12 x 12, 2 inside).
     void setResizeHandle(bool shown);
-    QRectF resizeHandleRect() const { return QRectF(width() - 14, height() - 14, 12, 12); }
+    QRectF resizeHandleRect() const {
+        const QRectF card = cardRect();
+        return QRectF(card.right() - 14, card.bottom() - 14, 12, 12);
+    }
 
     // The category under the pointer and the pointer in the chart area's coordinates.
     const ChartHover& hover() const { return m_hover; }
-    // The layout as painted now.
+    // The layout as painted now, in the card's own coordinates (its
+    // top-left corner is 0, 0).
     const ChartCardLayout& cardLayout();
     QToolButton* editButton() const { return m_editButton; }
     QToolButton* deleteButton() const { return m_deleteButton; }
@@ -66,6 +78,7 @@ private:
     std::shared_ptr<const ChartData> m_data;
     bool m_selected = false;
     bool m_resizeHandle = false;
+    std::optional<QRectF> m_cardRect;
     ChartHover m_hover;
     std::optional<ChartCardLayout> m_layout;
     QImage m_painted; // null: paint again

@@ -20,10 +20,11 @@ QString subtitleOf(const EditorState& state) {
 
 CommentDialog::CommentDialog(EditorController& editor, QWidget* parent)
     : DialogFrame(tr("Cell Comment"), subtitleOf(editor.state()), parent), m_editor(editor),
-      m_text(new QPlainTextEdit(this)), m_count(new QLabel(this)) {
+      m_text(new QPlainTextEdit(this)),
+      m_part(editor.state().dialogs.commentEditorText(), TextFieldPart::Side::Head), m_count(new QLabel(this)) {
     EditorState& state = editor.state();
     m_text->setObjectName(QStringLiteral("commentText"));
-    m_text->setPlainText(state.dialogs.commentEditorText());
+    m_text->setPlainText(m_part.shown());
     m_text->setFixedHeight(120);
     QFont textFont = m_text->font();
     textFont.setPointSizeF(12);
@@ -44,7 +45,7 @@ CommentDialog::CommentDialog(EditorController& editor, QWidget* parent)
     connect(m_text, &QPlainTextEdit::textChanged, this, [this, &state, recount] {
         {
             auto action = state.action();
-            state.dialogs.commentEditorText = m_text->toPlainText();
+            state.dialogs.commentEditorText = m_part.edit(m_text->toPlainText());
         }
         recount();
     });

@@ -1,11 +1,13 @@
 #include "grid/CellPopupMenus.h"
 
 #include "editor/EditorController.h"
+#include "grid/CellTextMeasure.h"
 #include "uicomponents/KitPrimitives.h"
 #include "model/TextUnits.h"
 
 #include <QAbstractListModel>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -31,7 +33,13 @@ QMenu* newMenu(const QString& title, const char* name, QWidget* parent) {
 }
 
 QAction* addValue(QMenu* menu, const QString& value, bool checked) {
-    QAction* action = menu->addAction(literalMenuText(value));
+    // A value from the file shows as far as a menu entry can show it.
+    constexpr int kWidestEntry = 600;
+    const QString shown = CellTextMeasure::lineStart(value, menu->font(), kWidestEntry);
+    QAction* action = menu->addAction(
+        literalMenuText(shown.size() == value.size() ? value
+                                                      : QFontMetrics(menu->font()).elidedText(shown, Qt::ElideRight,
+                                                                                                kWidestEntry)));
     action->setData(value);
     action->setCheckable(true);
     action->setChecked(checked);
@@ -53,7 +61,8 @@ public:
             return {};
         switch (role) {
         case Qt::DisplayRole: {
-            QString shown = m_values[index.row()].shown;
+            // No more of a long text than the list's widest row can show.
+            QString shown = CellTextMeasure::lineStart(m_values[index.row()].shown, QGuiApplication::font(), 2000);
             shown.replace(u'\t', QStringLiteral("    ")).replace(u'\n', u' ');
             return shown;
         }

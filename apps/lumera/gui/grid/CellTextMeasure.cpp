@@ -1,5 +1,6 @@
 #include "grid/CellTextMeasure.h"
 
+#include "model/CellTextFit.h"
 #include "model/SheetGeometry.h"
 
 #include <QFontDatabase>
@@ -7,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -93,6 +95,22 @@ double digitWidth(const std::optional<QString>& fontName, double points) {
 
 void useDrawnDigit() {
     SheetGeometry::setDigitMeasure(&digitWidth);
+}
+
+namespace {
+
+double pixelsOf(const QFont& font) {
+    return std::max(1, QFontInfo(font).pixelSize());
+}
+
+} // namespace
+
+QString lineStart(const QString& text, const QFont& font, double width) {
+    return CellTextFit::lineStart(text, width, pixelsOf(font));
+}
+
+QString boxStart(const QString& text, const QFont& font, double width, double height) {
+    return CellTextFit::boxStart(text, width, height, pixelsOf(font));
 }
 
 } // namespace CellTextMeasure

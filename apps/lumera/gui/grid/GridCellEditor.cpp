@@ -1,5 +1,7 @@
 #include "grid/GridCellEditor.h"
 
+#include "grid/CellTextMeasure.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -17,7 +19,11 @@ GridCellEditor::GridCellEditor(QWidget* parent) : QLineEdit(parent) {
 void GridCellEditor::showText(const QString& whole) {
     if (whole == m_part.whole() && text() == m_part.shown())
         return;
-    m_part = TextFieldPart(whole, TextFieldPart::Side::Tail);
+    // A field shows one line: of a long text, as much as a few widths of its
+    // window can show. The caret's blink paints the line again, and costs
+    // what the line holds.
+    const double reach = 4.0 * (parentWidget() ? parentWidget()->width() : width());
+    m_part = TextFieldPart(whole, TextFieldPart::Side::Tail, CellTextMeasure::lineStart(whole, font(), reach).size());
     setText(m_part.shown());
 }
 

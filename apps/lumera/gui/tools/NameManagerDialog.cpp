@@ -1,6 +1,7 @@
 #include "tools/NameManagerDialog.h"
 
 #include "editor/EditorController.h"
+#include "grid/CellTextMeasure.h"
 #include "themes/SuiteTheme.h"
 #include "tools/NamedRangeInput.h"
 
@@ -13,6 +14,13 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The widest a row shows a name or a comment from the file.
+constexpr int kShownWidth = 480;
+
+} // namespace
 
 NameManagerDialog::NameManagerDialog(EditorController& editor, QWidget* parent)
     : ToolDialogFrame(tr("Name Manager"),
@@ -50,7 +58,7 @@ NameManagerDialog::NameManagerDialog(EditorController& editor, QWidget* parent)
     scope->setFont(dialogFont(11));
     scope->addItem(tr("Workbook"), QString());
     for (const Sheet& sheet : editor.document().sheets)
-        scope->addItem(sheet.name, sheet.name);
+        scope->addItem(CellTextMeasure::lineStart(sheet.name, scope->font(), kShownWidth), sheet.name);
     scope->setCurrentIndex(std::max(0, scope->findData(tools.nmScope())));
     connect(scope, &QComboBox::activated, this, [&state, &tools, scope](int index) {
         auto action = state.action();
@@ -121,21 +129,25 @@ void NameManagerDialog::rebuildList() {
         line->setContentsMargins(10, 8, 10, 8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        auto* title = new QLabel(name.name, row);
+        auto* title = new QLabel(row);
         title->setFont(dialogFont(12, QFont::Bold));
+        title->setText(CellTextMeasure::lineStart(name.name, title->font(), kShownWidth));
         title->setTextFormat(Qt::PlainText);
         texts->addWidget(title);
-        auto* ref = new QLabel(NamedRangeInput::referenceText(name), row);
+        auto* ref = new QLabel(row);
         ref->setFont(mono);
+        ref->setText(CellTextMeasure::lineStart(NamedRangeInput::referenceText(name), mono, kShownWidth));
         ref->setTextFormat(Qt::PlainText);
         ref->setStyleSheet(QStringLiteral("color: %1").arg(secondary.name()));
         texts->addWidget(ref);
         line->addLayout(texts);
         line->addStretch(1);
         if (const std::optional<QString> scope = name.scope()) {
-            auto* badge = new QLabel(*scope, row);
+            auto* badge = new QLabel(row);
             badge->setTextFormat(Qt::PlainText);
             badge->setFont(dialogFont(9, QFont::Medium));
+            badge->setText(badge->fontMetrics().elidedText(CellTextMeasure::lineStart(*scope, badge->font(), kShownWidth),
+                                                           Qt::ElideRight, kShownWidth / 3));
             badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 3px; padding: 2px 6px;")
                                      .arg(secondary.name()));
             line->addWidget(badge);

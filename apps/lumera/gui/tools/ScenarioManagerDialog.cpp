@@ -1,6 +1,7 @@
 #include "tools/ScenarioManagerDialog.h"
 
 #include "editor/EditorController.h"
+#include "grid/CellTextMeasure.h"
 #include "themes/SuiteTheme.h"
 #include "tools/ScenarioCells.h"
 #include "tools/WhatIfDialogs.h"
@@ -13,6 +14,13 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The widest a row shows a name or a comment from the file.
+constexpr int kShownWidth = 480;
+
+} // namespace
 
 ScenarioManagerDialog::ScenarioManagerDialog(EditorController& editor, QWidget* parent)
     : ToolDialogFrame(tr("Scenario Manager"),
@@ -139,10 +147,11 @@ void ScenarioManagerDialog::rebuildList() {
         line->setContentsMargins(10, 8, 10, 8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = new QLabel(scenario.name, row);
+        auto* name = new QLabel(row);
         name->setObjectName(QStringLiteral("scenarioRowName"));
         name->setTextFormat(Qt::PlainText);
         name->setFont(dialogFont(12, QFont::DemiBold));
+        name->setText(CellTextMeasure::lineStart(scenario.name, name->font(), kShownWidth));
         texts->addWidget(name);
         auto* count = new QLabel(ScenarioCells::countText(scenario.changingCells.size()), row);
         count->setObjectName(QStringLiteral("scenarioRowCount"));
@@ -155,10 +164,10 @@ void ScenarioManagerDialog::rebuildList() {
             comment->setFont(dialogFont(9));
             comment->setStyleSheet(QStringLiteral("color: %1").arg(secondary.name()));
             // One line, cut to the room the row leaves beside its buttons.
-            QString oneLine = scenario.comment;
+            QString oneLine = CellTextMeasure::lineStart(scenario.comment, comment->font(), 300);
             oneLine.replace(u'\n', u' ');
             comment->setText(comment->fontMetrics().elidedText(oneLine, Qt::ElideRight, 300));
-            comment->setToolTip(scenario.comment);
+            comment->setToolTip(CellTextMeasure::boxStart(scenario.comment, comment->font(), kShownWidth, kShownWidth));
             texts->addWidget(comment);
         }
         line->addLayout(texts, 1);

@@ -192,23 +192,33 @@ TEST(DocxHostile, MutatedFixturePackages) {
     }
 }
 
-// A document's paragraphs, runs, table rows and cells, tabs and breaks come
-// out of one budget sized by the package: a few kilobytes of empty
-// paragraphs or cells are refused with a message, a document of what its
-// size pays for reads whole.
+// A document's paragraphs, runs, table rows and cells, tabs, breaks and
+// fields, and those of its footnotes, comments, headers, styles and
+// numbering, come out of one budget sized by the package: a few kilobytes of
+// empty paragraphs or fields in any part are refused with a message, a
+// document of what its size pays for reads whole.
 TEST(DocxHostile, ElementsOfAFewKilobytesAreBudgeted) {
+    const QByteArray empties = QByteArray("<w:p/>").repeated(300000);
     const struct {
         const char* name;
         QByteArray body;
+        Parts parts;
     } refused[] = {
-        {"empty paragraphs", QByteArray("<w:p/>").repeated(300000)},
-        {"runs", p(QByteArray("<w:r><w:tab/></w:r>").repeated(150000))},
+        {"empty paragraphs", empties, {}},
+        {"runs", p(QByteArray("<w:r><w:tab/></w:r>").repeated(150000)), {}},
         {"table cells", "<w:tbl>" + ("<w:tr>" + QByteArray("<w:tc/>").repeated(600) + "</w:tr>").repeated(600) +
-                            "</w:tbl>"},
+                            "</w:tbl>", {}},
+        {"empty fields", p(QByteArray(R"(<w:fldSimple w:instr="PAGE"/>)").repeated(300000)), {}},
+        {"a footnote's paragraphs", p(r("x")), {{"word/footnotes.xml", wrapPart("footnotes", "<w:footnote w:id=\"1\">" + empties + "</w:footnote>")}}},
+        {"a comment's paragraphs", p(r("x")), {{"word/comments.xml", wrapPart("comments", "<w:comment w:id=\"1\">" + empties + "</w:comment>")}}},
+        {"a header's paragraphs", p(r("x")),
+         {{"word/_rels/document.xml.rels", relsXml(rel("rHdr", "header", "header1.xml"))},
+          {"word/header1.xml", wrapPart("hdr", empties)}}},
+        {"styles", p(r("x")), {{"word/styles.xml", wrapPart("styles", QByteArray("<w:style w:styleId=\"s\"/>").repeated(300000))}}},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        const auto read = DocxParser::parse(docx(c.body));
+        const auto read = DocxParser::parse(docx(c.body, c.parts));
         ASSERT_FALSE(read.ok());
         EXPECT_TRUE(read.errorDescription().contains("more often than a file of its size can hold"))
             << read.errorDescription().toStdString();

@@ -7,6 +7,7 @@
 #include "orvex/odt/ODTParser.h"
 #include "orvex/odt/ODTStylesParser.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace orvex;
@@ -214,6 +215,32 @@ TEST(ODTContentParser, ListsTablesNotesAndFrames) {
     EXPECT_EQ(paragraphText(box->textParagraphs[0]), "boxed");
     EXPECT_EQ(textRun(framed, 3).text, "tail");
     EXPECT_TRUE(document.imageStore);
+}
+
+// Notes of one citation and no id each get a key of their own: "1" for the
+// first, then numbers going on from the last given, however many notes came
+// before (a paragraph of thousands of notes reads in linear time).
+TEST(ODTContentParser, NotesOfOneCitationGetKeysOfTheirOwn) {
+    const QByteArray note = "<text:note><text:note-citation>1</text:note-citation>"
+                            "<text:note-body><text:p>n</text:p></text:note-body></text:note>";
+    const RichDocument document = read("<text:p>" + note.repeated(20000) + "</text:p>" +
+                                       R"(<text:p><text:note text:id="note3"><text:note-citation>1</text:note-citation>)"
+                                       R"(<text:note-body><text:p>late</text:p></text:note-body></text:note></text:p>)");
+    ASSERT_EQ(document.footnotes.size(), 20001u);
+    const Paragraph& many = paragraphAt(document, 0);
+    ASSERT_EQ(many.runs.size(), 20000u);
+    QSet<QString> keys;
+    for (const orvex::Run& run : many.runs)
+        if (const FootnoteReference* ref = run.as<FootnoteReference>())
+            keys.insert(ref->id);
+    EXPECT_EQ(keys.size(), 20000);
+    EXPECT_TRUE(keys.contains("1"));
+    EXPECT_TRUE(keys.contains("note19999"));
+    // An id taken already as a number's key gives way to the next number.
+    const FootnoteReference* late = paragraphAt(document, 1).runs.at(0).as<FootnoteReference>();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->id, "note20000");
+    EXPECT_EQ(paragraphText(document.footnotes.at("note20000").at(0)), "late");
 }
 
 TEST(ODTParser, PackagesAndStyleSources) {

@@ -155,6 +155,30 @@ TEST(SheetTabStrip, MenusFollowHiddenSheetsAndProtection) {
     EXPECT_TRUE(s.strip->addButton()->toolTip().contains(QStringLiteral("protected")));
 }
 
+// A file's sheet name may be a million characters: its tab, its tooltip and
+// its entry under Unhide show its start, cut to their room.
+TEST(SheetTabStrip, AVeryLongNameShowsAsFarAsItsRoom) {
+    Strip s{"Short", "-Hidden"};
+    const QString longName = QStringLiteral("Long") + QString(1'000'000, u'n');
+    s.binding.modify([&](LumeraDocument& d) { d.sheets[1].name = longName; d.sheets[1].isHidden = false; });
+    ASSERT_EQ(s.strip->tabs().size(), 2);
+    const SheetTabStrip::Tab& tab = s.strip->tabs()[1];
+    EXPECT_EQ(tab.name, longName);
+    EXPECT_TRUE(tab.shownName.startsWith(QStringLiteral("Longnnn")));
+    EXPECT_TRUE(tab.shownName.endsWith(QStringLiteral("…")));
+    EXPECT_LE(tab.rect.width(), SheetTabStrip::maxNameWidth + 40);
+    const QString tip = s.strip->tabToolTip(tab.id);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Longnnn")));
+    EXPECT_LT(tip.size(), 10'000);
+
+    s.binding.modify([](LumeraDocument& d) { d.sheets[1].isHidden = true; });
+    QMenu* menu = s.strip->buildMenu(std::nullopt);
+    const QStringList hidden = s.texts(s.find(menu, QStringLiteral("Unhide"))->menu());
+    ASSERT_EQ(hidden.size(), 1);
+    EXPECT_TRUE(hidden[0].startsWith(QStringLiteral("Longnnn")));
+    EXPECT_LT(hidden[0].size(), 10'000);
+}
+
 TEST(SheetTabStrip, TabColorDrawsAThreePixelBar) {
     Strip s{"A", "B"};
     QMenu* menu = s.strip->buildMenu(s.id("B"));

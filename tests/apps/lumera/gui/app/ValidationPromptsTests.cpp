@@ -233,3 +233,32 @@ TEST(ValidationPrompts, TheAlertIsWideEnoughForItsWholeTitle) {
     const QString titleBar = answers.titles[0] + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
     EXPECT_GE(answers.widths[0], QFontMetrics(bold).horizontalAdvance(titleBar) + 100) << titleBar.toStdString();
 }
+
+// A file's rule may carry texts of megabytes: the note and the alert show
+// what they can of them (their start), and the window stays at hand.
+TEST(ValidationPrompts, LongTextsOfAFileShowAsFarAsTheirBoxCanShow) {
+    Window w;
+    w.window.editor()->binding().modify([](LumeraDocument& d) {
+        DataValidationRule& rule = d.sheets[0].dataValidations[0];
+        rule.inputMessage = QStringLiteral("from ") + QString(5'000'000, u'm');
+        rule.errorTitle = QStringLiteral("Out ") + QString(5'000'000, u't');
+        rule.errorMessage = QStringLiteral("Only ") + QString(5'000'000, u'e');
+    });
+    w.select(0, 2);
+    QApplication::processEvents();
+    FloatingNote* note = w.window.validationPrompts()->inputNote();
+    ASSERT_TRUE(note && note->isVisible());
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Quantity\nfrom mmm")));
+    EXPECT_LT(note->text().size(), 100'000);
+    EXPECT_LE(note->height(), w.window.grid()->viewport()->height());
+
+    Answerer answers({QMessageBox::Ok});
+    w.type("500");
+    w.key(Qt::Key_Return);
+    ASSERT_EQ(answers.titles.size(), 1);
+    EXPECT_TRUE(answers.titles[0].startsWith(QStringLiteral("Out ttt")));
+    EXPECT_LT(answers.titles[0].size(), 100'000);
+    EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("|Only eee")));
+    EXPECT_LT(answers.texts[0].size(), 300'000);
+    EXPECT_TRUE(w.value(0, 2).isEmpty());
+}

@@ -93,6 +93,34 @@ TEST(ChartOverlay, PlacesChartsFromTheirCellsAndFollowsScrolling) {
     EXPECT_TRUE(f.window.isModified());
 }
 
+// A chart of 100,000 rows is a card of 2.4 million points: the widget (and
+// the image it keeps) holds only what can come into view, the card stands
+// where its rows put it, and a drag moves the whole card.
+TEST(ChartOverlay, ATallChartIsAWidgetOfWhatCanComeIntoView) {
+    OverlayWindow f;
+    const EmbeddedChart chart = f.add(2, 3, 8, 100'000);
+    LumeraChartView* view = f.view(chart);
+    ASSERT_TRUE(view);
+    const QWidget* viewport = f.window.grid()->viewport();
+    const int reach = std::max({viewport->width(), viewport->height(), 1024});
+    EXPECT_EQ(view->cardFrame(), f.overlay->frameOf(f.charts()[0]));
+    EXPECT_EQ(view->cardFrame().height(), 100'000 * 24);
+    EXPECT_LE(view->height(), viewport->height() + reach);
+    EXPECT_EQ(view->geometry().topLeft(), QPoint(250, 96));
+    EXPECT_EQ(view->grab().size(), view->size());
+    EXPECT_EQ(view->cardLayout().card.height(), 100'000 * 24); // laid out whole, painted in part
+
+    f.window.grid()->verticalScrollBar()->setValue(2400);
+    QApplication::processEvents();
+    EXPECT_EQ(view->cardFrame().top(), 96 - 2400);
+    EXPECT_GE(view->geometry().top(), -reach);
+    EXPECT_TRUE(view->isVisible());
+    dragBy(view, QPointF(400, 300), QPointF(100, 24 * 12)); // one column right, twelve rows down
+    EXPECT_EQ(f.charts()[0].anchorCol, 3);
+    EXPECT_EQ(f.charts()[0].anchorRow, 15);
+    EXPECT_EQ(f.charts()[0].heightRows, 100'000);
+}
+
 TEST(ChartOverlay, MovesOnlyPastTheThresholdAndDropsClampToTheFirstCell) {
     OverlayWindow f;
     const EmbeddedChart chart = f.add(2, 3);

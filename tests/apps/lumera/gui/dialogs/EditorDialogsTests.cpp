@@ -47,6 +47,26 @@ TEST(EditorDialogs, CommentCountsGraphemesSavesDeletesAndEscapeStoresNothing) {
     EXPECT_TRUE(w.sheet().cellComments.isEmpty());
 }
 
+// A file's comment of 100,000 characters: the editor shows its head, and an
+// edit there is saved with the rest of the comment.
+TEST(EditorDialogs, ALongCommentShowsItsHeadAndAnEditKeepsTheRest) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    const QString comment = QStringLiteral("head") + QString(100'000, u'c');
+    w.state().selection.selectedCell = CellAddress{1, 1};
+    w.state().dialogs.commentEditorText = comment;
+    w.editor().comments().saveComment();
+    QDialog* d = w.present(PresentedSheet::CommentEditor);
+    ASSERT_NE(d, nullptr);
+    auto* text = w.child<QPlainTextEdit>(d, "commentText");
+    EXPECT_EQ(text->toPlainText(), comment.left(32767));
+    text->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(text, QStringLiteral("X"));
+    QTest::mouseClick(d->findChild<DialogFrame*>()->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.sheet().cellComments.value(QStringLiteral("1,1")), u'X' + comment);
+}
+
 TEST(EditorDialogs, SizeDialogStepsWithTheButtonsAndOkStores) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
