@@ -206,9 +206,13 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
     QList<CellChange> changes;
     block.forEachTarget(sheet, kMaxRows, kMaxColumns, [&](const CellAddress& at, const Cell& source) {
         const Cell& target = sheet.cellAt(at.row, at.col);
-        if (source.isDefault() && target.isDefault())
-            return; // blank onto blank: nothing to write or take back
+        // Blank onto blank: nothing to write or take back, unless the
+        // target's column has a look the plain blank covers.
+        if (source.isDefault() && target.isDefault() && !sheet.columnFormats.contains(at.col))
+            return;
         Cell pasted = source;
+        // The copy holds the look its cell showed: it is the pasted cell's own.
+        pasted.setFormatPointer(sheet.ownFormat(source.formatPointer(), at.col));
         if (source.hasFormula() && !source.formula().isEmpty()) {
             pasted.setFormula(block.shiftedFormula(source, at));
             pasted.clearValue();
@@ -280,6 +284,8 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
         if (source.isDefault() && before.isDefault())
             return;
         Cell pasted = source;
+        // The copy holds the look its cell showed: it is the pasted cell's own.
+        pasted.setFormatPointer(target.ownFormat(source.formatPointer(), at.col));
         if (source.hasFormula() && !source.formula().isEmpty()) {
             pasted.setFormula(move.rewritten(source.formula(), move.fromSheet, move.toSheet).value_or(source.formula()));
             pasted.clearValue();

@@ -3,6 +3,47 @@
 #include "editor/CellAccess.h"
 #include "model/Sheet.h"
 
+#include <QSet>
+
+namespace {
+
+// A row whose cells hold something only as merges across columns (a title
+// merged over the table) is no part of the block: the block stops under it
+// (and above such a row below it), so its first row is the header. A block
+// of nothing but such rows is a table of merged cells, and stays.
+DataBlock::Range withoutTitles(const Sheet& sheet, DataBlock::Range b) {
+    QSet<qint64> wideMerges;
+    for (const MergedRegion& m : sheet.mergedRegions)
+        if (m.endCol > m.startCol)
+            wideMerges.insert(qint64(m.startRow) * kMaxColumns + m.startCol);
+    if (wideMerges.isEmpty())
+        return b;
+    const auto title = [&](int r) {
+        bool any = false;
+        for (int c = b.left; c <= b.right; ++c) {
+            if (sheet.cellAt(r, c).isEmpty())
+                continue;
+            if (!wideMerges.contains(qint64(r) * kMaxColumns + c))
+                return false;
+            any = true;
+        }
+        return any;
+    };
+    int top = b.headerRow;
+    while (top < b.lastRow && title(top))
+        ++top;
+    if (title(top))
+        return b;
+    int bottom = b.lastRow;
+    while (bottom > top && title(bottom))
+        --bottom;
+    b.headerRow = top;
+    b.lastRow = bottom;
+    return b;
+}
+
+} // namespace
+
 std::optional<DataBlock> DataBlock::of(const Sheet& sheet, const std::optional<SelectionRange>& selection,
                                        const std::optional<CellAddress>& current) {
     if (selection && (selection->minRow != selection->maxRow || selection->minCol != selection->maxCol)) {
@@ -87,7 +128,7 @@ DataBlock::Range DataBlock::around(const Sheet& sheet, const Range& start) {
         if (!wider)
             break;
     }
-    return b;
+    return withoutTitles(sheet, b);
 }
 
 std::optional<DataBlock> DataBlock::extension() const {

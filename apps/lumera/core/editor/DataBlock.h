@@ -37,10 +37,12 @@ struct DataBlock {
                                        const std::optional<CellAddress>& current);
 
     // The block of cells around (row, col): the rectangle grown from the cell
-    // while a cell just outside it (corners included) holds something. None
+    // while a cell just outside it (corners included) holds something, less
+    // a title row merged across it above (or below) the data. None
     // when the cell and its neighbours are empty.
     static std::optional<Range> around(const Sheet& sheet, int row, int col);
-    // The same grown from a rectangle of cells; it holds at least `start`.
+    // The same grown from a rectangle of cells; it holds at least `start`,
+    // but for a title row merged across it.
     static Range around(const Sheet& sheet, const Range& start);
 
     // The block a selection belongs to when the block holds data beside the

@@ -2,6 +2,8 @@
 
 #include "editor/DocumentBinding.h"
 
+#include <algorithm>
+
 EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, Preferences* preferences,
                                    const QLocale& locale, QObject* parent)
     : QObject(parent), m_state(new EditorState(preferences, this)),
@@ -13,6 +15,18 @@ EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, P
       m_pasteSpecial(m_context), m_rowsAndColumns(m_context), m_sorting(m_context), m_comments(m_context), m_charts(m_context),
       m_sizeDialogs(m_context) {
     binding.attach(&m_state->batch());
+    // The window opens on the sheet its file was saved on, else on the first shown.
+    const QList<Sheet>& sheets = binding.document().sheets;
+    const int saved = binding.document().activeSheet;
+    int shown = saved;
+    if (saved < 0 || saved >= sheets.size() || sheets[saved].isHidden) {
+        const auto visible = std::find_if(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.isHidden; });
+        shown = visible == sheets.end() ? 0 : int(visible - sheets.begin());
+    }
+    if (shown != m_state->selection.activeSheetIndex()) {
+        auto action = m_state->action();
+        m_state->selection.activeSheetIndex = shown;
+    }
     // An edit belongs to the sheet shown when it began.
     m_state->editing.editingCell.onChange(this, [this] {
         EditingState& editing = m_state->editing;

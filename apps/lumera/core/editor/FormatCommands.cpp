@@ -28,6 +28,15 @@ bool showsNumber(const Cell& cell) {
     return NumberText::parse(QStringView(cell.displayValue())).has_value();
 }
 
+// Whether a column of `rect` has a look: its empty cells show it, so an
+// edit that leaves plain cells as they are still changes them.
+bool columnLooksIn(const Sheet& sheet, const QRect& rect) {
+    for (const auto& run : sheet.columnFormats)
+        if (run.first <= rect.right() && run.last >= rect.left())
+            return true;
+    return false;
+}
+
 // General cells take the fixed format with decimals when stepped.
 void stepIdentifier(CellFormat& f) {
     if (f.numberFormatId == 0)
@@ -83,7 +92,8 @@ void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bo
         if (filter && filter->hides(row))
             return;
         // The edit starts from the look the cell shows, its column's when it
-        // has none of its own; undo gives back its own.
+        // has none of its own; undo gives back its own. What it gives is the
+        // cell's own look, the plain one included.
         const CellFormat* shown = sheet.shownFormat(cell, col);
         const CellFormat* after = perCell ? nullptr : edited.value(shown);
         if (!after) {
@@ -94,6 +104,7 @@ void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bo
             if (!perCell)
                 edited.insert(shown, after);
         }
+        after = sheet.ownFormat(after, col);
         if (after != shown)
             changes.append({{col, row}, formatOnly(cell.formatPointer()), formatOnly(after)});
     };
@@ -102,8 +113,8 @@ void FormatCommands::apply(const QString& actionName, const FormatEdit& edit, bo
     if (!emptyCellsStay && !perCell) {
         const Cell& empty = Sheet::defaultCell();
         CellFormat f = empty.format();
-        emptyCellsStay =
-            !edit(f, empty, rect->top(), rect->left()) || CellFormat::intern(f) == empty.formatPointer();
+        emptyCellsStay = !columnLooksIn(sheet, *rect) &&
+                         (!edit(f, empty, rect->top(), rect->left()) || CellFormat::intern(f) == empty.formatPointer());
     }
     const QRect inGrid = rect->intersected(QRect(0, 0, sheet.columnCount(), sheet.rowCount()));
     if (emptyCellsStay || qint64(inGrid.width()) * inGrid.height() > kMaxFormattedCells) {
@@ -163,12 +174,17 @@ void FormatCommands::applyToColumns(const QString& actionName, const FormatEdit&
     // shows on them too (a bold column's cells turn bold); cells without
     // one show their column's.
     QList<CellChange> changes;
+    const auto ownFormat = [&](const CellFormat* format, int col) {
+        const CellFormat* const* column = columns.find(col);
+        return Sheet::ownFormat(format, column && *column ? *column : CellFormat::defaultFormat());
+    };
     sheet.forEachStoredCellIn(rect.top(), rect.left(), rect.bottom(), rect.right(),
                               [&](int row, int col, const Cell& cell) {
                                   if (cell.hasDefaultFormat())
                                       return;
                                   const CellFormat* before = cell.formatPointer();
-                                  if (const CellFormat* after = editedOf(before, cell, row, col); after != before)
+                                  const CellFormat* after = ownFormat(editedOf(before, cell, row, col), col);
+                                  if (after != before)
                                       changes.append({{col, row}, formatOnly(before), formatOnly(after)});
                               });
     if (columns == sheet.columnFormats && changes.isEmpty())
@@ -357,8 +373,8 @@ void FormatCommands::clearAll() {
                                   if (filter && filter->hides(row))
                                       return;
                                   CellFormat cleared;
-                                  cleared.isLocked = cell.format().isLocked;
-                                  const CellFormat* format = CellFormat::intern(cleared);
+                                  cleared.isLocked = sheet.shownFormat(cell, col)->isLocked;
+                                  const CellFormat* format = sheet.ownFormat(CellFormat::intern(cleared), col);
                                   if (cell.isEmpty() && !cell.hasFormula() && cell.formatPointer() == format)
                                       return;
                                   changes.append({{col, row}, cell, formatOnly(format)});

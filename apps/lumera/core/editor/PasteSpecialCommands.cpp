@@ -67,8 +67,11 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
     QHash<QPair<const CellFormat*, const CellFormat*>, const CellFormat*> formats;
     block.forEachTarget(sheet, rows, cols, [&](const CellAddress& at, const Cell& source) {
         const Cell& target = sheet.cellAt(at.row, at.col);
-        if (source.isDefault() && target.isDefault())
-            return; // blank onto blank changes nothing in any mode
+        // Blank onto blank changes nothing in any mode, but formatting over
+        // a column's look.
+        if (source.isDefault() && target.isDefault() &&
+            (mode != PasteSpecialMode::Formatting || !sheet.columnFormats.contains(at.col)))
+            return;
         Cell after;
         switch (mode) {
         case PasteSpecialMode::Values:
@@ -83,11 +86,12 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
             }
             break;
         case PasteSpecialMode::Formatting: {
-            const auto key = qMakePair(target.formatPointer(), source.formatPointer());
-            const CellFormat*& format = formats[key];
+            // The target's look as it shows takes the source's; the result is its own.
+            const CellFormat* shown = sheet.shownFormat(target, at.col);
+            const CellFormat*& format = formats[qMakePair(shown, source.formatPointer())];
             if (!format)
-                format = CellFormat::intern(withFormatting(target.format(), source.format()));
-            after.setFormatPointer(format);
+                format = CellFormat::intern(withFormatting(*shown, source.format()));
+            after.setFormatPointer(sheet.ownFormat(format, at.col));
             break;
         }
         }

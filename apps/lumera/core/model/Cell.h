@@ -184,11 +184,17 @@ public:
     void setFormat(const CellFormat& f) { m_format = CellFormat::internIndex(f); }
     // Shares an already interned format (readers map style indexes to these).
     void setFormatPointer(const CellFormat* interned) { m_format = CellFormat::indexOf(interned); }
+    // Edits the cell's look; a look of its own stays its own, plain or not.
     template <typename F> void editFormat(F&& edit) {
+        const bool own = !hasDefaultFormat();
         CellFormat f = format();
         edit(f);
         setFormat(f);
+        if (own && m_format == 0)
+            m_format = CellFormat::kPlainIndex;
     }
+    // True when the cell has no look of its own and shows its column's; a
+    // cell given the plain look (CellFormat::plain) has one, and shows it.
     bool hasDefaultFormat() const { return m_format == 0; }
 
     // Shorthands for the fields read most often.

@@ -32,7 +32,9 @@ struct Equal {
 };
 
 // Interned formats live in chunks that never move, so a format's number finds
-// it without a lock; number 0 is the default format, n is slot n - 1.
+// it without a lock; number 0 is the default format, n is slot n - 1. Slot 0
+// holds the plain look (see CellFormat::plain): a copy of the default that
+// no lookup by value finds.
 constexpr quint32 kChunkSize = 1024;
 constexpr quint32 kMaxChunks = 65536;
 
@@ -43,6 +45,11 @@ struct Pool {
     std::atomic<quint32> count{0};
     std::atomic<double> largestFont{0};
     const CellFormat defaults;
+
+    Pool() {
+        chunks[0].store(new CellFormat[kChunkSize], std::memory_order_relaxed);
+        count.store(1, std::memory_order_relaxed);
+    }
 };
 
 Pool& pool() {
@@ -54,6 +61,14 @@ Pool& pool() {
 
 const CellFormat* CellFormat::defaultFormat() {
     return &pool().defaults;
+}
+
+const CellFormat* CellFormat::plain() {
+    return atIndex(kPlainIndex);
+}
+
+const CellFormat* CellFormat::ownLook(const CellFormat* format) {
+    return format == defaultFormat() ? plain() : format;
 }
 
 quint32 CellFormat::internIndex(const CellFormat& format) {

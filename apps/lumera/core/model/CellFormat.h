@@ -49,6 +49,15 @@ struct CellFormat {
     // the life of the process; equal formats give the same pointer.
     static const CellFormat* intern(const CellFormat& format);
     static const CellFormat* defaultFormat();
+    // The plain look given to a cell as its own: equal to the default format
+    // but a pointer of its own, so a cell holding it shows the plain look over
+    // its column's (a cell holding the default pointer has no look of its own
+    // and shows its column's). Lookups by value never give it: only a command
+    // or a reader that means a look of the cell's own asks for it.
+    static const CellFormat* plain();
+    static constexpr quint32 kPlainIndex = 1;
+    // `format` held as a cell's own look: the plain look for the default.
+    static const CellFormat* ownLook(const CellFormat* format);
     // Interned formats by number, for compact holders: 0 is the default format.
     static quint32 internIndex(const CellFormat& format);
     static quint32 indexOf(const CellFormat* interned);

@@ -59,6 +59,9 @@ public:
     // Dates count from 1 January 1904 (serial 0) instead of 30 December 1899,
     // as the workbook's file says.
     bool date1904 = false;
+    // The sheet a window shows first, as the file saved it; a save writes the
+    // window's active sheet here so that the file reopens on it.
+    int activeSheet = 0;
     // What the file this workbook was read from holds that the workbook does
     // not keep as the file has it (charts of a kind it does not draw,
     // pictures, damaged optional parts), in words a user reads: the open's

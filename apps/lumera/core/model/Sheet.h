@@ -118,6 +118,19 @@ public:
         const CellFormat* const* column = columnFormats.find(col);
         return column && *column ? *column : cell.formatPointer();
     }
+    // `format` given to a cell of column `col` as a look of its own: where
+    // the column has a look, the default stands as the plain look (kept over
+    // the column's); elsewhere the plain look is the default, no look of the
+    // cell's own. Every path that gives a cell a look asks here.
+    const CellFormat* ownFormat(const CellFormat* format, int col) const {
+        return ownFormat(format, shownFormat(defaultCell(), col));
+    }
+    // The same in a column of the look `columnLook` (the default for none).
+    static const CellFormat* ownFormat(const CellFormat* format, const CellFormat* columnLook) {
+        if (format != CellFormat::defaultFormat() && format != CellFormat::plain())
+            return format;
+        return columnLook == CellFormat::defaultFormat() ? CellFormat::defaultFormat() : CellFormat::plain();
+    }
     const CellFormat& formatAt(int row, int col) const { return *shownFormat(cellAt(row, col), col); }
     // The cell at (row, col) as it shows: cellAt() with shownFormat()'s format.
     Cell shownCellAt(int row, int col) const;

@@ -320,8 +320,10 @@ void DocumentWindow::noteWhatIsNotKept() {
 
 bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
     const bool lossy = !DocumentIO::lostOnSave(document(), type).isEmpty();
-    if (const std::optional<FileError> error =
-            DocumentIO::saveFile(document(), path, type, saveOptions(preferences()))) {
+    // The file reopens on the sheet shown now; the copy shares the sheets.
+    LumeraDocument saved = document();
+    saved.activeSheet = m_editor->state().selection.activeSheetIndex();
+    if (const std::optional<FileError> error = DocumentIO::saveFile(saved, path, type, saveOptions(preferences()))) {
         showError(error->userMessage());
         return false;
     }

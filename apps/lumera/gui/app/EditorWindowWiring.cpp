@@ -14,6 +14,20 @@ EditorWindowWiring::EditorWindowWiring(EditorController& editor, QWidget* window
     window->installEventFilter(this);
     EditorState& s = editor.state();
     s.selection.activeSheetIndex.onChange(this, [this] { m_editor.sheetView().loadSheetDimensions(); });
+    // An undo or redo can put another sheet at the active place (sheets put
+    // back or moved) while the index stays: the view takes that sheet's sizes.
+    connect(&editor.binding(), &DocumentBinding::changed, this, [this] {
+        if (!m_editor.access().hasActiveSheet())
+            return;
+        const QUuid id = m_editor.access().activeSheet().id;
+        if (!m_sizedSheet.isNull() && id != m_sizedSheet)
+            m_editor.sheetView().loadSheetDimensions();
+        m_sizedSheet = id;
+    });
+    s.selection.activeSheetIndex.onChange(this, [this] {
+        if (m_editor.access().hasActiveSheet())
+            m_sizedSheet = m_editor.access().activeSheet().id;
+    });
 
     m_outlineTimer.setInterval(100);
     m_outlineTimer.setTimerType(Qt::PreciseTimer);
@@ -80,6 +94,8 @@ void EditorWindowWiring::firstShow() {
     }
     EditorActionTable::fill(s.editorActions, m_editor);
     m_editor.sheetView().loadSheetDimensions();
+    if (m_editor.access().hasActiveSheet())
+        m_sizedSheet = m_editor.access().activeSheet().id;
     m_recalculateAfterPaint = true;
     prepareJumpsAgain();
 }

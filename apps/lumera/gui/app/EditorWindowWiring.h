@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <QUuid>
 
 class EditorController;
 class QWidget;
@@ -46,5 +47,6 @@ private:
     int m_jumpColumn = -1;
     int m_jumpBlock = -1; // the next block to work out; -1: done
     bool m_shown = false;
+    QUuid m_sizedSheet; // the sheet whose sizes the view holds
     bool m_recalculateAfterPaint = false; // shown, the full recalculation waits for the first frame
 };

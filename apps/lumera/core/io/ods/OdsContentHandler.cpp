@@ -715,8 +715,11 @@ inline void OdsContentHandler::startCell(const OdsCellAttributes& a, bool covere
     }
     m_cellOwnStyle = bool(a[A::StyleName]);
     if (const auto style = a[A::StyleName]) {
-        if (const CellFormat* format = cellFormatNamed(*style))
-            m_cell.setFormatPointer(format);
+        // A cell that names a style ("Default" too, or one the file lacks)
+        // shows it, not its column's.
+        const CellFormat* format = cellFormatNamed(*style);
+        m_cell.setFormatPointer(Sheet::ownFormat(format ? format : CellFormat::defaultFormat(),
+                                                 m_columns.format(m_cellPosition)));
     } else {
         m_cell.setFormatPointer(m_columns.format(m_cellPosition));
     }
@@ -840,9 +843,13 @@ inline void OdsContentHandler::endCell() {
     for (qint64 i = 0; i < count; ++i) {
         // A cell of no style of its own repeated across columns takes each
         // column's look.
-        if (!m_cellOwnStyle && i > 0 && m_columns.format(start + i) != m_columns.format(start + i - 1)) {
-            m_cell.setFormatPointer(m_columns.format(start + i));
-            showDate(m_cell);
+        if (i > 0 && m_columns.format(start + i) != m_columns.format(start + i - 1)) {
+            if (!m_cellOwnStyle) {
+                m_cell.setFormatPointer(m_columns.format(start + i));
+                showDate(m_cell);
+            } else {
+                m_cell.setFormatPointer(Sheet::ownFormat(m_cell.formatPointer(), m_columns.format(start + i)));
+            }
         }
         // The last copy takes the cell itself: the next cell starts afresh.
         if (i + 1 == count)
@@ -871,7 +878,8 @@ inline void OdsContentHandler::pendEmptyCells() {
         const qint64 next = std::min(end, m_columns.formatEnd(position));
         const CellFormat* column = m_columns.format(position);
         Cell cell = m_cell;
-        cell.setFormatPointer(!own || own == column ? CellFormat::defaultFormat() : own);
+        const CellFormat* format = own ? Sheet::ownFormat(own, column) : CellFormat::defaultFormat();
+        cell.setFormatPointer(format == column ? CellFormat::defaultFormat() : format);
         m_pendingCells.append({cell, next - position});
         position = next;
     }

@@ -30,6 +30,7 @@ struct Workbook {
     bool structureProtected = false;
     std::optional<PasswordVerifier> structureKey;
     NotKept notKept;
+    int activeSheet = 0; // the sheet the settings show first
 };
 
 // The manifest lists what the package holds besides its parts of XML: the
@@ -280,6 +281,7 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     notKept.add(QStringLiteral("conditional format"), QStringLiteral("conditional formats"),
                 handler.conditionalFormats > 0 ? handler.conditionalFormats : handler.conditionalStyles());
     handler.calculation.noteCriteria(handler.sheets, notKept);
+    int activeSheet = 0;
     if (archive.value()->hasPart(QStringLiteral("settings.xml"))) {
         OdsSettingsHandler settings;
         XmlEventReader settingsXml(settings);
@@ -293,16 +295,19 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
             notKept.addDamaged(QStringLiteral("settings.xml"), QStringLiteral("the view settings, such as frozen panes"));
         if (damaged)
             settings.panes.clear();
-        for (Sheet& sheet : handler.sheets) {
+        for (qsizetype i = 0; i < handler.sheets.size(); ++i) {
+            Sheet& sheet = handler.sheets[i];
             if (const auto it = settings.panes.constFind(sheet.name); it != settings.panes.constEnd()) {
                 sheet.frozenRows = it->rows;
                 sheet.frozenColumns = it->columns;
             }
+            if (!damaged && sheet.name == settings.activeTable && !sheet.isHidden)
+                activeSheet = int(i);
         }
     }
     return Workbook{handler.sheets,          handler.names,    handler.defaultFontName(),
                     handler.defaultFontSize(), handler.date1904, handler.structureProtected,
-                    handler.structureKey,    notKept};
+                    handler.structureKey,    notKept,          activeSheet};
 }
 
 } // namespace
@@ -330,5 +335,6 @@ Result<LumeraDocument> OdsReader::parseDocument() const {
     document.isWorkbookProtected = workbook.value().structureProtected;
     document.workbookPassword = workbook.value().structureKey;
     document.notKept = workbook.value().notKept.phrases();
+    document.activeSheet = workbook.value().activeSheet;
     return document;
 }

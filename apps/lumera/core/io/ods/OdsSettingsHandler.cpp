@@ -34,6 +34,10 @@ void OdsSettingsHandler::endElement(std::string_view name) {
     if (local == "config-item") {
         if (m_tablesDepth > 0 && m_depth == m_tablesDepth + 1 && !m_itemName.isEmpty())
             m_items.insert(m_itemName, m_text.trimmed().toInt());
+        else if (m_tablesDepth == 0 && !m_activeRead && m_itemName == u"ActiveTable") {
+            m_activeRead = true;
+            activeTable = m_text;
+        }
         m_itemName.clear();
         return;
     }

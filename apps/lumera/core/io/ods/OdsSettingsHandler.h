@@ -7,7 +7,8 @@
 #include <string_view>
 
 // Frozen panes from settings.xml: per table, a split mode of 2 freezes the
-// columns (horizontal) or rows (vertical) before the split position.
+// columns (horizontal) or rows (vertical) before the split position; and the
+// table shown first.
 class OdsSettingsHandler : public XmlEventReader::Handler {
 public:
     struct Panes {
@@ -15,6 +16,8 @@ public:
         int columns = 0;
     };
     QHash<QString, Panes> panes;
+    // The table the first view shows ("ActiveTable"); empty when none is named.
+    QString activeTable;
 
     void startElement(std::string_view name, const XmlEventReader::Attributes& a) override;
 
@@ -29,4 +32,5 @@ private:
     QString m_itemName;
     QString m_text;
     QHash<QString, int> m_items;
+    bool m_activeRead = false;
 };

@@ -324,7 +324,7 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
                (validation.isEmpty() ? "ce" + QByteArray::number(style)
                                      : OdsStyleWriter::validatedStyleName(style, validation)) +
                '"';
-    else if (styledColumn && !cell.hasDefaultFormat() && !isBlank(cell))
+    else if (styledColumn && !cell.hasDefaultFormat())
         // A look of its own that is plain, not its column's; a cell of no
         // look of its own names no style and shows its column's.
         out += R"( table:style-name="Default")";

@@ -140,8 +140,9 @@ QStringList tableNames(const QList<Sheet>& sheets) {
     return names;
 }
 
-// View settings for frozen panes; none when no sheet has any.
-std::optional<QByteArray> settingsXml(const QList<Sheet>& sheets, const QStringList& names) {
+// View settings for frozen panes and the sheet shown first; none when no
+// sheet has panes and the first sheet is the one shown.
+std::optional<QByteArray> settingsXml(const QList<Sheet>& sheets, const QStringList& names, int activeSheet) {
     QByteArray tables;
     const auto item = [&](const char* name, const char* type, int value) {
         tables += R"(<config:config-item config:name=")";
@@ -169,16 +170,23 @@ std::optional<QByteArray> settingsXml(const QList<Sheet>& sheets, const QStringL
         item("PositionBottom", "int", rows);
         tables += "</config:config-item-map-entry>";
     }
-    if (tables.isEmpty())
+    const bool active = activeSheet > 0 && activeSheet < sheets.size() && !sheets[activeSheet].isHidden;
+    if (tables.isEmpty() && !active)
         return std::nullopt;
+    QByteArray view = R"(<config:config-item config:name="ViewId" config:type="string">view1</config:config-item>)";
+    if (!tables.isEmpty())
+        view += R"(<config:config-item-map-named config:name="Tables">)" + tables + "</config:config-item-map-named>";
+    if (active) {
+        view += R"(<config:config-item config:name="ActiveTable" config:type="string">)";
+        OdsXml::appendText(view, names[activeSheet]);
+        view += "</config:config-item>";
+    }
     return R"(<office:document-settings xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
            R"( xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0" office:version="1.2">)"
            R"(<office:settings><config:config-item-set config:name="ooo:view-settings">)"
-           R"(<config:config-item-map-indexed config:name="Views"><config:config-item-map-entry>)"
-           R"(<config:config-item config:name="ViewId" config:type="string">view1</config:config-item>)"
-           R"(<config:config-item-map-named config:name="Tables">)" +
-           tables +
-           "</config:config-item-map-named></config:config-item-map-entry></config:config-item-map-indexed>"
+           R"(<config:config-item-map-indexed config:name="Views"><config:config-item-map-entry>)" +
+           view +
+           "</config:config-item-map-entry></config:config-item-map-indexed>"
            "</config:config-item-set></office:settings></office:document-settings>";
 }
 
@@ -196,7 +204,7 @@ Result<QByteArray> write(const LumeraDocument& document) {
         return FileError::writeFailed(QStringLiteral("ODS export failed: ") +
                                       ImportLimits::tooManySheetsToSave());
     const QStringList names = tableNames(sheets);
-    const std::optional<QByteArray> settings = settingsXml(sheets, names);
+    const std::optional<QByteArray> settings = settingsXml(sheets, names, document.activeSheet);
     OOXMLArchiveWriter package;
     package.addPart(QStringLiteral("mimetype"),
                     QByteArrayLiteral("application/vnd.oasis.opendocument.spreadsheet"));

@@ -46,6 +46,7 @@ public:
     QList<DefinedName> names;
     bool date1904 = false;
     XlsxProtection::WorkbookProtection protection;
+    qint64 activeTab = 0; // the first view's, by position in the sheet list
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = localName(qname);
@@ -71,6 +72,9 @@ public:
             e.veryHidden = state == "veryHidden";
             e.hidden = e.veryHidden || state == "hidden";
             sheets.append(e);
+        } else if (m_depth == 3 && name == "workbookView" && !m_viewRead) {
+            m_viewRead = true;
+            activeTab = XlsxXml::wholeNumber(a.valueOr("activeTab", "")).value_or(0);
         } else if (m_depth == 3 && parent == "definedNames" && name == "definedName") {
             DefinedName d;
             d.name = XlsxXml::attributeText(a, "name");
@@ -96,6 +100,7 @@ private:
     std::string_view m_path[kTracked];
     int m_depth = 0;
     bool m_inName = false;
+    bool m_viewRead = false;
 };
 
 class CommentsHandler : public XmlEventReader::Handler {
@@ -448,6 +453,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
         tables += j.tables;
     QList<Scenario> scenarios; // the workbook's, sheet by sheet
     QStringList finalNames;    // by position in the workbook's list, for sheet-local names
+    int activeSheet = 0;
     auto job = jobs.begin();
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
         const SheetEntry& entry = workbook.sheets[i];
@@ -464,6 +470,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
         sheet.name = entry.name.isEmpty() ? QStringLiteral("Sheet %1").arg(sheets.size() + 1) : entry.name;
         sheet.isHidden = entry.hidden;
         finalNames.append(sheet.name);
+        if (i == workbook.activeTab && !sheet.isHidden)
+            activeSheet = int(sheets.size());
         sheets.append(std::move(sheet));
     }
 
@@ -482,6 +490,7 @@ Result<LumeraDocument> read(const QByteArray& package) {
     document.defaultFontSize = styles.defaultFontSize();
     document.scenarios = std::move(scenarios);
     document.date1904 = workbook.date1904;
+    document.activeSheet = activeSheet;
     document.notKept = notKept.phrases();
     document.isWorkbookProtected = workbook.protection.lockStructure;
     if (document.isWorkbookProtected)

@@ -654,8 +654,9 @@ inline void XlsxSheetHandler::endCell() {
             item.pending = RowPiece::Pending::MaybeSpilled;
         break;
     }
+    // A cell that names a style shows it, the plain one ("0") too, not its column's.
     if (m_style)
-        cell.setFormatPointer(m_styles.format(*m_style));
+        cell.setFormatPointer(CellFormat::ownLook(m_styles.format(*m_style)));
 }
 
 // A row's cells are gathered in a scratch row, then moved into the sheet

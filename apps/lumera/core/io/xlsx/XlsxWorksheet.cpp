@@ -300,7 +300,11 @@ private:
     void writeRow(const Sheet::RowView& row, int r, const RowLook& look) {
         const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
         qsizetype first = 0;
-        while (first < cols && !isWritten(row[size_t(first)], xfIndex(row[size_t(first)].formatPointer())))
+        const auto written = [&](qsizetype c) {
+            const Cell& cell = row[size_t(c)];
+            return isWritten(cell, xfIndex(cell.formatPointer())) || namesPlainStyle(cell, int(c));
+        };
+        while (first < cols && !written(first))
             ++first;
         if (first == cols && !look.any())
             return;
@@ -324,17 +328,29 @@ private:
         m_x.raw(">");
         for (qsizetype c = first; c < cols; ++c) {
             const Cell& cell = row[size_t(c)];
-            if (isWritten(cell, xfIndex(cell.formatPointer())))
-                writeCell(cell, r, int(c), rowText, xfIndex(m_sheet->shownFormat(cell, int(c))));
+            if (written(c))
+                writeCell(cell, r, int(c), rowText, xfIndex(m_sheet->shownFormat(cell, int(c))),
+                          namesPlainStyle(cell, int(c)));
         }
         m_x.raw("</row>");
+    }
+
+    // A plain look of the cell's own in a column of a look of its own: the
+    // cell names style 0, as one naming none would show its column's.
+    bool namesPlainStyle(const Cell& cell, int c) {
+        if (cell.hasDefaultFormat() || m_sheet->columnFormats.isEmpty() || xfIndex(cell.formatPointer()) != 0)
+            return false;
+        const CellFormat* const* column = m_sheet->columnFormats.find(c);
+        return column && m_styles.xfIndex(*column) != 0;
     }
 
     // Each cell by its type: a number as a number, a text as a shared (or
     // formula) string even when it looks like a number, a boolean and an
     // error as such; a formula with its cached result typed the same way.
-    void writeCell(const Cell& cell, int r, int c, std::string_view rowText, int xf) {
+    void writeCell(const Cell& cell, int r, int c, std::string_view rowText, int xf, bool namesPlain) {
         m_x.raw("<c r=\"").raw(letters(c)).raw(rowText).raw("\"");
+        if (namesPlain)
+            m_x.raw(" s=\"0\"");
         if (!hasContent(cell)) {
             appendStyle(xf);
             m_x.raw("/>");

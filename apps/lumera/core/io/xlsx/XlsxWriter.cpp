@@ -311,8 +311,9 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
     // Widths are kept in characters of the workbook's default font, as read.
     const double digit = SheetGeometry::pixelsPerCharacter(document);
 
-    // The workbook opens on its first visible sheet; a file whose sheets are
-    // all hidden cannot be opened elsewhere, so then the first one is shown.
+    // The workbook opens on its active sheet, else on its first visible one;
+    // a file whose sheets are all hidden cannot be opened elsewhere, so then
+    // the first one is shown.
     QList<bool> hidden;
     int activeSheet = -1;
     for (int i = 0; i < sheets.size(); ++i) {
@@ -320,6 +321,8 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         if (!sheets[i].isHidden && activeSheet < 0)
             activeSheet = i;
     }
+    if (document.activeSheet > 0 && document.activeSheet < sheets.size() && !sheets[document.activeSheet].isHidden)
+        activeSheet = document.activeSheet;
     if (activeSheet < 0) {
         activeSheet = 0;
         hidden[0] = false;

@@ -477,6 +477,48 @@ TEST(DataBlock, AClickedColumnIsItsCellsInTheirBlock) {
     EXPECT_FALSE(f.editor.access().dataBlock());
 }
 
+// A title merged across the table above its header is no part of the block:
+// the header under it is guessed, the lines sort under it, and the Total
+// below keeps its sum; the clicked header of the title's column and the
+// title's own cell mean the same block.
+TEST(DataBlock, ATitleMergedAcrossTheTableIsNoPartOfItsBlock) {
+    Ledger f;
+    f.rows({{"Sales report 2024"},
+            {"Region", "Rep", "Units"},
+            {"North", "Cy", "30"},
+            {"South", "Ann", "4"},
+            {"East", "Bob", "100"},
+            {"West", "Dan", "7"},
+            {},
+            {"Total", "", "=SUM(C3:C6)"}});
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].mergedRegions.append(MergedRegion{0, 0, 2, 0}); });
+    for (const auto& [anchor, end] : {std::pair<const char*, const char*>{"B4", nullptr}, {"A1", "A30"}, {"A1", nullptr}}) {
+        SCOPED_TRACE(anchor);
+        f.select(anchor, end);
+        const std::optional<DataBlock> block = f.editor.access().dataBlock();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->rect().top(), 1);
+        EXPECT_EQ(block->rect().bottom(), 5);
+        EXPECT_TRUE(block->hasHeader(f.sheet()));
+    }
+    f.select("B4");
+    f.editor.sorting().sortColumn(true);
+    EXPECT_EQ(f.column(1, 0, 7), (QStringList{"", "Rep", "Ann", "Bob", "Cy", "Dan", "", ""}));
+    EXPECT_EQ(f.shown("A1"), QStringLiteral("Sales report 2024"));
+    EXPECT_EQ(f.sheet().mergedRegions, (QList<MergedRegion>{MergedRegion{0, 0, 2, 0}}));
+    EXPECT_EQ(f.shown("C8"), QStringLiteral("141"));
+    // A table all of merged rows is a block of its own.
+    Ledger merged;
+    merged.rows({{"a"}, {"c"}, {"b"}});
+    merged.binding.modify([](LumeraDocument& d) {
+        for (int r = 0; r < 3; ++r)
+            d.sheets[0].mergedRegions.append(MergedRegion{0, r, 1, r});
+    });
+    merged.select("A2");
+    ASSERT_TRUE(merged.editor.access().dataBlock());
+    EXPECT_EQ(merged.editor.access().dataBlock()->rect(), QRect(QPoint(0, 0), QPoint(0, 2)));
+}
+
 // Summary cells show as their column does: the number format of the cells
 // they total (a count is plain) and the column's look, in bold.
 TEST(DataBlock, SubtotalsTakeTheirColumnsLook) {

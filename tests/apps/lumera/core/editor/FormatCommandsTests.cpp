@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 CellAddress at(const char* ref) {
@@ -270,6 +272,71 @@ TEST(FormatCommands, WholeColumnsTakeAColumnFormatThatCellsWithoutOneShow) {
     EXPECT_TRUE(f.sheet().columnFormats.isEmpty());
     EXPECT_EQ(f.fmt("B3").fillColor, QStringLiteral("00FF00"));
     EXPECT_FALSE(f.fmt("B3").isBold);
+}
+
+// A cell given a look of its own keeps it over its column's, the plain look
+// included: each entry point that sets a look makes a cell of a bold date
+// column plain, and a command that changes nothing records no step.
+TEST(FormatCommands, ACellOfAFormattedColumnCanBeMadePlain) {
+    Editor f; // 10 rows, 6 columns
+    for (const char* ref : {"A3", "B3", "B4", "B5", "B6", "B7", "B8", "B9"})
+        f.set(ref, "45000");
+    f.select("B1", "B10"); // the header of column B clicked
+    f.formats().toggleBold();
+    f.formats().setNumberFormat(14, QStringLiteral("m/d/yyyy"));
+    const auto shown = [&](const char* ref) {
+        const CellAddress a = at(ref);
+        return f.sheet().formatAt(a.row, a.col);
+    };
+    ASSERT_TRUE(shown("B5").isBold);
+
+    struct Case { const char* from; const char* to; std::function<void()> command; const char* cell; bool bold; bool date; };
+    const Case cases[] = {
+        {"B5", nullptr, [&] { f.formats().toggleBold(); }, "B5", false, true},                 // one cell, Ctrl+B
+        {"B6", nullptr, [&] { f.formats().clearFormatting(); }, "B6", false, false},           // Clear Formatting
+        {"B7", nullptr, [&] { f.formats().setNumberFormat(0, QString()); }, "B7", true, false}, // General
+        {"B8", "B9", [&] { f.formats().toggleBold(); }, "B9", false, true},                    // part of the column
+        {"A3", "F3", [&] { f.formats().toggleBold(); }, "B3", false, true},                    // a whole row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        f.select(c.from, c.to);
+        const size_t steps = f.undo.done;
+        c.command();
+        EXPECT_EQ(f.undo.done, steps + 1);
+        EXPECT_EQ(shown(c.cell).isBold, c.bold);
+        EXPECT_EQ(shown(c.cell).numberFormatId == 14, c.date);
+    }
+    EXPECT_TRUE(shown("A3").isBold); // the row's other cells were plain
+    // The plain look stays through a new value, and clearing it again changes nothing.
+    f.set("B6", "7");
+    EXPECT_EQ(shown("B6"), CellFormat());
+    f.select("B6");
+    const size_t steps = f.undo.done;
+    f.formats().clearFormatting();
+    EXPECT_EQ(f.undo.done, steps);
+
+    // Copied, the plain look is pasted as its own; so is it by paste special.
+    f.select("B6");
+    f.editor.clipboard().copyCell();
+    f.select("B10");
+    f.editor.clipboard().pasteCell();
+    EXPECT_EQ(shown("B10"), CellFormat());
+    f.select("B4");
+    f.editor.pasteSpecial().pasteSpecial(PasteSpecialMode::Formatting);
+    EXPECT_FALSE(shown("B4").isBold);
+    EXPECT_EQ(f.cell("B4").value(), QStringLiteral("45000"));
+
+    // Undo gives the cell back its column's look; bolding the column again
+    // leaves the plain cells their own look, inverted as a toggle does.
+    f.undo.undo(); // paste special
+    f.undo.undo(); // paste
+    EXPECT_TRUE(shown("B4").isBold);
+    EXPECT_TRUE(shown("B10").isBold);
+    f.select("B1", "B10");
+    f.formats().toggleBold();
+    EXPECT_FALSE(shown("B4").isBold);
+    EXPECT_TRUE(shown("B5").isBold);
 }
 
 // The whole sheet selected (Ctrl+A) is every column, also those past the

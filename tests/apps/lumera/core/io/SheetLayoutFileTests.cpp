@@ -354,6 +354,88 @@ TEST(SheetLayoutFiles, AColumnFormatMadeHereIsSavedForTheWholeColumn) {
     }
 }
 
+// A cell that names a style (the plain one included) shows it, not its
+// column's: LibreOffice's "Default" under a column's default cell style, an
+// XLSX s="0" under a styled column, and a cell made plain here, which both
+// writers save so.
+TEST(SheetLayoutFiles, ACellThatNamesAStyleShowsItNotItsColumns) {
+    const QByteArray ods = odsPackage(
+        R"(<style:style style:name="ce1" style:family="table-cell">)"
+        R"(<style:text-properties fo:font-weight="bold"/></style:style>)",
+        R"(<table:table table:name="T"><table:table-column table:default-cell-style-name="ce1"/>)"
+        R"(<table:table-row><table:table-cell table:style-name="Default" office:value-type="float" office:value="1"/></table:table-row>)"
+        R"(<table:table-row><table:table-cell office:value-type="float" office:value="2"/></table:table-row>)"
+        R"(<table:table-row><table:table-cell table:style-name="nowhere" office:value-type="float" office:value="3"/></table:table-row>)"
+        R"(</table:table>)");
+    XlsxFixture x;
+    x.styles = QStringLiteral("<fonts count=\"2\"><font/><font><b/></font></fonts>"
+                              "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\" applyFont=\"1\"/></cellXfs>");
+    x.sheet(QStringLiteral("<cols><col min=\"1\" max=\"1\" style=\"1\"/></cols><sheetData>"
+                           "<row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row>"
+                           "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                           "<row r=\"3\"><c r=\"A3\" s=\"0\"><v>3</v></c></row></sheetData>"));
+    for (const auto& [bytes, name] : {std::pair{ods, "lo.ods"}, {x.build(), "styled.xlsx"}}) {
+        SCOPED_TRACE(name);
+        const Result<LumeraDocument> doc = open(bytes, name);
+        ASSERT_TRUE(doc.ok());
+        const auto bold = [](const LumeraDocument& d) {
+            QList<bool> out;
+            for (int r = 0; r < 4; ++r)
+                out.append(d.sheets[0].formatAt(r, 0).isBold);
+            return out;
+        };
+        EXPECT_EQ(bold(doc.value()), (QList<bool>{false, true, false, true}));
+        for (const auto& [type, again] : {std::pair{DocumentType::Xlsx, "again.xlsx"}, {DocumentType::Ods, "again.ods"}})
+            EXPECT_EQ(bold(reopen(doc.value(), type, again)), (QList<bool>{false, true, false, true})) << again;
+    }
+
+    // Made plain here, in a bold column: the files name the plain style.
+    Sheet sheet(QStringLiteral("S"), 10, 2);
+    CellFormat look;
+    look.isBold = true;
+    sheet.columnFormats.assign(1, 1, CellFormat::intern(look));
+    sheet.cellPtr(4, 1)->setNumber(5);
+    sheet.cellPtr(4, 1)->setFormatPointer(sheet.ownFormat(CellFormat::defaultFormat(), 1));
+    sheet.cellPtr(4, 0)->setFormatPointer(sheet.ownFormat(CellFormat::defaultFormat(), 0));
+    EXPECT_TRUE(sheet.cellAt(4, 0).isDefault()); // a column of no look: no look of its own
+    const LumeraDocument doc({sheet});
+    EXPECT_TRUE(savedSheetXml(doc).contains(R"(<c r="B5" s="0"><v>5</v></c>)")) << savedSheetXml(doc).toStdString();
+    const QByteArray content = TestPackage::read(DocumentIO::save(doc, DocumentType::Ods).take())
+                                   .bytes.value(QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(R"(<table:table-cell table:style-name="Default" office:value-type="float")"))
+        << content.toStdString();
+    for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "plain.xlsx"}, {DocumentType::Ods, "plain.ods"}}) {
+        const LumeraDocument back = reopen(doc, type, name);
+        EXPECT_FALSE(back.sheets[0].formatAt(4, 1).isBold) << name;
+        EXPECT_TRUE(back.sheets[0].formatAt(5, 1).isBold) << name;
+    }
+}
+
+// The sheet shown when a workbook was saved is the one it reopens on, in
+// both formats; a hidden one is not shown.
+TEST(SheetLayoutFiles, TheActiveSheetIsSavedAndRestored) {
+    LumeraDocument doc({Sheet(QStringLiteral("Prices"), 5, 2), Sheet(QStringLiteral("Stock"), 5, 2),
+                        Sheet(QStringLiteral("Hidden"), 5, 2)});
+    doc.sheets[2].isHidden = true;
+    for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "a.xlsx"}, {DocumentType::Ods, "a.ods"}}) {
+        SCOPED_TRACE(name);
+        doc.activeSheet = 1;
+        EXPECT_EQ(reopen(doc, type, name).activeSheet, 1);
+        doc.activeSheet = 2;
+        EXPECT_EQ(reopen(doc, type, name).activeSheet, 0);
+        doc.activeSheet = 0;
+        EXPECT_EQ(reopen(doc, type, name).activeSheet, 0);
+    }
+    XlsxFixture x;
+    x.workbookPr = QStringLiteral("<bookViews><workbookView activeTab=\"2\"/></bookViews>");
+    x.sheet(QStringLiteral("<sheetData/>"), QStringLiteral("A"));
+    x.sheet(QStringLiteral("<sheetData/>"), QStringLiteral("B"));
+    x.sheet(QStringLiteral("<sheetData/>"), QStringLiteral("C"));
+    const Result<LumeraDocument> other = open(x.build(), "other.xlsx");
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(other.value().activeSheet, 2);
+}
+
 // Values typed into columns of a look of their own show that look in every
 // program: an ODS cell of no look of its own names no style (its column's
 // default style holds) and is typed and shown as its column's format says;

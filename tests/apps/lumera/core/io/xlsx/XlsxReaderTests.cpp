@@ -507,7 +507,7 @@ TEST(XlsxReader, StylesBecomeSharedCellFormats) {
     EXPECT_EQ(d.numberFormatId, 164);
     EXPECT_FALSE(d.fontName) << "a font index beyond the table";
     EXPECT_EQ(s.cellAt(0, 4).format().numberFormat, "General");
-    EXPECT_EQ(s.cellAt(0, 5).formatPointer(), CellFormat::defaultFormat());
+    EXPECT_EQ(s.cellAt(0, 5).format(), CellFormat()) << "a style the file lacks is the plain one";
     EXPECT_EQ(s.cellAt(0, 6).formatPointer(), CellFormat::defaultFormat());
 }
 
