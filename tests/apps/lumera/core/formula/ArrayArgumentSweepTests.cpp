@@ -37,8 +37,7 @@ public:
     void add(const QString& formula, bool arrayFormula) {
         const int row = m_next;
         m_next += 4;
-        Cell* origin = cell(row, 5);
-        origin->setValue(formula);
+        cell(row, 5)->setValue(formula);
         if (!arrayFormula)
             return;
         for (int r = 0; r < 3; ++r) {
@@ -49,7 +48,8 @@ public:
                     target->setSpillResult(true);
             }
         }
-        origin->setArrayFormula(true);
+        // Fetched again: making cells may move the others.
+        cell(row, 5)->setArrayFormula(true);
     }
     bool full() const { return m_next + 4 >= 2000; }
     void recalculate() { WorkbookRecalc::recalculateAll(m_doc); }
