@@ -52,7 +52,7 @@ FormulaArray ArrayFormulas::asRead(const Sheet& cells, int row, int col) const {
     FormulaArray values(rows, cols);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c)
-            values.at(r, c) = FormulaValue::fromCell(cells.cellAt(row + r, col + c));
+            values.set(r, c, FormulaValue::fromCell(cells.cellAt(row + r, col + c)));
     }
     return values;
 }

@@ -24,6 +24,11 @@ FormulaArray FormulaArray::withTail(QList<FormulaValue> held, qsizetype rows, Fo
     const qsizetype columns = tail.size();
     Q_ASSERT(columns > 0 && held.size() % columns == 0 && held.size() / columns <= rows);
     FormulaArray out(std::move(held), columns);
+    // A tail of one row saves nothing: that row is held like the others.
+    if (out.m_held + 1 == rows) {
+        out.m_values.append(tail);
+        out.m_held = rows;
+    }
     out.m_rows = rows;
     if (out.m_held < rows)
         out.m_tail = std::move(tail);

@@ -32,7 +32,8 @@ public:
     // One value per row.
     static FormulaArray column(QList<FormulaValue> values) { return FormulaArray(std::move(values), 1); }
     // `rows` rows of `tail.size()` columns: the held values in reading order
-    // (whole rows), then rows that each read as `tail`.
+    // (whole rows), then rows that each read as `tail` (held like the others
+    // when it stands for one row only).
     static FormulaArray withTail(QList<FormulaValue> held, qsizetype rows, FormulaRow tail);
 
     qsizetype rowCount() const { return m_rows; }
@@ -44,13 +45,16 @@ public:
     qsizetype heldRows() const { return m_held; }
     bool hasTail() const { return m_held < m_rows; }
 
+    // Any element, held or in the tail. Reading goes through here only, so
+    // that an array held partly as a tail reads the same as one held whole.
     const FormulaValue& at(qsizetype row, qsizetype column) const {
+        Q_ASSERT(row >= 0 && row < m_rows && column >= 0 && column < m_columns);
         return row < m_held ? m_values[row * m_columns + column] : m_tail[column];
     }
-    // A held element, to be written.
-    FormulaValue& at(qsizetype row, qsizetype column) {
-        Q_ASSERT(row < m_held);
-        return m_values[row * m_columns + column];
+    // Writes a held element.
+    void set(qsizetype row, qsizetype column, FormulaValue value) {
+        Q_ASSERT(row >= 0 && row < m_held && column >= 0 && column < m_columns);
+        m_values[row * m_columns + column] = std::move(value);
     }
     // Row r as it stands (a short row of a ragged array without its padding).
     std::span<const FormulaValue> row(qsizetype r) const {

@@ -64,7 +64,7 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
             return minus ? -*n : *n;
         };
         const FormulaValue v = evaluate(node.operand(), depth + 1);
-        return m_elementWise && v.isArray() ? elementWiseUnary(v, unary) : unary(v);
+        return v.isArray() ? elementWiseUnary(v, unary) : unary(v);
     }
     case FormulaNode::Kind::Percent: {
         const auto percent = [](const FormulaValue& v) -> FormulaValue {
@@ -76,12 +76,15 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
             return checked(*n / 100);
         };
         const FormulaValue v = evaluate(node.operand(), depth + 1);
-        return m_elementWise && v.isArray() ? elementWiseUnary(v, percent) : percent(v);
+        return v.isArray() ? elementWiseUnary(v, percent) : percent(v);
     }
     case FormulaNode::Kind::BinaryOp: {
         const FormulaValue a = evaluate(node.left(), depth + 1);
         const FormulaValue b = evaluate(node.right(), depth + 1);
-        if (m_elementWise && (a.isArray() || b.isArray()))
+        // An array operand (in a formula of one cell, an array constant or
+        // what a function made of one: ranges are #VALUE! there) is taken
+        // element by element.
+        if (a.isArray() || b.isArray())
             return elementWiseBinary(node.op(), a, b);
         return applyBinary(node.op(), a, b);
     }
@@ -174,7 +177,7 @@ FormulaValue FormulaEvaluator::elementWiseUnary(const FormulaValue& v,
         if (EvaluationBudget::passed())
             return FormulaError::InvalidNumber;
         for (qsizetype c = 0; c < array.rowLength(r); ++c)
-            out.at(r, c) = apply(array.at(r, c));
+            out.set(r, c, apply(array.at(r, c)));
     }
     return FormulaValue::array(std::move(out));
 }

@@ -46,10 +46,12 @@ public:
 
     // Element by element, as an array formula read from a file computes: a
     // range (or a name of one) is the array of its values, blank cells kept
-    // blank so that each operator reads them as it reads a blank cell alone;
-    // operators and IF work on each element of their array operands (a single
-    // row or column stretching to the other's size, positions past a smaller
-    // operand #N/A).
+    // blank so that each operator reads them as it reads a blank cell alone,
+    // and IF works on each element of an array of conditions. Operators work
+    // on each element of their array operands in any formula (a single row or
+    // column stretching to the other's size, positions past a smaller operand
+    // #N/A); outside this mode only array constants and what functions make
+    // of them are arrays.
     void setElementWise(bool on) { m_elementWise = on; }
     bool elementWise() const { return m_elementWise; }
     // The values of a range as an array, blank cells empty; the rows past

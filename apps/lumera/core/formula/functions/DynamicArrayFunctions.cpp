@@ -70,7 +70,7 @@ FormulaArray transposed(const FormulaArray& grid) {
     FormulaArray out(grid.columnCount(), grid.rowCount());
     for (qsizetype r = 0; r < grid.rowCount(); ++r) {
         for (qsizetype c = 0; c < grid.columnCount(); ++c)
-            out.at(c, r) = grid.at(r, c);
+            out.set(c, r, grid.at(r, c));
     }
     return out;
 }
@@ -83,8 +83,9 @@ FormulaArray pickedRows(const FormulaArray& grid, std::span<const qsizetype> ind
     QList<FormulaValue> values;
     values.reserve(qsizetype(indexes.size()) * width);
     for (const qsizetype i : indexes) {
-        for (const FormulaValue& v : grid.row(i))
-            values.append(v);
+        // Whole rows, a ragged array's short row padded.
+        for (qsizetype c = 0; c < width; ++c)
+            values.append(grid.at(i, c));
     }
     return FormulaArray(std::move(values), width);
 }
@@ -327,7 +328,7 @@ FormulaValue fnWrapCols(FunctionArgs& a) {
         return tooLarge(a);
     FormulaArray out(height, columns);
     for (qsizetype i = 0; i < values.size(); ++i)
-        out.at(i % height, i / height) = values[i];
+        out.set(i % height, i / height, values[i]);
     return FormulaValue::array(std::move(out));
 }
 
@@ -339,7 +340,7 @@ FormulaValue fnToRow(FunctionArgs& a) {
     const QList<FormulaValue> values = a.rows(0).heldValues();
     FormulaArray out(1, values.size());
     for (qsizetype i = 0; i < values.size(); ++i)
-        out.at(0, i) = values[i];
+        out.set(0, i, values[i]);
     return FormulaValue::array(std::move(out));
 }
 
@@ -347,7 +348,7 @@ FormulaValue fnToRow(FunctionArgs& a) {
 void place(FormulaArray& out, const FormulaArray& source, qsizetype top, qsizetype left) {
     for (qsizetype r = 0; r < source.rowCount(); ++r) {
         for (qsizetype c = 0; c < source.columnCount(); ++c)
-            out.at(top + r, left + c) = source.at(r, c);
+            out.set(top + r, left + c, source.at(r, c));
     }
 }
 
@@ -420,7 +421,7 @@ template <bool Take> FormulaValue takeOrDrop(FunctionArgs& a) {
     FormulaArray out(bottom - top, right - left);
     for (qsizetype r = top; r < bottom; ++r) {
         for (qsizetype c = left; c < right; ++c)
-            out.at(r - top, c - left) = grid.at(r, c);
+            out.set(r - top, c - left, grid.at(r, c));
     }
     return FormulaValue::array(std::move(out));
 }
@@ -437,7 +438,7 @@ FormulaValue fnExpand(FunctionArgs& a) {
     FormulaArray out(rows, columns, filler);
     for (qsizetype r = 0; r < std::min<qint64>(rows, grid.rowCount()); ++r) {
         for (qsizetype c = 0; c < std::min<qint64>(columns, grid.columnCount()); ++c)
-            out.at(r, c) = grid.at(r, c);
+            out.set(r, c, grid.at(r, c));
     }
     return FormulaValue::array(std::move(out));
 }
@@ -466,7 +467,7 @@ FormulaValue fnChooseCols(FunctionArgs& a) {
     for (qsizetype r = 0; r < grid.rowCount(); ++r) {
         for (qsizetype i = 0; i < picks.size(); ++i) {
             if (picks[i] <= grid.columnCount())
-                out.at(r, i) = grid.at(r, qsizetype(picks[i] - 1));
+                out.set(r, i, grid.at(r, qsizetype(picks[i] - 1)));
         }
     }
     return FormulaValue::array(std::move(out));
@@ -523,7 +524,7 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
             return tooLarge(a);
         for (qint64 c = 0; c < columns; ++c) {
             if (!lambda) {
-                out.at(r, c) = double(r * columns + c + 1);
+                out.set(r, c, double(r * columns + c + 1));
                 continue;
             }
             const FormulaEvaluator::Binding bindings[] = {{lambda->args()[0].name(), double(r + 1)},
@@ -532,7 +533,7 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
             // One value per element: a one-element array gives its element, a larger one no value.
             if (v.isArray())
                 v = v.arrayValue().elementCount() == 1 ? v.arrayValue().at(0, 0) : valueError();
-            out.at(r, c) = v.isEmpty() ? FormulaValue(0.0) : std::move(v);
+            out.set(r, c, v.isEmpty() ? FormulaValue(0.0) : std::move(v));
         }
     }
     return FormulaValue::array(std::move(out));

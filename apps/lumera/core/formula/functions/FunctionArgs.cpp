@@ -315,14 +315,16 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
                 // An array of rows or columns picks values, one per element: no reference.
                 if (call.value(1).isArray() || (call.has(2) && call.value(2).isArray()))
                     return std::nullopt;
-                const auto at = call.indexPosition(within->rowCount(), within->columnCount());
+                const auto at = call.indexBlock(within->rowCount(), within->columnCount());
                 if (!at) {
                     call.raise(at.error());
                     return std::nullopt;
                 }
-                const CellRef cell{within->left() + int((*at).second - 1), within->top() + int((*at).first - 1),
-                                   within->sheet()};
-                return one(CellRange{cell, cell});
+                const IndexBlock& block = *at;
+                const int top = within->top() + int(block.top), left = within->left() + int(block.left);
+                return one(CellRange{CellRef{left, top, within->sheet()},
+                                     CellRef{left + int(block.columns - 1), top + int(block.rows - 1),
+                                             within->sheet()}});
             });
         return std::nullopt;
     default:
@@ -330,7 +332,7 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
     }
 }
 
-ArgResult<std::pair<qint64, qint64>> FunctionArgs::indexPosition(qint64 height, qint64 width) const {
+ArgResult<FunctionArgs::IndexBlock> FunctionArgs::indexBlock(qint64 height, qint64 width) const {
     const auto first = number(1);
     if (!first)
         return FormulaError::InvalidValue;
@@ -338,9 +340,22 @@ ArgResult<std::pair<qint64, qint64>> FunctionArgs::indexPosition(qint64 height, 
     auto c = toInteger(number(2).value_or(1));
     if (!has(2) && height == 1 && width > 1)
         std::swap(r, c);
-    if (!r || !c || *r < 1 || *c < 1 || *r > height || *c > width)
+    if (!r || !c || *r < 0 || *c < 0 || *r > height || *c > width)
         return FormulaError::InvalidReference;
-    return std::pair(*r, *c);
+    IndexBlock block;
+    if (*r == 0) {
+        block.rows = height;
+    } else {
+        block.top = *r - 1;
+    }
+    if (*c == 0) {
+        block.columns = width;
+    } else {
+        block.left = *c - 1;
+    }
+    if (block.rows == 0 || block.columns == 0)
+        return FormulaError::InvalidReference;
+    return block;
 }
 
 std::optional<CellRange> FunctionArgs::referenceNamedBy(int i) const {

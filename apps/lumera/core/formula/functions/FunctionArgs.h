@@ -177,10 +177,16 @@ public:
     // one area of any other argument reference() reads.
     using Areas = QVarLengthArray<CellRange, 1>;
     std::optional<Areas> areas(int i) const;
-    // The 1-based row and column INDEX picks from something `height` by
-    // `width` (its arguments 1 and 2; a single row or column takes the one
-    // position given); #VALUE! for a row that is no number, #REF! outside.
-    ArgResult<std::pair<qint64, qint64>> indexPosition(qint64 height, qint64 width) const;
+    // The block INDEX picks from something `height` by `width` by its
+    // arguments 1 and 2: a 1-based row and column, 0 for every row or column
+    // (INDEX(t,0,2) is the second column); a single row or column takes the
+    // one position given. Its first row and column count from 0. #VALUE! for
+    // a row that is no number, #REF! outside.
+    struct IndexBlock {
+        qint64 top = 0, left = 0, rows = 1, columns = 1;
+        bool isSingle() const { return rows == 1 && columns == 1; }
+    };
+    ArgResult<IndexBlock> indexBlock(qint64 height, qint64 width) const;
     // The cells the argument's text names, as INDIRECT reads it: a reference
     // in the A1 style ("B2", "A1:C3", "Data!A:A", "1:3") or a defined name of
     // a range. Any other text names none, and #REF! is the call's answer.

@@ -278,29 +278,49 @@ FormulaValue fnXMatch(FunctionArgs& a) {
     return qint64(found + 1);
 }
 
-// One cell of the range by 1-based row and column; nothing outside it.
-// INDEX of a reference reads the one cell; of an array result, its element. A
-// single row or column takes the one position given as its index.
+// One cell of the range by 1-based row and column, or with 0 for the row
+// (column) every row (column); nothing outside it. INDEX of a reference reads
+// its cells (several only in an array formula: elsewhere a range is
+// #VALUE!); of an array result, its elements. A single row or column takes
+// the one position given as its index.
 FormulaValue fnIndex(FunctionArgs& a) {
     const std::optional<CellRange> range =
         a.node(0).kind() == FormulaNode::Kind::Literal ? std::nullopt : a.reference(0);
-    std::optional<FormulaArray> rows;
-    if (!range) {
-        const FormulaValue v = a.value(0);
-        if (v.isError())
-            return v;
-        rows = v.isArray() ? v.arrayValue() : FormulaArray(1, 1, v);
+    if (range) {
+        const auto at = a.indexBlock(range->rowCount(), range->columnCount());
+        if (!at)
+            return at.error();
+        const FunctionArgs::IndexBlock& block = *at;
+        const CellRef first{range->left() + int(block.left), range->top() + int(block.top), range->sheet()};
+        if (block.isSingle())
+            return a.resolver().cellValue(first);
+        if (!a.evaluator().elementWise())
+            return FormulaError::InvalidValue;
+        return a.evaluator().rangeArray(CellRange{
+            first, CellRef{first.col + int(block.columns - 1), first.row + int(block.rows - 1), range->sheet()}});
     }
-    const qint64 height = range ? range->rowCount() : rows->rowCount();
-    const qint64 width = range ? range->columnCount() : rows->columnCount();
-    const auto at = a.indexPosition(height, width);
+    const FormulaValue v = a.value(0);
+    if (v.isError())
+        return v;
+    const FormulaArray rows = v.isArray() ? v.arrayValue() : FormulaArray(1, 1, v);
+    const auto at = a.indexBlock(rows.rowCount(), rows.columnCount());
     if (!at)
         return at.error();
-    const auto [r, c] = *at;
-    if (!range)
-        return c <= rows->rowLength(qsizetype(r - 1)) ? rows->at(qsizetype(r - 1), qsizetype(c - 1))
-                                                      : FormulaValue(FormulaError::NotAvailable);
-    return a.resolver().cellValue(CellRef{range->left() + int(c - 1), range->top() + int(r - 1), range->sheet()});
+    const FunctionArgs::IndexBlock& block = *at;
+    // A ragged array's short row has no element past its end.
+    const auto element = [&](qsizetype r, qsizetype c) {
+        return c < rows.rowLength(r) ? rows.at(r, c) : FormulaValue(FormulaError::NotAvailable);
+    };
+    if (block.isSingle())
+        return element(qsizetype(block.top), qsizetype(block.left));
+    if (block.rows == rows.rowCount() && block.columns == rows.columnCount())
+        return v;
+    // A whole column keeps the array's tail as its own.
+    const qsizetype held = block.rows == rows.rowCount() ? rows.heldRows() : block.rows;
+    return FormulaEvaluator::arrayOf(
+        block.rows, block.columns,
+        [&](qsizetype r, qsizetype c) { return element(qsizetype(block.top) + r, qsizetype(block.left) + c); },
+        held);
 }
 
 FormulaValue fnChoose(FunctionArgs& a) {
@@ -310,13 +330,23 @@ FormulaValue fnChoose(FunctionArgs& a) {
     return a.value(int(*index));
 }
 
-// In an array formula an array of indexes picks element by element from the
-// arguments (CHOOSE({1,2},B1:B9,A1:A9) puts two columns side by side); one
-// index picks its argument whole.
+// An array of indexes picks element by element from the arguments, read as
+// arrays (CHOOSE({1,2},B1:B9,A1:A9) puts two columns side by side): in an
+// array formula any array, in any formula an array constant written as the
+// index. One index picks its argument whole.
 FormulaValue fnChooseEach(FunctionArgs& a) {
-    if (a.evaluator().elementWise() && a.value(0).isArray())
-        return a.overElements(fnChoose);
-    return fnChoose(a);
+    if (a.evaluator().elementWise())
+        return a.value(0).isArray() ? a.overElements(fnChoose) : fnChoose(a);
+    const FormulaNode& index = a.node(0);
+    if (index.kind() != FormulaNode::Kind::Literal || !index.value().isArray())
+        return fnChoose(a);
+    FormulaEvaluator arrays(a.evaluator());
+    arrays.setElementWise(true);
+    FunctionArgs call(arrays, a.name(), std::span<const FormulaNode>(&index, size_t(a.count())), a.depth());
+    FormulaValue v = call.overElements(fnChoose);
+    if (call.forcedError())
+        a.raise(*call.forcedError());
+    return v;
 }
 
 // ROW and COLUMN: of the reference as written (in an array formula, one

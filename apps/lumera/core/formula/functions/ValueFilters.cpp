@@ -52,7 +52,7 @@ ArgResult<FormulaArray> pickRows(const FormulaArray& rows, const QList<qint64>& 
             return FormulaError::InvalidValue;
         if (index <= rows.rowCount()) {
             for (qsizetype c = 0; c < rows.columnCount(); ++c)
-                out.at(i, c) = rows.at(qsizetype(index - 1), c);
+                out.set(i, c, rows.at(qsizetype(index - 1), c));
         }
     }
     return out;

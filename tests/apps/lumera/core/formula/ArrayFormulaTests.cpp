@@ -237,6 +237,44 @@ TEST(ArrayFormulas, ArgumentsOfOneValueTakeEachElement) {
     EXPECT_EQ(sheet.shown("M4"), "1");
 }
 
+// Arrays a formula builds element by element are picked by position like any
+// other (INDEX of a one-row array takes the one position as its column), in a
+// cell, an array formula and SUMPRODUCT; an operator or CHOOSE over an array
+// constant's elements gives an array in any formula; a 0 row or column of
+// INDEX is every row or column.
+TEST(ArrayFormulas, ComputedArraysArePickedByPosition) {
+    ArraySheet sheet;
+    sheet.withData();
+    const char* names[] = {"ant", "bee", "cat", "dog", "eel", "fox"};
+    for (int r = 0; r < 6; ++r)
+        sheet.set(("I" + QByteArray::number(r + 1)).constData(), names[r]);
+    sheet.set("N1", "10").set("O1", "20").set("P1", "30");
+    const Case cases[] = {
+        {"INDEX(LARGE(G1:G6,{1,2,3}),2)", "9"},
+        {"INDEX(LARGE(G1:G6,{1;2;3}),3)", "7"},
+        {"INDEX(SEQUENCE(1,5),3)", "3"},
+        {"SUM(INDEX(ROUND({1.5,2.5},0),1))", "2"},
+        {"{INDEX(N1:P1*2,2)}", "40"},
+        {"SUMPRODUCT(INDEX(N1:P1*2,2))", "40"},
+        {"INDEX(N1:P1*2,2)", "#VALUE!"},
+        {"{INDEX(A:A*2,1000)}", "0"},
+        {"VLOOKUP(\"cat\",CHOOSE({1,2},I1:I6,G1:G6),2,FALSE)", "5"},
+        {"SUM(CHOOSE({1,2},1,2))", "3"},
+        {"SUM(1*MID(\"12345\",{1,3,5},1))", "9"},
+        {"SUM(LEFT({\"12\",\"34\"},1)*1)", "4"},
+        {"SUM(-{1,2,3})", "-6"},
+        {"SUM({50,25}%)", "0.75"},
+        {"SUM(INDEX(A1:G6,0,7))", "36"},
+        {"MATCH(5,INDEX(A1:G6,0,7),0)", "3"},
+        {"SUM(INDEX(A1:G6,4,0))", "17"},
+        {"SUMPRODUCT(INDEX(A1:G6,0,7)*2)", "72"},
+        {"{SUM(INDEX(G1:G6*2,0,1))}", "72"},
+        {"SUM(INDEX({1,2;3,4},0,2))", "6"},
+        {"SUM(INDEX({1,2;3,4},2,0))", "7"},
+    };
+    expectCases(sheet, cases);
+}
+
 // An error element passes through comparisons and the signs: --(C1:C3>2)
 // keeps each element's own error.
 TEST(ArrayFormulas, AnErrorElementKeepsItsError) {

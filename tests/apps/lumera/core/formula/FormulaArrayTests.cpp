@@ -57,11 +57,11 @@ TEST(FormulaArray, ShortRowsArePadded) {
 TEST(FormulaArray, CopiesAreIndependent) {
     FormulaArray first(2, 2, FormulaValue(1));
     FormulaArray second = first;
-    second.at(1, 0) = FormulaValue(QStringLiteral("x"));
+    second.set(1, 0, FormulaValue(QStringLiteral("x")));
     EXPECT_EQ(shown(first), "2x2:1,1,1,1");
     EXPECT_EQ(shown(second), "2x2:1,1,x,1");
     EXPECT_FALSE(first == second);
-    second.at(1, 0) = FormulaValue(1);
+    second.set(1, 0, FormulaValue(1));
     EXPECT_TRUE(first == second);
     // Same elements, other shape: not equal.
     EXPECT_FALSE(FormulaArray(1, 4, FormulaValue(1)) == first);

@@ -22,7 +22,7 @@ FormulaValue fnArrayOf(FunctionArgs& a) {
     int next = 2;
     for (qint64 r = 0; r < *rows; ++r) {
         for (qint64 c = 0; c < *cols; ++c)
-            out.at(r, c) = a.count() > 2 ? a.value(next++) : FormulaValue(double(r * *cols + c + 1));
+            out.set(r, c, a.count() > 2 ? a.value(next++) : FormulaValue(double(r * *cols + c + 1)));
     }
     return FormulaValue::array(out);
 }

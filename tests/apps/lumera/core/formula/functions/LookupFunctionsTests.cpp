@@ -224,7 +224,17 @@ TEST(LookupFunctions, IndexChooseAndReferences) {
                          {"=INDEX(A1:C3,2,3)", "c2"},
                          {"=INDEX(A1:C3,2)", "a2"},
                          {"=INDEX(A1:C3,2.9)", "a2"},
-                         {"=INDEX(A1:C3,0,1)", "#REF!"},
+                         // 0 takes every row or column: a reference to several
+                         // cells, a range to the functions reading it.
+                         {"=INDEX(A1:C3,0,1)", "#VALUE!"},
+                         {"=COUNTA(INDEX(A1:C3,0,2))", "3"},
+                         {"=MATCH(\"b3\",INDEX(A1:C3,0,2),0)", "3"},
+                         {"=MATCH(\"c2\",INDEX(A1:C3,2,0),0)", "3"},
+                         {"=ROWS(INDEX(A1:C3,0,2))", "3"},
+                         {"=COLUMNS(INDEX(A1:C3,2,0))", "3"},
+                         {"=ROWS(INDEX(A1:C3,0,0))", "3"},
+                         {"=INDEX(INDEX(A1:C3,0,3),2)", "c2"},
+                         {"=INDEX(A1:C3,-1,1)", "#REF!"},
                          {"=INDEX(A1:C3,4,1)", "#REF!"},
                          {"=INDEX(A1:C3,1,4)", "#REF!"},
                          {"=INDEX(A1:C3,\"x\")", "#VALUE!"},
