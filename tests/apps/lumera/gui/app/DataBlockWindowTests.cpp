@@ -427,7 +427,7 @@ QString looks(const Sheet& sheet, int col, int row) {
 
 // A click on the SKU header, Subtotals from the Data menu and Expand
 // Selection: the dialog proposes the SKU as the group and the columns of
-// numbers beside it (not the dates); the averages are the exact results,
+// numbers beside it (not the dates); the sums are the exact results,
 // shown in each column's format, and a save keeps them whole.
 TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResults) {
     Window w(ratesLedger());
@@ -443,19 +443,17 @@ TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResu
         ASSERT_NE(box, nullptr) << col;
         EXPECT_EQ(box->isChecked(), col >= 2) << col;
     }
-    QComboBox* function = w.child<QComboBox>("stFunction");
-    function->setCurrentIndex(function->findText(QStringLiteral("AVERAGE")));
     w.confirm();
     EXPECT_EQ(w.dialog(), nullptr);
     // A-1 (three lines), its average, B-2 (two lines), its average, the grand row.
-    EXPECT_EQ(w.column(1, 1, 7), (QStringList{"A-1", "A-1", "A-1", "A-1 AVERAGE", "B-2", "B-2", "B-2 AVERAGE"}));
+    EXPECT_EQ(w.column(1, 1, 7), (QStringList{"A-1", "A-1", "A-1", "A-1 SUM", "B-2", "B-2", "B-2 SUM"}));
     const Sheet& data = w.sheet();
-    // Independent: each average as the correctly rounded sum over the count.
-    const auto average = [](std::initializer_list<double> values) {
+    // Independent: each sum correctly rounded.
+    const auto total = [](std::initializer_list<double> values) {
         long double sum = 0;
         for (double v : values)
             sum += (long double)v;
-        return double(sum) / double(values.size());
+        return double(sum);
     };
     struct Expected {
         int col;
@@ -464,17 +462,17 @@ TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResu
         const char* shown;
     };
     const Expected expected[] = {
-        {3, 4, average({1.0801, 1.0805, 1.0833}), "1.0813"},
-        {4, 4, average({0.137, 0.131, 0.2}), "15.6%"},
-        {5, 4, average({0.25, 0.1, 0.2}), "0.18"},
-        {3, 7, average({1.0832, 1.0799}), "1.0816"},
-        {4, 7, average({0.125, 0.131}), "12.8%"},
-        {4, 8, average({0.125, 0.137, 0.131, 0.131, 0.2}), "14.5%"},
-        {5, 8, average({0.125, 0.25, 19.99, 0.1, 0.2}), "4.13"},
-        {2, 8, 2.0, "2"},
+        {3, 4, total({1.0801, 1.0805, 1.0833}), "3.2439"},
+        {4, 4, total({0.137, 0.131, 0.2}), "46.8%"},
+        {5, 4, total({0.25, 0.1, 0.2}), "0.55"},
+        {3, 7, total({1.0832, 1.0799}), "2.1631"},
+        {4, 7, total({0.125, 0.131}), "25.6%"},
+        {4, 8, total({0.125, 0.137, 0.131, 0.131, 0.2}), "72.4%"},
+        {5, 8, total({0.125, 0.25, 19.99, 0.1, 0.2}), "20.67"},
+        {2, 8, 10.0, "10"},
     };
     for (const Expected& e : expected) {
-        SCOPED_TRACE(CellAddress{e.col, e.row}.label().toStdString());
+        SCOPED_TRACE((CellAddress{e.col, e.row}.label().toStdString()));
         EXPECT_EQ(data.cellAt(e.row, e.col).number(), e.value);
         EXPECT_EQ(looks(data, e.col, e.row), QString::fromLatin1(e.shown));
     }
@@ -483,9 +481,9 @@ TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResu
         EXPECT_EQ(reopened.sheets[0].cellAt(e.row, e.col).number(), e.value);
 }
 
-// Pivots of the ledger from the Data menu: by a month computed from the
-// dates the lines run 1 to 12, by the dates they show as dates; the new
-// sheets are named Pivot_1 and Pivot_2.
+// Pivots of the ledger from the Data menu: by the dates the lines run in
+// date order and show as dates, the amount (not the month's number) is
+// aggregated; the new sheets are named Pivot_1 and Pivot_2.
 TEST(DataBlockWindow, PivotHeadingsOrderAndShowAsTheirField) {
     QList<QStringList> rows{{"Date", "Month", "Amount"}};
     const int months[] = {11, 1, 10, 2, 12, 3, 9, 4, 8, 5, 7, 6};
@@ -505,13 +503,14 @@ TEST(DataBlockWindow, PivotHeadingsOrderAndShowAsTheirField) {
     QComboBox* valueField = w.child<QComboBox>("ptValueField");
     // The amount is proposed for the value, not the month's number or the date.
     EXPECT_EQ(valueField->currentText(), QStringLiteral("Amount"));
-    rowField->setCurrentIndex(rowField->findText(QStringLiteral("Month")));
+    // Down the dates proposed: by value, shown as the dates show.
+    EXPECT_EQ(rowField->currentText(), QStringLiteral("Date"));
     w.confirm();
     ASSERT_EQ(w.window.document().sheets.size(), 3);
     const Sheet& byMonth = w.window.document().sheets[2];
     EXPECT_EQ(byMonth.name, QStringLiteral("Pivot_1"));
     for (int m = 1; m <= 12; ++m)
-        EXPECT_EQ(looks(byMonth, 0, m), QString::number(m)) << m;
+        EXPECT_EQ(looks(byMonth, 0, m), QStringLiteral("%1/6/2025").arg(m)) << m;
 
     w.clickTab(0);
     w.click(0, 1);
