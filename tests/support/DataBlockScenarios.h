@@ -281,7 +281,7 @@ inline QStringList rowMoveProblems(const LumeraDocument& doc, const RowMoveCase&
         int found = 0;
         bool grand = false;
         for (int r = 1; r < 30; ++r) {
-            if (now(r, 2) == u"180.00" && data.cellAt(r, 2).format().isBold)
+            if (now(r, 2) == u"180" && data.cellAt(r, 2).format().isBold)
                 grand = true;
             const QString code = now(r, 3);
             if (code.isEmpty())
@@ -301,7 +301,7 @@ inline QStringList rowMoveProblems(const LumeraDocument& doc, const RowMoveCase&
         if (found != 8)
             problems << QStringLiteral("%1 lines found").arg(found);
         if (!grand)
-            problems << QStringLiteral("no bold 180.00 in column C");
+            problems << QStringLiteral("no bold 180 in column C");
         for (int r = 1; c.moved.right() < 5 && r <= 8; ++r)
             if (now(r, 5) != was(r, 5))
                 problems << QStringLiteral("%1 is %2, was %3").arg(where(r, 5), now(r, 5), was(r, 5));

@@ -302,6 +302,7 @@ bool DataToolCommands::createPivotTable() {
     request.columnField = tools.ptColField();
     request.valueField = tools.ptValueField();
     request.aggregation = tools.ptAggregation();
+    request.locale = ctx.locale;
     // An empty field reads the whole sheet; anything else must be a range of it.
     const QString sourceText = tools.ptSourceRange().trimmed();
     if (ToolInput::namesSheet(sourceText)) {
@@ -382,7 +383,7 @@ bool DataToolCommands::performConsolidation() {
             cell->clearFormula();
             cell->clearComputedValue();
             cell->setSpillResult(false);
-            cell->setValue(w.value);
+            ToolInput::setResult(*cell, w.value);
         }
     });
     qCDebug(lcEditor) << "consolidated into" << plan.cells.size() << "cells";
@@ -691,11 +692,31 @@ void DataToolCommands::subtotalsOnAppear() {
     DataToolState& tools = m_context->state.dataTools;
     auto action = m_context->state.action();
     tools.stMessage = QString();
-    // The choices kept from an earlier opening are kept where they are among
-    // this block's columns; a group column outside it becomes its first.
     const QList<int> columns = subtotalColumns();
-    if (!columns.isEmpty() && !columns.contains(tools.stGroupByCol()))
+    const std::optional<QRect> rows = subtotalRows();
+    if (columns.isEmpty() || !rows)
+        return;
+    // The group is the column the user is in, as the sort dialog's first key;
+    // else the one kept from an earlier opening, when it is among this
+    // block's columns; else the block's first.
+    if (const OptionalAddress cell = m_context->state.selection.selectedCell(); cell && columns.contains(cell->col))
+        tools.stGroupByCol = cell->col;
+    else if (!columns.contains(tools.stGroupByCol()))
         tools.stGroupByCol = columns.front();
+    // The columns to total: those kept among this block's, else the columns
+    // of numbers beside the group.
+    const int group = tools.stGroupByCol();
+    QSet<int> totals;
+    for (int col : tools.stSubtotalCols())
+        if (col != group && columns.contains(col))
+            totals.insert(col);
+    if (totals.isEmpty()) {
+        const QRect offered(QPoint(columns.front(), rows->top()), QPoint(columns.back(), rows->bottom()));
+        for (const ToolInput::NumberColumn& c : ToolInput::numberColumns(m_access.activeSheet(), offered))
+            if (c.column != group)
+                totals.insert(c.column);
+    }
+    tools.stSubtotalCols = totals;
 }
 
 bool DataToolCommands::subtotalsMayOpen() {

@@ -6,15 +6,12 @@
 #include "editor/EditorLog.h"
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
+#include "tools/CellOrder.h"
 #include "tools/RowMoves.h"
-#include "formatkit/NumberText.h"
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
-#include "formula/FormulaEvaluator.h"
-#include "model/TextUnits.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QRect>
 #include <algorithm>
@@ -22,48 +19,13 @@
 
 namespace {
 
-// A cell takes part as content when it shows something or holds a formula.
-bool hasContent(const Cell& cell) {
-    return cell.hasFormula() || !cell.displayValue().isEmpty();
-}
-
-// One row's key in one column, read once: the rank of its kind in the order
-// of comparisons (numbers, texts, logical values, errors); its shown text as
-// a number when the whole text is one; a logical value's truth; else the
-// collation keys of the text with case folded and (case-sensitive sorts
-// only) of the text itself, which breaks ties between texts that differ only
-// in case. Errors tie with each other.
-struct KeyValue {
-    bool empty = false; // no content: after every other key, in both directions
-    int kind = 1;
-    std::optional<double> number;
-    QCollatorSortKey folded;
-    std::optional<QCollatorSortKey> cased;
-    bool truth = false;
-};
-
-// -1, 0 or 1: a before b, a tie (the next key decides), a after b; ascending.
-// Equal texts have equal keys, so they tie without being compared as texts.
-int compareKey(const KeyValue& a, const KeyValue& b) {
-    if (a.kind != b.kind)
-        return a.kind < b.kind ? -1 : 1;
-    if (a.number && b.number)
-        return *a.number < *b.number ? -1 : (*a.number > *b.number ? 1 : 0);
-    if (a.kind != 1)
-        return a.truth == b.truth ? 0 : (a.truth ? 1 : -1);
-    int c = a.folded.compare(b.folded);
-    if (c == 0 && a.cased && b.cased)
-        c = a.cased->compare(b.cased.value());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 // The last row from `first` to `limit` holding content in any of columns
 // left..right; `first` when there is none.
 int lastContentRow(const Sheet& sheet, int first, int limit, int left, int right) {
     for (int r = std::min({sheet.storedRowEnd(), sheet.rowCount(), limit + 1}) - 1; r > first; --r) {
         const Sheet::RowView row = sheet.storedRow(r);
         for (size_t c = size_t(std::max(left, 0)); c <= size_t(right) && c < row.size(); ++c) {
-            if (hasContent(row[c]))
+            if (CellOrder::hasContent(row[c]))
                 return r;
         }
     }
@@ -229,39 +191,23 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     // Keys are read once per block (its first row), not at every comparison.
     const int n = last - first + 1;
     const int blocks = n / h;
-    // Both sorts, the filter lists and SORT collate texts alike. Case is
-    // folded before collating, so texts that differ only in case tie.
-    const QCollator collator = TextUnits::collator(ctx.locale);
-    QCollator casedCollator = collator;
-    casedCollator.setCaseSensitivity(Qt::CaseSensitive);
-    std::vector<std::vector<KeyValue>> values(size_t(keys.size()));
+    // Both sorts, the filter lists and SORT collate texts alike.
+    const CellOrder cellOrder(ctx.locale, caseSensitive);
+    std::vector<std::vector<CellOrder::Key>> values(size_t(keys.size()));
     for (qsizetype k = 0; k < keys.size(); ++k) {
-        std::vector<KeyValue>& column = values[size_t(k)];
+        std::vector<CellOrder::Key>& column = values[size_t(k)];
         column.reserve(size_t(blocks));
-        for (int r = first; r <= last; r += h) {
-            const Cell& cell = sheet.cellAt(r, keys[k].column);
-            const FormulaValue value = FormulaValue::fromCell(cell);
-            const QString text = cell.displayValue();
-            const std::optional<double> number =
-                value.isBool() || value.isError() ? std::nullopt : NumberText::parse(QStringView(text));
-            const int kind = number ? 0 : FormulaEvaluator::kindOrder(value);
-            const QString key = kind == 1 ? text : QString();
-            QCollatorSortKey folded = collator.sortKey(key.toCaseFolded());
-            std::optional<QCollatorSortKey> cased;
-            if (caseSensitive)
-                cased = casedCollator.sortKey(key);
-            column.push_back(KeyValue{!hasContent(cell), kind, number, std::move(folded), std::move(cased),
-                                      value.isBool() && value.boolValue()});
-        }
+        for (int r = first; r <= last; r += h)
+            column.push_back(cellOrder.key(sheet.cellAt(r, keys[k].column)));
     }
     std::vector<int> blockOrder(static_cast<size_t>(blocks));
     std::iota(blockOrder.begin(), blockOrder.end(), 0);
     std::stable_sort(blockOrder.begin(), blockOrder.end(), [&](int a, int b) {
         for (qsizetype k = 0; k < keys.size(); ++k) {
-            const std::vector<KeyValue>& column = values[size_t(k)];
+            const std::vector<CellOrder::Key>& column = values[size_t(k)];
             if (column[size_t(a)].empty != column[size_t(b)].empty)
                 return column[size_t(b)].empty;
-            const int c = compareKey(column[size_t(a)], column[size_t(b)]);
+            const int c = CellOrder::compare(column[size_t(a)], column[size_t(b)]);
             if (c != 0)
                 return keys[k].ascending ? c < 0 : c > 0;
         }

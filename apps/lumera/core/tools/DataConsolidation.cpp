@@ -95,7 +95,7 @@ Plan plan(const Sheet& sheet, const QString& function, const QStringList& rangeT
             value = low;
         else if (function == u"MAX")
             value = high;
-        result.cells.append({int(row), int(col), ToolInput::twoDecimals(value)});
+        result.cells.append({int(row), int(col), value});
         top = std::min(top, int(row));
         left = std::min(left, int(col));
         bottom = std::max(bottom, int(row));

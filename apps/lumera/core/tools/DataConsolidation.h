@@ -11,7 +11,7 @@
 
 // Consolidation: several ranges of one sheet combined position by position
 // (in reading order) with SUM, COUNT, AVERAGE, MIN or MAX, the block of
-// results written as two-decimal numbers from a destination cell. Range
+// results written as numbers, whole, from a destination cell. Range
 // texts that are not two references are skipped, one that names a sheet is
 // refused; every source is read before anything is written, so a block over
 // its own sources reads them as they were.
@@ -23,7 +23,7 @@ inline constexpr qint64 kMaxCells = 5'000'000;
 struct Written {
     int row = 0;
     int col = 0;
-    QString value;
+    double value = 0;
 };
 
 struct Plan {

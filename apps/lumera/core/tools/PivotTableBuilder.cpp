@@ -1,6 +1,9 @@
 #include "tools/PivotTableBuilder.h"
 
+#include "formatkit/NumberText.h"
+#include "formula/functions/DecimalRounding.h"
 #include "model/TextUnits.h"
+#include "tools/CellOrder.h"
 #include "tools/RunningFigures.h"
 #include "tools/ToolInput.h"
 
@@ -19,40 +22,94 @@ constexpr int kMinColumns = 26;
 
 using Figures = RunningFigures;
 
-// Distinct keys in first-seen order, each with its slot.
+// What a cell shows as a heading: its result or its content; an empty text is a blank.
+CellValue headingValue(const Cell& cell) {
+    const CellValue shown = cell.shownValue();
+    return shown.hasEmptyText() ? CellValue() : shown;
+}
+
+// Cells make one heading when they hold the same kind of value and the same
+// value: numbers the same at 15 significant digits, texts canonical (NFC)
+// with case counting, the same truth, the same error; blanks one heading.
+QString identityOf(const CellValue& v) {
+    switch (v.kind()) {
+    case CellKind::Empty:
+        return {};
+    case CellKind::Number:
+        return u'n' + NumberText::format(DecimalRounding::shown(v.numberValue()) + 0.0);
+    case CellKind::Boolean:
+        return v.booleanValue() ? QStringLiteral("b1") : QStringLiteral("b0");
+    case CellKind::Error:
+        return u'e' + v.textValue();
+    case CellKind::Text:
+        return u't' + TextUnits::nfc(v.textValue());
+    }
+    return {};
+}
+
+// The headings of one field in first-seen order, each with its slot: the
+// value of the first cell that showed it, with that cell's number format,
+// and its place in the sort's order.
 struct KeySet {
+    explicit KeySet(const CellOrder& order) : order(order) {}
+    struct Heading {
+        CellValue value;
+        CellFormat look;
+        CellOrder::Key place;
+    };
+    const CellOrder& order;
     QHash<QString, int> index;
-    QStringList keys;
-    int slotOf(const QString& key) {
-        const auto found = index.constFind(key);
+    std::vector<Heading> headings;
+
+    int slotOf(const Sheet& sheet, int row, int col, const QRect& block) {
+        const bool inside = col >= block.left() && col <= block.right();
+        const Cell& cell = inside ? sheet.cellAt(row, col) : Sheet::defaultCell();
+        const CellValue value = headingValue(cell);
+        const QString identity = identityOf(value);
+        const auto found = index.constFind(identity);
         if (found != index.constEnd())
             return *found;
-        const int slot = int(keys.size());
-        index.insert(key, slot);
-        keys.append(key);
+        const int slot = int(headings.size());
+        index.insert(identity, slot);
+        CellFormat look;
+        if (inside && value.isNumber()) {
+            const CellFormat& shown = sheet.formatAt(row, col);
+            look.numberFormat = shown.numberFormat;
+            look.numberFormatId = shown.numberFormatId;
+        }
+        CellOrder::Key place = order.key(cell);
+        place.empty = value.isEmpty();
+        headings.push_back({value, look, std::move(place)});
         return slot;
     }
-    // Slot numbers in sorted key order.
+    // Slot numbers in the sort's ascending order, blanks last; headings the
+    // order ties keep the order they were met in.
     std::vector<int> sortedSlots() const {
-        std::vector<int> order(size_t(keys.size()));
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = int(i);
-        std::sort(order.begin(), order.end(), [this](int a, int b) {
-            return TextUnits::compareCodePoints(keys[a], keys[b]) < 0;
+        std::vector<int> ordered(headings.size());
+        for (size_t i = 0; i < ordered.size(); ++i)
+            ordered[i] = int(i);
+        std::stable_sort(ordered.begin(), ordered.end(), [this](int a, int b) {
+            const CellOrder::Key& x = headings[size_t(a)].place;
+            const CellOrder::Key& y = headings[size_t(b)].place;
+            if (x.empty != y.empty)
+                return y.empty;
+            return CellOrder::compare(x, y) < 0;
         });
-        return order;
+        return ordered;
+    }
+    // The heading's cell on the pivot sheet: shown as the field's cells show it.
+    Cell cellOf(int slot) const {
+        const Heading& h = headings[size_t(slot)];
+        Cell cell;
+        cell.setContent(h.value);
+        cell.setFormat(h.look);
+        return cell;
     }
 };
 
-// A cell's key is what it shows: a formula's result, a constant's text.
+// A cell's key for the proposal is what it shows: a formula's result, a constant's text.
 QString keyOf(const Cell& cell) {
     return TextUnits::nfc(cell.displayValue());
-}
-
-QString keyAt(const Sheet& sheet, int row, int col, const QRect& block) {
-    if (col < block.left() || col > block.right())
-        return {};
-    return keyOf(sheet.cellAt(row, col));
 }
 
 } // namespace
@@ -75,7 +132,7 @@ std::optional<QRect> sourceBlock(const Sheet& sheet, const std::optional<QRect>&
 }
 
 QString freeSheetName(const QList<Sheet>& sheets) {
-    for (qsizetype n = sheets.size() + 1;; ++n) {
+    for (qsizetype n = 1;; ++n) {
         const QString name = QStringLiteral("Pivot_%1").arg(n);
         const bool taken = std::any_of(sheets.begin(), sheets.end(), [&](const Sheet& s) {
             return s.name.compare(name, Qt::CaseInsensitive) == 0;
@@ -141,10 +198,19 @@ Request proposedFields(const Sheet& sheet, const QRect& block) {
     if (!candidates.empty())
         rowField = *std::min_element(candidates.begin(), candidates.end(),
                                      [&](int a, int b) { return distinct(a) < distinct(b); });
-    // Aggregated: the last column of numbers.
-    for (int i = width - 1; i >= 0 && valueField < 0; --i)
-        if (columns[size_t(i)].numbers > columns[size_t(i)].texts)
-            valueField = i;
+    // Aggregated: the rightmost column of numbers that is no key (neither
+    // field, no dates or times, not whole numbers that repeat: an amount, not
+    // a month's number); without one, the key of the most distinct numbers.
+    std::optional<ToolInput::NumberColumn> value;
+    for (const ToolInput::NumberColumn& c : ToolInput::numberColumns(sheet, block)) {
+        const int i = c.column - block.left();
+        if (i == rowField || i == columnField)
+            continue;
+        if (!value || !c.looksLikeKey() || (value->looksLikeKey() && c.distinct >= value->distinct))
+            value = c;
+    }
+    if (value)
+        valueField = value->column - block.left();
     request.rowField = block.left() + std::max(rowField, 0);
     request.columnField = columnField < 0 ? -1 : block.left() + columnField;
     request.valueField = block.left() + (valueField < 0 ? std::min(2, width - 1) : valueField);
@@ -157,18 +223,28 @@ std::optional<Sheet> build(const Sheet& source, const Request& request, const QS
         return std::nullopt;
     const QRect block = *found;
 
-    KeySet rowKeys;
-    KeySet columnKeys;
+    const CellOrder order(request.locale, true);
+    KeySet rowKeys(order);
+    KeySet columnKeys(order);
     // Per (row slot, column slot) figures, and per row slot the line's figures.
     QHash<quint64, Figures> pairs;
     std::vector<Figures> lines;
     const bool hasColumns = request.columnField >= block.left() && request.columnField <= block.right();
+    const bool hasValue = request.valueField >= block.left() && request.valueField <= block.right();
+    // Results show in the value field's number format (a count is a plain number).
+    CellFormat valueLook;
+    bool valueLookFound = !hasValue || request.aggregation == AggregationType::Count;
     for (int row = block.top() + 1; row <= block.bottom(); ++row) {
-        const int r = rowKeys.slotOf(keyAt(source, row, request.rowField, block));
+        const int r = rowKeys.slotOf(source, row, request.rowField, block);
         // A column field outside the data makes no column: the lines have their totals alone.
-        const int c = hasColumns ? columnKeys.slotOf(keyAt(source, row, request.columnField, block)) : 0;
-        const bool hasValue = request.valueField >= block.left() && request.valueField <= block.right();
+        const int c = hasColumns ? columnKeys.slotOf(source, row, request.columnField, block) : 0;
         const double value = hasValue ? ToolInput::numberOf(source.cellAt(row, request.valueField)) : 0;
+        if (!valueLookFound && source.cellAt(row, request.valueField).shownValue().isNumber()) {
+            const CellFormat& shown = source.formatAt(row, request.valueField);
+            valueLook.numberFormat = shown.numberFormat;
+            valueLook.numberFormatId = shown.numberFormatId;
+            valueLookFound = true;
+        }
         pairs[(quint64(quint32(r)) << 32) | quint32(c)].add(value);
         if (size_t(r) >= lines.size())
             lines.resize(size_t(r) + 1);
@@ -191,26 +267,31 @@ std::optional<Sheet> build(const Sheet& source, const Request& request, const QS
         return std::nullopt;
     }
     Sheet pivot(name, std::max(height, kMinRows), std::max(width, kMinColumns));
-    const auto put = [&pivot](int row, int col, const QString& text) {
-        if (text.isEmpty())
-            return;
+    const auto put = [&pivot](int row, int col, const Cell& cell) {
+        if (!cell.isEmpty())
+            pivot.setCell(row, col, cell);
+    };
+    const auto result = [&](const Figures& figures) {
         Cell cell;
-        cell.setValue(text);
-        pivot.setCell(row, col, cell);
+        ToolInput::setResult(cell, figures.result(request.aggregation));
+        cell.setFormat(valueLook);
+        return cell;
     };
 
     for (int i = 0; i < int(columnOrder.size()); ++i)
-        put(0, i + 1, columnKeys.keys[columnOrder[size_t(i)]]);
-    put(0, width - 1, QStringLiteral("Total"));
+        put(0, i + 1, columnKeys.cellOf(columnOrder[size_t(i)]));
+    Cell total;
+    total.setText(QStringLiteral("Total"));
+    put(0, width - 1, total);
     for (int line = 0; line < int(rowOrder.size()); ++line) {
         const int r = rowOrder[size_t(line)];
-        put(line + 1, 0, rowKeys.keys[r]);
+        put(line + 1, 0, rowKeys.cellOf(r));
         for (int i = 0; i < int(columnOrder.size()); ++i) {
             const auto pair = pairs.constFind((quint64(quint32(r)) << 32) | quint32(columnOrder[size_t(i)]));
             if (pair != pairs.constEnd())
-                put(line + 1, i + 1, ToolInput::twoDecimals(pair->result(request.aggregation)));
+                put(line + 1, i + 1, result(*pair));
         }
-        put(line + 1, width - 1, ToolInput::twoDecimals(lines[size_t(r)].result(request.aggregation)));
+        put(line + 1, width - 1, result(lines[size_t(r)]));
     }
 
     PivotTable record;

@@ -100,14 +100,22 @@ std::optional<double> numberIn(const Cell& cell) {
 }
 
 // A summary cell: bold, in `look` (its column's format, with a result's number format).
-Cell boldCell(const QString& text, bool asText, CellFormat look) {
-    Cell cell;
-    if (asText)
-        cell.setText(text);
-    else
-        cell.setValue(text);
+Cell boldCell(Cell cell, CellFormat look) {
     look.isBold = true;
     cell.setFormat(look);
+    return cell;
+}
+
+Cell labelCell(const QString& text) {
+    Cell cell;
+    cell.setText(text);
+    return cell;
+}
+
+// The result itself, whole: its column's number format shows it.
+Cell resultCell(double value) {
+    Cell cell;
+    ToolInput::setResult(cell, value);
     return cell;
 }
 
@@ -263,7 +271,7 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
         return format;
     };
     const auto summaryRow = [&](int first, int end, const QString& label) {
-        std::vector<std::pair<int, Cell>> cells{{groupCol, boldCell(label, true, look(groupCol, -1))}};
+        std::vector<std::pair<int, Cell>> cells{{groupCol, boldCell(labelCell(label), look(groupCol, -1))}};
         for (qsizetype k = 0; k < columns.size(); ++k) {
             RunningFigures a;
             int totalled = -1;
@@ -276,8 +284,8 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
                 }
             }
             if (a.count > 0)
-                cells.emplace_back(columns[k], boldCell(ToolInput::twoDecimals(a.result(request.function)), false,
-                                                        look(columns[k], totalled)));
+                cells.emplace_back(columns[k],
+                                   boldCell(resultCell(a.result(request.function)), look(columns[k], totalled)));
         }
         return cells;
     };

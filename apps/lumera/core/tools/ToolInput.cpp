@@ -1,9 +1,14 @@
 #include "tools/ToolInput.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/functions/DecimalRounding.h"
+#include "model/CellTextFormatter.h"
 #include "model/LumeraDocument.h"
 
+#include <QSet>
 #include <QStringList>
+#include <cmath>
+#include <vector>
 
 namespace ToolInput {
 
@@ -47,8 +52,46 @@ double numberOf(const Cell& cell) {
     return NumberText::parse(shown.textValue()).value_or(0);
 }
 
-QString twoDecimals(double value) {
-    return NumberText::formatFixed(value, 2).value_or(QStringLiteral("#NUM!"));
+void setResult(Cell& cell, double value) {
+    if (std::isfinite(value))
+        cell.setNumber(value);
+    else
+        cell.setError(QStringLiteral("#NUM!"));
+}
+
+QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block) {
+    struct Counts {
+        int numbers = 0;
+        int dated = 0;
+        int others = 0;
+        bool whole = true;
+        QSet<double> values;
+    };
+    std::vector<Counts> counts(size_t(std::max(block.width(), 0)));
+    const CellTextFormatter& formatter = CellTextFormatter::current();
+    sheet.forEachStoredCellIn(block.top() + 1, block.left(), block.bottom(), block.right(),
+                              [&](int, int col, const Cell& cell) {
+                                  Counts& c = counts[size_t(col - block.left())];
+                                  const CellValue shown = cell.shownValue();
+                                  if (!shown.isNumber()) {
+                                      c.others += !cell.displayValue().isEmpty();
+                                      return;
+                                  }
+                                  ++c.numbers;
+                                  c.whole = c.whole && std::trunc(shown.numberValue()) == shown.numberValue();
+                                  const CellFormat& format = *sheet.shownFormat(cell, col);
+                                  if (format.numberFormat || format.numberFormatId != 0)
+                                      c.dated += formatter.showsDateOrTime(format.numberFormatId, format.numberFormat);
+                                  if (c.values.size() < kManyNumbers)
+                                      c.values.insert(DecimalRounding::shown(shown.numberValue()) + 0.0);
+                              });
+    QList<NumberColumn> out;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const Counts& c = counts[i];
+        if (c.numbers > c.others && c.dated * 2 <= c.numbers)
+            out.append({block.left() + int(i), c.numbers, int(c.values.size()), c.whole});
+    }
+    return out;
 }
 
 int usedRowEnd(const Sheet& sheet) {

@@ -3,6 +3,7 @@
 #include "model/Cell.h"
 #include "model/LumeraDocument.h"
 
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringView>
@@ -38,8 +39,26 @@ QString rangeText(const QRect& cells);
 // its shown text when the whole text reads as one; anything else is 0.
 double numberOf(const Cell& cell);
 
-// The text two decimals wide that the tools write for a result ("12.50").
-QString twoDecimals(double value);
+// Puts a result into `cell` as the number itself, whole: its text is the
+// shortest that reads back to it (0.375, not 0.38). A result that is not
+// finite is #NUM!.
+void setResult(Cell& cell, double value);
+
+// The columns of `block` (its top row the header) whose data cells mostly
+// show numbers that are no dates or times: the columns a summary totals.
+// `distinct` counts the different numbers of each (numbers the same at 15
+// digits count once) up to kManyNumbers; `whole` says all are whole numbers.
+inline constexpr int kManyNumbers = 1000;
+struct NumberColumn {
+    int column = 0;
+    int numbers = 0;
+    int distinct = 0;
+    bool whole = true;
+    // Whole numbers that repeat (a month's, a quantity, a code) read as keys
+    // to group by rather than as amounts.
+    bool looksLikeKey() const { return whole && distinct < numbers; }
+};
+QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block);
 
 // The rows that hold anything: one past the last row with a cell that is not
 // empty (0 for a sheet without content).

@@ -273,9 +273,9 @@ TEST(DataBlock, SubtotalsFromOneCellKeepToTheBlock) {
     // Four groups (no region, East, North, West), each with its summary, then the grand row.
     EXPECT_EQ(f.column(0, 0, 14), (QStringList{"Region", "", " SUM", "East", "East", "East", "East SUM", "North",
                                                "North", "North SUM", "West", "West", "West SUM", "Grand SUM", ""}));
-    EXPECT_EQ(f.shown("C3"), u"5.00");
-    EXPECT_EQ(f.shown("C7"), u"70.00");
-    EXPECT_EQ(f.shown("C14"), u"180.00");
+    EXPECT_EQ(f.shown("C3"), u"5");
+    EXPECT_EQ(f.shown("C7"), u"70");
+    EXPECT_EQ(f.shown("C14"), u"180");
     EXPECT_EQ(f.column(0, 14, 17), (QStringList{"", "", "Total", "kept"}));
     // As a row insertion would, the Total's range takes in the summary rows
     // inserted inside it (all but the last group's and the grand row).
@@ -290,7 +290,7 @@ TEST(DataBlock, SubtotalsFromOneCellKeepToTheBlock) {
     // Run again over the same block: the earlier summaries give way.
     f.select("B4");
     ASSERT_TRUE(f.editor.dataTools().performSubtotals());
-    EXPECT_EQ(f.shown("C14"), u"180.00");
+    EXPECT_EQ(f.shown("C14"), u"180");
     EXPECT_EQ(f.shown("A17"), u"Total");
     EXPECT_EQ(f.sheet().outlineGroups.size(), 4);
 }
@@ -312,7 +312,8 @@ TEST(DataBlock, PivotProposesTheBlockAroundTheCell) {
     QStringList keys;
     for (int r = 1; r < 6; ++r)
         keys.append(pivot.cellAt(r, 0).displayValue());
-    EXPECT_EQ(keys, (QStringList{"", "East", "North", "West", ""}));
+    // The line without a region comes last, as the sort puts blanks.
+    EXPECT_EQ(keys, (QStringList{"East", "North", "West", "", ""}));
 }
 
 // Expanded to its block, Remove Duplicates changes only the block's cells:

@@ -44,7 +44,7 @@ TEST(DataEntryToolCommands, SubtotalsAreOneUndoStep) {
     EXPECT_EQ(f.run().subtotalColumnName(1), u"Sales");
     f.expectOneStep([&] { EXPECT_TRUE(f.run().performSubtotals()); });
     EXPECT_EQ(f.shown(3, 0), u"East SUM");
-    EXPECT_EQ(f.shown(6, 1), u"35.00");
+    EXPECT_EQ(f.shown(6, 1), u"35");
     EXPECT_EQ(f.sheet().outlineGroups.size(), 2);
     ASSERT_TRUE(f.undo.undo());
     EXPECT_EQ(f.shown(2, 0), u"West");

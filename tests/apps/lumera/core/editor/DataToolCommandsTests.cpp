@@ -32,9 +32,9 @@ TEST(DataToolCommands, PivotAppendsAnActiveSheetAsOneUndoStep) {
     const size_t steps = f.undo.steps.size();
     ASSERT_TRUE(f.editor.dataTools().createPivotTable());
     ASSERT_EQ(f.doc().sheets.size(), 2);
-    EXPECT_EQ(f.sheet(1).name, u"Pivot_2");
+    EXPECT_EQ(f.sheet(1).name, u"Pivot_1");
     EXPECT_EQ(f.state().selection.activeSheetIndex(), 1);
-    EXPECT_EQ(f.shown(1, 1, 0) + f.shown(1, 1, 1) + f.shown(1, 1, 2) + f.shown(1, 1, 3), u"East10.007.0017.00");
+    EXPECT_EQ(f.shown(1, 1, 0) + f.shown(1, 1, 1) + f.shown(1, 1, 2) + f.shown(1, 1, 3), u"East10717");
     EXPECT_GT(f.binding.editGeneration(), generation);
     EXPECT_EQ(f.undo.steps.size(), steps + 1);
     ASSERT_TRUE(f.undo.undo());
@@ -138,7 +138,7 @@ TEST(DataToolCommands, PivotSourceIsWhatTheFieldSays) {
         f.tools().ptSourceRange = QString();
     }
     ASSERT_TRUE(f.editor.dataTools().createPivotTable());
-    EXPECT_EQ(f.shown(1, 1, 3), u"17.00");
+    EXPECT_EQ(f.shown(1, 1, 3), u"17");
 }
 
 TEST(DataToolCommands, ConsolidationSaysWhatItCannotRead) {
@@ -183,11 +183,11 @@ TEST(DataToolCommands, ConsolidationWritesPlainValuesAndObeysProtection) {
         f.tools().dcFunction = QStringLiteral("SUM");
     }
     ASSERT_TRUE(f.editor.dataTools().performConsolidation());
-    EXPECT_EQ(f.shown(0, 3, 3), u"11.00");
-    EXPECT_EQ(f.shown(0, 4, 4), u"44.00");
+    EXPECT_EQ(f.shown(0, 3, 3), u"11");
+    EXPECT_EQ(f.shown(0, 4, 4), u"44");
     // The formula that stood at E4 is replaced by the value; its reader follows.
     EXPECT_FALSE(f.sheet().cellAt(3, 4).hasFormula());
-    EXPECT_EQ(f.shown(0, 3, 4), u"22.00");
+    EXPECT_EQ(f.shown(0, 3, 4), u"22");
     EXPECT_EQ(f.shown(0, 5, 5), u"44");
     ASSERT_TRUE(f.undo.undo());
     EXPECT_EQ(f.sheet().cellAt(3, 4).formula(), u"SUM(A1:B2)");
@@ -200,7 +200,7 @@ TEST(DataToolCommands, ConsolidationWritesPlainValuesAndObeysProtection) {
     }
     ASSERT_TRUE(f.editor.dataTools().performConsolidation());
     EXPECT_GE(f.sheet().rowCount(), 101);
-    EXPECT_EQ(f.shown(0, 100, 26), u"44.00");
+    EXPECT_EQ(f.shown(0, 100, 26), u"44");
     f.undo.undo();
 
     f.protect(QRect(0, 0, 6, 3));
@@ -216,8 +216,8 @@ TEST(DataToolCommands, ConsolidationWritesPlainValuesAndObeysProtection) {
         f.tools().dcDestination = QStringLiteral("C1"); // over its own sources: read first
     }
     EXPECT_TRUE(f.editor.dataTools().performConsolidation());
-    EXPECT_EQ(f.shown(0, 0, 2), u"11.00");
-    EXPECT_EQ(f.shown(0, 1, 3), u"44.00");
+    EXPECT_EQ(f.shown(0, 0, 2), u"11");
+    EXPECT_EQ(f.shown(0, 1, 3), u"44");
 }
 
 TEST(DataToolCommands, RemoveDuplicatesReportsAndUndoBringsRowsBack) {
@@ -424,7 +424,7 @@ TEST(DataToolCommands, RowToolsMoveFormulasAndNamesAsOneUndoStep) {
     EXPECT_EQ(f.sheet().cellAt(4, 2).formula(), u"B5*2");
     EXPECT_EQ(f.shown(0, 4, 2), u"8");
     ASSERT_TRUE(f.editor.dataTools().performSubtotals());
-    EXPECT_EQ(f.shown(0, 6, 1), u"8.00");
+    EXPECT_EQ(f.shown(0, 6, 1), u"8");
     ASSERT_TRUE(f.undo.undo());
     ASSERT_TRUE(f.undo.undo());
     EXPECT_EQ(f.sheet().cellAt(3, 2).formula(), u"B4*2");

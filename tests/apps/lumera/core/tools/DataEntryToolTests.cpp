@@ -52,8 +52,8 @@ TEST(Subtotals, GroupsSummariesGrandRowAndOutline) {
     Sheet sheet = regionSales();
     const int height = sheet.rowCount();
     ASSERT_TRUE(subtotal(sheet, sumOfSales()));
-    const QStringList expected = {"Region|Sales", "East|10", "East|20", "East SUM|30.00",
-                                  "West|5",       "West SUM|5.00",       "Grand SUM|35.00", "|"};
+    const QStringList expected = {"Region|Sales", "East|10", "East|20", "East SUM|30",
+                                  "West|5",       "West SUM|5",       "Grand SUM|35", "|"};
     for (int r = 0; r < expected.size(); ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(rowText(sheet, r), expected[r]);
@@ -78,10 +78,10 @@ TEST(Subtotals, EachFunction) {
         const char* west;
         const char* grand;
     };
-    const Case cases[] = {{AggregationType::Count, "2.00", "1.00", "3.00"},
-                          {AggregationType::Average, "15.00", "5.00", "11.67"},
-                          {AggregationType::Min, "10.00", "5.00", "5.00"},
-                          {AggregationType::Max, "20.00", "5.00", "20.00"}};
+    const Case cases[] = {{AggregationType::Count, "2", "1", "3"},
+                          {AggregationType::Average, "15", "5", "11.666666666666666"},
+                          {AggregationType::Min, "10", "5", "5"},
+                          {AggregationType::Max, "20", "5", "20"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.east);
         Sheet sheet = regionSales();
@@ -91,6 +91,43 @@ TEST(Subtotals, EachFunction) {
         EXPECT_EQ(sheet.cellAt(6, 1).displayValue(), QString::fromLatin1(c.grand));
         EXPECT_TRUE(sheet.cellAt(6, 0).displayValue().startsWith(u"Grand "));
     }
+}
+
+// A summary cell holds the exact result, shown in its column's number format:
+// 0.125 + 0.25 is 0.375, an average of 1, 2 and 2 is 5/3, and a rate or a
+// percentage shows the digits its column shows.
+TEST(Subtotals, ResultsAreExactInTheirColumnsFormat) {
+    Sheet sheet = sheetOf({{"Group", "Value", "Rate", "Share"},
+                           {"1", "0.125", "1.0832", "0.125"},
+                           {"2", "1", "1.0801", "0.137"},
+                           {"2", "2", "1.0799", "0.131"},
+                           {"2", "2", "1.0805", "0.131"}});
+    CellFormat rate;
+    rate.numberFormat = QStringLiteral("0.0000");
+    CellFormat share;
+    share.numberFormat = QStringLiteral("0.0%");
+    for (int r = 1; r <= 4; ++r) {
+        sheet.cellPtr(r, 2)->setFormat(rate);
+        sheet.cellPtr(r, 3)->setFormat(share);
+    }
+    Subtotals::Request request = sumOfSales(AggregationType::Average);
+    request.columns = {1, 2, 3};
+    ASSERT_TRUE(subtotal(sheet, request));
+    const CellTextFormatter formatter;
+    const auto shown = [&](int row, int col) { return formatter.cellText(sheet.cellAt(row, col)); };
+    // Group 1: its one row; group 2: rows 3 to 5; the grand row over all four.
+    EXPECT_EQ(rowText(sheet, 2, 4), u"1 AVERAGE|0.125|1.0832|0.125");
+    EXPECT_EQ(sheet.cellAt(6, 1).kind(), Cell::Kind::Number);
+    EXPECT_EQ(sheet.cellAt(6, 1).number(), 5.0 / 3);
+    EXPECT_EQ(shown(2, 2), u"1.0832");
+    EXPECT_EQ(shown(2, 3), u"12.5%");
+    // The sum correctly rounded (exact in long double), over 3.
+    EXPECT_EQ(sheet.cellAt(6, 3).number(), double((long double)0.137 + 0.131 + 0.131) / 3);
+    EXPECT_EQ(shown(6, 3), u"13.3%");
+    EXPECT_EQ(shown(7, 2), u"1.0809");
+    Sheet sums = sheetOf({{"Group", "Value"}, {"a", "0.125"}, {"a", "0.25"}});
+    ASSERT_TRUE(subtotal(sums, sumOfSales()));
+    EXPECT_EQ(rowText(sums, 3), u"a SUM|0.375");
 }
 
 TEST(Subtotals, EdgeCases) {
@@ -104,11 +141,11 @@ TEST(Subtotals, EdgeCases) {
     ASSERT_TRUE(subtotal(checksum, sumOfSales()));
     EXPECT_EQ(rowText(checksum, 1), u"A|1");
     EXPECT_EQ(rowText(checksum, 3), u"CHECKSUM|4");
-    EXPECT_EQ(rowText(checksum, 4), u"CHECKSUM SUM|4.00");
-    EXPECT_EQ(rowText(checksum, 5), u"Grand SUM|5.00");
+    EXPECT_EQ(rowText(checksum, 4), u"CHECKSUM SUM|4");
+    EXPECT_EQ(rowText(checksum, 5), u"Grand SUM|5");
     EXPECT_EQ(checksum.outlineGroups.size(), 2);
 
-    // Texts without numbers leave the result cell empty, not 0.00.
+    // Texts without numbers leave the result cell empty, not 0.
     Sheet texts = sheetOf({{"K", "V"}, {"a", "x"}, {"a", "1,5"}});
     ASSERT_TRUE(subtotal(texts, sumOfSales()));
     EXPECT_EQ(rowText(texts, 3), u"a SUM|");
@@ -131,12 +168,12 @@ TEST(Subtotals, ASecondRunReplacesTheSummariesOfTheFirst) {
         SCOPED_TRACE(r);
         EXPECT_EQ(rowText(sheet, r), rowText(once, r));
     }
-    EXPECT_EQ(rowText(sheet, 6), u"Grand SUM|35.00");
+    EXPECT_EQ(rowText(sheet, 6), u"Grand SUM|35");
     EXPECT_EQ(sheet.outlineGroups.size(), 2);
     // Another function replaces them too.
     ASSERT_TRUE(subtotal(sheet, sumOfSales(AggregationType::Count)));
-    EXPECT_EQ(rowText(sheet, 3), u"East COUNT|2.00");
-    EXPECT_EQ(rowText(sheet, 6), u"Grand COUNT|3.00");
+    EXPECT_EQ(rowText(sheet, 3), u"East COUNT|2");
+    EXPECT_EQ(rowText(sheet, 6), u"Grand COUNT|3");
     EXPECT_EQ(rowText(sheet, 7), u"|");
 }
 

@@ -1,4 +1,6 @@
+#include "formatkit/NumberText.h"
 #include "formula/WorkbookRecalc.h"
+#include "model/CellTextFormatter.h"
 #include "model/LumeraDocument.h"
 #include "tools/DataConsolidation.h"
 #include "tools/DuplicateRows.h"
@@ -8,6 +10,9 @@
 #include "tools/ToolInput.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
+#include <array>
 
 namespace {
 
@@ -89,8 +94,15 @@ TEST(ToolInput, NumbersOfCells) {
         SCOPED_TRACE(c);
         EXPECT_EQ(ToolInput::numberOf(sheet.cellAt(0, c)), expected[c]);
     }
-    EXPECT_EQ(ToolInput::twoDecimals(2.5), u"2.50");
-    EXPECT_EQ(ToolInput::twoDecimals(-1.234), u"-1.23");
+    // A result is the number itself, its text the shortest that reads back.
+    Cell cell;
+    ToolInput::setResult(cell, 0.125 + 0.25);
+    EXPECT_EQ(cell.value(), u"0.375");
+    ToolInput::setResult(cell, 17.0 / 3);
+    EXPECT_EQ(cell.number(), 17.0 / 3);
+    EXPECT_EQ(cell.value(), u"5.666666666666667");
+    ToolInput::setResult(cell, 1e308 * 10);
+    EXPECT_EQ(cell.value(), u"#NUM!");
 }
 
 const QList<QStringList> kSales = {{"Region", "Product", "Sales"},
@@ -122,12 +134,12 @@ TEST(PivotTableBuilder, AggregatesPairsAndTotalsPerLine) {
         QStringList west;
     };
     const Case cases[] = {
-        {AggregationType::Sum, {"East", "10.00", "7.00", "17.00"}, {"West", "", "5.00", "5.00"}},
-        {AggregationType::Count, {"East", "2.00", "1.00", "3.00"}, {"West", "", "1.00", "1.00"}},
-        // The Total averages every entry of the line: (10 + 0 + 7) / 3.
-        {AggregationType::Average, {"East", "5.00", "7.00", "5.67"}, {"West", "", "5.00", "5.00"}},
-        {AggregationType::Min, {"East", "0.00", "7.00", "0.00"}, {"West", "", "5.00", "5.00"}},
-        {AggregationType::Max, {"East", "10.00", "7.00", "10.00"}, {"West", "", "5.00", "5.00"}},
+        {AggregationType::Sum, {"East", "10", "7", "17"}, {"West", "", "5", "5"}},
+        {AggregationType::Count, {"East", "2", "1", "3"}, {"West", "", "1", "1"}},
+        // The Total averages every entry of the line: (10 + 0 + 7) / 3, whole.
+        {AggregationType::Average, {"East", "5", "7", "5.666666666666667"}, {"West", "", "5", "5"}},
+        {AggregationType::Min, {"East", "0", "7", "0"}, {"West", "", "5", "5"}},
+        {AggregationType::Max, {"East", "10", "7", "10"}, {"West", "", "5", "5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.aggregation));
@@ -147,23 +159,116 @@ TEST(PivotTableBuilder, AggregatesPairsAndTotalsPerLine) {
     }
 }
 
-TEST(PivotTableBuilder, KeysAreCanonicalTextInCodePointOrder) {
-    const Sheet source = sheetOf({{"K", "C", "V"},
-                                  {"10", "x", "1"},
-                                  {"9", "x", "1"},
-                                  {"Apple", "x", "1"},
-                                  {"a", "x", "1"},
-                                  {"B", "x", "1"},
-                                  {"", "x", "1"},
-                                  {"e\u0301", "x", "1"},
-                                  {"\u00E9", "x", "1"}});
-    const std::optional<Sheet> pivot = PivotTableBuilder::build(source, {}, "P");
+// Headings order as the sort orders them: numbers by value, texts by the
+// collation without case, FALSE, TRUE, errors, blanks last. Texts are one
+// heading when canonically equal, numbers when the same at 15 digits.
+TEST(PivotTableBuilder, HeadingsOrderAsTheSortOrdersThem) {
+    Sheet source = sheetOf({{"K", "C", "V"},
+                            {"10", "x", "1"},
+                            {"9", "x", "1"},
+                            {"Apple", "x", "1"},
+                            {"a", "x", "1"},
+                            {"B", "x", "1"},
+                            {"", "x", "1"},
+                            {"e\u0301", "x", "1"},
+                            {"\u00E9", "x", "1"},
+                            {"TRUE", "x", "1"},
+                            {"FALSE", "x", "1"},
+                            {"#N/A", "x", "1"},
+                            {"=0.1+0.2", "x", "1"},
+                            {"0.3", "x", "1"}});
+    source.cellPtr(11, 0)->setError(QStringLiteral("#N/A"));
+    LumeraDocument doc({source});
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    const std::optional<Sheet> pivot = PivotTableBuilder::build(doc.sheets[0], {}, "P");
     ASSERT_TRUE(pivot);
     QStringList keys;
-    for (int r = 1; r <= 7; ++r)
+    for (int r = 1; r <= 11; ++r)
         keys.append(pivot->cellAt(r, 0).displayValue());
-    EXPECT_EQ(keys, (QStringList{"", "10", "9", "Apple", "B", "a", "\u00E9"}));
-    EXPECT_EQ(pivot->cellAt(7, 2).displayValue(), u"2.00"); // both forms of é
+    // A heading shows as the first cell of it does (é decomposed, as typed first).
+    EXPECT_EQ(keys, (QStringList{"0.30000000000000004", "9", "10", "a", "Apple", "B", "e\u0301", "FALSE", "TRUE",
+                                 "#N/A", ""}));
+    EXPECT_EQ(pivot->cellAt(1, 2).displayValue(), u"2"); // 0.1+0.2 and 0.3
+    EXPECT_EQ(pivot->cellAt(7, 2).displayValue(), u"2"); // both forms of é
+    // Headings keep their kind: numbers stay numbers, logical values logical.
+    EXPECT_EQ(pivot->cellAt(2, 0).kind(), Cell::Kind::Number);
+    EXPECT_EQ(pivot->cellAt(9, 0).kind(), Cell::Kind::Boolean);
+    EXPECT_EQ(pivot->cellAt(10, 0).kind(), Cell::Kind::Error);
+}
+
+// Months computed by formula list 1 to 12; dates and times list by value and
+// show as the field's cells do; results are exact and show in the value
+// field's number format (a count in none).
+TEST(PivotTableBuilder, HeadingsAndResultsShowAsTheirFieldsCells) {
+    Sheet ledger(QStringLiteral("Ledger"), 40, 6);
+    const QStringList header{"Date", "Month", "Time", "Rate", "Amount"};
+    for (int c = 0; c < header.size(); ++c)
+        ledger.cellPtr(0, c)->setValue(header[c]);
+    CellFormat date;
+    date.numberFormat = QStringLiteral("m/d/yyyy");
+    CellFormat time;
+    time.numberFormat = QStringLiteral("h:mm");
+    CellFormat rate;
+    rate.numberFormat = QStringLiteral("0.0%");
+    const int months[] = {11, 1, 10, 2, 12, 3, 9, 4, 8, 5, 7, 6};
+    for (int i = 0; i < 12; ++i) {
+        const int row = i + 1;
+        // The first of each month of 2025, out of order.
+        const QDate day(2025, months[i], 1);
+        ledger.cellPtr(row, 0)->setNumber(double(QDate(1899, 12, 30).daysTo(day)));
+        ledger.cellPtr(row, 0)->setFormat(date);
+        ledger.cellPtr(row, 1)->setValue(QStringLiteral("=MONTH(A%1)").arg(row + 1));
+        ledger.cellPtr(row, 2)->setNumber(months[i] % 2 ? 0.75 : 0.375);
+        ledger.cellPtr(row, 2)->setFormat(time);
+        ledger.cellPtr(row, 3)->setValue(QStringList{"0.125", "0.137", "0.131"}[i % 3]);
+        ledger.cellPtr(row, 3)->setFormat(rate);
+        ledger.cellPtr(row, 4)->setValue(QStringLiteral("0.125"));
+    }
+    LumeraDocument doc({ledger});
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    const Sheet& source = doc.sheets[0];
+    const CellTextFormatter formatter;
+    const auto shown = [&](const Sheet& sheet, int row, int col) { return formatter.cellText(sheet.cellAt(row, col)); };
+
+    PivotTableBuilder::Request byMonth;
+    byMonth.rowField = 1;
+    byMonth.columnField = -1;
+    byMonth.valueField = 4;
+    std::optional<Sheet> pivot = PivotTableBuilder::build(source, byMonth, "P");
+    ASSERT_TRUE(pivot);
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(shown(*pivot, m, 0), QString::number(m)) << m;
+
+    PivotTableBuilder::Request byDate = byMonth;
+    byDate.rowField = 0;
+    byDate.columnField = 2;
+    byDate.valueField = 3;
+    byDate.aggregation = AggregationType::Average;
+    pivot = PivotTableBuilder::build(source, byDate, "P");
+    ASSERT_TRUE(pivot);
+    EXPECT_EQ(shown(*pivot, 1, 0), u"1/1/2025");
+    EXPECT_EQ(shown(*pivot, 12, 0), u"12/1/2025");
+    EXPECT_EQ(shown(*pivot, 0, 1), u"9:00");
+    EXPECT_EQ(shown(*pivot, 0, 2), u"18:00");
+    // The average of 12.5%, 13.7% and 13.1% over all twelve months is exact:
+    // their sum, correctly rounded, over 12.
+    long double sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (long double)(std::array{0.125, 0.137, 0.131}[size_t(i % 3)]);
+    const double exact = double(sum) / 12;
+    EXPECT_EQ(shown(*pivot, 1, 2), u"13.7%"); // January, at 18:00
+    EXPECT_EQ(shown(*pivot, 1, 1), u"");
+    PivotTableBuilder::Request rates = byDate;
+    rates.rowField = 5; // outside the block: one line of every row
+    rates.columnField = -1;
+    pivot = PivotTableBuilder::build(source, rates, "P");
+    ASSERT_TRUE(pivot);
+    EXPECT_EQ(pivot->cellAt(1, 1).number(), exact);
+    EXPECT_EQ(shown(*pivot, 1, 1), u"13.1%");
+    rates.aggregation = AggregationType::Count;
+    pivot = PivotTableBuilder::build(source, rates, "P");
+    ASSERT_TRUE(pivot);
+    EXPECT_EQ(shown(*pivot, 1, 1), u"12");
 }
 
 // A formula column groups by what its cells show: months computed from
@@ -191,7 +296,7 @@ TEST(PivotTableBuilder, FormulaFieldsGroupByTheirResults) {
     ASSERT_TRUE(fromFormulas && fromTyped);
     for (int r = 0; r < 4; ++r)
         EXPECT_EQ(rowTexts(*fromFormulas, r, 4), rowTexts(*fromTyped, r, 4)) << r;
-    EXPECT_EQ(rowTexts(*fromFormulas, 1, 4), (QStringList{"1", "17.00", "", "17.00"}));
+    EXPECT_EQ(rowTexts(*fromFormulas, 1, 4), (QStringList{"1", "17", "", "17"}));
 }
 
 // The proposal: across, the repeating text column with the fewest distinct
@@ -230,8 +335,8 @@ TEST(PivotTableBuilder, SourceBlockNamesAndNoData) {
     request.source = QRect(QPoint(0, 0), QPoint(2, 2));
     const std::optional<Sheet> pivot = PivotTableBuilder::build(sheetOf(kSales), request, "P");
     ASSERT_TRUE(pivot);
-    EXPECT_EQ(rowTexts(*pivot, 1, 4), (QStringList{"East", "10.00", "", "10.00"}));
-    EXPECT_EQ(rowTexts(*pivot, 2, 4), (QStringList{"West", "", "5.00", "5.00"}));
+    EXPECT_EQ(rowTexts(*pivot, 1, 4), (QStringList{"East", "10", "", "10"}));
+    EXPECT_EQ(rowTexts(*pivot, 2, 4), (QStringList{"West", "", "5", "5"}));
 
     // A column field outside the block makes no empty-headed column of zeros:
     // each line keeps its key and its total.
@@ -239,13 +344,16 @@ TEST(PivotTableBuilder, SourceBlockNamesAndNoData) {
     const std::optional<Sheet> lines = PivotTableBuilder::build(sheetOf(kSales), request, "P");
     ASSERT_TRUE(lines);
     EXPECT_EQ(rowTexts(*lines, 0, 3), (QStringList{"", "Total", ""}));
-    EXPECT_EQ(rowTexts(*lines, 1, 3), (QStringList{"East", "10.00", ""}));
-    EXPECT_EQ(rowTexts(*lines, 2, 3), (QStringList{"West", "5.00", ""}));
+    EXPECT_EQ(rowTexts(*lines, 1, 3), (QStringList{"East", "10", ""}));
+    EXPECT_EQ(rowTexts(*lines, 2, 3), (QStringList{"West", "5", ""}));
 
-    QList<Sheet> sheets{Sheet("Sheet 1", 1, 1), Sheet("pivot_3", 1, 1)};
-    EXPECT_EQ(PivotTableBuilder::freeSheetName(sheets), u"Pivot_4");
-    sheets.removeLast();
-    EXPECT_EQ(PivotTableBuilder::freeSheetName(sheets), u"Pivot_2");
+    // Pivot sheets are named in their order: the first is Pivot_1, whatever
+    // the sheets before it; a name taken (in any case) is passed over.
+    QList<Sheet> sheets{Sheet("Sheet 1", 1, 1), Sheet("Sheet 2", 1, 1), Sheet("Sheet 3", 1, 1)};
+    EXPECT_EQ(PivotTableBuilder::freeSheetName(sheets), u"Pivot_1");
+    sheets.append(Sheet("pivot_1", 1, 1));
+    sheets.append(Sheet("Pivot_2", 1, 1));
+    EXPECT_EQ(PivotTableBuilder::freeSheetName(sheets), u"Pivot_3");
 }
 
 TEST(DataConsolidation, CombinesByReadingOrderPosition) {
@@ -256,12 +364,12 @@ TEST(DataConsolidation, CombinesByReadingOrderPosition) {
         QStringList expected; // H1, I1, J1, H2, I2, J2
     };
     const Case cases[] = {
-        {"SUM", {"A1:B2", "D1:E1"}, {"11.00", "22.00", "", "3.00", "4.00", ""}},
-        {"COUNT", {"A1:B2", "D1:E1"}, {"2.00", "2.00", "", "1.00", "1.00", ""}},
-        {"AVERAGE", {"a1:b2", "D1:E1"}, {"5.50", "11.00", "", "3.00", "4.00", ""}},
+        {"SUM", {"A1:B2", "D1:E1"}, {"11", "22", "", "3", "4", ""}},
+        {"COUNT", {"A1:B2", "D1:E1"}, {"2", "2", "", "1", "1", ""}},
+        {"AVERAGE", {"a1:b2", "D1:E1"}, {"5.5", "11", "", "3", "4", ""}},
         // Different shapes pair by reading order: J1 gets A2 + F1.
-        {"SUM", {"A1:B2", "D1:F1"}, {"11.00", "22.00", "33.00", "4.00", "", ""}},
-        {"MIN", {":A1:B2", "A1::B2", "A1", "A1:B2:C3", "xyz"}, {"1.00", "2.00", "", "3.00", "4.00", ""}},
+        {"SUM", {"A1:B2", "D1:F1"}, {"11", "22", "33", "4", "", ""}},
+        {"MIN", {":A1:B2", "A1::B2", "A1", "A1:B2:C3", "xyz"}, {"1", "2", "", "3", "4", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.function) + " " + c.ranges.join(u' ').toStdString());
@@ -270,7 +378,7 @@ TEST(DataConsolidation, CombinesByReadingOrderPosition) {
         EXPECT_EQ(plan.refusal, QString());
         QStringList got(6);
         for (const auto& w : plan.cells)
-            got[(w.row) * 3 + (w.col - 7)] = w.value;
+            got[(w.row) * 3 + (w.col - 7)] = NumberText::format(w.value);
         EXPECT_EQ(got, c.expected);
     }
     EXPECT_EQ(DataConsolidation::plan(sheet, "SUM", {"A1:B2"}, "E").refusal,

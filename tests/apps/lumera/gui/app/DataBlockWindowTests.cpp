@@ -5,6 +5,7 @@
 #include "dialogs/DialogFrame.h"
 #include "dialogs/DialogHost.h"
 #include "io/DocumentIO.h"
+#include "model/CellTextFormatter.h"
 #include "support/DataBlockScenarios.h"
 #include "support/MenuPath.h"
 #include "tools/ToolInput.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -277,18 +279,22 @@ TEST(DataBlockWindow, SubtotalsFromOneCellKeepToTheBlock) {
     QComboBox* groupBy = w.child<QComboBox>("stGroupByCol");
     ASSERT_NE(groupBy, nullptr);
     EXPECT_EQ(groupBy->count(), 4);
-    EXPECT_EQ(groupBy->currentText(), QStringLiteral("Region"));
+    // The group proposed is the current cell's column, the Amount beside it
+    // is ticked; the user groups by Region instead.
+    EXPECT_EQ(groupBy->currentText(), QStringLiteral("Item"));
     QCheckBox* amount = w.child<QCheckBox>("stColumn2");
     ASSERT_NE(amount, nullptr);
     EXPECT_EQ(amount->text(), QStringLiteral("Amount"));
-    QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(8, amount->height() / 2));
     ASSERT_TRUE(amount->isChecked());
+    groupBy->setFocus();
+    QTest::keyClick(groupBy, Qt::Key_Home);
+    EXPECT_EQ(groupBy->currentText(), QStringLiteral("Region"));
     w.confirm();
     EXPECT_EQ(w.dialog(), nullptr);
     EXPECT_EQ(w.column(0, 0, 3), (QStringList{"Region", "", " SUM", "East"}));
-    EXPECT_EQ(w.column(2, 1, 6), (QStringList{"5", "5.00", "10", "25", "35", "70.00"}));
+    EXPECT_EQ(w.column(2, 1, 6), (QStringList{"5", "5", "10", "25", "35", "70"}));
     EXPECT_EQ(w.shown(0, 13), QStringLiteral("Grand SUM"));
-    EXPECT_EQ(w.shown(2, 13), QStringLiteral("180.00"));
+    EXPECT_EQ(w.shown(2, 13), QStringLiteral("180"));
     EXPECT_EQ(w.column(0, 14, 16), (QStringList{"", "", "Total"}));
     EXPECT_EQ(w.formula(2, 16), QStringLiteral("SUM(C2:C12)"));
     EXPECT_EQ(w.window.document().sheets[1].cellAt(0, 0).formula(), QStringLiteral("Data!C17"));
@@ -388,4 +394,134 @@ TEST(DataBlockWindow, AHeadersMenuActsOnTheHeaderClicked) {
     EXPECT_EQ(w.column(2, 0, 1), (QStringList{"", ""}));
     EXPECT_EQ(w.shown(3, 0), QStringLiteral("Amount"));
     EXPECT_EQ(w.window.document().sheets[1].cellAt(0, 0).formula(), QStringLiteral("Data!D11"));
+}
+
+namespace {
+
+// A ledger of rates and percentages: SKU, Qty, Rate (four decimals), Share
+// (a percentage), Amount (cents), typed in out of SKU order.
+LumeraDocument ratesLedger() {
+    const QList<QStringList> rows{{"Date", "SKU", "Qty", "Rate", "Share", "Amount"},
+                                  {"45663", "B-2", "3", "1.0832", "0.125", "0.125"},
+                                  {"45664", "A-1", "1", "1.0801", "0.137", "0.25"},
+                                  {"45665", "B-2", "2", "1.0799", "0.131", "19.99"},
+                                  {"45666", "A-1", "2", "1.0805", "0.131", "0.1"},
+                                  {"45667", "A-1", "2", "1.0833", "0.2", "0.2"}};
+    LumeraDocument doc = ledgerBook(rows, QStringLiteral("=Data!F2"));
+    const std::pair<int, const char*> formats[] = {{0, "m/d/yyyy"}, {3, "0.0000"}, {4, "0.0%"}, {5, "#,##0.00"}};
+    for (int r = 1; r < rows.size(); ++r)
+        for (const auto& [col, code] : formats) {
+            CellFormat format;
+            format.numberFormat = QString::fromLatin1(code);
+            doc.sheets[0].cellPtr(r, col)->setFormat(format);
+        }
+    return doc;
+}
+
+// What a cell of the window's sheet shows under its format.
+QString looks(const Sheet& sheet, int col, int row) {
+    return CellTextFormatter::current().cellText(sheet.cellAt(row, col));
+}
+
+} // namespace
+
+// A click on the SKU header, Subtotals from the Data menu and Expand
+// Selection: the dialog proposes the SKU as the group and the columns of
+// numbers beside it (not the dates); the sums are the exact results,
+// shown in each column's format, and a save keeps them whole.
+TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResults) {
+    Window w(ratesLedger());
+    const GridGeometry& g = w.grid()->geometry();
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, QPoint(w.centre(1, 0).x(), int(g.headerHeight() / 2)));
+    QuestionAnswerer answerer(DataBesideAnswer::Extend);
+    w.trigger("actionSubtotals");
+    ASSERT_NE(w.dialog(), nullptr);
+    EXPECT_EQ(answerer.texts.size(), 1);
+    EXPECT_EQ(w.child<QComboBox>("stGroupByCol")->currentText(), QStringLiteral("SKU"));
+    for (int col = 0; col < 6; ++col) {
+        QCheckBox* box = w.child<QCheckBox>(QStringLiteral("stColumn%1").arg(col).toLatin1().constData());
+        ASSERT_NE(box, nullptr) << col;
+        EXPECT_EQ(box->isChecked(), col >= 2) << col;
+    }
+    w.confirm();
+    EXPECT_EQ(w.dialog(), nullptr);
+    // A-1 (three lines), its average, B-2 (two lines), its average, the grand row.
+    EXPECT_EQ(w.column(1, 1, 7), (QStringList{"A-1", "A-1", "A-1", "A-1 SUM", "B-2", "B-2", "B-2 SUM"}));
+    const Sheet& data = w.sheet();
+    // Independent: each sum correctly rounded.
+    const auto total = [](std::initializer_list<double> values) {
+        long double sum = 0;
+        for (double v : values)
+            sum += (long double)v;
+        return double(sum);
+    };
+    struct Expected {
+        int col;
+        int row;
+        double value;
+        const char* shown;
+    };
+    const Expected expected[] = {
+        {3, 4, total({1.0801, 1.0805, 1.0833}), "3.2439"},
+        {4, 4, total({0.137, 0.131, 0.2}), "46.8%"},
+        {5, 4, total({0.25, 0.1, 0.2}), "0.55"},
+        {3, 7, total({1.0832, 1.0799}), "2.1631"},
+        {4, 7, total({0.125, 0.131}), "25.6%"},
+        {4, 8, total({0.125, 0.137, 0.131, 0.131, 0.2}), "72.4%"},
+        {5, 8, total({0.125, 0.25, 19.99, 0.1, 0.2}), "20.67"},
+        {2, 8, 10.0, "10"},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE((CellAddress{e.col, e.row}.label().toStdString()));
+        EXPECT_EQ(data.cellAt(e.row, e.col).number(), e.value);
+        EXPECT_EQ(looks(data, e.col, e.row), QString::fromLatin1(e.shown));
+    }
+    const LumeraDocument reopened = w.saved();
+    for (const Expected& e : expected)
+        EXPECT_EQ(reopened.sheets[0].cellAt(e.row, e.col).number(), e.value);
+}
+
+// Pivots of the ledger from the Data menu: by the dates the lines run in
+// date order and show as dates, the amount (not the month's number) is
+// aggregated; the new sheets are named Pivot_1 and Pivot_2.
+TEST(DataBlockWindow, PivotHeadingsOrderAndShowAsTheirField) {
+    QList<QStringList> rows{{"Date", "Month", "Amount"}};
+    const int months[] = {11, 1, 10, 2, 12, 3, 9, 4, 8, 5, 7, 6};
+    for (int i = 0; i < 12; ++i)
+        rows.append({QString::number(QDate(1899, 12, 30).daysTo(QDate(2025, months[i], 6))),
+                     QStringLiteral("=MONTH(A%1)").arg(i + 2), QString::number(months[i]) + QStringLiteral(".25")});
+    LumeraDocument doc = ledgerBook(rows, QStringLiteral("=Data!C2"));
+    CellFormat date;
+    date.numberFormat = QStringLiteral("m/d/yyyy");
+    for (int r = 1; r <= 12; ++r)
+        doc.sheets[0].cellPtr(r, 0)->setFormat(date);
+    Window w(doc);
+    w.click(1, 1);
+    w.trigger("actionPivotTable");
+    ASSERT_NE(w.dialog(), nullptr);
+    QComboBox* rowField = w.child<QComboBox>("ptRowField");
+    QComboBox* valueField = w.child<QComboBox>("ptValueField");
+    // The amount is proposed for the value, not the month's number or the date.
+    EXPECT_EQ(valueField->currentText(), QStringLiteral("Amount"));
+    // Down the dates proposed: by value, shown as the dates show.
+    EXPECT_EQ(rowField->currentText(), QStringLiteral("Date"));
+    w.confirm();
+    ASSERT_EQ(w.window.document().sheets.size(), 3);
+    const Sheet& byMonth = w.window.document().sheets[2];
+    EXPECT_EQ(byMonth.name, QStringLiteral("Pivot_1"));
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(looks(byMonth, 0, m), QStringLiteral("%1/6/2025").arg(m)) << m;
+
+    w.clickTab(0);
+    w.click(0, 1);
+    w.trigger("actionPivotTable");
+    ASSERT_NE(w.dialog(), nullptr);
+    rowField = w.child<QComboBox>("ptRowField");
+    rowField->setCurrentIndex(rowField->findText(QStringLiteral("Date")));
+    w.confirm();
+    ASSERT_EQ(w.window.document().sheets.size(), 4);
+    const Sheet& byDate = w.window.document().sheets[3];
+    EXPECT_EQ(byDate.name, QStringLiteral("Pivot_2"));
+    EXPECT_EQ(looks(byDate, 0, 1), QStringLiteral("1/6/2025"));
+    EXPECT_EQ(looks(byDate, 0, 12), QStringLiteral("12/6/2025"));
 }

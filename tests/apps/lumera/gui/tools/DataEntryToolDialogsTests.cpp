@@ -80,13 +80,14 @@ TEST(DataEntryToolDialogs, SubtotalsFromTheDialogAndUndoneAtOnce) {
     QCheckBox* sales = w.child<QCheckBox>(w.d, "stColumn1");
     ASSERT_NE(sales, nullptr);
     EXPECT_EQ(sales->text(), u"Sales");
-    sales->click();
+    // The column of numbers beside the group is proposed.
+    EXPECT_TRUE(sales->isChecked());
     w.frame()->confirmButton()->click();
     EXPECT_TRUE(w.closed());
     EXPECT_EQ(w.text(0, 3), u"East SUM");
-    EXPECT_EQ(w.text(1, 3), u"30.00");
+    EXPECT_EQ(w.text(1, 3), u"30");
     EXPECT_EQ(w.text(0, 6), u"Grand SUM");
-    EXPECT_EQ(w.text(1, 6), u"35.00");
+    EXPECT_EQ(w.text(1, 6), u"35");
     EXPECT_TRUE(w.sheet().cellAt(6, 1).isBold());
     EXPECT_EQ(w.sheet().outlineGroups.size(), 2);
     EXPECT_TRUE(w.window.isWindowModified());
@@ -94,10 +95,10 @@ TEST(DataEntryToolDialogs, SubtotalsFromTheDialogAndUndoneAtOnce) {
     ASSERT_NE(w.open(PresentedSheet::Subtotals), nullptr);
     w.frame()->confirmButton()->click();
     EXPECT_EQ(w.text(0, 6), u"Grand SUM");
-    EXPECT_EQ(w.text(1, 6), u"35.00");
+    EXPECT_EQ(w.text(1, 6), u"35");
     EXPECT_EQ(w.text(0, 7), u"");
     w.window.undoStack()->undo();
-    EXPECT_EQ(w.text(1, 6), u"35.00");
+    EXPECT_EQ(w.text(1, 6), u"35");
     w.window.undoStack()->undo();
     EXPECT_EQ(w.text(0, 3), u"East");
     EXPECT_EQ(w.text(0, 6), u"");

@@ -108,9 +108,9 @@ TEST(DataToolDialogs, PivotCreatesTheSheetAndClosesOnReturn) {
     EXPECT_TRUE(w.closed());
     const LumeraDocument& doc = w.editor().document();
     ASSERT_EQ(doc.sheets.size(), 2);
-    EXPECT_EQ(doc.sheets[1].name, QStringLiteral("Pivot_2"));
+    EXPECT_EQ(doc.sheets[1].name, QStringLiteral("Pivot_1"));
     EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
-    EXPECT_EQ(doc.sheets[1].cellAt(1, 3).displayValue(), QStringLiteral("17.00"));
+    EXPECT_EQ(doc.sheets[1].cellAt(1, 3).displayValue(), QStringLiteral("17"));
     w.window.undoStack()->undo();
     EXPECT_EQ(w.editor().document().sheets.size(), 1);
 }
@@ -203,8 +203,8 @@ TEST(DataToolDialogs, ConsolidationRowsAndRemoveDuplicatesFromTheirControls) {
     w.type("dcDestination", QStringLiteral("D1"));
     QTest::keyClick(w.child<QLineEdit>(w.d, "dcDestination"), Qt::Key_Return);
     EXPECT_TRUE(w.closed());
-    EXPECT_EQ(w.text(3, 0), QStringLiteral("11.00"));
-    EXPECT_EQ(w.text(3, 1), QStringLiteral("22.00"));
+    EXPECT_EQ(w.text(3, 0), QStringLiteral("11"));
+    EXPECT_EQ(w.text(3, 1), QStringLiteral("22"));
 
     ASSERT_NE(w.open(PresentedSheet::RemoveDuplicates), nullptr);
     // The block around the current cell A1: columns A and B.
