@@ -30,6 +30,7 @@ struct Workbook {
     bool structureProtected = false;
     std::optional<PasswordVerifier> structureKey;
     NotKept notKept;
+    qint64 cells = 0; // charged to the budget
 };
 
 // The manifest lists what the package holds besides its parts of XML: the
@@ -233,6 +234,9 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         OdsContentHandler inPieces = handler.rowsReader(nullptr);
         // A read that does not suit the content is read again: it charges a budget of its own.
         inPieces.budget = std::make_shared<InputBudget>(data.size());
+        // What the styles part took stays taken.
+        for (const auto kind : {InputBudget::Kind::Cells, InputBudget::Kind::Elements, InputBudget::Kind::Characters})
+            inPieces.budget->setLeft(kind, handler.budget->left(kind));
         if ((read = readRowsInPieces(*archive.value(), inPieces, threads - 1)))
             handler = std::move(inPieces);
         else if (!inPieces.failure.isEmpty())
@@ -299,9 +303,11 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
             }
         }
     }
+    const qint64 cells = InputBudget::allowance(InputBudget::Kind::Cells, handler.budget->inputBytes()) -
+                         handler.budget->left(InputBudget::Kind::Cells);
     return Workbook{handler.sheets,          handler.names,    handler.defaultFontName(),
                     handler.defaultFontSize(), handler.date1904, handler.structureProtected,
-                    handler.structureKey,    notKept};
+                    handler.structureKey,    notKept,          cells};
 }
 
 } // namespace
@@ -329,5 +335,6 @@ Result<LumeraDocument> OdsReader::parseDocument() const {
     document.isWorkbookProtected = workbook.value().structureProtected;
     document.workbookPassword = workbook.value().structureKey;
     document.notKept = workbook.value().notKept.phrases();
+    document.inputCells = workbook.value().cells;
     return document;
 }
