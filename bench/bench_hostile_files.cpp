@@ -501,7 +501,7 @@ QList<HostileCase> budgetCases() {
                           cells += "<c r=\"" + QByteArray(col) + "1\"><f>_xlfn.SEQUENCE(1000000)</f></c>";
                       writeOneRow(in, cells);
                   },
-                  "area-out.xlsx", Expect::Either, true});
+                  "area-out.csv", Expect::Either, true});
     // A million records of each kind (3.4 MB): charged as they are read.
     constexpr qint64 kStyles = 1000000;
     cases.append({"StyleRecordsXlsx", "styles.xlsx",
@@ -524,7 +524,7 @@ QList<HostileCase> budgetCases() {
                           in, {{"Styled", sheetXml(R"(<row r="1"><c r="A1" s="5"><v>1</v></c></row>)")}}, {},
                           {{"xl/styles.xml", inTurn(std::move(pieces))}});
                   },
-                  "styles-out.xlsx"});
+                  "styles-out.csv"});
     cases.append({"StyleRecordsOds", "styles.ods",
                   [](const QString& in) {
                       const QByteArray styleNamespaces =
@@ -552,7 +552,7 @@ QList<HostileCase> budgetCases() {
                           in, {{"mimetype", StreamedPackage::text("application/vnd.oasis.opendocument.spreadsheet"), true},
                                {"content.xml", inTurn(std::move(pieces))}});
                   },
-                  "styles-out.ods"});
+                  "styles-out.csv"});
     // A column filled by an array formula, and the count of each of its
     // values in it: a million criteria over a million values each.
     cases.append({"CriteriaOverAnArrayColumn", "criteria.xlsx",

@@ -325,7 +325,7 @@ TEST(FormulaEvaluator, LongRunsOfOneOperator) {
                          {"=1+1/0+B1+1", "#DIV/0!"},
                          {"=1+B2+B1", "#N/A"},
                          {"=1=1=TRUE", "TRUE"},
-                         {"=SUM({1,2}+{10,20}+1)", "35"},
-                         {"=SUM({1;2}*{1,2}*2)", "18"},
+                         {"=SUMPRODUCT({1,2}+{10,20}+1)", "35"},
+                         {"=SUMPRODUCT({1;2}*{1,2}*2)", "18"},
                      });
 }

@@ -1127,16 +1127,17 @@ TEST(OdsReader, RepeatedRowsAreChargedToTheFilesBudget) {
 // repeat a few long texts open whatever they add up to, and share them.
 // Styles are charged as they are read, so a file of millions is refused.
 TEST(OdsReader, RepeatedTextsAndStylesAreChargedOnce) {
-    const QByteArray texts[] = {QByteArray(4 << 20, 'a'), QByteArray(4 << 20, 'b') + "\xc3\xa9"};
+    // 40 million characters shown, two texts held.
+    const QByteArray texts[] = {QByteArray(100000, 'a'), QByteArray(100000, 'b') + "\xc3\xa9"};
     QByteArray rows;
-    for (int r = 0; r < 20; ++r)
+    for (int r = 0; r < 400; ++r)
         rows += R"(<table:table-row><table:table-cell office:value-type="string"><text:p>)" + texts[r % 2] +
                 "</text:p></table:table-cell></table:table-row>";
     Result<LumeraDocument> doc = DocumentIO::open(ods(table(rows)), QStringLiteral("book.ods"), std::nullopt);
     ASSERT_TRUE(doc) << doc.error().description.toStdString();
     const Sheet& sheet = doc.value().sheets[0];
-    EXPECT_EQ(sheet.cellAt(19, 0).text(), QString::fromUtf8(texts[1]));
-    EXPECT_TRUE(sheet.cellAt(0, 0).text().isSharedWith(sheet.cellAt(18, 0).text()));
+    EXPECT_EQ(sheet.cellAt(399, 0).text(), QString::fromUtf8(texts[1]));
+    EXPECT_TRUE(sheet.cellAt(0, 0).text().isSharedWith(sheet.cellAt(2, 0).text()));
 
     const QByteArray styles =
         QByteArray(R"(<style:style style:name="ce1" style:family="table-cell">)"

@@ -962,17 +962,19 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
 // are held once and charged once: a file of a few long texts on many rows
 // opens. Style records are charged as they are read: millions are refused.
 TEST(XlsxReader, RepeatedInlineTextsAndStylesAreChargedOnce) {
-    const QString texts[] = {QString(3 << 20, u'a'), QString(3 << 20, u'b') + QStringLiteral("\u00e9")};
+    // 40 million characters shown, two texts held.
+    const QString texts[] = {QString(100000, u'a'), QString(100000, u'b') + QStringLiteral("\u00e9")};
     QString rows;
-    for (int r = 1; r <= 30; ++r)
+    for (int r = 1; r <= 400; ++r)
         rows += rowXml(r, QStringLiteral("<c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(r).arg(texts[r % 2]));
     XlsxFixture f;
     f.sheet("<sheetData>" + rows + "</sheetData>");
     Result<LumeraDocument> doc = DocumentIO::open(f.build(), "book.xlsx", std::nullopt);
     ASSERT_TRUE(doc.ok()) << doc.error().userMessage().toStdString();
     const Sheet& sheet = doc.value().sheets[0];
-    EXPECT_EQ(sheet.cellAt(29, 0).text(), texts[0]);
-    EXPECT_TRUE(sheet.cellAt(1, 0).text().isSharedWith(sheet.cellAt(27, 0).text()));
+    EXPECT_EQ(sheet.cellAt(399, 0).text(), texts[0]);
+    EXPECT_EQ(sheet.cellAt(398, 0).text(), texts[1]);
+    EXPECT_TRUE(sheet.cellAt(1, 0).text().isSharedWith(sheet.cellAt(3, 0).text()));
 
     XlsxFixture styled;
     styled.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\" s=\"1\"><v>1</v></c>") + "</sheetData>");
