@@ -95,7 +95,8 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     return FormulaError::InvalidValue;
 }
 
-FormulaValue FormulaEvaluator::operate(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) const {
+FormulaValue FormulaEvaluator::operate(FormulaNode::Op op, const FormulaValue& a,
+                                       const FormulaValue& b) const {
     if (m_elementWise && (a.isArray() || b.isArray()))
         return elementWiseBinary(op, a, b);
     return applyBinary(op, a, b);

@@ -235,7 +235,8 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         // A read that does not suit the content is read again: it charges a budget of its own.
         inPieces.budget = std::make_shared<InputBudget>(data.size());
         // What the styles part took stays taken.
-        for (const auto kind : {InputBudget::Kind::Cells, InputBudget::Kind::Elements, InputBudget::Kind::Characters})
+        for (const auto kind :
+             {InputBudget::Kind::Cells, InputBudget::Kind::Elements, InputBudget::Kind::Characters})
             inPieces.budget->setLeft(kind, handler.budget->left(kind));
         if ((read = readRowsInPieces(*archive.value(), inPieces, threads - 1)))
             handler = std::move(inPieces);
@@ -305,9 +306,15 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     }
     const qint64 cells = InputBudget::allowance(InputBudget::Kind::Cells, handler.budget->inputBytes()) -
                          handler.budget->left(InputBudget::Kind::Cells);
-    return Workbook{handler.sheets,          handler.names,    handler.defaultFontName(),
-                    handler.defaultFontSize(), handler.date1904, handler.structureProtected,
-                    handler.structureKey,    notKept,          cells};
+    return Workbook{handler.sheets,
+                    handler.names,
+                    handler.defaultFontName(),
+                    handler.defaultFontSize(),
+                    handler.date1904,
+                    handler.structureProtected,
+                    handler.structureKey,
+                    notKept,
+                    cells};
 }
 
 } // namespace

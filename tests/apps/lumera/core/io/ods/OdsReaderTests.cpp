@@ -1139,11 +1139,11 @@ TEST(OdsReader, RepeatedTextsAndStylesAreChargedOnce) {
     EXPECT_EQ(sheet.cellAt(399, 0).text(), QString::fromUtf8(texts[1]));
     EXPECT_TRUE(sheet.cellAt(0, 0).text().isSharedWith(sheet.cellAt(2, 0).text()));
 
-    const QByteArray styles =
-        QByteArray(R"(<style:style style:name="ce1" style:family="table-cell">)"
-                   R"(<style:text-properties fo:font-weight="bold"/></style:style>)")
-            .repeated(300000);
-    EXPECT_EQ(openFailure(ods(table({}), styles)),
-              "Could not open this ODS file: The file repeats its parts (paragraphs, runs, table cells, comments, "
-              "merges) more often than a file of its size can hold.");
+    const QByteArray styles = QByteArray(R"(<style:style style:name="ce1" style:family="table-cell">)"
+                                         R"(<style:text-properties fo:font-weight="bold"/></style:style>)")
+                                  .repeated(300000);
+    EXPECT_EQ(
+        openFailure(ods(table({}), styles)),
+        "Could not open this ODS file: The file repeats its parts (paragraphs, runs, table cells, comments, "
+        "merges) more often than a file of its size can hold.");
 }

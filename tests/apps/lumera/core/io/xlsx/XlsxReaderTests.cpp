@@ -614,7 +614,9 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     // Texts and scenarios far beyond what a file this small may hold, each
     // text within what one may hold.
     // (Texts that differ: a text repeated is held, and charged, once.)
-    const auto inlineText = [](char16_t first) { return "<is><t>" + QString(first) + QString(12 << 20, u'i') + "</t></is>"; };
+    const auto inlineText = [](char16_t first) {
+        return "<is><t>" + QString(first) + QString(12 << 20, u'i') + "</t></is>";
+    };
     const QString longInlineRows = rowXml(1, "<c r=\"A1\" t=\"inlineStr\">" + inlineText(u'a') + "</c>") +
                                    rowXml(2, "<c r=\"A2\" t=\"inlineStr\">" + inlineText(u'b') + "</c>") +
                                    rowXml(3, "<c r=\"A3\" t=\"inlineStr\">" + inlineText(u'c') + "</c>");
@@ -957,7 +959,6 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
     EXPECT_EQ(reopen(doc).sheets[0].cellAt(4, 7).formula(), "SUM($B$2:$B$4)");
 }
 
-
 // Inline texts repeated down a column, as streaming exporters write them,
 // are held once and charged once: a file of a few long texts on many rows
 // opens. Style records are charged as they are read: millions are refused.
@@ -966,7 +967,9 @@ TEST(XlsxReader, RepeatedInlineTextsAndStylesAreChargedOnce) {
     const QString texts[] = {QString(100000, u'a'), QString(100000, u'b') + QStringLiteral("\u00e9")};
     QString rows;
     for (int r = 1; r <= 400; ++r)
-        rows += rowXml(r, QStringLiteral("<c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(r).arg(texts[r % 2]));
+        rows += rowXml(
+            r,
+            QStringLiteral("<c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(r).arg(texts[r % 2]));
     XlsxFixture f;
     f.sheet("<sheetData>" + rows + "</sheetData>");
     Result<LumeraDocument> doc = DocumentIO::open(f.build(), "book.xlsx", std::nullopt);
@@ -979,7 +982,8 @@ TEST(XlsxReader, RepeatedInlineTextsAndStylesAreChargedOnce) {
     XlsxFixture styled;
     styled.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\" s=\"1\"><v>1</v></c>") + "</sheetData>");
     styled.styles = "<fonts>" + QStringLiteral("<font><b/></font>").repeated(300000) + "</fonts>";
-    EXPECT_EQ(openMessage(styled.build()),
-              "Could not open this XLSX file: The file repeats its parts (paragraphs, runs, table cells, comments, "
-              "merges) more often than a file of its size can hold.");
+    EXPECT_EQ(
+        openMessage(styled.build()),
+        "Could not open this XLSX file: The file repeats its parts (paragraphs, runs, table cells, comments, "
+        "merges) more often than a file of its size can hold.");
 }
