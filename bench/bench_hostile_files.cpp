@@ -706,14 +706,26 @@ QList<HostileCase> hostileCases() {
                                           "</scenarios></worksheet>")}});
          },
          "values-out.xlsx"},
-        // 27,000 inline strings of 32,000 characters: a 1 MB file of 875 MB
-        // of text, refused once its texts pass what the file's size allows.
+        // 27,000 inline strings of 32,000 characters, each its own: a 1 MB
+        // file of 875 MB of text, refused once its texts pass what the file's
+        // size allows (a text repeated is held, and charged, once).
         {"InlineTextsPastTheFileSize", "inline.xlsx",
          [](const QString& in) {
-             const QByteArray row =
-                 R"(<row><c t="inlineStr"><is><t>)" + QByteArray(32000, 'i') + "</t></is></c></row>";
+             const QByteArray text = QByteArray(32000, 'i');
              LedgerWorkbook::writeXlsxPackage(
-                 in, {{"Inline", repeated(worksheetHead(R"(<sheetData>)"), row, 27000, "</sheetData></worksheet>")}});
+                 in, {{"Inline", [=, row = -1](QByteArray& out) mutable {
+                           if (row++ < 0) {
+                               out += worksheetHead(R"(<sheetData>)");
+                               return true;
+                           }
+                           for (int k = 0; k < 256 && row <= 27000; ++k, ++row)
+                               out += R"(<row><c t="inlineStr"><is><t>)" + QByteArray::number(row) + text +
+                                      "</t></is></c></row>";
+                           if (row <= 27000)
+                               return true;
+                           out += "</sheetData></worksheet>";
+                           return false;
+                       }}});
          },
          "inline-out.csv", Expect::Refused},
         // 200,000 empty tables from a file of a few kilobytes: refused at the
