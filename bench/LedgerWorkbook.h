@@ -404,4 +404,123 @@ inline bool writeTextsXlsx(const QString& path, qint64 rows, bool blanks = false
     return writeXlsxPackage(path, {{"Texts", sheet}});
 }
 
+// The table of descriptions: a header row and `rows` rows of A an id (1..),
+// B one of twelve descriptions of about 376 characters each, C an amount,
+// D = C*2; E1 = SUM(D:D) and F1 = COUNTA(B:B). A real export's texts
+// repeat: the workbook holds twelve texts however many rows show them.
+inline QByteArray description(qint64 id) {
+    static const char* const kWords[] = {"shipment", "of",    "assorted",  "parts",   "for",
+                                         "the",      "north", "warehouse", "checked", "and",
+                                         "signed",   "on",    "arrival"};
+    const int k = int((id * 7) % 12);
+    QByteArray text = "Description " + QByteArray::number(k + 1) + ":";
+    for (int w = 0; text.size() < 370; ++w)
+        text += ' ' + QByteArray(kWords[(w + k) % 13]);
+    return text;
+}
+
+inline double descriptionAmount(qint64 id) {
+    return double(id % 1000) / 4;
+}
+
+inline bool writeDescriptionsXlsx(const QString& path, qint64 rows) {
+    const auto cell = [](const QByteArray& ref, const QByteArray& inside, const char* type = nullptr) {
+        return "<c r=\"" + ref + "\"" + (type ? QByteArray(" t=\"") + type + "\"" : QByteArray()) + ">" +
+               inside + "</c>";
+    };
+    const auto text = [](const QByteArray& t) { return "<is><t>" + t + "</t></is>"; };
+    return writeXlsxPackage(
+        path,
+        {{"Descriptions", [=, next = qint64(-1)](QByteArray& x) mutable {
+              if (next == -1) {
+                  x += "<worksheet "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                       "<row r=\"1\">" +
+                       cell("A1", text("Id"), "inlineStr") + cell("B1", text("Description"), "inlineStr") +
+                       cell("C1", text("Amount"), "inlineStr") + cell("D1", text("Double"), "inlineStr") +
+                       cell("E1", "<f>SUM(D:D)</f>") + cell("F1", "<f>COUNTA(B:B)</f>") + "</row>";
+                  next = 1;
+                  return true;
+              }
+              for (const qint64 end = std::min<qint64>(rows + 1, next + 2000); next < end; ++next) {
+                  const QByteArray r = QByteArray::number(next + 1);
+                  x += "<row r=\"" + r + "\">" + cell("A" + r, "<v>" + QByteArray::number(next) + "</v>") +
+                       cell("B" + r, text(description(next)), "inlineStr") +
+                       cell("C" + r, "<v>" + num(descriptionAmount(next)) + "</v>") +
+                       cell("D" + r, "<f>C" + r + "*2</f><v>" + num(2 * descriptionAmount(next)) + "</v>") +
+                       "</row>";
+              }
+              if (next <= rows)
+                  return true;
+              x += "</sheetData></worksheet>";
+              return false;
+          }}});
+}
+
+// The same table as LibreOffice writes it.
+inline bool writeDescriptionsOds(const QString& path, qint64 rows) {
+    const auto number = [](const QByteArray& v, const QByteArray& formula = {}) {
+        return "<table:table-cell" +
+               (formula.isEmpty() ? QByteArray() : " table:formula=\"" + formula + "\"") +
+               " office:value-type=\"float\" office:value=\"" + v +
+               "\" calcext:value-type=\"float\"><text:p>" + v + "</text:p></table:table-cell>";
+    };
+    const auto string = [](const QByteArray& s) {
+        return "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\"><text:p>" + s +
+               "</text:p></table:table-cell>";
+    };
+    const QByteArray namespaces =
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" "
+        "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\"";
+    return StreamedPackage::write(
+        path,
+        {{"mimetype", StreamedPackage::text("application/vnd.oasis.opendocument.spreadsheet"), true},
+         {"content.xml", [=, next = qint64(-1)](QByteArray& x) mutable {
+              if (next == -1) {
+                  x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content " + namespaces +
+                       " office:version=\"1.3\"><office:body><office:spreadsheet><table:table "
+                       "table:name=\"Descriptions\">"
+                       "<table:table-row>" +
+                       string("Id") + string("Description") + string("Amount") + string("Double") +
+                       number("0", "of:=SUM([.D:.D])") + number("0", "of:=COUNTA([.B:.B])") +
+                       "</table:table-row>";
+                  next = 1;
+                  return true;
+              }
+              for (const qint64 end = std::min<qint64>(rows + 1, next + 2000); next < end; ++next) {
+                  const QByteArray r = QByteArray::number(next + 1);
+                  x += "<table:table-row>" + number(QByteArray::number(next)) + string(description(next)) +
+                       number(num(descriptionAmount(next))) +
+                       number(num(2 * descriptionAmount(next)), "of:=[.C" + r + "]*2") + "</table:table-row>";
+              }
+              if (next <= rows)
+                  return true;
+              x += "</table:table></office:spreadsheet></office:body></office:document-content>";
+              return false;
+          }}});
+}
+
+// Why the CSV of the recalculated table of descriptions is not right (empty when it is).
+inline QString descriptionsCsvMismatch(const QString& path, qint64 rows) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no CSV was written");
+    const QByteArray head = file.readLine().trimmed();
+    double total = 0;
+    for (qint64 id = 1; id <= rows; ++id)
+        total += 2 * descriptionAmount(id);
+    if (!csvSameNumber(csvField(head, 4), total) || !csvSameNumber(csvField(head, 5), double(rows + 1)))
+        return QStringLiteral("the first row reads %1").arg(QString::fromUtf8(head.left(200)));
+    for (qint64 id = 1; id <= rows; ++id) {
+        const QByteArray line = file.readLine();
+        if (csvField(line, 1) != description(id) ||
+            !csvSameNumber(csvField(line, 3), 2 * descriptionAmount(id)))
+            return QStringLiteral("row %1 reads %2").arg(id + 1).arg(QString::fromUtf8(line.left(200)));
+    }
+    return {};
+}
+
 } // namespace LedgerWorkbook

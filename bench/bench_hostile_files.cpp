@@ -92,6 +92,15 @@ std::function<bool(QByteArray&)> framed(QByteArray head, std::function<bool(QByt
     };
 }
 
+// What each of `producers` produces, one after the other.
+std::function<bool(QByteArray&)> inTurn(std::vector<std::function<bool(QByteArray&)>> producers) {
+    return [producers = std::move(producers), at = size_t(0)](QByteArray& out) mutable {
+        while (at < producers.size() && !producers[at](out))
+            ++at;
+        return at < producers.size();
+    };
+}
+
 // ---- Workbooks
 
 const QByteArray kOdsNamespaces =
@@ -445,6 +454,147 @@ const HostileCode kHostileCodes[] = {
     {"EmptySections", "", ";", 15000000, ""},
 };
 
+// A table of 300,000 rows whose descriptions repeat twelve texts of 376
+// characters (115 million characters shown, twelve texts held), as
+// streaming exporters write it (inline strings) and as LibreOffice does:
+// opens whole, its figures right.
+HostileCase repeatedDescriptions(const QString& input) {
+    constexpr qint64 kRows = 300000;
+    return {QStringLiteral("RepeatedLongDescriptions/") + QFileInfo(input).suffix(),
+            input,
+            [](const QString& in) {
+                if (in.endsWith(u".ods"))
+                    LedgerWorkbook::writeDescriptionsOds(in, kRows);
+                else
+                    LedgerWorkbook::writeDescriptionsXlsx(in, kRows);
+            },
+            "descriptions.csv",
+            Expect::Opens,
+            true,
+            [](const QString& out) { return LedgerWorkbook::descriptionsCsvMismatch(out, kRows); }};
+}
+
+// Operators of one strength written 1,300 times in a row: each is one flat
+// run, computed as other programs compute it.
+HostileCase longOperatorRuns() {
+    const auto run = [](const char* op, int operands, const QByteArray& operand) {
+        QByteArray text = "A1";
+        for (int r = 2; r <= operands; ++r)
+            text += op + (operand.isEmpty() ? "A" + QByteArray::number(r) : operand);
+        return text;
+    };
+    return {"LongOperatorRuns",
+            "runs.xlsx",
+            [=](const QString& in) {
+                QByteArray rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>" +
+                                  run("+", 1300, {}) + "</f></c><c r=\"C1\"><f>" + run("-", 1100, {}) +
+                                  "</f></c><c r=\"D1\"><f>" + run("&amp;", 1100, {}) +
+                                  "</f></c><c r=\"E1\"><f>" + run("*", 1100, "1") + "</f></c></row>";
+                for (int r = 2; r <= 1300; ++r)
+                    rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                            "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+                LedgerWorkbook::writeXlsxPackage(in, {{"Runs", sheetXml(rows)}});
+            },
+            "runs.csv",
+            Expect::Opens,
+            true,
+            [](const QString& out) {
+                const QList<QByteArray> fields = linesOf(out).value(0).split(',');
+                QByteArray joined;
+                for (int r = 1; r <= 1100; ++r)
+                    joined += QByteArray::number(r);
+                const bool right = fields.size() == 5 && fields[1] == "845650" &&
+                                   fields[2] == QByteArray::number(1 - (1100 * 1101 / 2 - 1)) &&
+                                   fields[3] == joined && fields[4] == "1";
+                return right ? QString()
+                             : QStringLiteral("the runs gave %1")
+                                   .arg(QString::fromUtf8(fields.join(',').left(120)));
+            }};
+}
+
+// The cases of one budget for all a file makes: an array area of four whole
+// columns beside spills of a million each; a million records of every kind
+// of style; criteria taken from a column of a million over that column.
+QList<HostileCase> budgetCases() {
+    QList<HostileCase> cases{repeatedDescriptions("descriptions.xlsx"),
+                             repeatedDescriptions("descriptions.ods"), longOperatorRuns()};
+    cases.append({"ArrayAreaBesideSpills", "area.xlsx",
+                  [](const QString& in) {
+                      QByteArray cells = R"(<c r="A1"><f t="array" ref="A1:D1048576">1</f><v>1</v></c>)";
+                      for (const char* col : {"E", "F", "G", "H", "I", "J", "K", "L"})
+                          cells += "<c r=\"" + QByteArray(col) + "1\"><f>_xlfn.SEQUENCE(1000000)</f></c>";
+                      writeOneRow(in, cells);
+                  },
+                  "area-out.csv", Expect::Either, true});
+    // A million records of each kind (3.4 MB): charged as they are read.
+    constexpr qint64 kStyles = 1000000;
+    cases.append(
+        {"StyleRecordsXlsx", "styles.xlsx",
+         [](const QString& in) {
+             const std::pair<QByteArray, QByteArray> kinds[] = {
+                 {"numFmts", R"(<numFmt numFmtId="200" formatCode="0.00"/>)"},
+                 {"fonts", R"(<font><sz val="11"/><name val="Carlito"/></font>)"},
+                 {"fills",
+                  R"(<fill><patternFill patternType="solid"><fgColor rgb="FFFF0000"/></patternFill></fill>)"},
+                 {"borders", R"(<border><left style="thin"/></border>)"},
+                 {"cellStyleXfs", R"(<xf numFmtId="0" fontId="0"/>)"},
+                 {"cellXfs", R"(<xf numFmtId="200" fontId="1" fillId="1" borderId="1"/>)"},
+                 {"cellStyles", R"(<cellStyle name="s" xfId="0"/>)"},
+                 {"dxfs", R"(<dxf><font><b/></font></dxf>)"}};
+             std::vector<std::function<bool(QByteArray&)>> pieces{StreamedPackage::text(
+                 R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)")};
+             for (const auto& [kind, record] : kinds)
+                 pieces.push_back(repeated("<" + kind + ">", record, kStyles, "</" + kind + ">"));
+             pieces.push_back(StreamedPackage::text("</styleSheet>"));
+             LedgerWorkbook::writeXlsxPackage(
+                 in, {{"Styled", sheetXml(R"(<row r="1"><c r="A1" s="5"><v>1</v></c></row>)")}}, {},
+                 {{"xl/styles.xml", inTurn(std::move(pieces))}});
+         },
+         "styles-out.csv"});
+    cases.append(
+        {"StyleRecordsOds", "styles.ods",
+         [](const QString& in) {
+             const QByteArray styleNamespaces =
+                 R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+                 R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0")"
+                 R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")";
+             std::vector<std::function<bool(QByteArray&)>> pieces{
+                 StreamedPackage::text("<office:document-content" + kOdsNamespaces + styleNamespaces +
+                                       "><office:automatic-styles>"),
+                 repeated(
+                     {},
+                     R"(<number:number-style style:name="N1"><number:number number:decimal-places="2"/></number:number-style>)",
+                     kStyles, {}),
+                 [i = qint64(0)](QByteArray& out) mutable {
+                     for (int k = 0; k < 4096 && i < kStyles; ++k, ++i)
+                         out += R"(<style:style style:name="ce)" + QByteArray::number(i) +
+                                R"(" style:family="table-cell" style:data-style-name="N1">)"
+                                R"(<style:text-properties fo:font-weight="bold"/></style:style>)";
+                     return i < kStyles;
+                 },
+                 StreamedPackage::text(
+                     R"(</office:automatic-styles><office:body><office:spreadsheet><table:table table:name="T">)"
+                     R"(<table:table-row><table:table-cell table:style-name="ce1" office:value-type="float")"
+                     R"( office:value="1"><text:p>1</text:p></table:table-cell></table:table-row>)"
+                     R"(</table:table></office:spreadsheet></office:body></office:document-content>)")};
+             StreamedPackage::write(
+                 in,
+                 {{"mimetype", StreamedPackage::text("application/vnd.oasis.opendocument.spreadsheet"), true},
+                  {"content.xml", inTurn(std::move(pieces))}});
+         },
+         "styles-out.csv"});
+    // A column filled by an array formula, and the count of each of its
+    // values in it: a million criteria over a million values each.
+    cases.append({"CriteriaOverAnArrayColumn", "criteria.xlsx",
+                  [](const QString& in) {
+                      writeOneRow(
+                          in, R"(<c r="A1"><f t="array" ref="A1:A1000000">ROW(A1:A1000000)</f><v>1</v></c>)"
+                              R"(<c r="B1"><f>SUMPRODUCT(COUNTIF(A1:A1000000,A1:A1000000))</f></c>)");
+                  },
+                  "criteria-out.csv", Expect::Opens, true});
+    return cases;
+}
+
 QList<HostileCase> hostileCases() {
     const QByteArray bold = R"(<w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r>)";
     QList<HostileCase> cases = {
@@ -602,14 +752,26 @@ QList<HostileCase> hostileCases() {
                                           "</scenarios></worksheet>")}});
          },
          "values-out.xlsx"},
-        // 27,000 inline strings of 32,000 characters: a 1 MB file of 875 MB
-        // of text, refused once its texts pass what the file's size allows.
+        // 27,000 inline strings of 32,000 characters, each its own: a 1 MB
+        // file of 875 MB of text, refused once its texts pass what the file's
+        // size allows (a text repeated is held, and charged, once).
         {"InlineTextsPastTheFileSize", "inline.xlsx",
          [](const QString& in) {
-             const QByteArray row =
-                 R"(<row><c t="inlineStr"><is><t>)" + QByteArray(32000, 'i') + "</t></is></c></row>";
+             const QByteArray text = QByteArray(32000, 'i');
              LedgerWorkbook::writeXlsxPackage(
-                 in, {{"Inline", repeated(worksheetHead(R"(<sheetData>)"), row, 27000, "</sheetData></worksheet>")}});
+                 in, {{"Inline", [=, row = -1](QByteArray& out) mutable {
+                           if (row++ < 0) {
+                               out += worksheetHead(R"(<sheetData>)");
+                               return true;
+                           }
+                           for (int k = 0; k < 256 && row <= 27000; ++k, ++row)
+                               out += R"(<row><c t="inlineStr"><is><t>)" + QByteArray::number(row) + text +
+                                      "</t></is></c></row>";
+                           if (row <= 27000)
+                               return true;
+                           out += "</sheetData></worksheet>";
+                           return false;
+                       }}});
          },
          "inline-out.csv", Expect::Refused},
         // 200,000 empty tables from a file of a few kilobytes: refused at the
@@ -1063,6 +1225,7 @@ QList<HostileCase> hostileCases() {
                                                      R"(<row r="1048576"><c r="A1048576"><v>2</v></c></row>)")}});
                       },
                       "printed.pdf"});
+    cases << budgetCases();
     return cases;
 }
 

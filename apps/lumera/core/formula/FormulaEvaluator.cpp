@@ -78,20 +78,30 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
         const FormulaValue v = evaluate(node.operand(), depth + 1);
         return v.isArray() ? elementWiseUnary(v, percent) : percent(v);
     }
-    case FormulaNode::Kind::BinaryOp: {
-        const FormulaValue a = evaluate(node.left(), depth + 1);
-        const FormulaValue b = evaluate(node.right(), depth + 1);
-        // An array operand (in a formula of one cell, an array constant or
-        // what a function made of one: ranges are #VALUE! there) is taken
-        // element by element.
-        if (a.isArray() || b.isArray())
-            return elementWiseBinary(node.op(), a, b);
-        return applyBinary(node.op(), a, b);
+    case FormulaNode::Kind::BinaryOp:
+        return operate(node.op(), evaluate(node.left(), depth + 1), evaluate(node.right(), depth + 1));
+    case FormulaNode::Kind::Chain: {
+        // Left to right, each result the left operand of the next operator.
+        const std::span<const FormulaNode> operands = node.args();
+        const std::span<const FormulaNode::Op> ops = node.chainOps();
+        FormulaValue result = evaluate(operands.front(), depth + 1);
+        for (size_t i = 0; i < ops.size(); ++i)
+            result = operate(ops[i], result, evaluate(operands[i + 1], depth + 1));
+        return result;
     }
     case FormulaNode::Kind::FunctionCall:
         return evaluateFunction(node, depth + 1);
     }
     return FormulaError::InvalidValue;
+}
+
+FormulaValue FormulaEvaluator::operate(FormulaNode::Op op, const FormulaValue& a,
+                                       const FormulaValue& b) const {
+    // An array operand (in a formula of one cell, an array constant or what a
+    // function made of one: ranges are #VALUE! there) is taken element by element.
+    if (a.isArray() || b.isArray())
+        return elementWiseBinary(op, a, b);
+    return applyBinary(op, a, b);
 }
 
 FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {

@@ -138,6 +138,8 @@ private:
     // Operators over arrays, element by element.
     static FormulaValue elementWiseUnary(const FormulaValue& v, const std::function<FormulaValue(const FormulaValue&)>& f);
     FormulaValue elementWiseBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) const;
+    // `a` op `b`, element by element where the evaluation asks for it.
+    FormulaValue operate(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) const;
     FormulaValue elementWiseIf(std::span<const FormulaNode> args, int depth) const;
     const FormulaEvaluator* root() const { return m_root ? m_root : this; }
 

@@ -52,6 +52,16 @@ FormulaNode FormulaNode::binaryOp(Op op, FormulaNode left, FormulaNode right) {
     return n;
 }
 
+FormulaNode FormulaNode::chain(std::vector<FormulaNode> operands, std::vector<Op> ops) {
+    Q_ASSERT(operands.size() >= 3 && ops.size() + 1 == operands.size());
+    FormulaNode n;
+    n.m_kind = Kind::Chain;
+    n.m_payload = std::move(ops);
+    n.m_children = std::move(operands);
+    n.updateHeight();
+    return n;
+}
+
 FormulaNode FormulaNode::functionCall(QString upperName, std::vector<FormulaNode> args) {
     FormulaNode n;
     n.m_kind = Kind::FunctionCall;
@@ -144,6 +154,12 @@ std::span<const FormulaNode> FormulaNode::args() const {
     return std::span<const FormulaNode>(m_children.data(), m_children.size());
 }
 
+std::span<const FormulaNode::Op> FormulaNode::chainOps() const {
+    Q_ASSERT(m_kind == Kind::Chain);
+    const std::vector<Op>& ops = std::get<std::vector<Op>>(m_payload);
+    return std::span<const Op>(ops.data(), ops.size());
+}
+
 const BuiltinFunction* FormulaNode::function() const {
     return m_kind == Kind::FunctionCall ? std::get<Call>(m_payload).function : nullptr;
 }
@@ -176,6 +192,17 @@ QString FormulaNode::toString() const {
         return u'(' + opText(m_op) + u' ' + operand().toString() + u')';
     case Kind::BinaryOp:
         return u'(' + opText(m_op) + u' ' + left().toString() + u' ' + right().toString() + u')';
+    case Kind::Chain: {
+        // Written as the nested operations it stands for: (+ (- 1 2) 3).
+        const std::span<const Op> ops = chainOps();
+        QString text;
+        for (auto op = ops.rbegin(); op != ops.rend(); ++op)
+            text += u'(' + opText(*op) + u' ';
+        text += m_children.front().toString();
+        for (size_t i = 1; i < m_children.size(); ++i)
+            text += u' ' + m_children[i].toString() + u')';
+        return text;
+    }
     case Kind::Percent:
         return QStringLiteral("(% ") + operand().toString() + u')';
     case Kind::RangeBetween:

@@ -21,7 +21,21 @@ public:
     // RangeBetween: the range operator between operands that are no plain
     // references (INDEX(...):INDEX(...), A1:INDIRECT("B9")), spanning the
     // cells both sides name. Union: a list of references ("(A1:A3,C1:C3)").
-    enum class Kind : quint8 { Literal, CellRef, Range, UnaryOp, BinaryOp, FunctionCall, Percent, RangeBetween, Union };
+    // Chain: operators of one strength written in a row ("A1+A2-A3+A4"),
+    // applied left to right as nested BinaryOps would be, kept flat so that
+    // a long sum is no deeper than one operation.
+    enum class Kind : quint8 {
+        Literal,
+        CellRef,
+        Range,
+        UnaryOp,
+        BinaryOp,
+        FunctionCall,
+        Percent,
+        RangeBetween,
+        Union,
+        Chain
+    };
     enum class Op : quint8 {
         Plus,
         Minus,
@@ -44,6 +58,9 @@ public:
     static FormulaNode range(CellRef start, CellRef end);
     static FormulaNode unaryOp(Op op, FormulaNode operand);
     static FormulaNode binaryOp(Op op, FormulaNode left, FormulaNode right);
+    // operands[0] ops[0] operands[1] ops[1] ... (ops one fewer than operands,
+    // at least two), left-associative.
+    static FormulaNode chain(std::vector<FormulaNode> operands, std::vector<Op> ops);
     static FormulaNode functionCall(QString upperName, std::vector<FormulaNode> args);
     // A name written bare ("Rate", "MyRange"): a call without arguments and
     // without a built-in body, so it always reads the defined name.
@@ -62,6 +79,7 @@ public:
     const FormulaNode& right() const;          // BinaryOp, RangeBetween
     const QString& name() const;               // FunctionCall
     std::span<const FormulaNode> args() const; // FunctionCall; the areas of a Union; any node's children
+    std::span<const Op> chainOps() const;      // Chain: the operator before each operand after the first
     const BuiltinFunction* function() const;   // FunctionCall: the body, or none
     bool isBareName() const;                   // FunctionCall written without "()"
     // Levels below this node (a leaf has 0).
@@ -83,7 +101,7 @@ private:
     Kind m_kind = Kind::Literal;
     Op m_op = Op::Plus;
     quint16 m_height = 0;
-    std::variant<FormulaValue, CellRange, Call> m_payload;
+    std::variant<FormulaValue, CellRange, Call, std::vector<Op>> m_payload;
     std::vector<FormulaNode> m_children;
 
     void updateHeight();

@@ -89,14 +89,32 @@ bool FormulaParser::checkHeight(const FormulaNode& node) {
 
 // expression := primary ((op expression) | '%')*, taking operators of at least
 // minPrecedence; "^" recurses at its own strength (right-associative), the
-// others one above (left-associative).
+// others one above (left-associative). Operators of one strength in a row
+// make one flat chain, so a long sum costs no nesting.
 FormulaNode FormulaParser::parseExpression(int minPrecedence) {
     FormulaNode left = parseOperand();
     if (m_error)
         return {};
+    // The run being read: left, then each operator with its right operand.
+    std::vector<FormulaNode> operands;
+    std::vector<FormulaNode::Op> ops;
+    int runPrecedence = 0;
+    const auto closeRun = [&]() {
+        if (ops.empty())
+            return true;
+        if (ops.size() == 1)
+            left = FormulaNode::binaryOp(ops.front(), std::move(operands[0]), std::move(operands[1]));
+        else
+            left = FormulaNode::chain(std::move(operands), std::move(ops));
+        operands.clear();
+        ops.clear();
+        return checkHeight(left);
+    };
     while (const Token* t = peek()) {
         if (t->kind == Token::Kind::Percent) {
             ++m_pos;
+            if (!closeRun())
+                return {};
             left = FormulaNode::percent(std::move(left));
             if (!checkHeight(left))
                 return {};
@@ -115,10 +133,17 @@ FormulaNode FormulaParser::parseExpression(int minPrecedence) {
         leave();
         if (m_error)
             return {};
-        left = FormulaNode::binaryOp(op, std::move(left), std::move(right));
-        if (!checkHeight(left))
-            return {};
+        if (ops.empty() || p != runPrecedence || op == FormulaNode::Op::Power) {
+            if (!closeRun())
+                return {};
+            operands.push_back(std::move(left));
+            runPrecedence = p;
+        }
+        ops.push_back(op);
+        operands.push_back(std::move(right));
     }
+    if (!closeRun())
+        return {};
     return left;
 }
 

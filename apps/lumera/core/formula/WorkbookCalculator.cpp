@@ -67,8 +67,11 @@ WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& docu
 }
 
 InputBudget& WorkbookCalculator::budgetFor(const LumeraDocument& document) {
-    if (!m_budget)
+    if (!m_budget) {
         m_budget = std::make_unique<InputBudget>(document.inputBytes);
+        // One allowance for the cells the file made and those its formulas fill.
+        m_budget->charge(InputBudget::Kind::Cells, document.inputCells);
+    }
     return *m_budget;
 }
 

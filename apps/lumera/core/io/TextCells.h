@@ -7,11 +7,14 @@
 #include <string_view>
 #include <vector>
 
-// Cells holding the texts a reader meets. A short text met lately takes the
-// cell kept for it rather than a new text: with shared texts (Cell::setText)
-// that spares a lookup among them, which every thread reading a file waits its
+// Cells holding the texts a reader meets. A text met lately takes the cell
+// kept for it rather than a new text: with shared texts (Cell::setText) that
+// spares a lookup among them, which every thread reading a file waits its
 // turn for; with texts of their own (Cell::setOwnText) a column of repeated
-// labels still holds one text. A slot per hash of the bytes, the latest text wins.
+// labels, short or long, still holds one text. A slot per hash of the bytes,
+// the latest text wins. made() tells whether the last cell asked for holds a
+// text made for it, which is what a reader charges to its budget: a text
+// repeated is held, and charged, once.
 class TextCells {
 public:
     enum class Holding { Shared, Own };
@@ -30,16 +33,33 @@ public:
         return cellFor(utf8, [&] { return decode(utf8); });
     }
 
+    // Whether the last cell() made its text rather than reusing one kept.
+    bool made() const { return m_made; }
+
 private:
     template <typename Decode> const Cell& cellFor(std::string_view utf8, Decode decode) {
+        const size_t hash = std::hash<std::string_view>{}(utf8);
         if (utf8.size() > kLongest) {
-            fill(m_long, decode());
-            return m_long;
+            // Long texts keep no bytes of their own: one decoded is compared
+            // with the text its slot holds.
+            if (m_longSlots.empty())
+                m_longSlots.resize(kSlots);
+            LongSlot& slot = m_longSlots[hash % m_longSlots.size()];
+            const QString text = decode();
+            m_made = slot.hash != hash || slot.bytes != utf8.size() || slot.cell.kind() != CellKind::Text ||
+                     slot.cell.text() != text;
+            if (m_made) {
+                slot.hash = hash;
+                slot.bytes = utf8.size();
+                fill(slot.cell, text);
+            }
+            return slot.cell;
         }
         if (m_slots.empty())
             m_slots.resize(kSlots);
-        Slot& slot = m_slots[std::hash<std::string_view>{}(utf8) % m_slots.size()];
-        if (slot.cell.kind() != CellKind::Text || slot.bytes != utf8) {
+        Slot& slot = m_slots[hash % m_slots.size()];
+        m_made = slot.cell.kind() != CellKind::Text || slot.bytes != utf8;
+        if (m_made) {
             slot.bytes.assign(utf8);
             fill(slot.cell, decode());
         }
@@ -59,7 +79,13 @@ private:
         std::string bytes;
         Cell cell;
     };
+    struct LongSlot {
+        size_t hash = 0;
+        size_t bytes = 0;
+        Cell cell;
+    };
     Holding m_holding;
-    std::vector<Slot> m_slots; // made on the first text
-    Cell m_long;
+    std::vector<Slot> m_slots;         // made on the first short text
+    std::vector<LongSlot> m_longSlots; // made on the first long text
+    bool m_made = false;
 };

@@ -71,6 +71,9 @@ public:
     // The size of the file this workbook was read from, 0 for one made here:
     // what its formulas may fill and calculate is budgeted by it (InputBudget).
     qint64 inputBytes = 0;
+    // The cells its reader made of that file (array areas filled included):
+    // they come out of the same allowance as the cells its formulas spill.
+    qint64 inputCells = 0;
 
     // A new workbook: one "Sheet 1" of 500 rows and 26 columns.
     LumeraDocument();

@@ -1,4 +1,5 @@
 #include "formula/CellResolver.h"
+#include "formula/EvaluationBudget.h"
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
@@ -184,6 +185,32 @@ std::optional<Indexed> indexedMatches(const FunctionArgs& a, const CellRange& ra
     return Indexed{order->positionsWhere(compare, *criteria.operand()), order->size()};
 }
 
+// Criteria taken element by element from an array ask one question per
+// element, each a pass over its range. Past the first, a pass is charged to
+// the formula's calls by the values it compares, so that a column of
+// criteria over a column of values (a million by a million) stops at the
+// budget with the array-limit error instead of running for hours.
+constexpr qint64 kComparisonsPerCall = 64;
+thread_local qint64 t_criteriaPasses = 0;
+
+void chargeComparisons(qint64 compared) {
+    if (t_criteriaPasses > 1 && compared > 0)
+        EvaluationBudget::chargeCalls((compared + kComparisonsPerCall - 1) / kComparisonsPerCall);
+}
+
+template <FunctionBody Body> FormulaValue countedPass(FunctionArgs& a) {
+    ++t_criteriaPasses;
+    return Body(a);
+}
+
+// overElements<Body, First, Step>, counting the passes of this call.
+template <FunctionBody Body, int First, int Step> FormulaValue overCriteria(FunctionArgs& a) {
+    const qint64 outer = std::exchange(t_criteriaPasses, 0);
+    FormulaValue v = a.overElements(countedPass<Body>, First, Step);
+    t_criteriaPasses = outer;
+    return v;
+}
+
 // Positions of a later range past the end of its values: COUNTIFS keeps
 // them, the others drop them.
 enum class PastEnd { Keep, Drop };
@@ -257,6 +284,7 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
         const auto values = a.stableValues(*source.range);
         const qsizetype read = values->size();
         out.size = read + qsizetype(source.blanksPast);
+        chargeComparisons(qint64(candidates->size()));
         for (quint32 p : *candidates) {
             if (p < read ? criteria.matches((*values)[p]) : p < out.size ? blanksMatch : keepPast)
                 out.positions.push_back(p);
@@ -281,6 +309,7 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
             ++p;
         });
     }
+    chargeComparisons(p);
     addBlanksPast();
     addPastEnd();
     return out;
@@ -431,14 +460,14 @@ constexpr int kAny = BuiltinFunction::kAnyCount;
 // The criteria are single values: in an array formula an array of them is
 // taken element by element.
 constexpr BuiltinFunction kCriteriaFunctions[] = {
-    {u"COUNTIF", 2, 2, overElements<fnCountIf, 1, 2>},
-    {u"SUMIF", 2, 3, overElements<fnSumIf, 1, 3>},
-    {u"AVERAGEIF", 2, 3, overElements<fnAverageIf, 1, 3>},
-    {u"COUNTIFS", 2, kAny, overElements<fnCountIfs, 1, 2>},
-    {u"SUMIFS", 3, kAny, overElements<fnSumIfs, 2, 2>},
-    {u"AVERAGEIFS", 3, kAny, overElements<fnAverageIfs, 2, 2>},
-    {u"MAXIFS", 3, kAny, overElements<fnMaxIfs, 2, 2>},
-    {u"MINIFS", 3, kAny, overElements<fnMinIfs, 2, 2>},
+    {u"COUNTIF", 2, 2, overCriteria<fnCountIf, 1, 2>},
+    {u"SUMIF", 2, 3, overCriteria<fnSumIf, 1, 3>},
+    {u"AVERAGEIF", 2, 3, overCriteria<fnAverageIf, 1, 3>},
+    {u"COUNTIFS", 2, kAny, overCriteria<fnCountIfs, 1, 2>},
+    {u"SUMIFS", 3, kAny, overCriteria<fnSumIfs, 2, 2>},
+    {u"AVERAGEIFS", 3, kAny, overCriteria<fnAverageIfs, 2, 2>},
+    {u"MAXIFS", 3, kAny, overCriteria<fnMaxIfs, 2, 2>},
+    {u"MINIFS", 3, kAny, overCriteria<fnMinIfs, 2, 2>},
 };
 
 } // namespace

@@ -130,7 +130,7 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
     if (inNumberStyle)
         return m_numberStyles.element(local, a);
     if (m_numberStyles.start(name, local, a))
-        return;
+        return chargeStyle();
     // Paragraphs and rows come by the hundred thousand: they are told apart before the rest.
     if (local == "p" && !m_validationReader.inMessage()) {
         if (m_inCell && !m_inP)
@@ -139,6 +139,8 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
         if (m_inTable)
             startRow(a);
     } else if (m_styles.start(local, a, m_numberStyles)) {
+        if (local == "style" || local == "default-style")
+            chargeStyle();
     } else if (local == "conditional-format") {
         ++conditionalFormats;
     } else if (autoFilters.start(local, a)) {
@@ -249,6 +251,13 @@ inline void OdsContentHandler::fail(const QString& message) {
     if (failure.isEmpty())
         failure = message;
     reader->abort(message);
+}
+
+// A style, named, automatic or of numbers, costs memory however small its
+// element: each is charged to the budget before it is kept.
+inline void OdsContentHandler::chargeStyle() {
+    if (!budget->charge(InputBudget::Kind::Elements, 1))
+        fail(InputBudget::refusal(InputBudget::Kind::Elements));
 }
 
 inline void OdsContentHandler::startTable(const OdsAttributes& a) {
@@ -801,7 +810,10 @@ inline void OdsContentHandler::endCell() {
     // The text shown for a typed value is neither kept nor counted.
     const std::string& bytes = m_stringValue ? *m_stringValue : m_text;
     const qint64 shown = m_typedValue ? 0 : &bytes == &m_text ? m_textUnits : utf16Units(bytes);
-    m_rowText += shown + (m_hasAnnotation ? m_annotationUnits : 0);
+    m_rowText += m_hasAnnotation ? m_annotationUnits : 0;
+    // A text repeated is held once, and charged once.
+    if (m_cell.hasFormula() || m_typedValue || bytes.empty())
+        m_rowText += shown;
     if (m_cell.hasFormula()) {
         const QString text = m_typedValue ? QString() : TextCache::fromUtf8(bytes);
         if (m_typedValue)
@@ -816,6 +828,8 @@ inline void OdsContentHandler::endCell() {
         m_cell.setContent(*m_typedValue);
     } else if (!bytes.empty()) {
         m_cell.copyContentFrom(m_texts.cell(bytes));
+        if (m_texts.made())
+            m_rowText += shown;
     }
     const bool merges = m_colSpan > 1 || m_rowSpan > 1;
     const QString annotation = m_hasAnnotation ? TextCache::fromUtf8(m_annotation) : QString();

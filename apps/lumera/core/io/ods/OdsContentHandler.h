@@ -110,6 +110,7 @@ private:
     // .cpp: they fold into the tag handlers that read each cell (those
     // called from one place always do).
     inline void fail(const QString& message);
+    inline void chargeStyle();
 
     // ---- Tables, columns, rows ----
 

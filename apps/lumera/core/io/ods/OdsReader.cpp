@@ -31,6 +31,7 @@ struct Workbook {
     std::optional<PasswordVerifier> structureKey;
     NotKept notKept;
     int activeSheet = 0; // the sheet the settings show first
+    qint64 cells = 0;      // charged to the budget
 };
 
 // The manifest lists what the package holds besides its parts of XML: the
@@ -234,6 +235,10 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         OdsContentHandler inPieces = handler.rowsReader(nullptr);
         // A read that does not suit the content is read again: it charges a budget of its own.
         inPieces.budget = std::make_shared<InputBudget>(data.size());
+        // What the styles part took stays taken.
+        for (const auto kind :
+             {InputBudget::Kind::Cells, InputBudget::Kind::Elements, InputBudget::Kind::Characters})
+            inPieces.budget->setLeft(kind, handler.budget->left(kind));
         if ((read = readRowsInPieces(*archive.value(), inPieces, threads - 1)))
             handler = std::move(inPieces);
         else if (!inPieces.failure.isEmpty())
@@ -305,9 +310,18 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
                 activeSheet = int(i);
         }
     }
-    return Workbook{handler.sheets,          handler.names,    handler.defaultFontName(),
-                    handler.defaultFontSize(), handler.date1904, handler.structureProtected,
-                    handler.structureKey,    notKept,          activeSheet};
+    const qint64 cells = InputBudget::allowance(InputBudget::Kind::Cells, handler.budget->inputBytes()) -
+                         handler.budget->left(InputBudget::Kind::Cells);
+    return Workbook{handler.sheets,
+                    handler.names,
+                    handler.defaultFontName(),
+                    handler.defaultFontSize(),
+                    handler.date1904,
+                    handler.structureProtected,
+                    handler.structureKey,
+                    notKept,
+                    activeSheet,
+                    cells};
 }
 
 } // namespace
@@ -336,5 +350,6 @@ Result<LumeraDocument> OdsReader::parseDocument() const {
     document.workbookPassword = workbook.value().structureKey;
     document.notKept = workbook.value().notKept.phrases();
     document.activeSheet = workbook.value().activeSheet;
+    document.inputCells = workbook.value().cells;
     return document;
 }

@@ -329,9 +329,11 @@ Result<LumeraDocument> read(const QByteArray& package) {
                                    .value_or(QStringLiteral("xl/styles.xml"));
     // Styles that are missing leave the cells plain; damaged ones are named,
     // as opening without them would lose every cell's look unannounced.
-    if (auto stylesXml = archive.readPart(stylesPath))
-        styles = XlsxStyles::parse(stylesXml.value());
-    else if (stylesXml.error().kind == FormatKitError::Kind::DamagedEntry)
+    if (auto stylesXml = archive.readPart(stylesPath)) {
+        styles = XlsxStyles::parse(stylesXml.value(), &budget.input);
+        if (budget.input.passed(InputBudget::Kind::Elements))
+            return FileError::reader(InputBudget::refusal(InputBudget::Kind::Elements));
+    } else if (stylesXml.error().kind == FormatKitError::Kind::DamagedEntry)
         return FileError::reader(QStringLiteral("The styles part (%1) is damaged: ").arg(stylesPath) +
                                  stylesXml.error().description());
 
@@ -498,6 +500,8 @@ Result<LumeraDocument> read(const QByteArray& package) {
     for (const DefinedName& d : workbook.names)
         if (auto range = namedRange(d, finalNames))
             document.namedRanges.append(*range);
+    document.inputCells = InputBudget::allowance(InputBudget::Kind::Cells, budget.input.inputBytes()) -
+                          budget.input.left(InputBudget::Kind::Cells);
     document.changeCount = 0;
     return document;
 }

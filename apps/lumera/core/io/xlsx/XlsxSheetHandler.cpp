@@ -508,9 +508,12 @@ inline bool XlsxSheetHandler::readContent(Cell& cell) {
     }
     const std::string& inlineText = m_inlinePlain.empty() ? m_inlineRuns : m_inlinePlain;
     if (m_valueType == ValueType::InlineString || (m_value.empty() && !inlineText.empty())) {
-        m_rowText += qint64(inlineText.size());
-        if (!inlineText.empty())
+        // A text repeated is held once, and charged once.
+        if (!inlineText.empty()) {
             cell = m_memory.inlineCells.cell(inlineText, &XlsxXml::text);
+            if (m_memory.inlineCells.made())
+                m_rowText += qint64(inlineText.size());
+        }
         return true;
     }
     if (m_value.empty())

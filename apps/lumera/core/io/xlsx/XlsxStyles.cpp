@@ -1,6 +1,7 @@
 #include "io/xlsx/XlsxStyles.h"
 
 #include "formatkit/HexColor.h"
+#include "formatkit/InputBudget.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/XmlEventReader.h"
 #include "io/xlsx/XlsxXml.h"
@@ -69,6 +70,8 @@ public:
     std::vector<Xf> xfs;
     QMap<int, QString> customFormats;
     QList<ConditionalFormat> dxfs;
+    InputBudget* budget = nullptr;
+    XmlEventReader* reader = nullptr;
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = localName(qname);
@@ -78,6 +81,10 @@ public:
 
         if (parent == "styleSheet") {
             m_section = name;
+            return;
+        }
+        if (budget && isRecord(name, parent) && !budget->charge(InputBudget::Kind::Elements, 1)) {
+            reader->abort(InputBudget::refusal(InputBudget::Kind::Elements));
             return;
         }
         if (m_section == "numFmts" && name == "numFmt" && parent == "numFmts") {
@@ -164,6 +171,14 @@ public:
     }
 
 private:
+    // An element that becomes a record of its own.
+    bool isRecord(std::string_view name, const std::string& parent) const {
+        return (name == "numFmt" && parent == "numFmts") || (name == "font" && parent == "fonts") ||
+               (name == "fill" && parent == "fills") || (name == "border" && parent == "borders") ||
+               (name == "xf" && (parent == "cellXfs" || parent == "cellStyleXfs")) ||
+               (name == "cellStyle" && parent == "cellStyles") || (name == "dxf" && parent == "dxfs");
+    }
+
     // dxf := font? fill? ...; the solid colour of a differential fill is its
     // background colour (the foreground one when only that is given).
     void readDifferential(std::string_view name, const std::string& parent,
@@ -215,9 +230,11 @@ const QMap<int, QString>& XlsxStyles::builtInNumberFormats() {
     return CellFormat::builtInNumberFormats();
 }
 
-XlsxStyles XlsxStyles::parse(const QByteArray& stylesXml) {
+XlsxStyles XlsxStyles::parse(const QByteArray& stylesXml, InputBudget* budget) {
     StylesHandler h;
     XmlEventReader reader(h);
+    h.budget = budget;
+    h.reader = &reader;
     reader.parse(stylesXml); // what was read before a fault is kept
 
     QMap<int, QString> numberFormats = builtInNumberFormats();

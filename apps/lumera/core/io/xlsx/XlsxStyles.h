@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QString>
 
+class InputBudget;
+
 // The cell formats of an XLSX styles part: one interned CellFormat per entry
 // of its cell-format table ("cellXfs"), built once per import, so every cell
 // that names a style shares that entry's pointer.
@@ -15,7 +17,10 @@ class XlsxStyles {
 public:
     XlsxStyles() = default;
     // Reads the styles part. Never fails: what cannot be read stays default.
-    static XlsxStyles parse(const QByteArray& stylesXml);
+    // Each record kept (number format, font, fill, border, cell format,
+    // differential format) is charged to `budget`'s elements first; once they
+    // run out the reading stops, and the caller refuses the file.
+    static XlsxStyles parse(const QByteArray& stylesXml, InputBudget* budget = nullptr);
 
     // The format of style index `index`, or the default format when the index
     // names no entry.

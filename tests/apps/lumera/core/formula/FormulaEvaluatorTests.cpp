@@ -294,3 +294,38 @@ TEST(FormulaEvaluator, HostileInputGivesAnErrorValue) {
     EXPECT_TRUE(cells.evaluate(QStringLiteral("=\"") + QString(1000000, u'x')).isError());
     EXPECT_EQ(cells.display(QStringLiteral("=REPT") + QString(40000, u'x')), "#NAME?");
 }
+
+// A run of one operator is as long as the text allows and computes as the
+// nested operations would, left to right; errors come from the first
+// operand that has one, and arrays combine element by element.
+TEST(FormulaEvaluator, LongRunsOfOneOperator) {
+    FakeCellResolver cells;
+    const auto run = [](const QString& op, int operands) {
+        QString text = QStringLiteral("=A1");
+        for (int r = 2; r <= operands; ++r)
+            text += op + u'A' + QString::number(r);
+        return text;
+    };
+    for (int r = 1; r <= 1300; ++r)
+        cells.set(QStringLiteral("A%1").arg(r).toUtf8().constData(), QString::number(r).toUtf8().constData());
+    EXPECT_EQ(cells.display(run(QStringLiteral("+"), 1300)), "845650");
+    EXPECT_EQ(cells.display(run(QStringLiteral("-"), 1100)), QString::number(1 - (1100 * 1101 / 2 - 1)));
+    EXPECT_EQ(cells.display(run(QStringLiteral("*"), 1100)), "#NUM!");
+    const QString joined = cells.display(run(QStringLiteral("&"), 1100));
+    EXPECT_EQ(joined.size(), 9 + 90 * 2 + 900 * 3 + 101 * 4);
+    EXPECT_TRUE(joined.startsWith(u"12345678910111213") && joined.endsWith(u"10991100"));
+
+    FakeCellResolver mixed;
+    mixed.set("B1", "x").setComputed("B2", "#N/A");
+    expectAll(mixed, {
+                         {"=1-2+3-4+5", "3"},
+                         {"=2*3/4*8", "12"},
+                         {"=\"a\"&1+1&\"b\"&TRUE", "a2bTRUE"},
+                         {"=1+B1+1/0+1", "#VALUE!"},
+                         {"=1+1/0+B1+1", "#DIV/0!"},
+                         {"=1+B2+B1", "#N/A"},
+                         {"=1=1=TRUE", "TRUE"},
+                         {"=SUMPRODUCT({1,2}+{10,20}+1)", "35"},
+                         {"=SUMPRODUCT({1;2}*{1,2}*2)", "18"},
+                     });
+}

@@ -20,6 +20,10 @@ TEST(FormulaParser, Trees) {
     const Case cases[] = {
         {"1+2*3", "(+ 1 (* 2 3))"},
         {"1-2-3", "(- (- 1 2) 3)"},
+        {"1-2+3-4", "(- (+ (- 1 2) 3) 4)"},
+        {"1*2/3+4-5*6*7", "(- (+ (/ (* 1 2) 3) 4) (* (* 5 6) 7))"},
+        {"1&2&3=4=5", "(= (= (& (& 1 2) 3) 4) 5)"},
+        {"(1+2+3)%*4", "(* (% (+ (+ 1 2) 3)) 4)"},
         {"2^3^2", "(^ 2 (^ 3 2))"},
         {"A1&B1=C1", "(= (& A1 B1) C1)"},
         {"A1=B1&C1", "(= A1 (& B1 C1))"},
@@ -104,11 +108,16 @@ TEST(FormulaParser, NestingIsCapped) {
     EXPECT_EQ(tree(nested(100000)), "#ERROR: Formula is nested too deeply");
     EXPECT_EQ(tree(QString(200000, u'-') + u'1'), "#ERROR: Formula is nested too deeply");
 
+    // A run of one strength is flat however long; nesting written out is not.
     QString chain = QStringLiteral("1");
-    for (int i = 0; i < 1000; ++i)
-        chain += QStringLiteral("+1");
-    EXPECT_TRUE(FormulaParser::parseFormula(chain).ok());
-    EXPECT_EQ(tree(chain.repeated(2)), "#ERROR: Formula is nested too deeply");
+    for (int i = 0; i < 100000; ++i)
+        chain += i % 3 == 0 ? QStringLiteral("-1") : QStringLiteral("+1");
+    const ParseResult flat = FormulaParser::parseFormula(chain + QStringLiteral("*2*3&4"));
+    ASSERT_TRUE(flat.ok());
+    EXPECT_LE(flat.tree()->height(), 3);
+    EXPECT_EQ(tree(QString(2000, u'(') + u'1' + QStringLiteral("+1)").repeated(2000)),
+              "#ERROR: Formula is nested too deeply");
+    EXPECT_EQ(tree(QStringLiteral("2^").repeated(2000) + u'2'), "#ERROR: Formula is nested too deeply");
 
     QString calls;
     for (int i = 0; i < 2000; ++i)

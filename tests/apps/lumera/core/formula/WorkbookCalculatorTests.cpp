@@ -197,3 +197,14 @@ TEST(WorkbookCalculator, FormulasOfAllSheetsShareOneBudget) {
     b.commit(2, {{"A2", twoLevels}});
     EXPECT_EQ(b.shown(2, "A2"), "194602500");
 }
+
+// The cells the file's reader made (an array formula's area filled) come out
+// of the allowance the spills of its formulas share: one allowance for all.
+TEST(WorkbookCalculator, CellsTheFileMadeShareTheSpillsAllowance) {
+    Book b;
+    b.m_doc.inputCells = InputBudget::allowance(InputBudget::Kind::Cells, 0) - 1500000;
+    b.set(0, "A1", "=SEQUENCE(1000000)").set(0, "B1", "=SEQUENCE(1000000)");
+    b.m_calc.recalculateAll(b.m_doc);
+    EXPECT_EQ(b.shown(0, "A2"), "2");
+    EXPECT_EQ(b.shown(0, "B1"), "#SPILL!") << "the file's cells took the rest";
+}

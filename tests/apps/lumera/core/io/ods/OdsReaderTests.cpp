@@ -646,12 +646,14 @@ TEST(OdsReader, BadInputFailsClearly) {
                                     QByteArray("<text:p/>").repeated(600000) +
                                     "</table:table-cell></table:table-row>"))),
               "Could not open this ODS file: The file holds more text than a workbook can open.");
-    // Texts far beyond what the file's size allows, each within what one may hold.
-    EXPECT_EQ(
-        openFailure(ods(table(QByteArray(R"(<table:table-row><table:table-cell><text:p>)") +
-                              QByteArray(8 << 20, 'x') + "</text:p></table:table-cell></table:table-row>")
-                            .repeated(5))),
-        "Could not open this ODS file: The file holds more text than a workbook can open.");
+    // Texts far beyond what the file's size allows, each within what one may
+    // hold and each different (a text repeated is held, and charged, once).
+    QByteArray differentTexts;
+    for (const char first : {'a', 'b', 'c', 'd', 'e'})
+        differentTexts += QByteArray(R"(<table:table-row><table:table-cell><text:p>)") + first +
+                          QByteArray(8 << 20, 'x') + "</text:p></table:table-cell></table:table-row>";
+    EXPECT_EQ(openFailure(ods(table(differentTexts))),
+              "Could not open this ODS file: The file holds more text than a workbook can open.");
     // More tables than a workbook holds, refused before they are built.
     EXPECT_EQ(openFailure(ods(QByteArray("<table:table/>").repeated(10001))),
               "Could not open this ODS file: The workbook lists more than 10,000 sheets.");
@@ -1119,4 +1121,29 @@ TEST(OdsReader, RepeatedRowsAreChargedToTheFilesBudget) {
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets[0].cellComments.size(), 1000);
     EXPECT_EQ(sheets[0].cellComments.value(Sheet::commentKey(0, 999)), "note");
+}
+
+// A text repeated down a column is held once and charged once: rows that
+// repeat a few long texts open whatever they add up to, and share them.
+// Styles are charged as they are read, so a file of millions is refused.
+TEST(OdsReader, RepeatedTextsAndStylesAreChargedOnce) {
+    // 40 million characters shown, two texts held.
+    const QByteArray texts[] = {QByteArray(100000, 'a'), QByteArray(100000, 'b') + "\xc3\xa9"};
+    QByteArray rows;
+    for (int r = 0; r < 400; ++r)
+        rows += R"(<table:table-row><table:table-cell office:value-type="string"><text:p>)" + texts[r % 2] +
+                "</text:p></table:table-cell></table:table-row>";
+    Result<LumeraDocument> doc = DocumentIO::open(ods(table(rows)), QStringLiteral("book.ods"), std::nullopt);
+    ASSERT_TRUE(doc) << doc.error().description.toStdString();
+    const Sheet& sheet = doc.value().sheets[0];
+    EXPECT_EQ(sheet.cellAt(399, 0).text(), QString::fromUtf8(texts[1]));
+    EXPECT_TRUE(sheet.cellAt(0, 0).text().isSharedWith(sheet.cellAt(2, 0).text()));
+
+    const QByteArray styles = QByteArray(R"(<style:style style:name="ce1" style:family="table-cell">)"
+                                         R"(<style:text-properties fo:font-weight="bold"/></style:style>)")
+                                  .repeated(300000);
+    EXPECT_EQ(
+        openFailure(ods(table({}), styles)),
+        "Could not open this ODS file: The file repeats its parts (paragraphs, runs, table cells, comments, "
+        "merges) more often than a file of its size can hold.");
 }

@@ -613,10 +613,13 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     const QString tooLong = prefix + "A text in the file is longer than 16 MB.";
     // Texts and scenarios far beyond what a file this small may hold, each
     // text within what one may hold.
-    const QString inlineText = "<is><t>" + QString(12 << 20, u'i') + "</t></is>";
-    const QString longInlineRows = rowXml(1, "<c r=\"A1\" t=\"inlineStr\">" + inlineText + "</c>") +
-                                   rowXml(2, "<c r=\"A2\" t=\"inlineStr\">" + inlineText + "</c>") +
-                                   rowXml(3, "<c r=\"A3\" t=\"inlineStr\">" + inlineText + "</c>");
+    // (Texts that differ: a text repeated is held, and charged, once.)
+    const auto inlineText = [](char16_t first) {
+        return "<is><t>" + QString(first) + QString(12 << 20, u'i') + "</t></is>";
+    };
+    const QString longInlineRows = rowXml(1, "<c r=\"A1\" t=\"inlineStr\">" + inlineText(u'a') + "</c>") +
+                                   rowXml(2, "<c r=\"A2\" t=\"inlineStr\">" + inlineText(u'b') + "</c>") +
+                                   rowXml(3, "<c r=\"A3\" t=\"inlineStr\">" + inlineText(u'c') + "</c>");
     XlsxFixture manyStrings;
     manyStrings.sharedStrings = QString("<si><t>" + QString(12 << 20, u's') + "</t></si>").repeated(3);
     manyStrings.sheet("<sheetData/>");
@@ -983,3 +986,31 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
     EXPECT_EQ(reopen(doc).sheets[0].cellAt(4, 7).formula(), "SUM($B$2:$B$4)");
 }
 
+// Inline texts repeated down a column, as streaming exporters write them,
+// are held once and charged once: a file of a few long texts on many rows
+// opens. Style records are charged as they are read: millions are refused.
+TEST(XlsxReader, RepeatedInlineTextsAndStylesAreChargedOnce) {
+    // 40 million characters shown, two texts held.
+    const QString texts[] = {QString(100000, u'a'), QString(100000, u'b') + QStringLiteral("\u00e9")};
+    QString rows;
+    for (int r = 1; r <= 400; ++r)
+        rows += rowXml(
+            r,
+            QStringLiteral("<c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(r).arg(texts[r % 2]));
+    XlsxFixture f;
+    f.sheet("<sheetData>" + rows + "</sheetData>");
+    Result<LumeraDocument> doc = DocumentIO::open(f.build(), "book.xlsx", std::nullopt);
+    ASSERT_TRUE(doc.ok()) << doc.error().userMessage().toStdString();
+    const Sheet& sheet = doc.value().sheets[0];
+    EXPECT_EQ(sheet.cellAt(399, 0).text(), texts[0]);
+    EXPECT_EQ(sheet.cellAt(398, 0).text(), texts[1]);
+    EXPECT_TRUE(sheet.cellAt(1, 0).text().isSharedWith(sheet.cellAt(3, 0).text()));
+
+    XlsxFixture styled;
+    styled.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\" s=\"1\"><v>1</v></c>") + "</sheetData>");
+    styled.styles = "<fonts>" + QStringLiteral("<font><b/></font>").repeated(300000) + "</fonts>";
+    EXPECT_EQ(
+        openMessage(styled.build()),
+        "Could not open this XLSX file: The file repeats its parts (paragraphs, runs, table cells, comments, "
+        "merges) more often than a file of its size can hold.");
+}
