@@ -50,7 +50,7 @@ QByteArray linkedWorkbook(bool withLinkPart = true) {
                 .arg(kMain, kRel));
         w.addXMLPart("xl/externalLinks/_rels/externalLink1.xml.rels",
                      QStringLiteral("<Relationships xmlns=\"%1\"><Relationship Id=\"rId1\" "
-                                    "Type=\"%2/externalLinkPath\" Target=\"file:///nowhere/Source%%20Book.xlsx\" "
+                                    "Type=\"%2/externalLinkPath\" Target=\"file:///nowhere/Source%20Book.xlsx\" "
                                     "TargetMode=\"External\"/></Relationships>")
                          .arg(kPackageRel, kRel));
     }
