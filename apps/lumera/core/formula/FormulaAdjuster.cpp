@@ -306,6 +306,12 @@ void FormulaAdjuster::renameSheetReferences(const QString& from, const QString& 
 }
 
 QString FormulaAdjuster::quotedSheetName(const QString& name) {
+    // Another workbook's sheet keeps its "[n]" inside the quotes ('[1]My Sheet').
+    if (const std::optional<ExternalBook::Qualified> q = ExternalBook::split(name)) {
+        const QString sheet = quotedSheetName(q->sheet.toString());
+        const QString book = name.left(name.size() - q->sheet.size());
+        return sheet.startsWith(u'\'') ? u'\'' + book + sheet.mid(1) : book + sheet;
+    }
     bool plain = !name.isEmpty();
     for (qsizetype i = 0; plain && i < name.size(); ++i) {
         const char16_t c = name[i].unicode();

@@ -190,11 +190,16 @@ QList<Token> FormulaTokenizer::tokenize() {
             // "B:B", "$A:$C", "1:1"
         } else if (c == '"') {
             tokens.append(readString());
+        } else if (isDigitLike(c) && sheetNameAhead()) {
+            // "2020Q1!A1": a sheet name that starts with digits.
+            readIdentifierToken(tokens);
         } else if (isDigitLike(c) || (c == '.' && isDigitLike(peek(1)))) {
             tokens.append(readNumber());
+        } else if (c == '[' && readBookSheet(tokens)) {
+            // "[1]Sheet1!A1": a sheet of another workbook.
         } else if (c == '+' || c == '-') {
             const char32_t next = peek(1);
-            if (!endsOperand(tokens, m_text) && (isDigitLike(next) || next == '.')) {
+            if (!endsOperand(tokens, m_text) && (isDigitLike(next) || next == '.') && !sheetNameAhead(1)) {
                 tokens.append(readNumber());
             } else {
                 advance();
@@ -297,6 +302,41 @@ Token FormulaTokenizer::readNumber() {
         t.text = QStringLiteral("Invalid number");
     }
     return t;
+}
+
+// Whether the characters from `ahead` characters on form a name followed by
+// "!": a sheet name, whatever it starts with.
+bool FormulaTokenizer::sheetNameAhead(qsizetype ahead) const {
+    qsizetype pos = m_pos;
+    for (; ahead > 0 && pos < m_text.size(); --ahead)
+        ++pos;
+    const qsizetype start = pos;
+    while (pos < m_text.size() && isIdentifierPart(m_text[pos].unicode()))
+        ++pos;
+    return pos > start && pos < m_text.size() && m_text[pos] == u'!';
+}
+
+// book := '[' digits ']' name '!' reference, a sheet of the workbook the
+// file lists under that number; read as the sheet "[1]Sheet1". False, with
+// nothing consumed, for any other "[".
+bool FormulaTokenizer::readBookSheet(QList<Token>& tokens) {
+    const qsizetype begin = m_pos;
+    qsizetype pos = m_pos + 1;
+    while (pos < m_text.size() && isAsciiDigit(m_text[pos]))
+        ++pos;
+    if (pos == begin + 1 || pos - begin > 6 || pos >= m_text.size() || m_text[pos] != u']')
+        return false;
+    ++pos;
+    const qsizetype nameStart = pos;
+    while (pos < m_text.size() && isIdentifierPart(m_text[pos].unicode()))
+        ++pos;
+    if (pos == nameStart || pos >= m_text.size() || m_text[pos] != u'!')
+        return false;
+    const QString sheet = sharedSheetName(m_text.mid(begin, pos - begin));
+    m_pos = pos + 1;
+    if (!readWholeLines(tokens, sheet, begin))
+        tokens.append(sheetReference(sheet, begin));
+    return true;
 }
 
 QStringView FormulaTokenizer::readIdentifier() {

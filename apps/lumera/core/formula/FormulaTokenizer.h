@@ -10,7 +10,10 @@
 // becomes an Invalid token (unterminated text or sheet name, malformed number,
 // a sheet name without a reference), which the parser reports. Characters it
 // has no use for are skipped. The text's leading "=" is not removed here; "="
-// is the equality operator wherever it stands.
+// is the equality operator wherever it stands. A name followed by "!" is a
+// sheet name, also when it starts with digits ("2020Q1!A1"); "[1]Sheet1!A1"
+// and "'[1]My Sheet'!A1" name a sheet of another workbook, read as the sheet
+// "[1]Sheet1" (see ExternalBook).
 class FormulaTokenizer {
 public:
     explicit FormulaTokenizer(QStringView text) : m_text(text) {}
@@ -31,6 +34,8 @@ private:
     Token readString();
     Token readNumber();
     QStringView readIdentifier();
+    bool sheetNameAhead(qsizetype ahead = 0) const;
+    bool readBookSheet(QList<Token>& tokens);
     void readIdentifierToken(QList<Token>& tokens);
     void readQuotedSheet(QList<Token>& tokens);
     bool readRefError(QList<Token>& tokens);

@@ -7,6 +7,7 @@
 #include "formula/functions/FunctionLibrary.h"
 #include "platform/ParallelFor.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <utility>
@@ -283,9 +284,18 @@ void SheetCalculator::dropFormula(Key k) {
 
 void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
     const ParsedFormula* form = &formRef;
+    // A formula that cannot be evaluated keeps the value its cell holds in a
+    // full calculation, where that value is the file's (or the last shown).
+    const auto keepsHeldValue = [this](Key key) {
+        return !m_trackChanges && std::as_const(*this).cellAt(key).hasComputedValue();
+    };
     const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
     if (!form->ok()) {
         dropFormula(k);
+        // In a full calculation a formula Lumera cannot read keeps the value
+        // it holds (a file's); one just entered shows why it does not read.
+        if (keepsHeldValue(k))
+            return;
         cellAt(k).setResult(FormulaValue(form->error()).toCellValue());
         noteChanged(k);
         return;
@@ -342,6 +352,15 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
         }
     } else {
         collectPrecedents(form->tree(), rowShift, colShift);
+    }
+    // So does a formula that reads a sheet of another workbook of which the
+    // file kept no values.
+    const auto unkept = [this](const QString& sheet) { return sheet.startsWith(u'[') && !gridFor(sheet); };
+    if (keepsHeldValue(k) &&
+        (std::any_of(m_externalCells.cbegin(), m_externalCells.cend(), [&](const auto& r) { return unkept(r.first); }) ||
+         std::any_of(m_externalAreas.cbegin(), m_externalAreas.cend(), [&](const auto& r) { return unkept(r.first); }))) {
+        dropFormula(k);
+        return;
     }
     // Only a formula the graph knows can read other sheets already.
     const bool known = m_graph.hasFormula(k);
@@ -965,7 +984,9 @@ const Sheet* SheetCalculator::gridFor(const QString& sheet) const {
     auto it = m_sheetIndex.constFind(sheet);
     if (it == m_sheetIndex.cend())
         it = m_sheetIndex.constFind(sheet.toLower());
-    return it == m_sheetIndex.cend() ? nullptr : &m_sheets[*it];
+    if (it != m_sheetIndex.cend())
+        return &m_sheets[*it];
+    return m_books.isEmpty() ? nullptr : ExternalBook::find(m_books, sheet);
 }
 
 FormulaValue SheetCalculator::cellValue(const CellRef& ref) const {

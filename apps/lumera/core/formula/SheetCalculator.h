@@ -6,6 +6,7 @@
 #include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
 #include "formula/ExternalReads.h"
+#include "model/ExternalBook.h"
 #include "formula/FormulaNode.h"
 #include "formula/GridShift.h"
 #include "platform/ParallelFor.h"
@@ -59,6 +60,9 @@ public:
     void setWorkbook(const QList<Sheet>& sheets, const QString& currentSheetName, const QList<NamedRange>& names,
                      const SheetIndex& sheetIndex);
     static SheetIndex indexOf(const QList<Sheet>& sheets);
+    // The values the file kept of the workbooks its formulas read: a
+    // reference to "[1]Sheet1" reads them.
+    void setExternalBooks(const QList<ExternalBook>& books) { m_books = books; }
     void setSheet(Sheet sheet);
     // The workbook's date system; a change recalculates everything at the next request.
     void setDate1904(bool on) {
@@ -271,6 +275,7 @@ private:
     Sheet m_cells;
     QList<Sheet> m_sheets;
     SheetIndex m_sheetIndex; // name, as written and lower-cased -> first sheet of that name
+    QList<ExternalBook> m_books;
     QString m_currentSheetName;
     QList<NamedRange> m_names;
     mutable int m_nameDepth = 0; // expression names followed while collecting precedents

@@ -94,6 +94,7 @@ template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int
     else
         calculator.setSheet(std::move(grid));
     calculator.setWorkbook(document.sheets, sheet.name, document.namedRanges, m_sheetIndex);
+    calculator.setExternalBooks(document.externalBooks);
     request(calculator, inStep);
     calculator.releaseWorkbook();
     // The grid comes back as the calculator left it (a spill may have grown it).

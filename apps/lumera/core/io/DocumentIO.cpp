@@ -2,6 +2,7 @@
 
 #include "formatkit/AtomicFile.h"
 #include "formatkit/OOXMLArchive.h"
+#include "io/KeptFormulaValues.h"
 #include "io/csv/CsvFormat.h"
 #include "io/ods/OdsProtection.h"
 #include "io/ods/OdsValidations.h"
@@ -268,6 +269,7 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
             return xlsxOpenError(doc.error());
         doc.value().changeCount = 0;
         doc.value().inputBytes = bytes.size();
+        doc.value().notes = KeptFormulaValues::notes(doc.value());
         return doc;
     }
     if (!held && (contentType == DocumentType::Csv || ext == u"csv")) {
@@ -284,6 +286,7 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
             return odsOpenError(doc.error());
         doc.value().changeCount = 0;
         doc.value().inputBytes = bytes.size();
+        doc.value().notes = KeptFormulaValues::notes(doc.value());
         return doc;
     }
     return CsvFormat::read(bytes);

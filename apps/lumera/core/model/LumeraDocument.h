@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Cell.h"
+#include "model/ExternalBook.h"
 #include "model/Sheet.h"
 #include "model/SheetRecords.h"
 
@@ -68,6 +69,12 @@ public:
     // note names them, and a save over that file asks first. Empty for a
     // workbook made here.
     QStringList notKept;
+    // What the open says beside that, in words a user reads ("12 formulas
+    // read other workbooks; their last values are kept"); nothing is lost by
+    // a save. Empty for a workbook made here.
+    QStringList notes;
+    // The workbooks formulas read, [1] first (see ExternalBook).
+    QList<ExternalBook> externalBooks;
     // The size of the file this workbook was read from, 0 for one made here:
     // what its formulas may fill and calculate is budgeted by it (InputBudget).
     qint64 inputBytes = 0;

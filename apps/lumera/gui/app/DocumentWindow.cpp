@@ -87,6 +87,8 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
         m_notKept = m_binding->document().notKept;
         m_notKeptFile = filePath;
     }
+    if (!filePath.isEmpty())
+        m_openNotes = m_binding->document().notes;
     connect(m_binding, &DocumentBinding::changed, this, [this] {
         refreshTitle();
         emit documentChanged();
@@ -303,16 +305,22 @@ QStringList DocumentWindow::notKeptOver(const QString& path) const {
 }
 
 void DocumentWindow::noteWhatIsNotKept() {
-    if (m_notKept.isEmpty())
+    if (m_notKept.isEmpty() && m_openNotes.isEmpty())
         return;
-    auto* box = new QMessageBox(QMessageBox::Information, displayName(),
-                                tr("“%1” holds what Lumera does not read or cannot keep as it is: %2.")
-                                    .arg(QFileInfo(m_notKeptFile).fileName(),
-                                         QLocale().createSeparatedList(m_notKept)),
-                                QMessageBox::Ok, this);
+    // Notes say what the workbook shows as the file has it; nothing of it is lost.
+    const QString notes = m_openNotes.isEmpty() ? QString() : m_openNotes.join(QStringLiteral(". ")) + u'.';
+    const QString text =
+        m_notKept.isEmpty()
+            ? tr("“%1”: %2").arg(QFileInfo(m_filePath).fileName(), notes)
+            : tr("“%1” holds what Lumera does not read or cannot keep as it is: %2.")
+                      .arg(QFileInfo(m_notKeptFile).fileName(), QLocale().createSeparatedList(m_notKept)) +
+                  (notes.isEmpty() ? QString() : u' ' + notes);
+    m_openNotes.clear();
+    auto* box = new QMessageBox(QMessageBox::Information, displayName(), text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("openNote"));
-    box->setInformativeText(
-        tr("Saving over the file would lose them as the file has them; Lumera asks before it does."));
+    if (!m_notKept.isEmpty())
+        box->setInformativeText(
+            tr("Saving over the file would lose them as the file has them; Lumera asks before it does."));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

@@ -164,6 +164,7 @@ private:
     // What the file read holds that the workbook does not keep, while that
     // file is not yet saved over.
     QStringList m_notKept;
+    QStringList m_openNotes; // what the open says of the file's formulas, until said
     QString m_notKeptFile;
     // The file and type the user agreed to save to with losses.
     QString m_lossAcceptedPath;

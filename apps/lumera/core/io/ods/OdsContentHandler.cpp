@@ -158,8 +158,11 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
     } else if (local == "p" && m_validationReader.inMessage()) {
         m_validationReader.paragraph();
     } else if (local == "table") {
-        if (m_inTable)
-            m_ignoreDepth = 1; // a table inside a sheet is not a sheet
+        // A table inside a sheet is not a sheet, nor is the copy of another
+        // workbook's sheet the file keeps for the formulas that read it
+        // ("'file:///book.xlsx'#Sheet1"): those formulas keep their values.
+        if (m_inTable || isExternalCopy(a.value("name")))
+            m_ignoreDepth = 1;
         else
             startTable(a);
     } else if (local == "table-protection") {
@@ -258,6 +261,10 @@ inline void OdsContentHandler::fail(const QString& message) {
 inline void OdsContentHandler::chargeStyle() {
     if (!budget->charge(InputBudget::Kind::Elements, 1))
         fail(InputBudget::refusal(InputBudget::Kind::Elements));
+}
+
+bool OdsContentHandler::isExternalCopy(std::optional<std::string_view> name) {
+    return name && name->size() > 3 && name->front() == '\'' && name->find("'#") != std::string_view::npos;
 }
 
 inline void OdsContentHandler::startTable(const OdsAttributes& a) {

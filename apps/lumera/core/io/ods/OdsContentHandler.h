@@ -114,6 +114,7 @@ private:
 
     // ---- Tables, columns, rows ----
 
+    static bool isExternalCopy(std::optional<std::string_view> name);
     inline void startTable(const OdsAttributes& a);
 
     [[gnu::always_inline]] inline void startRow(const OdsAttributes& a);

@@ -343,7 +343,9 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
         formula = cell.formula();
         if (formula.startsWith(u'='))
             formula.remove(0, 1);
-        formula = OpenFormula::fromEngine(formula);
+        const std::optional<QString> kept =
+            m_books ? OpenFormula::withKeptValues(formula, *m_books) : std::optional<QString>(formula);
+        formula = kept ? OpenFormula::fromEngine(*kept) : QString();
     }
     if (value.isError()) {
         shown = SavedValue::standardErrorCode(value.textValue());

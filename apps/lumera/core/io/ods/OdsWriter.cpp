@@ -107,6 +107,7 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     OdsCalculationSettings::write(out, document.date1904);
     OdsValidationWriter::write(out, plans, tableNames);
     OdsTableWriter tables(styles, nameWriter, flush, document.date1904);
+    tables.setExternalBooks(&document.externalBooks);
     int validationBase = 0;
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         tables.write(out, sheets[i], plans[i], tableNames[i], SpillAreas(sheets, i, names), validationBase);

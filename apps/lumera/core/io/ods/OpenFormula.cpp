@@ -1,5 +1,6 @@
 #include "io/ods/OpenFormula.h"
 
+#include "formatkit/NumberText.h"
 #include "formula/FormulaTokenizer.h"
 #include "formula/functions/FunctionLibrary.h"
 #include "io/xlsx/XlsxFormulaText.h"
@@ -517,6 +518,79 @@ QString toEngine(QStringView formula) {
     }
     // Unions ("[.A1:.A3]~[.C1]") in the engine's form, "(A1:A3,C1)".
     return out.contains(u'~') ? XlsxFormulaText::withUnions(out) : out;
+}
+
+namespace {
+
+// A kept value as a constant of the engine's form; a blank reads as 0
+// alone and as "" inside an array (which sums skip).
+QString constantOf(const Cell& cell, bool inArray) {
+    const CellValue v = cell.content();
+    if (v.isNumber())
+        return NumberText::format(v.numberValue());
+    if (v.isBoolean())
+        return v.booleanValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (v.isError())
+        return v.textValue();
+    if (v.isText() || inArray) {
+        QString text = v.textValue();
+        text.replace(u'"', QStringLiteral("\"\""));
+        return u'"' + text + u'"';
+    }
+    return QStringLiteral("0");
+}
+
+} // namespace
+
+std::optional<QString> withKeptValues(QStringView t, const QList<ExternalBook>& books) {
+    if (!t.contains(u'['))
+        return t.toString();
+    const QList<Token> tokens = FormulaTokenizer(t).tokenize();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        if (token.kind != Token::Kind::SheetCellRef || !ExternalBook::split(token.text))
+            continue;
+        const Sheet* sheet = ExternalBook::find(books, token.text);
+        if (!sheet)
+            return std::nullopt;
+        Token end = token;
+        qsizetype last = i;
+        if (i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon && tokens[i + 2].isReference()) {
+            end = tokens[i + 2];
+            last = i + 2;
+        }
+        const int top = std::min(token.row, end.row), bottom = std::max(token.row, end.row);
+        const int left = std::min(token.col, end.col), right = std::max(token.col, end.col);
+        QString constant;
+        if (last == i) {
+            constant = constantOf(sheet->cellAt(top, left), false);
+        } else {
+            // Kept values cover a few cells: a whole column is cut at the last one kept.
+            const int lastRow = std::min(bottom, std::max(sheet->rowCount() - 1, top));
+            const int lastCol = std::min(right, std::max(sheet->columnCount() - 1, left));
+            constant = u'{';
+            for (int r = top; r <= lastRow; ++r) {
+                for (int c = left; c <= lastCol; ++c) {
+                    constant += constantOf(sheet->cellAt(r, c), true);
+                    if (c < lastCol)
+                        constant += u',';
+                }
+                if (r < lastRow)
+                    constant += u';';
+            }
+            constant += u'}';
+        }
+        out += t.mid(copied, token.begin - copied);
+        out += constant;
+        copied = tokens[last].end;
+        i = last;
+    }
+    if (copied == 0)
+        return t.toString();
+    out += t.mid(copied);
+    return out;
 }
 
 QString fromEngine(QStringView t) {

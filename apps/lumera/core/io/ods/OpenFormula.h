@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/ExternalBook.h"
+
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -15,6 +18,14 @@ namespace OpenFormula {
 
 QString toEngine(QStringView formula);
 QString fromEngine(QStringView formula);
+
+// The formula with each reference to another workbook's cells ("[1]Data!A1",
+// "[1]Data!A1:A3") replaced by the values `books` keep for them (a number, a
+// text, an array constant), as the file form cannot name such a workbook
+// without one of its own: other programs then compute what the engine does.
+// None when it reads a workbook or sheet of which nothing is kept: only the
+// formula's value can be written.
+std::optional<QString> withKeptValues(QStringView formula, const QList<ExternalBook>& books);
 
 // A name of the file shaped like one of the engine's cells past the 1,024
 // columns the file form's programs have ("col3", "tax1") takes a "_" before

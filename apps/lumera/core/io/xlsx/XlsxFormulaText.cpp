@@ -238,6 +238,23 @@ QString withUnions(QStringView formula) {
     return out;
 }
 
+namespace {
+
+// Whether a sheet qualifier written without quotes starts with a digit:
+// the run of name characters before a "!" does.
+bool hasDigitSheetName(QStringView formula) {
+    for (qsizetype bang = formula.indexOf(u'!'); bang > 0; bang = formula.indexOf(u'!', bang + 1)) {
+        qsizetype i = bang;
+        while (i > 0 && (formula[i - 1].isLetterOrNumber() || formula[i - 1] == u'_' || formula[i - 1] == u'.'))
+            --i;
+        if (i < bang && formula[i].isDigit() && (i == 0 || (formula[i - 1] != u'\'' && formula[i - 1] != u']')))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString toFile(QStringView formula, const XlsxSheetNames& names) {
     if (formula.startsWith(u'='))
         formula = formula.mid(1);
@@ -248,7 +265,7 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
     }
     // Without calls or sheet qualifiers nothing changes.
     if (!formula.contains(u'(') && !formula.contains(u'.') &&
-        (!names.anyRenamed() || !formula.contains(u'!')))
+        ((!names.anyRenamed() && !hasDigitSheetName(formula)) || !formula.contains(u'!')))
         return formula.toString();
     // Only function names and sheet qualifiers change; everything between
     // them is copied as written.
@@ -286,11 +303,14 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
                 }
             }
         } else if (t.kind == Token::Kind::SheetCellRef) {
-            if (const std::optional<QString> renamed = names.renamed(t.text)) {
+            // A renamed sheet is written by its new name; a name that starts
+            // with digits (2020Q1!A1) is written quoted.
+            const std::optional<QString> renamed = names.renamed(t.text);
+            if (renamed || (formula[t.begin].isDigit() && t.begin >= copied)) {
                 const qsizetype bang = formula.mid(t.begin, t.end - t.begin).lastIndexOf(u'!');
                 if (bang >= 0) {
                     out += formula.mid(copied, t.begin - copied);
-                    out += XlsxSheetNames::quoted(*renamed);
+                    out += XlsxSheetNames::quoted(renamed.value_or(t.text));
                     copied = t.begin + bang;
                 }
             }

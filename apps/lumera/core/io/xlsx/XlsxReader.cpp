@@ -6,6 +6,7 @@
 #include "formula/FormulaTokenizer.h"
 #include "io/NotKept.h"
 #include "io/xlsx/XlsxChartReader.h"
+#include "io/xlsx/XlsxExternalLinks.h"
 #include "io/xlsx/XlsxProtection.h"
 #include "io/xlsx/XlsxRepair.h"
 #include "io/xlsx/XlsxSharedStringsReader.h"
@@ -44,6 +45,7 @@ class WorkbookHandler : public XmlEventReader::Handler {
 public:
     QList<SheetEntry> sheets;
     QList<DefinedName> names;
+    QStringList externalLinks; // relationship ids, [1] first
     bool date1904 = false;
     XlsxProtection::WorkbookProtection protection;
     qint64 activeTab = 0; // the first view's, by position in the sheet list
@@ -54,7 +56,10 @@ public:
         const std::string_view parent =
             m_depth >= 1 && m_depth <= kTracked ? m_path[m_depth - 1] : std::string_view();
         if (m_depth < kTracked)
-            m_path[m_depth] = name == "sheets" ? "sheets" : name == "definedNames" ? "definedNames" : "";
+            m_path[m_depth] = name == "sheets"               ? "sheets"
+                              : name == "definedNames"       ? "definedNames"
+                              : name == "externalReferences" ? "externalReferences"
+                                                             : "";
         ++m_depth;
         if (m_depth == 2 && name == "workbookProtection")
             protection = XlsxProtection::readWorkbook(a);
@@ -75,6 +80,10 @@ public:
         } else if (m_depth == 3 && name == "workbookView" && !m_viewRead) {
             m_viewRead = true;
             activeTab = XlsxXml::wholeNumber(a.valueOr("activeTab", "")).value_or(0);
+        } else if (m_depth == 3 && parent == "externalReferences" && name == "externalReference") {
+            for (int i = 0; i < a.count(); ++i)
+                if (localName(a.nameAt(i)) == "id" && a.nameAt(i).find(':') != std::string_view::npos)
+                    externalLinks.append(XlsxXml::text(a.valueAt(i)));
         } else if (m_depth == 3 && parent == "definedNames" && name == "definedName") {
             DefinedName d;
             d.name = XlsxXml::attributeText(a, "name");
@@ -487,7 +496,10 @@ Result<LumeraDocument> read(const QByteArray& package) {
     // A macro-enabled workbook's macros are neither run nor kept.
     if (partOfType(workbookRels, workbookPath, QLatin1String("vbaProject")))
         notKept.add(QStringLiteral("macro project"), QStringLiteral("macro projects"));
+    QList<ExternalBook> books =
+        XlsxExternalLinks::read(archive, workbookPath, workbookRels, workbook.externalLinks, notKept);
     LumeraDocument document(std::move(sheets));
+    document.externalBooks = std::move(books);
     document.defaultFontName = styles.defaultFontName();
     document.defaultFontSize = styles.defaultFontSize();
     document.scenarios = std::move(scenarios);

@@ -7,6 +7,7 @@
 #include "io/ImportLimits.h"
 #include "io/xlsx/XlsxCharts.h"
 #include "io/xlsx/XlsxComments.h"
+#include "io/xlsx/XlsxExternalLinks.h"
 #include "io/xlsx/XlsxProtection.h"
 #include "io/xlsx/XlsxRange.h"
 #include "io/xlsx/XlsxSharedStrings.h"
@@ -35,7 +36,7 @@ struct SheetParts {
     bool hasComments() const { return !comments.isEmpty(); }
 };
 
-QByteArray contentTypes(const QList<SheetParts>& parts) {
+QByteArray contentTypes(const QList<SheetParts>& parts, qsizetype externalBooks) {
     bool anyComments = false;
     for (const SheetParts& p : parts)
         anyComments = anyComments || p.hasComments();
@@ -59,6 +60,9 @@ QByteArray contentTypes(const QList<SheetParts>& parts) {
     for (int n = 1; n <= parts.size(); ++n)
         over(QStringLiteral("/xl/worksheets/sheet%1.xml").arg(n),
              "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+    for (int n = 1; n <= externalBooks; ++n)
+        over(u'/' + XlsxExternalLinks::partPath(n),
+             "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml");
     for (int n = 1; n <= parts.size(); ++n) {
         const SheetParts& p = parts[n - 1];
         if (p.hasCharts()) {
@@ -158,6 +162,15 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
         x.attr("r:id", QStringLiteral("rId%1").arg(n)).raw("/>");
     }
     x.raw("</sheets>");
+    // The workbooks formulas read, [1] first; their relationships follow the sheets' own.
+    if (!document.externalBooks.isEmpty()) {
+        x.raw("<externalReferences>");
+        for (qsizetype n = 1; n <= document.externalBooks.size(); ++n)
+            x.raw("<externalReference")
+                .attr("r:id", QStringLiteral("rId%1").arg(document.sheets.size() + 2 + n))
+                .raw("/>");
+        x.raw("</externalReferences>");
+    }
     const bool filters = std::any_of(document.sheets.cbegin(), document.sheets.cend(),
                                      [](const Sheet& sheet) { return sheet.autoFilter.has_value(); });
     if (!document.namedRanges.isEmpty() || filters) {
@@ -235,7 +248,7 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
     return x.take();
 }
 
-QByteArray workbookRels(int sheetCount) {
+QByteArray workbookRels(int sheetCount, qsizetype externalBooks) {
     XlsxXmlText x = XlsxXmlText::part(256 + sheetCount * 160);
     x.raw("<Relationships").attr("xmlns", kRelationshipsNs).raw(">");
     auto rel = [&](int id, const char* type, const QString& target) {
@@ -249,6 +262,8 @@ QByteArray workbookRels(int sheetCount) {
         rel(n, "worksheet", QStringLiteral("worksheets/sheet%1.xml").arg(n));
     rel(sheetCount + 1, "sharedStrings", QStringLiteral("sharedStrings.xml"));
     rel(sheetCount + 2, "styles", QStringLiteral("styles.xml"));
+    for (int n = 1; n <= externalBooks; ++n)
+        rel(sheetCount + 2 + n, "externalLink", XlsxExternalLinks::partPath(n).mid(3));
     x.raw("</Relationships>");
     return x.take();
 }
@@ -340,12 +355,20 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
 
     OOXMLArchiveWriter archive;
     archive.setStored(stored);
-    archive.addPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts));
+    archive.addPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts, document.externalBooks.size()));
     archive.addPart(QStringLiteral("_rels/.rels"), packageRels());
     archive.addPart(QStringLiteral("docProps/app.xml"), appProps());
     archive.addPart(QStringLiteral("docProps/core.xml"), coreProps());
     archive.addPart(QStringLiteral("xl/workbook.xml"), workbook(document, names, activeSheet, hidden));
-    archive.addPart(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels(int(sheets.size())));
+    archive.addPart(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                    workbookRels(int(sheets.size()), document.externalBooks.size()));
+    for (int n = 1; n <= document.externalBooks.size(); ++n) {
+        const ExternalBook& book = document.externalBooks[n - 1];
+        const QString path = XlsxExternalLinks::partPath(n);
+        archive.addPart(path, XlsxExternalLinks::part(book));
+        archive.addPart(QStringLiteral("xl/externalLinks/_rels/externalLink%1.xml.rels").arg(n),
+                        XlsxExternalLinks::partRels(book));
+    }
     archive.addPart(QStringLiteral("xl/sharedStrings.xml"), strings.xml());
     archive.addPart(QStringLiteral("xl/styles.xml"), styles.xml());
     for (int n = 1; n <= sheets.size(); ++n) {

@@ -32,6 +32,8 @@ TEST(FormulaAdjuster, ShiftsReferencesOnly) {
         {"='It''s'!A1+Data!C:C", 1, 1, "='It''s'!B2+Data!D:D"},
         {"=A1+B2", 0, 0, "=A1+B2"},
         {"=SUM( A1 ,  B1 )", 1, 0, "=SUM( A2 ,  B2 )"},
+        {"=2020Q1!A1+SUM(1st!B1:B2)", 1, 0, "=2020Q1!A2+SUM(1st!B2:B3)"},
+        {"=[1]Sheet1!A1+'[1]Exp Comp'!G7", 1, 0, "=[1]Sheet1!A2+'[1]Exp Comp'!G8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -47,6 +49,19 @@ TEST(FormulaAdjuster, ShiftsReferencesOnly) {
         changed[changed.size() / 2] = u'~';
         EXPECT_FALSE(adjuster.shiftedEquals(c.rows, c.cols, changed));
     }
+}
+
+// A name that starts with digits, or another workbook's sheet with a blank,
+// is written quoted; "[n]" goes inside the quotes.
+TEST(FormulaAdjuster, QuotesSheetNamesThatNeedIt) {
+    const char* cases[][2] = {{"2020Q1", "'2020Q1'"}, {"1st", "'1st'"},          {"Data2", "Data2"},
+                              {"[1]Sheet1", "[1]Sheet1"}, {"[1]Exp Comp", "'[1]Exp Comp'"}, {"[2]1996CR1", "'[2]1996CR1'"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        EXPECT_EQ(FormulaAdjuster::quotedSheetName(QString::fromUtf8(c[0])), QString::fromUtf8(c[1]));
+    }
+    EXPECT_EQ(FormulaAdjuster(QStringLiteral("=Data!A1*2")).withSheetRenamed("Data", "2020Q1"),
+              "='2020Q1'!A1*2");
 }
 
 TEST(FormulaAdjuster, RewritesThroughACallback) {

@@ -120,6 +120,16 @@ TEST(FormulaTokenizer, Tokens) {
         {"#REF!A1:A3+#ref!", "#REF! : 0,2 + #REF!"},
         {"NORM.S.DIST(1)", "f:NORM.S.DIST ( 1 )"},
         {"é1", "f:É1"},
+        // Sheet names that start with digits, read as sheet names before "!".
+        {"2020Q1!A1*2", "2020Q1!0,0 * 2"},
+        {"SUM(2020Q1!A1:B1)-1st!$B$2", "f:SUM ( 2020Q1!0,0 : 1,0 ) - 1st!$1,$1"},
+        {"-1996CR1!A:A+2020", "- 1996CR1!0,0 : 0,1048575 + 2020"},
+        {"2020+1.5*3", "2020 + 1.5 * 3"},
+        // Sheets of other workbooks, by their number in the file.
+        {"[1]Sheet1!$A$1+'[4]Exp Comp'!$G$7", "[1]Sheet1!$0,$0 + [4]Exp Comp!$6,$6"},
+        {"SUM([1]Sheet1!A1:A3)", "f:SUM ( [1]Sheet1!0,0 : 0,2 )"},
+        {"[2]2020Q1!B:B", "[2]2020Q1!1,0 : 1,1048575"},
+        {"[x]A!A1", "f:X A!0,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);

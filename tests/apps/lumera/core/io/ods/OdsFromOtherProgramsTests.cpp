@@ -372,8 +372,9 @@ TEST(OdsFromOtherPrograms, IntersectionsAndUnknownSheetsAreNoPlainName) {
     EXPECT_EQ(doc.sheets[0].cellAt(4, 1).formula(), "SUM(A1:B4 B2:B3)");
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
     const Sheet& s = doc.sheets[0];
-    EXPECT_TRUE(s.cellAt(4, 0).computedValue().startsWith(u'#')) << s.cellAt(4, 0).computedValue().toStdString();
-    EXPECT_TRUE(s.cellAt(4, 1).computedValue().startsWith(u'#')) << s.cellAt(4, 1).computedValue().toStdString();
+    // Intersections do not read: those formulas keep the file's values.
+    EXPECT_EQ(s.cellAt(4, 0).computedValue(), "0");
+    EXPECT_EQ(s.cellAt(4, 1).computedValue(), "0");
     EXPECT_EQ(s.cellAt(4, 2).computedValue(), "#NAME?");
     EXPECT_EQ(s.cellAt(4, 3).computedValue(), "110");
     EXPECT_EQ(s.cellAt(4, 4).computedValue(), "110");

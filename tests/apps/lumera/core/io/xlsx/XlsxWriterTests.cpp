@@ -637,6 +637,10 @@ TEST(XlsxFormulas, NewerFunctionsGetTheirPrefix) {
         {"_xlfn.CONCAT(A1)&STDEV.S(A1:A3)", "_xlfn.CONCAT(A1)&_xlfn.STDEV.S(A1:A3)"},
         {"SWITCH+UNIQUE", "SWITCH+UNIQUE"},
         {"Data!A1+'Data'!B2+#REF!", "Data!A1+'Data'!B2+#REF!"},
+        // A sheet name that starts with digits is written quoted; other workbooks' sheets stay.
+        {"2020Q1!A1*2+SUM(1st!B:B)", "'2020Q1'!A1*2+SUM('1st'!B:B)"},
+        {"SUM(2020Q1!A1:B1)+'1996CR1'!A1", "SUM('2020Q1'!A1:B1)+'1996CR1'!A1"},
+        {"[1]Sheet1!$A$1+'[2]Exp Comp'!G7", "[1]Sheet1!$A$1+'[2]Exp Comp'!G7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

@@ -1,0 +1,68 @@
+#include "io/KeptFormulaValues.h"
+
+#include "formula/FormulaParser.h"
+#include "formula/ParsedFormula.h"
+
+#include <QHash>
+
+namespace KeptFormulaValues {
+
+namespace {
+
+enum class Kind : quint8 { Plain, ReadsOtherWorkbook, Unreadable };
+
+Kind kindOf(const QString& formula) {
+    if (!FormulaParser::parseFormula(formula).ok())
+        return Kind::Unreadable;
+    return ExternalBook::isRead(formula) ? Kind::ReadsOtherWorkbook : Kind::Plain;
+}
+
+} // namespace
+
+QStringList notes(const LumeraDocument& document) {
+    qint64 external = 0, unreadable = 0;
+    // Forms many cells share, and texts that repeat, are judged once.
+    QHash<const SharedFormula*, Kind> byForm;
+    QHash<QString, Kind> byText;
+    for (const Sheet& sheet : document.sheets) {
+        sheet.forEachStoredCell([&](int, int, const Cell& cell) {
+            if (!cell.hasFormula())
+                return;
+            Kind kind;
+            if (const SharedFormula* form = cell.sharedFormula()) {
+                auto known = byForm.constFind(form);
+                if (known == byForm.cend()) {
+                    const ParsedFormulaPtr parsed = ParsedFormulaPtr::of(cell.sharedFormulaRef());
+                    const QString text = cell.formula();
+                    const Kind k = parsed ? (!parsed->ok()                       ? Kind::Unreadable
+                                             : ExternalBook::isRead(text) ? Kind::ReadsOtherWorkbook
+                                                                          : Kind::Plain)
+                                          : kindOf(text);
+                    known = byForm.insert(form, k);
+                }
+                kind = *known;
+            } else {
+                const QString text = cell.formula();
+                auto known = byText.constFind(text);
+                if (known == byText.cend())
+                    known = byText.insert(text, kindOf(text));
+                kind = *known;
+            }
+            external += kind == Kind::ReadsOtherWorkbook;
+            unreadable += kind == Kind::Unreadable;
+        });
+    }
+    QStringList out;
+    if (external == 1)
+        out.append(QStringLiteral("1 formula reads another workbook; its last value is kept"));
+    else if (external > 1)
+        out.append(QStringLiteral("%L1 formulas read other workbooks; their last values are kept").arg(external));
+    if (unreadable == 1)
+        out.append(QStringLiteral("1 formula Lumera cannot read keeps its text and last value"));
+    else if (unreadable > 1)
+        out.append(
+            QStringLiteral("%L1 formulas Lumera cannot read keep their text and last values").arg(unreadable));
+    return out;
+}
+
+} // namespace KeptFormulaValues

@@ -1,0 +1,221 @@
+#include "../XlsxFixture.h"
+#include "formatkit/OOXMLArchive.h"
+#include "formatkit/OOXMLArchiveWriter.h"
+#include "formula/WorkbookCalculator.h"
+#include "io/DocumentIO.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+const QString kRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString kPackageRel = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+
+// A workbook whose formulas read [1], another workbook, as office programs
+// write it: the link part keeps that workbook's sheet names and the values
+// of the cells read; the link's target is a path that is never opened.
+QByteArray linkedWorkbook(bool withLinkPart = true) {
+    OOXMLArchiveWriter w;
+    w.addXMLPart("[Content_Types].xml",
+                 QStringLiteral("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"));
+    w.addXMLPart("_rels/.rels", QStringLiteral("<Relationships xmlns=\"%1\"><Relationship Id=\"rId1\" "
+                                               "Type=\"%2/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                               "</Relationships>")
+                                    .arg(kPackageRel, kRel));
+    w.addXMLPart("xl/workbook.xml",
+                 QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\"><sheets><sheet name=\"Main\" sheetId=\"1\" "
+                                "r:id=\"rId1\"/></sheets><externalReferences><externalReference r:id=\"rId2\"/>"
+                                "</externalReferences></workbook>")
+                     .arg(kMain, kRel));
+    w.addXMLPart("xl/_rels/workbook.xml.rels",
+                 QStringLiteral("<Relationships xmlns=\"%1\"><Relationship Id=\"rId1\" Type=\"%2/worksheet\" "
+                                "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+                                "Type=\"%2/externalLink\" Target=\"externalLinks/externalLink1.xml\"/>"
+                                "</Relationships>")
+                     .arg(kPackageRel, kRel));
+    if (withLinkPart) {
+        w.addXMLPart(
+            "xl/externalLinks/externalLink1.xml",
+            QStringLiteral(
+                "<externalLink xmlns=\"%1\" xmlns:r=\"%2\"><externalBook r:id=\"rId1\"><sheetNames>"
+                "<sheetName val=\"Sheet1\"/><sheetName val=\"Exp Comp\"/><sheetName val=\"2020Q1\"/></sheetNames>"
+                "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>10</v></cell></row>"
+                "<row r=\"2\"><cell r=\"A2\"><v>20.5</v></cell></row><row r=\"3\"><cell r=\"A3\"><v>30</v></cell>"
+                "<cell r=\"B3\" t=\"str\"><v>hello</v></cell></row></sheetData><sheetData sheetId=\"1\">"
+                "<row r=\"7\"><cell r=\"G7\"><v>14325000</v></cell></row></sheetData>"
+                "<sheetData sheetId=\"2\" refreshError=\"1\"/></sheetDataSet></externalBook></externalLink>")
+                .arg(kMain, kRel));
+        w.addXMLPart("xl/externalLinks/_rels/externalLink1.xml.rels",
+                     QStringLiteral("<Relationships xmlns=\"%1\"><Relationship Id=\"rId1\" "
+                                    "Type=\"%2/externalLinkPath\" Target=\"file:///nowhere/Source%20Book.xlsx\" "
+                                    "TargetMode=\"External\"/></Relationships>")
+                         .arg(kPackageRel, kRel));
+    }
+    w.addXMLPart(
+        "xl/worksheets/sheet1.xml",
+        QStringLiteral(
+            "<worksheet xmlns=\"%1\"><sheetData>"
+            "<row r=\"1\"><c r=\"A1\"><f>[1]Sheet1!$A$1</f><v>10</v></c><c r=\"B1\"><f>A1*2</f><v>20</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><f>'[1]Exp Comp'!$G$7</f><v>14325000</v></c>"
+            "<c r=\"B2\"><f>A2+1</f><v>14325001</v></c></row>"
+            "<row r=\"3\"><c r=\"A3\"><f>SUM([1]Sheet1!A1:A3)</f><v>60.5</v></c>"
+            "<c r=\"B3\"><f>A3/2</f><v>30.25</v></c></row>"
+            "<row r=\"4\"><c r=\"A4\" t=\"str\"><f>[1]Sheet1!B3</f><v>hello</v></c>"
+            "<c r=\"B4\" t=\"str\"><f>A4&amp;\"!\"</f><v>hello!</v></c></row>"
+            "<row r=\"5\"><c r=\"A5\"><f>[1]Sheet1!$C$9</f><v>0</v></c>"
+            "<c r=\"B5\"><f>[1]!Rate*2</f><v>7</v></c></row>"
+            "<row r=\"6\"><c r=\"A6\"><f>[1]Other!B2*2</f><v>84</v></c><c r=\"B6\"><f>A6+1</f><v>85</v></c></row>"
+            "</sheetData></worksheet>")
+            .arg(kMain));
+    return w.writeToData().value();
+}
+
+LumeraDocument opened(const QByteArray& bytes, const char* name) {
+    Result<LumeraDocument> doc = DocumentIO::open(bytes, QString::fromUtf8(name), std::nullopt);
+    EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error().userMessage().toStdString());
+    return doc.ok() ? doc.take() : LumeraDocument();
+}
+
+QStringList shown(const LumeraDocument& doc) {
+    QStringList out;
+    const Sheet& sheet = doc.sheets.value(0);
+    for (int r = 0; r < 6; ++r)
+        out << sheet.cellAt(r, 0).displayValue() + u'|' + sheet.cellAt(r, 1).displayValue();
+    return out;
+}
+
+const QStringList kValues = {"10|20", "14325000|14325001", "60.5|30.25", "hello|hello!", "0|7", "84|85"};
+
+} // namespace
+
+// Formulas that read another workbook read the values its link part keeps,
+// and those built on them compute from that; a formula Lumera cannot read
+// keeps its text and the file's value, and so does one that reads a sheet of
+// which the file kept nothing. The note counts them.
+TEST(XlsxExternalLinks, FormulasReadTheValuesTheFileKeeps) {
+    LumeraDocument doc = opened(linkedWorkbook(), "linked.xlsx");
+    ASSERT_EQ(doc.externalBooks.size(), 1);
+    EXPECT_EQ(doc.externalBooks[0].target, "file:///nowhere/Source%20Book.xlsx");
+    EXPECT_EQ(doc.notes, QStringList({"6 formulas read other workbooks; their last values are kept",
+                                      "1 formula Lumera cannot read keeps its text and last value"}));
+    WorkbookCalculator().recalculateAll(doc);
+    EXPECT_EQ(shown(doc), kValues);
+    EXPECT_EQ(doc.sheets[0].cellAt(4, 1).formula(), "[1]!Rate*2");
+
+    // Built on a read value, a typed formula computes from it.
+    doc.sheets[0].cellPtr(4, 0)->setFormula(QStringLiteral("A2/1000+'[1]Sheet1'!A2"));
+    doc.sheets[0].cellPtr(4, 0)->clearComputedValue();
+    WorkbookCalculator().recalculateAll(doc);
+    EXPECT_EQ(doc.sheets[0].cellAt(4, 0).displayValue(), "14345.5");
+}
+
+// An XLSX save keeps the link parts and the list of them, so [1] still names
+// the workbook; an ODS save writes the kept values in the references' place.
+TEST(XlsxExternalLinks, SavesKeepWhatTheFormulasRead) {
+    LumeraDocument doc = opened(linkedWorkbook(), "linked.xlsx");
+    WorkbookCalculator().recalculateAll(doc);
+
+    const QByteArray xlsx = DocumentIO::save(doc, DocumentType::Xlsx).value();
+    auto archive = OOXMLArchive::fromData(xlsx);
+    ASSERT_TRUE(archive.ok());
+    EXPECT_TRUE(archive.value()->hasPart("xl/externalLinks/externalLink1.xml"));
+    EXPECT_TRUE(QString::fromUtf8(archive.value()->readPart("xl/workbook.xml").value())
+                    .contains("<externalReferences><externalReference r:id="));
+    LumeraDocument back = opened(xlsx, "saved.xlsx");
+    ASSERT_EQ(back.externalBooks.size(), 1);
+    EXPECT_EQ(back.externalBooks[0].target, doc.externalBooks[0].target);
+    EXPECT_EQ(back.sheets[0].cellAt(1, 0).formula(), "'[1]Exp Comp'!$G$7");
+    WorkbookCalculator().recalculateAll(back);
+    EXPECT_EQ(shown(back), kValues);
+
+    const QByteArray ods = DocumentIO::save(doc, DocumentType::Ods).value();
+    LumeraDocument fromOds = opened(ods, "saved.ods");
+    EXPECT_EQ(fromOds.sheets[0].cellAt(2, 0).formula(), "SUM({10;20.5;30})");
+    EXPECT_FALSE(fromOds.sheets[0].cellAt(5, 0).hasFormula()); // nothing kept to read: its value
+    WorkbookCalculator().recalculateAll(fromOds);
+    EXPECT_EQ(shown(fromOds), kValues);
+}
+
+// A link part that is missing leaves [1] without kept values: the note says
+// so and the file opens.
+TEST(XlsxExternalLinks, MissingLinkPartIsNamed) {
+    const LumeraDocument doc = opened(linkedWorkbook(false), "linked.xlsx");
+    EXPECT_EQ(doc.notKept.join(u'\n'),
+              "the missing part xl/externalLinks/externalLink1.xml (the values kept of another workbook)");
+}
+
+// Sheets named 2020Q1, 1st and 1996CR1, referred to without quotes as
+// LibreOffice writes them, in formulas, a defined name and a validation
+// list; a save writes them quoted.
+TEST(XlsxDigitSheetNames, ReadWhereverAReferenceIsRead) {
+    XlsxFixture f;
+    f.definedNames = "<definedName name=\"Q1Total\">2020Q1!$A$1:$B$2</definedName>";
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><f>2020Q1!A1</f><v>0</v></c>"
+            "<c r=\"B1\"><f>SUM(2020Q1!A1:B1)</f><v>0</v></c><c r=\"C1\"><f>2020Q1!A1*2</f><v>0</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><f>1st!A1+1st!A2</f><v>0</v></c>"
+            "<c r=\"B2\"><f>1996CR1!A1*1996CR1!A2</f><v>0</v></c><c r=\"C2\"><f>SUM(Q1Total)</f><v>0</v></c></row>"
+            "<row r=\"4\"><c r=\"A4\"><v>1</v></c></row></sheetData>"
+            "<dataValidations><dataValidation type=\"list\" sqref=\"A4\"><formula1>2020Q1!$A$3:$A$4</formula1>"
+            "</dataValidation></dataValidations>",
+            "Fix");
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\"><v>2.25</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>4</v></c></row></sheetData>",
+            "2020Q1");
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>100</v></c></row><row r=\"2\"><c r=\"A2\"><v>200</v></c></row>"
+            "</sheetData>",
+            "1st");
+    f.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>81.205</v></c></row><row r=\"2\"><c r=\"A2\"><v>10</v></c></row>"
+            "</sheetData>",
+            "1996CR1");
+    LumeraDocument doc = opened(f.build(), "digits.xlsx");
+    ASSERT_EQ(doc.namedRanges.size(), 1);
+    EXPECT_EQ(doc.namedRanges[0].sheetName, std::optional<QString>("2020Q1"));
+    EXPECT_EQ(doc.sheets[0].dataValidations.value(0).validationType.listValues,
+              QStringList({"2020Q1!$A$3:$A$4"}));
+    EXPECT_TRUE(doc.notes.isEmpty());
+    const auto values = [](LumeraDocument& d) {
+        WorkbookCalculator().recalculateAll(d);
+        QStringList out;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                out << d.sheets[0].cellAt(r, c).displayValue();
+        return out;
+    };
+    const QStringList expected = {"1.5", "3.75", "3", "300", "812.05", "10.75"};
+    EXPECT_EQ(values(doc), expected);
+
+    const QByteArray xlsx = DocumentIO::save(doc, DocumentType::Xlsx).value();
+    const QString sheetXml =
+        QString::fromUtf8(OOXMLArchive::fromData(xlsx).value()->readPart("xl/worksheets/sheet1.xml").value());
+    EXPECT_TRUE(sheetXml.contains("<f>SUM(&apos;2020Q1&apos;!A1:B1)</f>") || sheetXml.contains("<f>SUM('2020Q1'!A1:B1)</f>"))
+        << sheetXml.toStdString();
+    LumeraDocument back = opened(xlsx, "saved.xlsx");
+    EXPECT_EQ(values(back), expected);
+    LumeraDocument fromOds = opened(DocumentIO::save(doc, DocumentType::Ods).value(), "saved.ods");
+    EXPECT_EQ(values(fromOds), expected);
+}
+
+// A chart on the sheet 2020Q1 whose series name it without quotes keeps them.
+TEST(XlsxDigitSheetNames, ChartSeriesReadTheSheet) {
+    XlsxFixture f;
+    f.sheet("<sheetData/>", "2020Q1");
+    f.sheets[0].charts = {QStringLiteral(
+        "<c:chart><c:plotArea><c:barChart><c:barDir val=\"col\"/><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>"
+        "<c:tx><c:strRef><c:f>2020Q1!$B$1</c:f></c:strRef></c:tx><c:cat><c:strRef><c:f>2020Q1!$A$2:$A$4</c:f>"
+        "</c:strRef></c:cat><c:val><c:numRef><c:f>2020Q1!$B$2:$B$4</c:f></c:numRef></c:val></c:ser>"
+        "</c:barChart></c:plotArea></c:chart>")};
+    f.sheets[0].drawing =
+        "<xdr:twoCellAnchor><xdr:from><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>2</xdr:row>"
+        "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>12</xdr:col><xdr:colOff>0</xdr:colOff>"
+        "<xdr:row>18</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:graphicFrame><a:graphic><a:graphicData>"
+        "<c:chart r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/>"
+        "</xdr:twoCellAnchor>";
+    const LumeraDocument doc = opened(f.build(), "chart.xlsx");
+    ASSERT_EQ(doc.sheets[0].charts.size(), 1);
+    const EmbeddedChart& chart = doc.sheets[0].charts[0];
+    EXPECT_EQ((QList<int>{chart.dataStartCol, chart.dataStartRow, chart.dataEndCol, chart.dataEndRow}),
+              (QList<int>{0, 0, 1, 3}));
+}
