@@ -1,6 +1,6 @@
 #include "formula/CellResolver.h"
 #include "formula/functions/CompensatedSum.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
