@@ -241,8 +241,9 @@ TEST(UndoRecalculation, SheetCommandsAndMovesKeepEverySheetComputed) {
         // Each step undone and redone, twice: every sheet as it stood there.
         const auto expectState = [&](const char* when) {
             ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QString::fromUtf8(when)));
-            if (const auto s = f.states.find(f.undo.done); s != f.states.end())
+            if (const auto s = f.states.find(f.undo.done); s != f.states.end()) {
                 EXPECT_EQ(f.values(), s->second) << when << " at step " << f.undo.done;
+            }
         };
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
