@@ -63,8 +63,14 @@ std::optional<ConditionalRuleType> ruleTypeOf(const QString& key, const QString&
         return number(Kind::GreaterThan, v1);
     if (key == u"lessThan")
         return number(Kind::LessThan, v1);
-    if (key == u"equalTo")
-        return number(Kind::EqualTo, v1);
+    // Equal and not equal compare with a number, or else with the text typed.
+    for (const auto& [k, kind] : {std::pair{u"equalTo", Kind::EqualTo}, std::pair{u"notEqualTo", Kind::NotEqualTo}}) {
+        if (key != QStringView(k))
+            continue;
+        if (v1.isEmpty())
+            return std::nullopt;
+        return number(kind, v1).value_or(ConditionalRuleType::equalText(kind, v1));
+    }
     if (key == u"between") {
         const std::optional<double> a = NumberText::parse(QStringView(v1));
         const std::optional<double> b = NumberText::parse(QStringView(v2));
@@ -140,8 +146,17 @@ std::optional<QString> ConditionalFormatCommands::applyBlocker() const {
     if (!ctx.state.selection.selectedCell())
         return QCoreApplication::translate("ConditionalFormatCommands", "Select cells first.");
     const ConditionalFormatState& cf = ctx.state.conditionalFormat;
-    if (!ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2()))
-        return QCoreApplication::translate("ConditionalFormatCommands", "Enter a number.");
+    if (!ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2())) {
+        const QString& key = cf.cfRuleType();
+        if (key == u"equalTo" || key == u"notEqualTo")
+            return QCoreApplication::translate("ConditionalFormatCommands", "Enter a number or a text to compare with.");
+        if (key == u"between")
+            return QCoreApplication::translate("ConditionalFormatCommands",
+                                               "Enter a number in Low and in High, such as 1 and 10.");
+        return QCoreApplication::translate("ConditionalFormatCommands",
+                                           "Enter a number to compare with, such as 0.8. To match a text, "
+                                           "choose “Equal to” or “Text contains”.");
+    }
     const CellAddress a = *ctx.state.selection.anchor();
     const CellAddress b = ctx.state.selection.selectionEnd().value_or(a);
     if (m_access.hasActiveSheet() && !mayFormat(cellSpan(a, b)))

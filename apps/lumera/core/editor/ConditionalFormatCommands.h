@@ -18,13 +18,15 @@ public:
     explicit ConditionalFormatCommands(const std::shared_ptr<EditorContext>& context);
 
     // Adds one rule as one undo step and returns true; returns false and adds
-    // nothing without a current cell, for an unknown kind, for a value that
-    // must be a number and is not, or on a protected sheet whose options do
-    // not allow formatting cells when the range holds a locked cell. Colours
-    // that are not six hexadecimal digits fall back to the kind's default
-    // (scales and bars) or to none (the rule's fill and font colours).
+    // nothing without a current cell, for an unknown kind, for a value the
+    // kind cannot take (no number where it compares numbers; nothing typed
+    // for equal and not equal, which take a text too), or on a protected
+    // sheet whose options do not allow formatting cells when the range holds
+    // a locked cell. Colours that are not six hexadecimal digits fall back to
+    // the kind's default (scales and bars) or to none (the rule's fill and
+    // font colours).
     bool applyConditionalFormatRule();
-    // Why Apply would store no rule ("Select cells first.", "Enter a number.",
+    // Why Apply would store no rule ("Select cells first.", what the kind needs,
     // locked cells of a protected sheet), or none when it would.
     std::optional<QString> applyBlocker() const;
 

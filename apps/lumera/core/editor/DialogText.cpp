@@ -49,7 +49,10 @@ QString describeRule(const ConditionalFormatRule& rule) {
         what = QStringLiteral("< ") + decimal(t.value1);
         break;
     case Kind::EqualTo:
-        what = QStringLiteral("= ") + decimal(t.value1);
+        what = QStringLiteral("= ") + (t.byText ? quoted(t.text) : decimal(t.value1));
+        break;
+    case Kind::NotEqualTo:
+        what = QStringLiteral("≠ ") + (t.byText ? quoted(t.text) : decimal(t.value1));
         break;
     case Kind::Between:
         what = decimal(t.value1) + QStringLiteral(" to ") + decimal(t.value2);

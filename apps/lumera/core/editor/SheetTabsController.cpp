@@ -174,9 +174,22 @@ bool SheetTabsController::renameSheet(const QUuid& id, const QString& name) {
                     range.formula = *renamed;
             }
         }
+        recalculateWorkbook(d);
     });
-    m_context->calculators.reset();
     return true;
+}
+
+void SheetTabsController::recalculateWorkbook(LumeraDocument& document) {
+    // Formulas on any sheet may read other sheets, cells or names now, and
+    // those that read them in turn: every sheet is evaluated afresh.
+    m_context->calculators.reset();
+    m_context->calculators.recalculateAll(document);
+}
+
+void SheetTabsController::recalculateReadersOf(LumeraDocument& document, int sheetIndex) {
+    // The new sheet's formulas, then every formula that named a sheet of its
+    // name before there was one, and their readers on any sheet.
+    m_context->calculators.recalculate(document, sheetIndex, {});
 }
 
 void SheetTabsController::setTabColor(const QUuid& id, const std::optional<QString>& hex) {
@@ -222,7 +235,13 @@ std::optional<QUuid> SheetTabsController::addNewSheet() {
     Sheet sheet = LumeraDocument::newSheet(addedSheetName(m_context->binding.document().sheets), kAddedRows,
                                            kAddedColumns);
     const QUuid id = sheet.id;
-    change(QStringLiteral("Add Sheet"), [&](LumeraDocument& d) { d.sheets.append(std::move(sheet)); }, id);
+    change(
+        QStringLiteral("Add Sheet"),
+        [&](LumeraDocument& d) {
+            d.sheets.append(std::move(sheet));
+            recalculateReadersOf(d, int(d.sheets.size()) - 1);
+        },
+        id);
     return id;
 }
 
@@ -234,8 +253,13 @@ std::optional<QUuid> SheetTabsController::duplicateSheet(const QUuid& id) {
     Sheet copy = LumeraDocument::newSheet(copyName(sheets, sheets[i].name), 0, 0);
     copy.shareCellsOf(sheets[i]);
     const QUuid copyId = copy.id;
-    change(QStringLiteral("Duplicate Sheet"), [&](LumeraDocument& d) { d.sheets.insert(i + 1, std::move(copy)); },
-           copyId);
+    change(
+        QStringLiteral("Duplicate Sheet"),
+        [&](LumeraDocument& d) {
+            d.sheets.insert(i + 1, std::move(copy));
+            recalculateReadersOf(d, i + 1);
+        },
+        copyId);
     return copyId;
 }
 
@@ -283,9 +307,9 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
            [&](LumeraDocument& d) {
                d.sheets.removeAt(i);
                FormulaAdjuster::cleanupReferencesToDeletedSheet(name, d.sheets);
+               recalculateWorkbook(d);
            },
            activate);
-    m_context->calculators.reset();
     return true;
 }
 

@@ -48,6 +48,7 @@ public:
     // The sheet being renamed, none when no rename is under way.
     std::optional<QUuid> renamingSheet() const;
     // Renames the sheet and every formula and named range that names it.
+    // Each change of the sheet list leaves every sheet computed.
     bool renameSheet(const QUuid& id, const QString& name);
 
     void setTabColor(const QUuid& id, const std::optional<QString>& hex);
@@ -92,6 +93,12 @@ private:
     // Says why a change of the sheets was refused on a protected workbook.
     void refuseLocked(const QString& what);
     void moveWithoutUndo(int from, int to);
+    // Brings every result up to date after a change of the sheet list that
+    // rewrote formulas or took a sheet away.
+    void recalculateWorkbook(LumeraDocument& document);
+    // Brings up to date the sheet added at `sheetIndex` and every formula
+    // that reads its name, on any sheet.
+    void recalculateReadersOf(LumeraDocument& document, int sheetIndex);
 
     std::shared_ptr<EditorContext> m_context;
     std::optional<QUuid> m_renaming;

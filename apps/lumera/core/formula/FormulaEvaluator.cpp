@@ -3,7 +3,7 @@
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaLimits.h"
 #include "formula/FormulaParser.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionLibrary.h"
 #include "formula/EvaluationBudget.h"

@@ -2,6 +2,7 @@
 
 #include "formatkit/HexColor.h"
 #include "formatkit/NumberText.h"
+#include "model/DecimalRounding.h"
 #include "model/TextUnits.h"
 
 #include <QHash>
@@ -61,6 +62,23 @@ void walkRange(const ConditionalFormatRule& rule, const Sheet& cells, Visit visi
                               [&](int, int, const Cell& cell) { visit(cell.displayValue()); });
 }
 
+// Whether the shown value equals the rule's value as `=` has it: numbers at
+// the digits they show (0.1+0.2 equals 0.3), a text that reads as a number
+// as that number, texts canonically, values of other kinds never. An error
+// equals nothing.
+bool equalsAsFormulasDo(const ConditionalRuleType& type, const CellValue& shown, const QString& text,
+                        std::optional<double> n) {
+    if (shown.isError())
+        return false;
+    if (!type.byText)
+        return n && DecimalRounding::same(*n, type.value1);
+    if (shown.isNumber() || shown.isBoolean()) {
+        const std::optional<double> v = NumberText::parse(type.text);
+        return shown.isNumber() && v && DecimalRounding::same(*n, *v);
+    }
+    return text == type.text || TextUnits::canonicalEquals(text, type.text);
+}
+
 } // namespace
 
 // What one rule needs, prepared once: its payload read and the figures of its range.
@@ -90,10 +108,6 @@ ConditionalFormatEvaluator::~ConditionalFormatEvaluator() = default;
 
 bool ConditionalFormatEvaluator::isCurrentFor(const Sheet& sheet) const {
     return m_cells.sharesCellsWith(sheet) && m_rules == sheet.conditionalFormats;
-}
-
-QString ConditionalFormatEvaluator::cellText(int col, int row) const {
-    return m_cells.cellAt(row, col).displayValue();
 }
 
 const ConditionalFormatEvaluator::RuleFigures&
@@ -182,6 +196,7 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
     // the first rule that covers the cell, however many rules test them.
     std::optional<QString> cellText;
     std::optional<double> n;
+    CellValue shown;
     std::optional<QString> canonical;
     std::optional<QString> lowered;
     const auto nfc = [&] {
@@ -201,7 +216,9 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
         const ConditionalRuleType& type = rule.ruleType;
         const RuleFigures& f = figuresFor(i);
         if (!cellText) {
-            cellText = this->cellText(col, row);
+            const Cell& cell = m_cells.cellAt(row, col);
+            cellText = cell.displayValue();
+            shown = cell.shownValue();
             n = NumberText::parse(*cellText);
         }
         const QString& text = *cellText;
@@ -212,20 +229,26 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
         const bool spread = n && f.numberCount >= 2 && f.largest > f.smallest;
         const double position = spread ? (*n - f.smallest) / (f.largest - f.smallest) : 0;
         switch (type.kind) {
+        // The comparisons are those of = and <, > in formulas.
         case Kind::GreaterThan:
-            matched = n && *n > type.value1;
+            matched = n && DecimalRounding::compare(*n, type.value1) > 0;
             break;
         case Kind::LessThan:
-            matched = n && *n < type.value1;
+            matched = n && DecimalRounding::compare(*n, type.value1) < 0;
             break;
         case Kind::EqualTo:
-            matched = n && *n == type.value1;
+            matched = equalsAsFormulasDo(type, shown, text, n);
+            break;
+        case Kind::NotEqualTo:
+            matched = !shown.isError() && !equalsAsFormulasDo(type, shown, text, n);
             break;
         case Kind::Between:
-            matched = n && type.value1 <= *n && *n <= type.value2;
+            matched = n && DecimalRounding::compare(type.value1, *n) <= 0 &&
+                      DecimalRounding::compare(*n, type.value2) <= 0;
             break;
         case Kind::NotBetween:
-            matched = n && (*n < type.value1 || *n > type.value2);
+            matched = n && (DecimalRounding::compare(*n, type.value1) < 0 ||
+                            DecimalRounding::compare(*n, type.value2) > 0);
             break;
         case Kind::TextContains:
             matched = !f.text.isEmpty() && nfc().contains(f.text, Qt::CaseInsensitive);

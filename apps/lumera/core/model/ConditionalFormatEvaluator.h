@@ -47,7 +47,6 @@ public:
 
 private:
     const RuleFigures& figuresFor(qsizetype ruleIndex) const;
-    QString cellText(int col, int row) const;
 
     QList<ConditionalFormatRule> m_rules;
     Sheet m_cells; // a shared copy: only its cells are read

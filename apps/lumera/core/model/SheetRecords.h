@@ -75,6 +75,7 @@ struct ConditionalRuleType {
         GreaterThan,
         LessThan,
         EqualTo,
+        NotEqualTo,
         Between,
         NotBetween,
         TextContains,
@@ -99,12 +100,16 @@ struct ConditionalRuleType {
     QString text;           // text rules; the bar colour of a data bar
     int count = 0;          // top and bottom N
     QString low, mid, high; // colour scales
+    // Equal and not equal: the value is `text`, compared as = compares a
+    // cell with a text, rather than the number value1.
+    bool byText = false;
 
     bool operator==(const ConditionalRuleType&) const = default;
 
     static ConditionalRuleType number(Kind k, double v) { return {k, v, 0, {}, 0, {}, {}, {}}; }
     static ConditionalRuleType range(Kind k, double a, double b) { return {k, a, b, {}, 0, {}, {}, {}}; }
     static ConditionalRuleType withText(Kind k, const QString& t) { return {k, 0, 0, t, 0, {}, {}, {}}; }
+    static ConditionalRuleType equalText(Kind k, const QString& t) { return {k, 0, 0, t, 0, {}, {}, {}, true}; }
     static ConditionalRuleType rank(Kind k, int n) { return {k, 0, 0, {}, n, {}, {}, {}}; }
     static ConditionalRuleType colorScale2(const QString& lo, const QString& hi) {
         return {Kind::ColorScale2, 0, 0, {}, 0, lo, {}, hi};

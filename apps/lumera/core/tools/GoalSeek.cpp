@@ -1,7 +1,7 @@
 #include "tools/GoalSeek.h"
 
 #include "formatkit/NumberText.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "tools/ToolInput.h"
 #include "tools/WhatIfCells.h"
 

@@ -30,6 +30,7 @@ constexpr Kind kKinds[] = {
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Greater than"), "greaterThan"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Less than"), "lessThan"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Equal to"), "equalTo"},
+    {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Not equal to"), "notEqualTo"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Between"), "between"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Text contains"), "textContains"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Text starts with"), "textStartsWith"},
@@ -54,7 +55,7 @@ bool isOneOf(const QString& key, std::initializer_list<const char*> keys) {
 }
 
 bool hasOneValue(const QString& key) {
-    return isOneOf(key, {"greaterThan", "lessThan", "equalTo", "textContains", "textStartsWith", "topN", "bottomN"});
+    return isOneOf(key, {"greaterThan", "lessThan", "equalTo", "notEqualTo", "textContains", "textStartsWith", "topN", "bottomN"});
 }
 
 bool isColorKind(const QString& key) {

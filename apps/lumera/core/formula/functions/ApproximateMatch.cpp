@@ -1,7 +1,7 @@
 #include "formula/functions/ApproximateMatch.h"
 
 #include "formula/CellResolver.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "model/TextUnits.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "formula/functions/CompensatedSum.h"
 
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 
 double CompensatedSum::result() const {
     // Past the double range the error term means nothing.

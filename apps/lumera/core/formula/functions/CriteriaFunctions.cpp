@@ -1,7 +1,7 @@
 #include "formula/CellResolver.h"
 #include "formula/EvaluationBudget.h"
 #include "formula/functions/CompensatedSum.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"

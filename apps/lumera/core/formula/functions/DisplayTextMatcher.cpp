@@ -1,7 +1,7 @@
 #include "formula/functions/DisplayTextMatcher.h"
 
 #include "formatkit/NumberText.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "formula/functions/SerialDate.h"
 #include "model/TextUnits.h"
 

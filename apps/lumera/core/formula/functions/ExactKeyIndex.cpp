@@ -2,7 +2,7 @@
 
 #include "formula/CellResolver.h"
 #include "formula/FormulaLimits.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
 #include "model/TextUnits.h"
 

@@ -1,6 +1,6 @@
 #include "formula/CellResolver.h"
 #include "formula/functions/ApproximateMatch.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/functions/FunctionArgs.h"

@@ -1,7 +1,7 @@
 #include "formula/functions/NumberOrder.h"
 
 #include "formula/CellResolver.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "formula/functions/CompensatedSum.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/ValueFilters.h"

@@ -3,7 +3,7 @@
 #include "formula/FormulaLimits.h"
 #include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formatkit/NumberText.h"

@@ -1,7 +1,7 @@
 #include "io/ods/OdsDates.h"
 
 #include "formatkit/NumberText.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "formula/functions/SerialDate.h"
 
 #include <QLocale>

@@ -3,6 +3,7 @@
 #include "formatkit/HexColor.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/XmlText.h"
+#include "formula/FormulaTokenizer.h"
 #include "io/xlsx/XlsxXml.h"
 #include "model/LumeraDocument.h"
 
@@ -24,6 +25,15 @@ std::optional<std::array<int, 4>> firstArea(const QString& sqref) {
         return std::nullopt;
     return std::array<int, 4>{qMin(a->col, b->col), qMin(a->row, b->row), qMax(a->col, b->col),
                               qMax(a->row, b->row)};
+}
+
+// The text of a formula that is one string literal ("Reorder"); none for
+// any other formula.
+std::optional<QString> stringLiteral(const QString& formula) {
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    if (tokens.size() != 1 || tokens.front().kind != Token::Kind::String)
+        return std::nullopt;
+    return tokens.front().text;
 }
 
 } // namespace
@@ -83,6 +93,7 @@ void XlsxConditionalFormatReader::finishRule() {
         static const std::pair<const char*, Kind> ops[] = {{"greaterThan", Kind::GreaterThan},
                                                            {"lessThan", Kind::LessThan},
                                                            {"equal", Kind::EqualTo},
+                                                           {"notEqual", Kind::NotEqualTo},
                                                            {"between", Kind::Between},
                                                            {"notBetween", Kind::NotBetween}};
         const auto op = std::find_if(std::begin(ops), std::end(ops),
@@ -90,11 +101,16 @@ void XlsxConditionalFormatReader::finishRule() {
         if (op == std::end(ops))
             return;
         const bool two = op->second == Kind::Between || op->second == Kind::NotBetween;
-        const auto a = number(0), b = number(1);
-        if (!a || (two && !b))
-            return;
-        t = two ? ConditionalRuleType::range(op->second, *a, *b)
-                : ConditionalRuleType::number(op->second, *a);
+        const bool equality = op->second == Kind::EqualTo || op->second == Kind::NotEqualTo;
+        if (const std::optional<QString> text = equality ? stringLiteral(p.formulas.value(0)) : std::nullopt) {
+            t = ConditionalRuleType::equalText(op->second, *text);
+        } else {
+            const auto a = number(0), b = number(1);
+            if (!a || (two && !b))
+                return;
+            t = two ? ConditionalRuleType::range(op->second, *a, *b)
+                    : ConditionalRuleType::number(op->second, *a);
+        }
     } else if (type == u"containsText" || type == u"notContainsText" || type == u"beginsWith" ||
                type == u"endsWith") {
         const Kind k = type == u"containsText"      ? Kind::TextContains

@@ -35,6 +35,11 @@ bool appendRule(XlsxXmlText& x, const ConditionalFormatRule& rule, int priority,
         x.attr("priority", priority);
     };
     auto cellIs = [&](const char* op, int values) {
+        if (t.byText) {
+            open("cellIs");
+            x.attr("operator", op).raw("><formula>").text(stringLiteral(t.text)).raw("</formula></cfRule>");
+            return true;
+        }
         if (!std::isfinite(t.value1) || (values == 2 && !std::isfinite(t.value2)))
             return false;
         open("cellIs");
@@ -74,6 +79,8 @@ bool appendRule(XlsxXmlText& x, const ConditionalFormatRule& rule, int priority,
         return cellIs("lessThan", 1);
     case Kind::EqualTo:
         return cellIs("equal", 1);
+    case Kind::NotEqualTo:
+        return cellIs("notEqual", 1);
     case Kind::Between:
         return cellIs("between", 2);
     case Kind::NotBetween:

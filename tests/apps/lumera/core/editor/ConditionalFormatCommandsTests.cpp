@@ -36,6 +36,11 @@ TEST(ConditionalFormatCommands, BuildsEachKindFromTheDialogFields) {
         {"greaterThan", "", "", std::nullopt},
         {"lessThan", "-2.5", "", ConditionalRuleType::number(Kind::LessThan, -2.5)},
         {"equalTo", "1e3", "", ConditionalRuleType::number(Kind::EqualTo, 1000)},
+        {"equalTo", "Reorder", "", ConditionalRuleType::equalText(Kind::EqualTo, s("Reorder"))},
+        {"equalTo", " 5", "", ConditionalRuleType::equalText(Kind::EqualTo, s(" 5"))},
+        {"equalTo", "", "", std::nullopt},
+        {"notEqualTo", "0.3", "", ConditionalRuleType::number(Kind::NotEqualTo, 0.3)},
+        {"notEqualTo", "Done", "", ConditionalRuleType::equalText(Kind::NotEqualTo, s("Done"))},
         {"between", "1", "9", ConditionalRuleType::range(Kind::Between, 1, 9)},
         {"between", "1", "", std::nullopt},
         {"textContains", "", "", ConditionalRuleType::withText(Kind::TextContains, {})},
@@ -138,7 +143,18 @@ TEST(ConditionalFormatCommands, ApplyBlockerNamesWhyNoRuleWouldBeStored) {
     ConditionalFormatState& cf = e.state().conditionalFormat;
     cf.cfRuleType = QStringLiteral("greaterThan");
     cf.cfValue1 = QStringLiteral("abc");
-    EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(), QStringLiteral("Enter a number."));
+    // Each comparison says what it takes; equal and not equal take a text.
+    EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(),
+              QStringLiteral("Enter a number to compare with, such as 0.8. To match a text, choose "
+                             "\u201cEqual to\u201d or \u201cText contains\u201d."));
+    cf.cfRuleType = QStringLiteral("between");
+    EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(),
+              QStringLiteral("Enter a number in Low and in High, such as 1 and 10."));
+    cf.cfRuleType = QStringLiteral("equalTo");
+    EXPECT_FALSE(e.editor.conditionalFormats().applyBlocker());
+    cf.cfValue1 = QString();
+    EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(), QStringLiteral("Enter a number or a text to compare with."));
+    cf.cfRuleType = QStringLiteral("greaterThan");
     cf.cfValue1 = QStringLiteral("12");
     EXPECT_FALSE(e.editor.conditionalFormats().applyBlocker());
     cf.cfRuleType = QStringLiteral("topN");

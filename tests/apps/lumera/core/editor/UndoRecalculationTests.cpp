@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -122,6 +123,160 @@ TEST(UndoRecalculation, SortUndoneBringsOtherSheetsBack) {
     EXPECT_EQ(f.shown("E1"), u"390"); // Data reads Report back
     ASSERT_TRUE(f.undo.redo());
     EXPECT_EQ(f.report(1), u"4");
+}
+
+// Four sheets in a chain: Chain reads Report, Report reads Data, Watch reads
+// the cells that moves take from Data and put on Data and Other. Chain also
+// reads a sheet "Sheet 6" that is not there yet (the name a new sheet takes).
+struct SheetChain : ClipboardEditor {
+    SheetChain() : ClipboardEditor(nullptr, 12, 6) {
+        binding.modify([](LumeraDocument& d) {
+            for (const char* name : {"Report", "Chain", "Other", "Watch"})
+                d.sheets.append(LumeraDocument::newSheet(QString::fromUtf8(name), 12, 6));
+        });
+        const char* cells[][3] = {
+            {"Data", "A1", "2"},
+            {"Data", "A2", "4"},
+            {"Data", "A3", "=A1*A2"},
+            {"Data", "C1", "10"},
+            {"Data", "C2", "20"},
+            {"Data", "C3", "=C1+C2"},
+            {"Data", "E1", "7"},
+            {"Report", "A1", "=Data!A1+Data!A2"},
+            {"Report", "A2", "=SUM(Data!A1:A9)"},
+            {"Report", "A3", "=Data!C3*2"},
+            {"Chain", "A1", "=Report!A1+Report!A2"},
+            {"Chain", "A2", "=SUM(Report!A1:A9)"},
+            {"Chain", "A3", "='Sheet 6'!A1+1"},
+            {"Chain", "A4", "=COUNT(Report!A:A)"},
+            {"Other", "B1", "5"},
+            {"Other", "B2", "=B1*3"},
+            {"Watch", "A1", "=Data!C1+Data!C2"},
+            {"Watch", "A2", "=SUM(Data!C1:C3)"},
+            {"Watch", "A3", "=Data!E1+Data!E2+Data!E3"},
+            {"Watch", "A4", "=SUM(Data!E1:E5)"},
+            {"Watch", "A5", "=Other!B1+Other!B2"},
+            {"Watch", "A6", "=SUM(Other!D1:D5)+Other!D1"},
+            {"Watch", "A7", "=Chain!A1*2"},
+        };
+        for (const auto& c : cells) {
+            on(c[0]);
+            set(c[1], c[2]);
+        }
+        on("Data");
+    }
+    int indexOf(const char* name) const {
+        for (int i = 0; i < doc().sheets.size(); ++i)
+            if (doc().sheets[i].name == QString::fromUtf8(name))
+                return i;
+        return -1;
+    }
+    QUuid id(const char* name) const { return doc().sheets[indexOf(name)].id; }
+    void on(const char* name) {
+        auto action = state().action();
+        state().selection.activeSheetIndex = indexOf(name);
+    }
+    // Every shown text of every sheet, by sheet name and cell.
+    std::map<QString, QString> values() const {
+        std::map<QString, QString> out;
+        for (const Sheet& s : doc().sheets)
+            s.forEachStoredCell([&](int row, int col, const Cell& cell) {
+                if (!cell.displayValue().isEmpty())
+                    out[s.name + u'!' + CellAddress{col, row}.label()] = cell.displayValue();
+            });
+        return out;
+    }
+    // The shown texts as they stand after each undo step.
+    void mark() { states[undo.done] = values(); }
+    std::map<size_t, std::map<QString, QString>> states;
+    // Cuts `from` (to `to`) on Data and pastes it at `at` on `sheet`.
+    void move(const char* from, const char* to, const char* sheet, const char* at) {
+        on("Data");
+        select(from, to);
+        editor.clipboard().cutCell();
+        mark();
+        on(sheet);
+        paste(at);
+    }
+};
+
+// Sheet commands and moves of cells, each followed by undo and redo twice,
+// leave every sheet as it stood at that point and as a fresh recalculation
+// computes it: results that read through a chain of sheets included.
+TEST(UndoRecalculation, SheetCommandsAndMovesKeepEverySheetComputed) {
+    struct Case {
+        const char* name;
+        std::function<void(SheetChain&)> run;
+    };
+    const Case cases[] = {
+        {"delete Data", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Data"))); }},
+        {"delete Report", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Report"))); }},
+        {"add sheet", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().addNewSheet()); }},
+        {"rename Other to Sheet 6",
+         [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Other"), QStringLiteral("Sheet 6"))); }},
+        {"rename Report",
+         [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Report"), QStringLiteral("Sums"))); }},
+        {"duplicate Report", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().duplicateSheet(f.id("Report"))); }},
+        {"move Data last", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Data"), 4)); }},
+        {"cut one cell, paste on its sheet", [](SheetChain& f) { f.move("C1", nullptr, "Data", "E2"); }},
+        {"cut one cell, paste over a filled one", [](SheetChain& f) { f.move("C1", nullptr, "Data", "E1"); }},
+        {"cut a range, paste on its sheet", [](SheetChain& f) { f.move("C1", "C3", "Data", "E2"); }},
+        {"cut a range, paste over filled cells", [](SheetChain& f) { f.move("C1", "C3", "Data", "A1"); }},
+        {"cut one cell, paste on another sheet", [](SheetChain& f) { f.move("C1", nullptr, "Other", "D1"); }},
+        {"cut a range, paste on another sheet", [](SheetChain& f) { f.move("C1", "C3", "Other", "D1"); }},
+        {"cut a range, paste over another sheet's cells",
+         [](SheetChain& f) { f.move("C1", "C3", "Other", "B1"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetChain f;
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("typed")));
+        const size_t steps = f.undo.done;
+        f.mark();
+        c.run(f);
+        ASSERT_GT(f.undo.done, steps) << "the command made no undo step";
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("done")));
+        f.mark();
+        const size_t done = f.undo.done;
+        // Each step undone and redone, twice: every sheet as it stood there.
+        const auto expectState = [&](const char* when) {
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QString::fromUtf8(when)));
+            if (const auto s = f.states.find(f.undo.done); s != f.states.end()) {
+                EXPECT_EQ(f.values(), s->second) << when << " at step " << f.undo.done;
+            }
+        };
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            while (f.undo.done > steps) {
+                ASSERT_TRUE(f.undo.undo());
+                ASSERT_NO_FATAL_FAILURE(expectState("undone"));
+            }
+            while (f.undo.done < done) {
+                ASSERT_TRUE(f.undo.redo());
+                ASSERT_NO_FATAL_FAILURE(expectState("redone"));
+            }
+        }
+        // The calculators are in step: a later entry reaches every reader.
+        if (f.indexOf("Data") >= 0) {
+            f.on("Data");
+            f.set("A2", "40");
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("then typed")));
+        }
+    }
+}
+
+// The example of the report: deleting Data turns Report's formulas into
+// #REF!, and Chain, two sheets away, follows.
+TEST(UndoRecalculation, DeletingASheetReachesFormulasTwoSheetsAway) {
+    SheetChain f;
+    const int chain = f.indexOf("Chain");
+    EXPECT_EQ(f.sheet(chain).cellAt(0, 0).displayValue(), u"20"); // 6 + 14
+    ASSERT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Data")));
+    const int moved = f.indexOf("Chain");
+    EXPECT_EQ(f.sheet(moved).cellAt(0, 0).displayValue(), u"#REF!");
+    EXPECT_EQ(f.sheet(moved).cellAt(1, 0).displayValue(), u"#REF!");
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.sheet(chain).cellAt(0, 0).displayValue(), u"20");
 }
 
 } // namespace

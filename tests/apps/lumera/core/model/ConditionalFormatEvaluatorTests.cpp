@@ -1,7 +1,10 @@
 #include "model/ConditionalFormatEvaluator.h"
+#include "formula/WorkbookCalculator.h"
+#include "formatkit/NumberText.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -94,6 +97,94 @@ TEST(ConditionalFormatEvaluator, RuleKindsMarkTheRightCells) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(marks(c.type, c.texts), QString::fromLatin1(c.expected));
+    }
+}
+
+// The comparisons of a rule are those of = and <, > in formulas: numbers at
+// the digits they show, equal and not equal with a text as well.
+TEST(ConditionalFormatEvaluator, ComparesAsFormulasDo) {
+    struct Case {
+        const char* name;
+        ConditionalRuleType type;
+        std::vector<double> numbers;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"equal 0.3", ConditionalRuleType::number(Kind::EqualTo, 0.3), {0.1 + 0.2, 0.3, 0.3000001}, "110"},
+        {"equal 19.545", ConditionalRuleType::number(Kind::EqualTo, 19.545), {13.03 * 1.5, 19.54}, "10"},
+        {"less than 0.8", ConditionalRuleType::number(Kind::LessThan, 0.8), {0.7 + 0.1, 0.79}, "01"},
+        {"greater than 1.21", ConditionalRuleType::number(Kind::GreaterThan, 1.21), {1.1 * 1.1, 1.22}, "01"},
+        {"not equal 0.3", ConditionalRuleType::number(Kind::NotEqualTo, 0.3), {0.1 + 0.2, 0.4}, "01"},
+        {"between 0.3 and 0.8",
+         ConditionalRuleType::range(Kind::Between, 0.3, 0.8),
+         {0.1 + 0.2, 0.7 + 0.1, 0.29, 0.81},
+         "1100"},
+        {"not between 0.3 and 0.8",
+         ConditionalRuleType::range(Kind::NotBetween, 0.3, 0.8),
+         {0.1 + 0.2, 0.7 + 0.1, 0.29, 0.81},
+         "0011"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet grid(QStringLiteral("Sheet 1"), int(c.numbers.size()), 1);
+        for (int r = 0; r < int(c.numbers.size()); ++r)
+            grid.cellPtr(r, 0)->setNumber(c.numbers[size_t(r)]);
+        const ConditionalFormatEvaluator evaluator({rule(c.type, int(c.numbers.size()) - 1)}, grid);
+        QString got;
+        for (int r = 0; r < int(c.numbers.size()); ++r)
+            got += evaluator.evaluate(0, r) ? u'1' : u'0';
+        EXPECT_EQ(got, QString::fromLatin1(c.expected));
+    }
+
+    // Equal and not equal to a text, beside numbers and logical values.
+    const QStringList texts{"Reorder", "Reorder now", "", "5", "TRUE"};
+    EXPECT_EQ(marks(ConditionalRuleType::equalText(Kind::EqualTo, "Reorder"), texts), u"10000");
+    EXPECT_EQ(marks(ConditionalRuleType::equalText(Kind::NotEqualTo, "Reorder"), texts), u"01111");
+    EXPECT_EQ(marks(ConditionalRuleType::equalText(Kind::EqualTo, "5"), texts), u"00010");
+    EXPECT_EQ(marks(ConditionalRuleType::number(Kind::NotEqualTo, 5), texts), u"11101");
+}
+
+// Numbers near each bound, marked by a rule and asked of a formula beside
+// them: the two agree on every one.
+TEST(ConditionalFormatEvaluator, AgreesWithFormulasNearEachBound) {
+    const double bounds[] = {0.3, 0.8, 1.21, 19.545, 1, 100, 1e-5, -2.675};
+    struct Op {
+        Kind kind;
+        const char* formula; // %1 the cell, %2 the bound
+    };
+    const Op ops[] = {{Kind::EqualTo, "=%1=%2"},
+                      {Kind::NotEqualTo, "=%1<>%2"},
+                      {Kind::LessThan, "=%1<%2"},
+                      {Kind::GreaterThan, "=%1>%2"}};
+    for (double bound : bounds) {
+        std::vector<double> near;
+        for (int k = -12; k <= 12; ++k) {
+            double v = bound;
+            for (int i = 0; i < std::abs(k); ++i)
+                v = std::nextafter(v, k < 0 ? -HUGE_VAL : HUGE_VAL);
+            near.push_back(v);
+        }
+        for (double f : {1e-16, 1e-15, 3e-15, 1e-14, 1e-13})
+            near.insert(near.end(), {bound * (1 + f), bound * (1 - f)});
+        const QString boundText = NumberText::format(bound);
+        for (const Op& op : ops) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(op.formula), boundText).toStdString());
+            LumeraDocument doc({Sheet(QStringLiteral("S"), int(near.size()), 2)});
+            Sheet& grid = doc.sheets[0];
+            for (int r = 0; r < int(near.size()); ++r) {
+                grid.cellPtr(r, 0)->setNumber(near[size_t(r)]);
+                grid.cellPtr(r, 1)->setFormula(
+                    QString::fromLatin1(op.formula).arg(QStringLiteral("A%1").arg(r + 1), boundText).mid(1));
+            }
+            WorkbookCalculator().recalculateAll(doc);
+            ConditionalFormatRule r = rule(ConditionalRuleType::number(op.kind, bound), int(near.size()) - 1);
+            const ConditionalFormatEvaluator evaluator({r}, doc.sheets[0]);
+            for (int row = 0; row < int(near.size()); ++row) {
+                SCOPED_TRACE(NumberText::format(near[size_t(row)]).toStdString());
+                EXPECT_EQ(evaluator.evaluate(0, row).has_value(),
+                          doc.sheets[0].cellAt(row, 1).displayValue() == u"TRUE");
+            }
+        }
     }
 }
 

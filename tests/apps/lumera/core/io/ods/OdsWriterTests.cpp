@@ -1,6 +1,6 @@
 #include "formatkit/OOXMLArchive.h"
 #include "io/DocumentIO.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "io/ods/OdsDates.h"
 #include "io/ods/OdsNumberStyle.h"
 #include "io/ods/OdsReader.h"

@@ -99,6 +99,9 @@ LumeraDocument richWorkbook() {
         rule(ConditionalRuleType::plain(Kind::BelowAverage), 2, 1, 2, 9, boldRed),
         rule(ConditionalRuleType::plain(Kind::IsNotBlank), 5, 5, 5, 5, fill),
         rule(ConditionalRuleType::withText(Kind::TextEndsWith, "th"), 0, 1, 0, 9),
+        rule(ConditionalRuleType::equalText(Kind::EqualTo, "Re\"order"), 4, 1, 4, 9, fill),
+        rule(ConditionalRuleType::number(Kind::NotEqualTo, 0.3), 4, 1, 4, 9, boldRed),
+        rule(ConditionalRuleType::equalText(Kind::NotEqualTo, "Done"), 4, 1, 4, 9),
     };
     DataValidationRule list;
     list.validationType.kind = ValidationType::Kind::List;

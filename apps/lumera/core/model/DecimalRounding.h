@@ -1,9 +1,11 @@
 #pragma once
 
-// Numbers as the user sees them: `=`, the lookups, criteria and their indexes
-// compare two numbers at the 15 significant digits the display shows, and the
-// rounding functions round that decimal (13.03*1.5 is 19.544999999999998 in
-// binary, 19.545 on the screen, and ROUND of it to 2 places is 19.55).
+// Numbers as the user sees them: `=`, the lookups, criteria and their indexes,
+// and the comparisons of conditional formats (which stand below the formula
+// engine, hence this home in the model) compare two numbers at the 15
+// significant digits the display shows, and the rounding functions round that
+// decimal (13.03*1.5 is 19.544999999999998 in binary, 19.545 on the screen,
+// and ROUND of it to 2 places is 19.55).
 //
 // Rounding that sees through binary noise: a product or quotient that lands a
 // few units in the last place beside a whole number (4.35 * 100 is

@@ -1,4 +1,4 @@
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 
 #include <charconv>
 #include <algorithm>
