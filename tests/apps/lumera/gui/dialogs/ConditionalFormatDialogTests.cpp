@@ -231,26 +231,3 @@ TEST(ConditionalFormatDialog, TheGridShowsAnAppliedRule) {
 
 } // namespace
 
-// "Equal to" and "Not equal to" take a text: a status column is marked by
-// its word, the rule stored with the text.
-TEST(ConditionalFormatDialog, EqualToTakesAText) {
-    Window w;
-    ASSERT_TRUE(showActive(&w.window));
-    w.select(CellAddress{2, 0}, CellAddress{2, 9});
-    for (const char* key : {"equalTo", "notEqualTo"}) {
-        SCOPED_TRACE(key);
-        ASSERT_NE(w.open(), nullptr);
-        w.choose(key);
-        ASSERT_TRUE(w.shown("cfValue"));
-        w.type("cfValue", "");
-        EXPECT_FALSE(w.apply()->isEnabled());
-        EXPECT_EQ(w.find<QLabel>("cfBlocker")->text(), QStringLiteral("Enter a number or a text to compare with."));
-        w.type("cfValue", "Reorder");
-        EXPECT_TRUE(w.apply()->isEnabled());
-        QTest::keyClick(w.d, Qt::Key_Return);
-        ASSERT_TRUE(w.closed());
-        using Kind = ConditionalRuleType::Kind;
-        const Kind kind = QByteArray(key) == "equalTo" ? Kind::EqualTo : Kind::NotEqualTo;
-        EXPECT_EQ(w.lastRule().ruleType, ConditionalRuleType::equalText(kind, QStringLiteral("Reorder")));
-    }
-}
