@@ -1,7 +1,7 @@
 #include "tools/PivotTableBuilder.h"
 
 #include "formatkit/NumberText.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "model/TextUnits.h"
 #include "tools/CellOrder.h"
 #include "tools/RunningFigures.h"

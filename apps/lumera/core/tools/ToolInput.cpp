@@ -1,7 +1,7 @@
 #include "tools/ToolInput.h"
 
 #include "formatkit/NumberText.h"
-#include "formula/functions/DecimalRounding.h"
+#include "model/DecimalRounding.h"
 #include "model/CellTextFormatter.h"
 #include "model/LumeraDocument.h"
 
