@@ -1,8 +1,8 @@
 #include "tools/ToolInput.h"
 
 #include "formatkit/NumberText.h"
-#include "model/DecimalRounding.h"
 #include "model/CellTextFormatter.h"
+#include "model/DecimalRounding.h"
 #include "model/LumeraDocument.h"
 
 #include <QSet>
