@@ -1,0 +1,115 @@
+// A sheet deleted from its tab comes back with Ctrl+Z as a user presses it,
+// and every formula that read it, directly or through another sheet, is
+// computed again.
+#include "GridWindowDriver.h"
+
+#include "formula/WorkbookCalculator.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QUndoStack>
+
+namespace {
+
+// Chain reads Report, Report reads Data.
+LumeraDocument dataReportChain() {
+    const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> sheets[] = {
+        {"Data", {{"A1", "1"}, {"A2", "5"}}},
+        {"Report", {{"A1", "=Data!A1+1"}}},
+        {"Chain", {{"A1", "=Report!A1*2"}}},
+    };
+    QList<Sheet> list;
+    for (const auto& [name, cells] : sheets) {
+        Sheet sheet(QString::fromUtf8(name), 100, 26);
+        for (const auto& [ref, text] : cells) {
+            const auto at = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+            const QString t = QString::fromUtf8(text);
+            if (t.startsWith(u'='))
+                sheet.cellPtr(at->row, at->col)->setFormula(t.mid(1));
+            else
+                sheet.cellPtr(at->row, at->col)->setValue(t);
+        }
+        list.append(sheet);
+    }
+    LumeraDocument doc(list);
+    WorkbookCalculator().recalculateAll(doc);
+    return doc;
+}
+
+struct ChainWindow : GridWindowDriver {
+    ChainWindow() : GridWindowDriver(dataReportChain()) {}
+    const LumeraDocument& doc() { return window.document(); }
+    const Sheet* named(const char* name) {
+        for (const Sheet& s : doc().sheets)
+            if (s.name == QString::fromUtf8(name))
+                return &s;
+        return nullptr;
+    }
+    QString at(const char* sheet, const char* ref) {
+        const auto a = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+        return named(sheet)->cellAt(a->row, a->col).displayValue();
+    }
+    // A right click on the tab, then a click on Delete in its menu. The
+    // offscreen platform makes the menu the active window and gives that back
+    // to no one when it closes; a desktop leaves the document window active
+    // all along, which is what is restored here.
+    void deleteFromTab(const char* name) {
+        SheetTabStrip* strip = window.sheetTabs();
+        const QPoint p = strip->tabRect(named(name)->id)->center().toPoint();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, p, strip->mapToGlobal(p));
+        QApplication::sendEvent(strip, &event);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        QAction* remove = menu->findChild<QAction*>(QStringLiteral("deleteSheetAction"));
+        ASSERT_TRUE(remove);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+        QApplication::processEvents();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    // Every shown value equals a fresh calculation of the workbook.
+    void expectComputed() {
+        LumeraDocument fresh = doc();
+        WorkbookCalculator().recalculateAll(fresh);
+        for (int s = 0; s < doc().sheets.size(); ++s)
+            doc().sheets[s].forEachStoredCell([&](int row, int col, const Cell& cell) {
+                EXPECT_EQ(cell.displayValue(), fresh.sheets[s].cellAt(row, col).displayValue())
+                    << doc().sheets[s].name.toStdString() << '!' << CellAddress{col, row}.label().toStdString();
+            });
+    }
+};
+
+} // namespace
+
+// Ctrl+Z with the keyboard where the delete left it, and after a click on a
+// cell of the grid; Ctrl+Y deletes the sheet again.
+TEST(SheetTabUndoWindow, CtrlZBringsBackASheetDeletedFromItsTab) {
+    for (const bool clickGrid : {false, true}) {
+        SCOPED_TRACE(clickGrid ? "after a click on the grid" : "where the delete left the keyboard");
+        ChainWindow w;
+        const int steps = w.window.undoStack()->count();
+        w.deleteFromTab("Data");
+        ASSERT_EQ(w.named("Data"), nullptr);
+        EXPECT_EQ(w.window.undoStack()->count(), steps + 1);
+        EXPECT_EQ(w.at("Report", "A1"), u"#REF!");
+        EXPECT_EQ(w.at("Chain", "A1"), u"#REF!");
+        if (clickGrid)
+            w.click(1, 1);
+        EXPECT_EQ(QApplication::focusWidget(), w.grid());
+
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_NE(w.named("Data"), nullptr);
+        EXPECT_EQ(w.doc().sheets[0].name, u"Data");
+        EXPECT_EQ(w.at("Data", "A1"), u"1");
+        EXPECT_EQ(w.at("Data", "A2"), u"5");
+        EXPECT_EQ(w.at("Report", "A1"), u"2");
+        EXPECT_EQ(w.at("Chain", "A1"), u"4");
+        w.expectComputed();
+
+        w.key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(w.named("Data"), nullptr);
+        EXPECT_EQ(w.at("Report", "A1"), u"#REF!");
+        EXPECT_EQ(w.at("Chain", "A1"), u"#REF!");
+        w.expectComputed();
+    }
+}
