@@ -4,9 +4,11 @@
 #include "io/DocumentIO.h"
 #include "io/xlsx/XlsxReader.h"
 #include "io/xlsx/XlsxWriter.h"
+#include "platform/ParallelFor.h"
 #include "support/PackageDamage.h"
 #include "support/QtPrinters.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1004,7 +1006,16 @@ TEST(XlsxReader, RepeatedInlineTextsAndStylesAreChargedOnce) {
     const Sheet& sheet = doc.value().sheets[0];
     EXPECT_EQ(sheet.cellAt(399, 0).text(), texts[0]);
     EXPECT_EQ(sheet.cellAt(398, 0).text(), texts[1]);
-    EXPECT_TRUE(sheet.cellAt(1, 0).text().isSharedWith(sheet.cellAt(3, 0).text()));
+    // Each thread reading a piece of the sheet keeps its own texts: a text is
+    // held once per thread at most, however many rows repeat it.
+    std::vector<const Cell*> held;
+    for (int r = 0; r < 400; ++r) {
+        const Cell& cell = sheet.cellAt(r, 0);
+        const auto shares = [&](const Cell* h) { return h->text().isSharedWith(cell.text()); };
+        if (std::none_of(held.begin(), held.end(), shares))
+            held.push_back(&cell);
+    }
+    EXPECT_LE(qsizetype(held.size()), 2 * qsizetype(ParallelFor::threadCount()));
 
     XlsxFixture styled;
     styled.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\" s=\"1\"><v>1</v></c>") + "</sheetData>");
