@@ -1,12 +1,12 @@
 #include "formula/FormulaEvaluator.h"
 
+#include "formula/EvaluationBudget.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaLimits.h"
 #include "formula/FormulaParser.h"
-#include "model/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionLibrary.h"
-#include "formula/EvaluationBudget.h"
+#include "model/DecimalRounding.h"
 #include "model/TextUnits.h"
 
 #include <charconv>

@@ -1,14 +1,14 @@
+#include "formatkit/NumberText.h"
 #include "formula/CellResolver.h"
 #include "formula/EvaluationBudget.h"
 #include "formula/functions/CompensatedSum.h"
-#include "model/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
+#include "formula/functions/ExactKeyIndex.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
-#include "formatkit/NumberText.h"
-#include "formula/RangeMemo.h"
-#include "formula/functions/ExactKeyIndex.h"
 #include "formula/functions/NumberOrder.h"
+#include "formula/RangeMemo.h"
+#include "model/DecimalRounding.h"
 #include "model/TextUnits.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "formula/functions/DisplayTextMatcher.h"
 
 #include "formatkit/NumberText.h"
-#include "model/DecimalRounding.h"
 #include "formula/functions/SerialDate.h"
+#include "model/DecimalRounding.h"
 #include "model/TextUnits.h"
 
 #include <cmath>

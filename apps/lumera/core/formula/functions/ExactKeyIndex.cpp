@@ -2,8 +2,8 @@
 
 #include "formula/CellResolver.h"
 #include "formula/FormulaLimits.h"
-#include "model/DecimalRounding.h"
 #include "formula/functions/DisplayTextMatcher.h"
+#include "model/DecimalRounding.h"
 #include "model/TextUnits.h"
 
 #include <algorithm>

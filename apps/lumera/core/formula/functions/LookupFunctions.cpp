@@ -1,12 +1,12 @@
 #include "formula/CellResolver.h"
-#include "formula/functions/ApproximateMatch.h"
-#include "model/DecimalRounding.h"
-#include "formula/functions/DisplayTextMatcher.h"
 #include "formula/FormulaEvaluator.h"
-#include "formula/functions/FunctionArgs.h"
+#include "formula/functions/ApproximateMatch.h"
+#include "formula/functions/DisplayTextMatcher.h"
 #include "formula/functions/ExactKeyIndex.h"
+#include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/NumberOrder.h"
+#include "model/DecimalRounding.h"
 #include "model/LumeraDocument.h"
 
 #include <cmath>

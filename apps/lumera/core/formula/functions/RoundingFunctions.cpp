@@ -1,7 +1,7 @@
-#include "model/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/RadixText.h"
+#include "model/DecimalRounding.h"
 
 #include <cmath>
 #include <limits>

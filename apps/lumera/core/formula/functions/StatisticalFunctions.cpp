@@ -1,8 +1,8 @@
 #include "formula/functions/CompensatedSum.h"
-#include "model/DecimalRounding.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/ValueFilters.h"
+#include "model/DecimalRounding.h"
 
 #include <QHash>
 #include <algorithm>

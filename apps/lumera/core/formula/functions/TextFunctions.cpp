@@ -1,14 +1,14 @@
-#include "model/CellTextFormatter.h"
+#include "formatkit/NumberText.h"
 #include "formula/CellResolver.h"
-#include "formula/FormulaLimits.h"
 #include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
-#include "model/DecimalRounding.h"
+#include "formula/FormulaLimits.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
-#include "formatkit/NumberText.h"
-#include "model/TextUnits.h"
 #include "formula/functions/ValueFilters.h"
+#include "model/CellTextFormatter.h"
+#include "model/DecimalRounding.h"
+#include "model/TextUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "io/ods/OdsDates.h"
 
 #include "formatkit/NumberText.h"
-#include "model/DecimalRounding.h"
 #include "formula/functions/SerialDate.h"
+#include "model/DecimalRounding.h"
 
 #include <QLocale>
 #include <QStringList>
