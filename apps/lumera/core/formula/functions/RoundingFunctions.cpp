@@ -69,8 +69,9 @@ FormulaValue fnFloor(FunctionArgs& a) {
     const auto s = x ? a.number(1) : std::nullopt;
     if (!s)
         return valueError();
+    // No step divides a number, but 0 is a multiple of every step.
     if (*s == 0)
-        return FormulaError::DivisionByZero;
+        return *x == 0 ? FormulaValue(0.0) : FormulaValue(FormulaError::DivisionByZero);
     // A positive number has no multiple of a negative step on its side.
     if (*x > 0 && *s < 0)
         return FormulaError::InvalidNumber;
@@ -79,7 +80,8 @@ FormulaValue fnFloor(FunctionArgs& a) {
 
 // CEILING.MATH and FLOOR.MATH round up or down to a multiple of the
 // significance, whatever its sign; with a non-zero mode, negative numbers
-// round the other way: CEILING away from zero, FLOOR toward it.
+// round the other way: CEILING away from zero, FLOOR toward it. The
+// .PRECISE forms are these without the mode.
 template <bool Ceiling> FormulaValue mathRound(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
@@ -348,6 +350,8 @@ constexpr BuiltinFunction kRows[] = {
     {u"FLOOR", 2, 2, overElements<fnFloor>},
     {u"CEILING.MATH", 1, 3, overElements<mathRound<true>>},
     {u"FLOOR.MATH", 1, 3, overElements<mathRound<false>>},
+    {u"CEILING.PRECISE", 1, 2, overElements<mathRound<true>>},
+    {u"FLOOR.PRECISE", 1, 2, overElements<mathRound<false>>},
     {u"INT", 1, 1, overElements<unary<floorOf>>},
     {u"TRUNC", 1, 2, overElements<decimalRound<truncate>>},
     {u"EVEN", 1, 1, overElements<unary<parityRound<true>>>},

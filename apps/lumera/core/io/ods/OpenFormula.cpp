@@ -95,7 +95,7 @@ bool isBracketCell(QStringView s) {
 }
 
 // The namespaces other programs write function names in ("COM.MICROSOFT.CONCAT").
-constexpr QStringView kNamespaces[] = {u"COM.MICROSOFT.", u"ORG.OPENOFFICE.", u"ORG.LIBREOFFICE.",
+constexpr QStringView kNamespaces[] = {u"COM.MICROSOFT.", u"ORG.OPENOFFICE.", u"ORG.LIBREOFFICE.", u"ORG.GNUMERIC.",
                                        u"_XLFN._XLWS.", u"_XLFN."};
 
 // Functions the file form keeps in the LEGACY namespace, beside its own ones
@@ -135,14 +135,6 @@ bool isNamespacedInFile(QStringView upperName) {
     }();
     const QString name = upperName.toString();
     return XlsxFormulaText::prefixFor(upperName) && !standard.contains(name) && !plain.contains(name);
-}
-
-// FLOOR and CEILING as the engine computes them: of a negative number and
-// a negative step, FLOOR rounds toward zero and CEILING away from it. The
-// file form's functions of these names do so with a mode other than 0, as
-// other programs write them; without one they round the other way.
-bool isExcelRounding(QStringView upperName) {
-    return upperName == u"FLOOR" || upperName == u"CEILING";
 }
 
 // ---- File form to engine form ----
@@ -372,6 +364,84 @@ qsizetype skipQuoted(QStringView t, qsizetype i) {
     return i + 1;
 }
 
+// The separators of the arguments of the call whose "(" is at t[open], and
+// its closing parenthesis; none when it is not closed.
+struct CallShape {
+    std::vector<qsizetype> separators;
+    qsizetype close = -1;
+};
+std::optional<CallShape> callShape(QStringView t, qsizetype open) {
+    CallShape shape;
+    int depth = 0;
+    for (qsizetype j = open; j < t.size();) {
+        const QChar c = t[j];
+        if (c == u'(' || c == u'{') {
+            ++depth;
+        } else if ((c == u')' || c == u'}') && --depth == 0) {
+            shape.close = j;
+            return shape;
+        } else if (c == u';' && depth == 1) {
+            shape.separators.push_back(j);
+        }
+        j = skipQuoted(t, j);
+    }
+    return std::nullopt;
+}
+
+bool isRoundingName(QStringView word) {
+    return word.compare(u"FLOOR", Qt::CaseInsensitive) == 0 || word.compare(u"CEILING", Qt::CaseInsensitive) == 0;
+}
+
+// The arguments of "NAME(...)" when the text is exactly that call; none otherwise.
+std::optional<QStringView> argumentsOfCall(QStringView t, QStringView name) {
+    if (t.size() <= name.size() + 1 || !t.startsWith(name, Qt::CaseInsensitive) || t[name.size()] != u'(')
+        return std::nullopt;
+    const auto shape = callShape(t, name.size());
+    if (!shape || shape->close != t.size() - 1)
+        return std::nullopt;
+    return t.mid(name.size() + 1, shape->close - name.size() - 1);
+}
+
+// The form the writer gives FLOOR(x;s) and CEILING(x;s) for other programs,
+// "IFERROR(COM.MICROSOFT.FLOOR(x;s);FLOOR(x;s;1))", back in the one call
+// it stands for. None when the formula holds no such form.
+std::optional<QString> roundingFallbacksCollapsed(QStringView formula) {
+    if (!formula.contains(u"IFERROR", Qt::CaseInsensitive))
+        return std::nullopt;
+    QString t = formula.toString();
+    bool changed = false;
+    for (qsizetype i = 0; i < t.size();) {
+        if (!isIdentifierStart(t[i])) {
+            i = skipQuoted(t, i);
+            continue;
+        }
+        const qsizetype start = i;
+        i = identifierEnd(t, i);
+        if (i >= t.size() || t[i] != u'(' || QStringView(t).mid(start, i - start).compare(u"IFERROR", Qt::CaseInsensitive) != 0)
+            continue;
+        const auto shape = callShape(t, i);
+        if (!shape || shape->separators.size() != 1)
+            continue;
+        const qsizetype sep = shape->separators[0];
+        const QStringView first = QStringView(t).mid(i + 1, sep - i - 1).trimmed();
+        const QStringView second = QStringView(t).mid(sep + 1, shape->close - sep - 1).trimmed();
+        constexpr QStringView space = u"COM.MICROSOFT.";
+        if (!first.startsWith(space, Qt::CaseInsensitive))
+            continue;
+        const QStringView name = first.mid(space.size(), first.indexOf(u'(') - space.size());
+        if (!isRoundingName(name))
+            continue;
+        const auto inner = argumentsOfCall(first.mid(space.size()), name);
+        const auto withMode = argumentsOfCall(second, name);
+        if (!inner || !withMode || *withMode != inner->toString() + QStringLiteral(";1"))
+            continue;
+        t.replace(start, shape->close + 1 - start, first.toString());
+        changed = true;
+        i = start; // the arguments may hold the form again
+    }
+    return changed ? std::optional<QString>(t) : std::nullopt;
+}
+
 // FLOOR and CEILING of the file form in the engine's functions: with the
 // mode 1 they are the engine's FLOOR and CEILING; with another mode those
 // of the MATH family, which round as the file form's do. None when the
@@ -393,27 +463,14 @@ std::optional<QString> roundingToEngine(QStringView t) {
         const qsizetype end = identifierEnd(t, i);
         const QStringView word = t.mid(i, end - i);
         i = end;
-        if (i >= t.size() || t[i] != u'(' ||
-            (word.compare(u"FLOOR", Qt::CaseInsensitive) != 0 && word.compare(u"CEILING", Qt::CaseInsensitive) != 0))
+        if (i >= t.size() || t[i] != u'(' || !isRoundingName(word))
             continue;
-        // The separators of the call's own arguments, and its closing parenthesis.
-        std::vector<qsizetype> separators;
-        int depth = 0;
-        qsizetype close = -1;
-        for (qsizetype j = i; j < t.size() && close < 0;) {
-            const QChar c = t[j];
-            if (c == u'(' || c == u'{')
-                ++depth;
-            else if ((c == u')' || c == u'}') && --depth == 0)
-                close = j;
-            else if (c == u';' && depth == 1)
-                separators.push_back(j);
-            j = skipQuoted(t, j);
-        }
-        if (close < 0 || separators.size() != 2)
+        const auto shape = callShape(t, i);
+        if (!shape || shape->separators.size() != 2)
             continue;
-        if (t.mid(separators[1] + 1, close - separators[1] - 1).trimmed() == u"1")
-            edits.push_back({separators[1], close - separators[1], {}});
+        const qsizetype modeAt = shape->separators[1];
+        if (t.mid(modeAt + 1, shape->close - modeAt - 1).trimmed() == u"1")
+            edits.push_back({modeAt, shape->close - modeAt, {}});
         else
             edits.push_back({end, 0, u".MATH"});
     }
@@ -429,8 +486,10 @@ std::optional<QString> roundingToEngine(QStringView t) {
 } // namespace
 
 QString toEngine(QStringView formula) {
-    const std::optional<QString> rounded = roundingToEngine(formula);
-    const QStringView t = rounded ? QStringView(*rounded) : formula;
+    const std::optional<QString> collapsed = roundingFallbacksCollapsed(formula);
+    const QStringView plain = collapsed ? QStringView(*collapsed) : formula;
+    const std::optional<QString> rounded = roundingToEngine(plain);
+    const QStringView t = rounded ? QStringView(*rounded) : plain;
     QString out;
     out.reserve(t.size());
     int braceDepth = 0;
@@ -593,7 +652,73 @@ std::optional<QString> withKeptValues(QStringView t, const QList<ExternalBook>& 
     return out;
 }
 
-QString fromEngine(QStringView t) {
+namespace {
+
+// FLOOR(x,s) and CEILING(x,s) in forms both other programs compute as the
+// engine does, for numbers and steps of either sign. The file form's own
+// functions round a negative number like the engine with the mode 1, but
+// refuse a number and a step of different signs; LibreOffice computes the
+// engine's rounding under COM.MICROSOFT.FLOOR, which Gnumeric lacks: there
+// the IFERROR falls back to the mode form, which it reads as its own FLOOR.
+// A literal negative step takes the mode form alone, exact in both. None
+// when the formula calls neither with two arguments.
+std::optional<QString> roundingForFile(QStringView t) {
+    if (!t.contains(u"FLOOR", Qt::CaseInsensitive) && !t.contains(u"CEILING", Qt::CaseInsensitive))
+        return std::nullopt;
+    const QList<Token> tokens = FormulaTokenizer(t).tokenize();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
+        const Token& name = tokens[i];
+        if (name.kind != Token::Kind::FunctionName || (name.text != u"FLOOR" && name.text != u"CEILING") ||
+            tokens[i + 1].kind != Token::Kind::LParen || tokens[i + 1].begin != name.end)
+            continue;
+        std::vector<qsizetype> commas;
+        qsizetype close = -1;
+        int depth = 0;
+        for (qsizetype j = i + 1; j < tokens.size() && close < 0; ++j) {
+            const Token::Kind k = tokens[j].kind;
+            if (k == Token::Kind::LParen || k == Token::Kind::LBrace)
+                ++depth;
+            else if ((k == Token::Kind::RParen || k == Token::Kind::RBrace) && --depth == 0)
+                close = j;
+            else if (k == Token::Kind::Comma && depth == 1)
+                commas.push_back(j);
+        }
+        if (close < 0 || commas.size() != 1)
+            continue;
+        const Token& comma = tokens[commas[0]];
+        const QStringView numberText = t.mid(tokens[i + 1].end, comma.begin - tokens[i + 1].end);
+        const QStringView stepText = t.mid(comma.end, tokens[close].begin - comma.end);
+        const QString number = roundingForFile(numberText).value_or(numberText.toString());
+        const QString step = roundingForFile(stepText).value_or(stepText.toString());
+        const QString called = t.mid(name.begin, name.end - name.begin).toString();
+        const QString withMode = called + u'(' + number + u',' + step + QStringLiteral(",1)");
+        const QList<Token> stepTokens = FormulaTokenizer(stepText).tokenize();
+        const bool negativeLiteral =
+            (stepTokens.size() == 1 && stepTokens[0].kind == Token::Kind::Number && stepTokens[0].number < 0) ||
+            (stepTokens.size() == 2 && stepTokens[0].kind == Token::Kind::Op && stepTokens[0].text == u"-" &&
+             stepTokens[1].kind == Token::Kind::Number && stepTokens[1].number > 0);
+        out += t.mid(copied, name.begin - copied);
+        if (negativeLiteral)
+            out += withMode;
+        else
+            out += QStringLiteral("IFERROR(COM.MICROSOFT.") + called + u'(' + number + u',' + step + QStringLiteral("),") +
+                   withMode + u')';
+        copied = tokens[close].end;
+        i = close;
+    }
+    if (copied == 0)
+        return std::nullopt;
+    out += t.mid(copied);
+    return out;
+}
+
+} // namespace
+
+QString fromEngine(QStringView formula) {
+    const std::optional<QString> rounded = roundingForFile(formula);
+    const QStringView t = rounded ? QStringView(*rounded) : formula;
     const QList<Token> tokens = FormulaTokenizer(t).tokenize();
     QString out;
     out.reserve(t.size() + t.size() / 2);
@@ -615,37 +740,21 @@ QString fromEngine(QStringView t) {
     // What each open parenthesis or brace opened: a call's arguments are
     // separated by ";", the areas of a union (a comma in parentheses of
     // their own, or at the top level) by "~".
-    // FLOOR and CEILING of two arguments are written with the mode 1 (what
-    // the engine computes for negative numbers), their arguments counted.
-    enum class Opened : quint8 { Call, Group, Array, Rounding };
+    enum class Opened : quint8 { Call, Group, Array };
     std::vector<Opened> opened;
-    std::vector<int> roundingArguments;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
-        bool closesRounding = false;
         switch (token.kind) {
         case Token::Kind::LParen:
-            if (last && last->kind == Token::Kind::FunctionName && last->end == token.begin) {
-                opened.push_back(isExcelRounding(last->text) ? Opened::Rounding : Opened::Call);
-                if (opened.back() == Opened::Rounding)
-                    roundingArguments.push_back(1);
-            } else {
-                opened.push_back(Opened::Group);
-            }
+            opened.push_back(last && last->kind == Token::Kind::FunctionName && last->end == token.begin
+                                 ? Opened::Call
+                                 : Opened::Group);
             break;
         case Token::Kind::LBrace:
             opened.push_back(Opened::Array);
             break;
-        case Token::Kind::Comma:
-            if (!opened.empty() && opened.back() == Opened::Rounding)
-                ++roundingArguments.back();
-            break;
         case Token::Kind::RParen:
         case Token::Kind::RBrace:
-            if (!opened.empty() && opened.back() == Opened::Rounding) {
-                closesRounding = roundingArguments.back() == 2;
-                roundingArguments.pop_back();
-            }
             if (!opened.empty())
                 opened.pop_back();
             break;
@@ -659,8 +768,6 @@ QString fromEngine(QStringView t) {
             pos = token.begin;
         }
         copyUntil(token.begin);
-        if (closesRounding)
-            out += QStringLiteral(";1");
         qsizetype end = token.end;
         switch (token.kind) {
         case Token::Kind::CellRef:

@@ -17,6 +17,7 @@ const char16_t* const kNames[] = {
     u"ASINH", u"ACOSH", u"ATANH", u"COTH", u"DEGREES", u"RADIANS",
     // Rounding, integer and base conversion
     u"ROUND", u"ROUNDUP", u"ROUNDDOWN", u"MROUND", u"CEILING", u"FLOOR", u"CEILING.MATH", u"FLOOR.MATH",
+    u"CEILING.PRECISE", u"FLOOR.PRECISE",
     u"INT", u"TRUNC", u"EVEN", u"ODD", u"SIGN", u"QUOTIENT", u"MOD", u"GCD", u"LCM", u"FACT", u"COMBIN",
     u"PERMUT", u"BASE", u"DECIMAL", u"DEC2BIN", u"DEC2OCT", u"DEC2HEX", u"BIN2DEC", u"OCT2DEC", u"HEX2DEC",
     u"BIN2OCT", u"BIN2HEX", u"OCT2BIN", u"OCT2HEX", u"HEX2BIN", u"HEX2OCT", u"ROMAN", u"ARABIC",
@@ -85,7 +86,7 @@ TEST(FunctionDispatch, EveryBuiltinNameDispatches) {
         EXPECT_NE(FunctionLibrary::find(name), nullptr);
         expected.insert(name);
     }
-    EXPECT_EQ(expected.size(), 263);
+    EXPECT_EQ(expected.size(), 265);
 
     // The family tables hold exactly these names, each once.
     const std::span<const BuiltinFunction> families[] = {
@@ -101,7 +102,7 @@ TEST(FunctionDispatch, EveryBuiltinNameDispatches) {
             ++rows;
         }
     }
-    EXPECT_EQ(rows, 263);
+    EXPECT_EQ(rows, 265);
     EXPECT_EQ(registered, expected);
 
     // Through a formula too: a name the library lacks reads "#NAME? (...)".

@@ -24,6 +24,7 @@ TEST(RoundingFunctions, Rounding) {
                          {"=MROUND(10,0)", "#DIV/0!"},
                          {"=CEILING(5,0)", "0"},
                          {"=FLOOR(5,0)", "#DIV/0!"},
+                         {"=FLOOR(0,0)", "0"},
                          {"=CEILING(-2.5,1)", "-2"},
                          // A positive number has no multiple of a negative step.
                          {"=CEILING(2.5,-1)", "#NUM!"},
@@ -37,6 +38,14 @@ TEST(RoundingFunctions, Rounding) {
                          {"=FLOOR.MATH(-5.5,2,1)", "-4"},
                          {"=CEILING.MATH(-5.5,2)", "-4"},
                          {"=FLOOR.MATH(-5.5,2)", "-6"},
+                         // The .PRECISE forms round to a multiple of the step's size,
+                         // up or down whatever the signs; a step of 0 gives 0.
+                         {"=FLOOR.PRECISE(-7.3,2)", "-8"},
+                         {"=FLOOR.PRECISE(7.3,-2)", "6"},
+                         {"=CEILING.PRECISE(-7.3,-2)", "-6"},
+                         {"=CEILING.PRECISE(7.3)", "8"},
+                         {"=FLOOR.PRECISE(-2.5)", "-3"},
+                         {"=CEILING.PRECISE(5,0)", "0"},
                          {"=EVEN(1.5)", "2"},
                          {"=EVEN(3)", "4"},
                          {"=EVEN(0)", "0"},

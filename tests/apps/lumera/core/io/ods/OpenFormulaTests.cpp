@@ -48,6 +48,15 @@ TEST(OpenFormula, FileFormToEngine) {
         {"FLOOR([.A1];-2;0)+CEILING(-7;2;[.B1])", "FLOOR.MATH(A1,-2,0)+CEILING.MATH(-7,2,B1)"},
         {"FLOOR(FLOOR([.A1];\"x;1\";1);2;1)+FLOOR([.A1];2)", "FLOOR(FLOOR(A1,\"x;1\"),2)+FLOOR(A1,2)"},
         {"COM.MICROSOFT.FLOOR(-7;-2)+FLOORS(1;2;1)", "FLOOR(-7,-2)+FLOORS(1,2,1)"},
+        // The form the writer gives them for other programs is the one call again,
+        // nested too; an IFERROR of other arguments stays.
+        {"IFERROR(COM.MICROSOFT.FLOOR([.A1];0.05);FLOOR([.A1];0.05;1))", "FLOOR(A1,0.05)"},
+        {"IFERROR(COM.MICROSOFT.CEILING(IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A1];2;1));3);"
+         "CEILING(IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A1];2;1));3;1))",
+         "CEILING(FLOOR(A1,2),3)"},
+        {"IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A2];2;1))", "IFERROR(FLOOR(A1,2),FLOOR(A2,2))"},
+        {"ORG.GNUMERIC.FLOOR.PRECISE([.A1])+COM.MICROSOFT.CEILING.PRECISE(-7;2)",
+         "FLOOR.PRECISE(A1)+CEILING.PRECISE(-7,2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -79,9 +88,14 @@ TEST(OpenFormula, EngineFormToFile) {
         {"S!A1:A3,S!C1", "[$S.A1:.A3]~[$S.C1]"},
         {"SUM(G1:INDEX(G1:G9,3))", "SUM([.G1]:INDEX([.G1:.G9];3))"},
         {"SUM(_col3)+'My Sheet'!_vat2+_Total+_A1", "SUM(col3)+'My Sheet'.vat2+_Total+_A1"},
-        // FLOOR(-7,-2) is -6 here: the mode 1 says so to other programs.
-        {"FLOOR(-7,-2)+CEILING(A1, MAX(1,2) )", "FLOOR(-7;-2;1)+CEILING([.A1]; MAX(1;2) ;1)"},
-        {"FLOOR(A1)+FLOOR.MATH(A1,2)+CEILING(FLOOR(1,2),3)", "FLOOR([.A1])+COM.MICROSOFT.FLOOR.MATH([.A1];2)+CEILING(FLOOR(1;2;1);3;1)"},
+        // FLOOR(-7,-2) is -6 here: the mode 1 says so to other programs. A step
+        // that may be positive takes LibreOffice's name for the engine's rounding,
+        // with the mode form for Gnumeric, which lacks it.
+        {"FLOOR(-7,-2)+CEILING(A1, MAX(1,2) )",
+         "FLOOR(-7;-2;1)+IFERROR(COM.MICROSOFT.CEILING([.A1]; MAX(1;2) );CEILING([.A1]; MAX(1;2) ;1))"},
+        {"FLOOR(FLOOR(A1,-2),B1)", "IFERROR(COM.MICROSOFT.FLOOR(FLOOR([.A1];-2;1);[.B1]);FLOOR(FLOOR([.A1];-2;1);[.B1];1))"},
+        {"FLOOR(A1)+FLOOR.MATH(A1,2)+FLOOR.PRECISE(A1,2)",
+         "FLOOR([.A1])+COM.MICROSOFT.FLOOR.MATH([.A1];2)+COM.MICROSOFT.FLOOR.PRECISE([.A1];2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -100,6 +114,7 @@ TEST(OpenFormula, RoundTripsEngineFormulas) {
         "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))",
         "SUMIF(S1!X:AA,\"a\",S1!$B:$E)+SUM(2:3)",
         "FLOOR(-7,-2)+CEILING(A1,FLOOR(B1,2))",
+        "FLOOR(A1, 0.05)*CEILING(-A1,0.05)+FLOOR.PRECISE(A1)",
     };
     for (const char* f : formulas) {
         SCOPED_TRACE(f);
