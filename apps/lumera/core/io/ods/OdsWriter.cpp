@@ -183,7 +183,10 @@ std::optional<QByteArray> settingsXml(const QList<Sheet>& sheets, const QStringL
         view += "</config:config-item>";
     }
     return R"(<office:document-settings xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-           R"( xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0" office:version="1.2">)"
+           R"( xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0")"
+           // The set's name is read as a qualified name: without its prefix
+           // declared, LibreOffice passes the whole view over.
+           R"( xmlns:ooo="http://openoffice.org/2004/office" office:version="1.2">)"
            R"(<office:settings><config:config-item-set config:name="ooo:view-settings">)"
            R"(<config:config-item-map-indexed config:name="Views"><config:config-item-map-entry>)" +
            view +

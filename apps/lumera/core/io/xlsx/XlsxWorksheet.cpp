@@ -41,17 +41,24 @@ bool hasContent(const Cell& cell) {
     return cell.hasFormula() || !cell.content().isEmpty();
 }
 
+// The sheet's view: its frozen panes, and whether the workbook opens on it
+// (some programs read the active sheet from this mark, not the workbook's).
 void appendPanes(XlsxXmlText& x, const Sheet& sheet, bool selected) {
     const int rows = qBound(0, sheet.frozenRows, kMaxRows - 1);
     const int cols = qBound(0, sheet.frozenColumns, kMaxColumns - 1);
-    if (rows == 0 && cols == 0)
+    if (rows == 0 && cols == 0 && !selected)
         return;
     // Only the sheet the workbook opens on is marked selected: several
     // selected sheets would open grouped, and edits would reach them all.
     x.raw("<sheetViews><sheetView");
     if (selected)
         x.attr("tabSelected", "1");
-    x.attr("workbookViewId", "0").raw("><pane");
+    x.attr("workbookViewId", "0");
+    if (rows == 0 && cols == 0) {
+        x.raw("/></sheetViews>");
+        return;
+    }
+    x.raw("><pane");
     if (cols > 0)
         x.attr("xSplit", cols);
     if (rows > 0)

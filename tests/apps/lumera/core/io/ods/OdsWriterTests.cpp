@@ -339,6 +339,9 @@ TEST(OdsWriter, NamesHiddenTablesAndFrozenPanes) {
     EXPECT_TRUE(xml.contains(R"(<table:named-expression table:name="Twice" table:base-cell-address=")" +
                              quoted + R"(.$A$1" table:expression="of:=[)" + quoted + R"(.$A$1]*2"/>)"));
     const QString settings = part(bytes.value(), "settings.xml");
+    // The view set's name is a qualified name: its prefix is declared.
+    EXPECT_TRUE(settings.contains(R"(xmlns:ooo="http://openoffice.org/2004/office")"));
+    EXPECT_TRUE(settings.contains(R"(config:name="ooo:view-settings")"));
     EXPECT_TRUE(
         settings.contains(R"(<config:config-item-map-entry config:name="It&apos;s">)"
                           R"(<config:config-item config:name="HorizontalSplitMode" config:type="short">2<)"));

@@ -434,7 +434,7 @@ TEST(XlsxWorksheet, MergesProtectionValidationsAndTabColour) {
     doc.workbookPassword = PasswordVerifier::legacy(u"CC1A");
     const TestPackage p = save(doc);
     const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
-    EXPECT_EQ(ws.childNames(), (QStringList{"sheetPr", "sheetFormatPr", "cols", "sheetData",
+    EXPECT_EQ(ws.childNames(), (QStringList{"sheetPr", "sheetViews", "sheetFormatPr", "cols", "sheetData",
                                             "sheetProtection", "mergeCells", "dataValidations"}));
     EXPECT_EQ(ws.at("sheetPr/tabColor").attr("rgb"), "FF00B050");
     EXPECT_EQ(texts(ws.at("mergeCells").all("mergeCell"), "ref"), (QStringList{"B2:C3", "A6:A6"}));
@@ -760,6 +760,10 @@ TEST(XlsxWriterInput, AllHiddenSheetsShowTheFirst) {
     doc.sheets[2].isHidden = false;
     TestPackage p = save(doc);
     EXPECT_EQ(p.xml("xl/workbook.xml").at("bookViews/workbookView").attr("activeTab"), "2");
+    // The sheet shown is marked selected, panes or none, as some readers take it from there.
+    EXPECT_EQ(p.xml("xl/worksheets/sheet3.xml").at("sheetViews/sheetView").attr("tabSelected"), "1");
+    EXPECT_FALSE(p.xml("xl/worksheets/sheet3.xml").at("sheetViews/sheetView/pane").exists());
+    EXPECT_FALSE(p.xml("xl/worksheets/sheet1.xml").at("sheetViews").exists());
     doc.sheets[2].isHidden = true;
     p = save(doc);
     const QList<const XmlNode*> sheets = p.xml("xl/workbook.xml").at("sheets").all("sheet");
