@@ -5,6 +5,7 @@
 #include "io/ods/OdsNumberStyle.h"
 #include "io/ods/OdsXml.h"
 #include "io/xlsx/XlsxStyleTable.h"
+#include "model/ColumnRuns.h"
 #include "model/SheetGeometry.h"
 
 #include <algorithm>
@@ -51,40 +52,46 @@ size_t qHash(const OdsStyleWriter::StyleKey& k, size_t seed) {
     seed = combine(seed, k.fillColor);
     seed = combine(seed, int(k.alignment));
     seed = combine(seed, k.numberFormat);
-    seed = combine(seed, int(k.wrap) | int(k.borders) << 1 | int(k.unlocked) << 6);
+    seed = combine(seed, int(k.wrap) | int(k.borders) << 1 | int(k.unlocked) << 6 | int(k.stated) << 7);
     return seed;
 }
 
 void OdsStyleWriter::StyleKey::appendProperties(QByteArray& out) const {
     const StyleKey& k = *this;
-    const bool text = k.bold || k.italic || k.underline || k.strike || !k.fontName.isEmpty() ||
+    const bool text = k.stated || k.bold || k.italic || k.underline || k.strike || !k.fontName.isEmpty() ||
                       k.fontSize > 0 || !k.fontColor.isEmpty();
     if (text) {
         out += "<style:text-properties";
-        if (k.bold)
-            out += R"( fo:font-weight="bold")";
-        if (k.italic)
-            out += R"( fo:font-style="italic")";
+        if (k.bold || k.stated)
+            out += k.bold ? R"( fo:font-weight="bold")" : R"( fo:font-weight="normal")";
+        if (k.italic || k.stated)
+            out += k.italic ? R"( fo:font-style="italic")" : R"( fo:font-style="normal")";
         if (k.underline)
             out += R"( style:text-underline-style="solid" style:text-underline-width="auto")";
-        if (k.strike)
-            out += R"( style:text-line-through-style="solid")";
+        else if (k.stated)
+            out += R"( style:text-underline-style="none")";
+        if (k.strike || k.stated)
+            out += k.strike ? R"( style:text-line-through-style="solid")" : R"( style:text-line-through-style="none")";
         if (!k.fontName.isEmpty())
             appendAttribute(out, "fo:font-family", k.fontName);
         if (k.fontSize > 0)
             appendAttribute(out, "fo:font-size", NumberText::format(k.fontSize).toLatin1() + "pt");
-        if (!k.fontColor.isEmpty())
-            appendAttribute(out, "fo:color", '#' + k.fontColor.toLatin1());
+        if (!k.fontColor.isEmpty() || k.stated)
+            appendAttribute(out, "fo:color", '#' + (k.fontColor.isEmpty() ? QByteArray("000000") : k.fontColor.toLatin1()));
         out += "/>";
     }
-    if (!k.fillColor.isEmpty() || k.wrap || k.borders != 0 || k.unlocked) {
+    if (!k.fillColor.isEmpty() || k.wrap || k.borders != 0 || k.unlocked || k.stated) {
         out += "<style:table-cell-properties";
         if (k.unlocked)
             out += R"( style:cell-protect="none")";
         if (!k.fillColor.isEmpty())
             appendAttribute(out, "fo:background-color", '#' + k.fillColor.toLatin1());
-        if (k.wrap)
-            out += R"( fo:wrap-option="wrap")";
+        else if (k.stated)
+            out += R"( fo:background-color="transparent")";
+        if (k.wrap || k.stated)
+            out += k.wrap ? R"( fo:wrap-option="wrap")" : R"( fo:wrap-option="no-wrap")";
+        if (k.stated && k.alignment == CellAlignment::General)
+            out += R"( style:text-align-source="value-type")";
         const char* const sides[] = {"fo:border-top", "fo:border-bottom", "fo:border-left",
                                      "fo:border-right"};
         for (int i = 0; i < 4; ++i) {
@@ -92,6 +99,8 @@ void OdsStyleWriter::StyleKey::appendProperties(QByteArray& out) const {
             if ((k.borders & (1 << i)) || thick)
                 appendAttribute(out, sides[i],
                                 QByteArray(thick ? "2.5pt solid #000000" : "0.75pt solid #000000"));
+            else if (k.stated)
+                appendAttribute(out, sides[i], QByteArray("none"));
         }
         out += "/>";
     }
@@ -112,8 +121,16 @@ void OdsStyleWriter::StyleKey::appendProperties(QByteArray& out) const {
 // Cell styles are numbered by first appearance over every cell of every
 // grid; column styles by first appearance in column order.
 void OdsStyleWriter::collect(const QList<Sheet>& sheets, const QList<OdsSheetPlan>& plans) {
+    // Cells of a look of their own over columns of one state every property.
+    QList<ColumnRuns<bool>> styledColumns;
     for (const Sheet& sheet : sheets) {
-        sheet.forEachStoredCell([&](int, int, const Cell& cell) { cellStyle(cell.formatPointer()); });
+        ColumnRuns<bool> styled;
+        for (const auto& run : sheet.columnFormats)
+            if (cellStyle(run.value))
+                styled.assign(run.first, run.last, true);
+        sheet.forEachStoredCell(
+            [&](int, int col, const Cell& cell) { cellStyle(cell.formatPointer(), styled.contains(col)); });
+        styledColumns.append(styled);
     }
     // A validated cell with a look of its own gets a style of its own
     // too: some readers take a cell's validation as part of its style and
@@ -123,8 +140,9 @@ void OdsStyleWriter::collect(const QList<Sheet>& sheets, const QList<OdsSheetPla
         for (const DataValidationRule& v : plans[i].validations) {
             ++validation;
             sheets[i].forEachStoredCellIn(v.startRow, v.startCol, v.endRow, v.endCol,
-                                          [&](int, int, const Cell& cell) {
-                                              if (const int style = cellStyle(cell.formatPointer()))
+                                          [&](int, int col, const Cell& cell) {
+                                              if (const int style = cellStyle(
+                                                      cell.formatPointer(), styledColumns[i].contains(col)))
                                                   m_validatedStyles.insert({style, validation});
                                           });
         }
@@ -163,12 +181,14 @@ std::optional<QByteArray> OdsStyleWriter::heightText(double height) {
     return lengthText(height / SheetGeometry::kPointsPerInch);
 }
 
-int OdsStyleWriter::cellStyle(const CellFormat* format) {
+int OdsStyleWriter::cellStyle(const CellFormat* format, bool overStyledColumn) {
     if (format == CellFormat::defaultFormat())
         return 0;
-    if (const auto it = m_formatIndex.constFind(format); it != m_formatIndex.constEnd())
+    QHash<const CellFormat*, int>& known = overStyledColumn ? m_statedFormatIndex : m_formatIndex;
+    if (const auto it = known.constFind(format); it != known.constEnd())
         return *it;
-    const StyleKey key = StyleKey::of(*format);
+    StyleKey key = StyleKey::of(*format);
+    key.stated = overStyledColumn;
     int index = 0;
     if (!key.isPlain()) {
         index = m_keyIndex.value(key, 0);
@@ -176,10 +196,10 @@ int OdsStyleWriter::cellStyle(const CellFormat* format) {
             m_keys.append(key);
             index = int(m_keys.size());
             m_keyIndex.insert(key, index);
-            addNumberStyle(key.numberFormat);
+            addNumberStyle(key.numberFormat.isEmpty() && key.stated ? QStringLiteral("General") : key.numberFormat);
         }
     }
-    m_formatIndex.insert(format, index);
+    known.insert(format, index);
     return index;
 }
 
@@ -188,6 +208,13 @@ void OdsStyleWriter::addNumberStyle(const QString& code) {
     if (code.isEmpty() || m_numberStyleOf.contains(code))
         return;
     const QByteArray name = "N" + QByteArray::number(m_numberStyles.size() + 1);
+    // General, stated where a column's code would show through otherwise.
+    if (code == u"General") {
+        m_numberStyles.append({code, R"(<number:number-style style:name=")" + name +
+                                         R"("><number:number number:min-integer-digits="1"/></number:number-style>)"});
+        m_numberStyleOf.insert(code, name);
+        return;
+    }
     if (const auto xml = OdsNumberStyle::xml(QString::fromLatin1(name), code)) {
         m_numberStyles.append({code, *xml});
         m_numberStyleOf.insert(code, name);
@@ -209,7 +236,9 @@ void OdsStyleWriter::write(QByteArray& out) const {
         cellStyles.append({validatedStyleName(style, QStringLiteral("val%1").arg(validation)), style});
     for (const auto& [name, index] : cellStyles) {
         out += R"(<style:style style:name=")" + name + R"(" style:family="table-cell")";
-        if (const QByteArray data = m_numberStyleOf.value(m_keys[index - 1].numberFormat);
+        const StyleKey& key = m_keys[index - 1];
+        if (const QByteArray data = m_numberStyleOf.value(
+                key.numberFormat.isEmpty() && key.stated ? QStringLiteral("General") : key.numberFormat);
             !data.isEmpty())
             out += R"( style:data-style-name=")" + data + '"';
         out += '>';

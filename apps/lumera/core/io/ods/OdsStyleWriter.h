@@ -35,8 +35,11 @@ public:
         return out;
     }
 
-    // 0 for a plain format, else the number of its "ce" style.
-    int cellStyle(const CellFormat* format);
+    // 0 for a plain format, else the number of its "ce" style. Over a
+    // column of a look of its own, a look of the cell's own (plain too) has
+    // a style stating every property: some readers lay a cell's style over
+    // its column's and keep what the cell's leaves unsaid.
+    int cellStyle(const CellFormat* format, bool overStyledColumn = false);
     // The style of a validated cell of the cell style `style`.
     static QByteArray validatedStyleName(int style, const QString& validation);
     // The number of the "co" style of a column width in characters (0: none).
@@ -70,6 +73,7 @@ private:
         bool wrap = false;
         quint8 borders = 0; // top, bottom, left, right, thick bottom
         bool unlocked = false;
+        bool stated = false; // every property written, plain ones too
 
         bool operator==(const StyleKey&) const = default;
         bool isPlain() const { return *this == StyleKey(); }
@@ -92,6 +96,7 @@ private:
     double m_digit;
     QSet<std::pair<int, int>> m_validatedStyles; // cell style, validation number
     QHash<const CellFormat*, int> m_formatIndex;
+    QHash<const CellFormat*, int> m_statedFormatIndex;
     QHash<StyleKey, int> m_keyIndex;
     QList<StyleKey> m_keys;
     QList<std::pair<QString, QByteArray>> m_numberStyles; // code, element

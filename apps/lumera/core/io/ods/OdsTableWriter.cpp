@@ -319,15 +319,14 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     appendRepeat(out, "table:number-columns-repeated", repeat);
     if (!validation.isEmpty())
         appendAttribute(out, "table:content-validation-name", validation);
-    if (const int style = m_styles.cellStyle(cell.formatPointer()))
+    // Over a column of a look of its own, a look of the cell's own (plain
+    // too) states every property; a cell of no look of its own names no
+    // style and shows its column's.
+    if (const int style = m_styles.cellStyle(cell.formatPointer(), styledColumn))
         out += R"( table:style-name=")" +
                (validation.isEmpty() ? "ce" + QByteArray::number(style)
                                      : OdsStyleWriter::validatedStyleName(style, validation)) +
                '"';
-    else if (styledColumn && !cell.hasDefaultFormat())
-        // A look of its own that is plain, not its column's; a cell of no
-        // look of its own names no style and shows its column's.
-        out += R"( table:style-name="Default")";
     if (spans.first > 1 || spans.second > 1) {
         out += R"( table:number-columns-spanned=")" + QByteArray::number(spans.first) +
                R"(" table:number-rows-spanned=")" + QByteArray::number(spans.second) + '"';

@@ -389,7 +389,9 @@ TEST(SheetLayoutFiles, ACellThatNamesAStyleShowsItNotItsColumns) {
             EXPECT_EQ(bold(reopen(doc.value(), type, again)), (QList<bool>{false, true, false, true})) << again;
     }
 
-    // Made plain here, in a bold column: the files name the plain style.
+    // Made plain here, in a bold column: the XLSX names the plain style, the
+    // ODS a style stating each plain property and the General code, which
+    // readers that lay a cell's style over its column's need.
     Sheet sheet(QStringLiteral("S"), 10, 2);
     CellFormat look;
     look.isBold = true;
@@ -402,11 +404,19 @@ TEST(SheetLayoutFiles, ACellThatNamesAStyleShowsItNotItsColumns) {
     EXPECT_TRUE(savedSheetXml(doc).contains(R"(<c r="B5" s="0"><v>5</v></c>)")) << savedSheetXml(doc).toStdString();
     const QByteArray content = TestPackage::read(DocumentIO::save(doc, DocumentType::Ods).take())
                                    .bytes.value(QStringLiteral("content.xml"));
-    EXPECT_TRUE(content.contains(R"(<table:table-cell table:style-name="Default" office:value-type="float")"))
+    EXPECT_TRUE(content.contains(R"(<table:table-cell table:style-name="ce2" office:value-type="float")"))
         << content.toStdString();
+    EXPECT_TRUE(content.contains(R"(<style:style style:name="ce2" style:family="table-cell" style:data-style-name="N1">)"
+                                 R"(<style:text-properties fo:font-weight="normal" fo:font-style="normal")"));
+    EXPECT_TRUE(content.contains(R"(fo:background-color="transparent" fo:wrap-option="no-wrap")"));
+    const QByteArray styles = TestPackage::read(DocumentIO::save(doc, DocumentType::Ods).take())
+                                  .bytes.value(QStringLiteral("styles.xml"));
+    EXPECT_TRUE(styles.contains(
+        R"(<number:number-style style:name="N1"><number:number number:min-integer-digits="1"/></number:number-style>)"));
     for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "plain.xlsx"}, {DocumentType::Ods, "plain.ods"}}) {
         const LumeraDocument back = reopen(doc, type, name);
         EXPECT_FALSE(back.sheets[0].formatAt(4, 1).isBold) << name;
+        EXPECT_EQ(back.sheets[0].cellAt(4, 1).displayValue(), "5") << name;
         EXPECT_TRUE(back.sheets[0].formatAt(5, 1).isBold) << name;
     }
 }
