@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     // As the window reads, shows and saves: stored widths count the drawn font's digits.
     CellTextMeasure::useDrawnDigit();
+    PdfExport::useForSavedRows();
 #else
     // Fonts need Qt's GUI libraries, which a CSV would only spend its
     // start-up loading: every other output is made by the build of this

@@ -63,4 +63,22 @@ QMap<int, double> forFonts(const Sheet& sheet, int top, int bottom, double defau
     return out;
 }
 
+namespace {
+
+TextRows& installed() {
+    static TextRows measure;
+    return measure;
+}
+
+} // namespace
+
+void setTextRowsMeasure(TextRows measure) {
+    installed() = std::move(measure);
+}
+
+QMap<int, double> textRows(const LumeraDocument& document, const Sheet& sheet) {
+    const TextRows& measure = installed();
+    return measure ? measure(document, sheet) : QMap<int, double>();
+}
+
 } // namespace RowAutoHeight

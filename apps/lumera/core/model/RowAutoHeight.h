@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class LumeraDocument;
 class Sheet;
 struct CellFormat;
 
@@ -34,5 +35,14 @@ using LineHeight = std::function<double(const CellFormat&)>;
 // nothing more than a look at the largest font ever used.
 QMap<int, double> forFonts(const Sheet& sheet, int top, int bottom, double defaultPoints, double rowHeight,
                            const LineHeight& lineHeight);
+
+// The rows of `sheet` (of `document`) that have no height of their own and
+// grow for their text, each with the height in points the grid and the page
+// lay it out at. Measuring needs fonts: the application installs the
+// measure; without one no row grows. Saves write these heights so other
+// programs show the rows as tall.
+using TextRows = std::function<QMap<int, double>(const LumeraDocument& document, const Sheet& sheet)>;
+void setTextRowsMeasure(TextRows measure);
+QMap<int, double> textRows(const LumeraDocument& document, const Sheet& sheet);
 
 } // namespace RowAutoHeight

@@ -2,6 +2,7 @@
 
 #include "editor/Preferences.h"
 #include "grid/CellTextMeasure.h"
+#include "pdf/PdfExport.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -28,6 +29,8 @@ void configure(QApplication& app) {
     Preferences::shared().setFallbackFontFamily(QFontInfo(QApplication::font()).family());
     // Other programs' column widths count digits of the font drawn here.
     CellTextMeasure::useDrawnDigit();
+    // Saves write the heights rows grow to for their text, as other programs do not grow them.
+    PdfExport::useForSavedRows();
 }
 
 } // namespace LumeraApplication

@@ -4,6 +4,8 @@
 #include "grid/GridPainter.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
+#include "model/LumeraDocument.h"
+#include "model/RowAutoHeight.h"
 #include "model/Sheet.h"
 #include "pdf/PdfPainterCanvas.h"
 
@@ -16,6 +18,37 @@
 
 namespace PdfExport {
 
+QMap<int, double> grownRows(const Sheet& sheet, const PdfPageSetup& setup) {
+    // Wrapped text measured in the page's fonts (an image of 72 dots per
+    // inch measures as the PDF), larger fonts by the grid's own measure, so
+    // rows print the grid's heights.
+    Sheet measured = sheet;
+    QImage measuring(1, 1, QImage::Format_ARGB32);
+    measuring.setDotsPerMeterX(2835);
+    measuring.setDotsPerMeterY(2835);
+    QPainter painter(&measuring);
+    PdfPainterCanvas canvas(painter, 1);
+    PdfSheetPainter::growRowsForText(
+        measured, setup,
+        [&canvas](const QString& text, double width, const PdfTextStyle& style) {
+            return canvas.wrappedHeight(text, width, style);
+        },
+        [&setup](const CellFormat& format) {
+            return GridPainter::lineHeight(format, setup.defaultFontName, setup.defaultFontSize);
+        });
+    QMap<int, double> out;
+    for (auto it = measured.rowHeights.cbegin(); it != measured.rowHeights.cend(); ++it)
+        if (!sheet.rowHeights.contains(it.key()))
+            out.insert(it.key(), *it);
+    return out;
+}
+
+void useForSavedRows() {
+    RowAutoHeight::setTextRowsMeasure([](const LumeraDocument& document, const Sheet& sheet) {
+        return grownRows(sheet, PdfPageSetup::forSheet(document, sheet, QStringLiteral("A4"), false, false, false));
+    });
+}
+
 std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure,
                                  const Progress& progress) {
     const auto fail = [failure](const QString& reason) -> std::optional<QByteArray> {
@@ -23,25 +56,11 @@ std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, 
             *failure = reason;
         return std::nullopt;
     };
-    // Rows grow for their text as the grid grows them: wrapped text measured
-    // in the page's fonts (an image of 72 dots per inch measures as the PDF),
-    // larger fonts by the grid's own measure, so rows print the grid's heights.
+    // Rows grow for their text as the grid grows them.
     Sheet printed = sheet;
-    {
-        QImage measuring(1, 1, QImage::Format_ARGB32);
-        measuring.setDotsPerMeterX(2835);
-        measuring.setDotsPerMeterY(2835);
-        QPainter painter(&measuring);
-        PdfPainterCanvas canvas(painter, 1);
-        PdfSheetPainter::growRowsForText(
-            printed, setup,
-            [&canvas](const QString& text, double width, const PdfTextStyle& style) {
-                return canvas.wrappedHeight(text, width, style);
-            },
-            [&setup](const CellFormat& format) {
-                return GridPainter::lineHeight(format, setup.defaultFontName, setup.defaultFontSize);
-            });
-    }
+    const QMap<int, double> grown = grownRows(sheet, setup);
+    for (auto it = grown.cbegin(); it != grown.cend(); ++it)
+        printed.rowHeights.insert(it.key(), *it);
     const PdfSheetLayout layout = PdfSheetLayout::paginate(printed, setup);
     if (layout.tooManyPages)
         return fail(QCoreApplication::translate("PdfExport", "the sheet would print on more than %L1 pages")

@@ -3,6 +3,7 @@
 #include "io/pdf/PdfPageSetup.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -23,6 +24,15 @@ namespace PdfExport {
 using Progress = std::function<void(int done, int pages)>;
 std::optional<QByteArray> render(const Sheet& sheet, const PdfPageSetup& setup, QString* failure = nullptr,
                                  const Progress& progress = {});
+
+// The rows of `sheet` that grow for their text as the page (and the grid)
+// lays them out, each with its height in points; rows of a height of their
+// own keep it and are not listed.
+QMap<int, double> grownRows(const Sheet& sheet, const PdfPageSetup& setup);
+
+// Installs grownRows as the measure saves write grown rows' heights by
+// (RowAutoHeight::setTextRowsMeasure), as the application starts.
+void useForSavedRows();
 
 // Renders and writes the file through the atomic save: an existing file is
 // replaced whole or not at all. Returns the reason of a failure.

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -16,6 +17,7 @@ struct OdsSheetPlan {
     QHash<qint64, QString> comments;       // row * columns + col -> text
     QList<DataValidationRule> validations; // those written, inside the rectangle
     QSet<int> filteredRows;                // the rows the auto filter hides
+    QMap<int, double> grownRows;           // rows of no height of their own grown for their text, in points
 
     static OdsSheetPlan of(const Sheet& sheet);
 };

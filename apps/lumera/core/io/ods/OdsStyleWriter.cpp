@@ -161,6 +161,9 @@ void OdsStyleWriter::collect(const QList<Sheet>& sheets, const QList<OdsSheetPla
         for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)
             if (it.key() >= 0 && it.key() < plans[i].rows)
                 addSize(m_rowStyleIndex, m_rowStyleHeights, rowKey(it.value(), false));
+        for (auto it = plans[i].grownRows.cbegin(); it != plans[i].grownRows.cend(); ++it)
+            if (it.key() >= 0 && it.key() < plans[i].rows)
+                addSize(m_rowStyleIndex, m_rowStyleHeights, rowKey(it.value(), true));
     }
 }
 

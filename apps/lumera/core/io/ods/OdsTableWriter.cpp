@@ -65,6 +65,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     OdsRowGroups groups(sheet, plan.rows);
     m_groups = &groups;
     m_filtered = &plan.filteredRows;
+    m_grown = &plan.grownRows;
 
     QSet<int> commentRows;
     for (auto it = plan.comments.constBegin(); it != plan.comments.constEnd(); ++it)
@@ -192,6 +193,7 @@ void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPl
     }
     m_groups = nullptr;
     m_filtered = nullptr;
+    m_grown = nullptr;
     // No rows past the used ones, which other programs would read one by
     // one, but where the sheet's rows are hidden unless they have a height:
     // the rows below stay hidden; and where columns have a look of their
@@ -286,7 +288,10 @@ void OdsTableWriter::writeColumns(QByteArray& out, const Sheet& sheet, const Col
 // A row's style of its own height (0: none) and how it is hidden.
 std::pair<int, OdsTableWriter::RowHidden> OdsTableWriter::rowLook(const Sheet& sheet, int r) const {
     const auto it = sheet.rowHeights.constFind(r);
-    const int own = it != sheet.rowHeights.constEnd() ? m_styles.rowStyle(*it) : 0;
+    int own = it != sheet.rowHeights.constEnd() ? m_styles.rowStyle(*it) : 0;
+    // Grown for its text: the height it shows at, still worked out from its content.
+    if (const auto grown = m_grown->constFind(r); own == 0 && grown != m_grown->constEnd())
+        own = m_styles.rowStyle(*grown, true);
     const bool collapsed = sheet.hiddenRows.contains(r) || m_groups->collapsed(r) || (m_rowsHidden && own == 0);
     return {own > 0 ? own : m_defaultRowStyle,
             collapsed ? RowHidden::Collapsed : m_filtered->contains(r) ? RowHidden::Filtered : RowHidden::No};

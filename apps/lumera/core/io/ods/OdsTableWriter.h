@@ -61,5 +61,6 @@ private:
     bool m_rowsHidden = false; // rows without a height of their own are hidden
     const OdsRowGroups* m_groups = nullptr; // the outline of the table being written
     const QSet<int>* m_filtered = nullptr;  // the rows its auto filter hides
+    const QMap<int, double>* m_grown = nullptr; // the plan's rows grown for their text
     const QList<ExternalBook>* m_books = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "io/ods/OdsValidationWriter.h"
 #include "io/ods/OdsXml.h"
 #include "model/LumeraDocument.h"
+#include "model/RowAutoHeight.h"
 #include "model/SheetGeometry.h"
 
 #include <QDateTime>
@@ -88,8 +89,10 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     const QList<Sheet>& sheets = document.sheets;
     const QList<NamedRange>& names = document.namedRanges;
     QList<OdsSheetPlan> plans;
-    for (const Sheet& sheet : sheets)
+    for (const Sheet& sheet : sheets) {
         plans.append(OdsSheetPlan::of(sheet));
+        plans.back().grownRows = RowAutoHeight::textRows(document, sheet);
+    }
     OdsStyleWriter styles(SheetGeometry::pixelsPerCharacter(document));
     styles.collect(sheets, plans);
     QStringList sheetNames;

@@ -157,12 +157,13 @@ void appendColumns(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& sty
 // place in the outline (its level, hidden under a collapsed group, or the
 // summary row of one).
 struct RowLook {
-    double height = NAN; // none of its own
+    double height = NAN;  // none of its own
+    double laidOut = NAN; // of no height of its own, grown for its text
     quint8 level = 0;
     bool hidden = false;
     bool collapsed = false;
     bool hasHeight() const { return !std::isnan(height); }
-    bool any() const { return hasHeight() || level > 0 || hidden || collapsed; }
+    bool any() const { return hasHeight() || !std::isnan(laidOut) || level > 0 || hidden || collapsed; }
 };
 
 // The format nests at most seven outline levels.
@@ -170,7 +171,7 @@ constexpr int kMaxOutlineLevel = 7;
 
 // The looks of the rows up to the last that has one, by row: compact, and
 // read in order as the rows are written.
-std::vector<RowLook> rowLooks(const Sheet& sheet) {
+std::vector<RowLook> rowLooks(const Sheet& sheet, const QMap<int, double>& grown) {
     // Rows the auto filter hides are written hidden, as the format keeps them.
     QSet<int> hiddenRows = RowFilter::hiddenRows(sheet);
     hiddenRows.unite(sheet.hiddenRows);
@@ -181,6 +182,8 @@ std::vector<RowLook> rowLooks(const Sheet& sheet) {
     for (const int r : std::as_const(hiddenRows))
         if (r >= 0 && r < kMaxRows)
             end = std::max(end, r + 1);
+    if (!grown.isEmpty() && grown.lastKey() >= 0 && grown.lastKey() < kMaxRows)
+        end = std::max(end, grown.lastKey() + 1);
     for (const OutlineGroup& g : sheet.outlineGroups) {
         if (std::max(g.startRow, 0) <= std::min(g.endRow, kMaxRows - 1))
             end = std::max(end, std::min(g.endRow, kMaxRows - 1) + 1);
@@ -191,6 +194,9 @@ std::vector<RowLook> rowLooks(const Sheet& sheet) {
     for (auto it = sheet.rowHeights.constBegin(); it != sheet.rowHeights.constEnd(); ++it)
         if (it.key() >= 0 && it.key() < kMaxRows && std::isfinite(it.value()) && it.value() >= 0)
             looks[size_t(it.key())].height = qMin(it.value(), kMaxRowHeight);
+    for (auto it = grown.constBegin(); it != grown.constEnd(); ++it)
+        if (it.key() >= 0 && it.key() < kMaxRows && std::isfinite(it.value()) && it.value() > 0)
+            looks[size_t(it.key())].laidOut = qMin(it.value(), kMaxRowHeight);
     for (const int r : std::as_const(hiddenRows))
         if (r >= 0 && r < kMaxRows)
             looks[size_t(r)].hidden = true;
@@ -270,12 +276,12 @@ public:
               const XlsxSheetNames& names)
         : m_x(x), m_strings(strings), m_styles(styles), m_names(names) {}
 
-    void write(const Sheet& sheet, const SpillAreas& spills) {
+    void write(const Sheet& sheet, const SpillAreas& spills, const QMap<int, double>& grownRows) {
         m_spills = &spills;
         m_sheet = &sheet;
         m_rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
-        const std::vector<RowLook> looks = rowLooks(sheet);
+        const std::vector<RowLook> looks = rowLooks(sheet, grownRows);
         const qsizetype end = std::max(rowsHeld, qsizetype(looks.size()));
         for (qsizetype r = 0; r < end; ++r) {
             const RowLook look = size_t(r) < looks.size() ? looks[size_t(r)] : RowLook();
@@ -321,6 +327,10 @@ private:
         m_x.raw("<row r=\"").raw(rowText).raw("\"");
         if (look.hasHeight())
             m_x.attrNumber("ht", look.height).attr("customHeight", "1");
+        else if (!std::isnan(look.laidOut))
+            // Grown for its text: the height it shows at, not one of its own
+            // (other programs keep fitting it to its content).
+            m_x.attrNumber("ht", look.laidOut);
         // Where rows are hidden unless listed, a listed row of no height of its own stays hidden.
         if (look.hidden || (m_rowsHidden && !look.hasHeight()))
             m_x.attr("hidden", "1");
@@ -560,7 +570,7 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     x.raw("<sheetData>");
     const QList<Sheet> alone{sheet};
     const SpillAreas own(alone, 0);
-    RowWriter(x, strings, styles, names).write(sheet, options.spills ? *options.spills : own);
+    RowWriter(x, strings, styles, names).write(sheet, options.spills ? *options.spills : own, options.grownRows);
     x.raw("</sheetData>");
     XlsxProtection::appendSheet(x, sheet);
     appendScenarios(x, options.scenarios);

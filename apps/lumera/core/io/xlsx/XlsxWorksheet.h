@@ -8,6 +8,7 @@
 #include "model/SheetGeometry.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <functional>
 
@@ -24,6 +25,7 @@ struct Options {
     const SpillAreas* spills = nullptr; // the sheet's arrays; read from the sheet alone when none
     QList<Scenario> scenarios;          // the workbook's scenarios kept with this sheet
     double digit = SheetGeometry::kReferenceDigitPixels; // the pixels of a character of width
+    QMap<int, double> grownRows; // rows of no height of their own grown for their text, in points
 };
 
 // The part's document (after its declaration line), handed to `flush` in

@@ -15,6 +15,7 @@
 #include "io/xlsx/XlsxStyleTable.h"
 #include "io/xlsx/XlsxWorksheet.h"
 #include "io/xlsx/XlsxXmlText.h"
+#include "model/RowAutoHeight.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -376,6 +377,7 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         XlsxWorksheet::Options options;
         options.digit = digit;
         options.selected = n - 1 == activeSheet;
+        options.grownRows = RowAutoHeight::textRows(document, sheets[n - 1]);
         // Each scenario stays with the sheet it was captured from; one whose
         // sheet is gone goes with the first.
         for (const Scenario& scenario : document.scenarios) {

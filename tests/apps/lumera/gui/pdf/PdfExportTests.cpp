@@ -1,13 +1,16 @@
 #include "../../core/io/RecordingPdfCanvas.h"
+#include "../../core/io/XlsxTestPackage.h"
 #include "../app/GridWindowDriver.h"
 #include "../dialogs/DialogTestWindow.h"
 #include "app/TbIconButton.h"
 #include "charts/ChartColor.h"
 #include "charts/ChartRenderer.h"
 #include "dialogs/ExportPdfDialog.h"
+#include "io/DocumentIO.h"
 #include "io/pdf/PdfPagination.h"
 #include "io/pdf/PdfSheetPainter.h"
 #include "model/LumeraDocument.h"
+#include "model/RowAutoHeight.h"
 #include "pdf/PdfExport.h"
 #include "pdf/PdfPainterCanvas.h"
 
@@ -157,6 +160,49 @@ TEST(PdfExport, LongTextsTitlesAndHiddenColumnsPrintWhatFits) {
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pageCount(*pdf), 1);
     EXPECT_LT(pdf->size(), 1 << 20);
+}
+
+// Rows grown for wrapped text are saved at the height they print at, as
+// heights other programs keep fitting to the content (XLSX "ht" without
+// "customHeight", ODS optimal height); a row of a height of its own keeps it,
+// and reopened here neither is a height of the row's own.
+TEST(PdfExport, SavesWriteTheHeightsRowsGrowToForTheirText) {
+    LumeraDocument doc({budget(4)});
+    Sheet& sheet = doc.sheets[0];
+    CellFormat wrapped;
+    wrapped.wrapText = true;
+    Cell note;
+    note.setValue(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"));
+    note.setFormatPointer(CellFormat::intern(wrapped));
+    sheet.setCell(1, 1, note);
+    sheet.setCell(3, 1, note);
+    sheet.rowHeights.insert(3, 20);
+    const PdfPageSetup setup = PdfPageSetup::forSheet(doc, sheet, QStringLiteral("A4"), false, false, false);
+    const QMap<int, double> grown = PdfExport::grownRows(sheet, setup);
+    ASSERT_EQ(grown.keys(), QList<int>{1});
+    EXPECT_GT(grown[1], 60);
+
+    PdfExport::useForSavedRows();
+    const TestPackage xlsx = TestPackage::read(DocumentIO::save(doc, DocumentType::Xlsx).take());
+    const QByteArray ods = TestPackage::read(DocumentIO::save(doc, DocumentType::Ods).take())
+                               .bytes.value(QStringLiteral("content.xml"));
+    RowAutoHeight::setTextRowsMeasure({});
+    const QList<const XmlNode*> rows = xlsx.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_NEAR(rows[1]->attr("ht").toDouble(), grown[1], 1e-9);
+    EXPECT_FALSE(rows[1]->has("customHeight"));
+    EXPECT_EQ(rows[3]->attr("ht"), "20");
+    EXPECT_EQ(rows[3]->attr("customHeight"), "1");
+    EXPECT_FALSE(rows[0]->has("ht"));
+    const QByteArray cm = QByteArray::number(grown[1] / 72 * 2.54, 'f', 3) + "cm";
+    EXPECT_TRUE(ods.contains(R"(style:row-height=")" + cm + R"(" style:use-optimal-row-height="true")"))
+        << ods.toStdString();
+    for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "a.xlsx"}, {DocumentType::Ods, "a.ods"}}) {
+        const Result<LumeraDocument> back =
+            DocumentIO::open(DocumentIO::save(doc, type).take(), QString::fromLatin1(name), std::nullopt);
+        ASSERT_TRUE(back.ok());
+        EXPECT_FALSE(back.value().sheets[0].rowHeights.contains(1)) << name;
+    }
 }
 
 // A sheet of nothing printable gives one blank page: a PDF of no pages is a
