@@ -63,12 +63,19 @@ std::optional<ConditionalRuleType> ruleTypeOf(const QString& key, const QString&
         return number(Kind::GreaterThan, v1);
     if (key == u"lessThan")
         return number(Kind::LessThan, v1);
-    // Equal and not equal compare with a number, or else with the text typed.
+    // Equal and not equal compare with a number, or else with the text typed;
+    // a text in double quotes ("Overdue", as other programs show texts) is
+    // the text inside them, a doubled quote one quote.
     for (const auto& [k, kind] : {std::pair{u"equalTo", Kind::EqualTo}, std::pair{u"notEqualTo", Kind::NotEqualTo}}) {
         if (key != QStringView(k))
             continue;
         if (v1.isEmpty())
             return std::nullopt;
+        if (v1.size() >= 2 && v1.startsWith(u'"') && v1.endsWith(u'"')) {
+            QString text = v1.mid(1, v1.size() - 2);
+            text.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            return ConditionalRuleType::equalText(kind, text);
+        }
         return number(kind, v1).value_or(ConditionalRuleType::equalText(kind, v1));
     }
     if (key == u"between") {

@@ -24,6 +24,11 @@ QString quoted(const QString& text) {
     return u'"' + text + u'"';
 }
 
+// A rule's bound: its formula ("=$E$1") where it has one, else its number.
+QString bound(double value, const QString& formula) {
+    return formula.isEmpty() ? decimal(value) : u'=' + formula;
+}
+
 } // namespace
 
 namespace DialogText {
@@ -43,22 +48,36 @@ QString describeRule(const ConditionalFormatRule& rule) {
     QString what;
     switch (t.kind) {
     case Kind::GreaterThan:
-        what = QStringLiteral("> ") + decimal(t.value1);
+        what = QStringLiteral("> ") + bound(t.value1, t.formula1);
         break;
     case Kind::LessThan:
-        what = QStringLiteral("< ") + decimal(t.value1);
+        what = QStringLiteral("< ") + bound(t.value1, t.formula1);
+        break;
+    case Kind::GreaterOrEqual:
+        what = QStringLiteral("≥ ") + bound(t.value1, t.formula1);
+        break;
+    case Kind::LessOrEqual:
+        what = QStringLiteral("≤ ") + bound(t.value1, t.formula1);
+        break;
+    case Kind::Kept:
+        what = QStringLiteral("kept from the file");
         break;
     case Kind::EqualTo:
-        what = QStringLiteral("= ") + (t.byText ? quoted(t.text) : decimal(t.value1));
+        what = QStringLiteral("= ") + (!t.formula1.isEmpty() ? bound(t.value1, t.formula1)
+                                       : t.byText          ? quoted(t.text)
+                                                           : decimal(t.value1));
         break;
     case Kind::NotEqualTo:
-        what = QStringLiteral("≠ ") + (t.byText ? quoted(t.text) : decimal(t.value1));
+        what = QStringLiteral("≠ ") + (!t.formula1.isEmpty() ? bound(t.value1, t.formula1)
+                                       : t.byText          ? quoted(t.text)
+                                                           : decimal(t.value1));
         break;
     case Kind::Between:
-        what = decimal(t.value1) + QStringLiteral(" to ") + decimal(t.value2);
+        what = bound(t.value1, t.formula1) + QStringLiteral(" to ") + bound(t.value2, t.formula2);
         break;
     case Kind::NotBetween:
-        what = QStringLiteral("not ") + decimal(t.value1) + QStringLiteral(" to ") + decimal(t.value2);
+        what = QStringLiteral("not ") + bound(t.value1, t.formula1) + QStringLiteral(" to ") +
+               bound(t.value2, t.formula2);
         break;
     case Kind::TextContains:
         what = QStringLiteral("contains ") + quoted(t.text);

@@ -359,11 +359,18 @@ void RowColumnShift::applyToRecords(Sheet& sheet) const {
                (m.startCol != m.endCol || m.startRow != m.endRow);
     });
 
+    const QString name = sheet.name;
     moveRecords(sheet.conditionalFormats, [&](ConditionalFormatRule& rule) {
-        return moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow);
+        if (!moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow))
+            return false;
+        // Bounds that read cells follow them.
+        for (QString* bound : {&rule.ruleType.formula1, &rule.ruleType.formula2})
+            if (!bound->isEmpty())
+                if (auto moved = formula(*bound, name, true))
+                    *bound = *moved;
+        return true;
     });
 
-    const QString name = sheet.name;
     moveRecords(sheet.dataValidations, [&](DataValidationRule& rule) {
         if (!moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow))
             return false;

@@ -1,5 +1,7 @@
 #include "formula/WorkbookCalculator.h"
 
+#include "formula/ConditionalBounds.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -143,6 +145,7 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
             }
         }
     }
+    ConditionalBounds::refresh(document);
 }
 
 void WorkbookCalculator::recalculate(LumeraDocument& document, int sheetIndex, const QList<CellRef>& cells) {
@@ -159,6 +162,13 @@ void WorkbookCalculator::recalculateKeys(LumeraDocument& document, int sheetInde
                                          const QList<DependencyGraph::Key>& cells) {
     if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
         return;
+    calculateKeys(document, sheetIndex, cells);
+    // Rules whose bounds read cells follow them.
+    ConditionalBounds::refresh(document);
+}
+
+void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
+                                       const QList<DependencyGraph::Key>& cells) {
     startRequest(document);
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     bool whole = false;
@@ -256,6 +266,7 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
         queue.append(Change{t, std::nullopt});
     }
     propagate(document, queue);
+    ConditionalBounds::refresh(document);
 }
 
 void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue, bool markCycles) {

@@ -63,6 +63,7 @@ private:
         std::optional<QList<CellRef>> cells;
     };
 
+    void calculateKeys(LumeraDocument& document, int sheetIndex, const QList<DependencyGraph::Key>& cells);
     Kept& keptFor(const LumeraDocument& document, int sheetIndex);
     // The workbook's budget (sized by the file it was read from): the cells
     // the results of all its sheets fill are charged to it while they stay,

@@ -2,6 +2,7 @@
 
 #include "formatkit/AtomicFile.h"
 #include "formatkit/OOXMLArchive.h"
+#include "formula/ConditionalBounds.h"
 #include "io/KeptFormulaValues.h"
 #include "io/csv/CsvFormat.h"
 #include "io/ods/OdsProtection.h"
@@ -144,6 +145,24 @@ bool contains(const QString& text, std::initializer_list<const char*> words) {
     return false;
 }
 
+// What the open says of conditional-format rules kept as the file wrote them
+// but not drawn here: a save writes them back.
+QString keptRulesNote(const LumeraDocument& document) {
+    qint64 kept = 0;
+    for (const Sheet& sheet : document.sheets)
+        kept += std::count_if(sheet.conditionalFormats.begin(), sheet.conditionalFormats.end(),
+                              [](const ConditionalFormatRule& r) {
+                                  return r.ruleType.kind == ConditionalRuleType::Kind::Kept;
+                              });
+    if (kept == 0)
+        return {};
+    return kept == 1 ? QStringLiteral("1 conditional-format rule is of a kind Lumera does not draw; it is kept "
+                                      "for saving")
+                     : QStringLiteral("%1 conditional-format rules are of kinds Lumera does not draw; they are "
+                                      "kept for saving")
+                           .arg(kept);
+}
+
 } // namespace
 
 const QList<DocumentTypeInfo>& readableTypes() {
@@ -270,6 +289,10 @@ Result<LumeraDocument> open(const std::optional<QByteArray>& contents, const QSt
         doc.value().changeCount = 0;
         doc.value().inputBytes = bytes.size();
         doc.value().notes = KeptFormulaValues::notes(doc.value());
+        // Bounds that read cells, from the values the file keeps.
+        ConditionalBounds::refresh(doc.value());
+        if (const QString kept = keptRulesNote(doc.value()); !kept.isEmpty())
+            doc.value().notes.append(kept);
         return doc;
     }
     if (!held && (contentType == DocumentType::Csv || ext == u"csv")) {

@@ -79,6 +79,16 @@ bool equalsAsFormulasDo(const ConditionalRuleType& type, const CellValue& shown,
     return text == type.text || TextUnits::canonicalEquals(text, type.text);
 }
 
+// Whether a rule's bounds computed from formulas are values it compares
+// with: a bound that gave an error, or no number where a number is
+// compared, matches no cell.
+bool boundsUsable(const ConditionalRuleType& type) {
+    if (!type.hasFormulaBound())
+        return true;
+    const bool two = type.kind == Kind::Between || type.kind == Kind::NotBetween;
+    return (type.byText || std::isfinite(type.value1)) && (!two || std::isfinite(type.value2));
+}
+
 } // namespace
 
 // What one rule needs, prepared once: its payload read and the figures of its range.
@@ -214,6 +224,8 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
         if (!rule.applies(col, row))
             continue;
         const ConditionalRuleType& type = rule.ruleType;
+        if (!boundsUsable(type))
+            continue;
         const RuleFigures& f = figuresFor(i);
         if (!cellText) {
             const Cell& cell = m_cells.cellAt(row, col);
@@ -235,6 +247,14 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
             break;
         case Kind::LessThan:
             matched = n && DecimalRounding::compare(*n, type.value1) < 0;
+            break;
+        case Kind::GreaterOrEqual:
+            matched = n && DecimalRounding::compare(*n, type.value1) >= 0;
+            break;
+        case Kind::LessOrEqual:
+            matched = n && DecimalRounding::compare(*n, type.value1) <= 0;
+            break;
+        case Kind::Kept:
             break;
         case Kind::EqualTo:
             matched = equalsAsFormulasDo(type, shown, text, n);

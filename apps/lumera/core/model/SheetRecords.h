@@ -69,7 +69,7 @@ struct ConditionalFormat {
     bool operator==(const ConditionalFormat&) const = default;
 };
 
-// The twenty kinds of conditional-format rule with their payloads.
+// The kinds of conditional-format rule with their payloads.
 struct ConditionalRuleType {
     enum class Kind {
         GreaterThan,
@@ -93,6 +93,13 @@ struct ConditionalRuleType {
         IsNotBlank,
         AboveAverage,
         BelowAverage,
+        GreaterOrEqual,
+        LessOrEqual,
+        // A rule of a kind not evaluated here (an expression, a bound that
+        // reads cells relative to each cell): `text` holds the file's rule
+        // element as written, without its priority and format index, and
+        // is saved back so; it never matches.
+        Kept,
     };
     Kind kind = Kind::GreaterThan;
     double value1 = 0;      // the number, or the low end of a between rule
@@ -103,6 +110,13 @@ struct ConditionalRuleType {
     // Equal and not equal: the value is `text`, compared as = compares a
     // cell with a text, rather than the number value1.
     bool byText = false;
+    // Bounds given as formulas in the engine's form ("$E$1", "5+3"), in
+    // place of the first and second number: the engine computes them into
+    // value1 and value2 (not a number where a bound gives none; a text into
+    // `text`, for equal and not equal) and keeps them up to date
+    // (ConditionalBounds). Empty for a bound given as a number.
+    QString formula1 = {};
+    QString formula2 = {};
 
     bool operator==(const ConditionalRuleType&) const = default;
 
@@ -119,6 +133,8 @@ struct ConditionalRuleType {
     }
     static ConditionalRuleType dataBar(const QString& color) { return withText(Kind::DataBar, color); }
     static ConditionalRuleType plain(Kind k) { return {k, 0, 0, {}, 0, {}, {}, {}}; }
+    static ConditionalRuleType kept(const QString& element) { return withText(Kind::Kept, element); }
+    bool hasFormulaBound() const { return !formula1.isEmpty() || !formula2.isEmpty(); }
 };
 
 struct ConditionalFormatRule {

@@ -300,6 +300,7 @@ bool perCell(const ConditionalRuleType& type) {
     case K::UniqueValues:
     case K::AboveAverage:
     case K::BelowAverage:
+    case K::Kept:
         return false; // a rule over its whole range
     default:
         return true;

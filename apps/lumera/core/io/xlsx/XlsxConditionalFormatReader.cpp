@@ -4,6 +4,7 @@
 #include "formatkit/NumberText.h"
 #include "formatkit/XmlText.h"
 #include "formula/FormulaTokenizer.h"
+#include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxXml.h"
 #include "model/LumeraDocument.h"
 
@@ -36,15 +37,57 @@ std::optional<QString> stringLiteral(const QString& formula) {
     return tokens.front().text;
 }
 
+// Appends a start tag as this format writes it: the local name, and the
+// attributes that carry no prefix, escaped.
+void appendStartTag(QString& out, std::string_view name, const XmlEventReader::Attributes& a,
+                    std::initializer_list<std::string_view> leftOut = {}) {
+    out += u'<' + QString::fromUtf8(name.data(), qsizetype(name.size()));
+    for (int i = 0; i < a.count(); ++i) {
+        const std::string_view attribute = a.nameAt(i);
+        if (attribute.find(':') != std::string_view::npos ||
+            std::find(leftOut.begin(), leftOut.end(), attribute) != leftOut.end())
+            continue;
+        out += u' ' + QString::fromUtf8(attribute.data(), qsizetype(attribute.size())) + QStringLiteral("=\"") +
+               XmlText::escapeAttribute(QString::fromUtf8(a.valueAt(i).data(), qsizetype(a.valueAt(i).size()))) +
+               u'"';
+    }
+    out += u'>';
+}
+
+// A bound that reads a cell relative to the cell compared ("B1", "A:A"):
+// it differs from cell to cell, which the rule does not hold.
+bool readsRelativeCells(const QString& formula) {
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    return std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
+        return t.kind == Token::Kind::Invalid ||
+               (t.isReference() && ((!t.absCol && !t.wholeRow) || (!t.absRow && !t.wholeColumn)));
+    });
+}
+
 } // namespace
 
 void XlsxConditionalFormatReader::startElement(std::string_view qname, const XmlEventReader::Attributes& a) {
     const std::string_view name = XlsxXml::localName(qname);
+    if (m_inRule) {
+        if (m_skipDepth > 0 || name == "extLst") {
+            ++m_skipDepth;
+            return;
+        }
+        appendStartTag(m_element, name, a);
+    }
     if (name == "conditionalFormatting") {
         m_range = firstArea(a.text("sqref"));
     } else if (name == "cfRule") {
         m_inRule = true;
+        m_skipDepth = 0;
+        m_element.clear();
+        appendStartTag(m_element, name, a, {"dxfId", "priority"});
         m_rule = {};
+        const auto percent = a.value("percent");
+        const auto stdDev = a.value("stdDev");
+        const auto equalAverage = a.value("equalAverage");
+        m_rule.unmodelled = (percent && XlsxXml::isTrue(*percent)) || (stdDev && *stdDev != "0") ||
+                            (equalAverage && XlsxXml::isTrue(*equalAverage));
         m_rule.type = a.text("type");
         m_rule.op = a.text("operator");
         m_rule.text = XmlText::decodeEscapes(a.text("text"));
@@ -65,12 +108,21 @@ void XlsxConditionalFormatReader::startElement(std::string_view qname, const Xml
 }
 
 void XlsxConditionalFormatReader::text(std::string_view t) {
+    if (m_inRule && m_skipDepth == 0)
+        m_element += XmlText::escape(XlsxXml::text(t));
     if (m_inFormula && !m_rule.formulas.isEmpty())
         m_rule.formulas.back() += XlsxXml::text(t);
 }
 
 void XlsxConditionalFormatReader::endElement(std::string_view qname) {
     const std::string_view name = XlsxXml::localName(qname);
+    if (m_inRule) {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return;
+        }
+        m_element += QStringLiteral("</") + QString::fromUtf8(name.data(), qsizetype(name.size())) + u'>';
+    }
     if (name == "formula")
         m_inFormula = false;
     else if (name == "cfRule" && m_inRule)
@@ -79,37 +131,55 @@ void XlsxConditionalFormatReader::endElement(std::string_view qname) {
         m_range.reset();
 }
 
+void XlsxConditionalFormatReader::keepAsWritten(Pending& p) const {
+    p.rule.ruleType = ConditionalRuleType::kept(m_element);
+}
+
 void XlsxConditionalFormatReader::finishRule() {
     m_inRule = false;
     if (!m_range)
         return;
     Pending p = m_rule;
     ConditionalRuleType& t = p.rule.ruleType;
-    auto number = [&](qsizetype i) {
-        return i < p.formulas.size() ? NumberText::parse(p.formulas[i]) : std::nullopt;
-    };
     const QString& type = p.type;
-    if (type == u"cellIs") {
+    if (p.unmodelled) {
+        keepAsWritten(p);
+    } else if (type == u"cellIs") {
         static const std::pair<const char*, Kind> ops[] = {{"greaterThan", Kind::GreaterThan},
+                                                           {"greaterThanOrEqual", Kind::GreaterOrEqual},
                                                            {"lessThan", Kind::LessThan},
+                                                           {"lessThanOrEqual", Kind::LessOrEqual},
                                                            {"equal", Kind::EqualTo},
                                                            {"notEqual", Kind::NotEqualTo},
                                                            {"between", Kind::Between},
                                                            {"notBetween", Kind::NotBetween}};
         const auto op = std::find_if(std::begin(ops), std::end(ops),
                                      [&](const auto& o) { return p.op == QLatin1String(o.first); });
-        if (op == std::end(ops))
-            return;
-        const bool two = op->second == Kind::Between || op->second == Kind::NotBetween;
-        const bool equality = op->second == Kind::EqualTo || op->second == Kind::NotEqualTo;
-        if (const std::optional<QString> text = equality ? stringLiteral(p.formulas.value(0)) : std::nullopt) {
+        const bool two = op != std::end(ops) && (op->second == Kind::Between || op->second == Kind::NotBetween);
+        const bool equality = op != std::end(ops) && (op->second == Kind::EqualTo || op->second == Kind::NotEqualTo);
+        // Each bound a number, a text (equal, not equal), or a formula the
+        // engine computes once for the whole range.
+        const qsizetype bounds = two ? 2 : 1;
+        bool evaluable = op != std::end(ops) && p.formulas.size() >= bounds;
+        for (qsizetype i = 0; evaluable && i < bounds; ++i) {
+            const QString formula = XlsxFormulaText::withoutPrefixes(p.formulas[i].trimmed());
+            evaluable = !formula.isEmpty() && !readsRelativeCells(formula);
+        }
+        if (!evaluable) {
+            keepAsWritten(p);
+        } else if (const std::optional<QString> text = equality ? stringLiteral(p.formulas[0]) : std::nullopt) {
             t = ConditionalRuleType::equalText(op->second, *text);
         } else {
-            const auto a = number(0), b = number(1);
-            if (!a || (two && !b))
-                return;
-            t = two ? ConditionalRuleType::range(op->second, *a, *b)
-                    : ConditionalRuleType::number(op->second, *a);
+            t = ConditionalRuleType::plain(op->second);
+            const auto bound = [&](qsizetype i, double& value, QString& formula) {
+                if (const std::optional<double> n = NumberText::parse(p.formulas[i].trimmed()))
+                    value = *n;
+                else
+                    formula = XlsxFormulaText::withoutPrefixes(p.formulas[i].trimmed());
+            };
+            bound(0, t.value1, t.formula1);
+            if (two)
+                bound(1, t.value2, t.formula2);
         }
     } else if (type == u"containsText" || type == u"notContainsText" || type == u"beginsWith" ||
                type == u"endsWith") {
@@ -120,16 +190,12 @@ void XlsxConditionalFormatReader::finishRule() {
         t = ConditionalRuleType::withText(k, p.text);
     } else if (type == u"top10") {
         t = ConditionalRuleType::rank(p.bottom ? Kind::BottomN : Kind::TopN, p.rank);
-    } else if (type == u"colorScale") {
-        if (p.colors.size() == 2 && !p.colors[0].isEmpty() && !p.colors[1].isEmpty())
-            t = ConditionalRuleType::colorScale2(p.colors[0], p.colors[1]);
-        else if (p.colors.size() == 3 && !p.colors.contains(QString()))
-            t = ConditionalRuleType::colorScale3(p.colors[0], p.colors[1], p.colors[2]);
-        else
-            return;
-    } else if (type == u"dataBar") {
-        if (p.colors.isEmpty() || p.colors[0].isEmpty())
-            return;
+    } else if (type == u"colorScale" && p.colors.size() == 2 && !p.colors[0].isEmpty() &&
+               !p.colors[1].isEmpty()) {
+        t = ConditionalRuleType::colorScale2(p.colors[0], p.colors[1]);
+    } else if (type == u"colorScale" && p.colors.size() == 3 && !p.colors.contains(QString())) {
+        t = ConditionalRuleType::colorScale3(p.colors[0], p.colors[1], p.colors[2]);
+    } else if (type == u"dataBar" && !p.colors.isEmpty() && !p.colors[0].isEmpty()) {
         t = ConditionalRuleType::dataBar(p.colors[0]);
     } else if (type == u"duplicateValues") {
         t = ConditionalRuleType::plain(Kind::DuplicateValues);
@@ -142,7 +208,7 @@ void XlsxConditionalFormatReader::finishRule() {
     } else if (type == u"aboveAverage") {
         t = ConditionalRuleType::plain(p.belowAverage ? Kind::BelowAverage : Kind::AboveAverage);
     } else {
-        return;
+        keepAsWritten(p);
     }
     const auto& r = *m_range;
     p.rule.startCol = r[0];
@@ -162,6 +228,7 @@ QList<ConditionalFormatRule> XlsxConditionalFormatReader::rules(const QList<Cond
     for (Pending& p : sorted) {
         const Kind k = p.rule.ruleType.kind;
         const bool formatted = k != Kind::ColorScale2 && k != Kind::ColorScale3 && k != Kind::DataBar;
+        // A kept rule keeps the look its format index named, if any.
         if (formatted && p.dxfId >= 0 && p.dxfId < dxfs.size())
             p.rule.format = dxfs[qsizetype(p.dxfId)];
         out.append(p.rule);

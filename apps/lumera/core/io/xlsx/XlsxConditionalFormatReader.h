@@ -12,8 +12,10 @@
 // Reads the conditional-formatting elements of a worksheet into rules. The
 // worksheet reader passes it the events from each "conditionalFormatting"
 // start tag to its end tag; the rules come out in priority order with the
-// looks their "dxfId" names. Rules of kinds the workbook cannot hold (a
-// comparison with a formula, an expression rule) are skipped.
+// looks their "dxfId" names. A comparison's bound may be a formula that
+// reads no cell relative to the cell compared ("$E$1", "5+3"); a rule of a
+// kind not evaluated here (an expression rule, a bound relative to each
+// cell) is kept as the file wrote it (ConditionalRuleType::Kind::Kept).
 class XlsxConditionalFormatReader {
 public:
     void startElement(std::string_view name, const XmlEventReader::Attributes& attributes);
@@ -30,16 +32,23 @@ private:
         qint64 priority = 0;
         bool bottom = false;
         bool belowAverage = false;
+        bool unmodelled = false; // a top ten of percents, an average of deviations
         int rank = 10;
         QStringList formulas;
         QStringList colors;
         qsizetype order = 0;
     };
     void finishRule();
+    // The rule as the file wrote it, for a kind kept without evaluation.
+    void keepAsWritten(Pending& p) const;
 
     std::optional<std::array<int, 4>> m_range;
     Pending m_rule;
     bool m_inRule = false;
     bool m_inFormula = false;
+    // The rule's element as read so far, in this format's own words (local
+    // names, no extension lists), without its priority and format index.
+    QString m_element;
+    int m_skipDepth = 0; // inside an extension list, which is not kept
     QList<Pending> m_done;
 };

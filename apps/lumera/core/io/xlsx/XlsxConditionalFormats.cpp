@@ -1,6 +1,7 @@
 #include "io/xlsx/XlsxConditionalFormats.h"
 
 #include "formatkit/HexColor.h"
+#include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxRange.h"
 
 #include <cmath>
@@ -25,7 +26,8 @@ std::optional<QString> argb(const QString& color) {
 
 } // namespace
 
-bool appendRule(XlsxXmlText& x, const ConditionalFormatRule& rule, int priority, int dxfId) {
+bool appendRule(XlsxXmlText& x, const ConditionalFormatRule& rule, int priority, int dxfId,
+                const XlsxSheetNames& names) {
     const ConditionalRuleType& t = rule.ruleType;
     const QString cell = XlsxRange::of(rule.startCol, rule.startRow, rule.endCol, rule.endRow).topLeft();
     auto open = [&](const char* type) {
@@ -35,17 +37,30 @@ bool appendRule(XlsxXmlText& x, const ConditionalFormatRule& rule, int priority,
         x.attr("priority", priority);
     };
     auto cellIs = [&](const char* op, int values) {
-        if (t.byText) {
+        if (t.byText && t.formula1.isEmpty()) {
             open("cellIs");
             x.attr("operator", op).raw("><formula>").text(stringLiteral(t.text)).raw("</formula></cfRule>");
             return true;
         }
-        if (!std::isfinite(t.value1) || (values == 2 && !std::isfinite(t.value2)))
+        // Each bound its formula, or else its number.
+        const auto writable = [](double value, const QString& formula) {
+            return !formula.isEmpty() || std::isfinite(value);
+        };
+        if (!writable(t.value1, t.formula1) || (values == 2 && !writable(t.value2, t.formula2)))
             return false;
+        const auto bound = [&](double value, const QString& formula) {
+            x.raw("<formula>");
+            if (formula.isEmpty())
+                x.number(value);
+            else
+                x.text(XlsxFormulaText::toFile(formula, names));
+            x.raw("</formula>");
+        };
         open("cellIs");
-        x.attr("operator", op).raw("><formula>").number(t.value1).raw("</formula>");
+        x.attr("operator", op).raw(">");
+        bound(t.value1, t.formula1);
         if (values == 2)
-            x.raw("<formula>").number(t.value2).raw("</formula>");
+            bound(t.value2, t.formula2);
         x.raw("</cfRule>");
         return true;
     };
@@ -77,6 +92,21 @@ bool appendRule(XlsxXmlText& x, const ConditionalFormatRule& rule, int priority,
         return cellIs("greaterThan", 1);
     case Kind::LessThan:
         return cellIs("lessThan", 1);
+    case Kind::GreaterOrEqual:
+        return cellIs("greaterThanOrEqual", 1);
+    case Kind::LessOrEqual:
+        return cellIs("lessThanOrEqual", 1);
+    case Kind::Kept: {
+        // The element as read, its priority and format index put back.
+        const QString head = QStringLiteral("<cfRule");
+        if (!t.text.startsWith(head))
+            return false;
+        x.raw("<cfRule");
+        if (dxfId >= 0)
+            x.attr("dxfId", dxfId);
+        x.attr("priority", priority).raw(t.text.mid(head.size()).toUtf8());
+        return true;
+    }
     case Kind::EqualTo:
         return cellIs("equal", 1);
     case Kind::NotEqualTo:
@@ -145,7 +175,7 @@ bool appendRule(XlsxXmlText& x, const ConditionalFormatRule& rule, int priority,
     return false;
 }
 
-void append(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles) {
+void append(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles, const XlsxSheetNames& names) {
     const QList<ConditionalFormatRule>& rules = sheet.conditionalFormats;
     QStringList ranges;                // in order of first use
     QHash<QString, QList<int>> groups; // range -> rule positions
@@ -165,7 +195,7 @@ void append(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles) {
         for (int i : groups.value(ref)) {
             const ConditionalFormatRule& r = rules[i];
             const bool formatted = XlsxStyleTable::usesFormat(r.ruleType.kind);
-            appendRule(group, r, i + 1, formatted ? styles.dxfIndex(r.format) : -1);
+            appendRule(group, r, i + 1, formatted ? styles.dxfIndex(r.format) : -1, names);
         }
         if (group.size() == 0)
             continue;

@@ -576,7 +576,7 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     appendScenarios(x, options.scenarios);
     appendAutoFilter(x, sheet);
     appendMerges(x, sheet);
-    XlsxConditionalFormats::append(x, sheet, styles);
+    XlsxConditionalFormats::append(x, sheet, styles, names);
     XlsxValidations::append(x, sheet, names);
     if (!options.drawingRelationId.isEmpty())
         x.raw("<drawing").attr("r:id", options.drawingRelationId).raw("/>");

@@ -39,6 +39,10 @@ TEST(ConditionalFormatCommands, BuildsEachKindFromTheDialogFields) {
         {"equalTo", "Reorder", "", ConditionalRuleType::equalText(Kind::EqualTo, s("Reorder"))},
         {"equalTo", " 5", "", ConditionalRuleType::equalText(Kind::EqualTo, s(" 5"))},
         {"equalTo", "", "", std::nullopt},
+        // A text in quotes, as other programs show texts, is the text inside them.
+        {"equalTo", "\"Overdue\"", "", ConditionalRuleType::equalText(Kind::EqualTo, s("Overdue"))},
+        {"notEqualTo", "\"say \"\"hi\"\"\"", "", ConditionalRuleType::equalText(Kind::NotEqualTo, s("say \"hi\""))},
+        {"equalTo", "\"5\"", "", ConditionalRuleType::equalText(Kind::EqualTo, s("5"))},
         {"notEqualTo", "0.3", "", ConditionalRuleType::number(Kind::NotEqualTo, 0.3)},
         {"notEqualTo", "Done", "", ConditionalRuleType::equalText(Kind::NotEqualTo, s("Done"))},
         {"between", "1", "9", ConditionalRuleType::range(Kind::Between, 1, 9)},

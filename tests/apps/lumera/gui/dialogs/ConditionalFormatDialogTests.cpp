@@ -229,5 +229,33 @@ TEST(ConditionalFormatDialog, TheGridShowsAnAppliedRule) {
     EXPECT_NE(corner(2), QColor(0xCC, 0xFF, 0xCC));
 }
 
+// "Equal to" a text typed in quotes, as other programs show texts, matches
+// that text; the grid fills it and leaves the other text as it is.
+TEST(ConditionalFormatDialog, EqualToATextTypedInQuotesMatchesIt) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.set(1, 1, QStringLiteral("Overdue"));
+    w.set(1, 2, QStringLiteral("Paid"));
+    w.select(CellAddress{1, 1}, CellAddress{1, 2});
+    ASSERT_NE(w.open(), nullptr);
+    w.choose("equalTo");
+    w.type("cfValue", "\"Overdue\"");
+    w.click("fill:Green");
+    w.click("dialogConfirm");
+    ASSERT_TRUE(w.closed());
+    EXPECT_EQ(w.lastRule().ruleType, ConditionalRuleType::equalText(ConditionalRuleType::Kind::EqualTo,
+                                                                     QStringLiteral("Overdue")));
+    w.select(CellAddress{4, 8}, CellAddress{4, 8});
+    GridView* grid = w.window.grid();
+    QTest::qWait(20);
+    const QImage shown = grid->viewport()->grab().toImage();
+    const auto corner = [&](int row) {
+        const QRectF cell = grid->viewportRect(1, row, grid->geometry().cellRect(1, row));
+        return shown.pixelColor(cell.topLeft().toPoint() + QPoint(3, 3));
+    };
+    EXPECT_EQ(corner(1), QColor(0xCC, 0xFF, 0xCC));
+    EXPECT_NE(corner(2), QColor(0xCC, 0xFF, 0xCC));
+}
+
 } // namespace
 
