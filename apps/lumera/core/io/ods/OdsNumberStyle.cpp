@@ -474,7 +474,10 @@ void writeNumber(StyleWriter& w, const Section& s) {
 }
 
 // The style named `name` showing `s`, with `maps` before its end.
-QByteArray styleXml(const QString& name, const Section& s, const QByteArray& maps, bool isVolatile) {
+// `textSection`: the section texts show through (a code's fourth), a text
+// style whatever it holds, as other programs read such a code's main style.
+QByteArray styleXml(const QString& name, const Section& s, const QByteArray& maps, bool isVolatile,
+                    bool textSection = false) {
     const bool timeFields = hasKind(s, {Kind::DateCode, Kind::Minutes, Kind::Elapsed, Kind::AmPm});
     const bool dateFields = std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& t) {
         const QChar unit = t.text.isEmpty() ? QChar() : t.text.front().toLower();
@@ -486,7 +489,7 @@ QByteArray styleXml(const QString& name, const Section& s, const QByteArray& map
     const char* element = "number:number-style";
     if (timeFields)
         element = dateFields ? "number:date-style" : "number:time-style";
-    else if (hasKind(s, {Kind::TextValue}))
+    else if (textSection || hasKind(s, {Kind::TextValue}))
         element = "number:text-style";
     else if (digits && hasKind(s, {Kind::Percent}))
         element = "number:percentage-style";
@@ -702,7 +705,7 @@ std::optional<QByteArray> xml(const QString& name, const QString& code) {
     if (sections.size() == 4 || hasKind(sections.last(), {Kind::TextValue}))
         text = sections.takeLast();
     if (sections.isEmpty())
-        return styleXml(name, *text, {}, false);
+        return styleXml(name, *text, {}, false, true);
     const QString prefix = name + u'P';
     QByteArray mapped;
     QByteArray maps;
@@ -752,7 +755,7 @@ std::optional<QByteArray> xml(const QString& name, const QString& code) {
         main.condition.reset();
     }
     main.condition.reset();
-    return mapped + styleXml(name, main, maps, false);
+    return mapped + styleXml(name, main, maps, false, text.has_value());
 }
 
 Shows shows(const QString& code) {

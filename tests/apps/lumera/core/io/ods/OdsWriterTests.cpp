@@ -613,7 +613,7 @@ TEST(OdsWriter, ValidationsComeBack) {
 // colours as text colours, and read back whole.
 TEST(OdsWriter, SectionedNumberFormatsComeBack) {
     const char* codes[] = {"#,##0.00;[Red]-#,##0.00", "0.0;(0.0);0", "[$€] #,##0.00;[Blue]-[$€] #,##0.00",
-                           "0.00%", "0.00;-0.00;\"zero\""};
+                           "0.00%", "0.00;-0.00;\"zero\"", "0;[Red]\\(0\\);;"};
     constexpr int kCodes = int(std::size(codes));
     Sheet s = sheetWith({});
     for (int c = 0; c < kCodes; ++c) {
@@ -625,6 +625,11 @@ TEST(OdsWriter, SectionedNumberFormatsComeBack) {
         R"~(<number:number-style style:name="N1"><style:text-properties fo:color="#ff0000"/><number:text>-</number:text>)~"
         R"~(<number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/>)~"
         R"~(<style:map style:condition="value()&gt;=0" style:apply-style-name="N1P0"/></number:number-style>)~"));
+    // A code of four sections: its main style is the text section's, a text
+    // style (a number style there reads as General elsewhere), its numbers mapped.
+    EXPECT_TRUE(xml.contains(
+        R"~(<number:text-style style:name="N6"><number:text/><style:map style:condition="value()&gt;0" style:apply-style-name="N6P0"/>)~"))
+        << xml.toStdString();
     // Scaling commas, fixed denominators and escaped texts become the style's own elements.
     EXPECT_TRUE(part(writeOds({sheetWith({})}), QStringLiteral("styles.xml")).contains("<office:styles>"));
     const QString scaled =
