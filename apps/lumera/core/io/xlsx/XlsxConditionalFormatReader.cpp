@@ -158,12 +158,14 @@ void XlsxConditionalFormatReader::finishRule() {
         const bool two = op != std::end(ops) && (op->second == Kind::Between || op->second == Kind::NotBetween);
         const bool equality = op != std::end(ops) && (op->second == Kind::EqualTo || op->second == Kind::NotEqualTo);
         // Each bound a number, a text (equal, not equal), or a formula the
-        // engine computes once for the whole range.
+        // engine computes once for the whole range (relative references
+        // name one cell where the range is one cell).
         const qsizetype bounds = two ? 2 : 1;
+        const bool oneCell = (*m_range)[0] == (*m_range)[2] && (*m_range)[1] == (*m_range)[3];
         bool evaluable = op != std::end(ops) && p.formulas.size() >= bounds;
         for (qsizetype i = 0; evaluable && i < bounds; ++i) {
             const QString formula = XlsxFormulaText::withoutPrefixes(p.formulas[i].trimmed());
-            evaluable = !formula.isEmpty() && !readsRelativeCells(formula);
+            evaluable = !formula.isEmpty() && (oneCell || !readsRelativeCells(formula));
         }
         if (!evaluable) {
             keepAsWritten(p);

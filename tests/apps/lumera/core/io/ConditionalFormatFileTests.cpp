@@ -125,6 +125,7 @@ const Row kBounds[] = {
     {"Overdue", "equal", "$E$2", nullptr, true},
     {"5", "notEqual", "$E$1", nullptr, true},
     {"5", "greaterThan", "$E$3", nullptr, false},
+    {"12", "greaterThan", "E1", nullptr, true}, // relative, over one cell: that cell
 };
 
 QByteArray boundsWorkbook() {
@@ -210,6 +211,7 @@ TEST(ConditionalFormatFile, BoundsOfEveryKindFillAndAreKept) {
     changed[6] = u'0';  // 10 = 20
     changed[10] = u'0'; // 9 between 18 and 10
     changed[11] = u'0'; // 11 not between 8 and 20
+    changed[15] = u'0'; // 12 > E1
     EXPECT_EQ(boundFills(doc), changed);
 
     Result<QByteArray> saved = XlsxWriter::write(doc);
@@ -219,7 +221,7 @@ TEST(ConditionalFormatFile, BoundsOfEveryKindFillAndAreKept) {
                              R"(operator="lessThanOrEqual"><formula>5+3</formula>)",
                              R"(operator="between"><formula>$E$1-2</formula><formula>5+5</formula>)",
                              R"(operator="equal"><formula>$E$2</formula>)",
-                             R"(<cfRule dxfId="0" priority="16" type="expression" stopIfTrue="1"><formula>MOD(ROW(),2)=0</formula></cfRule>)",
+                             R"(<cfRule dxfId="0" priority="17" type="expression" stopIfTrue="1"><formula>MOD(ROW(),2)=0</formula></cfRule>)",
                              R"(type="cellIs" operator="greaterThan"><formula>D1&amp;&quot;&lt;&quot;</formula></cfRule>)"})
         EXPECT_TRUE(sheetXml.contains(part)) << part << "\n" << sheetXml.toStdString();
     Result<LumeraDocument> again = DocumentIO::open(saved.take(), QStringLiteral("again.xlsx"), std::nullopt);
