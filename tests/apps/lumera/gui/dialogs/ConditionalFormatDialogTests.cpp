@@ -38,6 +38,14 @@ struct Window : DialogTestWindow {
         state().selection.selectionEnd = to;
     }
     const ConditionalFormatRule& lastRule() { return sheet().conditionalFormats.last(); }
+    // The colour the grid draws at the top left of the cell in column B of `row`.
+    QColor cornerOfB(int row) {
+        GridView* grid = window.grid();
+        QTest::qWait(20);
+        const QImage shown = grid->viewport()->grab().toImage();
+        const QRectF cell = grid->viewportRect(1, row, grid->geometry().cellRect(1, row));
+        return shown.pixelColor(cell.topLeft().toPoint() + QPoint(3, 3));
+    }
 };
 
 TEST(ConditionalFormatDialog, SectionsFollowTheKind) {
@@ -218,15 +226,8 @@ TEST(ConditionalFormatDialog, TheGridShowsAnAppliedRule) {
     ASSERT_TRUE(w.closed());
     w.select(CellAddress{4, 8}, CellAddress{4, 8});
 
-    GridView* grid = w.window.grid();
-    QTest::qWait(20);
-    const QImage shown = grid->viewport()->grab().toImage();
-    const auto corner = [&](int row) {
-        const QRectF cell = grid->viewportRect(1, row, grid->geometry().cellRect(1, row));
-        return shown.pixelColor(cell.topLeft().toPoint() + QPoint(3, 3));
-    };
-    EXPECT_EQ(corner(1), QColor(0xCC, 0xFF, 0xCC));
-    EXPECT_NE(corner(2), QColor(0xCC, 0xFF, 0xCC));
+    EXPECT_EQ(w.cornerOfB(1), QColor(0xCC, 0xFF, 0xCC));
+    EXPECT_NE(w.cornerOfB(2), QColor(0xCC, 0xFF, 0xCC));
 }
 
 // "Equal to" a text typed in quotes, as other programs show texts, matches
@@ -246,15 +247,8 @@ TEST(ConditionalFormatDialog, EqualToATextTypedInQuotesMatchesIt) {
     EXPECT_EQ(w.lastRule().ruleType, ConditionalRuleType::equalText(ConditionalRuleType::Kind::EqualTo,
                                                                      QStringLiteral("Overdue")));
     w.select(CellAddress{4, 8}, CellAddress{4, 8});
-    GridView* grid = w.window.grid();
-    QTest::qWait(20);
-    const QImage shown = grid->viewport()->grab().toImage();
-    const auto corner = [&](int row) {
-        const QRectF cell = grid->viewportRect(1, row, grid->geometry().cellRect(1, row));
-        return shown.pixelColor(cell.topLeft().toPoint() + QPoint(3, 3));
-    };
-    EXPECT_EQ(corner(1), QColor(0xCC, 0xFF, 0xCC));
-    EXPECT_NE(corner(2), QColor(0xCC, 0xFF, 0xCC));
+    EXPECT_EQ(w.cornerOfB(1), QColor(0xCC, 0xFF, 0xCC));
+    EXPECT_NE(w.cornerOfB(2), QColor(0xCC, 0xFF, 0xCC));
 }
 
 } // namespace
