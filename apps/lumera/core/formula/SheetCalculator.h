@@ -140,6 +140,12 @@ public:
 
     // The formulas that call a volatile function.
     QList<CellRef> volatileFormulas() const;
+    // The formulas whose references are computed as they run (INDIRECT).
+    // Each is evaluated at every request, on the calling thread, and reads
+    // as its precedents, here and in the lists of other sheets' readers, the
+    // cells it read when it last ran; one that reads other cells than before
+    // is evaluated again after them.
+    QList<CellRef> computedFormulas() const;
 
     // The sheets other than this one that formulas name (lower-cased).
     QStringList namedSheets() const;
@@ -189,6 +195,7 @@ public:
     InputBudget* budget() const override { return m_budget; }
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
+    void noteComputedReference(const CellRange& range) const override;
 
 private:
     const NamedRange* findName(const QString& name) const;
@@ -246,6 +253,10 @@ private:
     // form), or forgets the formula of a cell that holds none.
     void attachHeld(Key k);
     FormulaValue evaluateCell(Key k) const;
+    // evaluateCell() on the calling thread, noting what a formula whose
+    // references are computed as it runs read (m_readsChanged when it
+    // differs from what it read before).
+    FormulaValue evaluateHere(Key k);
     // Evaluates the cells in order and marks the circular ones. Returns the
     // cells to recalculate from because an array's claim changed: the origin
     // and the formulas that read its former area.
@@ -287,7 +298,13 @@ private:
     bool m_oneShot = false;
     bool m_parallel = true;
     int m_minParallelLevel = kDefaultMinParallelLevel;
-    QSet<Key> m_volatile;
+    QSet<Key> m_volatile; // evaluated at every request on the calling thread: volatile or computing references
+    QSet<Key> m_computed; // formulas whose references are computed as they run
+    // What each of those read when it last ran; none: not known since it was
+    // attached or moved.
+    QHash<Key, std::vector<CellRange>> m_computedReads;
+    QList<Key> m_readsChanged;                            // whose reads changed since evaluate() began
+    mutable std::vector<CellRange>* m_readSink = nullptr; // while one of them runs
     DependencyGraph m_graph;
     QList<Key> m_precedentCells; // scratch lists for attach()
     QList<DependencyGraph::Area> m_precedentAreas;

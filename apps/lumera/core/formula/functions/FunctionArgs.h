@@ -191,6 +191,9 @@ public:
     // in the A1 style ("B2", "A1:C3", "Data!A:A", "1:3") or a defined name of
     // a range. Any other text names none, and #REF! is the call's answer.
     std::optional<CellRange> referenceNamedBy(int i) const;
+    // ROW, COLUMN, ROWS and COLUMNS read where a reference given them lies,
+    // never the values of its cells.
+    static bool readsOnlyPlace(QStringView function);
 
     // Set when a list helper met a deleted reference ("#REF!") or a range too
     // large to read; the library then answers that error for the call.

@@ -379,6 +379,7 @@ FormulaValue fnIndirect(FunctionArgs& a) {
     const std::optional<CellRange> range = a.referenceNamedBy(0);
     if (!range)
         return FormulaError::InvalidReference;
+    a.resolver().noteComputedReference(*range);
     if (range->isSingleCell())
         return a.resolver().cellValue(range->start);
     if (a.evaluator().elementWise())
@@ -445,7 +446,7 @@ constexpr BuiltinFunction kLookupFunctions[] = {
     {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>},
     {u"INDEX", 2, 3, overElements<fnIndex, 1>},
     {u"CHOOSE", 2, kAny, fnChooseEach},
-    {u"INDIRECT", 1, 2, fnIndirect, FormulaError::InvalidValue, true},
+    {u"INDIRECT", 1, 2, fnIndirect, FormulaError::InvalidValue, true, true},
     {u"ROW", 0, 1, position<true>},
     {u"COLUMN", 0, 1, position<false>},
     {u"ROWS", 0, 1, extent<true>},
