@@ -6,6 +6,7 @@
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
 #include "formula/FormulaParser.h"
+#include "formula/functions/ExactKeyIndex.h"
 
 #include <cmath>
 #include <utility>
@@ -466,6 +467,15 @@ std::shared_ptr<const QList<double>> FunctionArgs::sortedNumbers(int i) const {
         raise(*kept.sortedError);
     }
     return kept.sorted;
+}
+
+std::shared_ptr<const ExactKeyIndex> FunctionArgs::keptExactIndex(int i, Qt::CaseSensitivity cs) const {
+    if (!m_kept || pinned(i) || !has(i))
+        return nullptr;
+    std::shared_ptr<const ExactKeyIndex>& kept = (*m_kept)[i].exact[cs == Qt::CaseSensitive ? 1 : 0];
+    if (!kept)
+        kept = std::make_shared<ExactKeyIndex>(*aggregateValues(i), cs);
+    return kept;
 }
 
 QList<double> FunctionArgs::allNumbers(Errors errors) const {
