@@ -35,12 +35,6 @@ bool callsVolatile(const FormulaNode& node) {
     });
 }
 
-bool readsComputedReference(const FormulaNode& node) {
-    return anyNode(node, [](const FormulaNode& n) {
-        return n.kind() == FormulaNode::Kind::FunctionCall && n.function() && n.function()->computesReference;
-    });
-}
-
 bool namesPlace(const FormulaNode& node) {
     return anyNode(node, [](const FormulaNode& n) {
         if (n.kind() != FormulaNode::Kind::FunctionCall)
@@ -64,7 +58,7 @@ ParsedFormulaPtr ParsedFormula::parse(const QString& text, int row, int col) {
     if (parsed.ok()) {
         form->m_tree = parsed.tree();
         form->m_volatile = callsVolatile(*form->m_tree);
-        form->m_computesReference = readsComputedReference(*form->m_tree);
+        form->m_computesReference = computesReference(*form->m_tree);
         form->m_readsPlace = namesPlace(*form->m_tree);
     } else {
         form->m_error = parsed.error();
@@ -84,6 +78,12 @@ ParsedFormulaPtr ParsedFormula::anchoredAt(int row, int col) const {
     form->m_computesReference = m_computesReference;
     form->m_readsPlace = m_readsPlace;
     return ref;
+}
+
+bool ParsedFormula::computesReference(const FormulaNode& tree) {
+    return anyNode(tree, [](const FormulaNode& n) {
+        return n.kind() == FormulaNode::Kind::FunctionCall && n.function() && n.function()->computesReference;
+    });
 }
 
 bool ParsedFormula::callsMissingFunction() const {

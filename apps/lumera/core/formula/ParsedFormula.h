@@ -37,6 +37,8 @@ public:
     // The tree calls a function that computes the reference it reads as it
     // runs (INDIRECT): the cells it reads are known only once it has run.
     bool computesReference() const { return m_computesReference; }
+    // The same of any tree (a defined name's formula).
+    static bool computesReference(const FormulaNode& tree);
     // The result may change when cells move though the references keep
     // naming the same cells: the tree asks for a position (ROW, COLUMN) or
     // reads a defined name (whose cells may change with them).

@@ -163,8 +163,10 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
                     formula = FormulaAdjuster::nameFormulaAt(*formula, *base, m_attachCol, m_attachRow);
                 const ParseResult parsed = FormulaParser::parseFormula(*formula);
                 ++m_nameDepth;
-                if (parsed.ok())
+                if (parsed.ok()) {
+                    m_attachComputes = m_attachComputes || ParsedFormula::computesReference(*parsed.tree());
                     collectPrecedents(*parsed.tree(), 0, 0);
+                }
                 --m_nameDepth;
             }
             return;
@@ -311,6 +313,7 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
     const int rowShift = row - form->anchorRow(), colShift = col - form->anchorCol();
     m_attachRow = row;
     m_attachCol = col;
+    m_attachComputes = form->computesReference();
     int sharedCells = -1;
     if (LocalReads& reads = localReads(form); reads.local) {
         // The same cells collectPrecedents() finds, from the form's list.
@@ -379,11 +382,11 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
         m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
     if (known || !m_externalCells.isEmpty() || !m_externalAreas.isEmpty())
         m_external.set(k, m_externalCells, m_externalAreas);
-    if (form->isVolatile() || form->computesReference())
+    if (form->isVolatile() || m_attachComputes)
         m_volatile.insert(k);
     else
         m_volatile.remove(k);
-    if (form->computesReference()) {
+    if (m_attachComputes) {
         m_computed.insert(k);
     } else {
         m_computed.remove(k);

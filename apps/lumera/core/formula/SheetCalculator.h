@@ -292,6 +292,7 @@ private:
     mutable int m_nameDepth = 0; // expression names followed while collecting precedents
     int m_attachRow = 0;         // the cell attach() collects for, where relative names read from
     int m_attachCol = 0;
+    bool m_attachComputes = false; // the formula attach() collects for, or a name it reads, computes references
 
     bool m_calculated = false;
     bool m_date1904 = false;

@@ -229,6 +229,10 @@ public:
         set(1, "A2", "=SUM(Top!A1:A3)");
         // And a plain formula on the target's sheet that reads the result.
         set(2, "B1", "=Far!A2*10");
+        // A name whose formula computes its reference.
+        m_doc.namedRanges = {NamedRange{.name = QStringLiteral("MidTotal"), .sheetName = {},
+                                        .formula = QStringLiteral("INDIRECT(\"Mid!A4\")"), .base = {}}};
+        set(1, "B1", "=MidTotal*3");
     }
     IndirectBook& set(int sheet, const char* ref, const char* text) {
         const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
@@ -250,6 +254,7 @@ public:
         EXPECT_EQ(shown(0, "A1"), QString::number(top + 2));
         EXPECT_EQ(shown(1, "A2"), QString::number(3 * top + 3));
         EXPECT_EQ(shown(2, "B1"), QString::number(10 * (3 * top + 3)));
+        EXPECT_EQ(shown(1, "B1"), QString::number(3 * dataSum));
         LumeraDocument fresh = m_doc;
         WorkbookCalculator().recalculateAll(fresh);
         for (int s = 0; s < m_doc.sheets.size(); ++s)
