@@ -564,10 +564,16 @@ QList<CellRef> SheetCalculator::volatileFormulas() const {
     return out;
 }
 
-QList<CellRef> SheetCalculator::computedFormulas() const {
+QList<CellRef> SheetCalculator::computedFormulasReadingOtherSheets() const {
     QList<CellRef> out;
-    for (Key k : m_computed)
+    for (Key k : m_computed) {
+        const auto reads = m_computedReads.constFind(k);
+        if (reads != m_computedReads.cend() && std::none_of(reads->cbegin(), reads->cend(), [&](const CellRange& r) {
+                return r.start.hasSheet() && !isThisSheet(r.sheet());
+            }))
+            continue;
         out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+    }
     return out;
 }
 

@@ -140,12 +140,15 @@ public:
 
     // The formulas that call a volatile function.
     QList<CellRef> volatileFormulas() const;
-    // The formulas whose references are computed as they run (INDIRECT).
-    // Each is evaluated at every request, on the calling thread, and reads
-    // as its precedents, here and in the lists of other sheets' readers, the
-    // cells it read when it last ran; one that reads other cells than before
-    // is evaluated again after them.
-    QList<CellRef> computedFormulas() const;
+    // Formulas whose references are computed as they run (INDIRECT) are
+    // evaluated at every request, on the calling thread, and read as their
+    // precedents, here and in the lists of other sheets' readers, the cells
+    // they read when they last ran; one that reads other cells than before is
+    // evaluated again after them. Those that read other sheets (or have not
+    // run yet) are listed here: only another sheet's order can leave them
+    // behind what they read.
+    bool hasComputedFormulas() const { return !m_computed.isEmpty(); }
+    QList<CellRef> computedFormulasReadingOtherSheets() const;
 
     // The sheets other than this one that formulas name (lower-cased).
     QStringList namedSheets() const;
@@ -258,8 +261,9 @@ private:
     // differs from what it read before).
     FormulaValue evaluateHere(Key k);
     // Evaluates the cells in order and marks the circular ones. Returns the
-    // cells to recalculate from because an array's claim changed: the origin
-    // and the formulas that read its former area.
+    // cells to recalculate from because an array's claim changed (the origin
+    // and the formulas that read its former area) or a formula computing its
+    // references read other cells than before.
     QList<Key> evaluate(const DependencyGraph::Order& order);
     // Recalculates `roots` and everything reachable from them, again while
     // array claims keep changing (a few rounds at most).

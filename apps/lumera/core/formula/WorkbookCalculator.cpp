@@ -119,7 +119,7 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
     // them on any sheet, so no sheet is done before then.
     bool computed = false;
     for (int i = 0; i < n; ++i) {
-        computed = computed || !m_kept[document.sheets[i].id].calculator->computedFormulas().isEmpty();
+        computed = computed || m_kept[document.sheets[i].id].calculator->hasComputedFormulas();
         for (const QString& name : m_kept[document.sheets[i].id].calculator->namedSheets()) {
             const int j = byName.value(name, -1);
             if (j >= 0 && j != i)
@@ -153,7 +153,7 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
     QList<Change> again;
     for (int i = 0; i < n; ++i) {
         SheetCalculator& c = *m_kept[document.sheets[i].id].calculator;
-        const QList<CellRef> formulas = c.computedFormulas();
+        const QList<CellRef> formulas = c.computedFormulasReadingOtherSheets();
         if (formulas.isEmpty())
             continue;
         run(document, i, [&](SheetCalculator& calculator, bool) { calculator.recalculateFormulas(formulas); });
