@@ -29,6 +29,15 @@ struct Window : GridWindowDriver {
         for (const QChar c : text)
             QTest::keyClicks(QApplication::focusWidget(), QString(c));
     }
+    // The workbook as an XLSX save writes it, read back without a recalculation.
+    std::optional<LumeraDocument> saved() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saved.xlsx"));
+        if (!window.saveTo(path, DocumentType::Xlsx))
+            return std::nullopt;
+        Result<LumeraDocument> reopened = DocumentIO::openFile(path);
+        return reopened.ok() ? std::optional(reopened.take()) : std::nullopt;
+    }
     void nameBox(const QString& text) {
         QLineEdit* box = window.formulaBar()->nameBox();
         QTest::mouseClick(box, Qt::LeftButton);
@@ -171,14 +180,10 @@ TEST(EntryAndUndoWindow, AnUndoneSortLeavesOtherSheetsComputed) {
     EXPECT_EQ(w.shown(1, 1), u"1");
     EXPECT_EQ(reportShows(), u"1,1");
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("undone.xlsx"));
-    ASSERT_TRUE(w.window.saveTo(path, DocumentType::Xlsx));
-    Result<LumeraDocument> reopened = DocumentIO::openFile(path);
-    ASSERT_TRUE(reopened.ok());
-    const LumeraDocument saved = reopened.take();
-    EXPECT_EQ(saved.sheets[1].cellAt(0, 0).displayValue(), u"1");
-    EXPECT_EQ(saved.sheets[1].cellAt(1, 0).displayValue(), u"1");
+    const std::optional<LumeraDocument> saved = w.saved();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->sheets[1].cellAt(0, 0).displayValue(), u"1");
+    EXPECT_EQ(saved->sheets[1].cellAt(1, 0).displayValue(), u"1");
 }
 
 namespace {
@@ -265,15 +270,11 @@ TEST(EntryAndUndoWindow, IndirectReadsWhatIsComputedNow) {
     w.expectUndoRedo("deleted");
     EXPECT_EQ(w.at(2, 0, 2), u"82"); // Data!B2:B6 holds -, 20, 1, 20, -
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("indirect.xlsx"));
-    ASSERT_TRUE(w.window.saveTo(path, DocumentType::Xlsx));
-    Result<LumeraDocument> reopened = DocumentIO::openFile(path);
-    ASSERT_TRUE(reopened.ok());
-    const LumeraDocument saved = reopened.take();
-    for (int s = 0; s < saved.sheets.size(); ++s)
+    const std::optional<LumeraDocument> saved = w.saved();
+    ASSERT_TRUE(saved);
+    for (int s = 0; s < saved->sheets.size(); ++s)
         w.window.document().sheets[s].forEachStoredCell([&](int row, int col, const Cell& cell) {
-            EXPECT_EQ(saved.sheets[s].cellAt(row, col).displayValue(), cell.displayValue())
-                << saved.sheets[s].name.toStdString() << '!' << CellAddress{col, row}.label().toStdString();
+            EXPECT_EQ(saved->sheets[s].cellAt(row, col).displayValue(), cell.displayValue())
+                << saved->sheets[s].name.toStdString() << '!' << CellAddress{col, row}.label().toStdString();
         });
 }
