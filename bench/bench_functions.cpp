@@ -81,7 +81,8 @@ void BM_ExactMissesOverWholeColumns(benchmark::State& state) {
         grid.cellPtr(r, 2)->setValue(NumberText::format(double(r)));
     }
     grid.cellPtr(1, 0)->setFormula(QStringLiteral("\"k\"&1"));
-    const char* forms[] = {"VLOOKUP(\"%1\",A:C,2,FALSE)", "MATCH(\"%1\",A:A,0)", "HLOOKUP(\"%1\",1:2,2,FALSE)"};
+    const char* forms[] = {"VLOOKUP(\"%1\",A:C,2,FALSE)", "MATCH(\"%1\",A:A,0)",
+                           "HLOOKUP(\"%1\",1:2,2,FALSE)"};
     const QString form = QString::fromLatin1(forms[state.range(1)]);
     // Below the rows HLOOKUP searches.
     for (int i = 0; i < misses; ++i)

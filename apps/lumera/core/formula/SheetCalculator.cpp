@@ -568,9 +568,9 @@ QList<CellRef> SheetCalculator::computedFormulasReadingOtherSheets() const {
     QList<CellRef> out;
     for (Key k : m_computed) {
         const auto reads = m_computedReads.constFind(k);
-        if (reads != m_computedReads.cend() && std::none_of(reads->cbegin(), reads->cend(), [&](const CellRange& r) {
-                return r.start.hasSheet() && !isThisSheet(r.sheet());
-            }))
+        if (reads != m_computedReads.cend() &&
+            std::none_of(reads->cbegin(), reads->cend(),
+                         [&](const CellRange& r) { return r.start.hasSheet() && !isThisSheet(r.sheet()); }))
             continue;
         out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
     }
@@ -956,8 +956,9 @@ void SheetCalculator::noteComputedReference(const CellRange& range) const {
             blocks.push_back(r);
             continue;
         }
-        *b = CellRange{CellRef{std::min(b->left(), r.left()), std::min(b->top(), r.top()), b->sheet()},
-                       CellRef{std::max(b->right(), r.right()), std::max(b->bottom(), r.bottom()), b->sheet()}};
+        *b = CellRange{
+            CellRef{std::min(b->left(), r.left()), std::min(b->top(), r.top()), b->sheet()},
+            CellRef{std::max(b->right(), r.right()), std::max(b->bottom(), r.bottom()), b->sheet()}};
     }
     reads = std::move(blocks);
 }

@@ -296,14 +296,16 @@ private:
     mutable int m_nameDepth = 0; // expression names followed while collecting precedents
     int m_attachRow = 0;         // the cell attach() collects for, where relative names read from
     int m_attachCol = 0;
-    bool m_attachComputes = false; // the formula attach() collects for, or a name it reads, computes references
+    // The formula attach() collects for, or a name it reads, computes references.
+    bool m_attachComputes = false;
 
     bool m_calculated = false;
     bool m_date1904 = false;
     bool m_oneShot = false;
     bool m_parallel = true;
     int m_minParallelLevel = kDefaultMinParallelLevel;
-    QSet<Key> m_volatile; // evaluated at every request on the calling thread: volatile or computing references
+    // Evaluated at every request, on the calling thread: volatile or computing references.
+    QSet<Key> m_volatile;
     QSet<Key> m_computed; // formulas whose references are computed as they run
     // What each of those read when it last ran; none: not known since it was
     // attached or moved.

@@ -156,7 +156,8 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
         const QList<CellRef> formulas = c.computedFormulasReadingOtherSheets();
         if (formulas.isEmpty())
             continue;
-        run(document, i, [&](SheetCalculator& calculator, bool) { calculator.recalculateFormulas(formulas); });
+        run(document, i,
+            [&](SheetCalculator& calculator, bool) { calculator.recalculateFormulas(formulas); });
         if (const QList<CellRef> changed = c.takeChanged(); !changed.isEmpty())
             again.append(Change{i, changed});
     }
