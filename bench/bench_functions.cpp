@@ -58,6 +58,69 @@ void BM_ExactVLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactVLookup)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The first result of `grid` recalculated, as text, for the check before timing.
+QString firstResult(const Sheet& grid, int row, int col) {
+    SheetCalculator calc(grid);
+    calc.setWorkbook({}, QStringLiteral("Sheet 1"), {});
+    calc.recalculateAll();
+    return calc.sheet().cellAt(row, col).displayValue();
+}
+
+// Exact lookups over whole columns (rows, for HLOOKUP) that find nothing, as
+// many as the argument says, beside 5,000 keys: argument 2 picks VLOOKUP,
+// MATCH or HLOOKUP. A formula among the keys leaves them without a kept
+// index, so each miss searches the column; the rows past the sheet's last
+// one are blank and need no reading.
+void BM_ExactMissesOverWholeColumns(benchmark::State& state) {
+    constexpr int kKeys = 5000;
+    const int misses = int(state.range(0));
+    Sheet grid(QStringLiteral("Sheet 1"), std::max(kKeys, misses + 2), 5);
+    for (int r = 0; r < kKeys; ++r) {
+        grid.cellPtr(r, 0)->setValue(QStringLiteral("k%1").arg(r));
+        grid.cellPtr(r, 1)->setValue(NumberText::format(double(r)));
+        grid.cellPtr(r, 2)->setValue(NumberText::format(double(r)));
+    }
+    grid.cellPtr(1, 0)->setFormula(QStringLiteral("\"k\"&1"));
+    const char* forms[] = {"VLOOKUP(\"%1\",A:C,2,FALSE)", "MATCH(\"%1\",A:A,0)",
+                           "HLOOKUP(\"%1\",1:2,2,FALSE)"};
+    const QString form = QString::fromLatin1(forms[state.range(1)]);
+    // Below the rows HLOOKUP searches.
+    for (int i = 0; i < misses; ++i)
+        grid.cellPtr(i + 2, 4)->setFormula(form.arg(QStringLiteral("m%1").arg(i)));
+    grid.cellPtr(2, 3)->setFormula(form.arg(state.range(1) == 2 ? u"k0" : u"k1"));
+    const QString found = firstResult(grid, 2, 3), missed = firstResult(grid, 2, 4);
+    if (missed != u"#N/A" || (found != u"1" && found != u"2" && found != u"k1")) {
+        state.SkipWithError(qPrintable(QStringLiteral("gave %1 and %2").arg(found, missed)));
+        return;
+    }
+    recalculate(state, grid);
+}
+BENCHMARK(BM_ExactMissesOverWholeColumns)
+    ->ArgsProduct({{10, 1000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// MATCH of each element of a computed array over the same array, whole
+// columns of which the sheet stores the argument's rows: the array is
+// searched through one index built for all its elements.
+void BM_MatchOfEachElementOfAnArray(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    Sheet grid(QStringLiteral("Sheet 1"), rows, 6);
+    for (int r = 0; r < rows; ++r)
+        grid.cellPtr(r, 4)->setValue(NumberText::format(double(r % 100)));
+    grid.cellPtr(0, 5)->setFormula(QStringLiteral("SUMPRODUCT(MATCH(E:E*2,E:E*2,0))"));
+    // Each of 0..99 first met at its own row; the blank rows (0) at row 1.
+    qint64 expected = 0;
+    for (int r = 0; r < rows; ++r)
+        expected += r % 100 + 1;
+    expected += qint64(kMaxRows - rows);
+    if (const QString shown = firstResult(grid, 0, 5); shown != QString::number(expected)) {
+        state.SkipWithError(qPrintable(QStringLiteral("gave %1").arg(shown)));
+        return;
+    }
+    recalculate(state, grid);
+}
+BENCHMARK(BM_MatchOfEachElementOfAnArray)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // RANK and LARGE taking each of 100,000 numbers and 50,000 ks: the list
 // beside them is read and sorted once, not once per element.
 void BM_RankOfEachElement(benchmark::State& state) {

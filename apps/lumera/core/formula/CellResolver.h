@@ -105,6 +105,11 @@ public:
     // COLUMN() without arguments; none when evaluating outside a cell.
     virtual std::optional<CellRef> formulaCell() const { return std::nullopt; }
 
+    // A function that computes the reference it reads as it runs (INDIRECT)
+    // tells which cells it is about to read, so that its formula is evaluated
+    // after them from then on. Resolvers that keep no order ignore it.
+    virtual void noteComputedReference(const CellRange&) const {}
+
     // Whether the workbook counts dates from 1 January 1904 rather than from
     // 30 December 1899.
     virtual bool date1904() const { return false; }

@@ -5,29 +5,6 @@
 
 namespace {
 
-bool callsVolatile(const FormulaNode& node) {
-    if (node.kind() == FormulaNode::Kind::FunctionCall && node.function() && node.function()->isVolatile)
-        return true;
-    switch (node.kind()) {
-    case FormulaNode::Kind::UnaryOp:
-    case FormulaNode::Kind::Percent:
-        return callsVolatile(node.operand());
-    case FormulaNode::Kind::BinaryOp:
-        return callsVolatile(node.left()) || callsVolatile(node.right());
-    case FormulaNode::Kind::FunctionCall:
-    case FormulaNode::Kind::RangeBetween:
-    case FormulaNode::Kind::Union:
-    case FormulaNode::Kind::Chain:
-        for (const FormulaNode& arg : node.args()) {
-            if (callsVolatile(arg))
-                return true;
-        }
-        return false;
-    default:
-        return false;
-    }
-}
-
 // Whether any node of the tree satisfies `test`.
 template <typename F> bool anyNode(const FormulaNode& node, F&& test) {
     if (test(node))
@@ -50,6 +27,12 @@ template <typename F> bool anyNode(const FormulaNode& node, F&& test) {
     default:
         return false;
     }
+}
+
+bool callsVolatile(const FormulaNode& node) {
+    return anyNode(node, [](const FormulaNode& n) {
+        return n.kind() == FormulaNode::Kind::FunctionCall && n.function() && n.function()->isVolatile;
+    });
 }
 
 bool namesPlace(const FormulaNode& node) {
@@ -75,6 +58,7 @@ ParsedFormulaPtr ParsedFormula::parse(const QString& text, int row, int col) {
     if (parsed.ok()) {
         form->m_tree = parsed.tree();
         form->m_volatile = callsVolatile(*form->m_tree);
+        form->m_computesReference = computesReference(*form->m_tree);
         form->m_readsPlace = namesPlace(*form->m_tree);
     } else {
         form->m_error = parsed.error();
@@ -91,8 +75,15 @@ ParsedFormulaPtr ParsedFormula::anchoredAt(int row, int col) const {
     form->m_tree = m_tree;
     form->m_error = m_error;
     form->m_volatile = m_volatile;
+    form->m_computesReference = m_computesReference;
     form->m_readsPlace = m_readsPlace;
     return ref;
+}
+
+bool ParsedFormula::computesReference(const FormulaNode& tree) {
+    return anyNode(tree, [](const FormulaNode& n) {
+        return n.kind() == FormulaNode::Kind::FunctionCall && n.function() && n.function()->computesReference;
+    });
 }
 
 bool ParsedFormula::callsMissingFunction() const {

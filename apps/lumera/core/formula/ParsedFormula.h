@@ -34,6 +34,11 @@ public:
     int anchorCol() const { return m_col; }
     // The tree calls a volatile function (RAND, NOW ...).
     bool isVolatile() const { return m_volatile; }
+    // The tree calls a function that computes the reference it reads as it
+    // runs (INDIRECT): the cells it reads are known only once it has run.
+    bool computesReference() const { return m_computesReference; }
+    // The same of any tree (a defined name's formula).
+    static bool computesReference(const FormulaNode& tree);
     // The result may change when cells move though the references keep
     // naming the same cells: the tree asks for a position (ROW, COLUMN) or
     // reads a defined name (whose cells may change with them).
@@ -64,6 +69,7 @@ private:
     int m_row = 0;
     int m_col = 0;
     bool m_volatile = false;
+    bool m_computesReference = false;
     bool m_readsPlace = false;
 };
 

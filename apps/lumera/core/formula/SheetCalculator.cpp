@@ -4,12 +4,14 @@
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaParser.h"
 #include "formula/ShapeParser.h"
+#include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionLibrary.h"
 #include "platform/ParallelFor.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
+#include <tuple>
 #include <utility>
 
 
@@ -20,6 +22,9 @@ constexpr int kMaxClaimRounds = 4;
 constexpr qsizetype kEvaluationBatch = 1 << 16;
 // Forms remembered as recently met (a row crosses several columns).
 constexpr size_t kRecentShapes = ShapeParser::kRecentShapes;
+// Ranges a formula computing its references keeps apart as its reads; past
+// them the ranges of each sheet are kept as the one block holding them all.
+constexpr size_t kMaxComputedReads = 4096;
 // What is left of each cell of a level evaluated on several threads: nothing
 // done yet (a volatile formula, evaluated at its place), its result to write,
 // or written already, changing what the cell showed or not.
@@ -34,14 +39,11 @@ int shiftedPart(int written, bool absolute, int shift, int limit) {
     return v < 0 || v >= limit ? -1 : int(v);
 }
 
-// ROW, COLUMN, ROWS and COLUMNS read where a reference written as their
-// argument lies, never the values of its cells: such an argument is no
+// A reference written as the argument of ROW, COLUMN, ROWS or COLUMNS is no
 // precedent (=ROWS($A$2:A2) in A2 is no cycle).
 bool readsOnlyPlace(const FormulaNode& call) {
-    if (call.kind() != FormulaNode::Kind::FunctionCall || !call.function())
-        return false;
-    const QString& name = call.name();
-    return name == u"ROW" || name == u"COLUMN" || name == u"ROWS" || name == u"COLUMNS";
+    return call.kind() == FormulaNode::Kind::FunctionCall && call.function() &&
+           FunctionArgs::readsOnlyPlace(call.name());
 }
 bool isWrittenReference(const FormulaNode& arg) {
     return arg.kind() == FormulaNode::Kind::CellRef || arg.kind() == FormulaNode::Kind::Range;
@@ -161,8 +163,10 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
                     formula = FormulaAdjuster::nameFormulaAt(*formula, *base, m_attachCol, m_attachRow);
                 const ParseResult parsed = FormulaParser::parseFormula(*formula);
                 ++m_nameDepth;
-                if (parsed.ok())
+                if (parsed.ok()) {
+                    m_attachComputes = m_attachComputes || ParsedFormula::computesReference(*parsed.tree());
                     collectPrecedents(*parsed.tree(), 0, 0);
+                }
                 --m_nameDepth;
             }
             return;
@@ -279,6 +283,8 @@ void SheetCalculator::dropFormula(Key k) {
     m_graph.removeFormula(k);
     m_circular.remove(k);
     m_volatile.remove(k);
+    m_computed.remove(k);
+    m_computedReads.remove(k);
     m_external.remove(k);
 }
 
@@ -307,6 +313,7 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
     const int rowShift = row - form->anchorRow(), colShift = col - form->anchorCol();
     m_attachRow = row;
     m_attachCol = col;
+    m_attachComputes = form->computesReference();
     int sharedCells = -1;
     if (LocalReads& reads = localReads(form); reads.local) {
         // The same cells collectPrecedents() finds, from the form's list.
@@ -353,6 +360,11 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
     } else {
         collectPrecedents(form->tree(), rowShift, colShift);
     }
+    // What a formula computing its references read when it last ran.
+    if (const auto reads = m_computedReads.constFind(k); reads != m_computedReads.cend()) {
+        for (const CellRange& r : *reads)
+            addPrecedentArea(r);
+    }
     // So does a formula that reads a sheet of another workbook of which the
     // file kept no values.
     const auto unkept = [this](const QString& sheet) { return sheet.startsWith(u'[') && !gridFor(sheet); };
@@ -370,10 +382,16 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
         m_graph.setPrecedents(k, m_precedentCells, m_precedentAreas);
     if (known || !m_externalCells.isEmpty() || !m_externalAreas.isEmpty())
         m_external.set(k, m_externalCells, m_externalAreas);
-    if (form->isVolatile())
+    if (form->isVolatile() || m_attachComputes)
         m_volatile.insert(k);
     else
         m_volatile.remove(k);
+    if (m_attachComputes) {
+        m_computed.insert(k);
+    } else {
+        m_computed.remove(k);
+        m_computedReads.remove(k);
+    }
 }
 
 const ParsedFormula* SheetCalculator::formAt(Key k) const {
@@ -411,6 +429,8 @@ void SheetCalculator::loadAll() {
     m_trackChanges = false;
     m_changed.clear();
     m_volatile.clear();
+    m_computed.clear();
+    m_computedReads.clear();
     m_spills.clear();
     m_displaced.clear();
     m_circular.clear();
@@ -544,6 +564,19 @@ QList<CellRef> SheetCalculator::volatileFormulas() const {
     return out;
 }
 
+QList<CellRef> SheetCalculator::computedFormulasReadingOtherSheets() const {
+    QList<CellRef> out;
+    for (Key k : m_computed) {
+        const auto reads = m_computedReads.constFind(k);
+        if (reads != m_computedReads.cend() &&
+            std::none_of(reads->cbegin(), reads->cend(),
+                         [&](const CellRange& r) { return r.start.hasSheet() && !isThisSheet(r.sheet()); }))
+            continue;
+        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+    }
+    return out;
+}
+
 QStringList SheetCalculator::namedSheets() const {
     return m_external.sheets();
 }
@@ -628,6 +661,7 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
         const Cell& cell = std::as_const(*this).cellAt(k);
         if (hasFormulaText(cell)) {
             roots.append(k);
+            m_computedReads.remove(k);
             if (cell.isArrayFormula())
                 m_arrays.noteHeld(m_cells, DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
             ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
@@ -675,6 +709,9 @@ bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
         return out;
     };
     m_volatile = movedSet(m_volatile);
+    m_computed = movedSet(m_computed);
+    // Their texts name the same cells as before, not moved ones: learnt again.
+    m_computedReads.clear();
     m_circular = movedSet(m_circular);
     m_changed.clear();
     m_memo.clear();
@@ -683,6 +720,7 @@ bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
 
 void SheetCalculator::moveReadCells(const QString& sheetName, const GridShift& shift) {
     m_movedAgain += m_external.moveReads(sheetName.toLower(), shift);
+    m_computedReads.clear();
     m_memo.clear();
 }
 
@@ -704,6 +742,7 @@ void SheetCalculator::attachHeld(Key k) {
         form = ParsedFormula::parse(cell.formula(), DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
         keepForm(k, form);
     }
+    m_computedReads.remove(k);
     attach(k, *form);
 }
 
@@ -850,16 +889,78 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 } else if (state == kEvaluated) {
                     write(k, &results[size_t(i)]);
                 } else {
-                    const FormulaValue result = evaluateCell(k);
+                    const FormulaValue result = evaluateHere(k);
                     write(k, &result);
                 }
             }
         }
         begin = end;
     }
-    for (Key k : order.circular)
+    for (Key k : order.circular) {
+        // A formula computing its references may have come to the cycle by
+        // what it read before: what it reads now decides.
+        if (m_computed.contains(k))
+            evaluateHere(k);
         write(k, nullptr);
+    }
+    // Formulas that read other cells than the graph knew are attached with
+    // them and evaluated again, after them.
+    for (Key k : std::exchange(m_readsChanged, {})) {
+        if (const ParsedFormula* form = formAt(k); form && m_graph.hasFormula(k)) {
+            attach(k, *form);
+            changed.append(k);
+        }
+    }
     return changed;
+}
+
+FormulaValue SheetCalculator::evaluateHere(Key k) {
+    if (m_computed.isEmpty() || !m_computed.contains(k))
+        return evaluateCell(k);
+    std::vector<CellRange> reads;
+    m_readSink = &reads;
+    FormulaValue result = evaluateCell(k);
+    m_readSink = nullptr;
+    const auto order = [](const CellRange& a, const CellRange& b) {
+        return std::tuple(a.sheet(), a.top(), a.left(), a.bottom(), a.right()) <
+               std::tuple(b.sheet(), b.top(), b.left(), b.bottom(), b.right());
+    };
+    std::sort(reads.begin(), reads.end(), order);
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+    const auto known = m_computedReads.constFind(k);
+    if (known == m_computedReads.cend() || *known != reads) {
+        m_computedReads.insert(k, std::move(reads));
+        m_readsChanged.append(k);
+    }
+    return result;
+}
+
+void SheetCalculator::noteComputedReference(const CellRange& range) const {
+    if (!m_readSink)
+        return;
+    std::vector<CellRange>& reads = *m_readSink;
+    const CellRange read{CellRef{range.left(), range.top(), range.sheet()},
+                         CellRef{range.right(), range.bottom(), range.sheet()}};
+    if (!reads.empty() && reads.back() == read)
+        return;
+    reads.push_back(read);
+    if (reads.size() <= kMaxComputedReads)
+        return;
+    // Too many to keep apart: the block holding those of each sheet.
+    std::vector<CellRange> blocks;
+    for (const CellRange& r : reads) {
+        auto b = std::find_if(blocks.begin(), blocks.end(), [&](const CellRange& x) {
+            return x.sheet().compare(r.sheet(), Qt::CaseInsensitive) == 0;
+        });
+        if (b == blocks.end()) {
+            blocks.push_back(r);
+            continue;
+        }
+        *b = CellRange{
+            CellRef{std::min(b->left(), r.left()), std::min(b->top(), r.top()), b->sheet()},
+            CellRef{std::max(b->right(), r.right()), std::max(b->bottom(), r.bottom()), b->sheet()}};
+    }
+    reads = std::move(blocks);
 }
 
 bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsizetype from, qsizetype size,

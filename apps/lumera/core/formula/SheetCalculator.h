@@ -140,6 +140,15 @@ public:
 
     // The formulas that call a volatile function.
     QList<CellRef> volatileFormulas() const;
+    // Formulas whose references are computed as they run (INDIRECT) are
+    // evaluated at every request, on the calling thread, and read as their
+    // precedents, here and in the lists of other sheets' readers, the cells
+    // they read when they last ran; one that reads other cells than before is
+    // evaluated again after them. Those that read other sheets (or have not
+    // run yet) are listed here: only another sheet's order can leave them
+    // behind what they read.
+    bool hasComputedFormulas() const { return !m_computed.isEmpty(); }
+    QList<CellRef> computedFormulasReadingOtherSheets() const;
 
     // The sheets other than this one that formulas name (lower-cased).
     QStringList namedSheets() const;
@@ -189,6 +198,7 @@ public:
     InputBudget* budget() const override { return m_budget; }
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
+    void noteComputedReference(const CellRange& range) const override;
 
 private:
     const NamedRange* findName(const QString& name) const;
@@ -246,9 +256,14 @@ private:
     // form), or forgets the formula of a cell that holds none.
     void attachHeld(Key k);
     FormulaValue evaluateCell(Key k) const;
+    // evaluateCell() on the calling thread, noting what a formula whose
+    // references are computed as it runs read (m_readsChanged when it
+    // differs from what it read before).
+    FormulaValue evaluateHere(Key k);
     // Evaluates the cells in order and marks the circular ones. Returns the
-    // cells to recalculate from because an array's claim changed: the origin
-    // and the formulas that read its former area.
+    // cells to recalculate from because an array's claim changed (the origin
+    // and the formulas that read its former area) or a formula computing its
+    // references read other cells than before.
     QList<Key> evaluate(const DependencyGraph::Order& order);
     // Recalculates `roots` and everything reachable from them, again while
     // array claims keep changing (a few rounds at most).
@@ -281,13 +296,22 @@ private:
     mutable int m_nameDepth = 0; // expression names followed while collecting precedents
     int m_attachRow = 0;         // the cell attach() collects for, where relative names read from
     int m_attachCol = 0;
+    // The formula attach() collects for, or a name it reads, computes references.
+    bool m_attachComputes = false;
 
     bool m_calculated = false;
     bool m_date1904 = false;
     bool m_oneShot = false;
     bool m_parallel = true;
     int m_minParallelLevel = kDefaultMinParallelLevel;
+    // Evaluated at every request, on the calling thread: volatile or computing references.
     QSet<Key> m_volatile;
+    QSet<Key> m_computed; // formulas whose references are computed as they run
+    // What each of those read when it last ran; none: not known since it was
+    // attached or moved.
+    QHash<Key, std::vector<CellRange>> m_computedReads;
+    QList<Key> m_readsChanged;                            // whose reads changed since evaluate() began
+    mutable std::vector<CellRange>* m_readSink = nullptr; // while one of them runs
     DependencyGraph m_graph;
     QList<Key> m_precedentCells; // scratch lists for attach()
     QList<DependencyGraph::Area> m_precedentAreas;

@@ -116,7 +116,12 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
         run(document, i, [](SheetCalculator& c, bool) { c.loadAll(); });
     }
     QList<QList<int>> reads(n);
+    // Formulas computing their references (INDIRECT) read sheets no order
+    // knows beforehand: evaluated again once every sheet is, with what reads
+    // them on any sheet, so no sheet is done before then.
+    bool computed = false;
     for (int i = 0; i < n; ++i) {
+        computed = computed || m_kept[document.sheets[i].id].calculator->hasComputedFormulas();
         for (const QString& name : m_kept[document.sheets[i].id].calculator->namedSheets()) {
             const int j = byName.value(name, -1);
             if (j >= 0 && j != i)
@@ -138,10 +143,30 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
         propagate(document, again);
         // No later component changes these sheets: a calculator that will
         // see no other request gives back its graph and forms now.
-        if (m_oneShot) {
+        if (m_oneShot && !computed) {
             for (int i : component) {
                 m_kept.erase(document.sheets[i].id);
                 m_finished.insert(document.sheets[i].id);
+            }
+        }
+    }
+    if (computed) {
+        QList<Change> again;
+        for (int i = 0; i < n; ++i) {
+            SheetCalculator& c = *m_kept[document.sheets[i].id].calculator;
+            const QList<CellRef> formulas = c.computedFormulasReadingOtherSheets();
+            if (formulas.isEmpty())
+                continue;
+            run(document, i,
+                [&](SheetCalculator& calculator, bool) { calculator.recalculateFormulas(formulas); });
+            if (const QList<CellRef> changed = c.takeChanged(); !changed.isEmpty())
+                again.append(Change{i, changed});
+        }
+        propagate(document, again);
+        if (m_oneShot) {
+            for (const Sheet& sheet : std::as_const(document.sheets)) {
+                m_kept.erase(sheet.id);
+                m_finished.insert(sheet.id);
             }
         }
     }

@@ -16,7 +16,10 @@ using FunctionBody = FormulaValue (*)(FunctionArgs& args);
 // limit) only documents the count: arguments past those a body reads are never
 // evaluated. Names that share a body get one row each. A volatile function
 // (a random draw, the clock) gives a new result at every recalculation, so its
-// formulas are evaluated again each time, in the calculation's own order.
+// formulas are evaluated again each time, in the calculation's own order. A
+// function that computes the reference it reads as it runs (INDIRECT) reads
+// cells its formula does not name: its formulas are evaluated at every
+// recalculation, after the cells they read (CellResolver::noteComputedReference).
 struct BuiltinFunction {
     static constexpr int kAnyCount = -1;
 
@@ -26,4 +29,5 @@ struct BuiltinFunction {
     FunctionBody body = nullptr;
     FormulaError::Kind belowMinimum = FormulaError::InvalidValue;
     bool isVolatile = false;
+    bool computesReference = false;
 };

@@ -28,17 +28,31 @@ QString ExactKeyIndex::keyOf(const QString& shown) const {
 
 ExactKeyIndex::ExactKeyIndex(const CellResolver& cells, const CellRange& range, Qt::CaseSensitivity cs)
     : m_cs(cs) {
+    build([&](const CellResolver::ValueVisitor& visit) { cells.visitValues(range, visit); },
+          std::min<qint64>(range.cellCount(), FormulaLimits::kMaxAggregateCells));
+}
+
+ExactKeyIndex::ExactKeyIndex(const QList<FormulaValue>& values, Qt::CaseSensitivity cs) : m_cs(cs) {
+    build(
+        [&](const CellResolver::ValueVisitor& visit) {
+            for (const FormulaValue& v : values)
+                visit(ValueView(v));
+        },
+        values.size());
+}
+
+void ExactKeyIndex::build(const std::function<void(const CellResolver::ValueVisitor&)>& feed, qint64 count) {
     std::vector<quint32> numberPositions;
     // Group and position of each value that is no number.
     std::vector<std::pair<quint32, quint32>> others;
     std::vector<quint32> sizes{0, 0, 0}; // the blank values' group, FALSE's and TRUE's first
     qint64 textBytes = 0;
     bool inOrder = true;
-    const size_t expected = size_t(std::min<qint64>(range.cellCount(), FormulaLimits::kMaxAggregateCells));
+    const size_t expected = size_t(count);
     m_numbers.reserve(expected);
     numberPositions.reserve(expected);
     quint32 p = 0;
-    cells.visitValues(range, [&](const ValueView& v) {
+    feed([&](const ValueView& v) {
         switch (v.type()) {
         case FormulaValue::Type::Number:
             // NaN equals nothing.

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "formula/CellRange.h"
+#include "formula/CellResolver.h"
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
-class CellResolver;
 class DisplayTextMatcher;
 
 // The positions of a range's values grouped by kind and display text, so
@@ -25,6 +26,8 @@ class ExactKeyIndex {
 public:
     // Reads the range's values through the resolver.
     ExactKeyIndex(const CellResolver& cells, const CellRange& range, Qt::CaseSensitivity cs);
+    // Of a list of values (an array's elements), positions counting from 0.
+    ExactKeyIndex(const QList<FormulaValue>& values, Qt::CaseSensitivity cs);
     // The index of a range that cannot change during the calculation, built
     // once and kept in the resolver's memo (which must be set).
     static std::shared_ptr<const ExactKeyIndex> kept(const CellResolver& cells, const CellRange& range,
@@ -40,6 +43,8 @@ public:
     qint64 bytes() const { return m_bytes; }
 
 private:
+    // Indexes the `count` values `feed` hands to the visitor, in order.
+    void build(const std::function<void(const CellResolver::ValueVisitor&)>& feed, qint64 count);
     // The numbers the key matches, as a span of m_numbers.
     std::pair<size_t, size_t> numbersOf(const DisplayTextMatcher& key) const;
     quint32 numberPosition(size_t i) const { return m_numberPositions.empty() ? quint32(i) : m_numberPositions[i]; }

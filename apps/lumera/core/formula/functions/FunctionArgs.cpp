@@ -6,6 +6,7 @@
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
 #include "formula/FormulaParser.h"
+#include "formula/functions/ExactKeyIndex.h"
 
 #include <cmath>
 #include <utility>
@@ -304,7 +305,12 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
         if (n.name() == u"INDIRECT")
             return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
                 const std::optional<CellRange> named = call.referenceNamedBy(0);
-                return named ? one(*named) : std::nullopt;
+                if (!named)
+                    return std::nullopt;
+                // Its cells are read, unless only where they lie is asked.
+                if (!readsOnlyPlace(m_name))
+                    resolver().noteComputedReference(*named);
+                return one(*named);
             });
         if (n.name() == u"INDEX" && n.function() && n.args().size() >= 2 &&
             n.args().front().kind() != FormulaNode::Kind::Literal)
@@ -378,6 +384,10 @@ std::optional<CellRange> FunctionArgs::referenceNamedBy(int i) const {
     if (!range || range->left() < 0 || range->top() < 0)
         raise(FormulaError::InvalidReference);
     return range;
+}
+
+bool FunctionArgs::readsOnlyPlace(QStringView function) {
+    return function == u"ROW" || function == u"COLUMN" || function == u"ROWS" || function == u"COLUMNS";
 }
 
 void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const {
@@ -457,6 +467,15 @@ std::shared_ptr<const QList<double>> FunctionArgs::sortedNumbers(int i) const {
         raise(*kept.sortedError);
     }
     return kept.sorted;
+}
+
+std::shared_ptr<const ExactKeyIndex> FunctionArgs::keptExactIndex(int i, Qt::CaseSensitivity cs) const {
+    if (!m_kept || pinned(i) || !has(i))
+        return nullptr;
+    std::shared_ptr<const ExactKeyIndex>& kept = (*m_kept)[i].exact[cs == Qt::CaseSensitive ? 1 : 0];
+    if (!kept)
+        kept = std::make_shared<ExactKeyIndex>(*aggregateValues(i), cs);
+    return kept;
 }
 
 QList<double> FunctionArgs::allNumbers(Errors errors) const {

@@ -16,6 +16,7 @@
 #include <span>
 
 class CellResolver;
+class ExactKeyIndex;
 class FormulaEvaluator;
 
 // A converted argument, or the error a body returns in its place.
@@ -98,6 +99,10 @@ public:
     // array formula (perElement()), they are read and sorted once for all.
     std::shared_ptr<const QList<double>> sortedNumbers(int i) const;
     bool perElement() const { return m_kept != nullptr; }
+    // When the body runs once per element, the index of the argument's
+    // values (aggregateValues) for exact lookups, built once for all; null
+    // otherwise, and the caller searches the values itself.
+    std::shared_ptr<const ExactKeyIndex> keptExactIndex(int i, Qt::CaseSensitivity cs) const;
     void appendNumbers(int i, QList<double>& out, Errors errors = Errors::Propagate) const;
     QList<double> allNumbers(Errors errors = Errors::Propagate) const;
     // Values converted to numbers: every non-blank value of the argument that
@@ -191,6 +196,9 @@ public:
     // in the A1 style ("B2", "A1:C3", "Data!A:A", "1:3") or a defined name of
     // a range. Any other text names none, and #REF! is the call's answer.
     std::optional<CellRange> referenceNamedBy(int i) const;
+    // ROW, COLUMN, ROWS and COLUMNS read where a reference given them lies,
+    // never the values of its cells.
+    static bool readsOnlyPlace(QStringView function);
 
     // Set when a list helper met a deleted reference ("#REF!") or a range too
     // large to read; the library then answers that error for the call.
@@ -206,6 +214,7 @@ private:
         std::optional<FormulaValue> value;
         std::shared_ptr<const QList<double>> sorted;
         std::optional<FormulaError> sortedError;
+        std::shared_ptr<const ExactKeyIndex> exact[2]; // by case sensitivity
     };
     FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which,
                  QList<Kept>& kept);

@@ -58,16 +58,42 @@ qsizetype approximateFind(const FunctionArgs& a, const CellRange& range, const F
     return ApproximateMatch(a.resolver(), range, *kind).find(key, descending);
 }
 
-// The first position of a list argument the key matches exactly (-1: none), through the index when the argument is a large stable range.
-qsizetype findEqual(const FunctionArgs& a, int listArg, const QList<FormulaValue>& list,
-                    const FormulaValue& key, Qt::CaseSensitivity cs) {
-    if (const auto range = a.listRange(listArg)) {
-        if (const auto p = indexedFind(a, *range, key, cs))
-            return *p;
-    }
+// The first position of a list argument the key matches exactly (-1: none).
+// A row or column of cells is searched only as far as its sheet stores cells:
+// past them every cell is blank, which no key matches. A large stable range
+// is searched through its kept index, and so is any list when the body runs
+// once per element; `list` (read when null) otherwise.
+qsizetype findEqual(const FunctionArgs& a, int listArg, const FormulaValue& key, Qt::CaseSensitivity cs,
+                    const QList<FormulaValue>* list = nullptr) {
     const DisplayTextMatcher matcher(key, cs);
-    for (qsizetype p = 0; p < list.size(); ++p) {
-        if (matcher.matches(list[p]))
+    if (const auto range = a.listRange(listArg)) {
+        const bool line = range->columnCount() == 1 || range->rowCount() == 1;
+        const std::optional<CellRange> stored = line ? a.resolver().clipToStored(*range) : range;
+        if (!stored)
+            return -1;
+        if (const auto p = indexedFind(a, *stored, key, cs))
+            return *p;
+        if (const auto index = a.keptExactIndex(listArg, cs))
+            return index->first(matcher);
+        if (line) {
+            qsizetype p = 0, found = -1;
+            a.resolver().visitValues(*stored, [&](const ValueView& v) {
+                if (found < 0 && matcher.matches(v))
+                    found = p;
+                ++p;
+            });
+            return found;
+        }
+    } else if (const auto index = a.keptExactIndex(listArg, cs)) {
+        return index->first(matcher);
+    }
+    std::shared_ptr<const QList<FormulaValue>> read;
+    if (!list) {
+        read = a.aggregateValues(listArg);
+        list = read.get();
+    }
+    for (qsizetype p = 0; p < list->size(); ++p) {
+        if (matcher.matches((*list)[p]))
             return p;
     }
     return -1;
@@ -86,7 +112,7 @@ FormulaValue fnXLookup(FunctionArgs& a) {
     if (a.count() >= 5)
         mode = a.number(4).value_or(0);
 
-    if (const qsizetype p = findEqual(a, 1, keys, lookup, Qt::CaseInsensitive); p >= 0)
+    if (const qsizetype p = findEqual(a, 1, lookup, Qt::CaseInsensitive, &keys); p >= 0)
         return p < results.size() ? results[p] : FormulaValue(FormulaError::InvalidReference);
     if (mode == -1 || mode == 1) {
         const auto target = lookup.asNumber();
@@ -203,10 +229,16 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
                                     : CellRange{CellRef{first, range.top(), range.sheet()},
                                                 CellRef{last, range.top(), range.sheet()}};
     if (exact) {
-        if (const auto p = indexedFind(a, keys, lookup, Qt::CaseSensitive))
+        // Past the cells the sheet stores every key cell is blank, which no
+        // key matches: a whole column is searched only as far as its rows go.
+        const std::optional<CellRange> stored = cells.clipToStored(keys);
+        if (!stored)
+            return FormulaError::NotAvailable;
+        if (const auto p = indexedFind(a, *stored, lookup, Qt::CaseSensitive))
             return *p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(*p), offset);
         const DisplayTextMatcher key(lookup, Qt::CaseSensitive);
-        for (int step = first; step <= last; ++step) {
+        const int end = Vertical ? stored->bottom() : stored->right();
+        for (int step = first; step <= end; ++step) {
             if (key.matches(cellAt(step, 0)))
                 return cellAt(step, offset);
         }
@@ -227,8 +259,7 @@ FormulaValue fnMatch(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
     const double type = std::trunc(a.number(2).value_or(1));
     if (type == 0) {
-        const QList<FormulaValue> list = *a.aggregateValues(1);
-        const qsizetype p = findEqual(a, 1, list, lookup, Qt::CaseSensitive);
+        const qsizetype p = findEqual(a, 1, lookup, Qt::CaseSensitive);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
     if (lookup.isError())
@@ -249,12 +280,12 @@ FormulaValue fnMatch(FunctionArgs& a) {
 // not above the lookup value; any other: the first of the smallest not below.
 FormulaValue fnXMatch(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
-    const QList<FormulaValue> list = *a.aggregateValues(1);
     const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
     if (mode == 0) {
-        const qsizetype p = findEqual(a, 1, list, lookup, Qt::CaseSensitive);
+        const qsizetype p = findEqual(a, 1, lookup, Qt::CaseSensitive);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
+    const QList<FormulaValue> list = *a.aggregateValues(1);
     const double target = lookup.asNumber().value_or(0);
     const bool below = mode == -1;
     qsizetype found = -1;
@@ -379,6 +410,7 @@ FormulaValue fnIndirect(FunctionArgs& a) {
     const std::optional<CellRange> range = a.referenceNamedBy(0);
     if (!range)
         return FormulaError::InvalidReference;
+    a.resolver().noteComputedReference(*range);
     if (range->isSingleCell())
         return a.resolver().cellValue(range->start);
     if (a.evaluator().elementWise())
@@ -445,7 +477,7 @@ constexpr BuiltinFunction kLookupFunctions[] = {
     {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>},
     {u"INDEX", 2, 3, overElements<fnIndex, 1>},
     {u"CHOOSE", 2, kAny, fnChooseEach},
-    {u"INDIRECT", 1, 2, fnIndirect, FormulaError::InvalidValue, true},
+    {u"INDIRECT", 1, 2, fnIndirect, FormulaError::InvalidValue, true, true},
     {u"ROW", 0, 1, position<true>},
     {u"COLUMN", 0, 1, position<false>},
     {u"ROWS", 0, 1, extent<true>},

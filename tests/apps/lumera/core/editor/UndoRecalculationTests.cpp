@@ -1,5 +1,7 @@
 #include "ClipboardFixture.h"
 
+#include "support/CoreApplication.h"
+
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
@@ -37,14 +39,14 @@ struct Ledger : ClipboardEditor {
     QString report(int row) const { return sheet(1).cellAt(row, 0).displayValue(); }
 };
 
-// Every command that rewrites cells, then its undo and its redo, leaves every
-// value of every sheet equal to a fresh full recalculation.
-TEST(UndoRecalculation, EveryStepLeavesEverySheetAsAFullRecalculation) {
-    struct Case {
-        const char* name;
-        std::function<void(Ledger&)> run;
-    };
-    const Case cases[] = {
+struct LedgerCommand {
+    const char* name;
+    std::function<void(Ledger&)> run;
+};
+
+// Commands that rewrite the cells of Data, each one undo step.
+std::vector<LedgerCommand> ledgerCommands() {
+    return {
         {"quick sort", [](Ledger& f) { f.select("B3"); f.editor.sorting().sortColumn(false); }},
         {"sort dialog",
          [](Ledger& f) {
@@ -84,26 +86,158 @@ TEST(UndoRecalculation, EveryStepLeavesEverySheetAsAFullRecalculation) {
              f.editor.dataTools().textToColumnsOnAppear();
              EXPECT_TRUE(f.editor.dataTools().performTextToColumns());
          }},
+        {"typing", [](Ledger& f) { f.set("B3", "7"); }},
+        {"paste special values", [](Ledger& f) { f.copy("C4", "C5"); f.pasteSpecial("B2", PasteSpecialMode::Values); }},
+        {"paste special formulas",
+         [](Ledger& f) { f.copy("C4", "C5"); f.pasteSpecial("B2", PasteSpecialMode::Formulas); }},
+        {"insert column", [](Ledger& f) { f.select("A2"); f.editor.rowsAndColumns().insertColumnLeft(); }},
+        {"delete column", [](Ledger& f) { f.select("A2"); f.editor.rowsAndColumns().deleteSelectedColumn(); }},
+        {"replace all",
+         [](Ledger& f) {
+             {
+                 auto action = f.state().action();
+                 f.state().find.findText = QStringLiteral("4");
+                 f.state().find.replaceText = QStringLiteral("9");
+             }
+             f.editor.find().performFind();
+             f.editor.find().replaceAllMatches();
+         }},
+        {"goal seek",
+         [](Ledger& f) {
+             {
+                 auto action = f.state().action();
+                 f.state().whatIf.gsTargetCell = QStringLiteral("C2");
+                 f.state().whatIf.gsTargetValue = QStringLiteral("10");
+                 f.state().whatIf.gsChangingCell = QStringLiteral("B2");
+             }
+             f.editor.whatIf().performGoalSeek();
+         }},
+        {"scenario shown",
+         [](Ledger& f) {
+             {
+                 auto action = f.state().action();
+                 f.state().whatIf.scenarioName = QStringLiteral("Now");
+                 f.state().whatIf.scenarioChangingCells = QStringLiteral("B2,B3");
+             }
+             f.editor.whatIf().saveScenario();
+             f.set("B2", "30");
+             f.editor.whatIf().applyScenario(f.doc().scenarios.back().id);
+         }},
+        {"macro",
+         [](Ledger& f) {
+             ensureCoreApplication();
+             f.editor.macros().setLimits(std::chrono::minutes(10), ScriptEngine::kDefaultMemoryBudget);
+             {
+                 auto action = f.state().action();
+                 f.state().macros.macroScript = QStringLiteral("setRef('B2', 6); setRef('B3', 8); recalculate();");
+             }
+             f.editor.macros().executeMacro();
+         }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Ledger f;
-        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("typed")));
-        const size_t steps = f.undo.done;
-        c.run(f);
-        ASSERT_GT(f.undo.done, steps) << "the command made no undo step";
-        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("done")));
-        while (f.undo.done > steps)
+}
+
+// Runs `command` on a new `F`, then undoes and redoes it (twice when asked),
+// checking after each step that every sheet equals a fresh full
+// recalculation, then types a value into Data.
+template <typename F> void expectStepsRecalculated(const std::function<void(Ledger&)>& command, int rounds) {
+    F f;
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("typed")));
+    const size_t steps = f.undo.done;
+    command(f);
+    ASSERT_GT(f.undo.done, steps) << "the command made no undo step";
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("done")));
+    const size_t done = f.undo.done;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        while (f.undo.done > steps) {
             ASSERT_TRUE(f.undo.undo());
-        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
+        }
         EXPECT_EQ(f.report(0), u"1");
         EXPECT_EQ(f.report(1), u"1");
-        while (f.undo.redo()) {
+        while (f.undo.done < done) {
+            ASSERT_TRUE(f.undo.redo());
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("redone")));
         }
-        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("redone")));
-        // The calculators are in step again: a later commit reaches its readers.
-        f.set("B2", "100");
-        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("then typed")));
+    }
+    // The calculators are in step again: a later commit reaches its readers.
+    f.set("B2", "100");
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("then typed")));
+}
+
+// Every command that rewrites cells, then its undo and its redo, leaves every
+// value of every sheet equal to a fresh full recalculation.
+TEST(UndoRecalculation, EveryStepLeavesEverySheetAsAFullRecalculation) {
+    for (const LedgerCommand& c : ledgerCommands()) {
+        SCOPED_TRACE(c.name);
+        expectStepsRecalculated<Ledger>(c.run, 1);
+    }
+}
+
+// The Ledger with sheets that read it through INDIRECT, which names cells no
+// formula writes: Top reads Report's criteria sum (which reads Data!B2:B3),
+// two cells of its own in a chain and Data's amounts; Far sums Top, and
+// Report reads Far back.
+struct IndirectLedger : Ledger {
+    IndirectLedger() {
+        binding.modify([](LumeraDocument& d) {
+            d.sheets.append(LumeraDocument::newSheet(QStringLiteral("Top"), 6, 2));
+            d.sheets.append(LumeraDocument::newSheet(QStringLiteral("Far"), 6, 2));
+        });
+        const char* cells[][3] = {{"Top", "A1", "=INDIRECT(\"A2\")+1"},
+                                  {"Top", "A2", "=INDIRECT(\"A3\")+1"},
+                                  {"Top", "A3", "=INDIRECT(\"Report!A1\")*2"},
+                                  {"Top", "A4", "=SUM(INDIRECT(\"Data!B2:B7\"))"},
+                                  {"Far", "A2", "=SUM(Top!A1:A4)"},
+                                  {"Report", "A7", "=Far!A2*10"}};
+        for (const auto& [sheet, ref, text] : cells) {
+            {
+                auto action = state().action();
+                state().selection.activeSheetIndex = sheetIndex(sheet);
+            }
+            set(ref, text);
+        }
+        auto action = state().action();
+        state().selection.activeSheetIndex = 0;
+    }
+    int sheetIndex(const char* name) const {
+        for (int i = 0; i < doc().sheets.size(); ++i)
+            if (doc().sheets[i].name == QString::fromUtf8(name))
+                return i;
+        return -1;
+    }
+    QString at(const char* sheet, const char* ref) const {
+        const CellAddress a = addressOf(ref);
+        return doc().sheets[sheetIndex(sheet)].cellAt(a.row, a.col).displayValue();
+    }
+};
+
+// A new number in Data reaches Top through Report, and Far and Report's
+// reader of Far after it, in the window's document as in a fresh calculation.
+TEST(UndoRecalculation, IndirectReadsWhatIsComputedNow) {
+    IndirectLedger f;
+    // Report!A1 = 1 (Data!B2), Top!A3 = 2, A2 = 3, A1 = 4, A4 = 13; Far = 22.
+    EXPECT_EQ(f.at("Far", "A2"), u"22");
+    EXPECT_EQ(f.at("Report", "A7"), u"220");
+    f.set("B2", "5");
+    EXPECT_EQ(f.at("Top", "A3"), u"10");
+    EXPECT_EQ(f.at("Top", "A1"), u"12");
+    EXPECT_EQ(f.at("Top", "A4"), u"17");
+    EXPECT_EQ(f.at("Far", "A2"), u"50");
+    EXPECT_EQ(f.at("Report", "A7"), u"500");
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("typed")));
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.at("Report", "A7"), u"220");
+    ASSERT_TRUE(f.undo.redo());
+    EXPECT_EQ(f.at("Report", "A7"), u"500");
+}
+
+// Every command on Data, its undo and its redo twice: the formulas reading
+// through INDIRECT are as a fresh calculation computes them at each step.
+TEST(UndoRecalculation, IndirectFollowsEveryStep) {
+    for (const LedgerCommand& c : ledgerCommands()) {
+        SCOPED_TRACE(c.name);
+        expectStepsRecalculated<IndirectLedger>(c.run, 2);
     }
 }
 
@@ -203,7 +337,7 @@ struct SheetChain : ClipboardEditor {
 // Sheet commands and moves of cells, each followed by undo and redo twice,
 // leave every sheet as it stood at that point and as a fresh recalculation
 // computes it: results that read through a chain of sheets included.
-TEST(UndoRecalculation, SheetCommandsAndMovesKeepEverySheetComputed) {
+template <typename F> void expectSheetCommandsComputed() {
     struct Case {
         const char* name;
         std::function<void(SheetChain&)> run;
@@ -229,7 +363,7 @@ TEST(UndoRecalculation, SheetCommandsAndMovesKeepEverySheetComputed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SheetChain f;
+        F f;
         ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("typed")));
         const size_t steps = f.undo.done;
         f.mark();
@@ -263,6 +397,36 @@ TEST(UndoRecalculation, SheetCommandsAndMovesKeepEverySheetComputed) {
             ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("then typed")));
         }
     }
+}
+
+TEST(UndoRecalculation, SheetCommandsAndMovesKeepEverySheetComputed) {
+    expectSheetCommandsComputed<SheetChain>();
+}
+
+// The chain with a sheet that reads it through INDIRECT, which names cells
+// no formula writes, and Watch reading that sheet.
+struct IndirectChain : SheetChain {
+    IndirectChain() {
+        binding.modify([](LumeraDocument& d) { d.sheets.append(LumeraDocument::newSheet(QStringLiteral("Pull"), 6, 2)); });
+        const char* cells[][3] = {{"Pull", "A1", "=INDIRECT(\"Chain!A1\")*2"},
+                                  {"Pull", "A2", "=SUM(INDIRECT(\"Report!A1:A3\"))+INDIRECT(\"Data!C1\")"},
+                                  {"Pull", "A3", "=INDIRECT(\"A1\")+INDIRECT(\"Other!B2\")"},
+                                  {"Watch", "A8", "=SUM(Pull!A1:A3)"}};
+        for (const auto& [sheet, ref, text] : cells) {
+            on(sheet);
+            set(ref, text);
+        }
+        on("Data");
+    }
+};
+
+TEST(UndoRecalculation, IndirectFollowsSheetCommandsAndMoves) {
+    {
+        IndirectChain f;
+        // Chain!A1 = 20; Report!A1:A3 = 6, 14, 60; Data!C1 = 10; Other!B2 = 15.
+        EXPECT_EQ(f.sheet(f.indexOf("Watch")).cellAt(7, 0).displayValue(), u"185");
+    }
+    expectSheetCommandsComputed<IndirectChain>();
 }
 
 // The example of the report: deleting Data turns Report's formulas into

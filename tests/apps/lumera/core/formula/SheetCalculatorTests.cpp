@@ -1194,3 +1194,45 @@ TEST(SheetCalculator, ResultsWrittenBlockByBlockMatchSerial) {
         }
     }
 }
+
+// Exact lookups over whole columns and rows read only as far as the sheet
+// stores cells, and find or miss as the other programs do: the empty text
+// matches an empty text, never a blank cell (inside the used rows or past
+// them), and a blank key matches nothing. A key column holding a formula or
+// a blank (so no index is kept for it) is searched the same way, and MATCH
+// of each element of a computed array searches it through one index.
+TEST(SheetCalculator, ExactLookupsOverWholeColumns) {
+    Script s(24, 8);
+    s.set("A1", "a").set("B1", "1").set("A3", "=\"\"").set("B3", "3").set("A4", "=A1&\"b\"").set("B4", "4");
+    s.set("E1", "2").set("E2", "1").set("E3", "2");
+    const struct {
+        const char* formula;
+        const char* shown;
+    } cases[] = {
+        {"=VLOOKUP(\"ab\",A:B,2,FALSE)", "4"},
+        {"=VLOOKUP(\"zz\",A:B,2,FALSE)", "#N/A"},
+        {"=VLOOKUP(\"\",A:B,2,FALSE)", "3"},
+        {"=VLOOKUP(\"\",A1:B2,2,FALSE)", "#N/A"},
+        {"=VLOOKUP(\"\",A5:B1000000,2,FALSE)", "#N/A"},
+        {"=VLOOKUP(H12,A:B,2,FALSE)", "#N/A"},
+        {"=HLOOKUP(\"\",1:2,2,FALSE)", "#N/A"},
+        {"=HLOOKUP(\"a\",1:2,2,FALSE)", "0"},
+        {"=MATCH(\"ab\",A:A,0)", "4"},
+        {"=MATCH(\"\",A:A,0)", "3"},
+        {"=MATCH(\"\",A5:A1000000,0)", "#N/A"},
+        {"=MATCH(\"\",2:2,0)", "#N/A"},
+        {"=XMATCH(\"zz\",A1:A1000000)", "#N/A"},
+        {"=MATCH(H12,A:A,0)", "#N/A"},
+        {"=SUMPRODUCT(MATCH(E1:E3*2,E1:E3*2,0))", "4"},
+        // 1 + 2 + 1, then row 4 for each blank row (0 twice over).
+        {"=SUMPRODUCT(MATCH(E:E*2,E:E*2,0))", "4194296"},
+        {"=SUMPRODUCT(--ISNA(MATCH(E1:E3,A1:A3&\"\",0)))", "3"},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        s.set(QStringLiteral("G%1").arg(i + 1).toUtf8().constData(), cases[i].formula);
+    s.recalculateAll();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        EXPECT_EQ(s.shown(QStringLiteral("G%1").arg(i + 1).toUtf8().constData()), cases[i].shown);
+    }
+}

@@ -208,3 +208,151 @@ TEST(WorkbookCalculator, CellsTheFileMadeShareTheSpillsAllowance) {
     EXPECT_EQ(b.shown(0, "A2"), "2");
     EXPECT_EQ(b.shown(0, "B1"), "#SPILL!") << "the file's cells took the rest";
 }
+
+namespace {
+
+// Data feeds Mid through a plain sum; Top reads Mid only through INDIRECT
+// (no precedent the graph can see); Far sums Top. Sheets come in tab order
+// Top, Far, Mid, Data, so no order of sheets happens to put Mid first.
+class IndirectBook {
+public:
+    IndirectBook() {
+        QList<Sheet> sheets;
+        for (const char* name : {"Top", "Far", "Mid", "Data"})
+            sheets.append(LumeraDocument::newSheet(QString::fromUtf8(name), 8, 4));
+        m_doc = LumeraDocument(sheets);
+        set(3, "B2", "1").set(3, "B3", "2").set(3, "B4", "3");
+        set(2, "A4", "=SUM(Data!B2:B6)");
+        set(0, "A3", "=INDIRECT(\"Mid!A4\")*2");
+        // A chain of them on one sheet, each read before it is computed.
+        set(0, "A1", "=INDIRECT(\"A2\")+1").set(0, "A2", "=INDIRECT(\"A3\")+1");
+        set(1, "A2", "=SUM(Top!A1:A3)");
+        // And a plain formula on the target's sheet that reads the result.
+        set(2, "B1", "=Far!A2*10");
+        // A name whose formula computes its reference.
+        m_doc.namedRanges = {NamedRange{.name = QStringLiteral("MidTotal"), .sheetName = {},
+                                        .formula = QStringLiteral("INDIRECT(\"Mid!A4\")"), .base = {}}};
+        set(1, "B1", "=MidTotal*3");
+    }
+    IndirectBook& set(int sheet, const char* ref, const char* text) {
+        const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+        Cell& cell = *m_doc.sheets[sheet].cellPtr(p->row, p->col);
+        cell.clearFormula();
+        cell.setValue(QString::fromUtf8(text));
+        return *this;
+    }
+    QString shown(int sheet, const char* ref) const {
+        const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+        return m_doc.sheets[sheet].cellAt(p->row, p->col).displayValue();
+    }
+    // The values Data's numbers give, and every cell as a fresh calculation shows it.
+    void expectFollows(int dataSum) {
+        const int top = 2 * dataSum;
+        EXPECT_EQ(shown(2, "A4"), QString::number(dataSum));
+        EXPECT_EQ(shown(0, "A3"), QString::number(top));
+        EXPECT_EQ(shown(0, "A2"), QString::number(top + 1));
+        EXPECT_EQ(shown(0, "A1"), QString::number(top + 2));
+        EXPECT_EQ(shown(1, "A2"), QString::number(3 * top + 3));
+        EXPECT_EQ(shown(2, "B1"), QString::number(10 * (3 * top + 3)));
+        EXPECT_EQ(shown(1, "B1"), QString::number(3 * dataSum));
+        LumeraDocument fresh = m_doc;
+        WorkbookCalculator().recalculateAll(fresh);
+        for (int s = 0; s < m_doc.sheets.size(); ++s)
+            m_doc.sheets[s].forEachStoredCell([&](int row, int col, const Cell& cell) {
+                EXPECT_EQ(cell.displayValue(), fresh.sheets[s].cellAt(row, col).displayValue())
+                    << m_doc.sheets[s].name.toStdString() << " row " << row << " col " << col;
+            });
+    }
+
+    LumeraDocument m_doc;
+    WorkbookCalculator m_calc;
+};
+
+} // namespace
+
+// A formula whose reference is computed as it runs is evaluated after the
+// cells it reads, and so is what reads it, however the request comes: a full
+// calculation, one-shot or kept, a commit on any sheet, a batch, rows moved.
+TEST(WorkbookCalculator, IndirectReadsWhatIsComputedNow) {
+    for (const bool oneShot : {false, true}) {
+        SCOPED_TRACE(oneShot ? "one-shot" : "kept");
+        IndirectBook b;
+        b.m_calc.setOneShot(oneShot);
+        b.m_calc.recalculateAll(b.m_doc);
+        b.expectFollows(6);
+    }
+    IndirectBook b;
+    b.m_calc.recalculateAll(b.m_doc);
+    const auto commit = [&](int sheet, const char* ref, const char* text) {
+        b.set(sheet, ref, text);
+        const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+        b.m_calc.recalculate(b.m_doc, sheet, {CellRef{p->col, p->row, {}}});
+    };
+    commit(3, "B3", "20");
+    b.expectFollows(24);
+    // A batch of cells, as a paste writes them.
+    b.set(3, "B2", "5").set(3, "B5", "10");
+    b.m_calc.recalculate(b.m_doc, 3, {CellRef{1, 1, {}}, CellRef{1, 4, {}}});
+    b.expectFollows(38);
+    // Rows inserted above the data: the sum moves down with it.
+    b.m_calc.moveCells(b.m_doc, 3, GridShift{GridShift::Axis::Rows, 0, 1, true}, [](LumeraDocument& d) {
+        Sheet& data = d.sheets[3];
+        for (int r = 6; r >= 1; --r)
+            data.setCell(r + 1, 1, data.cellAt(r, 1));
+        data.setCell(1, 1, Cell());
+        d.sheets[2].cellPtr(3, 0)->setValue(QStringLiteral("=SUM(Data!B3:B7)"));
+    });
+    b.expectFollows(38);
+    // The sheet Top names through INDIRECT changes by a formula of its own.
+    commit(2, "A4", "=SUM(Data!B3:B7)+1");
+    EXPECT_EQ(b.shown(0, "A3"), "78");
+    EXPECT_EQ(b.shown(1, "A2"), "237");
+    // Top's own edit, the text INDIRECT reads changed.
+    commit(0, "A3", "=INDIRECT(\"Mid!A\"&4)*2");
+    EXPECT_EQ(b.shown(0, "A1"), "80");
+}
+
+// A cycle through INDIRECT never settles: it shows #CIRC!, the same after a
+// commit as in a fresh calculation, and breaking it brings the numbers back.
+TEST(WorkbookCalculator, CycleThroughIndirectIsCircular) {
+    IndirectBook b;
+    b.set(3, "B2", "=INDIRECT(\"Mid!A4\")+1");
+    b.m_calc.recalculateAll(b.m_doc);
+    EXPECT_EQ(b.shown(2, "A4"), "#CIRC!");
+    EXPECT_EQ(b.shown(1, "A2"), "#CIRC!");
+    b.set(3, "B4", "7");
+    b.m_calc.recalculate(b.m_doc, 3, {CellRef{1, 3, {}}});
+    EXPECT_EQ(b.shown(2, "A4"), "#CIRC!");
+    LumeraDocument fresh = b.m_doc;
+    WorkbookCalculator().recalculateAll(fresh);
+    EXPECT_EQ(fresh.sheets[2].cellAt(3, 0).displayValue(), "#CIRC!");
+    b.set(3, "B2", "1");
+    b.m_calc.recalculate(b.m_doc, 3, {CellRef{1, 1, {}}});
+    b.expectFollows(10);
+}
+
+// A running balance where each row reads the one below through INDIRECT (so
+// an order by rows is the wrong one), and a cell asking only where
+// INDIRECT's cells lie: no cycle, every row follows a change.
+TEST(WorkbookCalculator, IndirectChainsFollowInOrder) {
+    constexpr int kRows = 300;
+    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Ledger"), kRows, 4);
+    for (int r = 0; r < kRows; ++r) {
+        sheet.cellPtr(r, 0)->setValue(QStringLiteral("1"));
+        sheet.cellPtr(r, 1)->setValue(r == kRows - 1 ? QStringLiteral("=A%1").arg(kRows)
+                                                     : QStringLiteral("=INDIRECT(\"B\"&ROW()+1)+A%1").arg(r + 1));
+    }
+    sheet.cellPtr(0, 2)->setValue(QStringLiteral("=ROWS(INDIRECT(\"C1:C\"&A1+4))"));
+    LumeraDocument doc({sheet});
+    WorkbookCalculator calc;
+    calc.recalculateAll(doc);
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 1).displayValue(), QString::number(kRows));
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 2).displayValue(), "5");
+    doc.sheets[0].cellPtr(kRows - 1, 0)->setValue(QStringLiteral("101"));
+    calc.recalculate(doc, 0, {CellRef{0, kRows - 1, {}}});
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 1).displayValue(), QString::number(kRows + 100));
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("11"));
+    calc.recalculate(doc, 0, {CellRef{0, 0, {}}});
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 1).displayValue(), QString::number(kRows + 110));
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 2).displayValue(), "15");
+}

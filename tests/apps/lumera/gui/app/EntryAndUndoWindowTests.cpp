@@ -1,9 +1,11 @@
 // Entry into a selected range, the name box, formatting the whole sheet,
-// Replace All's count, auto-fit and an undone sort, through the clicks and
-// keys of a real window.
+// Replace All's count, auto-fit, an undone sort and edits read through
+// INDIRECT, through the clicks and keys of a real window.
 #include "GridWindowDriver.h"
 #include "app/FormulaBar.h"
+#include "dialogs/DialogHost.h"
 #include "dialogs/FindBar.h"
+#include "formula/WorkbookCalculator.h"
 #include "io/DocumentIO.h"
 
 #include <QLabel>
@@ -26,6 +28,15 @@ struct Window : GridWindowDriver {
     void typeKeys(const QString& text) {
         for (const QChar c : text)
             QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
+    // The workbook as an XLSX save writes it, read back without a recalculation.
+    std::optional<LumeraDocument> saved() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saved.xlsx"));
+        if (!window.saveTo(path, DocumentType::Xlsx))
+            return std::nullopt;
+        Result<LumeraDocument> reopened = DocumentIO::openFile(path);
+        return reopened.ok() ? std::optional(reopened.take()) : std::nullopt;
     }
     void nameBox(const QString& text) {
         QLineEdit* box = window.formulaBar()->nameBox();
@@ -169,12 +180,101 @@ TEST(EntryAndUndoWindow, AnUndoneSortLeavesOtherSheetsComputed) {
     EXPECT_EQ(w.shown(1, 1), u"1");
     EXPECT_EQ(reportShows(), u"1,1");
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("undone.xlsx"));
-    ASSERT_TRUE(w.window.saveTo(path, DocumentType::Xlsx));
-    Result<LumeraDocument> reopened = DocumentIO::openFile(path);
-    ASSERT_TRUE(reopened.ok());
-    const LumeraDocument saved = reopened.take();
-    EXPECT_EQ(saved.sheets[1].cellAt(0, 0).displayValue(), u"1");
-    EXPECT_EQ(saved.sheets[1].cellAt(1, 0).displayValue(), u"1");
+    const std::optional<LumeraDocument> saved = w.saved();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->sheets[1].cellAt(0, 0).displayValue(), u"1");
+    EXPECT_EQ(saved->sheets[1].cellAt(1, 0).displayValue(), u"1");
+}
+
+namespace {
+
+// Data!B2:B6 feeds Mid!A4; Top!A3 reads Mid!A4 only through INDIRECT, and
+// Far!A2 sums Top. Data comes first, so its cells are the ones the window shows.
+LumeraDocument indirectBook() {
+    Sheet data(QStringLiteral("Data"), 20, 4);
+    for (int r = 1; r <= 5; ++r)
+        data.cellPtr(r, 1)->setValue(QString::number(r));
+    Sheet mid(QStringLiteral("Mid"), 6, 2), top(QStringLiteral("Top"), 6, 2), far(QStringLiteral("Far"), 6, 2);
+    mid.cellPtr(3, 0)->setFormula(QStringLiteral("SUM(Data!B2:B6)"));
+    top.cellPtr(2, 0)->setFormula(QStringLiteral("INDIRECT(\"Mid!A4\")*2"));
+    top.cellPtr(3, 0)->setFormula(QStringLiteral("INDIRECT(\"A3\")+1"));
+    far.cellPtr(1, 0)->setFormula(QStringLiteral("SUM(Top!A1:A5)"));
+    return LumeraDocument(QList<Sheet>{data, mid, top, far});
+}
+
+struct IndirectWindow : Window {
+    IndirectWindow() : Window(indirectBook()) { editor().values().recalculateAllFormulas(false); }
+    QString at(int sheet, int col, int row) { return window.document().sheets[sheet].cellAt(row, col).displayValue(); }
+    // Top and Far follow Data's shown numbers, and every sheet equals a fresh
+    // calculation of the workbook.
+    void expectComputed(const char* when) {
+        SCOPED_TRACE(when);
+        double sum = 0;
+        for (int r = 1; r <= 5; ++r)
+            sum += at(0, 1, r).toDouble();
+        EXPECT_EQ(at(1, 0, 3), QString::number(sum));
+        EXPECT_EQ(at(2, 0, 2), QString::number(2 * sum));
+        EXPECT_EQ(at(3, 0, 1), QString::number(4 * sum + 1));
+        LumeraDocument fresh = window.document();
+        WorkbookCalculator().recalculateAll(fresh);
+        for (int s = 0; s < fresh.sheets.size(); ++s)
+            window.document().sheets[s].forEachStoredCell([&](int row, int col, const Cell& cell) {
+                EXPECT_EQ(cell.displayValue(), fresh.sheets[s].cellAt(row, col).displayValue())
+                    << fresh.sheets[s].name.toStdString() << '!' << CellAddress{col, row}.label().toStdString();
+            });
+    }
+    // The step, then Ctrl+Z and Ctrl+Y twice, each followed by the check.
+    void expectUndoRedo(const char* step) {
+        SCOPED_TRACE(step);
+        expectComputed("done");
+        for (int round = 0; round < 2; ++round) {
+            key(Qt::Key_Z, Qt::ControlModifier);
+            expectComputed("undone");
+            key(Qt::Key_Y, Qt::ControlModifier);
+            expectComputed("redone");
+        }
+    }
+};
+
+} // namespace
+
+// A number typed, pasted, pasted as a value, cut and pasted, or deleted in
+// Data reaches Top through INDIRECT, and Far after it, at each step and each
+// undo and redo; the saved file holds the values the window shows.
+TEST(EntryAndUndoWindow, IndirectReadsWhatIsComputedNow) {
+    IndirectWindow w;
+    w.expectComputed("opened");
+    w.type(1, 2, QStringLiteral("20")); // Data!B3
+    w.expectUndoRedo("typed");
+    w.click(1, 1); // B2
+    w.key(Qt::Key_C, Qt::ControlModifier);
+    w.click(1, 3); // B4
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    w.expectUndoRedo("pasted");
+    w.click(1, 2); // B3
+    w.key(Qt::Key_C, Qt::ControlModifier);
+    w.click(1, 4); // B5
+    w.key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QDialog* d = w.window.dialogs()->dialog();
+    ASSERT_TRUE(d && d->isVisible());
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pasteValues")), Qt::LeftButton);
+    QApplication::processEvents();
+    w.expectUndoRedo("pasted as values");
+    w.click(1, 5); // B6
+    w.key(Qt::Key_X, Qt::ControlModifier);
+    w.click(1, 10); // B11, out of the sum
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    w.expectUndoRedo("cut and pasted");
+    w.click(1, 1); // B2
+    w.key(Qt::Key_Delete);
+    w.expectUndoRedo("deleted");
+    EXPECT_EQ(w.at(2, 0, 2), u"82"); // Data!B2:B6 holds -, 20, 1, 20, -
+
+    const std::optional<LumeraDocument> saved = w.saved();
+    ASSERT_TRUE(saved);
+    for (int s = 0; s < saved->sheets.size(); ++s)
+        w.window.document().sheets[s].forEachStoredCell([&](int row, int col, const Cell& cell) {
+            EXPECT_EQ(saved->sheets[s].cellAt(row, col).displayValue(), cell.displayValue())
+                << saved->sheets[s].name.toStdString() << '!' << CellAddress{col, row}.label().toStdString();
+        });
 }
