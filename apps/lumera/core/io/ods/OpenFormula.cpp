@@ -1,6 +1,6 @@
 #include "io/ods/OpenFormula.h"
 
-#include "formatkit/NumberText.h"
+#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
 #include "formula/functions/FunctionLibrary.h"
 #include "io/xlsx/XlsxFormulaText.h"
@@ -522,75 +522,113 @@ QString toEngine(QStringView formula) {
 
 namespace {
 
-// A kept value as a constant of the engine's form; a blank reads as 0
-// alone and as "" inside an array (which sums skip).
-QString constantOf(const Cell& cell, bool inArray) {
-    const CellValue v = cell.content();
-    if (v.isNumber())
-        return NumberText::format(v.numberValue());
-    if (v.isBoolean())
-        return v.booleanValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (v.isError())
-        return v.textValue();
-    if (v.isText() || inArray) {
-        QString text = v.textValue();
-        text.replace(u'"', QStringLiteral("\"\""));
-        return u'"' + text + u'"';
+// "'address'#" at the start of `s` (a quote inside doubled): the address and
+// the length of the prefix.
+std::optional<std::pair<QString, qsizetype>> documentPrefix(QStringView s) {
+    if (!s.startsWith(u'\''))
+        return std::nullopt;
+    QString address;
+    qsizetype i = 1;
+    for (;;) {
+        if (i >= s.size())
+            return std::nullopt;
+        if (s[i] == u'\'') {
+            if (i + 1 < s.size() && s[i + 1] == u'\'') {
+                address += u'\'';
+                i += 2;
+                continue;
+            }
+            ++i;
+            break;
+        }
+        address += s[i++];
     }
-    return QStringLiteral("0");
+    if (i >= s.size() || s[i] != u'#' || address.isEmpty())
+        return std::nullopt;
+    return std::pair(address, i + 1);
+}
+
+// other := document part (':' document? part)?, where document := "'" address
+// "'#": the reference in the engine's form, the sheet named as the book's.
+std::optional<QString> otherDocumentToEngine(QStringView inner,
+                                             const std::function<int(const QString&)>& bookOf) {
+    const auto document = documentPrefix(inner);
+    if (!document)
+        return std::nullopt;
+    qsizetype colon = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] == u'\'')
+            quoted = !quoted;
+        else if (inner[i] == u':' && !quoted) {
+            if (colon >= 0)
+                return std::nullopt;
+            colon = i;
+        }
+    }
+    const qsizetype firstEnd = colon < 0 ? inner.size() : colon;
+    const auto first = parseBracketPart(inner.mid(document->second, firstEnd - document->second));
+    if (!first || !first->sheet)
+        return std::nullopt;
+    std::optional<BracketPart> second;
+    if (colon >= 0) {
+        QStringView rest = inner.mid(colon + 1);
+        if (const auto again = documentPrefix(rest)) {
+            if (again->first != document->first)
+                return std::nullopt;
+            rest = rest.mid(again->second);
+        }
+        second = parseBracketPart(rest);
+        if (!second || (second->sheet && second->sheet->compare(*first->sheet, Qt::CaseInsensitive) != 0))
+            return std::nullopt;
+    }
+    const int book = bookOf(document->first);
+    if (book < 1)
+        return std::nullopt;
+    QString out = FormulaAdjuster::quotedSheetName(ExternalBook::qualified(book, *first->sheet)) + u'!' + first->cell;
+    if (second)
+        out += u':' + second->cell;
+    return out;
 }
 
 } // namespace
 
-std::optional<QString> withKeptValues(QStringView t, const QList<ExternalBook>& books) {
-    if (!t.contains(u'['))
-        return t.toString();
-    const QList<Token> tokens = FormulaTokenizer(t).tokenize();
+std::optional<QString> otherDocumentsToEngine(QStringView t, const std::function<int(const QString&)>& bookOf) {
     QString out;
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const Token& token = tokens[i];
-        if (token.kind != Token::Kind::SheetCellRef || !ExternalBook::split(token.text))
+    for (qsizetype i = 0; i < t.size();) {
+        if (t[i] != u'[' || i + 1 >= t.size() || t[i + 1] != u'\'') {
+            i = t[i] == u'"' ? skipQuoted(t, i) : i + 1;
             continue;
-        const Sheet* sheet = ExternalBook::find(books, token.text);
-        if (!sheet)
-            return std::nullopt;
-        Token end = token;
-        qsizetype last = i;
-        if (i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon && tokens[i + 2].isReference()) {
-            end = tokens[i + 2];
-            last = i + 2;
         }
-        const int top = std::min(token.row, end.row), bottom = std::max(token.row, end.row);
-        const int left = std::min(token.col, end.col), right = std::max(token.col, end.col);
-        QString constant;
-        if (last == i) {
-            constant = constantOf(sheet->cellAt(top, left), false);
-        } else {
-            // Kept values cover a few cells: a whole column is cut at the last one kept.
-            const int lastRow = std::min(bottom, std::max(sheet->rowCount() - 1, top));
-            const int lastCol = std::min(right, std::max(sheet->columnCount() - 1, left));
-            constant = u'{';
-            for (int r = top; r <= lastRow; ++r) {
-                for (int c = left; c <= lastCol; ++c) {
-                    constant += constantOf(sheet->cellAt(r, c), true);
-                    if (c < lastCol)
-                        constant += u',';
-                }
-                if (r < lastRow)
-                    constant += u';';
-            }
-            constant += u'}';
+        const qsizetype close = closingBracket(t, i);
+        if (close < 0)
+            break;
+        if (const auto reference = otherDocumentToEngine(t.mid(i + 1, close - i - 1), bookOf)) {
+            out += t.mid(copied, i - copied);
+            out += *reference;
+            copied = close + 1;
         }
-        out += t.mid(copied, token.begin - copied);
-        out += constant;
-        copied = tokens[last].end;
-        i = last;
+        i = close + 1;
     }
     if (copied == 0)
-        return t.toString();
+        return std::nullopt;
     out += t.mid(copied);
     return out;
+}
+
+std::optional<std::pair<QString, QString>> otherDocumentTable(QStringView tableName) {
+    const auto document = documentPrefix(tableName);
+    if (!document)
+        return std::nullopt;
+    QStringView sheet = tableName.mid(document->second);
+    if (sheet.startsWith(u'$'))
+        sheet = sheet.mid(1);
+    if (sheet.size() >= 2 && sheet.startsWith(u'\'') && sheet.endsWith(u'\''))
+        return std::pair(document->first, sheet.mid(1, sheet.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'")));
+    if (sheet.isEmpty())
+        return std::nullopt;
+    return std::pair(document->first, sheet.toString());
 }
 
 QString fromEngine(QStringView t) {
