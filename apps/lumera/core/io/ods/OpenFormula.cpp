@@ -152,6 +152,42 @@ struct BracketPart {
     QString cell;
 };
 
+// The name quoted at s[i] (a quote inside doubled), and the index after
+// its closing quote; none when it is not closed.
+std::optional<std::pair<QString, qsizetype>> quotedName(QStringView s, qsizetype i) {
+    QString name;
+    for (++i;;) {
+        if (i >= s.size())
+            return std::nullopt;
+        if (s[i] == u'\'') {
+            if (i + 1 < s.size() && s[i + 1] == u'\'') {
+                name += u'\'';
+                i += 2;
+                continue;
+            }
+            return std::pair(name, i + 1);
+        }
+        name += s[i++];
+    }
+}
+
+// The one colon between a range's corners, outside quotes: -1 when there
+// is none, none when there are more.
+std::optional<qsizetype> rangeColon(QStringView inner) {
+    qsizetype colon = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] == u'\'')
+            quoted = !quoted;
+        else if (inner[i] == u':' && !quoted) {
+            if (colon >= 0)
+                return std::nullopt;
+            colon = i;
+        }
+    }
+    return colon;
+}
+
 // part := '$'? (quoted-name | name)? '.' cell
 std::optional<BracketPart> parseBracketPart(QStringView s) {
     qsizetype i = 0;
@@ -160,25 +196,13 @@ std::optional<BracketPart> parseBracketPart(QStringView s) {
         ++i;
     BracketPart part;
     if (i < n && s[i] == u'\'') {
-        QString name;
-        ++i;
-        for (;;) {
-            if (i >= n)
-                return std::nullopt;
-            if (s[i] == u'\'') {
-                if (i + 1 < n && s[i + 1] == u'\'') {
-                    name += u'\'';
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            name += s[i++];
-        }
+        const auto quoted = quotedName(s, i);
+        if (!quoted)
+            return std::nullopt;
+        i = quoted->second;
         if (i >= n || s[i] != u'.')
             return std::nullopt;
-        part.sheet = name;
+        part.sheet = quoted->first;
         ++i;
     } else {
         const qsizetype dot = s.indexOf(u'.', i);
@@ -211,17 +235,10 @@ QString engineSheetName(const QString& name) {
 // The engine form of the inside of "[...]", or none when it is no reference
 // the engine can name.
 std::optional<QString> bracketToEngine(QStringView inner) {
-    qsizetype colon = -1;
-    bool quoted = false;
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        if (inner[i] == u'\'')
-            quoted = !quoted;
-        else if (inner[i] == u':' && !quoted) {
-            if (colon >= 0)
-                return std::nullopt;
-            colon = i;
-        }
-    }
+    const std::optional<qsizetype> found = rangeColon(inner);
+    if (!found)
+        return std::nullopt;
+    const qsizetype colon = *found;
     const auto first = parseBracketPart(colon < 0 ? inner : inner.left(colon));
     if (!first)
         return std::nullopt;
@@ -522,30 +539,14 @@ QString toEngine(QStringView formula) {
 
 namespace {
 
-// "'address'#" at the start of `s` (a quote inside doubled): the address and
-// the length of the prefix.
+// "'address'#" at the start of `s`: the address and the length of the prefix.
 std::optional<std::pair<QString, qsizetype>> documentPrefix(QStringView s) {
     if (!s.startsWith(u'\''))
         return std::nullopt;
-    QString address;
-    qsizetype i = 1;
-    for (;;) {
-        if (i >= s.size())
-            return std::nullopt;
-        if (s[i] == u'\'') {
-            if (i + 1 < s.size() && s[i + 1] == u'\'') {
-                address += u'\'';
-                i += 2;
-                continue;
-            }
-            ++i;
-            break;
-        }
-        address += s[i++];
-    }
-    if (i >= s.size() || s[i] != u'#' || address.isEmpty())
+    const auto address = quotedName(s, 0);
+    if (!address || address->first.isEmpty() || address->second >= s.size() || s[address->second] != u'#')
         return std::nullopt;
-    return std::pair(address, i + 1);
+    return std::pair(address->first, address->second + 1);
 }
 
 // other := document part (':' document? part)?, where document := "'" address
@@ -553,19 +554,10 @@ std::optional<std::pair<QString, qsizetype>> documentPrefix(QStringView s) {
 std::optional<QString> otherDocumentToEngine(QStringView inner,
                                              const std::function<int(const QString&)>& bookOf) {
     const auto document = documentPrefix(inner);
-    if (!document)
+    const std::optional<qsizetype> found = rangeColon(inner);
+    if (!document || !found)
         return std::nullopt;
-    qsizetype colon = -1;
-    bool quoted = false;
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        if (inner[i] == u'\'')
-            quoted = !quoted;
-        else if (inner[i] == u':' && !quoted) {
-            if (colon >= 0)
-                return std::nullopt;
-            colon = i;
-        }
-    }
+    const qsizetype colon = *found;
     const qsizetype firstEnd = colon < 0 ? inner.size() : colon;
     const auto first = parseBracketPart(inner.mid(document->second, firstEnd - document->second));
     if (!first || !first->sheet)
@@ -624,8 +616,12 @@ std::optional<std::pair<QString, QString>> otherDocumentTable(QStringView tableN
     QStringView sheet = tableName.mid(document->second);
     if (sheet.startsWith(u'$'))
         sheet = sheet.mid(1);
-    if (sheet.size() >= 2 && sheet.startsWith(u'\'') && sheet.endsWith(u'\''))
-        return std::pair(document->first, sheet.mid(1, sheet.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'")));
+    if (sheet.startsWith(u'\'')) {
+        const auto quoted = quotedName(sheet, 0);
+        if (!quoted || quoted->second != sheet.size())
+            return std::nullopt;
+        return std::pair(document->first, quoted->first);
+    }
     if (sheet.isEmpty())
         return std::nullopt;
     return std::pair(document->first, sheet.toString());
