@@ -19,7 +19,7 @@ const char* const kRelTypes = "http://schemas.openxmlformats.org/officeDocument/
 // sheetData@sheetId/row/cell@r@t/v); other kinds of link (DDE, OLE) hold no cells.
 class LinkHandler : public XmlEventReader::Handler {
 public:
-    LinkHandler(InputBudget& budget) : m_budget(budget) {}
+    explicit LinkHandler(InputBudget& budget) : m_budget(budget) {}
 
     XmlEventReader* reader = nullptr;
     ExternalBook book;
