@@ -670,7 +670,7 @@ qsizetype countInContent(const QString& ods, const QByteArray& text) {
 
 // Kept corners and whole kept columns, a part of millions of kept cells, a
 // part every one of 300 references names, and 5,000 lookups into one kept
-// table: every kept cell is charged to the file's budget, a part is read
+// table of 5,000 rows: every kept cell is charged to the file's budget, a part is read
 // once, and what an ODS save writes of a kept range is written once.
 QList<HostileCase> linkCases() {
     const QByteArray corners = R"(<row r="1"><cell r="A1"><v>1</v></cell><cell r="B1"><v>1</v></cell>)"
@@ -732,10 +732,10 @@ QList<HostileCase> linkCases() {
                       QByteArray rows, table;
                       for (int i = 1; i <= 5000; ++i)
                           rows += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" + QByteArray::number(i) +
-                                  "\"><f>VLOOKUP(" + QByteArray::number(i % 1000 + 1) +
-                                  ",[1]Data!$A$1:$B$1000,2,FALSE)</f><v>" + QByteArray::number((i % 1000 + 1) * 2) +
+                                  "\"><f>VLOOKUP(" + QByteArray::number(i) +
+                                  ",[1]Data!$A$1:$B$5000,2,FALSE)</f><v>" + QByteArray::number(i * 2) +
                                   "</v></c></row>";
-                      for (int r = 1; r <= 1000; ++r)
+                      for (int r = 1; r <= 5000; ++r)
                           table += "<row r=\"" + QByteArray::number(r) + "\"><cell r=\"A" + QByteArray::number(r) +
                                    "\"><v>" + QByteArray::number(r) + "</v></cell><cell r=\"B" + QByteArray::number(r) +
                                    "\"><v>" + QByteArray::number(2 * r) + "</v></cell></row>";
