@@ -72,14 +72,16 @@ LumeraDocument linkedWorkbook(bool kept) {
 } // namespace
 
 // The link keeps no cells: the grid shows the values the formulas carry,
-// and an edit recalculates what reads them; a typed formula reads kept
-// values, where there are some.
+// also once other cells they read change, and an edit recalculates what
+// reads them; a typed formula reads kept values, where there are some.
 TEST(FormulaReferencesWindow, LinksKeepingNoCellsShowTheFormulasValues) {
     GridWindowDriver unkept(linkedWorkbook(false));
     EXPECT_EQ(unkept.shown(0, 0), "10");
     EXPECT_EQ(unkept.shown(0, 1), "40");
     unkept.type(1, 1, QStringLiteral("=A2+2"));
     EXPECT_EQ(unkept.shown(1, 1), "42");
+    unkept.type(1, 0, QStringLiteral("5"));
+    EXPECT_EQ(unkept.shown(0, 1), "40"); // what the link gives is the value it carries
     unkept.type(2, 0, QStringLiteral("=[1]Rates!B2*3"));
     EXPECT_EQ(unkept.shown(2, 0), "#REF!");
 
