@@ -3,6 +3,7 @@
 #include "StreamedPackage.h"
 #include "TunedBenchmarkMain.h"
 #include "WholeProcess.h"
+#include "formatkit/OOXMLArchive.h"
 #include "io/DocumentIO.h"
 #include "io/csv/CsvFormat.h"
 #include "model/LumeraDocument.h"
@@ -592,6 +593,159 @@ QList<HostileCase> budgetCases() {
                               R"(<c r="B1"><f>SUMPRODUCT(COUNTIF(A1:A1000000,A1:A1000000))</f></c>)");
                   },
                   "criteria-out.csv", Expect::Opens, true});
+    return cases;
+}
+
+// ---- Links to other workbooks
+
+// An XLSX whose sheet Main holds what `rows` produces and whose formulas
+// read other workbooks: link part n keeps, of its sheet Data, the rows
+// `kept[n - 1]` produces; `references` name the parts, [1] first.
+void writeLinkedXlsx(const QString& path, const std::function<bool(QByteArray&)>& rows,
+                     const QList<std::function<bool(QByteArray&)>>& kept, const QList<int>& references) {
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray packageRel = "http://schemas.openxmlformats.org/package/2006/relationships";
+    QByteArray workbook = "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                          "\"><sheets><sheet name=\"Main\" sheetId=\"1\" r:id=\"rId1\"/></sheets><externalReferences>";
+    QByteArray rels = "<Relationships xmlns=\"" + packageRel + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                      "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    for (qsizetype i = 0; i < references.size(); ++i) {
+        const QByteArray id = "rIdL" + QByteArray::number(i);
+        workbook += "<externalReference r:id=\"" + id + "\"/>";
+        rels += "<Relationship Id=\"" + id + "\" Type=\"" + rel + "/externalLink\" Target=\"externalLinks/externalLink" +
+                QByteArray::number(references[i]) + ".xml\"/>";
+    }
+    QList<StreamedPackage::Part> parts{
+        {"[Content_Types].xml",
+         StreamedPackage::text(R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+                               R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                               R"(<Default Extension="xml" ContentType="application/xml"/></Types>)")},
+        {"_rels/.rels", StreamedPackage::text("<Relationships xmlns=\"" + packageRel +
+                                              "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                                              "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")},
+        {"xl/workbook.xml", StreamedPackage::text(workbook + "</externalReferences></workbook>")},
+        {"xl/_rels/workbook.xml.rels", StreamedPackage::text(rels + "</Relationships>")},
+        {"xl/worksheets/sheet1.xml", framed(worksheetHead("<sheetData>"), rows, "</sheetData></worksheet>")}};
+    for (qsizetype n = 1; n <= kept.size(); ++n) {
+        const QByteArray part = "xl/externalLinks/externalLink" + QByteArray::number(n) + ".xml";
+        parts.append({part, framed("<externalLink xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                                       "\"><externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/>"
+                                       "</sheetNames><sheetDataSet><sheetData sheetId=\"0\">",
+                                   kept[n - 1], "</sheetData></sheetDataSet></externalBook></externalLink>")});
+        parts.append({"xl/externalLinks/_rels/externalLink" + QByteArray::number(n) + ".xml.rels",
+                      StreamedPackage::text("<Relationships xmlns=\"" + packageRel +
+                                            "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                                            "/externalLinkPath\" Target=\"data.xlsx\" TargetMode=\"External\"/>"
+                                            "</Relationships>")});
+    }
+    StreamedPackage::write(path, parts);
+}
+
+// The kept rows of `cells` numbers, sixteen to a row.
+std::function<bool(QByteArray&)> keptNumbers(qint64 cells) {
+    return [cells, row = qint64(0)](QByteArray& out) mutable {
+        for (int i = 0; i < 4096 && row * 16 < cells; ++i, ++row) {
+            const QByteArray r = QByteArray::number(row + 1);
+            out += "<row r=\"" + r + "\">";
+            for (int c = 0; c < 16; ++c)
+                out += "<cell r=\"" + LumeraDocument::columnLetter(c).toLatin1() + r + "\"><v>1</v></cell>";
+            out += "</row>";
+        }
+        return row * 16 < cells;
+    };
+}
+
+// How many times the content of an ODS output holds `text`.
+qsizetype countInContent(const QString& ods, const QByteArray& text) {
+    QFile file(ods);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    auto archive = OOXMLArchive::fromData(file.readAll());
+    if (!archive)
+        return -1;
+    const auto content = archive.value()->readPart(QStringLiteral("content.xml"));
+    return content ? content.value().count(text) : -1;
+}
+
+// Kept corners and whole kept columns, a part of millions of kept cells, a
+// part every one of 300 references names, and 5,000 lookups into one kept
+// table of 5,000 rows: every kept cell is charged to the file's budget, a part is read
+// once, and what an ODS save writes of a kept range is written once.
+QList<HostileCase> linkCases() {
+    const QByteArray corners = R"(<row r="1"><cell r="A1"><v>1</v></cell><cell r="B1"><v>1</v></cell>)"
+                               R"(<cell r="C1"><v>1</v></cell></row><row r="1048576"><cell r="A1048576"><v>1</v>)"
+                               R"(</cell><cell r="B1048576"><v>1</v></cell><cell r="C1048576"><v>1</v></cell>)"
+                               R"(<cell r="XFD1048576"><v>1</v></cell></row>)";
+    QList<HostileCase> cases;
+    cases.append({"LinkWholeColumnsToOds", "columns.xlsx",
+                  [corners](const QString& in) {
+                      QByteArray rows;
+                      for (int i = 1; i <= 600; ++i)
+                          rows += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" + QByteArray::number(i) +
+                                  "\"><f>SUM([1]Data!" + QByteArray(1, "ABC"[i % 3]) + ":" +
+                                  QByteArray(1, "ABC"[i % 3]) + ")</f><v>2</v></c></row>";
+                      writeLinkedXlsx(in, StreamedPackage::text(rows), {StreamedPackage::text(corners)}, {1});
+                  },
+                  "columns-out.ods", Expect::Opens, false,
+                  [](const QString& out) {
+                      const qsizetype names = countInContent(out, R"(<table:named-expression table:name="Link1_)");
+                      return names == 3 ? QString() : QStringLiteral("%1 kept ranges written, not 3").arg(names);
+                  }});
+    cases.append({"LinkWholeSheetToOds", "sheet.xlsx",
+                  [corners](const QString& in) {
+                      writeLinkedXlsx(in, StreamedPackage::text(R"(<row r="1"><c r="A1"><f>SUM([1]Data!A:XFD)</f>)"
+                                                                R"(<v>7</v></c></row>)"),
+                                      {StreamedPackage::text(corners)}, {1});
+                  },
+                  "sheet-out.ods", Expect::Refused});
+    for (const char* output : {"kept-out.csv", "kept-out.xlsx"})
+        cases.append({QStringLiteral("LinkPartOfMillionsOfCells/%1").arg(output), "kept.xlsx",
+                      [](const QString& in) {
+                          writeLinkedXlsx(in, StreamedPackage::text(R"(<row r="1"><c r="A1"><f>SUM([1]Data!A1:P9)</f>)"
+                                                                    R"(<v>144</v></c></row>)"),
+                                          {keptNumbers(4000000)}, {1});
+                      },
+                      output, Expect::Either, true,
+                      QByteArray(output).endsWith(".csv") ? firstLineIs("144")
+                                                          : std::function<QString(const QString&)>()});
+    cases.append({"LinkPartReadByManyReferences", "references.xlsx",
+                  [](const QString& in) {
+                      QByteArray rows;
+                      for (int i = 1; i <= 300; ++i)
+                          rows += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" + QByteArray::number(i) + "\"><f>[" +
+                                  QByteArray::number(i) + "]Data!A1</f><v>1</v></c></row>";
+                      writeLinkedXlsx(in, StreamedPackage::text(rows), {keptNumbers(100000)}, QList<int>(300, 1));
+                  },
+                  "references-out.xlsx", Expect::Opens, true,
+                  [](const QString& out) {
+                      QFile file(out);
+                      if (!file.open(QIODevice::ReadOnly))
+                          return QStringLiteral("the output cannot be read");
+                      auto archive = OOXMLArchive::fromData(file.readAll());
+                      const bool one = archive && archive.value()->hasPart("xl/externalLinks/externalLink1.xml") &&
+                                       !archive.value()->hasPart("xl/externalLinks/externalLink2.xml");
+                      return one ? QString() : QStringLiteral("the shared part was not written once");
+                  }});
+    cases.append({"LinkLookupsToOds/5000", "lookups.xlsx",
+                  [](const QString& in) {
+                      QByteArray rows, table;
+                      for (int i = 1; i <= 5000; ++i)
+                          rows += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" + QByteArray::number(i) +
+                                  "\"><f>VLOOKUP(" + QByteArray::number(i) +
+                                  ",[1]Data!$A$1:$B$5000,2,FALSE)</f><v>" + QByteArray::number(i * 2) +
+                                  "</v></c></row>";
+                      for (int r = 1; r <= 5000; ++r)
+                          table += "<row r=\"" + QByteArray::number(r) + "\"><cell r=\"A" + QByteArray::number(r) +
+                                   "\"><v>" + QByteArray::number(r) + "</v></cell><cell r=\"B" + QByteArray::number(r) +
+                                   "\"><v>" + QByteArray::number(2 * r) + "</v></cell></row>";
+                      writeLinkedXlsx(in, StreamedPackage::text(rows), {StreamedPackage::text(table)}, {1});
+                  },
+                  "lookups-out.ods", Expect::Opens, false,
+                  [](const QString& out) {
+                      const qsizetype tables = countInContent(out, "of:={1;2|2;4|3;6|");
+                      return tables == 1 ? QString() : QStringLiteral("the kept table was written %1 times").arg(tables);
+                  }});
     return cases;
 }
 
@@ -1225,7 +1379,7 @@ QList<HostileCase> hostileCases() {
                                                      R"(<row r="1048576"><c r="A1048576"><v>2</v></c></row>)")}});
                       },
                       "printed.pdf"});
-    cases << budgetCases();
+    cases << budgetCases() << linkCases();
     return cases;
 }
 

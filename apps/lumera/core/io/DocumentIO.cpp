@@ -5,6 +5,7 @@
 #include "formula/ConditionalBounds.h"
 #include "io/KeptFormulaValues.h"
 #include "io/csv/CsvFormat.h"
+#include "io/ods/OdsLinkValues.h"
 #include "io/ods/OdsProtection.h"
 #include "io/ods/OdsValidations.h"
 #include "platform/AllocatorTuning.h"
@@ -436,6 +437,14 @@ QStringList lostOnSave(const LumeraDocument& document, DocumentType type) {
                                    });
             }))
             lost << QStringLiteral("validation rules without bounds");
+        // The format has no other workbook: their cells are written as the values kept of them.
+        if (OdsLinkValues::readsUnkept(document))
+            lost << QStringLiteral("formulas that read other workbooks of which no values are kept (saved as "
+                                   "their values)");
+        if (const QStringList names = OdsLinkValues::unkeptNames(document); !names.isEmpty())
+            lost << QStringLiteral("the cells of names no sheet or kept value holds (%1, saved as #REF!)")
+                        .arg(names.size() > 3 ? names.mid(0, 3).join(QStringLiteral(", ")) + QStringLiteral(", …")
+                                              : names.join(QStringLiteral(", ")));
         return lost;
     }
     // CSV keeps the first sheet's shown texts and nothing else.

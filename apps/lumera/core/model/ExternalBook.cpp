@@ -28,7 +28,7 @@ const Sheet* ExternalBook::find(const QList<ExternalBook>& books, QStringView qu
         return nullptr;
     for (const Sheet& sheet : books[q->book - 1].sheets)
         if (sheet.name.compare(q->sheet, Qt::CaseInsensitive) == 0)
-            return &sheet;
+            return sheet.storedRowEnd() > 0 ? &sheet : nullptr;
     return nullptr;
 }
 

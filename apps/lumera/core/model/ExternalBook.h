@@ -16,7 +16,8 @@ struct ExternalBook {
     // The link's target as the file wrote it (a path or a URL); only written back.
     QString target;
     // The kept values, one grid per sheet of that workbook, named as there
-    // (a sheet of which nothing was kept is an empty grid).
+    // (a sheet of which nothing was kept is an empty grid: some programs
+    // write every link so, others when told not to keep link values).
     QList<Sheet> sheets;
 
     // "[2]Data" as the number 2 and the name "Data"; none for a sheet name
@@ -28,7 +29,8 @@ struct ExternalBook {
     static std::optional<Qualified> split(QStringView qualifiedSheet);
     // "[2]Data" for book 2's sheet "Data".
     static QString qualified(int book, const QString& sheet);
-    // The kept values of the sheet "[n]Name" (any case), or null.
+    // The kept values of the sheet "[n]Name" (any case), or null when the
+    // file kept none of its cells: a formula reading it keeps its own value.
     static const Sheet* find(const QList<ExternalBook>& books, QStringView qualifiedSheet);
     // Whether a formula's text names a sheet of another workbook.
     static bool isRead(QStringView formula);

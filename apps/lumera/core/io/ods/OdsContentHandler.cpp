@@ -159,9 +159,9 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
         m_validationReader.paragraph();
     } else if (local == "table") {
         // A table inside a sheet is not a sheet, nor is the copy of another
-        // workbook's sheet the file keeps for the formulas that read it
-        // ("'file:///book.xlsx'#Sheet1"): those formulas keep their values.
-        if (m_inTable || isExternalCopy(a.value("name")))
+        // document's sheet the file keeps for the formulas that read it
+        // ("'file:///book.xlsx'#Sheet1"): that is read as their kept values.
+        if (m_inTable)
             m_ignoreDepth = 1;
         else
             startTable(a);
@@ -269,9 +269,10 @@ bool OdsContentHandler::isExternalCopy(std::optional<std::string_view> name) {
 
 inline void OdsContentHandler::startTable(const OdsAttributes& a) {
     // Refused before the sheet is built: each one costs memory however empty.
-    if (sheets.size() >= ImportLimits::kMaxSheets)
+    if (sheets.size() + otherDocumentTables.size() >= ImportLimits::kMaxSheets)
         return fail(ImportLimits::tooManySheets());
     m_inTable = true;
+    m_otherDocumentTable = isExternalCopy(a.value("name"));
     m_sheetName = a.value("name") ? a.text("name") : QStringLiteral("Sheet %1").arg(sheets.size() + 1);
     // A table whose style says it is not displayed is a hidden sheet.
     m_tableHidden = a.value("style-name") && m_styles.hidesTable(a.text("style-name"));
@@ -516,7 +517,7 @@ inline void OdsContentHandler::endTable() {
     sheet.protectionPassword = m_tableKey;
     sheet.protectionOptions = m_tableOptions;
     sheet.dataValidations = m_validations.takeRules();
-    sheets.append(std::move(sheet));
+    (m_otherDocumentTable ? otherDocumentTables : sheets).append(std::move(sheet));
 }
 
 // Counts cells against the workbook's cap; false (and failed) past it.
@@ -720,6 +721,10 @@ inline void OdsContentHandler::startCell(const OdsCellAttributes& a, bool covere
                 break;
             }
         }
+        // Another document's cells ("['file:///b.ods'#$Sheet1.A1]") are
+        // named as another workbook's once the whole content is read.
+        if (formula.find("'#") != std::string_view::npos)
+            readsOtherDocuments->store(true, std::memory_order_relaxed);
         m_cell.setFormula(
             OpenFormula::toEngine(QString::fromUtf8(formula.data(), qsizetype(formula.size()))));
         const qint64 matrixColumns = OdsAttributes::repeatCount(a[A::MatrixColumns]);

@@ -22,6 +22,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -55,6 +56,13 @@ private:
 public:
     XmlEventReader* reader = nullptr;
     QList<Sheet> sheets;
+    // The copies of other documents' sheets the file keeps for the formulas
+    // that read them, each named by the document's address and the sheet
+    // ("'file:///rates.ods'#Rates"), in the order read.
+    QList<Sheet> otherDocumentTables;
+    // Set once a formula read refers to another document's cells: shared
+    // with the copies that read rows apart.
+    std::shared_ptr<std::atomic<bool>> readsOtherDocuments = std::make_shared<std::atomic<bool>>(false);
     QList<NamedRange> names;
     bool date1904 = false; // the null date is 1 January 1904
     OdsCalculationSettings calculation; // what the file's criteria mean
@@ -190,6 +198,7 @@ private:
     bool m_inTable = false;
     QString m_sheetName;
     bool m_tableHidden = false;
+    bool m_otherDocumentTable = false; // the table is a copy of another document's sheet
     bool m_tableProtected = false;
     std::optional<PasswordVerifier> m_tableKey;
     SheetProtectionOptions m_tableOptions;

@@ -1,6 +1,7 @@
 #include "io/ods/OdsNameWriter.h"
 
 #include "formula/FormulaAdjuster.h"
+#include "io/ods/OdsLinkValues.h"
 #include "io/ods/OdsXml.h"
 #include "io/ods/OpenFormula.h"
 
@@ -11,7 +12,8 @@ using OdsXml::quotedTable;
 
 void OdsNameWriter::write(QByteArray& out, const std::optional<QString>& table) const {
     const QList<NamedRange>& names = m_names;
-    if (names.isEmpty() || m_tableNames.isEmpty())
+    const bool linkNames = !table && m_links && m_links->hasNames();
+    if ((names.isEmpty() && !linkNames) || m_tableNames.isEmpty())
         return;
     const auto inScope = [&](const NamedRange& n) {
         const std::optional<QString> own = n.scope();
@@ -19,9 +21,11 @@ void OdsNameWriter::write(QByteArray& out, const std::optional<QString>& table) 
             return !own || !hasSheet(*own);
         return own && hasSheet(*own) && tableFor(own) == *table;
     };
-    if (std::none_of(names.begin(), names.end(), inScope))
+    if (std::none_of(names.begin(), names.end(), inScope) && !linkNames)
         return;
     out += "<table:named-expressions>";
+    if (linkNames)
+        m_links->writeNames(out);
     for (const NamedRange& n : names) {
         if (!inScope(n))
             continue;
@@ -42,9 +46,19 @@ void OdsNameWriter::write(QByteArray& out, const std::optional<QString>& table) 
                 formula = text;
                 from = quotedTable(sheet) + cell(there.col, there.row);
             }
+            // Other workbooks' cells are written as the values kept of them.
+            if (ExternalBook::isRead(formula))
+                formula = m_links ? m_links->nameFormula(formula) : QStringLiteral("#REF!");
             out += "<table:named-expression";
             appendAttribute(out, "table:name", OpenFormula::nameFromEngine(n.name));
             appendAttribute(out, "table:base-cell-address", from);
+            appendAttribute(out, "table:expression", QStringLiteral("of:=") + OpenFormula::fromEngine(formula));
+        } else if (n.sheetName && !hasSheet(*n.sheetName)) {
+            // Cells of no sheet here are never another sheet's.
+            const QString formula = m_links ? m_links->rangeNameFormula(n) : QStringLiteral("#REF!");
+            out += "<table:named-expression";
+            appendAttribute(out, "table:name", OpenFormula::nameFromEngine(n.name));
+            appendAttribute(out, "table:base-cell-address", base);
             appendAttribute(out, "table:expression", QStringLiteral("of:=") + OpenFormula::fromEngine(formula));
         } else {
             out += "<table:named-range";

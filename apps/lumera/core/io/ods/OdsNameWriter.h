@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <optional>
 
+class OdsLinkValues;
+
 // Writes the defined names of a workbook into an OpenDocument spreadsheet:
 // range names as named ranges, constant and expression names as named
 // expressions, each based on its sheet's first cell (or the first table's).
@@ -18,8 +20,14 @@ public:
     OdsNameWriter(const QStringList& sheetNames, const QStringList& tableNames, const QList<NamedRange>& names)
         : m_sheetNames(sheetNames), m_tableNames(tableNames), m_names(names) {}
 
+    // What names that read other workbooks' cells write in their place,
+    // and the names of kept ranges that go with the workbook's.
+    void setLinkValues(OdsLinkValues* links) { m_links = links; }
+
     // The names of one sheet go inside its table (`table`, as written), the
-    // workbook's after the tables (no table).
+    // workbook's after the tables (no table). A name of cells on a sheet the
+    // workbook lacks names none of its sheets: it is written as the values
+    // kept of another workbook's, or as #REF!.
     void write(QByteArray& out, const std::optional<QString>& table = std::nullopt) const;
 
 private:
@@ -30,4 +38,5 @@ private:
     QStringList m_sheetNames;
     QStringList m_tableNames;
     const QList<NamedRange>& m_names;
+    OdsLinkValues* m_links = nullptr;
 };

@@ -9,11 +9,13 @@
 #include "io/PieceReaders.h"
 #include "io/XmlTagSearch.h"
 #include "io/ods/OdsContentHandler.h"
+#include "io/ods/OdsLinks.h"
 #include "io/ods/OdsRowSplitter.h"
 #include "io/ods/OdsSettingsHandler.h"
 #include "io/ods/OdsXml.h"
 #include "platform/ParallelFor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <optional>
@@ -24,6 +26,7 @@ namespace {
 struct Workbook {
     QList<Sheet> sheets;
     QList<NamedRange> names;
+    QList<ExternalBook> books; // the other documents formulas read
     std::optional<QString> defaultFontName;
     std::optional<double> defaultFontSize;
     bool date1904 = false;
@@ -310,10 +313,18 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
                 activeSheet = int(i);
         }
     }
+    // Formulas and names that read other documents read them as other workbooks.
+    QList<ExternalBook> books;
+    const bool namesRead = std::any_of(handler.names.cbegin(), handler.names.cend(), [](const NamedRange& n) {
+        return n.formula && n.formula->contains(u"'#");
+    });
+    if (handler.readsOtherDocuments->load() || namesRead || !handler.otherDocumentTables.isEmpty())
+        books = OdsLinks::resolve(handler.sheets, handler.names, handler.otherDocumentTables);
     const qint64 cells = InputBudget::allowance(InputBudget::Kind::Cells, handler.budget->inputBytes()) -
                          handler.budget->left(InputBudget::Kind::Cells);
     return Workbook{handler.sheets,
                     handler.names,
+                    books,
                     handler.defaultFontName(),
                     handler.defaultFontSize(),
                     handler.date1904,
@@ -343,6 +354,7 @@ Result<LumeraDocument> OdsReader::parseDocument() const {
         return workbook.error();
     LumeraDocument document(workbook.value().sheets);
     document.namedRanges = workbook.value().names;
+    document.externalBooks = workbook.value().books;
     document.defaultFontName = workbook.value().defaultFontName;
     document.defaultFontSize = workbook.value().defaultFontSize;
     document.date1904 = workbook.value().date1904;

@@ -3,6 +3,7 @@
 #include "formula/functions/SerialDate.h"
 #include "io/SavedValue.h"
 #include "io/ods/OdsDates.h"
+#include "io/ods/OdsLinkValues.h"
 #include "io/ods/OdsNameWriter.h"
 #include "io/ods/OdsNumberStyle.h"
 #include "io/ods/OdsProtection.h"
@@ -347,8 +348,7 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
         formula = cell.formula();
         if (formula.startsWith(u'='))
             formula.remove(0, 1);
-        const std::optional<QString> kept =
-            m_books ? OpenFormula::withKeptValues(formula, *m_books) : std::optional<QString>(formula);
+        const std::optional<QString> kept = m_links ? m_links->formula(formula) : std::optional<QString>(formula);
         formula = kept ? OpenFormula::fromEngine(*kept) : QString();
     }
     if (value.isError()) {

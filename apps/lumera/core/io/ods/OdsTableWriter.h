@@ -3,13 +3,13 @@
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "io/SpillAreas.h"
 #include "io/ods/OdsSheetPlan.h"
-#include "model/ExternalBook.h"
 #include "model/Sheet.h"
 
 #include <QByteArray>
 #include <QString>
 #include <utility>
 
+class OdsLinkValues;
 class OdsNameWriter;
 class OdsRowGroups;
 class OdsStyleWriter;
@@ -30,9 +30,9 @@ public:
     void write(QByteArray& out, const Sheet& sheet, const OdsSheetPlan& plan, const QString& name,
                const SpillAreas& spills, int validationBase);
 
-    // The values kept of the workbooks formulas read, written in their place
+    // What formulas that read other workbooks' cells write in their place
     // (a formula that reads one of which nothing is kept is written as its value).
-    void setExternalBooks(const QList<ExternalBook>* books) { m_books = books; }
+    void setLinkValues(OdsLinkValues* links) { m_links = links; }
 
     // Pieces of content are handed on at about this size.
     static constexpr qsizetype kPieceSize = qsizetype(1) << 20;
@@ -62,5 +62,5 @@ private:
     const OdsRowGroups* m_groups = nullptr; // the outline of the table being written
     const QSet<int>* m_filtered = nullptr;  // the rows its auto filter hides
     const QMap<int, double>* m_grown = nullptr; // the plan's rows grown for their text
-    const QList<ExternalBook>* m_books = nullptr;
+    OdsLinkValues* m_links = nullptr;
 };

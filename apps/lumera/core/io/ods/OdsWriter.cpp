@@ -8,6 +8,7 @@
 #include "io/UniqueNameSet.h"
 #include "io/ods/OdsAutoFilters.h"
 #include "io/ods/OdsCalculationSettings.h"
+#include "io/ods/OdsLinkValues.h"
 #include "io/ods/OdsNameWriter.h"
 #include "io/ods/OdsProtection.h"
 #include "io/ods/OdsSheetPlan.h"
@@ -85,7 +86,8 @@ const char kContentStart[] =
 // workbook's structure protection. Gives the number styles the cell styles
 // name, for the styles part.
 QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList& tableNames,
-                               const QByteArray& spreadsheetAttributes, const OOXMLArchiveWriter::Flush& flush) {
+                               const QByteArray& spreadsheetAttributes, const OOXMLArchiveWriter::Flush& flush,
+                               std::optional<QString>& failure) {
     const QList<Sheet>& sheets = document.sheets;
     const QList<NamedRange>& names = document.namedRanges;
     QList<OdsSheetPlan> plans;
@@ -98,7 +100,9 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     QStringList sheetNames;
     for (const Sheet& sheet : sheets)
         sheetNames.append(sheet.name);
-    const OdsNameWriter nameWriter(sheetNames, tableNames, names);
+    OdsNameWriter nameWriter(sheetNames, tableNames, names);
+    OdsLinkValues links(document, tableNames.value(0, QStringLiteral("Sheet1")));
+    nameWriter.setLinkValues(&links);
 
     QByteArray out;
     out.reserve(OdsTableWriter::kPieceSize + (OdsTableWriter::kPieceSize >> 2));
@@ -110,7 +114,7 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     OdsCalculationSettings::write(out, document.date1904);
     OdsValidationWriter::write(out, plans, tableNames);
     OdsTableWriter tables(styles, nameWriter, flush, document.date1904);
-    tables.setExternalBooks(&document.externalBooks);
+    tables.setLinkValues(&links);
     int validationBase = 0;
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         tables.write(out, sheets[i], plans[i], tableNames[i], SpillAreas(sheets, i, names), validationBase);
@@ -120,6 +124,7 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     OdsAutoFilters::write(out, sheets, tableNames);
     out += "</office:spreadsheet></office:body></office:document-content>";
     flush(out);
+    failure = links.failure();
     return styles.numberStyles();
 }
 
@@ -224,12 +229,13 @@ Result<QByteArray> write(const LumeraDocument& document) {
     package.addXMLPart(QStringLiteral("meta.xml"), metaXml());
     // The content first: the number styles it uses go to the styles part after it.
     QList<QByteArray> numberStyles;
+    std::optional<QString> failure; // what the content could not hold
     package.addStreamedXMLPart(QStringLiteral("content.xml"), [&](const OOXMLArchiveWriter::Flush& flush) {
         const QByteArray spreadsheetAttributes =
             document.isWorkbookProtected ? R"( table:structure-protected="true")" +
                                                OdsProtection::keyAttributes(document.workbookPassword)
                                          : QByteArray();
-        numberStyles = writeContent(document, names, spreadsheetAttributes, flush);
+        numberStyles = writeContent(document, names, spreadsheetAttributes, flush, failure);
     });
     package.addStreamedXMLPart(QStringLiteral("styles.xml"), [&](const OOXMLArchiveWriter::Flush& flush) {
         QByteArray styles = stylesXml(document, numberStyles);
@@ -238,6 +244,8 @@ Result<QByteArray> write(const LumeraDocument& document) {
     if (settings)
         package.addXMLPart(QStringLiteral("settings.xml"), *settings);
     auto bytes = package.writeToData();
+    if (failure)
+        return FileError::writeFailed(QStringLiteral("ODS export failed: ") + *failure);
     if (!bytes)
         return FileError::writeFailed(bytes.error().description());
     const QByteArray& data = bytes.value();

@@ -1,6 +1,6 @@
 #include "io/ods/OpenFormula.h"
 
-#include "formatkit/NumberText.h"
+#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
 #include "formula/functions/FunctionLibrary.h"
 #include "io/xlsx/XlsxFormulaText.h"
@@ -144,6 +144,42 @@ struct BracketPart {
     QString cell;
 };
 
+// The name quoted at s[i] (a quote inside doubled), and the index after
+// its closing quote; none when it is not closed.
+std::optional<std::pair<QString, qsizetype>> quotedName(QStringView s, qsizetype i) {
+    QString name;
+    for (++i;;) {
+        if (i >= s.size())
+            return std::nullopt;
+        if (s[i] == u'\'') {
+            if (i + 1 < s.size() && s[i + 1] == u'\'') {
+                name += u'\'';
+                i += 2;
+                continue;
+            }
+            return std::pair(name, i + 1);
+        }
+        name += s[i++];
+    }
+}
+
+// The one colon between a range's corners, outside quotes: -1 when there
+// is none, none when there are more.
+std::optional<qsizetype> rangeColon(QStringView inner) {
+    qsizetype colon = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] == u'\'')
+            quoted = !quoted;
+        else if (inner[i] == u':' && !quoted) {
+            if (colon >= 0)
+                return std::nullopt;
+            colon = i;
+        }
+    }
+    return colon;
+}
+
 // part := '$'? (quoted-name | name)? '.' cell
 std::optional<BracketPart> parseBracketPart(QStringView s) {
     qsizetype i = 0;
@@ -152,25 +188,13 @@ std::optional<BracketPart> parseBracketPart(QStringView s) {
         ++i;
     BracketPart part;
     if (i < n && s[i] == u'\'') {
-        QString name;
-        ++i;
-        for (;;) {
-            if (i >= n)
-                return std::nullopt;
-            if (s[i] == u'\'') {
-                if (i + 1 < n && s[i + 1] == u'\'') {
-                    name += u'\'';
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            name += s[i++];
-        }
+        const auto quoted = quotedName(s, i);
+        if (!quoted)
+            return std::nullopt;
+        i = quoted->second;
         if (i >= n || s[i] != u'.')
             return std::nullopt;
-        part.sheet = name;
+        part.sheet = quoted->first;
         ++i;
     } else {
         const qsizetype dot = s.indexOf(u'.', i);
@@ -203,17 +227,10 @@ QString engineSheetName(const QString& name) {
 // The engine form of the inside of "[...]", or none when it is no reference
 // the engine can name.
 std::optional<QString> bracketToEngine(QStringView inner) {
-    qsizetype colon = -1;
-    bool quoted = false;
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        if (inner[i] == u'\'')
-            quoted = !quoted;
-        else if (inner[i] == u':' && !quoted) {
-            if (colon >= 0)
-                return std::nullopt;
-            colon = i;
-        }
-    }
+    const std::optional<qsizetype> found = rangeColon(inner);
+    if (!found)
+        return std::nullopt;
+    const qsizetype colon = *found;
     const auto first = parseBracketPart(colon < 0 ? inner : inner.left(colon));
     if (!first)
         return std::nullopt;
@@ -581,73 +598,72 @@ QString toEngine(QStringView formula) {
 
 namespace {
 
-// A kept value as a constant of the engine's form; a blank reads as 0
-// alone and as "" inside an array (which sums skip).
-QString constantOf(const Cell& cell, bool inArray) {
-    const CellValue v = cell.content();
-    if (v.isNumber())
-        return NumberText::format(v.numberValue());
-    if (v.isBoolean())
-        return v.booleanValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (v.isError())
-        return v.textValue();
-    if (v.isText() || inArray) {
-        QString text = v.textValue();
-        text.replace(u'"', QStringLiteral("\"\""));
-        return u'"' + text + u'"';
+// "'address'#" at the start of `s`: the address and the length of the prefix.
+std::optional<std::pair<QString, qsizetype>> documentPrefix(QStringView s) {
+    if (!s.startsWith(u'\''))
+        return std::nullopt;
+    const auto address = quotedName(s, 0);
+    if (!address || address->first.isEmpty() || address->second >= s.size() || s[address->second] != u'#')
+        return std::nullopt;
+    return std::pair(address->first, address->second + 1);
+}
+
+// other := document part (':' document? part)?, where document := "'" address
+// "'#": the reference in the engine's form, the sheet named as the book's.
+std::optional<QString> otherDocumentToEngine(QStringView inner,
+                                             const std::function<int(const QString&)>& bookOf) {
+    const auto document = documentPrefix(inner);
+    const std::optional<qsizetype> found = rangeColon(inner);
+    if (!document || !found)
+        return std::nullopt;
+    const qsizetype colon = *found;
+    const qsizetype firstEnd = colon < 0 ? inner.size() : colon;
+    const auto first = parseBracketPart(inner.mid(document->second, firstEnd - document->second));
+    if (!first || !first->sheet)
+        return std::nullopt;
+    std::optional<BracketPart> second;
+    if (colon >= 0) {
+        QStringView rest = inner.mid(colon + 1);
+        if (const auto again = documentPrefix(rest)) {
+            if (again->first != document->first)
+                return std::nullopt;
+            rest = rest.mid(again->second);
+        }
+        second = parseBracketPart(rest);
+        if (!second || (second->sheet && second->sheet->compare(*first->sheet, Qt::CaseInsensitive) != 0))
+            return std::nullopt;
     }
-    return QStringLiteral("0");
+    const int book = bookOf(document->first);
+    if (book < 1)
+        return std::nullopt;
+    QString out = FormulaAdjuster::quotedSheetName(ExternalBook::qualified(book, *first->sheet)) + u'!' + first->cell;
+    if (second)
+        out += u':' + second->cell;
+    return out;
 }
 
 } // namespace
 
-std::optional<QString> withKeptValues(QStringView t, const QList<ExternalBook>& books) {
-    if (!t.contains(u'['))
-        return t.toString();
-    const QList<Token> tokens = FormulaTokenizer(t).tokenize();
+std::optional<QString> otherDocumentsToEngine(QStringView t, const std::function<int(const QString&)>& bookOf) {
     QString out;
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const Token& token = tokens[i];
-        if (token.kind != Token::Kind::SheetCellRef || !ExternalBook::split(token.text))
+    for (qsizetype i = 0; i < t.size();) {
+        if (t[i] != u'[' || i + 1 >= t.size() || t[i + 1] != u'\'') {
+            i = t[i] == u'"' ? skipQuoted(t, i) : i + 1;
             continue;
-        const Sheet* sheet = ExternalBook::find(books, token.text);
-        if (!sheet)
-            return std::nullopt;
-        Token end = token;
-        qsizetype last = i;
-        if (i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon && tokens[i + 2].isReference()) {
-            end = tokens[i + 2];
-            last = i + 2;
         }
-        const int top = std::min(token.row, end.row), bottom = std::max(token.row, end.row);
-        const int left = std::min(token.col, end.col), right = std::max(token.col, end.col);
-        QString constant;
-        if (last == i) {
-            constant = constantOf(sheet->cellAt(top, left), false);
-        } else {
-            // Kept values cover a few cells: a whole column is cut at the last one kept.
-            const int lastRow = std::min(bottom, std::max(sheet->rowCount() - 1, top));
-            const int lastCol = std::min(right, std::max(sheet->columnCount() - 1, left));
-            constant = u'{';
-            for (int r = top; r <= lastRow; ++r) {
-                for (int c = left; c <= lastCol; ++c) {
-                    constant += constantOf(sheet->cellAt(r, c), true);
-                    if (c < lastCol)
-                        constant += u',';
-                }
-                if (r < lastRow)
-                    constant += u';';
-            }
-            constant += u'}';
+        const qsizetype close = closingBracket(t, i);
+        if (close < 0)
+            break;
+        if (const auto reference = otherDocumentToEngine(t.mid(i + 1, close - i - 1), bookOf)) {
+            out += t.mid(copied, i - copied);
+            out += *reference;
+            copied = close + 1;
         }
-        out += t.mid(copied, token.begin - copied);
-        out += constant;
-        copied = tokens[last].end;
-        i = last;
+        i = close + 1;
     }
     if (copied == 0)
-        return t.toString();
+        return std::nullopt;
     out += t.mid(copied);
     return out;
 }
@@ -715,6 +731,24 @@ std::optional<QString> roundingForFile(QStringView t) {
 }
 
 } // namespace
+
+std::optional<std::pair<QString, QString>> otherDocumentTable(QStringView tableName) {
+    const auto document = documentPrefix(tableName);
+    if (!document)
+        return std::nullopt;
+    QStringView sheet = tableName.mid(document->second);
+    if (sheet.startsWith(u'$'))
+        sheet = sheet.mid(1);
+    if (sheet.startsWith(u'\'')) {
+        const auto quoted = quotedName(sheet, 0);
+        if (!quoted || quoted->second != sheet.size())
+            return std::nullopt;
+        return std::pair(document->first, quoted->first);
+    }
+    if (sheet.isEmpty())
+        return std::nullopt;
+    return std::pair(document->first, sheet.toString());
+}
 
 QString fromEngine(QStringView formula) {
     const std::optional<QString> rounded = roundingForFile(formula);

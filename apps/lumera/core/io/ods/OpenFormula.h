@@ -1,11 +1,11 @@
 #pragma once
 
-#include "model/ExternalBook.h"
-
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
+#include <utility>
 
 // Translation between the formula syntax of OpenDocument files and the
 // engine's own. The file form writes references in brackets ("[.A1:.B2]",
@@ -19,13 +19,17 @@ namespace OpenFormula {
 QString toEngine(QStringView formula);
 QString fromEngine(QStringView formula);
 
-// The formula with each reference to another workbook's cells ("[1]Data!A1",
-// "[1]Data!A1:A3") replaced by the values `books` keep for them (a number, a
-// text, an array constant), as the file form cannot name such a workbook
-// without one of its own: other programs then compute what the engine does.
-// None when it reads a workbook or sheet of which nothing is kept: only the
-// formula's value can be written.
-std::optional<QString> withKeptValues(QStringView formula, const QList<ExternalBook>& books);
+// The engine form of a formula as toEngine() left it, with each reference
+// to another document's cells ("['file:///b.ods'#$Rates.B2:.B3]", which
+// toEngine() keeps as written) turned into one to a sheet of another
+// workbook ("'[2]Rates'!B2:B3"); `bookOf` gives the number of the workbook
+// the document's address names (from 1). None when the formula holds no
+// such reference.
+std::optional<QString> otherDocumentsToEngine(QStringView formula,
+                                              const std::function<int(const QString& address)>& bookOf);
+// The address and sheet a table of another document's cells is named by
+// ("'file:///b.ods'#Rates"); none for a name of another kind.
+std::optional<std::pair<QString, QString>> otherDocumentTable(QStringView tableName);
 
 // A name of the file shaped like one of the engine's cells past the 1,024
 // columns the file form's programs have ("col3", "tax1") takes a "_" before

@@ -1,5 +1,6 @@
 #include "io/xlsx/XlsxExternalLinks.h"
 
+#include "formatkit/InputBudget.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/XmlEventReader.h"
 #include "io/ImportLimits.h"
@@ -18,9 +19,12 @@ const char* const kRelTypes = "http://schemas.openxmlformats.org/officeDocument/
 // sheetData@sheetId/row/cell@r@t/v); other kinds of link (DDE, OLE) hold no cells.
 class LinkHandler : public XmlEventReader::Handler {
 public:
+    explicit LinkHandler(InputBudget& budget) : m_budget(budget) {}
+
+    XmlEventReader* reader = nullptr;
     ExternalBook book;
     QString bookRelationship;
-    qint64 cells = 0;
+    QString failure; // the budget ran out
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = XlsxXml::localName(qname);
@@ -29,6 +33,9 @@ public:
                 if (XlsxXml::localName(a.nameAt(i)) == "id" && a.nameAt(i).find(':') != std::string_view::npos)
                     bookRelationship = XlsxXml::text(a.valueAt(i));
         } else if (name == "sheetName" && book.sheets.size() < ImportLimits::kMaxSheets) {
+            // A sheet, however empty, costs memory: charged as a part of the file.
+            if (!m_budget.charge(InputBudget::Kind::Elements, 1))
+                return refuse(InputBudget::Kind::Elements);
             Sheet sheet;
             sheet.name = XlsxXml::attributeText(a, "val");
             book.sheets.append(sheet);
@@ -51,7 +58,12 @@ public:
             m_inValue = false;
         } else if (name == "sheetData") {
             m_sheet = -1;
-        } else if (name == "cell" && m_sheet >= 0 && m_at && ++cells <= kMaxCells) {
+        } else if (name == "cell" && m_sheet >= 0 && m_at) {
+            // Each kept cell, and its text, costs what a sheet's cell costs.
+            if (!m_budget.charge(InputBudget::Kind::Cells, 1))
+                return refuse(InputBudget::Kind::Cells);
+            if (!m_budget.charge(InputBudget::Kind::Characters, qint64(m_value.size())))
+                return refuse(InputBudget::Kind::Characters);
             Cell cell;
             const QString text = XlsxXml::text(m_value);
             if (m_type == "str" || m_type == "s" || m_type == "inlineStr")
@@ -77,7 +89,12 @@ public:
     }
 
 private:
-    static constexpr qint64 kMaxCells = 4'000'000;
+    void refuse(InputBudget::Kind kind) {
+        failure = InputBudget::refusal(kind);
+        reader->abort(failure);
+    }
+
+    InputBudget& m_budget;
     int m_sheet = -1;
     std::optional<CellPosition> m_at;
     std::string m_type;
@@ -87,12 +104,16 @@ private:
 
 } // namespace
 
-QList<ExternalBook> read(const OOXMLArchive& archive, const QString& workbookPath,
-                         const QHash<QString, OOXMLArchive::Relationship>& workbookRels, const QStringList& ids,
-                         NotKept& notKept) {
+Result<QList<ExternalBook>> read(const OOXMLArchive& archive, const QString& workbookPath,
+                                 const QHash<QString, OOXMLArchive::Relationship>& workbookRels,
+                                 const QStringList& ids, InputBudget& budget, NotKept& notKept) {
     QList<ExternalBook> books;
+    QHash<QString, qsizetype> readAt; // part -> the first book read from it
     const QString held = QStringLiteral("the values kept of another workbook");
     for (const QString& id : ids) {
+        // Each reference is a book, however many name one part.
+        if (!budget.charge(InputBudget::Kind::Elements, 1))
+            return FileError::reader(InputBudget::refusal(InputBudget::Kind::Elements));
         books.append(ExternalBook{});
         const auto rel = workbookRels.constFind(id);
         if (rel == workbookRels.cend() || rel->isExternal)
@@ -102,10 +123,19 @@ QList<ExternalBook> read(const OOXMLArchive& archive, const QString& workbookPat
             notKept.addMissing(path.value_or(rel->target), held);
             continue;
         }
-        const auto bytes = archive.readPart(*path);
-        LinkHandler handler;
+        if (const auto first = readAt.constFind(*path); first != readAt.cend()) {
+            books.last() = books[*first];
+            continue;
+        }
+        readAt.insert(*path, books.size() - 1);
+        // Streamed: a part of millions of kept cells is never held whole.
+        LinkHandler handler(budget);
         XmlEventReader reader(handler);
-        if (!bytes || !reader.parse(bytes.value())) {
+        handler.reader = &reader;
+        const auto damage = archive.readPart(*path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });
+        if (!handler.failure.isEmpty())
+            return FileError::reader(handler.failure);
+        if (damage || reader.failed() || !reader.finish()) {
             notKept.addDamaged(*path, held);
             continue;
         }
@@ -120,6 +150,24 @@ QList<ExternalBook> read(const OOXMLArchive& archive, const QString& workbookPat
 
 QString partPath(int n) {
     return QStringLiteral("xl/externalLinks/externalLink%1.xml").arg(n);
+}
+
+QList<int> partNumbers(const QList<ExternalBook>& books) {
+    QList<int> numbers;
+    QHash<std::pair<QString, const void*>, int> written; // target and values -> part
+    for (qsizetype n = 0; n < books.size(); ++n) {
+        const ExternalBook& book = books[n];
+        if (book.sheets.isEmpty()) {
+            numbers.append(int(n + 1));
+            continue;
+        }
+        const std::pair<QString, const void*> key{book.target, book.sheets.constData()};
+        auto at = written.constFind(key);
+        if (at == written.cend())
+            at = written.insert(key, int(n + 1));
+        numbers.append(*at);
+    }
+    return numbers;
 }
 
 QByteArray part(const ExternalBook& book) {

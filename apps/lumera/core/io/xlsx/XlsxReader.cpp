@@ -496,10 +496,12 @@ Result<LumeraDocument> read(const QByteArray& package) {
     // A macro-enabled workbook's macros are neither run nor kept.
     if (partOfType(workbookRels, workbookPath, QLatin1String("vbaProject")))
         notKept.add(QStringLiteral("macro project"), QStringLiteral("macro projects"));
-    QList<ExternalBook> books =
-        XlsxExternalLinks::read(archive, workbookPath, workbookRels, workbook.externalLinks, notKept);
+    Result<QList<ExternalBook>> books =
+        XlsxExternalLinks::read(archive, workbookPath, workbookRels, workbook.externalLinks, budget.input, notKept);
+    if (!books)
+        return books.error();
     LumeraDocument document(std::move(sheets));
-    document.externalBooks = std::move(books);
+    document.externalBooks = books.take();
     document.defaultFontName = styles.defaultFontName();
     document.defaultFontSize = styles.defaultFontSize();
     document.scenarios = std::move(scenarios);

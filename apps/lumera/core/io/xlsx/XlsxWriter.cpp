@@ -37,7 +37,7 @@ struct SheetParts {
     bool hasComments() const { return !comments.isEmpty(); }
 };
 
-QByteArray contentTypes(const QList<SheetParts>& parts, qsizetype externalBooks) {
+QByteArray contentTypes(const QList<SheetParts>& parts, const QList<int>& linkParts) {
     bool anyComments = false;
     for (const SheetParts& p : parts)
         anyComments = anyComments || p.hasComments();
@@ -61,9 +61,10 @@ QByteArray contentTypes(const QList<SheetParts>& parts, qsizetype externalBooks)
     for (int n = 1; n <= parts.size(); ++n)
         over(QStringLiteral("/xl/worksheets/sheet%1.xml").arg(n),
              "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
-    for (int n = 1; n <= externalBooks; ++n)
-        over(u'/' + XlsxExternalLinks::partPath(n),
-             "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml");
+    for (int n = 1; n <= linkParts.size(); ++n)
+        if (linkParts[n - 1] == n)
+            over(u'/' + XlsxExternalLinks::partPath(n),
+                 "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml");
     for (int n = 1; n <= parts.size(); ++n) {
         const SheetParts& p = parts[n - 1];
         if (p.hasCharts()) {
@@ -249,7 +250,7 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
     return x.take();
 }
 
-QByteArray workbookRels(int sheetCount, qsizetype externalBooks) {
+QByteArray workbookRels(int sheetCount, const QList<int>& linkParts) {
     XlsxXmlText x = XlsxXmlText::part(256 + sheetCount * 160);
     x.raw("<Relationships").attr("xmlns", kRelationshipsNs).raw(">");
     auto rel = [&](int id, const char* type, const QString& target) {
@@ -263,8 +264,8 @@ QByteArray workbookRels(int sheetCount, qsizetype externalBooks) {
         rel(n, "worksheet", QStringLiteral("worksheets/sheet%1.xml").arg(n));
     rel(sheetCount + 1, "sharedStrings", QStringLiteral("sharedStrings.xml"));
     rel(sheetCount + 2, "styles", QStringLiteral("styles.xml"));
-    for (int n = 1; n <= externalBooks; ++n)
-        rel(sheetCount + 2 + n, "externalLink", XlsxExternalLinks::partPath(n).mid(3));
+    for (int n = 1; n <= linkParts.size(); ++n)
+        rel(sheetCount + 2 + n, "externalLink", XlsxExternalLinks::partPath(linkParts[n - 1]).mid(3));
     x.raw("</Relationships>");
     return x.take();
 }
@@ -354,16 +355,19 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         parts.append(p);
     }
 
+    const QList<int> linkParts = XlsxExternalLinks::partNumbers(document.externalBooks);
     OOXMLArchiveWriter archive;
     archive.setStored(stored);
-    archive.addPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts, document.externalBooks.size()));
+    archive.addPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts, linkParts));
     archive.addPart(QStringLiteral("_rels/.rels"), packageRels());
     archive.addPart(QStringLiteral("docProps/app.xml"), appProps());
     archive.addPart(QStringLiteral("docProps/core.xml"), coreProps());
     archive.addPart(QStringLiteral("xl/workbook.xml"), workbook(document, names, activeSheet, hidden));
     archive.addPart(QStringLiteral("xl/_rels/workbook.xml.rels"),
-                    workbookRels(int(sheets.size()), document.externalBooks.size()));
+                    workbookRels(int(sheets.size()), linkParts));
     for (int n = 1; n <= document.externalBooks.size(); ++n) {
+        if (linkParts[n - 1] != n)
+            continue;
         const ExternalBook& book = document.externalBooks[n - 1];
         const QString path = XlsxExternalLinks::partPath(n);
         archive.addPart(path, XlsxExternalLinks::part(book));

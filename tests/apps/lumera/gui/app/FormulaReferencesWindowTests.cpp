@@ -1,6 +1,11 @@
 #include "GridWindowDriver.h"
+#include "io/DocumentIO.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,4 +41,74 @@ TEST(FormulaReferencesWindow, TheOpenNotesFormulasThatKeepTheFilesValues) {
     EXPECT_EQ(box->text(), "“office.xlsx”: 199 formulas read other workbooks; their last values are kept.");
     EXPECT_TRUE(box->informativeText().isEmpty());
     box->accept();
+}
+
+namespace {
+
+// A workbook whose formulas read [1], another workbook, with the values
+// they carry: of that workbook's sheet Rates the link kept B2 (`kept`) or
+// nothing.
+LumeraDocument linkedWorkbook(bool kept) {
+    Sheet main(QStringLiteral("Main"), 100, 26);
+    const auto formula = [&](int row, int col, const QString& text, double value) {
+        Cell* cell = main.cellPtr(row, col);
+        cell->setFormula(text);
+        cell->setComputedValue(QString::number(value));
+    };
+    main.cellPtr(0, 1)->setNumber(4);
+    formula(0, 0, QStringLiteral("[1]Rates!B2"), 10);
+    formula(1, 0, QStringLiteral("[1]Rates!B2*B1"), 40);
+    formula(1, 1, QStringLiteral("A2+1"), 41);
+    LumeraDocument doc(QList<Sheet>{main});
+    Sheet rates(QStringLiteral("Rates"), 0, 0);
+    if (kept) {
+        rates.ensureSize(2, 2);
+        rates.cellPtr(1, 1)->setNumber(10);
+    }
+    doc.externalBooks.append(ExternalBook{QStringLiteral("file:///nowhere/rates.xlsx"), {rates}});
+    return doc;
+}
+
+} // namespace
+
+// The link keeps no cells: the grid shows the values the formulas carry,
+// also once other cells they read change, and an edit recalculates what
+// reads them; a typed formula reads kept values, where there are some.
+TEST(FormulaReferencesWindow, LinksKeepingNoCellsShowTheFormulasValues) {
+    GridWindowDriver unkept(linkedWorkbook(false));
+    EXPECT_EQ(unkept.shown(0, 0), "10");
+    EXPECT_EQ(unkept.shown(0, 1), "40");
+    unkept.type(1, 1, QStringLiteral("=A2+2"));
+    EXPECT_EQ(unkept.shown(1, 1), "42");
+    unkept.type(1, 0, QStringLiteral("5"));
+    EXPECT_EQ(unkept.shown(0, 1), "40"); // what the link gives is the value it carries
+    unkept.type(2, 0, QStringLiteral("=[1]Rates!B2*3"));
+    EXPECT_EQ(unkept.shown(2, 0), "#REF!");
+
+    GridWindowDriver kept(linkedWorkbook(true));
+    kept.type(2, 0, QStringLiteral("=[1]Rates!B2*3"));
+    EXPECT_EQ(kept.shown(2, 0), "30");
+    kept.type(1, 0, QStringLiteral("5"));
+    EXPECT_EQ(kept.shown(0, 1), "50");
+}
+
+// Saving such a workbook as ODS, which has no other workbooks, asks first:
+// the formulas reading nothing kept are saved as their values.
+TEST(FormulaReferencesWindow, AnOdsSaveOfLinksKeepingNoCellsAsksFirst) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("linked.ods"));
+    DocumentWindow window(nullptr, linkedWorkbook(false), path, DocumentType::Ods, {});
+    ASSERT_TRUE(showActive(&window));
+    window.save();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = window.findChild<QMessageBox*>(QStringLiteral("lossQuestion"))); }));
+    EXPECT_TRUE(question->text().contains(
+        "formulas that read other workbooks of which no values are kept (saved as their values)"))
+        << question->text().toStdString();
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("keepFormat")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path); }));
+    Result<LumeraDocument> saved = DocumentIO::openFile(path);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.value().sheets[0].cellAt(1, 0).displayValue(), "40");
+    EXPECT_FALSE(saved.value().sheets[0].cellAt(1, 0).hasFormula());
 }

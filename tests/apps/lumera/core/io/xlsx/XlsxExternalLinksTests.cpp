@@ -3,6 +3,8 @@
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "formula/WorkbookCalculator.h"
 #include "io/DocumentIO.h"
+#include "io/NotKept.h"
+#include "io/xlsx/XlsxExternalLinks.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +15,20 @@ const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsh
 const QString kRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 const QString kPackageRel = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 
-// A workbook whose formulas read [1], another workbook, as office programs
-// write it: the link part keeps that workbook's sheet names and the values
-// of the cells read; the link's target is a path that is never opened.
-QByteArray linkedWorkbook(bool withLinkPart = true) {
+// What a link part keeps of the workbook it names: its sheet names and the
+// values of the cells read.
+const QString kKeptBook = QStringLiteral(
+    "<sheetNames><sheetName val=\"Sheet1\"/><sheetName val=\"Exp Comp\"/><sheetName val=\"2020Q1\"/></sheetNames>"
+    "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>10</v></cell></row>"
+    "<row r=\"2\"><cell r=\"A2\"><v>20.5</v></cell></row><row r=\"3\"><cell r=\"A3\"><v>30</v></cell>"
+    "<cell r=\"B3\" t=\"str\"><v>hello</v></cell></row></sheetData><sheetData sheetId=\"1\">"
+    "<row r=\"7\"><cell r=\"G7\"><v>14325000</v></cell></row></sheetData>"
+    "<sheetData sheetId=\"2\" refreshError=\"1\"/></sheetDataSet>");
+
+// A workbook whose formulas and names read [1], another workbook, as office
+// programs write it: the link part `book` keeps what it keeps of that
+// workbook; the link's target is a path that is never opened.
+QByteArray linkedWorkbook(const QString& book = kKeptBook, bool withLinkPart = true) {
     OOXMLArchiveWriter w;
     w.addXMLPart("[Content_Types].xml",
                  QStringLiteral("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -28,7 +40,9 @@ QByteArray linkedWorkbook(bool withLinkPart = true) {
     w.addXMLPart("xl/workbook.xml",
                  QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\"><sheets><sheet name=\"Main\" sheetId=\"1\" "
                                 "r:id=\"rId1\"/></sheets><externalReferences><externalReference r:id=\"rId2\"/>"
-                                "</externalReferences></workbook>")
+                                "</externalReferences><definedNames><definedName name=\"ExtVal\">[1]Sheet1!$A$1"
+                                "</definedName><definedName name=\"ExtTable\">[1]Sheet1!$A$1:$A$3</definedName>"
+                                "</definedNames></workbook>")
                      .arg(kMain, kRel));
     w.addXMLPart("xl/_rels/workbook.xml.rels",
                  QStringLiteral("<Relationships xmlns=\"%1\"><Relationship Id=\"rId1\" Type=\"%2/worksheet\" "
@@ -37,17 +51,10 @@ QByteArray linkedWorkbook(bool withLinkPart = true) {
                                 "</Relationships>")
                      .arg(kPackageRel, kRel));
     if (withLinkPart) {
-        w.addXMLPart(
-            "xl/externalLinks/externalLink1.xml",
-            QStringLiteral(
-                "<externalLink xmlns=\"%1\" xmlns:r=\"%2\"><externalBook r:id=\"rId1\"><sheetNames>"
-                "<sheetName val=\"Sheet1\"/><sheetName val=\"Exp Comp\"/><sheetName val=\"2020Q1\"/></sheetNames>"
-                "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>10</v></cell></row>"
-                "<row r=\"2\"><cell r=\"A2\"><v>20.5</v></cell></row><row r=\"3\"><cell r=\"A3\"><v>30</v></cell>"
-                "<cell r=\"B3\" t=\"str\"><v>hello</v></cell></row></sheetData><sheetData sheetId=\"1\">"
-                "<row r=\"7\"><cell r=\"G7\"><v>14325000</v></cell></row></sheetData>"
-                "<sheetData sheetId=\"2\" refreshError=\"1\"/></sheetDataSet></externalBook></externalLink>")
-                .arg(kMain, kRel));
+        w.addXMLPart("xl/externalLinks/externalLink1.xml",
+                     QStringLiteral("<externalLink xmlns=\"%1\" xmlns:r=\"%2\"><externalBook r:id=\"rId1\">%3"
+                                    "</externalBook></externalLink>")
+                         .arg(kMain, kRel, book));
         w.addXMLPart("xl/externalLinks/_rels/externalLink1.xml.rels",
                      QStringLiteral("<Relationships xmlns=\"%1\"><Relationship Id=\"rId1\" "
                                     "Type=\"%2/externalLinkPath\" Target=\"file:///nowhere/Source%20Book.xlsx\" "
@@ -68,7 +75,8 @@ QByteArray linkedWorkbook(bool withLinkPart = true) {
             "<row r=\"5\"><c r=\"A5\"><f>[1]Sheet1!$C$9</f><v>0</v></c>"
             "<c r=\"B5\"><f>[1]!Rate*2</f><v>7</v></c></row>"
             "<row r=\"6\"><c r=\"A6\"><f>[1]Other!B2*2</f><v>84</v></c><c r=\"B6\"><f>A6+1</f><v>85</v></c></row>"
-            "</sheetData></worksheet>")
+            "<row r=\"7\"><c r=\"A7\"><f>ExtVal*2</f><v>20</v></c><c r=\"B7\"><f>SUM(ExtTable)</f><v>60.5</v></c>"
+            "</row></sheetData></worksheet>")
             .arg(kMain));
     return w.writeToData().value();
 }
@@ -82,12 +90,18 @@ LumeraDocument opened(const QByteArray& bytes, const char* name) {
 QStringList shown(const LumeraDocument& doc) {
     QStringList out;
     const Sheet& sheet = doc.sheets.value(0);
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < 7; ++r)
         out << sheet.cellAt(r, 0).displayValue() + u'|' + sheet.cellAt(r, 1).displayValue();
     return out;
 }
 
-const QStringList kValues = {"10|20", "14325000|14325001", "60.5|30.25", "hello|hello!", "0|7", "84|85"};
+Cell formulaCell(const QString& formula) {
+    Cell cell;
+    cell.setFormula(formula);
+    return cell;
+}
+
+const QStringList kValues = {"10|20", "14325000|14325001", "60.5|30.25", "hello|hello!", "0|7", "84|85", "20|60.5"};
 
 } // namespace
 
@@ -131,18 +145,127 @@ TEST(XlsxExternalLinks, SavesKeepWhatTheFormulasRead) {
     WorkbookCalculator().recalculateAll(back);
     EXPECT_EQ(shown(back), kValues);
 
+    // A range read is a name holding its values, a cell its value; so are
+    // the names of other workbooks' cells.
     const QByteArray ods = DocumentIO::save(doc, DocumentType::Ods).value();
     LumeraDocument fromOds = opened(ods, "saved.ods");
-    EXPECT_EQ(fromOds.sheets[0].cellAt(2, 0).formula(), "SUM({10;20.5;30})");
+    EXPECT_EQ(fromOds.sheets[0].cellAt(0, 0).formula(), "10");
+    EXPECT_EQ(fromOds.sheets[0].cellAt(2, 0).formula(), "SUM(Link1_Sheet1_A1_A3)");
     EXPECT_FALSE(fromOds.sheets[0].cellAt(5, 0).hasFormula()); // nothing kept to read: its value
+    QStringList names;
+    for (const NamedRange& n : fromOds.namedRanges)
+        names << n.name + u'=' + n.formula.value_or(QString());
+    EXPECT_EQ(names, QStringList({"Link1_Sheet1_A1_A3={10;20.5;30}", "ExtVal=10", "ExtTable={10;20.5;30}"}));
     WorkbookCalculator().recalculateAll(fromOds);
     EXPECT_EQ(shown(fromOds), kValues);
+}
+
+// A link part may keep no cells of the workbook it names: LibreOffice writes
+// empty sheet data, other programs none when told not to keep link values,
+// or not even the sheets' names. The formulas reading it keep the values
+// they carry, through a recalculation and both saves; an ODS save writes
+// them as values and the names of those cells as #REF!, and says so first.
+TEST(XlsxExternalLinks, LinksKeepingNoCellsGiveTheFormulasValues) {
+    const QString names =
+        QStringLiteral("<sheetNames><sheetName val=\"Sheet1\"/><sheetName val=\"Exp Comp\"/></sheetNames>");
+    const QString books[] = {
+        names + "<sheetDataSet><sheetData sheetId=\"0\"/><sheetData sheetId=\"1\"/></sheetDataSet>", names, {}};
+    for (const QString& book : books) {
+        SCOPED_TRACE(book.toStdString());
+        LumeraDocument doc = opened(linkedWorkbook(book), "linked.xlsx");
+        WorkbookCalculator().recalculateAll(doc);
+        EXPECT_EQ(shown(doc), kValues);
+
+        LumeraDocument back = opened(DocumentIO::save(doc, DocumentType::Xlsx).value(), "saved.xlsx");
+        EXPECT_EQ(back.sheets[0].cellAt(2, 0).formula(), "SUM([1]Sheet1!A1:A3)");
+        EXPECT_EQ(shown(back), kValues); // the values as saved
+        WorkbookCalculator().recalculateAll(back);
+        EXPECT_EQ(shown(back), kValues);
+
+        EXPECT_EQ(DocumentIO::lostOnSave(doc, DocumentType::Ods),
+                  QStringList({"formulas that read other workbooks of which no values are kept (saved as their values)",
+                               "the cells of names no sheet or kept value holds (ExtVal, ExtTable, saved as #REF!)"}));
+        LumeraDocument fromOds = opened(DocumentIO::save(doc, DocumentType::Ods).value(), "saved.ods");
+        EXPECT_FALSE(fromOds.sheets[0].cellAt(2, 0).hasFormula());
+        EXPECT_FALSE(fromOds.sheets[0].cellAt(6, 0).hasFormula()); // ExtVal*2 reads nothing kept either
+        ASSERT_EQ(fromOds.namedRanges.size(), 2);
+        EXPECT_EQ(fromOds.namedRanges[0].formula, std::optional<QString>("#REF!"));
+        WorkbookCalculator().recalculateAll(fromOds);
+        EXPECT_EQ(shown(fromOds), kValues);
+    }
+}
+
+// Many formulas reading one range of another workbook write its values
+// once, in one name; a range of more values than the workbook's budget
+// allows refuses the save rather than filling the disk.
+TEST(XlsxExternalLinks, OdsSavesWriteKeptRangesOnce) {
+    LumeraDocument doc = opened(linkedWorkbook(), "linked.xlsx");
+    doc.sheets[0].ensureSize(510, 26);
+    for (int r = 10; r < 510; ++r)
+        doc.sheets[0].setCell(r, 0, formulaCell(QStringLiteral("VLOOKUP(%1,[1]Sheet1!$A$1:$B$3,1,TRUE)").arg(r)));
+    const QByteArray ods = DocumentIO::save(doc, DocumentType::Ods).value();
+    const QByteArray content = OOXMLArchive::fromData(ods).value()->readPart("content.xml").value();
+    EXPECT_EQ(content.count("{10;&quot;&quot;|20.5;&quot;&quot;|30;&quot;hello&quot;}"), 1);
+    EXPECT_EQ(content.count("VLOOKUP("), 500);
+    LumeraDocument fromOds = opened(ods, "saved.ods");
+    WorkbookCalculator().recalculateAll(fromOds);
+    EXPECT_EQ(fromOds.sheets[0].cellAt(509, 0).displayValue(), "30");
+
+    // Kept cells in two far corners: the whole sheet between them is too much.
+    Cell corner;
+    corner.setNumber(1);
+    doc.externalBooks[0].sheets[0].ensureSize(1048576, 16384);
+    doc.externalBooks[0].sheets[0].setCell(1048575, 16383, corner);
+    doc.sheets[0].setCell(10, 0, formulaCell(QStringLiteral("SUM([1]Sheet1!A:XFD)")));
+    const Result<QByteArray> refused = DocumentIO::save(doc, DocumentType::Ods);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().userMessage(),
+              "ODS export failed: the values its formulas read of other workbooks would make more cells than a "
+              "workbook of its size can hold.");
+}
+
+// Each kept cell is charged to the file's budget as its sheets' cells are;
+// a part several references name is read once, shared, and saved once.
+TEST(XlsxExternalLinks, LinkPartsShareTheBudget) {
+    const QByteArray bytes = linkedWorkbook();
+    auto archive = OOXMLArchive::fromData(bytes);
+    ASSERT_TRUE(archive.ok());
+    const QString workbook = QStringLiteral("xl/workbook.xml");
+    const auto rels = archive.value()->readRelationships(workbook).value();
+    const QStringList twice = {"rId2", "rId2"};
+    NotKept notKept;
+
+    InputBudget budget(bytes.size());
+    budget.setLeft(InputBudget::Kind::Cells, 5);
+    const Result<QList<ExternalBook>> books =
+        XlsxExternalLinks::read(*archive.value(), workbook, rels, twice, budget, notKept);
+    ASSERT_TRUE(books.ok());
+    ASSERT_EQ(books.value().size(), 2);
+    EXPECT_EQ(books.value()[0].sheets.constData(), books.value()[1].sheets.constData());
+    EXPECT_EQ(budget.left(InputBudget::Kind::Cells), 0); // five kept cells, charged once
+    EXPECT_EQ(XlsxExternalLinks::partNumbers(books.value()), QList<int>({1, 1}));
+
+    budget.setLeft(InputBudget::Kind::Cells, 4);
+    const Result<QList<ExternalBook>> refused =
+        XlsxExternalLinks::read(*archive.value(), workbook, rels, twice, budget, notKept);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().userMessage(), InputBudget::refusal(InputBudget::Kind::Cells));
+
+    // Saved, both references name the one part.
+    LumeraDocument doc = opened(bytes, "linked.xlsx");
+    doc.externalBooks.append(doc.externalBooks[0]);
+    auto saved = OOXMLArchive::fromData(DocumentIO::save(doc, DocumentType::Xlsx).value());
+    ASSERT_TRUE(saved.ok());
+    EXPECT_FALSE(saved.value()->hasPart("xl/externalLinks/externalLink2.xml"));
+    EXPECT_EQ(QString::fromUtf8(saved.value()->readPart("xl/_rels/workbook.xml.rels").value())
+                  .count("externalLinks/externalLink1.xml"),
+              2);
 }
 
 // A link part that is missing leaves [1] without kept values: the note says
 // so and the file opens.
 TEST(XlsxExternalLinks, MissingLinkPartIsNamed) {
-    const LumeraDocument doc = opened(linkedWorkbook(false), "linked.xlsx");
+    const LumeraDocument doc = opened(linkedWorkbook(kKeptBook, false), "linked.xlsx");
     EXPECT_EQ(doc.notKept.join(u'\n'),
               "the missing part xl/externalLinks/externalLink1.xml (the values kept of another workbook)");
 }
