@@ -375,8 +375,12 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
     if (!failure.isEmpty())
         return false;
     m_expandedSpaces += parsed.expandedSpaces;
-    if (m_expandedSpaces > kMaxExpandedSpaces || !budget->charge(InputBudget::Kind::Characters, parsed.text)) {
+    if (m_expandedSpaces > kMaxExpandedSpaces) {
         fail(kTooMuchText);
+        return false;
+    }
+    if (!budget->charge(InputBudget::Kind::Characters, parsed.text)) {
+        fail(budget->refusalWithFigures(InputBudget::Kind::Characters));
         return false;
     }
     m_cellElements += parsed.cellElements;
@@ -541,7 +545,7 @@ inline bool OdsContentHandler::chargeRecords(const ParsedRow& parsed, qint64 cou
     for (const auto& comment : std::as_const(parsed.comments))
         text += comment.second.size();
     if (!budget->charge(InputBudget::Kind::Characters, text * count)) {
-        fail(kTooMuchText);
+        fail(budget->refusalWithFigures(InputBudget::Kind::Characters));
         return false;
     }
     return true;
@@ -769,7 +773,7 @@ inline void OdsContentHandler::startParagraph() {
     if ((m_inAnnotation ? m_annotationParagraphs : m_paragraphs) > 0) {
         m_rowText += kLineWeight;
         if (m_rowText > budget->left(InputBudget::Kind::Characters))
-            return fail(kTooMuchText);
+            return fail(budget->refusalWithFigures(InputBudget::Kind::Characters));
     }
     if (m_inAnnotation) {
         if (m_annotationParagraphs++ > 0)

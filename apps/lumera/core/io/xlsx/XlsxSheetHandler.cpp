@@ -512,7 +512,7 @@ inline bool XlsxSheetHandler::readContent(Cell& cell) {
         if (!inlineText.empty()) {
             cell = m_memory.inlineCells.cell(inlineText, &XlsxXml::text);
             if (m_memory.inlineCells.made())
-                m_rowText += qint64(inlineText.size());
+                m_rowText += cell.text().size();
         }
         return true;
     }
@@ -554,6 +554,8 @@ inline bool XlsxSheetHandler::readContent(Cell& cell) {
     }
     }
     cell = m_memory.valueTexts.cell(m_value, &XlsxXml::text);
+    if (m_memory.valueTexts.made())
+        m_rowText += cell.text().size();
     return true;
 }
 
@@ -838,7 +840,7 @@ const QList<Scenario>& XlsxSheetHandler::scenarios() const {
 // order) is charged only for what it widens.
 inline std::optional<QString> XlsxSheetHandler::charge(int row, qint64 cells, qint64 formulas, int width,
                                                        qint64 text) {
-    if (auto failure = chargeText(text, ImportLimits::tooMuchText()))
+    if (auto failure = chargeText(text))
         return failure;
     m_chargedCells += cells;
     if (auto failure = chargeCells(m_budget, cells))
@@ -857,13 +859,16 @@ inline std::optional<QString> XlsxSheetHandler::charge(int row, qint64 cells, qi
     return std::nullopt;
 }
 
-// Charges characters of text to the import's budget; `failure` once it runs out.
+// Charges characters of text to the import's budget; `failure` once it runs
+// out (without one, that the file holds more text than it may, and how much).
 inline std::optional<QString> XlsxSheetHandler::chargeText(qint64 text, const QString& failure) {
     if (text <= 0)
         return std::nullopt;
     m_chargedText += text;
     if (!m_budget.input.charge(InputBudget::Kind::Characters, text))
-        return m_budgetFailure = failure;
+        return m_budgetFailure = failure.isEmpty()
+                                     ? m_budget.input.refusalWithFigures(InputBudget::Kind::Characters)
+                                     : failure;
     return std::nullopt;
 }
 

@@ -169,7 +169,7 @@ public:
 private:
     inline std::optional<QString> charge(int row, qint64 cells, qint64 formulas, int width, qint64 text);
 
-    inline std::optional<QString> chargeText(qint64 text, const QString& failure);
+    inline std::optional<QString> chargeText(qint64 text, const QString& failure = {});
 
     XmlEventReader* m_reader = nullptr;
     const XlsxStyles& m_styles;

@@ -1,4 +1,5 @@
 #include "../XlsxTestPackage.h"
+#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "formula/ParsedFormula.h"
 #include "formula/WorkbookRecalc.h"
@@ -641,19 +642,24 @@ TEST(OdsReader, BadInputFailsClearly) {
                                     ("<text:p>" + QByteArray(1 << 20, 'p') + "</text:p>").repeated(17) +
                                     "</table:table-cell></table:table-row>"))),
               "Could not open this ODS file: A text in the file is longer than 16 MB.");
+    // Past what the file's size allows, the message says what that is.
+    const auto pastItsText = [](const QByteArray& bytes) {
+        return "Could not open this ODS file: " +
+               InputBudget(bytes.size()).refusalWithFigures(InputBudget::Kind::Characters);
+    };
     // A cell of empty paragraphs, each a line: refused long before they are all read.
-    EXPECT_EQ(openFailure(ods(table(R"(<table:table-row><table:table-cell office:value-type="string">)" +
-                                    QByteArray("<text:p/>").repeated(600000) +
-                                    "</table:table-cell></table:table-row>"))),
-              "Could not open this ODS file: The file holds more text than a workbook can open.");
+    const QByteArray emptyLines =
+        ods(table(R"(<table:table-row><table:table-cell office:value-type="string">)" +
+                  QByteArray("<text:p/>").repeated(600000) + "</table:table-cell></table:table-row>"));
+    EXPECT_EQ(openFailure(emptyLines), pastItsText(emptyLines));
     // Texts far beyond what the file's size allows, each within what one may
     // hold and each different (a text repeated is held, and charged, once).
     QByteArray differentTexts;
     for (const char first : {'a', 'b', 'c', 'd', 'e'})
         differentTexts += QByteArray(R"(<table:table-row><table:table-cell><text:p>)") + first +
                           QByteArray(8 << 20, 'x') + "</text:p></table:table-cell></table:table-row>";
-    EXPECT_EQ(openFailure(ods(table(differentTexts))),
-              "Could not open this ODS file: The file holds more text than a workbook can open.");
+    const QByteArray different = ods(table(differentTexts));
+    EXPECT_EQ(openFailure(different), pastItsText(different));
     // More tables than a workbook holds, refused before they are built.
     EXPECT_EQ(openFailure(ods(QByteArray("<table:table/>").repeated(10001))),
               "Could not open this ODS file: The workbook lists more than 10,000 sheets.");

@@ -1,4 +1,5 @@
 #include "../XlsxFixture.h"
+#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchive.h"
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
@@ -625,6 +626,12 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     XlsxFixture manyStrings;
     manyStrings.sharedStrings = QString("<si><t>" + QString(12 << 20, u's') + "</t></si>").repeated(3);
     manyStrings.sheet("<sheetData/>");
+    // Refused with what a file of their size may hold.
+    const QByteArray inlinePast = sheetWith("<sheetData>" + longInlineRows + "</sheetData>");
+    const QByteArray stringsPast = manyStrings.build();
+    const auto figures = [](const QByteArray& bytes) {
+        return InputBudget(bytes.size()).figures(InputBudget::Kind::Characters) + u'.';
+    };
     const QString scenarioBomb =
         "<sheetData/><scenarios>" +
         QString("<scenario name=\"s\">" + QString("<inputCells r=\"A1\" val=\"1\"/>").repeated(32768) +
@@ -675,9 +682,11 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
                   "error)"},
         {"workbook relationships whose CRC-32 does not match",
          packagedamage::withWrongCrc(styled.build(), "xl/_rels/workbook.xml.rels"),
-         prefix + "The workbook’s relationships part (xl/_rels/workbook.xml.rels) is damaged: Damaged entry in "
-                  "archive: xl/_rels/workbook.xml.rels (CRC error)"},
-        {"package relationships whose CRC-32 does not match", packagedamage::withWrongCrc(styled.build(), "_rels/.rels"),
+         prefix +
+             "The workbook’s relationships part (xl/_rels/workbook.xml.rels) is damaged: Damaged entry in "
+             "archive: xl/_rels/workbook.xml.rels (CRC error)"},
+        {"package relationships whose CRC-32 does not match",
+         packagedamage::withWrongCrc(styled.build(), "_rels/.rels"),
          prefix + "The package’s relationships part (_rels/.rels) is damaged: Damaged entry in archive: "
                   "_rels/.rels (CRC error)"},
         {"an undefined entity in the shared strings", undefinedInStrings.build(),
@@ -726,10 +735,10 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
                    "</sheetData>"),
          tooLong},
         {"a long text in the shared strings", longInStrings.build(), tooLong},
-        {"inline texts past the file's share", sheetWith("<sheetData>" + longInlineRows + "</sheetData>"),
-         prefix + "The file holds more text than a workbook can open."},
-        {"shared strings past the file's share", manyStrings.build(),
-         prefix + "The shared strings hold more text than a workbook can open."},
+        {"inline texts past the file's share", inlinePast,
+         prefix + "The file holds more text than a workbook can open: " + figures(inlinePast)},
+        {"shared strings past the file's share", stringsPast,
+         prefix + "The shared strings hold more text than a workbook can open: " + figures(stringsPast)},
         {"scenarios past the file's share", sheetWith(scenarioBomb),
          prefix + "The file's scenarios hold more cells and values than a workbook can open."},
     };
