@@ -694,6 +694,31 @@ QList<HostileCase> textBoundCases() {
     return cases;
 }
 
+// The other criteria functions over a column filled by an array formula,
+// each of its values a criterion: every pass they make over the column,
+// comparing and then adding, averaging or taking the largest, is charged as
+// COUNTIF's is, and the sum stops at the budget with the array-limit error.
+QList<HostileCase> criteriaPassCases() {
+    QList<HostileCase> cases;
+    for (const char* call :
+         {"SUMIF(A1:A1000000,A1:A1000000,A1:A1000000)", "_xlfn.MAXIFS(A1:A1000000,A1:A1000000,A1:A1000000)",
+          "AVERAGEIF(A1:A1000000,A1:A1000000,A1:A1000000)"}) {
+        const QByteArray formula(call);
+        cases.append(
+            {QStringLiteral("CriteriaOverAnArrayColumn/") +
+                 QString::fromLatin1(formula.mid(formula.startsWith("_xlfn.") ? 6 : 0).split('(').first()),
+             "criteria.xlsx",
+             [formula](const QString& in) {
+                 writeOneRow(in,
+                             R"(<c r="A1"><f t="array" ref="A1:A1000000">ROW(A1:A1000000)</f><v>1</v></c>)"
+                             R"(<c r="B1"><f>SUMPRODUCT()" +
+                                 formula + ")</f></c>");
+             },
+             "criteria-out.csv", Expect::Opens, true, firstLineIs("1,#NUM!")});
+    }
+    return cases;
+}
+
 QList<HostileCase> hostileCases() {
     const QByteArray bold = R"(<w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r>)";
     QList<HostileCase> cases = {
@@ -1326,6 +1351,7 @@ QList<HostileCase> hostileCases() {
                       "printed.pdf"});
     cases << budgetCases();
     cases << textBoundCases();
+    cases << criteriaPassCases();
     return cases;
 }
 
