@@ -202,6 +202,7 @@ private:
     ValueType m_valueType = ValueType::Number;
     std::optional<qint64> m_style;
     std::string m_value;
+    bool m_hasValue = false; // a "v" element, however empty
     std::string m_formula;
     QString m_formulaText; // decoded, its room reused from formula to formula
     std::string m_inlinePlain;
