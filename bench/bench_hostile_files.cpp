@@ -719,6 +719,28 @@ QList<HostileCase> criteriaPassCases() {
     return cases;
 }
 
+// Formulas nested past 1,024 levels, and runs of ^, unary minus and % as
+// deep, that the file gives no value (the last of them a million deep):
+// each shows its parse message, and the CSV says so.
+HostileCase deepFormulasWithoutValues() {
+    return {"DeepFormulasWithoutValues",
+            "deep.xlsx",
+            [](const QString& in) {
+                const auto cell = [](const char* col, const QByteArray& formula) {
+                    return "<c r=\"" + QByteArray(col) + "1\"><f>" + formula + "</f></c>";
+                };
+                writeOneRow(in, cell("A", QByteArray(1100, '(') + '1' + QByteArray(1100, ')')) +
+                                    cell("B", '1' + QByteArray("^1").repeated(1100)) +
+                                    cell("C", QByteArray(1100, '-') + '1') +
+                                    cell("D", '1' + QByteArray(1100, '%')) +
+                                    cell("E", QByteArray(1000000, '(') + '1' + QByteArray(1000000, ')')));
+            },
+            "deep.csv",
+            Expect::Opens,
+            true,
+            firstLineIs(QByteArray("#ERROR: Formula is nested too deeply,").repeated(5).chopped(1))};
+}
+
 QList<HostileCase> hostileCases() {
     const QByteArray bold = R"(<w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r>)";
     QList<HostileCase> cases = {
@@ -1352,6 +1374,7 @@ QList<HostileCase> hostileCases() {
     cases << budgetCases();
     cases << textBoundCases();
     cases << criteriaPassCases();
+    cases << deepFormulasWithoutValues();
     return cases;
 }
 
