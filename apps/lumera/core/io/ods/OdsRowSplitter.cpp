@@ -7,7 +7,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 using XmlTagSearch::find;
@@ -41,18 +40,26 @@ bool betweenAttributes(const char* data, size_t open, size_t at) {
     return !inValue;
 }
 
+// A range of a piece to drop, and what stands in its place.
+struct Dropped {
+    size_t at = 0;
+    size_t end = 0;
+    std::string_view instead = {};
+};
+
 // Copies `piece` to `out` without the ranges `drop` finds, each after the one
 // before: drop(from) gives the next range at or after `from`, empty when none.
 template <typename Drop> bool dropRanges(std::string_view piece, QByteArray& out, Drop drop) {
     size_t copied = 0; // what comes before is in `out`
     bool dropped = false;
-    for (auto [at, end] = drop(size_t(0)); at < end; std::tie(at, end) = drop(end)) {
+    for (Dropped d = drop(size_t(0)); d.at < d.end; d = drop(d.end)) {
         if (!std::exchange(dropped, true)) {
             out.clear();
             out.reserve(qsizetype(piece.size()));
         }
-        out.append(piece.data() + copied, qsizetype(at - copied));
-        copied = end;
+        out.append(piece.data() + copied, qsizetype(d.at - copied));
+        out.append(d.instead.data(), qsizetype(d.instead.size()));
+        copied = d.end;
     }
     if (dropped)
         out.append(piece.data() + copied, qsizetype(piece.size() - copied));
@@ -106,7 +113,7 @@ bool givesValue(std::string_view tag) {
 bool OdsRowSplitter::dropUnreadValueTypes(std::string_view piece, QByteArray& out) {
     static constexpr std::string_view kAttribute = " calcext:value-type=\"";
     const char* const data = piece.data();
-    return dropRanges(piece, out, [&](size_t from) -> std::pair<size_t, size_t> {
+    return dropRanges(piece, out, [&](size_t from) -> Dropped {
         for (size_t at = piece.find(kAttribute, from); at != std::string_view::npos;
              at = piece.find(kAttribute, at + 1)) {
             const void* open = memrchr(data, '<', at);
@@ -128,7 +135,7 @@ bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
     // Longer texts are left to the parser and its limits.
     constexpr size_t kLongest = 256;
     const char* const data = piece.data();
-    return dropRanges(piece, out, [&](size_t from) -> std::pair<size_t, size_t> {
+    return dropRanges(piece, out, [&](size_t from) -> Dropped {
         for (size_t at = piece.find(kShown, from); at != std::string_view::npos;
              at = piece.find(kShown, at + 1)) {
             const size_t text = at + kShown.size();
@@ -140,8 +147,9 @@ bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
             const void* opened = memrchr(data, '<', at);
             const size_t open = opened ? size_t(static_cast<const char*>(opened) - data) : at;
             const std::string_view tag = piece.substr(open, at - open);
+            // The cell left empty closes in its start tag.
             if (tag.starts_with(kCell) && givesValue(tag.substr(1)))
-                return {at + 1, textEnd + std::string_view("</text:p>").size()};
+                return {at, textEnd + kEnd.size(), "/>"};
         }
         return {};
     });

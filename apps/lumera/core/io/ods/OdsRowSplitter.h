@@ -41,6 +41,7 @@ public:
     // The same for the shown text of a cell whose attributes give its value
     // (a number that reads as one, or a string value): a single short
     // paragraph of plain text, which the reader neither keeps nor counts.
+    // The cell, left empty, closes in its start tag ("<table:table-cell .../>").
     static bool dropShownValues(std::string_view piece, QByteArray& out);
 
     // False once a sink stopped the split.

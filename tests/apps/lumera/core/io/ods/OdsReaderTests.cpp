@@ -873,8 +873,8 @@ TEST(OdsRowSplitter, DropsOnlyTheAttributesOfTheSecondValueType) {
 }
 
 // The shown text of a cell whose attributes give its value the way the
-// reader takes it is dropped from a piece of rows before it is parsed; any
-// other text stays.
+// reader takes it is dropped from a piece of rows before it is parsed, the
+// cell closing in its start tag; any other text stays.
 TEST(OdsRowSplitter, DropsOnlyTheShownTextsOfValuesTheAttributesGive) {
     const QByteArray end = "</table:table-cell>";
     const struct {
@@ -905,8 +905,8 @@ TEST(OdsRowSplitter, DropsOnlyTheShownTextsOfValuesTheAttributesGive) {
         QByteArray out = "untouched";
         EXPECT_EQ(OdsRowSplitter::dropShownValues(piece.toStdString(), out), c.dropped) << c.cell;
         if (c.dropped) {
-            const QByteArray start = QByteArray(c.cell).left(QByteArray(c.cell).indexOf('>') + 1);
-            EXPECT_EQ(out, "<table:table-row>" + start + end + "</table:table-row>") << c.cell;
+            const QByteArray start = QByteArray(c.cell).left(QByteArray(c.cell).indexOf('>'));
+            EXPECT_EQ(out, "<table:table-row>" + start + "/></table:table-row>") << c.cell;
         } else {
             EXPECT_EQ(out, "untouched") << c.cell;
         }

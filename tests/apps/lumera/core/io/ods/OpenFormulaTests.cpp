@@ -48,6 +48,8 @@ TEST(OpenFormula, FileFormToEngine) {
         {"FLOOR([.A1];-2;0)+CEILING(-7;2;[.B1])", "FLOOR.MATH(A1,-2,0)+CEILING.MATH(-7,2,B1)"},
         {"FLOOR(FLOOR([.A1];\"x;1\";1);2;1)+FLOOR([.A1];2)", "FLOOR(FLOOR(A1,\"x;1\"),2)+FLOOR(A1,2)"},
         {"COM.MICROSOFT.FLOOR(-7;-2)+FLOORS(1;2;1)", "FLOOR(-7,-2)+FLOORS(1,2,1)"},
+        {"1+cEiLiNg([.A1];2;1)", "1+cEiLiNg(A1,2)"},
+        {"[.A1]+Floor(1;2;0)", "A1+Floor.MATH(1,2,0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
