@@ -10,7 +10,7 @@ struct Allowance {
     qint64 floor;   // for any input, however small
     qint64 perByte; // more for each byte of the input (negative: one more per that many bytes)
     qint64 most;    // whatever the input's size...
-    qint64 mostPerByte = 0; // ...or this much for each of its bytes, where that is more
+    qint64 mostPerByte = 0; // ...or the floor and this much for each byte, where that is more
 };
 
 // Cells: four whole columns, and a little over a cell a byte, as a real
@@ -21,8 +21,8 @@ struct Allowance {
 // real text packs about 15 characters into a byte (a ticket log's texts of
 // one template), while a file that repeats one text packs hundreds. Held
 // as UTF-16, they stay within what opening a file may take: 144 Mi
-// characters (302 MB), or 8 characters (16 bytes) for each byte of a larger
-// file.
+// characters (302 MB), or the floor and 8 characters (16 bytes) for each
+// byte of a file past 14 MB.
 constexpr Allowance kAllowances[] = {
     {qint64(4) << 20, 8, 50'000'000},
     {qint64(128) << 10, -4, 50'000'000},
@@ -41,7 +41,7 @@ qint64 InputBudget::allowance(Kind kind, qint64 inputBytes) {
     const Allowance& a = kAllowances[size_t(kind)];
     const qint64 bytes = std::clamp<qint64>(inputBytes, 0, qint64(1) << 40);
     const qint64 share = a.perByte >= 0 ? bytes * a.perByte : bytes / -a.perByte;
-    return std::min(std::max(a.most, bytes * a.mostPerByte), a.floor + share);
+    return std::min(std::max(a.most, a.floor + bytes * a.mostPerByte), a.floor + share);
 }
 
 QString InputBudget::refusal(Kind kind) {
