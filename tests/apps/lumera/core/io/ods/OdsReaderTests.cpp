@@ -874,43 +874,64 @@ TEST(OdsRowSplitter, DropsOnlyTheAttributesOfTheSecondValueType) {
 
 // The shown text of a cell whose attributes give its value the way the
 // reader takes it is dropped from a piece of rows before it is parsed, the
-// cell closing in its start tag; any other text stays.
+// cell closing in its start tag; so is the value type of a text cell, which
+// says no more than its paragraph. Any other text or type stays.
 TEST(OdsRowSplitter, DropsOnlyTheShownTextsOfValuesTheAttributesGive) {
     const QByteArray end = "</table:table-cell>";
     const struct {
-        const char* cell; // its start tag and what follows it, to the end of the cell
-        bool dropped;
+        const char* cell;  // its start tag and what follows it, to the end of the cell
+        const char* piece; // the cell as parsed, to its end; null: as it is
     } cases[] = {
-        {R"(<table:table-cell office:value-type="float" office:value="1.5"><text:p>1,50</text:p>)", true},
+        {R"(<table:table-cell office:value-type="float" office:value="1.5"><text:p>1,50</text:p>)",
+         R"(<table:table-cell office:value-type="float" office:value="1.5"/>)"},
         {R"(<table:table-cell table:formula="of:=1" office:value-type="percentage" office:value="0.5"><text:p>50%</text:p>)",
-         true},
-        {R"(<table:table-cell office:value-type="string" office:string-value="low"><text:p>low</text:p>)", true},
-        {R"(<table:table-cell office:value-type="string"><text:p>low</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float" office:value="abc"><text:p>abc</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float" office:value="&#49;"><text:p>1</text:p>)", false},
-        {R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"><text:p>1/1</text:p>)", false},
+         R"(<table:table-cell table:formula="of:=1" office:value-type="percentage" office:value="0.5"/>)"},
+        {R"(<table:table-cell office:value-type="string" office:string-value="low"><text:p>low</text:p>)",
+         R"(<table:table-cell office:value-type="string" office:string-value="low"/>)"},
+        {R"(<table:table-cell office:value-type="string"><text:p>low</text:p>)",
+         R"(<table:table-cell><text:p>low</text:p></table:table-cell>)"},
+        {R"(<table:table-cell table:style-name="ce1" office:value-type="string" b="1"><text:p>low</text:p>)",
+         R"(<table:table-cell table:style-name="ce1" b="1"><text:p>low</text:p></table:table-cell>)"},
+        // A formula's type types its result.
+        {R"(<table:table-cell table:formula="of:=&quot;a&quot;" office:value-type="string"><text:p>a</text:p>)",
+         nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="abc"><text:p>abc</text:p>)", nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="&#49;"><text:p>1</text:p>)", nullptr},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"><text:p>1/1</text:p>)",
+         nullptr},
         {R"(<table:table-cell value-type="string" office:value-type="float" office:value="1"><text:p>1</text:p>)",
-         false},
-        {R"(<table:table-cell office:value-type="float" office:value="1" office:value="2"><text:p>1</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float"  office:value="1"><text:p>1</text:p>)", true},
-        {"<table:table-cell office:value-type=\"float\"\noffice:value=\"1\"><text:p>1</text:p>", false},
-        {R"(<table:table-cell office:value-type='float' office:value="1"><text:p>1</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p><text:p>2</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1<text:s/></text:p>)", false},
+         nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="1" office:value="2"><text:p>1</text:p>)",
+         nullptr},
+        {R"(<table:table-cell office:value-type="float"  office:value="1"><text:p>1</text:p>)",
+         R"(<table:table-cell office:value-type="float"  office:value="1"/>)"},
+        {"<table:table-cell office:value-type=\"float\"\noffice:value=\"1\"><text:p>1</text:p>", nullptr},
+        {R"(<table:table-cell office:value-type='float' office:value="1"><text:p>1</text:p>)", nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p><text:p>2</text:p>)",
+         nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1<text:s/></text:p>)",
+         nullptr},
         {R"(<table:table-cell office:value-type="float" office:value="1"><office:annotation/><text:p>1</text:p>)",
-         false},
+         nullptr},
     };
     for (const auto& c : cases) {
-        const QByteArray piece = "<table:table-row>" + QByteArray(c.cell) + end + "</table:table-row>";
-        QByteArray out = "untouched";
-        EXPECT_EQ(OdsRowSplitter::dropShownValues(piece.toStdString(), out), c.dropped) << c.cell;
-        if (c.dropped) {
-            const QByteArray start = QByteArray(c.cell).left(QByteArray(c.cell).indexOf('>'));
-            EXPECT_EQ(out, "<table:table-row>" + start + "/></table:table-row>") << c.cell;
-        } else {
-            EXPECT_EQ(out, "untouched") << c.cell;
-        }
+        // Each between two cells whose texts are dropped: the drops around it stay in order.
+        const QByteArray around = R"(<table:table-cell office:value-type="string"><text:p>x</text:p>)" + end;
+        const QByteArray piece =
+            "<table:table-row>" + around + QByteArray(c.cell) + end + around + "</table:table-row>";
+        const QByteArray dropped = R"(<table:table-cell><text:p>x</text:p>)" + end;
+        QByteArray out;
+        EXPECT_TRUE(OdsRowSplitter::dropShownValues(piece.toStdString(), out)) << c.cell;
+        EXPECT_EQ(out, "<table:table-row>" + dropped +
+                           (c.piece ? QByteArray(c.piece) : QByteArray(c.cell) + end) + dropped +
+                           "</table:table-row>")
+            << c.cell;
     }
+    QByteArray untouched = "untouched";
+    EXPECT_FALSE(OdsRowSplitter::dropShownValues(R"(<table:table-row><table:table-cell><text:p>1</text:p>)"
+                                                 R"(</table:table-cell></table:table-row>)",
+                                                 untouched));
+    EXPECT_EQ(untouched, "untouched");
 }
 
 // A large content's rows are parsed on several threads with exactly the
